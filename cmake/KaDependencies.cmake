@@ -1,0 +1,40 @@
+# Third-party libraries, wrapped in interface targets so areas link them by one name.
+# ka_wxbase: the toolkit's base library (core targets); ka_wxgui: the GUI libraries.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+find_program(WX_CONFIG NAMES wx-config REQUIRED)
+function(_ka_wx_config out)
+    execute_process(COMMAND ${WX_CONFIG} ${ARGN} OUTPUT_VARIABLE v
+        OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+    separate_arguments(v UNIX_COMMAND "${v}")
+    set(${out} ${v} PARENT_SCOPE)
+endfunction()
+
+_ka_wx_config(WXBASE_CXXFLAGS --cxxflags base)
+_ka_wx_config(WXBASE_LIBS --libs base)
+add_library(ka_wxbase INTERFACE)
+target_compile_options(ka_wxbase INTERFACE ${WXBASE_CXXFLAGS})
+target_link_libraries(ka_wxbase INTERFACE ${WXBASE_LIBS} Threads::Threads)
+
+if(KA_BUILD_GUI)
+    _ka_wx_config(WXGUI_CXXFLAGS --cxxflags)
+    _ka_wx_config(WXGUI_LIBS --libs std)
+    add_library(ka_wxgui INTERFACE)
+    target_compile_options(ka_wxgui INTERFACE ${WXGUI_CXXFLAGS})
+    target_link_libraries(ka_wxgui INTERFACE ${WXGUI_LIBS} Threads::Threads)
+endif()
+
+# Boost: header-only parts plus regex (with ICU, for patterns over UTF-16 text).
+find_package(Boost 1.74 REQUIRED COMPONENTS regex)
+pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
+add_library(ka_boost_regex INTERFACE)
+target_link_libraries(ka_boost_regex INTERFACE Boost::regex PkgConfig::ICU)
+
+# Stack traces for logged exceptions: Boost.Stacktrace over libbacktrace-free backend
+# (dladdr symbol names); works without extra runtime libraries.
+add_library(ka_stacktrace INTERFACE)
+target_compile_definitions(ka_stacktrace INTERFACE BOOST_STACKTRACE_USE_ADDR2LINE)
+target_link_libraries(ka_stacktrace INTERFACE Boost::headers ${CMAKE_DL_LIBS})

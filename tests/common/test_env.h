@@ -1,0 +1,32 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace katest {
+
+/// The private folder this test process runs in; HOME, XDG_CONFIG_HOME, XDG_CACHE_HOME and
+/// XDG_RUNTIME_DIR point below it. Removed when the process ends.
+const std::filesystem::path& processHome();
+
+/// A fresh empty folder below processHome(), removed when the object dies.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+/// Reads a whole file as bytes; empty when it does not exist.
+std::string readFile(const std::filesystem::path& file);
+/// Writes bytes to a file, creating parent folders.
+void writeFile(const std::filesystem::path& file, const std::string& bytes);
+
+} // namespace katest
