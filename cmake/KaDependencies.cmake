@@ -38,3 +38,23 @@ target_link_libraries(ka_boost_regex INTERFACE Boost::regex PkgConfig::ICU)
 add_library(ka_stacktrace INTERFACE)
 target_compile_definitions(ka_stacktrace INTERFACE BOOST_STACKTRACE_USE_ADDR2LINE)
 target_link_libraries(ka_stacktrace INTERFACE Boost::headers ${CMAKE_DL_LIBS})
+
+# Boost.Iostreams: the filtering streams of the file writers and readers.
+find_package(Boost 1.74 REQUIRED COMPONENTS iostreams)
+add_library(ka_boost_iostreams INTERFACE)
+target_link_libraries(ka_boost_iostreams INTERFACE Boost::iostreams)
+
+# jansson: JSON values, files and strings.
+pkg_check_modules(JANSSON REQUIRED IMPORTED_TARGET jansson)
+add_library(ka_jansson INTERFACE)
+target_link_libraries(ka_jansson INTERFACE PkgConfig::JANSSON)
+
+# Xerces-C: the validating XML parser (project files, exchange formats, error handler).
+pkg_check_modules(XERCES REQUIRED IMPORTED_TARGET xerces-c)
+add_library(ka_xerces INTERFACE)
+target_link_libraries(ka_xerces INTERFACE PkgConfig::XERCES)
+
+# Crypto++: hashes, symmetric encryption, elliptic-curve keys of the online service.
+pkg_check_modules(CRYPTOPP REQUIRED IMPORTED_TARGET libcrypto++)
+add_library(ka_cryptopp INTERFACE)
+target_link_libraries(ka_cryptopp INTERFACE PkgConfig::CRYPTOPP)
