@@ -58,3 +58,8 @@ target_link_libraries(ka_xerces INTERFACE PkgConfig::XERCES)
 pkg_check_modules(CRYPTOPP REQUIRED IMPORTED_TARGET libcrypto++)
 add_library(ka_cryptopp INTERFACE)
 target_link_libraries(ka_cryptopp INTERFACE PkgConfig::CRYPTOPP)
+
+# utfcpp: validating conversions between UTF-8, UTF-16 and UTF-32 (header-only).
+find_path(UTFCPP_INCLUDE_DIR utf8.h PATH_SUFFIXES utf8cpp REQUIRED)
+add_library(ka_utfcpp INTERFACE)
+target_include_directories(ka_utfcpp INTERFACE ${UTFCPP_INCLUDE_DIR})
