@@ -1,0 +1,384 @@
+#include "files/FileUtils.h"
+
+#include "files/CompleteFileSink.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <jansson.h>
+#include <memory>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <boost/iostreams/device/file_descriptor.hpp>
+#include <boost/iostreams/filter/newline.hpp>
+#include <wx/log.h>
+#include <wx/filename.h>
+#include <wx/textfile.h>
+
+namespace fs = std::filesystem;
+namespace io = boost::iostreams;
+
+namespace {
+
+wxString errorText(const std::exception& e) {
+    wxString text = wxString::FromUTF8(e.what());
+    return text.empty() ? wxString::From8BitData(e.what()) : text;
+}
+
+// Makes a finished rename durable: without this a power loss can leave the old directory
+// entry (or none) although the call reported success.
+void syncFolder(const fs::path& folder) {
+    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+void pushOutputChain(FileUtils::OutStream& stream, const fs::path& path,
+                     std::shared_ptr<bool> failed, CompleteFileSink::Open how, unsigned mode) {
+    stream.push(io::newline_filter(io::newline::dos));
+    stream.push(CompleteFileSink(path, std::move(failed), how, mode));
+}
+
+// Fills the temporary file of the (resolved) target; false after logging, or silently when
+// the writer said false. The stream is closed when this returns.
+bool fillTemporary(const fs::path& target, const fs::path& temp,
+                   const std::function<bool(FileUtils::OutStream&)>& writer, unsigned mode) {
+    auto failed = std::make_shared<bool>(false);
+    FileUtils::OutStream out;
+    pushOutputChain(out, temp, failed, CompleteFileSink::Open::CreateNew, mode);
+    if (!out.good()) {
+        wxLogError("Stream error while opening file \"%s\"", pathToLogText(target));
+        return false;
+    }
+    if (!writer(out))
+        return false;
+    if (!out.good()) {
+        wxLogError("Error writing to file \"%s\"", pathToLogText(target));
+        return false;
+    }
+    try {
+        out.reset(); // flushes through the filter, fsyncs and closes the file
+    } catch (const std::exception&) {
+        *failed = true;
+    }
+    if (*failed) {
+        wxLogError("Error writing to file \"%s\"", pathToLogText(target));
+        return false;
+    }
+    return true;
+}
+
+bool atomicWrite(const fs::path& requested,
+                 const std::function<bool(FileUtils::OutStream&)>& writer, bool privateFile) {
+    fs::path target;
+    fs::path temp;
+    try {
+        target = resolveWriteTarget(requested);
+        temp = buildTempPath(target);
+        // A leftover temporary file (or anything planted under its name) is replaced, never
+        // written through.
+        removeQuietly(temp);
+        if (!fillTemporary(target, temp, writer, privateFile ? 0600 : 0666)) {
+            removeQuietly(temp);
+            return false;
+        }
+    } catch (const std::exception& e) {
+        wxLogError("Error writing file \"%s\": %s", pathToLogText(requested), errorText(e));
+        if (!temp.empty())
+            removeQuietly(temp);
+        return false;
+    } catch (...) {
+        if (!temp.empty())
+            removeQuietly(temp);
+        throw;
+    }
+    if (privateFile) {
+        std::error_code ec;
+        fs::permissions(temp, fs::perms::owner_read | fs::perms::owner_write, ec);
+    } else {
+        inheritPermissions(target, temp);
+    }
+    std::error_code ec;
+    fs::rename(temp, target, ec);
+    if (ec) {
+        wxLogError("Error replacing file \"%s\": %s", pathToLogText(target),
+                   wxString::FromUTF8(ec.message()));
+        removeQuietly(temp);
+        return false;
+    }
+    syncFolder(target.parent_path());
+    return true;
+}
+
+} // namespace
+
+fs::path buildTempPath(const fs::path& target) {
+    fs::path temp = target;
+    temp += ".katmp";
+    return temp;
+}
+
+void inheritPermissions(const fs::path& from, const fs::path& to) {
+    std::error_code ec;
+    fs::file_status st = fs::status(from, ec);
+    if (ec || !fs::exists(st))
+        return;
+    fs::permissions(to, st.permissions(), ec);
+}
+
+void removeQuietly(const fs::path& path) {
+    std::error_code ec;
+    fs::remove(path, ec);
+}
+
+fs::path resolveWriteTarget(const fs::path& target) {
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(target, ec)))
+        return target;
+    // Follow the chain of links by hand: the final file need not exist yet.
+    fs::path current = target;
+    for (int depth = 0; depth < 40; ++depth) {
+        if (!fs::is_symlink(fs::symlink_status(current, ec)))
+            return fs::weakly_canonical(current);
+        fs::path next = fs::read_symlink(current);
+        current = next.is_absolute() ? next : current.parent_path() / next;
+    }
+    throw fs::filesystem_error("too many levels of symbolic links", target,
+                               std::make_error_code(std::errc::too_many_symbolic_link_levels));
+}
+
+wxString pathToLogText(const fs::path& path) {
+    const std::string& s = path.native();
+    wxString text = wxString::FromUTF8(s.data(), s.size());
+    if (text.empty() && !s.empty())
+        text = wxString::From8BitData(s.data(), s.size());
+    return text;
+}
+
+bool FileUtils::streamOperation(const fs::path& target, const Writer& writer) {
+    return atomicWrite(target, writer, false);
+}
+
+bool FileUtils::streamOperation(const fs::path& target, const WriterWithSet& writer,
+                                std::set<std::string>& strings) {
+    return atomicWrite(target, [&](OutStream& out) { return writer(out, strings); }, false);
+}
+
+bool FileUtils::streamOperationPrivate(const fs::path& target, const Writer& writer) {
+    return atomicWrite(target, writer, true);
+}
+
+bool FileUtils::streamReadOperation(const fs::path& path, const Reader& reader) {
+    std::set<std::string> strings;
+    return streamReadOperation(
+        path, [&](InStream& in, std::set<std::string>&) { return reader(in); }, strings);
+}
+
+bool FileUtils::streamReadOperation(const fs::path& path, const ReaderWithSet& reader,
+                                    std::set<std::string>& strings) {
+    try {
+        InStream in;
+        initFileInputStream(path, in);
+        if (!in.good()) {
+            wxLogError("Stream error while opening file \"%s\" for reading", pathToLogText(path));
+            return false;
+        }
+        bool result = reader(in, strings);
+        if (result)
+            in.reset();
+        return result;
+    } catch (const std::exception& e) {
+        wxLogError("Error reading file \"%s\": %s", pathToLogText(path), errorText(e));
+        return false;
+    }
+}
+
+bool FileUtils::writeTextFile(const std::string& text, const fs::path& target) {
+    return streamOperation(target, [&](OutStream& out) {
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        return true;
+    });
+}
+
+bool FileUtils::writeJsonToFile(const fs::path& target, const json_t* json) {
+    if (json == nullptr) {
+        wxLogError("Failed to write JSON to file: JSON object is null");
+        return false;
+    }
+    std::unique_ptr<char, decltype(&free)> text(json_dumps(json, JSON_ENCODE_ANY), &free);
+    if (!text) {
+        wxLogError("Failed to convert JSON to string for file: %s", pathToLogText(target));
+        return false;
+    }
+    try {
+        bool ok = writeTextFile(text.get(), target);
+        if (!ok)
+            wxLogError("Failed to write JSON to file: %s", pathToLogText(target));
+        return ok;
+    } catch (const fs::filesystem_error& e) {
+        wxLogError("Filesystem error when writing JSON to file %s: %s", pathToLogText(target),
+                   errorText(e));
+    } catch (const std::exception& e) {
+        wxLogError("Exception when writing JSON to file %s: %s", pathToLogText(target),
+                   errorText(e));
+    } catch (...) {
+        wxLogError("Unknown exception when writing JSON to file: %s", pathToLogText(target));
+    }
+    return false;
+}
+
+json_t* FileUtils::readJsonFromFile(const fs::path& path, json_error_t* error) {
+    std::string text;
+    bool ok = streamReadOperation(path, [&](InStream& in) {
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return true;
+    });
+    if (!ok) {
+        wxLogWarning("Could not read file: %s", pathToLogText(path));
+        return nullptr;
+    }
+    json_error_t local;
+    json_t* value = json_loadb(text.data(), text.size(), 0, error ? error : &local);
+    if (value == nullptr && error == nullptr)
+        wxLogWarning("JSON parsing error in file %s: %s (line: %d, column: %d)",
+                     pathToLogText(path), wxString::FromUTF8(local.text), local.line,
+                     local.column);
+    return value;
+}
+
+json_t* FileUtils::readJsonFromString(const std::string& text, json_error_t* error) {
+    json_error_t local;
+    json_t* value = json_loadb(text.data(), text.size(), 0, error ? error : &local);
+    if (value == nullptr && error == nullptr)
+        wxLogWarning("JSON parsing error: %s (line: %d, column: %d)",
+                     wxString::FromUTF8(local.text), local.line, local.column);
+    return value;
+}
+
+std::vector<wxString> FileUtils::readTextFile(const wxString& fileName) {
+    std::vector<wxString> lines;
+    try {
+        wxTextFile file;
+        bool opened;
+        {
+            wxLogNull quiet; // the warning below is the one report
+            opened = wxFileName::FileExists(fileName) && file.Open(fileName, wxConvAuto());
+        }
+        if (!opened) {
+            wxLogWarning("Could not open file: %s", fileName);
+            return {};
+        }
+        lines.reserve(file.GetLineCount());
+        for (size_t i = 0; i < file.GetLineCount(); ++i)
+            lines.push_back(file.GetLine(i));
+        return lines;
+    } catch (const std::exception& e) {
+        wxLogError("Error reading file lines from \"%s\": %s", fileName, errorText(e));
+    } catch (...) {
+        wxLogError("Unknown error reading file lines from \"%s\"", fileName);
+    }
+    return {};
+}
+
+void FileUtils::replaceFile(const fs::path& source, const fs::path& requested) {
+    fs::path target = resolveWriteTarget(requested);
+    fs::path temp = buildTempPath(target);
+    removeQuietly(temp);
+    try {
+        fs::copy_file(source, temp, fs::copy_options::overwrite_existing);
+        // Make the copy durable before it replaces anything.
+        int fd = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            int rc = ::fsync(fd);
+            int err = errno;
+            ::close(fd);
+            if (rc != 0)
+                throw fs::filesystem_error("fsync", temp, std::error_code(err, std::generic_category()));
+        }
+        inheritPermissions(target, temp);
+        fs::rename(temp, target);
+    } catch (...) {
+        removeQuietly(temp);
+        throw;
+    }
+    syncFolder(target.parent_path());
+}
+
+bool FileUtils::tryAndCatchFileOperation(const fs::path& path, const std::function<bool()>& operation) {
+    try {
+        return operation();
+    } catch (const std::exception& e) {
+        wxLogError("Error writing file \"%s\": %s", pathToLogText(path), errorText(e));
+        return false;
+    }
+}
+
+bool FileUtils::isReadableFile(const fs::path& path, bool log) {
+    try {
+        if (path.empty()) {
+            if (log)
+                wxLogWarning("Path is empty");
+            return false;
+        }
+        if (!fs::exists(path)) {
+            if (log)
+                wxLogWarning("File does not exist: %s", pathToLogText(path));
+            return false;
+        }
+        if (!fs::is_regular_file(path)) {
+            if (log)
+                wxLogWarning("Path is not a regular file: %s", pathToLogText(path));
+            return false;
+        }
+        return true;
+    } catch (const fs::filesystem_error& e) {
+        wxLogError("Filesystem error: %s", errorText(e));
+        return false;
+    }
+}
+
+bool FileUtils::fileExists(const fs::path& path) {
+    std::error_code ec;
+    return fs::exists(fs::status(path, ec));
+}
+
+bool FileUtils::isRegularFile(const fs::path& path) {
+    std::error_code ec;
+    fs::file_status st = fs::status(path, ec);
+    return !ec && fs::exists(st) && !fs::is_directory(st);
+}
+
+bool FileUtils::isFileWritable(const std::string& path) {
+    std::ofstream file(path, std::ios::app | std::ios::binary);
+    return file.is_open();
+}
+
+bool FileUtils::isIllegalFileChar(wchar_t c) {
+    switch (c) {
+    case L'\\': case L'/': case L':': case L'*': case L'?':
+    case L'"': case L'<': case L'>': case L'|':
+        return true;
+    default:
+        return false;
+    }
+}
+
+void FileUtils::normalizeFilename(std::wstring& fileName) {
+    for (wchar_t& c : fileName)
+        if (isIllegalFileChar(c))
+            c = L'_';
+}
+
+void FileUtils::initFileOutStream(const fs::path& path, OutStream& stream) {
+    pushOutputChain(stream, path, std::make_shared<bool>(false), CompleteFileSink::Open::Truncate,
+                    0666);
+}
+
+void FileUtils::initFileInputStream(const fs::path& path, InStream& stream) {
+    stream.push(io::file_descriptor_source(path.string(), std::ios_base::in | std::ios_base::binary));
+}
