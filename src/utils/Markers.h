@@ -73,5 +73,5 @@ template <std::size_t N> struct KaCharSet {
 
 /// The characters that bound a mnemonic: when the editor expands a typed abbreviation, the
 /// abbreviation is the run of text ending at the caret that contains none of these.
-inline constexpr KaCharSet<11> mnemonicDelimiters{{u' ', u'\t', u'\n', PAR_CHAR, TS_CHAR,
-                                                   PERSON_CHAR, u',', u'.', u';', u'?', u'!'}};
+inline constexpr KaCharSet<11> mnemonicDelimiters{
+    {u' ', u'\t', u'\n', PAR_CHAR, TS_CHAR, PERSON_CHAR, u',', u'.', u';', u'?', u'!'}};

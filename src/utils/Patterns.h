@@ -21,7 +21,7 @@ using kamatch = boost::match_results<kastr::const_iterator>;
 /// initialised, so it is usable from any static initialiser whatever the order of translation
 /// units. Converts to the compiled boost::u32regex.
 class LazyU32Regex {
-  public:
+public:
     constexpr explicit LazyU32Regex(const kachar* pattern) : m_pattern(pattern) {}
     LazyU32Regex(const LazyU32Regex&) = delete;
     LazyU32Regex& operator=(const LazyU32Regex&) = delete;
@@ -37,7 +37,7 @@ class LazyU32Regex {
 
     const kachar* pattern() const { return m_pattern; }
 
-  private:
+private:
     const kachar* m_pattern;
     mutable std::once_flag m_once;
     mutable std::optional<boost::u32regex> m_regex;

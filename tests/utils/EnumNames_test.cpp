@@ -14,7 +14,9 @@ namespace {
 // "E::NAME", a number without an enumerator as "(E)n". This lets the test compare each name list
 // with the enumeration itself, so adding, removing or reordering a value without updating its
 // list fails here.
-template <auto V> constexpr std::string_view signatureOf() { return __PRETTY_FUNCTION__; }
+template <auto V> constexpr std::string_view signatureOf() {
+    return __PRETTY_FUNCTION__;
+}
 
 template <auto V> constexpr std::string_view enumeratorName() {
     constexpr std::string_view sig = signatureOf<V>();
@@ -44,8 +46,11 @@ struct EnumCase {
 };
 
 template <class E> EnumCase makeCase(const char* name) {
-    EnumCase c{name, enumeratorNames<E>(std::make_index_sequence<kProbedValues>{}),
-               enumNamesOf(E{}), enumCount<E>(), {}};
+    EnumCase c{name,
+               enumeratorNames<E>(std::make_index_sequence<kProbedValues>{}),
+               enumNamesOf(E{}),
+               enumCount<E>(),
+               {}};
     for (int i = 0; i < kProbedValues; ++i)
         c.namesFromHelper.push_back(enumName(static_cast<E>(i)));
     return c;

@@ -9,9 +9,9 @@ TEST(MarkersTest, StringsAndCharactersAgree) {
         const kachar* text;
         kachar c;
     };
-    const Row rows[] = {{PAR_SIGN, PAR_CHAR},          {NBSP_STRING, NBSP_CHAR},
+    const Row rows[] = {{PAR_SIGN, PAR_CHAR},           {NBSP_STRING, NBSP_CHAR},
                         {NEW_LIGN_SIGN, NEW_LIGN_CHAR}, {WHITESPACE_CHAR_STRING, WHITESPACE_CHAR},
-                        {CHAR_TAB, TAB_CHAR},          {TS_STRING, TS_CHAR},
+                        {CHAR_TAB, TAB_CHAR},           {TS_STRING, TS_CHAR},
                         {PERSON_STRING, PERSON_CHAR}};
     for (const auto& r : rows)
         EXPECT_EQ(kastr(r.text), kastr(1, r.c));
@@ -38,8 +38,8 @@ TEST(MarkersTest, MnemonicDelimitersHoldElevenDistinctCharacters) {
     static_assert(mnemonicDelimiters.contains(TS_CHAR));
     const std::set<kachar> distinct(mnemonicDelimiters.begin(), mnemonicDelimiters.end());
     EXPECT_EQ(distinct.size(), 11u);
-    for (kachar c : {u' ', u'\t', u'\n', PAR_CHAR, TS_CHAR, PERSON_CHAR, u',', u'.', u';', u'?',
-                     u'!'})
+    for (kachar c :
+         {u' ', u'\t', u'\n', PAR_CHAR, TS_CHAR, PERSON_CHAR, u',', u'.', u';', u'?', u'!'})
         EXPECT_EQ(mnemonicDelimiters.count(c), 1u) << int(c);
     for (kachar c : {u'a', u'-', u':', NBSP_CHAR, u'\r', u'_'})
         EXPECT_FALSE(mnemonicDelimiters.contains(c)) << int(c);

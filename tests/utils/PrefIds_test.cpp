@@ -13,7 +13,10 @@ struct Key {
     const char* text;
 };
 
-#define K(id) Key{#id, id}
+#define K(id)                                                                                      \
+    Key {                                                                                          \
+#id, id                                                                                    \
+    }
 
 // Every preference key, in the order of the header.
 const Key kKeys[] = {
