@@ -1,0 +1,175 @@
+#include "utils/TempFolder.h"
+
+#include "common/test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+unsigned modeOf(const fs::path& p) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
+    return st.st_mode & 07777;
+}
+
+fs::path cacheBase() {
+    return fs::path(std::getenv("XDG_CACHE_HOME")) / "ka";
+}
+
+// Sets an environment variable for one scope.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : m_name(name) {
+        if (const char* old = std::getenv(name))
+            m_old = old, m_had = true;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (m_had)
+            ::setenv(m_name, m_old.c_str(), 1);
+        else
+            ::unsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    std::string m_old;
+    bool m_had = false;
+};
+
+// Runs `child` in a forked process; returns its exit status. The child leaves with _exit, so the
+// test process's own exit-time clean-up (its HOME) never runs twice.
+template <class F> int inChild(F child) {
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        ::_exit(child() ? 0 : 1);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
+// Must stay the first test of this file: nothing may create the folder before first use.
+TEST(TempFolderTest, CreatedOnFirstUsePrivateAndStable) {
+    ASSERT_FALSE(TempFolder::isCreated());
+    EXPECT_FALSE(fs::exists(cacheBase()) && !fs::is_empty(cacheBase()));
+
+    const fs::path folder = TempFolder::get();
+    EXPECT_TRUE(TempFolder::isCreated());
+    EXPECT_TRUE(fs::is_directory(fs::symlink_status(folder)));
+    EXPECT_EQ(folder.parent_path(), cacheBase());
+    EXPECT_EQ(modeOf(folder), 0700u);
+    EXPECT_EQ(modeOf(cacheBase()), 0700u);
+    EXPECT_EQ(TempFolder::get(), folder);
+}
+
+TEST(TempFolderTest, RemoveTakesTheContentButNotWhatLinksPointTo) {
+    katest::TempDir outside;
+    katest::writeFile(outside / "keep.txt", "user data");
+
+    const fs::path folder = TempFolder::get();
+    katest::writeFile(folder / "unpacked" / "word" / "document.xml", "<w/>");
+    fs::create_directory_symlink(outside.path(), folder / "unpacked" / "link");
+    fs::create_symlink(outside / "keep.txt", folder / "file-link");
+
+    EXPECT_TRUE(TempFolder::remove());
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder)));
+    EXPECT_FALSE(TempFolder::isCreated());
+    EXPECT_EQ(katest::readFile(outside / "keep.txt"), "user data");
+
+    // The next use makes a fresh folder.
+    const fs::path again = TempFolder::get();
+    EXPECT_NE(again, folder);
+    EXPECT_TRUE(fs::is_directory(again));
+    EXPECT_TRUE(TempFolder::remove());
+    EXPECT_TRUE(TempFolder::remove()); // nothing left to remove is not a failure
+}
+
+TEST(TempFolderTest, EachProcessHasItsOwnFolder) {
+    const fs::path parentFolder = TempFolder::get();
+    katest::writeFile(parentFolder / "export.docx.part", "half written");
+    katest::TempDir report;
+
+    const int status = inChild([&] {
+        // The parent's folder is not this process's: removing must leave it alone.
+        if (TempFolder::isCreated() || !TempFolder::remove() || !fs::exists(parentFolder))
+            return false;
+        const fs::path own = TempFolder::get();
+        katest::writeFile(report / "child.txt", own.string());
+        return own != parentFolder && fs::is_directory(own) && TempFolder::remove() &&
+               !fs::exists(own);
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_FALSE(katest::readFile(report / "child.txt").empty());
+    EXPECT_EQ(katest::readFile(parentFolder / "export.docx.part"), "half written");
+    EXPECT_EQ(TempFolder::get(), parentFolder);
+}
+
+TEST(TempFolderTest, FallsBackWhenTheCacheFolderIsUnusable) {
+    ASSERT_TRUE(TempFolder::remove());
+    katest::TempDir dir;
+    katest::writeFile(dir / "not-a-folder", "");
+    {
+        ScopedEnv cache("XDG_CACHE_HOME", (dir / "not-a-folder").string());
+        const fs::path folder = TempFolder::get();
+        EXPECT_EQ(folder.parent_path(), fs::path(std::getenv("XDG_RUNTIME_DIR")) / "ka");
+        EXPECT_EQ(modeOf(folder), 0700u);
+        EXPECT_TRUE(TempFolder::remove());
+    }
+    {
+        ScopedEnv cache("XDG_CACHE_HOME", (dir / "not-a-folder").string());
+        ScopedEnv runtime("XDG_RUNTIME_DIR", "relative/is/ignored");
+        ScopedEnv tmp("TMPDIR", dir.path().string());
+        const fs::path folder = TempFolder::get();
+        EXPECT_EQ(folder.parent_path(), dir.path());
+        EXPECT_EQ(folder.filename().string().rfind("ka-tmp-", 0), 0u);
+        EXPECT_EQ(modeOf(folder), 0700u);
+        EXPECT_TRUE(TempFolder::remove());
+    }
+}
+
+TEST(TempFolderTest, RemovedAtNormalExit) {
+    // A fresh process (this test binary, running the disabled helper below) creates its folder
+    // under `base` and ends normally; only the exit hook can have removed the folder.
+    katest::TempDir base;
+    const fs::path report = base / "report.txt";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setenv("KA_TEMPFOLDER_BASE", base.path().c_str(), 1);
+        ::setenv("KA_TEMPFOLDER_REPORT", report.c_str(), 1);
+        const char* args[] = {"/proc/self/exe", "--gtest_also_run_disabled_tests",
+                              "--gtest_filter=TempFolderTest.DISABLED_ChildCreatesFolderAndExits",
+                              nullptr};
+        ::execv(args[0], const_cast<char* const*>(args));
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    const fs::path childFolder = katest::readFile(report);
+    ASSERT_FALSE(childFolder.empty());
+    EXPECT_EQ(childFolder.parent_path(), base / "ka");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(childFolder)));
+}
+
+// Helper of RemovedAtNormalExit, run only in its child process.
+TEST(TempFolderTest, DISABLED_ChildCreatesFolderAndExits) {
+    const char* base = std::getenv("KA_TEMPFOLDER_BASE");
+    const char* report = std::getenv("KA_TEMPFOLDER_REPORT");
+    ASSERT_TRUE(base && report);
+    ::setenv("XDG_CACHE_HOME", base, 1);
+    const fs::path folder = TempFolder::get();
+    katest::writeFile(folder / "content.txt", "x");
+    katest::writeFile(report, folder.string());
+}
