@@ -63,3 +63,8 @@ target_link_libraries(ka_cryptopp INTERFACE PkgConfig::CRYPTOPP)
 find_path(UTFCPP_INCLUDE_DIR utf8.h PATH_SUFFIXES utf8cpp REQUIRED)
 add_library(ka_utfcpp INTERFACE)
 target_include_directories(ka_utfcpp INTERFACE ${UTFCPP_INCLUDE_DIR})
+
+# tinyxml2: building and printing XML documents (writers).
+pkg_check_modules(TINYXML2 REQUIRED IMPORTED_TARGET tinyxml2)
+add_library(ka_tinyxml2 INTERFACE)
+target_link_libraries(ka_tinyxml2 INTERFACE PkgConfig::TINYXML2)

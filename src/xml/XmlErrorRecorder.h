@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <xercesc/sax/ErrorHandler.hpp>
+
+/// The error handler that the XML loader and validator install: logs every warning, error and
+/// fatal error of the parser, and keeps the first error (or fatal error) as one line, so the
+/// caller can report why a document was refused. Never throws. The parser counts the errors.
+class XmlErrorRecorder : public xercesc::ErrorHandler {
+public:
+    void warning(const xercesc::SAXParseException& e) override;
+    void error(const xercesc::SAXParseException& e) override;
+    void fatalError(const xercesc::SAXParseException& e) override;
+    void resetErrors() override { firstError_.clear(); }
+
+    /// "message (line L, column C)" of the first error since the last reset; empty when none.
+    const std::string& firstError() const { return firstError_; }
+
+private:
+    void record(const char* kind, const xercesc::SAXParseException& e, bool isError);
+    std::string firstError_;
+};

@@ -1,0 +1,257 @@
+#include "xml/XmlLoader.h"
+
+#include "xml/XmlErrorRecorder.h"
+#include "xml/XmlStrings.h"
+
+#include <wx/log.h>
+#include <xercesc/dom/DOMDocument.hpp>
+#include <xercesc/dom/DOMElement.hpp>
+#include <xercesc/dom/DOMXPathNSResolver.hpp>
+#include <xercesc/dom/DOMXPathResult.hpp>
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/parsers/XercesDOMParser.hpp>
+#include <xercesc/util/SecurityManager.hpp>
+#include <xercesc/util/XMLString.hpp>
+
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+using namespace xercesc;
+
+namespace {
+
+/// Entity references expanded per document before the parser gives up. Project files use none
+/// besides character references and the predefined entities, which do not count.
+constexpr XMLSize_t kEntityExpansionLimit = 1000;
+
+const char16_t kSystemId[] = u"KA_PROJECT";
+
+/// A parse that ended with errors while validating.
+class XmlValidationError : public std::logic_error {
+public:
+    XmlValidationError() : std::logic_error("Validation of XML failed.") {}
+};
+
+wxString utf8(const std::string& s) {
+    return wxString::FromUTF8(s.data(), s.size());
+}
+
+} // namespace
+
+struct XmlLoader::Impl {
+    Impl(XMLEntityResolver& r, const char* location)
+        : externalSchemaLocation(location), resolver(r) {
+        security.setEntityExpansionLimit(kEntityExpansionLimit);
+    }
+
+    const char* externalSchemaLocation;
+    XMLEntityResolver& resolver;
+    XmlErrorRecorder errorHandler;
+    SecurityManager security;
+    std::unique_ptr<XercesDOMParser> parser; // after what it points to: destroyed first
+    DOMDocument* document = nullptr;
+    DOMElement* root = nullptr;
+    DOMXPathNSResolver* nsResolver = nullptr;
+    std::string lastError;
+
+    void releaseDocument() {
+        if (nsResolver) {
+            nsResolver->release();
+            nsResolver = nullptr;
+        }
+        document = nullptr;
+        root = nullptr;
+    }
+
+    /// Settings of both modes that keep foreign documents from reaching anything outside.
+    void secure() {
+        parser->setErrorHandler(&errorHandler);
+        parser->setXMLEntityResolver(&resolver);
+        parser->setDisableDefaultEntityResolution(true);
+        parser->setLoadExternalDTD(false);
+        parser->setSecurityManager(&security);
+        parser->setDoXInclude(false);
+        parser->setCreateEntityReferenceNodes(false);
+    }
+};
+
+XmlLoader::XmlLoader(XMLEntityResolver& resolver, const char* externalSchemaLocation)
+    : d_(std::make_unique<Impl>(resolver, externalSchemaLocation)) {
+    d_->parser = std::make_unique<XercesDOMParser>();
+}
+
+XmlLoader::~XmlLoader() {
+    d_->releaseDocument();
+    d_->parser.reset();
+}
+
+void XmlLoader::initParser() {
+    XercesDOMParser& p = *d_->parser;
+    p.setValidationScheme(XercesDOMParser::Val_Always);
+    if (d_->externalSchemaLocation)
+        p.setExternalSchemaLocation(d_->externalSchemaLocation);
+    p.setDoNamespaces(true);
+    p.setDoSchema(true);
+    p.setValidationSchemaFullChecking(true);
+    d_->secure();
+}
+
+void XmlLoader::initWeakParser() {
+    XercesDOMParser& p = *d_->parser;
+    p.setValidationScheme(XercesDOMParser::Val_Never);
+    p.setDoNamespaces(false);
+    p.setDoSchema(false);
+    p.setValidationSchemaFullChecking(false);
+    d_->secure();
+}
+
+void XmlLoader::cleanControlCharacters(std::string& bytes) {
+    for (char& c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x01 && b < 0x20 && b != 0x09 && b != 0x0A && b != 0x0D)
+            c = ' ';
+    }
+}
+
+bool XmlLoader::loadFileContent(const std::filesystem::path& path, std::string& content) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        wxLogWarning("Stream error while opening file \"%s\" for reading", utf8(path.string()));
+        throw std::runtime_error("Failed to read XML file: " + path.string());
+    }
+    content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        wxLogWarning("Error reading file \"%s\": read failed", utf8(path.string()));
+        throw std::runtime_error("Failed to read XML file: " + path.string());
+    }
+    cleanControlCharacters(content);
+    return true;
+}
+
+void XmlLoader::parseFileContent(std::string_view content, bool validate) {
+    MemBufInputSource source(reinterpret_cast<const XMLByte*>(content.data()), content.size(),
+                             kSystemId, false);
+    d_->errorHandler.resetErrors();
+    d_->parser->parse(source);
+    if (validate && d_->parser->getErrorCount() > 0)
+        throw XmlValidationError();
+}
+
+void XmlLoader::initMembers() {
+    d_->document = d_->parser->getDocument();
+    d_->root = d_->document ? d_->document->getDocumentElement() : nullptr;
+    if (d_->root)
+        d_->nsResolver = d_->document->createNSResolver(d_->root);
+}
+
+bool XmlLoader::importFile(const std::filesystem::path& path, bool validate) {
+    d_->releaseDocument();
+    d_->lastError.clear();
+    try {
+        validate ? initParser() : initWeakParser();
+        std::string content;
+        loadFileContent(path, content);
+        parseFileContent(content, validate);
+        initMembers();
+        return true;
+    } catch (const XmlValidationError& e) {
+        d_->lastError = d_->errorHandler.firstError().empty() ? std::string(e.what())
+                                                              : d_->errorHandler.firstError();
+        wxLogWarning("Validation of XML file '%s' failed: %s", utf8(path.string()), e.what());
+    } catch (const std::exception& e) {
+        d_->lastError = e.what();
+        wxLogWarning("Failed to import XML file '%s': %s", utf8(path.string()), e.what());
+    }
+    return false;
+}
+
+bool XmlLoader::importString(std::string_view xml, bool validate) {
+    d_->releaseDocument();
+    d_->lastError.clear();
+    try {
+        validate ? initParser() : initWeakParser();
+        parseFileContent(xml, validate);
+        initMembers();
+        return true;
+    } catch (const std::exception& e) {
+        d_->lastError = d_->errorHandler.firstError().empty() ? std::string(e.what())
+                                                              : d_->errorHandler.firstError();
+        wxLogWarning("Failed to import XML from string: %s", e.what());
+    }
+    return false;
+}
+
+const std::string& XmlLoader::getLastError() const {
+    return d_->lastError;
+}
+
+DOMDocument* XmlLoader::getDocument() const {
+    return d_->document;
+}
+
+DOMElement* XmlLoader::getRootElement() const {
+    return d_->root;
+}
+
+DOMElement* XmlLoader::getElement(const std::string& path) const {
+    return getElement(path, d_->root);
+}
+
+DOMElement* XmlLoader::getElement(const std::string& path, DOMNode* context) const {
+    if (!d_->document) {
+        wxLogWarning("Unerwarteter Fehler: document ist null in XmlLoader::getElement");
+        return nullptr;
+    }
+    if (!context) {
+        wxLogWarning("Unerwarteter Fehler: parentNode ist null in XmlLoader::getElement");
+        return nullptr;
+    }
+    if (!d_->nsResolver) {
+        wxLogWarning("Unerwarteter Fehler: rootNSResolver ist null in XmlLoader::getElement");
+        return nullptr;
+    }
+    try {
+        const std::u16string expression = XmlStrings::fromUtf8(path);
+        DOMXPathResult* result =
+            d_->document->evaluate(expression.c_str(), context, d_->nsResolver,
+                                   DOMXPathResult::ORDERED_NODE_SNAPSHOT_TYPE, nullptr);
+        if (!result) {
+            wxLogWarning(
+                wxString::FromUTF8("Unerwarteter Fehler: evaluate hat nullptr zurückgegeben in "
+                                   "XmlLoader::getElement"));
+            return nullptr;
+        }
+        DOMNode* node = nullptr;
+        if (result->getSnapshotLength() > 0 && result->snapshotItem(0))
+            node = result->getNodeValue();
+        result->release();
+        if (node && node->getNodeType() == DOMNode::ELEMENT_NODE)
+            return static_cast<DOMElement*>(node);
+        return nullptr;
+    } catch (const std::exception& e) {
+        wxLogWarning("Exception in XmlLoader::getElement: %s", e.what());
+    } catch (...) {
+        // The library's XPath and DOM exceptions (an unsupported expression) are no standard
+        // exceptions; a failed lookup is reported to the reader as "not found".
+        wxLogWarning("Unbekannte Exception in XmlLoader::getElement");
+    }
+    return nullptr;
+}
+
+std::u16string XmlLoader::getAttributeXmlChVal(const char16_t* name,
+                                               const DOMElement* element) const {
+    if (!element)
+        return {};
+    const XMLCh* value = element->getAttribute(name);
+    return value ? std::u16string(value) : std::u16string();
+}
+
+std::string XmlLoader::getAttributeVal(const char16_t* name, const DOMElement* element) const {
+    return XmlStrings::toUtf8(getAttributeXmlChVal(name, element));
+}
+
+int XmlLoader::getAttributeIntVal(const char16_t* name, const DOMElement* element) const {
+    const std::u16string value = getAttributeXmlChVal(name, element);
+    return XMLString::parseInt(value.c_str());
+}

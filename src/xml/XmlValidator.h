@@ -1,0 +1,37 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <xercesc/util/XercesDefs.hpp>
+
+XERCES_CPP_NAMESPACE_BEGIN
+class XMLEntityResolver;
+XERCES_CPP_NAMESPACE_END
+
+/// Checks that XML text is well-formed and valid against the schema its resolver builds in,
+/// without building a DOM (a streaming parse): the check a writer runs on its printed document
+/// before the document replaces a file. Same safety as `XmlLoader`: nothing outside the program
+/// is read, entity expansion is limited.
+///
+/// The XML library must be initialised. One thread at a time per validator; validators on
+/// different threads are independent.
+class XmlValidator {
+public:
+    /// `resolver` is not owned and must outlive the validator.
+    explicit XmlValidator(xercesc::XMLEntityResolver& resolver);
+    ~XmlValidator();
+    XmlValidator(const XmlValidator&) = delete;
+    XmlValidator& operator=(const XmlValidator&) = delete;
+
+    /// True when the text parses without error and is valid. On false, `getLastError` tells the
+    /// first problem; every problem is logged.
+    bool validate(std::string_view xml);
+
+    const std::string& getLastError() const { return lastError_; }
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+    std::string lastError_;
+};
