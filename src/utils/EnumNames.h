@@ -14,18 +14,21 @@
 /// The name at `index` in a comma-separated list `names`, without surrounding blanks; empty when
 /// the index is out of range.
 constexpr std::string_view enumNameAt(std::string_view names, int index) {
+    // Plain index loops: string_view::find is not usable in constant expressions under
+    // GCC's UndefinedBehaviorSanitizer.
     if (index < 0)
         return {};
     std::size_t begin = 0;
     for (int i = 0; i < index; ++i) {
-        const std::size_t comma = names.find(',', begin);
-        if (comma == std::string_view::npos)
+        while (begin < names.size() && names[begin] != ',')
+            ++begin;
+        if (begin == names.size())
             return {};
-        begin = comma + 1;
+        ++begin;
     }
-    std::size_t end = names.find(',', begin);
-    if (end == std::string_view::npos)
-        end = names.size();
+    std::size_t end = begin;
+    while (end < names.size() && names[end] != ',')
+        ++end;
     while (begin < end && (names[begin] == ' ' || names[begin] == '\t'))
         ++begin;
     while (end > begin && (names[end - 1] == ' ' || names[end - 1] == '\t'))

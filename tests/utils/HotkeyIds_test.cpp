@@ -1,17 +1,17 @@
 #include "utils/HotkeyIds.h"
 
+#include <boost/regex.hpp>
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <set>
 #include <string>
 
 TEST(HotkeyIdsTest, DefaultKeysAreWellFormedAndDistinct) {
     EXPECT_EQ(HOTKEY_COUNT, 78u);
-    const std::regex keyString(R"(^(CTRL\+)?(SHIFT\+)?(ALT\+)?\d+$)");
+    const boost::regex keyString(R"(^(CTRL\+)?(SHIFT\+)?(ALT\+)?\d+$)");
     std::set<std::string> keys;
     for (const auto& h : HOTKEY_DEFINITIONS) {
-        EXPECT_TRUE(std::regex_match(h.defaultKey, keyString)) << h.id << " " << h.defaultKey;
+        EXPECT_TRUE(boost::regex_match(h.defaultKey, keyString)) << h.id << " " << h.defaultKey;
         EXPECT_TRUE(keys.insert(h.defaultKey).second) << "default key used twice: " << h.defaultKey;
     }
 }
