@@ -1,5 +1,7 @@
 #include "prefs/LanguageTables.h"
 
+#include "utils/HotkeyIds.h"
+
 #include <map>
 #include <mutex>
 #include <set>
@@ -9,8 +11,8 @@
 namespace {
 
 // The languages whose table is laid over English, in the order they are tested.
-const wxString kOverlayLanguages[] = {"de", "fr", "tr", "pt", "es"};
-const wxString kEnglish = "en";
+const char* const kOverlayLanguages[] = {LANGID_DE, LANGID_FR, LANGID_TR, LANGID_PT, LANGID_ES};
+const char* const kEnglish = LANGID_EN;
 
 struct Registry {
     std::mutex mutex;
@@ -70,8 +72,8 @@ std::optional<preferenceMap> LanguageTables::makeTable(const wxString& languageI
 }
 
 bool LanguageTables::isOverlayLanguage(const wxString& languageId) {
-    for (const wxString& id : kOverlayLanguages)
-        if (id == languageId)
+    for (const char* id : kOverlayLanguages)
+        if (languageId == id)
             return true;
     return false;
 }

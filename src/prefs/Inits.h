@@ -1,0 +1,20 @@
+#pragma once
+
+#include <wx/string.h>
+
+/// Start-up operations of the preference stores.
+class Inits {
+public:
+    /// Creates `mainPrefs` bound to configDir + "prefs.pref" (configDir ends with the path
+    /// separator), registers every default in its fixed order, merges the file over them and
+    /// fills the remove list with the hint keys. A store made earlier is replaced. Writes no
+    /// file. The proxy password is never written to the file (see
+    /// PreferenceManager::AddCredentialKey); until a secret store exists it is not kept between
+    /// runs.
+    static void setMainPrefs(const wxString& configDir);
+
+    /// Fills `languagePrefs` (creating it when start-up has not) with the English texts and the
+    /// texts of the language in PREFID_LANGUAGE over them, and switches the toolkit locale to
+    /// that language when the system has it. Runs once per process, on the GUI thread.
+    static void setLanguage();
+};
