@@ -1,0 +1,436 @@
+#include "utils/Timestamp.h"
+
+#include "utils/Converter.h"
+
+#include <boost/lexical_cast.hpp>
+#include <boost/regex/icu.hpp>
+
+#include <unicode/uchar.h>
+
+#include <cstdio>
+#include <limits>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <typeinfo>
+
+const Timestamp Timestamp::NULL_TIMESTAMP;
+
+namespace {
+
+constexpr int PREVIEW_MILLIS = 9296700;
+const wxString ISO_FORMAT = "00:00:00,000";
+
+bool isDigit(kachar c) {
+    return c >= u'0' && c <= u'9';
+}
+
+// Punctuation for the recognition patterns: the Unicode punctuation categories plus the ASCII
+// symbols a C library counts as punctuation. U+2011 (non-breaking hyphen) is one of them.
+#define KA_PUNCT u"[[:punct:]$+<=>^`|~\u2011]"
+#define KA_DIGIT u"[0-9]"
+
+struct RecognitionPatterns {
+    boost::u32regex tsRegex1;
+    boost::u32regex tsRegex2;
+    boost::u32regex tsRegex3;
+    boost::u32regex sameSeparatorThreeTupleRegex;
+    boost::u32regex search;
+    boost::u32regex threeGroups;
+    boost::u32regex sameSeparator;
+    boost::u32regex twoGroups;
+    boost::u32regex wrappedTwoGroups;
+
+    static boost::u32regex make(const char16_t* pattern) {
+        return boost::make_u32regex(reinterpret_cast<const UChar*>(pattern));
+    }
+
+    RecognitionPatterns()
+        : tsRegex1(make(
+              KA_PUNCT u"?(" KA_DIGIT u"{1,2}" KA_PUNCT u"){2}" KA_DIGIT u"{1,3}" KA_PUNCT u"?")),
+          tsRegex2(make(KA_PUNCT u"?" KA_DIGIT u"{1,2}"
+                                 u"(" KA_PUNCT u")" KA_DIGIT u"{1,2}"
+                                 u"\\"
+                                 u"1" KA_DIGIT u"{1,"
+                                 u"3"
+                                 u"}" KA_PUNCT u"?")),
+          tsRegex3(make(
+              KA_PUNCT u"?(" KA_DIGIT u"{1,2}" KA_PUNCT u")" KA_DIGIT u"{1,2}?" KA_PUNCT u"?")),
+          sameSeparatorThreeTupleRegex(make(KA_PUNCT u"?"
+                                                     u"(" KA_DIGIT u"{1,2})"
+                                                     u"(" KA_PUNCT u")"
+                                                     u"(" KA_DIGIT u"{1,2})"
+                                                     u"\\2"
+                                                     u"(" KA_DIGIT u"{1,3}"
+                                                     u")" KA_PUNCT u"?")),
+          search(make(u"(" KA_PUNCT u"?"
+                      u")" KA_DIGIT u"{1,2}"
+                      u"(" KA_PUNCT u")"
+                      u"(" KA_DIGIT u"{1,2}\\2){0,"
+                      u"1"
+                      u"}" KA_DIGIT u"{1,2}"
+                      u"(" KA_PUNCT KA_DIGIT u"{1,3})?\\1")),
+          threeGroups(make(
+              KA_PUNCT u"?(" KA_DIGIT u"{1,2}" KA_PUNCT u"){2}" KA_DIGIT u"{1,3}" KA_PUNCT u"?")),
+          sameSeparator(make(KA_PUNCT u"?" KA_DIGIT u"{1,2}"
+                                      u"(" KA_PUNCT u")" KA_DIGIT u"{1,2}"
+                                      u"\\"
+                                      u"1" KA_DIGIT u"{1,"
+                                      u"3"
+                                      u"}" KA_PUNCT u"?")),
+          twoGroups(make(KA_PUNCT u"?" KA_DIGIT u"{1,2}" KA_PUNCT KA_DIGIT u"{1,3}" KA_PUNCT u"?")),
+          wrappedTwoGroups(
+              make(u"(" KA_PUNCT u")(" KA_DIGIT u"{1,2}" KA_PUNCT u")" KA_DIGIT u"{1,2}\\1")) {}
+};
+
+#undef KA_PUNCT
+#undef KA_DIGIT
+
+const RecognitionPatterns& patterns() {
+    static const RecognitionPatterns compiled;
+    return compiled;
+}
+
+// Boost's UTF-16 iterators throw on an unpaired surrogate. Replacing each one by U+FFFD keeps
+// every position and gives the patterns valid text to work on; U+FFFD is neither a digit nor
+// punctuation, so the recognition result is the same.
+kastr withPairedSurrogates(kastr::const_iterator begin, kastr::const_iterator end) {
+    kastr text(begin, end);
+    for (size_t i = 0; i < text.size(); ++i) {
+        const kachar c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF) {
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            text[i] = u'\uFFFD';
+        }
+    }
+    return text;
+}
+
+bool matches(const kastr& text, const boost::u32regex& re) {
+    return boost::u32regex_match(text.begin(), text.end(), re);
+}
+
+[[noreturn]] void throwDoesNotFitInt() {
+    throw boost::bad_lexical_cast(typeid(kastr), typeid(int));
+}
+
+// Strict decimal conversion of a run of ASCII digits to int; throws like boost::lexical_cast
+// when the value does not fit.
+int digitsToInt(kastr::const_iterator first, kastr::const_iterator last) {
+    long long value = 0;
+    for (auto it = first; it != last; ++it) {
+        value = value * 10 + (*it - u'0');
+        if (value > std::numeric_limits<int>::max())
+            throwDoesNotFitInt();
+    }
+    return static_cast<int>(value);
+}
+
+std::mutex& readerMutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::shared_ptr<const Timestamp::FormatPreferenceReader>& readerSlot() {
+    static std::shared_ptr<const Timestamp::FormatPreferenceReader> slot;
+    return slot;
+}
+
+wxString printed(const char* pattern, long value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, pattern, value);
+    return wxString::FromAscii(buffer);
+}
+
+} // namespace
+
+Timestamp::Timestamp(long value) : millis(static_cast<int>(value)), size{-1, -1} {
+    setFormat(getConfiguredFormat());
+}
+
+void Timestamp::setFormat(const wxString& format) {
+    text = millisToString(format);
+}
+
+wxString Timestamp::millisToString(const wxString& format) const {
+    return formatMillis(millis, format);
+}
+
+wxString Timestamp::formatMillis(int value, const wxString& format) {
+    if (format == ISO_FORMAT)
+        return Converter::kastr2wxstr(getIsoString(value));
+    const long v = value;
+    const long ms = v % 1000;
+    wxString result = format;
+    // Longer placeholders first; printed values hold only digits and '-', so a later step never
+    // matches inside an earlier replacement.
+    result.Replace("HH", printed("%02ld", v / 3600000));
+    result.Replace("H", printed("%ld", v / 3600000));
+    result.Replace("MM", printed("%02ld", (v / 60000) % 60));
+    result.Replace("M", printed("%ld", (v / 60000) % 60));
+    result.Replace("SS", printed("%02ld", (v / 1000) % 60));
+    result.Replace("S", printed("%ld", (v / 1000) % 60));
+    result.Replace("mmm", printed("%03ld", ms));
+    result.Replace("mm", printed("%02ld", ms / 10));
+    result.Replace("m", printed("%ld", ms / 100));
+    result.Replace("f", printed("%ld", ms / 40));
+    return result;
+}
+
+kastr Timestamp::getKaString() const {
+    return Converter::wxstr2kastr(millisToString(getConfiguredFormat()));
+}
+
+kastr Timestamp::getIsoString() const {
+    return getIsoString(millis);
+}
+
+kastr Timestamp::getIsoString(int value) {
+    if (value < 0)
+        return u"00:00:00,000";
+    char buffer[48];
+    std::snprintf(buffer, sizeof buffer, "%02ld:%02ld:%02ld,%03ld", long(value / 3600000),
+                  long((value / 60000) % 60), long((value / 1000) % 60), long(value % 1000));
+    return kastr(buffer, buffer + std::char_traits<char>::length(buffer));
+}
+
+kastr Timestamp::getFileIsoString(int value, bool& clipped) {
+    clipped = value > MAX_FILE_MILLIS;
+    return getIsoString(clipped ? MAX_FILE_MILLIS : value);
+}
+
+std::optional<int> Timestamp::getIsoStringToMillis(const kastr& text) {
+    // H...H:MM:SS,mmm with at least two hour digits.
+    if (text.size() < 12)
+        return std::nullopt;
+    const size_t hourDigits = text.size() - 10;
+    auto digitsAt = [&](size_t from, size_t count, long long& out) {
+        out = 0;
+        for (size_t i = from; i < from + count; ++i) {
+            if (!isDigit(text[i]))
+                return false;
+            out = out * 10 + (text[i] - u'0');
+            if (out > std::numeric_limits<int>::max())
+                return false;
+        }
+        return true;
+    };
+    long long h, m, s, ms;
+    if (text[hourDigits] != u':' || text[hourDigits + 3] != u':' || text[hourDigits + 6] != u',')
+        return std::nullopt;
+    if (!digitsAt(0, hourDigits, h) || !digitsAt(hourDigits + 1, 2, m) ||
+        !digitsAt(hourDigits + 4, 2, s) || !digitsAt(hourDigits + 7, 3, ms))
+        return std::nullopt;
+    const long long value = ((h * 60 + m) * 60 + s) * 1000 + ms;
+    if (value > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return static_cast<int>(value);
+}
+
+wxString Timestamp::getDefaultFormat() {
+    return "#HH:MM:SS#";
+}
+
+Timestamp::FormatValidationResult Timestamp::validateFormat(const wxString& format) {
+    wxString trimmed = format;
+    trimmed.Trim(true).Trim(false);
+    if (trimmed.empty())
+        return {false, 1, wxString()};
+
+    bool placeholder = false;
+    const size_t n = format.length();
+    for (size_t i = 0; i < n;) {
+        const wxUniChar c = format[i];
+        if (c == 'H' || c == 'M' || c == 'S' || c == 'm') {
+            size_t j = i;
+            while (j < n && format[j] == c)
+                ++j;
+            const size_t run = j - i;
+            if (run > (c == 'm' ? 3u : 2u))
+                return {false, 3, format.Mid(i, run)};
+            placeholder = true;
+            i = j;
+            continue;
+        }
+        if (u_isalpha(static_cast<UChar32>(c.GetValue())))
+            return {false, 3, wxString(c)};
+        ++i;
+    }
+    if (!placeholder)
+        return {false, 2, wxString()};
+    return {true, 0, wxString()};
+}
+
+wxString Timestamp::getConfiguredFormat() {
+    std::shared_ptr<const FormatPreferenceReader> reader;
+    {
+        std::lock_guard lock(readerMutex());
+        reader = readerSlot();
+    }
+    if (reader && *reader) {
+        const std::optional<wxString> stored = (*reader)();
+        if (stored && validateFormat(*stored).valid)
+            return *stored;
+    }
+    return getDefaultFormat();
+}
+
+void Timestamp::setFormatPreferenceReader(FormatPreferenceReader reader) {
+    auto slot = reader ? std::make_shared<const FormatPreferenceReader>(std::move(reader))
+                       : std::shared_ptr<const FormatPreferenceReader>();
+    std::lock_guard lock(readerMutex());
+    readerSlot() = std::move(slot);
+}
+
+kastr Timestamp::getPreviewString(const wxString& format) {
+    return Converter::wxstr2kastr(formatMillis(PREVIEW_MILLIS, format));
+}
+
+bool Timestamp::operator==(const Timestamp& other) const {
+    return millis == other.millis && text == other.text;
+}
+
+kastr Timestamp::toString() const {
+    std::ostringstream out;
+    out << "Timestamp[millis=" << millis << "] @" << static_cast<const void*>(this);
+    const std::string s = out.str();
+    return kastr(s.begin(), s.end()) + u" " + Converter::wxstr2kastr(text);
+}
+
+kastr Timestamp::timeFormatToRegexStr(const kastr& input) {
+    // An unpaired surrogate would make the pattern fail to compile.
+    const kastr format = withPairedSurrogates(input.begin(), input.end());
+    kastr escaped;
+    escaped.reserve(format.size() * 2);
+    for (kachar c : format) {
+        // ASCII letters and digits stay as they are: a backslash before them would make a new
+        // token (\d, \1). Boost gives \< \> \` \' a meaning of their own; unescaped they are
+        // plain literals. Characters beyond ASCII are never metacharacters.
+        const bool asciiAlnum =
+            (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+        const bool keepsMeaningWhenEscaped = c != u'<' && c != u'>' && c != u'`' && c != u'\'';
+        if (c > 0x20 && c < 0x7F && !asciiAlnum && keepsMeaningWhenEscaped)
+            escaped += u'\\';
+        escaped += c;
+    }
+    struct Placeholder {
+        const char16_t* token;
+        const char16_t* pattern;
+    };
+    static const Placeholder placeholders[] = {
+        {u"HH", u"[0-9]{2}"},  {u"H", u"[0-9]{1,2}"},  {u"MM", u"[0-5][0-9]"},
+        {u"M", u"[0-9]{1,2}"}, {u"SS", u"[0-5][0-9]"}, {u"S", u"[0-9]{1,2}"},
+        {u"mmm", u"[0-9]{3}"}, {u"mm", u"[0-9]{2}"},   {u"m", u"[0-9]{1,3}"},
+    };
+    for (const Placeholder& p : placeholders) {
+        const kastr token = p.token;
+        const kastr pattern = p.pattern;
+        kastr out;
+        out.reserve(escaped.size() + 16);
+        size_t pos = 0;
+        for (size_t hit; (hit = escaped.find(token, pos)) != kastr::npos; pos = hit + token.size())
+            out.append(escaped, pos, hit - pos).append(pattern);
+        out.append(escaped, pos, kastr::npos);
+        escaped = std::move(out);
+    }
+    return escaped;
+}
+
+int Timestamp::stringToMillis(const kastr& input) {
+    const RecognitionPatterns& re = patterns();
+    const kastr text = withPairedSurrogates(input.begin(), input.end());
+    long long unit;
+    boost::match_results<kastr::const_iterator> m;
+    if (boost::u32regex_match(text.begin(), text.end(), m, re.sameSeparatorThreeTupleRegex) &&
+        digitsToInt(m[4].first, m[4].second) > 59) {
+        unit = 60000;
+    } else if (matches(text, re.tsRegex1)) {
+        unit = matches(text, re.tsRegex2) ? 3600000 : 60000;
+    } else {
+        unit = matches(text, re.tsRegex3) ? 60000 : 3600000;
+    }
+
+    long long sum = 0;
+    for (auto it = text.begin(); it != text.end();) {
+        if (!isDigit(*it)) {
+            ++it;
+            continue;
+        }
+        auto runEnd = it;
+        while (runEnd != text.end() && isDigit(*runEnd))
+            ++runEnd;
+        long long run = digitsToInt(it, runEnd);
+        const auto digits = runEnd - it;
+        if (unit <= 999) {
+            // A fraction of a second: one, two or three digits weigh 100, 10 or 1. A longer
+            // run counts by its first three digits.
+            static const int weight[] = {1000, 100, 10, 1};
+            if (digits <= 3) {
+                unit = weight[digits];
+            } else {
+                unit = 1;
+                for (auto d = digits; d > 3; --d)
+                    run /= 10;
+            }
+        }
+        sum += run * unit;
+        if (sum > std::numeric_limits<int>::max())
+            throwDoesNotFitInt();
+        unit /= 60;
+        it = runEnd;
+    }
+    return static_cast<int>(sum);
+}
+
+kastr Timestamp::findTimestampFormat(kastr::const_iterator first, kastr::const_iterator last) {
+    const RecognitionPatterns& re = patterns();
+    const kastr text = withPairedSurrogates(first, last);
+    const auto begin = text.begin();
+    const auto end = text.end();
+    std::map<kastr, int> counts;
+    boost::match_results<kastr::const_iterator> m;
+    for (auto pos = begin; pos != end && boost::u32regex_search(pos, end, m, re.search);
+         pos = m[0].second) {
+        const kastr t(m[0].first, m[0].second);
+        kastr letters;
+        if (matches(t, re.threeGroups)) {
+            letters = matches(t, re.sameSeparator) ? u"HMS" : u"MS";
+        } else if (matches(t, re.twoGroups)) {
+            if (!matches(t, re.wrappedTwoGroups))
+                continue;
+            letters = u"MS";
+        } else {
+            letters = u"HMS";
+        }
+        kastr format;
+        size_t letter = 0;
+        for (size_t i = 0; i < t.size(); ++i) {
+            if (!isDigit(t[i])) {
+                format += t[i];
+            } else if (letter < letters.size()) {
+                const kachar l = letters[letter++];
+                format += l;
+                if (i + 1 < t.size() && isDigit(t[i + 1])) {
+                    format += l;
+                    ++i;
+                }
+            } else {
+                format += u'm';
+            }
+        }
+        ++counts[format];
+    }
+    kastr best;
+    int bestCount = 0;
+    for (const auto& [format, count] : counts) {
+        if (count > bestCount) {
+            best = format;
+            bestCount = count;
+        }
+    }
+    return best;
+}

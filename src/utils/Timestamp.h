@@ -1,0 +1,115 @@
+#pragma once
+
+#include "utils/kastr.h"
+
+#include <wx/string.h>
+
+#include <functional>
+#include <optional>
+
+/// A media position in milliseconds together with the text it is shown as. The notation (the
+/// timestamp format) is a text with the case-sensitive placeholders HH, H (hours, never
+/// wrapped), MM, M (minutes), SS, S (seconds), mmm (milliseconds), mm (hundredths), m (tenths)
+/// and f (frame at 25 fps); every other character is copied. The exact format "00:00:00,000"
+/// selects the comma form of getIsoString.
+///
+/// Also holds the recognition of timestamps written as plain text: the pattern for a notation,
+/// the conversion of a found text to milliseconds and a guess of the notation used in a text.
+/// Digits are the ASCII digits and punctuation is decided by Unicode categories, never by the
+/// process locale, so recognition does not change with the UI language.
+class Timestamp {
+public:
+    /// Width and height of the display text as last measured by the drawing code; (0, 0) after
+    /// default construction, (-1, -1) after construction from a value.
+    struct Size {
+        int width = 0;
+        int height = 0;
+        bool operator==(const Size&) const = default;
+    };
+
+    struct FormatValidationResult {
+        bool valid = false;
+        /// 0 valid; 1 empty; 2 no placeholder; 3 unsupported placeholder (see token).
+        int reason = 0;
+        /// For reason 3 the offending part of the format, else empty.
+        wxString token;
+    };
+
+    /// Supplies the stored notation preference, or nothing while there is no preference store.
+    /// Installed by the preference layer; it may be called from any thread.
+    using FormatPreferenceReader = std::function<std::optional<wxString>()>;
+
+    /// Stands for the absence of a timestamp (millis -1, size (0, 0), empty text).
+    static const Timestamp NULL_TIMESTAMP;
+
+    /// The largest time the comma form of project files can hold: 99:59:59,999.
+    static constexpr int MAX_FILE_MILLIS = 99 * 3600000 + 59 * 60000 + 59 * 1000 + 999;
+
+    Timestamp() = default;
+    /// Formats the value with the configured format.
+    explicit Timestamp(long millis);
+
+    int getMillis() const { return millis; }
+    Size getSize() const { return size; }
+    void setSize(Size measured) { size = measured; }
+    wxString getRenderString() const { return text; }
+
+    /// The display text becomes the value in the given format.
+    void setFormat(const wxString& format);
+    /// The value in the given format; does not change the object.
+    wxString millisToString(const wxString& format) const;
+    /// The value in the configured format; does not change the display text.
+    kastr getKaString() const;
+    /// "HH:MM:SS,mmm" with unwrapped hours (three digits from 100 h on); "00:00:00,000" for a
+    /// negative value.
+    kastr getIsoString() const;
+    static kastr getIsoString(int millis);
+    /// The comma form for project files, whose hours have two digits: a time beyond
+    /// MAX_FILE_MILLIS is written as 99:59:59,999 and clipped is set (else it is cleared).
+    static kastr getFileIsoString(int millis, bool& clipped);
+    /// Reads the comma form "HH:MM:SS,mmm" (two or more hour digits, ASCII digits only).
+    /// Empty for any other text or a value beyond the 32-bit range, so failure is told apart
+    /// from 00:00:00,000.
+    static std::optional<int> getIsoStringToMillis(const kastr& text);
+
+    /// "#HH:MM:SS#".
+    static wxString getDefaultFormat();
+    /// Whether the user may choose the format: only H, HH, M, MM, S, SS, m, mm and mmm are
+    /// accepted as placeholders; any other letter (f included) makes it invalid.
+    static FormatValidationResult validateFormat(const wxString& format);
+    /// The user's format, or the default when there is no preference store yet or the stored
+    /// format is not valid. Read on every call; thread-safe.
+    static wxString getConfiguredFormat();
+    /// Installs (or, with an empty function, removes) the source of the stored format.
+    static void setFormatPreferenceReader(FormatPreferenceReader reader);
+    /// A fixed sample value (2 h 34 min 56.700 s) in the given format.
+    static kastr getPreviewString(const wxString& format);
+
+    /// Equal value and equal display text.
+    bool operator==(const Timestamp& other) const;
+    bool operator!=(const Timestamp& other) const { return !(*this == other); }
+
+    /// A diagnostic text with the value and the object's address; nothing parses it.
+    kastr toString() const;
+
+    // --- timestamps written as text -----------------------------------------------------------
+
+    /// The regular expression (Perl syntax) that finds timestamps written in the format. Every
+    /// literal that is not a letter or digit is escaped where escaping keeps it literal, so no
+    /// user format can break or change the pattern.
+    static kastr timeFormatToRegexStr(const kastr& format);
+    /// The milliseconds of one timestamp text (as found by such a pattern): the digit runs,
+    /// weighted from hours or from minutes down, then as fractions of a second. Throws
+    /// boost::bad_lexical_cast when a digit run or the result does not fit an int.
+    static int stringToMillis(const kastr& text);
+    /// The most frequent notation of the timestamp-like texts in [begin, end); among equal
+    /// counts the first in code-unit order. Empty when nothing was counted.
+    static kastr findTimestampFormat(kastr::const_iterator begin, kastr::const_iterator end);
+
+private:
+    static wxString formatMillis(int millis, const wxString& format);
+
+    int millis = -1;
+    Size size;
+    wxString text;
+};
