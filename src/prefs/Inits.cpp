@@ -4,9 +4,11 @@
 #include "prefs/PreferenceManager.h"
 #include "utils/HotkeyIds.h"
 #include "utils/PrefIds.h"
+#include "utils/Timestamp.h"
 #include "utils/Version.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <wx/intl.h>
@@ -132,6 +134,12 @@ void Inits::setMainPrefs(const wxString& configDir) {
         mainPrefs->AddToRemoveList(key);
         mainPrefs->AddToRemoveList(wxString(key) + PREFSUFFIX_HINT_ACTION);
     }
+    // Timestamps take the user's notation from this store from now on.
+    Timestamp::setFormatPreferenceReader([]() -> std::optional<wxString> {
+        if (mainPrefs == nullptr)
+            return std::nullopt;
+        return mainPrefs->GetPref(PREFID_TIMESTAMP_FORMAT);
+    });
 }
 
 void Inits::setLanguage() {
