@@ -33,11 +33,20 @@ pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
 add_library(ka_boost_regex INTERFACE)
 target_link_libraries(ka_boost_regex INTERFACE Boost::regex PkgConfig::ICU)
 
-# Stack traces for logged exceptions: Boost.Stacktrace over libbacktrace-free backend
-# (dladdr symbol names); works without extra runtime libraries.
+# Stack traces for logged exceptions: Boost.Stacktrace (header-only). Preferred backend: the
+# compiler's static libbacktrace, which reads the program's own debug information in-process
+# (function names with file and line, no helper process, no extra runtime library). Without it,
+# the addr2line backend (binutils) is used.
 add_library(ka_stacktrace INTERFACE)
-target_compile_definitions(ka_stacktrace INTERFACE BOOST_STACKTRACE_USE_ADDR2LINE)
-target_link_libraries(ka_stacktrace INTERFACE Boost::headers ${CMAKE_DL_LIBS})
+execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libbacktrace.a
+    OUTPUT_VARIABLE KA_LIBBACKTRACE OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(IS_ABSOLUTE "${KA_LIBBACKTRACE}" AND EXISTS "${KA_LIBBACKTRACE}")
+    target_compile_definitions(ka_stacktrace INTERFACE BOOST_STACKTRACE_USE_BACKTRACE)
+    target_link_libraries(ka_stacktrace INTERFACE Boost::headers ${KA_LIBBACKTRACE} ${CMAKE_DL_LIBS})
+else()
+    target_compile_definitions(ka_stacktrace INTERFACE BOOST_STACKTRACE_USE_ADDR2LINE)
+    target_link_libraries(ka_stacktrace INTERFACE Boost::headers ${CMAKE_DL_LIBS})
+endif()
 
 # Boost.Iostreams: the filtering streams of the file writers and readers.
 find_package(Boost 1.74 REQUIRED COMPONENTS iostreams)

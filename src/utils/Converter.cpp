@@ -14,7 +14,9 @@ static_assert(sizeof(wchar_t) == 4, "wxString and std::wstring are taken to hold
 
 namespace {
 
-bool isScalarValue(uint32_t cp) { return cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF); }
+bool isScalarValue(uint32_t cp) {
+    return cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
+}
 
 // utfcpp reports some malformed input (a sequence cut off at the end, an encoded surrogate) with
 // other exception types; validating first keeps the contract to one type: invalid_utf8.
@@ -128,9 +130,13 @@ kastr Converter::str2kastr(const std::string& text) {
     return out;
 }
 
-wxString Converter::kastr2wxstr(const kastr& text) { return str2wxstr(kastr2str(text)); }
+wxString Converter::kastr2wxstr(const kastr& text) {
+    return str2wxstr(kastr2str(text));
+}
 
-kastr Converter::wxstr2kastr(const wxString& text) { return str2kastr(wxstr2str(text)); }
+kastr Converter::wxstr2kastr(const wxString& text) {
+    return str2kastr(wxstr2str(text));
+}
 
 std::string Converter::wstr2str(const std::wstring& text) {
     std::string out;
@@ -148,13 +154,21 @@ std::wstring Converter::str2wstr(const std::string& text) {
     return utf8ToUtf32<std::wstring>(text);
 }
 
-std::wstring Converter::wxstr2wstr(const wxString& text) { return str2wstr(wxstr2str(text)); }
+std::wstring Converter::wxstr2wstr(const wxString& text) {
+    return str2wstr(wxstr2str(text));
+}
 
-wxString Converter::wstr2wxstr(const std::wstring& text) { return str2wxstr(wstr2str(text)); }
+wxString Converter::wstr2wxstr(const std::wstring& text) {
+    return str2wxstr(wstr2str(text));
+}
 
-std::wstring Converter::int2wstr(int value) { return intToText<std::wstring>(value); }
+std::wstring Converter::int2wstr(int value) {
+    return intToText<std::wstring>(value);
+}
 
-kastr Converter::int2kastr(int value) { return intToText<kastr>(value); }
+kastr Converter::int2kastr(int value) {
+    return intToText<kastr>(value);
+}
 
 std::filesystem::path Converter::wxstr2StdPath(const wxString& text) {
     return guardedPath("creating std::filesystem::path from wxString", [&] {
@@ -213,8 +227,7 @@ wxString Converter::removeSimpleHtml(const wxString& text) {
 }
 
 wxString Converter::removeMailLink(const wxString& text) {
-    static const wxString pattern =
-        "<a[[:space:]]+href=\"mailto:([^\"]+)\"[^>]*>[^<]+</a>";
+    static const wxString pattern = "<a[[:space:]]+href=\"mailto:([^\"]+)\"[^>]*>[^<]+</a>";
     wxString out = text;
     wxRegEx anchor(pattern, wxRE_EXTENDED | wxRE_ICASE);
     if (anchor.IsValid() && anchor.Matches(out))
@@ -228,6 +241,10 @@ wxString Converter::nonBreakingToNormalHyphen(const wxString& text) {
     return out;
 }
 
-kastr Converter::escape2wstr(const kastr& text) { return escapeText(text); }
+kastr Converter::escape2wstr(const kastr& text) {
+    return escapeText(text);
+}
 
-std::wstring Converter::escape2wstr(const std::wstring& text) { return escapeText(text); }
+std::wstring Converter::escape2wstr(const std::wstring& text) {
+    return escapeText(text);
+}

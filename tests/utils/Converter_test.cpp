@@ -43,7 +43,9 @@ TEST(ConverterTest, EmojiRoundTripsThroughKastrAsSurrogatePair) {
 }
 
 TEST(ConverterTest, MixedTextRoundTripsThroughEveryType) {
-    const std::string text = "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC " + kEmojiUtf8 + " end";
+    const std::string text = "Gr\xC3\xBC\xC3\x9F"
+                             "e \xE2\x82\xAC " +
+                             kEmojiUtf8 + " end";
     EXPECT_EQ(Converter::kastr2str(Converter::str2kastr(text)), text);
     EXPECT_EQ(Converter::wstr2str(Converter::str2wstr(text)), text);
     EXPECT_EQ(Converter::wxstr2str(Converter::str2wxstr(text)), text);

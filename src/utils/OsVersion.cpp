@@ -1,0 +1,9 @@
+#include "utils/OsVersion.h"
+
+std::string OsVersion::toString() const {
+    if (major == -1)
+        return {};
+    if (minor == -1)
+        return std::to_string(major);
+    return std::to_string(major) + "." + std::to_string(minor);
+}

@@ -1,0 +1,183 @@
+#include "utils/SignalHub.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+enum TestAction { FIRST_ACTION, SECOND_ACTION, THIRD_ACTION };
+KA_SIGNAL_HUB(TestAction, 3);
+
+enum OtherAction { OTHER_ACTION };
+KA_SIGNAL_HUB(OtherAction, 1);
+
+class Owner : public TestActionObserveable {
+public:
+    int afterSteps = 0;
+    SlotResult notifyTestAction(TestAction value) override {
+        const SlotResult result = TestActionObserveable::notifyTestAction(value);
+        ++afterSteps;
+        return result;
+    }
+};
+
+// An owner of two hubs, to check that a slot recognises the sender's class.
+class OtherOwner : public TestActionObserveable, public OtherActionObserveable {};
+
+struct Subscriber {
+    Subscriber(std::string n, std::vector<std::string>& log, SlotResult r = NEXT_SLOT)
+        : name(std::move(n)), calls(log), result(r) {}
+
+    SlotResult onAction(TestActionSlotData data) {
+        calls.push_back(name);
+        return result;
+    }
+    SlotResult onOwnerOnly(TestActionSlotData data) {
+        auto* owner = dynamic_cast<Owner*>(data.sender);
+        if (!owner)
+            return NEXT_SLOT;
+        calls.push_back(name + " saw owner");
+        return BREAK_HANDLING;
+    }
+
+    std::string name;
+    std::vector<std::string>& calls;
+    SlotResult result;
+    ScopedConnections connections;
+};
+
+} // namespace
+
+TEST(SignalHubTest, NothingConnectedLetsThrough) {
+    Owner hub;
+    EXPECT_EQ(hub.notifyTestAction(SECOND_ACTION), NEXT_SLOT);
+    EXPECT_EQ(hub.afterSteps, 1);
+}
+
+TEST(SignalHubTest, SlotsRunInConnectionOrderAndBreakStops) {
+    std::vector<std::string> calls;
+    Owner hub;
+    Subscriber a("A", calls), b("B", calls, BREAK_HANDLING), c("C", calls);
+    hub.connectTestAction(FIRST_ACTION, &Subscriber::onAction, &a);
+    hub.connectTestAction(FIRST_ACTION, &Subscriber::onAction, &b);
+    hub.connectTestAction(FIRST_ACTION, &Subscriber::onAction, &c);
+
+    EXPECT_EQ(hub.notifyTestAction(FIRST_ACTION), BREAK_HANDLING);
+    EXPECT_EQ(calls, (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(hub.notifyTestAction(FIRST_ACTION), BREAK_HANDLING);
+    EXPECT_EQ(calls, (std::vector<std::string>{"A", "B", "A", "B"}));
+
+    // Other values are separate signals.
+    calls.clear();
+    EXPECT_EQ(hub.notifyTestAction(SECOND_ACTION), NEXT_SLOT);
+    EXPECT_TRUE(calls.empty());
+
+    hub.disconnectTestAction(FIRST_ACTION, &Subscriber::onAction, &b);
+    EXPECT_EQ(hub.notifyTestAction(FIRST_ACTION), NEXT_SLOT);
+    EXPECT_EQ(calls, (std::vector<std::string>{"A", "C"}));
+}
+
+TEST(SignalHubTest, OnlyTheNotifiedValueRuns) {
+    std::vector<std::string> calls;
+    Owner hub;
+    Subscriber a("A", calls);
+    hub.connectTestAction(FIRST_ACTION, &Subscriber::onAction, &a);
+    hub.connectTestAction(THIRD_ACTION, &Subscriber::onOwnerOnly, &a);
+    hub.notifyTestAction(THIRD_ACTION);
+    EXPECT_EQ(calls, (std::vector<std::string>{"A saw owner"}));
+}
+
+TEST(SignalHubTest, RestartCountsAsNextSlot) {
+    std::vector<std::string> calls;
+    Owner hub;
+    Subscriber a("A", calls, RESTART_HANDLING), b("B", calls, static_cast<SlotResult>(7));
+    Subscriber c("C", calls);
+    hub.connectTestAction(FIRST_ACTION, &Subscriber::onAction, &a);
+    hub.connectTestAction(FIRST_ACTION, &Subscriber::onAction, &b);
+    hub.connectTestAction(FIRST_ACTION, &Subscriber::onAction, &c);
+    EXPECT_EQ(hub.notifyTestAction(FIRST_ACTION), NEXT_SLOT);
+    EXPECT_EQ(calls, (std::vector<std::string>{"A", "B", "C"}));
+}
+
+TEST(SignalHubTest, DoubleConnectionRunsTwiceAndOneDisconnectRemovesBoth) {
+    std::vector<std::string> calls;
+    Owner hub;
+    Subscriber a("A", calls), other("O", calls);
+    hub.connectTestAction(FIRST_ACTION, &Subscriber::onAction, &a);
+    hub.connectTestAction(FIRST_ACTION, &Subscriber::onAction, &a);
+    hub.connectTestAction(FIRST_ACTION, &Subscriber::onAction, &other);
+    hub.connectTestAction(SECOND_ACTION, &Subscriber::onAction, &a);
+    hub.notifyTestAction(FIRST_ACTION);
+    EXPECT_EQ(calls, (std::vector<std::string>{"A", "A", "O"}));
+
+    // A pair never connected changes nothing.
+    hub.disconnectTestAction(FIRST_ACTION, &Subscriber::onOwnerOnly, &a);
+    EXPECT_EQ(hub.slotCount(FIRST_ACTION), 3u);
+
+    hub.disconnectTestAction(FIRST_ACTION, &Subscriber::onAction, &a);
+    EXPECT_EQ(hub.slotCount(FIRST_ACTION), 1u);
+    EXPECT_EQ(hub.slotCount(SECOND_ACTION), 1u);
+    calls.clear();
+    hub.notifyTestAction(FIRST_ACTION);
+    EXPECT_EQ(calls, (std::vector<std::string>{"O"}));
+}
+
+TEST(SignalHubTest, SlotIgnoresSenderOfAnotherClass) {
+    std::vector<std::string> calls;
+    OtherOwner hub;
+    Subscriber a("A", calls);
+    hub.connectTestAction(FIRST_ACTION, &Subscriber::onOwnerOnly, &a);
+    EXPECT_EQ(hub.notifyTestAction(FIRST_ACTION), NEXT_SLOT);
+    EXPECT_TRUE(calls.empty());
+}
+
+TEST(SignalHubTest, DestroyedSubscriberHoldingItsConnectionsIsNeverCalled) {
+    std::vector<std::string> calls;
+    Owner hub;
+    Subscriber stays("S", calls);
+    hub.connectTestAction(FIRST_ACTION, &Subscriber::onAction, &stays);
+    {
+        auto gone = std::make_unique<Subscriber>("G", calls);
+        gone->connections += hub.connectTestAction(FIRST_ACTION, &Subscriber::onAction, gone.get());
+        gone->connections +=
+            hub.connectTestAction(SECOND_ACTION, &Subscriber::onAction, gone.get());
+        hub.notifyTestAction(FIRST_ACTION);
+    }
+    EXPECT_EQ(hub.slotCount(FIRST_ACTION), 1u);
+    EXPECT_EQ(hub.slotCount(SECOND_ACTION), 0u);
+    hub.notifyTestAction(FIRST_ACTION);
+    hub.notifyTestAction(SECOND_ACTION);
+    EXPECT_EQ(calls, (std::vector<std::string>{"S", "G", "S"}));
+}
+
+TEST(SignalHubTest, DestroyedHubCallsNothingAndSubscribersOutliveIt) {
+    std::vector<std::string> calls;
+    auto sub = std::make_unique<Subscriber>("A", calls);
+    {
+        Owner hub;
+        sub->connections += hub.connectTestAction(FIRST_ACTION, &Subscriber::onAction, sub.get());
+        hub.connectTestAction(SECOND_ACTION, &Subscriber::onAction, sub.get());
+    }
+    // The subscriber's connections refer to a hub that is gone; releasing them is harmless.
+    EXPECT_EQ(sub->connections.size(), 1u);
+    sub->connections.clear();
+    sub.reset();
+    EXPECT_TRUE(calls.empty());
+}
+
+TEST(SignalHubTest, ExceptionOfASlotEndsTheEmission) {
+    struct Thrower {
+        SlotResult onAction(TestActionSlotData) { throw std::runtime_error("slot failed"); }
+    } thrower;
+    std::vector<std::string> calls;
+    Owner hub;
+    Subscriber after("after", calls);
+    hub.connectTestAction(FIRST_ACTION, &Thrower::onAction, &thrower);
+    hub.connectTestAction(FIRST_ACTION, &Subscriber::onAction, &after);
+    EXPECT_THROW(hub.notifyTestAction(FIRST_ACTION), std::runtime_error);
+    EXPECT_TRUE(calls.empty());
+    EXPECT_THROW(hub.notifyTestAction(static_cast<TestAction>(3)), std::out_of_range);
+}
