@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/EnumNames.h"
+
 #include <boost/function.hpp>
 #include <boost/signals2/connection.hpp>
 #include <boost/signals2/signal.hpp>
@@ -9,31 +11,20 @@
 #include <memory>
 #include <vector>
 
-/// What a slot tells the emission that called it. The underlying type is fixed so that any int a
-/// slot returns is a value the combiner can read (values other than these count as NEXT_SLOT).
-enum SlotResult : int {
-    /// Declared for completeness; the combiner treats it like NEXT_SLOT (no slot runs twice in
-    /// one emission).
-    RESTART_HANDLING = 0,
-    /// The slot has fully handled the notification: later slots of this emission do not run.
-    BREAK_HANDLING = 1,
-    /// Let the next slot run.
-    NEXT_SLOT = 2,
-};
-
 /// Combiner of every signal of the program: calls the slots in connection order and stops at the
 /// first one that returns BREAK_HANDLING, which is then the result; otherwise (also with no slot
-/// connected) the result is NEXT_SLOT. Exceptions of a slot pass through and end the emission.
+/// connected) the result is NEXT_SLOT. RESTART_HANDLING and any other value count as NEXT_SLOT: no
+/// slot runs twice in one emission. Exceptions of a slot pass through and end the emission.
 struct break_slot_handling_on_false {
     using result_type = SlotResult;
 
     template <typename InputIterator>
     SlotResult operator()(InputIterator first, InputIterator last) const {
         for (; first != last; ++first) {
-            if (*first == BREAK_HANDLING)
-                return BREAK_HANDLING;
+            if (*first == SlotResult::BREAK_HANDLING)
+                return SlotResult::BREAK_HANDLING;
         }
-        return NEXT_SLOT;
+        return SlotResult::NEXT_SLOT;
     }
 };
 
@@ -80,7 +71,7 @@ template <typename T, typename SlotData> struct MemberSlot {
 /// with the hub and destroyed (with every connection) when it goes. Slots are member functions of
 /// subscribers and run synchronously on the notifying thread, in the order they were connected.
 ///
-/// Components do not use this template directly: `KA_SIGNAL_HUB(X, count)` declares the hub
+/// Components do not use this template directly: `KA_SIGNAL_HUB(X)` declares the hub
 /// `XObserveable` with the slot data `XSlotData` and the operations `connectX`, `disconnectX`
 /// and `notifyX`, and the owner derives publicly from `XObserveable`.
 template <typename Action, typename SlotData> class SignalHub {
@@ -125,7 +116,9 @@ private:
     std::vector<std::unique_ptr<Signal>> signals_;
 };
 
-/// Declares the hub of the action enumeration `X` with `COUNT` values (0 .. COUNT-1):
+/// Declares the hub of the action enumeration `X`, one signal per value. The values are 0, 1, ...
+/// and their number is that of the names in `enumNamesOf(X{})` (utils/EnumNames.h), so the hub
+/// follows when the enumeration changes.
 ///  - `XSlotData`: `{ XObserveable* sender; }`, passed by value. Subscribers recover the owner
 ///    with a dynamic_cast of `sender` and return NEXT_SLOT when it is null or of another class;
 ///    details of the event are asked from the owner, never carried in the slot data.
@@ -133,14 +126,16 @@ private:
 ///    the subscriber should keep in a ScopedConnections member), `disconnectX(value, &T::member,
 ///    subscriber)`, and the virtual `notifyX(value)` returning the combined SlotResult. An owner
 ///    may override notifyX to add a step after the emission, keeping its result.
-#define KA_SIGNAL_HUB(X, COUNT)                                                                    \
+#define KA_SIGNAL_HUB(X)                                                                           \
     class X##Observeable;                                                                          \
     struct X##SlotData {                                                                           \
         X##Observeable* sender = nullptr;                                                          \
     };                                                                                             \
     class X##Observeable : public SignalHub<X, X##SlotData> {                                      \
     public:                                                                                        \
-        X##Observeable() : SignalHub<X, X##SlotData>(COUNT) {}                                     \
+        X##Observeable()                                                                           \
+            : SignalHub<X, X##SlotData>(                                                           \
+                  static_cast<std::size_t>(enumNameCount(enumNamesOf(X{})))) {}                    \
         template <typename T>                                                                      \
         boost::signals2::connection connect##X(X value, SlotResult (T::*member)(X##SlotData),      \
                                                T* subscriber) {                                    \

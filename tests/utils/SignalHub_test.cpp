@@ -8,11 +8,24 @@
 
 namespace {
 
-enum TestAction { FIRST_ACTION, SECOND_ACTION, THIRD_ACTION };
-KA_SIGNAL_HUB(TestAction, 3);
+enum class TestAction { FIRST_ACTION, SECOND_ACTION, THIRD_ACTION };
+constexpr std::string_view enumNamesOf(TestAction) {
+    return "FIRST_ACTION, SECOND_ACTION, THIRD_ACTION";
+}
+KA_SIGNAL_HUB(TestAction);
 
-enum OtherAction { OTHER_ACTION };
-KA_SIGNAL_HUB(OtherAction, 1);
+enum class OtherAction { OTHER_ACTION };
+constexpr std::string_view enumNamesOf(OtherAction) {
+    return "OTHER_ACTION";
+}
+KA_SIGNAL_HUB(OtherAction);
+
+constexpr auto FIRST_ACTION = TestAction::FIRST_ACTION;
+constexpr auto SECOND_ACTION = TestAction::SECOND_ACTION;
+constexpr auto THIRD_ACTION = TestAction::THIRD_ACTION;
+constexpr auto NEXT_SLOT = SlotResult::NEXT_SLOT;
+constexpr auto BREAK_HANDLING = SlotResult::BREAK_HANDLING;
+constexpr auto RESTART_HANDLING = SlotResult::RESTART_HANDLING;
 
 class Owner : public TestActionObserveable {
 public:
