@@ -1,0 +1,97 @@
+#include "xml/XmlEscape.h"
+
+#include "xml/XmlStrings.h"
+
+namespace {
+
+void appendCodePoint(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+template <bool Attribute> void append(std::string& out, std::u16string_view text) {
+    out.reserve(out.size() + text.size());
+    const std::size_t n = text.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const char16_t u = text[i];
+        if (u >= 0x20 && u < 0x80) {
+            switch (u) {
+            case u'&':
+                out += "&amp;";
+                break;
+            case u'<':
+                out += "&lt;";
+                break;
+            case u'>':
+                out += "&gt;";
+                break;
+            case u'"':
+                if (Attribute)
+                    out += "&quot;";
+                else
+                    out.push_back('"');
+                break;
+            case u'\'':
+                if (Attribute)
+                    out += "&apos;";
+                else
+                    out.push_back('\'');
+                break;
+            default:
+                out.push_back(static_cast<char>(u));
+            }
+        } else if (u < 0x20) {
+            if (u == u'\r')
+                out += "&#13;";
+            else if (u == u'\t')
+                out += Attribute ? "&#9;" : "\t";
+            else if (u == u'\n')
+                out += Attribute ? "&#10;" : "\n";
+            else
+                out.push_back(' ');
+        } else if (u >= 0xD800 && u <= 0xDBFF) {
+            if (i + 1 < n && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+                appendCodePoint(out, 0x10000 + ((char32_t(u) - 0xD800) << 10) +
+                                         (char32_t(text[i + 1]) - 0xDC00));
+                ++i;
+            } else {
+                out.push_back(' ');
+            }
+        } else if ((u >= 0xDC00 && u <= 0xDFFF) || u == 0xFFFE || u == 0xFFFF) {
+            out.push_back(' ');
+        } else {
+            appendCodePoint(out, u);
+        }
+    }
+}
+
+} // namespace
+
+namespace XmlEscape {
+
+void appendText(std::string& out, std::u16string_view text) {
+    append<false>(out, text);
+}
+
+void appendAttribute(std::string& out, std::u16string_view text) {
+    append<true>(out, text);
+}
+
+void appendAttributeUtf8(std::string& out, std::string_view text) {
+    append<true>(out, XmlStrings::fromUtf8(text));
+}
+
+} // namespace XmlEscape
