@@ -1,11 +1,14 @@
 #pragma once
 
+#include "files/XmlErrorHandler.h"
+
 #include <string>
 #include <xercesc/sax/ErrorHandler.hpp>
 
 /// The error handler that the XML loader and validator install: logs every warning, error and
-/// fatal error of the parser, and keeps the first error (or fatal error) as one line, so the
-/// caller can report why a document was refused. Never throws. The parser counts the errors.
+/// fatal error of the parser through `XmlErrorHandler`, and keeps the first error (or fatal
+/// error) as one line, so the caller can report why a document was refused. Never throws. The
+/// parser counts the errors.
 class XmlErrorRecorder : public xercesc::ErrorHandler {
 public:
     void warning(const xercesc::SAXParseException& e) override;
@@ -17,6 +20,7 @@ public:
     const std::string& firstError() const { return firstError_; }
 
 private:
-    void record(const char* kind, const xercesc::SAXParseException& e, bool isError);
+    void record(const xercesc::SAXParseException& e);
+    XmlErrorHandler log_;
     std::string firstError_;
 };

@@ -1,5 +1,6 @@
 #include "xml/XmlLoader.h"
 
+#include "files/FileUtils.h"
 #include "xml/XmlErrorRecorder.h"
 #include "xml/XmlStrings.h"
 
@@ -13,7 +14,6 @@
 #include <xercesc/util/SecurityManager.hpp>
 #include <xercesc/util/XMLString.hpp>
 
-#include <fstream>
 #include <iterator>
 #include <stdexcept>
 
@@ -115,16 +115,13 @@ void XmlLoader::cleanControlCharacters(std::string& bytes) {
 }
 
 bool XmlLoader::loadFileContent(const std::filesystem::path& path, std::string& content) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        wxLogWarning("Stream error while opening file \"%s\" for reading", utf8(path.string()));
+    // Raw bytes: no newline translation, no decoding; the parser sees the file as it is.
+    const bool read = FileUtils::streamReadOperation(path, [&](FileUtils::InStream& in) {
+        content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return !in.bad();
+    });
+    if (!read)
         throw std::runtime_error("Failed to read XML file: " + path.string());
-    }
-    content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        wxLogWarning("Error reading file \"%s\": read failed", utf8(path.string()));
-        throw std::runtime_error("Failed to read XML file: " + path.string());
-    }
     cleanControlCharacters(content);
     return true;
 }
