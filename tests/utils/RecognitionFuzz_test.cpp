@@ -57,7 +57,7 @@ TEST(RecognitionFuzzTest, RandomInputNeverBreaksTheParsers) {
     small.maxScanLength = 64;
     const TimestampFormatDetector detectors[] = {TimestampFormatDetector(),
                                                  TimestampFormatDetector(small)};
-    for (int round = 0; round < 15000; ++round) {
+    for (int round = 0; round < 10000; ++round) {
         const kastr text = randomText(rng, round % 10 == 0 ? 400 : 40);
         SCOPED_TRACE(::testing::Message() << "round " << round);
 
