@@ -1,0 +1,28 @@
+#include "uitexts/UiTexts.h"
+
+#include "prefs/LanguageTables.h"
+
+namespace {
+
+// A new language adds its file UiTexts<Lang>.cpp and one row here.
+constexpr UiTextLanguage kLanguages[] = {
+    {"en", &uiTextTableEn},
+};
+
+} // namespace
+
+preferenceMap get_en_lang() {
+    return UiTextTables::toPreferenceMap(uiTextTableEn());
+}
+
+std::span<const UiTextLanguage> uiTextLanguages() {
+    return kLanguages;
+}
+
+void registerUiTextTables() {
+    for (const UiTextLanguage& language : kLanguages) {
+        UiTextTable (*table)() = language.table;
+        LanguageTables::registerTable(wxString::FromAscii(language.id),
+                                      [table] { return UiTextTables::toPreferenceMap(table()); });
+    }
+}

@@ -1,0 +1,238 @@
+#include "uitexts/UiTexts.h"
+
+#include "uitexts/Placeholders.h"
+
+#include "prefs/LanguageTables.h"
+#include "utils/Converter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <regex>
+#include <set>
+
+namespace {
+
+std::string utf8(std::u16string_view s) {
+    return Converter::kastr2str(kastr(s));
+}
+
+std::set<std::u16string_view> keysOf(UiTextTable table) {
+    std::set<std::u16string_view> keys;
+    for (const UiTextEntry& e : table)
+        keys.insert(e.key);
+    return keys;
+}
+
+std::u16string_view englishText(std::u16string_view key) {
+    const UiTextEntry* e = UiTextTables::find(uiTextTableEn(), key);
+    return e ? e->text : std::u16string_view();
+}
+
+int count(std::u16string_view text, std::u16string_view what) {
+    int n = 0;
+    for (std::size_t at = text.find(what); at != std::u16string_view::npos;
+         at = text.find(what, at + what.size()))
+        ++n;
+    return n;
+}
+
+TEST(UiTextTables, EnglishHoldsBothBlocksInTableOrder) {
+    UiTextTable en = uiTextTableEn();
+    ASSERT_EQ(en.size(), 877u);
+    // First block ABOUT..RYN_VOUCHER_CODE (479 keys), then the second up to YOU.
+    EXPECT_EQ(utf8(en[0].key), "ABOUT");
+    EXPECT_EQ(utf8(en[478].key), "RYN_VOUCHER_CODE");
+    EXPECT_EQ(utf8(en[479].key), "FILE_DESCRIPTION_ALL_FOR_OPEN");
+    EXPECT_EQ(utf8(en[876].key), "YOU");
+    // Groups kept together out of alphabetical order.
+    EXPECT_EQ(utf8(en[4].key), "AI_DIALOGS");
+    EXPECT_EQ(utf8(en[5].key), "EXPORT_AI_DIALOG_METHOD_TEXT_LINE1");
+    EXPECT_EQ(utf8(en[6].key), "EXPORT_AI_DIALOG_METHOD_TEXT_LINE2");
+}
+
+TEST(UiTextTables, EveryTableIsWellFormed) {
+    const std::set<std::u16string_view> english = keysOf(uiTextTableEn());
+    static const std::regex keyShape("^[A-Z0-9_/]+$");
+    for (const UiTextLanguage& language : uiTextLanguages()) {
+        SCOPED_TRACE(language.id);
+        UiTextTable table = language.table();
+        std::set<std::u16string_view> seen;
+        for (const UiTextEntry& e : table) {
+            SCOPED_TRACE(utf8(e.key));
+            EXPECT_TRUE(seen.insert(e.key).second) << "key assigned twice";
+            EXPECT_TRUE(std::regex_match(utf8(e.key), keyShape));
+            EXPECT_TRUE(english.count(e.key)) << "key the English table lacks";
+            EXPECT_FALSE(e.text.empty());
+            // Every text converts to the toolkit's strings (no unpaired surrogate).
+            EXPECT_NO_THROW(Converter::kastr2wxstr(kastr(e.text)));
+        }
+        // The map form holds every row once.
+        EXPECT_EQ(UiTextTables::toPreferenceMap(table).size(), table.size());
+    }
+}
+
+TEST(UiTextTables, PlaceholdersAreConsistent) {
+    for (const UiTextEntry& e : uiTextTableEn()) {
+        SCOPED_TRACE(utf8(e.key));
+        Placeholders p = Placeholders::of(e.text);
+        // One style per text: printf would misread a named token and vice versa.
+        EXPECT_TRUE(p.conversions.empty() || p.tokens.empty());
+        // printf would consume an argument for a stray percent sign.
+        if (!p.conversions.empty()) {
+            EXPECT_EQ(p.strayPercents, 0);
+        }
+        EXPECT_EQ(p.suspiciousPercents, 0);
+    }
+    for (const UiTextLanguage& language : uiTextLanguages()) {
+        SCOPED_TRACE(language.id);
+        for (const UiTextEntry& e : language.table()) {
+            SCOPED_TRACE(utf8(e.key));
+            Placeholders mine = Placeholders::of(e.text);
+            Placeholders english = Placeholders::of(englishText(e.key));
+            EXPECT_EQ(mine.conversions, english.conversions);
+            EXPECT_EQ(mine.tokens, english.tokens);
+            if (!english.conversions.empty()) {
+                EXPECT_EQ(mine.strayPercents, 0);
+            }
+            EXPECT_EQ(mine.suspiciousPercents, 0);
+        }
+    }
+}
+
+TEST(UiTextTables, MarkupIsCarriedOverExactly) {
+    const std::u16string_view mark = u"<em>AI</em>";
+    for (const UiTextLanguage& language : uiTextLanguages()) {
+        SCOPED_TRACE(language.id);
+        for (const UiTextEntry& e : language.table()) {
+            SCOPED_TRACE(utf8(e.key));
+            const int marks = count(e.text, mark);
+            EXPECT_EQ(marks, count(englishText(e.key), mark));
+            // "<em>AI</em>" is the only markup: every "<" belongs to it.
+            EXPECT_EQ(count(e.text, u"<"), 2 * marks);
+        }
+    }
+}
+
+// Texts that code takes apart or writes into places with rules of their own.
+TEST(UiTextTables, TextsFitWhereTheCodePutsThem) {
+    static const std::regex sheetForbidden(R"([\[\]:*?/\\])");
+    const std::u16string_view keyWords[] = {u"ALT", u"BACKSPACE", u"CTRL",  u"DEL", u"ENTER",
+                                            u"NUM", u"SHIFT",     u"SPACE", u"TAB"};
+    for (const UiTextLanguage& language : uiTextLanguages()) {
+        SCOPED_TRACE(language.id);
+        for (const UiTextEntry& e : language.table()) {
+            SCOPED_TRACE(utf8(e.key));
+            const std::string key = utf8(e.key);
+            if ((key.starts_with("EXCEL_") && key.ends_with("_SHEET")) ||
+                key.starts_with("EXCEL_CURRENT_VIEW_SHEET_")) {
+                // Workbook sheet names: at most 31 characters, none of []:*?/\.
+                EXPECT_LE(e.text.size(), 31u);
+                EXPECT_FALSE(std::regex_search(utf8(e.text), sheetForbidden));
+            }
+            if (key.starts_with("FILE_DESCRIPTION_")) { // "|" separates file-dialog entries
+                EXPECT_EQ(e.text.find(u'|'), std::u16string_view::npos);
+            }
+            if (key.starts_with("KEY_")) { // key names must not be replaced again
+                for (std::u16string_view word : keyWords)
+                    EXPECT_EQ(e.text.find(word), std::u16string_view::npos) << utf8(word);
+            }
+        }
+    }
+    EXPECT_EQ(englishText(u"QUOTE_OPENSIGN"), u"\u201C\u200A");
+    EXPECT_EQ(englishText(u"QUOTE_CLOSESIGN"), u"\u200A\u201D");
+    EXPECT_EQ(englishText(u"FILTER_SELECTION_WITH_AI"),
+              u"Click on texts, <em>AI</em>\u00A0Dialogs, groups and codes to filter");
+}
+
+// Keys that code composes at run time exist as the composing code expects.
+TEST(UiTextTables, ComposedKeyFamiliesAreComplete) {
+    for (const char16_t* op : {u"OR", u"AND", u"NAND"})
+        EXPECT_FALSE(englishText(std::u16string(u"EXPORT_FILTER_OP_") + op).empty()) << utf8(op);
+    // Errors of the online service: "RYN_" + reason + "_TITLE" / "_MESSAGE", both or neither.
+    static const std::regex errorKey("^RYN_(KA[A-Z]*[0-9]+)_(TITLE|MESSAGE)$");
+    std::map<std::string, std::set<std::string>> parts;
+    for (const UiTextEntry& e : uiTextTableEn()) {
+        std::smatch m;
+        const std::string key = utf8(e.key);
+        if (std::regex_match(key, m, errorKey))
+            parts[m[1]].insert(m[2]);
+    }
+    EXPECT_EQ(parts.size(), 13u);
+    for (const auto& [reason, kinds] : parts)
+        EXPECT_EQ(kinds.size(), 2u) << reason;
+}
+
+class UiTextOverlay : public ::testing::Test {
+protected:
+    void SetUp() override { registerUiTextTables(); }
+    void TearDown() override {
+        for (const char* id : {"en", "de", "fr", "tr", "pt", "es"})
+            LanguageTables::unregisterTable(id);
+    }
+    static wxString textOf(const preferenceMap& map, const wxString& key) {
+        auto it = map.find(key);
+        return it == map.end() ? wxString() : it->second;
+    }
+};
+
+TEST_F(UiTextOverlay, EnglishIsRegisteredAndComplete) {
+    ASSERT_TRUE(LanguageTables::isRegistered("en"));
+    preferenceMap active = LanguageTables::buildOverlay("en");
+    EXPECT_EQ(active.size(), uiTextTableEn().size());
+    EXPECT_EQ(textOf(active, "KEY_CTRL"), "Ctrl");
+    EXPECT_EQ(textOf(active, "QUOTE_OPENSIGN"), wxString::FromUTF8("\u201C\u200A"));
+    // Building twice gives equal, independent maps.
+    preferenceMap a = get_en_lang();
+    const preferenceMap b = get_en_lang();
+    a["OK"] = "changed";
+    EXPECT_EQ(a.size(), b.size());
+    EXPECT_EQ(textOf(b, "OK"), "OK");
+    for (const auto& [key, text] : b) {
+        if (key != "OK") {
+            EXPECT_EQ(textOf(a, key), text) << key;
+        }
+    }
+}
+
+TEST_F(UiTextOverlay, MissingKeysFallBackToEnglishThenToEmpty) {
+    // A translation that lacks most keys: those show English.
+    LanguageTables::registerTable("de", [] {
+        preferenceMap m;
+        m["OK"] = "OK (de)";
+        m["CRASH_INTRO"] = "Absturz\nzweite Zeile";
+        return m;
+    });
+    preferenceMap active = LanguageTables::buildOverlay("de");
+    EXPECT_EQ(textOf(active, "OK"), "OK (de)");
+    EXPECT_EQ(textOf(active, "CRASH_INTRO"), "Absturz\nzweite Zeile");
+    EXPECT_EQ(textOf(active, "CANCEL"), "Cancel");
+    EXPECT_EQ(active.size(), uiTextTableEn().size());
+    // A key no table holds reads as an empty text and is not added by looking.
+    EXPECT_TRUE(textOf(active, "NO_SUCH_KEY").empty());
+    EXPECT_EQ(active.size(), uiTextTableEn().size());
+}
+
+TEST_F(UiTextOverlay, LineBreaksSurviveTheOverlay) {
+    // Every English text with line breaks keeps them, whichever language is chosen; the
+    // chosen language here lacks all of them.
+    LanguageTables::registerTable("fr", [] { return preferenceMap(); });
+    int texts = 0;
+    for (const char* id : {"en", "fr", "NONE"}) {
+        preferenceMap active = LanguageTables::buildOverlay(id);
+        for (const UiTextEntry& e : uiTextTableEn()) {
+            if (e.text.find(u'\n') == std::u16string_view::npos)
+                continue;
+            ++texts;
+            EXPECT_EQ(textOf(active, Converter::kastr2wxstr(kastr(e.key))),
+                      Converter::kastr2wxstr(kastr(e.text)))
+                << id << " " << utf8(e.key);
+        }
+    }
+    EXPECT_GE(texts, 3 * 15); // CRASH_MESSAGE, TIME_OFFSET_INFO_DETAIL, OLD_FORMAT_HINT, ...
+    const wxString crash = textOf(LanguageTables::buildOverlay("fr"), "CRASH_MESSAGE");
+    EXPECT_EQ(crash.Freq('\n'), 1);
+}
+
+} // namespace
