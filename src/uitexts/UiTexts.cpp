@@ -1,12 +1,13 @@
 #include "uitexts/UiTexts.h"
 
 #include "prefs/LanguageTables.h"
+#include "utils/HotkeyIds.h"
 
 namespace {
 
 // A new language adds its file UiTexts<Lang>.cpp and one row here.
 constexpr UiTextLanguage kLanguages[] = {
-    {"en", &uiTextTableEn},
+    {LANGID_EN, &uiTextTableEn},
 };
 
 } // namespace

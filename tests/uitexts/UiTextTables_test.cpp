@@ -4,6 +4,8 @@
 
 #include "prefs/LanguageTables.h"
 #include "utils/Converter.h"
+#include "utils/HotkeyIds.h"
+#include "utils/PrefIds.h"
 
 #include <gtest/gtest.h>
 
@@ -162,6 +164,46 @@ TEST(UiTextTables, ComposedKeyFamiliesAreComplete) {
     EXPECT_EQ(parts.size(), 13u);
     for (const auto& [reason, kinds] : parts)
         EXPECT_EQ(kinds.size(), 2u) << reason;
+}
+
+// Preference keys that double as the text keys of their controls' labels or of the notices
+// they switch, and the ids of the languages: their words must have English texts.
+TEST(UiTextTables, PreferenceKeysUsedAsLabelsHaveTexts) {
+    for (const char* key : {PREFID_AUTOSAVE_DIR,
+                            PREFID_CODESYSTEM_AFTER_OPENING,
+                            PREFID_CODING_NOT_VISIBLE_HINT,
+                            PREFID_COPY_HINT,
+                            PREFID_CORRECTION_MODE,
+                            PREFID_SRT_EXPORT_WITH_PERSON_LABELS,
+                            PREFID_SRT_EXPORT_SPLIT_LONG_PARAGRAPHS,
+                            PREFID_SRT_EXPORT_MAX_CUE_CHARS,
+                            PREFID_SRT_EXPORT_MAX_CUE_DURATION_SECONDS,
+                            PREFID_LINES_CODES,
+                            PREFID_LINES_GROUPS,
+                            PREFID_LINES_TEXTS,
+                            PREFID_PERSON_DETECTION_IMPORT,
+                            PREFID_PERSON_ON_ENTER,
+                            PREFID_PLAYER_RATE,
+                            PREFID_PLAYER_SEEK,
+                            PREFID_PLAYER_VOLUME,
+                            PREFID_SPACE_SAVING_MODE,
+                            PREFID_TIMESTAMP_FORMAT,
+                            PREFID_TIMESTAMP_ON_ENTER,
+                            PREFID_VIDEO_ON_TOP,
+                            PREFID_VIDEO_PLAYBACK,
+                            PREFID_VISIBLE_CODINGS_IN_COMMENTS,
+                            PREFID_VISIBLE_CODINGS_IN_EDITOR,
+                            PREFID_WAVEFORM,
+                            PREFID_RESOLUTION_HINT,
+                            PREFID_SELECT_MEMO_HINT,
+                            PREFID_LANGUAGE})
+        EXPECT_FALSE(englishText(Converter::str2kastr(key)).empty()) << key;
+    // Every compiled language is one the program offers.
+    for (const UiTextLanguage& language : uiTextLanguages())
+        EXPECT_TRUE(
+            std::any_of(std::begin(UI_LANGUAGES), std::end(UI_LANGUAGES),
+                        [&](const UiLanguage& l) { return std::string(l.id) == language.id; }))
+            << language.id;
 }
 
 class UiTextOverlay : public ::testing::Test {
