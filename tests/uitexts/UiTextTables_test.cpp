@@ -2,10 +2,14 @@
 
 #include "uitexts/Placeholders.h"
 
+#include "prefs/Inits.h"
 #include "prefs/LanguageTables.h"
+#include "prefs/PreferenceManager.h"
 #include "utils/Converter.h"
 #include "utils/HotkeyIds.h"
 #include "utils/PrefIds.h"
+
+#include "common/test_env.h"
 
 #include <gtest/gtest.h>
 
@@ -206,75 +210,89 @@ TEST(UiTextTables, PreferenceKeysUsedAsLabelsHaveTexts) {
             << language.id;
 }
 
+// The English table as start-up lays it into the active UI text table.
 class UiTextOverlay : public ::testing::Test {
 protected:
-    void SetUp() override { registerUiTextTables(); }
-    void TearDown() override {
-        for (const char* id : {"en", "de", "fr", "tr", "pt", "es"})
-            LanguageTables::unregisterTable(id);
+    katest::TempDir dir;
+
+    void SetUp() override {
+        Inits::setMainPrefs(wxString::FromUTF8(dir.path().string()) + "/");
+        delete languagePrefs;
+        languagePrefs = new PreferenceManager("lang");
+        registerUiTextTables();
     }
-    static wxString textOf(const preferenceMap& map, const wxString& key) {
-        auto it = map.find(key);
-        return it == map.end() ? wxString() : it->second;
+    void TearDown() override {
+        for (const UiLanguage& l : UI_LANGUAGES)
+            LanguageTables::unregisterTable(l.id);
+        delete languagePrefs;
+        languagePrefs = nullptr;
+    }
+    static void setLanguage(const char* id) {
+        mainPrefs->ChangePref(PREFID_LANGUAGE, id);
+        Inits::setLanguage();
+    }
+    static wxString text(std::u16string_view key) {
+        return languagePrefs->GetPref(Converter::kastr2wxstr(kastr(key)));
     }
 };
 
 TEST_F(UiTextOverlay, EnglishIsRegisteredAndComplete) {
-    ASSERT_TRUE(LanguageTables::isRegistered("en"));
-    preferenceMap active = LanguageTables::buildOverlay("en");
-    EXPECT_EQ(active.size(), uiTextTableEn().size());
-    EXPECT_EQ(textOf(active, "KEY_CTRL"), "Ctrl");
-    EXPECT_EQ(textOf(active, "QUOTE_OPENSIGN"), wxString::FromUTF8("\u201C\u200A"));
+    ASSERT_TRUE(LanguageTables::isRegistered(LANGID_EN));
+    setLanguage(LANGID_EN);
+    for (const UiTextEntry& e : uiTextTableEn())
+        EXPECT_EQ(text(e.key), Converter::kastr2wxstr(kastr(e.text))) << utf8(e.key);
+    EXPECT_EQ(text(u"KEY_CTRL"), "Ctrl");
+    EXPECT_EQ(text(u"QUOTE_OPENSIGN"), wxString::FromUTF8("\u201C\u200A"));
     // Building twice gives equal, independent maps.
     preferenceMap a = get_en_lang();
     const preferenceMap b = get_en_lang();
     a["OK"] = "changed";
-    EXPECT_EQ(a.size(), b.size());
-    EXPECT_EQ(textOf(b, "OK"), "OK");
-    for (const auto& [key, text] : b) {
+    ASSERT_EQ(a.size(), b.size());
+    EXPECT_EQ(b.find("OK")->second, "OK");
+    for (const auto& [key, value] : b) {
         if (key != "OK") {
-            EXPECT_EQ(textOf(a, key), text) << key;
+            EXPECT_EQ(a[key], value) << key;
         }
     }
 }
 
 TEST_F(UiTextOverlay, MissingKeysFallBackToEnglishThenToEmpty) {
     // A translation that lacks most keys: those show English.
-    LanguageTables::registerTable("de", [] {
+    LanguageTables::registerTable(LANGID_FR, [] {
         preferenceMap m;
-        m["OK"] = "OK (de)";
-        m["CRASH_INTRO"] = "Absturz\nzweite Zeile";
+        m["OK"] = "D'accord";
+        m["CRASH_INTRO"] = L"Premi\u00E8re ligne\nseconde ligne";
         return m;
     });
-    preferenceMap active = LanguageTables::buildOverlay("de");
-    EXPECT_EQ(textOf(active, "OK"), "OK (de)");
-    EXPECT_EQ(textOf(active, "CRASH_INTRO"), "Absturz\nzweite Zeile");
-    EXPECT_EQ(textOf(active, "CANCEL"), "Cancel");
-    EXPECT_EQ(active.size(), uiTextTableEn().size());
-    // A key no table holds reads as an empty text and is not added by looking.
-    EXPECT_TRUE(textOf(active, "NO_SUCH_KEY").empty());
-    EXPECT_EQ(active.size(), uiTextTableEn().size());
+    setLanguage(LANGID_FR);
+    EXPECT_EQ(text(u"OK"), "D'accord");
+    EXPECT_EQ(text(u"CRASH_INTRO"), L"Premi\u00E8re ligne\nseconde ligne");
+    EXPECT_EQ(text(u"CANCEL"), "Cancel");
+    // A key no table holds reads as an empty text, and looking does not add it.
+    EXPECT_TRUE(text(u"NO_SUCH_KEY").empty());
+    EXPECT_FALSE(languagePrefs->keyExists("NO_SUCH_KEY"));
 }
 
-TEST_F(UiTextOverlay, LineBreaksSurviveTheOverlay) {
-    // Every English text with line breaks keeps them, whichever language is chosen; the
-    // chosen language here lacks all of them.
-    LanguageTables::registerTable("fr", [] { return preferenceMap(); });
-    int texts = 0;
-    for (const char* id : {"en", "fr", "NONE"}) {
-        preferenceMap active = LanguageTables::buildOverlay(id);
+TEST_F(UiTextOverlay, LineBreaksSurviveSetLanguage) {
+    // Every English text with line breaks keeps them after the language set-up, also when
+    // the chosen language lacks all of them.
+    LanguageTables::registerTable(LANGID_FR, [] { return preferenceMap(); });
+    for (const char* id : {LANGID_EN, LANGID_FR, "NONE"}) {
+        delete languagePrefs;
+        languagePrefs = new PreferenceManager("lang");
+        setLanguage(id);
+        int texts = 0;
         for (const UiTextEntry& e : uiTextTableEn()) {
             if (e.text.find(u'\n') == std::u16string_view::npos)
                 continue;
             ++texts;
-            EXPECT_EQ(textOf(active, Converter::kastr2wxstr(kastr(e.key))),
-                      Converter::kastr2wxstr(kastr(e.text)))
+            EXPECT_EQ(text(e.key), Converter::kastr2wxstr(kastr(e.text)))
                 << id << " " << utf8(e.key);
         }
+        EXPECT_GE(texts, 15) << id; // CRASH_MESSAGE, TIME_OFFSET_INFO_DETAIL, OLD_FORMAT_HINT, ...
+        EXPECT_EQ(text(u"CRASH_MESSAGE").Freq('\n'), 1) << id;
+        EXPECT_EQ(text(u"TIME_OFFSET_INFO_DETAIL").Freq('\n'), 6) << id;
     }
-    EXPECT_GE(texts, 3 * 15); // CRASH_MESSAGE, TIME_OFFSET_INFO_DETAIL, OLD_FORMAT_HINT, ...
-    const wxString crash = textOf(LanguageTables::buildOverlay("fr"), "CRASH_MESSAGE");
-    EXPECT_EQ(crash.Freq('\n'), 1);
 }
 
 } // namespace
