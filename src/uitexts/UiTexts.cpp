@@ -1,6 +1,7 @@
 #include "uitexts/UiTexts.h"
 
 #include "prefs/LanguageTables.h"
+#include "prefs/PreferenceManager.h"
 #include "utils/HotkeyIds.h"
 
 namespace {
@@ -26,4 +27,14 @@ void registerUiTextTables() {
         LanguageTables::registerTable(wxString::FromAscii(language.id),
                                       [table] { return UiTextTables::toPreferenceMap(table()); });
     }
+}
+
+wxString uiText(const wxString& key) {
+    return languagePrefs ? languagePrefs->GetPref(key) : wxString();
+}
+
+wxString uiTextOr(const wxString& key, const wxString& fallback) {
+    if (languagePrefs == nullptr || !languagePrefs->keyExists(key))
+        return fallback;
+    return languagePrefs->GetPref(key);
 }

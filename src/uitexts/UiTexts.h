@@ -2,6 +2,8 @@
 
 #include "uitexts/UiTextTables.h"
 
+#include <wx/string.h>
+
 /// The UI text tables compiled into the program, one source file per language
 /// (UiTexts<Lang>.cpp). English is the base: it holds every text key the program uses; every
 /// other language is laid over it, so a key a translation lacks shows its English text.
@@ -22,5 +24,15 @@ struct UiTextLanguage {
 std::span<const UiTextLanguage> uiTextLanguages();
 
 /// Registers every compiled table with the language overlay (`LanguageTables`). Start-up calls
-/// it once before the language is set; calling it again replaces the same registrations.
+/// it once before `Inits::setLanguage`; calling it again replaces the same registrations.
 void registerUiTextTables();
+
+/// The text of a key in the active UI text table (`languagePrefs`): the chosen language's text,
+/// else the English one, else an empty text. Never adds the key; an empty text also before the
+/// table exists. Callable from any thread once start-up has set the language. The completeness
+/// check finds keys passed here as literals or named constants.
+wxString uiText(const wxString& key);
+
+/// Like `uiText`, but `fallback` when no table holds the key: for keys composed at run time
+/// (for example an error title under "RYN_" + reason + "_TITLE"), whose absence is expected.
+wxString uiTextOr(const wxString& key, const wxString& fallback);

@@ -271,6 +271,20 @@ TEST_F(UiTextOverlay, MissingKeysFallBackToEnglishThenToEmpty) {
     // A key no table holds reads as an empty text, and looking does not add it.
     EXPECT_TRUE(text(u"NO_SUCH_KEY").empty());
     EXPECT_FALSE(languagePrefs->keyExists("NO_SUCH_KEY"));
+    // The helpers read the same table; a composed key without text keeps the caller's text.
+    EXPECT_EQ(uiText("OK"), "D'accord");
+    EXPECT_EQ(uiText("CANCEL"), "Cancel");
+    EXPECT_TRUE(uiText("NO_SUCH_KEY").empty());
+    EXPECT_EQ(uiTextOr("RYN_KACE07_TITLE", "from the service"), "Request aborted");
+    EXPECT_EQ(uiTextOr("RYN_KAE01_TITLE", "from the service"), "from the service");
+    EXPECT_FALSE(languagePrefs->keyExists("RYN_KAE01_TITLE"));
+}
+
+TEST_F(UiTextOverlay, HelpersReadNothingBeforeTheTableExists) {
+    delete languagePrefs;
+    languagePrefs = nullptr;
+    EXPECT_TRUE(uiText("OK").empty());
+    EXPECT_EQ(uiTextOr("OK", "fallback"), "fallback");
 }
 
 TEST_F(UiTextOverlay, LineBreaksSurviveSetLanguage) {
