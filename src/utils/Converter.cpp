@@ -3,12 +3,15 @@
 #include <wx/log.h>
 #include <wx/regex.h>
 
+#include <jansson.h>
 #include <utf8.h>
 
 #include <array>
 #include <charconv>
+#include <cstdlib>
 #include <exception>
 #include <iterator>
+#include <memory>
 
 static_assert(sizeof(wchar_t) == 4, "wxString and std::wstring are taken to hold UTF-32");
 
@@ -168,6 +171,13 @@ std::wstring Converter::int2wstr(int value) {
 
 kastr Converter::int2kastr(int value) {
     return intToText<kastr>(value);
+}
+
+std::string Converter::json2str(const json_t* json) {
+    if (!json)
+        return {};
+    std::unique_ptr<char, decltype(&std::free)> text(json_dumps(json, 0), &std::free);
+    return text ? std::string(text.get()) : std::string();
 }
 
 std::filesystem::path Converter::wxstr2StdPath(const wxString& text) {

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <string>
 
+struct json_t;
+
 /// Conversions between the string and path types that meet in the program, and a few small text
 /// clean-ups. All operations are static, free of state and safe to call from any thread.
 ///
@@ -60,6 +62,12 @@ public:
     /// Decimal text, "-" before negative numbers; independent of the locale.
     static std::wstring int2wstr(int value);
     static kastr int2kastr(int value);
+
+    // --- JSON -----------------------------------------------------------------------------------
+
+    /// The compact text of a JSON array or object (jansson's serialiser without flags). Empty when
+    /// `json` is null or cannot be serialised (for example a bare number or string).
+    static std::string json2str(const json_t* json);
 
     // --- paths --------------------------------------------------------------------------------
     // Failures log a warning ("Error creating std::filesystem::path from ...: <reason>") and give

@@ -1,6 +1,7 @@
 #include "utils/Converter.h"
 
 #include <gtest/gtest.h>
+#include <jansson.h>
 #include <utf8.h>
 
 #include <string>
@@ -159,4 +160,17 @@ TEST(ConverterTest, EscapeForRegex) {
               u"\\\\\\^\\$\\.\\|\\?\\*\\+\\(\\)\\[\\{\\]\\}");
     EXPECT_EQ(Converter::escape2wstr(std::wstring(L"a-b")), L"a-b");
     EXPECT_EQ(Converter::escape2wstr(kastr(u"\U0001F600.")), u"\U0001F600\\.");
+}
+
+TEST(ConverterTest, JsonToCompactText) {
+    json_t* object = json_pack("{s:i, s:[s, b]}", "a", 1, "list", "x\u00e9", true);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(Converter::json2str(object), "{\"a\": 1, \"list\": [\"x\xC3\xA9\", true]}");
+    json_decref(object);
+
+    // A bare value is not serialised without flags; nothing crashes on null.
+    json_t* number = json_integer(5);
+    EXPECT_EQ(Converter::json2str(number), "");
+    json_decref(number);
+    EXPECT_EQ(Converter::json2str(nullptr), "");
 }
