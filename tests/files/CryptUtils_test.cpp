@@ -201,3 +201,27 @@ TEST(JobStore, DamagedRecordIsReportedNotReplaced) {
 }
 
 } // namespace
+
+namespace {
+
+// The ECIES layout checked against an independent implementation of the service's scheme.
+TEST_F(KeyPairTest, EciesMatchesAnIndependentPeer) {
+    const std::string peer = std::string(KA_TEST_DATA_DIR) + "/files/ecies_peer.py";
+    const std::string plain = "Interview 3, Minute 12: \xc3\xa4\xc3\xb6\xc3\xbc and more text";
+    katest::writeFile(dir / "priv.der", pair->privKey);
+    katest::writeFile(dir / "pub.der", CryptUtils::decodeBase64(pair->pubKey));
+
+    katest::writeFile(dir / "c1", CryptUtils::encryptWithPubKey(plain, pair->pubKey));
+    std::string cmd = "python3 '" + peer + "' decrypt '" + (dir / "priv.der").string() + "' '" +
+                      (dir / "c1").string() + "' '" + (dir / "p1").string() + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    EXPECT_EQ(katest::readFile(dir / "p1"), plain);
+
+    katest::writeFile(dir / "p2", plain);
+    cmd = "python3 '" + peer + "' encrypt '" + (dir / "pub.der").string() + "' '" +
+          (dir / "p2").string() + "' '" + (dir / "c2").string() + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    EXPECT_EQ(CryptUtils::decryptWithPrivKey(katest::readFile(dir / "c2"), pair->privKey), plain);
+}
+
+} // namespace

@@ -380,3 +380,156 @@ TEST(PreferenceKeys, CreateKeyAppendsTheNumber) {
 }
 
 } // namespace
+
+namespace {
+
+// The store's documented edge cases, one row each, every row on a fresh store and file.
+TEST(PreferenceManagerEdgeCases, Table) {
+    struct Ctx {
+        fs::path file;
+        PreferenceManager& prefs;
+        std::vector<Event>& events;
+        Recorder& recorder;
+        void load(const std::string& bytes) {
+            katest::writeFile(file, bytes);
+            prefs.Load();
+        }
+    };
+    struct Row {
+        const char* name;
+        std::function<void(Ctx&)> check;
+    } rows[] = {
+        {"a further = stays in the value",
+         [](Ctx& c) {
+             c.load("K=a=b\r\n");
+             EXPECT_EQ(c.prefs.GetPref("K"), "a=b");
+         }},
+        {"a line without = is a key with an empty value, saved with =",
+         [](Ctx& c) {
+             c.load("LONELY\r\n");
+             EXPECT_TRUE(c.prefs.keyExists("LONELY"));
+             c.prefs.Save();
+             EXPECT_EQ(katest::readFile(c.file), "LONELY=\r\n");
+         }},
+        {"blanks belong to key and value",
+         [](Ctx& c) {
+             c.load(" K = v \r\n");
+             EXPECT_EQ(c.prefs.GetPref(" K "), " v ");
+         }},
+        {"empty lines and lines starting with = are skipped",
+         [](Ctx& c) {
+             c.load("\r\n=x\r\nA=1\r\n");
+             c.prefs.Save();
+             EXPECT_EQ(katest::readFile(c.file), "A=1\r\n");
+         }},
+        {"a file key without default survives and ResetAll leaves it",
+         [](Ctx& c) {
+             c.prefs.Add("D", "d", true);
+             c.load("EXTRA=x\r\nD=changed\r\n");
+             c.prefs.ResetAll();
+             EXPECT_EQ(c.prefs.GetPref("EXTRA"), "x");
+             EXPECT_EQ(c.prefs.GetPref("D"), "d");
+             EXPECT_NE(katest::readFile(c.file).find("EXTRA=x\r\n"), std::string::npos);
+         }},
+        {"GetPrefBool true for 1, 01, blank 1, 1 letters; false for true, 2, empty, absent",
+         [](Ctx& c) {
+             c.load("A=1\r\nB=01\r\nC= 1\r\nD=1x\r\nE=true\r\nF=2\r\nG=\r\n");
+             for (const char* k : {"A", "B", "C", "D"})
+                 EXPECT_TRUE(c.prefs.GetPrefBool(k)) << k;
+             for (const char* k : {"E", "F", "G", "ABSENT"})
+                 EXPECT_FALSE(c.prefs.GetPrefBool(k)) << k;
+         }},
+        {"GetPrefInt 12 for 12 letters, 0 for letters, -1 for -1",
+         [](Ctx& c) {
+             c.load("A=12ab\r\nB=ab\r\nC=-1\r\n");
+             EXPECT_EQ(c.prefs.GetPrefInt("A"), 12);
+             EXPECT_EQ(c.prefs.GetPrefInt("B"), 0);
+             EXPECT_EQ(c.prefs.GetPrefInt("C"), -1);
+         }},
+        {"GetPref of a key never added inserts nothing",
+         [](Ctx& c) {
+             EXPECT_EQ(c.prefs.GetPref("NEVER"), "");
+             EXPECT_FALSE(c.prefs.keyExists("NEVER"));
+         }},
+        {"ChangePref with the stored value: no notification, no file",
+         [](Ctx& c) {
+             c.prefs.Add("K", "v", true);
+             c.events.clear();
+             c.prefs.ChangePref("K", "v");
+             EXPECT_TRUE(c.events.empty());
+             EXPECT_FALSE(fs::exists(c.file));
+         }},
+        {"ChangePref bool true stores 1, int -1 stores -1",
+         [](Ctx& c) {
+             c.prefs.ChangePref("B", true);
+             c.prefs.ChangePref("I", -1);
+             EXPECT_EQ(c.prefs.GetPref("B"), "1");
+             EXPECT_EQ(c.prefs.GetPref("I"), "-1");
+         }},
+        {"ResetPref of a key at its default does nothing",
+         [](Ctx& c) {
+             c.prefs.Add("K", "d", true);
+             c.events.clear();
+             c.prefs.ResetPref("K");
+             EXPECT_TRUE(c.events.empty());
+             EXPECT_FALSE(fs::exists(c.file));
+         }},
+        {"Remove of an absent key still notifies",
+         [](Ctx& c) {
+             c.prefs.Remove("K");
+             EXPECT_EQ(c.events, (std::vector<Event>{{"r", "K", PreferenceObserver::PREFERENCE_REMOVED}}));
+         }},
+        {"an observer registered first is called before earlier ones",
+         [](Ctx& c) {
+             Recorder early("first", c.events);
+             c.prefs.registerObserver(&early, "K", true);
+             c.prefs.Disable("K");
+             ASSERT_EQ(c.events.size(), 2u);
+             EXPECT_EQ(c.events[0].observer, "first");
+             c.prefs.deregisterObserver(&early);
+         }},
+        {"registered twice: called twice; one keyed deregister leaves one",
+         [](Ctx& c) {
+             c.prefs.registerObserver(&c.recorder, "K");
+             c.prefs.Enable("K");
+             EXPECT_EQ(c.events.size(), 2u);
+             c.events.clear();
+             c.prefs.deregisterObserver(&c.recorder, "K");
+             c.prefs.Enable("K");
+             EXPECT_EQ(c.events.size(), 1u);
+         }},
+        {"Disable and Enable change no value and write no file",
+         [](Ctx& c) {
+             c.prefs.Add("K", "v", true);
+             c.prefs.Disable("K");
+             c.prefs.Enable("K");
+             EXPECT_EQ(c.prefs.GetPref("K"), "v");
+             EXPECT_FALSE(fs::exists(c.file));
+         }},
+        {"ISO 8859-1 without BOM is read and saved back as UTF-8",
+         [](Ctx& c) {
+             c.load("K=\xfc\r\n");
+             c.prefs.Save();
+             EXPECT_EQ(katest::readFile(c.file), "K=\xc3\xbc\r\n");
+         }},
+        {"lines are saved in ordinal order of the whole line",
+         [](Ctx& c) {
+             for (const char* k : {"b", "B", "A_", "A", "A1", "a"})
+                 c.prefs.Add(k, "", false);
+             c.prefs.Save();
+             EXPECT_EQ(katest::readFile(c.file), "A1=\r\nA=\r\nA_=\r\nB=\r\na=\r\nb=\r\n");
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        katest::TempDir dir;
+        PreferenceManager prefs(wxString::FromUTF8((dir / "prefs.pref").string()));
+        std::vector<Event> events;
+        Recorder recorder("r", events);
+        prefs.registerObserver(&recorder, "K");
+        Ctx ctx{dir / "prefs.pref", prefs, events, recorder};
+        row.check(ctx);
+    }
+}
+
+} // namespace
