@@ -1,0 +1,176 @@
+#include "data/CodeRegistry.h"
+
+#include "data/Code.h"
+#include "data/CodeRegistryObserver.h"
+#include "data/ObserverList.h"
+#include "data/Project.h"
+#include "utils/Converter.h"
+
+#include <algorithm>
+#include <map>
+#include <shared_mutex>
+
+namespace {
+
+struct State {
+    std::shared_mutex mutex;
+    std::map<const Project*, std::vector<std::shared_ptr<Code>>> codes;
+    std::weak_ptr<Code> recent;
+    ObserverList<CodeRegistryObserver> observers;
+};
+
+State& state() {
+    static State* s = new State;
+    return *s;
+}
+
+} // namespace
+
+std::shared_ptr<Code> CodeRegistry::create(const std::shared_ptr<Code>& parent, const kastr& name,
+                                           int index, bool notify) {
+    std::shared_ptr<Project> project = parent ? parent->getProject() : nullptr;
+    auto code = std::make_shared<Code>(name, project);
+    insert(code);
+    if (parent) {
+        code->setParent(parent);
+        parent->addChild(code, index);
+    }
+    if (notify) {
+        createNotification(code.get());
+        if (parent)
+            updateNotification(parent.get(), Code::CHILDREN);
+    }
+    return code;
+}
+
+void CodeRegistry::create(const std::string& nameUtf8, const std::shared_ptr<Project>& project,
+                          bool notify) {
+    auto code = std::make_shared<Code>(Converter::str2kastr(nameUtf8), project);
+    insert(code);
+    if (notify)
+        createNotification(code.get());
+}
+
+void CodeRegistry::insert(const std::shared_ptr<Code>& code) {
+    if (!code)
+        return;
+    std::unique_lock lock(state().mutex);
+    state().codes[code->getProject().get()].push_back(code);
+    state().recent = code;
+}
+
+void CodeRegistry::remove(const std::shared_ptr<Code>& code) {
+    if (!isRegistered(code.get()))
+        return;
+    if (auto parent = code->getParent()) {
+        if (parent->eraseChild(code.get()) >= 0)
+            updateNotification(parent.get(), Code::CHILDREN);
+    }
+    while (code->hasChildren()) {
+        code->eraseChild(code->getChild(0).get());
+        updateNotification(code.get(), Code::CHILDREN);
+    }
+    std::shared_ptr<Project> project = code->getProject();
+    state().observers.notify(project.get(), [&](CodeRegistryObserver& o) {
+        o.beforeDeleteCode(code.get());
+    });
+    {
+        std::unique_lock lock(state().mutex);
+        auto it = state().codes.find(project.get());
+        if (it != state().codes.end()) {
+            auto& list = it->second;
+            list.erase(std::remove(list.begin(), list.end(), code), list.end());
+            if (list.empty())
+                state().codes.erase(it);
+        }
+    }
+    const void* former = code.get();
+    state().observers.notify(project.get(),
+                             [&](CodeRegistryObserver& o) { o.afterDeleteCode(former); });
+}
+
+std::shared_ptr<Code> CodeRegistry::getRecent() {
+    std::shared_lock lock(state().mutex);
+    return state().recent.lock();
+}
+
+std::shared_ptr<Code> CodeRegistry::getCode(const Code* code) {
+    if (!code)
+        return getNullCode();
+    std::shared_lock lock(state().mutex);
+    auto it = state().codes.find(code->getProject().get());
+    if (it == state().codes.end())
+        return nullptr;
+    for (const auto& c : it->second)
+        if (c.get() == code)
+            return c;
+    return nullptr;
+}
+
+std::shared_ptr<Code> CodeRegistry::getNullCode() {
+    static const std::shared_ptr<Code> nullCode = std::make_shared<NullCode>();
+    return nullCode;
+}
+
+bool CodeRegistry::isRegistered(const Code* code) {
+    return code && getCode(code) != nullptr;
+}
+
+std::vector<std::shared_ptr<Code>> CodeRegistry::getCodes(const std::shared_ptr<Project>& project) {
+    std::shared_lock lock(state().mutex);
+    auto it = state().codes.find(project.get());
+    return it == state().codes.end() ? std::vector<std::shared_ptr<Code>>{} : it->second;
+}
+
+void CodeRegistry::clear(const std::shared_ptr<Project>& project) {
+    auto codes = getCodes(project);
+    for (auto it = codes.rbegin(); it != codes.rend(); ++it)
+        remove(*it);
+}
+
+void CodeRegistry::createNotification(Code* code) {
+    if (!code)
+        return;
+    auto project = code->getProject();
+    state().observers.notify(project.get(), [&](CodeRegistryObserver& o) { o.afterCreateCode(code); });
+}
+
+void CodeRegistry::updateNotification(Code* code, int property) {
+    if (!code)
+        return;
+    auto project = code->getProject();
+    state().observers.notify(project.get(), [&](CodeRegistryObserver& o) {
+        o.afterUpdateCode(code, static_cast<Code::Property>(property));
+    });
+}
+
+kastr CodeRegistry::testTitle(const kastr& name, const Code* parent) {
+    if (!parent)
+        return name;
+    auto taken = [&](const kastr& candidate) {
+        for (const auto& c : parent->getChildren())
+            if (c->getName() == candidate)
+                return true;
+        return false;
+    };
+    if (!taken(name))
+        return name;
+    for (int n = 1;; ++n) {
+        kastr candidate = name + u"_" + Converter::int2kastr(n);
+        if (!taken(candidate))
+            return candidate;
+    }
+}
+
+void CodeRegistry::enregisterObserver(CodeRegistryObserver* observer, bool activeOnly) {
+    state().observers.add(observer, Subscription(activeOnly));
+}
+
+void CodeRegistry::enregisterObserver(CodeRegistryObserver* observer,
+                                      const Subscription& subscription) {
+    state().observers.add(observer, subscription);
+}
+
+void CodeRegistry::deregisterObserver(CodeRegistryObserver* observer) {
+    state().observers.remove(observer);
+}

@@ -1,0 +1,283 @@
+#include "data/DocumentRegistry.h"
+
+#include "data/DocumentChangeEvent.h"
+#include "data/DocumentRegistryObserver.h"
+#include "data/Memo.h"
+#include "data/ModelLog.h"
+#include "data/ObserverList.h"
+#include "data/Project.h"
+#include "data/Text.h"
+#include "utils/Converter.h"
+
+#include <algorithm>
+#include <map>
+#include <shared_mutex>
+
+namespace {
+
+struct State {
+    std::shared_mutex mutex;
+    std::map<const Project*, std::vector<std::shared_ptr<Document>>> documents;
+    std::weak_ptr<Document> recent;
+    std::weak_ptr<Text> recentText;
+    ObserverList<DocumentRegistryObserver> observers;
+};
+
+State& state() {
+    static State* s = new State;
+    return *s;
+}
+
+int indexIn(const std::vector<std::shared_ptr<Document>>& list, const Document* document) {
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].get() == document)
+            return static_cast<int>(i);
+    return -1;
+}
+
+std::shared_ptr<Project> projectOf(const std::weak_ptr<Memoable>& owner) {
+    auto o = owner.lock();
+    auto item = dynamic_cast<const DataItem*>(o.get());
+    return item ? item->getProject() : nullptr;
+}
+
+} // namespace
+
+std::shared_ptr<Text> DocumentRegistry::createText(const kastr& title,
+                                                   const std::shared_ptr<Project>& project) {
+    return createText(title, kastr(), {0}, project);
+}
+
+std::shared_ptr<Text> DocumentRegistry::createText(const kastr& title, const kastr& content,
+                                                   const std::vector<int>& paraStarts,
+                                                   const std::shared_ptr<Project>& project) {
+    auto text = std::make_shared<Text>(testTitle(title, project), project);
+    text->setContent(content, paraStarts.empty() ? std::vector<int>{0} : paraStarts);
+    std::unique_lock lock(state().mutex);
+    state().recent = text;
+    state().recentText = text;
+    return text;
+}
+
+std::shared_ptr<Text> DocumentRegistry::createText(const kastr& title, const kastr& content,
+                                                   const std::vector<int>& paraStarts,
+                                                   const std::shared_ptr<Memo>& memo,
+                                                   const std::shared_ptr<Project>& project) {
+    auto text = createText(title, content, paraStarts, project);
+    if (memo) {
+        memo->setOwner(std::static_pointer_cast<Memoable>(text));
+        text->insertMemo(memo, -1);
+    }
+    return text;
+}
+
+std::shared_ptr<Memo> DocumentRegistry::createMemo(const std::weak_ptr<Memoable>& owner) {
+    return std::make_shared<Memo>(owner, projectOf(owner));
+}
+
+std::shared_ptr<Memo> DocumentRegistry::createMemo(const std::weak_ptr<Memoable>& owner,
+                                                   const kastr& content,
+                                                   const std::vector<int>& paraStarts) {
+    auto memo = createMemo(owner);
+    memo->setContent(content, paraStarts.empty() ? std::vector<int>{0} : paraStarts);
+    return memo;
+}
+
+std::shared_ptr<AIImpuls> DocumentRegistry::createImpuls(const std::weak_ptr<Memoable>& owner) {
+    return std::make_shared<AIImpuls>(owner, projectOf(owner));
+}
+
+std::shared_ptr<AIImpuls> DocumentRegistry::createImpuls(const std::weak_ptr<Memoable>& owner,
+                                                         const kastr& content,
+                                                         const std::vector<int>& paraStarts) {
+    auto impuls = createImpuls(owner);
+    impuls->setContent(content, paraStarts.empty() ? std::vector<int>{0} : paraStarts);
+    return impuls;
+}
+
+void DocumentRegistry::insert(const std::shared_ptr<Document>& document, int index,
+                              const std::shared_ptr<Project>& project, bool notify) {
+    if (!document || document == getNullDocument())
+        return;
+    document->setProject(project);
+    {
+        std::unique_lock lock(state().mutex);
+        auto& list = state().documents[project.get()];
+        if (indexIn(list, document.get()) >= 0)
+            return;
+        if (index < 0 || index >= static_cast<int>(list.size()))
+            list.push_back(document);
+        else
+            list.insert(list.begin() + index, document);
+        state().recent = document;
+    }
+    if (notify)
+        state().observers.notify(project.get(), [&](DocumentRegistryObserver& o) {
+            o.afterCreateDocument(document.get());
+        });
+}
+
+void DocumentRegistry::remove(const std::shared_ptr<Document>& document) {
+    if (!document || getIndex(document.get()) < 0)
+        return;
+    auto project = document->getProject();
+    state().observers.notify(project.get(), [&](DocumentRegistryObserver& o) {
+        o.beforeDeleteDocument(document.get());
+    });
+    {
+        std::unique_lock lock(state().mutex);
+        auto it = state().documents.find(project.get());
+        if (it != state().documents.end()) {
+            auto& list = it->second;
+            list.erase(std::remove(list.begin(), list.end(), document), list.end());
+        }
+    }
+    const void* former = document.get();
+    state().observers.notify(project.get(),
+                             [&](DocumentRegistryObserver& o) { o.afterDeleteDocument(former); });
+}
+
+void DocumentRegistry::moveBefore(const std::shared_ptr<Document>& document,
+                                  const std::shared_ptr<Document>& other) {
+    if (!document)
+        return;
+    auto project = document->getProject();
+    {
+        std::unique_lock lock(state().mutex);
+        auto it = state().documents.find(project.get());
+        const int from = it == state().documents.end() ? -1 : indexIn(it->second, document.get());
+        if (from < 0) {
+            lock.unlock();
+            logModelWarning("DocumentRegistry::moveBefore: document not in registry");
+            return;
+        }
+        auto& list = it->second;
+        list.erase(list.begin() + from);
+        const int to = indexIn(list, other.get());
+        if (to < 0)
+            list.push_back(document);
+        else
+            list.insert(list.begin() + to, document);
+    }
+    state().observers.notify(project.get(), [&](DocumentRegistryObserver& o) {
+        o.afterMoveDocument(document.get());
+    });
+}
+
+int DocumentRegistry::getIndex(const Document* document) {
+    if (!document)
+        return -1;
+    std::shared_lock lock(state().mutex);
+    auto it = state().documents.find(document->getProject().get());
+    return it == state().documents.end() ? -1 : indexIn(it->second, document);
+}
+
+std::shared_ptr<Document> DocumentRegistry::getSuccessor(const Document* document) {
+    if (!document)
+        return nullptr;
+    std::shared_lock lock(state().mutex);
+    auto it = state().documents.find(document->getProject().get());
+    if (it == state().documents.end())
+        return nullptr;
+    const int i = indexIn(it->second, document);
+    if (i < 0 || i + 1 >= static_cast<int>(it->second.size()))
+        return nullptr;
+    return it->second[i + 1];
+}
+
+std::shared_ptr<Document> DocumentRegistry::getRecent() {
+    std::shared_lock lock(state().mutex);
+    return state().recent.lock();
+}
+
+void DocumentRegistry::setRecent(const std::shared_ptr<Document>& document) {
+    std::unique_lock lock(state().mutex);
+    state().recent = document;
+}
+
+std::shared_ptr<Text> DocumentRegistry::getRecentText() {
+    std::shared_lock lock(state().mutex);
+    return state().recentText.lock();
+}
+
+std::vector<std::shared_ptr<Document>> DocumentRegistry::getAllDocuments(
+    const std::shared_ptr<Project>& project) {
+    std::shared_lock lock(state().mutex);
+    auto it = state().documents.find(project.get());
+    return it == state().documents.end() ? std::vector<std::shared_ptr<Document>>{} : it->second;
+}
+
+std::vector<std::shared_ptr<Text>> DocumentRegistry::getAllTexts(const std::shared_ptr<Project>& project) {
+    std::vector<std::shared_ptr<Text>> texts;
+    for (const auto& d : getAllDocuments(project))
+        if (d->matchesType(typeBits(DataItemType::Text)))
+            if (auto t = std::dynamic_pointer_cast<Text>(d))
+                texts.push_back(t);
+    return texts;
+}
+
+std::shared_ptr<Text> DocumentRegistry::getText(const std::shared_ptr<Project>& project,
+                                                const kastr& title) {
+    for (const auto& t : getAllTexts(project))
+        if (t->getTitle() == title)
+            return t;
+    return nullptr;
+}
+
+std::shared_ptr<Document> DocumentRegistry::getDocument(const Document* document) {
+    if (!document)
+        return nullptr;
+    std::shared_lock lock(state().mutex);
+    auto it = state().documents.find(document->getProject().get());
+    if (it == state().documents.end())
+        return nullptr;
+    const int i = indexIn(it->second, document);
+    return i < 0 ? nullptr : it->second[i];
+}
+
+std::shared_ptr<Document> DocumentRegistry::getNullDocument() {
+    static const std::shared_ptr<Document> nullDocument = std::make_shared<Document>();
+    return nullDocument;
+}
+
+kastr DocumentRegistry::testTitle(const kastr& title, const std::shared_ptr<Project>& project) {
+    const auto texts = getAllTexts(project);
+    auto taken = [&](const kastr& candidate) {
+        return std::any_of(texts.begin(), texts.end(),
+                           [&](const auto& t) { return t->getTitle() == candidate; });
+    };
+    kastr candidate = title;
+    for (int n = 1; taken(candidate); ++n)
+        candidate = title + u"_" + Converter::int2kastr(n);
+    return candidate;
+}
+
+void DocumentRegistry::clear(const std::shared_ptr<Project>& project) {
+    auto documents = getAllDocuments(project);
+    for (auto it = documents.rbegin(); it != documents.rend(); ++it)
+        remove(*it);
+    std::unique_lock lock(state().mutex);
+    state().documents.erase(project.get());
+}
+
+void DocumentRegistry::updateNotification(const DocumentChangeEvent& event) {
+    Document* document = event.getDocument();
+    if (!document || !document->isInfoOnUpdate())
+        return;
+    auto project = document->getProject();
+    state().observers.notify(project.get(),
+                             [&](DocumentRegistryObserver& o) { o.afterUpdateDocument(event); });
+}
+
+void DocumentRegistry::enregisterObserver(DocumentRegistryObserver* observer, bool activeOnly) {
+    state().observers.add(observer, Subscription(activeOnly));
+}
+
+void DocumentRegistry::enregisterObserver(DocumentRegistryObserver* observer,
+                                          const Subscription& subscription) {
+    state().observers.add(observer, subscription);
+}
+
+void DocumentRegistry::deregisterObserver(DocumentRegistryObserver* observer) {
+    state().observers.remove(observer);
+}

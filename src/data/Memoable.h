@@ -1,0 +1,42 @@
+#pragma once
+
+#include "data/DataItemType.h"
+#include "data/TypedObject.h"
+#include "utils/kastr.h"
+
+#include <list>
+#include <memory>
+#include <vector>
+
+class Document;
+class Memo;
+
+/// Mixin of the items that own memos (codes, groups, persons, texts, comments, AI dialogs). The
+/// owner holds its memos and AI impulses in one ordered list; a memo refers to its owner weakly.
+/// Changing the list sends nothing; the commands send the notices.
+class Memoable : public virtual TypedObject<DataItemType> {
+public:
+    ~Memoable() override;
+
+    /// The owner's name (a code's, group's, person's or dialog's) or a text's title.
+    virtual kastr getName() const = 0;
+    kastr getTitle() const { return getName(); }
+
+    /// The memo's index in the list, −1 when absent.
+    int indexOfMemo(const Memo* memo) const;
+    /// Appends the memo unless the owner has it already.
+    void addMemo(const std::shared_ptr<Memo>& memo);
+    bool hasMemo(const Document* document) const;
+    /// The default filter passes memos and AI impulses alike.
+    bool hasMemos(const TypeFilter<DataItemType>& filter = {}) const;
+    std::vector<std::shared_ptr<Memo>> getMemos(const TypeFilter<DataItemType>& filter = {}) const;
+    int getMemoCount() const { return static_cast<int>(memos_.size()); }
+
+    /// Takes the memo out of the list when present, then inserts it at the index when
+    /// 0 <= index <= count, else appends. A null memo is ignored.
+    virtual void insertMemo(const std::shared_ptr<Memo>& memo, int index);
+    virtual void removeMemo(const std::shared_ptr<Memo>& memo);
+
+private:
+    std::list<std::shared_ptr<Memo>> memos_;
+};

@@ -1,0 +1,587 @@
+#include "data/PassageRegistry.h"
+
+#include "data/Code.h"
+#include "data/Coding.h"
+#include "data/Comment.h"
+#include "data/Document.h"
+#include "data/MetaInfo.h"
+#include "data/MetaInfoRange.h"
+#include "data/ObserverList.h"
+#include "data/PassageEvent.h"
+#include "data/PassageRegistryObserver.h"
+#include "data/Project.h"
+
+#include <algorithm>
+#include <map>
+#include <shared_mutex>
+
+namespace {
+
+using PassagePtr = std::shared_ptr<Passage>;
+
+/// One sorted list of a document. `dirty` is set when a listed passage changed its range;
+/// the list is sorted again before the next read. `maxLength` bounds the search window of
+/// position queries.
+struct List {
+    std::vector<PassagePtr> items;
+    bool dirty = false;
+    int maxLength = 0;
+
+    void ensureSorted() {
+        if (!dirty)
+            return;
+        if (!std::is_sorted(items.begin(), items.end(), PassageRegistry::compare_pos_code))
+            std::stable_sort(items.begin(), items.end(), PassageRegistry::compare_pos_code);
+        maxLength = 0;
+        for (const auto& p : items)
+            maxLength = std::max(maxLength, p->getLength());
+        dirty = false;
+    }
+
+    bool contains(const Passage* passage) const {
+        return std::any_of(items.begin(), items.end(),
+                           [&](const auto& p) { return p.get() == passage; });
+    }
+
+    void add(const PassagePtr& passage) {
+        ensureSorted();
+        auto at = std::upper_bound(items.begin(), items.end(), passage,
+                                   PassageRegistry::compare_pos_code);
+        items.insert(at, passage);
+        maxLength = std::max(maxLength, passage->getLength());
+    }
+
+    bool erase(const Passage* passage) {
+        auto it = std::find_if(items.begin(), items.end(),
+                               [&](const auto& p) { return p.get() == passage; });
+        if (it == items.end())
+            return false;
+        items.erase(it);
+        return true;
+    }
+
+    /// Calls fn for every passage whose start lies in [from - maxLength, to], in order.
+    template <class Fn> void window(int from, int to, Fn&& fn) const {
+        const int lowest = from - std::max(0, maxLength);
+        auto it = std::lower_bound(items.begin(), items.end(), lowest,
+                                   [](const PassagePtr& p, int v) { return p->getStart() < v; });
+        for (; it != items.end() && (*it)->getStart() <= to; ++it)
+            fn(*it);
+    }
+};
+
+enum Kind { CODINGS = 0, COMMENTS = 1, METAS = 2 };
+
+struct Entry {
+    std::shared_ptr<Document> document;
+    List lists[3];
+
+    bool dirty() const { return lists[0].dirty || lists[1].dirty || lists[2].dirty; }
+    void ensureSorted() {
+        for (auto& l : lists)
+            l.ensureSorted();
+    }
+    bool empty() const {
+        return lists[0].items.empty() && lists[1].items.empty() && lists[2].items.empty();
+    }
+};
+
+struct State {
+    std::shared_mutex mutex;
+    std::map<const Document*, Entry> entries;
+    std::weak_ptr<Coding> recentCoding;
+    std::weak_ptr<Comment> recentComment;
+    std::weak_ptr<MetaInfoRange> recentMetaInfoRange;
+    ObserverList<PassageRegistryObserver> observers;
+};
+
+State& state() {
+    static State* s = new State;
+    return *s;
+}
+
+int kindOf(const Passage& passage) {
+    if (dynamic_cast<const Coding*>(&passage))
+        return CODINGS;
+    if (dynamic_cast<const Comment*>(&passage))
+        return COMMENTS;
+    if (dynamic_cast<const MetaInfoRange*>(&passage))
+        return METAS;
+    return -1;
+}
+
+/// Runs fn on the document's entry (null when none) under a lock, sorted.
+template <class Fn> auto readEntry(const Document* document, Fn&& fn) {
+    State& s = state();
+    {
+        std::shared_lock lock(s.mutex);
+        auto it = s.entries.find(document);
+        if (it == s.entries.end())
+            return fn(static_cast<const Entry*>(nullptr));
+        if (!it->second.dirty())
+            return fn(static_cast<const Entry*>(&it->second));
+    }
+    std::unique_lock lock(s.mutex);
+    auto it = s.entries.find(document);
+    if (it == s.entries.end())
+        return fn(static_cast<const Entry*>(nullptr));
+    it->second.ensureSorted();
+    return fn(static_cast<const Entry*>(&it->second));
+}
+
+template <class T> std::vector<std::shared_ptr<T>> castAll(const std::vector<PassagePtr>& list) {
+    std::vector<std::shared_ptr<T>> result;
+    result.reserve(list.size());
+    for (const auto& p : list)
+        result.push_back(std::static_pointer_cast<T>(p));
+    return result;
+}
+
+std::vector<PassagePtr> listOf(const Document* document, int kind) {
+    return readEntry(document, [&](const Entry* e) {
+        return e ? e->lists[kind].items : std::vector<PassagePtr>{};
+    });
+}
+
+std::vector<PassagePtr> intersecting(const Document* document, int kind, const Range& range) {
+    return readEntry(document, [&](const Entry* e) {
+        std::vector<PassagePtr> result;
+        if (!e)
+            return result;
+        e->lists[kind].window(range.getStart(), range.getEnd(), [&](const PassagePtr& p) {
+            if (p->getRange().intersects(range))
+                result.push_back(p);
+        });
+        return result;
+    });
+}
+
+bool allowed(const Passage& passage) {
+    return !passage.getDocument() || passage.getDocument()->isInfoOnUpdate();
+}
+
+void insertInto(const PassagePtr& passage, int kind, bool notify) {
+    if (!passage || !passage->getDocument())
+        return;
+    State& s = state();
+    {
+        std::unique_lock lock(s.mutex);
+        Entry& e = s.entries[passage->getDocument().get()];
+        e.document = passage->getDocument();
+        if (e.lists[kind].contains(passage.get()))
+            return;
+        e.lists[kind].add(passage);
+        if (kind == CODINGS)
+            s.recentCoding = std::static_pointer_cast<Coding>(passage);
+        else if (kind == COMMENTS)
+            s.recentComment = std::static_pointer_cast<Comment>(passage);
+        else
+            s.recentMetaInfoRange = std::static_pointer_cast<MetaInfoRange>(passage);
+    }
+    if (notify)
+        PassageRegistry::afterInsertNotification(passage);
+}
+
+} // namespace
+
+std::shared_ptr<Coding> PassageRegistry::create(const std::shared_ptr<Document>& document,
+                                                const Range& range,
+                                                const std::shared_ptr<Code>& code) {
+    auto coding = std::make_shared<Coding>(document, range, code);
+    std::unique_lock lock(state().mutex);
+    state().recentCoding = coding;
+    return coding;
+}
+
+std::shared_ptr<Comment> PassageRegistry::create(const std::shared_ptr<Document>& document,
+                                                 const Range& range) {
+    auto comment = std::make_shared<Comment>(document, range);
+    std::unique_lock lock(state().mutex);
+    state().recentComment = comment;
+    return comment;
+}
+
+std::shared_ptr<Comment> PassageRegistry::createAIComment(const std::shared_ptr<Document>& document,
+                                                          const Range& range) {
+    auto comment = std::make_shared<AIComment>(document, range);
+    std::unique_lock lock(state().mutex);
+    state().recentComment = comment;
+    return comment;
+}
+
+std::shared_ptr<MetaInfoRange> PassageRegistry::createMetaInfoRange(
+    const std::shared_ptr<Document>& document, const Range& range,
+    const std::shared_ptr<MetaInfo>& metaInfo) {
+    auto result = std::make_shared<MetaInfoRange>(document, range, metaInfo);
+    std::unique_lock lock(state().mutex);
+    state().recentMetaInfoRange = result;
+    return result;
+}
+
+void PassageRegistry::insert(const std::shared_ptr<Coding>& coding, bool notify) {
+    insertInto(coding, CODINGS, notify);
+}
+
+void PassageRegistry::insert(const std::shared_ptr<Comment>& comment, bool notify) {
+    insertInto(comment, COMMENTS, notify);
+}
+
+void PassageRegistry::insert(const std::shared_ptr<MetaInfoRange>& range, bool notify) {
+    insertInto(range, METAS, notify);
+}
+
+void PassageRegistry::insert(const PassagePtr& passage, bool notify) {
+    if (!passage)
+        return;
+    const int kind = kindOf(*passage);
+    if (kind >= 0)
+        insertInto(passage, kind, notify);
+}
+
+void PassageRegistry::bulkInsert(const std::vector<std::shared_ptr<Coding>>& codings) {
+    for (const auto& c : codings)
+        insertInto(c, CODINGS, false);
+}
+
+void PassageRegistry::remove(const PassagePtr& passage) {
+    if (!passage || !isPassageRegisteredAndRelevant(passage.get()))
+        return;
+    const int kind = kindOf(*passage);
+    auto project = passage->getProject();
+    const bool tell = allowed(*passage);
+    if (tell)
+        state().observers.notify(project.get(), [&](PassageRegistryObserver& o) {
+            o.beforeDeletePassage(passage.get());
+        });
+    {
+        std::unique_lock lock(state().mutex);
+        auto it = state().entries.find(passage->getDocument().get());
+        if (it != state().entries.end()) {
+            it->second.lists[kind].erase(passage.get());
+            if (it->second.empty())
+                state().entries.erase(it);
+        }
+    }
+    const void* former = passage.get();
+    if (tell)
+        state().observers.notify(project.get(), [&](PassageRegistryObserver& o) {
+            o.afterDeletePassage(former);
+        });
+}
+
+void PassageRegistry::removeAll(const Document* document) {
+    for (const auto& p : getPassages(document))
+        remove(p);
+}
+
+bool PassageRegistry::isPassageRegisteredAndRelevant(const Passage* passage) {
+    return getPassage(passage) != nullptr;
+}
+
+PassagePtr PassageRegistry::getPassage(const Passage* passage) {
+    if (!passage || !passage->getDocument())
+        return nullptr;
+    const int kind = kindOf(*passage);
+    if (kind < 0)
+        return nullptr;
+    std::shared_lock lock(state().mutex);
+    auto it = state().entries.find(passage->getDocument().get());
+    if (it == state().entries.end())
+        return nullptr;
+    for (const auto& p : it->second.lists[kind].items)
+        if (p.get() == passage)
+            return p;
+    return nullptr;
+}
+
+std::shared_ptr<Coding> PassageRegistry::getRecentCoding() {
+    std::shared_lock lock(state().mutex);
+    return state().recentCoding.lock();
+}
+
+std::shared_ptr<Comment> PassageRegistry::getRecentComment() {
+    std::shared_lock lock(state().mutex);
+    return state().recentComment.lock();
+}
+
+std::shared_ptr<MetaInfoRange> PassageRegistry::getRecentMetaInfoRange() {
+    std::shared_lock lock(state().mutex);
+    return state().recentMetaInfoRange.lock();
+}
+
+std::vector<PassagePtr> PassageRegistry::getPassages(const Document* document) {
+    auto result = readEntry(document, [&](const Entry* e) {
+        std::vector<PassagePtr> all;
+        if (e)
+            for (const auto& l : e->lists)
+                all.insert(all.end(), l.items.begin(), l.items.end());
+        return all;
+    });
+    std::stable_sort(result.begin(), result.end(), compare_pos_code);
+    return result;
+}
+
+std::vector<PassagePtr> PassageRegistry::getPassages(const Document* document, const Range& range,
+                                                     const TypeFilter<PassageType>& filter) {
+    std::vector<PassagePtr> result;
+    for (int kind = 0; kind < 3; ++kind)
+        for (const auto& p : intersecting(document, kind, range))
+            if (filter.accepts(*p))
+                result.push_back(p);
+    std::stable_sort(result.begin(), result.end(), compare_pos_code);
+    return result;
+}
+
+std::vector<PassagePtr> PassageRegistry::getPassages(const std::shared_ptr<Project>& project,
+                                                     const TypeFilter<PassageType>& filter) {
+    std::vector<const Document*> documents;
+    {
+        std::shared_lock lock(state().mutex);
+        for (const auto& [doc, entry] : state().entries)
+            if (entry.document->getProject() == project)
+                documents.push_back(doc);
+    }
+    std::vector<PassagePtr> result;
+    for (const Document* d : documents)
+        for (const auto& p : getPassages(d))
+            if (filter.accepts(*p))
+                result.push_back(p);
+    return result;
+}
+
+std::vector<std::shared_ptr<Coding>> PassageRegistry::getCodings(const Document* document) {
+    return castAll<Coding>(listOf(document, CODINGS));
+}
+
+std::vector<std::shared_ptr<Coding>> PassageRegistry::getCodings(const Document* document,
+                                                                 const Range& range) {
+    return castAll<Coding>(intersecting(document, CODINGS, range));
+}
+
+std::vector<std::shared_ptr<Coding>> PassageRegistry::getCodings(const Document* document,
+                                                                 const Code* code) {
+    std::vector<std::shared_ptr<Coding>> result;
+    if (!code)
+        return result;
+    for (const auto& c : getCodings(document))
+        if (c->getCode() && c->getCode()->getId() == code->getId())
+            result.push_back(c);
+    return result;
+}
+
+std::vector<std::shared_ptr<Coding>> PassageRegistry::getCodings(const Code* code) {
+    std::vector<const Document*> documents;
+    {
+        std::shared_lock lock(state().mutex);
+        for (const auto& [doc, entry] : state().entries)
+            documents.push_back(doc);
+    }
+    std::vector<std::shared_ptr<Coding>> result;
+    for (const Document* d : documents)
+        for (const auto& c : getCodings(d))
+            if (c->getCode().get() == code)
+                result.push_back(c);
+    return result;
+}
+
+int PassageRegistry::getCodingCount(const Code* code) {
+    return static_cast<int>(getCodings(code).size());
+}
+
+std::vector<std::shared_ptr<Comment>> PassageRegistry::getComments(
+    const Document* document, const TypeFilter<PassageType>& filter) {
+    std::vector<std::shared_ptr<Comment>> result;
+    for (const auto& p : listOf(document, COMMENTS))
+        if (filter.accepts(*p))
+            result.push_back(std::static_pointer_cast<Comment>(p));
+    return result;
+}
+
+std::vector<std::shared_ptr<Comment>> PassageRegistry::getComments(const Document* document,
+                                                                   const Range& range) {
+    return castAll<Comment>(intersecting(document, COMMENTS, range));
+}
+
+std::vector<std::shared_ptr<Comment>> PassageRegistry::getComments(
+    const std::shared_ptr<Project>& project, const TypeFilter<PassageType>& filter) {
+    std::vector<std::shared_ptr<Comment>> result;
+    for (const auto& p : getPassages(project, filter))
+        if (kindOf(*p) == COMMENTS)
+            result.push_back(std::static_pointer_cast<Comment>(p));
+    return result;
+}
+
+int PassageRegistry::getCommentCount(const std::shared_ptr<Project>& project,
+                                     const TypeFilter<PassageType>& filter) {
+    return static_cast<int>(getComments(project, filter).size());
+}
+
+std::vector<std::shared_ptr<MetaInfoRange>> PassageRegistry::getMetaInfoRanges(
+    const Document* document, const MetaInfoRangePredicate& predicate) {
+    std::vector<std::shared_ptr<MetaInfoRange>> result;
+    for (const auto& p : listOf(document, METAS)) {
+        auto m = std::static_pointer_cast<MetaInfoRange>(p);
+        if (!predicate || predicate(*m))
+            result.push_back(m);
+    }
+    return result;
+}
+
+bool PassageRegistry::isPersonRange(const MetaInfoRange& range) { return range.isPersonRange(); }
+
+std::vector<std::shared_ptr<Coding>> PassageRegistry::findMergeCandidates(const Coding& coding) {
+    return findMergeCandidates(coding, coding.getRange(), coding.getCode().get());
+}
+
+std::vector<std::shared_ptr<Coding>> PassageRegistry::findMergeCandidates(const Coding& coding,
+                                                                          const Range& r) {
+    return findMergeCandidates(coding, r, coding.getCode().get());
+}
+
+std::vector<std::shared_ptr<Coding>> PassageRegistry::findMergeCandidates(const Coding& coding,
+                                                                          const Range& r,
+                                                                          const Code* code) {
+    std::vector<std::shared_ptr<Coding>> result;
+    const auto window = readEntry(coding.getDocument().get(), [&](const Entry* e) {
+        std::vector<PassagePtr> found;
+        if (e)
+            e->lists[CODINGS].window(r.getStart(), r.getEnd(),
+                                     [&](const PassagePtr& p) { found.push_back(p); });
+        return found;
+    });
+    for (const auto& p : window) {
+        auto c = std::static_pointer_cast<Coding>(p);
+        if (c->getId() != coding.getId() && c->getCode().get() == code &&
+            c->getEnd() >= r.getStart() && c->getStart() <= r.getEnd())
+            result.push_back(c);
+    }
+    return result;
+}
+
+std::vector<std::shared_ptr<Comment>> PassageRegistry::findMergeCandidates(const Comment& comment) {
+    return findMergeCandidates(comment, comment.getRange());
+}
+
+std::vector<std::shared_ptr<Comment>> PassageRegistry::findMergeCandidates(const Comment& comment,
+                                                                           const Range& r) {
+    const auto all = getComments(comment.getDocument().get());
+    std::vector<bool> accepted(all.size(), false);
+    Range search = r;
+    // Accepting a comment grows the search range, which may bring in comments met earlier in
+    // the order (only with overlapping comments of loaded data): repeat until nothing changes.
+    for (bool grown = true; grown;) {
+        grown = false;
+        for (size_t i = 0; i < all.size(); ++i) {
+            const auto& c = all[i];
+            if (accepted[i] || c->getId() == comment.getId())
+                continue;
+            if (c->mergeable(comment, search)) {
+                accepted[i] = true;
+                search.merge(c->getRange());
+                grown = true;
+            }
+        }
+    }
+    std::vector<std::shared_ptr<Comment>> result;
+    for (size_t i = 0; i < all.size(); ++i)
+        if (accepted[i])
+            result.push_back(all[i]);
+    return result;
+}
+
+std::vector<std::shared_ptr<MetaInfoRange>> PassageRegistry::findMergeCandidates(
+    const MetaInfoRange& range) {
+    return findMergeCandidates(range, range.getRange(), MergeIntent{});
+}
+
+std::vector<std::shared_ptr<MetaInfoRange>> PassageRegistry::findMergeCandidates(
+    const MetaInfoRange& range, const Range& r, MergeIntent intent) {
+    std::vector<std::shared_ptr<MetaInfoRange>> result;
+    const auto& info = range.getMetaInfo();
+    for (const auto& c : getMetaInfoRanges(range.getDocument().get())) {
+        if (c->getId() == range.getId() || !c->mergeable(range, r))
+            continue;
+        const auto& other = c->getMetaInfo();
+        if (!info || !other || info->getExactType() != other->getExactType() ||
+            !info->equals(*other))
+            continue;
+        const int side = c->getStart() < r.getStart() ? intent.first : intent.second;
+        const bool ok = side == 0 ? c->mergePolicyMet(range, r) : side == 1;
+        if (ok)
+            result.push_back(c);
+    }
+    return result;
+}
+
+bool PassageRegistry::compare_pos_code(const PassagePtr& a, const PassagePtr& b) {
+    return a->isLessThen(*b);
+}
+
+bool PassageRegistry::compare_shared_doc_pos_code(const PassagePtr& a, const PassagePtr& b) {
+    const int da = a->getDocument() ? a->getDocument()->getId() : 0;
+    const int db = b->getDocument() ? b->getDocument()->getId() : 0;
+    if (da != db)
+        return da < db;
+    return a->isLessThen(*b);
+}
+
+void PassageRegistry::beforeInsertNotification(const PassagePtr& passage,
+                                               const std::vector<PassagePtr>& replaced) {
+    if (!passage || !allowed(*passage))
+        return;
+    auto project = passage->getProject();
+    state().observers.notify(project.get(), [&](PassageRegistryObserver& o) {
+        o.beforeInsertPassage(passage.get(), replaced);
+    });
+}
+
+void PassageRegistry::afterInsertNotification(const PassagePtr& passage) {
+    if (!passage || !allowed(*passage))
+        return;
+    auto project = passage->getProject();
+    state().observers.notify(project.get(), [&](PassageRegistryObserver& o) {
+        o.afterInsertPassage(passage.get());
+    });
+}
+
+void PassageRegistry::beforeUpdateNotification(const PassageEvent& event) {
+    const auto& passage = event.getPassage();
+    if (!passage || !allowed(*passage))
+        return;
+    auto project = passage->getProject();
+    state().observers.notify(project.get(),
+                             [&](PassageRegistryObserver& o) { o.beforeUpdatePassage(event); });
+}
+
+void PassageRegistry::updateNotification(const PassageEvent& event) {
+    const auto& passage = event.getPassage();
+    if (!passage || !allowed(*passage))
+        return;
+    auto project = passage->getProject();
+    state().observers.notify(project.get(),
+                             [&](PassageRegistryObserver& o) { o.afterUpdatePassage(event); });
+}
+
+void PassageRegistry::enregisterObserver(PassageRegistryObserver* observer, bool activeOnly) {
+    state().observers.add(observer, Subscription(activeOnly));
+}
+
+void PassageRegistry::enregisterObserver(PassageRegistryObserver* observer,
+                                         const Subscription& subscription) {
+    state().observers.add(observer, subscription);
+}
+
+void PassageRegistry::deregisterObserver(PassageRegistryObserver* observer) {
+    state().observers.remove(observer);
+}
+
+void PassageRegistry::passageRangeChanged(const Passage& passage) {
+    if (!passage.getDocument())
+        return;
+    std::unique_lock lock(state().mutex);
+    auto it = state().entries.find(passage.getDocument().get());
+    if (it == state().entries.end())
+        return;
+    for (auto& l : it->second.lists)
+        l.dirty = true;
+}

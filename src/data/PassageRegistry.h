@@ -1,0 +1,147 @@
+#pragma once
+
+#include "data/Subscription.h"
+#include "data/TypedObject.h"
+#include "data/DataItemType.h"
+#include "utils/Range.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class Code;
+class Coding;
+class Comment;
+class Document;
+class MetaInfo;
+class MetaInfoRange;
+class Passage;
+class PassageEvent;
+class PassageRegistryObserver;
+class Project;
+
+/// Which merge partners a meta-information range accepts, for candidates starting before the
+/// range (first) and at or after it (second): 0 asks the candidate's merge policy, 1 accepts,
+/// any other value refuses.
+struct MergeIntent {
+    int first = 0;
+    int second = 0;
+};
+
+/// The registered passages of every document: per document one list each of codings,
+/// comments and meta-information ranges, every list kept sorted by `compare_pos_code` (start,
+/// length, then code id), so registry order and passage order are the same and position
+/// queries need not scan the whole list. Process-wide; mutations on the GUI thread, getters
+/// (copies) on any thread.
+class PassageRegistry {
+public:
+    using PassagePtr = std::shared_ptr<Passage>;
+
+    /// New passages, not registered; each becomes the recent passage of its kind.
+    static std::shared_ptr<Coding> create(const std::shared_ptr<Document>& document,
+                                          const Range& range, const std::shared_ptr<Code>& code);
+    static std::shared_ptr<Comment> create(const std::shared_ptr<Document>& document,
+                                           const Range& range);
+    static std::shared_ptr<Comment> createAIComment(const std::shared_ptr<Document>& document,
+                                                    const Range& range);
+    static std::shared_ptr<MetaInfoRange> createMetaInfoRange(
+        const std::shared_ptr<Document>& document, const Range& range,
+        const std::shared_ptr<MetaInfo>& metaInfo);
+
+    /// Lists the passage with its document's passages of its kind (a listed passage is left
+    /// alone), makes it the recent one of its kind and, with notify (and the project and the
+    /// document allowing it), sends `afterInsertPassage`.
+    static void insert(const std::shared_ptr<Coding>& coding, bool notify = true);
+    static void insert(const std::shared_ptr<Comment>& comment, bool notify = true);
+    static void insert(const std::shared_ptr<MetaInfoRange>& range, bool notify = true);
+    static void insert(const PassagePtr& passage, bool notify = true);
+    /// Lists every coding without notice; the last becomes the recent coding.
+    static void bulkInsert(const std::vector<std::shared_ptr<Coding>>& codings);
+    /// `beforeDeletePassage`, removal, `afterDeletePassage`; nothing for an unlisted passage.
+    static void remove(const PassagePtr& passage);
+    /// Removes every passage of the document (with notices).
+    static void removeAll(const Document* document);
+
+    static bool isPassageRegisteredAndRelevant(const Passage* passage);
+    static PassagePtr getPassage(const Passage* passage);
+
+    static std::shared_ptr<Coding> getRecentCoding();
+    static std::shared_ptr<Comment> getRecentComment();
+    static std::shared_ptr<MetaInfoRange> getRecentMetaInfoRange();
+
+    /// All passages of the document (codings, comments, meta-information ranges), sorted.
+    static std::vector<PassagePtr> getPassages(const Document* document);
+    /// Those intersecting the range that pass the filter, sorted.
+    static std::vector<PassagePtr> getPassages(const Document* document, const Range& range,
+                                               const TypeFilter<PassageType>& filter = {});
+    static std::vector<PassagePtr> getPassages(const std::shared_ptr<Project>& project,
+                                               const TypeFilter<PassageType>& filter = {});
+
+    static std::vector<std::shared_ptr<Coding>> getCodings(const Document* document);
+    /// The codings intersecting the range.
+    static std::vector<std::shared_ptr<Coding>> getCodings(const Document* document,
+                                                           const Range& range);
+    /// The codings of the document whose code has the code's id.
+    static std::vector<std::shared_ptr<Coding>> getCodings(const Document* document,
+                                                           const Code* code);
+    /// The codings of the code (the same object) over all documents.
+    static std::vector<std::shared_ptr<Coding>> getCodings(const Code* code);
+    static int getCodingCount(const Code* code);
+
+    static std::vector<std::shared_ptr<Comment>> getComments(
+        const Document* document, const TypeFilter<PassageType>& filter = {});
+    static std::vector<std::shared_ptr<Comment>> getComments(const Document* document,
+                                                             const Range& range);
+    static std::vector<std::shared_ptr<Comment>> getComments(
+        const std::shared_ptr<Project>& project, const TypeFilter<PassageType>& filter = {});
+    static int getCommentCount(const std::shared_ptr<Project>& project,
+                               const TypeFilter<PassageType>& filter = {});
+
+    using MetaInfoRangePredicate = std::function<bool(const MetaInfoRange&)>;
+    static std::vector<std::shared_ptr<MetaInfoRange>> getMetaInfoRanges(
+        const Document* document, const MetaInfoRangePredicate& predicate = {});
+    /// Keeps the ranges whose meta information is a person meta information.
+    static bool isPersonRange(const MetaInfoRange& range);
+
+    /// The codings of the document whose code is the code object (default: the coding's),
+    /// whose end >= r.start and start <= r.end (default: the coding's range), without the
+    /// coding itself; sorted.
+    static std::vector<std::shared_ptr<Coding>> findMergeCandidates(const Coding& coding);
+    static std::vector<std::shared_ptr<Coding>> findMergeCandidates(const Coding& coding,
+                                                                    const Range& r);
+    static std::vector<std::shared_ptr<Coding>> findMergeCandidates(const Coding& coding,
+                                                                    const Range& r,
+                                                                    const Code* code);
+    /// The other comments of the document of the same exact kind that are mergeable with a
+    /// search range that starts as r (default: the comment's range) and grows to cover every
+    /// accepted comment; sorted.
+    static std::vector<std::shared_ptr<Comment>> findMergeCandidates(const Comment& comment);
+    static std::vector<std::shared_ptr<Comment>> findMergeCandidates(const Comment& comment,
+                                                                     const Range& r);
+    /// The other meta-information ranges of the document mergeable with r (default: its own
+    /// range) whose meta information is of the same kind and equal, accepted by the intent.
+    static std::vector<std::shared_ptr<MetaInfoRange>> findMergeCandidates(
+        const MetaInfoRange& range);
+    static std::vector<std::shared_ptr<MetaInfoRange>> findMergeCandidates(
+        const MetaInfoRange& range, const Range& r, MergeIntent intent);
+
+    /// The first passage's `isLessThen` applied to the second.
+    static bool compare_pos_code(const PassagePtr& a, const PassagePtr& b);
+    /// By document id first, then `compare_pos_code`.
+    static bool compare_shared_doc_pos_code(const PassagePtr& a, const PassagePtr& b);
+
+    static void beforeInsertNotification(const PassagePtr& passage,
+                                         const std::vector<PassagePtr>& replaced);
+    static void afterInsertNotification(const PassagePtr& passage);
+    static void beforeUpdateNotification(const PassageEvent& event);
+    static void updateNotification(const PassageEvent& event);
+
+    static void enregisterObserver(PassageRegistryObserver* observer, bool activeOnly);
+    static void enregisterObserver(PassageRegistryObserver* observer,
+                                   const Subscription& subscription);
+    static void deregisterObserver(PassageRegistryObserver* observer);
+
+    /// Called by a passage whose range changed: the document's lists are re-sorted when next
+    /// read.
+    static void passageRangeChanged(const Passage& passage);
+};

@@ -1,0 +1,280 @@
+#include "data/PersonRegistry.h"
+
+#include "data/Document.h"
+#include "data/MetaInfo.h"
+#include "data/MetaInfoRange.h"
+#include "data/ModelLog.h"
+#include "data/PassageRegistry.h"
+#include "data/Person.h"
+#include "data/Project.h"
+#include "utils/Converter.h"
+
+#include <algorithm>
+#include <map>
+#include <shared_mutex>
+
+namespace {
+
+struct DocumentPersons {
+    std::weak_ptr<Document> document;
+    std::vector<std::shared_ptr<Person>> persons;
+};
+
+struct ProjectPersons {
+    std::vector<std::shared_ptr<Person>> persons;
+    std::weak_ptr<Person> recent;
+};
+
+struct State {
+    std::shared_mutex mutex;
+    std::map<const Document*, DocumentPersons> documents;
+    std::map<const Project*, ProjectPersons> projects;
+};
+
+State& state() {
+    static State* s = new State;
+    return *s;
+}
+
+int indexIn(const std::vector<std::shared_ptr<Person>>& list, const Person* person) {
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].get() == person)
+            return static_cast<int>(i);
+    return -1;
+}
+
+/// The document entry holding the person (under the caller's lock); end() when none.
+std::map<const Document*, DocumentPersons>::iterator findHolder(const Person* person) {
+    auto& docs = state().documents;
+    for (auto it = docs.begin(); it != docs.end(); ++it)
+        if (indexIn(it->second.persons, person) >= 0)
+            return it;
+    return docs.end();
+}
+
+std::shared_ptr<Person> personOf(const MetaInfoRange& range) {
+    auto info = std::dynamic_pointer_cast<PersonMetaInfo>(range.getMetaInfo());
+    return info ? info->getPerson() : nullptr;
+}
+
+std::vector<std::shared_ptr<MetaInfoRange>> personRanges(const Document* document) {
+    return PassageRegistry::getMetaInfoRanges(document, PassageRegistry::isPersonRange);
+}
+
+} // namespace
+
+std::shared_ptr<Project> PersonActionData::getProject() const {
+    return person ? person->getProject() : nullptr;
+}
+
+void PersonNotifier::notify(PersonAction action, const std::shared_ptr<Person>& person,
+                            const std::shared_ptr<Document>& document) {
+    auto project = person ? person->getProject() : nullptr;
+    if (project && project->getProjectState() == ProjectState::LOADING)
+        return;
+    PersonRegistry::actions().notify(action, PersonActionData{person, document});
+}
+
+void PersonNotifier::doNotifyOnModify(const std::shared_ptr<Person>& person,
+                                      const std::shared_ptr<Document>& document) {
+    notify(PersonAction::MODIFIED, person, document);
+}
+
+PersonRegistry::Hub& PersonRegistry::actions() {
+    static Hub* hub = new Hub(5);
+    return *hub;
+}
+
+void PersonRegistry::insert(const std::shared_ptr<Person>& person,
+                            const std::shared_ptr<Document>& document, int index, bool notify) {
+    if (!person || !document)
+        return;
+    {
+        std::unique_lock lock(state().mutex);
+        DocumentPersons& d = state().documents[document.get()];
+        d.document = document;
+        if (indexIn(d.persons, person.get()) >= 0)
+            return;
+        if (index < 0 || index >= static_cast<int>(d.persons.size()))
+            d.persons.push_back(person);
+        else
+            d.persons.insert(d.persons.begin() + index, person);
+        person->setParent(document);
+        ProjectPersons& p = state().projects[person->getProject().get()];
+        if (indexIn(p.persons, person.get()) < 0)
+            p.persons.push_back(person);
+        p.recent = person;
+    }
+    if (notify)
+        PersonNotifier::notify(PersonAction::CREATED, person, document);
+}
+
+void PersonRegistry::remove(const std::shared_ptr<Person>& person) {
+    if (!person)
+        return;
+    std::shared_ptr<Document> document = getDocument(person.get());
+    if (document)
+        PersonNotifier::notify(PersonAction::BEFORE_DELETE, person, document);
+    {
+        std::unique_lock lock(state().mutex);
+        auto it = findHolder(person.get());
+        if (it != state().documents.end()) {
+            auto& list = it->second.persons;
+            list.erase(list.begin() + indexIn(list, person.get()));
+            if (list.empty())
+                state().documents.erase(it);
+        }
+        auto p = state().projects.find(person->getProject().get());
+        if (p != state().projects.end()) {
+            auto& list = p->second.persons;
+            list.erase(std::remove(list.begin(), list.end(), person), list.end());
+        }
+    }
+    if (document)
+        PersonNotifier::notify(PersonAction::DELETED, person, document);
+}
+
+void PersonRegistry::removeAll(const Document* document) {
+    for (const auto& p : getPersons(document))
+        remove(p);
+}
+
+std::vector<std::shared_ptr<Person>> PersonRegistry::getPersons(const Document* document) {
+    std::shared_lock lock(state().mutex);
+    auto it = state().documents.find(document);
+    return it == state().documents.end() ? std::vector<std::shared_ptr<Person>>{}
+                                         : it->second.persons;
+}
+
+std::vector<std::shared_ptr<Person>> PersonRegistry::getProjectPersons(
+    const std::shared_ptr<Project>& project) {
+    std::shared_lock lock(state().mutex);
+    auto it = state().projects.find(project.get());
+    return it == state().projects.end() ? std::vector<std::shared_ptr<Person>>{}
+                                        : it->second.persons;
+}
+
+std::shared_ptr<Person> PersonRegistry::getRecent(const std::shared_ptr<Project>& project) {
+    std::shared_lock lock(state().mutex);
+    auto it = state().projects.find(project.get());
+    return it == state().projects.end() ? nullptr : it->second.recent.lock();
+}
+
+bool PersonRegistry::hasPersons(const Document* document) { return !getPersons(document).empty(); }
+
+bool PersonRegistry::hasPerson(const Document* document, const Person* person) {
+    return indexIn(getPersons(document), person) >= 0;
+}
+
+std::shared_ptr<Person> PersonRegistry::getNthPerson(const Document* document, int n) {
+    const auto persons = getPersons(document);
+    if (n < 1 || n > static_cast<int>(persons.size()))
+        return nullptr;
+    return persons[n - 1];
+}
+
+int PersonRegistry::getPersonPosition(const Person* person) {
+    std::shared_lock lock(state().mutex);
+    auto it = findHolder(person);
+    return it == state().documents.end() ? -1 : indexIn(it->second.persons, person);
+}
+
+std::shared_ptr<Document> PersonRegistry::getDocument(const Person* person) {
+    std::shared_lock lock(state().mutex);
+    auto it = findHolder(person);
+    return it == state().documents.end() ? nullptr : it->second.document.lock();
+}
+
+bool PersonRegistry::movePerson(const std::shared_ptr<Person>& person,
+                                const std::shared_ptr<Person>& relative,
+                                RelativePosition position) {
+    std::shared_ptr<Document> document;
+    {
+        std::unique_lock lock(state().mutex);
+        auto it = person ? findHolder(person.get()) : state().documents.end();
+        if (it == state().documents.end()) {
+            lock.unlock();
+            logModelWarning("PersonRegistry::moveBefore: Person not in registry");
+            return false;
+        }
+        auto& list = it->second.persons;
+        const int from = indexIn(list, person.get());
+        const int rel = relative ? indexIn(list, relative.get()) : -1;
+        if (rel < 0 || person == relative)
+            return false;
+        if (position == RelativePosition::BEFORE ? from + 1 == rel : from == rel + 1)
+            return false;
+        list.erase(list.begin() + from);
+        const int target = indexIn(list, relative.get());
+        list.insert(list.begin() + (position == RelativePosition::BEFORE ? target : target + 1),
+                    person);
+        document = it->second.document.lock();
+    }
+    PersonNotifier::notify(PersonAction::MOVED, person, document);
+    return true;
+}
+
+std::shared_ptr<MetaInfoRange> PersonRegistry::getPersonRange(const Document* document, int pos) {
+    for (const auto& r : personRanges(document))
+        if (r->inRange(pos))
+            return r;
+    return nullptr;
+}
+
+std::shared_ptr<Person> PersonRegistry::getPerson(const Document* document, int pos) {
+    auto range = getPersonRange(document, pos);
+    return range ? personOf(*range) : nullptr;
+}
+
+std::shared_ptr<Person> PersonRegistry::getActivePersonAtCaret(const Document* document, int pos) {
+    const Range caret(pos, 0);
+    for (const auto& r : personRanges(document))
+        if (r->inRange(pos) || r->appendPolicyMet(caret))
+            if (auto p = personOf(*r))
+                return p;
+    return nullptr;
+}
+
+std::vector<std::shared_ptr<Person>> PersonRegistry::getPersonsInRange(const Document* document,
+                                                                       const Range& range) {
+    std::vector<std::shared_ptr<Person>> result;
+    for (const auto& r : personRanges(document)) {
+        if (!r->intersects(range))
+            continue;
+        auto p = personOf(*r);
+        if (p && std::find(result.begin(), result.end(), p) == result.end())
+            result.push_back(p);
+    }
+    return result;
+}
+
+std::vector<std::pair<std::shared_ptr<Person>, Range>> PersonRegistry::getPersonTextRanges(
+    const Document* document) {
+    std::vector<std::pair<std::shared_ptr<Person>, Range>> result;
+    for (const auto& r : personRanges(document))
+        result.emplace_back(personOf(*r), r->getRange());
+    return result;
+}
+
+void PersonRegistry::adjustRangeToPersons(const Document* document, Range& range) {
+    if (!document)
+        return;
+    if (document->isPersonCharAt(range.getStart() - 1))
+        range = Range(range.getStart() - 1, range.getLength() + 1);
+    if (range.getLength() > 0 && document->isPersonCharAt(range.getEnd() - 1))
+        range.setLength(range.getLength() - 1);
+}
+
+kastr PersonRegistry::getNewPersonName(const Document* document, const kastr& format) {
+    const auto persons = getPersons(document);
+    const size_t at = format.find(u"%d");
+    for (int n = 1;; ++n) {
+        kastr name = format;
+        if (at != kastr::npos)
+            name.replace(at, 2, Converter::int2kastr(n));
+        const bool taken = std::any_of(persons.begin(), persons.end(),
+                                       [&](const auto& p) { return p->getName() == name; });
+        if (!taken || at == kastr::npos)
+            return name;
+    }
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "data/RegistryActionObserveable.h"
+#include "data/RelativePosition.h"
+#include "utils/EnumNames.h"
+#include "utils/Range.h"
+#include "utils/kastr.h"
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+class Document;
+class MetaInfoRange;
+class Person;
+class Project;
+class Text;
+
+
+/// The data of a person action: the person and its document.
+struct PersonActionData {
+    std::shared_ptr<Person> person;
+    std::weak_ptr<Document> document;
+    std::shared_ptr<Project> getProject() const;
+};
+
+/// Sends the person actions unless the person's project is loading.
+class PersonNotifier {
+public:
+    static void doNotifyOnModify(const std::shared_ptr<Person>& person,
+                                 const std::shared_ptr<Document>& document);
+    static void notify(PersonAction action, const std::shared_ptr<Person>& person,
+                       const std::shared_ptr<Document>& document);
+};
+
+/// The speakers: per document an ordered person list; per project all persons in registration
+/// order and the most recent one. Position queries read the document's person ranges (meta-
+/// information ranges of person meta information). Process-wide; mutations on the GUI thread.
+class PersonRegistry {
+public:
+    using Hub = RegistryActionObserveable<PersonAction, PersonActionData>;
+    static Hub& actions();
+
+    /// Nothing when the person is in the document's list. Otherwise inserts it before the
+    /// index-th person (negative or too large: appended), makes the document its parent, adds
+    /// it to its project's list, makes it the project's recent person and with notify signals
+    /// CREATED.
+    static void insert(const std::shared_ptr<Person>& person, const std::shared_ptr<Document>& document,
+                       int index = -1, bool notify = true);
+    /// BEFORE_DELETE, out of its document's list (dropping the document's entry when empty),
+    /// out of its project's list, DELETED. The person keeps its name and parent.
+    static void remove(const std::shared_ptr<Person>& person);
+    /// Removes every person of the document.
+    static void removeAll(const Document* document);
+
+    static std::vector<std::shared_ptr<Person>> getPersons(const Document* document);
+    static std::vector<std::shared_ptr<Person>> getProjectPersons(const std::shared_ptr<Project>& project);
+    static std::shared_ptr<Person> getRecent(const std::shared_ptr<Project>& project);
+    static bool hasPersons(const Document* document);
+    static bool hasPerson(const Document* document, const Person* person);
+    /// The n-th person (from 1) of the document; null when absent.
+    static std::shared_ptr<Person> getNthPerson(const Document* document, int n);
+    /// The index in its document's list; −1 when in none.
+    static int getPersonPosition(const Person* person);
+    /// The document whose list holds the person; null when none.
+    static std::shared_ptr<Document> getDocument(const Person* person);
+
+    /// Moves the person directly before (BEFORE) or after the relative person and signals
+    /// MOVED; false without change when either is missing, both are the same, or it already
+    /// stands there. A person in no list logs a warning.
+    static bool movePerson(const std::shared_ptr<Person>& person,
+                           const std::shared_ptr<Person>& relative, RelativePosition position);
+
+    /// The person of the first person range containing the position.
+    static std::shared_ptr<Person> getPerson(const Document* document, int pos);
+    /// The person range containing the position.
+    static std::shared_ptr<MetaInfoRange> getPersonRange(const Document* document, int pos);
+    /// The person whose range would take text typed at the position (it contains the position
+    /// or its append policy accepts it).
+    static std::shared_ptr<Person> getActivePersonAtCaret(const Document* document, int pos);
+    /// The persons of the person ranges intersecting the range, each once, in text order.
+    static std::vector<std::shared_ptr<Person>> getPersonsInRange(const Document* document,
+                                                                  const Range& range);
+    /// Every person range of the document as (person, range), in text order.
+    static std::vector<std::pair<std::shared_ptr<Person>, Range>> getPersonTextRanges(
+        const Document* document);
+    /// Widens the range over a speaker marker just before its start and drops a speaker marker
+    /// at the end of a non-empty range.
+    static void adjustRangeToPersons(const Document* document, Range& range);
+
+    /// The format (holding one "%d") with the first n from 1 that no person of the document
+    /// has as name.
+    static kastr getNewPersonName(const Document* document, const kastr& format);
+};

@@ -1,0 +1,184 @@
+#include "data/ProjectRegistry.h"
+
+#include "data/AIDialogRegistry.h"
+#include "data/Code.h"
+#include "data/CodeRegistry.h"
+#include "data/Document.h"
+#include "data/DocumentRegistry.h"
+#include "data/GroupRegistry.h"
+#include "data/Memo.h"
+#include "data/MetaInfoRegistry.h"
+#include "data/ObserverList.h"
+#include "data/PassageRegistry.h"
+#include "data/PersonRegistry.h"
+#include "data/Project.h"
+#include "data/ProjectEvent.h"
+#include "data/ProjectMutator.h"
+#include "data/ProjectRegistryObserver.h"
+#include "data/Text.h"
+
+#include <algorithm>
+#include <shared_mutex>
+
+namespace {
+
+struct State {
+    std::shared_mutex mutex;
+    std::vector<std::shared_ptr<Project>> projects;
+    ProjectRegistry::StackHook onCreate;
+    ProjectRegistry::StackHook onRemove;
+    ObserverList<ProjectRegistryObserver> observers;
+};
+
+State& state() {
+    static State* s = new State;
+    return *s;
+}
+
+void giveCommentMemo(const std::shared_ptr<Code>& code, const std::shared_ptr<Project>& project) {
+    if (!code || code->hasMemos())
+        return;
+    auto memo = DocumentRegistry::createMemo(std::static_pointer_cast<Memoable>(code));
+    DocumentRegistry::insert(memo, -1, project, false);
+    code->insertMemo(memo, -1);
+}
+
+} // namespace
+
+void ProjectRegistry::setCommandStackHooks(StackHook onCreate, StackHook onRemove) {
+    std::unique_lock lock(state().mutex);
+    state().onCreate = std::move(onCreate);
+    state().onRemove = std::move(onRemove);
+}
+
+std::shared_ptr<Project> ProjectRegistry::create() { return create(ProjectType::DEFAULT); }
+
+std::shared_ptr<Project> ProjectRegistry::create(ProjectType type) {
+    auto project = std::make_shared<Project>(type);
+    auto root = std::make_shared<Code>(u"Codes", project);
+    auto memoCode = std::make_shared<AllMemoCode>(kastr(), project);
+    auto aiMemoCode = std::make_shared<AllAIMemoCode>(kastr(), project);
+    project->setSpecialCodes(root, memoCode, aiMemoCode);
+    StackHook hook;
+    {
+        std::unique_lock lock(state().mutex);
+        state().projects.push_back(project);
+        hook = state().onCreate;
+    }
+    ensureSpecialCodeComments(project);
+    if (hook)
+        hook(project);
+    state().observers.notify(project.get(),
+                             [&](ProjectRegistryObserver& o) { o.afterCreateProject(project); });
+    return project;
+}
+
+void ProjectRegistry::remove(const std::shared_ptr<Project>& project) {
+    if (!isRegistered(project.get()))
+        return;
+    state().observers.notify(project.get(),
+                             [&](ProjectRegistryObserver& o) { o.beforeDeleteProject(project.get()); });
+    clearRegistries(project);
+    StackHook hook;
+    {
+        std::shared_lock lock(state().mutex);
+        hook = state().onRemove;
+    }
+    if (hook)
+        hook(project);
+    {
+        std::unique_lock lock(state().mutex);
+        auto& list = state().projects;
+        list.erase(std::remove(list.begin(), list.end(), project), list.end());
+    }
+    if (Project::getActiveProject() == project)
+        Project::setActiveProject(nullptr);
+    const void* former = project.get();
+    state().observers.notify(project.get(),
+                             [&](ProjectRegistryObserver& o) { o.afterDeleteProject(former); });
+}
+
+void ProjectRegistry::clearRegistries(const std::shared_ptr<Project>& project) {
+    if (!project)
+        return;
+    state().observers.notify(project.get(), [&](ProjectRegistryObserver& o) {
+        o.beforeClearRegistries(project.get());
+    });
+    for (const auto& document : DocumentRegistry::getAllDocuments(project)) {
+        PassageRegistry::removeAll(document.get());
+        PersonRegistry::removeAll(document.get());
+    }
+    for (const auto& dialog : AIDialogRegistry::registeredItems(project)) {
+        for (const std::shared_ptr<Document>& d :
+             {std::static_pointer_cast<Document>(dialog->getOriginal()),
+              std::static_pointer_cast<Document>(dialog->getDialogText())}) {
+            if (d) {
+                PassageRegistry::removeAll(d.get());
+                PersonRegistry::removeAll(d.get());
+            }
+        }
+    }
+    GroupRegistry::clear(project);
+    AIDialogRegistry::clear(project);
+    DocumentRegistry::clear(project);
+    MetaInfoRegistry::clear(project);
+    CodeRegistry::clear(project);
+    state().observers.notify(project.get(), [&](ProjectRegistryObserver& o) {
+        o.afterClearRegistries(project.get());
+    });
+}
+
+void ProjectRegistry::ensureSpecialCodeComments(const std::shared_ptr<Project>& project) {
+    if (!project)
+        return;
+    giveCommentMemo(project->getMemoCode(), project);
+    giveCommentMemo(project->getAIMemoCode(), project);
+}
+
+void ProjectRegistry::afterInitNotification(const std::shared_ptr<Project>& project) {
+    if (!project)
+        return;
+    const bool empty = DocumentRegistry::getAllTexts(project).empty() &&
+                       GroupRegistry::getAllGroups(project).empty() &&
+                       AIDialogRegistry::registeredItems(project).empty() &&
+                       project->getCodes().empty();
+    ProjectMutator::getInstance().setEmpty(project, empty);
+    state().observers.notify(project.get(),
+                             [&](ProjectRegistryObserver& o) { o.afterInitProject(project.get()); });
+}
+
+bool ProjectRegistry::isRegistered(const Project* project) {
+    if (!project)
+        return false;
+    std::shared_lock lock(state().mutex);
+    return std::any_of(state().projects.begin(), state().projects.end(),
+                       [&](const auto& p) { return p.get() == project; });
+}
+
+std::vector<std::shared_ptr<Project>> ProjectRegistry::getProjects() {
+    std::shared_lock lock(state().mutex);
+    return state().projects;
+}
+
+void ProjectRegistry::enregisterObserver(ProjectRegistryObserver* observer, bool activeOnly) {
+    state().observers.add(observer, Subscription(activeOnly));
+}
+
+void ProjectRegistry::enregisterObserver(ProjectRegistryObserver* observer,
+                                         const Subscription& subscription) {
+    state().observers.add(observer, subscription);
+}
+
+void ProjectRegistry::deregisterObserver(ProjectRegistryObserver* observer) {
+    state().observers.remove(observer);
+}
+
+void ProjectRegistry::beforeUpdateNotification(const std::shared_ptr<ProjectEvent>& event) {
+    state().observers.notify(event->getProject().get(),
+                             [&](ProjectRegistryObserver& o) { o.beforeUpdateProject(event); });
+}
+
+void ProjectRegistry::afterUpdateNotification(const std::shared_ptr<ProjectEvent>& event) {
+    state().observers.notify(event->getProject().get(),
+                             [&](ProjectRegistryObserver& o) { o.afterUpdateProject(event); });
+}
