@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-KA_SIGNAL_HUB(MnemonicsAction, 6);
+KA_SIGNAL_HUB(MnemonicsAction);
 
 /// The process-wide ordered list of text shortcuts. Each successful change notifies its
 /// `MnemonicsAction` and marks the shortcut preference as changed. GUI thread for changes;

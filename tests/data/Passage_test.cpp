@@ -1,0 +1,276 @@
+#include "data/Passage.h"
+
+#include "ModelFixture.h"
+#include "data/Code.h"
+#include "data/CodeRegistry.h"
+#include "data/Coding.h"
+#include "data/Comment.h"
+#include "data/Document.h"
+#include "data/MetaInfo.h"
+#include "data/MetaInfoRange.h"
+#include "data/PassageEvent.h"
+#include "data/PassageRegistry.h"
+#include "data/PassageRegistryObserver.h"
+#include "data/Person.h"
+
+#include <gtest/gtest.h>
+
+class PassageTest : public ProjectTest {
+protected:
+    void SetUp() override {
+        ProjectTest::SetUp();
+        doc = std::make_shared<Document>(project);
+        setText(u"ab cd\u2029ef gh\u2029  \u2029ij");
+    }
+    void setText(const kastr& content) {
+        doc->setContent(content, Document::computeParaStarts(content));
+    }
+    std::shared_ptr<MetaInfoRange> personRange(const Range& r) {
+        auto person = std::make_shared<Person>(u"P", doc, project);
+        return std::make_shared<MetaInfoRange>(doc, r,
+                                               std::make_shared<PersonMetaInfo>(person, project));
+    }
+
+    std::shared_ptr<Document> doc;
+};
+
+TEST_F(PassageTest, AppendPolicies) {
+    struct Case {
+        int insertAt;
+        bool byDefault;
+        bool byPerson;
+    };
+    // Passage (2, 4): start 2, end 6.
+    const Case cases[] = {{1, false, false}, {2, false, false}, {3, true, true},
+                          {5, true, true},   {6, false, true},  {7, false, false}};
+    Passage plain(doc, Range(2, 4));
+    auto person = personRange(Range(2, 4));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.insertAt);
+        EXPECT_EQ(plain.appendPolicyMet(Range(c.insertAt, 3)), c.byDefault);
+        EXPECT_EQ(person->appendPolicyMet(Range(c.insertAt, 3)), c.byPerson);
+    }
+}
+
+TEST_F(PassageTest, MergePolicies) {
+    // Content "ab cd¶ef gh¶  ¶ij": paragraph signs at 5, 11 and 14.
+    struct Case {
+        const char* name;
+        Range candidate;
+        Range partner;
+        bool byPerson;
+    };
+    const Case cases[] = {
+        {"overlapping", Range(0, 4), Range(2, 4), true},
+        {"touching inside a paragraph", Range(0, 3), Range(3, 2), true},
+        {"touching after a paragraph sign", Range(0, 6), Range(6, 3), false},
+        {"touching before, partner first", Range(6, 3), Range(0, 6), false},
+        {"touching at position 0", Range(0, 2), Range(0, 0), true},
+        {"apart", Range(0, 2), Range(4, 2), false},
+    };
+    Passage plain(doc, Range(0, 1));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto candidate = personRange(c.candidate);
+        auto partner = personRange(c.partner);
+        EXPECT_EQ(candidate->mergePolicyMet(*partner, c.partner), c.byPerson);
+        Passage defaultCandidate(doc, c.candidate);
+        EXPECT_TRUE(defaultCandidate.mergePolicyMet(plain, c.partner));
+    }
+}
+
+TEST_F(PassageTest, TrimAndExtend) {
+    struct Case {
+        const char* name;
+        Range before;
+        bool extend;
+        Range after;
+    };
+    // "ab cd¶ef gh¶  ¶ij": blanks at 2, 8, 12, 13.
+    const Case cases[] = {
+        {"trims blanks and signs", Range(2, 4), false, Range(3, 2)},
+        {"white space only", Range(11, 4), false, Range(15, 0)},
+        {"start beyond the content", Range(20, 2), false, Range(20, 2)},
+        {"nothing to trim", Range(0, 2), false, Range(0, 2)},
+        {"extends to the next visible", Range(12, 0), true, Range(15, 1)},
+        {"extends backwards at the end", Range(17, 0), true, Range(16, 1)},
+        {"non-empty stays", Range(0, 2), true, Range(0, 2)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Passage p(doc, c.before);
+        if (c.extend)
+            p.extendEmptyPassage();
+        else
+            p.trim();
+        EXPECT_EQ(p.getRange(), c.after);
+    }
+    Passage blanks(doc, Range(12, 3));
+    EXPECT_TRUE(blanks.isInvisible());
+    Passage signs(doc, Range(5, 7));
+    signs.trimParSign();
+    EXPECT_EQ(signs.getRange(), Range(6, 5));
+}
+
+TEST_F(PassageTest, RegistryKeepsPassagesSortedAndQueriesByPosition) {
+    auto code1 = CodeRegistry::create(project->getRootCode(), u"c1", -1, false);
+    auto code2 = CodeRegistry::create(project->getRootCode(), u"c2", -1, false);
+    auto c3 = PassageRegistry::create(doc, Range(6, 2), code1);
+    auto c1 = PassageRegistry::create(doc, Range(0, 2), code2);
+    auto c2 = PassageRegistry::create(doc, Range(0, 2), code1);
+    auto c0 = PassageRegistry::create(doc, Range(0, 1), code2);
+    for (const auto& c : {c3, c1, c2, c0})
+        PassageRegistry::insert(c, false);
+    PassageRegistry::insert(c1, false); // listed: nothing
+    EXPECT_EQ(PassageRegistry::getCodings(doc.get()),
+              (std::vector<std::shared_ptr<Coding>>{c0, c2, c1, c3}));
+    EXPECT_EQ(PassageRegistry::getCodings(doc.get(), Range(5, 2)),
+              (std::vector<std::shared_ptr<Coding>>{c3}));
+    EXPECT_EQ(PassageRegistry::getCodings(code1.get()),
+              (std::vector<std::shared_ptr<Coding>>{c2, c3}));
+    EXPECT_EQ(PassageRegistry::getCodingCount(code2.get()), 2);
+
+    // A range change keeps the order.
+    c0->setRange(Range(10, 1));
+    EXPECT_EQ(PassageRegistry::getCodings(doc.get()),
+              (std::vector<std::shared_ptr<Coding>>{c2, c1, c3, c0}));
+    EXPECT_EQ(PassageRegistry::getCodings(doc.get(), Range(9, 2)),
+              (std::vector<std::shared_ptr<Coding>>{c0}));
+
+    auto comment = PassageRegistry::create(doc, Range(1, 4));
+    PassageRegistry::insert(comment, false);
+    auto all = PassageRegistry::getPassages(doc.get(), Range(1, 1));
+    EXPECT_EQ(all, (std::vector<std::shared_ptr<Passage>>{c2, c1, comment}));
+    auto onlyComments = PassageRegistry::getPassages(
+        doc.get(), Range(0, 20), TypeFilter<PassageType>::exact(PassageType::Comment));
+    EXPECT_EQ(onlyComments, (std::vector<std::shared_ptr<Passage>>{comment}));
+    EXPECT_EQ(PassageRegistry::getComments(project).size(), 1u);
+
+    // Removed passages stay alive and come back as the same object.
+    const int id = c1->getId();
+    PassageRegistry::remove(c1);
+    EXPECT_FALSE(PassageRegistry::isPassageRegisteredAndRelevant(c1.get()));
+    PassageRegistry::remove(c1); // unlisted: nothing
+    PassageRegistry::insert(c1, false);
+    EXPECT_EQ(PassageRegistry::getPassage(c1.get()), c1);
+    EXPECT_EQ(c1->getId(), id);
+}
+
+TEST_F(PassageTest, CodingMergeCandidates) {
+    auto code = CodeRegistry::create(project->getRootCode(), u"c", -1, false);
+    auto other = CodeRegistry::create(project->getRootCode(), u"o", -1, false);
+    auto a = PassageRegistry::create(doc, Range(0, 2), code);
+    auto touching = PassageRegistry::create(doc, Range(4, 2), code);
+    auto far = PassageRegistry::create(doc, Range(9, 2), code);
+    auto otherCode = PassageRegistry::create(doc, Range(2, 3), other);
+    for (const auto& c : {a, touching, far, otherCode})
+        PassageRegistry::insert(c, false);
+    auto probe = PassageRegistry::create(doc, Range(2, 2), code);
+    EXPECT_EQ(PassageRegistry::findMergeCandidates(*probe),
+              (std::vector<std::shared_ptr<Coding>>{a, touching}));
+    EXPECT_EQ(PassageRegistry::findMergeCandidates(*probe, Range(2, 2), other.get()),
+              (std::vector<std::shared_ptr<Coding>>{otherCode}));
+    EXPECT_EQ(PassageRegistry::findMergeCandidates(*a), (std::vector<std::shared_ptr<Coding>>{}));
+}
+
+TEST_F(PassageTest, CommentMergeCandidatesFollowChains) {
+    auto first = PassageRegistry::create(doc, Range(0, 2));
+    auto second = PassageRegistry::create(doc, Range(2, 2)); // touches first
+    auto third = PassageRegistry::create(doc, Range(4, 2));  // touches second
+    auto ai = PassageRegistry::createAIComment(doc, Range(1, 2));
+    auto apart = PassageRegistry::create(doc, Range(10, 2));
+    for (const auto& c : {first, second, third, ai, apart})
+        PassageRegistry::insert(c, false);
+    auto probe = PassageRegistry::create(doc, Range(5, 1));
+    EXPECT_EQ(PassageRegistry::findMergeCandidates(*probe),
+              (std::vector<std::shared_ptr<Comment>>{first, second, third}));
+    auto aiProbe = PassageRegistry::createAIComment(doc, Range(2, 1));
+    EXPECT_EQ(PassageRegistry::findMergeCandidates(*aiProbe),
+              (std::vector<std::shared_ptr<Comment>>{ai}));
+}
+
+TEST_F(PassageTest, MetaInfoMergeCandidates) {
+    auto person = std::make_shared<Person>(u"P", doc, project);
+    auto info = std::make_shared<PersonMetaInfo>(person, project);
+    auto otherInfo = std::make_shared<PersonMetaInfo>(std::make_shared<Person>(u"Q", doc, project),
+                                                      project);
+    // Paragraph signs at 5 and 11.
+    auto before = PassageRegistry::createMetaInfoRange(doc, Range(0, 6), info);
+    auto inPara = PassageRegistry::createMetaInfoRange(doc, Range(6, 2), info);
+    auto foreign = PassageRegistry::createMetaInfoRange(doc, Range(8, 2), otherInfo);
+    for (const auto& r : {before, inPara, foreign})
+        PassageRegistry::insert(r, false);
+    auto probe = PassageRegistry::createMetaInfoRange(doc, Range(8, 4), info);
+    // inPara touches at 8 (after 'f', no paragraph sign): accepted by its policy.
+    EXPECT_EQ(PassageRegistry::findMergeCandidates(*probe),
+              (std::vector<std::shared_ptr<MetaInfoRange>>{inPara}));
+    // A range touching `before` right after its paragraph sign is refused by the policy,
+    // unless the intent accepts candidates before it.
+    auto next = PassageRegistry::createMetaInfoRange(doc, Range(6, 1), info);
+    EXPECT_EQ(PassageRegistry::findMergeCandidates(*next, Range(6, 0), MergeIntent{0, 2}),
+              (std::vector<std::shared_ptr<MetaInfoRange>>{}));
+    EXPECT_EQ(PassageRegistry::findMergeCandidates(*next, Range(6, 0), MergeIntent{1, 2}),
+              (std::vector<std::shared_ptr<MetaInfoRange>>{before}));
+}
+
+namespace {
+struct PassageEvents : PassageRegistryObserver {
+    std::vector<std::string> log;
+    void afterInsertPassage(Passage*) override { log.push_back("insert"); }
+    void beforeUpdatePassage(const PassageEvent& e) override {
+        log.push_back("before update " + std::to_string(e.getProperty()));
+    }
+    void afterUpdatePassage(const PassageEvent& e) override {
+        log.push_back("after update " + std::to_string(e.getProperty()));
+    }
+    void beforeDeletePassage(Passage* p) override {
+        log.push_back(PassageRegistry::isPassageRegisteredAndRelevant(p) ? "before delete listed"
+                                                                         : "before delete gone");
+    }
+    void afterDeletePassage(const void*) override { log.push_back("after delete"); }
+};
+} // namespace
+
+TEST_F(PassageTest, NoticesAndDocumentSwitch) {
+    PassageEvents events;
+    PassageRegistry::enregisterObserver(&events, true);
+    auto code = CodeRegistry::create(project->getRootCode(), u"c", -1, false);
+    auto other = CodeRegistry::create(project->getRootCode(), u"o", -1, false);
+    auto coding = PassageRegistry::create(doc, Range(0, 2), code);
+    PassageRegistry::insert(coding, true);
+    coding->setCode(code); // same code: nothing
+    coding->setCode(other);
+    PassageRegistry::remove(coding);
+    doc->setInfoOnUpdate(false);
+    auto silent = PassageRegistry::create(doc, Range(0, 2), code);
+    PassageRegistry::insert(silent, true);
+    PassageRegistry::remove(silent);
+    PassageRegistry::deregisterObserver(&events);
+    EXPECT_EQ(events.log, (std::vector<std::string>{"insert", "before update 4", "after update 4",
+                                                    "before delete listed", "after delete"}));
+    EXPECT_EQ(PassageRegistry::getRecentCoding(), silent);
+}
+
+TEST_F(PassageTest, OrderingAndComparisons) {
+    auto code = CodeRegistry::create(project->getRootCode(), u"c", -1, false);
+    Passage a(doc, Range(3, 5)), b(doc, Range(3, 6)), c(doc, Range(4, 0));
+    EXPECT_TRUE(a.isLessThen(b));
+    EXPECT_TRUE(b.isLessThen(c));
+    EXPECT_FALSE(c.isLessThen(a));
+    EXPECT_TRUE(a == Passage(doc, Range(3, 5)));
+    EXPECT_FALSE(a == Passage(std::make_shared<Document>(project), Range(3, 5)));
+    Passage p1(doc, Range(0, 2)), p2(doc, Range(7, 1));
+    EXPECT_FALSE(Passage::onlyBlockSeparatorsBetweenPassages(p1, p2));
+    Passage p3(doc, Range(0, 5)), p4(doc, Range(6, 1));
+    EXPECT_TRUE(Passage::onlyBlockSeparatorsBetweenPassages(p3, p4));
+    // Comments display by end, then the later creation first, then plain before AI.
+    Comment early(doc, Range(0, 3)), late(doc, Range(0, 3));
+    late.setCreationTime(early.getCreationTime() + std::chrono::seconds(2));
+    EXPECT_TRUE(Comment::displayBefore(late, early));
+    AIComment ai(doc, Range(0, 3));
+    ai.setCreationTime(early.getCreationTime());
+    EXPECT_TRUE(Comment::displayBefore(early, ai));
+    Comment shorter(doc, Range(0, 2));
+    EXPECT_TRUE(Comment::displayBefore(shorter, late));
+    (void)code;
+}

@@ -1,0 +1,168 @@
+#include "data/Person.h"
+
+#include "ModelFixture.h"
+#include "data/Document.h"
+#include "data/MetaInfo.h"
+#include "data/MetaInfoRange.h"
+#include "data/MetaInfoRegistry.h"
+#include "data/PassageRegistry.h"
+#include "data/PersonRegistry.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+struct PersonEvents {
+    std::vector<std::string> log;
+    SlotResult onCreated(PersonActionData) { return record("created"); }
+    SlotResult onMoved(PersonActionData) { return record("moved"); }
+    SlotResult onBefore(PersonActionData d) {
+        return record(PersonRegistry::getPersonPosition(d.person.get()) >= 0 ? "before listed"
+                                                                             : "before gone");
+    }
+    SlotResult onDeleted(PersonActionData) { return record("deleted"); }
+    SlotResult record(const std::string& s) {
+        log.push_back(s);
+        return SlotResult::NEXT_SLOT;
+    }
+};
+} // namespace
+
+class PersonTest : public ProjectTest {
+protected:
+    void SetUp() override {
+        ProjectTest::SetUp();
+        doc = std::make_shared<Document>(project);
+        for (const char16_t* n : {u"A", u"B", u"C", u"D"}) {
+            persons.push_back(std::make_shared<Person>(n, doc, project));
+            PersonRegistry::insert(persons.back(), doc, -1, false);
+        }
+    }
+    std::string order() const {
+        std::string s;
+        for (const auto& p : PersonRegistry::getPersons(doc.get()))
+            s += static_cast<char>(p->getName()[0]);
+        return s;
+    }
+    std::shared_ptr<Document> doc;
+    std::vector<std::shared_ptr<Person>> persons;
+};
+
+TEST_F(PersonTest, MovePersonTable) {
+    struct Case {
+        const char* name;
+        int person, relative, position;
+        bool result;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"before a later one", 0, 2, 1, true, "BACD"},
+        {"before an earlier one", 3, 0, 1, true, "DABC"},
+        {"after an earlier one", 0, 3, 2, true, "BCDA"},
+        {"already directly before", 0, 1, 1, false, "ABCD"},
+        {"already directly after", 1, 0, 2, false, "ABCD"},
+        {"the same person", 1, 1, 1, false, "ABCD"},
+        {"relative missing", 1, -1, 1, false, "ABCD"},
+        {"any other position means after", 0, 2, 9, true, "BCAD"},
+    };
+    PersonEvents events;
+    PersonRegistry::actions().connect(PersonAction::MOVED, &PersonEvents::onMoved, &events);
+    int moves = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Restore A B C D.
+        for (int i = 0; i < 4; ++i)
+            PersonRegistry::remove(persons[i]);
+        for (int i = 0; i < 4; ++i)
+            PersonRegistry::insert(persons[i], doc, -1, false);
+        events.log.clear();
+        const bool result = PersonRegistry::movePerson(
+            persons[c.person], c.relative < 0 ? nullptr : persons[c.relative],
+            static_cast<RelativePosition>(c.position));
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(order(), c.expected);
+        EXPECT_EQ(events.log.size(), c.result ? 1u : 0u);
+        moves += result;
+    }
+    PersonRegistry::actions().disconnect(PersonAction::MOVED, &PersonEvents::onMoved, &events);
+    auto stranger = std::make_shared<Person>(u"X", doc, project);
+    LogCapture capture;
+    EXPECT_FALSE(PersonRegistry::movePerson(stranger, persons[0], RelativePosition::BEFORE));
+    ASSERT_EQ(capture.lines.size(), 1u);
+    EXPECT_EQ(capture.lines[0], "PersonRegistry::moveBefore: Person not in registry");
+    EXPECT_EQ(moves, 4);
+}
+
+TEST_F(PersonTest, RegistryRulesAndActions) {
+    PersonEvents events;
+    auto& hub = PersonRegistry::actions();
+    hub.connect(PersonAction::CREATED, &PersonEvents::onCreated, &events, Subscription(true));
+    hub.connect(PersonAction::BEFORE_DELETE, &PersonEvents::onBefore, &events);
+    hub.connect(PersonAction::DELETED, &PersonEvents::onDeleted, &events);
+    auto e = std::make_shared<Person>(u"E", doc, project);
+    PersonRegistry::insert(e, doc, 1, true);
+    PersonRegistry::insert(e, doc, 0, true); // listed: nothing
+    EXPECT_EQ(order(), "AEBCD");
+    EXPECT_EQ(PersonRegistry::getPersonPosition(e.get()), 1);
+    EXPECT_EQ(PersonRegistry::getNthPerson(doc.get(), 2), e);
+    EXPECT_EQ(PersonRegistry::getNthPerson(doc.get(), 9), nullptr);
+    EXPECT_EQ(PersonRegistry::getRecent(project), e);
+    EXPECT_EQ(PersonRegistry::getDocument(e.get()), doc);
+    PersonRegistry::remove(e);
+    EXPECT_EQ(PersonRegistry::getPersonPosition(e.get()), -1);
+    EXPECT_EQ(e->getName(), u"E");
+    EXPECT_EQ(e->getLockedParent(), doc);
+
+    // A subscription that filters by state skips persons of an inactive project.
+    auto inactive = ProjectRegistry::create();
+    auto otherDoc = std::make_shared<Document>(inactive);
+    PersonRegistry::insert(std::make_shared<Person>(u"Z", otherDoc, inactive), otherDoc, -1, true);
+    hub.disconnect(PersonAction::CREATED, &PersonEvents::onCreated, &events);
+    PersonRegistry::insert(std::make_shared<Person>(u"F", doc, project), doc, -1, true);
+    hub.disconnect(PersonAction::BEFORE_DELETE, &PersonEvents::onBefore, &events);
+    hub.disconnect(PersonAction::DELETED, &PersonEvents::onDeleted, &events);
+    EXPECT_EQ(events.log, (std::vector<std::string>{"created", "before listed", "deleted"}));
+    ProjectRegistry::remove(inactive);
+}
+
+TEST_F(PersonTest, NewPersonNames) {
+    EXPECT_EQ(PersonRegistry::getNewPersonName(doc.get(), u"Person %d"), u"Person 1");
+    PersonRegistry::insert(std::make_shared<Person>(u"Person 1", doc, project), doc);
+    PersonRegistry::insert(std::make_shared<Person>(u"Person 3", doc, project), doc);
+    EXPECT_EQ(PersonRegistry::getNewPersonName(doc.get(), u"Person %d"), u"Person 2");
+    PersonRegistry::insert(std::make_shared<Person>(u"Person 2", doc, project), doc);
+    EXPECT_EQ(PersonRegistry::getNewPersonName(doc.get(), u"Person %d"), u"Person 4");
+    auto empty = std::make_shared<Document>(project);
+    EXPECT_EQ(PersonRegistry::getNewPersonName(empty.get(), u"S%d:"), u"S1:");
+}
+
+TEST_F(PersonTest, PersonsAtPositions) {
+    const kastr content = u"\uF476A: hi\u2029\uF476B: yo\u2029\uF476A: ok";
+    doc->setContent(content, Document::computeParaStarts(content));
+    auto a = persons[0];
+    auto b = persons[1];
+    auto infoA = MetaInfoRegistry::createAndInsertPersonMetaInfo(a, project);
+    auto infoB = MetaInfoRegistry::createAndInsertPersonMetaInfo(b, project);
+    EXPECT_EQ(MetaInfoRegistry::createAndInsertPersonMetaInfo(a, project), infoA);
+    PassageRegistry::insert(PassageRegistry::createMetaInfoRange(doc, Range(0, 7), infoA), false);
+    PassageRegistry::insert(PassageRegistry::createMetaInfoRange(doc, Range(7, 7), infoB), false);
+    PassageRegistry::insert(PassageRegistry::createMetaInfoRange(doc, Range(14, 6), infoA), false);
+
+    EXPECT_EQ(PersonRegistry::getPerson(doc.get(), 0), a); // the marker's own person
+    EXPECT_EQ(PersonRegistry::getPerson(doc.get(), 7), b);
+    EXPECT_EQ(PersonRegistry::getPerson(doc.get(), 16), a);
+    EXPECT_EQ(PersonRegistry::getPerson(doc.get(), 20), nullptr);
+    EXPECT_EQ(PersonRegistry::getActivePersonAtCaret(doc.get(), 20), a); // typing at the end
+    EXPECT_EQ(PersonRegistry::getPersonsInRange(doc.get(), Range(3, 12)),
+              (std::vector<std::shared_ptr<Person>>{a, b}));
+    const auto ranges = PersonRegistry::getPersonTextRanges(doc.get());
+    ASSERT_EQ(ranges.size(), 3u);
+    EXPECT_EQ(ranges[1].first, b);
+    EXPECT_EQ(ranges[1].second, Range(7, 7));
+
+    Range r(1, 6); // just after A's marker; ends on B's marker
+    PersonRegistry::adjustRangeToPersons(doc.get(), r);
+    EXPECT_EQ(r, Range(0, 7));
+    Range s(8, 7); // ends on A's second marker
+    PersonRegistry::adjustRangeToPersons(doc.get(), s);
+    EXPECT_EQ(s, Range(7, 7)); // B's marker taken in, A's marker at 14 left out
+}
