@@ -14,6 +14,9 @@ function(_ka_wx_config out)
 endfunction()
 
 _ka_wx_config(WXBASE_CXXFLAGS --cxxflags base)
+# wxUSE_GUI=0 is set by each core target itself (ka_core_library, core test executables), so
+# that GUI targets linking a core library do not inherit it.
+list(REMOVE_ITEM WXBASE_CXXFLAGS -DwxUSE_GUI=0)
 _ka_wx_config(WXBASE_LIBS --libs base)
 add_library(ka_wxbase INTERFACE)
 target_compile_options(ka_wxbase INTERFACE ${WXBASE_CXXFLAGS})

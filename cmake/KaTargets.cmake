@@ -82,8 +82,19 @@ function(ka_test_executable area)
     target_include_directories(${exe} PRIVATE ${KA_TEST_ROOT})
     target_compile_definitions(${exe} PRIVATE KA_TEST_DATA_DIR="${KA_TEST_ROOT}/data")
     target_link_libraries(${exe} PRIVATE ka_test_main ${A_DEPS} GTest::gmock)
-    if(NOT A_GUI)
-        target_compile_definitions(${exe} PRIVATE KA_CORE_TEST=1)
+    if(A_GUI)
+        # GUI tests run inside a test application with an active event loop (see
+        # tests/common/gui_test_app.h).
+        target_compile_definitions(${exe} PRIVATE KA_GUI_TEST=1)
+        target_link_libraries(${exe} PRIVATE ka_gui_test_support)
+    else()
+        target_compile_definitions(${exe} PRIVATE KA_CORE_TEST=1 wxUSE_GUI=0)
     endif()
-    gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${area})
+    if(A_GUI)
+        # GUI test processes share one virtual display (focus, pointer, keyboard): one at a time.
+        gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST
+            PROPERTIES LABELS ${area} RESOURCE_LOCK ka_display)
+    else()
+        gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${area})
+    endif()
 endfunction()

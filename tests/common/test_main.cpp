@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 #include <wx/init.h>
 
+#ifdef KA_GUI_TEST
+#include "common/gui_test_app.h"
+#endif
+
 int main(int argc, char** argv) {
     katest::processHome();
     ::setenv("LC_ALL", "C.UTF-8", 1);
@@ -16,8 +20,12 @@ int main(int argc, char** argv) {
     ::unsetenv("WAYLAND_DISPLAY");
 #endif
     ::testing::InitGoogleTest(&argc, argv);
+#ifdef KA_GUI_TEST
+    return katest::runGuiTests(argc, argv);
+#else
     wxInitializer wx;
     if (!wx.IsOk())
         return 2;
     return RUN_ALL_TESTS();
+#endif
 }

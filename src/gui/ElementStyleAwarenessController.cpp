@@ -1,0 +1,81 @@
+#include "gui/ElementStyleAwarenessController.h"
+
+#include "gui/ElementStyleAwareness.h"
+
+#include <algorithm>
+
+ElementStyleAwarenessController& ElementStyleAwarenessController::getInstance() {
+    static ElementStyleAwarenessController instance;
+    return instance;
+}
+
+void ElementStyleAwarenessController::addPriorityComponent(ElementStyleAwareness* component) {
+    priorityComponents.push_back(component);
+}
+
+void ElementStyleAwarenessController::addElementStyleAwarenessComponent(
+    ElementStyleAwareness* component) {
+    components.insert(components.begin(), component);
+}
+
+void ElementStyleAwarenessController::removeElementStyleAwarenessComponent(
+    ElementStyleAwareness* component) {
+    std::erase(components, component);
+    std::erase(priorityComponents, component);
+}
+
+bool ElementStyleAwarenessController::isRegistered(ElementStyleAwareness* component) const {
+    return std::find(priorityComponents.begin(), priorityComponents.end(), component) !=
+               priorityComponents.end() ||
+           std::find(components.begin(), components.end(), component) != components.end();
+}
+
+void ElementStyleAwarenessController::process(
+    const std::function<void(ElementStyleAwareness*)>& function) {
+    // Walk copies: a hook may register or destroy objects. An object destroyed during the walk
+    // has deregistered itself and is skipped.
+    const auto priority = priorityComponents;
+    const auto ordinary = components;
+    for (const auto* list : {&priority, &ordinary})
+        for (ElementStyleAwareness* component : *list)
+            if (isRegistered(component))
+                function(component);
+}
+
+void ElementStyleAwarenessController::setStyleChangeInProgress(bool inProgress) {
+    process([inProgress](ElementStyleAwareness* c) { c->setStyleChangeInProgress(inProgress); });
+}
+
+ElementStyle ElementStyleAwarenessController::determineElementStyle(int breakpoint, double scale,
+                                                                    bool spaceSaving) {
+    if (spaceSaving || breakpoint <= static_cast<int>(scale * 1200))
+        return ElementStyle::xsmall;
+    if (breakpoint <= static_cast<int>(scale * 1500))
+        return ElementStyle::small;
+    return ElementStyle::normal;
+}
+
+void ElementStyleAwarenessController::changeElementStyle(ElementStyle style,
+                                                         ElementStyleSource source, bool forced) {
+    if (style == elementStyle && !forced)
+        return;
+    const ElementStyleEvent event(style, source);
+    setStyleChangeInProgress(true);
+    process([&event](ElementStyleAwareness* c) { c->updateElementStyle(event); });
+    process([&event](ElementStyleAwareness* c) { c->beforeElementStyleChange(event); });
+    process([&event](ElementStyleAwareness* c) { c->notifyElementStyleChange(event); });
+    process([&event](ElementStyleAwareness* c) { c->afterElementStyleChange(event); });
+    elementStyle = style;
+    setStyleChangeInProgress(false);
+}
+
+void ElementStyleAwarenessController::evaluateAndNotify(ElementStyleSource source, bool forced) {
+    const bool saving = spaceSaving && spaceSaving();
+    changeElementStyle(determineElementStyle(lastHorizontalBreakpoint, scaleFactor, saving), source,
+                       forced);
+}
+
+void ElementStyleAwarenessController::onBreakpointChange(int horizontalBreakpoint, bool forced) {
+    lastHorizontalBreakpoint = horizontalBreakpoint;
+    evaluateAndNotify(ElementStyleSource::BREAKPOINT, forced);
+}

@@ -1,0 +1,99 @@
+#include "gui/GlobalEventManager.h"
+
+#include "gui/GuiUtils.h"
+
+#include <wx/event.h>
+#include <wx/window.h>
+
+#include <algorithm>
+#include <chrono>
+
+std::map<int, std::vector<GlobalEventCatcher*>> GlobalEventManager::catcherMap;
+bool GlobalEventManager::dirty = false;
+
+GlobalEventCatcher::~GlobalEventCatcher() { GlobalEventManager::deregisterCatcher(this); }
+
+void GlobalEventManager::registerCatcher(GlobalEventCatcher* catcher, int eventType, bool atFront) {
+    auto& catchers = catcherMap[eventType];
+    if (std::find(catchers.begin(), catchers.end(), catcher) != catchers.end())
+        return;
+    if (atFront) {
+        catchers.insert(catchers.begin(), catcher);
+        dirty = true;
+    } else {
+        catchers.push_back(catcher);
+    }
+}
+
+void GlobalEventManager::deregisterCatcher(GlobalEventCatcher* catcher, int eventType) {
+    auto it = catcherMap.find(eventType);
+    if (it == catcherMap.end())
+        return;
+    auto& catchers = it->second;
+    auto pos = std::find(catchers.begin(), catchers.end(), catcher);
+    if (pos == catchers.end())
+        return;
+    catchers.erase(pos);
+    dirty = true;
+}
+
+void GlobalEventManager::deregisterCatcher(GlobalEventCatcher* catcher) {
+    for (auto& [type, catchers] : catcherMap)
+        deregisterCatcher(catcher, type);
+}
+
+bool GlobalEventManager::handleEvent(wxEvent& event, wxWindow* restrictingWindow) {
+    dirty = false;
+    const int type = static_cast<int>(event.GetEventType());
+    auto it = catcherMap.find(type);
+    if (it == catcherMap.end() || it->second.empty())
+        return true;
+    if (restrictingWindow) {
+        auto* source = dynamic_cast<wxWindow*>(event.GetEventObject());
+        if (source && !GuiUtils::isChildOf(restrictingWindow, source))
+            return false;
+    }
+    std::vector<GlobalEventCatcher*> called;
+    size_t position = 0;
+    while (true) {
+        // Re-read the vector at every step: catchers may change it while they are called.
+        const auto& catchers = catcherMap[type];
+        if (position >= catchers.size())
+            return true;
+        GlobalEventCatcher* catcher = catchers[position];
+        if (std::find(called.begin(), called.end(), catcher) != called.end()) {
+            ++position;
+            continue;
+        }
+        if (!catcher->handleEvent(event))
+            return false;
+        called.push_back(catcher);
+        if (dirty) {
+            dirty = false;
+            position = 0;
+        } else {
+            ++position;
+        }
+    }
+}
+
+int GlobalEventManager::size() {
+    int count = 0;
+    for (const auto& [type, catchers] : catcherMap)
+        count += static_cast<int>(catchers.size());
+    return count;
+}
+
+bool EventFlowLimiter::isInEventFlow(const wxEvent&) {
+    using namespace std::chrono;
+    return isInEventFlowAt(
+        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+bool EventFlowLimiter::isInEventFlowAt(long long nowMillis) {
+    if (anyPassed && nowMillis - lastPassed <= waitInterval)
+        return false;
+    lastPassed = nowMillis;
+    anyPassed = true;
+    return true;
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <map>
+#include <vector>
+
+class wxEvent;
+class wxWindow;
+
+/// A component that sees toolkit events of the types it registered for before they reach their
+/// target. Deregisters itself from every type when destroyed.
+class GlobalEventCatcher {
+public:
+    virtual ~GlobalEventCatcher();
+    /// True lets the event go on (to the next catcher, then to its target); false consumes it.
+    virtual bool handleEvent(wxEvent& event) = 0;
+};
+
+/// The process-wide table of global event catchers by event type, asked by the application's
+/// event filter for every event. Catchers may register and deregister catchers (themselves
+/// included) while they are called. GUI thread only.
+class GlobalEventManager {
+public:
+    /// Registers once per type: at the front (atFront) or at the back.
+    static void registerCatcher(GlobalEventCatcher* catcher, int eventType, bool atFront = false);
+    static void deregisterCatcher(GlobalEventCatcher* catcher, int eventType);
+    static void deregisterCatcher(GlobalEventCatcher* catcher);
+
+    /// Dispatches the event to the catchers of its type; every catcher is called at most once
+    /// even when the table changes during the dispatch. With a restricting window, an event
+    /// from a window outside it is consumed before any catcher is called (when the type has
+    /// catchers). Returns false when the event was consumed.
+    static bool handleEvent(wxEvent& event, wxWindow* restrictingWindow = nullptr);
+
+    /// Number of registrations over all types.
+    static int size();
+
+private:
+    static std::map<int, std::vector<GlobalEventCatcher*>> catcherMap;
+    static bool dirty;
+};
+
+/// Rate-limits a stream of events of one object by a minimum interval between events that pass.
+class EventFlowLimiter {
+public:
+    /// Whether this event may pass: more than the wait interval after the last event that passed
+    /// (the first event always passes). The event's content is not looked at.
+    bool isInEventFlow(const wxEvent& event);
+    /// The same at a given time in milliseconds of a steady clock.
+    bool isInEventFlowAt(long long nowMillis);
+    void setMillisToWait(long millis) { waitInterval = millis; }
+
+private:
+    long long lastPassed = 0;
+    bool anyPassed = false;
+    long waitInterval = 100;
+};

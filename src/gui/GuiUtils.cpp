@@ -1,0 +1,308 @@
+#include "gui/GuiUtils.h"
+
+#include "gui/CachedBrushList.h"
+#include "gui/CachedPenList.h"
+#include "gui/pgf/TextSizeCache.h"
+#include "uihooks/UserMessages.h"
+#include "utils/Converter.h"
+#include "utils/Markers.h"
+
+#include <wx/app.h>
+#include <wx/dc.h>
+#include <wx/display.h>
+#include <wx/filename.h>
+#include <wx/graphics.h>
+#include <wx/log.h>
+#include <wx/utils.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const wxString ELLIPSIS(OMISSION_POINTS);
+
+int clampChannel(int v) { return std::clamp(v, 0, 255); }
+
+} // namespace
+
+void GuiUtils::ReLayoutParent(wxWindow* window, int n) {
+    if (!window)
+        return;
+    wxWindow* current = window->GetParent();
+    for (int i = 0; i < n; ++i) {
+        if (!current || !current->GetParent())
+            break;
+        current->Layout();
+        current = current->GetParent();
+    }
+    if (current)
+        current->Refresh(true);
+}
+
+bool GuiUtils::isChildOf(const wxWindow* ancestor, const wxWindow* window) {
+    if (!ancestor || !window)
+        return false;
+    for (const wxWindow* w = window; w; w = w->GetParent())
+        if (w == ancestor)
+            return true;
+    return false;
+}
+
+bool GuiUtils::isHierarchicalVisible(const wxWindow* window) {
+    if (!window)
+        return false;
+    for (const wxWindow* w = window; w; w = w->GetParent())
+        if (!w->IsShown())
+            return false;
+    return true;
+}
+
+void GuiUtils::navigateFocus(const std::vector<wxWindow*>& windows, bool forward) {
+    if (windows.empty())
+        return;
+    std::vector<wxWindow*> walk = windows;
+    if (!forward)
+        std::reverse(walk.begin(), walk.end());
+    const wxWindow* focused = wxWindow::FindFocus();
+    for (size_t i = 0; i < walk.size(); ++i) {
+        if (isChildOf(walk[i], focused)) {
+            if (i + 1 < walk.size()) {
+                walk[i + 1]->SetFocus();
+                return;
+            }
+            break;
+        }
+    }
+    walk.front()->SetFocus();
+}
+
+double GuiUtils::getDPIScale(const wxWindow* window, const wxDC*) {
+    return window ? window->GetDPIScaleFactor() : 1.0;
+}
+
+double GuiUtils::calcRealtiveLuminance(int r, int g, int b) {
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+}
+
+bool GuiUtils::isDarkClr(int r, int g, int b) { return calcRealtiveLuminance(r, g, b) < 128.0; }
+
+bool GuiUtils::isDarkClr(const wxColour& c) { return isDarkClr(c.Red(), c.Green(), c.Blue()); }
+
+wxColour GuiUtils::makeDarker(const wxColour& c, int amount) {
+    return wxColour(clampChannel(c.Red() - amount), clampChannel(c.Green() - amount),
+                    clampChannel(c.Blue() - amount), 255);
+}
+
+wxColour GuiUtils::makeLighter(const wxColour& c, int amount) {
+    return wxColour(clampChannel(c.Red() + amount), clampChannel(c.Green() + amount),
+                    clampChannel(c.Blue() + amount), 255);
+}
+
+wxColour GuiUtils::getHoverClr(const wxColour& c) {
+    const bool dark = isDarkClr(c);
+    const auto channel = [dark](int v) {
+        return static_cast<int>(dark ? 0.4 * v + 153.0 : 0.8 * v);
+    };
+    return wxColour(channel(c.Red()), channel(c.Green()), channel(c.Blue()), 255);
+}
+
+int GuiUtils::wxColourToInt(const wxColour& c) {
+    return c.Red() * 65536 + c.Green() * 256 + c.Blue();
+}
+
+void GuiUtils::drawBorderedRectangle(wxDC& dc, const wxRect& r, const wxColour& fill, int sides,
+                                     const wxColour& border, int borderWidth) {
+    dc.SetBrush(fill.IsOk()
+                    ? CachedBrushList::getInstance().findOrCreateBrush(fill, wxBRUSHSTYLE_SOLID)
+                    : *wxTRANSPARENT_BRUSH);
+    dc.SetPen(fill.IsOk() ? CachedPenList::getInstance().findOrCreatePen(fill, 1, wxPENSTYLE_SOLID)
+                          : *wxTRANSPARENT_PEN);
+    dc.DrawRectangle(r);
+    if (sides == 0 || !border.IsOk())
+        return;
+    dc.SetPen(CachedPenList::getInstance().findOrCreatePen(border, borderWidth, wxPENSTYLE_SOLID));
+    if (sides & wxTOP)
+        dc.DrawLine(r.x, r.y, r.x + r.width, r.y);
+    if (sides & wxBOTTOM)
+        dc.DrawLine(r.x, r.y + r.height - 1, r.x + r.width, r.y + r.height - 1);
+    if (sides & wxLEFT)
+        dc.DrawLine(r.x, r.y, r.x, r.y + r.height);
+    if (sides & wxRIGHT)
+        dc.DrawLine(r.x + r.width - 1, r.y, r.x + r.width - 1, r.y + r.height);
+}
+
+void GuiUtils::drawBorderedRectangle(wxGraphicsContext& gc, const wxRect& r, const wxColour& fill,
+                                     int sides, const wxColour& border, int borderWidth) {
+    gc.SetBrush(fill.IsOk()
+                    ? CachedBrushList::getInstance().findOrCreateBrush(fill, wxBRUSHSTYLE_SOLID)
+                    : *wxTRANSPARENT_BRUSH);
+    gc.SetPen(fill.IsOk() ? CachedPenList::getInstance().findOrCreatePen(fill, 1, wxPENSTYLE_SOLID)
+                          : *wxTRANSPARENT_PEN);
+    gc.DrawRectangle(r.x, r.y, r.width + 1.0, r.height + 1.0);
+    if (sides == 0 || !border.IsOk())
+        return;
+    gc.SetPen(CachedPenList::getInstance().findOrCreatePen(border, borderWidth, wxPENSTYLE_SOLID));
+    const double x = r.x, y = r.y, w = r.width, h = r.height;
+    if (sides & wxTOP)
+        gc.StrokeLine(x, y, x + w, y);
+    if (sides & wxBOTTOM)
+        gc.StrokeLine(x, y + h, x + w, y + h);
+    if (sides & wxLEFT)
+        gc.StrokeLine(x, y, x, y + h);
+    if (sides & wxRIGHT)
+        gc.StrokeLine(x + w, y, x + w, y + h);
+}
+
+void GuiUtils::drawMonoSpaceTextPerChar(wxDC& dc, const wxString& text, const wxPoint& point) {
+    const int charWidth = dc.GetCharWidth();
+    for (size_t i = 0; i < text.length(); ++i)
+        dc.DrawText(wxString(text[i]), point.x + static_cast<int>(i) * charWidth, point.y);
+}
+
+wxString GuiUtils::cutStringToLength(wxDC& dc, const wxString& text, int maxWidth,
+                                     wxSize* outSize, bool fromStart) {
+    const int charHeight = dc.GetCharHeight();
+    if (text.empty()) {
+        if (outSize)
+            *outSize = wxSize(0, charHeight);
+        return text;
+    }
+    wxArrayInt widths;
+    dc.GetPartialTextExtents(text, widths);
+    const int total = widths.empty() ? 0 : widths.back();
+    const int E = TextSizeCache::getInstance().getTextExtent(dc, dc.GetFont(), ELLIPSIS).x;
+    const size_t len = text.length();
+    if (total <= maxWidth || len == 1) {
+        if (outSize)
+            *outSize = wxSize(total, charHeight);
+        return text;
+    }
+    wxString result;
+    int keptWidth = 0;
+    if (!fromStart) {
+        size_t keep = 1;
+        for (size_t c = len - 1; c >= 1; --c) {
+            if (widths[c - 1] + E <= maxWidth) {
+                keep = c;
+                break;
+            }
+        }
+        keptWidth = widths[keep - 1];
+        result = text.Left(keep) + ELLIPSIS;
+    } else {
+        // The width of the last c characters is total - width of the first len - c.
+        size_t keep = 1;
+        for (size_t c = len - 1; c >= 1; --c) {
+            const int suffixWidth = total - widths[len - c - 1];
+            if (suffixWidth + E <= maxWidth) {
+                keep = c;
+                break;
+            }
+        }
+        keptWidth = total - widths[len - keep - 1];
+        result = ELLIPSIS + text.Right(keep);
+    }
+    if (outSize)
+        *outSize = wxSize(keptWidth + E, charHeight);
+    return result;
+}
+
+wxString GuiUtils::getSnippedCodeLabel(wxDC* dc, const wxString& name,
+                                       const std::vector<wxString>& ancestors, const wxFont& font,
+                                       int maxWidth, wxSize* outSize) {
+    if (dc && font.IsOk())
+        dc->SetFont(font);
+    wxString path;
+    for (const wxString& ancestor : ancestors)
+        path += ancestor + Converter::kastr2wxstr(CODE_PATH_SEP);
+    if (maxWidth == -1) {
+        const wxString full = path + name;
+        if (dc && outSize)
+            *outSize = dc->GetTextExtent(full);
+        return full;
+    }
+    if (!dc)
+        return name;
+    wxSize nameSize;
+    const wxString cutName = cutStringToLength(*dc, name, maxWidth, &nameSize, false);
+    if (cutName != name || path.empty()) {
+        if (outSize)
+            *outSize = nameSize;
+        return cutName;
+    }
+    wxSize pathSize;
+    const wxString cutPath =
+        cutStringToLength(*dc, path, maxWidth - nameSize.x, &pathSize, false);
+    if (outSize)
+        *outSize = wxSize(pathSize.x + nameSize.x, std::max(pathSize.y, nameSize.y));
+    return cutPath + name;
+}
+
+wxPoint GuiUtils::getDisplayCentre(bool primary) {
+    int index = wxNOT_FOUND;
+    const unsigned count = wxDisplay::GetCount();
+    if (primary) {
+        for (unsigned i = 0; i < count; ++i) {
+            index = static_cast<int>(i);
+            if (wxDisplay(i).IsPrimary())
+                break;
+        }
+    } else {
+        index = wxDisplay::GetFromPoint(wxGetMousePosition());
+    }
+    const wxRect g = index == wxNOT_FOUND ? wxDisplay().GetGeometry()
+                                          : wxDisplay(static_cast<unsigned>(index)).GetGeometry();
+    return wxPoint(g.x + g.width / 2, g.y + g.height / 2);
+}
+
+wxPoint GuiUtils::getDisplayCentre(const wxSize& size, bool primary) {
+    const wxPoint centre = getDisplayCentre(primary);
+    return wxPoint(centre.x - size.x / 2, centre.y - size.y / 2);
+}
+
+int GuiUtils::getDistance(const wxPoint& p1, const wxPoint& p2) {
+    const double dx = p1.x - p2.x, dy = p1.y - p2.y;
+    return static_cast<int>(std::sqrt(dx * dx + dy * dy));
+}
+
+void GuiUtils::emulateKey(wchar_t character) {
+    wxWindow* focused = wxWindow::FindFocus();
+    if (!focused)
+        return;
+    auto* event = new wxKeyEvent(wxEVT_CHAR);
+    event->m_uniChar = character;
+    event->m_keyCode = character < 128 ? static_cast<int>(character) : WXK_NONE;
+    event->SetEventObject(focused);
+    event->SetId(focused->GetId());
+    focused->GetEventHandler()->QueueEvent(event);
+}
+
+void GuiUtils::emulateKeyPressed(wxEvtHandler*, wchar_t character) { emulateKey(character); }
+
+int GuiUtils::createKeyCodeOfNumpadCombination(const std::vector<int>& keyCodes) {
+    int value = 0;
+    for (int code : keyCodes)
+        if (code >= WXK_NUMPAD0 && code <= WXK_NUMPAD9)
+            value = value * 10 + (code - WXK_NUMPAD0);
+    return value;
+}
+
+bool GuiUtils::checkFileExistenceWithGuiErrorNotification(wxWindow* parent, const wxString& path) {
+    const wxFileName file(path);
+    wxString message;
+    if (!file.FileExists())
+        message = wxString::Format("The file %s was not found at the specified location.",
+                                   file.GetFullName());
+    else if (!file.IsFileReadable())
+        message = wxString::Format(
+            "The file %s can't be opened. Please check that you have access to the file.",
+            file.GetFullName());
+    else
+        return true;
+    UserMessage box;
+    box.text = message;
+    box.buttons = MessageButtons::OK;
+    UserMessages::get().ask(box);
+    return false;
+}

@@ -1,0 +1,73 @@
+#include "gui/pgf/TextSizeCache.h"
+
+#include <wx/dc.h>
+#include <wx/font.h>
+
+#include <functional>
+
+namespace {
+
+std::size_t hashFactor(double v) { return v == 0.0 ? 0 : std::hash<double>()(v); }
+
+} // namespace
+
+std::size_t TextCacheKeyHash::operator()(const TextCacheKey& k) const {
+    const std::size_t fontBits =
+        std::size_t(k.pointSize ^ (k.style << 4) ^ (k.weight << 8)) << 2;
+    return (std::size_t(k.sampleLength) << 5) ^ fontBits ^ std::hash<std::string>()(k.text) ^
+           (std::hash<std::string>()(k.faceName) << 1) ^
+           ((std::size_t(k.underlined) ^ hashFactor(k.resolutionScale)) << 3) ^
+           ((std::size_t(k.isSample) ^ hashFactor(k.contentScale)) << 4);
+}
+
+TextSizeCache& TextSizeCache::getInstance() {
+    static TextSizeCache instance;
+    return instance;
+}
+
+double TextSizeCache::resolutionScaleOf(const wxDC& dc) { return dc.GetPPI().x / 96.0; }
+
+wxSize TextSizeCache::getTextExtent(wxDC& dc, const wxFont& font, const wxString& text) {
+    return getTextExtent(dc, font, resolutionScaleOf(dc), dc.GetContentScaleFactor(), text);
+}
+
+wxSize TextSizeCache::getTextExtent(wxDC& dc, const wxFont& font, double resolutionScale,
+                                    double contentScale, const wxString& text) {
+    TextCacheKey key;
+    key.text = text.utf8_string();
+    key.resolutionScale = resolutionScale;
+    key.contentScale = contentScale;
+    return measure(dc, font, std::move(key), text);
+}
+
+wxSize TextSizeCache::getTextExtent(wxDC& dc, const wxFont& font, double resolutionScale,
+                                    double contentScale, unsigned int sampleLength) {
+    TextCacheKey key;
+    key.resolutionScale = resolutionScale;
+    key.contentScale = contentScale;
+    key.isSample = true;
+    key.sampleLength = sampleLength;
+    wxString sample;
+    if (sampleLength > 0)
+        sample = "g" + wxString('9', sampleLength - 1);
+    return measure(dc, font, std::move(key), sample);
+}
+
+wxSize TextSizeCache::measure(wxDC& dc, const wxFont& font, TextCacheKey key,
+                              const wxString& text) {
+    if (font.IsOk()) {
+        key.faceName = font.GetFaceName().utf8_string();
+        key.pointSize = font.GetPointSize();
+        key.style = static_cast<int>(font.GetStyle());
+        key.weight = font.GetNumericWeight();
+        key.underlined = font.GetUnderlined();
+    }
+    if (const wxSize* hit = cache_.lookup(key))
+        return *hit;
+    if (font.IsOk())
+        dc.SetFont(font);
+    const wxSize extent = dc.GetTextExtent(text);
+    ++measureCount_;
+    cache_.add(key, extent);
+    return extent;
+}

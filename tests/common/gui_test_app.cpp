@@ -1,0 +1,123 @@
+#include "common/gui_test_app.h"
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/apptrait.h>
+#include <wx/evtloop.h>
+#include <wx/window.h>
+
+#include <memory>
+#include <thread>
+
+namespace katest {
+
+namespace {
+
+int assertsSeen = 0;
+int expectAsserts = 0;
+
+void onToolkitAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
+                     const wxString& msg) {
+    ++assertsSeen;
+    if (expectAsserts > 0)
+        return;
+    ADD_FAILURE_AT(file.utf8_string().c_str(), line)
+        << "toolkit assert in " << func.utf8_string() << ": " << cond.utf8_string() << " "
+        << msg.utf8_string();
+}
+
+/// The application object of GUI tests: no main window; the tests create their own frames.
+class KaTestApp : public wxApp {
+public:
+    bool OnInit() override {
+        // Log lines go to standard error, never into message boxes that would block a test.
+        delete wxLog::SetActiveTarget(new wxLogStderr);
+        return true;
+    }
+};
+
+} // namespace
+
+int runGuiTests(int argc, char** argv) {
+    if (::testing::GTEST_FLAG(list_tests))
+        return RUN_ALL_TESTS();
+    wxApp::SetInstance(new KaTestApp);
+    if (!wxEntryStart(argc, argv)) {
+        std::fprintf(stderr, "The toolkit could not be started (is there a display?)\n");
+        return 2;
+    }
+    int result = 2;
+    if (wxTheApp->CallOnInit()) {
+        wxSetAssertHandler(&onToolkitAssert);
+        // An active (not running) loop makes Yield, queued events and CallAfter work while the
+        // tests drive the toolkit from the outside.
+        {
+            std::unique_ptr<wxEventLoopBase> loop(wxTheApp->GetTraits()->CreateEventLoop());
+            wxEventLoopActivator activate(loop.get());
+            result = RUN_ALL_TESTS();
+            wxTheApp->ProcessPendingEvents();
+        }
+        wxTheApp->OnExit();
+    }
+    wxEntryCleanup();
+    return result;
+}
+
+void processEvents() {
+    wxTheApp->ProcessPendingEvents();
+    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
+        loop->YieldFor(wxEVT_CATEGORY_ALL);
+    wxTheApp->ProcessIdle();
+}
+
+bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (true) {
+        processEvents();
+        if (condition())
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return condition();
+        wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+        if (!(loop && loop->Pending()))
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+bool showAndWait(wxWindow* window) {
+    window->Show();
+    window->Raise();
+    return waitFor([window] {
+        const wxSize size = window->GetClientSize();
+        return window->IsShownOnScreen() && size.x > 1 && size.y > 1;
+    });
+}
+
+std::filesystem::path artifactDir() {
+    std::filesystem::path dir(KA_TEST_ARTIFACT_DIR);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+int assertCount() { return assertsSeen; }
+
+ExpectToolkitAsserts::ExpectToolkitAsserts() { ++expectAsserts; }
+ExpectToolkitAsserts::~ExpectToolkitAsserts() { --expectAsserts; }
+
+LogCapture::LogCapture() { previous = wxLog::SetActiveTarget(this); }
+
+LogCapture::~LogCapture() { wxLog::SetActiveTarget(previous); }
+
+bool LogCapture::contains(const std::string& text, int level) const {
+    for (const Entry& e : lines)
+        if (e.text.find(text) != std::string::npos &&
+            (level < 0 || e.level == static_cast<wxLogLevel>(level)))
+            return true;
+    return false;
+}
+
+void LogCapture::DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo&) {
+    lines.push_back({level, msg.utf8_string()});
+}
+
+} // namespace katest

@@ -1,0 +1,71 @@
+#pragma once
+
+// The harness of GUI tests: a test application with an active event loop, toolkit asserts
+// reported as test failures, helpers that wait on conditions, and captured log lines.
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <wx/log.h>
+
+class wxWindow;
+
+namespace katest {
+
+/// Starts the toolkit with the test application, runs every test and shuts it down. Called by
+/// the shared test main of GUI test executables.
+int runGuiTests(int argc, char** argv);
+
+/// Processes pending toolkit events until the condition holds or the timeout passes; returns
+/// the condition's last value. Never a fixed sleep: the loop sleeps only while no event is
+/// pending, a few milliseconds at a time.
+bool waitFor(const std::function<bool()>& condition,
+             std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
+/// Processes the events pending now (paints, queued events, idle handlers).
+void processEvents();
+
+/// Shows the window and waits until it is shown on screen with a real size.
+bool showAndWait(wxWindow* window);
+
+/// The folder for review artifacts (screenshots) below the build folder; created on demand.
+std::filesystem::path artifactDir();
+
+/// Number of toolkit asserts seen so far (each is also a test failure unless expected).
+int assertCount();
+
+/// While alive, toolkit asserts are counted but not reported as failures (for tests that check
+/// that an operation asserts).
+class ExpectToolkitAsserts {
+public:
+    ExpectToolkitAsserts();
+    ~ExpectToolkitAsserts();
+};
+
+/// Captures the toolkit's log lines while alive (and still forwards nothing to the screen).
+class LogCapture : public wxLog {
+public:
+    struct Entry {
+        wxLogLevel level;
+        std::string text;
+    };
+    LogCapture();
+    ~LogCapture() override;
+
+    const std::vector<Entry>& entries() const { return lines; }
+    /// Whether some line contains the text (at the level, when one is given).
+    bool contains(const std::string& text, int level = -1) const;
+    void clear() { lines.clear(); }
+
+protected:
+    void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo& info) override;
+
+private:
+    std::vector<Entry> lines;
+    wxLog* previous;
+};
+
+} // namespace katest
