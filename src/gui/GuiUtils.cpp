@@ -3,7 +3,9 @@
 #include "gui/CachedBrushList.h"
 #include "gui/CachedPenList.h"
 #include "gui/pgf/TextSizeCache.h"
+#include "data/Code.h"
 #include "uihooks/UserMessages.h"
+#include "uitexts/UiTexts.h"
 #include "utils/Converter.h"
 #include "utils/Markers.h"
 
@@ -208,14 +210,14 @@ wxString GuiUtils::cutStringToLength(wxDC& dc, const wxString& text, int maxWidt
     return result;
 }
 
-wxString GuiUtils::getSnippedCodeLabel(wxDC* dc, const wxString& name,
-                                       const std::vector<wxString>& ancestors, const wxFont& font,
-                                       int maxWidth, wxSize* outSize) {
+namespace {
+
+/// The label of a code whose path above it (ancestors and the separator before the name) is
+/// given as one text.
+wxString snippedCodeLabel(wxDC* dc, const wxString& name, const wxString& path,
+                          const wxFont& font, int maxWidth, wxSize* outSize) {
     if (dc && font.IsOk())
         dc->SetFont(font);
-    wxString path;
-    for (const wxString& ancestor : ancestors)
-        path += ancestor + Converter::kastr2wxstr(CODE_PATH_SEP);
     if (maxWidth == -1) {
         const wxString full = path + name;
         if (dc && outSize)
@@ -225,7 +227,7 @@ wxString GuiUtils::getSnippedCodeLabel(wxDC* dc, const wxString& name,
     if (!dc)
         return name;
     wxSize nameSize;
-    const wxString cutName = cutStringToLength(*dc, name, maxWidth, &nameSize, false);
+    const wxString cutName = GuiUtils::cutStringToLength(*dc, name, maxWidth, &nameSize, false);
     if (cutName != name || path.empty()) {
         if (outSize)
             *outSize = nameSize;
@@ -233,10 +235,30 @@ wxString GuiUtils::getSnippedCodeLabel(wxDC* dc, const wxString& name,
     }
     wxSize pathSize;
     const wxString cutPath =
-        cutStringToLength(*dc, path, maxWidth - nameSize.x, &pathSize, false);
+        GuiUtils::cutStringToLength(*dc, path, maxWidth - nameSize.x, &pathSize, false);
     if (outSize)
         *outSize = wxSize(pathSize.x + nameSize.x, std::max(pathSize.y, nameSize.y));
     return cutPath + name;
+}
+
+} // namespace
+
+wxString GuiUtils::getSnippedCodeLabel(wxDC* dc, const wxString& name,
+                                       const std::vector<wxString>& ancestors, const wxFont& font,
+                                       int maxWidth, wxSize* outSize) {
+    wxString path;
+    for (const wxString& ancestor : ancestors)
+        path += ancestor + Converter::kastr2wxstr(CODE_PATH_SEP);
+    return snippedCodeLabel(dc, name, path, font, maxWidth, outSize);
+}
+
+wxString GuiUtils::getSnippedCodeLabel(wxDC* dc, const Code& code, const wxFont& font,
+                                       int maxWidth, wxSize* outSize) {
+    const wxString name = Converter::kastr2wxstr(code.getName());
+    const wxString full = Converter::kastr2wxstr(code.getPath());
+    const wxString path =
+        full.EndsWith(name) ? full.Left(full.length() - name.length()) : wxString();
+    return snippedCodeLabel(dc, name, path, font, maxWidth, outSize);
 }
 
 wxPoint GuiUtils::getDisplayCentre(bool primary) {
@@ -292,11 +314,14 @@ bool GuiUtils::checkFileExistenceWithGuiErrorNotification(wxWindow* parent, cons
     const wxFileName file(path);
     wxString message;
     if (!file.FileExists())
-        message = wxString::Format("The file %s was not found at the specified location.",
-                                   file.GetFullName());
+        message = wxString::Format(
+            uiTextOr("ERROR_FILE_NOT_EXISTS",
+                     "The file %ls was not found at the specified location."),
+            file.GetFullName());
     else if (!file.IsFileReadable())
         message = wxString::Format(
-            "The file %s can't be opened. Please check that you have access to the file.",
+            uiTextOr("ERROR_FILE_NOT_READABLE", "The file %ls can't be opened. Please check "
+                                                "that you have access to the file."),
             file.GetFullName());
     else
         return true;

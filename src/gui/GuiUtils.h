@@ -8,6 +8,7 @@
 
 #include <vector>
 
+class Code;
 class wxDC;
 class wxFont;
 class wxGraphicsContext;
@@ -92,6 +93,8 @@ public:
                                         const std::vector<wxString>& ancestors,
                                         const wxFont& font, int maxWidth,
                                         wxSize* outSize = nullptr);
+    static wxString getSnippedCodeLabel(wxDC* dc, const Code& code, const wxFont& font,
+                                        int maxWidth, wxSize* outSize = nullptr);
 
     // Display and keyboard.
 

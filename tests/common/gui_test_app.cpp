@@ -4,6 +4,7 @@
 #include <wx/app.h>
 #include <wx/apptrait.h>
 #include <wx/evtloop.h>
+#include <wx/image.h>
 #include <wx/window.h>
 
 #include <memory>
@@ -32,6 +33,7 @@ public:
     bool OnInit() override {
         // Log lines go to standard error, never into message boxes that would block a test.
         delete wxLog::SetActiveTarget(new wxLogStderr);
+        wxInitAllImageHandlers(); // screenshots are saved as PNG
         return true;
     }
 };

@@ -1,5 +1,8 @@
 #include "gui/GuiConverter.h"
 #include "gui/GuiUtils.h"
+#include "data/CodeRegistry.h"
+#include "data/Project.h"
+#include "data/ProjectRegistry.h"
 #include "uihooks/UserMessages.h"
 
 #include "common/gui_test_app.h"
@@ -120,6 +123,24 @@ TEST(GuiUtilsTextTest, SnippedCodeLabel) {
     EXPECT_EQ(GuiUtils::getSnippedCodeLabel(&dc, "Leafleafleaf", {"Root"}, font, leaf, &size)
                   .Find("Root"),
               wxNOT_FOUND);
+}
+
+TEST(GuiUtilsTextTest, SnippedLabelOfAModelCode) {
+    auto project = ProjectRegistry::create();
+    Project::setActiveProject(project);
+    auto top = CodeRegistry::create(project->getRootCode(), u"Emotions", -1, false);
+    auto leaf = CodeRegistry::create(top, u"Joy", -1, false);
+    wxBitmap bitmap(10, 10);
+    wxMemoryDC dc(bitmap);
+    const wxFont font(wxFontInfo(10).FaceName("DejaVu Sans"));
+    const wxString sep = wxString(" ") + wxUniChar(0x2014) + " ";
+    EXPECT_EQ(GuiUtils::getSnippedCodeLabel(&dc, *leaf, font, -1), "Emotions" + sep + "Joy");
+    EXPECT_EQ(GuiUtils::getSnippedCodeLabel(&dc, *top, font, 500), "Emotions");
+    const wxString cut = GuiUtils::getSnippedCodeLabel(
+        &dc, *leaf, font, dc.GetTextExtent("Joy").x + dc.GetTextExtent("Emo").x);
+    EXPECT_TRUE(cut.StartsWith("E")) << cut;
+    EXPECT_TRUE(cut.EndsWith(ELLIPSIS + "Joy")) << cut;
+    ProjectRegistry::remove(project);
 }
 
 TEST(GuiUtilsTest, NumpadDistanceAndFileCheck) {
