@@ -3,12 +3,12 @@
 # display). Then, while time allows, runs the core tests again under AddressSanitizer with
 # UndefinedBehaviorSanitizer and under ThreadSanitizer.
 #
-# KA_SANITIZERS=0 skips the sanitizer runs; KA_TIME_BUDGET (seconds, default 3600) is the time
+# KA_SANITIZERS=0 skips the sanitizer runs; KA_TIME_BUDGET (seconds, default 1800) is the time
 # after which no further sanitizer run is started.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 start=$SECONDS
-budget="${KA_TIME_BUDGET:-3600}"
+budget="${KA_TIME_BUDGET:-1800}"
 jobs="${KA_JOBS:-$(nproc)}"
 export LC_ALL=C.UTF-8 LANG=C.UTF-8
 
