@@ -1,6 +1,8 @@
 #include "gui/ElementStyleAwarenessController.h"
 
 #include "gui/ElementStyleAwareness.h"
+#include "prefs/PreferenceManager.h"
+#include "utils/PrefIds.h"
 
 #include <algorithm>
 
@@ -70,9 +72,31 @@ void ElementStyleAwarenessController::changeElementStyle(ElementStyle style,
 }
 
 void ElementStyleAwarenessController::evaluateAndNotify(ElementStyleSource source, bool forced) {
-    const bool saving = spaceSaving && spaceSaving();
-    changeElementStyle(determineElementStyle(lastHorizontalBreakpoint, scaleFactor, saving), source,
-                       forced);
+    const ElementStyle byWidth =
+        determineElementStyle(lastHorizontalBreakpoint, scaleFactor, false);
+    bool saving = false;
+    if (preferences) {
+        saving = preferences->GetPrefBool(PREFID_SPACE_SAVING_MODE);
+        if (byWidth == ElementStyle::xsmall)
+            preferences->Disable(PREFID_SPACE_SAVING_MODE);
+        else
+            preferences->Enable(PREFID_SPACE_SAVING_MODE);
+    }
+    changeElementStyle(saving ? ElementStyle::xsmall : byWidth, source, forced);
+}
+
+void ElementStyleAwarenessController::connectPreferences(PreferenceManager* prefs) {
+    if (preferences)
+        preferences->deregisterObserver(this);
+    preferences = prefs;
+    if (preferences)
+        preferences->registerObserver(this, PREFID_SPACE_SAVING_MODE);
+}
+
+void ElementStyleAwarenessController::onPreferenceEvent(wxString key, PreferenceEventType type) {
+    // Enable/Disable only tell the preference's control; the style follows changed values.
+    if (type == PREFERENCE_CHANGED && key == PREFID_SPACE_SAVING_MODE)
+        evaluateAndNotify(ElementStyleSource::PREFERENCE, false);
 }
 
 void ElementStyleAwarenessController::onBreakpointChange(int horizontalBreakpoint, bool forced) {

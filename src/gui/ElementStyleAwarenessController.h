@@ -1,16 +1,18 @@
 #pragma once
 
 #include "gui/scaling/ElementStyle.h"
+#include "prefs/PreferenceObserver.h"
 
 #include <functional>
 #include <vector>
 
 class ElementStyleAwareness;
+class PreferenceManager;
 
 /// The process-wide element-style controller: decides one element style for the user
 /// interface and walks every registered object through six passes when it changes (priority
 /// objects first in each pass). Created on first use with style normal; GUI thread only.
-class ElementStyleAwarenessController {
+class ElementStyleAwarenessController : public PreferenceObserver {
 public:
     static ElementStyleAwarenessController& getInstance();
 
@@ -37,14 +39,18 @@ public:
     /// otherwise does nothing.
     void changeElementStyle(ElementStyle style, ElementStyleSource source, bool forced);
 
-    /// Evaluates the style from the stored breakpoint, density and space-saving setting and
-    /// notifies (see changeElementStyle).
+    /// Evaluates the style from the stored breakpoint, density and the space-saving preference
+    /// and notifies (see changeElementStyle). The preference is enabled (its control usable)
+    /// when the width alone gives small or normal, and disabled when the width gives xsmall.
     void evaluateAndNotify(ElementStyleSource source, bool forced);
     /// Stores the main window's new horizontal breakpoint and evaluates.
     void onBreakpointChange(int horizontalBreakpoint, bool forced);
     void setScaleFactor(double scale) { scaleFactor = scale; }
-    /// Reader of the space-saving preference (installed by start-up; off until then).
-    void setSpaceSavingReader(std::function<bool()> reader) { spaceSaving = std::move(reader); }
+    /// Observes the space-saving preference of the store (start-up connects the main
+    /// preferences; null disconnects). Without a store space saving counts as off.
+    void connectPreferences(PreferenceManager* prefs);
+    /// A change of the space-saving preference evaluates the style again.
+    void onPreferenceEvent(wxString key, PreferenceEventType type) override;
 
     std::size_t countPriorityComponents() const { return priorityComponents.size(); }
     std::size_t countComponents() const { return components.size(); }
@@ -58,5 +64,5 @@ private:
     ElementStyle elementStyle = ElementStyle::normal;
     int lastHorizontalBreakpoint = 0;
     double scaleFactor = 1.0;
-    std::function<bool()> spaceSaving;
+    PreferenceManager* preferences = nullptr;
 };

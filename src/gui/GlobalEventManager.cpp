@@ -8,13 +8,17 @@
 #include <algorithm>
 #include <chrono>
 
-std::map<int, std::vector<GlobalEventCatcher*>> GlobalEventManager::catcherMap;
 bool GlobalEventManager::dirty = false;
+
+std::map<int, std::vector<GlobalEventCatcher*>>& GlobalEventManager::catcherMap() {
+    static auto* map = new std::map<int, std::vector<GlobalEventCatcher*>>;
+    return *map;
+}
 
 GlobalEventCatcher::~GlobalEventCatcher() { GlobalEventManager::deregisterCatcher(this); }
 
 void GlobalEventManager::registerCatcher(GlobalEventCatcher* catcher, int eventType, bool atFront) {
-    auto& catchers = catcherMap[eventType];
+    auto& catchers = catcherMap()[eventType];
     if (std::find(catchers.begin(), catchers.end(), catcher) != catchers.end())
         return;
     if (atFront) {
@@ -26,8 +30,8 @@ void GlobalEventManager::registerCatcher(GlobalEventCatcher* catcher, int eventT
 }
 
 void GlobalEventManager::deregisterCatcher(GlobalEventCatcher* catcher, int eventType) {
-    auto it = catcherMap.find(eventType);
-    if (it == catcherMap.end())
+    auto it = catcherMap().find(eventType);
+    if (it == catcherMap().end())
         return;
     auto& catchers = it->second;
     auto pos = std::find(catchers.begin(), catchers.end(), catcher);
@@ -38,15 +42,15 @@ void GlobalEventManager::deregisterCatcher(GlobalEventCatcher* catcher, int even
 }
 
 void GlobalEventManager::deregisterCatcher(GlobalEventCatcher* catcher) {
-    for (auto& [type, catchers] : catcherMap)
+    for (auto& [type, catchers] : catcherMap())
         deregisterCatcher(catcher, type);
 }
 
 bool GlobalEventManager::handleEvent(wxEvent& event, wxWindow* restrictingWindow) {
     dirty = false;
     const int type = static_cast<int>(event.GetEventType());
-    auto it = catcherMap.find(type);
-    if (it == catcherMap.end() || it->second.empty())
+    auto it = catcherMap().find(type);
+    if (it == catcherMap().end() || it->second.empty())
         return true;
     if (restrictingWindow) {
         auto* source = dynamic_cast<wxWindow*>(event.GetEventObject());
@@ -57,7 +61,7 @@ bool GlobalEventManager::handleEvent(wxEvent& event, wxWindow* restrictingWindow
     size_t position = 0;
     while (true) {
         // Re-read the vector at every step: catchers may change it while they are called.
-        const auto& catchers = catcherMap[type];
+        const auto& catchers = catcherMap()[type];
         if (position >= catchers.size())
             return true;
         GlobalEventCatcher* catcher = catchers[position];
@@ -79,7 +83,7 @@ bool GlobalEventManager::handleEvent(wxEvent& event, wxWindow* restrictingWindow
 
 int GlobalEventManager::size() {
     int count = 0;
-    for (const auto& [type, catchers] : catcherMap)
+    for (const auto& [type, catchers] : catcherMap())
         count += static_cast<int>(catchers.size());
     return count;
 }

@@ -35,7 +35,9 @@ public:
     static int size();
 
 private:
-    static std::map<int, std::vector<GlobalEventCatcher*>> catcherMap;
+    /// Event type to catchers in calling order. Never destroyed, so that catchers living in
+    /// static storage may still deregister while the process ends.
+    static std::map<int, std::vector<GlobalEventCatcher*>>& catcherMap();
     static bool dirty;
 };
 

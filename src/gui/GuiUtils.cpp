@@ -18,6 +18,7 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -303,11 +304,12 @@ void GuiUtils::emulateKey(wchar_t character) {
 void GuiUtils::emulateKeyPressed(wxEvtHandler*, wchar_t character) { emulateKey(character); }
 
 int GuiUtils::createKeyCodeOfNumpadCombination(const std::vector<int>& keyCodes) {
-    int value = 0;
+    // Kept at INT_MAX for absurdly long digit runs instead of overflowing.
+    long long value = 0;
     for (int code : keyCodes)
         if (code >= WXK_NUMPAD0 && code <= WXK_NUMPAD9)
-            value = value * 10 + (code - WXK_NUMPAD0);
-    return value;
+            value = std::min<long long>(value * 10 + (code - WXK_NUMPAD0), INT_MAX);
+    return static_cast<int>(value);
 }
 
 bool GuiUtils::checkFileExistenceWithGuiErrorNotification(wxWindow* parent, const wxString& path) {

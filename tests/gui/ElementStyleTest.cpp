@@ -1,8 +1,11 @@
 #include "gui/ElementStyleAwareness.h"
 #include "gui/ElementStyleAwarenessController.h"
 #include "gui/Fonts.h"
+#include "prefs/PreferenceManager.h"
+#include "utils/PrefIds.h"
 
 #include "common/gui_test_app.h"
+#include "common/test_env.h"
 
 #include <gtest/gtest.h>
 #include <wx/frame.h>
@@ -95,6 +98,42 @@ TEST_F(ElementStyleTest, StyleFromBreakpointDensityAndSpaceSaving) {
     EXPECT_EQ(C::determineElementStyle(1800, 1.0, false), ElementStyle::normal);
     EXPECT_EQ(C::determineElementStyle(1800, 1.25, false), ElementStyle::small);
     EXPECT_EQ(C::determineElementStyle(7200, 1.0, true), ElementStyle::xsmall);
+}
+
+TEST_F(ElementStyleTest, SpaceSavingPreferenceAndBreakpointDecideTheStyle) {
+    katest::TempDir dir;
+    PreferenceManager prefs(wxString::FromUTF8((dir / "prefs.pref").string()));
+    prefs.ChangePref(PREFID_SPACE_SAVING_MODE, false);
+    struct Watcher : PreferenceObserver {
+        std::vector<PreferenceEventType> events;
+        void onPreferenceEvent(wxString, PreferenceEventType type) override {
+            events.push_back(type);
+        }
+    } watcher;
+    prefs.registerObserver(&watcher, PREFID_SPACE_SAVING_MODE);
+    controller.connectPreferences(&prefs);
+
+    std::vector<std::string> log;
+    Recorder r("R", log);
+    r.enableElementStyleAutoUpdate();
+    controller.onBreakpointChange(1800, false);
+    EXPECT_EQ(controller.getElementStyle(), ElementStyle::normal);
+    EXPECT_EQ(watcher.events.back(), PreferenceObserver::PREFERENCE_ENABLED);
+
+    prefs.ChangePref(PREFID_SPACE_SAVING_MODE, true); // the user asks for the compact layout
+    EXPECT_EQ(controller.getElementStyle(), ElementStyle::xsmall);
+    EXPECT_EQ(r.getElementStyle(), ElementStyle::xsmall);
+    prefs.ChangePref(PREFID_SPACE_SAVING_MODE, false);
+    EXPECT_EQ(controller.getElementStyle(), ElementStyle::normal);
+
+    controller.onBreakpointChange(1200, false); // the width alone gives xsmall
+    EXPECT_EQ(controller.getElementStyle(), ElementStyle::xsmall);
+    EXPECT_EQ(watcher.events.back(), PreferenceObserver::PREFERENCE_DISABLED);
+    controller.onBreakpointChange(1500, false);
+    EXPECT_EQ(controller.getElementStyle(), ElementStyle::small);
+
+    controller.connectPreferences(nullptr);
+    prefs.deregisterObserver(&watcher);
 }
 
 TEST_F(ElementStyleTest, FontsFollowTheStyleAndTrackedWindowsGetThem) {

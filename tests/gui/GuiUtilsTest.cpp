@@ -14,6 +14,7 @@
 #include <wx/frame.h>
 #include <wx/panel.h>
 
+#include <climits>
 #include <filesystem>
 #include <memory>
 
@@ -148,6 +149,8 @@ TEST(GuiUtilsTest, NumpadDistanceAndFileCheck) {
               65);
     EXPECT_EQ(GuiUtils::createKeyCodeOfNumpadCombination({}), 0);
     EXPECT_EQ(GuiUtils::createKeyCodeOfNumpadCombination({WXK_NUMPAD1, 'A', WXK_NUMPAD2}), 12);
+    EXPECT_EQ(GuiUtils::createKeyCodeOfNumpadCombination(std::vector<int>(12, WXK_NUMPAD9)),
+              INT_MAX);
     EXPECT_EQ(GuiUtils::getDistance(wxPoint(0, 0), wxPoint(3, 4)), 5);
     EXPECT_EQ(GuiUtils::getDistance(wxPoint(0, 0), wxPoint(1, 1)), 1);
 
