@@ -62,4 +62,6 @@ void AIDialog::setProject(const std::shared_ptr<Project>& project) {
         prompt_->setProject(project);
 }
 
-std::string AIDialog::toString() const { return "AIDialog " + std::to_string(getId()); }
+std::string AIDialog::toString() const {
+    return "AIDialog " + std::to_string(getId());
+}

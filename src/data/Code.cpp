@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <optional>
 #include <functional>
+#include <optional>
 
 Code::Code(const kastr& name, const std::shared_ptr<Project>& project)
     : Code(name, project, typeBits(DataItemType::Memoable), DataItemType::Code) {}
@@ -62,9 +62,13 @@ bool Code::setColour(const std::string& text) {
     return true;
 }
 
-std::string Code::getColourString() const { return colour_.toHex(); }
+std::string Code::getColourString() const {
+    return colour_.toHex();
+}
 
-bool Code::sameColorTree() const { return allChildsHaveColour(colour_); }
+bool Code::sameColorTree() const {
+    return allChildsHaveColour(colour_);
+}
 
 bool Code::allChildsHaveColour(const CoreColour& colour) const {
     for (const auto& d : getDescendants())
@@ -208,7 +212,9 @@ int Code::hashCode() const {
     return h.getHashCode();
 }
 
-std::string Code::toString() const { return "Code " + std::to_string(getId()); }
+std::string Code::toString() const {
+    return "Code " + std::to_string(getId());
+}
 
 NullCode::NullCode() : Code(kastr(), nullptr, 0, DataItemType::NullCode) {}
 
@@ -220,4 +226,6 @@ AllAIMemoCode::AllAIMemoCode(const kastr& name, const std::shared_ptr<Project>& 
     : Code(name, project, typeBits(DataItemType::Code, DataItemType::Memoable),
            DataItemType::AllAIMemoCode) {}
 
-bool isNullCode(const Code* code) { return !code || code->isNullCode(); }
+bool isNullCode(const Code* code) {
+    return !code || code->isNullCode();
+}

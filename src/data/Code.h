@@ -116,4 +116,6 @@ public:
 
 /// True for an empty pointer and for the null code alike.
 bool isNullCode(const Code* code);
-inline bool isNullCode(const std::shared_ptr<Code>& code) { return isNullCode(code.get()); }
+inline bool isNullCode(const std::shared_ptr<Code>& code) {
+    return isNullCode(code.get());
+}

@@ -71,9 +71,8 @@ void CodeRegistry::remove(const std::shared_ptr<Code>& code) {
         updateNotification(code.get(), Code::CHILDREN);
     }
     std::shared_ptr<Project> project = code->getProject();
-    state().observers.notify(project.get(), [&](CodeRegistryObserver& o) {
-        o.beforeDeleteCode(code.get());
-    });
+    state().observers.notify(project.get(),
+                             [&](CodeRegistryObserver& o) { o.beforeDeleteCode(code.get()); });
     {
         std::unique_lock lock(state().mutex);
         auto it = state().codes.find(project.get());
@@ -132,7 +131,8 @@ void CodeRegistry::createNotification(Code* code) {
     if (!code)
         return;
     auto project = code->getProject();
-    state().observers.notify(project.get(), [&](CodeRegistryObserver& o) { o.afterCreateCode(code); });
+    state().observers.notify(project.get(),
+                             [&](CodeRegistryObserver& o) { o.afterCreateCode(code); });
 }
 
 void CodeRegistry::updateNotification(Code* code, int property) {

@@ -10,7 +10,9 @@ Coding::Coding(const std::shared_ptr<Document>& document, const Range& range,
     initType(typeBits(PassageType::Passage), PassageType::Coding);
 }
 
-std::shared_ptr<Passage> Coding::clone() const { return std::make_shared<Coding>(*this); }
+std::shared_ptr<Passage> Coding::clone() const {
+    return std::make_shared<Coding>(*this);
+}
 
 bool Coding::isLessThen(const Passage& other) const {
     if (getRange() != other.getRange())

@@ -10,8 +10,8 @@ Comment::Comment(const std::shared_ptr<Document>& document, const Range& range, 
     if (ai) {
         TypedObject<PassageType>::initType(typeBits(PassageType::Passage, PassageType::Comment),
                                            PassageType::AIComment);
-        TypedObject<DataItemType>::initType(
-            typeBits(DataItemType::Comment, DataItemType::Memoable), DataItemType::AIComment);
+        TypedObject<DataItemType>::initType(typeBits(DataItemType::Comment, DataItemType::Memoable),
+                                            DataItemType::AIComment);
     } else {
         TypedObject<PassageType>::initType(typeBits(PassageType::Passage), PassageType::Comment);
         TypedObject<DataItemType>::initType(typeBits(DataItemType::Memoable),

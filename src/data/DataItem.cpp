@@ -23,7 +23,9 @@ ItemIndex& itemIndex() {
 
 } // namespace
 
-DataItem::DataItem() : id_(nextId.fetch_add(1)) { enregister(); }
+DataItem::DataItem() : id_(nextId.fetch_add(1)) {
+    enregister();
+}
 
 DataItem::DataItem(const std::shared_ptr<Project>& project)
     : id_(nextId.fetch_add(1)), project_(project) {
@@ -31,8 +33,7 @@ DataItem::DataItem(const std::shared_ptr<Project>& project)
 }
 
 DataItem::DataItem(const DataItem& other)
-    : std::enable_shared_from_this<DataItem>(), id_(nextId.fetch_add(1)),
-      project_(other.project_) {
+    : std::enable_shared_from_this<DataItem>(), id_(nextId.fetch_add(1)), project_(other.project_) {
     enregister();
 }
 
@@ -66,7 +67,9 @@ int DataItem::hashCode() const {
     return h.getHashCode();
 }
 
-std::string DataItem::toString() const { return "DataItem " + std::to_string(id_); }
+std::string DataItem::toString() const {
+    return "DataItem " + std::to_string(id_);
+}
 
 HashCode& addToHash(HashCode& hash, const DataItem* item) {
     return hash.add(item ? item->hashCode() : 0);

@@ -53,7 +53,9 @@ enum class MetaInfoType : uint64_t {
 };
 
 /// The bit value of a tag, for building masks.
-template <class E> constexpr uint64_t typeBits(E value) { return static_cast<uint64_t>(value); }
+template <class E> constexpr uint64_t typeBits(E value) {
+    return static_cast<uint64_t>(value);
+}
 template <class E, class... Rest> constexpr uint64_t typeBits(E value, Rest... rest) {
     return static_cast<uint64_t>(value) | typeBits(rest...);
 }

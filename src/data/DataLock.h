@@ -42,7 +42,8 @@ private:
 
 class StyleRangeLock : public RangeLock {
 public:
-    StyleRangeLock(int documentId, const Range& range) : RangeLock(documentId, Kind::STYLE, range) {}
+    StyleRangeLock(int documentId, const Range& range)
+        : RangeLock(documentId, Kind::STYLE, range) {}
 };
 
 class CodingRangeLock : public RangeLock {

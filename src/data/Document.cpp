@@ -1,7 +1,7 @@
 #include "data/Document.h"
 
-#include "data/Comment.h"
 #include "data/Coding.h"
+#include "data/Comment.h"
 #include "data/DocumentChangeEvent.h"
 #include "data/DocumentRegistry.h"
 #include "data/Memo.h"
@@ -76,7 +76,9 @@ Range Document::getParaRange(int index) const {
     return Range(start, end - start);
 }
 
-bool Document::isLastPara(int index) const { return index == getParagraphCount() - 1; }
+bool Document::isLastPara(int index) const {
+    return index == getParagraphCount() - 1;
+}
 
 kastr Document::getTextForParagraph(int index) const {
     Range r = getParaRange(index);
@@ -224,8 +226,8 @@ void Document::appendDocument(const Document& other) {
         PassageRegistry::insert(copy, false);
     }
     for (const auto& m : PassageRegistry::getMetaInfoRanges(&other)) {
-        auto copy = PassageRegistry::createMetaInfoRange(self, shifted(m->getRange()),
-                                                         m->getMetaInfo());
+        auto copy =
+            PassageRegistry::createMetaInfoRange(self, shifted(m->getRange()), m->getMetaInfo());
         copy->setCreationTime(m->getCreationTime());
         PassageRegistry::insert(copy, false);
     }
@@ -270,7 +272,9 @@ int Document::hashCode() const {
     return h.getHashCode();
 }
 
-std::string Document::toString() const { return "Document " + std::to_string(getId()); }
+std::string Document::toString() const {
+    return "Document " + std::to_string(getId());
+}
 
 bool isNullDocument(const Document* document) {
     return !document || document == DocumentRegistry::getNullDocument().get();

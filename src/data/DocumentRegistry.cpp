@@ -159,9 +159,8 @@ void DocumentRegistry::moveBefore(const std::shared_ptr<Document>& document,
         else
             list.insert(list.begin() + to, document);
     }
-    state().observers.notify(project.get(), [&](DocumentRegistryObserver& o) {
-        o.afterMoveDocument(document.get());
-    });
+    state().observers.notify(
+        project.get(), [&](DocumentRegistryObserver& o) { o.afterMoveDocument(document.get()); });
 }
 
 int DocumentRegistry::getIndex(const Document* document) {
@@ -200,14 +199,15 @@ std::shared_ptr<Text> DocumentRegistry::getRecentText() {
     return state().recentText.lock();
 }
 
-std::vector<std::shared_ptr<Document>> DocumentRegistry::getAllDocuments(
-    const std::shared_ptr<Project>& project) {
+std::vector<std::shared_ptr<Document>>
+DocumentRegistry::getAllDocuments(const std::shared_ptr<Project>& project) {
     std::shared_lock lock(state().mutex);
     auto it = state().documents.find(project.get());
     return it == state().documents.end() ? std::vector<std::shared_ptr<Document>>{} : it->second;
 }
 
-std::vector<std::shared_ptr<Text>> DocumentRegistry::getAllTexts(const std::shared_ptr<Project>& project) {
+std::vector<std::shared_ptr<Text>>
+DocumentRegistry::getAllTexts(const std::shared_ptr<Project>& project) {
     std::vector<std::shared_ptr<Text>> texts;
     for (const auto& d : getAllDocuments(project))
         if (d->matchesType(typeBits(DataItemType::Text)))

@@ -36,7 +36,8 @@ public:
     /// owner's project when the owner is a data item. Not listed.
     static std::shared_ptr<Memo> createMemo(const std::weak_ptr<Memoable>& owner);
     static std::shared_ptr<Memo> createMemo(const std::weak_ptr<Memoable>& owner,
-                                            const kastr& content, const std::vector<int>& paraStarts);
+                                            const kastr& content,
+                                            const std::vector<int>& paraStarts);
     static std::shared_ptr<AIImpuls> createImpuls(const std::weak_ptr<Memoable>& owner);
     static std::shared_ptr<AIImpuls> createImpuls(const std::weak_ptr<Memoable>& owner,
                                                   const kastr& content,
@@ -63,9 +64,11 @@ public:
     /// The most recently created text of any project.
     static std::shared_ptr<Text> getRecentText();
     static std::vector<std::shared_ptr<Text>> getAllTexts(const std::shared_ptr<Project>& project);
-    static std::vector<std::shared_ptr<Document>> getAllDocuments(const std::shared_ptr<Project>& project);
+    static std::vector<std::shared_ptr<Document>>
+    getAllDocuments(const std::shared_ptr<Project>& project);
     /// The first text of the project with exactly the title.
-    static std::shared_ptr<Text> getText(const std::shared_ptr<Project>& project, const kastr& title);
+    static std::shared_ptr<Text> getText(const std::shared_ptr<Project>& project,
+                                         const kastr& title);
     /// The listed document's shared pointer; empty when not listed (see `isNullDocument`).
     static std::shared_ptr<Document> getDocument(const Document* document);
     /// One shared empty document without project, never listed.

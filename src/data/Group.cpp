@@ -28,7 +28,9 @@ bool Group::add(const std::weak_ptr<Groupable>& member) {
     return true;
 }
 
-bool Group::remove(const std::weak_ptr<Groupable>& member) { return remove(member.lock().get()); }
+bool Group::remove(const std::weak_ptr<Groupable>& member) {
+    return remove(member.lock().get());
+}
 
 bool Group::remove(const Groupable* member) {
     const int i = indexOf(member);
@@ -45,7 +47,9 @@ std::weak_ptr<Groupable> Group::getSuccessor(const Groupable* member) const {
     return members_[i + 1];
 }
 
-bool Group::contains(const Groupable* member) const { return indexOf(member) >= 0; }
+bool Group::contains(const Groupable* member) const {
+    return indexOf(member) >= 0;
+}
 
 void Group::moveMember(const Groupable* member, const Groupable* other, RelativePosition position) {
     if (position != RelativePosition::BEFORE && position != RelativePosition::AFTER) {
@@ -92,4 +96,6 @@ int Group::hashCode() const {
     return h.getHashCode();
 }
 
-std::string Group::toString() const { return "Group " + std::to_string(getId()); }
+std::string Group::toString() const {
+    return "Group " + std::to_string(getId());
+}

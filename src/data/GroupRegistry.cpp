@@ -69,8 +69,8 @@ void GroupRegistry::insert(const std::shared_ptr<Group>& group, int index, bool 
         p.recent = group;
     }
     if (notify)
-        state().observers.notify(project.get(),
-                                 [&](GroupRegistryObserver& o) { o.afterCreateGroup(group.get()); });
+        state().observers.notify(
+            project.get(), [&](GroupRegistryObserver& o) { o.afterCreateGroup(group.get()); });
 }
 
 void GroupRegistry::remove(const std::shared_ptr<Group>& group) {
@@ -100,7 +100,8 @@ void GroupRegistry::moveBefore(const std::shared_ptr<Group>& group,
     {
         std::unique_lock lock(state().mutex);
         auto it = state().projects.find(project.get());
-        const int from = it == state().projects.end() ? -1 : indexIn(it->second.groups, group.get());
+        const int from =
+            it == state().projects.end() ? -1 : indexIn(it->second.groups, group.get());
         if (from < 0) {
             lock.unlock();
             logModelWarning("GroupRegistry::moveBefore: Group not in registry");
@@ -148,7 +149,8 @@ std::shared_ptr<Group> GroupRegistry::getRecent(const std::shared_ptr<Project>& 
     return it == state().projects.end() ? nullptr : it->second.recent.lock();
 }
 
-std::vector<std::shared_ptr<Group>> GroupRegistry::getAllGroups(const std::shared_ptr<Project>& project) {
+std::vector<std::shared_ptr<Group>>
+GroupRegistry::getAllGroups(const std::shared_ptr<Project>& project) {
     std::shared_lock lock(state().mutex);
     auto it = state().projects.find(project.get());
     return it == state().projects.end() ? std::vector<std::shared_ptr<Group>>{} : it->second.groups;
@@ -172,8 +174,8 @@ std::shared_ptr<Group> GroupRegistry::getGroup(const std::shared_ptr<Project>& p
     return nullptr;
 }
 
-std::vector<std::shared_ptr<Group>> GroupRegistry::getGroupsOf(const std::shared_ptr<Project>& project,
-                                                              const Groupable* member) {
+std::vector<std::shared_ptr<Group>>
+GroupRegistry::getGroupsOf(const std::shared_ptr<Project>& project, const Groupable* member) {
     std::vector<std::shared_ptr<Group>> result;
     for (const auto& g : getAllGroups(project))
         if (g->contains(member))
@@ -181,7 +183,8 @@ std::vector<std::shared_ptr<Group>> GroupRegistry::getGroupsOf(const std::shared
     return result;
 }
 
-std::vector<std::shared_ptr<Text>> GroupRegistry::getTextMembers(const std::shared_ptr<Group>& group) {
+std::vector<std::shared_ptr<Text>>
+GroupRegistry::getTextMembers(const std::shared_ptr<Group>& group) {
     std::vector<std::shared_ptr<Text>> result;
     if (!group)
         return result;

@@ -32,18 +32,20 @@ public:
     static void remove(const std::shared_ptr<Group>& group);
     /// Puts the group before the other (at the end when other is empty or absent) and sends
     /// `afterMoveGroup`; a group not listed logs a warning and changes nothing.
-    static void moveBefore(const std::shared_ptr<Group>& group, const std::shared_ptr<Group>& before);
+    static void moveBefore(const std::shared_ptr<Group>& group,
+                           const std::shared_ptr<Group>& before);
 
     /// 0 for an empty pointer, the list length when absent.
     static int getGroupIndex(const std::shared_ptr<Group>& group);
     static std::shared_ptr<Group> getSuccessor(const std::shared_ptr<Group>& group);
     static std::shared_ptr<Group> getRecent(const std::shared_ptr<Project>& project);
-    static std::vector<std::shared_ptr<Group>> getAllGroups(const std::shared_ptr<Project>& project);
+    static std::vector<std::shared_ptr<Group>>
+    getAllGroups(const std::shared_ptr<Project>& project);
     static std::shared_ptr<Group> getGroup(const Group* group);
     static std::shared_ptr<Group> getGroup(const std::shared_ptr<Project>& project, int id);
     /// The groups of the project that hold the item.
     static std::vector<std::shared_ptr<Group>> getGroupsOf(const std::shared_ptr<Project>& project,
-                                                          const Groupable* member);
+                                                           const Groupable* member);
     /// The member texts of the group, in member order.
     static std::vector<std::shared_ptr<Text>> getTextMembers(const std::shared_ptr<Group>& group);
     static void clear(const std::shared_ptr<Project>& project);

@@ -9,7 +9,9 @@ Memo::Memo(const std::weak_ptr<Memoable>& owner, const std::shared_ptr<Project>&
     initType(mask, own);
 }
 
-std::string Memo::toString() const { return "Memo " + std::to_string(getId()); }
+std::string Memo::toString() const {
+    return "Memo " + std::to_string(getId());
+}
 
 AIImpuls::AIImpuls(const std::weak_ptr<Memoable>& owner, const std::shared_ptr<Project>& project)
     : Memo(owner, project, typeBits(DataItemType::Document, DataItemType::Memo),

@@ -33,7 +33,8 @@ bool Memoable::hasMemos(const TypeFilter<DataItemType>& filter) const {
                        [&](const auto& m) { return filter.accepts(*m); });
 }
 
-std::vector<std::shared_ptr<Memo>> Memoable::getMemos(const TypeFilter<DataItemType>& filter) const {
+std::vector<std::shared_ptr<Memo>>
+Memoable::getMemos(const TypeFilter<DataItemType>& filter) const {
     std::vector<std::shared_ptr<Memo>> result;
     for (const auto& m : memos_)
         if (filter.accepts(*m))
@@ -51,4 +52,6 @@ void Memoable::insertMemo(const std::shared_ptr<Memo>& memo, int index) {
         memos_.push_back(memo);
 }
 
-void Memoable::removeMemo(const std::shared_ptr<Memo>& memo) { memos_.remove(memo); }
+void Memoable::removeMemo(const std::shared_ptr<Memo>& memo) {
+    memos_.remove(memo);
+}

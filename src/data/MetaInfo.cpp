@@ -12,9 +12,13 @@ bool MetaInfo::equals(const MetaInfo& other) const {
     return getExactType() == other.getExactType();
 }
 
-std::shared_ptr<MetaInfo> MetaInfo::clone() const { return std::make_shared<MetaInfo>(getProject()); }
+std::shared_ptr<MetaInfo> MetaInfo::clone() const {
+    return std::make_shared<MetaInfo>(getProject());
+}
 
-std::string MetaInfo::toString() const { return "MetaInfo " + std::to_string(getId()); }
+std::string MetaInfo::toString() const {
+    return "MetaInfo " + std::to_string(getId());
+}
 
 PersonMetaInfo::PersonMetaInfo(const std::shared_ptr<Person>& person,
                                const std::shared_ptr<Project>& project)
@@ -85,7 +89,8 @@ AnchorMetaInfo::AnchorMetaInfo(const kastr& initialRefString,
 }
 
 namespace {
-bool rangeIs(const std::shared_ptr<MetaInfoRange>& r, const Document* document, const Range& range) {
+bool rangeIs(const std::shared_ptr<MetaInfoRange>& r, const Document* document,
+             const Range& range) {
     return r && r->getDocument().get() == document && r->getRange() == range;
 }
 } // namespace

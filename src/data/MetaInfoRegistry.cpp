@@ -2,13 +2,15 @@
 
 #include "data/Text.h"
 
-std::shared_ptr<AnchorMetaInfo> MetaInfoRegistry::createAnchor(
-    const kastr& initialRefString, const std::shared_ptr<Project>& project) {
+std::shared_ptr<AnchorMetaInfo>
+MetaInfoRegistry::createAnchor(const kastr& initialRefString,
+                               const std::shared_ptr<Project>& project) {
     return std::make_shared<AnchorMetaInfo>(initialRefString, project);
 }
 
-std::shared_ptr<PersonMetaInfo> MetaInfoRegistry::createAndInsertPersonMetaInfo(
-    const std::shared_ptr<Person>& person, const std::shared_ptr<Project>& project) {
+std::shared_ptr<PersonMetaInfo>
+MetaInfoRegistry::createAndInsertPersonMetaInfo(const std::shared_ptr<Person>& person,
+                                                const std::shared_ptr<Project>& project) {
     for (const auto& m : registeredItems(project)) {
         auto p = std::dynamic_pointer_cast<PersonMetaInfo>(m);
         if (p && p->getPerson() == person)
@@ -19,8 +21,9 @@ std::shared_ptr<PersonMetaInfo> MetaInfoRegistry::createAndInsertPersonMetaInfo(
     return info;
 }
 
-std::shared_ptr<AIMetaInfo> MetaInfoRegistry::createAndInsertAIMetaInfo(
-    const std::shared_ptr<LLM>& llm, const std::shared_ptr<Project>& project) {
+std::shared_ptr<AIMetaInfo>
+MetaInfoRegistry::createAndInsertAIMetaInfo(const std::shared_ptr<LLM>& llm,
+                                            const std::shared_ptr<Project>& project) {
     const int id = llm ? llm->id : 0;
     for (const auto& m : registeredItems(project)) {
         auto a = std::dynamic_pointer_cast<AIMetaInfo>(m);
@@ -33,8 +36,9 @@ std::shared_ptr<AIMetaInfo> MetaInfoRegistry::createAndInsertAIMetaInfo(
     return info;
 }
 
-std::shared_ptr<AIStatusMetaInfo> MetaInfoRegistry::createAndInsertAIStatusMetaInfo(
-    AIStatus status, const std::shared_ptr<Project>& project) {
+std::shared_ptr<AIStatusMetaInfo>
+MetaInfoRegistry::createAndInsertAIStatusMetaInfo(AIStatus status,
+                                                  const std::shared_ptr<Project>& project) {
     for (const auto& m : registeredItems(project)) {
         auto s = std::dynamic_pointer_cast<AIStatusMetaInfo>(m);
         if (s && s->getStatus() == status)

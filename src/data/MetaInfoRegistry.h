@@ -18,12 +18,14 @@ public:
                                                         const std::shared_ptr<Project>& project);
     /// The project's person meta information of the person; created and appended at once
     /// (CREATED) when there is none.
-    static std::shared_ptr<PersonMetaInfo> createAndInsertPersonMetaInfo(
-        const std::shared_ptr<Person>& person, const std::shared_ptr<Project>& project);
+    static std::shared_ptr<PersonMetaInfo>
+    createAndInsertPersonMetaInfo(const std::shared_ptr<Person>& person,
+                                  const std::shared_ptr<Project>& project);
     /// One per LLM id and project.
-    static std::shared_ptr<AIMetaInfo> createAndInsertAIMetaInfo(
-        const std::shared_ptr<LLM>& llm, const std::shared_ptr<Project>& project);
+    static std::shared_ptr<AIMetaInfo>
+    createAndInsertAIMetaInfo(const std::shared_ptr<LLM>& llm,
+                              const std::shared_ptr<Project>& project);
     /// One per status and project.
-    static std::shared_ptr<AIStatusMetaInfo> createAndInsertAIStatusMetaInfo(
-        AIStatus status, const std::shared_ptr<Project>& project);
+    static std::shared_ptr<AIStatusMetaInfo>
+    createAndInsertAIStatusMetaInfo(AIStatus status, const std::shared_ptr<Project>& project);
 };

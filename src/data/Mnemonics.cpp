@@ -173,7 +173,8 @@ bool Mnemonics::move(int id, int targetId, RelativePosition position) {
             list_.insert(list_.begin() + from, m);
             return true;
         }
-        list_.insert(list_.begin() + (position == RelativePosition::BEFORE ? target : target + 1), m);
+        list_.insert(list_.begin() + (position == RelativePosition::BEFORE ? target : target + 1),
+                     m);
     }
     changed(MnemonicsAction::MNEMONIC_MOVED);
     return true;

@@ -2,4 +2,6 @@
 
 #include <wx/log.h>
 
-void logModelWarning(const std::string& message) { wxLogWarning("%s", message.c_str()); }
+void logModelWarning(const std::string& message) {
+    wxLogWarning("%s", message.c_str());
+}

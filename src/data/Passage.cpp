@@ -17,7 +17,9 @@ Passage::Passage(const Passage& other)
 
 Passage::~Passage() = default;
 
-std::shared_ptr<Passage> Passage::clone() const { return std::make_shared<Passage>(*this); }
+std::shared_ptr<Passage> Passage::clone() const {
+    return std::make_shared<Passage>(*this);
+}
 
 bool Passage::mergeable(const std::shared_ptr<Passage>& partner) const {
     return mergeable(partner.get());
@@ -44,7 +46,9 @@ std::string Passage::toString() const {
            std::to_string(getLength()) + ")";
 }
 
-bool Passage::isLessThen(const Passage& other) const { return range_ < other.range_; }
+bool Passage::isLessThen(const Passage& other) const {
+    return range_ < other.range_;
+}
 
 std::shared_ptr<Project> Passage::getProject() const {
     return document_ ? document_->getProject() : DataItem::getProject();
@@ -114,7 +118,9 @@ void Passage::extendEmptyPassage() {
     }
 }
 
-bool Passage::isInvisible() const { return !document_ || document_->isInvisibleRange(range_); }
+bool Passage::isInvisible() const {
+    return !document_ || document_->isInvisibleRange(range_);
+}
 
 bool Passage::appendPolicyMet(const Range& r) const {
     if (policy_ == PassagePolicy::PERSON)

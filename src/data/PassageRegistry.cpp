@@ -14,16 +14,20 @@
 #include <algorithm>
 #include <map>
 #include <shared_mutex>
+#include <unordered_map>
 
 namespace {
 
 using PassagePtr = std::shared_ptr<Passage>;
 
-/// One sorted list of a document. `dirty` is set when a listed passage changed its range;
-/// the list is sorted again before the next read. `maxLength` bounds the search window of
-/// position queries.
+/// One sorted list of a document. Passages are appended and the list is sorted again (stable,
+/// so equal passages keep their insertion order) before the next read when an append or a
+/// range change broke the order; loading many passages thus costs one sort, not a shift per
+/// insertion. `index` answers membership without a scan; `maxLength` bounds the search window
+/// of position queries.
 struct List {
     std::vector<PassagePtr> items;
+    std::unordered_map<const Passage*, PassagePtr> index;
     bool dirty = false;
     int maxLength = 0;
 
@@ -38,25 +42,23 @@ struct List {
         dirty = false;
     }
 
-    bool contains(const Passage* passage) const {
-        return std::any_of(items.begin(), items.end(),
-                           [&](const auto& p) { return p.get() == passage; });
-    }
+    bool contains(const Passage* passage) const { return index.count(passage) != 0; }
 
     void add(const PassagePtr& passage) {
-        ensureSorted();
-        auto at = std::upper_bound(items.begin(), items.end(), passage,
-                                   PassageRegistry::compare_pos_code);
-        items.insert(at, passage);
+        if (!items.empty() && PassageRegistry::compare_pos_code(passage, items.back()))
+            dirty = true;
+        items.push_back(passage);
+        index.emplace(passage.get(), passage);
         maxLength = std::max(maxLength, passage->getLength());
     }
 
     bool erase(const Passage* passage) {
+        if (index.erase(passage) == 0)
+            return false;
         auto it = std::find_if(items.begin(), items.end(),
                                [&](const auto& p) { return p.get() == passage; });
-        if (it == items.end())
-            return false;
-        items.erase(it);
+        if (it != items.end())
+            items.erase(it);
         return true;
     }
 
@@ -209,9 +211,9 @@ std::shared_ptr<Comment> PassageRegistry::createAIComment(const std::shared_ptr<
     return comment;
 }
 
-std::shared_ptr<MetaInfoRange> PassageRegistry::createMetaInfoRange(
-    const std::shared_ptr<Document>& document, const Range& range,
-    const std::shared_ptr<MetaInfo>& metaInfo) {
+std::shared_ptr<MetaInfoRange>
+PassageRegistry::createMetaInfoRange(const std::shared_ptr<Document>& document, const Range& range,
+                                     const std::shared_ptr<MetaInfo>& metaInfo) {
     auto result = std::make_shared<MetaInfoRange>(document, range, metaInfo);
     std::unique_lock lock(state().mutex);
     state().recentMetaInfoRange = result;
@@ -264,14 +266,31 @@ void PassageRegistry::remove(const PassagePtr& passage) {
     }
     const void* former = passage.get();
     if (tell)
-        state().observers.notify(project.get(), [&](PassageRegistryObserver& o) {
-            o.afterDeletePassage(former);
-        });
+        state().observers.notify(project.get(),
+                                 [&](PassageRegistryObserver& o) { o.afterDeletePassage(former); });
 }
 
 void PassageRegistry::removeAll(const Document* document) {
-    for (const auto& p : getPassages(document))
-        remove(p);
+    const auto passages = getPassages(document);
+    if (passages.empty())
+        return;
+    // The notices of each passage, but one clearing of the lists (not a shift per passage).
+    const bool tell = allowed(*passages.front());
+    auto project = passages.front()->getProject();
+    if (tell)
+        for (const auto& p : passages)
+            state().observers.notify(
+                project.get(), [&](PassageRegistryObserver& o) { o.beforeDeletePassage(p.get()); });
+    {
+        std::unique_lock lock(state().mutex);
+        state().entries.erase(document);
+    }
+    if (tell)
+        for (const auto& p : passages) {
+            const void* former = p.get();
+            state().observers.notify(
+                project.get(), [&](PassageRegistryObserver& o) { o.afterDeletePassage(former); });
+        }
 }
 
 bool PassageRegistry::isPassageRegisteredAndRelevant(const Passage* passage) {
@@ -288,10 +307,9 @@ PassagePtr PassageRegistry::getPassage(const Passage* passage) {
     auto it = state().entries.find(passage->getDocument().get());
     if (it == state().entries.end())
         return nullptr;
-    for (const auto& p : it->second.lists[kind].items)
-        if (p.get() == passage)
-            return p;
-    return nullptr;
+    const auto& index = it->second.lists[kind].index;
+    auto found = index.find(passage);
+    return found == index.end() ? nullptr : found->second;
 }
 
 std::shared_ptr<Coding> PassageRegistry::getRecentCoding() {
@@ -388,8 +406,8 @@ int PassageRegistry::getCodingCount(const Code* code) {
     return static_cast<int>(getCodings(code).size());
 }
 
-std::vector<std::shared_ptr<Comment>> PassageRegistry::getComments(
-    const Document* document, const TypeFilter<PassageType>& filter) {
+std::vector<std::shared_ptr<Comment>>
+PassageRegistry::getComments(const Document* document, const TypeFilter<PassageType>& filter) {
     std::vector<std::shared_ptr<Comment>> result;
     for (const auto& p : listOf(document, COMMENTS))
         if (filter.accepts(*p))
@@ -402,8 +420,9 @@ std::vector<std::shared_ptr<Comment>> PassageRegistry::getComments(const Documen
     return castAll<Comment>(intersecting(document, COMMENTS, range));
 }
 
-std::vector<std::shared_ptr<Comment>> PassageRegistry::getComments(
-    const std::shared_ptr<Project>& project, const TypeFilter<PassageType>& filter) {
+std::vector<std::shared_ptr<Comment>>
+PassageRegistry::getComments(const std::shared_ptr<Project>& project,
+                             const TypeFilter<PassageType>& filter) {
     std::vector<std::shared_ptr<Comment>> result;
     for (const auto& p : getPassages(project, filter))
         if (kindOf(*p) == COMMENTS)
@@ -416,8 +435,9 @@ int PassageRegistry::getCommentCount(const std::shared_ptr<Project>& project,
     return static_cast<int>(getComments(project, filter).size());
 }
 
-std::vector<std::shared_ptr<MetaInfoRange>> PassageRegistry::getMetaInfoRanges(
-    const Document* document, const MetaInfoRangePredicate& predicate) {
+std::vector<std::shared_ptr<MetaInfoRange>>
+PassageRegistry::getMetaInfoRanges(const Document* document,
+                                   const MetaInfoRangePredicate& predicate) {
     std::vector<std::shared_ptr<MetaInfoRange>> result;
     for (const auto& p : listOf(document, METAS)) {
         auto m = std::static_pointer_cast<MetaInfoRange>(p);
@@ -427,7 +447,9 @@ std::vector<std::shared_ptr<MetaInfoRange>> PassageRegistry::getMetaInfoRanges(
     return result;
 }
 
-bool PassageRegistry::isPersonRange(const MetaInfoRange& range) { return range.isPersonRange(); }
+bool PassageRegistry::isPersonRange(const MetaInfoRange& range) {
+    return range.isPersonRange();
+}
 
 std::vector<std::shared_ptr<Coding>> PassageRegistry::findMergeCandidates(const Coding& coding) {
     return findMergeCandidates(coding, coding.getRange(), coding.getCode().get());
@@ -438,9 +460,8 @@ std::vector<std::shared_ptr<Coding>> PassageRegistry::findMergeCandidates(const 
     return findMergeCandidates(coding, r, coding.getCode().get());
 }
 
-std::vector<std::shared_ptr<Coding>> PassageRegistry::findMergeCandidates(const Coding& coding,
-                                                                          const Range& r,
-                                                                          const Code* code) {
+std::vector<std::shared_ptr<Coding>>
+PassageRegistry::findMergeCandidates(const Coding& coding, const Range& r, const Code* code) {
     std::vector<std::shared_ptr<Coding>> result;
     const auto window = readEntry(coding.getDocument().get(), [&](const Entry* e) {
         std::vector<PassagePtr> found;
@@ -489,13 +510,14 @@ std::vector<std::shared_ptr<Comment>> PassageRegistry::findMergeCandidates(const
     return result;
 }
 
-std::vector<std::shared_ptr<MetaInfoRange>> PassageRegistry::findMergeCandidates(
-    const MetaInfoRange& range) {
+std::vector<std::shared_ptr<MetaInfoRange>>
+PassageRegistry::findMergeCandidates(const MetaInfoRange& range) {
     return findMergeCandidates(range, range.getRange(), MergeIntent{});
 }
 
-std::vector<std::shared_ptr<MetaInfoRange>> PassageRegistry::findMergeCandidates(
-    const MetaInfoRange& range, const Range& r, MergeIntent intent) {
+std::vector<std::shared_ptr<MetaInfoRange>>
+PassageRegistry::findMergeCandidates(const MetaInfoRange& range, const Range& r,
+                                     MergeIntent intent) {
     std::vector<std::shared_ptr<MetaInfoRange>> result;
     const auto& info = range.getMetaInfo();
     for (const auto& c : getMetaInfoRanges(range.getDocument().get())) {
@@ -539,9 +561,8 @@ void PassageRegistry::afterInsertNotification(const PassagePtr& passage) {
     if (!passage || !allowed(*passage))
         return;
     auto project = passage->getProject();
-    state().observers.notify(project.get(), [&](PassageRegistryObserver& o) {
-        o.afterInsertPassage(passage.get());
-    });
+    state().observers.notify(
+        project.get(), [&](PassageRegistryObserver& o) { o.afterInsertPassage(passage.get()); });
 }
 
 void PassageRegistry::beforeUpdateNotification(const PassageEvent& event) {

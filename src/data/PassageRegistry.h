@@ -1,8 +1,8 @@
 #pragma once
 
+#include "data/DataItemType.h"
 #include "data/Subscription.h"
 #include "data/TypedObject.h"
-#include "data/DataItemType.h"
 #include "utils/Range.h"
 
 #include <functional>
@@ -44,9 +44,9 @@ public:
                                            const Range& range);
     static std::shared_ptr<Comment> createAIComment(const std::shared_ptr<Document>& document,
                                                     const Range& range);
-    static std::shared_ptr<MetaInfoRange> createMetaInfoRange(
-        const std::shared_ptr<Document>& document, const Range& range,
-        const std::shared_ptr<MetaInfo>& metaInfo);
+    static std::shared_ptr<MetaInfoRange>
+    createMetaInfoRange(const std::shared_ptr<Document>& document, const Range& range,
+                        const std::shared_ptr<MetaInfo>& metaInfo);
 
     /// Lists the passage with its document's passages of its kind (a listed passage is left
     /// alone), makes it the recent one of its kind and, with notify (and the project and the
@@ -88,18 +88,19 @@ public:
     static std::vector<std::shared_ptr<Coding>> getCodings(const Code* code);
     static int getCodingCount(const Code* code);
 
-    static std::vector<std::shared_ptr<Comment>> getComments(
-        const Document* document, const TypeFilter<PassageType>& filter = {});
+    static std::vector<std::shared_ptr<Comment>>
+    getComments(const Document* document, const TypeFilter<PassageType>& filter = {});
     static std::vector<std::shared_ptr<Comment>> getComments(const Document* document,
                                                              const Range& range);
-    static std::vector<std::shared_ptr<Comment>> getComments(
-        const std::shared_ptr<Project>& project, const TypeFilter<PassageType>& filter = {});
+    static std::vector<std::shared_ptr<Comment>>
+    getComments(const std::shared_ptr<Project>& project,
+                const TypeFilter<PassageType>& filter = {});
     static int getCommentCount(const std::shared_ptr<Project>& project,
                                const TypeFilter<PassageType>& filter = {});
 
     using MetaInfoRangePredicate = std::function<bool(const MetaInfoRange&)>;
-    static std::vector<std::shared_ptr<MetaInfoRange>> getMetaInfoRanges(
-        const Document* document, const MetaInfoRangePredicate& predicate = {});
+    static std::vector<std::shared_ptr<MetaInfoRange>>
+    getMetaInfoRanges(const Document* document, const MetaInfoRangePredicate& predicate = {});
     /// Keeps the ranges whose meta information is a person meta information.
     static bool isPersonRange(const MetaInfoRange& range);
 
@@ -109,9 +110,8 @@ public:
     static std::vector<std::shared_ptr<Coding>> findMergeCandidates(const Coding& coding);
     static std::vector<std::shared_ptr<Coding>> findMergeCandidates(const Coding& coding,
                                                                     const Range& r);
-    static std::vector<std::shared_ptr<Coding>> findMergeCandidates(const Coding& coding,
-                                                                    const Range& r,
-                                                                    const Code* code);
+    static std::vector<std::shared_ptr<Coding>>
+    findMergeCandidates(const Coding& coding, const Range& r, const Code* code);
     /// The other comments of the document of the same exact kind that are mergeable with a
     /// search range that starts as r (default: the comment's range) and grows to cover every
     /// accepted comment; sorted.
@@ -120,10 +120,10 @@ public:
                                                                      const Range& r);
     /// The other meta-information ranges of the document mergeable with r (default: its own
     /// range) whose meta information is of the same kind and equal, accepted by the intent.
-    static std::vector<std::shared_ptr<MetaInfoRange>> findMergeCandidates(
-        const MetaInfoRange& range);
-    static std::vector<std::shared_ptr<MetaInfoRange>> findMergeCandidates(
-        const MetaInfoRange& range, const Range& r, MergeIntent intent);
+    static std::vector<std::shared_ptr<MetaInfoRange>>
+    findMergeCandidates(const MetaInfoRange& range);
+    static std::vector<std::shared_ptr<MetaInfoRange>>
+    findMergeCandidates(const MetaInfoRange& range, const Range& r, MergeIntent intent);
 
     /// The first passage's `isLessThen` applied to the second.
     static bool compare_pos_code(const PassagePtr& a, const PassagePtr& b);

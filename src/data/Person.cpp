@@ -13,4 +13,6 @@ void Person::setName(const kastr& name) {
     touch();
 }
 
-std::string Person::toString() const { return "Person " + std::to_string(getId()); }
+std::string Person::toString() const {
+    return "Person " + std::to_string(getId());
+}

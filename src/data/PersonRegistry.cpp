@@ -146,8 +146,8 @@ std::vector<std::shared_ptr<Person>> PersonRegistry::getPersons(const Document* 
                                          : it->second.persons;
 }
 
-std::vector<std::shared_ptr<Person>> PersonRegistry::getProjectPersons(
-    const std::shared_ptr<Project>& project) {
+std::vector<std::shared_ptr<Person>>
+PersonRegistry::getProjectPersons(const std::shared_ptr<Project>& project) {
     std::shared_lock lock(state().mutex);
     auto it = state().projects.find(project.get());
     return it == state().projects.end() ? std::vector<std::shared_ptr<Person>>{}
@@ -160,7 +160,9 @@ std::shared_ptr<Person> PersonRegistry::getRecent(const std::shared_ptr<Project>
     return it == state().projects.end() ? nullptr : it->second.recent.lock();
 }
 
-bool PersonRegistry::hasPersons(const Document* document) { return !getPersons(document).empty(); }
+bool PersonRegistry::hasPersons(const Document* document) {
+    return !getPersons(document).empty();
+}
 
 bool PersonRegistry::hasPerson(const Document* document, const Person* person) {
     return indexIn(getPersons(document), person) >= 0;
@@ -248,8 +250,8 @@ std::vector<std::shared_ptr<Person>> PersonRegistry::getPersonsInRange(const Doc
     return result;
 }
 
-std::vector<std::pair<std::shared_ptr<Person>, Range>> PersonRegistry::getPersonTextRanges(
-    const Document* document) {
+std::vector<std::pair<std::shared_ptr<Person>, Range>>
+PersonRegistry::getPersonTextRanges(const Document* document) {
     std::vector<std::pair<std::shared_ptr<Person>, Range>> result;
     for (const auto& r : personRanges(document))
         result.emplace_back(personOf(*r), r->getRange());

@@ -16,7 +16,6 @@ class Person;
 class Project;
 class Text;
 
-
 /// The data of a person action: the person and its document.
 struct PersonActionData {
     std::shared_ptr<Person> person;
@@ -45,8 +44,9 @@ public:
     /// index-th person (negative or too large: appended), makes the document its parent, adds
     /// it to its project's list, makes it the project's recent person and with notify signals
     /// CREATED.
-    static void insert(const std::shared_ptr<Person>& person, const std::shared_ptr<Document>& document,
-                       int index = -1, bool notify = true);
+    static void insert(const std::shared_ptr<Person>& person,
+                       const std::shared_ptr<Document>& document, int index = -1,
+                       bool notify = true);
     /// BEFORE_DELETE, out of its document's list (dropping the document's entry when empty),
     /// out of its project's list, DELETED. The person keeps its name and parent.
     static void remove(const std::shared_ptr<Person>& person);
@@ -54,7 +54,8 @@ public:
     static void removeAll(const Document* document);
 
     static std::vector<std::shared_ptr<Person>> getPersons(const Document* document);
-    static std::vector<std::shared_ptr<Person>> getProjectPersons(const std::shared_ptr<Project>& project);
+    static std::vector<std::shared_ptr<Person>>
+    getProjectPersons(const std::shared_ptr<Project>& project);
     static std::shared_ptr<Person> getRecent(const std::shared_ptr<Project>& project);
     static bool hasPersons(const Document* document);
     static bool hasPerson(const Document* document, const Person* person);
@@ -82,8 +83,8 @@ public:
     static std::vector<std::shared_ptr<Person>> getPersonsInRange(const Document* document,
                                                                   const Range& range);
     /// Every person range of the document as (person, range), in text order.
-    static std::vector<std::pair<std::shared_ptr<Person>, Range>> getPersonTextRanges(
-        const Document* document);
+    static std::vector<std::pair<std::shared_ptr<Person>, Range>>
+    getPersonTextRanges(const Document* document);
     /// Widens the range over a speaker marker just before its start and drops a speaker marker
     /// at the end of a non-empty range.
     static void adjustRangeToPersons(const Document* document, Range& range);

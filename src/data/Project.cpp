@@ -48,7 +48,9 @@ int Project::getMaxCodeDepth() const {
     return maxCodeDepth_;
 }
 
-std::string Project::toString() const { return "Project " + std::to_string(getId()); }
+std::string Project::toString() const {
+    return "Project " + std::to_string(getId());
+}
 
 std::shared_ptr<Project> Project::getActiveProject() {
     std::lock_guard lock(statics().mutex);

@@ -51,7 +51,9 @@ void ProjectRegistry::setCommandStackHooks(StackHook onCreate, StackHook onRemov
     state().onRemove = std::move(onRemove);
 }
 
-std::shared_ptr<Project> ProjectRegistry::create() { return create(ProjectType::DEFAULT); }
+std::shared_ptr<Project> ProjectRegistry::create() {
+    return create(ProjectType::DEFAULT);
+}
 
 std::shared_ptr<Project> ProjectRegistry::create(ProjectType type) {
     auto project = std::make_shared<Project>(type);
@@ -76,8 +78,8 @@ std::shared_ptr<Project> ProjectRegistry::create(ProjectType type) {
 void ProjectRegistry::remove(const std::shared_ptr<Project>& project) {
     if (!isRegistered(project.get()))
         return;
-    state().observers.notify(project.get(),
-                             [&](ProjectRegistryObserver& o) { o.beforeDeleteProject(project.get()); });
+    state().observers.notify(
+        project.get(), [&](ProjectRegistryObserver& o) { o.beforeDeleteProject(project.get()); });
     clearRegistries(project);
     StackHook hook;
     {
@@ -101,9 +103,8 @@ void ProjectRegistry::remove(const std::shared_ptr<Project>& project) {
 void ProjectRegistry::clearRegistries(const std::shared_ptr<Project>& project) {
     if (!project)
         return;
-    state().observers.notify(project.get(), [&](ProjectRegistryObserver& o) {
-        o.beforeClearRegistries(project.get());
-    });
+    state().observers.notify(
+        project.get(), [&](ProjectRegistryObserver& o) { o.beforeClearRegistries(project.get()); });
     for (const auto& document : DocumentRegistry::getAllDocuments(project)) {
         PassageRegistry::removeAll(document.get());
         PersonRegistry::removeAll(document.get());
@@ -123,9 +124,8 @@ void ProjectRegistry::clearRegistries(const std::shared_ptr<Project>& project) {
     DocumentRegistry::clear(project);
     MetaInfoRegistry::clear(project);
     CodeRegistry::clear(project);
-    state().observers.notify(project.get(), [&](ProjectRegistryObserver& o) {
-        o.afterClearRegistries(project.get());
-    });
+    state().observers.notify(
+        project.get(), [&](ProjectRegistryObserver& o) { o.afterClearRegistries(project.get()); });
 }
 
 void ProjectRegistry::ensureSpecialCodeComments(const std::shared_ptr<Project>& project) {
@@ -143,8 +143,8 @@ void ProjectRegistry::afterInitNotification(const std::shared_ptr<Project>& proj
                        AIDialogRegistry::registeredItems(project).empty() &&
                        project->getCodes().empty();
     ProjectMutator::getInstance().setEmpty(project, empty);
-    state().observers.notify(project.get(),
-                             [&](ProjectRegistryObserver& o) { o.afterInitProject(project.get()); });
+    state().observers.notify(
+        project.get(), [&](ProjectRegistryObserver& o) { o.afterInitProject(project.get()); });
 }
 
 bool ProjectRegistry::isRegistered(const Project* project) {

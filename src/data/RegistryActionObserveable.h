@@ -28,7 +28,8 @@ public:
     }
 
     template <class T>
-    boost::signals2::connection connect(Action action, SlotResult (T::*member)(ActionData), T* object,
+    boost::signals2::connection connect(Action action, SlotResult (T::*member)(ActionData),
+                                        T* object,
                                         std::optional<Subscription> subscription = std::nullopt) {
         auto slot = [member, object, subscription](ActionData data) -> SlotResult {
             if (subscription) {
@@ -44,7 +45,8 @@ public:
         return connection;
     }
 
-    template <class T> void disconnect(Action action, SlotResult (T::*member)(ActionData), T* object) {
+    template <class T>
+    void disconnect(Action action, SlotResult (T::*member)(ActionData), T* object) {
         const std::string key = memberKey(member);
         std::vector<boost::signals2::connection> gone;
         {

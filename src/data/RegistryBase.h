@@ -50,8 +50,9 @@ public:
 };
 
 /// A registry of items kept per project in order, with each project's most recent item and
-/// a hub of its actions (CREATED, MODIFIED, BEFORE_DELETE, DELETED, MOVED). Process-wide (static); mutations on the GUI thread, getters
-/// (copies) on any thread. Every instantiation has its own state.
+/// a hub of its actions (CREATED, MODIFIED, BEFORE_DELETE, DELETED, MOVED). Process-wide (static);
+/// mutations on the GUI thread, getters (copies) on any thread. Every instantiation has its own
+/// state.
 template <class Item, class Action, class ActionData,
           class Notifier = BaseNotifier<Item, Action, ActionData>>
 class RegistryBase {
@@ -108,7 +109,8 @@ public:
         {
             std::unique_lock lock(state().mutex);
             auto it = state().projects.find(item->getProject().get());
-            const int from = it == state().projects.end() ? -1 : indexIn(it->second.items, item.get());
+            const int from =
+                it == state().projects.end() ? -1 : indexIn(it->second.items, item.get());
             if (from < 0) {
                 lock.unlock();
                 logModelWarning("Registry::moveBefore: Item not in registry");
@@ -151,10 +153,12 @@ public:
     }
 
     /// The project's items in order (a copy; empty when none).
-    static std::vector<std::shared_ptr<Item>> registeredItems(const std::shared_ptr<Project>& project) {
+    static std::vector<std::shared_ptr<Item>>
+    registeredItems(const std::shared_ptr<Project>& project) {
         std::shared_lock lock(state().mutex);
         auto it = state().projects.find(project.get());
-        return it == state().projects.end() ? std::vector<std::shared_ptr<Item>>{} : it->second.items;
+        return it == state().projects.end() ? std::vector<std::shared_ptr<Item>>{}
+                                            : it->second.items;
     }
 
     /// Removes every item of the project (with the actions).

@@ -18,7 +18,9 @@ Text::Text(const kastr& title, const std::shared_ptr<Project>& project, const Do
     setContent(content, starts);
 }
 
-std::string Text::toString() const { return "Text " + std::to_string(getId()); }
+std::string Text::toString() const {
+    return "Text " + std::to_string(getId());
+}
 
 namespace {
 constexpr uint64_t dialogTextMask = typeBits(DataItemType::Document, DataItemType::Memoable,
@@ -28,8 +30,8 @@ constexpr uint64_t dialogTextMask = typeBits(DataItemType::Document, DataItemTyp
 AIDialogOriginal::AIDialogOriginal(const std::shared_ptr<Project>& project)
     : Text(kastr(), project, dialogTextMask, DataItemType::AIDialogOriginal) {}
 
-AIDialogOriginal::AIDialogOriginal(const std::shared_ptr<Project>& project,
-                                   const Document& source, const Range& range)
+AIDialogOriginal::AIDialogOriginal(const std::shared_ptr<Project>& project, const Document& source,
+                                   const Range& range)
     : AIDialogOriginal(project) {
     kastr content = source.getSubcontent(range);
     std::vector<int> starts = computeParaStarts(content);

@@ -31,7 +31,9 @@ private:
     std::vector<Aspect> more_;
 };
 
-template <class E> inline size_t typeAspectKey() { return typeid(E).hash_code(); }
+template <class E> inline size_t typeAspectKey() {
+    return typeid(E).hash_code();
+}
 
 /// The kind tags of one enumeration E. Constructors of the concrete kinds call `initType`.
 template <class E> class TypedObject : public virtual TypedObjectBase {
@@ -78,8 +80,7 @@ public:
 
     TypeFilter operator||(const TypeFilter& other) const {
         TypeFilter result = *this;
-        result.clauses_.insert(result.clauses_.end(), other.clauses_.begin(),
-                               other.clauses_.end());
+        result.clauses_.insert(result.clauses_.end(), other.clauses_.begin(), other.clauses_.end());
         return result;
     }
 

@@ -155,9 +155,9 @@ TEST_F(CodeTest, RemoveOrderAndNotices) {
     CodeRegistry::remove(a);
     CodeRegistry::remove(a); // no longer listed: nothing
     CodeRegistry::deregisterObserver(&events);
-    EXPECT_EQ(events.log, (std::vector<std::string>{"create N", "update Codes 4", "update Codes 4",
-                                                    "update A 4", "update A 4", "before A listed",
-                                                    "after"}));
+    EXPECT_EQ(events.log,
+              (std::vector<std::string>{"create N", "update Codes 4", "update Codes 4",
+                                        "update A 4", "update A 4", "before A listed", "after"}));
     EXPECT_EQ(a->getParent(), root); // keeps its former parent
     EXPECT_FALSE(a->hasChildren());
     EXPECT_EQ(CodeRegistry::getRecent(), n);

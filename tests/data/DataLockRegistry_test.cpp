@@ -13,8 +13,8 @@ TEST(DataLockRegistryTest, ConflictsNeedSameDocumentKindAndIntersection) {
     CodingRangeLock held(1, Range(10, 5));
     EXPECT_TRUE(held.conflicts(CodingRangeLock(1, Range(12, 1))));
     EXPECT_FALSE(held.conflicts(CodingRangeLock(1, Range(15, 3)))); // touching only
-    EXPECT_FALSE(held.conflicts(CodingRangeLock(2, Range(12, 1))));  // other document
-    EXPECT_FALSE(held.conflicts(StyleRangeLock(1, Range(12, 1))));   // other kind
+    EXPECT_FALSE(held.conflicts(CodingRangeLock(2, Range(12, 1)))); // other document
+    EXPECT_FALSE(held.conflicts(StyleRangeLock(1, Range(12, 1))));  // other kind
 }
 
 TEST(DataLockRegistryTest, ConflictingLockWaitsUntilReleased) {

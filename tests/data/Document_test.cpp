@@ -57,8 +57,7 @@ TEST_F(DocumentEditTest, EditsKeepContentAndParagraphStarts) {
         {"insert paragraph sign", u"abcd", true, 2, P, 0, u"ab" + P + u"cd"},
         {"insert two paragraphs", u"ab" + P + u"cd", true, 1, u"1" + P + u"2" + P, 0,
          u"a1" + P + u"2" + P + u"b" + P + u"cd"},
-        {"insert at a paragraph start", u"ab" + P + u"cd", true, 3, u"zz", 0,
-         u"ab" + P + u"zzcd"},
+        {"insert at a paragraph start", u"ab" + P + u"cd", true, 3, u"zz", 0, u"ab" + P + u"zzcd"},
         {"insert before a paragraph sign", u"ab" + P + u"cd", true, 2, u"zz", 0,
          u"abzz" + P + u"cd"},
         {"insert into empty", u"", true, 0, P + P, 0, P + P},
@@ -140,7 +139,8 @@ TEST_F(DocumentEditTest, EditsSendEventsUnlessSwitchedOff) {
 
 TEST(DocumentTest, CharactersOutsideTheBasicPlaneCountTwo) {
     // Expected lengths were computed by python3 as len(s.encode('utf-16-le')) // 2.
-    std::istringstream lines(katest::readFile(std::string(KA_TEST_DATA_DIR) + "/model/utf16_lengths.tsv"));
+    std::istringstream lines(
+        katest::readFile(std::string(KA_TEST_DATA_DIR) + "/model/utf16_lengths.tsv"));
     std::string line;
     int checked = 0;
     while (std::getline(lines, line)) {

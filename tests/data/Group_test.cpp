@@ -28,7 +28,8 @@ TEST_F(GroupTest, MoveMemberTable) {
         {"after an absent one goes to the end", 1, 4, 2, "ACDB", nullptr},
         {"after the last", 0, 3, 2, "BCDA", nullptr},
         {"absent member before", 4, 0, 1, "ABCD", "Group::moveBefore: GroupMember not in group"},
-        {"absent member after", 4, 0, 2, "ABCD", "Group::moveMemberAfter: GroupMember not in group"},
+        {"absent member after", 4, 0, 2, "ABCD",
+         "Group::moveMemberAfter: GroupMember not in group"},
         {"invalid position", 0, 2, 7, "ABCD", "Group::moveMember: Invalid RelativePosition"},
     };
     for (const Case& c : cases) {
@@ -105,7 +106,7 @@ TEST_F(GroupTest, RegistryRules) {
     EXPECT_EQ(GroupRegistry::getAllGroups(project),
               (std::vector<std::shared_ptr<Group>>{g2, g0, g1}));
     GroupRegistry::remove(g0);
-    GroupRegistry::remove(g0); // unlisted: nothing
+    GroupRegistry::remove(g0);                      // unlisted: nothing
     EXPECT_EQ(GroupRegistry::getGroupIndex(g0), 2); // absent: the list length
     {
         LogCapture capture;

@@ -88,8 +88,8 @@ TEST_F(NotificationTest, DocumentRegistryRulesAndOrder) {
     EXPECT_EQ(DocumentRegistry::getDocument(a.get()), a);
     EXPECT_EQ(a->getId(), id);
     DocumentRegistry::deregisterObserver(&events);
-    EXPECT_EQ(events.log, (std::vector<std::string>{"create", "create", "move", "before listed",
-                                                    "after"}));
+    EXPECT_EQ(events.log,
+              (std::vector<std::string>{"create", "create", "move", "before listed", "after"}));
     EXPECT_TRUE(isNullDocument(DocumentRegistry::getNullDocument().get()));
     EXPECT_TRUE(isNullDocument(nullptr));
     EXPECT_FALSE(isNullDocument(a.get()));
@@ -172,8 +172,12 @@ TEST_F(NotificationTest, ProjectLifecycleAndStackHooks) {
     ProjectRegistry::enregisterObserver(&events, Subscription(false, true, 0, 6));
     std::vector<std::string> hooks;
     ProjectRegistry::setCommandStackHooks(
-        [&](const std::shared_ptr<Project>& p) { hooks.push_back("stack+" + std::to_string(p->getId())); },
-        [&](const std::shared_ptr<Project>& p) { hooks.push_back("stack-" + std::to_string(p->getId())); });
+        [&](const std::shared_ptr<Project>& p) {
+            hooks.push_back("stack+" + std::to_string(p->getId()));
+        },
+        [&](const std::shared_ptr<Project>& p) {
+            hooks.push_back("stack-" + std::to_string(p->getId()));
+        });
     auto p = ProjectRegistry::create();
     EXPECT_TRUE(ProjectRegistry::isRegistered(p.get()));
     EXPECT_EQ(Project::getActiveProject(), project); // creating does not activate
@@ -186,9 +190,9 @@ TEST_F(NotificationTest, ProjectLifecycleAndStackHooks) {
     ProjectRegistry::deregisterObserver(&events);
     const std::string id = std::to_string(p->getId());
     EXPECT_EQ(hooks, (std::vector<std::string>{"stack+" + id, "stack-" + id}));
-    EXPECT_EQ(events.log, (std::vector<std::string>{"create", "before 0", "after 0", "init",
-                                                    "before delete", "before clear",
-                                                    "after clear", "after delete"}));
+    EXPECT_EQ(events.log,
+              (std::vector<std::string>{"create", "before 0", "after 0", "init", "before delete",
+                                        "before clear", "after clear", "after delete"}));
     EXPECT_TRUE(p->isDirty());
 }
 

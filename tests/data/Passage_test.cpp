@@ -192,8 +192,8 @@ TEST_F(PassageTest, CommentMergeCandidatesFollowChains) {
 TEST_F(PassageTest, MetaInfoMergeCandidates) {
     auto person = std::make_shared<Person>(u"P", doc, project);
     auto info = std::make_shared<PersonMetaInfo>(person, project);
-    auto otherInfo = std::make_shared<PersonMetaInfo>(std::make_shared<Person>(u"Q", doc, project),
-                                                      project);
+    auto otherInfo =
+        std::make_shared<PersonMetaInfo>(std::make_shared<Person>(u"Q", doc, project), project);
     // Paragraph signs at 5 and 11.
     auto before = PassageRegistry::createMetaInfoRange(doc, Range(0, 6), info);
     auto inPara = PassageRegistry::createMetaInfoRange(doc, Range(6, 2), info);
