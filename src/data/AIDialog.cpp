@@ -1,7 +1,11 @@
 #include "data/AIDialog.h"
 
 #include "data/AIDialogRegistry.h"
+#include "data/MetaInfo.h"
+#include "data/MetaInfoRange.h"
+#include "data/PassageRegistry.h"
 #include "data/Text.h"
+#include "utils/Converter.h"
 
 AIDialog::AIDialog(const kastr& name, const std::shared_ptr<Project>& project)
     : DataItem(project), name_(name), original_(std::make_shared<AIDialogOriginal>(project)),
@@ -64,4 +68,15 @@ void AIDialog::setProject(const std::shared_ptr<Project>& project) {
 
 std::string AIDialog::toString() const {
     return "AIDialog " + std::to_string(getId());
+}
+
+bool AIDialog::isLLM(const kastr& name) const {
+    if (!dialogText_)
+        return false;
+    for (const auto& r : PassageRegistry::getMetaInfoRanges(dialogText_.get())) {
+        auto info = std::dynamic_pointer_cast<AIMetaInfo>(r->getMetaInfo());
+        if (info && Converter::str2kastr(info->getName()) == name)
+            return true;
+    }
+    return false;
 }

@@ -49,6 +49,9 @@ public:
     const std::vector<int>& getLLMsToUse() const { return llms_; }
     void setLLMsToUse(const std::vector<int>& llms) { llms_ = llms; }
 
+    /// Whether the name is that of a language model recorded in an AI meta-information range
+    /// of the dialog text.
+    bool isLLM(const kastr& name) const;
     /// The dialog's original, dialog text or prompt with the id; null otherwise.
     std::shared_ptr<Document> findInternalDocumentById(int id) const;
 

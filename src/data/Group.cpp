@@ -1,5 +1,6 @@
 #include "data/Group.h"
 
+#include "data/AIDialog.h"
 #include "data/ModelLog.h"
 #include "data/Text.h"
 #include "utils/HashCode.h"
@@ -98,4 +99,20 @@ int Group::hashCode() const {
 
 std::string Group::toString() const {
     return "Group " + std::to_string(getId());
+}
+
+std::vector<std::shared_ptr<Text>> Group::getTextContent() const {
+    std::vector<std::shared_ptr<Text>> texts;
+    for (const auto& w : members_) {
+        auto member = w.lock();
+        if (auto text = std::dynamic_pointer_cast<Text>(member)) {
+            texts.push_back(text);
+        } else if (auto dialog = std::dynamic_pointer_cast<AIDialog>(member)) {
+            if (dialog->getOriginal())
+                texts.push_back(dialog->getOriginal());
+            if (dialog->getDialogText())
+                texts.push_back(dialog->getDialogText());
+        }
+    }
+    return texts;
 }

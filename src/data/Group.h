@@ -39,6 +39,9 @@ public:
     /// A member not in the group, or another position, logs a warning and changes nothing.
     void moveMember(const Groupable* member, const Groupable* other, RelativePosition position);
 
+    /// The member texts in member order; an AI dialog contributes its original and its dialog
+    /// text.
+    std::vector<std::shared_ptr<Text>> getTextContent() const;
     /// The first member text whose title equals the name exactly.
     std::shared_ptr<Text> getTextByName(const kastr& name) const;
 

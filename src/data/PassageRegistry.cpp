@@ -606,3 +606,12 @@ void PassageRegistry::passageRangeChanged(const Passage& passage) {
     for (auto& l : it->second.lists)
         l.dirty = true;
 }
+
+int PassageRegistry::getChildCodingCount(const Code* code) {
+    if (!code)
+        return 0;
+    int count = 0;
+    for (const auto& d : code->getDescendants())
+        count += getCodingCount(d.get());
+    return count;
+}

@@ -87,6 +87,8 @@ public:
     /// The codings of the code (the same object) over all documents.
     static std::vector<std::shared_ptr<Coding>> getCodings(const Code* code);
     static int getCodingCount(const Code* code);
+    /// The sum of `getCodingCount` over all descendants of the code.
+    static int getChildCodingCount(const Code* code);
 
     static std::vector<std::shared_ptr<Comment>>
     getComments(const Document* document, const TypeFilter<PassageType>& filter = {});

@@ -1,5 +1,9 @@
 #include "data/Text.h"
 
+#include "data/Person.h"
+
+#include <string_view>
+
 Text::Text(const kastr& title, const std::shared_ptr<Project>& project)
     : Text(title, project, typeBits(DataItemType::Document, DataItemType::Memoable),
            DataItemType::Text) {}
@@ -48,4 +52,19 @@ AIDialogPrompt::AIDialogPrompt(const std::shared_ptr<Project>& project) : Docume
 
 AIMetaInfoText::AIMetaInfoText(const std::shared_ptr<Project>& project) : Document(project) {
     initType(typeBits(DataItemType::Document), DataItemType::AIMetaInfoText);
+}
+
+boost::u32regex Text::createPersonRegex(const Person& person, bool withBlank) {
+    static constexpr std::u16string_view metacharacters = u"\\^$.|?*+()[]{}";
+    std::u16string pattern = u"(^|\u2029)(";
+    for (kachar c : person.getName()) {
+        if (metacharacters.find(c) != std::u16string_view::npos)
+            pattern += u'\\';
+        pattern += c;
+    }
+    pattern += u"):";
+    if (withBlank)
+        pattern += u" ?";
+    return boost::make_u32regex(pattern.data(), pattern.data() + pattern.size(),
+                                boost::regex_constants::perl);
 }

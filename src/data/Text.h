@@ -4,11 +4,14 @@
 #include "data/Groupable.h"
 #include "data/Memoable.h"
 
+#include <boost/regex/icu.hpp>
+
 #include <cstdint>
 #include <memory>
 
 class AIDialog;
 class AIMetaInfo;
+class Person;
 
 /// A text of the project: a document with a title, a media file (a path; empty for none) and
 /// a time offset in milliseconds (may be negative). Its setters send nothing; the document
@@ -28,6 +31,11 @@ public:
     void setMediaFile(const kastr& path) { mediaFile_ = path; }
     int32_t getTimeOffset() const { return timeOffset_; }
     void setTimeOffset(int32_t ms) { timeOffset_ = ms; }
+
+    /// The pattern of a speaker label of the person at a paragraph start: "(^|" U+2029 ")("
+    /// the name with its metacharacters escaped ")" ":" and, with the flag, " ?". "^" matches
+    /// at the content start and after line separators; matched offsets are UTF-16 positions.
+    static boost::u32regex createPersonRegex(const Person& person, bool withBlank);
 
     bool allowsUserPersonEditing() const override { return true; }
     bool allowsUserAIImpulseCreation() const override { return true; }
