@@ -316,17 +316,18 @@ TEST_F(PreferenceManagerTest, ProxyPasswordNeverReachesTheFile) {
 }
 
 TEST_F(PreferenceManagerTest, BadFilesKeepTheOtherPreferences) {
+    using namespace std::string_literals;
     struct Case {
         const char* name;
         std::string bytes;
         const char* key;      // a key expected from the file, or nullptr
         const char* value;
     } cases[] = {
-        {"NUL bytes", std::string("ZOOM=1\0\0=3\r\nGOOD=yes\r\nNU\0L=x\r\n", 30), "GOOD", "yes"},
+        {"NUL bytes", "ZOOM=1\0\0=3\r\nGOOD=yes\r\nNU\0L=x\r\n"s, "GOOD", "yes"},
         {"no equals", "just some words\r\nGOOD=yes\r\n", "GOOD", "yes"},
         {"1 MB line", "BIG=" + std::string(1 << 20, 'x') + "\r\nGOOD=yes\r\n", "GOOD", "yes"},
-        {"UTF-16 with BOM", std::string("\xff\xfeG\0O\0O\0D\0=\0y\0e\0s\0\r\0\n\0", 24), "GOOD", "yes"},
-        {"UTF-16 without BOM", std::string("G\0O\0O\0D\0=\0y\0e\0s\0\r\0\n\0", 22), nullptr, nullptr},
+        {"UTF-16 with BOM", "\xff\xfeG\0O\0O\0D\0=\0y\0e\0s\0\r\0\n\0"s, "GOOD", "yes"},
+        {"UTF-16 without BOM", "G\0O\0O\0D\0=\0y\0e\0s\0\r\0\n\0"s, nullptr, nullptr},
         {"binary garbage", std::string("\x00\xff\xfe\x01\x80\x81", 6), nullptr, nullptr},
     };
     for (const Case& c : cases) {
