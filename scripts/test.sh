@@ -37,6 +37,7 @@ if [[ "${KA_SANITIZERS:-1}" == "1" ]]; then
                 run_ctest "$root/build-$san" -L 'utils'
         else
             ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1" \
+                LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp" \
                 run_ctest "$root/build-$san"
         fi
     done
