@@ -40,8 +40,10 @@ void syncFolder(const fs::path& folder) {
 
 void pushOutputChain(FileUtils::OutStream& stream, const fs::path& path,
                      std::shared_ptr<bool> failed, CompleteFileSink::Open how, unsigned mode) {
-    stream.push(io::newline_filter(io::newline::dos));
-    stream.push(CompleteFileSink(path, std::move(failed), how, mode));
+    // Larger buffers than the library's defaults: fewer write calls for big project files.
+    constexpr std::streamsize kBufferSize = 64 * 1024;
+    stream.push(io::newline_filter(io::newline::dos), kBufferSize);
+    stream.push(CompleteFileSink(path, std::move(failed), how, mode), kBufferSize);
 }
 
 // Fills the temporary file of the (resolved) target; false after logging, or silently when
