@@ -33,7 +33,8 @@ std::string Coding::toString() const {
 void Coding::setCode(const std::shared_ptr<Code>& code) {
     if (code == code_)
         return;
-    auto self = std::dynamic_pointer_cast<Passage>(shared_from_this());
+    // Empty for a coding not held in a shared pointer: then nobody can observe it.
+    auto self = std::dynamic_pointer_cast<Passage>(weak_from_this().lock());
     PassageEvent event(self, EditMode::CHANGE, PassageEvent::CODE);
     PassageRegistry::beforeUpdateNotification(event);
     code_ = code;

@@ -200,7 +200,13 @@ void Document::appendDocument(const Document& other) {
     for (int s : other.paraStarts_)
         paraStarts_.push_back(s + offset);
 
-    auto self = std::dynamic_pointer_cast<Document>(shared_from_this());
+    // Passages need the document held in a shared pointer; one that is not (a scratch copy)
+    // takes the content only.
+    auto self = std::dynamic_pointer_cast<Document>(weak_from_this().lock());
+    if (!self) {
+        notifyChange(Range(before, getContentLength() - before), EditMode::APPEND);
+        return;
+    }
     auto shifted = [offset](const Range& r) { return Range(r.getStart() + offset, r.getLength()); };
     for (const auto& c : PassageRegistry::getCodings(&other)) {
         auto copy = PassageRegistry::create(self, shifted(c->getRange()), c->getCode());
