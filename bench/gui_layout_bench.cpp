@@ -1,0 +1,78 @@
+// Text layout of painted labels: wrapping with ellipsis and shortening, as every paint of a
+// side panel does for its rows. Run under a display: xvfb-run -a build/bench/gui_layout_bench
+#include "gui/DrawingSupport.h"
+#include "gui/GuiUtils.h"
+#include "gui/pgf/TextSizeCache.h"
+
+#include <benchmark/benchmark.h>
+#include <wx/app.h>
+#include <wx/dcmemory.h>
+
+#include <random>
+#include <vector>
+
+namespace {
+
+std::vector<wxString> makeLabels(int count) {
+    static const char* const words[] = {"interview", "code", "memo", "transcript", "speaker",
+                                        "a",         "of",   "the",  "emotional",  "reaction",
+                                        "x",         "passage-level", "analysis"};
+    std::mt19937 rng(42);
+    std::uniform_int_distribution<int> length(40, 200);
+    std::uniform_int_distribution<int> pick(0, 12);
+    std::vector<wxString> labels;
+    for (int i = 0; i < count; ++i) {
+        wxString label;
+        const int target = length(rng);
+        while (static_cast<int>(label.length()) < target)
+            label += wxString(words[pick(rng)]) + " ";
+        labels.push_back(label.Left(target));
+    }
+    return labels;
+}
+
+void BM_LayoutLabels(benchmark::State& state) {
+    const auto labels = makeLabels(2000);
+    wxBitmap bitmap(10, 10);
+    wxMemoryDC dc(bitmap);
+    dc.SetFont(wxFont(wxFontInfo(10).FaceName("DejaVu Sans")));
+    const int lines = static_cast<int>(state.range(0));
+    for (auto _ : state)
+        for (const wxString& label : labels)
+            benchmark::DoNotOptimize(DrawingSupport::tokenizeText(dc, label, 200, lines));
+    state.SetItemsProcessed(state.iterations() * labels.size());
+}
+BENCHMARK(BM_LayoutLabels)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);
+
+void BM_CutLabels(benchmark::State& state) {
+    const auto labels = makeLabels(2000);
+    wxBitmap bitmap(10, 10);
+    wxMemoryDC dc(bitmap);
+    dc.SetFont(wxFont(wxFontInfo(10).FaceName("DejaVu Sans")));
+    const unsigned long before = TextSizeCache::getInstance().getMeasureCount();
+    std::size_t calls = 0;
+    for (auto _ : state) {
+        for (const wxString& label : labels) {
+            wxSize size;
+            benchmark::DoNotOptimize(GuiUtils::cutStringToLength(dc, label, 200, &size));
+            ++calls;
+        }
+    }
+    const unsigned long misses = TextSizeCache::getInstance().getMeasureCount() - before;
+    state.counters["cache_hit_rate"] = calls ? 1.0 - double(misses) / double(calls) : 0.0;
+    state.SetItemsProcessed(state.iterations() * labels.size());
+}
+BENCHMARK(BM_CutLabels)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    wxApp::SetInstance(new wxApp);
+    if (!wxEntryStart(argc, argv))
+        return 2;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    wxEntryCleanup();
+    return 0;
+}
