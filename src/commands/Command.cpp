@@ -1,0 +1,143 @@
+#include "commands/Command.h"
+
+#include "commands/CommandEvent.h"
+#include "commands/CommandRegistry.h"
+#include "commands/CommandStack.h"
+#include "data/Project.h"
+#include "data/ProjectMutator.h"
+
+#include <iostream>
+
+namespace {
+
+void sendCommandEvent(Command* command, CommandEventType type, int context) {
+    CommandRegistry::notifyAndTakeOwnership(new CommandEvent(command, type, context));
+}
+
+} // namespace
+
+Command::Command() : project_(Project::getActiveProject()) {}
+
+// Order of the registry calls (each looks the project's stack up): record the command, raise
+// the depth, BEFORE_EXECUTE for an outermost command, doStuff, record the inverse, lower the
+// depth, AFTER_EXECUTE. Without a stack the change still happens, nothing is recorded or sent,
+// the inverse is deleted at once, and the command stays with the caller.
+void Command::execute() {
+    // Copies: a failed outermost command is deleted before the exception leaves.
+    const std::shared_ptr<Project> project = project_;
+    CommandRegistry::appendRedo(project, this);
+    const int depth = CommandRegistry::requestId(project);
+    const std::shared_ptr<CommandStack> stack =
+        depth >= 0 ? CommandRegistry::findCommandStack(project).value_or(nullptr) : nullptr;
+    const std::size_t undoMark = stack ? stack->getUndoList().size() : 0;
+
+    if (depth == 0)
+        sendCommandEvent(this, CommandEventType::BEFORE_EXECUTE,
+                         CommandRegistry::getContext(project));
+
+    Command* inverse = nullptr;
+    try {
+        inverse = doStuff();
+    } catch (...) {
+        // Not a handler: the stack is put back as it was before this command started (depth,
+        // no half step recorded) and the exception continues to the caller.
+        if (stack) {
+            stack->freeId();
+            if (depth == 0)
+                stack->discardFailedStep(undoMark, this);
+        }
+        throw;
+    }
+
+    CommandRegistry::appendUndo(project, inverse);
+    CommandRegistry::freeId(project);
+    if (depth == 0)
+        sendCommandEvent(this, CommandEventType::AFTER_EXECUTE,
+                         CommandRegistry::getContext(project));
+    executed_ = true;
+}
+
+// Fired changes never reach the history, so the stack's explicit dirty mark records them: a
+// later execute, undo or redo must not make the project look unchanged.
+void Command::fire() {
+    const std::shared_ptr<Project> project = project_;
+    const std::optional<std::shared_ptr<CommandStack>> found =
+        CommandRegistry::findCommandStack(project);
+    if (!found) {
+        execute();
+        if (project)
+            ProjectMutator::getInstance().setDirty(project, true);
+        return;
+    }
+    const std::shared_ptr<CommandStack> stack = *found;
+    const ExecMode mode = stack->getMode();
+    // Commands collected for deletion before the fire belong to an execution that is still
+    // running; only what the fire adds is deleted when it ends.
+    const std::size_t mark = stack->getToDeleteCount();
+    const auto finish = [&] {
+        stack->setMode(mode);
+        if (mode != ExecMode::NO_STACK)
+            stack->cleanupNoStack(mark);
+        stack->setDirty(true);
+    };
+
+    stack->setMode(ExecMode::NO_STACK);
+    stack->requestId();
+    Command* inverse = nullptr;
+    try {
+        inverse = doStuff();
+    } catch (...) {
+        // Not a handler: depth and mode are restored and the exception continues. Part of the
+        // change may have happened, so the project counts as changed.
+        stack->freeId();
+        finish();
+        throw;
+    }
+    stack->appendUndo(inverse); // deleted at once: NO_STACK keeps no inverse
+    stack->freeId();
+    executed_ = true;
+    finish();
+}
+
+void Command::fireAndForget() {
+    fire();
+    delete this;
+}
+
+// Group rules, with a = this command's group and b = the other's:
+//   a set, b SOLITARY or a   -> other takes a
+//   a set, b set and not a   -> a line on standard error, then other takes a
+//   a SOLITARY, b SOLITARY   -> both take a new group id
+//   a SOLITARY, b set        -> this command takes b
+void Command::bundleWith(Command* other) {
+    if (!other)
+        return;
+    const int a = groupId_;
+    const int b = other->groupId_;
+    if (a != SOLITARY) {
+        if (b != SOLITARY && b != a)
+            std::cerr << "Both commands are already members of different groups." << std::endl;
+        other->groupId_ = a;
+    } else if (b == SOLITARY) {
+        const int id = CommandRegistry::getGroupId();
+        groupId_ = id;
+        other->groupId_ = id;
+    } else {
+        groupId_ = b;
+    }
+}
+
+void Command::executeAndBundleWith(Command* other) {
+    if (!other)
+        return;
+    other->execute();
+    bundleWith(other);
+}
+
+EmptyCommand::EmptyCommand(const std::shared_ptr<Project>& project) {
+    setProject(project);
+}
+
+Command* EmptyCommand::doStuff() {
+    return new EmptyCommand(getProject());
+}

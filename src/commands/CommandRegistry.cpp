@@ -1,0 +1,266 @@
+#include "commands/CommandRegistry.h"
+
+#include "commands/Command.h"
+#include "commands/CommandEvent.h"
+#include "commands/CommandStack.h"
+#include "data/Project.h"
+#include "data/ProjectRegistry.h"
+#include "data/Subscription.h"
+
+#include <wx/log.h>
+
+#include <map>
+#include <vector>
+
+namespace {
+
+struct RegistryState {
+    std::shared_ptr<Project> defaultProject;
+    int groupCount = 0;
+    std::map<std::shared_ptr<Project>, std::shared_ptr<CommandStack>,
+             std::owner_less<std::shared_ptr<Project>>>
+        commandStacks;
+    std::map<CommandObserver*, Subscription> commandObservers;
+    std::map<CommandStackObserver*, Subscription> stackObservers;
+};
+
+// Created on first use and never destroyed, so that commands deleted late in the process (by
+// the destructors of other statics) still find it.
+RegistryState& state() {
+    static RegistryState* s = new RegistryState;
+    return *s;
+}
+
+// The delivery rule of command and stack events: an event without project reaches nobody; a
+// type filter must accept the project's type; then a state filter decides, and without any
+// filter the observer hears everything.
+bool accepts(const Subscription& subscription, const Project* project) {
+    if (!project)
+        return false;
+    if (subscription.filterByType &&
+        !(subscription.typeMask & (uint64_t{1} << static_cast<int>(project->getProjectType()))))
+        return false;
+    if (subscription.filterByState)
+        return (subscription.stateMask &
+                (uint64_t{1} << static_cast<int>(project->getProjectState()))) != 0;
+    return true;
+}
+
+// Calls every observer registered at the start whose subscription accepts the project and that
+// is still registered when its turn comes (an earlier observer may have removed it).
+template <class Observer, class Call>
+void deliver(std::map<Observer*, Subscription>& observers, const Project* project, Call call) {
+    std::vector<Observer*> order;
+    order.reserve(observers.size());
+    for (const auto& entry : observers)
+        order.push_back(entry.first);
+    for (Observer* observer : order) {
+        auto it = observers.find(observer);
+        if (it != observers.end() && accepts(it->second, project))
+            call(*observer);
+    }
+}
+
+std::shared_ptr<CommandStack> stackOf(const std::shared_ptr<Project>& project) {
+    const auto found = CommandRegistry::findCommandStack(project);
+    return found ? *found : nullptr;
+}
+
+// Installs the stack hooks of the project registry when this file is linked in (it is, with
+// every use of the command layer).
+const bool hooksInstalled = (CommandRegistry::installProjectHooks(), true);
+
+} // namespace
+
+void CommandRegistry::installProjectHooks() {
+    (void)hooksInstalled;
+    ProjectRegistry::setCommandStackHooks(
+        [](const std::shared_ptr<Project>& project) { createCommandStack(project); },
+        [](const std::shared_ptr<Project>& project) { removeCommandStack(project); });
+}
+
+std::optional<std::shared_ptr<CommandStack>>
+CommandRegistry::findCommandStack(const std::shared_ptr<Project>& project) {
+    if (!project) {
+        wxLogInfo("Null project passed to findCommandStack");
+        return std::nullopt;
+    }
+    for (const auto& [key, stack] : state().commandStacks) {
+        if (key && key->getId() == project->getId())
+            return stack;
+    }
+    wxLogInfo("No CommandStack found for project ID %d", project->getId());
+    return std::nullopt;
+}
+
+void CommandRegistry::createCommandStack(const std::shared_ptr<Project>& project) {
+    if (!project)
+        return;
+    auto stack = std::make_shared<CommandStack>(project);
+    state().commandStacks[project] = stack;
+    stack->setSelf(stack);
+}
+
+void CommandRegistry::removeCommandStack(const std::shared_ptr<Project>& project) {
+    // Moved out first: the stack's commands die with it and may call back into the registry.
+    std::shared_ptr<CommandStack> gone;
+    auto& stacks = state().commandStacks;
+    auto it = stacks.find(project);
+    if (it == stacks.end())
+        return;
+    gone = std::move(it->second);
+    stacks.erase(it);
+}
+
+std::shared_ptr<Project> CommandRegistry::getUsedProject() {
+    return state().defaultProject ? state().defaultProject : Project::getActiveProject();
+}
+
+int CommandRegistry::getGroupId() {
+    return ++state().groupCount;
+}
+
+void CommandRegistry::appendRedo(const std::shared_ptr<Project>& project, Command* command) {
+    if (auto stack = stackOf(project))
+        stack->appendRedo(command);
+}
+
+void CommandRegistry::appendUndo(const std::shared_ptr<Project>& project, Command* inverse) {
+    if (auto stack = stackOf(project))
+        stack->appendUndo(inverse);
+    else
+        delete inverse; // nothing would ever run it
+}
+
+int CommandRegistry::requestId(const std::shared_ptr<Project>& project) {
+    auto stack = stackOf(project);
+    return stack ? stack->requestId() : -1;
+}
+
+void CommandRegistry::freeId(const std::shared_ptr<Project>& project) {
+    if (auto stack = stackOf(project))
+        stack->freeId();
+}
+
+int CommandRegistry::getContext(const std::shared_ptr<Project>& project) {
+    auto stack = stackOf(project);
+    return stack ? stack->getContext() : -1;
+}
+
+void CommandRegistry::setContext(const std::shared_ptr<Project>& project, int context) {
+    if (auto stack = stackOf(project))
+        stack->setContext(context);
+}
+
+bool CommandRegistry::undoHasContext(const std::shared_ptr<Project>& project, int context) {
+    auto stack = stackOf(project);
+    return stack && stack->undoHasContext(context);
+}
+
+void CommandRegistry::undo(const std::shared_ptr<Project>& project) {
+    if (auto stack = stackOf(project))
+        stack->undo();
+}
+
+void CommandRegistry::redo(const std::shared_ptr<Project>& project) {
+    if (auto stack = stackOf(project))
+        stack->redo();
+}
+
+bool CommandRegistry::canUndo(const std::shared_ptr<Project>& project) {
+    auto stack = stackOf(project);
+    return stack && stack->canUndo();
+}
+
+bool CommandRegistry::canRedo(const std::shared_ptr<Project>& project) {
+    auto stack = stackOf(project);
+    return stack && stack->canRedo();
+}
+
+void CommandRegistry::setDirty(const std::shared_ptr<Project>& project, bool dirty) {
+    if (auto stack = stackOf(project))
+        stack->setDirty(dirty);
+}
+
+void CommandRegistry::cleanUp(const std::shared_ptr<Project>& project) {
+    if (auto stack = stackOf(project))
+        stack->cleanUp();
+}
+
+void CommandRegistry::undo() {
+    undo(getUsedProject());
+}
+void CommandRegistry::redo() {
+    redo(getUsedProject());
+}
+bool CommandRegistry::canUndo() {
+    return canUndo(getUsedProject());
+}
+bool CommandRegistry::canRedo() {
+    return canRedo(getUsedProject());
+}
+void CommandRegistry::setDirty(bool dirty) {
+    setDirty(getUsedProject(), dirty);
+}
+void CommandRegistry::cleanUp() {
+    cleanUp(Project::getActiveProject());
+}
+
+void CommandRegistry::enregisterObserver(CommandObserver& observer,
+                                         const Subscription& subscription) {
+    state().commandObservers[&observer] = subscription;
+}
+
+void CommandRegistry::enregisterObserver(CommandStackObserver& observer,
+                                         const Subscription& subscription) {
+    state().stackObservers[&observer] = subscription;
+}
+
+void CommandRegistry::enregisterObserver(CommandObserver& observer, bool activeOnly) {
+    enregisterObserver(observer, Subscription(activeOnly));
+}
+
+void CommandRegistry::enregisterObserver(CommandStackObserver& observer, bool activeOnly) {
+    enregisterObserver(observer, Subscription(activeOnly));
+}
+
+void CommandRegistry::deregisterObserver(CommandObserver& observer) {
+    state().commandObservers.erase(&observer);
+}
+
+void CommandRegistry::deregisterObserver(CommandStackObserver& observer) {
+    state().stackObservers.erase(&observer);
+}
+
+void CommandRegistry::notifyAndTakeOwnership(CommandEvent* event) {
+    std::unique_ptr<CommandEvent> owned(event);
+    if (!owned)
+        return;
+    const Command* command = owned->getCommand();
+    const std::shared_ptr<Project> project = command ? command->getProject() : nullptr;
+    deliver(state().commandObservers, project.get(),
+            [&](CommandObserver& observer) { observer.onCommandEvent(owned.get()); });
+}
+
+void CommandRegistry::notifyAndTakeOwnership(CommandStackEvent* event) {
+    std::unique_ptr<CommandStackEvent> owned(event);
+    if (!owned)
+        return;
+    const std::shared_ptr<Project> project = owned->getProject();
+    deliver(state().stackObservers, project.get(),
+            [&](CommandStackObserver& observer) { observer.onCommandStackEvent(owned.get()); });
+}
+
+void CommandRegistry::setDefaultStackFor(const std::shared_ptr<Project>& project) {
+    if (project == Project::getActiveProject() || project == state().defaultProject)
+        return;
+    state().defaultProject = project;
+    notifyAndTakeOwnership(
+        new CommandStackEvent(stackOf(project), CommandStackEventType::DEFAULT_STACK_CHANGED));
+}
+
+void CommandRegistry::unsetDefaultStack() {
+    state().defaultProject.reset();
+    notifyAndTakeOwnership(new CommandStackEvent(stackOf(Project::getActiveProject()),
+                                                 CommandStackEventType::DEFAULT_STACK_CHANGED));
+}

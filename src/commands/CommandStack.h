@@ -1,0 +1,157 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <utility>
+#include <vector>
+
+class Command;
+class CommandStack;
+class Project;
+
+/// What a stack records (see `CommandStack::appendRedo`).
+enum class ExecMode {
+    NORMAL = 0,   ///< at rest: outermost commands join the history
+    UNDO = 1,     ///< while `undo` runs: inverses returned meanwhile are dropped
+    REDO = 2,     ///< while `redo` runs: the redone command stays where it is
+    NO_STACK = 3, ///< while a fire runs: nothing joins the history
+};
+
+enum class CommandStackEventType {
+    UNDO_CHANGED = 0,          ///< the undo list changed
+    REDO_CHANGED = 1,          ///< the executed list (what redo can bring back) changed
+    POSITION_CHANGED = 2,      ///< undo or redo moved the current position
+    DEFAULT_STACK_CHANGED = 3, ///< application-level undo and redo now use this stack
+};
+
+/// The notice that stack observers receive; the registry deletes it after delivery.
+class CommandStackEvent {
+public:
+    CommandStackEvent(std::shared_ptr<CommandStack> stack, CommandStackEventType type)
+        : stack_(std::move(stack)), type_(type) {}
+
+    /// The stack; empty when the stack was already gone when the event was made.
+    std::shared_ptr<CommandStack> getCommandStack() const { return stack_; }
+    CommandStackEventType getEventType() const { return type_; }
+    /// The stack's project; empty without a stack.
+    std::shared_ptr<Project> getProject() const;
+
+private:
+    std::shared_ptr<CommandStack> stack_;
+    CommandStackEventType type_;
+};
+
+/// Receives stack events; subscribes at `CommandRegistry` and must deregister before it dies.
+class CommandStackObserver {
+public:
+    virtual ~CommandStackObserver() = default;
+    virtual void onCommandStackEvent(CommandStackEvent* event) = 0;
+};
+
+/// The undo history of one project: the inverses for undo (with their nesting depth), the
+/// outermost commands executed for redo, the commands that die when the running execution ends,
+/// the nesting depth of the execution in progress, the current undo context, and whether the
+/// project has changes since it was last marked clean.
+///
+/// The stack owns every command in its lists. Commands reach it through `CommandRegistry`; only
+/// `Command` and the bundles and chains call the recording operations. GUI thread only; no
+/// locks; re-entrant calls from observers and nested commands are the normal case.
+class CommandStack {
+public:
+    /// One undo-list entry: depth 0 marks the inverse of an outermost command, 1 and more the
+    /// inverses of commands nested that deep.
+    using UndoEntry = std::pair<int, Command*>;
+
+    explicit CommandStack(const std::shared_ptr<Project>& project);
+    ~CommandStack();
+    CommandStack(const CommandStack&) = delete;
+    CommandStack& operator=(const CommandStack&) = delete;
+
+    std::shared_ptr<Project> getProject() const { return project_; }
+    /// Stores the stack's own weak pointer, which its events carry (set right after creation).
+    void setSelf(const std::weak_ptr<CommandStack>& self) { self_ = self; }
+
+    bool canUndo() const { return !undoList_.empty(); }
+    bool canRedo() const { return redoCount_ > 0; }
+
+    /// Raises the nesting depth and returns it (0 for an outermost command).
+    int requestId() { return ++idCounter_; }
+    /// Lowers the nesting depth; when an outermost execution has ended (and no fire runs), the
+    /// commands collected for deletion are deleted.
+    void freeId();
+
+    int getContext() const { return context_; }
+    void setContext(int context) { context_ = context; }
+    ExecMode getMode() const { return mode_; }
+    void setMode(ExecMode mode) { mode_ = mode; }
+
+    /// Deletes the commands collected for deletion, newest first.
+    void execToDelete();
+    /// Deletes the commands collected for deletion after the first `keep` of them, newest first.
+    /// A fire passes the count it found when it started: commands collected earlier belong to an
+    /// execution that is still running and must live on.
+    void cleanupNoStack(std::size_t keep);
+    /// The number of commands collected for deletion (a fire notes it when it starts).
+    std::size_t getToDeleteCount() const { return toDelete_.size(); }
+    /// Takes a command out of the deletion list and keeps it until `cleanUp` or the stack's end
+    /// (the head that a fired chain returns to its caller).
+    void retain(Command* command);
+
+    /// Records a command that is about to run (see the table in the .cpp).
+    void appendRedo(Command* command);
+    /// Records the inverse that a command's `doStuff` returned, or deletes it in the modes that
+    /// keep none.
+    void appendUndo(Command* inverse);
+
+    /// One undo step: the newest outermost command with everything nested in it, extended over
+    /// the directly preceding outermost commands of the same group. Nothing with an empty list.
+    void undo();
+    /// One redo step: the oldest undone command and the following undone ones of its group.
+    /// Nothing when nothing is undone.
+    void redo();
+
+    /// Whether the project has changes since the stack was last marked clean.
+    bool isDirty() const;
+    /// false: marks the current position as the clean one and clears the explicit mark; true:
+    /// sets the explicit mark, which keeps the stack dirty until it is marked clean. Both pass
+    /// the value on to the project.
+    void setDirty(bool dirty);
+
+    /// Whether the newest undo-list entry is the start marker of the given undo context (the
+    /// last undo step was an operation bracketed with it).
+    bool undoHasContext(int context) const;
+
+    /// Forgets all undo and redo history and marks the stack clean.
+    void cleanUp();
+
+    // Inspection for the command layer and for tests.
+    const std::vector<UndoEntry>& getUndoList() const { return undoList_; }
+    const std::vector<Command*>& getExecutedList() const { return executed_; }
+    int getRedoCount() const { return redoCount_; }
+    int getDepth() const { return idCounter_; }
+
+    /// Called by `Command::execute` when `doStuff` of an outermost command threw: reverses and
+    /// drops the undo entries recorded since the undo list had `undoCount` entries, and takes
+    /// `command` out of the history when it was added there for this run (it is then deleted).
+    void discardFailedStep(std::size_t undoCount, Command* command);
+
+private:
+    bool isInRedoTail(const Command* command) const;
+    Command* currentPosition() const;
+    void reportDirty();
+    void notify(CommandStackEventType type);
+
+    std::shared_ptr<Project> project_;
+    std::weak_ptr<CommandStack> self_;
+    std::vector<UndoEntry> undoList_;
+    std::vector<Command*> executed_;
+    std::vector<Command*> toDelete_;
+    std::vector<Command*> retained_;
+    ExecMode mode_ = ExecMode::NORMAL;
+    // Compared by identity only, never dereferenced: the command may be gone (see appendRedo).
+    const Command* cleanMarker_ = nullptr;
+    int redoCount_ = 0;
+    int idCounter_ = -1;
+    int context_ = -1;
+    bool dirty_ = false;
+};

@@ -1,0 +1,42 @@
+#include "commands/EditorCommand.h"
+
+#include "data/Document.h"
+#include "uihooks/EditorCaret.h"
+
+EditorCommand::EditorCommand(Action action, const std::shared_ptr<Document>& document, int position,
+                             int scroll, int undoScroll)
+    : scroll_(scroll), undoScroll_(undoScroll), action_(action), document_(document),
+      position_(position) {
+    setProject(document ? document->getProject() : nullptr);
+}
+
+EditorCommand* EditorCommand::createSetCaretCommand(const std::shared_ptr<Document>& document,
+                                                    int position, int scroll, int undoScroll) {
+    return new EditorCommand(SET_CARET, document, position, scroll, undoScroll);
+}
+
+Command* EditorCommand::getUndoCommand() {
+    EditorCaret& editor = EditorCaret::get();
+    if (action_ == SET_CARET && editor.hasActiveEditor()) {
+        if (const std::optional<CaretLocation> caret = editor.getCaret()) {
+            auto* inverse = new EditorCommand(SET_CARET, caret->document, caret->position,
+                                              undoScroll_, EditorCaret::SCROLL_INTO_VIEW);
+            // The caret belongs to the step being undone, whichever document it was in.
+            inverse->setProject(getProject());
+            return inverse;
+        }
+    }
+    return new EmptyCommand(getProject());
+}
+
+Command* EditorCommand::doStuff() {
+    Command* inverse = getUndoCommand();
+    EditorCaret& editor = EditorCaret::get();
+    if (action_ == SET_CARET && editor.hasActiveEditor()) {
+        if (scroll_ != 0)
+            editor.setCaretPositionAndScroll(position_, document_, EditorCaret::SCROLL_INTO_VIEW);
+        else
+            editor.setCaretPosition(position_, document_, false);
+    }
+    return inverse;
+}
