@@ -23,6 +23,8 @@ Document::Document(const Document& source, const Range& range)
     : DataItem(source.getProject()), content_(source.getSubcontent(range)),
       paraStarts_(computeParaStarts(content_)) {
     initType(0, DataItemType::Document);
+    styles_ = source.getStylingsInRange(range);
+    styles_.shift(-std::max(0, range.getStart()));
 }
 
 Document::~Document() = default;
@@ -199,6 +201,11 @@ void Document::appendDocument(const Document& other) {
     content_ += other.content_;
     for (int s : other.paraStarts_)
         paraStarts_.push_back(s + offset);
+    StyleList otherStyles = other.styles_;
+    otherStyles.shift(offset);
+    for (int flag : StyleList::styleTypes)
+        for (const Range& r : otherStyles.getStyleRanges(flag))
+            styles_.addStyle(r, flag);
 
     // Passages need the document held in a shared pointer; one that is not (a scratch copy)
     // takes the content only.
@@ -247,6 +254,7 @@ void Document::setContent(const kastr& content, const std::vector<int>& paraStar
 
 void Document::setContent(const std::vector<kastr>& paragraphs) {
     content_.clear();
+    styles_.clear();
     paraStarts_.assign(1, 0);
     for (size_t i = 0; i < paragraphs.size(); ++i) {
         if (i > 0) {
@@ -266,10 +274,13 @@ std::vector<int> Document::computeParaStarts(const kastr& content) {
 }
 
 void Document::notifyChange(const Range& range, EditMode mode) {
+    notifyChange(range, mode, DocumentProperty::CONTENT);
+}
+
+void Document::notifyChange(const Range& range, EditMode mode, DocumentProperty property) {
     if (!infoOnUpdate_)
         return;
-    DocumentRegistry::updateNotification(
-        DocumentChangeEvent(this, range, mode, DocumentProperty::CONTENT));
+    DocumentRegistry::updateNotification(DocumentChangeEvent(this, range, mode, property));
 }
 
 int Document::hashCode() const {

@@ -2,8 +2,11 @@
 
 #include "data/DataItem.h"
 #include "data/DataItemType.h"
+#include "data/DocumentProperty.h"
 #include "data/EditMode.h"
 #include "data/LifeCycle.h"
+#include "data/SearchMode.h"
+#include "data/StyleList.h"
 #include "data/TypedObject.h"
 #include "utils/Range.h"
 #include "utils/kastr.h"
@@ -23,8 +26,8 @@
 class Document : public DataItem, public LifeCycle, public virtual TypedObject<DataItemType> {
 public:
     explicit Document(const std::shared_ptr<Project>& project = nullptr);
-    /// A new document holding a copy of the range of the source, its paragraph starts shifted
-    /// (0 first).
+    /// A new document holding a copy of the range of the source, its paragraph starts and its
+    /// styles shifted (0 first).
     Document(const Document& source, const Range& range);
     ~Document() override;
 
@@ -88,7 +91,7 @@ public:
     /// Replaces content and paragraph starts as given; sends nothing.
     void setContent(const kastr& content, const std::vector<int>& paraStarts);
     /// Replaces the content by the paragraphs joined by U+2029 (at least one is required;
-    /// an empty list gives one empty paragraph); sends nothing.
+    /// an empty list gives one empty paragraph) and clears the styles; sends nothing.
     void setContent(const std::vector<kastr>& paragraphs);
 
     void setInfoOnUpdate(bool on) { infoOnUpdate_ = on; }
@@ -104,16 +107,123 @@ public:
     /// The paragraph starts implied by a content: 0, then i + 1 for every U+2029 at i.
     static std::vector<int> computeParaStarts(const kastr& content);
 
+    // --- styles ---------------------------------------------------------------------------------
+    // The style edits that send an event do so through `DocumentRegistry::updateNotification`
+    // (property `STYLES`); the ones that follow a content edit send nothing.
+
+    StyleList& getStyles() { return styles_; }
+    const StyleList& getStyles() const { return styles_; }
+    /// The style ranges clipped to the range, in document positions.
+    StyleList getStylingsInRange(const Range& range) const;
+    /// A toggle: when exactly one range of the style meets the range and contains it, the style
+    /// is taken off the range, else it is added. Event `INSERT`. Style 0 changes nothing and
+    /// only sends the event (the undo of a style removal relies on it).
+    void insertStyling(const Range& range, int style);
+    /// Adds the style over the range without toggling. Event `INSERT`.
+    void addStyling(const Range& range, int style);
+    /// Takes the style off the range, splitting longer ranges. Event `DELETE`.
+    void removeStyling(const Range& range, int style);
+    /// `removeStyling` for the flags 4, 1, 2, 8 and 16 in this order.
+    void removeStylings(const Range& range);
+    /// After text was inserted at the range: a style range [a, b) with a < p < b splits into
+    /// [a, p) and [p + n, b + n); ranges with a >= p move by n; the inserted text stays plain.
+    void insertUnstyled(const Range& range);
+    /// After text was inserted at the range: a style range [a, b) with a < p <= b grows by n;
+    /// ranges with a >= p move by n. Text typed at the end of a styled word takes its style,
+    /// text typed before it does not.
+    void expandStyling(const Range& range);
+    /// After the range's text was removed: the range loses every flag, later ranges move back
+    /// and ranges that now touch are joined.
+    void narrowStyling(const Range& range);
+    /// Within the span the list covers (its smallest start to its largest end), each flag's
+    /// ranges become those of the list; outside it nothing changes. An empty list changes
+    /// nothing. Replacing everything is assigning `getStyles()`.
+    void overrideStylings(const StyleList& list);
+
+    // --- derived text -----------------------------------------------------------------------------
+
+    /// The whole content as plain text (see the range form).
+    kastr getPlainContent() const;
+    /// The range's content starting at its start; every speaker marker with a known person
+    /// becomes "Name: ". A text also writes its visible timestamp markers as their ISO time.
+    virtual kastr getPlainContent(const Range& range) const;
+    /// Replaces, from the end of the text to its start, every speaker marker at index i for
+    /// which the document has a person at offset + i by the person's name, ":" and a blank.
+    static void replacePersonChars(kastr& text, const Document& document, int offset);
+    /// The reference line of a range: empty for `Range::NULL_RANGE`; otherwise the UI text
+    /// "PARAGRAPH", a blank and the number (from 1, non-empty paragraphs only) of the paragraph
+    /// at the range's start, then " - " and the number of the paragraph of its last character
+    /// when that is a later one.
+    virtual kastr getReferenceString(const Range& range) const;
+    /// The 0-based index, among the non-empty paragraphs, of the last non-empty paragraph that
+    /// starts at or before the position; −1 when there is none. A paragraph other than the
+    /// last is non-empty when it holds a character besides its separator; the last when it
+    /// starts before the end of the content.
+    int getNonemptyParagraphByPosition(int pos) const;
+
+    // --- search and words --------------------------------------------------------------------------
+    // A word is a maximal run of characters other than white space, "(", ")", U+F475, U+F476
+    // and U+2029 (`WORD_REGEX`).
+
+    /// The hits of the term inside the range, sorted by start (the longer first on equal starts),
+    /// a hit that starts before the end of the previous kept one dropped. The term is split at
+    /// ";" into alternatives; see `SearchMode` for the matching rules. Never throws: an
+    /// alternative that is not a valid regular expression gives no hits and is reported by the
+    /// result (`FindResult::isValid`, `getInvalidTerm`, `getError`); the valid alternatives
+    /// still give theirs.
+    FindResult find(const kastr& term, const Range& range, int mode) const;
+    /// Over the whole content.
+    FindResult find(const kastr& term, int mode) const;
+    /// The first position at or after start and before start + length that holds one of the
+    /// characters, relative to start; −1 when none.
+    int findFirstInRange(const kastr& chars, int start, int length) const;
+    /// The word that holds the position, or ends at it; `Range::NULL_RANGE` when none.
+    Range getWordRange(int pos) const;
+    /// The last word that ends at or before the position; `Range::NULL_RANGE` when none.
+    Range getWordBefore(int pos) const;
+    /// The first word that starts at or after the position; `Range::NULL_RANGE` when none.
+    Range getWordAfter(int pos) const;
+    /// Where a word-wise move to the left lands: the start of the word holding pos − 1, else
+    /// of the nearest word before; 0 when there is none.
+    int getWordstartOnLeft(int pos) const;
+    /// Where a word-wise move to the right lands: the start of the next word after the word
+    /// holding pos; the content's length when there is none.
+    int getNextWordBegin(int pos) const;
+    /// The number of words inside the range (a word cut by the range counts once).
+    int getWordCountInRange(const Range& range) const;
+    /// The run of characters outside the set that holds the position, found by scanning left
+    /// from the character before the position and then right from the run's start;
+    /// `Range::NULL_RANGE` when the position is not before the content's end.
+    Range getRangeBoundedByCharClass(int pos, const kastr& set) const;
+    /// The range widened to the whole words at its first and last character, then its start
+    /// moved count times to the start of the previous alphanumeric word (stopping at 0) and its
+    /// end count times to the end of the next one (stopping at the content's end).
+    Range getRangeByWords(const Range& range, int count) const;
+    /// From the start of the paragraph holding the range's start to the start of the paragraph
+    /// after the one holding its end (the content's end for the last paragraph).
+    Range getRangeByParagraphBounding(const Range& range) const;
+    /// Whether the code unit at the position belongs to a word (false outside the content).
+    bool isWordCharAt(int pos) const;
+    /// The same for any text (usable on copies, from any thread).
+    static bool isWordChar(const kastr& text, int pos);
+
     int hashCode() const override;
     std::string toString() const override;
 
 protected:
     /// Sends a content change event through the document registry.
     void notifyChange(const Range& range, EditMode mode);
+    /// Sends a change event of the property through the document registry (unless the
+    /// document's notifications are off).
+    void notifyChange(const Range& range, EditMode mode, DocumentProperty property);
+    /// The plain-content builder behind `getPlainContent`; with timestamps, the visible
+    /// timestamp markers of a text are written as ISO times.
+    kastr buildPlainContent(const Range& range, bool timestamps) const;
 
 private:
     kastr content_;
     std::vector<int> paraStarts_{0};
+    StyleList styles_;
     bool infoOnUpdate_ = true;
 };
 

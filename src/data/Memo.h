@@ -18,6 +18,14 @@ public:
     std::weak_ptr<Memoable> getOwner() const { return owner_; }
     void setOwner(const std::weak_ptr<Memoable>& owner) { owner_ = owner; }
 
+    /// The line naming where the memo is attached: for a memo of a comment "MEMO_FROM" (a part
+    /// of the memo: "OF_MEMO_FROM"; an AI impulse: "AI_IMPULS_FROM"), ": " and the reference
+    /// of the comment's range; for a memo of a text, code, group or AI dialog
+    /// "COMMENT_OF_TEXT" (…_CODE, …_GROUP, …_AIDIALOG), ": " and the owner's name; for the
+    /// memo of the AI memo code "ALL_AI_IMPULSES_COMMENT". Empty for the null range and for a
+    /// memo without owner.
+    kastr getReferenceString(const Range& range) const override;
+
     std::string toString() const override;
 
 protected:

@@ -2,6 +2,7 @@
 
 #include "data/Person.h"
 
+#include <algorithm>
 #include <string_view>
 
 Text::Text(const kastr& title, const std::shared_ptr<Project>& project)
@@ -20,6 +21,8 @@ Text::Text(const kastr& title, const std::shared_ptr<Project>& project, const Do
     kastr content = source.getSubcontent(range);
     std::vector<int> starts = computeParaStarts(content);
     setContent(content, starts);
+    getStyles() = source.getStylingsInRange(range);
+    getStyles().shift(-std::max(0, range.getStart()));
 }
 
 std::string Text::toString() const {

@@ -2,22 +2,42 @@
 
 #include "data/Document.h"
 #include "data/Groupable.h"
+#include "data/Media.h"
 #include "data/Memoable.h"
+#include "utils/Timestamp.h"
 
 #include <boost/regex/icu.hpp>
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
 class AIDialog;
 class AIMetaInfo;
 class Person;
 
-/// A text of the project: a document with a title, a media file (a path; empty for none) and
-/// a time offset in milliseconds (may be negative). Its setters send nothing; the document
-/// commands send the change notices.
-class Text : public Document, public Memoable, public Groupable {
+/// A text of the project: a document with a title, a media file (a path; empty for none), a
+/// time offset in milliseconds (may be negative) and timestamps. Its setters send nothing; the
+/// document commands send the change notices.
+///
+/// Timestamps are (position, `Timestamp`) pairs sorted by position (equal positions keep their
+/// order of insertion); the stored times are media times. A timestamp is visible where the
+/// marker U+F475 stands at its position. Like styles, timestamps follow content edits only
+/// through the commands (`expandTimestamps`, `narrowTimestamps`).
+class Text : public Document, public Memoable, public Groupable, public MediaProvider {
 public:
+    using TimestampEntry = std::pair<int, Timestamp>;
+    using TimestampList = std::vector<TimestampEntry>;
+
+    /// The media time of one word and its range in the content.
+    struct WordTime {
+        int32_t millis = 0;
+        Range range;
+        bool operator==(const WordTime&) const = default;
+    };
+
     Text(const kastr& title, const std::shared_ptr<Project>& project);
     /// A text holding a copy of the source's range.
     Text(const kastr& title, const std::shared_ptr<Project>& project, const Document& source,
@@ -27,8 +47,9 @@ public:
     kastr getName() const override { return title_; }
     void setTitle(const kastr& title) { title_ = title; }
 
-    const kastr& getMediaFile() const { return mediaFile_; }
-    void setMediaFile(const kastr& path) { mediaFile_ = path; }
+    /// The path of the media (`getMedia`); empty for none.
+    const kastr& getMediaFile() const { return getMedia().getMediaPath(); }
+    void setMediaFile(const kastr& path) { getMedia().setMediaPath(path); }
     int32_t getTimeOffset() const { return timeOffset_; }
     void setTimeOffset(int32_t ms) { timeOffset_ = ms; }
 
@@ -37,11 +58,85 @@ public:
     /// at the content start and after line separators; matched offsets are UTF-16 positions.
     static boost::u32regex createPersonRegex(const Person& person, bool withBlank);
 
-    bool allowsUserPersonEditing() const override { return true; }
+    bool allowsUserTextEditing() const override { return userEditing_; }
+    bool allowsUserPersonEditing() const override { return userEditing_; }
+    /// Switches the user's text and person editing of this text off (read-only copies) or on.
+    void setUserEditingAllowed(bool allowed) { userEditing_ = allowed; }
     bool allowsUserAIImpulseCreation() const override { return true; }
     bool allowsUserAIDialogCreation() const override { return true; }
     bool allowsMemoCreation() const override { return true; }
     bool allowsPlayback() const override { return true; }
+
+    kastr getPlainContent(const Range& range) const override;
+    using Document::getPlainContent;
+    /// The title, ", " and the document's reference line; empty for the null range.
+    kastr getReferenceString(const Range& range) const override;
+
+    // --- timestamps -------------------------------------------------------------------------
+
+    TimestampList& getTimestampsRef() { return timestamps_; }
+    const TimestampList& getTimestampsRef() const { return timestamps_; }
+    TimestampList getTimestamps() const { return timestamps_; }
+    /// The pairs whose marker stands at their position, in position order.
+    TimestampList getVisibleTimestamps() const;
+    TimestampList getVisibleTimestampsInRange(const Range& range) const;
+    /// The pairs with start <= position < end.
+    TimestampList getTimestampsInRange(const Range& range) const;
+    /// The timestamp at exactly the position; `Timestamp::NULL_TIMESTAMP` when none.
+    Timestamp getTimeStampOn(int pos) const;
+    /// The last pair with a smaller position; (−1, NULL_TIMESTAMP) when none.
+    TimestampEntry getPrevTimestampFrom(int pos) const;
+    /// The first pair with a greater position; (−1, NULL_TIMESTAMP) when none.
+    TimestampEntry getNextTimestampFrom(int pos) const;
+    /// The timestamp marker stands at the position.
+    bool isTimestamp(int pos) const;
+    /// The speaker marker stands at the position.
+    bool isPersonChar(int pos) const;
+    /// A blank (U+0020) stands at the position.
+    bool isWhiteSpace(int pos) const;
+
+    /// Inserts before the first entry at the same or a later position. Event: (pos, 1),
+    /// `CHANGE`, `TIMESTAMPS`.
+    void insertTimestamp(int pos, long millis);
+    /// Inserts all, keeping the order; one event (`CHANGE`, `TIMESTAMPS`) over their span.
+    void bulkInsertTimestamps(const TimestampList& list);
+    /// Replaces the value at the position; nothing when there is none. Event as an insert.
+    void changeTimestamp(int pos, const Timestamp& timestamp);
+    /// Removes the first entry at the position; nothing when there is none. Event as an
+    /// insert.
+    void removeTimestamp(int pos);
+    /// Replaces the whole list (sorted); event `REPLACE` only when it changed.
+    void replaceTimestamps(const TimestampList& list);
+    /// Adds delta to every position at or after pos; event `MOVE`.
+    void moveTimestamps(int pos, int delta);
+    /// After text was inserted at the range: positions at or after its start move by its
+    /// length. No event.
+    void expandTimestamps(const Range& inserted);
+    /// After the range's text was removed: the entries inside it go, later ones move back.
+    /// Returns the removed entries (for undo). No event.
+    TimestampList narrowTimestamps(const Range& removed);
+
+    /// The timestamp as displayed: the offset added (never below 0); a negative value stays.
+    Timestamp toDisplayTimestamp(const Timestamp& timestamp) const;
+    /// A media time as displayed: the offset added, never below 0.
+    long toDisplayTime(long millis) const;
+    /// A displayed time as media time: the offset taken off, never below 0.
+    long toMediaTime(long millis) const;
+
+    // --- word times -------------------------------------------------------------------------
+    // A word's time is interpolated linearly, by character position, between the visible
+    // timestamps before and after it; words before the first timestamp take 0, words after
+    // the last take its time.
+
+    /// The words of [from, to) (to −1: the end) with their times, in content order.
+    static std::vector<WordTime> getWordTimes(const std::shared_ptr<Text>& text, int from, int to);
+    /// The same from copies, for worker threads; from 0 and to 0 cover the whole content.
+    static std::vector<WordTime> getWordTimes(int from, int to, const kastr& content,
+                                              const TimestampList& timestamps);
+    /// The time of the first word whose end is at or after the position; empty when none.
+    static std::optional<int32_t> getTimeInMillis(int pos, const std::shared_ptr<Text>& text);
+    /// Fewer than 5 words per visible timestamp; false without words or timestamps.
+    bool isAutomaticTranscript() const;
 
     std::string toString() const override;
 
@@ -50,9 +145,12 @@ protected:
          DataItemType own);
 
 private:
+    void notifyTimestamps(const Range& range, EditMode mode);
+
     kastr title_;
-    kastr mediaFile_;
     int32_t timeOffset_ = 0;
+    TimestampList timestamps_;
+    bool userEditing_ = true;
 };
 
 /// Mixin of the documents that belong to an AI dialog; they refer to it weakly.

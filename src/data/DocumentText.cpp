@@ -1,0 +1,127 @@
+// Plain content and reference lines of documents, texts and memos.
+#include "data/Document.h"
+
+#include "data/AIDialog.h"
+#include "data/Code.h"
+#include "data/Comment.h"
+#include "data/Group.h"
+#include "data/Memo.h"
+#include "data/Person.h"
+#include "data/PersonRegistry.h"
+#include "data/Text.h"
+#include "uitexts/UiTexts.h"
+#include "utils/Converter.h"
+#include "utils/Markers.h"
+
+#include <algorithm>
+
+namespace {
+
+kastr ui(const char* key) { return Converter::wxstr2kastr(uiText(key)); }
+
+kastr number(int n) {
+    const std::string s = std::to_string(n);
+    return kastr(s.begin(), s.end());
+}
+
+} // namespace
+
+kastr Document::getPlainContent() const { return getPlainContent(Range(0, getContentLength())); }
+
+kastr Document::getPlainContent(const Range& range) const {
+    return buildPlainContent(range, false);
+}
+
+kastr Document::buildPlainContent(const Range& range, bool timestamps) const {
+    const int offset = std::max(0, range.getStart());
+    kastr text = getSubcontent(range);
+    const Text* asText = timestamps ? dynamic_cast<const Text*>(this) : nullptr;
+    // From the end, so that the replacements leave the indexes still to visit unchanged.
+    for (int i = static_cast<int>(text.size()) - 1; i >= 0; --i) {
+        if (text[i] == PERSON_CHAR) {
+            if (auto person = PersonRegistry::getPerson(this, offset + i))
+                text.replace(static_cast<size_t>(i), 1, person->getName() + u": ");
+        } else if (asText && text[i] == TS_CHAR) {
+            const Timestamp ts = asText->getTimeStampOn(offset + i);
+            if (ts.getMillis() >= 0)
+                text.replace(static_cast<size_t>(i), 1, ts.getIsoString());
+        }
+    }
+    return text;
+}
+
+void Document::replacePersonChars(kastr& text, const Document& document, int offset) {
+    for (int i = static_cast<int>(text.size()) - 1; i >= 0; --i) {
+        if (text[i] != PERSON_CHAR)
+            continue;
+        if (auto person = PersonRegistry::getPerson(&document, offset + i))
+            text.replace(static_cast<size_t>(i), 1, person->getName() + u": ");
+    }
+}
+
+int Document::getNonemptyParagraphByPosition(int pos) const {
+    const std::vector<int>& starts = paraStarts_;
+    int count = -1;
+    for (size_t i = 0; i < starts.size() && starts[i] <= pos; ++i) {
+        const bool last = i + 1 == starts.size();
+        const bool nonEmpty =
+            last ? starts[i] < getContentLength() : starts[i + 1] - starts[i] > 1;
+        if (nonEmpty)
+            ++count;
+    }
+    return count;
+}
+
+kastr Document::getReferenceString(const Range& range) const {
+    if (range == Range::NULL_RANGE)
+        return kastr();
+    const int first = getNonemptyParagraphByPosition(range.getStart()) + 1;
+    kastr ref = ui("PARAGRAPH") + u" " + number(std::max(first, 1));
+    if (range.getLength() > 0) {
+        const int lastPos = range.getEnd() - 1;
+        if (getParagraphIndexByCharIndex(lastPos) >
+            getParagraphIndexByCharIndex(range.getStart())) {
+            const int last = getNonemptyParagraphByPosition(lastPos) + 1;
+            if (last > first)
+                ref += u" - " + number(last);
+        }
+    }
+    return ref;
+}
+
+kastr Text::getPlainContent(const Range& range) const { return buildPlainContent(range, true); }
+
+kastr Text::getReferenceString(const Range& range) const {
+    if (range == Range::NULL_RANGE)
+        return kastr();
+    return getName() + u", " + Document::getReferenceString(range);
+}
+
+kastr Memo::getReferenceString(const Range& range) const {
+    if (range == Range::NULL_RANGE)
+        return kastr();
+    auto owner = getOwner().lock();
+    if (!owner)
+        return kastr();
+    const bool impulse = matchesExactType(DataItemType::AIImpuls);
+    const bool whole = range.getStart() <= 0 && range.getEnd() >= getContentLength();
+    if (auto comment = std::dynamic_pointer_cast<Comment>(owner)) {
+        const auto& document = comment->getDocument();
+        const kastr word = impulse ? ui("AI_IMPULS_FROM") : ui(whole ? "MEMO_FROM" : "OF_MEMO_FROM");
+        const kastr where = document ? document->getReferenceString(comment->getRange()) : kastr();
+        return where.empty() ? word : word + u": " + where;
+    }
+    if (std::dynamic_pointer_cast<AllAIMemoCode>(owner))
+        return ui("ALL_AI_IMPULSES_COMMENT");
+    const char* key = nullptr;
+    if (std::dynamic_pointer_cast<Text>(owner))
+        key = "COMMENT_OF_TEXT";
+    else if (std::dynamic_pointer_cast<Code>(owner))
+        key = "COMMENT_OF_CODE";
+    else if (std::dynamic_pointer_cast<Group>(owner))
+        key = "COMMENT_OF_GROUP";
+    else if (std::dynamic_pointer_cast<AIDialog>(owner))
+        key = "COMMENT_OF_AIDIALOG";
+    const kastr word = key ? ui(key) : ui(whole ? "MEMO_FROM" : "OF_MEMO_FROM");
+    return word + u": " + owner->getName();
+}

@@ -1,0 +1,120 @@
+#include "data/DocumentUtils.h"
+
+#include "data/Document.h"
+#include "data/DocumentTokenizer.h"
+#include "data/StyleList.h"
+#include "utils/Converter.h"
+#include "utils/Markers.h"
+
+#include <algorithm>
+
+namespace {
+
+void replaceAll(kastr& text, const kastr& from, const kastr& to) {
+    kastr out;
+    out.reserve(text.size());
+    size_t pos = 0;
+    while (true) {
+        const size_t at = text.find(from, pos);
+        if (at == kastr::npos)
+            break;
+        out.append(text, pos, at - pos);
+        out += to;
+        pos = at + from.size();
+    }
+    out.append(text, pos, kastr::npos);
+    text = std::move(out);
+}
+
+} // namespace
+
+bool compare_pos_start_style(const PositionStyleEvent& a, const PositionStyleEvent& b) {
+    if (a.position != b.position)
+        return a.position < b.position;
+    if (a.start != b.start)
+        return !a.start;
+    return a.style < b.style;
+}
+
+std::vector<int> DocumentUtils::getShiftedParagraphSeparators(const kastr& text, int shift) {
+    std::vector<int> result;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (text[i] == PAR_CHAR)
+            result.push_back(static_cast<int>(i) + shift);
+    return result;
+}
+
+std::vector<int> DocumentUtils::getParagraphSeparators(const kastr& text) {
+    return getShiftedParagraphSeparators(text, 0);
+}
+
+std::vector<int> DocumentUtils::getParagraphSeparators(const Document& document) {
+    return getParagraphSeparators(document.getContent());
+}
+
+std::vector<int> DocumentUtils::getParaStartsFromParaSeps(const kastr& text) {
+    return getShiftedParagraphSeparators(text, 1);
+}
+
+bool DocumentUtils::validateParagraphs(const Document& document) {
+    const std::vector<int> starts = document.getParaStarts();
+    const std::vector<int> seps = getParagraphSeparators(document);
+    if (starts.size() != seps.size() + 1)
+        return false;
+    for (size_t i = 0; i < seps.size(); ++i)
+        if (seps[i] + 1 != starts[i + 1])
+            return false;
+    return true;
+}
+
+std::vector<int> DocumentUtils::getNewlines(const Document& document) {
+    std::vector<int> result;
+    const kastr& c = document.getContent();
+    for (size_t i = 0; i < c.size(); ++i)
+        if (c[i] == NEW_LIGN_CHAR)
+            result.push_back(static_cast<int>(i));
+    return result;
+}
+
+std::string DocumentUtils::extractPlainText(const std::shared_ptr<Document>& document,
+                                            bool displayTimes) {
+    std::string out;
+    if (!document)
+        return out;
+    DocumentTokenizer tokenizer(document, TimestampStyle::OWN, displayTimes);
+    for (const DocumentToken& token : tokenizer.getAllTokens()) {
+        if (token.isNewline() || (token.isParaStart() && token.getStart() > 0))
+            out += "\n";
+        out += Converter::kastr2str(token.getContent());
+    }
+    return out;
+}
+
+std::vector<PositionStyleEvent> DocumentUtils::buildStyleEventList(const Document& document,
+                                                                   const Range& range) {
+    const StyleList styles = document.getStylingsInRange(range);
+    std::vector<PositionStyleEvent> events;
+    for (int flag : StyleList::styleTypes)
+        for (const Range& r : styles.getStyleRanges(flag)) {
+            events.emplace_back(r.getStart(), flag, true);
+            events.emplace_back(r.getEnd(), flag, false);
+        }
+    std::stable_sort(events.begin(), events.end(), compare_pos_start_style);
+    return events;
+}
+
+ContentTransformer DocumentUtils::transform(const kastr& text) { return ContentTransformer(text); }
+
+std::vector<int> DocumentUtils::convertDoubleNewlineToParaStart(kastr& text) {
+    replaceAll(text, u"\r\n", u"\n");
+    replaceAll(text, u"\r", u"\n");
+    replaceAll(text, u"\n\n", PAR_SIGN);
+    return getParaStartsFromParaSeps(text);
+}
+
+std::vector<int> DocumentUtils::convertNewlineToParaStart(kastr& text) {
+    replaceAll(text, u"\r\n", PAR_SIGN);
+    replaceAll(text, u"\r", PAR_SIGN);
+    replaceAll(text, u"\n", PAR_SIGN);
+    return getParaStartsFromParaSeps(text);
+}
