@@ -10,7 +10,9 @@ DocRange::DocRange(const std::shared_ptr<Document>& document, const Range& range
     initType(typeBits(PassageType::Passage), PassageType::DocRange);
 }
 
-std::shared_ptr<Passage> DocRange::clone() const { return std::make_shared<DocRange>(*this); }
+std::shared_ptr<Passage> DocRange::clone() const {
+    return std::make_shared<DocRange>(*this);
+}
 
 std::string DocRange::toString() const {
     return "DocRange (" + std::to_string(getStart()) + ", " + std::to_string(getLength()) + ")";

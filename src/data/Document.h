@@ -140,7 +140,7 @@ public:
     /// nothing. Replacing everything is assigning `getStyles()`.
     void overrideStylings(const StyleList& list);
 
-    // --- derived text -----------------------------------------------------------------------------
+    // --- derived text ------------------------------------------------------------------------
 
     /// The whole content as plain text (see the range form).
     kastr getPlainContent() const;
@@ -161,7 +161,7 @@ public:
     /// starts before the end of the content.
     int getNonemptyParagraphByPosition(int pos) const;
 
-    // --- search and words --------------------------------------------------------------------------
+    // --- search and words --------------------------------------------------------------------
     // A word is a maximal run of characters other than white space, "(", ")", U+F475, U+F476
     // and U+2029 (`WORD_REGEX`).
 

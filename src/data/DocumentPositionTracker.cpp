@@ -24,7 +24,9 @@ DocumentPositionTracker::DocumentPositionTracker(const std::shared_ptr<Document>
     DocumentRegistry::enregisterObserver(this, readyProjects());
 }
 
-DocumentPositionTracker::~DocumentPositionTracker() { DocumentRegistry::deregisterObserver(this); }
+DocumentPositionTracker::~DocumentPositionTracker() {
+    DocumentRegistry::deregisterObserver(this);
+}
 
 int DocumentPositionTracker::get(size_t i) const {
     if (i >= positions_.size())

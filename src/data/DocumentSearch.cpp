@@ -115,9 +115,9 @@ FindResult Document::find(const kastr& term, const Range& range, int mode) const
             boost::regex_constants::syntax_option_type flags = boost::regex_constants::perl;
             if (!(mode & SEARCH_CASE_SENSITIVE))
                 flags = flags | boost::regex_constants::icase;
-            re = boost::make_u32regex(reinterpret_cast<const UChar*>(pattern.data()),
-                                      reinterpret_cast<const UChar*>(pattern.data() + pattern.size()),
-                                      flags);
+            re = boost::make_u32regex(
+                reinterpret_cast<const UChar*>(pattern.data()),
+                reinterpret_cast<const UChar*>(pattern.data() + pattern.size()), flags);
         } catch (const std::exception& e) {
             result.setInvalid(alternative, e.what());
             continue;
@@ -169,7 +169,9 @@ int Document::findFirstInRange(const kastr& chars, int start, int length) const 
     return -1;
 }
 
-bool Document::isWordCharAt(int pos) const { return isWordChar(getContent(), pos); }
+bool Document::isWordCharAt(int pos) const {
+    return isWordChar(getContent(), pos);
+}
 
 bool Document::isWordChar(const kastr& text, int pos) {
     if (pos < 0 || pos >= static_cast<int>(text.size()))

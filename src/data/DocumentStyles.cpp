@@ -16,9 +16,9 @@ void Document::insertStyling(const Range& range, int style) {
             for (const Range& r : styles_.getStyleRanges(flag))
                 if (r.intersects(range))
                     meeting.push_back(r);
-            const bool containedInOne =
-                meeting.size() == 1 && meeting.front().getStart() <= range.getStart() &&
-                range.getEnd() <= meeting.front().getEnd();
+            const bool containedInOne = meeting.size() == 1 &&
+                                        meeting.front().getStart() <= range.getStart() &&
+                                        range.getEnd() <= meeting.front().getEnd();
             if (containedInOne)
                 styles_.removeStyle(range, flag);
             else
@@ -39,8 +39,8 @@ void Document::removeStyling(const Range& range, int style) {
 }
 
 void Document::removeStylings(const Range& range) {
-    for (int flag : {STYLE_UNDERLINE, STYLE_BOLD, STYLE_ITALIC, STYLE_STRIKETHROUGH,
-                     STYLE_EMPHASIS})
+    for (int flag :
+         {STYLE_UNDERLINE, STYLE_BOLD, STYLE_ITALIC, STYLE_STRIKETHROUGH, STYLE_EMPHASIS})
         removeStyling(range, flag);
 }
 

@@ -17,7 +17,9 @@
 
 namespace {
 
-kastr ui(const char* key) { return Converter::wxstr2kastr(uiText(key)); }
+kastr ui(const char* key) {
+    return Converter::wxstr2kastr(uiText(key));
+}
 
 kastr number(int n) {
     const std::string s = std::to_string(n);
@@ -26,7 +28,9 @@ kastr number(int n) {
 
 } // namespace
 
-kastr Document::getPlainContent() const { return getPlainContent(Range(0, getContentLength())); }
+kastr Document::getPlainContent() const {
+    return getPlainContent(Range(0, getContentLength()));
+}
 
 kastr Document::getPlainContent(const Range& range) const {
     return buildPlainContent(range, false);
@@ -64,8 +68,7 @@ int Document::getNonemptyParagraphByPosition(int pos) const {
     int count = -1;
     for (size_t i = 0; i < starts.size() && starts[i] <= pos; ++i) {
         const bool last = i + 1 == starts.size();
-        const bool nonEmpty =
-            last ? starts[i] < getContentLength() : starts[i + 1] - starts[i] > 1;
+        const bool nonEmpty = last ? starts[i] < getContentLength() : starts[i + 1] - starts[i] > 1;
         if (nonEmpty)
             ++count;
     }
@@ -89,7 +92,9 @@ kastr Document::getReferenceString(const Range& range) const {
     return ref;
 }
 
-kastr Text::getPlainContent(const Range& range) const { return buildPlainContent(range, true); }
+kastr Text::getPlainContent(const Range& range) const {
+    return buildPlainContent(range, true);
+}
 
 kastr Text::getReferenceString(const Range& range) const {
     if (range == Range::NULL_RANGE)
@@ -107,7 +112,8 @@ kastr Memo::getReferenceString(const Range& range) const {
     const bool whole = range.getStart() <= 0 && range.getEnd() >= getContentLength();
     if (auto comment = std::dynamic_pointer_cast<Comment>(owner)) {
         const auto& document = comment->getDocument();
-        const kastr word = impulse ? ui("AI_IMPULS_FROM") : ui(whole ? "MEMO_FROM" : "OF_MEMO_FROM");
+        const kastr word =
+            impulse ? ui("AI_IMPULS_FROM") : ui(whole ? "MEMO_FROM" : "OF_MEMO_FROM");
         const kastr where = document ? document->getReferenceString(comment->getRange()) : kastr();
         return where.empty() ? word : word + u": " + where;
     }

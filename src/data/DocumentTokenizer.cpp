@@ -63,11 +63,10 @@ std::vector<DocumentToken> DocumentTokenizer::getTokens(const std::shared_ptr<Pa
         return result;
     const Range range = passage->getRange();
     for (const DocumentToken& token : getAllTokens()) {
-        const bool meets = token.getLength() == 0
-                               ? token.getStart() >= range.getStart() &&
-                                     token.getStart() <= range.getEnd()
-                               : token.getStart() < range.getEnd() &&
-                                     token.getEnd() > range.getStart();
+        const bool meets =
+            token.getLength() == 0
+                ? token.getStart() >= range.getStart() && token.getStart() <= range.getEnd()
+                : token.getStart() < range.getEnd() && token.getEnd() > range.getStart();
         if (!meets)
             continue;
         if (token.getStart() >= range.getStart() && token.getEnd() <= range.getEnd())

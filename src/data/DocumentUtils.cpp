@@ -103,7 +103,9 @@ std::vector<PositionStyleEvent> DocumentUtils::buildStyleEventList(const Documen
     return events;
 }
 
-ContentTransformer DocumentUtils::transform(const kastr& text) { return ContentTransformer(text); }
+ContentTransformer DocumentUtils::transform(const kastr& text) {
+    return ContentTransformer(text);
+}
 
 std::vector<int> DocumentUtils::convertDoubleNewlineToParaStart(kastr& text) {
     replaceAll(text, u"\r\n", u"\n");

@@ -76,9 +76,10 @@ PassageIndex SubPassageOrder::getPassageIndex(const SubPassage& subPassage) cons
     return key;
 }
 
-std::vector<std::shared_ptr<DataItem>> PassageOrder::createDisplayOrder(
-    const std::vector<std::shared_ptr<Memoable>>& memoables,
-    const std::vector<std::shared_ptr<Code>>& codes, const std::shared_ptr<Project>& project) {
+std::vector<std::shared_ptr<DataItem>>
+PassageOrder::createDisplayOrder(const std::vector<std::shared_ptr<Memoable>>& memoables,
+                                 const std::vector<std::shared_ptr<Code>>& codes,
+                                 const std::shared_ptr<Project>& project) {
     std::vector<std::shared_ptr<DataItem>> result;
     std::set<std::shared_ptr<DataItem>, std::owner_less<std::shared_ptr<DataItem>>> added;
     auto add = [&](const std::shared_ptr<DataItem>& item) {

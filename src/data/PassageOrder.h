@@ -56,9 +56,10 @@ public:
     /// its AI dialogs, its groups, the codes given and then all codes of the project (without
     /// the memo code and the AI memo code), then the AI memo code and the memo code, then the
     /// prompt texts of the project's AI meta information. Each item once, at its first place.
-    static std::vector<std::shared_ptr<DataItem>> createDisplayOrder(
-        const std::vector<std::shared_ptr<Memoable>>& memoables,
-        const std::vector<std::shared_ptr<Code>>& codes, const std::shared_ptr<Project>& project);
+    static std::vector<std::shared_ptr<DataItem>>
+    createDisplayOrder(const std::vector<std::shared_ptr<Memoable>>& memoables,
+                       const std::vector<std::shared_ptr<Code>>& codes,
+                       const std::shared_ptr<Project>& project);
 
 private:
     std::vector<std::shared_ptr<DataItem>> order_;

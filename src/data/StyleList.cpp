@@ -94,7 +94,9 @@ void StyleList::setStyleRanges(int style, std::vector<Range> ranges) {
         ranges_[style] = std::move(ranges);
 }
 
-bool StyleList::isEmpty() const { return ranges_.empty(); }
+bool StyleList::isEmpty() const {
+    return ranges_.empty();
+}
 
 void StyleList::remapRanges(const std::function<Range(const Range&)>& fn) {
     for (auto it = ranges_.begin(); it != ranges_.end();) {

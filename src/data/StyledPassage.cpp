@@ -12,8 +12,8 @@ StyledPassage::StyledPassage(const std::shared_ptr<Document>& document, const Ra
     initType(typeBits(PassageType::Passage, PassageType::DocRange), PassageType::StyledPassage);
 }
 
-std::vector<std::shared_ptr<StyledPassage>> StyledPassage::createStyledPassages(
-    const std::shared_ptr<Document>& document) {
+std::vector<std::shared_ptr<StyledPassage>>
+StyledPassage::createStyledPassages(const std::shared_ptr<Document>& document) {
     std::vector<std::shared_ptr<StyledPassage>> result;
     if (!document)
         return result;

@@ -14,8 +14,8 @@ public:
 
     /// The style runs of the document in order: maximal stretches of one non-zero style, each
     /// cut short before a paragraph separator at its end; empty runs are left out.
-    static std::vector<std::shared_ptr<StyledPassage>> createStyledPassages(
-        const std::shared_ptr<Document>& document);
+    static std::vector<std::shared_ptr<StyledPassage>>
+    createStyledPassages(const std::shared_ptr<Document>& document);
 
 private:
     int style_;

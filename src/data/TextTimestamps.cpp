@@ -11,7 +11,9 @@ bool byPosition(const Text::TimestampEntry& a, const Text::TimestampEntry& b) {
     return a.first < b.first;
 }
 
-Text::TimestampEntry noEntry() { return {-1, Timestamp::NULL_TIMESTAMP}; }
+Text::TimestampEntry noEntry() {
+    return {-1, Timestamp::NULL_TIMESTAMP};
+}
 
 void shiftFrom(Text::TimestampList& list, int pos, int delta) {
     for (auto& entry : list)
@@ -72,7 +74,9 @@ bool Text::isTimestamp(int pos) const {
     return pos >= 0 && pos < getContentLength() && getContent()[pos] == TS_CHAR;
 }
 
-bool Text::isPersonChar(int pos) const { return isPersonCharAt(pos); }
+bool Text::isPersonChar(int pos) const {
+    return isPersonCharAt(pos);
+}
 
 bool Text::isWhiteSpace(int pos) const {
     return pos >= 0 && pos < getContentLength() && getContent()[pos] == u' ';

@@ -1,7 +1,7 @@
 #include "data/Document.h"
 
-#include "data/StyledPassage.h"
 #include "data/DocumentUtils.h"
+#include "data/StyledPassage.h"
 
 #include <gtest/gtest.h>
 
@@ -25,9 +25,8 @@ std::shared_ptr<Document> docWith(const kastr& content) {
             if (list[i].getLength() <= 0)
                 return ::testing::AssertionFailure() << "empty range of flag " << flag;
             if (i > 0 && list[i].getStart() <= list[i - 1].getEnd())
-                return ::testing::AssertionFailure()
-                       << "flag " << flag << ": ranges " << i - 1 << " and " << i
-                       << " overlap or touch";
+                return ::testing::AssertionFailure() << "flag " << flag << ": ranges " << i - 1
+                                                     << " and " << i << " overlap or touch";
         }
     }
     return ::testing::AssertionSuccess();
@@ -53,13 +52,22 @@ TEST(DocumentStyles, EditsFollowTheExpandInsertUnstyledAndNarrowRules) {
     };
     const Case cases[] = {
         {"expand before the range moves it", {{2, 3}}, EXPAND, {1, 2}, "(4,3)"},
-        {"expand at the start moves it (typed before stays plain)", {{2, 3}}, EXPAND, {2, 2},
+        {"expand at the start moves it (typed before stays plain)",
+         {{2, 3}},
+         EXPAND,
+         {2, 2},
          "(4,3)"},
         {"expand inside grows it", {{2, 3}}, EXPAND, {3, 2}, "(2,5)"},
-        {"expand at the end grows it (typed at the end takes the style)", {{2, 3}}, EXPAND,
-         {5, 2}, "(2,5)"},
+        {"expand at the end grows it (typed at the end takes the style)",
+         {{2, 3}},
+         EXPAND,
+         {5, 2},
+         "(2,5)"},
         {"expand after the range leaves it", {{2, 3}}, EXPAND, {6, 2}, "(2,3)"},
-        {"expand grows one range and moves the next", {{0, 2}, {4, 2}}, EXPAND, {2, 2},
+        {"expand grows one range and moves the next",
+         {{0, 2}, {4, 2}},
+         EXPAND,
+         {2, 2},
          "(0,4)(6,2)"},
         {"unstyled inside splits", {{2, 3}}, UNSTYLED, {3, 2}, "(2,1)(5,2)"},
         {"unstyled at the start moves", {{2, 3}}, UNSTYLED, {2, 2}, "(4,3)"},

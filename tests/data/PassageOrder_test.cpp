@@ -69,8 +69,8 @@ TEST_F(PassageOrderTest, KeysFollowItemSectionAndPosition) {
     auto p1 = at(t1, 5);
     auto p2 = at(t1, 5);
     auto p3 = at(t1, 1);
-    std::vector<std::shared_ptr<Passage>> list{p1,           at(commentMemo, 0), p2, at(memo0, 0),
-                                               at(t2, 3),    at(memo1, 9),       p3, at(stray, 0)};
+    std::vector<std::shared_ptr<Passage>> list{p1,        at(commentMemo, 0), p2, at(memo0, 0),
+                                               at(t2, 3), at(memo1, 9),       p3, at(stray, 0)};
     std::stable_sort(list.begin(), list.end(), order);
     std::vector<PassageIndex> keys;
     for (const auto& p : list)

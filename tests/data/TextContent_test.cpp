@@ -1,6 +1,7 @@
 #include "data/Text.h"
 
 #include "ModelFixture.h"
+#include "common/test_env.h"
 #include "data/Code.h"
 #include "data/CodeRegistry.h"
 #include "data/Comment.h"
@@ -20,7 +21,6 @@
 #include "data/Project.h"
 #include "data/TextPassageCopy.h"
 #include "prefs/Inits.h"
-#include "common/test_env.h"
 #include "uitexts/UiTexts.h"
 #include "utils/Converter.h"
 #include "utils/TextReplacementMap.h"
@@ -183,7 +183,8 @@ TEST(TextTimestamps, ShiftOnInsertAndGoWithRemovedText) {
         Text text(u"t", nullptr);
         const kastr content = u"a\uF475b\uF475c\uF475d";
         text.setContent(content, {0});
-        text.getTimestampsRef() = {{1, Timestamp(1000)}, {3, Timestamp(2000)}, {5, Timestamp(3000)}};
+        text.getTimestampsRef() = {
+            {1, Timestamp(1000)}, {3, Timestamp(2000)}, {5, Timestamp(3000)}};
         size_t removed = 0;
         if (c.insert) {
             text.insertTextWithParStarts(c.range.getStart(), kastr(c.range.getLength(), u'x'), {});
