@@ -1,9 +1,15 @@
 // projtool: checks and makes project files for tests, benchmarks and reviews.
 //
+//   projtool generate OUT --texts N --words W --codes C --codings K --seed S
+//       Writes a synthetic project (texts with paragraphs and speakers, a code tree, codings,
+//       comments with memos, groups) to OUT through the program's project writer.
 //   projtool validate FILE
 //       Loads FILE through the program's validating XML loader (no model is built).
 //
 // Exit status 0 on success; otherwise 1 (2 for a usage error) with one line on standard error.
+#include "ProjectGenerator.h"
+#include "data/ProjectRegistry.h"
+#include "export/KaProjectWriter.h"
 #include "xml/KaSchemaResolver.h"
 #include "xml/XercesLibrary.h"
 #include "xml/XmlLoader.h"
@@ -11,6 +17,7 @@
 #include <wx/init.h>
 #include <wx/log.h>
 
+#include <charconv>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -18,13 +25,57 @@
 namespace {
 
 int usage() {
-    std::fputs("usage: projtool validate FILE\n", stderr);
+    std::fputs("usage: projtool generate OUT [--texts N] [--words W] [--codes C] [--codings K] "
+               "[--seed S]\n"
+               "       projtool validate FILE\n",
+               stderr);
     return 2;
 }
 
 int fail(const std::string& line) {
     std::fprintf(stderr, "projtool: %s\n", line.c_str());
     return 1;
+}
+
+bool parseCount(const std::string& text, long long max, int& out) {
+    long long value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value < 0 || value > max)
+        return false;
+    out = static_cast<int>(value);
+    return true;
+}
+
+int generate(const std::vector<std::string>& args) {
+    if (args.empty() || args[0].starts_with("--"))
+        return usage();
+    ProjectGeneratorOptions options;
+    for (std::size_t i = 1; i < args.size(); i += 2) {
+        if (i + 1 >= args.size())
+            return usage();
+        int value = 0;
+        if (!parseCount(args[i + 1], 100000000, value))
+            return fail("not a count: " + args[i + 1]);
+        if (args[i] == "--texts")
+            options.texts = value;
+        else if (args[i] == "--words")
+            options.words = value;
+        else if (args[i] == "--codes")
+            options.codes = value;
+        else if (args[i] == "--codings")
+            options.codings = value;
+        else if (args[i] == "--seed")
+            options.seed = static_cast<unsigned>(value);
+        else
+            return usage();
+    }
+    const auto project = generateProject(options);
+    std::string error;
+    const bool written = KaProjectWriter::writeKaProjectFile(project, args[0], &error);
+    ProjectRegistry::remove(project);
+    if (!written)
+        return fail(args[0] + ": " + error);
+    return 0;
 }
 
 int validate(const std::vector<std::string>& args) {
@@ -51,6 +102,8 @@ int main(int argc, char** argv) {
         return usage();
     const std::string command = argv[1];
     const std::vector<std::string> args(argv + 2, argv + argc);
+    if (command == "generate")
+        return generate(args);
     if (command == "validate")
         return validate(args);
     return usage();

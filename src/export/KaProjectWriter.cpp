@@ -1,0 +1,71 @@
+#include "export/KaProjectWriter.h"
+
+#include "export/KaProjectXmlBuilder.h"
+#include "files/FileUtils.h"
+#include "xml/KaSchemaResolver.h"
+#include "xml/XmlValidator.h"
+
+#include <tinyxml2.h>
+#include <wx/log.h>
+
+#include <exception>
+
+namespace {
+
+void setError(std::string* error, const std::string& text) {
+    if (error)
+        *error = text;
+}
+
+} // namespace
+
+std::string KaProjectWriter::printDocument(const tinyxml2::XMLDocument& document) {
+    tinyxml2::XMLPrinter printer(nullptr, false, 0);
+    document.Print(&printer);
+    return std::string(printer.CStr(), static_cast<std::size_t>(printer.CStrSize() - 1));
+}
+
+std::string KaProjectWriter::printProject(const std::shared_ptr<Project>& project) {
+    KaProjectXmlBuilder builder(project);
+    builder.addProjectElements();
+    return printDocument(builder.getDocument());
+}
+
+bool KaProjectWriter::validateProjectText(std::string_view text, std::string* error) {
+    KaSchemaResolver resolver;
+    XmlValidator validator(resolver);
+    if (validator.validate(text))
+        return true;
+    setError(error, validator.getLastError());
+    return false;
+}
+
+bool KaProjectWriter::writeProjectText(std::string_view text, const std::filesystem::path& path,
+                                       std::string* error) {
+    std::string reason;
+    if (!validateProjectText(text, &reason)) {
+        wxLogWarning("Project file '%s' not written: the document does not validate: %s",
+                     wxString::FromUTF8(path.string()), wxString::FromUTF8(reason));
+        setError(error, "The project document does not validate: " + reason);
+        return false;
+    }
+    const bool written = FileUtils::streamOperation(path, [&](FileUtils::OutStream& out) {
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        return static_cast<bool>(out);
+    });
+    if (!written)
+        setError(error, "Could not write the file " + path.string());
+    return written;
+}
+
+bool KaProjectWriter::writeKaProjectFile(const std::shared_ptr<Project>& project,
+                                         const std::filesystem::path& path, std::string* error) {
+    try {
+        return writeProjectText(printProject(project), path, error);
+    } catch (const std::exception& e) {
+        wxLogWarning("Project file '%s' not written: %s", wxString::FromUTF8(path.string()),
+                     e.what());
+        setError(error, e.what());
+        return false;
+    }
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace tinyxml2 {
+class XMLDocument;
+}
+
+class Project;
+
+/// Saving a project file: the document of `KaProjectXmlBuilder`, printed indented (four spaces a
+/// level, UTF-8 without byte-order mark), checked against the built-in schema, then written
+/// atomically. The main window's save and autosave call this on their worker thread (or the GUI
+/// thread for a synchronous save); the XML library must be initialised.
+class KaProjectWriter {
+public:
+    /// Writes the project to the path. Only a document that validates replaces the target, and
+    /// only completely (through a temporary file beside it): on any failure the previous file
+    /// stays as it was, false is returned and `error` (when given) tells why in one line.
+    static bool writeKaProjectFile(const std::shared_ptr<Project>& project,
+                                   const std::filesystem::path& path, std::string* error = nullptr);
+
+    /// The project's file text, not validated.
+    static std::string printProject(const std::shared_ptr<Project>& project);
+
+    /// The document printed in indented form.
+    static std::string printDocument(const tinyxml2::XMLDocument& document);
+
+    /// Validates printed project text against the built-in schema and, when it is valid,
+    /// writes it atomically to the path. Same contract as `writeKaProjectFile`.
+    static bool writeProjectText(std::string_view text, const std::filesystem::path& path,
+                                 std::string* error = nullptr);
+
+    /// Whether printed project text is valid; `error` tells the first problem.
+    static bool validateProjectText(std::string_view text, std::string* error = nullptr);
+};

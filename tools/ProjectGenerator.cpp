@@ -1,0 +1,184 @@
+#include "ProjectGenerator.h"
+
+#include "data/Code.h"
+#include "data/CodeRegistry.h"
+#include "data/Coding.h"
+#include "data/Comment.h"
+#include "data/DocumentRegistry.h"
+#include "data/Group.h"
+#include "data/GroupRegistry.h"
+#include "data/Memo.h"
+#include "data/MetaInfo.h"
+#include "data/MetaInfoRange.h"
+#include "data/MetaInfoRegistry.h"
+#include "data/PassageRegistry.h"
+#include "data/Person.h"
+#include "data/PersonRegistry.h"
+#include "data/Project.h"
+#include "data/ProjectRegistry.h"
+#include "data/Text.h"
+#include "utils/Range.h"
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char16_t* const kWords[] = {
+    u"interview",  u"und",  u"the",   u"Arbeit", u"Familie", u"we",      u"talked", u"über",
+    u"Schule",     u"time", u"&",     u"<ok>",   u"später",  u"because", u"naïve",  u"café",
+    u"\"quoted\"", u"it's", u"Größe", u"really", u"so",      u"then",    u"🙂",   u"a",
+};
+constexpr int kWordCount = static_cast<int>(sizeof kWords / sizeof kWords[0]);
+constexpr int kWordsPerParagraph = 40;
+constexpr char16_t kParagraph = u'\u2029';
+constexpr char16_t kSpeaker = u'\uF476';
+
+kastr number(const char16_t* prefix, int n) {
+    kastr s(prefix);
+    for (char c : std::to_string(n))
+        s.push_back(static_cast<char16_t>(c));
+    return s;
+}
+
+struct BuiltText {
+    std::shared_ptr<Text> text;
+    std::vector<Range> words;      // every word's range
+    std::vector<Range> paragraphs; // every paragraph's range (without separator)
+};
+
+BuiltText buildText(const std::shared_ptr<Project>& project, int index, int words,
+                    std::mt19937& rng) {
+    BuiltText built;
+    kastr content;
+    content.reserve(static_cast<std::size_t>(words) * 7);
+    std::uniform_int_distribution<int> pick(0, kWordCount - 1);
+    int paragraphStart = 0;
+    for (int w = 0; w < std::max(1, words); ++w) {
+        if (w % kWordsPerParagraph == 0) {
+            if (w > 0) {
+                built.paragraphs.emplace_back(paragraphStart,
+                                              static_cast<int>(content.size()) - paragraphStart);
+                content.push_back(kParagraph);
+            }
+            paragraphStart = static_cast<int>(content.size());
+            content.push_back(kSpeaker);
+            content.push_back(u' ');
+        } else {
+            content.push_back(w % 17 == 0 ? u'\n' : u' ');
+        }
+        const kastr word = kWords[pick(rng)];
+        built.words.emplace_back(static_cast<int>(content.size()), static_cast<int>(word.size()));
+        content += word;
+    }
+    built.paragraphs.emplace_back(paragraphStart,
+                                  static_cast<int>(content.size()) - paragraphStart);
+
+    built.text = DocumentRegistry::createText(number(u"Interview ", index + 1), content,
+                                              Document::computeParaStarts(content), project);
+    built.text->setMediaFile(number(u"/media/interview_", index % 5) + u".mp3");
+    if (index % 3 == 1)
+        built.text->setTimeOffset(-1500 * index);
+    DocumentRegistry::insert(built.text, -1, project, false);
+    return built;
+}
+
+void addMemo(const std::shared_ptr<Memoable>& owner, const kastr& content) {
+    auto memo = DocumentRegistry::createMemo(owner, content, Document::computeParaStarts(content));
+    owner->addMemo(memo);
+}
+
+} // namespace
+
+std::shared_ptr<Project> generateProject(const ProjectGeneratorOptions& options) {
+    std::mt19937 rng(options.seed);
+    const std::shared_ptr<Project> project = ProjectRegistry::create();
+
+    // Code tree: a tenth at the top, the rest below earlier codes, at most four levels deep.
+    std::vector<std::shared_ptr<Code>> codes;
+    std::vector<int> depth;
+    const int topLevel = std::max(1, options.codes / 10);
+    for (int c = 0; c < options.codes; ++c) {
+        std::shared_ptr<Code> parent = project->getRootCode();
+        int d = 1;
+        if (c >= topLevel) {
+            int p = std::uniform_int_distribution<int>(0, c - 1)(rng);
+            while (depth[p] >= 4)
+                --p; // the first codes are top-level, so this ends
+            parent = codes[p];
+            d = depth[p] + 1;
+        }
+        auto code = CodeRegistry::create(parent, number(u"Code ", c + 1), -1, false);
+        code->setColour("#" + std::string(1, "0123456789ABCDEF"[c % 16]) + "4B9B" +
+                        std::string(1, "0123456789ABCDEF"[(c / 16) % 16]));
+        if (c % 10 == 0)
+            addMemo(code, number(u"Memo on code ", c + 1) + u"\u2029second line & more");
+        codes.push_back(code);
+        depth.push_back(d);
+    }
+
+    std::vector<BuiltText> texts;
+    for (int t = 0; t < options.texts; ++t) {
+        texts.push_back(buildText(project, t, options.words, rng));
+        BuiltText& built = texts.back();
+        // Two speakers taking turns, paragraph by paragraph.
+        std::shared_ptr<PersonMetaInfo> speakers[2];
+        const kastr names[2] = {u"Interviewer", number(u"Person ", t + 1)};
+        for (int s = 0; s < 2; ++s) {
+            auto person = std::make_shared<Person>(names[s], built.text, project);
+            PersonRegistry::insert(person, built.text, -1, false);
+            if (s == 1 && t % 4 == 0)
+                addMemo(person, u"Background of the person");
+            speakers[s] = MetaInfoRegistry::createAndInsertPersonMetaInfo(person, project);
+        }
+        for (std::size_t p = 0; p < built.paragraphs.size(); ++p)
+            PassageRegistry::insert(PassageRegistry::createMetaInfoRange(
+                                        built.text, built.paragraphs[p], speakers[p % 2]),
+                                    false);
+        if (t % 5 == 0)
+            addMemo(built.text, u"Notes on the interview");
+    }
+
+    // Codings, spread over the texts; comments on every fiftieth.
+    if (!texts.empty() && !codes.empty()) {
+        std::vector<std::vector<std::shared_ptr<Coding>>> perText(texts.size());
+        for (int k = 0; k < options.codings; ++k) {
+            const auto t = static_cast<std::size_t>(
+                std::uniform_int_distribution<int>(0, static_cast<int>(texts.size()) - 1)(rng));
+            const BuiltText& built = texts[t];
+            const int last = static_cast<int>(built.words.size()) - 1;
+            const int first = std::uniform_int_distribution<int>(0, last)(rng);
+            const int end = std::min(last, first + std::uniform_int_distribution<int>(0, 12)(rng));
+            const Range range(built.words[first].getStart(),
+                              built.words[end].getEnd() - built.words[first].getStart());
+            const auto& code = codes[std::uniform_int_distribution<int>(
+                0, static_cast<int>(codes.size()) - 1)(rng)];
+            perText[t].push_back(PassageRegistry::create(built.text, range, code));
+            if (k % 50 == 0) {
+                auto comment = PassageRegistry::create(built.text, range);
+                addMemo(comment, number(u"Comment ", k) + u" <see> & \"check\"");
+                PassageRegistry::insert(comment, false);
+            }
+        }
+        for (auto& codings : perText)
+            if (!codings.empty())
+                PassageRegistry::bulkInsert(codings);
+    }
+
+    // Groups of texts and codes.
+    const int groups = std::max(1, options.texts / 20);
+    for (int g = 0; g < groups; ++g) {
+        auto group = GroupRegistry::create(number(u"Group ", g + 1), project, -1, false);
+        for (std::size_t t = static_cast<std::size_t>(g); t < texts.size();
+             t += static_cast<std::size_t>(groups))
+            group->add(texts[t].text);
+        for (std::size_t c = static_cast<std::size_t>(g); c < codes.size(); c += 7)
+            group->add(codes[c]);
+        addMemo(group, number(u"About group ", g + 1));
+    }
+
+    addMemo(project->getMemoCode(), u"Project notes\u2029with two paragraphs");
+    return project;
+}
