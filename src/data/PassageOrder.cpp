@@ -18,10 +18,13 @@
 #include <functional>
 #include <set>
 
-PassageOrder::PassageOrder(const std::vector<std::shared_ptr<DataItem>>& order) : order_(order) {
-    index_.reserve(order_.size());
-    for (size_t i = 0; i < order_.size(); ++i)
-        index_.emplace(order_[i].get(), static_cast<int>(i)); // keeps the first index
+PassageOrder::PassageOrder(const std::vector<std::shared_ptr<DataItem>>& order) {
+    auto state = std::make_shared<State>();
+    state->order = order;
+    state->index.reserve(order.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        state->index.emplace(order[i].get(), static_cast<int>(i)); // keeps the first index
+    state_ = std::move(state);
 }
 
 int PassageOrder::getIndex(const std::shared_ptr<DataItem>& item) const {
@@ -31,8 +34,8 @@ int PassageOrder::getIndex(const std::shared_ptr<DataItem>& item) const {
 int PassageOrder::getIndex(const DataItem* item) const {
     if (!item)
         return -1;
-    auto it = index_.find(item);
-    return it == index_.end() ? -1 : it->second;
+    auto it = state_->index.find(item);
+    return it == state_->index.end() ? -1 : it->second;
 }
 
 PassageIndex PassageOrder::getPassageIndex(const std::shared_ptr<Passage>& passage) const {

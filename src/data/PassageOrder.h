@@ -37,7 +37,7 @@ struct PassageIndex {
 /// the order given), inside one item the memos first (the last memo first), then the item's
 /// own text, then memos of comments on it; then by position. Use it with a stable sort.
 /// The item positions are looked up in a map built once at construction (the first index
-/// when an item repeats). GUI thread: it reads the model and changes nothing.
+/// when an item repeats); copies share it. GUI thread: it reads the model and changes nothing.
 class PassageOrder {
 public:
     explicit PassageOrder(const std::vector<std::shared_ptr<DataItem>>& order);
@@ -62,8 +62,12 @@ public:
                        const std::shared_ptr<Project>& project);
 
 private:
-    std::vector<std::shared_ptr<DataItem>> order_;
-    std::unordered_map<const DataItem*, int> index_;
+    struct State {
+        std::vector<std::shared_ptr<DataItem>> order;
+        std::unordered_map<const DataItem*, int> index;
+    };
+    // Shared: sorting algorithms copy their comparator many times.
+    std::shared_ptr<const State> state_;
 };
 
 /// The same order for parts of passages: a sub-range together with its passage, keyed by the
