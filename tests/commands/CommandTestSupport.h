@@ -113,8 +113,19 @@ public:
     static void operator delete(void* block) { pool().push_back(block); }
 
 private:
-    static std::vector<void*>& pool() {
-        static std::vector<void*> blocks;
+    struct Pool {
+        std::vector<void*> blocks;
+        ~Pool() {
+            for (void* block : blocks)
+                ::operator delete(block);
+        }
+        bool empty() const { return blocks.empty(); }
+        void* back() const { return blocks.back(); }
+        void pop_back() { blocks.pop_back(); }
+        void push_back(void* block) { blocks.push_back(block); }
+    };
+    static Pool& pool() {
+        static Pool blocks;
         return blocks;
     }
 };
