@@ -4,6 +4,8 @@
 
 #include <wx/filename.h>
 
+using enum DescriptorEnum;
+
 namespace {
 
 struct Row {

@@ -6,7 +6,7 @@
 #include <wx/string.h>
 
 /// The file kinds of the file dialogs. The numbers are fixed.
-enum DescriptorEnum {
+enum class DescriptorEnum : int {
     UNKNOWN = 0,
     PROJECT = 1,
     KAV2_PROJECT = 2,
@@ -94,5 +94,5 @@ public:
 private:
     wxString extension_;
     wxString description_;
-    DescriptorEnum kind_ = UNKNOWN;
+    DescriptorEnum kind_ = DescriptorEnum::UNKNOWN;
 };

@@ -2,6 +2,8 @@
 
 #include "utils/Converter.h"
 
+using enum DescriptorEnum;
+
 FileDialogResult::FileDialogResult(FileDialogResultStatus status, const wxString& path,
                                    const FileDescriptor& descriptor)
     : status_(status), descriptor_(descriptor) {

@@ -10,6 +10,8 @@
 
 namespace {
 
+using enum DescriptorEnum;
+
 // The descriptor table reads the UI texts once, at its first use: install English first.
 class EnglishEnvironment : public ::testing::Environment {
 public:
@@ -30,9 +32,9 @@ TEST(FileDescriptor, TableHoldsEveryKindOnce) {
     ASSERT_EQ(map.size(), 36u);
     for (int k = 0; k <= 35; ++k) {
         const FileDescriptor& d = FileDescriptor::getDescriptor(DescriptorEnum(k));
-        EXPECT_EQ(d.getEnum(), k);
+        EXPECT_EQ(d.getEnum(), DescriptorEnum(k));
         EXPECT_EQ(d.getExtension(), d.getExtension().Lower());
-        EXPECT_EQ(d.getExtension().empty(), k == UNKNOWN);
+        EXPECT_EQ(d.getExtension().empty(), k == 0);
         EXPECT_FALSE(d.getDescription().empty()) << k;
     }
     EXPECT_EQ(FileDescriptor::getDescriptor(UNKNOWN).getDescription(), "Unknown file");

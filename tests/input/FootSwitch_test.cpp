@@ -28,7 +28,9 @@ struct FakeHidState {
     int writeResult = 1;
 
     Device& plug(int vid, int pid, int release, const std::string& path) {
-        devices.push_back(Device{HidDeviceInfo{path, vid, pid, release}});
+        Device device;
+        device.info = HidDeviceInfo{path, vid, pid, release};
+        devices.push_back(device);
         return devices.back();
     }
     Device* find(const std::string& path) {
@@ -136,7 +138,8 @@ protected:
     std::shared_ptr<FakeHidState> hid = std::make_shared<FakeHidState>();
     FootSwitch pedal{std::make_unique<FakeBackend>(hid)};
     Recorder recorder{pedal};
-    wxTimerEvent tick;
+    wxTimer source;
+    wxTimerEvent tick{source};
 
     void poll(int times = 1) {
         for (int i = 0; i < times; ++i)
@@ -275,7 +278,8 @@ TEST_F(FootSwitchTest, ReleaseNumberTellsTwoModelsApart) {
         auto& dev = state->plug(0x0911, 0x1844, c.release, "philips");
         FootSwitch fs{std::make_unique<FakeBackend>(state)};
         fs.setEnabled(true);
-        wxTimerEvent e;
+        wxTimer source;
+        wxTimerEvent e(source);
         fs.onFootSwitchTest(e);
         ASSERT_NE(fs.getHandle(), nullptr);
         EXPECT_EQ(fs.getHandle()->model.name, c.model);
@@ -297,7 +301,8 @@ TEST_F(FootSwitchTest, FirstModelOfTheTableWinsAndUnreadableModelsAreNeverRead) 
     FootSwitch fs{std::make_unique<FakeBackend>(state)};
     Recorder r{fs};
     fs.setEnabled(true);
-    wxTimerEvent e;
+    wxTimer source;
+    wxTimerEvent e(source);
     for (int i = 0; i < 5; ++i)
         fs.onFootSwitchTest(e);
     EXPECT_EQ(r.connects, 1);

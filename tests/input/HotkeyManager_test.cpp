@@ -77,17 +77,20 @@ TEST_P(HotkeyLoadTest, FileIsMergedByTheTableRules) {
     std::set<wxString> keys;
     for (const HotkeyDefinition& def : HOTKEY_DEFINITIONS) {
         wxString k = table.getHotkey(def.id);
-        if (!k.empty())
+        if (!k.empty()) {
             EXPECT_TRUE(keys.insert(k).second) << k;
+        }
     }
     EXPECT_EQ(katest::readFile(hotkeyFile()) != before, c.rewritten);
 
     table.save();
     std::string after = katest::readFile(hotkeyFile());
-    if (*c.lineAfterSave)
+    if (*c.lineAfterSave) {
         EXPECT_NE(after.find(std::string(c.lineAfterSave) + "\r\n"), std::string::npos) << after;
-    if (*c.goneAfterSave)
+    }
+    if (*c.goneAfterSave) {
         EXPECT_EQ(after.find(c.goneAfterSave), std::string::npos) << after;
+    }
 
     // A restart reads back exactly what was saved.
     HotkeyManager again;
@@ -133,8 +136,9 @@ TEST_F(HotkeyTableTest, KeyPressesResolveToHotkeyIds) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(table.getKeyId(c.key), c.id) << c.key.keyCode;
-        if (*c.id)
+        if (*c.id) {
             EXPECT_TRUE(table.isHotkeyEvent(c.key, c.id));
+        }
         EXPECT_EQ(table.isHotkeyEvent(c.key, KEYID_BOLD), std::string(c.id) == KEYID_BOLD);
     }
     EXPECT_EQ(table.getKeyId(wxString("CTRL+SHIFT+ALT+66")), "");
@@ -168,7 +172,7 @@ TEST_F(HotkeyTableTest, LabelsUseTheEnglishKeyTexts) {
 
 class CountingObserver : public PreferenceObserver {
 public:
-    void onPreferenceEvent(const wxString&, PreferenceEventType type) override {
+    void onPreferenceEvent(wxString, PreferenceEventType type) override {
         if (type == PREFERENCE_CHANGED)
             ++changes;
     }
