@@ -149,7 +149,8 @@ public:
         if (it == grabs_.end())
             return false;
         ungrabAll(it->second);
-        XFlush(display_);
+        XSync(display_, False); // released when this returns, for every other client
+
         grabs_.erase(it);
         return true;
     }

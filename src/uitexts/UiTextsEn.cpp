@@ -273,7 +273,6 @@ constexpr UiTextEntry kEnTexts[] = {
     {u"END_SEARCH", u"%d results"},
     {u"ERROR_FILE_NOT_EXISTS", u"The file %ls was not found at the specified location."},
     {u"ERROR_FILE_NOT_READABLE", u"The file %ls can't be opened. Please check that you have access to the file."},
-    {u"FILE_EXISTS_REPLACE", u"The file %ls already exists. Do you want to replace it?"},
     {u"ERROR_MEDIA_NOT_EXISTS_AND_ASK_FOR_OTHER", u"The media file %ls is no longer at its location; it may have been moved. Would you like to assign a different media file?"},
     {u"ERROR_MEDIA_NOT_READABLE_AND_ASK_FOR_OTHER", u"The media file %ls can't be opened. Would you like to assign a different media file to the transcript?"},
     {u"ERROR_NO_MEDIA_ASSOCIATON", u"This transcript doesn't have a media file yet. Would you like to assign one now?"},
@@ -892,6 +891,7 @@ constexpr UiTextEntry kEnTexts[] = {
     {u"WORD_COUNT", u"+/- %d words"},
     {u"YES", u"Yes"},
     {u"YOU", u"You"},
+    {u"FILE_EXISTS_REPLACE", u"The file %ls already exists. Do you want to replace it?"},
 };
 // clang-format on
 

@@ -23,6 +23,15 @@ std::vector<int> waitForPresses(GlobalHotkeyGrabber& grabber) {
     return pressed;
 }
 
+/// Waits until the other client's window got a key press.
+bool receivedByOther(katest::OtherXClient& other) {
+    int received = 0;
+    return katest::waitFor([&] {
+        received += other.keyPressesReceived();
+        return received > 0;
+    });
+}
+
 TEST(GlobalHotkeyGrabber, UnavailableWithoutDisplayOrUnderWayland) {
     std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
     ::unsetenv("DISPLAY");
@@ -51,18 +60,17 @@ TEST(GlobalHotkeyGrabber, GrabbedKeyArrivesWhileAnotherClientHasTheFocus) {
     EXPECT_EQ(waitForPresses(*grabber), std::vector<int>{5001});
 
     // Other combinations of the key still go to the focused client.
+    other.keyPressesReceived(); // forget the presses so far
     other.press("F12", CTRL);
-    katest::waitFor([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_TRUE(receivedByOther(other));
     EXPECT_TRUE(grabber->takePressed().empty());
-    EXPECT_GE(other.keyPressesReceived(), 1);
 
     // Released: the key reaches the focused client again.
     ASSERT_TRUE(grabber->ungrab(5001));
     EXPECT_FALSE(grabber->ungrab(5001));
     other.press("p", 0);
-    katest::waitFor([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_TRUE(receivedByOther(other));
     EXPECT_TRUE(grabber->takePressed().empty());
-    EXPECT_GE(other.keyPressesReceived(), 1);
 }
 
 TEST(GlobalHotkeyGrabber, CombinationHeldByAnotherClientIsRefused) {

@@ -46,12 +46,14 @@ int count(std::u16string_view text, std::u16string_view what) {
 
 TEST(UiTextTables, EnglishHoldsBothBlocksInTableOrder) {
     UiTextTable en = uiTextTableEn();
-    ASSERT_EQ(en.size(), 877u);
+    ASSERT_EQ(en.size(), 878u);
     // First block ABOUT..RYN_VOUCHER_CODE (479 keys), then the second up to YOU.
     EXPECT_EQ(utf8(en[0].key), "ABOUT");
     EXPECT_EQ(utf8(en[478].key), "RYN_VOUCHER_CODE");
     EXPECT_EQ(utf8(en[479].key), "FILE_DESCRIPTION_ALL_FOR_OPEN");
     EXPECT_EQ(utf8(en[876].key), "YOU");
+    // Keys added later follow the two blocks.
+    EXPECT_EQ(utf8(en[877].key), "FILE_EXISTS_REPLACE");
     // Groups kept together out of alphabetical order.
     EXPECT_EQ(utf8(en[4].key), "AI_DIALOGS");
     EXPECT_EQ(utf8(en[5].key), "EXPORT_AI_DIALOG_METHOD_TEXT_LINE1");
