@@ -1,10 +1,12 @@
 #include "data/DocumentRegistry.h"
 
+#include "data/Code.h"
 #include "data/DocumentChangeEvent.h"
 #include "data/DocumentRegistryObserver.h"
 #include "data/Memo.h"
 #include "data/ModelLog.h"
 #include "data/ObserverList.h"
+#include "data/Paragraph.h"
 #include "data/Project.h"
 #include "data/Text.h"
 #include "utils/Converter.h"
@@ -280,4 +282,25 @@ void DocumentRegistry::enregisterObserver(DocumentRegistryObserver* observer,
 
 void DocumentRegistry::deregisterObserver(DocumentRegistryObserver* observer) {
     state().observers.remove(observer);
+}
+
+std::vector<std::shared_ptr<Paragraph>>
+DocumentRegistry::buildParagraphList(const std::shared_ptr<Document>& document) {
+    std::vector<std::shared_ptr<Paragraph>> result;
+    if (!document)
+        return result;
+    for (int i = 0; i < document->getParagraphCount(); ++i)
+        result.push_back(std::make_shared<Paragraph>(document, document->getParaRange(i)));
+    return result;
+}
+
+std::vector<std::shared_ptr<Memo>>
+DocumentRegistry::getAllCodeComments(const std::shared_ptr<Project>& project) {
+    std::vector<std::shared_ptr<Memo>> result;
+    if (!project)
+        return result;
+    for (const auto& code : project->getCodes())
+        for (const auto& memo : code->getMemos())
+            result.push_back(memo);
+    return result;
 }

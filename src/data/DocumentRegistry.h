@@ -12,6 +12,7 @@ class DocumentChangeEvent;
 class DocumentRegistryObserver;
 class Memo;
 class Memoable;
+class Paragraph;
 class Project;
 class Text;
 
@@ -73,6 +74,13 @@ public:
     static std::shared_ptr<Document> getDocument(const Document* document);
     /// One shared empty document without project, never listed.
     static std::shared_ptr<Document> getNullDocument();
+    /// The document's paragraphs in order, each from its start to the next start (separator
+    /// included), the last one to the end of the content.
+    static std::vector<std::shared_ptr<Paragraph>>
+    buildParagraphList(const std::shared_ptr<Document>& document);
+    /// For every code of the project (depth first) that has memos, all its memos in order.
+    static std::vector<std::shared_ptr<Memo>>
+    getAllCodeComments(const std::shared_ptr<Project>& project);
     /// The title itself when no text of the project has it; else title + "_" + the first n
     /// from 1 for which no text has that title.
     static kastr testTitle(const kastr& title, const std::shared_ptr<Project>& project);

@@ -15,6 +15,7 @@
 #include "data/MetaInfo.h"
 #include "data/MetaInfoRange.h"
 #include "data/MetaInfoRegistry.h"
+#include "data/Paragraph.h"
 #include "data/PassageRegistry.h"
 #include "data/Person.h"
 #include "data/PersonRegistry.h"
@@ -380,4 +381,24 @@ TEST(MediaRecords, EqualityByPathAndFileChecks) {
     MediaProvider* provider = &text;
     EXPECT_EQ(provider->getMedia().getMediaPath(), text.getMediaFile());
     EXPECT_NE(dynamic_cast<Text*>(provider), nullptr);
+}
+
+TEST_F(TextContentTest, ParagraphListAndCodeComments) {
+    const auto paragraphs = DocumentRegistry::buildParagraphList(text);
+    ASSERT_EQ(paragraphs.size(), 4u);
+    EXPECT_EQ(paragraphs[0]->getRange(), Range(0, 10)); // its separator included
+    EXPECT_EQ(paragraphs[2]->getRange(), Range(20, 1));
+    EXPECT_EQ(paragraphs[3]->getRange(), Range(21, 3)); // the last runs to the end
+    EXPECT_TRUE(DocumentRegistry::buildParagraphList(nullptr).empty());
+
+    auto first = CodeRegistry::create(project->getRootCode(), u"A", -1, false);
+    auto second = CodeRegistry::create(project->getRootCode(), u"B", -1, false);
+    auto m1 = DocumentRegistry::createMemo(second, u"b", {0});
+    auto m2 = DocumentRegistry::createMemo(first, u"a", {0});
+    second->insertMemo(m1, -1);
+    first->insertMemo(m2, -1);
+    const auto comments = DocumentRegistry::getAllCodeComments(project);
+    ASSERT_EQ(comments.size(), 2u);
+    EXPECT_EQ(comments[0], m2);
+    EXPECT_EQ(comments[1], m1);
 }
