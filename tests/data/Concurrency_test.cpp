@@ -27,14 +27,17 @@ TEST_F(ConcurrencyTest, WorkerReadsWhileTheGuiThreadChangesRegistries) {
     std::atomic<long> reads{0};
     std::thread reader([&] {
         while (!stop) {
+            ++reads; // counted first, so a failed check below cannot leave the wait spinning
             for (const auto& c : PassageRegistry::getCodings(doc.get()))
                 ASSERT_TRUE(c);
             for (const auto& g : GroupRegistry::getAllGroups(project))
                 ASSERT_TRUE(g);
             ASSERT_FALSE(CodeRegistry::getCodes(project).empty());
-            ++reads;
         }
     });
+    // Let the reader get going first, so that its reads overlap the changes below.
+    while (reads.load() == 0)
+        std::this_thread::yield();
     for (int i = 0; i < 2000; ++i) {
         auto coding = PassageRegistry::create(doc, Range(i % 900, 5), code);
         PassageRegistry::insert(coding, false);
@@ -45,7 +48,6 @@ TEST_F(ConcurrencyTest, WorkerReadsWhileTheGuiThreadChangesRegistries) {
     }
     stop = true;
     reader.join();
-    EXPECT_GT(reads.load(), 0);
     EXPECT_EQ(PassageRegistry::getCodings(doc.get()).size(), 1000u);
 }
 
