@@ -1,5 +1,7 @@
 #include "data/AIDialogRegistry.h"
 
+#include "data/UniqueTitle.h"
+
 #include "utils/Converter.h"
 
 #include <algorithm>
@@ -26,16 +28,6 @@ std::shared_ptr<AIDialog> AIDialogRegistry::create(const kastr& name, const Docu
 }
 
 kastr AIDialogRegistry::testTitle(const kastr& name, const std::shared_ptr<Project>& project) {
-    const auto dialogs = registeredItems(project);
-    auto taken = [&](const kastr& candidate) {
-        return std::any_of(dialogs.begin(), dialogs.end(),
-                           [&](const auto& d) { return d->getName() == candidate; });
-    };
-    if (!taken(name))
-        return name;
-    for (int n = 1;; ++n) {
-        kastr candidate = name + u"_" + Converter::int2kastr(n);
-        if (!taken(candidate))
-            return candidate;
-    }
+    return uniqueTitle(name, registeredItems(project),
+                       [](const auto& item) { return item->getName(); });
 }

@@ -4,6 +4,7 @@
 #include "data/CodeRegistryObserver.h"
 #include "data/ObserverList.h"
 #include "data/Project.h"
+#include "data/UniqueTitle.h"
 #include "utils/Converter.h"
 
 #include <algorithm>
@@ -147,19 +148,7 @@ void CodeRegistry::updateNotification(Code* code, int property) {
 kastr CodeRegistry::testTitle(const kastr& name, const Code* parent) {
     if (!parent)
         return name;
-    auto taken = [&](const kastr& candidate) {
-        for (const auto& c : parent->getChildren())
-            if (c->getName() == candidate)
-                return true;
-        return false;
-    };
-    if (!taken(name))
-        return name;
-    for (int n = 1;; ++n) {
-        kastr candidate = name + u"_" + Converter::int2kastr(n);
-        if (!taken(candidate))
-            return candidate;
-    }
+    return uniqueTitle(name, parent->getChildren(), [](const auto& c) { return c->getName(); });
 }
 
 void CodeRegistry::enregisterObserver(CodeRegistryObserver* observer, bool activeOnly) {

@@ -9,6 +9,7 @@
 #include "data/Paragraph.h"
 #include "data/Project.h"
 #include "data/Text.h"
+#include "data/UniqueTitle.h"
 #include "utils/Converter.h"
 
 #include <algorithm>
@@ -243,15 +244,7 @@ std::shared_ptr<Document> DocumentRegistry::getNullDocument() {
 }
 
 kastr DocumentRegistry::testTitle(const kastr& title, const std::shared_ptr<Project>& project) {
-    const auto texts = getAllTexts(project);
-    auto taken = [&](const kastr& candidate) {
-        return std::any_of(texts.begin(), texts.end(),
-                           [&](const auto& t) { return t->getTitle() == candidate; });
-    };
-    kastr candidate = title;
-    for (int n = 1; taken(candidate); ++n)
-        candidate = title + u"_" + Converter::int2kastr(n);
-    return candidate;
+    return uniqueTitle(title, getAllTexts(project), [](const auto& t) { return t->getTitle(); });
 }
 
 void DocumentRegistry::clear(const std::shared_ptr<Project>& project) {

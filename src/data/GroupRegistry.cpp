@@ -6,6 +6,7 @@
 #include "data/ObserverList.h"
 #include "data/Project.h"
 #include "data/Text.h"
+#include "data/UniqueTitle.h"
 #include "utils/Converter.h"
 
 #include <algorithm>
@@ -230,18 +231,8 @@ void GroupRegistry::afterRemoveMemberNotification(const std::shared_ptr<Group>& 
 }
 
 kastr GroupRegistry::testTitle(const kastr& name, const std::shared_ptr<Project>& project) {
-    const auto groups = getAllGroups(project);
-    auto taken = [&](const kastr& candidate) {
-        return std::any_of(groups.begin(), groups.end(),
-                           [&](const auto& g) { return g->getName() == candidate; });
-    };
-    if (!taken(name))
-        return name;
-    for (int n = 1;; ++n) {
-        kastr candidate = name + u"_" + Converter::int2kastr(n);
-        if (!taken(candidate))
-            return candidate;
-    }
+    return uniqueTitle(name, getAllGroups(project),
+                       [](const auto& item) { return item->getName(); });
 }
 
 void GroupRegistry::enregisterObserver(GroupRegistryObserver* observer, bool activeOnly) {
