@@ -4,6 +4,8 @@
 #include "data/MetaInfo.h"
 #include "data/MetaInfoRange.h"
 #include "data/PassageRegistry.h"
+#include "data/Person.h"
+#include "data/PersonRegistry.h"
 #include "data/Text.h"
 #include "utils/Converter.h"
 
@@ -79,4 +81,17 @@ bool AIDialog::isLLM(const kastr& name) const {
             return true;
     }
     return false;
+}
+
+kastr AIDialog::buildOriginalPreviewPlainContent(const std::shared_ptr<Text>& text,
+                                                 const Range& range) {
+    if (!text || range.getLength() <= 0)
+        return kastr();
+    Range widened = range;
+    PersonRegistry::adjustRangeToPersons(text.get(), widened);
+    kastr prefix;
+    if (!text->isPersonCharAt(widened.getStart()))
+        if (auto person = PersonRegistry::getPerson(text.get(), widened.getStart()))
+            prefix = person->getName() + u": ";
+    return prefix + text->getPlainContent(widened);
 }

@@ -55,6 +55,14 @@ public:
     /// The dialog's original, dialog text or prompt with the id; null otherwise.
     std::shared_ptr<Document> findInternalDocumentById(int id) const;
 
+    /// The plain text a new dialog made from the text's range would hold as its source: the
+    /// range widened to whole speaker turns (`PersonRegistry::adjustRangeToPersons`); when it
+    /// starts inside a speaker's turn rather than at its marker, "Name: " of that speaker as the
+    /// preview prefix; then the plain content of the range, whose speaker markers are written
+    /// as "Name: ". Empty for a null text or a range of length 0 or less.
+    static kastr buildOriginalPreviewPlainContent(const std::shared_ptr<Text>& text,
+                                                  const Range& range);
+
     void setProject(const std::shared_ptr<Project>& project) override;
     std::string toString() const override;
 

@@ -1,6 +1,10 @@
 #include "data/Comment.h"
 
 #include "data/Document.h"
+#include "uitexts/UiTexts.h"
+#include "utils/Converter.h"
+
+#include <algorithm>
 
 Comment::Comment(const std::shared_ptr<Document>& document, const Range& range)
     : Comment(document, range, false) {}
@@ -51,4 +55,34 @@ AIComment::AIComment(const std::shared_ptr<Document>& document, const Range& ran
 
 std::shared_ptr<Passage> AIComment::clone() const {
     return std::make_shared<AIComment>(getDocument(), getRange());
+}
+
+kastr Comment::getShortInfo() const {
+    const Document* document = getDocument().get();
+    if (isNullDocument(document) || document->isEmpty())
+        return kastr();
+    constexpr int maxQuoted = 60;
+    const int start = std::clamp(getStart(), 0, document->getContentLength());
+    const int end = std::clamp(getEnd(), start, document->getContentLength());
+    const Range range(start, end - start);
+    kastr quoted;
+    if (range.getLength() <= maxQuoted) {
+        quoted = document->getPlainContent(range);
+    } else {
+        // Words cut by the range are cut likewise.
+        Range first = document->getWordAfter(start);
+        Range last = document->getWordBefore(end);
+        if (first == Range::NULL_RANGE || first.getStart() >= end) {
+            quoted = kastr();
+        } else {
+            first = Range(first.getStart(), std::min(first.getEnd(), end) - first.getStart());
+            last = Range(std::max(last.getStart(), start),
+                         last.getEnd() - std::max(last.getStart(), start));
+            quoted = document->getPlainContent(first);
+            if (last.getStart() > first.getStart())
+                quoted += u" ... " + document->getPlainContent(last);
+        }
+    }
+    return u"- " + Converter::wxstr2kastr(uiText("QUOTE_OPENSIGN")) + quoted +
+           Converter::wxstr2kastr(uiText("QUOTE_CLOSESIGN")) + u" -";
 }

@@ -21,6 +21,11 @@ public:
     /// created later (in whole seconds) first; within the same second a plain comment before
     /// an AI comment.
     static bool displayBefore(const Comment& a, const Comment& b);
+    /// The one-line description "- ", the opening quote sign, the commented text (as plain
+    /// content; for a range of more than 60 characters its first and last words joined by
+    /// " ... "), the closing quote sign and " -". Empty when the document is the null document
+    /// or has no content.
+    kastr getShortInfo() const;
     /// Whether the document is one of this comment's memos.
     bool isMemoOfComment(const Document* document) const { return hasMemo(document); }
 

@@ -57,6 +57,14 @@ public:
     /// The paragraph's text without the separator; empty when absent.
     kastr getTextForParagraph(int index) const;
 
+    /// The start of the line that holds the position when its paragraph is laid out in lines
+    /// of `width` character cells (monospaced): a line feed ends a line; a line that would
+    /// overflow breaks after its last blank, or after `width` cells when it has none. The
+    /// position is first clamped to the content; a blank overhanging a full line has its place
+    /// at the start of the next line, and the position is moved there. A width below 1 gives
+    /// the paragraph start.
+    int getLineStartForPosOnFixedWidth(int& pos, int width) const;
+
     /// True outside the content; else whether U+2029 stands there.
     bool isParSign(int pos) const;
     /// False outside the content; else whether the speaker marker U+F476 stands there.

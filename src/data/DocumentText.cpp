@@ -75,6 +75,43 @@ int Document::getNonemptyParagraphByPosition(int pos) const {
     return count;
 }
 
+int Document::getLineStartForPosOnFixedWidth(int& pos, int width) const {
+    const int size = getContentLength();
+    pos = std::clamp(pos, 0, size);
+    const int paraStart = getParaStartForPosition(pos);
+    if (width < 1)
+        return paraStart;
+    const kastr& c = content_;
+    const size_t sep = c.find(PAR_CHAR, static_cast<size_t>(paraStart));
+    const int paraEnd = sep == kastr::npos ? size : static_cast<int>(sep);
+    int lineStart = paraStart;
+    for (;;) {
+        const int limit = lineStart + width; // first cell after a full line
+        int next = -1;
+        for (int p = lineStart; p < std::min(limit, paraEnd); ++p)
+            if (c[static_cast<size_t>(p)] == u'\n') {
+                next = p + 1;
+                break;
+            }
+        if (next < 0) {
+            if (limit >= paraEnd)
+                return lineStart; // the paragraph's last line
+            int blank = limit;
+            while (blank > lineStart && c[static_cast<size_t>(blank)] != u' ')
+                --blank;
+            next = blank > lineStart ? blank + 1 : limit;
+        }
+        if (pos < next) {
+            if (pos - lineStart >= width) { // the break blank after a full line
+                pos = next;
+                return next;
+            }
+            return lineStart;
+        }
+        lineStart = next;
+    }
+}
+
 kastr Document::getReferenceString(const Range& range) const {
     if (range == Range::NULL_RANGE)
         return kastr();

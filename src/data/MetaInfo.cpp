@@ -1,5 +1,6 @@
 #include "data/MetaInfo.h"
 
+#include "data/Document.h"
 #include "data/MetaInfoRange.h"
 #include "data/Person.h"
 #include "data/Text.h"
@@ -87,6 +88,10 @@ AnchorMetaInfo::AnchorMetaInfo(const kastr& initialRefString,
     : MetaInfo(project), initialRef_(initialRefString) {
     initType(typeBits(MetaInfoType::MetaInfo), MetaInfoType::AnchorMetaInfo);
 }
+
+AnchorMetaInfo::AnchorMetaInfo(const Document* document, const Range& range,
+                               const std::shared_ptr<Project>& project)
+    : AnchorMetaInfo(document ? document->getReferenceString(range) : kastr(), project) {}
 
 namespace {
 bool rangeIs(const std::shared_ptr<MetaInfoRange>& r, const Document* document,

@@ -109,6 +109,10 @@ private:
 class AnchorMetaInfo : public MetaInfo {
 public:
     AnchorMetaInfo(const kastr& initialRefString, const std::shared_ptr<Project>& project);
+    /// An anchor whose initial reference is the document's reference line of the range
+    /// (`Document::getReferenceString`); empty for a null document.
+    AnchorMetaInfo(const Document* document, const Range& range,
+                   const std::shared_ptr<Project>& project);
 
     const kastr& getInitialRefString() const { return initialRef_; }
     void setInitialRefString(const kastr& ref) { initialRef_ = ref; }

@@ -8,6 +8,12 @@ MetaInfoRegistry::createAnchor(const kastr& initialRefString,
     return std::make_shared<AnchorMetaInfo>(initialRefString, project);
 }
 
+std::shared_ptr<AnchorMetaInfo>
+MetaInfoRegistry::createAnchor(const Document* document, const Range& range,
+                               const std::shared_ptr<Project>& project) {
+    return std::make_shared<AnchorMetaInfo>(document, range, project);
+}
+
 std::shared_ptr<PersonMetaInfo>
 MetaInfoRegistry::createAndInsertPersonMetaInfo(const std::shared_ptr<Person>& person,
                                                 const std::shared_ptr<Project>& project) {

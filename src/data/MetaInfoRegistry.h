@@ -16,6 +16,11 @@ public:
     /// A new anchor with the reference text, not registered.
     static std::shared_ptr<AnchorMetaInfo> createAnchor(const kastr& initialRefString,
                                                         const std::shared_ptr<Project>& project);
+    /// A new anchor whose reference text is the document's reference line of the range, not
+    /// registered.
+    static std::shared_ptr<AnchorMetaInfo> createAnchor(const Document* document,
+                                                        const Range& range,
+                                                        const std::shared_ptr<Project>& project);
     /// The project's person meta information of the person; created and appended at once
     /// (CREATED) when there is none.
     static std::shared_ptr<PersonMetaInfo>

@@ -160,6 +160,21 @@ bool Passage::onlyBlockSeparatorsBetweenPassages(const Passage& a, const Passage
     return true;
 }
 
+bool Passage::isDirectNeighbour(const Passage& other) const {
+    if (this == &other)
+        return true;
+    if (!document_ || document_ != other.document_)
+        return false;
+    if (getExactType() == other.getExactType() && range_.mergeable(other.range_))
+        return true;
+    return getStart() <= other.getStart() ? onlyBlockSeparatorsBetweenPassages(*this, other)
+                                          : onlyBlockSeparatorsBetweenPassages(other, *this);
+}
+
+kastr Passage::buildReference() const {
+    return document_ ? document_->getReferenceString(range_) : kastr();
+}
+
 bool Passage::compare(const std::shared_ptr<Passage>& a, const std::shared_ptr<Passage>& b) {
     return a->isLessThen(*b);
 }

@@ -5,6 +5,7 @@
 #include "data/LifeCycle.h"
 #include "data/TypedObject.h"
 #include "utils/Range.h"
+#include "utils/kastr.h"
 
 #include <memory>
 #include <string>
@@ -72,6 +73,14 @@ public:
     /// PERSON: when the ranges intersect; when they only touch, unless a paragraph separator
     /// stands just before the touching point (a touching point at 0 accepts).
     bool mergePolicyMet(const Passage& partner, const Range& r) const;
+
+    /// True for the same object; for the same exact kind in the same document when the ranges
+    /// overlap or touch; for any two passages of one document with only paragraph separators,
+    /// CR and LF between them (in either order).
+    bool isDirectNeighbour(const Passage& other) const;
+    /// The reference line of the passage: its document's reference of its range (a text's
+    /// paragraphs, a memo's owner); empty without a document.
+    kastr buildReference() const;
 
     /// Only U+2029, CR and LF between the end of a and the start of b (nothing counts too).
     static bool onlyBlockSeparatorsBetweenPassages(const Passage& a, const Passage& b);

@@ -3,13 +3,20 @@
 #include "data/DataItemType.h"
 #include "data/Subscription.h"
 #include "data/TypedObject.h"
+#include "utils/EnumNames.h"
 #include "utils/Range.h"
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
+class AIDialog;
 class Code;
+class DataItem;
+class Group;
+class Memo;
+class Text;
 class Coding;
 class Comment;
 class Document;
@@ -86,6 +93,10 @@ public:
                                                            const Code* code);
     /// The codings of the code (the same object) over all documents.
     static std::vector<std::shared_ptr<Coding>> getCodings(const Code* code);
+    /// The codings inside the memos whose code has the code's id, memo by memo, each memo's
+    /// in passage order.
+    static std::vector<std::shared_ptr<Coding>>
+    getCodings(const std::vector<std::shared_ptr<Memo>>& memos, const Code* code);
     static int getCodingCount(const Code* code);
     /// The sum of `getCodingCount` over all descendants of the code.
     static int getChildCodingCount(const Code* code);
@@ -126,6 +137,56 @@ public:
     findMergeCandidates(const MetaInfoRange& range);
     static std::vector<std::shared_ptr<MetaInfoRange>>
     findMergeCandidates(const MetaInfoRange& range, const Range& r, MergeIntent intent);
+
+    // --- connected items ------------------------------------------------------------------------
+
+    /// The codings of the text, then those inside the memos of each of its comments (comment by
+    /// comment, in passage order), then those inside the text's own memos. With a code only the
+    /// codings whose code has its id. Empty for a null text.
+    static std::vector<std::shared_ptr<Coding>>
+    getAllConnectedCodings(const std::shared_ptr<Text>& text, const Code* code = nullptr);
+    /// The same for the dialog's original, then for its dialog text, then the codings inside
+    /// the dialog's own memos.
+    static std::vector<std::shared_ptr<Coding>>
+    getAllConnectedCodings(const std::shared_ptr<AIDialog>& dialog, const Code* code = nullptr);
+    /// The lists of the group's member texts, one after another.
+    static std::vector<std::shared_ptr<Coding>>
+    getAllConnectedCodings(const std::shared_ptr<Group>& group, const Code* code = nullptr);
+    /// The ids of the items the passage's document belongs to: a text and the groups of the
+    /// active project holding it; the AI dialog of one of its documents; for a memo, by its
+    /// owner: the text of a comment (with that text's groups, or the dialog for a dialog's
+    /// document), a text with its groups, a group, an AI dialog. Empty otherwise (a memo of a
+    /// code, a person or none, a null passage).
+    static std::vector<int> getConnectedLeftItems(const Passage* passage);
+
+    // --- sub-passages --------------------------------------------------------------------------
+
+    /// A piece of a passage: a range of the passage's document and the passage it came from.
+    using SubPassage = std::pair<Range, PassagePtr>;
+
+    /// Each passage with its own range, in list order (null passages are skipped).
+    template <class P>
+    static std::vector<SubPassage> asSubPassage(const std::vector<std::shared_ptr<P>>& passages) {
+        std::vector<SubPassage> result;
+        result.reserve(passages.size());
+        for (const auto& p : passages)
+            if (p)
+                result.emplace_back(p->getRange(), p);
+        return result;
+    }
+    /// OR: the first list followed by the second. AND: the pieces of each first-list range,
+    /// cut at the boundaries of the second list's ranges of the same document, that lie inside
+    /// one of those ranges (nothing when the second list is empty). NAND: the pieces that lie
+    /// inside none of them (the first list unchanged when the second is empty). Pieces keep
+    /// the first list's passage and its order.
+    static std::vector<SubPassage> combineSubPassages(const std::vector<SubPassage>& first,
+                                                      const std::vector<SubPassage>& second,
+                                                      CodeFilterOperator op);
+    /// The pairs sorted (stably) by a `SubPassageOrder` built over the reversed display order,
+    /// so that the items appended last by `PassageOrder::createDisplayOrder` rank first.
+    static std::vector<SubPassage>
+    orderSubPassages(const std::vector<SubPassage>& pairs,
+                     const std::vector<std::shared_ptr<DataItem>>& displayOrder);
 
     /// The first passage's `isLessThen` applied to the second.
     static bool compare_pos_code(const PassagePtr& a, const PassagePtr& b);

@@ -8,6 +8,7 @@
 #include "data/Person.h"
 #include "data/Project.h"
 #include "utils/Converter.h"
+#include "utils/Markers.h"
 
 #include <algorithm>
 #include <map>
@@ -279,4 +280,16 @@ kastr PersonRegistry::getNewPersonName(const Document* document, const kastr& fo
         if (!taken || at == kastr::npos)
             return name;
     }
+}
+
+void PersonRegistry::findPersonsRanges(const Document* document, const Range& range,
+                                       std::vector<Range>& ranges) {
+    if (!document)
+        return;
+    const kastr& content = document->getContent();
+    const int from = std::max(0, range.getStart());
+    const int to = std::min(document->getContentLength(), range.getEnd());
+    for (int p = from; p < to; ++p)
+        if (content[static_cast<size_t>(p)] == PERSON_CHAR)
+            ranges.emplace_back(p, 1);
 }

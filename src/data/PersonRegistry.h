@@ -85,6 +85,10 @@ public:
     /// Every person range of the document as (person, range), in text order.
     static std::vector<std::pair<std::shared_ptr<Person>, Range>>
     getPersonTextRanges(const Document* document);
+    /// Appends a one-character range for every speaker marker U+F476 inside the range (clamped
+    /// to the content), in text order. Nothing for a null document.
+    static void findPersonsRanges(const Document* document, const Range& range,
+                                  std::vector<Range>& ranges);
     /// Widens the range over a speaker marker just before its start and drops a speaker marker
     /// at the end of a non-empty range.
     static void adjustRangeToPersons(const Document* document, Range& range);
