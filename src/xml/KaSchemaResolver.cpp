@@ -12,6 +12,14 @@ using namespace xercesc;
 // Generated from data/schemas at build time (EmbedSchemas.cmake).
 extern const char kaSchemaKaprojectV3[];
 extern const std::size_t kaSchemaKaprojectV3Size;
+extern const char kaSchemaKaprojectV2[];
+extern const std::size_t kaSchemaKaprojectV2Size;
+extern const char kaSchemaKaprojectV1[];
+extern const std::size_t kaSchemaKaprojectV1Size;
+extern const char kaSchemaKav3[];
+extern const std::size_t kaSchemaKav3Size;
+extern const char kaSchemaKa2013[];
+extern const std::size_t kaSchemaKa2013Size;
 extern const char kaSchemaRefiProject[];
 extern const std::size_t kaSchemaRefiProjectSize;
 extern const char kaSchemaRefiCodebook[];
@@ -19,13 +27,14 @@ extern const std::size_t kaSchemaRefiCodebookSize;
 extern const char kaSchemaRefiCodebook04[];
 extern const std::size_t kaSchemaRefiCodebook04Size;
 
-// The older formats' schemas come with their reader.
-const std::string_view KaSchemaResolver::KAV3_PROJECT_SCHEMA;
-const std::string_view KaSchemaResolver::KAPROJECT_V1_PROJECT_SCHEMA;
-const std::string_view KaSchemaResolver::KAPROJECT_V2_PROJECT_SCHEMA;
+const std::string_view KaSchemaResolver::KAV3_PROJECT_SCHEMA(kaSchemaKav3, kaSchemaKav3Size);
+const std::string_view KaSchemaResolver::KAPROJECT_V1_PROJECT_SCHEMA(kaSchemaKaprojectV1,
+                                                                     kaSchemaKaprojectV1Size);
+const std::string_view KaSchemaResolver::KAPROJECT_V2_PROJECT_SCHEMA(kaSchemaKaprojectV2,
+                                                                     kaSchemaKaprojectV2Size);
 const std::string_view KaSchemaResolver::KAPROJECT_V3_PROJECT_SCHEMA(kaSchemaKaprojectV3,
                                                                      kaSchemaKaprojectV3Size);
-const std::string_view KaSchemaResolver::KA_PROJECT_SCHEMA;
+const std::string_view KaSchemaResolver::KA_PROJECT_SCHEMA(kaSchemaKa2013, kaSchemaKa2013Size);
 const std::string_view KaSchemaResolver::REFI_QDA_CODEBOOK_SCHEMA(kaSchemaRefiCodebook,
                                                                   kaSchemaRefiCodebookSize);
 const std::string_view KaSchemaResolver::REFI_QDA_CODEBOOK_04_SCHEMA(kaSchemaRefiCodebook04,
