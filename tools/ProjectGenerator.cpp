@@ -35,6 +35,8 @@ constexpr int kWordCount = static_cast<int>(sizeof kWords / sizeof kWords[0]);
 constexpr int kWordsPerParagraph = 40;
 constexpr char16_t kParagraph = u'\u2029';
 constexpr char16_t kSpeaker = u'\uF476';
+constexpr char16_t kTimestamp = u'\uF475';
+constexpr int kMillisPerWord = 400;
 
 kastr number(const char16_t* prefix, int n) {
     kastr s(prefix);
@@ -47,6 +49,7 @@ struct BuiltText {
     std::shared_ptr<Text> text;
     std::vector<Range> words;      // every word's range
     std::vector<Range> paragraphs; // every paragraph's range (without separator)
+    Text::TimestampList timestamps;
 };
 
 BuiltText buildText(const std::shared_ptr<Project>& project, int index, int words,
@@ -64,6 +67,10 @@ BuiltText buildText(const std::shared_ptr<Project>& project, int index, int word
                 content.push_back(kParagraph);
             }
             paragraphStart = static_cast<int>(content.size());
+            // Each turn opens with its media time and its speaker.
+            built.timestamps.emplace_back(static_cast<int>(content.size()),
+                                          Timestamp(static_cast<long>(w) * kMillisPerWord));
+            content.push_back(kTimestamp);
             content.push_back(kSpeaker);
             content.push_back(u' ');
         } else {
@@ -81,6 +88,10 @@ BuiltText buildText(const std::shared_ptr<Project>& project, int index, int word
     built.text->setMediaFile(number(u"/media/interview_", index % 5) + u".mp3");
     if (index % 3 == 1)
         built.text->setTimeOffset(-1500 * index);
+    built.text->bulkInsertTimestamps(built.timestamps);
+    // Some emphasis: every 25th word bold, every 60th italic.
+    for (std::size_t w = 0; w < built.words.size(); w += 25)
+        built.text->getStyles().addStyle(built.words[w], w % 60 == 0 ? STYLE_ITALIC : STYLE_BOLD);
     DocumentRegistry::insert(built.text, -1, project, false);
     return built;
 }

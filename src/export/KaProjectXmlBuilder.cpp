@@ -17,7 +17,10 @@
 #include "data/Person.h"
 #include "data/PersonRegistry.h"
 #include "data/Project.h"
+#include "data/StyleList.h"
 #include "data/Text.h"
+#include "utils/Range.h"
+#include "utils/Timestamp.h"
 #include "utils/Version.h"
 #include "xml/KaSchemaResolver.h"
 #include "xml/XmlEscape.h"
@@ -363,11 +366,50 @@ KaProjectXmlBuilder::Element* KaProjectXmlBuilder::createContentElement(const Do
 }
 
 KaProjectXmlBuilder::Element* KaProjectXmlBuilder::createStylingsElement(const Document& document) {
-    return nullptr;
+    static constexpr std::pair<int, const char*> kTypes[] = {{STYLE_BOLD, "bold"},
+                                                             {STYLE_ITALIC, "italic"},
+                                                             {STYLE_UNDERLINE, "underline"},
+                                                             {STYLE_STRIKETHROUGH, "strikethrough"},
+                                                             {STYLE_EMPHASIS, "emphase"}};
+    Element* stylings = nullptr;
+    const StyleList& styles = document.getStyles();
+    for (const auto& [style, name] : kTypes) {
+        for (const Range& range : styles.getStyleRanges(style)) {
+            Element* element = newElement("ka:styling");
+            addRangeInfos(element, range.getStart(), range.getLength());
+            element->SetAttribute("type", name);
+            if (!stylings)
+                stylings = newElement("ka:stylings");
+            stylings->InsertEndChild(element);
+        }
+    }
+    return stylings;
 }
 
 KaProjectXmlBuilder::Element* KaProjectXmlBuilder::createTimestampsElement(const Text& text) {
-    return nullptr;
+    Element* timestamps = nullptr;
+    const int contentLength = static_cast<int>(text.getContent().size());
+    bool anyClipped = false;
+    for (const auto& [pos, timestamp] : text.getTimestamps()) {
+        // A timestamp stands on its marker character, so it lies inside the content; one at
+        // or beyond the end has no marker and is not written.
+        if (pos < 0 || pos >= contentLength)
+            continue;
+        bool clipped = false;
+        const kastr time = Timestamp::getFileIsoString(timestamp.getMillis(), clipped);
+        anyClipped = anyClipped || clipped;
+        Element* element = newElement("ka:timestamp");
+        setAttribute(element, "pos", static_cast<long long>(pos));
+        setAttribute(element, "time", time);
+        if (!timestamps)
+            timestamps = newElement("ka:timestamps");
+        timestamps->InsertEndChild(element);
+    }
+    if (anyClipped)
+        wxLogWarning(
+            "Text '%s' has media times of 100 hours or more; they are saved as 99:59:59,999",
+            utf16(text.getName()));
+    return timestamps;
 }
 
 KaProjectXmlBuilder::Element*

@@ -19,8 +19,10 @@
 #include "data/PersonRegistry.h"
 #include "data/Project.h"
 #include "data/ProjectRegistry.h"
+#include "data/StyleList.h"
 #include "data/Text.h"
 #include "utils/Range.h"
+#include "utils/Timestamp.h"
 #include "xml/KaSchemaResolver.h"
 #include "xml/XmlLoader.h"
 #include "xml/XmlStrings.h"
@@ -133,6 +135,10 @@ void buildRichProject(const std::shared_ptr<Project>& project) {
     t2->setMediaFile(u"/media/interview.mp3");
     addMemo(t1, u"Text memo");
     t1->addMemo(DocumentRegistry::createImpuls(t1));
+    t1->getStyles().addStyle(Range(0, 5), STYLE_BOLD);
+    t1->getStyles().addStyle(Range(6, 5), STYLE_ITALIC | STYLE_EMPHASIS);
+    auto t3 = addText(project, u"Timed", u"\uF475 first \uF475 second");
+    t3->bulkInsertTimestamps({{0, Timestamp(1500)}, {8, Timestamp(62000)}});
 
     PassageRegistry::insert(PassageRegistry::create(t1, Range(6, 5), b), false);
     PassageRegistry::insert(PassageRegistry::create(t2, Range(0, 5), c), false);
@@ -234,6 +240,11 @@ TEST_F(ProjectWriterTest, RichProjectIsValidWithThePartsLayoutAndIds) {
         "<ka:p>Other&#13;\ntext \U0001F600 end</ka:p>",
         "<ka:allMemos>\n *<ka:memos>\n *<ka:memo " + ts,
         "<ka:impuls " + ts + ">",
+        "<ka:styling start=\"0\" length=\"5\" type=\"bold\"/>\n *<ka:styling start=\"6\" "
+        "length=\"5\" type=\"italic\"/>\n *<ka:styling start=\"6\" length=\"5\" "
+        "type=\"emphase\"/>\n *</ka:stylings>",
+        "<ka:timestamp pos=\"0\" time=\"00:00:01,500\"/>\n *<ka:timestamp pos=\"8\" "
+        "time=\"00:01:02,000\"/>",
     };
     for (const std::string& pattern : patterns)
         EXPECT_TRUE(std::regex_search(text, std::regex(pattern))) << pattern << "\n" << text;
@@ -375,6 +386,78 @@ TEST_F(ProjectWriterTest, ResourcesDifferingInCaseStayApart) {
     const std::string printed = printValid();
     EXPECT_NE(printed.find("id=\"r_2\""), std::string::npos);
     EXPECT_NE(printed.find("title=\"Take\" uri=\"/m/Take.MP3\""), std::string::npos);
+}
+
+TEST_F(ProjectWriterTest, StylingsByTypeInTheFixedOrder) {
+    auto text = addText(project, u"T", u"one two three four");
+    // Inserted out of type order; a range with two flags counts for each of them.
+    text->getStyles().addStyle(Range(14, 4), STYLE_EMPHASIS);
+    text->getStyles().addStyle(Range(4, 3), STYLE_ITALIC | STYLE_BOLD);
+    text->getStyles().addStyle(Range(0, 3), STYLE_BOLD);
+    text->getStyles().addStyle(Range(8, 5), STYLE_UNDERLINE);
+    text->getStyles().addStyle(Range(8, 2), STYLE_STRIKETHROUGH);
+    auto memo = addMemo(text, u"styled memo");
+    memo->getStyles().addStyle(Range(0, 6), STYLE_ITALIC);
+    const std::string printed = printValid();
+    EXPECT_TRUE(std::regex_search(
+        printed, std::regex("</ka:content>\n *<ka:stylings>\n"
+                            " *<ka:styling start=\"0\" length=\"3\" type=\"bold\"/>\n"
+                            " *<ka:styling start=\"4\" length=\"3\" type=\"bold\"/>\n"
+                            " *<ka:styling start=\"4\" length=\"3\" type=\"italic\"/>\n"
+                            " *<ka:styling start=\"8\" length=\"5\" type=\"underline\"/>\n"
+                            " *<ka:styling start=\"8\" length=\"2\" type=\"strikethrough\"/>\n"
+                            " *<ka:styling start=\"14\" length=\"4\" type=\"emphase\"/>\n"
+                            " *</ka:stylings>\n")))
+        << printed;
+    // Memos carry their stylings too.
+    EXPECT_NE(printed.find("<ka:styling start=\"0\" length=\"6\" type=\"italic\"/>"),
+              std::string::npos);
+    // An unstyled document has no stylings element.
+    ProjectRegistry::remove(project);
+    project = ProjectRegistry::create();
+    addText(project, u"Plain", u"abc");
+    EXPECT_EQ(printValid().find("ka:stylings"), std::string::npos);
+}
+
+TEST_F(ProjectWriterTest, TimestampsInsideTheContentWithClippedMediaTimes) {
+    LogCapture log;
+    // Markers at 0, 6 and 12; the content is 13 units long.
+    auto text = addText(project, u"Long take", u"\uF475 one \uF475 two \uF475");
+    text->bulkInsertTimestamps({{0, Timestamp(3723004)},
+                                {6, Timestamp(100L * 3600000)}, // 100 h: beyond two hour digits
+                                {12, Timestamp(Timestamp::MAX_FILE_MILLIS)},
+                                {13, Timestamp(5000)}}); // at the content end: no marker there
+    auto other = addText(project, u"Short", u"\uF475 x");
+    other->bulkInsertTimestamps({{0, Timestamp(500L * 3600000)}});
+    const std::string printed = printValid();
+    EXPECT_NE(printed.find("</ka:content>\n            <ka:timestamps>\n"
+                           "                <ka:timestamp pos=\"0\" time=\"01:02:03,004\"/>\n"
+                           "                <ka:timestamp pos=\"6\" time=\"99:59:59,999\"/>\n"
+                           "                <ka:timestamp pos=\"12\" time=\"99:59:59,999\"/>\n"
+                           "            </ka:timestamps>\n"),
+              std::string::npos)
+        << printed;
+    EXPECT_EQ(printed.find("pos=\"13\""), std::string::npos);
+    // One warning per text with clipped times, naming it; none for exact 99:59:59,999.
+    int warnings = 0;
+    for (const auto& line : log.lines)
+        if (line.find("99:59:59,999") != std::string::npos)
+            ++warnings;
+    EXPECT_EQ(warnings, 2);
+    EXPECT_TRUE(log.contains("'Long take'"));
+    EXPECT_TRUE(log.contains("'Short'"));
+    // A text without timestamps inside its content has no timestamps element.
+    ProjectRegistry::remove(project);
+    project = ProjectRegistry::create();
+    addText(project, u"End only", u"ab")->bulkInsertTimestamps({{2, Timestamp(10)}});
+    EXPECT_EQ(printValid().find("ka:timestamps"), std::string::npos);
+}
+
+TEST_F(ProjectWriterTest, NegativeMediaTimeIsWrittenAsZero) {
+    auto text = addText(project, u"T", u"\uF475");
+    text->bulkInsertTimestamps({{0, Timestamp(-250)}});
+    EXPECT_NE(printValid().find("<ka:timestamp pos=\"0\" time=\"00:00:00,000\"/>"),
+              std::string::npos);
 }
 
 } // namespace
