@@ -5,11 +5,17 @@
 //       comments with memos, groups) to OUT through the program's project writer.
 //   projtool validate FILE
 //       Loads FILE through the program's validating XML loader (no model is built).
+//   projtool roundtrip IN OUT
+//       Loads IN through the program's project reader and saves the project to OUT.
+//   projtool dump IN
+//       Loads IN and prints a JSON summary of the model (see ProjectDump.h).
 //
 // Exit status 0 on success; otherwise 1 (2 for a usage error) with one line on standard error.
+#include "ProjectDump.h"
 #include "ProjectGenerator.h"
 #include "data/ProjectRegistry.h"
 #include "export/KaProjectWriter.h"
+#include "import/KaProjectLoader.h"
 #include "xml/KaSchemaResolver.h"
 #include "xml/XercesLibrary.h"
 #include "xml/XmlLoader.h"
@@ -27,7 +33,9 @@ namespace {
 int usage() {
     std::fputs("usage: projtool generate OUT [--texts N] [--words W] [--codes C] [--codings K] "
                "[--seed S]\n"
-               "       projtool validate FILE\n",
+               "       projtool validate FILE\n"
+               "       projtool roundtrip IN OUT\n"
+               "       projtool dump IN\n",
                stderr);
     return 2;
 }
@@ -88,6 +96,44 @@ int validate(const std::vector<std::string>& args) {
     return 0;
 }
 
+/// Loads the file into a new project; empty (after printing the error line) on failure.
+std::shared_ptr<Project> load(const std::string& path, int& status) {
+    KaProjectLoader loader;
+    if (!loader.loadProject(path)) {
+        status = fail(path + ": " + loader.getLastError());
+        return nullptr;
+    }
+    return loader.getProject();
+}
+
+int roundtrip(const std::vector<std::string>& args) {
+    if (args.size() != 2)
+        return usage();
+    int status = 0;
+    const auto project = load(args[0], status);
+    if (!project)
+        return status;
+    std::string error;
+    const bool written = KaProjectWriter::writeKaProjectFile(project, args[1], &error);
+    ProjectRegistry::remove(project);
+    if (!written)
+        return fail(args[1] + ": " + error);
+    return 0;
+}
+
+int dump(const std::vector<std::string>& args) {
+    if (args.size() != 1)
+        return usage();
+    int status = 0;
+    const auto project = load(args[0], status);
+    if (!project)
+        return status;
+    const std::string text = dumpProject(project);
+    ProjectRegistry::remove(project);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : fail("standard output could not be written");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -106,5 +152,9 @@ int main(int argc, char** argv) {
         return generate(args);
     if (command == "validate")
         return validate(args);
+    if (command == "roundtrip")
+        return roundtrip(args);
+    if (command == "dump")
+        return dump(args);
     return usage();
 }

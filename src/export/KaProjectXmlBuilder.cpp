@@ -3,6 +3,7 @@
 #include "data/AIDialog.h"
 #include "data/AIDialogRegistry.h"
 #include "data/Code.h"
+#include "data/CodeRegistry.h"
 #include "data/Coding.h"
 #include "data/Comment.h"
 #include "data/DocumentRegistry.h"
@@ -199,6 +200,12 @@ void KaProjectXmlBuilder::addCodes() {
     nextDetachedCodePos_ = root->getChildCount();
     for (const auto& child : root->getChildren())
         addCode(child, true);
+    // Codes of the project outside the tree (a broken parent chain read from a file) are kept
+    // too, as top-level codes, whether or not a coding names them.
+    for (const auto& code : CodeRegistry::getCodes(project_))
+        if (code && !isNullCode(code) && code != root && code != project_->getMemoCode() &&
+            code != project_->getAIMemoCode())
+            addCode(code, true);
 }
 
 bool KaProjectXmlBuilder::isInCodeTree(const Code& code) const {

@@ -1,0 +1,595 @@
+#include "import/KaProjectLoader.h"
+
+#include "data/AIDialog.h"
+#include "data/AIDialogRegistry.h"
+#include "data/Code.h"
+#include "data/CodeRegistry.h"
+#include "data/DocumentRegistry.h"
+#include "data/Group.h"
+#include "data/GroupRegistry.h"
+#include "data/LifeCycle.h"
+#include "data/Memo.h"
+#include "data/Memoable.h"
+#include "data/MetaInfo.h"
+#include "data/MetaInfoRegistry.h"
+#include "data/Person.h"
+#include "data/PersonRegistry.h"
+#include "data/Project.h"
+#include "data/ProjectRegistry.h"
+#include "data/Text.h"
+#include "uihooks/MainWindowLock.h"
+#include "uihooks/StatusProgress.h"
+#include "uitexts/UiTexts.h"
+#include "utils/Range.h"
+#include "xml/XmlStrings.h"
+
+#include <wx/log.h>
+#include <xercesc/dom/DOMElement.hpp>
+#include <xercesc/dom/DOMException.hpp>
+#include <xercesc/util/OutOfMemoryException.hpp>
+#include <xercesc/util/XMLException.hpp>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <climits>
+#include <deque>
+#include <optional>
+#include <stdexcept>
+#include <system_error>
+
+using xercesc::DOMElement;
+using xercesc::DOMNode;
+
+namespace {
+
+/// A value of the file that the reader cannot convert; ends the load.
+class LoadError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+std::string utf8(std::u16string_view s) {
+    return XmlStrings::toUtf8(s);
+}
+
+std::string describe(const DOMElement* element) {
+    return element ? "<" + utf8(element->getNodeName()) + ">" : std::string("<?>");
+}
+
+bool isSpace(char16_t c) {
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
+}
+
+/// A decimal integer with optional sign and white space around it, within [lo, hi].
+template <class T> bool parseDecimal(std::u16string_view text, T& out) {
+    while (!text.empty() && isSpace(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isSpace(text.back()))
+        text.remove_suffix(1);
+    std::string ascii;
+    for (char16_t c : text) {
+        if (c > 0x7f)
+            return false;
+        ascii.push_back(static_cast<char>(c));
+    }
+    if (!ascii.empty() && ascii.front() == '+')
+        ascii.erase(0, 1);
+    const auto [end, ec] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), out);
+    return ec == std::errc() && end == ascii.data() + ascii.size() && !ascii.empty();
+}
+
+/// Text content of an element: its text and CDATA children joined.
+kastr textOf(const DOMElement* element) {
+    kastr result;
+    for (const DOMNode* n = element->getFirstChild(); n; n = n->getNextSibling()) {
+        const auto type = n->getNodeType();
+        if (type == DOMNode::TEXT_NODE || type == DOMNode::CDATA_SECTION_NODE) {
+            if (const char16_t* value = n->getNodeValue())
+                result += value;
+        } else if (type == DOMNode::ELEMENT_NODE) {
+            result += textOf(static_cast<const DOMElement*>(n));
+        }
+    }
+    return result;
+}
+
+int countElementChildren(const DOMElement* element) {
+    int n = 0;
+    for (const DOMElement* c = element->getFirstElementChild(); c; c = c->getNextElementSibling())
+        ++n;
+    return n;
+}
+
+/// "YYYY-MM-DDTHH:MM:SS" with an optional zone ("Z", "+HH:MM", "+HHMM", "-..."); empty when it
+/// does not parse. Without a zone the time is UTC.
+std::optional<LifeCycle::TimePoint> parseIsoTime(std::u16string_view s, int& year) {
+    auto digits = [&](std::size_t at, std::size_t n, int& out) {
+        if (at + n > s.size())
+            return false;
+        out = 0;
+        for (std::size_t i = at; i < at + n; ++i) {
+            if (s[i] < u'0' || s[i] > u'9')
+                return false;
+            out = out * 10 + (s[i] - u'0');
+        }
+        return true;
+    };
+    int y, mo, d, h, mi, sec;
+    if (s.size() < 19 || !digits(0, 4, y) || s[4] != u'-' || !digits(5, 2, mo) || s[7] != u'-' ||
+        !digits(8, 2, d) || s[10] != u'T' || !digits(11, 2, h) || s[13] != u':' ||
+        !digits(14, 2, mi) || s[16] != u':' || !digits(17, 2, sec))
+        return std::nullopt;
+    int offsetMinutes = 0;
+    const std::u16string_view zone = s.substr(19);
+    if (zone == u"Z") {
+    } else if (!zone.empty()) {
+        int zh = 0, zm = 0;
+        const bool sign = zone[0] == u'+' || zone[0] == u'-';
+        if (!sign)
+            return std::nullopt;
+        const std::size_t z = 19;
+        if (zone.size() == 6 && zone[3] == u':') {
+            if (!digits(z + 1, 2, zh) || !digits(z + 4, 2, zm))
+                return std::nullopt;
+        } else if (zone.size() == 5) {
+            if (!digits(z + 1, 2, zh) || !digits(z + 3, 2, zm))
+                return std::nullopt;
+        } else if (zone.size() == 3) {
+            if (!digits(z + 1, 2, zh))
+                return std::nullopt;
+        } else {
+            return std::nullopt;
+        }
+        if (zh > 23 || zm > 59)
+            return std::nullopt;
+        offsetMinutes = (zone[0] == u'-' ? -1 : 1) * (zh * 60 + zm);
+    }
+    using namespace std::chrono;
+    const year_month_day ymd{std::chrono::year(y), month(static_cast<unsigned>(mo)),
+                             day(static_cast<unsigned>(d))};
+    if (!ymd.ok() || h > 23 || mi > 59 || sec > 59)
+        return std::nullopt;
+    year = y;
+    const auto local = sys_days(ymd) + hours(h) + minutes(mi) + seconds(sec);
+    return time_point_cast<microseconds>(local - minutes(offsetMinutes));
+}
+
+} // namespace
+
+// --- Construction and the load as a whole ------------------------------------------------------
+
+KaProjectLoader::KaProjectLoader(std::shared_ptr<Project> project)
+    : ProjectLoader(std::move(project)), xml_(resolver_) {}
+
+KaProjectLoader::KaProjectLoader() : KaProjectLoader(ProjectRegistry::create()) {}
+
+KaProjectLoader::~KaProjectLoader() = default;
+
+std::shared_ptr<Project> KaProjectLoader::openProject(const std::filesystem::path& path,
+                                                      std::string* error) {
+    KaProjectLoader loader;
+    if (!loader.loadProject(path)) {
+        if (error)
+            *error = loader.getLastError();
+        return nullptr;
+    }
+    const std::shared_ptr<Project> project = loader.getProject();
+    Project::setActiveProject(project);
+    return project;
+}
+
+bool KaProjectLoader::loadProject(const std::filesystem::path& path) {
+    ScopedMainWindowLock lock;
+    lastError_.clear();
+    const std::shared_ptr<Project> project = getProject();
+    if (!project) {
+        lastError_ = "no project to load into";
+        return false;
+    }
+    // Any failure, of whatever kind, leaves no part of the file behind: the half-filled project
+    // is removed from every registry, so nothing partial can become active or be saved over the
+    // file.
+    try {
+        if (!importProjectXml(path)) {
+            lastError_ =
+                xml_.getLastError().empty() ? "the file could not be read" : xml_.getLastError();
+            discardProject();
+            return false;
+        }
+        projectFolder_ = (path.parent_path() / ".").u16string();
+        projectName_ = path.stem().u16string();
+
+        loadProjectInfos();
+        preloadPersons();
+        loadMetaInfos();
+        loadResources();
+        loadCodes();
+        for (const auto& [document, codings] : deferredCodings_)
+            importCodings(document, codings);
+        deferredCodings_.clear();
+        for (const auto& [person, element] : deferredPersonMemos_)
+            importOwnerMemos(element, person);
+        deferredPersonMemos_.clear();
+        loadAllMemosMemo();
+        loadTexts();
+        loadDialogs();
+        loadGroups();
+        finalizePersons();
+        fixProjectPassages();
+        project->resetMaxCodeDepth();
+        clear();
+        return true;
+    } catch (const std::exception& e) {
+        lastError_ = e.what();
+    } catch (const xercesc::XMLException& e) {
+        // The XML library's own exceptions (a number that does not convert, ...).
+        lastError_ = "invalid value: " + utf8(e.getMessage());
+    } catch (const xercesc::DOMException& e) {
+        lastError_ = "document error: " + utf8(e.getMessage() ? e.getMessage() : u"");
+    } catch (const xercesc::OutOfMemoryException&) {
+        lastError_ = "out of memory";
+    } catch (...) {
+        lastError_ = "unexpected error";
+    }
+    wxLogWarning("Loading the project '%s' failed: %s", wxString::FromUTF8(path.string()),
+                 wxString::FromUTF8(lastError_));
+    clear();
+    discardProject();
+    return false;
+}
+
+bool KaProjectLoader::importProjectXml(const std::filesystem::path& path) {
+    if (!xml_.importFile(path, true))
+        return false;
+    root_ = xml_.getRootElement();
+    return root_ != nullptr;
+}
+
+void KaProjectLoader::clear() {
+    codeElements_.clear();
+    deferredCodings_.clear();
+    deferredPersonMemos_.clear();
+    codesById_.clear();
+    textsById_.clear();
+    dialogsById_.clear();
+    resourcePaths_.clear();
+}
+
+// --- Element access ---------------------------------------------------------------------------
+
+const DOMElement* KaProjectLoader::getDirectChild(const DOMElement* parent,
+                                                  std::u16string_view name) {
+    if (!parent)
+        return nullptr;
+    if (const auto colon = name.find(u':'); colon != std::u16string_view::npos)
+        name.remove_prefix(colon + 1);
+    const char16_t* ns = parent->getNamespaceURI();
+    const std::u16string_view parentNs = ns ? ns : u"";
+    for (const DOMElement* c = parent->getFirstElementChild(); c; c = c->getNextElementSibling()) {
+        const char16_t* local = c->getLocalName();
+        const char16_t* childNs = c->getNamespaceURI();
+        if (local && name == local && parentNs == (childNs ? childNs : u""))
+            return c;
+    }
+    return nullptr;
+}
+
+std::u16string_view KaProjectLoader::attribute(const DOMElement* element, const char16_t* name) {
+    const char16_t* value = element ? element->getAttribute(name) : nullptr;
+    return value ? std::u16string_view(value) : std::u16string_view();
+}
+
+int KaProjectLoader::intAttribute(const DOMElement* element, const char16_t* name) const {
+    int value = 0;
+    if (!parseDecimal(attribute(element, name), value))
+        throw LoadError("the attribute \"" + utf8(name) + "\" of " + describe(element) +
+                        " is not a number that fits: \"" + utf8(attribute(element, name)) + "\"");
+    return value;
+}
+
+Range KaProjectLoader::importRange(const DOMElement* element) {
+    // As the `Range` constructor reads it (a negative length ends the range at the start), but
+    // never below position 0: a range with a negative start could not be saved again.
+    long long start = intAttribute(element, u"start");
+    long long length = intAttribute(element, u"length");
+    if (length < 0) {
+        start += length;
+        length = -length;
+    }
+    if (start < 0) {
+        length = std::max(0LL, length + start);
+        start = 0;
+    }
+    if (start + length > INT_MAX)
+        throw LoadError("the range of " + describe(element) + " ends beyond the largest position");
+    return Range(static_cast<int>(start), static_cast<int>(length));
+}
+
+void KaProjectLoader::importLifeCycle(const DOMElement* element, LifeCycle& lifeCycle) {
+    int year = 0;
+    if (const auto created = parseIsoTime(attribute(element, u"createdUTC"), year);
+        created && year >= 2000)
+        lifeCycle.setCreationTime(*created);
+    if (const auto modified = parseIsoTime(attribute(element, u"modifiedUTC"), year);
+        modified && year >= 2000)
+        lifeCycle.setModificationTime(*modified);
+}
+
+// --- Project-wide lists -----------------------------------------------------------------------
+
+void KaProjectLoader::loadProjectInfos() {
+    const DOMElement* version = getDirectChild(root_, u"ka:projectVersion");
+    if (!version)
+        return;
+    int value = 0;
+    if (!parseDecimal(textOf(version), value))
+        throw LoadError("the project version is not a number: \"" + utf8(textOf(version)) + "\"");
+    getProject()->setVersion(value);
+}
+
+void KaProjectLoader::preloadPersons() {
+    const DOMElement* persons = getDirectChild(root_, u"ka:persons");
+    if (!persons)
+        return;
+    const auto project = getProject();
+    for (const DOMElement* e = persons->getFirstElementChild(); e; e = e->getNextElementSibling()) {
+        auto person = std::make_shared<Person>(kastr(attribute(e, u"name")),
+                                               DocumentRegistry::getNullDocument(), project);
+        importLifeCycle(e, *person);
+        // The memos may hold codings and ranges: read once codes and meta information exist.
+        deferredPersonMemos_.emplace_back(person, e);
+        personsById_.try_emplace(kastr(attribute(e, u"id")), person);
+        personsByDocument_.emplace_back(kastr(attribute(e, u"document")), person);
+    }
+}
+
+void KaProjectLoader::finalizePersons() {
+    // In the order of the file, so that each document's persons and the project's list keep the
+    // order in which the file names them.
+    for (const auto& [documentId, person] : personsByDocument_) {
+        const auto it = textsById_.find(documentId);
+        if (it != textsById_.end())
+            PersonRegistry::insert(person, it->second, -1, false);
+    }
+}
+
+void KaProjectLoader::loadMetaInfos() {
+    const DOMElement* metaInfos = getDirectChild(root_, u"ka:metaInfos");
+    if (!metaInfos)
+        return;
+    const auto project = getProject();
+    for (const DOMElement* e = metaInfos->getFirstElementChild(); e;
+         e = e->getNextElementSibling()) {
+        const kastr id(attribute(e, u"id"));
+        if (isTagType("ka:PersonMetaInfo", e)) {
+            const auto person = personsById_.find(kastr(attribute(e, u"person")));
+            if (person == personsById_.end())
+                continue;
+            auto info = MetaInfoRegistry::createAndInsertPersonMetaInfo(person->second, project);
+            importLifeCycle(e, *info);
+            metaInfosById_.try_emplace(id, info);
+        } else if (isTagType("ka:AIMetaInfo", e)) {
+            auto llm = std::make_shared<LLM>();
+            llm->id = intAttribute(e, u"llmid");
+            llm->name = utf8(attribute(e, u"name"));
+            llm->model = utf8(attribute(e, u"model"));
+            llm->apiVersion = utf8(attribute(e, u"apiVersion"));
+            llm->temperature = utf8(attribute(e, u"temperature"));
+            auto prompt = std::make_shared<AIMetaInfoText>(project);
+            for (const DOMElement* c = e->getFirstElementChild(); c;
+                 c = c->getNextElementSibling()) {
+                if (!isTagType("ka:aiMetaInfoPrompt", c))
+                    continue;
+                prompt->setInfoOnUpdate(false);
+                importDocument(prompt, c, false);
+                importLifeCycle(c, *prompt);
+                prompt->setInfoOnUpdate(true);
+                if (const DOMElement* codings = getDirectChild(c, u"ka:codings"))
+                    deferredCodings_.emplace_back(prompt, codings);
+            }
+            auto info = std::make_shared<AIMetaInfo>(llm, project);
+            MetaInfoRegistry::insert(info, -1, true);
+            info->setPromptText(prompt);
+            prompt->setAIMetaInfo(info);
+            importLifeCycle(e, *info);
+            metaInfosById_.try_emplace(id, info);
+        } else if (isTagType("ka:AnchorMetaInfo", e)) {
+            auto anchor =
+                MetaInfoRegistry::createAnchor(kastr(attribute(e, u"initialRefString")), project);
+            MetaInfoRegistry::insert(anchor, -1, true);
+            importLifeCycle(e, *anchor);
+            metaInfosById_.try_emplace(id, anchor);
+            anchorRanges_.try_emplace(id, kastr(attribute(e, u"sourceMetaInfoRange")),
+                                      kastr(attribute(e, u"destMetaInfoRange")));
+        }
+    }
+}
+
+void KaProjectLoader::loadResources() {
+    const DOMElement* resources = getDirectChild(root_, u"ka:resources");
+    if (!resources)
+        return;
+    for (const DOMElement* e = resources->getFirstElementChild(); e; e = e->getNextElementSibling())
+        resourcePaths_.try_emplace(kastr(attribute(e, u"id")),
+                                   normalizePath(kastr(attribute(e, u"uri"))));
+}
+
+kastr KaProjectLoader::normalizePath(const kastr& path) const {
+    const std::filesystem::path p(path);
+    if (p.has_root_directory() || path.empty())
+        return path;
+    const std::filesystem::path candidate = std::filesystem::path(projectFolder_) / p;
+    std::error_code ec;
+    if (std::filesystem::exists(candidate, ec) && !ec)
+        return candidate.u16string();
+    return path;
+}
+
+kastr KaProjectLoader::getResource(const std::u16string& id) {
+    return resourcePaths_[id];
+}
+
+// --- Codes ------------------------------------------------------------------------------------
+
+bool KaProjectLoader::parentStrCompare(const CodeElement& a, const CodeElement& b) {
+    if (a.parent.size() != b.parent.size())
+        return a.parent.size() < b.parent.size();
+    return a.parent < b.parent;
+}
+
+bool KaProjectLoader::parentPosCompare(const CodeElement& a, const CodeElement& b) {
+    if (a.parent.size() != b.parent.size())
+        return a.parent.size() < b.parent.size();
+    if (const int c = a.parent.compare(b.parent); c != 0)
+        return c < 0;
+    return a.pos < b.pos;
+}
+
+void KaProjectLoader::loadCodes() {
+    const DOMElement* codes = getDirectChild(root_, u"ka:codes");
+    if (!codes || !codes->getFirstElementChild())
+        return;
+    const auto project = getProject();
+    const int n = countElementChildren(codes);
+    codeElements_.reserve(static_cast<std::size_t>(n));
+    std::vector<std::pair<std::shared_ptr<Code>, const DOMElement*>> pendingMemos;
+    {
+        StatusProgress progress(uiText("PROJECT_LOAD_PROCESS_ITEM_TYPE_CODE"));
+        int i = 0;
+        for (const DOMElement* e = codes->getFirstElementChild(); e;
+             e = e->getNextElementSibling()) {
+            progress.update(++i, n);
+            CodeRegistry::create(utf8(attribute(e, u"name")), project, false);
+            const std::shared_ptr<Code> code = CodeRegistry::getRecent();
+            code->setColour(utf8(attribute(e, u"color")));
+            CodeElement record{code, kastr(attribute(e, u"id")), intAttribute(e, u"pos"),
+                               kastr(attribute(e, u"parent"))};
+            importLifeCycle(e, *code);
+            codesById_.try_emplace(record.id, code);
+            codeElements_.push_back(std::move(record));
+            pendingMemos.emplace_back(code, e);
+        }
+        buildCodeTree();
+        for (const auto& [code, element] : pendingMemos)
+            importOwnerMemos(element, code);
+        for (const CodeElement& record : codeElements_)
+            ensureObjectComment(record.code);
+    }
+}
+
+void KaProjectLoader::buildCodeTree() {
+    // Equal parent and pos keep the file's order, so the tree does not depend on the sort.
+    std::stable_sort(codeElements_.begin(), codeElements_.end(), parentPosCompare);
+    std::deque<std::pair<std::shared_ptr<Code>, std::u16string>> queue;
+    queue.emplace_back(getProject()->getRootCode(), std::u16string());
+    // Codes whose parent names no code, or that sit on a cycle of parents, are never reached:
+    // they stay registered (their codings stay valid) outside the tree.
+    while (!queue.empty()) {
+        const auto [parent, parentId] = std::move(queue.front());
+        queue.pop_front();
+        CodeElement key;
+        key.parent = parentId;
+        const auto [first, last] =
+            std::equal_range(codeElements_.begin(), codeElements_.end(), key, parentStrCompare);
+        for (auto it = first; it != last; ++it) {
+            parent->addChild(it->code, -1);
+            it->code->setParent(parent);
+            queue.emplace_back(it->code, it->id);
+        }
+    }
+}
+
+// --- AI dialogs and groups ----------------------------------------------------------------------
+
+void KaProjectLoader::loadDialogs() {
+    const DOMElement* dialogs = getDirectChild(root_, u"ka:dialogs");
+    if (!dialogs)
+        return;
+    const auto project = getProject();
+    for (const DOMElement* e = dialogs->getFirstElementChild(); e; e = e->getNextElementSibling()) {
+        const kastr id(attribute(e, u"id"));
+        auto dialog = AIDialogRegistry::create(kastr(attribute(e, u"name")), project, -1, true);
+        dialog->setDlgId(utf8(attribute(e, u"dlgID")));
+        // Seam: the speaker-name change of the dialog commands belongs here, run at once and
+        // outside the undo history; until that command exists the name is stored directly.
+        dialog->setSpeakerName(kastr(attribute(e, u"userName")));
+        auto original = std::make_shared<AIDialogOriginal>(project);
+        auto dialogText = std::make_shared<AIDialogText>(project);
+        std::vector<int> llms;
+        for (const DOMElement* c = e->getFirstElementChild(); c; c = c->getNextElementSibling()) {
+            if (isTagType("ka:dialogText", c)) {
+                loadText(dialogText, c);
+                importOwnerMemos(c, dialogText);
+            } else if (isTagType("ka:dialogOriginal", c)) {
+                loadText(original, c);
+                importOwnerMemos(c, original);
+            } else if (isTagType("ka:memos", c)) {
+                importMemos(c, dialog);
+            } else if (isTagType("ka:llmToUse", c)) {
+                int llm = 0;
+                if (!parseDecimal(textOf(c), llm))
+                    throw LoadError("a language model id of a dialog is not a number: \"" +
+                                    utf8(textOf(c)) + "\"");
+                llms.push_back(llm);
+            }
+        }
+        ensureObjectComment(dialog);
+        dialog->setOriginal(original);
+        dialog->setDialogText(dialogText);
+        dialog->updateDialogReferences();
+        dialog->setLLMsToUse(llms);
+        importLifeCycle(e, *dialog);
+        if (!id.empty())
+            dialogsById_.try_emplace(id, dialog);
+    }
+}
+
+void KaProjectLoader::loadGroups() {
+    const DOMElement* groups = getDirectChild(root_, u"ka:groups");
+    if (!groups || !groups->getFirstElementChild())
+        return;
+    const auto project = getProject();
+    for (const DOMElement* e = groups->getFirstElementChild(); e; e = e->getNextElementSibling()) {
+        auto group = GroupRegistry::create(kastr(attribute(e, u"name")), project, -1, false);
+        for (const DOMElement* c = e->getFirstElementChild(); c; c = c->getNextElementSibling()) {
+            const kastr ref(attribute(c, u"ref"));
+            if (ref.empty())
+                continue;
+            if (const auto t = textsById_.find(ref); t != textsById_.end()) {
+                // Only texts of the project are members; the documents of a dialog are not.
+                if (!dynamic_cast<const AIDialogReference*>(t->second.get()))
+                    group->add(t->second);
+            } else if (const auto d = dialogsById_.find(ref); d != dialogsById_.end()) {
+                group->add(d->second);
+            } else if (const auto k = codesById_.find(ref); k != codesById_.end()) {
+                group->add(k->second);
+            }
+        }
+        importLifeCycle(e, *group);
+        importOwnerMemos(e, group);
+        ensureObjectComment(group);
+    }
+}
+
+// --- Repairs and the final tidying --------------------------------------------------------------
+
+void KaProjectLoader::importPersons(const std::shared_ptr<Text>&, const DOMElement*) {
+    // Persons listed inside a text exist only in an older version of the format, which this
+    // reader does not read yet.
+}
+
+void KaProjectLoader::migratePersonChars(const std::shared_ptr<Text>&) {
+    // Seam: speaker designators at the start of person ranges become person markers (needs
+    // the document content commands).
+}
+
+void KaProjectLoader::removePersonCharsWithoutRange(const std::shared_ptr<Text>&) {
+    // Seam: person markers inside a range that already starts with one are deleted (needs the
+    // document content commands).
+}
+
+void KaProjectLoader::fixProjectPassages() {
+    // Seam: overlapping passages that the merge rules join are merged here
+    // (`PassageRegistry::fixPassages`). Files this program writes hold none.
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "data/Project.h"
+#include "utils/kastr.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+class Memo;
+class Memoable;
+class Text;
+
+namespace importtest {
+
+/// The root element of a version 3 file around the given sections (everything between
+/// "ka:projectVersion" and the end of the root), for hand-written test files.
+std::string projectXml(const std::string& sections);
+/// The same with the seven sections, each given its inner XML.
+std::string projectXml(const std::string& persons, const std::string& metaInfos,
+                       const std::string& texts, const std::string& codes,
+                       const std::string& groups = "", const std::string& tail = "");
+
+/// A text element with one paragraph per "\n"-free string joined by the given separator.
+std::string textXml(const std::string& id, const std::string& title, const std::string& paragraphs,
+                    const std::string& inner = "");
+
+std::shared_ptr<Text> addText(const std::shared_ptr<Project>& project, const kastr& title,
+                              const kastr& content);
+std::shared_ptr<Memo> addMemo(const std::shared_ptr<Memoable>& owner, const kastr& content);
+
+/// One of everything the format holds.
+void buildRichProject(const std::shared_ptr<Project>& project);
+
+/// Runs a program and gives its exit status and standard output.
+int run(const std::string& command, std::string* output = nullptr);
+
+} // namespace importtest
