@@ -1,0 +1,531 @@
+#include "commands/DocumentCommand.h"
+
+#include "commands/CommandRegistry.h"
+#include "commands/CommandStack.h"
+#include "commands/MemoOwnershipCommand.h"
+#include "data/Comment.h"
+#include "data/DataItem.h"
+#include "data/Document.h"
+#include "data/DocumentChangeEvent.h"
+#include "data/DocumentRegistry.h"
+#include "data/Memo.h"
+#include "data/Memoable.h"
+#include "data/MetaInfo.h"
+#include "data/MetaInfoRange.h"
+#include "data/PassageRegistry.h"
+#include "data/Text.h"
+
+const kastr DocumentCommand::MEMO_SEPARATOR = u"====";
+
+namespace {
+
+std::shared_ptr<Project> projectOf(const std::shared_ptr<Memoable>& owner) {
+    const auto* item = dynamic_cast<const DataItem*>(owner.get());
+    return item ? item->getProject() : nullptr;
+}
+
+std::shared_ptr<Memo> asMemo(const std::shared_ptr<Document>& document) {
+    return std::dynamic_pointer_cast<Memo>(document);
+}
+
+bool stackIsUndoing(const std::shared_ptr<Project>& project) {
+    const auto stack = CommandRegistry::findCommandStack(project).value_or(nullptr);
+    return stack && stack->getMode() == ExecMode::UNDO;
+}
+
+} // namespace
+
+// --- constructors ------------------------------------------------------------------------
+// Every constructor starts the command with a fresh restorable ranges list; the factories set
+// the project.
+
+DocumentCommand::DocumentCommand(EditMode mode)
+    : mode_(mode), restorableRanges_(std::make_shared<RestorableRanges>()) {}
+
+DocumentCommand::DocumentCommand(const std::shared_ptr<Document>& document, const kastr& value,
+                                 DocumentProperty property)
+    : DocumentCommand(EditMode::CHANGE) {
+    document_ = document;
+    property_ = property;
+    if (property == DocumentProperty::TITLE)
+        title_ = value;
+    else if (property == DocumentProperty::MEDIA)
+        mediaFile_ = value;
+}
+
+DocumentCommand::DocumentCommand(const std::shared_ptr<Document>& document, int32_t value,
+                                 DocumentProperty property)
+    : DocumentCommand(EditMode::CHANGE) {
+    document_ = document;
+    property_ = property;
+    if (property == DocumentProperty::TIME_OFFSET)
+        timeOffset_ = value;
+}
+
+DocumentCommand::DocumentCommand(const kastr& title, const kastr& text,
+                                 const std::vector<int>& paraStarts)
+    : DocumentCommand(EditMode::NEW) {
+    documentType_ = 1;
+    title_ = title;
+    text_ = text;
+    paraStarts_ = paraStarts;
+}
+
+DocumentCommand::DocumentCommand(const kastr& title, const kastr& text,
+                                 const std::vector<int>& paraStarts,
+                                 const std::shared_ptr<Memo>& sourceMemo)
+    : DocumentCommand(title, text, paraStarts) {
+    sourceMemo_ = sourceMemo;
+}
+
+DocumentCommand::DocumentCommand(const std::shared_ptr<Memoable>& owner, const kastr& text,
+                                 const std::vector<int>& paraStarts)
+    : DocumentCommand(EditMode::NEW) {
+    documentType_ = 2;
+    owner_ = owner;
+    text_ = text;
+    paraStarts_ = paraStarts;
+}
+
+DocumentCommand::DocumentCommand(const std::shared_ptr<Document>& document, const Range& range)
+    : DocumentCommand(EditMode::DELETE) {
+    document_ = document;
+    range_ = range;
+}
+
+DocumentCommand::DocumentCommand(const std::shared_ptr<Document>& document)
+    : DocumentCommand(EditMode::DELETE) {
+    document_ = document;
+}
+
+DocumentCommand::DocumentCommand(const std::shared_ptr<Document>& document, int position,
+                                 const kastr& text, const std::vector<int>& paraStarts, bool plain)
+    : DocumentCommand(EditMode::INSERT) {
+    document_ = document;
+    range_ = Range(position, static_cast<int>(text.size()));
+    position_ = position;
+    text_ = text;
+    paraStarts_ = paraStarts;
+    plain_ = plain;
+}
+
+DocumentCommand::DocumentCommand(const std::shared_ptr<Document>& document, int documentIndex)
+    : DocumentCommand(EditMode::INSERT) {
+    document_ = document;
+    documentIndex_ = documentIndex;
+}
+
+DocumentCommand::DocumentCommand(const std::shared_ptr<Document>& document, const Range& range,
+                                 ReplaceMode replaceMode)
+    : DocumentCommand(EditMode::REPLACE) {
+    document_ = document;
+    range_ = range;
+    replaceMode_ = replaceMode;
+    adjustDependents_ = false;
+}
+
+DocumentCommand::DocumentCommand(const std::shared_ptr<Document>& document, const Range& range,
+                                 ReplaceMode replaceMode, const kastr& format)
+    : DocumentCommand(document, range, replaceMode) {
+    timestampFormat_ = format;
+}
+
+DocumentCommand::DocumentCommand(const std::shared_ptr<Document>& document,
+                                 const std::shared_ptr<Document>& other)
+    : DocumentCommand(EditMode::MOVE) {
+    document_ = document;
+    otherDocument_ = other;
+    adjustDependents_ = false;
+}
+
+DocumentCommand::DocumentCommand(const std::shared_ptr<Memoable>& owner,
+                                 const std::shared_ptr<Memo>& first,
+                                 const std::shared_ptr<Memo>& second)
+    : DocumentCommand(EditMode::MERGE) {
+    owner_ = owner;
+    document_ = first;
+    otherDocument_ = second;
+    documentType_ = 2;
+}
+
+// --- lifecycle factories -------------------------------------------------------------------
+
+DocumentCommand* DocumentCommand::createNewTextCommand(const kastr& title,
+                                                       const std::shared_ptr<Project>& project) {
+    auto* command = new DocumentCommand(title, kastr(), {0});
+    command->setProject(project);
+    return command;
+}
+
+DocumentCommand* DocumentCommand::createNewTextCommand(const kastr& title, const kastr& text,
+                                                       const std::vector<int>& paraStarts,
+                                                       const std::shared_ptr<Memo>& sourceMemo,
+                                                       const std::shared_ptr<Project>& project) {
+    auto* command = new DocumentCommand(title, text, paraStarts, sourceMemo);
+    command->setProject(project);
+    return command;
+}
+
+// A memo without an owner that belongs to a project stays on the active project.
+DocumentCommand* DocumentCommand::createNewMemoCommand(const std::shared_ptr<Memoable>& owner,
+                                                       const kastr& text,
+                                                       const std::vector<int>& paraStarts) {
+    auto* command = new DocumentCommand(owner, text, paraStarts);
+    command->memoIndex_ = -1;
+    if (auto project = projectOf(owner))
+        command->setProject(project);
+    return command;
+}
+
+DocumentCommand* DocumentCommand::createNewMemoCommand(const std::shared_ptr<Memoable>& owner,
+                                                       int memoIndex) {
+    DocumentCommand* command = createNewMemoCommand(owner, kastr(), {0});
+    command->memoIndex_ = memoIndex;
+    return command;
+}
+
+DocumentCommand* DocumentCommand::createNewImpulsCommand(const std::shared_ptr<Memoable>& owner,
+                                                         const kastr& text,
+                                                         const std::vector<int>& paraStarts) {
+    DocumentCommand* command = createNewMemoCommand(owner, text, paraStarts);
+    command->documentType_ = 3;
+    return command;
+}
+
+DocumentCommand* DocumentCommand::createNewImpulsCommand(const std::shared_ptr<Memoable>& owner) {
+    return createNewImpulsCommand(owner, kastr(), {0});
+}
+
+DocumentCommand*
+DocumentCommand::createRegisterDocumentCommand(const std::shared_ptr<Document>& document,
+                                               const std::shared_ptr<Project>& project) {
+    auto* command = new DocumentCommand(document, -1);
+    if (auto memo = asMemo(document)) {
+        if (auto owner = memo->getOwner().lock())
+            command->memoIndex_ = owner->indexOfMemo(memo.get());
+    }
+    command->setProject(project);
+    return command;
+}
+
+DocumentCommand*
+DocumentCommand::createInsertDocumentCommand(const std::shared_ptr<Document>& document,
+                                             int documentIndex,
+                                             const std::shared_ptr<Project>& project) {
+    auto* command = new DocumentCommand(document, documentIndex);
+    command->setProject(project);
+    return command;
+}
+
+DocumentCommand*
+DocumentCommand::createDeleteDocumentCommand(const std::shared_ptr<Document>& document) {
+    auto* command = new DocumentCommand(document);
+    if (document)
+        command->setProject(document->getProject());
+    return command;
+}
+
+DocumentCommand* DocumentCommand::createMoveCommand(const std::shared_ptr<Document>& document,
+                                                    const std::shared_ptr<Document>& other) {
+    auto* command = new DocumentCommand(document, other);
+    if (document)
+        command->setProject(document->getProject());
+    return command;
+}
+
+DocumentCommand* DocumentCommand::createSetTitleCommand(const std::shared_ptr<Document>& text,
+                                                        const kastr& title) {
+    auto* command = new DocumentCommand(text, title, DocumentProperty::TITLE);
+    if (text)
+        command->setProject(text->getProject());
+    return command;
+}
+
+DocumentCommand* DocumentCommand::createSetMediaCommand(const std::shared_ptr<Document>& text,
+                                                        const kastr& mediaFile) {
+    auto* command = new DocumentCommand(text, mediaFile, DocumentProperty::MEDIA);
+    if (text)
+        command->setProject(text->getProject());
+    return command;
+}
+
+DocumentCommand* DocumentCommand::createSetTimeOffsetCommand(const std::shared_ptr<Document>& text,
+                                                             int32_t timeOffset) {
+    auto* command = new DocumentCommand(text, timeOffset, DocumentProperty::TIME_OFFSET);
+    if (text)
+        command->setProject(text->getProject());
+    return command;
+}
+
+DocumentCommand* DocumentCommand::createMergeMemoCommand(const std::shared_ptr<Memoable>& owner,
+                                                         const std::shared_ptr<Memo>& first,
+                                                         const std::shared_ptr<Memo>& second) {
+    auto* command = new DocumentCommand(owner, first, second);
+    if (auto project = projectOf(owner))
+        command->setProject(project);
+    return command;
+}
+
+DocumentCommand* DocumentCommand::createMergeImpulsCommand(const std::shared_ptr<Memoable>& owner,
+                                                           const std::shared_ptr<Memo>& first,
+                                                           const std::shared_ptr<Memo>& second) {
+    DocumentCommand* command = createMergeMemoCommand(owner, first, second);
+    command->documentType_ = 3;
+    return command;
+}
+
+// --- dispatch ------------------------------------------------------------------------------
+
+Command* DocumentCommand::empty() const {
+    return new EmptyCommand(getProject());
+}
+
+Command* DocumentCommand::doStuff() {
+    const bool wholeDocument = range_ == Range::NULL_RANGE;
+    switch (mode_) {
+    case EditMode::NEW:
+        if (documentType_ >= 1 && documentType_ <= 3)
+            return doCreate();
+        return empty();
+    case EditMode::RESTORE:
+        return registerCreated();
+    case EditMode::CHANGE:
+        switch (property_) {
+        case DocumentProperty::TITLE:
+            return doChangeTitle();
+        case DocumentProperty::MEDIA:
+            return doChangeMedia();
+        case DocumentProperty::TIME_OFFSET:
+            return doChangeTimeOffset();
+        default:
+            return empty();
+        }
+    case EditMode::INSERT:
+        return wholeDocument ? doInsertDocument() : doInsertContent();
+    case EditMode::DELETE:
+        return wholeDocument ? doRemoveDocument() : doRemoveContent();
+    case EditMode::REPLACE: {
+        auto text = std::dynamic_pointer_cast<Text>(document_);
+        if (replaceMode_ != REPLACE_TIMESTAMPS || !text)
+            return empty();
+        doFindAndReplaceTimeStamps(text, range_, timestampFormat_);
+        return empty();
+    }
+    case EditMode::MOVE:
+        return doMove();
+    case EditMode::MERGE:
+        if (documentType_ == 2)
+            return doMergeMemo();
+        if (documentType_ == 3)
+            return doMergeImpuls();
+        return empty();
+    default:
+        return empty();
+    }
+}
+
+// --- creating and registering --------------------------------------------------------------
+
+Command* DocumentCommand::doCreate() {
+    switch (documentType_) {
+    case 1:
+        doCreateText();
+        break;
+    case 2:
+        doCreateMemo();
+        break;
+    default:
+        doCreateImpuls();
+        break;
+    }
+    return registerCreated();
+}
+
+Command* DocumentCommand::doCreateText() {
+    if (sourceMemo_)
+        document_ =
+            DocumentRegistry::createText(title_, text_, paraStarts_, sourceMemo_, getProject());
+    else
+        document_ = DocumentRegistry::createText(title_, text_, paraStarts_, getProject());
+    return nullptr;
+}
+
+Command* DocumentCommand::doCreateMemo() {
+    document_ = DocumentRegistry::createMemo(owner_, text_, paraStarts_);
+    return nullptr;
+}
+
+Command* DocumentCommand::doCreateImpuls() {
+    document_ = DocumentRegistry::createImpuls(owner_, text_, paraStarts_);
+    return nullptr;
+}
+
+// The undo of a creation is the deletion that the nested registration records; redo comes back
+// here in RESTORE mode and registers the same object with the same owner and memo index.
+Command* DocumentCommand::registerCreated() {
+    DocumentCommand* registration = createRegisterDocumentCommand(document_, getProject());
+    registration->restorableRanges_ = restorableRanges_;
+    if (asMemo(document_)) {
+        registration->previousOwner_ = owner_;
+        registration->memoIndex_ = memoIndex_;
+    }
+    registration->execute();
+    mode_ = EditMode::RESTORE;
+    return empty();
+}
+
+Command* DocumentCommand::doInsertDocument() const {
+    if (auto memo = asMemo(document_)) {
+        std::shared_ptr<Memoable> owner = previousOwner_ ? previousOwner_ : memo->getOwner().lock();
+        if (owner)
+            MemoOwnershipCommand::moveMemo(memo, owner, memoIndex_);
+    }
+    DocumentCommand* inverse = createDeleteDocumentCommand(document_);
+    inverse->restorableRanges_ = restorableRanges_;
+    inverse->setProject(getProject());
+    DocumentRegistry::insert(document_, documentIndex_, getProject(), true);
+    restoreAIImpulseMetaInfoRanges();
+    return inverse;
+}
+
+DocumentCommand::RestorableRanges DocumentCommand::collectAIImpulseMetaInfoRangesToRestore() const {
+    RestorableRanges ranges;
+    if (!document_ || !document_->matchesExactType(DataItemType::AIImpuls))
+        return ranges;
+    return PassageRegistry::getMetaInfoRanges(document_.get(), [](const MetaInfoRange& range) {
+        const auto& info = range.getMetaInfo();
+        return info && (info->matchesExactType(MetaInfoType::AIMetaInfo) ||
+                        info->matchesExactType(MetaInfoType::AIStatusMetaInfo));
+    });
+}
+
+void DocumentCommand::restoreAIImpulseMetaInfoRanges() const {
+    for (const auto& range : *restorableRanges_) {
+        if (range && !PassageRegistry::isPassageRegisteredAndRelevant(range.get()))
+            PassageRegistry::insert(range, true);
+    }
+}
+
+// --- deleting ------------------------------------------------------------------------------
+
+Command* DocumentCommand::doRemoveDocument() {
+    if (!document_)
+        return empty();
+    // While a creation is undone the inverses of the nested deletions below are dropped, so
+    // the ranges the AI assistant added outside undo are kept here for the redo.
+    if (stackIsUndoing(getProject()))
+        *restorableRanges_ = collectAIImpulseMetaInfoRangesToRestore();
+
+    if (auto text = asText()) {
+        // Each deletion takes the first memo, so each records index 0 and undo, running the
+        // inverses in reverse order, rebuilds the list in its former order.
+        for (const auto& memo : text->getMemos())
+            createDeleteDocumentCommand(memo)->execute();
+    } else if (auto memo = asMemo(document_)) {
+        if (auto owner = memo->getOwner().lock()) {
+            previousOwner_ = owner;
+            memoIndex_ = owner->indexOfMemo(memo.get());
+            MemoOwnershipCommand::moveMemo(memo, nullptr, -1);
+        }
+    }
+
+    deletePassages();
+
+    DocumentCommand* inverse = createInsertDocumentCommand(
+        document_, DocumentRegistry::getIndex(document_.get()), getProject());
+    inverse->previousOwner_ = previousOwner_;
+    inverse->memoIndex_ = memoIndex_;
+    inverse->restorableRanges_ = restorableRanges_;
+    DocumentRegistry::remove(document_);
+    return inverse;
+}
+
+void DocumentCommand::deletePassages() {}
+
+// --- moving and changing -------------------------------------------------------------------
+
+Command* DocumentCommand::doMove() {
+    const std::shared_ptr<Document> successor = DocumentRegistry::getSuccessor(document_.get());
+    DocumentRegistry::moveBefore(document_, otherDocument_);
+    DocumentCommand* inverse = createMoveCommand(document_, successor);
+    inverse->setProject(getProject());
+    return inverse;
+}
+
+Command* DocumentCommand::doChangeTitle() {
+    auto text = asText();
+    if (!text)
+        return empty();
+    DocumentCommand* inverse = createSetTitleCommand(document_, text->getTitle());
+    inverse->setProject(getProject());
+    text->setTitle(title_);
+    DocumentRegistry::updateNotification(DocumentChangeEvent(
+        document_.get(), Range::NULL_RANGE, EditMode::CHANGE, DocumentProperty::TITLE));
+    return inverse;
+}
+
+Command* DocumentCommand::doChangeMedia() {
+    auto text = asText();
+    if (!text)
+        return empty();
+    DocumentCommand* inverse = createSetMediaCommand(document_, text->getMediaFile());
+    inverse->setProject(getProject());
+    text->setMediaFile(mediaFile_);
+    DocumentRegistry::updateNotification(DocumentChangeEvent(
+        document_.get(), Range::NULL_RANGE, EditMode::CHANGE, DocumentProperty::MEDIA));
+    return inverse;
+}
+
+Command* DocumentCommand::doChangeTimeOffset() {
+    auto text = asText();
+    if (!text)
+        return empty();
+    DocumentCommand* inverse = createSetTimeOffsetCommand(document_, text->getTimeOffset());
+    inverse->setProject(getProject());
+    text->setTimeOffset(timeOffset_);
+    DocumentRegistry::updateNotification(DocumentChangeEvent(
+        document_.get(), Range::NULL_RANGE, EditMode::CHANGE, DocumentProperty::TIME_OFFSET));
+    return inverse;
+}
+
+// --- merging -------------------------------------------------------------------------------
+
+Command* DocumentCommand::doMergeMemo() {
+    return doMerge(false);
+}
+
+Command* DocumentCommand::doMergeImpuls() {
+    return doMerge(true);
+}
+
+// The merged memo is new: undo deletes it through the deletion its creation recorded, and the
+// two given memos are left to the caller.
+Command* DocumentCommand::doMerge(bool impulses) {
+    std::shared_ptr<Memo> first = asMemo(document_);
+    std::shared_ptr<Memo> second = asMemo(otherDocument_);
+    if (impulses) {
+        first = std::dynamic_pointer_cast<AIImpuls>(first);
+        second = std::dynamic_pointer_cast<AIImpuls>(second);
+    }
+    if (!first && !second)
+        return empty();
+
+    DocumentCommand* creation =
+        impulses ? createNewImpulsCommand(owner_) : createNewMemoCommand(owner_, -1);
+    creation->execute();
+    std::shared_ptr<Memo> target = asMemo(DocumentRegistry::getRecent());
+    if (impulses)
+        target = std::dynamic_pointer_cast<AIImpuls>(target);
+    if (!target)
+        return empty();
+
+    if (first)
+        target->appendDocument(*first);
+    if (second) {
+        if (first && !first->isEmpty() && !second->isEmpty())
+            target->appendParagraph(MEMO_SEPARATOR);
+        target->appendParagraph(kastr());
+        target->appendDocument(*second);
+    }
+    return empty();
+}

@@ -1,0 +1,243 @@
+#pragma once
+
+#include "commands/Command.h"
+#include "data/DocumentProperty.h"
+#include "data/EditMode.h"
+#include "utils/Range.h"
+#include "utils/kastr.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+class Document;
+class Memo;
+class Memoable;
+class MetaInfoRange;
+class Text;
+
+/// The one command for everything done to a document as a whole or to its text.
+///
+/// Lifecycle: creating a text, memo or AI impulse (`NEW`, which switches to `RESTORE` after its
+/// first run so that redo registers the very same object again), registering or inserting a
+/// document into its project, deleting it with its memos and passages in one undo step,
+/// moving it in the project's list, changing a text's title, media file or time offset, and
+/// merging two memos or AI impulses of one owner into a new one.
+///
+/// Content: inserting text, removing a range of text and turning written timestamps into
+/// timestamp markers; these adjust styles, passages, speaker ranges and timestamps through
+/// nested commands unless adjust dependents is off (the inverses).
+///
+/// Refusals are silent: a command that does not apply changes nothing and returns an
+/// `EmptyCommand`. GUI thread only.
+class DocumentCommand : public Command {
+public:
+    /// What a `REPLACE` command replaces; only written timestamps exist.
+    enum ReplaceMode : int { REPLACE_TIMESTAMPS = 0 };
+
+    /// The paragraph put between the contents of two merged memos.
+    static const kastr MEMO_SEPARATOR;
+
+    using RestorableRanges = std::vector<std::shared_ptr<MetaInfoRange>>;
+    /// Answers to the timestamp question by recognised format, shared by the commands of one
+    /// import so each format is asked about at most once.
+    using TimestampContext = std::map<kastr, bool>;
+
+    // --- lifecycle factories -------------------------------------------------------------
+
+    /// A new empty text in the project; the registry makes the title unique among its texts.
+    static DocumentCommand* createNewTextCommand(const kastr& title,
+                                                 const std::shared_ptr<Project>& project);
+    /// A new text with content; a non-null memo is handed to the new text.
+    static DocumentCommand* createNewTextCommand(const kastr& title, const kastr& text,
+                                                 const std::vector<int>& paraStarts,
+                                                 const std::shared_ptr<Memo>& sourceMemo,
+                                                 const std::shared_ptr<Project>& project);
+    static DocumentCommand* createNewMemoCommand(const std::shared_ptr<Memoable>& owner,
+                                                 const kastr& text,
+                                                 const std::vector<int>& paraStarts);
+    /// An empty memo put at the index of the owner's memo list (-1 appends).
+    static DocumentCommand* createNewMemoCommand(const std::shared_ptr<Memoable>& owner,
+                                                 int memoIndex);
+    static DocumentCommand* createNewImpulsCommand(const std::shared_ptr<Memoable>& owner,
+                                                   const kastr& text,
+                                                   const std::vector<int>& paraStarts);
+    static DocumentCommand* createNewImpulsCommand(const std::shared_ptr<Memoable>& owner);
+    /// Lists the document at the end of the project's documents; a memo goes back to its
+    /// owner at the place it holds there.
+    static DocumentCommand* createRegisterDocumentCommand(const std::shared_ptr<Document>& document,
+                                                          const std::shared_ptr<Project>& project);
+    /// Lists the document at the index of the project's documents (-1 appends).
+    static DocumentCommand* createInsertDocumentCommand(const std::shared_ptr<Document>& document,
+                                                        int documentIndex,
+                                                        const std::shared_ptr<Project>& project);
+    /// Deletes the document with its memos, codings, comments and meta-information ranges.
+    static DocumentCommand* createDeleteDocumentCommand(const std::shared_ptr<Document>& document);
+    /// Moves the document before the other one (null: to the end of the list).
+    static DocumentCommand* createMoveCommand(const std::shared_ptr<Document>& document,
+                                              const std::shared_ptr<Document>& other);
+    static DocumentCommand* createSetTitleCommand(const std::shared_ptr<Document>& text,
+                                                  const kastr& title);
+    static DocumentCommand* createSetMediaCommand(const std::shared_ptr<Document>& text,
+                                                  const kastr& mediaFile);
+    static DocumentCommand* createSetTimeOffsetCommand(const std::shared_ptr<Document>& text,
+                                                       int32_t timeOffset);
+    /// A new memo of the owner holding first's paragraphs, "====" and second's paragraphs
+    /// (see `doMergeMemo`); the two memos stay as they are.
+    static DocumentCommand* createMergeMemoCommand(const std::shared_ptr<Memoable>& owner,
+                                                   const std::shared_ptr<Memo>& first,
+                                                   const std::shared_ptr<Memo>& second);
+    static DocumentCommand* createMergeImpulsCommand(const std::shared_ptr<Memoable>& owner,
+                                                     const std::shared_ptr<Memo>& first,
+                                                     const std::shared_ptr<Memo>& second);
+
+    // --- content factories (the project is the document's) -----------------------------------
+
+    /// Inserts the text at the position; the paragraph starts are relative to the position.
+    /// The new text takes over the styles around it.
+    static DocumentCommand* createInsertTextCommand(const std::shared_ptr<Document>& document,
+                                                    int position, const kastr& text,
+                                                    const std::vector<int>& paraStarts);
+    /// As `createInsertTextCommand`, but the new text gets no style.
+    static DocumentCommand* createInsertPlainTextCommand(const std::shared_ptr<Document>& document,
+                                                         int position, const kastr& text,
+                                                         const std::vector<int>& paraStarts);
+    /// U+2029 at the position, a paragraph starting after it.
+    static DocumentCommand* createInsertLineBreakCommand(const std::shared_ptr<Document>& document,
+                                                         int position);
+    static DocumentCommand*
+    createInsertPlainLineBreakCommand(const std::shared_ptr<Document>& document, int position);
+    /// One blank at the position.
+    static DocumentCommand* createWhiteSpaceCommand(const std::shared_ptr<Document>& document,
+                                                    int position);
+    static DocumentCommand* createPlainWhiteSpaceCommand(const std::shared_ptr<Document>& document,
+                                                         int position);
+    /// Removes the range from the content; a negative start with a length of 0 or more is
+    /// moved to 0 (the length stays). `Range::NULL_RANGE` would delete the document itself.
+    static DocumentCommand* createDeleteContentCommand(const std::shared_ptr<Document>& document,
+                                                       Range range);
+
+    // --- written timestamps -------------------------------------------------------------------
+
+    /// Finds the written timestamps in the range (`Range::NULL_RANGE`: the whole content),
+    /// detects their format, asks the user and replaces them by timestamp markers. Nothing
+    /// happens for a document that is not a text.
+    static DocumentCommand*
+    createFindAndReplaceTimestampsCommand(const std::shared_ptr<Document>& document,
+                                          const Range& range);
+    /// The same with the format given: neither detects nor asks.
+    static DocumentCommand*
+    createReplaceTimestampsCommand(const std::shared_ptr<Document>& document, const Range& range,
+                                   const kastr& format);
+    /// The map in which answers are looked up and remembered (null: ask every time).
+    void setTimestampContext(const std::shared_ptr<TimestampContext>& context) {
+        timestampContext_ = context;
+    }
+
+    /// The inverse of a content removal, built before the removal: re-inserts the removed text
+    /// and paragraph starts without adjusting dependents.
+    DocumentCommand* createUndoRemoveContentCommand() const;
+
+    /// Asks whether written timestamps in the format shall be replaced, unless the user
+    /// silenced the question ("do not ask again"), whose remembered answer then counts.
+    bool askForReplace(const kastr& format) const;
+
+    Command* doStuff() override;
+
+    // --- inspection ----------------------------------------------------------------------
+
+    EditMode getMode() const { return mode_; }
+    const std::shared_ptr<Document>& getDocument() const { return document_; }
+    const std::shared_ptr<Document>& getOtherDocument() const { return otherDocument_; }
+    const Range& getRange() const { return range_; }
+    int getDocumentIndex() const { return documentIndex_; }
+    int getMemoIndex() const { return memoIndex_; }
+    const std::shared_ptr<Memoable>& getPreviousOwner() const { return previousOwner_; }
+    bool getAdjustDependents() const { return adjustDependents_; }
+    void setAdjustDependents(bool adjust) { adjustDependents_ = adjust; }
+    bool isPlain() const { return plain_; }
+    const kastr& getTimestampFormat() const { return timestampFormat_; }
+    const std::shared_ptr<RestorableRanges>& getRestorableRanges() const {
+        return restorableRanges_;
+    }
+
+private:
+    explicit DocumentCommand(EditMode mode);
+    DocumentCommand(const std::shared_ptr<Document>& document, const kastr& value,
+                    DocumentProperty property);
+    DocumentCommand(const std::shared_ptr<Document>& document, int32_t value,
+                    DocumentProperty property);
+    DocumentCommand(const kastr& title, const kastr& text, const std::vector<int>& paraStarts);
+    DocumentCommand(const kastr& title, const kastr& text, const std::vector<int>& paraStarts,
+                    const std::shared_ptr<Memo>& sourceMemo);
+    DocumentCommand(const std::shared_ptr<Memoable>& owner, const kastr& text,
+                    const std::vector<int>& paraStarts);
+    DocumentCommand(const std::shared_ptr<Document>& document, const Range& range);
+    explicit DocumentCommand(const std::shared_ptr<Document>& document);
+    DocumentCommand(const std::shared_ptr<Document>& document, int position, const kastr& text,
+                    const std::vector<int>& paraStarts, bool plain);
+    DocumentCommand(const std::shared_ptr<Document>& document, int documentIndex);
+    DocumentCommand(const std::shared_ptr<Document>& document, const Range& range,
+                    ReplaceMode replaceMode);
+    DocumentCommand(const std::shared_ptr<Document>& document, const Range& range,
+                    ReplaceMode replaceMode, const kastr& format);
+    DocumentCommand(const std::shared_ptr<Document>& document,
+                    const std::shared_ptr<Document>& other);
+    DocumentCommand(const std::shared_ptr<Memoable>& owner, const std::shared_ptr<Memo>& first,
+                    const std::shared_ptr<Memo>& second);
+
+    Command* empty() const;
+
+    // Lifecycle (DocumentCommand.cpp).
+    Command* doCreate();
+    Command* registerCreated();
+    Command* doCreateText();
+    Command* doCreateMemo();
+    Command* doCreateImpuls();
+    Command* doInsertDocument() const;
+    Command* doRemoveDocument();
+    Command* doMove();
+    Command* doChangeTitle();
+    Command* doChangeMedia();
+    Command* doChangeTimeOffset();
+    Command* doMergeMemo();
+    Command* doMergeImpuls();
+    Command* doMerge(bool impulses);
+    RestorableRanges collectAIImpulseMetaInfoRangesToRestore() const;
+    void restoreAIImpulseMetaInfoRanges() const;
+
+    void deletePassages();
+
+    // Content (DocumentContentCommand.cpp).
+    /// The text behind the document when it is one (doc type 1), else null.
+    std::shared_ptr<Text> asText() const;
+    Command* doInsertContent();
+    Command* doRemoveContent();
+    void doFindAndReplaceTimeStamps(const std::shared_ptr<Text>& text, const Range& range,
+                                    kastr format);
+
+    std::shared_ptr<Document> document_;
+    std::shared_ptr<Document> otherDocument_;
+    Range range_ = Range::NULL_RANGE;
+    std::shared_ptr<Memoable> owner_;
+    std::shared_ptr<Memoable> previousOwner_;
+    std::shared_ptr<Memo> sourceMemo_;
+    int documentType_ = 0;
+    DocumentProperty property_ = DocumentProperty::CONTENT;
+    kastr title_;
+    kastr mediaFile_;
+    int32_t timeOffset_ = 0;
+    kastr text_;
+    int position_ = 0;
+    int documentIndex_ = -1;
+    int memoIndex_ = -1;
+    std::vector<int> paraStarts_;
+    EditMode mode_;
+    ReplaceMode replaceMode_ = REPLACE_TIMESTAMPS;
+    bool adjustDependents_ = true;
+    kastr timestampFormat_;
+    std::shared_ptr<TimestampContext> timestampContext_;
+    std::shared_ptr<RestorableRanges> restorableRanges_;
+    bool plain_ = false;
+};

@@ -1,0 +1,279 @@
+#include "DocumentTestSupport.h"
+
+#include "commands/DocumentCommand.h"
+#include "common/wx_log_capture.h"
+#include "data/MetaInfo.h"
+#include "data/MetaInfoRange.h"
+#include "data/MetaInfoRegistry.h"
+
+using namespace cmdtest;
+
+namespace {
+
+constexpr char16_t PAR = u'\u2029';
+
+class DocumentCommandTest : public DocumentFixture {
+protected:
+    ModelEvents events;
+};
+
+TEST_F(DocumentCommandTest, NewTextGetsAFreeTitleAndRedoBringsBackTheSameObject) {
+    auto t = listedText(u"T");
+    auto t1 = listedText(u"T_1");
+
+    auto* command = DocumentCommand::createNewTextCommand(u"T", project);
+    command->execute();
+    auto created = std::dynamic_pointer_cast<Text>(command->getDocument());
+    ASSERT_TRUE(created);
+    EXPECT_EQ(created->getTitle(), u"T_2");
+    EXPECT_EQ(raw(documents()), (std::vector<Document*>{t.get(), t1.get(), created.get()}));
+    EXPECT_EQ(command->getMode(), EditMode::RESTORE);
+    EXPECT_EQ(events.created, (std::vector<Document*>{created.get()}));
+
+    CommandRegistry::undo(project);
+    EXPECT_EQ(raw(documents()), (std::vector<Document*>{t.get(), t1.get()}));
+    EXPECT_EQ(events.deleted.size(), 1u);
+
+    CommandRegistry::redo(project);
+    ASSERT_EQ(documents().size(), 3u);
+    EXPECT_EQ(documents()[2], std::shared_ptr<Document>(created));
+    EXPECT_EQ(created->getTitle(), u"T_2");
+
+    // A second round trip still works from the restored state.
+    CommandRegistry::undo(project);
+    CommandRegistry::redo(project);
+    EXPECT_EQ(documents().back().get(), created.get());
+}
+
+TEST_F(DocumentCommandTest, NewMemoAtIndexZeroIsFirstAgainAfterRedo) {
+    auto c = code(u"C");
+    auto old = listedMemo(c, u"old");
+
+    auto* command = DocumentCommand::createNewMemoCommand(c, 0);
+    EXPECT_EQ(command->getProject(), project);
+    command->execute();
+    auto memo = std::dynamic_pointer_cast<Memo>(command->getDocument());
+    ASSERT_TRUE(memo);
+    EXPECT_EQ(memosOf(*c), (std::vector<Memo*>{memo.get(), old.get()}));
+    EXPECT_EQ(memo->getOwner().lock(), std::static_pointer_cast<Memoable>(c));
+    EXPECT_EQ(indexOf(memo), 1);
+
+    CommandRegistry::undo(project);
+    EXPECT_EQ(memosOf(*c), (std::vector<Memo*>{old.get()}));
+    EXPECT_EQ(indexOf(memo), -1);
+
+    CommandRegistry::redo(project);
+    EXPECT_EQ(memosOf(*c), (std::vector<Memo*>{memo.get(), old.get()}));
+    EXPECT_EQ(indexOf(memo), 1);
+}
+
+TEST_F(DocumentCommandTest, NewMemoWithContentAndImpulsKinds) {
+    auto text = listedText(u"T");
+    auto* memoCommand =
+        DocumentCommand::createNewMemoCommand(text, kastr(u"a") + PAR + u"b", {0, 2});
+    memoCommand->execute();
+    auto* impulsCommand = DocumentCommand::createNewImpulsCommand(text);
+    impulsCommand->execute();
+
+    const auto& memo = memoCommand->getDocument();
+    EXPECT_EQ(memo->getContent(), kastr(u"a") + PAR + u"b");
+    EXPECT_EQ(memo->getParaStarts(), (std::vector<int>{0, 2}));
+    EXPECT_FALSE(memo->matchesExactType(DataItemType::AIImpuls));
+    EXPECT_TRUE(impulsCommand->getDocument()->matchesExactType(DataItemType::AIImpuls));
+    EXPECT_EQ(text->getMemoCount(), 2);
+}
+
+TEST_F(DocumentCommandTest, RegisterAndInsertPutTheDocumentInPlaceOnce) {
+    auto a = listedText(u"A");
+    auto b = listedText(u"B");
+    auto loose = DocumentRegistry::createText(u"L", project);
+
+    DocumentCommand::createInsertDocumentCommand(loose, DocumentRegistry::getIndex(b.get()),
+                                                 project)
+        ->execute();
+    EXPECT_EQ(raw(documents()), (std::vector<Document*>{a.get(), loose.get(), b.get()}));
+    EXPECT_EQ(events.created.size(), 1u);
+
+    // Already listed: stays where it is, no second notice, still a deletion as inverse.
+    events.clear();
+    DocumentCommand::createRegisterDocumentCommand(loose, project)->execute();
+    EXPECT_EQ(raw(documents()), (std::vector<Document*>{a.get(), loose.get(), b.get()}));
+    EXPECT_TRUE(events.created.empty());
+    auto* inverse = dynamic_cast<DocumentCommand*>(stack()->getUndoList().back().second);
+    ASSERT_NE(inverse, nullptr);
+    EXPECT_EQ(inverse->getMode(), EditMode::DELETE);
+
+    // A memo registered on its own goes back to its owner at its recorded place.
+    auto c = code(u"C");
+    auto m1 = listedMemo(c, u"1");
+    auto m2 = listedMemo(c, u"2");
+    auto* registration = DocumentCommand::createRegisterDocumentCommand(m2, project);
+    EXPECT_EQ(registration->getMemoIndex(), 1);
+    delete registration;
+}
+
+TEST_F(DocumentCommandTest, DeletingASecondMemoPutsItBackSecond) {
+    auto text = listedText(u"T");
+    auto m1 = listedMemo(text, u"1");
+    auto m2 = listedMemo(text, u"2");
+    auto m3 = listedMemo(text, u"3");
+    const int index = DocumentRegistry::getIndex(m2.get());
+
+    DocumentCommand::createDeleteDocumentCommand(m2)->execute();
+    EXPECT_EQ(memosOf(*text), (std::vector<Memo*>{m1.get(), m3.get()}));
+    EXPECT_EQ(DocumentRegistry::getIndex(m2.get()), -1);
+    EXPECT_TRUE(m2->getOwner().expired());
+
+    CommandRegistry::undo(project);
+    EXPECT_EQ(memosOf(*text), (std::vector<Memo*>{m1.get(), m2.get(), m3.get()}));
+    EXPECT_EQ(DocumentRegistry::getIndex(m2.get()), index);
+    EXPECT_EQ(m2->getOwner().lock(), std::static_pointer_cast<Memoable>(text));
+
+    CommandRegistry::redo(project);
+    EXPECT_EQ(memosOf(*text), (std::vector<Memo*>{m1.get(), m3.get()}));
+}
+
+TEST_F(DocumentCommandTest, DeletingATextTakesItsMemosAlongInOneStep) {
+    auto before = listedText(u"before");
+    auto text = listedText(u"T", u"some text");
+    auto after = listedText(u"after");
+    auto m1 = listedMemo(text, u"first");
+    auto m2 = listedMemo(text, u"second");
+    const auto all = raw(documents());
+
+    DocumentCommand::createDeleteDocumentCommand(text)->execute();
+    EXPECT_EQ(raw(documents()), (std::vector<Document*>{before.get(), after.get()}));
+    EXPECT_TRUE(text->getMemos().empty());
+
+    CommandRegistry::undo(project);
+    EXPECT_FALSE(CommandRegistry::canUndo(project));
+    EXPECT_EQ(raw(documents()), all);
+    EXPECT_EQ(memosOf(*text), (std::vector<Memo*>{m1.get(), m2.get()}));
+    EXPECT_EQ(m1->getOwner().lock(), std::static_pointer_cast<Memoable>(text));
+
+    CommandRegistry::redo(project);
+    EXPECT_EQ(raw(documents()), (std::vector<Document*>{before.get(), after.get()}));
+}
+
+TEST_F(DocumentCommandTest, MovingTheLastBeforeTheFirstAndBack) {
+    auto a = listedText(u"A");
+    auto b = listedText(u"B");
+    auto c = listedText(u"C");
+    DocumentCommand::createMoveCommand(c, a)->execute();
+    EXPECT_EQ(raw(documents()), (std::vector<Document*>{c.get(), a.get(), b.get()}));
+    EXPECT_EQ(events.moved.size(), 1u);
+    CommandRegistry::undo(project);
+    EXPECT_EQ(raw(documents()), (std::vector<Document*>{a.get(), b.get(), c.get()}));
+    DocumentCommand::createMoveCommand(a, nullptr)->execute();
+    EXPECT_EQ(raw(documents()), (std::vector<Document*>{b.get(), c.get(), a.get()}));
+    CommandRegistry::undo(project);
+    EXPECT_EQ(raw(documents()), (std::vector<Document*>{a.get(), b.get(), c.get()}));
+}
+
+TEST_F(DocumentCommandTest, MovingAnUnregisteredDocumentLogsAndChangesNothing) {
+    auto a = listedText(u"A");
+    auto b = listedText(u"B");
+    auto loose = DocumentRegistry::createText(u"L", project);
+    katest::WxLogCapture log;
+
+    DocumentCommand::createMoveCommand(loose, a)->execute();
+    EXPECT_EQ(log.count("DocumentRegistry::moveBefore: document not in registry"), 1);
+    EXPECT_EQ(raw(documents()), (std::vector<Document*>{a.get(), b.get()}));
+    EXPECT_TRUE(events.moved.empty());
+
+    CommandRegistry::undo(project);
+    EXPECT_EQ(log.count("DocumentRegistry::moveBefore: document not in registry"), 2);
+    EXPECT_EQ(raw(documents()), (std::vector<Document*>{a.get(), b.get()}));
+    EXPECT_TRUE(events.moved.empty());
+}
+
+TEST_F(DocumentCommandTest, PropertyChangesSendOneEventEachAndUndoRestores) {
+    auto text = listedText(u"T");
+    text->setMediaFile(u"/m/old.mp3");
+    text->setTimeOffset(500);
+    struct Case {
+        const char* name;
+        std::function<DocumentCommand*()> make;
+        DocumentProperty property;
+        std::function<bool()> isNew;
+        std::function<bool()> isOld;
+    };
+    const Case cases[] = {
+        {"title", [&] { return DocumentCommand::createSetTitleCommand(text, u"New"); },
+         DocumentProperty::TITLE, [&] { return text->getTitle() == u"New"; },
+         [&] { return text->getTitle() == u"T"; }},
+        {"media", [&] { return DocumentCommand::createSetMediaCommand(text, u"/m/new.wav"); },
+         DocumentProperty::MEDIA, [&] { return text->getMediaFile() == u"/m/new.wav"; },
+         [&] { return text->getMediaFile() == u"/m/old.mp3"; }},
+        {"offset", [&] { return DocumentCommand::createSetTimeOffsetCommand(text, -250); },
+         DocumentProperty::TIME_OFFSET, [&] { return text->getTimeOffset() == -250; },
+         [&] { return text->getTimeOffset() == 500; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        events.clear();
+        c.make()->execute();
+        EXPECT_TRUE(c.isNew());
+        ASSERT_EQ(events.updates.size(), 1u);
+        EXPECT_EQ(events.updates[0].document, text.get());
+        EXPECT_EQ(events.updates[0].mode, EditMode::CHANGE);
+        EXPECT_EQ(events.updates[0].property, c.property);
+        CommandRegistry::undo(project);
+        EXPECT_TRUE(c.isOld());
+        ASSERT_EQ(events.updates.size(), 2u);
+        EXPECT_EQ(events.updates[1].property, c.property);
+        CommandRegistry::redo(project);
+        EXPECT_TRUE(c.isNew());
+        CommandRegistry::undo(project);
+    }
+
+    // Not a text: nothing changes, nothing is sent.
+    auto memo = listedMemo(text, u"m");
+    events.clear();
+    DocumentCommand::createSetTitleCommand(memo, u"X")->execute();
+    EXPECT_TRUE(events.updates.empty());
+    EXPECT_NE(dynamic_cast<EmptyCommand*>(stack()->getUndoList().back().second), nullptr);
+}
+
+TEST_F(DocumentCommandTest, MergingMemosGivesTheSeparatedLayoutAndOneUndoRemovesIt) {
+    auto c = code(u"C");
+    const kastr aText = kastr(u"a1") + PAR + u"a2";
+    const kastr bText = kastr(u"b1") + PAR + u"b2";
+    auto a = listedMemo(c, aText);
+    auto b = listedMemo(c, bText);
+    auto empty = listedMemo(c, u"");
+    const auto docsBefore = raw(documents());
+
+    struct Case {
+        const char* name;
+        std::shared_ptr<Memo> first, second;
+        kastr expected;
+    };
+    const Case cases[] = {
+        {"both", a, b, aText + PAR + u"====" + PAR + bText},
+        {"empty first", empty, b, kastr(1, PAR) + bText},
+        {"no first", nullptr, b, kastr(1, PAR) + bText},
+        {"empty second", a, empty, aText + PAR},
+        {"no second", a, nullptr, aText},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        DocumentCommand::createMergeMemoCommand(c, k.first, k.second)->execute();
+        ASSERT_EQ(c->getMemoCount(), 4);
+        auto merged = c->getMemos().back();
+        EXPECT_EQ(merged->getContent(), k.expected);
+        EXPECT_EQ(merged->getParaStarts(), Document::computeParaStarts(k.expected));
+        EXPECT_EQ(a->getContent(), aText);
+        EXPECT_EQ(b->getContent(), bText);
+        CommandRegistry::undo(project);
+        EXPECT_EQ(c->getMemoCount(), 3);
+        EXPECT_EQ(raw(documents()), docsBefore);
+    }
+
+    // Two null memos create nothing.
+    DocumentCommand::createMergeMemoCommand(c, nullptr, nullptr)->execute();
+    EXPECT_EQ(c->getMemoCount(), 3);
+    EXPECT_EQ(raw(documents()), docsBefore);
+}
+
+} // namespace

@@ -1,0 +1,137 @@
+#include "DocumentTestSupport.h"
+
+#include "commands/MetaInfoCommand.h"
+#include "data/MetaInfo.h"
+#include "data/MetaInfoRegistry.h"
+#include "data/Person.h"
+
+#include <string>
+
+using namespace cmdtest;
+
+namespace {
+
+/// Records the meta-information actions while it lives (connections are scoped).
+struct MetaInfoEvents {
+    MetaInfoEvents() {
+        auto& hub = MetaInfoRegistry::actions();
+        connections.emplace_back(
+            hub.connect(MetaInfoAction::CREATED, &MetaInfoEvents::onCreated, this));
+        connections.emplace_back(
+            hub.connect(MetaInfoAction::MODIFIED, &MetaInfoEvents::onModified, this));
+        connections.emplace_back(
+            hub.connect(MetaInfoAction::BEFORE_DELETE, &MetaInfoEvents::onBefore, this));
+        connections.emplace_back(
+            hub.connect(MetaInfoAction::DELETED, &MetaInfoEvents::onDeleted, this));
+    }
+    SlotResult onCreated(MetaInfoActionData d) { return record("created", d); }
+    SlotResult onModified(MetaInfoActionData d) { return record("modified", d); }
+    SlotResult onBefore(MetaInfoActionData d) { return record("before", d); }
+    SlotResult onDeleted(MetaInfoActionData d) { return record("deleted", d); }
+    SlotResult record(const std::string& what, const MetaInfoActionData& d) {
+        log.push_back(what);
+        items.push_back(d.item.get());
+        return SlotResult::NEXT_SLOT;
+    }
+    std::vector<std::string> log;
+    std::vector<MetaInfo*> items;
+    std::vector<boost::signals2::scoped_connection> connections;
+};
+
+class MetaInfoCommandTest : public DocumentFixture {
+protected:
+    std::vector<MetaInfo*> listed() const {
+        std::vector<MetaInfo*> out;
+        for (const auto& m : MetaInfoRegistry::registeredItems(project))
+            out.push_back(m.get());
+        return out;
+    }
+    bool lastInverseIsEmpty() const {
+        const auto& undo = stack()->getUndoList();
+        return !undo.empty() && dynamic_cast<EmptyCommand*>(undo.back().second) != nullptr;
+    }
+};
+
+TEST_F(MetaInfoCommandTest, InitialReferenceOfAListedAnchorSignalsOnceAndUndoes) {
+    auto anchor = MetaInfoRegistry::createAnchor(u"old", project);
+    MetaInfoRegistry::insert(anchor, -1, false);
+    MetaInfoEvents events;
+
+    MetaInfoCommand::createSetAnchorInitialRefCommand(anchor, u"new")->execute();
+    EXPECT_EQ(anchor->getInitialRefString(), u"new");
+    EXPECT_EQ(events.log, (std::vector<std::string>{"modified"}));
+    EXPECT_EQ(events.items, (std::vector<MetaInfo*>{anchor.get()}));
+
+    CommandRegistry::undo(project);
+    EXPECT_EQ(anchor->getInitialRefString(), u"old");
+    EXPECT_EQ(events.log.size(), 2u);
+    CommandRegistry::redo(project);
+    EXPECT_EQ(anchor->getInitialRefString(), u"new");
+}
+
+TEST_F(MetaInfoCommandTest, UnchangedTextUnlistedAnchorAndOtherKindsSendNothing) {
+    auto anchor = MetaInfoRegistry::createAnchor(u"same", project);
+    MetaInfoRegistry::insert(anchor, -1, false);
+    MetaInfoEvents events;
+
+    // The text it already has: no signal, an empty inverse.
+    MetaInfoCommand::createSetAnchorInitialRefCommand(anchor, u"same")->execute();
+    EXPECT_TRUE(events.log.empty());
+    EXPECT_TRUE(lastInverseIsEmpty());
+
+    // An unlisted anchor changes without a signal.
+    auto loose = MetaInfoRegistry::createAnchor(u"a", project);
+    MetaInfoCommand::createSetAnchorInitialRefCommand(loose, u"b")->execute();
+    EXPECT_EQ(loose->getInitialRefString(), u"b");
+    EXPECT_TRUE(events.log.empty());
+    EXPECT_FALSE(lastInverseIsEmpty());
+
+    // A CHANGE of a person's meta information and a command without meta info do nothing.
+    auto text = listedText(u"T");
+    auto person = std::make_shared<Person>(u"Ann", text, project);
+    auto personInfo = std::make_shared<PersonMetaInfo>(person, project);
+    auto* change = new MetaInfoCommand(personInfo, EditMode::CHANGE);
+    change->execute();
+    EXPECT_TRUE(lastInverseIsEmpty());
+    MetaInfoCommand::createInsertMetaInfoCmd(nullptr)->execute();
+    EXPECT_TRUE(lastInverseIsEmpty());
+    EXPECT_TRUE(events.log.empty());
+}
+
+TEST_F(MetaInfoCommandTest, DeleteAndItsUndoPutTheSameObjectBackAtTheEnd) {
+    auto a = MetaInfoRegistry::createAnchor(u"a", project);
+    auto b = MetaInfoRegistry::createAnchor(u"b", project);
+    auto c = MetaInfoRegistry::createAnchor(u"c", project);
+    for (const auto& m : {a, b, c})
+        MetaInfoRegistry::insert(m, -1, false);
+    MetaInfoEvents events;
+
+    MetaInfoCommand::createDeleteMetaInfoCmd(a)->execute();
+    EXPECT_EQ(listed(), (std::vector<MetaInfo*>{b.get(), c.get()}));
+    EXPECT_EQ(events.log, (std::vector<std::string>{"before", "deleted"}));
+    CommandRegistry::undo(project);
+    EXPECT_EQ(listed(), (std::vector<MetaInfo*>{b.get(), c.get(), a.get()}));
+    EXPECT_EQ(events.log.back(), "created");
+    EXPECT_EQ(MetaInfoRegistry::getRecent(project), std::shared_ptr<MetaInfo>(a));
+}
+
+TEST_F(MetaInfoCommandTest, NoOpInsertAndDeleteNeverUndoWhatTheyDidNotDo) {
+    auto listedAnchor = MetaInfoRegistry::createAnchor(u"l", project);
+    MetaInfoRegistry::insert(listedAnchor, -1, false);
+    auto loose = MetaInfoRegistry::createAnchor(u"x", project);
+
+    MetaInfoCommand::createInsertMetaInfoCmd(listedAnchor)->execute();
+    MetaInfoCommand::createDeleteMetaInfoCmd(loose)->execute();
+    EXPECT_EQ(listed(), (std::vector<MetaInfo*>{listedAnchor.get()}));
+    CommandRegistry::undo(project);
+    CommandRegistry::undo(project);
+    EXPECT_EQ(listed(), (std::vector<MetaInfo*>{listedAnchor.get()}));
+
+    // A real insert is undone by unregistering.
+    MetaInfoCommand::createInsertMetaInfoCmd(loose)->execute();
+    EXPECT_EQ(listed(), (std::vector<MetaInfo*>{listedAnchor.get(), loose.get()}));
+    CommandRegistry::undo(project);
+    EXPECT_EQ(listed(), (std::vector<MetaInfo*>{listedAnchor.get()}));
+}
+
+} // namespace
