@@ -14,6 +14,7 @@
 #include "data/Text.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace {
 
@@ -124,6 +125,40 @@ std::vector<int> PassageRegistry::getConnectedLeftItems(const Passage* passage) 
     return result;
 }
 
+namespace {
+
+// The second list's ranges of one document, indexed for the cut and containment queries, so
+// that combining two long lists stays N log N.
+struct RangeIndex {
+    std::vector<int> bounds;    // every start and end, sorted, without repeats
+    std::vector<Range> byStart; // sorted by start
+    std::vector<int> maxEnd;    // maxEnd[i]: the largest end among byStart[0..i]
+
+    void add(const Range& r) {
+        byStart.push_back(r);
+        bounds.push_back(r.getStart());
+        bounds.push_back(r.getEnd());
+    }
+    void finish() {
+        std::sort(bounds.begin(), bounds.end());
+        bounds.erase(std::unique(bounds.begin(), bounds.end()), bounds.end());
+        std::sort(byStart.begin(), byStart.end(),
+                  [](const Range& a, const Range& b) { return a.getStart() < b.getStart(); });
+        maxEnd.resize(byStart.size());
+        for (size_t i = 0; i < byStart.size(); ++i)
+            maxEnd[i] = std::max(i ? maxEnd[i - 1] : byStart[i].getEnd(), byStart[i].getEnd());
+    }
+    // Whether some range starts at or before the piece and ends at or after it.
+    bool covers(const Range& piece) const {
+        const auto it =
+            std::upper_bound(byStart.begin(), byStart.end(), piece.getStart(),
+                             [](int start, const Range& r) { return start < r.getStart(); });
+        return it != byStart.begin() && maxEnd[it - byStart.begin() - 1] >= piece.getEnd();
+    }
+};
+
+} // namespace
+
 std::vector<PassageRegistry::SubPassage>
 PassageRegistry::combineSubPassages(const std::vector<SubPassage>& first,
                                     const std::vector<SubPassage>& second, CodeFilterOperator op) {
@@ -134,30 +169,30 @@ PassageRegistry::combineSubPassages(const std::vector<SubPassage>& first,
         return result;
     }
     const bool keepInside = op == CodeFilterOperator::AND;
+    std::unordered_map<const Document*, RangeIndex> indexes;
+    for (const auto& [r, p] : second)
+        if (p)
+            indexes[p->getDocument().get()].add(r);
+    for (auto& [document, index] : indexes)
+        index.finish();
+    const RangeIndex none;
+
     for (const auto& [range, passage] : first) {
-        const Document* document = passage ? passage->getDocument().get() : nullptr;
-        std::vector<Range> others;
-        for (const auto& [r, p] : second)
-            if (p && p->getDocument().get() == document)
-                others.push_back(r);
+        const auto found = indexes.find(passage ? passage->getDocument().get() : nullptr);
+        const RangeIndex& others = found == indexes.end() ? none : found->second;
 
         // Cut the range at every boundary of the other ranges that lies strictly inside it.
-        std::vector<int> cuts{range.getStart(), range.getEnd()};
-        for (const Range& r : others)
-            for (int b : {r.getStart(), r.getEnd()})
-                if (b > range.getStart() && b < range.getEnd())
-                    cuts.push_back(b);
-        std::sort(cuts.begin(), cuts.end());
-        cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
-        if (cuts.size() == 1) // an empty range is one piece of its own
-            cuts.push_back(cuts.front());
+        std::vector<int> cuts{range.getStart()};
+        if (range.getLength() > 0)
+            cuts.insert(
+                cuts.end(),
+                std::upper_bound(others.bounds.begin(), others.bounds.end(), range.getStart()),
+                std::lower_bound(others.bounds.begin(), others.bounds.end(), range.getEnd()));
+        cuts.push_back(range.getEnd()); // an empty range is one empty piece
 
         for (size_t i = 0; i + 1 < cuts.size(); ++i) {
             const Range piece(cuts[i], cuts[i + 1] - cuts[i]);
-            const bool inside = std::any_of(others.begin(), others.end(), [&](const Range& r) {
-                return r.getStart() <= piece.getStart() && piece.getEnd() <= r.getEnd();
-            });
-            if (inside == keepInside)
+            if (others.covers(piece) == keepInside)
                 result.emplace_back(piece, passage);
         }
     }
