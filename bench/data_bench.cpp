@@ -88,4 +88,24 @@ void BM_MergeCandidatesAmongManyCodings(benchmark::State& state) {
 }
 BENCHMARK(BM_MergeCandidatesAmongManyCodings)->Unit(benchmark::kMicrosecond);
 
+/// AND of two lists of n sub-passages each in one document (what the selective view does for
+/// two codes): must grow about like n log n, not n * n. The document grows with n, so that the
+/// passages' density (and the number of pieces per passage) stays the same.
+void BM_CombineSubPassagesAnd(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    Fixture f(n * 10);
+    const auto first = PassageRegistry::asSubPassage(f.makeCodings(n, 4));
+    const auto second = PassageRegistry::asSubPassage(f.makeCodings(n, 5));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            PassageRegistry::combineSubPassages(first, second, CodeFilterOperator::AND));
+    state.SetComplexityN(n);
+}
+BENCHMARK(BM_CombineSubPassagesAnd)
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+
 } // namespace
