@@ -2,14 +2,28 @@
 // written timestamps.
 #include "commands/DocumentCommand.h"
 
+#include "commands/BulkTimestampReplacementCommand.h"
+#include "commands/StylingCommand.h"
+#include "commands/TimestampCommand.h"
 #include "data/Document.h"
 #include "data/Text.h"
+#include "uihooks/UserMessages.h"
+#include "uitexts/UiTexts.h"
+#include "utils/Converter.h"
+#include "utils/Markers.h"
+#include "utils/Patterns.h"
+#include "utils/PrefIds.h"
+#include "utils/Timestamp.h"
+#include "utils/TimestampFormatDetector.h"
 
+#include <boost/lexical_cast.hpp>
+#include <wx/defs.h>
+
+#include <algorithm>
 #include <stdexcept>
+#include <string>
 
 namespace {
-
-constexpr char16_t PAR_CHAR = u'\u2029';
 
 DocumentCommand* withProject(DocumentCommand* command, const std::shared_ptr<Document>& document) {
     if (document)
@@ -17,8 +31,9 @@ DocumentCommand* withProject(DocumentCommand* command, const std::shared_ptr<Doc
     return command;
 }
 
-[[noreturn]] void contentEditingMissing() {
-    throw std::logic_error("DocumentCommand: content editing is not built yet");
+std::string describe(const Range& range, int length) {
+    return "range (" + std::to_string(range.getStart()) + ", " + std::to_string(range.getLength()) +
+           ") outside content of length " + std::to_string(length);
 }
 
 } // namespace
@@ -39,24 +54,24 @@ DocumentCommand::createInsertPlainTextCommand(const std::shared_ptr<Document>& d
 DocumentCommand*
 DocumentCommand::createInsertLineBreakCommand(const std::shared_ptr<Document>& document,
                                               int position) {
-    return createInsertTextCommand(document, position, kastr(1, PAR_CHAR), {1});
+    return createInsertTextCommand(document, position, kastr(PAR_SIGN), {1});
 }
 
 DocumentCommand*
 DocumentCommand::createInsertPlainLineBreakCommand(const std::shared_ptr<Document>& document,
                                                    int position) {
-    return createInsertPlainTextCommand(document, position, kastr(1, PAR_CHAR), {1});
+    return createInsertPlainTextCommand(document, position, kastr(PAR_SIGN), {1});
 }
 
 DocumentCommand* DocumentCommand::createWhiteSpaceCommand(const std::shared_ptr<Document>& document,
                                                           int position) {
-    return createInsertTextCommand(document, position, u" ", {});
+    return createInsertTextCommand(document, position, kastr(WHITESPACE_CHAR_STRING), {});
 }
 
 DocumentCommand*
 DocumentCommand::createPlainWhiteSpaceCommand(const std::shared_ptr<Document>& document,
                                               int position) {
-    return createInsertPlainTextCommand(document, position, u" ", {});
+    return createInsertPlainTextCommand(document, position, kastr(WHITESPACE_CHAR_STRING), {});
 }
 
 DocumentCommand*
@@ -86,22 +101,182 @@ std::shared_ptr<Text> DocumentCommand::asText() const {
 }
 
 Command* DocumentCommand::doInsertContent() {
-    contentEditingMissing();
-}
+    if (!document_)
+        throw std::invalid_argument("insert into no document");
+    const int length = document_->getContentLength();
+    // Checked before anything changes: a refused insert leaves no trace.
+    if (position_ < 0 || position_ > length)
+        throw std::out_of_range("insert at " + std::to_string(position_) +
+                                " outside content of length " + std::to_string(length));
 
-Command* DocumentCommand::doRemoveContent() {
-    contentEditingMissing();
+    const Range inserted(position_, static_cast<int>(text_.size()));
+    DocumentCommand* inverse = createDeleteContentCommand(document_, inserted);
+    inverse->adjustDependents_ = false;
+
+    document_->insertTextWithParStarts(position_, text_, paraStarts_);
+
+    if (adjustDependents_) {
+        if (plain_)
+            StylingCommand::createInsertUnstyledCommand(document_, inserted)->execute();
+        else
+            StylingCommand::createExpandCommand(document_, inserted)->execute();
+        if (const std::shared_ptr<Text> text = asText())
+            TimestampCommand::createExpandCommand(text, inserted)->execute();
+    }
+    return inverse;
 }
 
 DocumentCommand* DocumentCommand::createUndoRemoveContentCommand() const {
-    contentEditingMissing();
+    const int s = range_.getStart();
+    std::vector<int> starts = document_->getParaStartsInRange(range_);
+    for (int& start : starts)
+        start -= s;
+    DocumentCommand* inverse =
+        createInsertTextCommand(document_, s, document_->getSubcontent(range_), starts);
+    inverse->adjustDependents_ = false;
+    return inverse;
 }
 
-void DocumentCommand::doFindAndReplaceTimeStamps(const std::shared_ptr<Text>&, const Range&,
-                                                 kastr) {
-    contentEditingMissing();
+Command* DocumentCommand::doRemoveContent() {
+    if (!document_)
+        throw std::invalid_argument("remove from no document");
+    const int length = document_->getContentLength();
+    // Checked before anything changes. The document would clamp a range reaching past the end;
+    // removing less than asked while the dependents narrow by the full range would corrupt
+    // every position after it.
+    if (range_.getStart() < 0 || range_.getLength() < 0 || range_.getStart() > length ||
+        range_.getLength() > length - range_.getStart())
+        throw std::out_of_range("remove " + describe(range_, length));
+
+    DocumentCommand* inverse = createUndoRemoveContentCommand();
+    document_->removeContent(range_);
+
+    if (adjustDependents_) {
+        StylingCommand::createNarrowCommand(document_, range_)->execute();
+        if (const std::shared_ptr<Text> text = asText())
+            TimestampCommand::createNarrowCommand(text, range_)->execute();
+    }
+    return inverse;
 }
 
-bool DocumentCommand::askForReplace(const kastr&) const {
-    contentEditingMissing();
+// --- written timestamps
+// ----------------------------------------------------------------------------
+
+namespace {
+
+bool containsStructure(const kastr& written) {
+    return written.find(PAR_CHAR) != kastr::npos || written.find(PERSON_CHAR) != kastr::npos;
+}
+
+} // namespace
+
+void DocumentCommand::doFindAndReplaceTimeStamps(const std::shared_ptr<Text>& text,
+                                                 const Range& range, kastr format) {
+    const kastr content = text->getContent();
+    const int contentLength = static_cast<int>(content.size());
+    int from = 0;
+    int to = contentLength;
+    if (range != Range::NULL_RANGE) {
+        from = std::clamp(range.getStart(), 0, contentLength);
+        to = std::clamp(range.getEnd(), from, contentLength);
+    }
+    const auto spanBegin = content.cbegin() + from;
+    const auto spanEnd = content.cbegin() + to;
+
+    if (format.empty()) {
+        const TimestampFormatDetector::Result detected =
+            TimestampFormatDetector().detect(spanBegin, spanEnd);
+        if (!detected.found || detected.format.empty())
+            return;
+        format = detected.format;
+        bool answer = false;
+        if (timestampContext_) {
+            const auto known = timestampContext_->find(format);
+            if (known != timestampContext_->end()) {
+                answer = known->second;
+            } else {
+                answer = askForReplace(format);
+                (*timestampContext_)[format] = answer;
+            }
+        } else {
+            answer = askForReplace(format);
+        }
+        if (!answer)
+            return;
+        // A redo replaces again without detecting or asking.
+        timestampFormat_ = format;
+    }
+
+    const kastr pattern = Timestamp::timeFormatToRegexStr(format);
+    boost::u32regex re;
+    try {
+        re = boost::make_u32regex(reinterpret_cast<const UChar*>(pattern.data()),
+                                  reinterpret_cast<const UChar*>(pattern.data() + pattern.size()),
+                                  boost::regex_constants::perl | boost::regex_constants::icase);
+    } catch (const std::exception&) {
+        return; // the pattern is built with every literal escaped; nothing to replace otherwise
+    }
+
+    std::vector<BulkTimestampReplacementCommand::Replacement> found;
+    auto pos = spanBegin;
+    boost::match_flag_type flags = boost::match_default;
+    if (from > 0)
+        flags = flags | boost::match_prev_avail;
+    kamatch m;
+    int acceptedEnd = -1;
+    while (pos < spanEnd && boost::u32regex_search(pos, spanEnd, m, re, flags, content.cbegin())) {
+        const int p = static_cast<int>(m[0].first - content.cbegin());
+        const int n = static_cast<int>(m[0].second - m[0].first);
+        pos = n > 0 ? m[0].second : m[0].second + 1;
+        flags = flags | boost::match_prev_avail;
+        if (n == 0 || p < acceptedEnd)
+            continue;
+        const kastr written =
+            content.substr(static_cast<std::size_t>(p), static_cast<std::size_t>(n));
+        // A stamp written across a paragraph break or a speaker marker is left as it stands:
+        // replacing it would join paragraphs or delete a speaker change.
+        if (containsStructure(written))
+            continue;
+        int millis = 0;
+        try {
+            millis = Timestamp::stringToMillis(written);
+        } catch (const boost::bad_lexical_cast&) {
+            continue; // a value beyond the time range is no timestamp
+        }
+        found.push_back({Range(p, n), millis});
+        acceptedEnd = p + n;
+    }
+
+    if (Command* bulk = BulkTimestampReplacementCommand::create(text, found)) {
+        bulk->execute();
+        return;
+    }
+    // The slower path, one deletion and one new timestamp per stamp. From the last to the
+    // first, so the positions of the stamps not yet handled stay valid.
+    for (auto it = found.rbegin(); it != found.rend(); ++it) {
+        createDeleteContentCommand(text, it->range)->execute();
+        TimestampCommand::createNewTimestampCommand(text, it->range.getStart(),
+                                                    Timestamp(it->millis))
+            ->execute();
+    }
+}
+
+bool DocumentCommand::askForReplace(const kastr& format) const {
+    UserMessages& messages = UserMessages::get();
+    const wxString hintKey(PREFID_REPLACE_TIMESTAMPS_HINT);
+    if (const std::optional<int> remembered =
+            messages.getSuppressedAnswer(hintKey, MessageButtons::YES_NO))
+        return *remembered == wxID_YES;
+
+    kastr shown = format;
+    std::replace(shown.begin(), shown.end(), u'\u2011', u'-');
+    UserMessage question;
+    question.buttons = MessageButtons::YES_NO;
+    question.hintKey = hintKey;
+    question.lines.push_back(
+        {MessageLine::Kind::LABEL, uiText("TIMESTAMP_FORMAT_RECOGNIZED_INTRO")});
+    question.lines.push_back({MessageLine::Kind::VALUE, Converter::kastr2wxstr(shown)});
+    question.lines.push_back(
+        {MessageLine::Kind::LABEL, uiText("TIMESTAMP_FORMAT_RECOGNIZED_QUESTION")});
+    return messages.ask(question) == wxID_YES;
 }

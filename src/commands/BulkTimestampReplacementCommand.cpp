@@ -1,0 +1,159 @@
+#include "commands/BulkTimestampReplacementCommand.h"
+
+#include "data/DocumentChangeEvent.h"
+#include "data/DocumentRegistry.h"
+#include "data/MetaInfoRange.h"
+#include "data/Passage.h"
+#include "data/PassageEvent.h"
+#include "data/PassageRegistry.h"
+#include "data/Text.h"
+#include "utils/Markers.h"
+#include "utils/TextReplacementMap.h"
+
+#include <algorithm>
+
+BulkTimestampReplacementCommand*
+BulkTimestampReplacementCommand::create(const std::shared_ptr<Text>& text,
+                                        const std::vector<Replacement>& replacements) {
+    if (!text || replacements.empty())
+        return nullptr;
+    const kastr& content = text->getContent();
+    const int length = text->getContentLength();
+
+    std::vector<TextReplacementMap::Edit> edits;
+    edits.reserve(replacements.size());
+    int previousEnd = 0;
+    for (const Replacement& r : replacements) {
+        // The only caller passes sorted, separate ranges inside the content; anything else
+        // is refused rather than guessed at.
+        if (r.range.getStart() < previousEnd || r.range.getLength() <= 0 ||
+            r.range.getEnd() > length)
+            return nullptr;
+        previousEnd = r.range.getEnd();
+        const auto first = content.begin() + r.range.getStart();
+        const auto last = content.begin() + r.range.getEnd();
+        if (std::any_of(first, last, [](kachar c) {
+                return c == PAR_CHAR || c == NEW_LIGN_CHAR || c == PERSON_CHAR;
+            }))
+            return nullptr;
+        edits.push_back({r.range, 1});
+    }
+    auto map = std::make_shared<const TextReplacementMap>(std::move(edits), true);
+
+    State state;
+    std::vector<std::shared_ptr<Passage>> clones;
+    for (const std::shared_ptr<Passage>& passage : PassageRegistry::getPassages(text.get())) {
+        const Range& range = passage->getRange();
+        if (range.getStart() < 0 || range.getLength() <= 0 || range.getEnd() > length)
+            return nullptr;
+        bool endAfter = false;
+        if (const auto* meta = dynamic_cast<const MetaInfoRange*>(passage.get());
+            meta && meta->isPersonRange()) {
+            if (!text->isPersonCharAt(range.getStart()))
+                return nullptr;
+            endAfter = true;
+        }
+        const int s1 = map->mapDeletedPosition(range.getStart());
+        const int e1 = map->mapDeletedPosition(range.getEnd());
+        if (s1 >= e1)
+            return nullptr;
+        const int j = map->mapPosition(range.getStart(), true);
+        const int k = map->mapPosition(range.getEnd(), endAfter);
+        if (j >= k)
+            return nullptr;
+        const Range mapped(j, k - j);
+        if (mapped != range)
+            state.passageRanges.emplace_back(passage, mapped);
+        std::shared_ptr<Passage> clone = passage->clone();
+        clone->setRange(Range(s1, e1 - s1));
+        clones.push_back(std::move(clone));
+    }
+    // Two passages that only a written timestamp keeps apart would touch afterwards.
+    std::sort(clones.begin(), clones.end(), Passage::compare);
+    for (std::size_t i = 0; i < clones.size(); ++i) {
+        for (std::size_t j = i + 1; j < clones.size(); ++j) {
+            if (clones[j]->getStart() > clones[i]->getEnd())
+                break;
+            if (clones[i]->mergeable(clones[j]))
+                return nullptr;
+        }
+    }
+
+    const auto& mapEdits = map->getEdits();
+    state.content.reserve(content.size());
+    std::vector<std::pair<int, Timestamp>> added;
+    added.reserve(mapEdits.size());
+    std::size_t copied = 0;
+    for (std::size_t i = 0; i < mapEdits.size(); ++i) {
+        const Range& range = mapEdits[i].range;
+        state.content.append(content, copied, static_cast<std::size_t>(range.getStart()) - copied);
+        added.emplace_back(static_cast<int>(state.content.size()),
+                           Timestamp(static_cast<long>(replacements[i].millis)));
+        state.content += TS_STRING;
+        copied = static_cast<std::size_t>(range.getEnd());
+    }
+    state.content.append(content, copied, kastr::npos);
+
+    for (int start : text->getParaStarts())
+        state.paraStarts.push_back(map->mapPosition(start, false));
+
+    state.styles = text->getStyles();
+    state.styles.remapRanges([&map](const Range& r) {
+        Range out;
+        out.setStart(map->mapPosition(r.getStart(), true));
+        out.setLength(std::max(0, map->mapPosition(r.getEnd(), true) - out.getStart()));
+        return out;
+    });
+
+    // Old timestamps outside the replaced stretches keep their time; new ones go first at an
+    // equal position. Both lists are sorted: one merge pass.
+    std::vector<std::pair<int, Timestamp>> kept;
+    kept.reserve(text->getTimestampsRef().size());
+    std::size_t edit = 0;
+    for (const auto& [pos, stamp] : text->getTimestampsRef()) {
+        while (edit < mapEdits.size() && mapEdits[edit].range.getEnd() <= pos)
+            ++edit;
+        if (edit < mapEdits.size() && mapEdits[edit].range.inRange(pos))
+            continue;
+        kept.emplace_back(map->mapPosition(pos, true), stamp);
+    }
+    state.timestamps.reserve(kept.size() + added.size());
+    std::merge(added.begin(), added.end(), kept.begin(), kept.end(),
+               std::back_inserter(state.timestamps),
+               [](const auto& a, const auto& b) { return a.first < b.first; });
+
+    return new BulkTimestampReplacementCommand(text, std::move(state), std::move(map));
+}
+
+BulkTimestampReplacementCommand::BulkTimestampReplacementCommand(
+    const std::shared_ptr<Text>& text, State state, std::shared_ptr<const TextReplacementMap> map)
+    : text_(text), state_(std::move(state)), map_(std::move(map)) {
+    setProject(text ? text->getProject() : nullptr);
+}
+
+Command* BulkTimestampReplacementCommand::doStuff() {
+    Text& text = *text_;
+    State previous;
+    previous.content = text.getContent();
+    previous.paraStarts = text.getParaStarts();
+    previous.styles = text.getStyles();
+    previous.timestamps = text.getTimestamps();
+    previous.passageRanges.reserve(state_.passageRanges.size());
+    for (const auto& [passage, range] : state_.passageRanges)
+        previous.passageRanges.emplace_back(passage, passage->getRange());
+    auto* inverse = new BulkTimestampReplacementCommand(
+        text_, std::move(previous), std::make_shared<const TextReplacementMap>(map_->inverse()));
+
+    for (const auto& [passage, range] : state_.passageRanges)
+        PassageRegistry::beforeUpdateNotification(PassageEvent(passage, EditMode::CHANGE, 1));
+    text.setContent(state_.content, state_.paraStarts);
+    text.getStyles() = state_.styles;
+    text.getTimestampsRef() = state_.timestamps;
+    for (const auto& [passage, range] : state_.passageRanges)
+        passage->setRange(range);
+    if (text.isInfoOnUpdate())
+        DocumentRegistry::updateNotification(DocumentChangeEvent(&text, map_));
+    for (const auto& [passage, range] : state_.passageRanges)
+        PassageRegistry::updateNotification(PassageEvent(passage, EditMode::CHANGE, 1));
+    return inverse;
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "commands/Command.h"
+#include "data/EditMode.h"
+#include "data/StyleList.h"
+#include "utils/Range.h"
+
+#include <memory>
+
+class Document;
+
+/// Changes the character styles of a document undoably. Explicit styling toggles, adds or
+/// deletes one style flag over a range; the content commands keep the styles in step with
+/// inserted text (expand, or insert-unstyled for plain text) and removed text (narrow).
+///
+/// Each run captures the stylings of its range before it changes them and hands them to its
+/// inverse, so undo restores exactly the previous stylings of the range, not merely the reverse
+/// operation. The document operations send their own change events; the command sends none.
+class StylingCommand : public Command {
+public:
+    StylingCommand(const std::shared_ptr<Document>& document, const Range& range, Style style,
+                   EditMode mode);
+    StylingCommand(const std::shared_ptr<Document>& document, const Range& range, EditMode mode);
+
+    /// Toggles the style over the range (the document's toggle rule).
+    static StylingCommand* createInsertCommand(const std::shared_ptr<Document>& document,
+                                               const Range& range, Style style);
+    /// Adds the style over the range without toggling (copying styles when merging projects).
+    static StylingCommand* createAddCommand(const std::shared_ptr<Document>& document,
+                                            const Range& range, Style style);
+    static StylingCommand* createDeleteCommand(const std::shared_ptr<Document>& document,
+                                               const Range& range, Style style);
+    /// After text was inserted at the range: styles around it widen over it.
+    static StylingCommand* createExpandCommand(const std::shared_ptr<Document>& document,
+                                               const Range& range);
+    /// After text was removed at the range: the range's stylings go, later ones move back.
+    static StylingCommand* createNarrowCommand(const std::shared_ptr<Document>& document,
+                                               const Range& range);
+    /// After text was inserted at the range: later styles move, the new text stays plain.
+    static StylingCommand* createInsertUnstyledCommand(const std::shared_ptr<Document>& document,
+                                                       const Range& range);
+
+    /// The stylings (in document positions) that the command puts back after its change, and
+    /// the range they were taken from. Set on inverses by the command that created them.
+    void setOldStyles(StyleList styles, const Range& range);
+
+    /// A new inverse for the current mode (an `EmptyCommand` for a mode without one).
+    Command* getUndoCommand() const;
+    Command* doStuff() override;
+
+    EditMode getMode() const { return mode_; }
+    const Range& getRange() const { return range_; }
+    Style getStyle() const { return style_; }
+
+private:
+    void giveCurrentStylesTo(Command* inverse) const;
+
+    std::shared_ptr<Document> document_;
+    Range range_;
+    Style style_ = STYLE_NONE;
+    EditMode mode_;
+    StyleList oldStyles_;
+    bool hasOldStyles_ = false;
+    bool add_ = false;
+    Range oldStylesRange_;
+};

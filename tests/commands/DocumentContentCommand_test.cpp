@@ -1,0 +1,113 @@
+#include "ContentTestSupport.h"
+
+#include "commands/DocumentCommand.h"
+#include "utils/Markers.h"
+
+#include <stdexcept>
+
+using namespace cmdtest;
+
+namespace {
+
+using DocumentContentTest = TextFixture;
+
+TEST_F(DocumentContentTest, LineBreakAddsParagraphStartAndUndoRemovesBoth) {
+    const TextState before = state();
+    DocumentCommand::createInsertLineBreakCommand(text, 4)->execute();
+    EXPECT_EQ(text->getContent(), u"0123\u2029456789abcdefghij");
+    EXPECT_EQ(text->getParaStarts(), (std::vector<int>{0, 5}));
+    stack()->undo();
+    EXPECT_EQ(state(), before);
+
+    DocumentCommand::createWhiteSpaceCommand(text, 4)->execute();
+    EXPECT_EQ(text->getContent(), u"0123 456789abcdefghij");
+    EXPECT_EQ(text->getParaStarts(), (std::vector<int>{0}));
+}
+
+TEST_F(DocumentContentTest, RemovingTwoParagraphSeparatorsAndUndo) {
+    text = makeText(u"ab\u2029cd\u2029ef\u2029gh");
+    const TextState before = state();
+    ASSERT_EQ(before.paraStarts, (std::vector<int>{0, 3, 6, 9}));
+
+    DocumentCommand::createDeleteContentCommand(text, Range(1, 6))->execute();
+    EXPECT_EQ(text->getContent(), u"af\u2029gh");
+    EXPECT_EQ(text->getParaStarts(), (std::vector<int>{0, 3}));
+    stack()->undo();
+    EXPECT_EQ(state(), before);
+    stack()->redo();
+    EXPECT_EQ(text->getParaStarts(), (std::vector<int>{0, 3}));
+}
+
+TEST_F(DocumentContentTest, NegativeStartWithLengthRemovesFromZero) {
+    // The Range constructor clips a negative start itself; set one through the setter.
+    Range range(0, 3);
+    range.setStart(-5);
+    DocumentCommand* command = DocumentCommand::createDeleteContentCommand(text, range);
+    EXPECT_EQ(command->getRange(), Range(0, 3));
+    command->execute();
+    EXPECT_EQ(text->getContent(), u"3456789abcdefghij");
+}
+
+TEST_F(DocumentContentTest, EmptyInsertChangesNoContent) {
+    const TextState before = state();
+    DocumentCommand::createInsertTextCommand(text, 3, u"", {})->execute();
+    EXPECT_EQ(state(), before);
+    stack()->undo();
+    EXPECT_EQ(state(), before);
+}
+
+// An insert beyond the content or a removal past its end is refused before anything changes:
+// the error reaches the caller, the stack's depth and mode are as before, nothing is recorded,
+// and the next command is an undo step of its own.
+TEST_F(DocumentContentTest, InvalidPositionsAreRefusedWithoutTrace) {
+    struct Case {
+        const char* name;
+        std::function<Command*()> make;
+    };
+    const Case cases[] = {
+        {"insert beyond end",
+         [&] { return DocumentCommand::createInsertTextCommand(text, 21, u"x", {}); }},
+        {"insert before start",
+         [&] { return DocumentCommand::createInsertTextCommand(text, -1, u"x", {}); }},
+        {"remove past end",
+         [&] { return DocumentCommand::createDeleteContentCommand(text, Range(18, 3)); }},
+        {"remove beyond end",
+         [&] { return DocumentCommand::createDeleteContentCommand(text, Range(25, 0)); }},
+    };
+    text->getTimestampsRef() = {{15, Timestamp(1000)}};
+    text->getStyles().addStyle(Range(16, 4), STYLE_BOLD);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TextState before = state();
+        const std::size_t undoBefore = undoSize();
+        const std::size_t executedBefore = stack()->getExecutedList().size();
+        EXPECT_THROW(c.make()->execute(), std::out_of_range);
+        EXPECT_EQ(state(), before);
+        EXPECT_EQ(stack()->getDepth(), -1);
+        EXPECT_EQ(stack()->getMode(), ExecMode::NORMAL);
+        EXPECT_EQ(undoSize(), undoBefore);
+        EXPECT_EQ(stack()->getExecutedList().size(), executedBefore);
+    }
+    // The stack still works: one insert is one undo step.
+    DocumentCommand::createInsertTextCommand(text, 20, u"!", {})->execute();
+    EXPECT_EQ(text->getContent(), u"0123456789abcdefghij!");
+    stack()->undo();
+    EXPECT_EQ(text->getContent(), u"0123456789abcdefghij");
+    EXPECT_FALSE(stack()->canUndo());
+}
+
+// A removal inside a larger outer command that fails midway leaves no half step either.
+TEST_F(DocumentContentTest, InvalidRemovalInsideOuterCommandLeavesNoHalfStep) {
+    const TextState before = state();
+    PushValue* outer = push(1);
+    outer->nested = [&] {
+        DocumentCommand::createInsertTextCommand(text, 0, u"ab", {})->execute();
+        DocumentCommand::createDeleteContentCommand(text, Range(10, 50))->execute();
+    };
+    EXPECT_THROW(outer->execute(), std::out_of_range);
+    EXPECT_EQ(state(), before);
+    EXPECT_FALSE(stack()->canUndo());
+    EXPECT_EQ(stack()->getDepth(), -1);
+}
+
+} // namespace
