@@ -31,7 +31,6 @@ public:
     static constexpr int SOLITARY = -1;
 
     virtual ~Command() = default;
-    Command(const Command&) = delete;
     Command& operator=(const Command&) = delete;
 
     /// Runs the command on its project's stack with undo.
@@ -65,6 +64,9 @@ protected:
     /// Group SOLITARY, not executed, on the active project; concrete commands then set their
     /// project explicitly.
     Command();
+    /// Copies group id, executed flag and project: for commands that keep a copy of themselves
+    /// (or of a nested command) to execute again on redo.
+    Command(const Command& other) = default;
 
 private:
     friend class CommandStack;

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "commands/Command.h"
+
+#include <memory>
+#include <vector>
+
+class FusionDocumentContentCommand;
+class ProjectMapping;
+class Text;
+
+/// Creates a new text in the target project with the source text's title and fills it with
+/// the source's content, passages, timestamps, speakers, media and memos (codes and meta
+/// information through the mapping). Does not record the text pair itself: its caller adds
+/// source text -> `getCreatedText` to the mapping. Replays like the other merge commands; the
+/// inverse is an `EmptyCommand`. GUI thread.
+///
+/// In a snapshot project the title is kept as it is (never made unique) and the text takes the
+/// source's times.
+class CopyTextCommand : public Command {
+public:
+    static CopyTextCommand* createCopyTextCommand(const std::shared_ptr<Project>& target,
+                                                  const std::shared_ptr<Text>& source,
+                                                  const std::shared_ptr<ProjectMapping>& mapping);
+
+    CopyTextCommand(const CopyTextCommand& other) = default;
+    ~CopyTextCommand() override;
+
+    Command* doStuff() override;
+    Command* undoStuff() override;
+    Command* redoStuff() override;
+
+    /// The text created by the first execution (empty before).
+    std::shared_ptr<Text> getCreatedText() const { return createdText_; }
+
+private:
+    CopyTextCommand(const std::shared_ptr<Project>& target, const std::shared_ptr<Text>& source,
+                    const std::shared_ptr<ProjectMapping>& mapping);
+
+    std::shared_ptr<Project> target_;
+    std::shared_ptr<Text> source_;
+    std::shared_ptr<Text> createdText_;
+    int documentIndex_ = 0;
+    std::shared_ptr<FusionDocumentContentCommand> contentMerge_;
+    std::shared_ptr<ProjectMapping> mapping_;
+    int runState_ = 0;
+};

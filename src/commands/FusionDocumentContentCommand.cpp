@@ -1,0 +1,275 @@
+#include "commands/FusionDocumentContentCommand.h"
+
+#include "commands/FusionMemoCommand.h"
+#include "commands/ProjectMapping.h"
+#include "commands/SnapshotCopy.h"
+#include "data/Code.h"
+#include "data/Coding.h"
+#include "data/Comment.h"
+#include "data/DocumentRegistry.h"
+#include "data/Memo.h"
+#include "data/MetaInfo.h"
+#include "data/MetaInfoRange.h"
+#include "data/MetaInfoRegistry.h"
+#include "data/ModelLog.h"
+#include "data/PassageRegistry.h"
+#include "data/Person.h"
+#include "data/PersonRegistry.h"
+#include "data/Project.h"
+#include "data/Text.h"
+
+FusionDocumentContentCommand* FusionDocumentContentCommand::createFusionDocumentContentCommand(
+    const std::shared_ptr<Document>& target, const std::shared_ptr<Document>& source,
+    const std::shared_ptr<ProjectMapping>& mapping, const kastr& identificator) {
+    return new FusionDocumentContentCommand(target, source, mapping, identificator);
+}
+
+FusionDocumentContentCommand* FusionDocumentContentCommand::createFusionDocumentContentCommand(
+    const std::shared_ptr<Document>& target, const std::shared_ptr<Document>& source,
+    const kastr& identificator) {
+    return new FusionDocumentContentCommand(target, source, nullptr, identificator);
+}
+
+FusionDocumentContentCommand::FusionDocumentContentCommand(
+    const std::shared_ptr<Document>& target, const std::shared_ptr<Document>& source,
+    const std::shared_ptr<ProjectMapping>& mapping, const kastr& identificator)
+    : target_(target), source_(source), mapping_(mapping), identificator_(identificator) {
+    setProject(target ? target->getProject() : nullptr);
+}
+
+FusionDocumentContentCommand::~FusionDocumentContentCommand() = default;
+
+bool FusionDocumentContentCommand::snapshot() const {
+    return SnapshotCopy::isSnapshot(getProject());
+}
+
+bool FusionDocumentContentCommand::hasSourceContent() const {
+    return source_ && !isNullDocument(source_.get()) && source_->getContentLength() >= 1;
+}
+
+Command* FusionDocumentContentCommand::doStuff() {
+    if (runState_ == 2)
+        return redoStuff();
+    doCopyPersons();
+    doCopyMedia();
+    if (hasSourceContent()) {
+        contentOffset_ = copyContent();
+        doCopyTimestamps(contentOffset_);
+        copyStyles(contentOffset_);
+        doCopyCodings(contentOffset_);
+        doCopyMetaInfoRanges(contentOffset_);
+        doCopyComments();
+    } else {
+        doCopyTimestamps(0);
+    }
+    runState_ = 2;
+    return new EmptyCommand(getProject());
+}
+
+Command* FusionDocumentContentCommand::undoStuff() {
+    return new EmptyCommand(getProject());
+}
+
+Command* FusionDocumentContentCommand::redoStuff() {
+    doCopyMedia();
+    if (hasSourceContent()) {
+        copyContent();
+        copyStyles(contentOffset_);
+        redoCopyCodings();
+        redoCopyMetaInfoRanges();
+        redoCopyPersons();
+        redoCopyComments();
+        doCopyTimestamps(contentOffset_);
+    } else {
+        doCopyTimestamps(0);
+    }
+    return new EmptyCommand(getProject());
+}
+
+// The source counts as present only where it occurs exactly: a case-insensitive match would
+// drop a source memo whose words differ from the target's in letter case only.
+int FusionDocumentContentCommand::copyContent() {
+    if (target_->isEmpty())
+        return copyContent(0);
+    const auto found = target_->getContent().find(source_->getContent());
+    if (found != kastr::npos)
+        return static_cast<int>(found);
+    return copyContent(target_->getContentLength());
+}
+
+int FusionDocumentContentCommand::copyContent(int position) {
+    if (!snapshot()) {
+        logModelWarning("Merging document content into a project is not available yet");
+        return position;
+    }
+    if (position > 0) {
+        target_->insertTextWithParStarts(position, kastr(1, u'\u2029'), {1});
+        ++position;
+    }
+    if (memoInfo_)
+        position = addMemoInfo(position);
+    target_->insertTextWithParStarts(position, source_->getContent(), source_->getParaStarts());
+    return position;
+}
+
+int FusionDocumentContentCommand::addMemoInfo(int position) {
+    auto memo = std::dynamic_pointer_cast<Memo>(source_);
+    if (!memo)
+        return position;
+    auto comment = std::dynamic_pointer_cast<Comment>(memo->getOwner().lock());
+    if (!comment)
+        return position;
+    const kastr info = comment->getName();
+    if (info.empty())
+        return position;
+    target_->insertTextWithParStarts(position, info + u'\u2029',
+                                     {static_cast<int>(info.size()) + 1});
+    return position + static_cast<int>(info.size()) + 1;
+}
+
+void FusionDocumentContentCommand::copyStyles(int offset) {
+    if (!snapshot())
+        return;
+    StyleList& styles = target_->getStyles();
+    for (int kind : StyleList::styleTypes) {
+        for (Range range : source_->getStyles().getStyleRanges(kind)) {
+            range.move(offset);
+            styles.addStyle(range, kind);
+        }
+    }
+}
+
+void FusionDocumentContentCommand::doCopyCodings(int offset) {
+    if (!snapshot())
+        return;
+    const bool translate = mapping_ && mapping_->hasCodes();
+    const auto sources = PassageRegistry::getCodings(source_.get());
+    codings_.reserve(codings_.size() + sources.size());
+    for (const auto& source : sources) {
+        std::shared_ptr<Code> code = source->getCode();
+        if (translate)
+            code = mapping_->getMapping(code);
+        if (!code) {
+            // A code the run did not copy: a coding of it would tie the copy to the source.
+            logModelWarning("Coding of a code without copy left out");
+            continue;
+        }
+        Range range = source->getRange();
+        range.move(offset);
+        auto coding = std::make_shared<Coding>(target_, range, code);
+        SnapshotCopy::copyTimes(*source, *coding);
+        codings_.push_back(coding);
+    }
+    PassageRegistry::bulkInsert(codings_);
+}
+
+void FusionDocumentContentCommand::doCopyMetaInfoRanges(int offset) {
+    if (!snapshot())
+        return;
+    const bool translate = mapping_ && mapping_->hasMetaInfos();
+    for (const auto& source : PassageRegistry::getMetaInfoRanges(source_.get())) {
+        std::shared_ptr<MetaInfo> metaInfo = source->getMetaInfo();
+        if (translate)
+            metaInfo = mapping_->getMapping(metaInfo);
+        if (!metaInfo)
+            continue; // meta information that is not part of the project (a live AI status)
+        Range range = source->getRange();
+        range.move(offset);
+        auto copy = std::make_shared<MetaInfoRange>(target_, range, metaInfo);
+        SnapshotCopy::copyTimes(*source, *copy);
+        PassageRegistry::insert(copy, false);
+        if (auto anchor = std::dynamic_pointer_cast<AnchorMetaInfo>(metaInfo)) {
+            if (anchor->getSrcMetaInfoRange() == source)
+                anchor->setSrcMetaInfoRange(copy);
+            if (anchor->getDstMetaInfoRange() == source)
+                anchor->setDstMetaInfoRange(copy);
+        }
+        metaInfoRanges_.push_back(copy);
+    }
+}
+
+void FusionDocumentContentCommand::doCopyPersons() {
+    if (!snapshot())
+        return;
+    const auto project = getProject();
+    for (const auto& source : PersonRegistry::getPersons(source_.get())) {
+        // A snapshot never folds two speakers of one name into one.
+        auto person = std::make_shared<Person>(source->getName(), target_, project);
+        SnapshotCopy::copyTimes(*source, *person);
+        PersonRegistry::insert(person, target_, -1, false);
+        persons_[source] = person;
+    }
+    if (persons_.empty())
+        return;
+    for (const auto& metaInfo : MetaInfoRegistry::registeredItems(project)) {
+        auto speaker = std::dynamic_pointer_cast<PersonMetaInfo>(metaInfo);
+        if (!speaker)
+            continue;
+        const auto it = persons_.find(speaker->getPerson());
+        if (it != persons_.end())
+            speaker->setPerson(it->second);
+    }
+}
+
+void FusionDocumentContentCommand::doCopyTimestamps(int offset) {
+    auto target = std::dynamic_pointer_cast<Text>(target_);
+    if (!target)
+        return;
+    Text::TimestampList stamps;
+    auto source = std::dynamic_pointer_cast<Text>(source_);
+    if (hasSourceContent() && source) {
+        stamps = source->getTimestamps();
+        for (auto& entry : stamps)
+            entry.first += offset;
+    }
+    if (!snapshot())
+        return;
+    if (!stamps.empty())
+        target->bulkInsertTimestamps(stamps);
+}
+
+void FusionDocumentContentCommand::doCopyComments() {
+    auto target = std::dynamic_pointer_cast<Text>(target_);
+    if (!target)
+        return;
+    for (const auto& comment : PassageRegistry::getComments(source_.get())) {
+        FusionMemoCommand* merge =
+            FusionMemoCommand::createFusionMemoCommand(target, comment, mapping_, identificator_);
+        merge->execute();
+        commentMerges_.push_back(std::make_shared<FusionMemoCommand>(*merge));
+    }
+}
+
+void FusionDocumentContentCommand::doCopyMedia() {
+    auto target = std::dynamic_pointer_cast<Text>(target_);
+    auto source = std::dynamic_pointer_cast<Text>(source_);
+    if (!target || !source || !snapshot())
+        return;
+    target->setMediaFile(source->getMediaFile());
+    // The offset belongs with the media file; the writer saves it.
+    target->setTimeOffset(source->getTimeOffset());
+}
+
+void FusionDocumentContentCommand::redoCopyCodings() {
+    if (snapshot())
+        PassageRegistry::bulkInsert(codings_);
+}
+
+void FusionDocumentContentCommand::redoCopyMetaInfoRanges() const {
+    if (!snapshot())
+        return;
+    for (const auto& range : metaInfoRanges_)
+        PassageRegistry::insert(range, false);
+}
+
+void FusionDocumentContentCommand::redoCopyPersons() {
+    if (!snapshot())
+        return;
+    for (const auto& [source, person] : persons_)
+        PersonRegistry::insert(person, target_, -1, false);
+}
+
+void FusionDocumentContentCommand::redoCopyComments() {
+    for (const auto& merge : commentMerges_)
+        (new FusionMemoCommand(*merge))->execute();
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "commands/Command.h"
+#include "utils/kastr.h"
+
+#include <memory>
+#include <vector>
+
+class FusionDocumentContentCommand;
+class Group;
+class ProjectMapping;
+
+/// Merges a source group into a target group: adds the targets of the source's members that
+/// the mapping knows, then merges the group's memos.
+///
+/// By default (project merging) only text and AI dialog members are carried over, and a text
+/// is left out when the target group already holds a text of its title. With
+/// `setKeepAllMembers(true)` (the snapshot) every member is carried over in order, codes
+/// included, whatever its title. A later execution runs the merge again; the group ignores
+/// members it already holds. The inverse is an `EmptyCommand`. GUI thread.
+class FusionGroupCommand : public Command {
+public:
+    static FusionGroupCommand*
+    createFusionGroupCommand(const std::shared_ptr<Group>& target,
+                             const std::shared_ptr<Group>& source, const kastr& identificator,
+                             const std::shared_ptr<ProjectMapping>& mapping);
+
+    FusionGroupCommand(const FusionGroupCommand& other) = default;
+    ~FusionGroupCommand() override;
+
+    void setKeepAllMembers(bool keep) { keepAllMembers_ = keep; }
+    bool isKeepAllMembers() const { return keepAllMembers_; }
+
+    Command* doStuff() override;
+    Command* undoStuff() override;
+    Command* redoStuff() override;
+
+    /// The memo step, used by every execution.
+    void doCopyGroupComment();
+
+private:
+    FusionGroupCommand(const std::shared_ptr<Group>& target, const std::shared_ptr<Group>& source,
+                       const kastr& identificator, const std::shared_ptr<ProjectMapping>& mapping);
+
+    int runState_ = 0;
+    std::shared_ptr<Group> source_;
+    std::shared_ptr<Group> target_;
+    kastr identificator_;
+    std::shared_ptr<ProjectMapping> mapping_;
+    std::vector<std::shared_ptr<FusionDocumentContentCommand>> contentMerges_;
+    bool keepAllMembers_ = false;
+    bool memosCopied_ = false;
+};

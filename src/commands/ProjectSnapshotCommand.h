@@ -1,0 +1,43 @@
+#pragma once
+
+#include "commands/Command.h"
+
+#include <memory>
+
+class ProjectMapping;
+
+/// Copies the whole content of a project into a new, registered project of type `SNAPSHOT`
+/// and records in its mapping which copy belongs to which source object: meta information,
+/// codes, documents (texts, memos, AI dialog documents, prompt texts), groups and AI dialogs.
+/// Savers and exporters work on the snapshot so that no later edit touches what they write.
+///
+/// The copy is faithful: titles and names are kept as they are (also when two texts share a
+/// title or two sibling codes a name), every group member is carried over (codes included),
+/// creation and modification times and the texts' time offsets are kept. Not copied: the
+/// command history, the prompts being written in AI dialogs.
+///
+/// Its project is the source project. Run it with `fire` (or use `takeSnapshot`); it is never
+/// put on a stack. Whoever holds the snapshot project removes it (`ProjectRegistry::remove`)
+/// when done. GUI thread.
+class ProjectSnapshotCommand : public Command {
+public:
+    static ProjectSnapshotCommand* create(const std::shared_ptr<Project>& source);
+
+    /// Fires a snapshot command on the source and returns it (holding the snapshot and the
+    /// mapping). A project that was clean before stays clean: its history is not touched.
+    static std::unique_ptr<ProjectSnapshotCommand>
+    takeSnapshot(const std::shared_ptr<Project>& source);
+
+    Command* doStuff() override;
+
+    /// Empty before the run.
+    std::shared_ptr<Project> getSnapShotProject() const { return snapshotProject_; }
+    /// Stays valid after the command is gone.
+    std::shared_ptr<ProjectMapping> getMapping() const { return mapping_; }
+
+private:
+    explicit ProjectSnapshotCommand(const std::shared_ptr<Project>& source);
+
+    std::shared_ptr<Project> snapshotProject_;
+    std::shared_ptr<ProjectMapping> mapping_;
+};
