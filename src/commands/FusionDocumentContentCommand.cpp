@@ -130,12 +130,19 @@ int FusionDocumentContentCommand::addMemoInfo(int position) {
 void FusionDocumentContentCommand::copyStyles(int offset) {
     if (!snapshot())
         return;
+    // One normalisation per style kind: adding range by range sorts the list each time.
     StyleList& styles = target_->getStyles();
     for (int kind : StyleList::styleTypes) {
-        for (Range range : source_->getStyles().getStyleRanges(kind)) {
+        std::vector<Range> added = source_->getStyles().getStyleRanges(kind);
+        if (added.empty())
+            continue;
+        std::vector<Range> ranges = styles.getStyleRanges(kind);
+        ranges.reserve(ranges.size() + added.size());
+        for (Range range : added) {
             range.move(offset);
-            styles.addStyle(range, kind);
+            ranges.push_back(range);
         }
+        styles.setStyleRanges(kind, std::move(ranges));
     }
 }
 

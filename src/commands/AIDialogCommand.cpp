@@ -1,0 +1,174 @@
+#include "commands/AIDialogCommand.h"
+
+#include "commands/CommandChain.h"
+#include "commands/DocumentCommand.h"
+#include "data/AIDialogRegistry.h"
+#include "data/Memo.h"
+#include "data/Text.h"
+
+const kastr AIDialogCommand::DEFAULT_SPEAKER = u"Du";
+
+AIDialogCommand::AIDialogCommand(EditMode mode) : mode_(mode) {}
+
+AIDialogCommand* AIDialogCommand::createNewAIDialogCommand(const std::shared_ptr<Project>& project,
+                                                           int index) {
+    auto* command = new AIDialogCommand(EditMode::NEW);
+    command->index_ = index;
+    command->setProject(project);
+    return command;
+}
+
+AIDialogCommand*
+AIDialogCommand::createInsertAIDialogCommand(const std::shared_ptr<AIDialog>& dialog, int index) {
+    auto* command = new AIDialogCommand(EditMode::INSERT);
+    command->dialog_ = dialog;
+    command->index_ = index;
+    command->setProject(dialog ? dialog->getProject() : nullptr);
+    return command;
+}
+
+AIDialogCommand*
+AIDialogCommand::createDeleteAIDialogCommand(const std::shared_ptr<AIDialog>& dialog) {
+    auto* command = new AIDialogCommand(EditMode::DELETE);
+    command->dialog_ = dialog;
+    command->setProject(dialog ? dialog->getProject() : nullptr);
+    return command;
+}
+
+AIDialogCommand*
+AIDialogCommand::createMoveAIDialogCommand(const std::shared_ptr<AIDialog>& dialog,
+                                           const std::shared_ptr<AIDialog>& before) {
+    auto* command = new AIDialogCommand(EditMode::MOVE);
+    command->dialog_ = dialog;
+    command->otherDialog_ = before;
+    command->setProject(dialog ? dialog->getProject() : nullptr);
+    return command;
+}
+
+AIDialogCommand*
+AIDialogCommand::createRenameAIDialogCommand(const std::shared_ptr<AIDialog>& dialog,
+                                             const kastr& name) {
+    auto* command = new AIDialogCommand(EditMode::RENAME);
+    command->dialog_ = dialog;
+    command->name_ = name;
+    command->setProject(dialog ? dialog->getProject() : nullptr);
+    return command;
+}
+
+AIDialogCommand*
+AIDialogCommand::createChangeSpeakerNameAIDialogCommand(const std::shared_ptr<AIDialog>& dialog,
+                                                        const kastr& speakerName) {
+    auto* command = new AIDialogCommand(EditMode::CHANGE);
+    command->dialog_ = dialog;
+    command->name_ = speakerName;
+    command->setProject(dialog ? dialog->getProject() : nullptr);
+    return command;
+}
+
+Command* AIDialogCommand::doStuff() {
+    const auto project = getProject();
+    if (mode_ != EditMode::NEW && !dialog_)
+        return new EmptyCommand(project);
+    switch (mode_) {
+    case EditMode::NEW: {
+        if (sourceText_)
+            dialog_ =
+                AIDialogRegistry::create(name_, *sourceText_, sourceRange_, project, -1, true);
+        else
+            dialog_ = AIDialogRegistry::create(name_, project, -1, true);
+        dialog_->setSpeakerName(DEFAULT_SPEAKER);
+        // Changes nothing now (the dialog is listed); its inverse deletes the dialog.
+        createInsertAIDialogCommand(dialog_, -1)->execute();
+        mode_ = EditMode::RESTORE;
+        return new EmptyCommand(project);
+    }
+    case EditMode::RESTORE:
+        createInsertAIDialogCommand(dialog_, -1)->execute();
+        return new EmptyCommand(project);
+    case EditMode::INSERT:
+        AIDialogRegistry::insert(dialog_, index_, true);
+        return createDeleteAIDialogCommand(dialog_);
+    case EditMode::DELETE: {
+        for (const auto& memo : dialog_->getMemos())
+            DocumentCommand::createDeleteDocumentCommand(memo)->execute();
+        const auto dialogs = AIDialogRegistry::registeredItems(project);
+        const int position = AIDialogRegistry::getIndex(dialog_.get());
+        // Sends the before-remove notice, on which group memberships are removed nested.
+        AIDialogRegistry::remove(dialog_);
+        return createInsertAIDialogCommand(dialog_, position < 0 ? static_cast<int>(dialogs.size())
+                                                                 : position);
+    }
+    case EditMode::RENAME: {
+        const kastr old = dialog_->getName();
+        dialog_->setName(name_);
+        return createRenameAIDialogCommand(dialog_, old);
+    }
+    case EditMode::CHANGE: {
+        const kastr old = dialog_->getUserName();
+        dialog_->setSpeakerName(name_);
+        return createChangeSpeakerNameAIDialogCommand(dialog_, old);
+    }
+    case EditMode::MOVE: {
+        const auto dialogs = AIDialogRegistry::registeredItems(project);
+        std::shared_ptr<AIDialog> successor;
+        for (std::size_t i = 0; i + 1 < dialogs.size(); ++i)
+            if (dialogs[i] == dialog_)
+                successor = dialogs[i + 1];
+        AIDialogRegistry::moveBefore(dialog_, otherDialog_);
+        return createMoveAIDialogCommand(dialog_, successor);
+    }
+    default:
+        return new EmptyCommand(project);
+    }
+}
+
+void AIDialogCommand::chainNewAIDialog(CommandChain& chain, const kastr& name,
+                                       const std::shared_ptr<Project>& project,
+                                       const std::shared_ptr<Text>& text, const Range& range,
+                                       int index, std::shared_ptr<AIDialog>& out) {
+    std::shared_ptr<AIDialog>* target = &out;
+    chain.add([=]() -> Command* {
+        auto dialog = text ? AIDialogRegistry::create(name, *text, range, project, -1, true)
+                           : AIDialogRegistry::create(name, project, -1, true);
+        dialog->setSpeakerName(DEFAULT_SPEAKER);
+        *target = dialog;
+        return createInsertAIDialogCommand(dialog, index);
+    });
+    chain.add([=]() -> Command* {
+        const auto dialog = *target;
+        if (!dialog || !dialog->getOriginal() || !text ||
+            text->getMediaFile() == dialog->getOriginal()->getMediaFile())
+            return nullptr;
+        return DocumentCommand::createSetMediaCommand(dialog->getOriginal(), text->getMediaFile());
+    });
+}
+
+Command* AIDialogCommand::executeNewAIDialog(const kastr& name,
+                                             const std::shared_ptr<Project>& project,
+                                             const std::shared_ptr<Text>& text, const Range& range,
+                                             int index) {
+    std::shared_ptr<AIDialog> dialog;
+    CommandChain chain(project, -1);
+    chainNewAIDialog(chain, name, project, text, range, index, dialog);
+    return chain.execute();
+}
+
+void AIDialogCommand::chainNewAIDialog(CommandChain& chain, const kastr& name,
+                                       const std::shared_ptr<Project>& project, int index,
+                                       std::shared_ptr<AIDialog>& out) {
+    std::shared_ptr<AIDialog>* target = &out;
+    chain.add([=]() -> Command* {
+        auto dialog = AIDialogRegistry::create(name, project, -1, true);
+        *target = dialog;
+        dialog->setSpeakerName(DEFAULT_SPEAKER);
+        return createInsertAIDialogCommand(dialog, index);
+    });
+}
+
+Command* AIDialogCommand::executeNewAIDialog(const kastr& name,
+                                             const std::shared_ptr<Project>& project, int index) {
+    std::shared_ptr<AIDialog> dialog;
+    CommandChain chain(project, -1);
+    chainNewAIDialog(chain, name, project, index, dialog);
+    return chain.execute();
+}

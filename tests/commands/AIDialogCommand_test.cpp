@@ -1,0 +1,124 @@
+#include "CommandTestSupport.h"
+
+#include "commands/AIDialogCommand.h"
+#include "data/AIDialogRegistry.h"
+#include "data/DocumentRegistry.h"
+#include "data/Memo.h"
+#include "data/Text.h"
+
+using namespace cmdtest;
+
+namespace {
+
+class AIDialogCommandTest : public CommandFixture {
+protected:
+    void SetUp() override {
+        CommandFixture::SetUp();
+        text = DocumentRegistry::createText(u"Interview", u"Hello world, this is a text", {0},
+                                            project);
+        DocumentRegistry::insert(text, -1, project, false);
+        text->setMediaFile(u"/media/a.mp3");
+    }
+
+    std::vector<std::shared_ptr<AIDialog>> dialogs() const {
+        return AIDialogRegistry::registeredItems(project);
+    }
+    std::shared_ptr<AIDialog> addDialog(const kastr& name) {
+        return AIDialogRegistry::create(name, project, -1, false);
+    }
+
+    std::shared_ptr<Text> text;
+};
+
+TEST_F(AIDialogCommandTest, NewDialogForAPassageIsOneUndoStep) {
+    addDialog(u"Earlier");
+    AIDialogCommand::executeNewAIDialog(u"About hello", project, text, Range(0, 5), -1);
+    ASSERT_EQ(dialogs().size(), 2u);
+    const auto dialog = dialogs().back();
+    EXPECT_EQ(dialog->getName(), u"About hello");
+    EXPECT_EQ(dialog->getUserName(), u"Du");
+    EXPECT_EQ(dialog->getOriginal()->getContent(), u"Hello");
+    EXPECT_EQ(dialog->getOriginal()->getMediaFile(), u"/media/a.mp3");
+
+    CommandRegistry::undo(project);
+    ASSERT_EQ(dialogs().size(), 1u);
+    EXPECT_FALSE(CommandRegistry::canUndo(project));
+    EXPECT_EQ(dialog->getOriginal()->getMediaFile(), u"");
+
+    CommandRegistry::redo(project);
+    ASSERT_EQ(dialogs().size(), 2u);
+    EXPECT_EQ(dialogs().back(), dialog); // the very same object
+    EXPECT_EQ(dialog->getOriginal()->getMediaFile(), u"/media/a.mp3");
+}
+
+TEST_F(AIDialogCommandTest, SameMediaFileNeedsNoMediaStep) {
+    text->setMediaFile(u"");
+    AIDialogCommand::executeNewAIDialog(u"D", project, text, Range(0, 5), -1);
+    EXPECT_EQ(dialogs().back()->getOriginal()->getMediaFile(), u"");
+    CommandRegistry::undo(project);
+    EXPECT_TRUE(dialogs().empty());
+}
+
+TEST_F(AIDialogCommandTest, NewCommandRedoBringsBackTheSameDialogAtTheEnd) {
+    auto* command = AIDialogCommand::createNewAIDialogCommand(project, -1);
+    command->execute();
+    const auto dialog = dialogs().back();
+    EXPECT_EQ(dialog->getUserName(), u"Du");
+    addDialog(u"Later");
+    CommandRegistry::undo(project);
+    EXPECT_EQ(dialogs().size(), 1u);
+    CommandRegistry::redo(project);
+    ASSERT_EQ(dialogs().size(), 2u);
+    EXPECT_EQ(dialogs().back(), dialog);
+}
+
+TEST_F(AIDialogCommandTest, DeletedDialogComesBackInPlaceWithItsMemos) {
+    auto a = addDialog(u"A"), b = addDialog(u"B"), c = addDialog(u"C");
+    auto memo = DocumentRegistry::createMemo(b, u"note", {0});
+    DocumentRegistry::insert(memo, -1, project, false);
+    b->insertMemo(memo, -1);
+
+    AIDialogCommand::createDeleteAIDialogCommand(b)->execute();
+    EXPECT_EQ(dialogs(), (std::vector<std::shared_ptr<AIDialog>>{a, c}));
+    EXPECT_FALSE(b->hasMemos());
+    EXPECT_EQ(DocumentRegistry::getIndex(memo.get()), -1);
+
+    CommandRegistry::undo(project);
+    EXPECT_EQ(dialogs(), (std::vector<std::shared_ptr<AIDialog>>{a, b, c}));
+    ASSERT_EQ(b->getMemos().size(), 1u);
+    EXPECT_EQ(b->getMemos().front(), memo);
+    EXPECT_GE(DocumentRegistry::getIndex(memo.get()), 0);
+
+    CommandRegistry::redo(project);
+    EXPECT_EQ(dialogs(), (std::vector<std::shared_ptr<AIDialog>>{a, c}));
+}
+
+TEST_F(AIDialogCommandTest, MoveRenameAndSpeakerNameAreUndone) {
+    auto a = addDialog(u"A"), b = addDialog(u"B"), c = addDialog(u"C");
+    AIDialogCommand::createMoveAIDialogCommand(c, a)->execute();
+    EXPECT_EQ(dialogs(), (std::vector<std::shared_ptr<AIDialog>>{c, a, b}));
+    CommandRegistry::undo(project);
+    EXPECT_EQ(dialogs(), (std::vector<std::shared_ptr<AIDialog>>{a, b, c}));
+
+    AIDialogCommand::createMoveAIDialogCommand(a, nullptr)->execute();
+    EXPECT_EQ(dialogs(), (std::vector<std::shared_ptr<AIDialog>>{b, c, a}));
+    CommandRegistry::undo(project);
+    EXPECT_EQ(dialogs(), (std::vector<std::shared_ptr<AIDialog>>{a, b, c}));
+
+    AIDialogCommand::createRenameAIDialogCommand(b, u"Renamed")->execute();
+    AIDialogCommand::createChangeSpeakerNameAIDialogCommand(b, u"Ich")->execute();
+    EXPECT_EQ(b->getName(), u"Renamed");
+    EXPECT_EQ(b->getUserName(), u"Ich");
+    CommandRegistry::undo(project);
+    EXPECT_EQ(b->getUserName(), u"");
+    CommandRegistry::undo(project);
+    EXPECT_EQ(b->getName(), u"B");
+}
+
+TEST_F(AIDialogCommandTest, InsertOfAListedDialogChangesNothing) {
+    auto a = addDialog(u"A"), b = addDialog(u"B");
+    AIDialogCommand::createInsertAIDialogCommand(a, 5)->execute();
+    EXPECT_EQ(dialogs(), (std::vector<std::shared_ptr<AIDialog>>{a, b}));
+}
+
+} // namespace
