@@ -29,6 +29,17 @@ bool Group::add(const std::weak_ptr<Groupable>& member) {
     return true;
 }
 
+bool Group::insert(const std::weak_ptr<Groupable>& member, int index) {
+    auto m = member.lock();
+    if (!m || indexOf(m.get()) >= 0)
+        return false;
+    if (index < 0 || index >= static_cast<int>(members_.size()))
+        members_.push_back(member);
+    else
+        members_.insert(members_.begin() + index, member);
+    return true;
+}
+
 bool Group::remove(const std::weak_ptr<Groupable>& member) {
     return remove(member.lock().get());
 }

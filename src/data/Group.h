@@ -25,6 +25,10 @@ public:
 
     /// Appends the member unless it is in the group; whether it was added.
     bool add(const std::weak_ptr<Groupable>& member);
+    /// Puts the member before the index-th member (a negative index, or one at or beyond the
+    /// end, appends) unless it is in the group; whether it was added. Undo of a removal uses
+    /// it to give the member back its former place.
+    bool insert(const std::weak_ptr<Groupable>& member, int index);
     /// Takes the member out; whether it was there.
     bool remove(const std::weak_ptr<Groupable>& member);
     bool remove(const Groupable* member);
@@ -32,6 +36,8 @@ public:
     /// The member after the given one; empty when it is last or absent.
     std::weak_ptr<Groupable> getSuccessor(const Groupable* member) const;
     bool contains(const Groupable* member) const;
+    /// The member's index, −1 when absent.
+    int indexOf(const Groupable* member) const;
     bool empty() const { return members_.empty(); }
 
     /// BEFORE: the member goes before other, or to the end when other is empty or absent.
@@ -49,8 +55,6 @@ public:
     std::string toString() const override;
 
 private:
-    int indexOf(const Groupable* member) const;
-
     kastr name_;
     std::vector<std::weak_ptr<Groupable>> members_;
 };

@@ -293,3 +293,58 @@ void PersonRegistry::findPersonsRanges(const Document* document, const Range& ra
         if (content[static_cast<size_t>(p)] == PERSON_CHAR)
             ranges.emplace_back(p, 1);
 }
+
+std::vector<PersonRegistry::PersonDesignator>
+PersonRegistry::detectPersonDesignators(const Document* document, int maxWords) {
+    std::vector<PersonDesignator> result;
+    if (!document || maxWords <= 0)
+        return result;
+    const kastr& content = document->getContent();
+    const int length = static_cast<int>(content.size());
+    const std::vector<int> starts = document->getParaStarts();
+    for (size_t p = 0; p < starts.size(); ++p) {
+        const int start = starts[p];
+        int end = p + 1 < starts.size() ? starts[p + 1] : length;
+        end = std::min(end, length);
+        if (start >= end || content[static_cast<size_t>(start)] == PERSON_CHAR)
+            continue;
+        if (content[static_cast<size_t>(end - 1)] == PAR_CHAR)
+            --end;
+        std::vector<kastr> words;
+        int pos = start;
+        int count = 0;
+        while (pos < end && count < maxWords) {
+            while (pos < end && content[static_cast<size_t>(pos)] == WHITESPACE_CHAR)
+                ++pos;
+            if (pos >= end)
+                break;
+            int wordEnd = pos;
+            while (wordEnd < end && content[static_cast<size_t>(wordEnd)] != WHITESPACE_CHAR)
+                ++wordEnd;
+            ++count;
+            const kastr word =
+                content.substr(static_cast<size_t>(pos), static_cast<size_t>(wordEnd - pos));
+            const size_t colon = word.find(u':');
+            if (colon == kastr::npos) {
+                words.push_back(word);
+                pos = wordEnd;
+                continue;
+            }
+            if (colon > 0)
+                words.push_back(word.substr(0, colon));
+            kastr name;
+            for (const kastr& w : words) {
+                if (!name.empty())
+                    name += WHITESPACE_CHAR;
+                name += w;
+            }
+            int labelEnd = pos + static_cast<int>(colon) + 1;
+            if (labelEnd < end && content[static_cast<size_t>(labelEnd)] == WHITESPACE_CHAR)
+                ++labelEnd;
+            if (!name.empty())
+                result.push_back({name, Range(start, labelEnd - start)});
+            break;
+        }
+    }
+    return result;
+}

@@ -96,4 +96,17 @@ public:
     /// The format (holding one "%d") with the first n from 1 that no person of the document
     /// has as name.
     static kastr getNewPersonName(const Document* document, const kastr& format);
+
+    /// A speaker label at a paragraph start: the speaker's name and the label's range (from
+    /// the paragraph start through the colon and one following blank, if there is one).
+    struct PersonDesignator {
+        kastr name;
+        Range range;
+        bool operator==(const PersonDesignator&) const = default;
+    };
+    /// For every paragraph that does not begin with a speaker marker: a colon within the first
+    /// `maxWords` blank-separated words makes a designator whose name is the words before the
+    /// colon joined by single blanks (an empty name makes none). In text order.
+    static std::vector<PersonDesignator> detectPersonDesignators(const Document* document,
+                                                                 int maxWords);
 };

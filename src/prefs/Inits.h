@@ -17,4 +17,11 @@ public:
     /// texts of the language in PREFID_LANGUAGE over them, and switches the toolkit locale to
     /// that language when the system has it. Runs once per process, on the GUI thread.
     static void setLanguage();
+
+    /// Sets up a process without windows (tools, tests): `mainPrefs` from the user
+    /// configuration folder's "ka" subfolder, `languagePrefs` (made anew) with the UI texts,
+    /// and one new empty project that becomes the active project, with its command stack, the
+    /// shared null code and the group-membership updater in place. Defined in the command
+    /// layer (it needs the project registry and the command stacks): callers link ka_commands.
+    static void initBasicProject();
 };

@@ -4,6 +4,7 @@
 #include "data/Code.h"
 #include "data/GroupRegistry.h"
 #include "data/GroupRegistryObserver.h"
+#include "utils/Converter.h"
 
 #include <gtest/gtest.h>
 
@@ -121,4 +122,32 @@ TEST_F(GroupTest, RegistryRules) {
     GroupRegistry::deregisterObserver(&events);
     EXPECT_EQ(events.log, (std::vector<std::string>{"create", "create", "create", "move",
                                                     "before listed", "after", "create"}));
+}
+
+TEST_F(GroupTest, InsertAtIndexTable) {
+    struct Case {
+        const char* name;
+        int index;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"front", 0, "XABC"},        {"middle", 2, "ABXC"},        {"end by -1", -1, "ABCX"},
+        {"past the end", 9, "ABCX"}, {"at the length", 3, "ABCX"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::shared_ptr<Code>> codes;
+        Group group(u"G", project);
+        for (const char16_t* name : {u"A", u"B", u"C", u"X"})
+            codes.push_back(std::make_shared<Code>(name, project));
+        for (int i = 0; i < 3; ++i)
+            group.add(codes[static_cast<size_t>(i)]);
+        EXPECT_TRUE(group.insert(codes[3], c.index));
+        EXPECT_FALSE(group.insert(codes[3], 0)); // already a member: unchanged
+        std::string order;
+        for (const auto& w : group.getMember())
+            order += Converter::kastr2str(std::dynamic_pointer_cast<Code>(w.lock())->getName());
+        EXPECT_EQ(order, c.expected);
+        EXPECT_EQ(group.indexOf(codes[3].get()), static_cast<int>(order.find('X')));
+    }
 }

@@ -166,3 +166,23 @@ TEST_F(PersonTest, PersonsAtPositions) {
     PersonRegistry::adjustRangeToPersons(doc.get(), s);
     EXPECT_EQ(s, Range(7, 7)); // B's marker taken in, A's marker at 14 left out
 }
+
+TEST_F(PersonTest, DetectionFindsLabelsAtParagraphStarts) {
+    auto text = std::make_shared<Document>(project);
+    text->setContent({u"A: x", u"Anna Smith: y", u"\uF476B: marked", u"no label here",
+                      u"time is 10:30", u"C:z", u": nameless", u"  Lead: blanks"});
+    const auto found = PersonRegistry::detectPersonDesignators(text.get(), 2);
+    ASSERT_EQ(found.size(), 4u);
+    EXPECT_EQ(found[0], (PersonRegistry::PersonDesignator{u"A", Range(0, 3)}));
+    EXPECT_EQ(found[1], (PersonRegistry::PersonDesignator{u"Anna Smith", Range(5, 12)}));
+    // "10:30" is the third word, beyond the limit; a label without blank ends at the colon.
+    EXPECT_EQ(found[2].name, u"C");
+    EXPECT_EQ(found[2].range.getLength(), 2);
+    EXPECT_EQ(found[3].name, u"Lead");
+    EXPECT_EQ(found[3].range.getStart(), text->getParaStartPosition(7));
+    EXPECT_EQ(found[3].range.getLength(), 8);
+    const auto wider = PersonRegistry::detectPersonDesignators(text.get(), 3);
+    ASSERT_EQ(wider.size(), 5u);
+    EXPECT_EQ(wider[2].name, u"time is 10");
+    EXPECT_TRUE(PersonRegistry::detectPersonDesignators(text.get(), 0).empty());
+}

@@ -1,0 +1,113 @@
+#include "commands/FusionUtils.h"
+
+#include "commands/DocumentCommand.h"
+#include "commands/FusionDocumentContentCommand.h"
+#include "commands/MemoOwnershipCommand.h"
+#include "commands/ProjectMapping.h"
+#include "data/DocumentRegistry.h"
+#include "data/Memo.h"
+#include "data/Memoable.h"
+
+#include <algorithm>
+
+bool FusionUtils::isImpuls(const Memo& memo) {
+    return memo.matchesExactType(DataItemType::AIImpuls);
+}
+
+bool FusionUtils::sameKind(const Memo& a, const Memo& b) {
+    return a.getExactType() == b.getExactType();
+}
+
+namespace {
+
+Command* createMerge(const std::shared_ptr<Memoable>& owner, const std::shared_ptr<Memo>& first,
+                     const std::shared_ptr<Memo>& second, bool impuls) {
+    return impuls ? DocumentCommand::createMergeImpulsCommand(owner, first, second)
+                  : DocumentCommand::createMergeMemoCommand(owner, first, second);
+}
+
+/// The first memo of the list of the same kind as the memo, taken out of the list; null when
+/// there is none.
+std::shared_ptr<Memo> takeFirstOfKind(std::vector<std::shared_ptr<Memo>>& list, const Memo& memo) {
+    const auto it = std::find_if(list.begin(), list.end(), [&](const std::shared_ptr<Memo>& m) {
+        return m && FusionUtils::sameKind(*m, memo);
+    });
+    if (it == list.end())
+        return nullptr;
+    std::shared_ptr<Memo> found = *it;
+    list.erase(it);
+    return found;
+}
+
+} // namespace
+
+void FusionUtils::mergeMemos(const std::shared_ptr<Memoable>& owner,
+                             const std::vector<std::shared_ptr<Memo>>& first,
+                             std::vector<std::shared_ptr<Memo>> second) {
+    for (const std::shared_ptr<Memo>& memo : first) {
+        if (!memo)
+            continue;
+        const std::shared_ptr<Memo> partner = takeFirstOfKind(second, *memo);
+        createMerge(owner, memo, partner, isImpuls(*memo))->execute();
+    }
+    for (const std::shared_ptr<Memo>& rest : second) {
+        if (rest)
+            createMerge(owner, nullptr, rest, isImpuls(*rest))->execute();
+    }
+}
+
+void FusionUtils::restoreCreatedMemo(const CreatedMemo& record,
+                                     const std::shared_ptr<Project>& project) {
+    if (!record.memo)
+        return;
+    if (DocumentRegistry::getIndex(record.memo.get()) == -1)
+        DocumentCommand::createInsertDocumentCommand(record.memo, record.registryIndex, project)
+            ->execute();
+    if (record.owner)
+        MemoOwnershipCommand::moveMemo(record.memo, record.owner, record.position);
+}
+
+void FusionUtils::fusionMemos(
+    const std::shared_ptr<Memoable>& owner, const std::vector<std::shared_ptr<Memo>>& sources,
+    std::vector<std::shared_ptr<Memo>> targets, const std::shared_ptr<ProjectMapping>& mapping,
+    const kastr& text, std::vector<CreatedMemo>& created,
+    std::vector<std::shared_ptr<FusionDocumentContentCommand>>& commands) {
+    for (const std::shared_ptr<Memo>& source : sources) {
+        if (!source)
+            continue;
+        std::shared_ptr<Memo> target;
+        const auto it =
+            std::find_if(targets.begin(), targets.end(), [&](const std::shared_ptr<Memo>& m) {
+                return m && sameKind(*m, *source);
+            });
+        if (it != targets.end()) {
+            target = *it;
+        } else {
+            Command* make = isImpuls(*source) ? DocumentCommand::createNewImpulsCommand(owner)
+                                              : DocumentCommand::createNewMemoCommand(owner, -1);
+            make->execute();
+            target = std::dynamic_pointer_cast<Memo>(DocumentRegistry::getRecent());
+            if (!target)
+                continue;
+            targets.push_back(target);
+        }
+
+        if (mapping)
+            mapping->addMapping(source, target);
+
+        CreatedMemo record;
+        record.memo = target;
+        record.registryIndex = DocumentRegistry::getIndex(target.get());
+        record.owner = owner;
+        record.position = owner ? owner->indexOfMemo(target.get()) : -1;
+        created.push_back(record);
+
+        FusionDocumentContentCommand* content =
+            FusionDocumentContentCommand::createFusionDocumentContentCommand(target, source,
+                                                                             mapping, text);
+        content->execute();
+        commands.push_back(std::make_shared<FusionDocumentContentCommand>(*content));
+
+        targets.erase(std::find(targets.begin(), targets.end(), target));
+    }
+}

@@ -1,0 +1,53 @@
+#include "commands/GroupRegistryUpdater.h"
+
+#include "commands/GroupCommand.h"
+#include "data/AIDialogRegistry.h"
+#include "data/CodeRegistry.h"
+#include "data/DocumentRegistry.h"
+#include "data/Group.h"
+#include "data/GroupRegistry.h"
+#include "data/Text.h"
+
+GroupRegistryUpdater& GroupRegistryUpdater::getInstance() {
+    // Never destroyed: the registries it is subscribed to outlive every static destructor.
+    static GroupRegistryUpdater* instance = new GroupRegistryUpdater();
+    return *instance;
+}
+
+GroupRegistryUpdater::GroupRegistryUpdater() {
+    CodeRegistry::enregisterObserver(this, true);
+    DocumentRegistry::enregisterObserver(this, true);
+    dialogConnection_ = AIDialogRegistry::actions().connect(
+        AIDialogAction::BEFORE_DELETE, &GroupRegistryUpdater::beforeDeleteDialog, this,
+        Subscription(true));
+}
+
+void GroupRegistryUpdater::removeFromAllGroups(const std::shared_ptr<Groupable>& member,
+                                               const std::shared_ptr<Project>& project) {
+    if (!member || !project)
+        return;
+    for (const std::shared_ptr<Group>& group : GroupRegistry::getGroupsOf(project, member.get()))
+        GroupCommand::createRemoveFromGroupCommand(group, member)->execute();
+}
+
+void GroupRegistryUpdater::beforeDeleteCode(Code* code) {
+    if (!code)
+        return;
+    removeFromAllGroups(std::dynamic_pointer_cast<Code>(code->shared_from_this()),
+                        code->getProject());
+}
+
+void GroupRegistryUpdater::beforeDeleteDocument(Document* document) {
+    if (!document)
+        return;
+    // Only texts are group members; memos and the dialogs' own documents are not.
+    auto text = std::dynamic_pointer_cast<Text>(document->shared_from_this());
+    if (text)
+        removeFromAllGroups(text, text->getProject());
+}
+
+SlotResult GroupRegistryUpdater::beforeDeleteDialog(AIDialogActionData data) {
+    if (data.item)
+        removeFromAllGroups(data.item, data.item->getProject());
+    return SlotResult::NEXT_SLOT;
+}
