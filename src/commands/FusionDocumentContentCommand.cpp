@@ -204,6 +204,9 @@ void FusionDocumentContentCommand::doCopyPersons() {
         auto person = std::make_shared<Person>(source->getName(), target_, project);
         SnapshotCopy::copyTimes(*source, *person);
         PersonRegistry::insert(person, target_, -1, false);
+        // The project file keeps the memos of speakers.
+        if (source->hasMemos())
+            SnapshotCopy::copyMemos(person, source->getMemos(), {}, mapping_, project);
         persons_[source] = person;
     }
     if (persons_.empty())

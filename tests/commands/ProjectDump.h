@@ -119,8 +119,10 @@ inline void document(std::ostream& out, const std::shared_ptr<Document>& doc,
         for (const auto& [pos, stamp] : text->getTimestamps())
             out << indent << "timestamp " << pos << " " << stamp.getMillis() << "\n";
     }
-    for (const auto& person : PersonRegistry::getPersons(doc.get()))
+    for (const auto& person : PersonRegistry::getPersons(doc.get())) {
         out << indent << "person " << u8(person->getName()) << times(*person) << "\n";
+        memos(out, *person, indent + "  ");
+    }
     for (const auto& coding : PassageRegistry::getCodings(doc.get()))
         out << indent << "coding " << range(coding->getRange()) << " "
             << codePath(coding->getCode()) << times(*coding) << "\n";

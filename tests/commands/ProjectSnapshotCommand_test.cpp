@@ -5,6 +5,7 @@
 #include "commands/ProjectMapping.h"
 #include "commands/ProjectSnapshotCommand.h"
 #include "data/CodeRegistry.h"
+#include "export/KaProjectWriter.h"
 
 #include <chrono>
 
@@ -89,6 +90,7 @@ protected:
         text1->getStyles().addStyle(Range(3, 10), STYLE_ITALIC);
         auto anna = std::make_shared<Person>(u"Anna", text1, project);
         PersonRegistry::insert(anna, text1, -1, false);
+        addMemo(anna, u"about Anna");
         auto anna2 = std::make_shared<Person>(u"Anna", text1, project); // same name, other speaker
         PersonRegistry::insert(anna2, text1, -1, false);
         addRange(text1, Range(0, 13),
@@ -172,6 +174,12 @@ TEST_F(SnapshotFixture, SnapshotHasTheSourcesStructure) {
     EXPECT_NE(Project::getActiveProject(), snapshot);
     EXPECT_EQ(projdump::dump(snapshot), before);
     EXPECT_EQ(projdump::dump(project), before);
+}
+
+// Saving and autosaving write the snapshot: its file must be the one the project itself gives.
+TEST_F(SnapshotFixture, SnapshotPrintsAsTheSourcePrints) {
+    takeSnapshot();
+    EXPECT_TRUE(KaProjectWriter::printProject(snapshot) == KaProjectWriter::printProject(project));
 }
 
 TEST_F(SnapshotFixture, MappingNamesTheCopyOfEverySourceObject) {
@@ -267,6 +275,8 @@ TEST(ProjectSnapshotGenerated, GeneratedProjectSnapshotEqualsItsSource) {
     const std::string before = projdump::dump(project);
     auto command = ProjectSnapshotCommand::takeSnapshot(project);
     EXPECT_EQ(projdump::dump(command->getSnapShotProject()), before);
+    EXPECT_TRUE(KaProjectWriter::printProject(command->getSnapShotProject()) ==
+                KaProjectWriter::printProject(project));
     ProjectRegistry::remove(command->getSnapShotProject());
     ProjectRegistry::remove(project);
 }
