@@ -24,8 +24,6 @@
 #include "xml/XmlStrings.h"
 
 #include <wx/log.h>
-#include <xercesc/dom/DOMElement.hpp>
-#include <xercesc/dom/DOMException.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/XMLException.hpp>
 
@@ -38,8 +36,7 @@
 #include <stdexcept>
 #include <system_error>
 
-using xercesc::DOMElement;
-using xercesc::DOMNode;
+using Element = XmlElement;
 
 namespace {
 
@@ -53,7 +50,7 @@ std::string utf8(std::u16string_view s) {
     return XmlStrings::toUtf8(s);
 }
 
-std::string describe(const DOMElement* element) {
+std::string describe(const Element* element) {
     return element ? "<" + utf8(element->getNodeName()) + ">" : std::string("<?>");
 }
 
@@ -79,24 +76,14 @@ template <class T> bool parseDecimal(std::u16string_view text, T& out) {
     return ec == std::errc() && end == ascii.data() + ascii.size() && !ascii.empty();
 }
 
-/// Text content of an element: its text and CDATA children joined.
-kastr textOf(const DOMElement* element) {
-    kastr result;
-    for (const DOMNode* n = element->getFirstChild(); n; n = n->getNextSibling()) {
-        const auto type = n->getNodeType();
-        if (type == DOMNode::TEXT_NODE || type == DOMNode::CDATA_SECTION_NODE) {
-            if (const char16_t* value = n->getNodeValue())
-                result += value;
-        } else if (type == DOMNode::ELEMENT_NODE) {
-            result += textOf(static_cast<const DOMElement*>(n));
-        }
-    }
-    return result;
+/// Text content of an element.
+kastr textOf(const XmlElement* element) {
+    return kastr(element->getText());
 }
 
-int countElementChildren(const DOMElement* element) {
+int countElementChildren(const Element* element) {
     int n = 0;
-    for (const DOMElement* c = element->getFirstElementChild(); c; c = c->getNextElementSibling())
+    for (const Element* c = element->getFirstElementChild(); c; c = c->getNextElementSibling())
         ++n;
     return n;
 }
@@ -225,8 +212,6 @@ bool KaProjectLoader::loadProject(const std::filesystem::path& path) {
     } catch (const xercesc::XMLException& e) {
         // The XML library's own exceptions (a number that does not convert, ...).
         lastError_ = "invalid value: " + utf8(e.getMessage());
-    } catch (const xercesc::DOMException& e) {
-        lastError_ = "document error: " + utf8(e.getMessage() ? e.getMessage() : u"");
     } catch (const xercesc::OutOfMemoryException&) {
         lastError_ = "out of memory";
     } catch (...) {
@@ -240,13 +225,14 @@ bool KaProjectLoader::loadProject(const std::filesystem::path& path) {
 }
 
 bool KaProjectLoader::importProjectXml(const std::filesystem::path& path) {
-    if (!xml_.importFile(path, true))
+    if (!xml_.importFile(path))
         return false;
     root_ = xml_.getRootElement();
     return root_ != nullptr;
 }
 
 void KaProjectLoader::clear() {
+    // Every table goes, so that after a failed load nothing keeps an object of it alive.
     codeElements_.clear();
     deferredCodings_.clear();
     deferredPersonMemos_.clear();
@@ -254,33 +240,34 @@ void KaProjectLoader::clear() {
     textsById_.clear();
     dialogsById_.clear();
     resourcePaths_.clear();
+    metaInfosById_.clear();
+    personsById_.clear();
+    personsByDocument_.clear();
+    anchorRanges_.clear();
 }
 
 // --- Element access ---------------------------------------------------------------------------
 
-const DOMElement* KaProjectLoader::getDirectChild(const DOMElement* parent,
-                                                  std::u16string_view name) {
+const Element* KaProjectLoader::getDirectChild(const Element* parent, std::u16string_view name) {
     if (!parent)
         return nullptr;
     if (const auto colon = name.find(u':'); colon != std::u16string_view::npos)
         name.remove_prefix(colon + 1);
-    const char16_t* ns = parent->getNamespaceURI();
-    const std::u16string_view parentNs = ns ? ns : u"";
-    for (const DOMElement* c = parent->getFirstElementChild(); c; c = c->getNextElementSibling()) {
-        const char16_t* local = c->getLocalName();
-        const char16_t* childNs = c->getNamespaceURI();
-        if (local && name == local && parentNs == (childNs ? childNs : u""))
+    // Names and namespaces are shared strings of the tree: equal ones compare by content,
+    // which is cheap for the short names of the format.
+    const std::u16string_view parentNs = parent->getNamespaceURI();
+    for (const Element* c = parent->getFirstElementChild(); c; c = c->getNextElementSibling())
+        if (name == c->getLocalName() && parentNs == c->getNamespaceURI())
             return c;
-    }
     return nullptr;
 }
 
-std::u16string_view KaProjectLoader::attribute(const DOMElement* element, const char16_t* name) {
+std::u16string_view KaProjectLoader::attribute(const Element* element, const char16_t* name) {
     const char16_t* value = element ? element->getAttribute(name) : nullptr;
     return value ? std::u16string_view(value) : std::u16string_view();
 }
 
-int KaProjectLoader::intAttribute(const DOMElement* element, const char16_t* name) const {
+int KaProjectLoader::intAttribute(const Element* element, const char16_t* name) const {
     int value = 0;
     if (!parseDecimal(attribute(element, name), value))
         throw LoadError("the attribute \"" + utf8(name) + "\" of " + describe(element) +
@@ -288,7 +275,7 @@ int KaProjectLoader::intAttribute(const DOMElement* element, const char16_t* nam
     return value;
 }
 
-Range KaProjectLoader::importRange(const DOMElement* element) {
+Range KaProjectLoader::importRange(const Element* element) {
     // As the `Range` constructor reads it (a negative length ends the range at the start), but
     // never below position 0: a range with a negative start could not be saved again.
     long long start = intAttribute(element, u"start");
@@ -306,7 +293,7 @@ Range KaProjectLoader::importRange(const DOMElement* element) {
     return Range(static_cast<int>(start), static_cast<int>(length));
 }
 
-void KaProjectLoader::importLifeCycle(const DOMElement* element, LifeCycle& lifeCycle) {
+void KaProjectLoader::importLifeCycle(const Element* element, LifeCycle& lifeCycle) {
     int year = 0;
     if (const auto created = parseIsoTime(attribute(element, u"createdUTC"), year);
         created && year >= 2000)
@@ -319,7 +306,7 @@ void KaProjectLoader::importLifeCycle(const DOMElement* element, LifeCycle& life
 // --- Project-wide lists -----------------------------------------------------------------------
 
 void KaProjectLoader::loadProjectInfos() {
-    const DOMElement* version = getDirectChild(root_, u"ka:projectVersion");
+    const Element* version = getDirectChild(root_, u"ka:projectVersion");
     if (!version)
         return;
     int value = 0;
@@ -329,11 +316,11 @@ void KaProjectLoader::loadProjectInfos() {
 }
 
 void KaProjectLoader::preloadPersons() {
-    const DOMElement* persons = getDirectChild(root_, u"ka:persons");
+    const Element* persons = getDirectChild(root_, u"ka:persons");
     if (!persons)
         return;
     const auto project = getProject();
-    for (const DOMElement* e = persons->getFirstElementChild(); e; e = e->getNextElementSibling()) {
+    for (const Element* e = persons->getFirstElementChild(); e; e = e->getNextElementSibling()) {
         auto person = std::make_shared<Person>(kastr(attribute(e, u"name")),
                                                DocumentRegistry::getNullDocument(), project);
         importLifeCycle(e, *person);
@@ -355,12 +342,11 @@ void KaProjectLoader::finalizePersons() {
 }
 
 void KaProjectLoader::loadMetaInfos() {
-    const DOMElement* metaInfos = getDirectChild(root_, u"ka:metaInfos");
+    const Element* metaInfos = getDirectChild(root_, u"ka:metaInfos");
     if (!metaInfos)
         return;
     const auto project = getProject();
-    for (const DOMElement* e = metaInfos->getFirstElementChild(); e;
-         e = e->getNextElementSibling()) {
+    for (const Element* e = metaInfos->getFirstElementChild(); e; e = e->getNextElementSibling()) {
         const kastr id(attribute(e, u"id"));
         if (isTagType("ka:PersonMetaInfo", e)) {
             const auto person = personsById_.find(kastr(attribute(e, u"person")));
@@ -377,15 +363,14 @@ void KaProjectLoader::loadMetaInfos() {
             llm->apiVersion = utf8(attribute(e, u"apiVersion"));
             llm->temperature = utf8(attribute(e, u"temperature"));
             auto prompt = std::make_shared<AIMetaInfoText>(project);
-            for (const DOMElement* c = e->getFirstElementChild(); c;
-                 c = c->getNextElementSibling()) {
+            for (const Element* c = e->getFirstElementChild(); c; c = c->getNextElementSibling()) {
                 if (!isTagType("ka:aiMetaInfoPrompt", c))
                     continue;
                 prompt->setInfoOnUpdate(false);
                 importDocument(prompt, c, false);
                 importLifeCycle(c, *prompt);
                 prompt->setInfoOnUpdate(true);
-                if (const DOMElement* codings = getDirectChild(c, u"ka:codings"))
+                if (const Element* codings = getDirectChild(c, u"ka:codings"))
                     deferredCodings_.emplace_back(prompt, codings);
             }
             auto info = std::make_shared<AIMetaInfo>(llm, project);
@@ -407,10 +392,10 @@ void KaProjectLoader::loadMetaInfos() {
 }
 
 void KaProjectLoader::loadResources() {
-    const DOMElement* resources = getDirectChild(root_, u"ka:resources");
+    const Element* resources = getDirectChild(root_, u"ka:resources");
     if (!resources)
         return;
-    for (const DOMElement* e = resources->getFirstElementChild(); e; e = e->getNextElementSibling())
+    for (const Element* e = resources->getFirstElementChild(); e; e = e->getNextElementSibling())
         resourcePaths_.try_emplace(kastr(attribute(e, u"id")),
                                    normalizePath(kastr(attribute(e, u"uri"))));
 }
@@ -447,18 +432,17 @@ bool KaProjectLoader::parentPosCompare(const CodeElement& a, const CodeElement& 
 }
 
 void KaProjectLoader::loadCodes() {
-    const DOMElement* codes = getDirectChild(root_, u"ka:codes");
+    const Element* codes = getDirectChild(root_, u"ka:codes");
     if (!codes || !codes->getFirstElementChild())
         return;
     const auto project = getProject();
     const int n = countElementChildren(codes);
     codeElements_.reserve(static_cast<std::size_t>(n));
-    std::vector<std::pair<std::shared_ptr<Code>, const DOMElement*>> pendingMemos;
+    std::vector<std::pair<std::shared_ptr<Code>, const Element*>> pendingMemos;
     {
         StatusProgress progress(uiText("PROJECT_LOAD_PROCESS_ITEM_TYPE_CODE"));
         int i = 0;
-        for (const DOMElement* e = codes->getFirstElementChild(); e;
-             e = e->getNextElementSibling()) {
+        for (const Element* e = codes->getFirstElementChild(); e; e = e->getNextElementSibling()) {
             progress.update(++i, n);
             CodeRegistry::create(utf8(attribute(e, u"name")), project, false);
             const std::shared_ptr<Code> code = CodeRegistry::getRecent();
@@ -503,11 +487,11 @@ void KaProjectLoader::buildCodeTree() {
 // --- AI dialogs and groups ----------------------------------------------------------------------
 
 void KaProjectLoader::loadDialogs() {
-    const DOMElement* dialogs = getDirectChild(root_, u"ka:dialogs");
+    const Element* dialogs = getDirectChild(root_, u"ka:dialogs");
     if (!dialogs)
         return;
     const auto project = getProject();
-    for (const DOMElement* e = dialogs->getFirstElementChild(); e; e = e->getNextElementSibling()) {
+    for (const Element* e = dialogs->getFirstElementChild(); e; e = e->getNextElementSibling()) {
         const kastr id(attribute(e, u"id"));
         auto dialog = AIDialogRegistry::create(kastr(attribute(e, u"name")), project, -1, true);
         dialog->setDlgId(utf8(attribute(e, u"dlgID")));
@@ -517,7 +501,7 @@ void KaProjectLoader::loadDialogs() {
         auto original = std::make_shared<AIDialogOriginal>(project);
         auto dialogText = std::make_shared<AIDialogText>(project);
         std::vector<int> llms;
-        for (const DOMElement* c = e->getFirstElementChild(); c; c = c->getNextElementSibling()) {
+        for (const Element* c = e->getFirstElementChild(); c; c = c->getNextElementSibling()) {
             if (isTagType("ka:dialogText", c)) {
                 loadText(dialogText, c);
                 importOwnerMemos(c, dialogText);
@@ -546,13 +530,13 @@ void KaProjectLoader::loadDialogs() {
 }
 
 void KaProjectLoader::loadGroups() {
-    const DOMElement* groups = getDirectChild(root_, u"ka:groups");
+    const Element* groups = getDirectChild(root_, u"ka:groups");
     if (!groups || !groups->getFirstElementChild())
         return;
     const auto project = getProject();
-    for (const DOMElement* e = groups->getFirstElementChild(); e; e = e->getNextElementSibling()) {
+    for (const Element* e = groups->getFirstElementChild(); e; e = e->getNextElementSibling()) {
         auto group = GroupRegistry::create(kastr(attribute(e, u"name")), project, -1, false);
-        for (const DOMElement* c = e->getFirstElementChild(); c; c = c->getNextElementSibling()) {
+        for (const Element* c = e->getFirstElementChild(); c; c = c->getNextElementSibling()) {
             const kastr ref(attribute(c, u"ref"));
             if (ref.empty())
                 continue;
@@ -574,7 +558,7 @@ void KaProjectLoader::loadGroups() {
 
 // --- Repairs and the final tidying --------------------------------------------------------------
 
-void KaProjectLoader::importPersons(const std::shared_ptr<Text>&, const DOMElement*) {
+void KaProjectLoader::importPersons(const std::shared_ptr<Text>&, const Element*) {
     // Persons listed inside a text exist only in an older version of the format, which this
     // reader does not read yet.
 }

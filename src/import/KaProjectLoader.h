@@ -2,7 +2,7 @@
 
 #include "import/ProjectLoader.h"
 #include "xml/KaSchemaResolver.h"
-#include "xml/XmlLoader.h"
+#include "xml/XmlTree.h"
 
 #include <filesystem>
 #include <memory>
@@ -53,7 +53,7 @@ public:
                                                 std::string* error = nullptr);
 
 protected:
-    using Element = xercesc::DOMElement;
+    using Element = XmlElement;
 
     /// One "ka:code" of the file, for building the tree after all codes exist.
     struct CodeElement {
@@ -119,7 +119,7 @@ protected:
     int intAttribute(const Element* element, const char16_t* name) const;
 
     KaSchemaResolver resolver_;
-    XmlLoader xml_;
+    XmlTree xml_;
     const Element* root_ = nullptr;
     kastr projectFolder_;
 

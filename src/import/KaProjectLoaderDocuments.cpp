@@ -21,14 +21,13 @@
 #include "utils/Timestamp.h"
 #include "xml/XmlStrings.h"
 
-#include <xercesc/dom/DOMElement.hpp>
+#include "xml/XmlTree.h"
 
 #include <charconv>
 #include <climits>
 #include <stdexcept>
 
-using xercesc::DOMElement;
-using xercesc::DOMNode;
+using Element = XmlElement;
 
 namespace {
 
@@ -37,9 +36,8 @@ const TypeFilter<DataItemType> kPlainMemos = TypeFilter<DataItemType>::exact(Dat
 constexpr char16_t kTimestampMarker = u'\uF475';
 
 /// Local name of an element ("memo" for "ka:memo").
-std::u16string_view localName(const DOMElement* element) {
-    const char16_t* name = element->getLocalName();
-    return name ? std::u16string_view(name) : std::u16string_view();
+std::u16string_view localName(const Element* element) {
+    return element->getLocalName();
 }
 
 /// The style flag of a styling type; 0 for an unknown one.
@@ -85,16 +83,16 @@ long long lastPosition(const Range& range) {
 // --- Texts ------------------------------------------------------------------------------------
 
 void KaProjectLoader::loadTexts() {
-    const DOMElement* texts = getDirectChild(root_, u"ka:texts");
+    const Element* texts = getDirectChild(root_, u"ka:texts");
     if (!texts || !texts->getFirstElementChild())
         return;
     const auto project = getProject();
     int n = 0;
-    for (const DOMElement* e = texts->getFirstElementChild(); e; e = e->getNextElementSibling())
+    for (const Element* e = texts->getFirstElementChild(); e; e = e->getNextElementSibling())
         ++n;
     StatusProgress progress(uiText("PROJECT_LOAD_PROCESS_ITEM_TYPE_TEXT"));
     int i = 0;
-    for (const DOMElement* e = texts->getFirstElementChild(); e; e = e->getNextElementSibling()) {
+    for (const Element* e = texts->getFirstElementChild(); e; e = e->getNextElementSibling()) {
         progress.update(++i, n);
         auto text = DocumentRegistry::createText(kastr(), project);
         loadText(text, e);
@@ -105,7 +103,7 @@ void KaProjectLoader::loadTexts() {
 }
 
 std::shared_ptr<Text> KaProjectLoader::loadText(const std::shared_ptr<Text>& text,
-                                                const DOMElement* element) {
+                                                const Element* element) {
     const kastr id(attribute(element, u"id"));
     text->setTitle(kastr(attribute(element, u"title")));
     if (const std::u16string_view offset = attribute(element, u"timeOffset"); !offset.empty()) {
@@ -117,11 +115,11 @@ std::shared_ptr<Text> KaProjectLoader::loadText(const std::shared_ptr<Text>& tex
     }
     text->setInfoOnUpdate(false);
     importDocument(text, element, true);
-    if (const DOMElement* timestamps = getDirectChild(element, u"ka:timestamps"))
+    if (const Element* timestamps = getDirectChild(element, u"ka:timestamps"))
         importTimestamps(text, timestamps);
-    if (const DOMElement* comments = getDirectChild(element, u"ka:comments"))
+    if (const Element* comments = getDirectChild(element, u"ka:comments"))
         importComments(text, comments);
-    if (const DOMElement* persons = getDirectChild(element, u"ka:persons"))
+    if (const Element* persons = getDirectChild(element, u"ka:persons"))
         importPersons(text, persons);
     migratePersonChars(text);
     removePersonCharsWithoutRange(text);
@@ -136,38 +134,31 @@ std::shared_ptr<Text> KaProjectLoader::loadText(const std::shared_ptr<Text>& tex
 // --- Documents --------------------------------------------------------------------------------
 
 void KaProjectLoader::importDocument(const std::shared_ptr<Document>& document,
-                                     const DOMElement* element, bool withCodings) {
-    if (const DOMElement* content = getDirectChild(element, u"ka:content");
+                                     const Element* element, bool withCodings) {
+    if (const Element* content = getDirectChild(element, u"ka:content");
         content && content->getFirstElementChild())
         document->setContent(importContent(content));
-    if (const DOMElement* stylings = getDirectChild(element, u"ka:stylings"))
+    if (const Element* stylings = getDirectChild(element, u"ka:stylings"))
         importStylings(document, stylings);
-    if (const DOMElement* ranges = getDirectChild(element, u"ka:metaInfoRanges"))
+    if (const Element* ranges = getDirectChild(element, u"ka:metaInfoRanges"))
         importMetaInfoRanges(document, ranges);
     if (withCodings)
-        if (const DOMElement* codings = getDirectChild(element, u"ka:codings"))
+        if (const Element* codings = getDirectChild(element, u"ka:codings"))
             importCodings(document, codings);
 }
 
-std::vector<kastr> KaProjectLoader::importContent(const DOMElement* content) {
+std::vector<kastr> KaProjectLoader::importContent(const Element* content) {
     std::vector<kastr> paragraphs;
-    for (const DOMElement* p = content->getFirstElementChild(); p; p = p->getNextElementSibling()) {
-        kastr& paragraph = paragraphs.emplace_back();
-        for (const DOMNode* n = p->getFirstChild(); n; n = n->getNextSibling()) {
-            const auto type = n->getNodeType();
-            if (type == DOMNode::TEXT_NODE || type == DOMNode::CDATA_SECTION_NODE)
-                if (const char16_t* value = n->getNodeValue())
-                    paragraph += value;
-        }
-    }
+    for (const Element* p = content->getFirstElementChild(); p; p = p->getNextElementSibling())
+        paragraphs.emplace_back(p->getText());
     return paragraphs;
 }
 
 void KaProjectLoader::importStylings(const std::shared_ptr<Document>& document,
-                                     const DOMElement* element) {
+                                     const Element* element) {
     const int length = static_cast<int>(document->getContent().size());
     StyleList& styles = document->getStyles();
-    for (const DOMElement* e = element->getFirstElementChild(); e; e = e->getNextElementSibling()) {
+    for (const Element* e = element->getFirstElementChild(); e; e = e->getNextElementSibling()) {
         const Range range = importRange(e);
         const int flag = styleFlag(attribute(e, u"type"));
         // Ranges of one type join where they overlap (never toggle each other off), and a
@@ -180,9 +171,9 @@ void KaProjectLoader::importStylings(const std::shared_ptr<Document>& document,
 }
 
 void KaProjectLoader::importMetaInfoRanges(const std::shared_ptr<Document>& document,
-                                           const DOMElement* element) {
+                                           const Element* element) {
     const int length = static_cast<int>(document->getContent().size());
-    for (const DOMElement* e = element->getFirstElementChild(); e; e = e->getNextElementSibling()) {
+    for (const Element* e = element->getFirstElementChild(); e; e = e->getNextElementSibling()) {
         const Range range = importRange(e);
         // A range must lie in its document, as a comment must.
         if (lastPosition(range) > length)
@@ -207,15 +198,19 @@ void KaProjectLoader::importMetaInfoRanges(const std::shared_ptr<Document>& docu
 }
 
 void KaProjectLoader::importCodings(const std::shared_ptr<Document>& document,
-                                    const DOMElement* element) {
+                                    const Element* element) {
     if (!element->getFirstElementChild())
         return;
     const int length = static_cast<int>(document->getContent().size());
     std::vector<std::shared_ptr<Coding>> codings;
-    for (const DOMElement* e = element->getFirstElementChild(); e; e = e->getNextElementSibling()) {
-        const Range range = importRange(e);
+    for (const Element* e = element->getFirstElementChild(); e; e = e->getNextElementSibling()) {
+        Range range = importRange(e);
         if (range.getStart() >= length)
             continue;
+        // The part beyond the content is trimmed off anyway; cut it at once instead of
+        // stepping over it position by position.
+        if (range.getEnd() > length)
+            range = Range(range.getStart(), length - range.getStart());
         const auto code = codesById_.find(kastr(attribute(e, u"code")));
         if (code == codesById_.end())
             continue;
@@ -229,7 +224,7 @@ void KaProjectLoader::importCodings(const std::shared_ptr<Document>& document,
 }
 
 void KaProjectLoader::importTimestamps(const std::shared_ptr<Document>& document,
-                                       const DOMElement* element) {
+                                       const Element* element) {
     const auto text = std::dynamic_pointer_cast<Text>(document);
     if (!text)
         return;
@@ -239,14 +234,14 @@ void KaProjectLoader::importTimestamps(const std::shared_ptr<Document>& document
         if (content[i] == kTimestampMarker)
             markers.push_back(static_cast<int>(i));
     int count = 0;
-    for (const DOMElement* e = element->getFirstElementChild(); e; e = e->getNextElementSibling())
+    for (const Element* e = element->getFirstElementChild(); e; e = e->getNextElementSibling())
         ++count;
     // With one element per marker the markers give the positions, whatever "pos" says.
     const bool byMarkers = count == static_cast<int>(markers.size());
     Text::TimestampList list;
     list.reserve(static_cast<std::size_t>(count));
     int i = 0;
-    for (const DOMElement* e = element->getFirstElementChild(); e;
+    for (const Element* e = element->getFirstElementChild(); e;
          e = e->getNextElementSibling(), ++i) {
         const int pos = byMarkers ? markers[static_cast<std::size_t>(i)] : intAttribute(e, u"pos");
         list.emplace_back(pos, Timestamp(mediaTime(attribute(e, u"time"))));
@@ -255,10 +250,10 @@ void KaProjectLoader::importTimestamps(const std::shared_ptr<Document>& document
 }
 
 void KaProjectLoader::importComments(const std::shared_ptr<Document>& document,
-                                     const DOMElement* element) {
+                                     const Element* element) {
     const int length = static_cast<int>(document->getContent().size());
     const auto project = getProject();
-    for (const DOMElement* e = element->getFirstElementChild(); e; e = e->getNextElementSibling()) {
+    for (const Element* e = element->getFirstElementChild(); e; e = e->getNextElementSibling()) {
         const Range range = importRange(e);
         if (lastPosition(range) > length)
             continue;
@@ -267,18 +262,18 @@ void KaProjectLoader::importComments(const std::shared_ptr<Document>& document,
             ai ? PassageRegistry::createAIComment(document, range)
                : PassageRegistry::create(document, range);
         importLifeCycle(e, *comment);
-        const DOMElement* memos = getDirectChild(e, u"ka:memos");
+        const Element* memos = getDirectChild(e, u"ka:memos");
         if (ai) {
             if (memos) {
                 // The single plain memo of an AI comment is its impulse.
                 int plain = 0;
                 bool impulse = false;
-                for (const DOMElement* c = memos->getFirstElementChild(); c;
+                for (const Element* c = memos->getFirstElementChild(); c;
                      c = c->getNextElementSibling()) {
                     plain += isTagType("ka:memo", c) ? 1 : 0;
                     impulse = impulse || isTagType("ka:impuls", c);
                 }
-                for (const DOMElement* c = memos->getFirstElementChild(); c;
+                for (const Element* c = memos->getFirstElementChild(); c;
                      c = c->getNextElementSibling())
                     importMemo(c, comment, plain == 1 && !impulse && isTagType("ka:memo", c),
                                nullptr);
@@ -305,7 +300,7 @@ void KaProjectLoader::importComments(const std::shared_ptr<Document>& document,
 
 // --- Memos ------------------------------------------------------------------------------------
 
-void KaProjectLoader::importMemo(const DOMElement* element, const std::shared_ptr<Memoable>& owner,
+void KaProjectLoader::importMemo(const Element* element, const std::shared_ptr<Memoable>& owner,
                                  bool asImpulse, std::shared_ptr<Memo> memo) {
     if (!memo) {
         if (asImpulse || (element && isTagType("ka:impuls", element)))
@@ -323,16 +318,16 @@ void KaProjectLoader::importMemo(const DOMElement* element, const std::shared_pt
     }
 }
 
-void KaProjectLoader::importMemos(const DOMElement* memos, const std::shared_ptr<Memoable>& owner) {
-    for (const DOMElement* c = memos->getFirstElementChild(); c; c = c->getNextElementSibling())
+void KaProjectLoader::importMemos(const Element* memos, const std::shared_ptr<Memoable>& owner) {
+    for (const Element* c = memos->getFirstElementChild(); c; c = c->getNextElementSibling())
         importMemo(c, owner, false, nullptr);
 }
 
-void KaProjectLoader::importOwnerMemos(const DOMElement* ownerElement,
+void KaProjectLoader::importOwnerMemos(const Element* ownerElement,
                                        const std::shared_ptr<Memoable>& owner) {
-    if (const DOMElement* memos = getDirectChild(ownerElement, u"ka:memos"))
+    if (const Element* memos = getDirectChild(ownerElement, u"ka:memos"))
         importMemos(memos, owner);
-    else if (const DOMElement* memo = getDirectChild(ownerElement, u"ka:memo"))
+    else if (const Element* memo = getDirectChild(ownerElement, u"ka:memo"))
         importMemo(memo, owner, false, nullptr);
 }
 
@@ -350,20 +345,20 @@ void KaProjectLoader::loadAllMemosMemo() {
     const std::pair<const char16_t*, std::shared_ptr<Code>> targets[] = {
         {u"ka:allMemos", project->getMemoCode()}, {u"ka:allAIMemos", project->getAIMemoCode()}};
     for (const auto& [name, owner] : targets) {
-        const DOMElement* element = getDirectChild(root_, name);
+        const Element* element = getDirectChild(root_, name);
         if (!element || !owner)
             continue;
-        std::vector<const DOMElement*> entries;
-        if (const DOMElement* memos = getDirectChild(element, u"ka:memos")) {
-            for (const DOMElement* c = memos->getFirstElementChild(); c;
+        std::vector<const Element*> entries;
+        if (const Element* memos = getDirectChild(element, u"ka:memos")) {
+            for (const Element* c = memos->getFirstElementChild(); c;
                  c = c->getNextElementSibling())
                 entries.push_back(c);
-        } else if (const DOMElement* memo = getDirectChild(element, u"ka:memo")) {
+        } else if (const Element* memo = getDirectChild(element, u"ka:memo")) {
             entries.push_back(memo);
         }
         const auto plain = owner->getMemos(kPlainMemos);
         std::shared_ptr<Memo> existing = plain.empty() ? nullptr : plain.front();
-        for (const DOMElement* entry : entries) {
+        for (const Element* entry : entries) {
             if (localName(entry) != u"memo" || !existing) {
                 importMemo(entry, owner, false, nullptr);
                 continue;

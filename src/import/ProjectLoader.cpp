@@ -8,7 +8,7 @@
 #include "data/ProjectRegistry.h"
 #include "data/Text.h"
 
-#include <xercesc/dom/DOMElement.hpp>
+#include "xml/XmlTree.h"
 
 #include <string_view>
 
@@ -19,7 +19,7 @@ ProjectLoader::ProjectLoader(std::shared_ptr<Project> project) : project_(std::m
 
 ProjectLoader::~ProjectLoader() = default;
 
-bool ProjectLoader::isTagType(const char* name, const xercesc::DOMElement* element) {
+bool ProjectLoader::isTagType(const char* name, const XmlElement* element) {
     if (!element || !name)
         return false;
     const char16_t* qualified = element->getNodeName();

@@ -5,16 +5,13 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <xercesc/util/XercesDefs.hpp>
 
 class DataItem;
 class Document;
 class Project;
 class Text;
 
-XERCES_CPP_NAMESPACE_BEGIN
-class DOMElement;
-XERCES_CPP_NAMESPACE_END
+class XmlElement;
 
 /// Base of the readers that turn a project file into a filled `Project` (the program's own
 /// format and the exchange format share it). A loader reads one file once and is then
@@ -45,7 +42,7 @@ public:
     const std::string& getLastError() const { return lastError_; }
 
     /// Whether the element's qualified name (prefix, ":", local name) is exactly `name`.
-    static bool isTagType(const char* name, const xercesc::DOMElement* element);
+    static bool isTagType(const char* name, const XmlElement* element);
 
 protected:
     virtual void loadCodes() {}

@@ -69,6 +69,7 @@ protected:
     std::shared_ptr<Project> loadFile(const std::filesystem::path& file,
                                       std::string* error = nullptr) {
         KaProjectLoader loader;
+        lastProject = loader.getProject();
         const bool ok = loader.loadProject(file);
         if (error)
             *error = loader.getLastError();
@@ -86,6 +87,7 @@ protected:
     }
 
     katest::TempDir dir;
+    std::weak_ptr<Project> lastProject; ///< the project of the last load, watched
     std::size_t baseline = 0;
     std::vector<std::shared_ptr<Project>> loaded;
     wxLogNull quiet;
@@ -312,6 +314,9 @@ TEST_F(ProjectLoaderTest, DanglingReferencesAreDropped) {
                 "</ka:metaInfoRanges><ka:codings>"
                 "<ka:coding start=\"6\" length=\"1\" code=\"c_0\"/>"
                 "<ka:coding start=\"5\" length=\"1\" code=\"c_0\"/>"
+                // Turned around by its negative length and clipped at 0, it reaches far beyond
+                // the content: cut at the content's end.
+                "<ka:coding start=\"2147483647\" length=\"-2147483648\" code=\"c_0\"/>"
                 "</ka:codings>" +
                     memoWithBadRefs);
     const std::string persons = "<ka:person id=\"per_0\" name=\"Nobody's\" document=\"t_0\"/>";
@@ -330,8 +335,9 @@ TEST_F(ProjectLoaderTest, DanglingReferencesAreDropped) {
     const auto ranges = PassageRegistry::getMetaInfoRanges(t.get());
     ASSERT_EQ(ranges.size(), 1u) << "the range beyond the content is dropped";
     const auto codings = PassageRegistry::getCodings(t.get());
-    ASSERT_EQ(codings.size(), 1u) << "a coding starting at the content length is dropped";
-    EXPECT_EQ(codings[0]->getStart(), 5);
+    ASSERT_EQ(codings.size(), 2u) << "a coding starting at the content length is dropped";
+    EXPECT_EQ(codings[0]->getRange(), Range(0, 6));
+    EXPECT_EQ(codings[1]->getRange(), Range(5, 1));
     const auto memo = t->getMemos(kPlainMemo).front();
     EXPECT_TRUE(PassageRegistry::getMetaInfoRanges(memo.get()).empty());
     ASSERT_EQ(PassageRegistry::getCodings(memo.get()).size(), 1u);
@@ -423,6 +429,7 @@ TEST_F(ProjectLoaderTest, FailedLoadsLeaveNoProjectBehind) {
         EXPECT_EQ(error.find('\n'), std::string::npos) << error;
         EXPECT_NE(error.find(c.errorPart), std::string::npos) << c.what << ": " << error;
         EXPECT_EQ(ProjectRegistry::getProjects().size(), baseline + 1) << c.what;
+        EXPECT_TRUE(lastProject.expired()) << c.what << ": something read is still held";
         EXPECT_EQ(Project::getActiveProject(), active) << c.what;
     }
     // Opening: only a successful load makes the new project active.

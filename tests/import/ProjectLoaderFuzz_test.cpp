@@ -123,7 +123,9 @@ TEST(ProjectLoaderFuzzTest, MutatedFilesAreReadOrRejectedCleanly) {
                 mutateBytes(text, rng);
         const auto file = dir / "fuzz.kaproject";
         katest::writeFile(file, text);
+        std::weak_ptr<Project> watched;
         KaProjectLoader loader;
+        watched = loader.getProject();
         if (loader.loadProject(file)) {
             ++accepted;
             std::string error;
@@ -136,6 +138,8 @@ TEST(ProjectLoaderFuzzTest, MutatedFilesAreReadOrRejectedCleanly) {
             ++rejected;
             EXPECT_EQ(loader.getProject(), nullptr);
             EXPECT_FALSE(loader.getLastError().empty());
+            // Nothing read survives anywhere: no registry still holds an object of it.
+            EXPECT_TRUE(watched.expired()) << "input " << i << ": " << loader.getLastError();
         }
         ASSERT_EQ(ProjectRegistry::getProjects().size(), baseline) << "after input " << i;
     }

@@ -1,0 +1,242 @@
+#include "xml/XmlTree.h"
+
+#include "files/FileUtils.h"
+#include "xml/XmlErrorRecorder.h"
+#include "xml/XmlLoader.h"
+#include "xml/XmlStrings.h"
+
+#include <wx/log.h>
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/parsers/SAX2XMLReaderImpl.hpp>
+#include <xercesc/sax/SAXException.hpp>
+#include <xercesc/sax2/Attributes.hpp>
+#include <xercesc/sax2/DefaultHandler.hpp>
+#include <xercesc/util/OutOfMemoryException.hpp>
+#include <xercesc/util/SecurityManager.hpp>
+#include <xercesc/util/XMLException.hpp>
+#include <xercesc/util/XMLUni.hpp>
+
+#include <cstring>
+#include <deque>
+#include <iterator>
+#include <unordered_set>
+#include <vector>
+
+using namespace xercesc;
+
+namespace {
+
+/// Entity references expanded per document before the parser gives up (as `XmlLoader`).
+constexpr XMLSize_t kEntityExpansionLimit = 1000;
+
+const char16_t kSystemId[] = u"KA_PROJECT";
+
+/// Packs values of one kind into large blocks; what it hands out stays where it is until the
+/// arena dies.
+template <class T> class Arena {
+public:
+    T* allocate(std::size_t n) {
+        if (n > kBlock) {
+            big_.push_back(std::make_unique<T[]>(n));
+            return big_.back().get();
+        }
+        if (blocks_.empty() || used_ + n > kBlock) {
+            blocks_.push_back(std::make_unique<T[]>(kBlock));
+            used_ = 0;
+        }
+        T* result = blocks_.back().get() + used_;
+        used_ += n;
+        return result;
+    }
+
+private:
+    static constexpr std::size_t kBlock = 1 << 16;
+    std::vector<std::unique_ptr<T[]>> blocks_;
+    std::vector<std::unique_ptr<T[]>> big_;
+    std::size_t used_ = 0;
+};
+
+} // namespace
+
+const char16_t* XmlElement::getAttribute(const char16_t* name) const {
+    for (std::uint32_t i = 0; i < attributeCount_; ++i) {
+        const char16_t* a = attributes_[i].name;
+        const char16_t* b = name;
+        while (*a && *a == *b)
+            ++a, ++b;
+        if (*a == *b)
+            return attributes_[i].value;
+    }
+    return nullptr;
+}
+
+struct XmlTree::Impl {
+    explicit Impl(XMLEntityResolver& r) : resolver(r) {
+        security.setEntityExpansionLimit(kEntityExpansionLimit);
+    }
+    XMLEntityResolver& resolver;
+    XmlErrorRecorder errorHandler;
+    SecurityManager security;
+    std::string lastError;
+
+    // The tree.
+    std::deque<XmlElement> elements;
+    std::unordered_set<std::u16string> names;
+    Arena<char16_t> strings;
+    Arena<XmlElement::Attribute> attributes;
+    XmlElement* root = nullptr;
+
+    void reset() {
+        elements.clear();
+        names.clear();
+        strings = Arena<char16_t>();
+        attributes = Arena<XmlElement::Attribute>();
+        root = nullptr;
+    }
+    const char16_t* name(const XMLCh* text) {
+        return names.emplace(text ? text : u"").first->c_str();
+    }
+    const char16_t* copy(const char16_t* text, std::size_t length) {
+        char16_t* out = strings.allocate(length + 1);
+        std::memcpy(out, text, length * sizeof(char16_t));
+        out[length] = u'\0';
+        return out;
+    }
+};
+
+/// Turns the parser's events into elements: children are linked in order, the text of an
+/// element is kept only when it has no element children.
+struct XmlTree::Builder : public DefaultHandler {
+    explicit Builder(XmlTree::Impl& tree) : d(tree) {}
+
+    struct Open {
+        XmlElement* element;
+        XmlElement* lastChild = nullptr;
+        std::u16string text;
+    };
+
+    void startElement(const XMLCh* const uri, const XMLCh* const localname,
+                      const XMLCh* const qname, const Attributes& attrs) override {
+        XmlElement& e = d.elements.emplace_back();
+        e.qname_ = d.name(qname);
+        e.localName_ = d.name(localname);
+        e.namespace_ = d.name(uri);
+        const XMLSize_t n = attrs.getLength();
+        if (n > 0) {
+            XmlElement::Attribute* list = d.attributes.allocate(n);
+            for (XMLSize_t i = 0; i < n; ++i) {
+                const XMLCh* value = attrs.getValue(i);
+                const std::size_t length = value ? std::char_traits<char16_t>::length(value) : 0;
+                list[i] = {d.name(attrs.getQName(i)), d.copy(value ? value : u"", length)};
+            }
+            e.attributes_ = list;
+            e.attributeCount_ = static_cast<std::uint32_t>(n);
+        }
+        if (open.empty()) {
+            d.root = &e;
+        } else {
+            Open& parent = open.back();
+            parent.text.clear(); // white space between elements
+            if (parent.lastChild)
+                parent.lastChild->nextSibling_ = &e;
+            else
+                parent.element->firstChild_ = &e;
+            parent.lastChild = &e;
+        }
+        open.push_back({&e, nullptr, {}});
+    }
+
+    void endElement(const XMLCh* const, const XMLCh* const, const XMLCh* const) override {
+        Open& current = open.back();
+        if (!current.lastChild && !current.text.empty()) {
+            current.element->text_ = d.copy(current.text.data(), current.text.size());
+            current.element->textLength_ = static_cast<std::uint32_t>(current.text.size());
+        }
+        open.pop_back();
+    }
+
+    void characters(const XMLCh* const chars, const XMLSize_t length) override {
+        if (!open.empty() && !open.back().lastChild)
+            open.back().text.append(chars, length);
+    }
+
+    XmlTree::Impl& d;
+    std::vector<Open> open;
+};
+
+XmlTree::XmlTree(XMLEntityResolver& resolver) : d_(std::make_unique<Impl>(resolver)) {}
+
+XmlTree::~XmlTree() = default;
+
+const XmlElement* XmlTree::getRootElement() const {
+    return d_->root;
+}
+
+const std::string& XmlTree::getLastError() const {
+    return d_->lastError;
+}
+
+bool XmlTree::importFile(const std::filesystem::path& path) {
+    std::string content;
+    // Raw bytes: no newline translation, no decoding; the parser sees the file as it is.
+    const bool read = FileUtils::streamReadOperation(path, [&](FileUtils::InStream& in) {
+        content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return !in.bad();
+    });
+    if (!read) {
+        d_->reset();
+        d_->lastError = "Failed to read XML file: " + path.string();
+        wxLogWarning("%s", wxString::FromUTF8(d_->lastError));
+        return false;
+    }
+    XmlLoader::cleanControlCharacters(content);
+    if (parse(content))
+        return true;
+    wxLogWarning("Validation of XML file '%s' failed: %s", wxString::FromUTF8(path.string()),
+                 wxString::FromUTF8(d_->lastError));
+    return false;
+}
+
+bool XmlTree::importString(std::string_view xml) {
+    return parse(xml);
+}
+
+bool XmlTree::parse(std::string_view xml) {
+    d_->reset();
+    d_->lastError.clear();
+    d_->errorHandler.resetErrors();
+    Builder builder(*d_);
+    SAX2XMLReaderImpl reader;
+    reader.setFeature(XMLUni::fgSAX2CoreValidation, true);
+    reader.setFeature(XMLUni::fgXercesDynamic, false);
+    reader.setFeature(XMLUni::fgSAX2CoreNameSpaces, true);
+    reader.setFeature(XMLUni::fgXercesSchema, true);
+    reader.setFeature(XMLUni::fgXercesSchemaFullChecking, true);
+    reader.setFeature(XMLUni::fgXercesLoadExternalDTD, false);
+    reader.setFeature(XMLUni::fgXercesDisableDefaultEntityResolution, true);
+    reader.setProperty(XMLUni::fgXercesSecurityManager, &d_->security);
+    reader.setErrorHandler(&d_->errorHandler);
+    reader.setXMLEntityResolver(&d_->resolver);
+    reader.setContentHandler(&builder);
+    try {
+        MemBufInputSource source(reinterpret_cast<const XMLByte*>(xml.data()), xml.size(),
+                                 kSystemId, false);
+        reader.parse(source);
+        if (reader.getErrorCount() == 0 && d_->root)
+            return true;
+        d_->lastError = d_->errorHandler.firstError().empty() ? "Validation of XML failed."
+                                                              : d_->errorHandler.firstError();
+    } catch (const XMLException& e) {
+        d_->lastError = XmlStrings::toUtf8(e.getMessage());
+    } catch (const SAXException& e) {
+        d_->lastError = XmlStrings::toUtf8(e.getMessage());
+    } catch (const OutOfMemoryException&) {
+        d_->lastError = "out of memory";
+    } catch (const std::exception& e) {
+        d_->lastError = e.what();
+    }
+    if (d_->lastError.empty())
+        d_->lastError = "Validation of XML failed.";
+    d_->reset();
+    return false;
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <xercesc/util/XercesDefs.hpp>
+
+XERCES_CPP_NAMESPACE_BEGIN
+class XMLEntityResolver;
+XERCES_CPP_NAMESPACE_END
+
+class XmlTree;
+
+/// One element of an `XmlTree`: names, attributes, element children and, for an element
+/// without element children, its character data. The accessors are named like their DOM
+/// counterparts. Owned by its tree; valid while the tree lives.
+class XmlElement {
+public:
+    /// The qualified name as written ("ka:p").
+    const char16_t* getNodeName() const { return qname_; }
+    const char16_t* getLocalName() const { return localName_; }
+    /// The namespace URI; the empty string when the element has none. Never null.
+    const char16_t* getNamespaceURI() const { return namespace_; }
+    const XmlElement* getFirstElementChild() const { return firstChild_; }
+    const XmlElement* getNextElementSibling() const { return nextSibling_; }
+    /// The value of the attribute with that (unprefixed) name; null when absent.
+    const char16_t* getAttribute(const char16_t* name) const;
+    /// The character data of an element without element children (text and CDATA joined);
+    /// empty for an element with element children.
+    std::u16string_view getText() const { return {text_, textLength_}; }
+
+private:
+    friend class XmlTree;
+    struct Attribute {
+        const char16_t* name;
+        const char16_t* value;
+    };
+    const char16_t* qname_ = u"";
+    const char16_t* localName_ = u"";
+    const char16_t* namespace_ = u"";
+    XmlElement* firstChild_ = nullptr;
+    XmlElement* nextSibling_ = nullptr;
+    const Attribute* attributes_ = nullptr;
+    const char16_t* text_ = u"";
+    std::uint32_t attributeCount_ = 0;
+    std::uint32_t textLength_ = 0;
+};
+
+/// A compact, read-only element tree of one XML document, built by a validating streaming parse
+/// against the schemas its resolver builds in. Made for reading large project files: it holds
+/// only elements, attributes and the text of leaf elements (white space between elements is
+/// dropped), with names shared and strings packed in large blocks, so it takes a fraction of a
+/// DOM's memory and time.
+///
+/// Same safety as `XmlLoader`: nothing outside the program is read, no DTD, entity expansion
+/// limited. The XML library must be initialised. One thread at a time.
+class XmlTree {
+public:
+    /// `resolver` is not owned and must outlive the tree.
+    explicit XmlTree(xercesc::XMLEntityResolver& resolver);
+    ~XmlTree();
+    XmlTree(const XmlTree&) = delete;
+    XmlTree& operator=(const XmlTree&) = delete;
+
+    /// Reads the file as raw bytes, turns every control character that XML 1.0 forbids (other
+    /// than NUL) into a space at the same position, parses and validates. True when the
+    /// document is well-formed and valid; otherwise false with `getLastError` telling the first
+    /// problem in one line (and no tree).
+    bool importFile(const std::filesystem::path& path);
+    /// The same for text in memory (no control-character cleaning).
+    bool importString(std::string_view xml);
+
+    /// The document element; null before a successful import.
+    const XmlElement* getRootElement() const;
+    const std::string& getLastError() const;
+
+    /// Builds the tree from the parser's events (internal).
+    struct Builder;
+
+private:
+    bool parse(std::string_view xml);
+
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+};
