@@ -204,6 +204,25 @@ public:
                                    const Subscription& subscription);
     static void deregisterObserver(PassageRegistryObserver* observer);
 
+    // The following three execute passage commands and are defined with them (ka_commands);
+    // only code that links the commands may call them.
+
+    /// The document's passages follow an insertion of content at r (nested commands): those
+    /// whose append policy accepts r grow through the merging modify chains, those starting at
+    /// or after r.start move by r's length, the rest stay. Later passages are handled first,
+    /// so a growing passage never meets a partner that has yet to move.
+    static void expandPassages(const Range& r, const std::shared_ptr<Document>& document);
+    /// The document's passages follow the deletion of the content d (nested commands): a
+    /// passage loses what it shared with d and moves back by what lay before it; one that the
+    /// deletion shrank below length 1 is deleted (a comment with its memos), an empty passage
+    /// that d did not shrink only moves. Changed passages merge with partners they now touch.
+    static void narrowPassages(const Range& d, const std::shared_ptr<Document>& document);
+    /// Repairs loaded data (outside undo): in every document of the project, comments of one
+    /// kind and codings of one code that overlap or touch are merged into the first of them,
+    /// which takes the covering range and, for comments, the memos of the others in text
+    /// order after its own.
+    static void fixPassages(const std::shared_ptr<Project>& project);
+
     /// Called by a passage whose range changed: the document's lists are re-sorted when next
     /// read.
     static void passageRangeChanged(const Passage& passage);

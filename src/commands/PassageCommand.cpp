@@ -1,0 +1,268 @@
+#include "commands/PassageCommand.h"
+
+#include "commands/MetaInfoCommand.h"
+#include "data/Code.h"
+#include "data/Coding.h"
+#include "data/Comment.h"
+#include "data/Document.h"
+#include "data/MetaInfo.h"
+#include "data/MetaInfoRange.h"
+#include "data/Passage.h"
+#include "data/PassageEvent.h"
+#include "data/Project.h"
+#include "data/Text.h"
+
+#include <algorithm>
+
+namespace {
+
+std::shared_ptr<Project> projectOf(const std::shared_ptr<Document>& document) {
+    return document ? document->getProject() : nullptr;
+}
+
+std::shared_ptr<Project> projectOf(const std::shared_ptr<Passage>& passage) {
+    return passage ? projectOf(passage->getDocument()) : nullptr;
+}
+
+template <class T> std::vector<std::shared_ptr<Passage>> asPassages(const std::vector<T>& list) {
+    return {list.begin(), list.end()};
+}
+
+} // namespace
+
+PassageCommand::PassageCommand(EditMode mode, const std::shared_ptr<Project>& project)
+    : mode_(mode) {
+    setProject(project);
+}
+
+PassageCommand* PassageCommand::onPassage(EditMode mode, const std::shared_ptr<Passage>& passage) {
+    auto* command = new PassageCommand(mode, projectOf(passage));
+    command->passage_ = passage;
+    return command;
+}
+
+PassageCommand*
+PassageCommand::createInsertPassageCommand(const std::shared_ptr<Passage>& passage) {
+    return onPassage(EditMode::INSERT, passage);
+}
+
+PassageCommand* PassageCommand::createInsertPassageOnlyCommand(
+    const std::shared_ptr<Passage>& passage, const std::vector<std::shared_ptr<Passage>>& merged) {
+    PassageCommand* command = onPassage(EditMode::INSERT, passage);
+    command->only_ = true;
+    command->mergedPassages_ = merged;
+    return command;
+}
+
+PassageCommand*
+PassageCommand::createDeletePassageCommand(const std::shared_ptr<Passage>& passage) {
+    return onPassage(EditMode::DELETE, passage);
+}
+
+PassageCommand*
+PassageCommand::createDeletePassageOnlyCommand(const std::shared_ptr<Passage>& passage) {
+    PassageCommand* command = onPassage(EditMode::DELETE, passage);
+    command->only_ = true;
+    return command;
+}
+
+PassageCommand* PassageCommand::createSetRangeOnlyCommand(const std::shared_ptr<Passage>& passage,
+                                                          const Range& range) {
+    PassageCommand* command = onPassage(EditMode::CHANGE, passage);
+    command->range_ = range;
+    command->only_ = true;
+    return command;
+}
+
+PassageCommand* PassageCommand::createSetCodeOnlyCommand(const std::shared_ptr<Coding>& coding,
+                                                         const std::shared_ptr<Code>& code) {
+    PassageCommand* command = onPassage(EditMode::CHANGE, coding);
+    command->code_ = code;
+    command->only_ = true;
+    return command;
+}
+
+PassageCommand* PassageCommand::createExpandCommand(const std::shared_ptr<Document>& document,
+                                                    const Range& range) {
+    auto* command = new PassageCommand(EditMode::EXPAND, projectOf(document));
+    command->document_ = document;
+    command->range_ = range;
+    return command;
+}
+
+PassageCommand* PassageCommand::createNarrowCommand(const std::shared_ptr<Document>& document,
+                                                    const Range& range) {
+    auto* command = new PassageCommand(EditMode::NARROW, projectOf(document));
+    command->document_ = document;
+    command->range_ = range;
+    return command;
+}
+
+PassageCommand* PassageCommand::createMoveCommand(const std::shared_ptr<Passage>& passage,
+                                                  int offset) {
+    PassageCommand* command = onPassage(EditMode::MOVE, passage);
+    command->offset_ = offset;
+    return command;
+}
+
+PassageCommand*
+PassageCommand::createMoveCommand(const std::vector<std::shared_ptr<Passage>>& passages,
+                                  int offset) {
+    auto* command = new PassageCommand(EditMode::MOVE,
+                                       passages.empty() ? nullptr : projectOf(passages.front()));
+    command->movedPassages_ = passages;
+    command->offset_ = offset;
+    return command;
+}
+
+std::vector<std::shared_ptr<Passage>>
+PassageCommand::findMergeCandidatesFor(const std::shared_ptr<Passage>& passage) {
+    if (!passage)
+        return {};
+    if (auto comment = std::dynamic_pointer_cast<Comment>(passage))
+        return asPassages(PassageRegistry::findMergeCandidates(*comment));
+    if (auto coding = std::dynamic_pointer_cast<Coding>(passage))
+        return asPassages(PassageRegistry::findMergeCandidates(*coding));
+    if (auto range = std::dynamic_pointer_cast<MetaInfoRange>(passage))
+        return asPassages(PassageRegistry::findMergeCandidates(*range));
+    return {};
+}
+
+Command* PassageCommand::doStuff() {
+    Command* inverse = getUndoCommand();
+    try {
+        switch (mode_) {
+        case EditMode::CHANGE:
+            doChangePassage();
+            break;
+        case EditMode::INSERT:
+            doInsertPassage();
+            break;
+        case EditMode::DELETE:
+            doRemovePassage();
+            break;
+        case EditMode::EXPAND:
+            PassageRegistry::expandPassages(range_, document_);
+            break;
+        case EditMode::NARROW:
+            PassageRegistry::narrowPassages(range_, document_);
+            break;
+        case EditMode::MOVE:
+            doMovePassage();
+            break;
+        default:
+            break;
+        }
+    } catch (...) {
+        delete inverse;
+        throw;
+    }
+    return inverse;
+}
+
+Command* PassageCommand::getUndoCommand() {
+    switch (mode_) {
+    case EditMode::CHANGE:
+        if (code_) {
+            auto coding = std::dynamic_pointer_cast<Coding>(passage_);
+            return createSetCodeOnlyCommand(coding, coding ? coding->getCode() : nullptr);
+        }
+        return createSetRangeOnlyCommand(passage_, passage_ ? passage_->getRange() : range_);
+    case EditMode::INSERT: {
+        PassageCommand* inverse = onPassage(EditMode::DELETE, passage_);
+        inverse->only_ = only_;
+        return inverse;
+    }
+    case EditMode::DELETE: {
+        PassageCommand* inverse = onPassage(EditMode::INSERT, passage_);
+        inverse->only_ = only_;
+        return inverse;
+    }
+    case EditMode::MOVE:
+        if (!passage_) {
+            PassageCommand* inverse = createMoveCommand(movedPassages_, -offset_);
+            inverse->setProject(getProject());
+            return inverse;
+        }
+        return createMoveCommand(passage_, -offset_);
+    default:
+        return new EmptyCommand(getProject());
+    }
+}
+
+void PassageCommand::doInsertPassage() {
+    PassageRegistry::beforeInsertNotification(passage_, mergedPassages_);
+    if (!passage_)
+        return;
+    auto coding = std::dynamic_pointer_cast<Coding>(passage_);
+    auto metaRange = std::dynamic_pointer_cast<MetaInfoRange>(passage_);
+    if (!only_ && (coding || metaRange)) {
+        // Partners are absorbed rather than only deleted: the text they cover stays coded (or
+        // keeps its meta information). The range change and the deletions are nested commands,
+        // so undo gives back the passage's range and every partner.
+        const std::vector<std::shared_ptr<Passage>> candidates =
+            coding ? asPassages(PassageRegistry::findMergeCandidates(*coding))
+                   : asPassages(PassageRegistry::findMergeCandidates(*metaRange));
+        std::vector<Range> ranges{passage_->getRange()};
+        for (const auto& candidate : candidates) {
+            if (candidate == passage_)
+                continue;
+            ranges.push_back(candidate->getRange());
+            createDeletePassageCommand(candidate)->execute();
+        }
+        const Range coverage = Range::calcCoverage(ranges);
+        if (coverage != passage_->getRange())
+            createSetRangeOnlyCommand(passage_, coverage)->execute();
+    }
+    PassageRegistry::insert(passage_, true);
+}
+
+void PassageCommand::doRemovePassage() {
+    if (!passage_)
+        return;
+    if (auto metaRange = std::dynamic_pointer_cast<MetaInfoRange>(passage_)) {
+        auto anchor = std::dynamic_pointer_cast<AnchorMetaInfo>(metaRange->getMetaInfo());
+        if (anchor && anchor->getDstMetaInfoRange() == metaRange) {
+            const auto text = std::dynamic_pointer_cast<Text>(passage_->getDocument());
+            const kastr reference = text ? text->getTitle() : kastr();
+            MetaInfoCommand::createSetAnchorInitialRefCommand(anchor, reference)->execute();
+        }
+    }
+    PassageRegistry::remove(passage_);
+}
+
+void PassageCommand::doChangePassage() {
+    if (!passage_)
+        return;
+    if (code_) {
+        auto coding = std::dynamic_pointer_cast<Coding>(passage_);
+        if (!coding)
+            return;
+        PassageRegistry::beforeUpdateNotification(
+            PassageEvent(passage_, EditMode::CHANGE, PassageEvent::CODE));
+        coding->setCode(code_);
+        PassageRegistry::updateNotification(
+            PassageEvent(passage_, EditMode::CHANGE, PassageEvent::CODE));
+        return;
+    }
+    PassageRegistry::beforeUpdateNotification(
+        PassageEvent(passage_, EditMode::CHANGE, PassageEvent::RANGE));
+    passage_->setStart(range_.getStart());
+    passage_->setLength(range_.getLength());
+    PassageRegistry::updateNotification(
+        PassageEvent(passage_, EditMode::CHANGE, PassageEvent::RANGE));
+}
+
+void PassageCommand::doMovePassage() {
+    const auto move = [this](const std::shared_ptr<Passage>& passage) {
+        PassageRegistry::beforeUpdateNotification(
+            PassageEvent(passage, EditMode::MOVE, PassageEvent::RANGE));
+        passage->setStart(passage->getStart() + offset_);
+        PassageRegistry::updateNotification(
+            PassageEvent(passage, EditMode::MOVE, PassageEvent::RANGE));
+    };
+    if (passage_)
+        move(passage_);
+    for (const auto& passage : movedPassages_)
+        move(passage);
+}

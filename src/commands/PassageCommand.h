@@ -1,0 +1,183 @@
+#pragma once
+
+#include "commands/Command.h"
+#include "data/EditMode.h"
+#include "data/PassageRegistry.h"
+#include "utils/Range.h"
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+class Code;
+class CommandChain;
+class Coding;
+class Comment;
+class Document;
+class Memo;
+class MetaInfo;
+class MetaInfoRange;
+class Passage;
+
+/// The one command through which codings, comments and meta-information ranges enter, leave
+/// and change in the passage registry, and through which a document's passages follow a
+/// content edit. The command holds its passage, document and code shared, so a passage deleted
+/// by a command stays alive while the undo history refers to it and comes back as the same
+/// object with the same id.
+///
+/// Three layers:
+///  - factories (`create...`) return one command in one mode; the caller executes it;
+///  - chain functions (`chain...`) add the steps of a merging operation to a `CommandChain`;
+///    the passage handed back through the out parameter is the one that will be registered
+///    once the chain has run (the chain's commands are created only when it runs);
+///  - execute functions build their own chain (no undo context) and run it as one undo step.
+///
+/// A new or changed passage absorbs every registered passage of its kind that overlaps or
+/// touches it (same code object; same comment kind; equal meta information accepted by the
+/// merge intent): the partners and the changed passage leave the registry and one fresh
+/// passage covering them all is inserted. A merge never enlarges a registered passage in place.
+///
+/// GUI thread only; nothing here tests range locks.
+class PassageCommand : public Command {
+public:
+    using MemosAt = std::pair<int, std::vector<std::shared_ptr<Memo>>>;
+
+    // --- factories --------------------------------------------------------------------------
+
+    /// Registers a coding or meta-information range. Registered passages of the same kind that
+    /// it overlaps or touches are absorbed: they are deleted (nested, undoable) and the
+    /// passage's range grows to cover them.
+    static PassageCommand* createInsertPassageCommand(const std::shared_ptr<Passage>& passage);
+    /// Registers the passage as it is, without looking for partners; `merged` are the
+    /// passages it replaces (handed to the before-insert notice).
+    static PassageCommand*
+    createInsertPassageOnlyCommand(const std::shared_ptr<Passage>& passage,
+                                   const std::vector<std::shared_ptr<Passage>>& merged);
+    /// Unregisters the passage. When it is the destination of an anchor, the anchor's initial
+    /// reference is first set to the title of the passage's text (empty for other documents).
+    static PassageCommand* createDeletePassageCommand(const std::shared_ptr<Passage>& passage);
+    static PassageCommand* createDeletePassageOnlyCommand(const std::shared_ptr<Passage>& passage);
+    static PassageCommand* createSetRangeOnlyCommand(const std::shared_ptr<Passage>& passage,
+                                                     const Range& range);
+    static PassageCommand* createSetCodeOnlyCommand(const std::shared_ptr<Coding>& coding,
+                                                    const std::shared_ptr<Code>& code);
+    /// The document's passages follow an insertion of content at `range`.
+    static PassageCommand* createExpandCommand(const std::shared_ptr<Document>& document,
+                                               const Range& range);
+    /// The document's passages follow a deletion of the content `range`.
+    static PassageCommand* createNarrowCommand(const std::shared_ptr<Document>& document,
+                                               const Range& range);
+    /// Shifts the passage's start by `offset`; the length stays.
+    static PassageCommand* createMoveCommand(const std::shared_ptr<Passage>& passage, int offset);
+    /// Shifts every passage of the list by `offset` in one command (one notice pair per
+    /// passage, in list order); what the content edits use for the passages behind the edit.
+    static PassageCommand* createMoveCommand(const std::vector<std::shared_ptr<Passage>>& passages,
+                                             int offset);
+
+    /// The passages the given one may merge with at its own range (comments: comment
+    /// candidates; codings: coding candidates; meta-information ranges: by merge policy on
+    /// both sides); empty for anything else.
+    static std::vector<std::shared_ptr<Passage>>
+    findMergeCandidatesFor(const std::shared_ptr<Passage>& passage);
+
+    // --- codings ----------------------------------------------------------------------------
+
+    static void chainNewCoding(CommandChain& chain, const std::shared_ptr<Document>& document,
+                               const Range& range, const std::shared_ptr<Code>& code,
+                               std::shared_ptr<Coding>& result);
+    static std::shared_ptr<Coding> executeNewCoding(const std::shared_ptr<Document>& document,
+                                                    const Range& range,
+                                                    const std::shared_ptr<Code>& code);
+    static void chainModifyCoding(CommandChain& chain, const std::shared_ptr<Coding>& coding,
+                                  const Range& range, std::shared_ptr<Coding>& result);
+    static std::shared_ptr<Coding> executeModifyCoding(const std::shared_ptr<Coding>& coding,
+                                                       const Range& range);
+    static void chainSetCode(CommandChain& chain, const std::shared_ptr<Coding>& coding,
+                             const std::shared_ptr<Code>& code, std::shared_ptr<Coding>& result);
+    static std::shared_ptr<Coding> executeSetCode(const std::shared_ptr<Coding>& coding,
+                                                  const std::shared_ptr<Code>& code);
+
+    // --- meta-information ranges ------------------------------------------------------------
+
+    static void chainNewMetaInfoRange(CommandChain& chain, const std::shared_ptr<MetaInfo>& info,
+                                      const std::shared_ptr<Document>& document, const Range& range,
+                                      std::shared_ptr<MetaInfoRange>& result, MergeIntent intent);
+    /// Merges by policy on both sides.
+    static std::shared_ptr<MetaInfoRange>
+    executeNewMetaInfoRange(const std::shared_ptr<MetaInfo>& info,
+                            const std::shared_ptr<Document>& document, const Range& range);
+    /// As the execute form, outside undo (the project counts as changed): for readers,
+    /// importers and answers that arrive from outside.
+    static std::shared_ptr<MetaInfoRange>
+    fireNewMetaInfoRange(const std::shared_ptr<MetaInfo>& info,
+                         const std::shared_ptr<Document>& document, const Range& range,
+                         MergeIntent intent);
+    static void chainModifyMetaInfoRange(CommandChain& chain,
+                                         const std::shared_ptr<MetaInfoRange>& metaInfoRange,
+                                         const Range& range, std::shared_ptr<MetaInfoRange>& result,
+                                         MergeIntent intent);
+    /// Merges by policy on both sides.
+    static std::shared_ptr<MetaInfoRange>
+    executeModifyMetaInfoRange(const std::shared_ptr<MetaInfoRange>& metaInfoRange,
+                               const Range& range);
+
+    // --- comments ---------------------------------------------------------------------------
+
+    /// Adds nothing and sets `result` to null when the document does not allow memos.
+    static void chainNewComment(CommandChain& chain, const std::shared_ptr<Document>& document,
+                                const Range& range, std::shared_ptr<Comment>& result);
+    /// Null (and no undo step) when the document does not allow memos.
+    static std::shared_ptr<Comment> executeNewComment(const std::shared_ptr<Document>& document,
+                                                      const Range& range);
+    static void chainNewAIComment(CommandChain& chain, const std::shared_ptr<Document>& document,
+                                  const Range& range, std::shared_ptr<Comment>& result);
+    static std::shared_ptr<Comment> executeNewAIComment(const std::shared_ptr<Document>& document,
+                                                        const Range& range);
+    /// A new comment gets one fresh memo (an AI impulse for an AI comment) first in its list,
+    /// followed by the memos of the comments it absorbs in the text order of those comments.
+    static void chainNewCommentImpl(CommandChain& chain, const std::shared_ptr<Document>& document,
+                                    const Range& range, std::shared_ptr<Comment>& result, bool ai);
+    static void chainModifyComment(CommandChain& chain, const std::shared_ptr<Comment>& comment,
+                                   const Range& range, std::shared_ptr<Comment>& result);
+    static std::shared_ptr<Comment> executeModifyComment(const std::shared_ptr<Comment>& comment,
+                                                         const Range& range);
+    /// Deletes every memo of the comment (as document deletions), then the comment.
+    static void chainDeleteComment(CommandChain& chain, const std::shared_ptr<Comment>& comment);
+    static void executeDeleteComment(const std::shared_ptr<Comment>& comment);
+    /// Moves the memos to the end of the comment's list, the groups ordered by their position
+    /// (stable), each group's memos in their own order.
+    static void chainMoveMemosInTextOrder(CommandChain& chain, std::vector<MemosAt> memos,
+                                          const std::shared_ptr<Comment>& comment);
+
+    // --- the command ------------------------------------------------------------------------
+
+    Command* doStuff() override;
+    /// The inverse, built from the state before the change.
+    Command* getUndoCommand();
+
+    EditMode getMode() const { return mode_; }
+    const std::shared_ptr<Passage>& getPassage() const { return passage_; }
+    const Range& getRange() const { return range_; }
+    int getOffset() const { return offset_; }
+    bool isOnly() const { return only_; }
+
+private:
+    PassageCommand(EditMode mode, const std::shared_ptr<Project>& project);
+    static PassageCommand* onPassage(EditMode mode, const std::shared_ptr<Passage>& passage);
+
+    void doInsertPassage();
+    void doRemovePassage();
+    void doChangePassage();
+    void doMovePassage();
+
+    std::shared_ptr<Document> document_;
+    std::shared_ptr<Passage> passage_;
+    std::shared_ptr<Code> code_;
+    Range range_ = Range::NULL_RANGE;
+    int offset_ = 0;
+    EditMode mode_ = EditMode::NEW;
+    bool only_ = false;
+    std::vector<std::shared_ptr<Passage>> mergedPassages_;
+    /// The passages of a bulk move (`passage_` is then null).
+    std::vector<std::shared_ptr<Passage>> movedPassages_;
+};
