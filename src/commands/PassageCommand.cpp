@@ -105,12 +105,12 @@ PassageCommand* PassageCommand::createMoveCommand(const std::shared_ptr<Passage>
     return command;
 }
 
-PassageCommand*
-PassageCommand::createMoveCommand(const std::vector<std::shared_ptr<Passage>>& passages,
-                                  int offset) {
+PassageCommand* PassageCommand::createMoveCommand(std::vector<std::shared_ptr<Passage>> passages,
+                                                  int offset) {
     auto* command = new PassageCommand(EditMode::MOVE,
                                        passages.empty() ? nullptr : projectOf(passages.front()));
-    command->movedPassages_ = passages;
+    command->movedPassages_ =
+        std::make_shared<const std::vector<std::shared_ptr<Passage>>>(std::move(passages));
     command->offset_ = offset;
     return command;
 }
@@ -180,8 +180,9 @@ Command* PassageCommand::getUndoCommand() {
     }
     case EditMode::MOVE:
         if (!passage_) {
-            PassageCommand* inverse = createMoveCommand(movedPassages_, -offset_);
-            inverse->setProject(getProject());
+            auto* inverse = new PassageCommand(EditMode::MOVE, getProject());
+            inverse->movedPassages_ = movedPassages_;
+            inverse->offset_ = -offset_;
             return inverse;
         }
         return createMoveCommand(passage_, -offset_);
@@ -263,6 +264,7 @@ void PassageCommand::doMovePassage() {
     };
     if (passage_)
         move(passage_);
-    for (const auto& passage : movedPassages_)
-        move(passage);
+    if (movedPassages_)
+        for (const auto& passage : *movedPassages_)
+            move(passage);
 }

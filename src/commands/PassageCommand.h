@@ -71,7 +71,7 @@ public:
     static PassageCommand* createMoveCommand(const std::shared_ptr<Passage>& passage, int offset);
     /// Shifts every passage of the list by `offset` in one command (one notice pair per
     /// passage, in list order); what the content edits use for the passages behind the edit.
-    static PassageCommand* createMoveCommand(const std::vector<std::shared_ptr<Passage>>& passages,
+    static PassageCommand* createMoveCommand(std::vector<std::shared_ptr<Passage>> passages,
                                              int offset);
 
     /// The passages the given one may merge with at its own range (comments: comment
@@ -178,6 +178,6 @@ private:
     EditMode mode_ = EditMode::NEW;
     bool only_ = false;
     std::vector<std::shared_ptr<Passage>> mergedPassages_;
-    /// The passages of a bulk move (`passage_` is then null).
-    std::vector<std::shared_ptr<Passage>> movedPassages_;
+    /// The passages of a bulk move (`passage_` is then null), shared with its inverse.
+    std::shared_ptr<const std::vector<std::shared_ptr<Passage>>> movedPassages_;
 };

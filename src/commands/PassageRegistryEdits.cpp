@@ -74,6 +74,7 @@ void PassageRegistry::expandPassages(const Range& r, const std::shared_ptr<Docum
     const std::vector<PassagePtr> snapshot = getPassages(document.get());
     std::vector<PassagePtr> growing;
     std::vector<PassagePtr> moving;
+    moving.reserve(snapshot.size());
     for (const auto& passage : snapshot) {
         if (passage->appendPolicyMet(r))
             growing.push_back(passage);
@@ -84,7 +85,7 @@ void PassageRegistry::expandPassages(const Range& r, const std::shared_ptr<Docum
     // handled from the last to the first: a grown passage then only meets partners at their
     // final places and never swallows one that was about to move away from it.
     if (!moving.empty())
-        PassageCommand::createMoveCommand(moving, r.getLength())->execute();
+        PassageCommand::createMoveCommand(std::move(moving), r.getLength())->execute();
     for (auto it = growing.rbegin(); it != growing.rend(); ++it) {
         const PassagePtr& passage = *it;
         if (!isPassageRegisteredAndRelevant(passage.get()))
@@ -102,6 +103,7 @@ void PassageRegistry::narrowPassages(const Range& d, const std::shared_ptr<Docum
     // meet partners at the deletion point and go through the merging chains.
     std::vector<PassagePtr> moving;
     std::vector<PassagePtr> near;
+    moving.reserve(snapshot.size());
     for (const auto& passage : snapshot) {
         if (passage->getStart() > d.getEnd())
             moving.push_back(passage);
@@ -109,7 +111,7 @@ void PassageRegistry::narrowPassages(const Range& d, const std::shared_ptr<Docum
             near.push_back(passage);
     }
     if (!moving.empty())
-        PassageCommand::createMoveCommand(moving, -d.getLength())->execute();
+        PassageCommand::createMoveCommand(std::move(moving), -d.getLength())->execute();
     for (const auto& passage : near) {
         if (!isPassageRegisteredAndRelevant(passage.get()))
             continue; // absorbed by a passage handled before
