@@ -105,12 +105,11 @@ PassageCommand* PassageCommand::createMoveCommand(const std::shared_ptr<Passage>
     return command;
 }
 
-PassageCommand* PassageCommand::createMoveCommand(std::vector<std::shared_ptr<Passage>> passages,
-                                                  int offset) {
-    auto* command = new PassageCommand(EditMode::MOVE,
-                                       passages.empty() ? nullptr : projectOf(passages.front()));
-    command->movedPassages_ =
-        std::make_shared<const std::vector<std::shared_ptr<Passage>>>(std::move(passages));
+PassageCommand* PassageCommand::createMoveCommand(const std::shared_ptr<Document>& document,
+                                                  int from, int offset) {
+    auto* command = new PassageCommand(EditMode::MOVE, projectOf(document));
+    command->document_ = document;
+    command->range_ = Range(from, 0);
     command->offset_ = offset;
     return command;
 }
@@ -179,12 +178,8 @@ Command* PassageCommand::getUndoCommand() {
         return inverse;
     }
     case EditMode::MOVE:
-        if (!passage_) {
-            auto* inverse = new PassageCommand(EditMode::MOVE, getProject());
-            inverse->movedPassages_ = movedPassages_;
-            inverse->offset_ = -offset_;
-            return inverse;
-        }
+        if (!passage_)
+            return createMoveCommand(document_, range_.getStart() + offset_, -offset_);
         return createMoveCommand(passage_, -offset_);
     default:
         return new EmptyCommand(getProject());
@@ -262,9 +257,21 @@ void PassageCommand::doMovePassage() {
         PassageRegistry::updateNotification(
             PassageEvent(passage, EditMode::MOVE, PassageEvent::RANGE));
     };
-    if (passage_)
+    if (passage_) {
         move(passage_);
-    if (movedPassages_)
-        for (const auto& passage : *movedPassages_)
-            move(passage);
+        return;
+    }
+    if (!document_)
+        return;
+    // Kind by kind: each list is kept in passage order, so no sorting is needed.
+    const auto moveFrom = [&](const auto& list) {
+        const auto first =
+            std::lower_bound(list.begin(), list.end(), range_.getStart(),
+                             [](const auto& p, int from) { return p->getStart() < from; });
+        for (auto it = first; it != list.end(); ++it)
+            move(*it);
+    };
+    moveFrom(PassageRegistry::getCodings(document_.get()));
+    moveFrom(PassageRegistry::getComments(document_.get()));
+    moveFrom(PassageRegistry::getMetaInfoRanges(document_.get()));
 }

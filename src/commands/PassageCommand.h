@@ -69,9 +69,14 @@ public:
                                                const Range& range);
     /// Shifts the passage's start by `offset`; the length stays.
     static PassageCommand* createMoveCommand(const std::shared_ptr<Passage>& passage, int offset);
-    /// Shifts every passage of the list by `offset` in one command (one notice pair per
-    /// passage, in list order); what the content edits use for the passages behind the edit.
-    static PassageCommand* createMoveCommand(std::vector<std::shared_ptr<Passage>> passages,
+    /// Shifts every registered passage of the document whose start is at or after `from` by
+    /// `offset`, in one command with one notice pair per passage (codings, then comments, then
+    /// meta-information ranges, each in passage order): what the
+    /// content edits use for the passages behind the edit. The command and its inverse record
+    /// only the position, so the undo history does not grow with the number of passages; the
+    /// inverse moves back exactly the passages moved, because nothing else can start at or
+    /// after `from + offset` once every later change has been undone.
+    static PassageCommand* createMoveCommand(const std::shared_ptr<Document>& document, int from,
                                              int offset);
 
     /// The passages the given one may merge with at its own range (comments: comment
@@ -178,6 +183,4 @@ private:
     EditMode mode_ = EditMode::NEW;
     bool only_ = false;
     std::vector<std::shared_ptr<Passage>> mergedPassages_;
-    /// The passages of a bulk move (`passage_` is then null), shared with its inverse.
-    std::shared_ptr<const std::vector<std::shared_ptr<Passage>>> movedPassages_;
 };

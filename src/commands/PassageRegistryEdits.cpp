@@ -71,21 +71,17 @@ void addCoverStep(CommandChain& chain, const PassagePtr& survivor, const Range& 
 void PassageRegistry::expandPassages(const Range& r, const std::shared_ptr<Document>& document) {
     if (!document || r.getLength() <= 0)
         return;
-    const std::vector<PassagePtr> snapshot = getPassages(document.get());
+    // A passage that grows starts before r and ends at or after its start, so it meets the
+    // position before r (which only exists when r does not start at 0); every passage
+    // starting at or after r moves.
     std::vector<PassagePtr> growing;
-    std::vector<PassagePtr> moving;
-    moving.reserve(snapshot.size());
-    for (const auto& passage : snapshot) {
+    for (const auto& passage : getPassages(document.get(), Range(r.getStart() - 1, 2)))
         if (passage->appendPolicyMet(r))
             growing.push_back(passage);
-        else if (passage->getStart() >= r.getStart())
-            moving.push_back(passage);
-    }
     // Everything behind the insertion moves before anything grows, and growing passages are
     // handled from the last to the first: a grown passage then only meets partners at their
     // final places and never swallows one that was about to move away from it.
-    if (!moving.empty())
-        PassageCommand::createMoveCommand(std::move(moving), r.getLength())->execute();
+    PassageCommand::createMoveCommand(document, r.getStart(), r.getLength())->execute();
     for (auto it = growing.rbegin(); it != growing.rend(); ++it) {
         const PassagePtr& passage = *it;
         if (!isPassageRegisteredAndRelevant(passage.get()))
@@ -97,22 +93,18 @@ void PassageRegistry::expandPassages(const Range& r, const std::shared_ptr<Docum
 void PassageRegistry::narrowPassages(const Range& d, const std::shared_ptr<Document>& document) {
     if (!document || d.getLength() <= 0)
         return;
-    const std::vector<PassagePtr> snapshot = getPassages(document.get());
     // Passages starting beyond the deleted stretch keep their distance to every neighbour, so
-    // they can meet no new partner: one bulk move. Those that touch or meet the stretch may
-    // meet partners at the deletion point and go through the merging chains.
-    std::vector<PassagePtr> moving;
-    std::vector<PassagePtr> near;
-    moving.reserve(snapshot.size());
-    for (const auto& passage : snapshot) {
+    // they can meet no new partner: they move in one command at the end. Those that start at
+    // or before its end may meet partners at the deletion point and go through the merging
+    // chains; afterwards each of them (and each passage a chain made) starts at or before the
+    // deletion point, so the bulk move finds exactly the passages beyond the stretch.
+    // The passages that start at or before the end of d and end at or after its start are
+    // those that meet the stretch widened by one position on each side (empty ones inside
+    // included); the others are left alone.
+    const Range around(d.getStart() - 1, d.getLength() + 2);
+    for (const auto& passage : getPassages(document.get(), around)) {
         if (passage->getStart() > d.getEnd())
-            moving.push_back(passage);
-        else
-            near.push_back(passage);
-    }
-    if (!moving.empty())
-        PassageCommand::createMoveCommand(std::move(moving), -d.getLength())->execute();
-    for (const auto& passage : near) {
+            continue; // moves with the passages behind the stretch
         if (!isPassageRegisteredAndRelevant(passage.get()))
             continue; // absorbed by a passage handled before
         const Range p = passage->getRange();
@@ -133,6 +125,7 @@ void PassageRegistry::narrowPassages(const Range& d, const std::shared_ptr<Docum
         if (changed != p)
             modify(passage, changed);
     }
+    PassageCommand::createMoveCommand(document, d.getEnd() + 1, -d.getLength())->execute();
 }
 
 void PassageRegistry::fixPassages(const std::shared_ptr<Project>& project) {
