@@ -1,11 +1,11 @@
 #include "commands/CopyGroupCommand.h"
 
 #include "commands/FusionGroupCommand.h"
+#include "commands/GroupCommand.h"
 #include "commands/ProjectMapping.h"
 #include "commands/SnapshotCopy.h"
 #include "data/Group.h"
 #include "data/GroupRegistry.h"
-#include "data/ModelLog.h"
 
 CopyGroupCommand*
 CopyGroupCommand::createCopyGroupCommand(const std::shared_ptr<Project>& target,
@@ -26,12 +26,13 @@ CopyGroupCommand::~CopyGroupCommand() = default;
 Command* CopyGroupCommand::doStuff() {
     if (runState_ == 2)
         return redoStuff();
-    if (!SnapshotCopy::isSnapshot(target_)) {
-        logModelWarning("Copying groups into a project is not available yet");
-        return new EmptyCommand(getProject());
+    if (SnapshotCopy::isSnapshot(target_)) {
+        createdGroup_ = GroupRegistry::create(source_->getName(), target_, -1, false);
+        SnapshotCopy::copyTimes(*source_, *createdGroup_);
+    } else {
+        GroupCommand::createNewGroupCommand(source_->getName(), target_, -1)->execute();
+        createdGroup_ = GroupRegistry::getRecent(target_);
     }
-    createdGroup_ = GroupRegistry::create(source_->getName(), target_, -1, false);
-    SnapshotCopy::copyTimes(*source_, *createdGroup_);
     mapping_->addMapping(source_, createdGroup_);
     groupIndex_ = GroupRegistry::getGroupIndex(createdGroup_);
 
@@ -49,5 +50,7 @@ Command* CopyGroupCommand::undoStuff() {
 }
 
 Command* CopyGroupCommand::redoStuff() {
+    GroupCommand::createInsertGroupCommand(createdGroup_, groupIndex_)->execute();
+    (new FusionGroupCommand(*groupMerge_))->execute();
     return new EmptyCommand(getProject());
 }

@@ -1,8 +1,11 @@
 #include "commands/FusionDocumentContentCommand.h"
 
+#include "commands/DocumentCommand.h"
 #include "commands/FusionMemoCommand.h"
 #include "commands/ProjectMapping.h"
 #include "commands/SnapshotCopy.h"
+#include "commands/StylingCommand.h"
+#include "commands/TimestampCommand.h"
 #include "data/Code.h"
 #include "data/Coding.h"
 #include "data/Comment.h"
@@ -17,6 +20,8 @@
 #include "data/PersonRegistry.h"
 #include "data/Project.h"
 #include "data/Text.h"
+#include "uitexts/UiTexts.h"
+#include "utils/Converter.h"
 
 FusionDocumentContentCommand* FusionDocumentContentCommand::createFusionDocumentContentCommand(
     const std::shared_ptr<Document>& target, const std::shared_ptr<Document>& source,
@@ -98,17 +103,35 @@ int FusionDocumentContentCommand::copyContent() {
 }
 
 int FusionDocumentContentCommand::copyContent(int position) {
-    if (!snapshot()) {
-        logModelWarning("Merging document content into a project is not available yet");
-        return position;
-    }
+    const bool direct = snapshot();
+    const auto insert = [&](int at, const kastr& text, const std::vector<int>& starts) {
+        if (direct)
+            target_->insertTextWithParStarts(at, text, starts);
+        else
+            DocumentCommand::createInsertTextCommand(target_, at, text, starts)->execute();
+    };
     if (position > 0) {
-        target_->insertTextWithParStarts(position, kastr(1, u'\u2029'), {1});
+        insert(position, kastr(1, u'\u2029'), {1});
         ++position;
+    }
+    if (!identificator_.empty()) {
+        kastr line = Converter::wxstr2kastr(uiText("ORIGINATES_FROM"));
+        if (const auto at = line.find(u"%s"); at != kastr::npos)
+            line.replace(at, 2, identificator_);
+        insert(position, line, {0});
+        const int bold = static_cast<int>(line.size()) - 1;
+        if (bold > 0) {
+            if (direct)
+                target_->getStyles().addStyle(Range(position, bold), STYLE_BOLD);
+            else
+                StylingCommand::createAddCommand(target_, Range(position, bold), STYLE_BOLD)
+                    ->execute();
+        }
+        position += static_cast<int>(line.size());
     }
     if (memoInfo_)
         position = addMemoInfo(position);
-    target_->insertTextWithParStarts(position, source_->getContent(), source_->getParaStarts());
+    insert(position, source_->getContent(), source_->getParaStarts());
     return position;
 }
 
@@ -128,8 +151,15 @@ int FusionDocumentContentCommand::addMemoInfo(int position) {
 }
 
 void FusionDocumentContentCommand::copyStyles(int offset) {
-    if (!snapshot())
+    if (!snapshot()) {
+        for (int kind : StyleList::styleTypes)
+            for (Range range : source_->getStyles().getStyleRanges(kind)) {
+                range.move(offset);
+                StylingCommand::createAddCommand(target_, range, static_cast<Style>(kind))
+                    ->execute();
+            }
         return;
+    }
     // One normalisation per style kind: adding range by range sorts the list each time.
     StyleList& styles = target_->getStyles();
     for (int kind : StyleList::styleTypes) {
@@ -147,8 +177,11 @@ void FusionDocumentContentCommand::copyStyles(int offset) {
 }
 
 void FusionDocumentContentCommand::doCopyCodings(int offset) {
-    if (!snapshot())
+    if (!snapshot()) {
+        if (!PassageRegistry::getCodings(source_.get()).empty())
+            logModelWarning("Merging codings into a project is not available yet");
         return;
+    }
     const bool translate = mapping_ && mapping_->hasCodes();
     const auto sources = PassageRegistry::getCodings(source_.get());
     codings_.reserve(codings_.size() + sources.size());
@@ -171,8 +204,11 @@ void FusionDocumentContentCommand::doCopyCodings(int offset) {
 }
 
 void FusionDocumentContentCommand::doCopyMetaInfoRanges(int offset) {
-    if (!snapshot())
+    if (!snapshot()) {
+        if (!PassageRegistry::getMetaInfoRanges(source_.get()).empty())
+            logModelWarning("Merging speaker and AI ranges into a project is not available yet");
         return;
+    }
     const bool translate = mapping_ && mapping_->hasMetaInfos();
     for (const auto& source : PassageRegistry::getMetaInfoRanges(source_.get())) {
         std::shared_ptr<MetaInfo> metaInfo = source->getMetaInfo();
@@ -196,8 +232,11 @@ void FusionDocumentContentCommand::doCopyMetaInfoRanges(int offset) {
 }
 
 void FusionDocumentContentCommand::doCopyPersons() {
-    if (!snapshot())
+    if (!snapshot()) {
+        if (PersonRegistry::hasPersons(source_.get()))
+            logModelWarning("Merging speakers into a project is not available yet");
         return;
+    }
     const auto project = getProject();
     for (const auto& source : PersonRegistry::getPersons(source_.get())) {
         // A snapshot never folds two speakers of one name into one.
@@ -232,8 +271,11 @@ void FusionDocumentContentCommand::doCopyTimestamps(int offset) {
         for (auto& entry : stamps)
             entry.first += offset;
     }
-    if (!snapshot())
+    if (!snapshot()) {
+        if (auto* merge = TimestampCommand::createMergeUniqueCommand(target, stamps))
+            merge->execute();
         return;
+    }
     if (!stamps.empty())
         target->bulkInsertTimestamps(stamps);
 }
@@ -253,8 +295,12 @@ void FusionDocumentContentCommand::doCopyComments() {
 void FusionDocumentContentCommand::doCopyMedia() {
     auto target = std::dynamic_pointer_cast<Text>(target_);
     auto source = std::dynamic_pointer_cast<Text>(source_);
-    if (!target || !source || !snapshot())
+    if (!target || !source)
         return;
+    if (!snapshot()) {
+        DocumentCommand::createSetMediaCommand(target, source->getMediaFile())->execute();
+        return;
+    }
     target->setMediaFile(source->getMediaFile());
     // The offset belongs with the media file; the writer saves it.
     target->setTimeOffset(source->getTimeOffset());

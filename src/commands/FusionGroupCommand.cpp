@@ -1,13 +1,14 @@
 #include "commands/FusionGroupCommand.h"
 
 #include "commands/FusionDocumentContentCommand.h"
+#include "commands/FusionUtils.h"
+#include "commands/GroupCommand.h"
 #include "commands/ProjectMapping.h"
 #include "commands/SnapshotCopy.h"
 #include "data/AIDialog.h"
 #include "data/Code.h"
 #include "data/Group.h"
 #include "data/Memo.h"
-#include "data/ModelLog.h"
 #include "data/Text.h"
 
 FusionGroupCommand* FusionGroupCommand::createFusionGroupCommand(
@@ -26,11 +27,10 @@ FusionGroupCommand::FusionGroupCommand(const std::shared_ptr<Group>& target,
 
 FusionGroupCommand::~FusionGroupCommand() = default;
 
+// Runs again on every execution (the group ignores members it holds); only the memo step
+// replays what the first run did.
 Command* FusionGroupCommand::doStuff() {
-    if (!SnapshotCopy::isSnapshot(getProject())) {
-        logModelWarning("Merging groups into a project is not available yet");
-        return new EmptyCommand(getProject());
-    }
+    const bool direct = SnapshotCopy::isSnapshot(getProject());
     for (const auto& weak : source_->getMember()) {
         auto member = weak.lock();
         if (!member)
@@ -47,8 +47,12 @@ Command* FusionGroupCommand::doStuff() {
         } else if (auto code = std::dynamic_pointer_cast<Code>(member); code && keepAllMembers_) {
             target = mapping_->getMapping(code);
         }
-        if (target)
+        if (!target)
+            continue;
+        if (direct)
             target_->add(target);
+        else
+            GroupCommand::createInsertToGroupCommand(target_, target)->execute();
     }
     doCopyGroupComment();
     runState_ = 2;
@@ -56,11 +60,25 @@ Command* FusionGroupCommand::doStuff() {
 }
 
 void FusionGroupCommand::doCopyGroupComment() {
-    if (memosCopied_ || !source_->hasMemos())
+    if (SnapshotCopy::isSnapshot(getProject())) {
+        if (runState_ != 2 && source_->hasMemos())
+            SnapshotCopy::copyMemos(target_, source_->getMemos(), target_->getMemos(), mapping_,
+                                    getProject());
         return;
-    SnapshotCopy::copyMemos(target_, source_->getMemos(), target_->getMemos(), mapping_,
-                            getProject());
-    memosCopied_ = true;
+    }
+    for (const auto& record : createdMemos_)
+        FusionUtils::restoreCreatedMemo(record, getProject());
+    if (!contentMerges_.empty()) {
+        for (const auto& merge : contentMerges_)
+            (new FusionDocumentContentCommand(*merge))->execute();
+        return;
+    }
+    if (!source_->hasMemos())
+        return;
+    createdMemos_.clear();
+    contentMerges_.clear();
+    FusionUtils::fusionMemos(target_, source_->getMemos(), target_->getMemos(), mapping_,
+                             identificator_, createdMemos_, contentMerges_);
 }
 
 Command* FusionGroupCommand::undoStuff() {

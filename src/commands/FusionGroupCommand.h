@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commands/Command.h"
+#include "commands/FusionUtils.h"
 #include "utils/kastr.h"
 
 #include <memory>
@@ -47,7 +48,7 @@ private:
     std::shared_ptr<Group> target_;
     kastr identificator_;
     std::shared_ptr<ProjectMapping> mapping_;
+    std::vector<FusionUtils::CreatedMemo> createdMemos_;
     std::vector<std::shared_ptr<FusionDocumentContentCommand>> contentMerges_;
     bool keepAllMembers_ = false;
-    bool memosCopied_ = false;
 };

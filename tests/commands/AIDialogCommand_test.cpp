@@ -1,8 +1,11 @@
 #include "CommandTestSupport.h"
 
 #include "commands/AIDialogCommand.h"
+#include "commands/GroupRegistryUpdater.h"
 #include "data/AIDialogRegistry.h"
 #include "data/DocumentRegistry.h"
+#include "data/Group.h"
+#include "data/GroupRegistry.h"
 #include "data/Memo.h"
 #include "data/Text.h"
 
@@ -91,6 +94,34 @@ TEST_F(AIDialogCommandTest, DeletedDialogComesBackInPlaceWithItsMemos) {
 
     CommandRegistry::redo(project);
     EXPECT_EQ(dialogs(), (std::vector<std::shared_ptr<AIDialog>>{a, c}));
+}
+
+TEST_F(AIDialogCommandTest, DeletionLeavesEveryGroupAndUndoRestoresTheMemberIndex) {
+    GroupRegistryUpdater::getInstance();
+    auto a = addDialog(u"A"), b = addDialog(u"B");
+    auto g1 = GroupRegistry::create(u"G1", project, -1, false);
+    auto g2 = GroupRegistry::create(u"G2", project, -1, false);
+    g1->add(a);
+    g1->add(b);
+    g1->add(text);
+    g2->add(text);
+    g2->add(b);
+    const auto members = [](const std::shared_ptr<Group>& g) {
+        std::vector<std::shared_ptr<Groupable>> out;
+        for (const auto& m : g->getMember())
+            out.push_back(m.lock());
+        return out;
+    };
+    const auto before1 = members(g1), before2 = members(g2);
+
+    AIDialogCommand::createDeleteAIDialogCommand(b)->execute();
+    EXPECT_FALSE(g1->contains(b.get()));
+    EXPECT_FALSE(g2->contains(b.get()));
+
+    CommandRegistry::undo(project); // one step
+    EXPECT_EQ(members(g1), before1);
+    EXPECT_EQ(members(g2), before2);
+    EXPECT_FALSE(CommandRegistry::canUndo(project));
 }
 
 TEST_F(AIDialogCommandTest, MoveRenameAndSpeakerNameAreUndone) {
