@@ -3,6 +3,7 @@
 #include "commands/DocumentCommand.h"
 
 #include "commands/BulkTimestampReplacementCommand.h"
+#include "commands/PassageCommand.h"
 #include "commands/StylingCommand.h"
 #include "commands/TimestampCommand.h"
 #include "data/Document.h"
@@ -120,6 +121,7 @@ Command* DocumentCommand::doInsertContent() {
             StylingCommand::createInsertUnstyledCommand(document_, inserted)->execute();
         else
             StylingCommand::createExpandCommand(document_, inserted)->execute();
+        PassageCommand::createExpandCommand(document_, inserted)->execute();
         if (const std::shared_ptr<Text> text = asText())
             TimestampCommand::createExpandCommand(text, inserted)->execute();
     }
@@ -153,6 +155,8 @@ Command* DocumentCommand::doRemoveContent() {
 
     if (adjustDependents_) {
         StylingCommand::createNarrowCommand(document_, range_)->execute();
+        PassageCommand::createNarrowCommand(document_, range_)->execute();
+        PassageCommand::executeAdjustPersonRanges(document_, range_);
         if (const std::shared_ptr<Text> text = asText())
             TimestampCommand::createNarrowCommand(text, range_)->execute();
     }

@@ -18,6 +18,7 @@ class Memo;
 class MetaInfo;
 class MetaInfoRange;
 class Passage;
+class Person;
 
 /// The one command through which codings, comments and meta-information ranges enter, leave
 /// and change in the passage registry, and through which a document's passages follow a
@@ -153,6 +154,64 @@ public:
     /// (stable), each group's memos in their own order.
     static void chainMoveMemosInTextOrder(CommandChain& chain, std::vector<MemosAt> memos,
                                           const std::shared_ptr<Comment>& comment);
+
+    // --- person ranges (PersonRangeChains.cpp) ----------------------------------------------
+    // A person range is a meta-information range of a person's meta information: the text the
+    // person speaks. It starts at a speaker marker (U+F476) at a paragraph start.
+
+    /// One planned operation on person ranges.
+    struct PersonRangeOp {
+        int kind = 0; ///< DELETE_RANGE, MODIFY_RANGE or NEW_RANGE
+        std::shared_ptr<MetaInfoRange> metaInfoRange; ///< the range to delete or modify
+        std::shared_ptr<MetaInfo> metaInfo; ///< a new range cut from an existing one: its info
+        std::shared_ptr<Person> person;     ///< the new range of the marked person
+        std::shared_ptr<Document> document; ///< the document of a new range
+        Range range;                        ///< the new range of a modified or new range
+    };
+    static constexpr int DELETE_RANGE = 0;
+    static constexpr int MODIFY_RANGE = 1;
+    static constexpr int NEW_RANGE = 2;
+
+    /// What marking the range as the person's does to the person ranges of the document: with
+    /// extend, the range first reaches up to the next person range (or the end) unless its end
+    /// lies inside one; other persons' ranges it meets are deleted, trimmed or split (last
+    /// first); the marked range comes last.
+    static std::vector<PersonRangeOp>
+    planInsertPersonRange(const std::shared_ptr<Person>& person,
+                          const std::shared_ptr<Document>& document, const Range& range,
+                          bool extend);
+    /// The steps of one planned operation. A modification merges by policy; a new range with the
+    /// given intent.
+    static void chainPersonRangeOp(CommandChain& chain, const PersonRangeOp& op,
+                                   std::shared_ptr<MetaInfoRange>& result, MergeIntent intent);
+    /// Plans (extending the range) and adds one deferred step per operation, so each operation
+    /// is built after the earlier ones have run.
+    static void chainInsertPersonRange(CommandChain& chain, const std::shared_ptr<Person>& person,
+                                       const std::shared_ptr<Document>& document,
+                                       const Range& range, MergeIntent intent);
+    /// One undo step; nothing for a null person or one whose document is gone.
+    static void executeInsertPersonRange(const std::shared_ptr<Person>& person,
+                                         const std::shared_ptr<Document>& document,
+                                         const Range& range, MergeIntent intent);
+    /// Deletes the range; the person ranges that end where it starts take over its text.
+    static void chainDeletePersonRangeSteps(CommandChain& chain,
+                                            const std::shared_ptr<MetaInfoRange>& range);
+    static void chainDeletePersonRange(CommandChain& chain,
+                                       const std::shared_ptr<MetaInfoRange>& range);
+    /// The same steps in the undo group of the command.
+    static void bundleDeletePersonRange(Command* command,
+                                        const std::shared_ptr<MetaInfoRange>& range);
+    static void executeDeletePersonRange(const std::shared_ptr<MetaInfoRange>& range);
+    /// Repairs after the range's content was removed: a person range starting inside it that
+    /// no longer starts at a speaker marker at a paragraph start gives its text away; when a
+    /// later paragraph of its text starts with a speaker marker, the person gets a range again
+    /// from that marker to the old end.
+    static void chainAdjustPersonRanges(CommandChain& chain,
+                                        const std::shared_ptr<Document>& document,
+                                        const Range& range);
+    /// One undo step (nested in the removal that calls it).
+    static void executeAdjustPersonRanges(const std::shared_ptr<Document>& document,
+                                          const Range& range);
 
     // --- the command ------------------------------------------------------------------------
 

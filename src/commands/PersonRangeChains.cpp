@@ -1,0 +1,218 @@
+#include "commands/PassageCommand.h"
+
+#include "commands/CommandChain.h"
+#include "data/Document.h"
+#include "data/MetaInfo.h"
+#include "data/MetaInfoRange.h"
+#include "data/MetaInfoRegistry.h"
+#include "data/PassageRegistry.h"
+#include "data/Person.h"
+#include "utils/Markers.h"
+
+#include <algorithm>
+
+// Person ranges mark the text a person speaks. Each starts at a speaker marker (U+F476) that
+// stands at a paragraph start and reaches up to the next speaker change. The plans below are
+// made from the registry when the chain is built; the commands are created when it runs.
+
+namespace {
+
+using RangePtr = std::shared_ptr<MetaInfoRange>;
+
+constexpr MergeIntent kByPolicy{0, 0};
+constexpr MergeIntent kAlways{1, 1};
+
+std::vector<RangePtr> personRanges(const Document* document) {
+    return PassageRegistry::getMetaInfoRanges(document, PassageRegistry::isPersonRange);
+}
+
+std::shared_ptr<Person> personOf(const MetaInfoRange& range) {
+    const auto* meta = dynamic_cast<const PersonMetaInfo*>(range.getMetaInfo().get());
+    return meta ? meta->getPerson() : nullptr;
+}
+
+} // namespace
+
+std::vector<PassageCommand::PersonRangeOp>
+PassageCommand::planInsertPersonRange(const std::shared_ptr<Person>& person,
+                                      const std::shared_ptr<Document>& document, const Range& range,
+                                      bool extend) {
+    std::vector<PersonRangeOp> plan;
+    if (!document)
+        return plan;
+    const std::vector<RangePtr> ranges = personRanges(document.get());
+    Range r = range;
+
+    if (extend) {
+        const int e = r.getEnd();
+        int limit = document->getContentLength();
+        bool inside = false;
+        for (const RangePtr& other : ranges) {
+            if (other->getStart() <= e && other->getEnd() > e) {
+                inside = true;
+                break;
+            }
+            if (other->getStart() >= e)
+                limit = std::min(limit, other->getStart());
+        }
+        if (!inside && e < limit)
+            r.setLimits(r.getStart(), limit);
+    }
+
+    for (auto it = ranges.rbegin(); it != ranges.rend(); ++it) {
+        const RangePtr& a = *it;
+        if (personOf(*a) == person || !a->getRange().intersects(r))
+            continue;
+        if (a->getStart() >= r.getStart() && a->getEnd() <= r.getEnd()) {
+            plan.push_back({DELETE_RANGE, a, nullptr, nullptr, nullptr, Range()});
+        } else if (a->getStart() < r.getStart() && a->getEnd() > r.getEnd()) {
+            plan.push_back({MODIFY_RANGE, a, nullptr, nullptr, nullptr,
+                            Range(a->getStart(), r.getStart() - a->getStart())});
+            plan.push_back({NEW_RANGE, nullptr, a->getMetaInfo(), nullptr, document,
+                            Range(r.getEnd(), a->getEnd() - r.getEnd())});
+        } else if (a->getStart() < r.getStart()) {
+            plan.push_back({MODIFY_RANGE, a, nullptr, nullptr, nullptr,
+                            Range(a->getStart(), r.getStart() - a->getStart())});
+        } else {
+            plan.push_back({MODIFY_RANGE, a, nullptr, nullptr, nullptr,
+                            Range(r.getEnd(), a->getEnd() - r.getEnd())});
+        }
+    }
+    plan.push_back({NEW_RANGE, nullptr, nullptr, person, document, r});
+    return plan;
+}
+
+void PassageCommand::chainPersonRangeOp(CommandChain& chain, const PersonRangeOp& op,
+                                        std::shared_ptr<MetaInfoRange>& out, MergeIntent intent) {
+    switch (op.kind) {
+    case MODIFY_RANGE:
+        chainModifyMetaInfoRange(chain, op.metaInfoRange, op.range, out, kByPolicy);
+        break;
+    case NEW_RANGE: {
+        std::shared_ptr<MetaInfo> meta = op.metaInfo;
+        if (!meta && op.document)
+            meta = MetaInfoRegistry::createAndInsertPersonMetaInfo(op.person,
+                                                                   op.document->getProject());
+        if (meta)
+            chainNewMetaInfoRange(chain, meta, op.document, op.range, out, intent);
+        break;
+    }
+    case DELETE_RANGE: {
+        const RangePtr range = op.metaInfoRange;
+        chain.add([range] { return createDeletePassageOnlyCommand(range); });
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void PassageCommand::chainInsertPersonRange(CommandChain& chain,
+                                            const std::shared_ptr<Person>& person,
+                                            const std::shared_ptr<Document>& document,
+                                            const Range& range, MergeIntent intent) {
+    for (const PersonRangeOp& op : planInsertPersonRange(person, document, range, true)) {
+        // The result passage must outlive the sub-chain that the step builds and runs.
+        auto out = std::make_shared<RangePtr>();
+        chain.addDeferred(
+            [op, intent, out](CommandChain& sub) { chainPersonRangeOp(sub, op, *out, intent); });
+    }
+}
+
+void PassageCommand::executeInsertPersonRange(const std::shared_ptr<Person>& person,
+                                              const std::shared_ptr<Document>& document,
+                                              const Range& range, MergeIntent intent) {
+    if (!person)
+        return;
+    const std::shared_ptr<Document> parent = person->getLockedParent();
+    if (!parent)
+        return;
+    CommandChain chain(parent->getProject(), -1);
+    chainInsertPersonRange(chain, person, document, range, intent);
+    chain.execute();
+}
+
+void PassageCommand::chainDeletePersonRangeSteps(CommandChain& chain,
+                                                 const std::shared_ptr<MetaInfoRange>& range) {
+    if (!range)
+        return;
+    std::vector<RangePtr> preceding;
+    for (const RangePtr& other : personRanges(range->getDocument().get()))
+        if (other != range && other->getEnd() == range->getStart())
+            preceding.push_back(other);
+    chain.add([range] { return createDeletePassageOnlyCommand(range); });
+    const int end = range->getEnd();
+    for (const RangePtr& p : preceding) {
+        auto out = std::make_shared<RangePtr>();
+        chain.addDeferred([p, end, out](CommandChain& sub) {
+            chainModifyMetaInfoRange(sub, p, Range(p->getStart(), end - p->getStart()), *out,
+                                     kByPolicy);
+        });
+    }
+}
+
+void PassageCommand::chainDeletePersonRange(CommandChain& chain,
+                                            const std::shared_ptr<MetaInfoRange>& range) {
+    chainDeletePersonRangeSteps(chain, range);
+}
+
+void PassageCommand::bundleDeletePersonRange(Command* command,
+                                             const std::shared_ptr<MetaInfoRange>& range) {
+    if (!command)
+        return;
+    CommandChain chain(command);
+    chainDeletePersonRangeSteps(chain, range);
+    chain.execute();
+}
+
+void PassageCommand::executeDeletePersonRange(const std::shared_ptr<MetaInfoRange>& range) {
+    if (!range || !range->getDocument())
+        return;
+    CommandChain chain(range->getDocument()->getProject(), -1);
+    chainDeletePersonRangeSteps(chain, range);
+    chain.execute();
+}
+
+// A range is in order when it starts at a paragraph start with a speaker marker. One that is
+// not (typically after a removal joined two paragraphs) gives its text to the range before it;
+// when a later paragraph of its text still starts with a speaker marker, the person gets a
+// range again from that marker to the old end. The search runs in the raw content, in
+// document positions: the plain content writes speaker markers as names and would never show
+// a marker, nor give document positions.
+void PassageCommand::chainAdjustPersonRanges(CommandChain& chain,
+                                             const std::shared_ptr<Document>& document,
+                                             const Range& range) {
+    if (!document)
+        return;
+    for (const RangePtr& a : personRanges(document.get())) {
+        const int s = a->getStart();
+        if (s < range.getStart() || s >= range.getEnd())
+            continue;
+        const bool inOrder = (s == 0 || document->isParSign(s - 1)) && document->isPersonCharAt(s);
+        if (inOrder)
+            continue;
+        chain.addDeferred([a](CommandChain& sub) { chainDeletePersonRangeSteps(sub, a); });
+
+        const kastr raw = document->getSubcontent(a->getRange());
+        const kastr pattern{PAR_CHAR, PERSON_CHAR};
+        const std::size_t found = raw.find(pattern);
+        if (found == kastr::npos)
+            continue;
+        const int markerPos = s + static_cast<int>(found) + 1;
+        const int end = a->getEnd();
+        const std::shared_ptr<Person> person = personOf(*a);
+        chain.addDeferred([person, document, markerPos, end](CommandChain& sub) {
+            chainInsertPersonRange(sub, person, document, Range(markerPos, end - markerPos),
+                                   kAlways);
+        });
+    }
+}
+
+void PassageCommand::executeAdjustPersonRanges(const std::shared_ptr<Document>& document,
+                                               const Range& range) {
+    if (!document)
+        return;
+    CommandChain chain(document->getProject(), -1);
+    chainAdjustPersonRanges(chain, document, range);
+    chain.execute();
+}
