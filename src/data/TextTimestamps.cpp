@@ -19,7 +19,10 @@ void shiftFrom(Text::TimestampList& list, int pos, int delta) {
     for (auto& entry : list)
         if (entry.first >= pos)
             entry.first += delta;
-    std::stable_sort(list.begin(), list.end(), byPosition);
+    // A shift keeps the order unless entries are moved back past earlier ones; typing shifts a
+    // sorted list on every keystroke, so the sort runs only when needed.
+    if (!std::is_sorted(list.begin(), list.end(), byPosition))
+        std::stable_sort(list.begin(), list.end(), byPosition);
 }
 
 } // namespace
