@@ -46,6 +46,12 @@ public:
     static void createNotification(Code* code);
     static void updateNotification(Code* code, int property);
 
+    /// After a code merge: the merged code holds first the `count` children taken over from the
+    /// first code, then those of the second. Each child of the second that has the exact name
+    /// (case counts) of a child of the first is merged with the first such child by a nested
+    /// code merge command (recursively). Defined in the command layer.
+    static void mergeAddedCodes(int count, const std::shared_ptr<Code>& merged);
+
     /// The name itself when no child of the parent has it, else name + "_" + the first free n.
     static kastr testTitle(const kastr& name, const Code* parent);
 
