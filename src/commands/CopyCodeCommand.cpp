@@ -1,12 +1,12 @@
 #include "commands/CopyCodeCommand.h"
 
+#include "commands/CodeCommand.h"
 #include "commands/FusionDocumentContentCommand.h"
 #include "commands/ProjectMapping.h"
 #include "commands/SnapshotCopy.h"
 #include "data/Code.h"
 #include "data/CodeRegistry.h"
 #include "data/Memo.h"
-#include "data/ModelLog.h"
 
 CopyCodeCommand* CopyCodeCommand::createCopyCodeCommand(
     const std::shared_ptr<Code>& target, const std::shared_ptr<Code>& source,
@@ -27,10 +27,6 @@ CopyCodeCommand::~CopyCodeCommand() = default;
 Command* CopyCodeCommand::doStuff() {
     if (runState_ == 2)
         return redoStuff();
-    if (!SnapshotCopy::isSnapshot(getProject())) {
-        logModelWarning("Copying codes into a project is not available yet");
-        return new EmptyCommand(getProject());
-    }
     createMissingCodesAndMapping(source_, target_);
     copyComments();
     runState_ = 2;
@@ -54,22 +50,37 @@ void CopyCodeCommand::createMissingCodesAndMapping(std::shared_ptr<Code> sourceP
                 continue;
             }
         }
-        auto code = CodeRegistry::create(targetParent, child->getName(), -1, false);
-        createdCodes_[code] = {targetParent, targetParent->getIndexOfChild(code.get())};
+        std::shared_ptr<Code> code;
+        if (SnapshotCopy::isSnapshot(getProject())) {
+            code = CodeRegistry::create(targetParent, child->getName(), -1, false);
+            SnapshotCopy::copyTimes(*child, *code);
+        } else {
+            auto* create = CodeCommand::createNewCodeCommand(child->getName(), targetParent,
+                                                             targetParent->getChildCount());
+            create->execute();
+            code = create->getOtherCode();
+        }
+        createdCodes_[code] = {code->getParent(), code->getParent()->getIndexOfChild(code.get())};
+        createdOrder_.push_back(code);
         mapping_->addMapping(child, code);
         code->setColour(child->getColour());
-        SnapshotCopy::copyTimes(*child, *code);
         createMissingCodesAndMapping(child, code);
     }
 }
 
 void CopyCodeCommand::copyComments() {
+    createdMemos_.clear();
     memoMerges_.clear();
+    const bool direct = SnapshotCopy::isSnapshot(getProject());
     for (const auto& [source, target] : mapping_->getCodeMapping()) {
         if (!source || !target || !source->hasMemos())
             continue;
-        SnapshotCopy::copyMemos(target, source->getMemos(), target->getMemos(), mapping_,
-                                getProject());
+        if (direct)
+            SnapshotCopy::copyMemos(target, source->getMemos(), target->getMemos(), mapping_,
+                                    getProject());
+        else
+            FusionUtils::fusionMemos(target, source->getMemos(), target->getMemos(), mapping_,
+                                     identificator_, createdMemos_, memoMerges_);
     }
 }
 
@@ -78,5 +89,15 @@ Command* CopyCodeCommand::undoStuff() {
 }
 
 Command* CopyCodeCommand::redoStuff() {
+    // In creation order: each code goes back to a parent that holds its earlier siblings, so its
+    // recorded index is right again.
+    for (const auto& code : createdOrder_) {
+        const auto& place = createdCodes_.at(code);
+        CodeCommand::createRestoreCodeCommand(code, place.first, place.second)->execute();
+    }
+    for (const auto& record : createdMemos_)
+        FusionUtils::restoreCreatedMemo(record, getProject());
+    for (const auto& merge : memoMerges_)
+        (new FusionDocumentContentCommand(*merge))->execute();
     return new EmptyCommand(getProject());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commands/Command.h"
+#include "commands/FusionUtils.h"
 #include "utils/kastr.h"
 
 #include <map>
@@ -58,6 +59,8 @@ private:
     kastr identificator_;
     std::shared_ptr<ProjectMapping> mapping_;
     CreatedCodes createdCodes_;
+    std::vector<std::shared_ptr<Code>> createdOrder_;
+    std::vector<FusionUtils::CreatedMemo> createdMemos_;
     std::vector<std::shared_ptr<FusionDocumentContentCommand>> memoMerges_;
     bool createMissing_ = true;
 };
