@@ -2,6 +2,7 @@
 
 #include "commands/DocumentCommand.h"
 #include "commands/FusionMemoCommand.h"
+#include "commands/PassageCommand.h"
 #include "commands/ProjectMapping.h"
 #include "commands/SnapshotCopy.h"
 #include "commands/StylingCommand.h"
@@ -177,12 +178,23 @@ void FusionDocumentContentCommand::copyStyles(int offset) {
 }
 
 void FusionDocumentContentCommand::doCopyCodings(int offset) {
+    const bool translate = mapping_ && mapping_->hasCodes();
     if (!snapshot()) {
-        if (!PassageRegistry::getCodings(source_.get()).empty())
-            logModelWarning("Merging codings into a project is not available yet");
+        for (const auto& source : PassageRegistry::getCodings(source_.get())) {
+            const auto code =
+                translate ? mapping_->getMapping(source->getCode()) : source->getCode();
+            if (!code)
+                continue;
+            Range range = source->getRange();
+            range.move(offset);
+            PassageCommand::executeNewCoding(target_, range, code);
+            if (auto coding = PassageRegistry::getRecentCoding()) {
+                SnapshotCopy::copyTimes(*source, *coding);
+                codings_.push_back(coding);
+            }
+        }
         return;
     }
-    const bool translate = mapping_ && mapping_->hasCodes();
     const auto sources = PassageRegistry::getCodings(source_.get());
     codings_.reserve(codings_.size() + sources.size());
     for (const auto& source : sources) {
@@ -307,8 +319,12 @@ void FusionDocumentContentCommand::doCopyMedia() {
 }
 
 void FusionDocumentContentCommand::redoCopyCodings() {
-    if (snapshot())
+    if (snapshot()) {
         PassageRegistry::bulkInsert(codings_);
+        return;
+    }
+    for (const auto& coding : codings_)
+        PassageCommand::createInsertPassageCommand(coding)->execute();
 }
 
 void FusionDocumentContentCommand::redoCopyMetaInfoRanges() const {

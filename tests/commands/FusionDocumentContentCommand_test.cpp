@@ -1,0 +1,50 @@
+#include "CommandTestSupport.h"
+#include "ProjectDump.h"
+
+#include "commands/FusionDocumentContentCommand.h"
+#include "commands/ProjectMapping.h"
+#include "data/CodeRegistry.h"
+
+using namespace cmdtest;
+
+namespace {
+
+TEST_F(CommandFixture, ContentMergeAppendsTextWithShiftedCodingsAndStylesAsOneStep) {
+    auto source = ProjectRegistry::create();
+    auto from = DocumentRegistry::createText(u"S", u"new words", {0}, source);
+    DocumentRegistry::insert(from, -1, source, false);
+    auto sourceCode = CodeRegistry::create(source->getRootCode(), u"c", -1, false);
+    PassageRegistry::insert(PassageRegistry::create(from, Range(4, 5), sourceCode), false);
+    from->getStyles().addStyle(Range(0, 3), STYLE_BOLD);
+    from->getTimestampsRef().push_back({4, Timestamp(5000)});
+    from->setMediaFile(u"/m.mp3");
+
+    auto into = DocumentRegistry::createText(u"T", u"old", {0}, project);
+    DocumentRegistry::insert(into, -1, project, false);
+    auto targetCode = CodeRegistry::create(project->getRootCode(), u"c", -1, false);
+    auto mapping = std::make_shared<ProjectMapping>();
+    mapping->addMapping(sourceCode, targetCode);
+    const std::string before = projdump::dump(project);
+
+    auto* merge = FusionDocumentContentCommand::createFusionDocumentContentCommand(
+        into, from, mapping, kastr());
+    merge->execute();
+    EXPECT_EQ(into->getContent(), u"old\u2029new words");
+    const auto codings = PassageRegistry::getCodings(into.get());
+    ASSERT_EQ(codings.size(), 1u);
+    EXPECT_EQ(codings.front()->getRange(), Range(8, 5));
+    EXPECT_EQ(codings.front()->getCode(), targetCode);
+    EXPECT_EQ(into->getStyles().getStyleRanges(STYLE_BOLD), std::vector<Range>{Range(4, 3)});
+    EXPECT_EQ(into->getTimeStampOn(8).getMillis(), 5000);
+    EXPECT_EQ(into->getMediaFile(), u"/m.mp3");
+    const std::string after = projdump::dump(project);
+
+    CommandRegistry::undo(project);
+    EXPECT_EQ(projdump::dump(project), before);
+    EXPECT_FALSE(CommandRegistry::canUndo(project));
+    CommandRegistry::redo(project);
+    EXPECT_EQ(projdump::dump(project), after);
+    ProjectRegistry::remove(source);
+}
+
+} // namespace
