@@ -1,5 +1,8 @@
 #include "filedialogs/Files.h"
 
+#include "commands/DocumentCommand.h"
+#include "data/Media.h"
+#include "data/Text.h"
 #include "filedialogs/ExportOptionsHook.h"
 #include "prefs/PreferenceManager.h"
 #include "uihooks/UserMessages.h"
@@ -61,8 +64,8 @@ const std::vector<FileDescriptor>& Files::getImportDocumentFileDescriptors() {
 
 const std::vector<FileDescriptor>& Files::getMediaFileDescriptors() {
     static const auto list =
-        descriptorsOf({AAC, AIF, AIFF, AVI, FLAC, FLV, M4A, M4V, MKV, MOV, MP3,
-                       MP4, MPGA, MPG, MPEG, MTS, OPUS, OGG, WAV, WEBM, WMA, WMV});
+        descriptorsOf({AAC, AIF,  AIFF, AVI,  FLAC, FLV,  M4A, M4V, MKV,  MOV, MP3,
+                       MP4, MPGA, MPG,  MPEG, MTS,  OPUS, OGG, WAV, WEBM, WMA, WMV});
     return list;
 }
 
@@ -219,23 +222,60 @@ wxString Files::choseMediaFile(wxWindow* parent, const wxString& startFolder) {
     return path;
 }
 
+bool Files::checkAndAskForMedia(wxTopLevelWindow* parent,
+                                const std::shared_ptr<MediaProvider>& provider) {
+    return checkAndAskForMedia(parent, provider, &Files::choseMediaFile);
+}
+
+// The question names the file by its name and extension only. The chooser starts in the
+// folder of the old media file, when there is one (a file dialog opens folders, not files).
+bool Files::checkAndAskForMedia(wxTopLevelWindow* parent,
+                                const std::shared_ptr<MediaProvider>& provider,
+                                const MediaChooser& choose) {
+    if (!provider)
+        return false;
+    const Media& media = provider->getMedia();
+    if (media.isOk())
+        return true;
+    const wxString path = Converter::kastr2wxstr(media.getMediaPath());
+    const wxFileName file(path);
+    UserMessage question;
+    question.buttons = MessageButtons::YES_NO;
+    if (path.empty())
+        question.text = uiText("ERROR_NO_MEDIA_ASSOCIATON");
+    else if (file.FileExists())
+        question.text = wxString::Format(uiText("ERROR_MEDIA_NOT_READABLE_AND_ASK_FOR_OTHER"),
+                                         file.GetFullName());
+    else
+        question.text = wxString::Format(uiText("ERROR_MEDIA_NOT_EXISTS_AND_ASK_FOR_OTHER"),
+                                         file.GetFullName());
+    if (UserMessages::get().ask(question) != wxID_YES)
+        return false;
+
+    const wxString chosen =
+        choose ? choose(parent, path.empty() ? wxString() : file.GetPath()) : wxString();
+    auto text = std::dynamic_pointer_cast<Text>(provider);
+    if (chosen.empty() || !text)
+        return false;
+    DocumentCommand::createSetMediaCommand(text, Converter::wxstr2kastr(chosen))->execute();
+    return true;
+}
+
 FileDialogResult Files::finishSavePath(const wxString& dialogPath, const wxString& directory,
-                                       int filterIndex,
-                                       const std::vector<DescriptorEnum>& kinds) {
+                                       int filterIndex, const std::vector<DescriptorEnum>& kinds) {
     rememberFolder(directory);
     if (kinds.empty() || dialogPath.empty())
         return FileDialogResult::createCancelled();
-    std::size_t index = filterIndex >= 0 && std::size_t(filterIndex) < kinds.size()
-                            ? std::size_t(filterIndex)
-                            : 0;
+    std::size_t index =
+        filterIndex >= 0 && std::size_t(filterIndex) < kinds.size() ? std::size_t(filterIndex) : 0;
     const FileDescriptor& kind = FileDescriptor::getDescriptor(kinds[index]);
     wxString path = kind.withExtension(dialogPath);
     // The dialog confirmed overwriting only the name the user typed; the extended name may be
     // another file that exists.
     if (path != dialogPath && wxFileName::Exists(path)) {
         UserMessage question;
-        question.text = wxString::Format(uiText("FILE_EXISTS_REPLACE"),
-                                         wxFileName(path).GetFullName());
+        question.text =
+            wxString::Format(uiText("FILE_EXISTS_REPLACE"), wxFileName(path).GetFullName());
         question.buttons = MessageButtons::YES_NO;
         if (UserMessages::get().ask(question) != wxID_YES)
             return FileDialogResult::createCancelled();

@@ -11,6 +11,7 @@
 #include <wx/string.h>
 
 class FileDialogCustomizeHook;
+class MediaProvider;
 class wxPanel;
 class wxTopLevelWindow;
 class wxWindow;
@@ -82,6 +83,21 @@ public:
                                            const std::vector<DescriptorEnum>& kinds);
 
     /// The final component up to its last dot ("a.b.c" -> "a.b", ".x" -> "", "." stays).
+    /// Chooses one media file starting in `startFolder`; "" when the user cancelled.
+    using MediaChooser = std::function<wxString(wxWindow* parent, const wxString& startFolder)>;
+
+    /// True at once when the provider's media file is readable. Otherwise asks (over the
+    /// parent) whether to assign one, naming the file when it has a path, lets the user choose
+    /// it with `choseMediaFile` and, for a text, assigns it with an undoable command. False
+    /// when the user declines or cancels, or when the provider is not a text; the media then
+    /// stays as it was.
+    static bool checkAndAskForMedia(wxTopLevelWindow* parent,
+                                    const std::shared_ptr<MediaProvider>& provider);
+    /// The same with the file chooser given.
+    static bool checkAndAskForMedia(wxTopLevelWindow* parent,
+                                    const std::shared_ptr<MediaProvider>& provider,
+                                    const MediaChooser& choose);
+
     static wxString stem(const wxString& path);
     /// "Study - Interview 3" from ".../Study.kaproject" and "Interview 3".
     static wxString buildProjectFileNameProposal(const wxString& first, const wxString& second);
