@@ -3,6 +3,7 @@
 #include "commands/CommandRegistry.h"
 #include "commands/CommandStack.h"
 #include "commands/MemoOwnershipCommand.h"
+#include "commands/PassageCommand.h"
 #include "data/Comment.h"
 #include "data/DataItem.h"
 #include "data/Document.h"
@@ -440,7 +441,16 @@ Command* DocumentCommand::doRemoveDocument() {
     return inverse;
 }
 
-void DocumentCommand::deletePassages() {}
+// Comments go with their memos; codings and meta-information ranges one by one, each nested
+// so that undo brings them back as the same objects.
+void DocumentCommand::deletePassages() {
+    for (const auto& passage : PassageRegistry::getPassages(document_.get())) {
+        if (auto comment = std::dynamic_pointer_cast<Comment>(passage))
+            PassageCommand::executeDeleteComment(comment);
+        else
+            PassageCommand::createDeletePassageCommand(passage)->execute();
+    }
+}
 
 // --- moving and changing -------------------------------------------------------------------
 

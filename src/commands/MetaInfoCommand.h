@@ -2,11 +2,15 @@
 
 #include "commands/Command.h"
 #include "data/EditMode.h"
+#include "utils/Range.h"
 #include "utils/kastr.h"
 
+#include <functional>
 #include <memory>
 
 class AnchorMetaInfo;
+class CommandChain;
+class Document;
 class MetaInfo;
 
 /// Registers a meta information in its project's meta-information list, unregisters it, or
@@ -29,6 +33,26 @@ public:
     static MetaInfoCommand*
     createSetAnchorInitialRefCommand(const std::shared_ptr<AnchorMetaInfo>& anchor,
                                      const kastr& text);
+
+    using DocumentProvider = std::function<std::shared_ptr<Document>()>;
+    using RangeProvider = std::function<Range()>;
+
+    /// Adds the steps that link the source range of one document with the destination range of
+    /// another through an anchor: the first listed anchor whose source range lies exactly
+    /// there is reused, else a new one is made with the source's reference line (as it reads
+    /// when the chain runs) and registered; then a meta-information range carrying the anchor
+    /// is made at each end that does not carry it yet, and the anchor is pointed at them.
+    /// The providers are called when the chain runs; `anchor` is written by the first step
+    /// and must stay valid until the chain has run. Undo removes the ranges and unregisters a
+    /// new anchor; the anchor's references to its ranges are not undone.
+    static void chainNewAnchor(CommandChain& chain, DocumentProvider srcDocument,
+                               RangeProvider srcRange, DocumentProvider dstDocument,
+                               RangeProvider dstRange, std::shared_ptr<AnchorMetaInfo>& anchor);
+    /// `chainNewAnchor` as one undo step on the source document's project; null without a
+    /// source document.
+    static std::shared_ptr<AnchorMetaInfo>
+    executeNewAnchor(const std::shared_ptr<Document>& srcDocument, const Range& srcRange,
+                     const std::shared_ptr<Document>& dstDocument, const Range& dstRange);
 
     Command* doStuff() override;
 

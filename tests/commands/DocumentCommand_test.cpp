@@ -2,6 +2,8 @@
 
 #include "commands/DocumentCommand.h"
 #include "common/wx_log_capture.h"
+#include "data/Coding.h"
+#include "data/Comment.h"
 #include "data/MetaInfo.h"
 #include "data/MetaInfoRange.h"
 #include "data/MetaInfoRegistry.h"
@@ -274,6 +276,111 @@ TEST_F(DocumentCommandTest, MergingMemosGivesTheSeparatedLayoutAndOneUndoRemoves
     DocumentCommand::createMergeMemoCommand(c, nullptr, nullptr)->execute();
     EXPECT_EQ(c->getMemoCount(), 3);
     EXPECT_EQ(raw(documents()), docsBefore);
+}
+
+} // namespace
+
+namespace {
+
+class DocumentDeletionTest : public DocumentFixture {
+protected:
+    std::shared_ptr<Coding> coding(const std::shared_ptr<Document>& document, const Range& range,
+                                   const std::shared_ptr<Code>& code) {
+        auto c = PassageRegistry::create(document, range, code);
+        PassageRegistry::insert(c, false);
+        return c;
+    }
+    static std::vector<std::pair<Passage*, int>> passagesOf(const Document& document) {
+        std::vector<std::pair<Passage*, int>> out;
+        for (const auto& p : PassageRegistry::getPassages(&document))
+            out.emplace_back(p.get(), p->getId());
+        return out;
+    }
+};
+
+TEST_F(DocumentDeletionTest, TextWithMemosCodingsAndACommentGoesAndComesBackInOneStep) {
+    auto before = listedText(u"before");
+    auto text = listedText(u"T", u"alpha beta gamma delta epsilon");
+    auto after = listedText(u"after");
+    auto m1 = listedMemo(text, u"first memo");
+    auto m2 = listedMemo(text, u"second memo");
+    auto x = code(u"X");
+    auto y = code(u"Y");
+    coding(text, Range(0, 5), x);
+    coding(text, Range(6, 4), y);
+    coding(text, Range(11, 5), x);
+    auto comment = PassageRegistry::create(text, Range(17, 5));
+    PassageRegistry::insert(comment, false);
+    auto commentMemo = listedMemo(comment, u"on the comment");
+
+    const auto docsBefore = raw(documents());
+    const auto passagesBefore = passagesOf(*text);
+    ASSERT_EQ(passagesBefore.size(), 4u);
+    const int textId = text->getId();
+    const int m1Id = m1->getId();
+
+    DocumentCommand::createDeleteDocumentCommand(text)->execute();
+    EXPECT_EQ(raw(documents()), (std::vector<Document*>{before.get(), after.get()}));
+    EXPECT_TRUE(PassageRegistry::getPassages(text.get()).empty());
+    EXPECT_TRUE(text->getMemos().empty());
+    EXPECT_EQ(DocumentRegistry::getIndex(commentMemo.get()), -1);
+
+    CommandRegistry::undo(project);
+    EXPECT_FALSE(CommandRegistry::canUndo(project)); // it was one step
+    EXPECT_EQ(raw(documents()), docsBefore);
+    EXPECT_EQ(text->getId(), textId);
+    EXPECT_EQ(m1->getId(), m1Id);
+    EXPECT_EQ(memosOf(*text), (std::vector<Memo*>{m1.get(), m2.get()}));
+    EXPECT_EQ(passagesOf(*text), passagesBefore);
+    EXPECT_EQ(memosOf(*comment), (std::vector<Memo*>{commentMemo.get()}));
+    EXPECT_EQ(commentMemo->getOwner().lock(), std::static_pointer_cast<Memoable>(comment));
+
+    CommandRegistry::redo(project);
+    EXPECT_EQ(raw(documents()), (std::vector<Document*>{before.get(), after.get()}));
+    EXPECT_TRUE(PassageRegistry::getPassages(text.get()).empty());
+    CommandRegistry::undo(project);
+    EXPECT_EQ(raw(documents()), docsBefore);
+    EXPECT_EQ(passagesOf(*text), passagesBefore);
+}
+
+TEST_F(DocumentDeletionTest, UndoAndRedoOfAnImpulsCreationBringBackItsStatusRanges) {
+    auto text = listedText(u"T");
+    auto* command = DocumentCommand::createNewImpulsCommand(text, u"the answer so far", {0});
+    command->execute();
+    const auto impuls = command->getDocument();
+
+    // The assistant marks the answer outside undo while it streams.
+    auto status = MetaInfoRegistry::createAndInsertAIStatusMetaInfo(AIStatus::THINKING, project);
+    auto ai = MetaInfoRegistry::createAndInsertAIMetaInfo(std::make_shared<LLM>(), project);
+    auto anchor = MetaInfoRegistry::createAnchor(u"ref", project);
+    auto statusRange = PassageRegistry::createMetaInfoRange(impuls, Range(0, 3), status);
+    auto aiRange = PassageRegistry::createMetaInfoRange(impuls, Range(4, 6), ai);
+    auto anchorRange = PassageRegistry::createMetaInfoRange(impuls, Range(11, 3), anchor);
+    for (const auto& r : {statusRange, aiRange, anchorRange})
+        PassageRegistry::insert(r, true);
+
+    CommandRegistry::undo(project);
+    EXPECT_EQ(indexOf(impuls), -1);
+    EXPECT_FALSE(PassageRegistry::isPassageRegisteredAndRelevant(statusRange.get()));
+    EXPECT_FALSE(PassageRegistry::isPassageRegisteredAndRelevant(aiRange.get()));
+
+    CommandRegistry::redo(project);
+    EXPECT_GE(indexOf(impuls), 0);
+    EXPECT_EQ(memosOf(*text), (std::vector<Memo*>{static_cast<Memo*>(impuls.get())}));
+    EXPECT_TRUE(PassageRegistry::isPassageRegisteredAndRelevant(statusRange.get()));
+    EXPECT_TRUE(PassageRegistry::isPassageRegisteredAndRelevant(aiRange.get()));
+    // Only the assistant's own ranges are kept for the redo.
+    EXPECT_FALSE(PassageRegistry::isPassageRegisteredAndRelevant(anchorRange.get()));
+
+    // A plain memo keeps nothing that way.
+    auto* memoCommand = DocumentCommand::createNewMemoCommand(text, u"memo", {0});
+    memoCommand->execute();
+    auto memoRange =
+        PassageRegistry::createMetaInfoRange(memoCommand->getDocument(), Range(0, 2), status);
+    PassageRegistry::insert(memoRange, true);
+    CommandRegistry::undo(project);
+    CommandRegistry::redo(project);
+    EXPECT_FALSE(PassageRegistry::isPassageRegisteredAndRelevant(memoRange.get()));
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 #include "DocumentTestSupport.h"
 
+#include "commands/CommandChain.h"
 #include "commands/MetaInfoCommand.h"
 #include "data/MetaInfo.h"
+#include "data/MetaInfoRange.h"
 #include "data/MetaInfoRegistry.h"
 #include "data/Person.h"
 
@@ -132,6 +134,75 @@ TEST_F(MetaInfoCommandTest, NoOpInsertAndDeleteNeverUndoWhatTheyDidNotDo) {
     EXPECT_EQ(listed(), (std::vector<MetaInfo*>{listedAnchor.get(), loose.get()}));
     CommandRegistry::undo(project);
     EXPECT_EQ(listed(), (std::vector<MetaInfo*>{listedAnchor.get()}));
+}
+
+} // namespace
+
+namespace {
+
+class AnchorChainTest : public MetaInfoCommandTest {
+protected:
+    static std::vector<std::shared_ptr<MetaInfoRange>> rangesOf(const Document& document) {
+        return PassageRegistry::getMetaInfoRanges(&document);
+    }
+};
+
+TEST_F(AnchorChainTest, NewAnchorLinksBothEndsAndASecondOneFromTheSameSourceReusesIt) {
+    auto source = listedText(u"Source", u"one two three four");
+    auto dst1 = listedText(u"D1", u"quoted");
+    auto dst2 = listedText(u"D2", u"quoted again");
+
+    auto anchor = MetaInfoCommand::executeNewAnchor(source, Range(4, 3), dst1, Range(0, 6));
+    ASSERT_TRUE(anchor);
+    EXPECT_EQ(listed(), (std::vector<MetaInfo*>{anchor.get()}));
+    EXPECT_EQ(anchor->getInitialRefString(), source->getReferenceString(Range(4, 3)));
+    ASSERT_EQ(rangesOf(*source).size(), 1u);
+    ASSERT_EQ(rangesOf(*dst1).size(), 1u);
+    EXPECT_EQ(rangesOf(*source)[0]->getMetaInfo(), std::shared_ptr<MetaInfo>(anchor));
+    EXPECT_TRUE(anchor->isFromSrc(source.get(), Range(4, 3)));
+    EXPECT_TRUE(anchor->isFromDst(dst1.get(), Range(0, 6)));
+
+    auto again = MetaInfoCommand::executeNewAnchor(source, Range(4, 3), dst2, Range(0, 6));
+    EXPECT_EQ(again, anchor);
+    EXPECT_EQ(listed(), (std::vector<MetaInfo*>{anchor.get()}));
+    EXPECT_EQ(rangesOf(*source).size(), 1u); // no second source range
+    ASSERT_EQ(rangesOf(*dst2).size(), 1u);
+    EXPECT_TRUE(anchor->isFromDst(dst2.get(), Range(0, 6)));
+
+    // Undo of the reuse keeps the anchor listed; undo of the creation unlists it.
+    CommandRegistry::undo(project);
+    EXPECT_TRUE(rangesOf(*dst2).empty());
+    EXPECT_EQ(listed(), (std::vector<MetaInfo*>{anchor.get()}));
+    EXPECT_EQ(rangesOf(*source).size(), 1u);
+    CommandRegistry::undo(project);
+    EXPECT_TRUE(listed().empty());
+    EXPECT_TRUE(rangesOf(*source).empty());
+    EXPECT_TRUE(rangesOf(*dst1).empty());
+
+    CommandRegistry::redo(project);
+    EXPECT_EQ(listed(), (std::vector<MetaInfo*>{anchor.get()}));
+    EXPECT_EQ(rangesOf(*source).size(), 1u);
+    EXPECT_EQ(rangesOf(*dst1).size(), 1u);
+}
+
+TEST_F(AnchorChainTest, ProvidersAreReadWhenTheChainRuns) {
+    auto source = listedText(u"Before", u"one two three");
+    auto dst = listedText(u"D", u"quoted");
+    Range srcRange(0, 3);
+    std::shared_ptr<AnchorMetaInfo> anchor;
+    CommandChain chain(project, -1);
+    MetaInfoCommand::chainNewAnchor(
+        chain, [&] { return std::shared_ptr<Document>(source); }, [&] { return srcRange; },
+        [&] { return std::shared_ptr<Document>(dst); }, [] { return Range(0, 6); }, anchor);
+    EXPECT_FALSE(anchor);
+
+    source->setTitle(u"After");
+    srcRange = Range(4, 3);
+    chain.execute();
+    ASSERT_TRUE(anchor);
+    EXPECT_EQ(anchor->getInitialRefString(), source->getReferenceString(Range(4, 3)));
+    EXPECT_NE(anchor->getInitialRefString().find(u"After"), kastr::npos);
+    EXPECT_TRUE(anchor->isFromSrc(source.get(), Range(4, 3)));
 }
 
 } // namespace
