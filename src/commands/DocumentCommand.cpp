@@ -509,7 +509,7 @@ Command* DocumentCommand::doMergeImpuls() {
 }
 
 // The merged memo is new: undo deletes it through the deletion its creation recorded, and the
-// two given memos are left to the caller.
+// two given memos are left to the caller. Redo registers the same memo object again.
 Command* DocumentCommand::doMerge(bool impulses) {
     std::shared_ptr<Memo> first = asMemo(document_);
     std::shared_ptr<Memo> second = asMemo(otherDocument_);
@@ -522,6 +522,18 @@ Command* DocumentCommand::doMerge(bool impulses) {
 
     DocumentCommand* creation =
         impulses ? createNewImpulsCommand(owner_) : createNewMemoCommand(owner_, -1);
+    if (mergedMemo_) {
+        // A redo: the memo made by the first run comes back with its content and the passages
+        // copied into it, so that later steps that refer to them stay valid.
+        creation->document_ = mergedMemo_;
+        creation->mode_ = EditMode::RESTORE;
+        creation->execute();
+        for (const auto& passage : mergedPassages_) {
+            if (!PassageRegistry::isPassageRegisteredAndRelevant(passage.get()))
+                PassageCommand::createInsertPassageOnlyCommand(passage, {})->execute();
+        }
+        return empty();
+    }
     creation->execute();
     std::shared_ptr<Memo> target = asMemo(DocumentRegistry::getRecent());
     if (impulses)
@@ -537,5 +549,7 @@ Command* DocumentCommand::doMerge(bool impulses) {
         target->appendParagraph(kastr());
         target->appendDocument(*second);
     }
+    mergedMemo_ = target;
+    mergedPassages_ = PassageRegistry::getPassages(target.get());
     return empty();
 }

@@ -15,6 +15,7 @@ class Document;
 class Memo;
 class Memoable;
 class MetaInfoRange;
+class Passage;
 class Text;
 
 /// The one command for everything done to a document as a whole or to its text.
@@ -84,7 +85,7 @@ public:
     static DocumentCommand* createSetTimeOffsetCommand(const std::shared_ptr<Document>& text,
                                                        int32_t timeOffset);
     /// A new memo of the owner holding first's paragraphs, "====" and second's paragraphs
-    /// (see `doMergeMemo`); the two memos stay as they are.
+    /// (see `doMergeMemo`); the two memos stay as they are. Redo brings back the same new memo.
     static DocumentCommand* createMergeMemoCommand(const std::shared_ptr<Memoable>& owner,
                                                    const std::shared_ptr<Memo>& first,
                                                    const std::shared_ptr<Memo>& second);
@@ -240,4 +241,7 @@ private:
     std::shared_ptr<TimestampContext> timestampContext_;
     std::shared_ptr<RestorableRanges> restorableRanges_;
     bool plain_ = false;
+    // A merge's result and the passages copied into it, kept for the redo.
+    std::shared_ptr<Memo> mergedMemo_;
+    std::vector<std::shared_ptr<Passage>> mergedPassages_;
 };
