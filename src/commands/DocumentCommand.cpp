@@ -454,7 +454,10 @@ void DocumentCommand::deletePassages() {
 
 // --- moving and changing -------------------------------------------------------------------
 
+// A document dropped on itself stays where it is (the registry would take it to the end).
 Command* DocumentCommand::doMove() {
+    if (document_ && document_ == otherDocument_)
+        return empty();
     const std::shared_ptr<Document> successor = DocumentRegistry::getSuccessor(document_.get());
     DocumentRegistry::moveBefore(document_, otherDocument_);
     DocumentCommand* inverse = createMoveCommand(document_, successor);

@@ -170,6 +170,11 @@ TEST_F(DocumentCommandTest, MovingTheLastBeforeTheFirstAndBack) {
     EXPECT_EQ(raw(documents()), (std::vector<Document*>{b.get(), c.get(), a.get()}));
     CommandRegistry::undo(project);
     EXPECT_EQ(raw(documents()), (std::vector<Document*>{a.get(), b.get(), c.get()}));
+    // Dropped on itself: stays in place.
+    events.clear();
+    DocumentCommand::createMoveCommand(a, a)->execute();
+    EXPECT_EQ(raw(documents()), (std::vector<Document*>{a.get(), b.get(), c.get()}));
+    EXPECT_TRUE(events.moved.empty());
 }
 
 TEST_F(DocumentCommandTest, MovingAnUnregisteredDocumentLogsAndChangesNothing) {
