@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+class Command;
+class CommandChain;
 class Document;
 class MetaInfoRange;
 class Person;
@@ -109,4 +111,19 @@ public:
     /// colon joined by single blanks (an empty name makes none). In text order.
     static std::vector<PersonDesignator> detectPersonDesignators(const Document* document,
                                                                  int maxWords);
+
+    // The two below live in the command layer (they run commands): callers link ka_commands.
+
+    /// Turns the speaker labels found with the limit into speaker markers, persons and person
+    /// ranges, label by label with the general commands. With a head, the steps join the
+    /// head's undo step; without one they form an undo step of their own.
+    static void detectAndInsertPersons(const std::shared_ptr<Document>& document, int limit,
+                                       Command* head = nullptr);
+    static void detectAndInsertPersons(const std::shared_ptr<Document>& document, int limit,
+                                       CommandChain& chain);
+    /// After a text import: with labels found, the whole conversion runs as one bulk command
+    /// grouped with the anchor (`Command::bundleWith`); when the text does not qualify for it,
+    /// or for a document that is not a text, `detectAndInsertPersons` runs instead.
+    static void detectAndInsertPersonsForImport(const std::shared_ptr<Document>& document,
+                                                unsigned maxWords, Command* anchor);
 };

@@ -1,0 +1,172 @@
+#include "commands/BulkImportedPersonsCommand.h"
+
+#include "commands/PersonCommand.h"
+#include "data/DocumentChangeEvent.h"
+#include "data/DocumentRegistry.h"
+#include "data/MetaInfo.h"
+#include "data/MetaInfoRange.h"
+#include "data/MetaInfoRegistry.h"
+#include "data/PassageRegistry.h"
+#include "data/Person.h"
+#include "data/Text.h"
+#include "utils/Markers.h"
+
+#include <algorithm>
+#include <map>
+
+namespace {
+
+constexpr int markerLength = static_cast<int>(std::char_traits<kachar>::length(PERSON_STRING));
+
+bool continuesSpeaker(const std::vector<PersonRegistry::PersonDesignator>& designators, size_t i) {
+    return i > 0 && designators[i].name == designators[i - 1].name;
+}
+
+} // namespace
+
+std::vector<TextReplacementMap::Edit> BulkImportedPersonsCommand::plannedEdits(
+    const std::vector<PersonRegistry::PersonDesignator>& designators) {
+    std::vector<TextReplacementMap::Edit> edits;
+    edits.reserve(designators.size());
+    for (size_t i = 0; i < designators.size(); ++i)
+        edits.push_back(
+            {designators[i].range, continuesSpeaker(designators, i) ? 0 : markerLength});
+    return edits;
+}
+
+BulkImportedPersonsCommand* BulkImportedPersonsCommand::create(
+    const std::shared_ptr<Text>& text,
+    const std::vector<PersonRegistry::PersonDesignator>& designators) {
+    if (!text || designators.empty() || !text->getTimestampsRef().empty() ||
+        !PassageRegistry::getPassages(text.get()).empty())
+        return nullptr;
+    const kastr& content = text->getContent();
+    if (content.find(PERSON_CHAR) != kastr::npos || content.find(TS_CHAR) != kastr::npos)
+        return nullptr;
+    const int length = text->getContentLength();
+    int previousEnd = 0;
+    for (const PersonRegistry::PersonDesignator& d : designators) {
+        const Range& r = d.range;
+        // Out of order, overlapping or outside the content: the list is not one this command
+        // can apply, so the caller's general path handles the text.
+        if (r.getStart() < previousEnd || r.getLength() < 0 || r.getEnd() > length)
+            return nullptr;
+        const kastr label = text->getSubcontent(r);
+        if (label.find(PAR_CHAR) != kastr::npos || label.find(NEW_LIGN_CHAR) != kastr::npos)
+            return nullptr;
+        previousEnd = r.getEnd();
+    }
+
+    std::vector<TextReplacementMap::Edit> edits = plannedEdits(designators);
+    auto map = std::make_shared<const TextReplacementMap>(std::move(edits), true);
+
+    // New content in one pass, recording where each designator's marker (or its continuation)
+    // lands.
+    State state;
+    state.content.reserve(content.size() + designators.size());
+    std::vector<int> markerPositions;
+    markerPositions.reserve(designators.size());
+    int from = 0;
+    for (size_t i = 0; i < designators.size(); ++i) {
+        const Range& r = designators[i].range;
+        state.content.append(content, static_cast<size_t>(from),
+                             static_cast<size_t>(r.getStart() - from));
+        markerPositions.push_back(static_cast<int>(state.content.size()));
+        if (!continuesSpeaker(designators, i))
+            state.content += PERSON_STRING;
+        from = r.getEnd();
+    }
+    state.content.append(content, static_cast<size_t>(from), kastr::npos);
+
+    for (int start : text->getParaStarts())
+        state.paraStarts.push_back(map->mapPosition(start, false));
+
+    state.styles = text->getStyles();
+    state.styles.remapRanges([&map](const Range& r) {
+        Range mapped;
+        const int start = map->mapPosition(r.getStart(), true);
+        mapped.setStart(start);
+        mapped.setLength(std::max(0, map->mapPosition(r.getEnd(), true) - start));
+        return mapped;
+    });
+
+    auto* command = new BulkImportedPersonsCommand(text, std::move(state), map);
+
+    std::map<kastr, std::shared_ptr<Person>> byName;
+    for (const std::shared_ptr<Person>& person : PersonRegistry::getPersons(text.get()))
+        byName.emplace(person->getName(), person);
+    for (const PersonRegistry::PersonDesignator& d : designators) {
+        if (byName.count(d.name))
+            continue;
+        auto person = std::make_shared<Person>(d.name, text, text->getProject());
+        command->newPersons_.push_back(person);
+        byName.emplace(d.name, person);
+    }
+
+    const int newLength = static_cast<int>(command->state_.content.size());
+    for (size_t i = 0; i < designators.size(); ++i) {
+        const int start = markerPositions[i];
+        const int end = i + 1 < designators.size() ? markerPositions[i + 1] : newLength;
+        const Range range(start, end - start);
+        if (continuesSpeaker(designators, i) && !command->personRanges_.empty())
+            command->personRanges_.back().second.merge(range);
+        else
+            command->personRanges_.emplace_back(byName[designators[i].name], range);
+    }
+    return command;
+}
+
+BulkImportedPersonsCommand::BulkImportedPersonsCommand(
+    const std::shared_ptr<Text>& text, State&& state, std::shared_ptr<const TextReplacementMap> map)
+    : text_(text), state_(std::move(state)), map_(std::move(map)) {
+    setProject(text ? text->getProject() : nullptr);
+}
+
+Command* BulkImportedPersonsCommand::doStuff() {
+    if (!text_)
+        return new EmptyCommand(getProject());
+    return undoForm_ ? doUndoForm() : doForward();
+}
+
+void BulkImportedPersonsCommand::install() {
+    text_->setContent(state_.content, state_.paraStarts);
+    text_->getStyles() = state_.styles;
+}
+
+Command* BulkImportedPersonsCommand::doForward() {
+    State before{text_->getContent(), text_->getParaStarts(), text_->getStyles()};
+    auto* inverse = new BulkImportedPersonsCommand(
+        text_, std::move(before), std::make_shared<const TextReplacementMap>(map_->inverse()));
+    inverse->undoForm_ = true;
+
+    for (const std::shared_ptr<Person>& person : newPersons_)
+        PersonCommand::createInsertPersonCommand(person, text_, -1)->execute();
+
+    if (createdRanges_.empty()) {
+        for (auto it = personRanges_.rbegin(); it != personRanges_.rend(); ++it) {
+            const std::shared_ptr<PersonMetaInfo> metaInfo =
+                MetaInfoRegistry::createAndInsertPersonMetaInfo(it->first, getProject());
+            createdRanges_.push_back(
+                PassageRegistry::createMetaInfoRange(text_, it->second, metaInfo));
+        }
+    }
+    inverse->createdRanges_ = createdRanges_;
+
+    install();
+    for (const std::shared_ptr<MetaInfoRange>& range : createdRanges_)
+        PassageRegistry::beforeInsertNotification(range, {});
+    for (const std::shared_ptr<MetaInfoRange>& range : createdRanges_)
+        PassageRegistry::insert(range, false);
+    DocumentRegistry::updateNotification(DocumentChangeEvent(text_.get(), map_));
+    for (const std::shared_ptr<MetaInfoRange>& range : createdRanges_)
+        PassageRegistry::afterInsertNotification(range);
+    return inverse;
+}
+
+Command* BulkImportedPersonsCommand::doUndoForm() {
+    for (const std::shared_ptr<MetaInfoRange>& range : createdRanges_)
+        PassageRegistry::remove(range);
+    install();
+    DocumentRegistry::updateNotification(DocumentChangeEvent(text_.get(), map_));
+    return new EmptyCommand(getProject());
+}

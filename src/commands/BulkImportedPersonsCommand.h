@@ -1,0 +1,67 @@
+#pragma once
+
+#include "commands/Command.h"
+#include "data/PersonRegistry.h"
+#include "data/StyleList.h"
+#include "utils/Range.h"
+#include "utils/TextReplacementMap.h"
+#include "utils/kastr.h"
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+class MetaInfoRange;
+class Person;
+class Text;
+
+/// Converts the speaker labels of a freshly imported, still bare text in one step: each label
+/// becomes a speaker marker (or disappears when the same speaker continues), persons are added
+/// by name and person ranges cover each speaker's paragraphs. Content, paragraph starts and
+/// styles are replaced at once and one document change notice carries the position map of all
+/// edits; undo and redo are one step each, and a redo brings back the same range objects.
+class BulkImportedPersonsCommand : public Command {
+public:
+    /// Content, paragraph starts and styles of a text.
+    struct State {
+        kastr content;
+        std::vector<int> paraStarts;
+        StyleList styles;
+    };
+
+    /// The command for the designators (in text order, not overlapping), or null when the text
+    /// does not qualify: it is missing, has timestamps or passages of any kind, already holds a
+    /// speaker or timestamp marker, the list is empty or out of order, or a label contains a
+    /// paragraph separator or a line feed. The caller then takes the general path.
+    static BulkImportedPersonsCommand*
+    create(const std::shared_ptr<Text>& text,
+           const std::vector<PersonRegistry::PersonDesignator>& designators);
+    /// The edits the command applies, one per designator: the label replaced by one marker, or
+    /// by nothing when its name equals the previous designator's exactly.
+    static std::vector<TextReplacementMap::Edit>
+    plannedEdits(const std::vector<PersonRegistry::PersonDesignator>& designators);
+
+    BulkImportedPersonsCommand(const std::shared_ptr<Text>& text, State&& state,
+                               std::shared_ptr<const TextReplacementMap> map);
+
+    Command* doStuff() override;
+
+    const std::vector<std::shared_ptr<Person>>& getNewPersons() const { return newPersons_; }
+    const std::vector<std::shared_ptr<MetaInfoRange>>& getCreatedRanges() const {
+        return createdRanges_;
+    }
+    const std::shared_ptr<const TextReplacementMap>& getMap() const { return map_; }
+
+private:
+    Command* doForward();
+    Command* doUndoForm();
+    void install();
+
+    std::shared_ptr<Text> text_;
+    State state_;
+    std::shared_ptr<const TextReplacementMap> map_;
+    std::vector<std::shared_ptr<Person>> newPersons_;
+    std::vector<std::pair<std::shared_ptr<Person>, Range>> personRanges_;
+    std::vector<std::shared_ptr<MetaInfoRange>> createdRanges_;
+    bool undoForm_ = false;
+};

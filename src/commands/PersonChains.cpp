@@ -1,0 +1,126 @@
+// The chain helpers of PersonCommand: whole operations on persons built from the person list
+// commands, the person range chains and the content deletion.
+#include "commands/PersonCommand.h"
+
+#include "commands/CommandChain.h"
+#include "commands/DocumentCommand.h"
+#include "commands/MetaInfoCommand.h"
+#include "commands/PassageCommand.h"
+#include "data/Document.h"
+#include "data/MetaInfo.h"
+#include "data/MetaInfoRange.h"
+#include "data/MetaInfoRegistry.h"
+#include "data/PassageRegistry.h"
+#include "data/Person.h"
+#include "data/PersonRegistry.h"
+#include "utils/Range.h"
+
+#include <vector>
+
+namespace {
+
+bool isPersonMetaInfoOf(const MetaInfo* metaInfo, const Person* person) {
+    const auto* pmi = dynamic_cast<const PersonMetaInfo*>(metaInfo);
+    return pmi && pmi->getPerson().get() == person;
+}
+
+/// The first registered person meta information of the person in its project; null when none.
+std::shared_ptr<PersonMetaInfo> findPersonMetaInfo(const std::shared_ptr<Person>& person) {
+    for (const std::shared_ptr<MetaInfo>& info :
+         MetaInfoRegistry::registeredItems(person->getProject()))
+        if (isPersonMetaInfoOf(info.get(), person.get()))
+            return std::static_pointer_cast<PersonMetaInfo>(info);
+    return nullptr;
+}
+
+/// The person ranges of the document that belong to the person, in position order.
+std::vector<std::shared_ptr<MetaInfoRange>> rangesOf(const std::shared_ptr<Document>& document,
+                                                     const std::shared_ptr<Person>& person) {
+    const Person* raw = person.get();
+    return PassageRegistry::getMetaInfoRanges(document.get(), [raw](const MetaInfoRange& range) {
+        return isPersonMetaInfoOf(range.getMetaInfo().get(), raw);
+    });
+}
+
+} // namespace
+
+void PersonCommand::chainDeletePerson(CommandChain& chain, const std::shared_ptr<Person>& person,
+                                      const std::shared_ptr<Document>& document) {
+    chain.add([person] { return createDeletePersonCommand(person); });
+    chain.addToBundle([person, document](Command* head) {
+        if (!person)
+            return;
+        const std::shared_ptr<PersonMetaInfo> metaInfo = findPersonMetaInfo(person);
+        if (document)
+            for (const std::shared_ptr<MetaInfoRange>& range : rangesOf(document, person))
+                PassageCommand::bundleDeletePersonRange(head, range);
+        if (metaInfo)
+            head->executeAndBundleWith(MetaInfoCommand::createDeleteMetaInfoCmd(metaInfo));
+    });
+    chainDeleteUnnecessaryPersonMarkers(chain, document);
+}
+
+void PersonCommand::chainDeleteUnnecessaryPersonMarkers(CommandChain& chain,
+                                                        const std::shared_ptr<Document>& document) {
+    chain.addToBundle([document](Command* head) {
+        if (!document)
+            return;
+        std::vector<int> markers = document->getPersonCharPositions();
+        const std::vector<std::shared_ptr<MetaInfoRange>> ranges =
+            PassageRegistry::getMetaInfoRanges(document.get(), PassageRegistry::isPersonRange);
+        // From the end, so that each deletion leaves the lower positions valid. A marker is
+        // kept only when it stands exactly at the start of a range.
+        const auto remove = [&](int position) {
+            head->executeAndBundleWith(
+                DocumentCommand::createDeleteContentCommand(document, Range(position, 1)));
+        };
+        int bound = document->getContentLength();
+        for (auto it = ranges.rbegin(); it != ranges.rend(); ++it) {
+            const int start = (*it)->getStart();
+            while (!markers.empty() && markers.back() > start) {
+                const int marker = markers.back();
+                markers.pop_back();
+                if (marker < bound)
+                    remove(marker);
+            }
+            bound = start;
+        }
+        while (!markers.empty()) {
+            const int marker = markers.back();
+            markers.pop_back();
+            if (marker < bound)
+                remove(marker);
+        }
+    });
+}
+
+void PersonCommand::chainRenamePerson(CommandChain& chain, const std::shared_ptr<Person>& person,
+                                      const kastr& name) {
+    if (!person)
+        return;
+    const std::shared_ptr<Document> document = person->getLockedParent();
+    if (!document)
+        return;
+
+    std::shared_ptr<Person> existing;
+    for (const std::shared_ptr<Person>& other : PersonRegistry::getPersons(document.get())) {
+        if (other != person && other->getName() == name) {
+            existing = other;
+            break;
+        }
+    }
+    if (existing) {
+        if (findPersonMetaInfo(person)) {
+            const MergeIntent always{1, 1};
+            for (const std::shared_ptr<MetaInfoRange>& range : rangesOf(document, person))
+                PassageCommand::chainInsertPersonRange(chain, existing, range->getDocument(),
+                                                       range->getRange(), always);
+        }
+        chainDeletePerson(chain, person, document);
+    }
+    chain.add([person, name]() -> Command* {
+        if (person->getName() == name)
+            return nullptr;
+        return createChangePersonNameCommand(person, name);
+    });
+}

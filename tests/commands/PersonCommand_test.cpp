@@ -1,0 +1,208 @@
+#include "SpeakerTestSupport.h"
+
+#include "commands/CommandChain.h"
+#include "commands/PersonCommand.h"
+#include "commands/UndoContexts.h"
+
+using namespace cmdtest;
+
+namespace {
+
+/// Anna speaks the first and the third paragraph, Ben the second; Carl has no ranges.
+class PersonCommandTest : public SpeakerFixture {
+protected:
+    void SetUp() override {
+        SpeakerFixture::SetUp();
+        text = makeText("#anna one|#ben one|#anna two");
+        anna = addPerson(text, u"Anna");
+        ben = addPerson(text, u"Ben");
+        carl = addPerson(text, u"Carl");
+        addRange(text, anna, 0, 10);
+        addRange(text, ben, 10, 9);
+        addRange(text, anna, 19, 9);
+    }
+
+    std::shared_ptr<Text> text;
+    std::shared_ptr<Person> anna, ben, carl;
+};
+
+} // namespace
+
+TEST_F(PersonCommandTest, RenamingOntoAnExistingNameMergesAndOneUndoRestores) {
+    const std::string before = dump(text);
+    PersonCommand::executeRenamePerson(anna, u"Ben");
+
+    EXPECT_EQ(persons(text), "Ben Carl ");
+    EXPECT_EQ(PersonRegistry::getPersons(text.get())[0], ben);
+    EXPECT_EQ(notation(text->getContent()), "#anna one|ben one|anna two");
+    EXPECT_EQ(ranges(text), "Ben[0,26]");
+    EXPECT_EQ(anna->getName(), u"Ben"); // the removed object carries the new name
+
+    CommandRegistry::undo(project);
+    EXPECT_EQ(dump(text), before);
+    EXPECT_EQ(anna->getName(), u"Anna");
+    EXPECT_EQ(PersonRegistry::getPersonPosition(anna.get()), 0);
+
+    CommandRegistry::redo(project);
+    EXPECT_EQ(ranges(text), "Ben[0,26]");
+    CommandRegistry::undo(project);
+    EXPECT_EQ(dump(text), before);
+}
+
+TEST_F(PersonCommandTest, RenameWithoutClashOnlyRenames) {
+    struct Case {
+        const char* name;
+        const char16_t* newName;
+        const char* persons;
+    };
+    const Case cases[] = {
+        {"other case is another name", u"ben", "ben Ben Carl "},
+        {"free name", u"Dora", "Dora Ben Carl "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PersonCommand::createRenamePersonCommand(anna, c.newName)->execute();
+        EXPECT_EQ(persons(text), c.persons);
+        const std::string name = Converter::kastr2str(c.newName);
+        EXPECT_EQ(ranges(text), name + "[0,10]Ben[10,9]" + name + "[19,9]");
+        CommandRegistry::undo(project);
+        EXPECT_EQ(persons(text), "Anna Ben Carl ");
+    }
+}
+
+TEST_F(PersonCommandTest, RenameToTheCurrentNameRecordsOnlyTheChainFrame) {
+    const std::string before = dump(text);
+    const size_t entries = stack()->getUndoList().size();
+    PersonCommand::executeRenamePerson(anna, u"Anna");
+    EXPECT_EQ(stack()->getUndoList().size(), entries + 3); // head, context start, context end
+    EXPECT_EQ(dump(text), before);
+}
+
+TEST_F(PersonCommandTest, MergePersonsKeepsTheFirstUnderTheCombinedName) {
+    const std::string before = dump(text);
+    const std::shared_ptr<Person> merged = PersonCommand::executeMergePersons(anna, ben);
+    EXPECT_EQ(merged, anna);
+    EXPECT_EQ(anna->getName(), u"Ben/Anna");
+    EXPECT_EQ(persons(text), "Ben/Anna Carl ");
+    EXPECT_EQ(ranges(text), "Ben/Anna[0,26]");
+    EXPECT_EQ(notation(text->getContent()), "#anna one|ben one|anna two");
+    CommandRegistry::undo(project);
+    EXPECT_EQ(dump(text), before);
+    EXPECT_EQ(ben->getName(), u"Ben");
+}
+
+TEST_F(PersonCommandTest, MergeRefusalsRecordNothing) {
+    auto other = makeText("#x");
+    auto stranger = addPerson(other, u"Dora");
+    auto twin = addPerson(text, u"Anna");
+    struct Case {
+        const char* name;
+        std::shared_ptr<Person> first, second;
+    };
+    const Case cases[] = {
+        {"null", nullptr, ben},
+        {"itself", anna, anna},
+        {"other document", anna, stranger},
+        {"equal names", anna, twin},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PersonCommand::executeMergePersons(c.first, c.second), nullptr);
+        EXPECT_FALSE(CommandRegistry::canUndo(project));
+    }
+}
+
+TEST_F(PersonCommandTest, DeletingAPersonHandsItsTextToThePrecedingSpeaker) {
+    const std::string before = dump(text);
+    PersonCommand::executeDeletePerson(ben, text);
+    EXPECT_EQ(persons(text), "Anna Carl ");
+    EXPECT_EQ(notation(text->getContent()), "#anna one|ben one|#anna two");
+    EXPECT_EQ(ranges(text), "Anna[0,18]Anna[18,9]");
+    for (const auto& info : MetaInfoRegistry::registeredItems(project)) {
+        auto* pmi = dynamic_cast<PersonMetaInfo*>(info.get());
+        EXPECT_FALSE(pmi && pmi->getPerson() == ben);
+    }
+    EXPECT_TRUE(CommandRegistry::undoHasContext(project, UNDO_CONTEXT_PERSON_DELETE));
+    CommandRegistry::undo(project);
+    EXPECT_EQ(dump(text), before);
+}
+
+TEST_F(PersonCommandTest, DeletingAPersonWithoutRangesKeepsOtherMarkers) {
+    const std::string before = dump(text);
+    PersonCommand::executeDeletePerson(carl, text);
+    EXPECT_EQ(persons(text), "Anna Ben ");
+    EXPECT_EQ(notation(text->getContent()), "#anna one|#ben one|#anna two");
+    CommandRegistry::undo(project);
+    EXPECT_EQ(dump(text), before);
+}
+
+// Exactly the markers at the start of a person range survive.
+TEST_F(PersonCommandTest, MarkerCleanUpKeepsOnlyMarkersAtRangeStarts) {
+    auto t = makeText("x#aa|#bb|#cc|dd#e|#ff");
+    auto a = addPerson(t, u"A");
+    auto b = addPerson(t, u"B");
+    addRange(t, a, 5, 8);
+    addRange(t, b, 18, 3);
+    const std::string before = dump(t);
+    CommandChain chain(project, -1);
+    PersonCommand::chainDeleteUnnecessaryPersonMarkers(chain, t);
+    chain.execute();
+    EXPECT_EQ(notation(t->getContent()), "xaa|#bb|cc|dde|#ff");
+    for (const auto& r : personRanges(t))
+        EXPECT_TRUE(t->isPersonCharAt(r->getStart()));
+    EXPECT_EQ(t->getPersonCharPositions().size(), personRanges(t).size());
+    CommandRegistry::undo(project);
+    EXPECT_EQ(dump(t), before);
+
+    auto bare = makeText("#one|#two");
+    CommandChain all(project, -1);
+    PersonCommand::chainDeleteUnnecessaryPersonMarkers(all, bare);
+    all.execute();
+    EXPECT_EQ(notation(bare->getContent()), "one|two");
+}
+
+TEST_F(PersonCommandTest, MovesAreUndoneNextToTheFormerNeighbour) {
+    PersonCommand::createMoveCommand(carl, anna, RelativePosition::BEFORE)->execute();
+    EXPECT_EQ(persons(text), "Carl Anna Ben ");
+    CommandRegistry::undo(project);
+    EXPECT_EQ(persons(text), "Anna Ben Carl ");
+    CommandRegistry::redo(project);
+    EXPECT_EQ(persons(text), "Carl Anna Ben ");
+    CommandRegistry::undo(project);
+
+    PersonCommand::createMoveCommand(anna, carl, RelativePosition::AFTER)->execute();
+    EXPECT_EQ(persons(text), "Ben Carl Anna ");
+    CommandRegistry::undo(project);
+    EXPECT_EQ(persons(text), "Anna Ben Carl ");
+
+    auto single = makeText("#solo");
+    auto only = addPerson(single, u"Solo");
+    PersonCommand::createMoveCommand(only, only, RelativePosition::AFTER)->execute();
+    CommandRegistry::undo(project);
+    CommandRegistry::redo(project);
+    EXPECT_EQ(persons(single), "Solo ");
+}
+
+TEST_F(PersonCommandTest, NewPersonComesBackAsTheSameObject) {
+    PersonCommand* create = PersonCommand::createNewPersonCommand(u"Dora", text);
+    create->execute();
+    const std::shared_ptr<Person> dora = create->getPerson();
+    ASSERT_TRUE(dora);
+    EXPECT_EQ(persons(text), "Anna Ben Carl Dora ");
+    CommandRegistry::undo(project);
+    EXPECT_EQ(persons(text), "Anna Ben Carl ");
+    CommandRegistry::redo(project);
+    EXPECT_EQ(PersonRegistry::getPersons(text.get()).back(), dora);
+
+    PersonCommand::createChangePersonNameCommand(dora, u"Dorothea")->execute();
+    EXPECT_EQ(dora->getName(), u"Dorothea");
+    CommandRegistry::undo(project);
+    EXPECT_EQ(dora->getName(), u"Dora");
+}
+
+TEST_F(PersonCommandTest, RestoringAListedPersonDoesNotRemoveItOnUndo) {
+    PersonCommand::createInsertPersonCommand(ben, text, 0)->execute();
+    EXPECT_EQ(persons(text), "Anna Ben Carl ");
+    CommandRegistry::undo(project);
+    EXPECT_EQ(persons(text), "Anna Ben Carl ");
+}
