@@ -33,7 +33,7 @@ void GroupRegistryUpdater::removeFromAllGroups(const std::shared_ptr<Groupable>&
 void GroupRegistryUpdater::beforeDeleteCode(Code* code) {
     if (!code)
         return;
-    removeFromAllGroups(std::dynamic_pointer_cast<Code>(code->shared_from_this()),
+    removeFromAllGroups(std::dynamic_pointer_cast<Code>(code->weak_from_this().lock()),
                         code->getProject());
 }
 
@@ -41,7 +41,7 @@ void GroupRegistryUpdater::beforeDeleteDocument(Document* document) {
     if (!document)
         return;
     // Only texts are group members; memos and the dialogs' own documents are not.
-    auto text = std::dynamic_pointer_cast<Text>(document->shared_from_this());
+    auto text = std::dynamic_pointer_cast<Text>(document->weak_from_this().lock());
     if (text)
         removeFromAllGroups(text, text->getProject());
 }
