@@ -1,8 +1,13 @@
 // Speed of deleting a speaker: the person's ranges, its meta information and the speaker markers
 // that no longer begin a range go in one undo step. Measured on a 200,000-unit text in which the
-// person speaks every other paragraph, for a growing number of ranges.
+// person speaks every other paragraph, for a growing number of ranges; bare, and busy with 3,000
+// codings, 500 comments and 4,000 timestamps (every marker deletion adjusts them all).
 #include "commands/CommandRegistry.h"
 #include "commands/PersonCommand.h"
+#include "data/Code.h"
+#include "data/CodeRegistry.h"
+#include "data/Coding.h"
+#include "data/Comment.h"
 #include "data/DocumentRegistry.h"
 #include "data/MetaInfo.h"
 #include "data/MetaInfoRange.h"
@@ -17,6 +22,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <random>
+
 namespace {
 
 constexpr int textLength = 200'000;
@@ -29,7 +36,7 @@ struct Fixture {
     std::shared_ptr<Person> deleted;
     std::shared_ptr<Person> other;
 
-    explicit Fixture(int ranges) {
+    Fixture(int ranges, bool busy) {
         CommandRegistry::installProjectHooks();
         project = ProjectRegistry::create();
         Project::setActiveProject(project);
@@ -47,8 +54,22 @@ struct Fixture {
             else
                 content += u'x';
         }
+        Text::TimestampList stamps;
+        if (busy) {
+            for (int i = 0; i < 4000; ++i) {
+                int pos = i * (textLength / 4000) + 25;
+                while (content[static_cast<size_t>(pos)] == PERSON_CHAR ||
+                       content[static_cast<size_t>(pos)] == PAR_CHAR)
+                    ++pos;
+                content[static_cast<size_t>(pos)] = TS_CHAR;
+                stamps.emplace_back(pos, Timestamp(long(i) * 1000));
+            }
+        }
         text = DocumentRegistry::createText(u"T", content, starts, project);
         DocumentRegistry::insert(text, -1, project, false);
+        text->getTimestampsRef() = stamps;
+        if (busy)
+            addPassages(static_cast<int>(content.size()));
         deleted = std::make_shared<Person>(u"Anna", text, project);
         other = std::make_shared<Person>(u"Ben", text, project);
         PersonRegistry::insert(deleted, text, -1, false);
@@ -64,17 +85,35 @@ struct Fixture {
             PassageRegistry::insert(range, false);
         }
     }
+    void addPassages(int length) {
+        std::mt19937 rng(7);
+        std::uniform_int_distribution<int> start(0, length - 200);
+        std::uniform_int_distribution<int> span(1, 150);
+        std::vector<std::shared_ptr<Code>> codes;
+        for (int c = 0; c < 50; ++c) {
+            codes.push_back(std::make_shared<Code>(u"code", project));
+            CodeRegistry::insert(codes.back());
+        }
+        std::vector<std::shared_ptr<Coding>> codings;
+        for (int i = 0; i < 3000; ++i)
+            codings.push_back(PassageRegistry::create(
+                text, Range(start(rng), span(rng)), codes[static_cast<size_t>(i) % codes.size()]));
+        PassageRegistry::bulkInsert(codings);
+        for (int i = 0; i < 500; ++i)
+            PassageRegistry::insert(PassageRegistry::create(text, Range(start(rng), span(rng))),
+                                    false);
+    }
     ~Fixture() {
         Project::setActiveProject(nullptr);
         ProjectRegistry::remove(project);
     }
 };
 
-void BM_DeletePersonWithRanges(benchmark::State& state) {
+void deletePerson(benchmark::State& state, bool busy) {
     const int ranges = static_cast<int>(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
-        auto fixture = std::make_unique<Fixture>(ranges);
+        auto fixture = std::make_unique<Fixture>(ranges, busy);
         state.ResumeTiming();
         PersonCommand::executeDeletePerson(fixture->deleted, fixture->text);
         state.PauseTiming();
@@ -85,6 +124,10 @@ void BM_DeletePersonWithRanges(benchmark::State& state) {
     }
     state.SetComplexityN(ranges);
 }
+
+void BM_DeletePersonWithRanges(benchmark::State& state) {
+    deletePerson(state, false);
+}
 BENCHMARK(BM_DeletePersonWithRanges)
     ->Arg(125)
     ->Arg(250)
@@ -94,12 +137,22 @@ BENCHMARK(BM_DeletePersonWithRanges)
     ->Unit(benchmark::kMillisecond)
     ->Complexity();
 
+void BM_DeletePersonInBusyText(benchmark::State& state) {
+    deletePerson(state, true);
+}
+BENCHMARK(BM_DeletePersonInBusyText)
+    ->Arg(250)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+
 /// The same deletion undone: everything comes back in one step.
 void BM_UndoDeletePerson(benchmark::State& state) {
     const int ranges = static_cast<int>(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
-        auto fixture = std::make_unique<Fixture>(ranges);
+        auto fixture = std::make_unique<Fixture>(ranges, false);
         PersonCommand::executeDeletePerson(fixture->deleted, fixture->text);
         state.ResumeTiming();
         CommandRegistry::undo(fixture->project);
