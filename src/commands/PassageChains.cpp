@@ -65,6 +65,10 @@ template <class Fill> auto executeChain(const std::shared_ptr<Project>& project,
 void PassageCommand::chainNewCoding(CommandChain& chain, const std::shared_ptr<Document>& document,
                                     const Range& range, const std::shared_ptr<Code>& code,
                                     std::shared_ptr<Coding>& result) {
+    if (!document) {
+        result = nullptr;
+        return;
+    }
     std::shared_ptr<Coding> subject = PassageRegistry::create(document, range, code);
     const auto candidates = PassageRegistry::findMergeCandidates(*subject, range, code.get());
     if (candidates.empty()) {
@@ -80,6 +84,8 @@ void PassageCommand::chainNewCoding(CommandChain& chain, const std::shared_ptr<D
 std::shared_ptr<Coding> PassageCommand::executeNewCoding(const std::shared_ptr<Document>& document,
                                                          const Range& range,
                                                          const std::shared_ptr<Code>& code) {
+    if (!document)
+        return nullptr;
     return executeChain(projectOf(document), [&](CommandChain& chain) {
         std::shared_ptr<Coding> result;
         chainNewCoding(chain, document, range, code, result);
@@ -89,6 +95,10 @@ std::shared_ptr<Coding> PassageCommand::executeNewCoding(const std::shared_ptr<D
 
 void PassageCommand::chainModifyCoding(CommandChain& chain, const std::shared_ptr<Coding>& coding,
                                        const Range& range, std::shared_ptr<Coding>& result) {
+    if (!coding) {
+        result = nullptr;
+        return;
+    }
     const auto candidates =
         PassageRegistry::findMergeCandidates(*coding, range, coding->getCode().get());
     if (candidates.empty()) {
@@ -104,6 +114,8 @@ void PassageCommand::chainModifyCoding(CommandChain& chain, const std::shared_pt
 
 std::shared_ptr<Coding> PassageCommand::executeModifyCoding(const std::shared_ptr<Coding>& coding,
                                                             const Range& range) {
+    if (!coding)
+        return nullptr;
     return executeChain(projectOf(coding->getDocument()), [&](CommandChain& chain) {
         std::shared_ptr<Coding> result;
         chainModifyCoding(chain, coding, range, result);
@@ -114,6 +126,10 @@ std::shared_ptr<Coding> PassageCommand::executeModifyCoding(const std::shared_pt
 void PassageCommand::chainSetCode(CommandChain& chain, const std::shared_ptr<Coding>& coding,
                                   const std::shared_ptr<Code>& code,
                                   std::shared_ptr<Coding>& result) {
+    if (!coding) {
+        result = nullptr;
+        return;
+    }
     const Range range = coding->getRange();
     const auto candidates = PassageRegistry::findMergeCandidates(*coding, range, code.get());
     if (candidates.empty()) {
@@ -128,6 +144,8 @@ void PassageCommand::chainSetCode(CommandChain& chain, const std::shared_ptr<Cod
 
 std::shared_ptr<Coding> PassageCommand::executeSetCode(const std::shared_ptr<Coding>& coding,
                                                        const std::shared_ptr<Code>& code) {
+    if (!coding)
+        return nullptr;
     return executeChain(projectOf(coding->getDocument()), [&](CommandChain& chain) {
         std::shared_ptr<Coding> result;
         chainSetCode(chain, coding, code, result);
@@ -143,6 +161,10 @@ void PassageCommand::chainNewMetaInfoRange(CommandChain& chain,
                                            const Range& range,
                                            std::shared_ptr<MetaInfoRange>& result,
                                            MergeIntent intent) {
+    if (!document) {
+        result = nullptr;
+        return;
+    }
     std::shared_ptr<MetaInfoRange> subject =
         PassageRegistry::createMetaInfoRange(document, range, info);
     const auto candidates = PassageRegistry::findMergeCandidates(*subject, range, intent);
@@ -159,6 +181,8 @@ std::shared_ptr<MetaInfoRange>
 PassageCommand::executeNewMetaInfoRange(const std::shared_ptr<MetaInfo>& info,
                                         const std::shared_ptr<Document>& document,
                                         const Range& range) {
+    if (!document)
+        return nullptr;
     return executeChain(projectOf(document), [&](CommandChain& chain) {
         std::shared_ptr<MetaInfoRange> result;
         chainNewMetaInfoRange(chain, info, document, range, result, MergeIntent{0, 0});
@@ -170,6 +194,8 @@ std::shared_ptr<MetaInfoRange>
 PassageCommand::fireNewMetaInfoRange(const std::shared_ptr<MetaInfo>& info,
                                      const std::shared_ptr<Document>& document, const Range& range,
                                      MergeIntent intent) {
+    if (!document)
+        return nullptr;
     CommandChain chain(projectOf(document), -1);
     std::shared_ptr<MetaInfoRange> result;
     chainNewMetaInfoRange(chain, info, document, range, result, intent);
@@ -182,6 +208,10 @@ void PassageCommand::chainModifyMetaInfoRange(CommandChain& chain,
                                               const Range& range,
                                               std::shared_ptr<MetaInfoRange>& result,
                                               MergeIntent intent) {
+    if (!metaInfoRange) {
+        result = nullptr;
+        return;
+    }
     const auto candidates = PassageRegistry::findMergeCandidates(*metaInfoRange, range, intent);
     if (candidates.empty()) {
         chain.add(
@@ -198,6 +228,8 @@ void PassageCommand::chainModifyMetaInfoRange(CommandChain& chain,
 std::shared_ptr<MetaInfoRange>
 PassageCommand::executeModifyMetaInfoRange(const std::shared_ptr<MetaInfoRange>& metaInfoRange,
                                            const Range& range) {
+    if (!metaInfoRange)
+        return nullptr;
     return executeChain(projectOf(metaInfoRange->getDocument()), [&](CommandChain& chain) {
         std::shared_ptr<MetaInfoRange> result;
         chainModifyMetaInfoRange(chain, metaInfoRange, range, result, MergeIntent{0, 0});
@@ -235,6 +267,8 @@ void PassageCommand::chainNewAIComment(CommandChain& chain,
 
 std::shared_ptr<Comment>
 PassageCommand::executeNewAIComment(const std::shared_ptr<Document>& document, const Range& range) {
+    if (!document)
+        return nullptr;
     return executeChain(projectOf(document), [&](CommandChain& chain) {
         std::shared_ptr<Comment> result;
         chainNewCommentImpl(chain, document, range, result, true);
@@ -246,6 +280,10 @@ void PassageCommand::chainNewCommentImpl(CommandChain& chain,
                                          const std::shared_ptr<Document>& document,
                                          const Range& range, std::shared_ptr<Comment>& result,
                                          bool ai) {
+    if (!document) {
+        result = nullptr;
+        return;
+    }
     std::shared_ptr<Comment> subject = ai ? PassageRegistry::createAIComment(document, range)
                                           : PassageRegistry::create(document, range);
     auto candidates = PassageRegistry::findMergeCandidates(*subject, range);
@@ -285,6 +323,10 @@ void PassageCommand::chainNewCommentImpl(CommandChain& chain,
 void PassageCommand::chainModifyComment(CommandChain& chain,
                                         const std::shared_ptr<Comment>& comment, const Range& range,
                                         std::shared_ptr<Comment>& result) {
+    if (!comment) {
+        result = nullptr;
+        return;
+    }
     const auto candidates = PassageRegistry::findMergeCandidates(*comment, range);
     if (candidates.empty()) {
         chain.add([comment, range] { return createSetRangeOnlyCommand(comment, range); });
@@ -315,6 +357,8 @@ void PassageCommand::chainModifyComment(CommandChain& chain,
 
 std::shared_ptr<Comment>
 PassageCommand::executeModifyComment(const std::shared_ptr<Comment>& comment, const Range& range) {
+    if (!comment)
+        return nullptr;
     return executeChain(projectOf(comment->getDocument()), [&](CommandChain& chain) {
         std::shared_ptr<Comment> result;
         chainModifyComment(chain, comment, range, result);
@@ -324,12 +368,16 @@ PassageCommand::executeModifyComment(const std::shared_ptr<Comment>& comment, co
 
 void PassageCommand::chainDeleteComment(CommandChain& chain,
                                         const std::shared_ptr<Comment>& comment) {
+    if (!comment)
+        return;
     for (const auto& memo : comment->getMemos())
         chain.add([memo] { return DocumentCommand::createDeleteDocumentCommand(memo); });
     chain.add([comment] { return createDeletePassageOnlyCommand(comment); });
 }
 
 void PassageCommand::executeDeleteComment(const std::shared_ptr<Comment>& comment) {
+    if (!comment)
+        return;
     CommandChain chain(projectOf(comment->getDocument()), -1);
     chainDeleteComment(chain, comment);
     chain.execute();

@@ -38,6 +38,8 @@ class Person;
 /// merge intent): the partners and the changed passage leave the registry and one fresh
 /// passage covering them all is inserted. A merge never enlarges a registered passage in place.
 ///
+/// A null passage or document is refused silently: no step, a null result.
+///
 /// GUI thread only; nothing here tests range locks.
 class PassageCommand : public Command {
 public:

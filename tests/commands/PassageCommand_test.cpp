@@ -593,6 +593,22 @@ TEST_F(PassageCommandTest, DeletingACommentDeletesItsMemosAndUndoBringsThemBack)
     EXPECT_EQ(state().size(), 1u);
 }
 
+TEST_F(PassageCommandTest, NullArgumentsAreRefusedSilently) {
+    const bool couldUndo = stack()->canUndo();
+    EXPECT_EQ(PassageCommand::executeModifyCoding(nullptr, Range(0, 1)), nullptr);
+    EXPECT_EQ(PassageCommand::executeSetCode(nullptr, codeX), nullptr);
+    EXPECT_EQ(PassageCommand::executeModifyComment(nullptr, Range(0, 1)), nullptr);
+    EXPECT_EQ(PassageCommand::executeModifyMetaInfoRange(nullptr, Range(0, 1)), nullptr);
+    PassageCommand::executeDeleteComment(nullptr);
+    EXPECT_EQ(PassageCommand::executeNewCoding(nullptr, Range(0, 1), codeX), nullptr);
+    EXPECT_EQ(PassageCommand::executeNewAIComment(nullptr, Range(0, 1)), nullptr);
+    EXPECT_EQ(stack()->canUndo(), couldUndo);
+    CommandChain chain(project, -1);
+    std::shared_ptr<Coding> out = coding(codeX, 0, 1);
+    PassageCommand::chainNewCoding(chain, nullptr, Range(0, 1), codeX, out);
+    EXPECT_EQ(out, nullptr);
+}
+
 // --- repairing loaded data
 // ------------------------------------------------------------------------
 
