@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <malloc.h>
 #include <string>
 
 #ifndef KA_SCHEMA_DIR
@@ -87,6 +88,8 @@ void BM_LoadLargeProjectAgainstXmllint(benchmark::State& state) {
     double load = 0, lint = 0, peakFactor = 0, growthFactor = 0;
     const double fileKb = static_cast<double>(std::filesystem::file_size(file)) / 1024.0;
     for (auto _ : state) {
+        // Freed memory goes back to the system first, so the peak counts what the load takes.
+        ::malloc_trim(0);
         resetPeak();
         const long before = statusKb("VmRSS");
         const auto t0 = std::chrono::steady_clock::now();

@@ -4,7 +4,7 @@
 //       Writes a synthetic project (texts with paragraphs and speakers, a code tree, codings,
 //       comments with memos, groups) to OUT through the program's project writer.
 //   projtool validate FILE
-//       Loads FILE through the program's validating XML loader (no model is built).
+//       Reads FILE through the program's validating XML reader (no model is built).
 //   projtool roundtrip IN OUT
 //       Loads IN through the program's project reader and saves the project to OUT.
 //   projtool dump IN
@@ -18,7 +18,7 @@
 #include "import/KaProjectLoader.h"
 #include "xml/KaSchemaResolver.h"
 #include "xml/XercesLibrary.h"
-#include "xml/XmlLoader.h"
+#include "xml/XmlTree.h"
 
 #include <wx/init.h>
 #include <wx/log.h>
@@ -90,9 +90,9 @@ int validate(const std::vector<std::string>& args) {
     if (args.size() != 1)
         return usage();
     KaSchemaResolver resolver;
-    XmlLoader loader(resolver);
-    if (!loader.importFile(args[0], true))
-        return fail(args[0] + ": " + loader.getLastError());
+    XmlTree tree(resolver);
+    if (!tree.importFile(args[0]))
+        return fail(args[0] + ": " + tree.getLastError());
     return 0;
 }
 

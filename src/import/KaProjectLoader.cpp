@@ -1,5 +1,6 @@
 #include "import/KaProjectLoader.h"
 
+#include "commands/AIDialogCommand.h"
 #include "data/AIDialog.h"
 #include "data/AIDialogRegistry.h"
 #include "data/Code.h"
@@ -15,6 +16,7 @@
 #include "data/Person.h"
 #include "data/PersonRegistry.h"
 #include "data/Project.h"
+#include "data/ProjectMutator.h"
 #include "data/ProjectRegistry.h"
 #include "data/Text.h"
 #include "uihooks/MainWindowLock.h"
@@ -163,6 +165,8 @@ std::shared_ptr<Project> KaProjectLoader::openProject(const std::filesystem::pat
     }
     const std::shared_ptr<Project> project = loader.getProject();
     Project::setActiveProject(project);
+    // The repairs made while reading are part of the opened state, not unsaved changes.
+    ProjectMutator::getInstance().setDirty(project, false);
     return project;
 }
 
@@ -495,9 +499,10 @@ void KaProjectLoader::loadDialogs() {
         const kastr id(attribute(e, u"id"));
         auto dialog = AIDialogRegistry::create(kastr(attribute(e, u"name")), project, -1, true);
         dialog->setDlgId(utf8(attribute(e, u"dlgID")));
-        // Seam: the speaker-name change of the dialog commands belongs here, run at once and
-        // outside the undo history; until that command exists the name is stored directly.
-        dialog->setSpeakerName(kastr(attribute(e, u"userName")));
+        // The user's speaker name as the dialog commands set it, outside the undo history.
+        AIDialogCommand::createChangeSpeakerNameAIDialogCommand(dialog,
+                                                                kastr(attribute(e, u"userName")))
+            ->fireAndForget();
         auto original = std::make_shared<AIDialogOriginal>(project);
         auto dialogText = std::make_shared<AIDialogText>(project);
         std::vector<int> llms;

@@ -150,7 +150,7 @@ void KaProjectLoader::importDocument(const std::shared_ptr<Document>& document,
 std::vector<kastr> KaProjectLoader::importContent(const Element* content) {
     std::vector<kastr> paragraphs;
     for (const Element* p = content->getFirstElementChild(); p; p = p->getNextElementSibling())
-        paragraphs.emplace_back(p->getText());
+        paragraphs.push_back(p->takeText()); // each paragraph is read once
     return paragraphs;
 }
 

@@ -1,16 +1,16 @@
 #include "xml/XmlTree.h"
 
-#include "files/FileUtils.h"
 #include "xml/XmlErrorRecorder.h"
-#include "xml/XmlLoader.h"
 #include "xml/XmlStrings.h"
 
 #include <wx/log.h>
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/parsers/SAX2XMLReaderImpl.hpp>
+#include <xercesc/sax/InputSource.hpp>
 #include <xercesc/sax/SAXException.hpp>
 #include <xercesc/sax2/Attributes.hpp>
 #include <xercesc/sax2/DefaultHandler.hpp>
+#include <xercesc/util/BinInputStream.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/SecurityManager.hpp>
 #include <xercesc/util/XMLException.hpp>
@@ -18,7 +18,8 @@
 
 #include <cstring>
 #include <deque>
-#include <iterator>
+#include <fstream>
+#include <stdexcept>
 #include <unordered_set>
 #include <vector>
 
@@ -54,6 +55,47 @@ private:
     std::vector<std::unique_ptr<T[]>> blocks_;
     std::vector<std::unique_ptr<T[]>> big_;
     std::size_t used_ = 0;
+};
+
+/// The bytes of a file, read in pieces as the parser asks for them, with every control
+/// character that XML 1.0 forbids (other than NUL) turned into a space: a large file is never
+/// held in memory as a whole.
+class CleaningFileStream : public BinInputStream {
+public:
+    explicit CleaningFileStream(const std::filesystem::path& path) : in_(path, std::ios::binary) {}
+    bool ok() const { return in_.is_open() && !in_.bad(); }
+    XMLFilePos curPos() const override { return position_; }
+    XMLSize_t readBytes(XMLByte* const toFill, const XMLSize_t maxToRead) override {
+        in_.read(reinterpret_cast<char*>(toFill), static_cast<std::streamsize>(maxToRead));
+        const auto n = static_cast<std::size_t>(in_.gcount());
+        if (in_.bad())
+            throw std::runtime_error("the file could not be read to its end");
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto b = toFill[i];
+            if (b >= 0x01 && b < 0x20 && b != 0x09 && b != 0x0A && b != 0x0D)
+                toFill[i] = ' ';
+        }
+        position_ += n;
+        return n;
+    }
+    const XMLCh* getContentType() const override { return nullptr; }
+
+private:
+    std::ifstream in_;
+    XMLFilePos position_ = 0;
+};
+
+class CleaningFileSource : public InputSource {
+public:
+    explicit CleaningFileSource(const std::filesystem::path& path)
+        : InputSource(kSystemId), path_(path) {}
+    BinInputStream* makeStream() const override {
+        auto stream = std::make_unique<CleaningFileStream>(path_);
+        return stream->ok() ? stream.release() : nullptr;
+    }
+
+private:
+    std::filesystem::path path_;
 };
 
 } // namespace
@@ -149,8 +191,8 @@ struct XmlTree::Builder : public DefaultHandler {
     void endElement(const XMLCh* const, const XMLCh* const, const XMLCh* const) override {
         Open& current = open.back();
         if (!current.lastChild && !current.text.empty()) {
-            current.element->text_ = d.copy(current.text.data(), current.text.size());
-            current.element->textLength_ = static_cast<std::uint32_t>(current.text.size());
+            current.element->text_ = std::move(current.text);
+            current.element->text_.shrink_to_fit();
         }
         open.pop_back();
     }
@@ -177,20 +219,17 @@ const std::string& XmlTree::getLastError() const {
 }
 
 bool XmlTree::importFile(const std::filesystem::path& path) {
-    std::string content;
-    // Raw bytes: no newline translation, no decoding; the parser sees the file as it is.
-    const bool read = FileUtils::streamReadOperation(path, [&](FileUtils::InStream& in) {
-        content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        return !in.bad();
-    });
-    if (!read) {
-        d_->reset();
-        d_->lastError = "Failed to read XML file: " + path.string();
-        wxLogWarning("%s", wxString::FromUTF8(d_->lastError));
-        return false;
+    {
+        std::ifstream probe(path, std::ios::binary);
+        if (!probe.is_open()) {
+            d_->reset();
+            d_->lastError = "Failed to read XML file: " + path.string();
+            wxLogWarning("%s", wxString::FromUTF8(d_->lastError));
+            return false;
+        }
     }
-    XmlLoader::cleanControlCharacters(content);
-    if (parse(content))
+    const CleaningFileSource source(path);
+    if (parse(source))
         return true;
     wxLogWarning("Validation of XML file '%s' failed: %s", wxString::FromUTF8(path.string()),
                  wxString::FromUTF8(d_->lastError));
@@ -198,10 +237,12 @@ bool XmlTree::importFile(const std::filesystem::path& path) {
 }
 
 bool XmlTree::importString(std::string_view xml) {
-    return parse(xml);
+    const MemBufInputSource source(reinterpret_cast<const XMLByte*>(xml.data()), xml.size(),
+                                   kSystemId, false);
+    return parse(source);
 }
 
-bool XmlTree::parse(std::string_view xml) {
+bool XmlTree::parse(const xercesc::InputSource& source) {
     d_->reset();
     d_->lastError.clear();
     d_->errorHandler.resetErrors();
@@ -219,8 +260,6 @@ bool XmlTree::parse(std::string_view xml) {
     reader.setXMLEntityResolver(&d_->resolver);
     reader.setContentHandler(&builder);
     try {
-        MemBufInputSource source(reinterpret_cast<const XMLByte*>(xml.data()), xml.size(),
-                                 kSystemId, false);
         reader.parse(source);
         if (reader.getErrorCount() == 0 && d_->root)
             return true;

@@ -8,6 +8,7 @@
 #include <xercesc/util/XercesDefs.hpp>
 
 XERCES_CPP_NAMESPACE_BEGIN
+class InputSource;
 class XMLEntityResolver;
 XERCES_CPP_NAMESPACE_END
 
@@ -29,7 +30,14 @@ public:
     const char16_t* getAttribute(const char16_t* name) const;
     /// The character data of an element without element children (text and CDATA joined);
     /// empty for an element with element children.
-    std::u16string_view getText() const { return {text_, textLength_}; }
+    std::u16string_view getText() const { return text_; }
+    /// Moves the character data out, for a reader that takes each leaf's text once: the
+    /// element's text is empty afterwards. Saves holding a large document's text twice.
+    std::u16string takeText() const {
+        std::u16string text;
+        text.swap(text_);
+        return text;
+    }
 
 private:
     friend class XmlTree;
@@ -43,9 +51,8 @@ private:
     XmlElement* firstChild_ = nullptr;
     XmlElement* nextSibling_ = nullptr;
     const Attribute* attributes_ = nullptr;
-    const char16_t* text_ = u"";
     std::uint32_t attributeCount_ = 0;
-    std::uint32_t textLength_ = 0;
+    mutable std::u16string text_;
 };
 
 /// A compact, read-only element tree of one XML document, built by a validating streaming parse
@@ -64,9 +71,9 @@ public:
     XmlTree(const XmlTree&) = delete;
     XmlTree& operator=(const XmlTree&) = delete;
 
-    /// Reads the file as raw bytes, turns every control character that XML 1.0 forbids (other
-    /// than NUL) into a space at the same position, parses and validates. True when the
-    /// document is well-formed and valid; otherwise false with `getLastError` telling the first
+    /// Reads the file as raw bytes in pieces, turns every control character that XML 1.0
+    /// forbids (other than NUL) into a space at the same position, parses and validates. True when
+    /// the document is well-formed and valid; otherwise false with `getLastError` telling the first
     /// problem in one line (and no tree).
     bool importFile(const std::filesystem::path& path);
     /// The same for text in memory (no control-character cleaning).
@@ -80,7 +87,7 @@ public:
     struct Builder;
 
 private:
-    bool parse(std::string_view xml);
+    bool parse(const xercesc::InputSource& source);
 
     struct Impl;
     std::unique_ptr<Impl> d_;

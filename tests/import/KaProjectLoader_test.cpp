@@ -442,6 +442,7 @@ TEST_F(ProjectLoaderTest, FailedLoadsLeaveNoProjectBehind) {
     ASSERT_NE(opened, nullptr) << error;
     EXPECT_EQ(Project::getActiveProject(), opened);
     EXPECT_EQ(opened->getProjectState(), ProjectState::ACTIVE_READY);
+    EXPECT_FALSE(opened->isDirty());
     loaded.push_back(opened);
     ProjectRegistry::remove(active);
 }
