@@ -71,6 +71,10 @@ const std::filesystem::path& largeFile() {
         const std::filesystem::path path = std::filesystem::path(folder) / "large.kaproject";
         const bool ok = KaProjectWriter::writeKaProjectFile(project, path);
         ProjectRegistry::remove(project);
+        // The folder goes when the run ends.
+        static const struct Cleanup {
+            ~Cleanup() { std::filesystem::remove_all(folder); }
+        } cleanup;
         return ok ? path : std::filesystem::path();
     }();
     return file;

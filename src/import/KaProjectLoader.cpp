@@ -13,6 +13,7 @@
 #include "data/Memoable.h"
 #include "data/MetaInfo.h"
 #include "data/MetaInfoRegistry.h"
+#include "data/PassageRegistry.h"
 #include "data/Person.h"
 #include "data/PersonRegistry.h"
 #include "data/Project.h"
@@ -579,6 +580,6 @@ void KaProjectLoader::removePersonCharsWithoutRange(const std::shared_ptr<Text>&
 }
 
 void KaProjectLoader::fixProjectPassages() {
-    // Seam: overlapping passages that the merge rules join are merged here
-    // (`PassageRegistry::fixPassages`). Files this program writes hold none.
+    // Overlapping or touching comments of one kind, and codings of one code, become one.
+    PassageRegistry::fixPassages(getProject());
 }

@@ -335,9 +335,10 @@ TEST_F(ProjectLoaderTest, DanglingReferencesAreDropped) {
     const auto ranges = PassageRegistry::getMetaInfoRanges(t.get());
     ASSERT_EQ(ranges.size(), 1u) << "the range beyond the content is dropped";
     const auto codings = PassageRegistry::getCodings(t.get());
-    ASSERT_EQ(codings.size(), 2u) << "a coding starting at the content length is dropped";
+    // The far-reaching one, cut to (0, 6), takes in (5, 1) when the load tidies up; the one
+    // starting at the content length is not read (else the merged range would reach 7).
+    ASSERT_EQ(codings.size(), 1u);
     EXPECT_EQ(codings[0]->getRange(), Range(0, 6));
-    EXPECT_EQ(codings[1]->getRange(), Range(5, 1));
     const auto memo = t->getMemos(kPlainMemo).front();
     EXPECT_TRUE(PassageRegistry::getMetaInfoRanges(memo.get()).empty());
     ASSERT_EQ(PassageRegistry::getCodings(memo.get()).size(), 1u);
@@ -445,6 +446,32 @@ TEST_F(ProjectLoaderTest, FailedLoadsLeaveNoProjectBehind) {
     EXPECT_FALSE(opened->isDirty());
     loaded.push_back(opened);
     ProjectRegistry::remove(active);
+}
+
+TEST_F(ProjectLoaderTest, OverlappingPassagesOfOneKindAreMergedAtTheEnd) {
+    const std::string codes = "<ka:code id=\"c_0\" name=\"A\" color=\"#000000\" pos=\"0\"/>"
+                              "<ka:code id=\"c_1\" name=\"B\" color=\"#000000\" pos=\"1\"/>";
+    const std::string inner =
+        "<ka:codings><ka:coding start=\"0\" length=\"3\" code=\"c_0\"/>"
+        "<ka:coding start=\"2\" length=\"5\" code=\"c_0\"/>"
+        "<ka:coding start=\"2\" length=\"2\" code=\"c_1\"/></ka:codings>"
+        "<ka:comments><ka:comment start=\"0\" length=\"4\"><ka:memos><ka:memo><ka:content>"
+        "<ka:p>first</ka:p></ka:content></ka:memo></ka:memos></ka:comment>"
+        "<ka:comment start=\"2\" length=\"5\"><ka:memos><ka:memo><ka:content><ka:p>second"
+        "</ka:p></ka:content></ka:memo></ka:memos></ka:comment></ka:comments>";
+    const auto project =
+        loadText(projectXml("", "", textXml("t_0", "T", "abcdefghij", inner), codes));
+    ASSERT_NE(project, nullptr);
+    const auto text = DocumentRegistry::getAllTexts(project)[0];
+    std::vector<std::pair<kastr, Range>> codings;
+    for (const auto& c : PassageRegistry::getCodings(text.get()))
+        codings.emplace_back(c->getCode()->getName(), c->getRange());
+    EXPECT_EQ(codings,
+              (std::vector<std::pair<kastr, Range>>{{u"A", Range(0, 7)}, {u"B", Range(2, 2)}}));
+    const auto comments = PassageRegistry::getComments(text.get());
+    ASSERT_EQ(comments.size(), 1u);
+    EXPECT_EQ(comments[0]->getRange(), Range(0, 7));
+    EXPECT_EQ(contents(comments[0]->getMemos()), (std::vector<kastr>{u"first", u"second"}));
 }
 
 } // namespace
