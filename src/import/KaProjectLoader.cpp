@@ -1,6 +1,7 @@
 #include "import/KaProjectLoader.h"
 
 #include "commands/AIDialogCommand.h"
+#include "commands/PersonMarkerRepair.h"
 #include "data/AIDialog.h"
 #include "data/AIDialogRegistry.h"
 #include "data/Code.h"
@@ -318,6 +319,7 @@ void KaProjectLoader::loadProjectInfos() {
     if (!parseDecimal(textOf(version), value))
         throw LoadError("the project version is not a number: \"" + utf8(textOf(version)) + "\"");
     getProject()->setVersion(value);
+    fileVersion_ = value;
 }
 
 void KaProjectLoader::preloadPersons() {
@@ -564,19 +566,20 @@ void KaProjectLoader::loadGroups() {
 
 // --- Repairs and the final tidying --------------------------------------------------------------
 
-void KaProjectLoader::importPersons(const std::shared_ptr<Text>&, const Element*) {
-    // Persons listed inside a text exist only in an older version of the format, which this
-    // reader does not read yet.
+void KaProjectLoader::importPersons(const std::shared_ptr<Text>& text, const Element* element) {
+    std::vector<kastr> names;
+    for (const Element* e = element->getFirstElementChild(); e; e = e->getNextElementSibling())
+        if (isTagType("ka:person", e))
+            names.emplace_back(attribute(e, u"name"));
+    PersonMarkerRepair::importPersons(text, names);
 }
 
-void KaProjectLoader::migratePersonChars(const std::shared_ptr<Text>&) {
-    // Seam: speaker designators at the start of person ranges become person markers (needs
-    // the document content commands).
+void KaProjectLoader::migratePersonChars(const std::shared_ptr<Text>& text) {
+    PersonMarkerRepair::migratePersonChars(text);
 }
 
-void KaProjectLoader::removePersonCharsWithoutRange(const std::shared_ptr<Text>&) {
-    // Seam: person markers inside a range that already starts with one are deleted (needs the
-    // document content commands).
+void KaProjectLoader::removePersonCharsWithoutRange(const std::shared_ptr<Text>& text) {
+    PersonMarkerRepair::removePersonCharsWithoutRange(text);
 }
 
 void KaProjectLoader::fixProjectPassages() {

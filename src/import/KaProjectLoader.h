@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -51,6 +52,11 @@ public:
     /// (with the reason in `error` when given); then no project of the file exists anywhere.
     static std::shared_ptr<Project> openProject(const std::filesystem::path& path,
                                                 std::string* error = nullptr);
+
+    /// The format version the file carried ("ka:projectVersion"); empty when it had none (the
+    /// formats of 2013 and 2020) or before a load. With the file name it decides the hint
+    /// after opening (`projectFormatHint`).
+    std::optional<int> getFileVersion() const { return fileVersion_; }
 
 protected:
     using Element = XmlElement;
@@ -118,6 +124,7 @@ protected:
     /// The attribute as an `int`; throws when it is absent, not a number or out of range.
     int intAttribute(const Element* element, const char16_t* name) const;
 
+    std::optional<int> fileVersion_;
     KaSchemaResolver resolver_;
     XmlTree xml_;
     const Element* root_ = nullptr;

@@ -44,6 +44,10 @@ std::vector<std::string> seeds() {
         "<ka:code id=\"c_1\" name=\"B\" color=\"#000000\" pos=\"1\" parent=\"c_0\"/>"
         "<ka:code id=\"c_2\" name=\"C\" color=\"#000000\" pos=\"0\"/>",
         "<ka:group name=\"G\"><ka:member ref=\"c_2\"/><ka:member ref=\"t_0\"/></ka:group>"));
+    // The older formats, whose reading runs the speaker repairs.
+    for (const char* name :
+         {"legacy-2013.ka", "legacy-2020.kav3", "legacy-v1.kaproject", "legacy-v2.kaproject"})
+        result.push_back(katest::readFile(std::string(KA_TEST_DATA_DIR) + "/xml/" + name));
     return result;
 }
 

@@ -1,0 +1,122 @@
+#include "commands/PersonMarkerRepair.h"
+
+#include "commands/DocumentCommand.h"
+#include "commands/PassageCommand.h"
+#include "data/MetaInfo.h"
+#include "data/MetaInfoRange.h"
+#include "data/MetaInfoRegistry.h"
+#include "data/PassageRegistry.h"
+#include "data/Person.h"
+#include "data/PersonRegistry.h"
+#include "data/Text.h"
+#include "utils/Markers.h"
+
+#include <boost/regex/icu.hpp>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+
+namespace {
+
+using kamatch = boost::match_results<kastr::const_iterator>;
+
+std::vector<std::shared_ptr<MetaInfoRange>> personRanges(const Text& text) {
+    return PassageRegistry::getMetaInfoRanges(&text, &PassageRegistry::isPersonRange);
+}
+
+std::shared_ptr<Person> personOf(const MetaInfoRange& range) {
+    auto info = std::dynamic_pointer_cast<PersonMetaInfo>(range.getMetaInfo());
+    return info ? info->getPerson() : nullptr;
+}
+
+} // namespace
+
+std::vector<std::shared_ptr<Person>>
+PersonMarkerRepair::importPersons(const std::shared_ptr<Text>& text,
+                                  const std::vector<kastr>& names) {
+    std::vector<std::shared_ptr<Person>> created;
+    if (!text)
+        return created;
+    const auto project = text->getProject();
+    for (const kastr& name : names) {
+        auto person = std::make_shared<Person>(name, text, project);
+        PersonRegistry::insert(person, text, -1, true);
+        created.push_back(person);
+    }
+
+    // The designators by position; an earlier entry at a position is kept.
+    const kastr& content = text->getContent();
+    std::map<int, std::shared_ptr<Person>> starts;
+    for (const auto& person : PersonRegistry::getPersons(text.get())) {
+        const boost::u32regex re = Text::createPersonRegex(*person, true);
+        const auto base = content.cbegin();
+        auto pos = base;
+        boost::match_flag_type flags = boost::match_default;
+        kamatch m;
+        while (pos < content.cend() &&
+               boost::u32regex_search(pos, content.cend(), m, re, flags, base)) {
+            int start = static_cast<int>(m[0].first - base);
+            if (m[0].first != m[0].second && *m[0].first == PAR_CHAR)
+                ++start;
+            starts.emplace(start, person);
+            // A designator is never empty (it holds at least ":"); step past it.
+            pos = m[0].second > m[0].first ? m[0].second : m[0].first + 1;
+            flags = flags | boost::match_prev_avail;
+        }
+    }
+
+    for (auto it = starts.begin(); it != starts.end(); ++it) {
+        const auto next = std::next(it);
+        const int end = next == starts.end() ? text->getContentLength() : next->first;
+        auto info = MetaInfoRegistry::createAndInsertPersonMetaInfo(it->second, project);
+        // The person merge policy decides about touching turns of the same speaker: turns in
+        // consecutive paragraphs stay apart, so each keeps its designator to be replaced.
+        PassageCommand::fireNewMetaInfoRange(info, text, Range(it->first, end - it->first),
+                                             MergeIntent{0, 0});
+    }
+    return created;
+}
+
+void PersonMarkerRepair::migratePersonChars(const std::shared_ptr<Text>& text) {
+    if (!text || text->getContent().find(PERSON_CHAR) != kastr::npos)
+        return;
+    const kastr& content = text->getContent();
+    std::map<int, Range, std::greater<int>> designators; // the last first; one per position
+    for (const auto& range : personRanges(*text)) {
+        const auto person = personOf(*range);
+        if (!person)
+            continue;
+        const kastr prefix = person->getName() + u":";
+        const size_t start = static_cast<size_t>(std::max(0, range->getStart()));
+        if (start + prefix.size() > content.size() ||
+            content.compare(start, prefix.size(), prefix) != 0)
+            continue;
+        size_t length = prefix.size();
+        if (start + length < content.size() && content[start + length] == u' ')
+            ++length;
+        designators.emplace(static_cast<int>(start),
+                            Range(static_cast<int>(start), static_cast<int>(length)));
+    }
+    for (const auto& [start, r] : designators) {
+        DocumentCommand::createInsertTextCommand(text, r.getEnd(), PERSON_STRING, {})
+            ->fireAndForget();
+        DocumentCommand::createDeleteContentCommand(text, r)->fireAndForget();
+    }
+}
+
+void PersonMarkerRepair::removePersonCharsWithoutRange(const std::shared_ptr<Text>& text) {
+    if (!text)
+        return;
+    const auto ranges = personRanges(*text);
+    std::vector<int> superfluous;
+    for (int b : text->getPersonCharPositions()) {
+        const bool inside = std::any_of(ranges.begin(), ranges.end(), [&](const auto& r) {
+            return r->getStart() < b && b < r->getEnd() && text->isPersonCharAt(r->getStart());
+        });
+        if (inside)
+            superfluous.push_back(b);
+    }
+    for (auto it = superfluous.rbegin(); it != superfluous.rend(); ++it)
+        DocumentCommand::createDeleteContentCommand(text, Range(*it, 1))->fireAndForget();
+}
