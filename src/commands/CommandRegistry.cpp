@@ -264,3 +264,8 @@ void CommandRegistry::unsetDefaultStack() {
     notifyAndTakeOwnership(new CommandStackEvent(stackOf(Project::getActiveProject()),
                                                  CommandStackEventType::DEFAULT_STACK_CHANGED));
 }
+
+bool CommandRegistry::isUndoing(const std::shared_ptr<Project>& project) {
+    const auto stack = findCommandStack(project).value_or(nullptr);
+    return stack && stack->getMode() == ExecMode::UNDO;
+}

@@ -55,6 +55,8 @@ public:
     static void redo(const std::shared_ptr<Project>& project);
     static bool canUndo(const std::shared_ptr<Project>& project);
     static bool canRedo(const std::shared_ptr<Project>& project);
+    /// True while the project's stack undoes a step (changes then come back through inverses).
+    static bool isUndoing(const std::shared_ptr<Project>& project);
     /// false after a save (or a snapshot) that leaves the project clean; true marks it changed
     /// until the next false.
     static void setDirty(const std::shared_ptr<Project>& project, bool dirty);

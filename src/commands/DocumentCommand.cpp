@@ -29,11 +29,6 @@ std::shared_ptr<Memo> asMemo(const std::shared_ptr<Document>& document) {
     return std::dynamic_pointer_cast<Memo>(document);
 }
 
-bool stackIsUndoing(const std::shared_ptr<Project>& project) {
-    const auto stack = CommandRegistry::findCommandStack(project).value_or(nullptr);
-    return stack && stack->getMode() == ExecMode::UNDO;
-}
-
 } // namespace
 
 // --- constructors ------------------------------------------------------------------------
@@ -414,7 +409,7 @@ Command* DocumentCommand::doRemoveDocument() {
         return empty();
     // While a creation is undone the inverses of the nested deletions below are dropped, so
     // the ranges the AI assistant added outside undo are kept here for the redo.
-    if (stackIsUndoing(getProject()))
+    if (CommandRegistry::isUndoing(getProject()))
         *restorableRanges_ = collectAIImpulseMetaInfoRangesToRestore();
 
     if (auto text = asText()) {

@@ -1,5 +1,6 @@
 #include "commands/PassageCommand.h"
 
+#include "commands/CommandRegistry.h"
 #include "commands/MetaInfoCommand.h"
 #include "data/Code.h"
 #include "data/Coding.h"
@@ -218,7 +219,10 @@ void PassageCommand::doRemovePassage() {
         return;
     if (auto metaRange = std::dynamic_pointer_cast<MetaInfoRange>(passage_)) {
         auto anchor = std::dynamic_pointer_cast<AnchorMetaInfo>(metaRange->getMetaInfo());
-        if (anchor && anchor->getDstMetaInfoRange() == metaRange) {
+        // While a step is undone, every change of that step comes back through its own inverse;
+        // a reference written here would have no inverse and outlive a later redo.
+        if (anchor && anchor->getDstMetaInfoRange() == metaRange &&
+            !CommandRegistry::isUndoing(getProject())) {
             const auto text = std::dynamic_pointer_cast<Text>(passage_->getDocument());
             const kastr reference = text ? text->getTitle() : kastr();
             MetaInfoCommand::createSetAnchorInitialRefCommand(anchor, reference)->execute();

@@ -183,6 +183,8 @@ TEST_F(AnchorChainTest, NewAnchorLinksBothEndsAndASecondOneFromTheSameSourceReus
     EXPECT_EQ(listed(), (std::vector<MetaInfo*>{anchor.get()}));
     EXPECT_EQ(rangesOf(*source).size(), 1u);
     EXPECT_EQ(rangesOf(*dst1).size(), 1u);
+    // Undoing the creation removed the destination range without rewriting the reference.
+    EXPECT_EQ(anchor->getInitialRefString(), source->getReferenceString(Range(4, 3)));
 }
 
 TEST_F(AnchorChainTest, ProvidersAreReadWhenTheChainRuns) {
