@@ -2,8 +2,14 @@
 
 #include "commands/CommandChain.h"
 #include "commands/DocumentCommand.h"
+#include "commands/MetaInfoCommand.h"
+#include "commands/PersonCommand.h"
+#include "commands/UndoContexts.h"
 #include "data/AIDialogRegistry.h"
 #include "data/Memo.h"
+#include "data/MetaInfo.h"
+#include "data/Person.h"
+#include "data/PersonRegistry.h"
 #include "data/Text.h"
 
 const kastr AIDialogCommand::DEFAULT_SPEAKER = u"Du";
@@ -141,6 +147,23 @@ void AIDialogCommand::chainNewAIDialog(CommandChain& chain, const kastr& name,
             return nullptr;
         return DocumentCommand::createSetMediaCommand(dialog->getOriginal(), text->getMediaFile());
     });
+    // The anchor links the whole original to the passage; the holder keeps what the anchor
+    // chain writes alive until the last step has run.
+    auto anchor = std::make_shared<std::shared_ptr<AnchorMetaInfo>>();
+    MetaInfoCommand::chainNewAnchor(
+        chain,
+        [target]() -> std::shared_ptr<Document> {
+            return *target ? std::shared_ptr<Document>((*target)->getOriginal()) : nullptr;
+        },
+        [target]() {
+            const auto dialog = *target;
+            return dialog && dialog->getOriginal()
+                       ? Range(0, dialog->getOriginal()->getContentLength())
+                       : Range::NULL_RANGE;
+        },
+        [text]() -> std::shared_ptr<Document> { return text; }, [range]() { return range; },
+        *anchor);
+    chain.add([anchor]() -> Command* { return nullptr; });
 }
 
 Command* AIDialogCommand::executeNewAIDialog(const kastr& name,
@@ -171,4 +194,33 @@ Command* AIDialogCommand::executeNewAIDialog(const kastr& name,
     CommandChain chain(project, -1);
     chainNewAIDialog(chain, name, project, index, dialog);
     return chain.execute();
+}
+
+void AIDialogCommand::chainRenameSpeaker(CommandChain& chain,
+                                         const std::shared_ptr<AIDialog>& dialog,
+                                         const kastr& speakerName) {
+    if (!dialog || dialog->getUserName() == speakerName)
+        return;
+    // The user's person in the conversation carries the speaker's name as well.
+    if (const auto& conversation = dialog->getDialogText()) {
+        for (const auto& person : PersonRegistry::getPersons(conversation.get())) {
+            if (person && person->getName() == dialog->getUserName()) {
+                PersonCommand::chainRenamePerson(chain, person, speakerName);
+                break;
+            }
+        }
+    }
+    chain.add([dialog, speakerName]() -> Command* {
+        return createChangeSpeakerNameAIDialogCommand(dialog, speakerName);
+    });
+}
+
+void AIDialogCommand::executeRenameSpeaker(const std::shared_ptr<AIDialog>& dialog,
+                                           const kastr& speakerName) {
+    // An unchanged name would still leave an empty step that marks the project changed.
+    if (!dialog || dialog->getUserName() == speakerName)
+        return;
+    CommandChain chain(dialog->getProject(), UNDO_CONTEXT_PERSON_RENAME);
+    chainRenameSpeaker(chain, dialog, speakerName);
+    chain.execute();
 }

@@ -56,6 +56,15 @@ public:
     static Command* executeNewAIDialog(const kastr& name, const std::shared_ptr<Project>& project,
                                        int index);
 
+    /// Renames the user's speaker: the person of that name in the conversation (merged into a
+    /// person of the new name if there is one) and the dialog's speaker name; nothing when the
+    /// name is unchanged.
+    static void chainRenameSpeaker(CommandChain& chain, const std::shared_ptr<AIDialog>& dialog,
+                                   const kastr& speakerName);
+    /// `chainRenameSpeaker` as one undo step (context person rename).
+    static void executeRenameSpeaker(const std::shared_ptr<AIDialog>& dialog,
+                                     const kastr& speakerName);
+
     Command* doStuff() override;
 
     EditMode getMode() const { return mode_; }

@@ -7,6 +7,11 @@
 #include "data/Group.h"
 #include "data/GroupRegistry.h"
 #include "data/Memo.h"
+#include "data/MetaInfo.h"
+#include "data/MetaInfoRange.h"
+#include "data/PassageRegistry.h"
+#include "data/Person.h"
+#include "data/PersonRegistry.h"
 #include "data/Text.h"
 
 using namespace cmdtest;
@@ -42,16 +47,52 @@ TEST_F(AIDialogCommandTest, NewDialogForAPassageIsOneUndoStep) {
     EXPECT_EQ(dialog->getUserName(), u"Du");
     EXPECT_EQ(dialog->getOriginal()->getContent(), u"Hello");
     EXPECT_EQ(dialog->getOriginal()->getMediaFile(), u"/media/a.mp3");
+    const auto anchorOf = [&]() -> std::shared_ptr<AnchorMetaInfo> {
+        const auto ranges = PassageRegistry::getMetaInfoRanges(text.get());
+        return ranges.size() == 1u
+                   ? std::dynamic_pointer_cast<AnchorMetaInfo>(ranges[0]->getMetaInfo())
+                   : nullptr;
+    };
+    const auto anchor = anchorOf();
+    ASSERT_TRUE(anchor);
+    EXPECT_TRUE(anchor->isFromSrc(dialog->getOriginal().get(), Range(0, 5)));
+    EXPECT_TRUE(anchor->isFromDst(text.get(), Range(0, 5)));
 
     CommandRegistry::undo(project);
     ASSERT_EQ(dialogs().size(), 1u);
     EXPECT_FALSE(CommandRegistry::canUndo(project));
     EXPECT_EQ(dialog->getOriginal()->getMediaFile(), u"");
+    EXPECT_TRUE(PassageRegistry::getMetaInfoRanges(text.get()).empty());
+    EXPECT_TRUE(PassageRegistry::getMetaInfoRanges(dialog->getOriginal().get()).empty());
 
     CommandRegistry::redo(project);
     ASSERT_EQ(dialogs().size(), 2u);
     EXPECT_EQ(dialogs().back(), dialog); // the very same object
     EXPECT_EQ(dialog->getOriginal()->getMediaFile(), u"/media/a.mp3");
+    EXPECT_TRUE(anchorOf());
+}
+
+TEST_F(AIDialogCommandTest, RenamingTheSpeakerRenamesTheUsersPersonInOneStep) {
+    auto dialog = addDialog(u"D");
+    dialog->setSpeakerName(u"Du");
+    auto user = std::make_shared<Person>(u"Du", dialog->getDialogText(), project);
+    auto assistant = std::make_shared<Person>(u"AI", dialog->getDialogText(), project);
+    PersonRegistry::insert(assistant, dialog->getDialogText(), -1, false);
+    PersonRegistry::insert(user, dialog->getDialogText(), -1, false);
+    ASSERT_FALSE(CommandRegistry::canUndo(project));
+
+    AIDialogCommand::executeRenameSpeaker(dialog, u"Ich");
+    EXPECT_EQ(dialog->getUserName(), u"Ich");
+    EXPECT_EQ(user->getName(), u"Ich");
+    EXPECT_EQ(assistant->getName(), u"AI");
+
+    CommandRegistry::undo(project);
+    EXPECT_EQ(dialog->getUserName(), u"Du");
+    EXPECT_EQ(user->getName(), u"Du");
+    EXPECT_FALSE(CommandRegistry::canUndo(project));
+
+    AIDialogCommand::executeRenameSpeaker(dialog, u"Du"); // unchanged: no step
+    EXPECT_FALSE(CommandRegistry::canUndo(project));
 }
 
 TEST_F(AIDialogCommandTest, SameMediaFileNeedsNoMediaStep) {
