@@ -41,4 +41,14 @@ if [[ "${KA_SANITIZERS:-1}" == "1" ]]; then
                 run_ctest "$root/build-$san"
         fi
     done
+    # The painted framework's headless tests (ownership of Styles, user data and disposed
+    # elements) under AddressSanitizer: the GUI library is needed, no display.
+    if (( SECONDS - start <= budget )); then
+        cmake -S "$root" -B "$root/build-address-pgf" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+            -DKA_WERROR=ON -DKA_SANITIZE=address -DKA_BUILD_BENCH=OFF
+        cmake --build "$root/build-address-pgf" -j "$jobs" --target pgf_tests
+        ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1" \
+            LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp" \
+            ctest --test-dir "$root/build-address-pgf" --output-on-failure -L pgf
+    fi
 fi

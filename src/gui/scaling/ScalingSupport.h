@@ -13,9 +13,9 @@ class ScalingSupport {
 public:
     virtual ~ScalingSupport() = default;
 
-    /// Stores the factor (below 1.0 as 1.0, above 8.0 as 8.0) and the style.
+    /// Stores the factor (below 1.0 or not a number as 1.0, above 8.0 as 8.0) and the style.
     virtual void scale(double factor, ElementStyle style) {
-        scaleFactor = factor < 1.0 ? 1.0 : (factor > 8.0 ? 8.0 : factor);
+        scaleFactor = !(factor >= 1.0) ? 1.0 : (factor > 8.0 ? 8.0 : factor);
         elementStyle = style;
     }
     double getScaleFactor() const { return scaleFactor; }
