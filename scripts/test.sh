@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs all tests (GUI tests under a virtual
-# display). Then, while time allows, runs the core tests again under AddressSanitizer with
-# UndefinedBehaviorSanitizer and under ThreadSanitizer.
+# display). Then, while the time left allows, runs the core tests again under AddressSanitizer
+# with UndefinedBehaviorSanitizer and under ThreadSanitizer.
 #
-# KA_SANITIZERS=0 skips the sanitizer runs; KA_TIME_BUDGET (seconds, default 1800) is the time
-# after which no further sanitizer run is started.
+# KA_SANITIZERS=0 skips the sanitizer runs. KA_TIME_BUDGET (seconds, default 4800: CI stops a
+# run after 5400) is the time by which everything must be done: a sanitizer run starts only when
+# its estimated duration still fits. The first estimate is derived from the measured duration of
+# the normal build and test run; each later one from the sanitizer run before it.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 start=$SECONDS
-budget="${KA_TIME_BUDGET:-1800}"
+budget="${KA_TIME_BUDGET:-4800}"
 jobs="${KA_JOBS:-$(nproc)}"
 export LC_ALL=C.UTF-8 LANG=C.UTF-8
 
@@ -20,15 +22,28 @@ run_ctest() {
         ctest --test-dir "$dir" --output-on-failure -j "$jobs" "$@"
 }
 
+t0=$SECONDS
 "$root/scripts/build.sh" "$root/build-test" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKA_WERROR=ON
+t1=$SECONDS
 run_ctest "$root/build-test"
+t2=$SECONDS
+build_time=$((t1 - t0))
+test_time=$((t2 - t1))
+echo "Normal build: ${build_time} s, tests: ${test_time} s (${jobs} jobs)."
 
 if [[ "${KA_SANITIZERS:-1}" == "1" ]]; then
+    # A sanitizer build compiles the core only, without optimisation, and its tests run a few
+    # times slower: estimate it as the whole normal build plus three times the normal tests.
+    estimate=$((build_time + 3 * test_time))
     for san in address thread; do
-        if (( SECONDS - start > budget )); then
-            echo "Time budget used: skipping the $san sanitizer run."
+        left=$((budget - (SECONDS - start)))
+        if (( estimate > left )); then
+            echo "Skipping the $san sanitizer run: it would take about ${estimate} s," \
+                "${left} s of the time budget are left."
             continue
         fi
+        echo "Starting the $san sanitizer run (estimated ${estimate} s, ${left} s left)."
+        s0=$SECONDS
         "$root/scripts/build.sh" "$root/build-$san" -DCMAKE_BUILD_TYPE=Debug -DKA_WERROR=ON \
             -DKA_SANITIZE=$san -DKA_BUILD_GUI=OFF -DKA_BUILD_BENCH=OFF
         if [[ $san == thread ]]; then
@@ -40,6 +55,9 @@ if [[ "${KA_SANITIZERS:-1}" == "1" ]]; then
                 LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp" \
                 run_ctest "$root/build-$san"
         fi
+        # The next sanitizer run builds as much again; its tests are fewer.
+        estimate=$((SECONDS - s0))
+        echo "The $san sanitizer run took ${estimate} s."
     done
     # The painted framework's headless tests (ownership of Styles, user data and disposed
     # elements) under AddressSanitizer: the GUI library is needed, no display.
@@ -52,3 +70,4 @@ if [[ "${KA_SANITIZERS:-1}" == "1" ]]; then
             ctest --test-dir "$root/build-address-pgf" --output-on-failure -L pgf
     fi
 fi
+echo "All runs done in $((SECONDS - start)) s."

@@ -19,13 +19,23 @@ bool DataLockRegistry::testLock(const DataLock& lock) {
 
 void DataLockRegistry::addLocks(const std::vector<const DataLock*>& locks) {
     std::unique_lock guard(mutex_);
-    released_.wait(guard, [&] {
+    const auto free = [&] {
         return std::none_of(locks.begin(), locks.end(),
                             [&](const DataLock* l) { return l && conflictsLocked(*l); });
-    });
+    };
+    if (!free()) {
+        ++waiting_;
+        released_.wait(guard, free);
+        --waiting_;
+    }
     for (const DataLock* l : locks)
         if (l)
             held_.push_back(l->clone());
+}
+
+int DataLockRegistry::waitingCount() {
+    std::lock_guard guard(mutex_);
+    return waiting_;
 }
 
 void DataLockRegistry::releaseLocksInConflict(const DataLock& lock) {

@@ -20,10 +20,14 @@ public:
     /// Releases every held lock that conflicts with the lock and wakes the waiters.
     void releaseLocksInConflict(const DataLock& lock);
 
+    /// How many threads wait in addLocks now (lets tests wait until a thread is blocked).
+    int waitingCount();
+
 private:
     bool conflictsLocked(const DataLock& lock) const;
 
     std::mutex mutex_;
     std::condition_variable released_;
     std::vector<std::unique_ptr<DataLock>> held_;
+    int waiting_ = 0;
 };

@@ -34,12 +34,16 @@ TEST(DataLockRegistryTest, ConflictingLockWaitsUntilReleased) {
         registry.addLocks({&second});
         acquired = true;
     });
-    // It must still wait while the first lock is held (checked again after a pause).
-    std::this_thread::sleep_for(100ms);
+    // It waits while the first lock is held.
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (registry.waitingCount() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    EXPECT_EQ(registry.waitingCount(), 1);
     EXPECT_FALSE(acquired.load());
     registry.releaseLocksInConflict(first);
     waiter.join();
     EXPECT_TRUE(acquired.load());
+    EXPECT_EQ(registry.waitingCount(), 0);
     EXPECT_TRUE(registry.testLock(CommentRangeLock(7, Range(12, 1))));
 
     registry.releaseLocksInConflict(CommentRangeLock(7, Range(0, 100)));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -144,7 +145,13 @@ TEST(EnumNamesTest, ProbeSeesEnumeratorsOnly) {
 
 TEST(EnumNamesTest, EveryNameListMatchesItsEnumeration) {
     const auto cases = allEnumerations();
-    EXPECT_EQ(cases.size(), 70u);
+    // Every name list of the header is checked here: count its overloads in the source.
+    std::ifstream header(std::string(KA_SOURCE_DIR) + "/utils/EnumNames.h");
+    ASSERT_TRUE(header) << "cannot read utils/EnumNames.h";
+    std::size_t lists = 0;
+    for (std::string line; std::getline(header, line);)
+        lists += line.rfind("constexpr std::string_view enumNamesOf(", 0) == 0;
+    EXPECT_EQ(cases.size(), lists) << "a name list of utils/EnumNames.h is missing here";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.enumeration);
         int values = 0;
@@ -191,12 +198,7 @@ TEST(EnumNamesTest, NamesAreSplitOnCommasWithOrWithoutBlanks) {
 }
 
 TEST(EnumNamesTest, CountsAndNamesOfValues) {
-    EXPECT_EQ(enumCount<KaDialogAction>(), 4);
-    EXPECT_EQ(enumCount<SearchAction>(), 10);
-    EXPECT_EQ(enumCount<MnemonicsAction>(), 6);
-    EXPECT_EQ(enumCount<RynEvent>(), 51);
-    EXPECT_EQ(enumCount<EditorAction>(), 25);
-    EXPECT_EQ(enumCount<LeftManagerPages>(), 4);
+    // The counts themselves are compared with the enumerations above.
     EXPECT_EQ(enumNameCount(""), 0);
 
     EXPECT_EQ(enumName(SlotResult::BREAK_HANDLING), "BREAK_HANDLING");

@@ -3,11 +3,30 @@
 #include <boost/regex.hpp>
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
 #include <string>
 
+// Every hotkey id the header declares has its row in the table, and the table holds no other.
+TEST(HotkeyIdsTest, TableHoldsEveryDeclaredId) {
+    std::ifstream header(std::string(KA_SOURCE_DIR) + "/utils/HotkeyIds.h");
+    ASSERT_TRUE(header) << "cannot read utils/HotkeyIds.h";
+    const boost::regex declaration(R"re(^inline constexpr char KEYID_\w+\[\] = "([^"]+)";)re");
+    std::multiset<std::string> declared;
+    for (std::string line; std::getline(header, line);) {
+        boost::smatch m;
+        if (boost::regex_search(line, m, declaration))
+            declared.insert(m[1]);
+    }
+    std::multiset<std::string> inTable;
+    for (const auto& h : HOTKEY_DEFINITIONS)
+        inTable.insert(h.id);
+    EXPECT_FALSE(declared.empty());
+    EXPECT_EQ(inTable, declared);
+    EXPECT_EQ(HOTKEY_COUNT, inTable.size());
+}
+
 TEST(HotkeyIdsTest, DefaultKeysAreWellFormedAndDistinct) {
-    EXPECT_EQ(HOTKEY_COUNT, 78u);
     const boost::regex keyString(R"(^(CTRL\+)?(SHIFT\+)?(ALT\+)?\d+$)");
     std::set<std::string> keys;
     for (const auto& h : HOTKEY_DEFINITIONS) {

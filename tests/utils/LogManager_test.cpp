@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
 #include <regex>
 #include <thread>
 
@@ -124,6 +125,11 @@ struct CleanupCase {
     const char* name;
     int currentAge; // seconds; the other matching files are 1000, 900, ..., 400 seconds old
 };
+
+// Test output names the case instead of dumping its bytes (which hold addresses).
+void PrintTo(const CleanupCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class LogCleanupTest : public LogManagerTest, public ::testing::WithParamInterface<CleanupCase> {};
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -119,8 +120,24 @@ const std::map<std::string, std::string> kExceptions = {
 
 } // namespace
 
+// The table above names every key the header declares, so the checks below see them all.
+TEST(PrefIdsTest, TableNamesEveryKeyOfTheHeader) {
+    std::ifstream header(std::string(KA_SOURCE_DIR) + "/utils/PrefIds.h");
+    ASSERT_TRUE(header) << "cannot read utils/PrefIds.h";
+    const std::string declaration = "inline constexpr char PREFID_";
+    std::set<std::string> declared;
+    for (std::string line; std::getline(header, line);)
+        if (line.rfind(declaration, 0) == 0)
+            declared.insert(
+                line.substr(declaration.size() - 7, line.find('[') - (declaration.size() - 7)));
+    std::set<std::string> listed;
+    for (const auto& key : kKeys)
+        EXPECT_TRUE(listed.insert(key.name).second) << "listed twice: " << key.name;
+    EXPECT_FALSE(declared.empty());
+    EXPECT_EQ(listed, declared);
+}
+
 TEST(PrefIdsTest, StoredTextIsTheNameWithoutPrefixExceptTheListedKeys) {
-    EXPECT_EQ(std::size(kKeys), 81u);
     for (const auto& key : kKeys) {
         const std::string name = key.name;
         const auto exception = kExceptions.find(name);

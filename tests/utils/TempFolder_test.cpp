@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include <sys/stat.h>
@@ -138,38 +139,30 @@ TEST(TempFolderTest, FallsBackWhenTheCacheFolderIsUnusable) {
     }
 }
 
-TEST(TempFolderTest, RemovedAtNormalExit) {
-    // A fresh process (this test binary, running the disabled helper below) creates its folder
-    // under `base` and ends normally; only the exit hook can have removed the folder.
-    katest::TempDir base;
+// A fresh process creates its folder under a base that the test chose and ends normally; only
+// the exit hook can have removed the folder.
+TEST(TempFolderDeathTest, RemovedAtNormalExit) {
+    // The child starts anew (no folder of this process inherited) and runs this test again up
+    // to the statement below: it finds the parent's base in the environment.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const char* inherited = std::getenv("KA_TEMPFOLDER_BASE");
+    std::optional<katest::TempDir> own;
+    if (!inherited)
+        own.emplace();
+    const fs::path base = inherited ? fs::path(inherited) : own->path();
+    ScopedEnv env("KA_TEMPFOLDER_BASE", base.string());
     const fs::path report = base / "report.txt";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::setenv("KA_TEMPFOLDER_BASE", base.path().c_str(), 1);
-        ::setenv("KA_TEMPFOLDER_REPORT", report.c_str(), 1);
-        const char* args[] = {"/proc/self/exe", "--gtest_also_run_disabled_tests",
-                              "--gtest_filter=TempFolderTest.DISABLED_ChildCreatesFolderAndExits",
-                              nullptr};
-        ::execv(args[0], const_cast<char* const*>(args));
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EXIT(
+        {
+            ::setenv("XDG_CACHE_HOME", base.c_str(), 1);
+            const fs::path folder = TempFolder::get();
+            katest::writeFile(folder / "content.txt", "x");
+            katest::writeFile(report, folder.string());
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
     const fs::path childFolder = katest::readFile(report);
     ASSERT_FALSE(childFolder.empty());
     EXPECT_EQ(childFolder.parent_path(), base / "ka");
     EXPECT_FALSE(fs::exists(fs::symlink_status(childFolder)));
-}
-
-// Helper of RemovedAtNormalExit, run only in its child process.
-TEST(TempFolderTest, DISABLED_ChildCreatesFolderAndExits) {
-    const char* base = std::getenv("KA_TEMPFOLDER_BASE");
-    const char* report = std::getenv("KA_TEMPFOLDER_REPORT");
-    ASSERT_TRUE(base && report);
-    ::setenv("XDG_CACHE_HOME", base, 1);
-    const fs::path folder = TempFolder::get();
-    katest::writeFile(folder / "content.txt", "x");
-    katest::writeFile(report, folder.string());
 }

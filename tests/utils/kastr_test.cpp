@@ -4,14 +4,14 @@
 
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <string>
+#include <type_traits>
 
-TEST(KastrTest, CountsUtf16CodeUnits) {
-    // One character outside the basic plane is a surrogate pair: two positions.
-    const kastr emoji = u"a\U0001F600b";
-    EXPECT_EQ(emoji.size(), 4u);
-    EXPECT_EQ(emoji[1], 0xD83D);
-    EXPECT_EQ(emoji[2], 0xDE00);
-}
+// Positions count UTF-16 code units on every platform (never wchar_t, which is UTF-32 on
+// Linux). How a character outside the basic plane becomes two units is checked with the
+// conversions (Converter_test).
+static_assert(std::is_same_v<kachar, char16_t>);
+static_assert(std::is_same_v<kastr, std::basic_string<kachar>>);
 
 TEST(TestEnvTest, HomeIsPrivateToTheProcess) {
     const char* home = std::getenv("HOME");
