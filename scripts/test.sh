@@ -60,8 +60,13 @@ if [[ "${KA_SANITIZERS:-1}" == "1" ]]; then
         echo "The $san sanitizer run took ${estimate} s."
     done
     # The painted framework's headless tests (ownership of Styles, user data and disposed
-    # elements) under AddressSanitizer: the GUI library is needed, no display.
-    if (( SECONDS - start <= budget )); then
+    # elements) under AddressSanitizer: the GUI library is needed, no display. It builds the
+    # core and GUI libraries once more: estimated as long as the whole normal build.
+    left=$((budget - (SECONDS - start)))
+    if (( build_time > left )); then
+        echo "Skipping the painted framework's AddressSanitizer run: it would take about" \
+            "${build_time} s, ${left} s of the time budget are left."
+    else
         cmake -S "$root" -B "$root/build-address-pgf" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
             -DKA_WERROR=ON -DKA_SANITIZE=address -DKA_BUILD_BENCH=OFF
         cmake --build "$root/build-address-pgf" -j "$jobs" --target pgf_tests
