@@ -1,0 +1,108 @@
+#include "import/rtf/KaDocumentUtils.h"
+
+#include "data/Document.h"
+#include "data/DocumentUtils.h"
+#include "data/StyleList.h"
+#include "import/rtf/KaDocument.h"
+#include "utils/Markers.h"
+
+#include <utf8.h>
+
+#include <cstdint>
+
+namespace {
+
+/// UTF-16 of UTF-8 bytes; every invalid sequence becomes U+FFFD.
+kastr utf8ToKastr(const std::string& bytes) {
+    kastr out;
+    out.reserve(bytes.size());
+    auto it = bytes.begin();
+    const auto end = bytes.end();
+    while (it != end) {
+        const auto before = it;
+        try {
+            const std::uint32_t cp = utf8::next(it, end);
+            if (cp >= 0x10000) {
+                out.push_back(static_cast<kachar>(0xD800 + ((cp - 0x10000) >> 10)));
+                out.push_back(static_cast<kachar>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+            } else {
+                out.push_back(static_cast<kachar>(cp));
+            }
+        } catch (const utf8::exception&) {
+            out.push_back(u'\uFFFD');
+            // Skip the offending lead byte and any continuation bytes after it.
+            it = before + 1;
+            while (it != end && (static_cast<unsigned char>(*it) & 0xC0) == 0x80)
+                ++it;
+        }
+    }
+    return out;
+}
+
+/// Each run of line feeds and paragraph signs becomes one paragraph sign.
+kastr collapseBreaks(const kastr& text) {
+    kastr out;
+    out.reserve(text.size());
+    bool inRun = false;
+    for (const kachar c : text) {
+        if (c == NEW_LIGN_CHAR || c == PAR_CHAR) {
+            if (!inRun)
+                out.push_back(PAR_CHAR);
+            inRun = true;
+        } else {
+            out.push_back(c);
+            inRun = false;
+        }
+    }
+    return out;
+}
+
+int styleOf(CommandEnum command) {
+    switch (command) {
+    case COMMAND_BOLD:
+        return STYLE_BOLD;
+    case COMMAND_ITALIC:
+        return STYLE_ITALIC;
+    case COMMAND_UNDERLINE:
+        return STYLE_UNDERLINE;
+    case COMMAND_STRIKETHROUGH:
+        return STYLE_STRIKETHROUGH;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+void KaDocumentUtils::kadocToDoc(const ka::rtf::KaDocument& kadoc,
+                                 const std::shared_ptr<Document>& document) {
+    if (!document)
+        return;
+    const kastr parSign(PAR_SIGN);
+    kastr content;
+    StyleList styles;
+    bool previousWasLonePar = false;
+    for (auto it = kadoc.getElementsBegin(); it != kadoc.getElementsEnd(); ++it) {
+        const auto& element = **it;
+        const kastr converted = utf8ToKastr(element.text());
+        const bool lonePar = converted == parSign;
+        if (lonePar && previousWasLonePar)
+            continue;
+        previousWasLonePar = lonePar;
+        const kastr piece = collapseBreaks(converted);
+        const int offset = static_cast<int>(content.size());
+        const int length = static_cast<int>(piece.size());
+        content += piece;
+        for (auto c = element.getActiveCommandsBegin(); c != element.getActiveCommandsEnd(); ++c)
+            if (const int style = styleOf((*c)->getCommandEnum()))
+                styles.addStyle(Range(offset, length), style);
+    }
+    std::vector<int> starts = DocumentUtils::getParaStartsFromParaSeps(content);
+    if (!starts.empty() && starts.back() == static_cast<int>(content.size())) {
+        starts.pop_back();
+        content.pop_back();
+    }
+    document->insertTextWithParStarts(0, content, starts);
+    // A style over the dropped final paragraph sign ends with the content.
+    document->overrideStylings(styles.clippedTo(Range(0, static_cast<int>(content.size()))));
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <memory>
+
+class Document;
+
+namespace ka::rtf {
+class KaDocument;
+}
+
+/// Turns an import document model into document content.
+class KaDocumentUtils {
+public:
+    /// Fills the document directly (no command) from the model: the runs' text in order, each
+    /// run of line feeds and paragraph signs as one paragraph sign (a lone paragraph sign right
+    /// after another lone one is dropped), no final empty paragraph, and bold, italic,
+    /// underline and strikethrough as the styles 1, 2, 4 and 8 over their runs. Bytes that are
+    /// not UTF-8 become U+FFFD; nothing throws apart from memory exhaustion. Does nothing for a
+    /// null document. The model's header values are not read.
+    static void kadocToDoc(const ka::rtf::KaDocument& kadoc,
+                           const std::shared_ptr<Document>& document);
+};

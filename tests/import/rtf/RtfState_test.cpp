@@ -1,0 +1,80 @@
+#include "import/rtf/RtfState.h"
+
+#include <gtest/gtest.h>
+
+using ka::rtf::parser::Font;
+using ka::rtf::parser::RtfState;
+
+TEST(RtfStateTest, CharsetTable) {
+    EXPECT_EQ(RtfState::charsetCodepageMap.size(), 21u);
+    EXPECT_EQ(RtfState::getCpForCharset(0), 1252);
+    EXPECT_EQ(RtfState::getCpForCharset(128), 932);
+    EXPECT_EQ(RtfState::getCpForCharset(255), 850);
+    EXPECT_EQ(RtfState::getCpForCharset(2), 0);
+    EXPECT_EQ(RtfState::getCpForCharset(1), 0);
+}
+
+TEST(RtfStateTest, FontsAndCodePages) {
+    RtfState state;
+    EXPECT_EQ(state.getCodepage(), 1252);
+    state.activateFont(7); // not in the table: code page 0, and the later entry is ignored
+    EXPECT_EQ(state.getCodepage(), 0);
+    state.addFonts({Font{0, 0, 0}, Font{1, 1251, 0}, Font{7, 0, 204}, Font{2, 0, 128}});
+    state.activateFont(7);
+    EXPECT_EQ(state.getCodepage(), 0);
+    state.activateFont(1);
+    EXPECT_EQ(state.getCodepage(), 1251);
+    state.activateFont(0);
+    EXPECT_EQ(state.getCodepage(), 1252);
+    state.evalControl("f", 2);
+    EXPECT_EQ(state.getCodepage(), 932);
+}
+
+TEST(RtfStateTest, LeadByteSurvivesGroupsAndIsPairedByTheNextEscape) {
+    RtfState state;
+    state.addFonts({Font{1, 0, 128}});
+    state.saveState();
+    state.evalControl("f", 1);
+    EXPECT_EQ(state.evalHexChar(0x82), "");
+    state.saveState();
+    state.restoreState();
+    EXPECT_EQ(state.evalHexChar(0xA0), "\u3042");
+    EXPECT_EQ(state.evalHexChar(0x41), "A");
+    state.restoreState();
+    EXPECT_EQ(state.getCodepage(), 1252);
+}
+
+TEST(RtfStateTest, GroupScopedValues) {
+    RtfState state;
+    state.saveState();
+    state.evalControl("uc", 2);
+    EXPECT_EQ(state.evalUnicodeChar(55357), ""); // pending high surrogate
+    state.restoreState();
+    EXPECT_EQ(state.getUnicodeCount(), 1);
+    // The pending half was discarded by the group end.
+    EXPECT_EQ(state.evalUnicodeChar(65), "A");
+    state.restoreState(); // nothing saved: no change
+    EXPECT_EQ(state.getUnicodeCount(), 1);
+    state.evalControl("uc", -3);
+    EXPECT_EQ(state.getUnicodeCount(), -3);
+}
+
+TEST(RtfStateTest, UnicodeEscapes) {
+    RtfState state;
+    EXPECT_EQ(state.evalUnicodeChar(-3913), "\uF0B7");
+    EXPECT_EQ(state.evalUnicodeChar(65 + 65536), "A");
+    EXPECT_EQ(state.evalUnicodeChar(55357), "");
+    EXPECT_EQ(state.evalUnicodeChar(56832), "\U0001F600");
+    EXPECT_EQ(state.evalUnicodeChar(0), std::string(1, '\0'));
+}
+
+TEST(RtfStateTest, UnmappableAndUnknownCodePages) {
+    RtfState state;
+    state.addFonts({Font{3, 99999, 0}});
+    state.activateFont(3);
+    EXPECT_EQ(state.evalHexChar(0x80), "\u20AC"); // no converter: windows-1252
+    state.addFonts({Font{4, 1251, 0}});
+    state.activateFont(4);
+    EXPECT_EQ(state.evalHexChar(0x00), "");
+    EXPECT_EQ(state.evalHexChar(0xC0), "\u0410");
+}
