@@ -1,0 +1,728 @@
+#include "media/MPVPlayer.h"
+
+#include "files/FileUtils.h"
+#include "utils/SafeThread.h"
+
+#include <mpv/client.h>
+#include <utf8.h>
+
+#include <wx/log.h>
+
+#include <boost/format.hpp>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <clocale>
+#include <condition_variable>
+#include <cstring>
+#include <stdexcept>
+#include <system_error>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Log texts of mpv reach the GUI thread in these (text, level).
+wxDEFINE_EVENT(MPV_LOG_MESSAGE, wxThreadEvent);
+
+std::atomic<bool> gHeadlessOutput{false};
+
+constexpr const char* MPV_PROPERTY_MEDIA_TITLE = "media-title";
+constexpr const char* MPV_PROPERTY_DURATION = "duration";
+constexpr const char* MPV_PROPERTY_TIME_POS = "time-pos";
+constexpr const char* MPV_EOF_REACHED = "eof-reached";
+constexpr const char* MPV_PROPERTY_IDLE = "idle-active";
+constexpr const char* MPV_PROPERTY_PAUSE = "pause";
+constexpr const char* MPV_PROPERTY_STOP = "stop";
+constexpr const char* MPV_PROPERTY_VIDEO_ROTATION = "video-params/rotate";
+constexpr const char* MPV_PROPERTY_AUDIO_DEVICE_LIST = "audio-device-list";
+
+bool contains(const char* text, const char* piece) {
+    return text && std::strstr(text, piece) != nullptr;
+}
+
+// mpv parses numbers in the C locale only and refuses to start in another one.
+void ensureCNumericLocale() {
+    const char* current = std::setlocale(LC_NUMERIC, nullptr);
+    if (!current || std::strcmp(current, "C") != 0)
+        std::setlocale(LC_NUMERIC, "C");
+}
+
+std::string formatSeconds(double seconds) {
+    char buffer[64];
+    auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, seconds, std::chars_format::fixed, 6);
+    return std::string(buffer, result.ptr);
+}
+
+// The error code of a failed load, from the error of mpv's end-of-file event.
+int codeForEndFileError(int error) {
+    switch (error) {
+    case MPV_ERROR_UNKNOWN_FORMAT:
+    case MPV_ERROR_NOTHING_TO_PLAY:
+        return 1;
+    case MPV_ERROR_LOADING_FAILED:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+struct DoneSignal {
+    std::mutex mutex;
+    std::condition_variable condition;
+    bool done = false;
+
+    void set() {
+        {
+            std::lock_guard lock(mutex);
+            done = true;
+        }
+        condition.notify_all();
+    }
+    bool waitFor(std::chrono::milliseconds timeout) {
+        std::unique_lock lock(mutex);
+        return condition.wait_for(lock, timeout, [this] { return done; });
+    }
+};
+
+} // namespace
+
+/// One load: its weak client and the event-loop thread that reads it.
+struct MPVPlayer::Load {
+    mpv_handle* client = nullptr;
+    std::thread thread;
+    std::atomic<bool> running{true};
+    std::uint64_t generation = 0;
+};
+
+/// What the event loops and clean-up threads share with the player. It outlives the player as
+/// long as one of them runs; `alive` and `generation` tell a loop whether it may still touch the
+/// player (read and changed under `mutex`, which a loop holds while it handles an event).
+struct MPVPlayer::Shared {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool alive = true;
+    std::uint64_t generation = 0;
+};
+
+/// A clean-up thread of a finished load (joins its loop and releases its client).
+struct MPVPlayer::Retiring {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> finished;
+};
+
+MpvThreadConfiguration MpvThreadConfiguration::forCores(unsigned cores) {
+    MpvThreadConfiguration config;
+    config.cpuCores = cores;
+    config.maxThreads = 2 * cores / 3;
+    config.decoderThreads = std::max(1, static_cast<int>(2 * cores / 9));
+    config.maxRenderThreads =
+        std::max(1, static_cast<int>(config.maxThreads) - config.decoderThreads);
+    return config;
+}
+
+const MpvThreadConfiguration& MPVPlayer::initializeThreadConfiguration() {
+    static const MpvThreadConfiguration config = [] {
+        MpvThreadConfiguration c =
+            MpvThreadConfiguration::forCores(std::thread::hardware_concurrency());
+        wxLogMessage("Global Thread Configuration: Total CPU Cores: %u, Max Threads (2/3): %u, "
+                     "Decoder Threads: %d, Render Threads: %d",
+                     c.cpuCores, c.maxThreads, c.decoderThreads, c.maxRenderThreads);
+        return c;
+    }();
+    return config;
+}
+
+void MPVPlayer::setHeadlessOutput(bool headless) {
+    gHeadlessOutput = headless;
+}
+
+std::unique_ptr<MPVPlayer> MPVPlayer::createMPVPlayer(VideoSurface* videoPanel,
+                                                      const std::string& name) {
+    auto player = std::make_unique<MPVPlayer>(videoPanel, name);
+    player->connectComponents();
+    return player;
+}
+
+MPVPlayer::MPVPlayer(VideoSurface* videoPanel, const std::string& name)
+    : name_(name), shared_(std::make_shared<Shared>()), videoEnabled_(videoPanel != nullptr),
+      videoPanel_(videoPanel) {
+    ensureCNumericLocale();
+    mpvInstance_ = mpv_create();
+    if (!mpvInstance_)
+        throw std::runtime_error("Failed to create mpvClient instance");
+    const MpvThreadConfiguration& threads = initializeThreadConfiguration();
+    const std::string decoderThreads = std::to_string(threads.decoderThreads);
+    // Media paths come from project files, that is from outside: no configuration, scripts,
+    // playlist references, downloads, key bindings or resume files.
+    const char* const options[][2] = {
+        {"config", "no"},
+        {"load-scripts", "no"},
+        {"ytdl", "no"},
+        {"access-references", "no"},
+        {"input-default-bindings", "no"},
+        {"input-vo-keyboard", "no"},
+        {"osc", "no"},
+        {"resume-playback", "no"},
+        {"terminal", "no"},
+        {"vd", "libavcodec"},
+        {"vo", gHeadlessOutput ? "null" : "libmpv"},
+        {"vd-lavc-threads", decoderThreads.c_str()},
+        {"vid", "no"},
+    };
+    for (const auto& option : options)
+        mpv_set_option_string(mpvInstance_, option[0], option[1]);
+    if (gHeadlessOutput)
+        mpv_set_option_string(mpvInstance_, "ao", "null");
+    if (mpv_initialize(mpvInstance_) < 0) {
+        mpv_destroy(mpvInstance_);
+        mpvInstance_ = nullptr;
+        throw std::runtime_error("Failed to create mpvClient instance");
+    }
+}
+
+MPVPlayer::~MPVPlayer() {
+    destroyMPV();
+}
+
+void MPVPlayer::connectComponents() {
+    if (connected_)
+        return;
+    getEvtHandler()->Bind(MPV_LOG_MESSAGE, &MPVPlayer::onLogMessage, this);
+    connected_ = true;
+}
+
+void MPVPlayer::disconnectComponents() {
+    if (!connected_)
+        return;
+    getEvtHandler()->Unbind(MPV_LOG_MESSAGE, &MPVPlayer::onLogMessage, this);
+    connected_ = false;
+}
+
+void MPVPlayer::onLogMessage(wxThreadEvent& event) {
+    wxLogGeneric(static_cast<wxLogLevel>(event.GetInt()), "%s", event.GetString());
+}
+
+void MPVPlayer::logMessage(const std::string& text) {
+    auto* event = new wxThreadEvent(MPV_LOG_MESSAGE);
+    event->SetString(wxString::FromUTF8(text));
+    event->SetInt(static_cast<int>(wxLOG_Message));
+    getEvtHandler()->QueueEvent(event);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Opening
+
+bool MPVPlayer::rejectPath(const char* what, const fs::path& path, int code) {
+    wxLogWarning("%s: %s", what, pathToLogText(path));
+    std::lock_guard lock(shared_->mutex);
+    pauseOn(mpvClient_);
+    renderErrorOccurred_ = true;
+    setMediaState(MEDIA_STATE_ERROR);
+    sendEvent(PLAYBACK_STATE_CHANGED, MEDIA_STATE_ERROR);
+    if (code == 2)
+        mediaNotFound_ = true;
+    postError(code);
+    return false;
+}
+
+bool MPVPlayer::open(const fs::path& path, bool async) {
+    if (path.empty()) {
+        wxLogWarning("Path is empty");
+        return false;
+    }
+    const std::string& bytes = path.native();
+    if (!utf8::is_valid(bytes.begin(), bytes.end()))
+        return rejectPath("Path is not valid UTF-8", path, 2);
+    std::error_code ec;
+    fs::path absolute = fs::absolute(path, ec);
+    if (ec)
+        return rejectPath("File does not exist", path, 2);
+    absolute = absolute.lexically_normal();
+    if (!FileUtils::fileExists(absolute))
+        return rejectPath("File does not exist", absolute, 2);
+    // Folders, FIFOs and devices never reach mpv.
+    if (!FileUtils::isRegularFile(absolute) || !fs::is_regular_file(fs::status(absolute, ec)))
+        return rejectPath("Path is not a regular file", absolute, 2);
+    if (::access(absolute.c_str(), R_OK) != 0)
+        return rejectPath("File cannot be read", absolute, 3);
+    // An absolute path starts with "/", so mpv never takes it for a URL.
+    if (async) {
+        openAsync(absolute.c_str());
+        return true;
+    }
+    return openSync(absolute.c_str());
+}
+
+bool MPVPlayer::createMPVClient() {
+    if (!mpvClient_) {
+        mpvClient_ = mpv_create_weak_client(mpvInstance_, "Experiment");
+        if (!mpvClient_) {
+            wxLogError("Failed to create mpvClient instance");
+            std::lock_guard lock(shared_->mutex);
+            postError(0);
+            return false;
+        }
+    }
+    commandAsync(mpvClient_, {"set", "video-osd", "no"});
+    commandAsync(mpvClient_, {"set", "audio-fallback-to-null", "yes"});
+    commandAsync(mpvClient_, {"set", "loop-playlist", "no"});
+    mpv_request_log_messages(mpvClient_, "error");
+    return true;
+}
+
+void MPVPlayer::openAsync(const char* path) {
+    clear();
+    if (!createMPVClient())
+        return;
+    auto load = std::make_shared<Load>();
+    load->client = mpvClient_;
+    {
+        std::lock_guard lock(shared_->mutex);
+        load->generation = shared_->generation;
+        loadedPath_ = path;
+    }
+    // A loaded file waits for play; the end keeps the file open.
+    commandAsync(mpvClient_, {"set", "keep-open", "yes"});
+    commandAsync(mpvClient_, {"set", "pause", "yes"});
+    mpv_observe_property(mpvClient_, 0, MPV_PROPERTY_AUDIO_DEVICE_LIST, MPV_FORMAT_NODE);
+    mpv_observe_property(mpvClient_, 0, MPV_PROPERTY_MEDIA_TITLE, MPV_FORMAT_NONE);
+    mpv_observe_property(mpvClient_, 0, MPV_PROPERTY_DURATION, MPV_FORMAT_DOUBLE);
+    mpv_observe_property(mpvClient_, 0, MPV_PROPERTY_TIME_POS, MPV_FORMAT_DOUBLE);
+    mpv_observe_property(mpvClient_, 0, MPV_EOF_REACHED, MPV_FORMAT_FLAG);
+    mpv_observe_property(mpvClient_, 0, MPV_PROPERTY_IDLE, MPV_FORMAT_FLAG);
+    mpv_observe_property(mpvClient_, 0, MPV_PROPERTY_PAUSE, MPV_FORMAT_FLAG);
+    mpv_observe_property(mpvClient_, 0, MPV_PROPERTY_STOP, MPV_FORMAT_FLAG);
+    mpv_observe_property(mpvClient_, 0, MPV_PROPERTY_VIDEO_ROTATION, MPV_FORMAT_INT64);
+    const std::string volume = std::to_string(volume_);
+    commandAsync(mpvClient_, {"set", "volume", volume.c_str()});
+    const std::string speed = formatSeconds(speed_ / 100.0);
+    commandAsync(mpvClient_, {"set", "speed", speed.c_str()});
+    load_ = load;
+    startEventLoop(load);
+    commandAsync(mpvClient_, {"loadfile", path, "replace"});
+}
+
+bool MPVPlayer::openSync(const char* path) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(2000);
+    openAsync(path);
+    if (!load_)
+        return false;
+    bool decided = waitUntil(
+        [this] { return getMediaState() == MEDIA_STATE_ERROR || mediaLoaded_.load(); }, deadline);
+    if (decided && mediaLoaded_ && getMediaState() != MEDIA_STATE_ERROR)
+        return true;
+    if (!decided)
+        clear();
+    return false;
+}
+
+bool MPVPlayer::waitUntil(const std::function<bool()>& condition,
+                          std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock lock(shared_->mutex);
+    return shared_->changed.wait_until(lock, deadline, condition);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Event loop
+
+void MPVPlayer::startEventLoop(const std::shared_ptr<Load>& load) {
+    load->thread = SafeThread::create("MPVPlayer(" + name_ + ")::startEventLoop",
+                                      &MPVPlayer::mpvEventLoop, this, load, shared_);
+}
+
+void MPVPlayer::mpvEventLoop(std::shared_ptr<Load> load, std::shared_ptr<Shared> shared) {
+    // Only `shared` and `load` are touched outside the lock: the player may be gone.
+    while (load->running) {
+        mpv_event* event = mpv_wait_event(load->client, 0.01);
+        while (event->event_id != MPV_EVENT_NONE) {
+            if (event->event_id == MPV_EVENT_SHUTDOWN)
+                return;
+            {
+                std::lock_guard lock(shared->mutex);
+                if (!shared->alive || shared->generation != load->generation)
+                    return;
+                loopClient_ = load->client;
+                handleMpvEvent(event);
+            }
+            shared->changed.notify_all();
+            if (!load->running)
+                return;
+            event = mpv_wait_event(load->client, 0);
+        }
+    }
+}
+
+void MPVPlayer::handleMpvEvent(mpv_event* event) {
+    switch (event->event_id) {
+    case MPV_EVENT_LOG_MESSAGE:
+        if (event->data)
+            handleError(event);
+        break;
+    case MPV_EVENT_COMMAND_REPLY:
+        if (event->reply_userdata == ID_CMD_AO_RELOAD) {
+            if (event->error != 0)
+                aoLost();
+            else
+                aoReloadSuccessful();
+        }
+        break;
+    case MPV_EVENT_END_FILE: {
+        const auto* end = static_cast<const mpv_event_end_file*>(event->data);
+        if (!end)
+            break;
+        // With "keep-open" the regular end shows as "eof-reached"; this event comes for
+        // failed loads and, as a stop, for a replaced file.
+        if (end->reason == MPV_END_FILE_REASON_ERROR) {
+            if (getMediaState() != MEDIA_STATE_ERROR)
+                setToErrorAndNotify();
+            if (!errorPosted_)
+                postError(codeForEndFileError(end->error));
+        } else if (end->reason == MPV_END_FILE_REASON_EOF) {
+            setMediaState(MEDIA_STATE_END_REACHED);
+            sendEvent(PLAYBACK_STATE_CHANGED, MEDIA_STATE_END_REACHED);
+        }
+        break;
+    }
+    case MPV_EVENT_FILE_LOADED:
+        afterMediaLoaded();
+        break;
+    case MPV_EVENT_PROPERTY_CHANGE: {
+        auto* property = static_cast<mpv_event_property*>(event->data);
+        if (!property || !property->data || !property->name)
+            break;
+        const std::string_view name = property->name;
+        if (name == MPV_PROPERTY_MEDIA_TITLE)
+            break;
+        if (name == MPV_PROPERTY_DURATION && property->format == MPV_FORMAT_DOUBLE) {
+            lengthMs_ = static_cast<int>(1000 * *static_cast<double*>(property->data));
+            if (lengthMs_ >= 0)
+                sendEvent(PLAYBACK_LENGTH_CHANGED, -1);
+        } else if (name == MPV_PROPERTY_TIME_POS && property->format == MPV_FORMAT_DOUBLE) {
+            const int position = static_cast<int>(1000 * *static_cast<double*>(property->data));
+            positionMs_ = position;
+            if (position >= 0)
+                sendEvent(PLAYBACK_POSITION_CHANGED, -1);
+        } else if (name == MPV_EOF_REACHED && property->format == MPV_FORMAT_FLAG) {
+            if (*static_cast<int*>(property->data)) {
+                updateMediaState();
+                sendEvent(PLAYBACK_END_REACHED, -1);
+            }
+        } else if (name == MPV_PROPERTY_PAUSE && property->format == MPV_FORMAT_FLAG) {
+            paused_ = *static_cast<int*>(property->data) != 0;
+            updateMediaState();
+        } else if (name == MPV_PROPERTY_STOP && property->format == MPV_FORMAT_FLAG) {
+            stopFlag_ = *static_cast<int*>(property->data) != 0;
+            updateMediaState();
+        } else if (name == MPV_PROPERTY_AUDIO_DEVICE_LIST && property->format == MPV_FORMAT_NODE) {
+            if (audioDeviceLostHandling_)
+                handleAudioDeviceList(property);
+        }
+        // "idle-active" and the video rotation change nothing here; video output comes with
+        // the video window.
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void MPVPlayer::afterMediaLoaded() {
+    seekOn(loopClient_, 0);
+    mediaLoaded_ = true;
+    setMediaState(MEDIA_STATE_LOADED);
+    sendEvent(PLAYBACK_STATE_CHANGED, MEDIA_STATE_LOADED);
+    // The pause state may have been reported before the load: report it now.
+    updateMediaState();
+}
+
+bool MPVPlayer::isReallyPlaying() const {
+    return playRequested_ && !paused_ && !stopFlag_;
+}
+
+void MPVPlayer::updateMediaState() {
+    // Before the load is reported, and after an error, play state changes are not states.
+    if (!mediaLoaded_ || getMediaState() == MEDIA_STATE_ERROR)
+        return;
+    const MediaState state = isReallyPlaying() ? MEDIA_STATE_PLAYING : MEDIA_STATE_NOT_PLAYING;
+    if (state != getMediaState()) {
+        setMediaState(state);
+        sendEvent(PLAYBACK_STATE_CHANGED, state);
+    }
+}
+
+void MPVPlayer::setToErrorAndNotify() {
+    renderErrorOccurred_ = true;
+    playRequested_ = false;
+    pauseOn(loopClient_);
+    setMediaState(MEDIA_STATE_ERROR);
+    sendEvent(PLAYBACK_STATE_CHANGED, MEDIA_STATE_ERROR);
+}
+
+void MPVPlayer::postError(int code) {
+    errorPosted_ = true;
+    sendEvent(PLAYBACK_ERROR, code);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Errors
+
+void MPVPlayer::handleError(mpv_event* event) {
+    const auto* message = static_cast<const mpv_event_log_message*>(event->data);
+    if (!message)
+        return;
+    const char* prefix = message->prefix;
+    const char* text = message->text;
+    if (contains(text, "There are no playback devices available") ||
+        contains(text, "Error feeding audio: AUDCLNT_E_DEVICE_INVALIDATED")) {
+        aoLost();
+        setLastError(message);
+        return;
+    }
+    if (message->log_level != MPV_LOG_LEVEL_ERROR || getMediaState() == MEDIA_STATE_ERROR)
+        return;
+    if (contains(prefix, "main") && contains(text, "Too many events queued")) {
+        logMessage(mpvMessageToStr(message));
+        return;
+    }
+    setLastError(message);
+    // mpv reports an unreadable file as "Cannot open file '…': Permission denied": test that
+    // first, or it would show as a missing file.
+    if (contains(prefix, "file") && contains(text, "Permission denied")) {
+        setToErrorAndNotify();
+        postError(3);
+    } else if ((contains(prefix, "stream") && contains(text, "Failed to open")) ||
+               (contains(prefix, "file") && contains(text, "No such file or directory")) ||
+               (contains(prefix, "file") && contains(text, "Cannot open file"))) {
+        setToErrorAndNotify();
+        if (!mediaNotFound_) {
+            mediaNotFound_ = true;
+            postError(2);
+        }
+    } else if (contains(prefix, "cplayer") && contains(text, "Failed to recognize file format")) {
+        setToErrorAndNotify();
+        postError(1);
+    }
+}
+
+std::string MPVPlayer::mpvMessageToStr(const mpv_event_log_message* message) const {
+    return (boost::format("MPV EVENT {lastPath: %1%, level: %2%, prefix: %3%, text: %4%}") %
+            (loadedPath_.empty() ? std::string("n/a") : loadedPath_) %
+            (message->level ? message->level : "") % (message->prefix ? message->prefix : "") %
+            (message->text ? message->text : ""))
+        .str();
+}
+
+void MPVPlayer::setLastError(const mpv_event_log_message* message) {
+    ++errorCount_;
+    lastError_ = mpvMessageToStr(message);
+    if (errorCount_ < 10)
+        logMessage(*lastError_);
+}
+
+std::optional<std::string> MPVPlayer::getLastError() const {
+    std::lock_guard lock(shared_->mutex);
+    return lastError_;
+}
+
+int MPVPlayer::getErrorCount() const {
+    std::lock_guard lock(shared_->mutex);
+    return errorCount_;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Audio device loss
+
+void MPVPlayer::aoLost() {
+    if (!audioOutputAvailable_.exchange(false))
+        return;
+    if (audioDeviceLostHandling_) {
+        playRequested_ = false;
+        pauseOn(loopClient_);
+    }
+}
+
+void MPVPlayer::aoReloadSuccessful() {
+    audioOutputAvailable_ = true;
+}
+
+void MPVPlayer::handleAudioDeviceList(mpv_event_property* property) {
+    if (audioOutputAvailable_ || !mediaLoaded_)
+        return;
+    const auto* node = static_cast<const mpv_node*>(property->data);
+    if (node->format == MPV_FORMAT_NODE_ARRAY && node->u.list && node->u.list->num > 0)
+        commandAsync(loopClient_, {"ao-reload"}, ID_CMD_AO_RELOAD);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Playback control
+
+void MPVPlayer::commandAsync(mpv_handle* client, std::initializer_list<const char*> args,
+                             std::uint64_t replyId) {
+    if (!client)
+        return;
+    std::vector<const char*> list(args);
+    list.push_back(nullptr);
+    mpv_command_async(client, replyId, list.data());
+}
+
+void MPVPlayer::pauseOn(mpv_handle* client) {
+    commandAsync(client, {"set", "pause", "yes"});
+}
+
+void MPVPlayer::seekOn(mpv_handle* client, long ms) {
+    // Always seconds, never negative: mpv takes a negative absolute target from the end.
+    const std::string seconds = formatSeconds(ms > 0 ? ms / 1000.0 : 0.0);
+    commandAsync(client, {"seek", seconds.c_str(), "absolute+exact"});
+}
+
+void MPVPlayer::play() {
+    if (!mpvClient_)
+        return;
+    playRequested_ = true;
+    commandAsync(mpvClient_, {"set", "pause", "no"});
+}
+
+void MPVPlayer::pause() {
+    if (!mpvClient_)
+        return;
+    playRequested_ = false;
+    pauseOn(mpvClient_);
+}
+
+void MPVPlayer::stop() {
+    if (!mpvClient_)
+        return;
+    pause();
+    setPosition(0);
+}
+
+void MPVPlayer::setPosition(long ms) {
+    if (!mpvClient_ || loadedPath_.empty())
+        return;
+    seekOn(mpvClient_, ms);
+}
+
+void MPVPlayer::setVolume(int volume) {
+    volume = std::clamp(volume, 0, 150);
+    if (volume == volume_)
+        return;
+    volume_ = volume;
+    const std::string text = std::to_string(volume);
+    commandAsync(mpvClient_, {"set", "volume", text.c_str()});
+}
+
+void MPVPlayer::setSpeed(int speed) {
+    speed = std::clamp(speed, 10, 400);
+    if (speed == speed_)
+        return;
+    speed_ = speed;
+    const std::string text = formatSeconds(speed / 100.0);
+    commandAsync(mpvClient_, {"set", "speed", text.c_str()});
+}
+
+void MPVPlayer::setActive(bool active) {
+    active_ = active;
+    if (!active)
+        pause();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Unloading and shutdown
+
+void MPVPlayer::clear() {
+    const MediaState old = getMediaState();
+    std::shared_ptr<Load> oldLoad;
+    {
+        std::lock_guard lock(shared_->mutex);
+        ++shared_->generation; // the old loop handles nothing more
+        setMediaState(MEDIA_STATE_NONE);
+        mediaNotFound_ = false;
+        errorPosted_ = false;
+        renderErrorOccurred_ = false;
+        mediaLoaded_ = false;
+        positionMs_ = 0;
+        lengthMs_ = 0;
+        lastError_.reset();
+        loadedPath_.clear();
+        errorCount_ = 0;
+        playRequested_ = false;
+        paused_ = false;
+        stopFlag_ = false;
+        loopClient_ = nullptr;
+        oldLoad = std::move(load_);
+    }
+    mpvClient_ = nullptr;
+    if (oldLoad)
+        retire(std::move(oldLoad));
+    if (old != MEDIA_STATE_NONE)
+        sendEvent(PLAYBACK_STATE_CHANGED, MEDIA_STATE_NONE);
+}
+
+void MPVPlayer::retire(std::shared_ptr<Load> load) {
+    reapRetired();
+    load->running = false;
+    // The core unloads the file; nobody waits for it.
+    commandAsync(load->client, {"stop"});
+    mpv_wakeup(load->client);
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    // Releasing a client waits until mpv has served its pending commands: not on this thread.
+    std::thread thread = SafeThread::create("MPVPlayer(" + name_ + ")::clear", [load, finished] {
+        if (load->thread.joinable())
+            load->thread.join();
+        mpv_destroy(load->client);
+        *finished = true;
+    });
+    retiring_.push_back({std::move(thread), std::move(finished)});
+}
+
+void MPVPlayer::reapRetired() {
+    for (auto it = retiring_.begin(); it != retiring_.end();) {
+        if (*it->finished) {
+            it->thread.join();
+            it = retiring_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void MPVPlayer::destroyMPV() {
+    stop();
+    disconnectComponents();
+    std::shared_ptr<Load> last;
+    {
+        std::lock_guard lock(shared_->mutex);
+        shared_->alive = false;
+        ++shared_->generation;
+        last = std::move(load_);
+    }
+    mpvClient_ = nullptr;
+    if (last)
+        retire(std::move(last));
+    auto done = std::make_shared<DoneSignal>();
+    auto release = [retiring = std::move(retiring_), core = mpvInstance_, done]() mutable {
+        for (Retiring& r : retiring)
+            if (r.thread.joinable())
+                r.thread.join();
+        if (core)
+            mpv_destroy(core);
+        done->set();
+    };
+    mpvInstance_ = nullptr;
+    std::thread releaser =
+        SafeThread::create("MPVPlayer(" + name_ + ")::destroy", std::move(release));
+    if (done->waitFor(std::chrono::milliseconds(DESTROY_WAIT_MS))) {
+        releaser.join();
+    } else {
+        // mpv is stuck (a read that does not return); the thread ends when mpv lets go.
+        wxLogWarning("MPVPlayer(%s): mpv did not finish within %d ms; it is released in the "
+                     "background",
+                     name_, DESTROY_WAIT_MS);
+        releaser.detach();
+    }
+}
