@@ -1,6 +1,9 @@
 #include "files/CompleteFileSink.h"
 
+#include "files/WriteKillPoint.h"
+
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <stdexcept>
@@ -9,6 +12,7 @@
 
 struct CompleteFileSink::File {
     int fd = -1;
+    std::uint64_t written = 0;
     ~File() {
         if (fd >= 0)
             ::close(fd);
@@ -53,6 +57,8 @@ std::streamsize CompleteFileSink::write(const char* s, std::streamsize n) {
             throw std::runtime_error("incomplete write");
         }
         done += w;
+        file_->written += static_cast<std::uint64_t>(w);
+        WriteKillPoint::reached(WriteKillPoint::Phase::AfterBytes, file_->written);
     }
     return n;
 }
@@ -62,6 +68,7 @@ void CompleteFileSink::close() {
     if (fd < 0)
         return;
     file_->fd = -1;
+    WriteKillPoint::reached(WriteKillPoint::Phase::BeforeSync, file_->written);
     int err = 0;
     if (::fsync(fd) != 0)
         err = errno;

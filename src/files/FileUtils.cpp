@@ -1,6 +1,7 @@
 #include "files/FileUtils.h"
 
 #include "files/CompleteFileSink.h"
+#include "files/WriteKillPoint.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -105,6 +106,7 @@ bool atomicWrite(const fs::path& requested,
     } else {
         inheritPermissions(target, temp);
     }
+    WriteKillPoint::reached(WriteKillPoint::Phase::BeforeRename);
     std::error_code ec;
     fs::rename(temp, target, ec);
     if (ec) {

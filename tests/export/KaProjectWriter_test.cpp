@@ -3,6 +3,7 @@
 #include "ProjectGenerator.h"
 #include "data/Project.h"
 #include "data/ProjectRegistry.h"
+#include "files/WriteKillPoint.h"
 #include "xml/KaSchemaResolver.h"
 #include "xml/XmlLoader.h"
 
@@ -10,10 +11,10 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
-#include <random>
+#include <filesystem>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -68,68 +69,84 @@ TEST(KaProjectWriterTest, InvalidDocumentNeverReplacesTheOldFile) {
     EXPECT_NE(katest::readFile(target).find("<ka:codes>"), std::string::npos);
 }
 
-// A save killed at any moment leaves either the previous or the new complete file.
-TEST(KaProjectWriterTest, SaveKilledAtRandomMomentsLeavesOldOrNewFile) {
+// A save killed at any moment leaves the previous complete file in place; the next save
+// replaces the leftover temporary file. The writer's kill point ends a forked child at each
+// phase of the write.
+TEST(KaProjectWriterTest, SaveKilledAtEachPhaseLeavesTheOldFile) {
     katest::TempDir dir;
     const auto target = dir / "p.kaproject";
-    const std::string first = projectText(4, 20000, 1);
-    const std::string second = projectText(4, 20000, 2);
+    const auto temp = dir / "p.kaproject.katmp";
+    const std::string first = projectText(3, 8000, 1);
+    const std::string second = projectText(3, 8000, 2);
     ASSERT_NE(first, second);
     // The two complete files as written (the file utilities write CR LF line ends).
     ASSERT_TRUE(KaProjectWriter::writeProjectText(second, dir / "second.kaproject"));
     ASSERT_TRUE(KaProjectWriter::writeProjectText(first, target));
     const std::string firstFile = katest::readFile(target);
     const std::string secondFile = katest::readFile(dir / "second.kaproject");
+    const std::uint64_t size = secondFile.size();
+    ASSERT_GT(size, 4u * 64 * 1024) << "the file must span several write buffers";
 
-    // How long a save takes, and how much of it is the validation before the file is touched.
-    using Clock = std::chrono::steady_clock;
-    const auto t0 = Clock::now();
-    ASSERT_TRUE(KaProjectWriter::validateProjectText(second));
-    const auto t1 = Clock::now();
-    ASSERT_TRUE(KaProjectWriter::writeProjectText(first, target));
-    const auto t2 = Clock::now();
-    const auto us = [](auto d) {
-        return static_cast<int>(std::chrono::duration_cast<std::chrono::microseconds>(d).count());
+    using Phase = WriteKillPoint::Phase;
+    struct Case {
+        const char* name;
+        Phase phase;
+        std::uint64_t bytes;
     };
-    const int validating = us(t1 - t0);
-    const int saving = std::max(us(t2 - t1), validating + 1);
-
-    std::mt19937 rng(42);
-    int killedWhileWriting = 0;
-    for (int round = 0; round < 25; ++round) {
-        std::error_code ignored;
-        std::filesystem::remove(dir / "p.kaproject.katmp", ignored); // the last round's leftover
+    const Case cases[] = {
+        {"after the first byte", Phase::AfterBytes, 1},
+        {"half-way", Phase::AfterBytes, size / 2},
+        {"before the last byte", Phase::AfterBytes, size - 1},
+        {"before the sync", Phase::BeforeSync, 0},
+        {"before the rename", Phase::BeforeRename, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            for (int i = 0;; ++i)
-                KaProjectWriter::writeProjectText(i % 2 ? first : second, target);
+            WriteKillPoint::arm(c.phase, c.bytes);
+            KaProjectWriter::writeProjectText(second, target);
+            ::_exit(3); // the kill point was never reached
         }
-        // Every other round waits until the child's temporary file appears (it is writing the
-        // file), then kills it a moment later; the others kill at any moment of a save.
-        const auto temp = dir / "p.kaproject.katmp";
-        if (round % 2 == 0) {
-            const auto deadline = Clock::now() + std::chrono::seconds(20);
-            while (!std::filesystem::exists(temp) && Clock::now() < deadline)
-                ::usleep(50);
-            ::usleep(static_cast<useconds_t>(std::uniform_int_distribution<int>(
-                0, std::max(1, (saving - validating) / 2))(rng)));
-        } else {
-            ::usleep(
-                static_cast<useconds_t>(std::uniform_int_distribution<int>(0, 3 * saving)(rng)));
-        }
-        ::kill(child, SIGKILL);
         int status = 0;
-        ::waitpid(child, &status, 0);
-        ASSERT_TRUE(WIFSIGNALED(status));
-        const std::string now = katest::readFile(target);
-        ASSERT_TRUE(now == firstFile || now == secondFile)
-            << "round " << round << ": " << now.size() << " bytes";
-        if (std::filesystem::exists(dir / "p.kaproject.katmp"))
-            ++killedWhileWriting;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+
+        EXPECT_EQ(katest::readFile(target), firstFile);
+        // The kill landed inside the write: its temporary file is still there, holding at
+        // least the armed bytes (all of them once the last byte is out).
+        ASSERT_TRUE(std::filesystem::exists(temp));
+        const std::uint64_t left = std::filesystem::file_size(temp);
+        if (c.phase == Phase::AfterBytes) {
+            EXPECT_GE(left, c.bytes);
+            EXPECT_LE(left, size);
+        } else {
+            EXPECT_EQ(katest::readFile(temp), secondFile);
+        }
+        // The next save replaces the leftover and the file; a save back restores the first.
+        ASSERT_TRUE(KaProjectWriter::writeProjectText(second, target));
+        EXPECT_EQ(katest::readFile(target), secondFile);
+        EXPECT_FALSE(std::filesystem::exists(temp));
+        ASSERT_TRUE(KaProjectWriter::writeProjectText(first, target));
     }
-    // The kills did land in the middle of writes (a temporary file was left behind).
-    EXPECT_GT(killedWhileWriting, 0);
+
+    // Unarmed, or armed beyond the file's end, the child's save completes.
+    for (const bool armed : {false, true}) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (armed)
+                WriteKillPoint::arm(Phase::AfterBytes, size + 1);
+            ::_exit(KaProjectWriter::writeProjectText(second, target) ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_EQ(katest::readFile(target), secondFile);
+        EXPECT_FALSE(std::filesystem::exists(temp));
+        ASSERT_TRUE(KaProjectWriter::writeProjectText(first, target));
+    }
 }
 
 TEST(ProjtoolTest, GenerateThenValidate) {

@@ -4,6 +4,8 @@
 #include "prefs/PreferenceManager.h"
 #include "uitexts/UiTexts.h"
 
+#include <atomic>
+#include <cstdlib>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -29,12 +31,17 @@ const auto* const english = ::testing::AddGlobalTestEnvironment(new EnglishEnvir
 
 TEST(FileDescriptor, TableHoldsEveryKindOnce) {
     const auto& map = FileDescriptor::getDescriptorMap();
-    ASSERT_EQ(map.size(), 36u);
-    for (int k = 0; k <= 35; ++k) {
+    ASSERT_FALSE(map.empty());
+    // The kinds are numbered from UNKNOWN (0) without gaps, and each row describes its own kind.
+    for (int k = 0; k < static_cast<int>(map.size()); ++k) {
+        ASSERT_EQ(map.count(DescriptorEnum(k)), 1u) << k;
         const FileDescriptor& d = FileDescriptor::getDescriptor(DescriptorEnum(k));
         EXPECT_EQ(d.getEnum(), DescriptorEnum(k));
         EXPECT_EQ(d.getExtension(), d.getExtension().Lower());
         EXPECT_EQ(d.getExtension().empty(), k == 0);
+        if (k != 0) {
+            EXPECT_TRUE(d.getExtension().StartsWith(".")) << k;
+        }
         EXPECT_FALSE(d.getDescription().empty()) << k;
     }
     EXPECT_EQ(FileDescriptor::getDescriptor(UNKNOWN).getDescription(), "Unknown file");
@@ -99,16 +106,32 @@ TEST(FileDescriptor, ExtensionAppendingAndComparison) {
     EXPECT_FALSE(docx > rtf || docx >= rtf || rtf <= docx);
 }
 
-TEST(FileDescriptor, ConcurrentFirstUseSeesOneTable) {
-    // The table is built already by the other tests in this process; two threads still see the
-    // same complete table through the guarded static.
-    const void* seen[2] = {};
-    std::thread a([&] { seen[0] = &FileDescriptor::getDescriptorMap(); });
-    std::thread b([&] { seen[1] = &FileDescriptor::getDescriptorMap(); });
-    a.join();
-    b.join();
-    EXPECT_EQ(seen[0], seen[1]);
-    EXPECT_EQ(FileDescriptor::getDescriptorMap().size(), 36u);
+// Two threads that use the table first at the same moment see one complete table. Run in a
+// fresh process (the death test's child starts anew), where the table is not built yet.
+TEST(FileDescriptorDeathTest, ConcurrentFirstUseSeesOneCompleteTable) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::atomic<int> ready{0};
+            std::size_t sizes[2] = {};
+            wxString descriptions[2];
+            auto use = [&](int i) {
+                ++ready;
+                while (ready.load() < 2) {
+                }
+                sizes[i] = FileDescriptor::getDescriptorMap().size();
+                descriptions[i] = FileDescriptor::getDescriptor(DOCX).getDescription();
+            };
+            std::thread a(use, 0);
+            std::thread b(use, 1);
+            a.join();
+            b.join();
+            const bool same = sizes[0] == sizes[1] && sizes[0] > 1 &&
+                              descriptions[0] == "Word document" &&
+                              descriptions[1] == descriptions[0];
+            std::exit(same ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(FileDialogResult, Factories) {

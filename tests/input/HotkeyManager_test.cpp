@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <ostream>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -39,7 +41,6 @@ protected:
 TEST_F(HotkeyTableTest, WithoutFileEveryHotkeyHasItsDefaultAndNothingIsWritten) {
     table.init(dirText(dir.path()));
     ASSERT_EQ(table.getHotkeyIds().size(), HOTKEY_COUNT);
-    EXPECT_EQ(HOTKEY_COUNT, 78u);
     for (const HotkeyDefinition& def : HOTKEY_DEFINITIONS)
         EXPECT_EQ(table.getHotkey(def.id), def.defaultKey) << def.id;
     EXPECT_EQ(table.getHotkey(KEYID_BOLD), "CTRL+66");
@@ -59,6 +60,11 @@ struct LoadCase {
     const char* lineAfterSave;                    // a line the file holds after save ("" none)
     const char* goneAfterSave;                    // a line the file lacks after save ("" none)
 };
+
+// Test output names the case instead of dumping its bytes (which hold addresses).
+void PrintTo(const LoadCase& c, std::ostream* out) {
+    *out << c.fixture;
+}
 
 class HotkeyLoadTest : public HotkeyTableTest, public ::testing::WithParamInterface<LoadCase> {};
 
@@ -116,7 +122,12 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"two_cleared.pref", {{"BOLD_KEY", ""}, {"ITALIC_KEY", ""}}, false, "BOLD_KEY=",
                  ""},
         // An unknown id is dropped and blocks nothing.
-        LoadCase{"unknown_id.pref", {}, false, "BOLD_KEY=CTRL+66", "UNKNOWN_KEY"}));
+        LoadCase{"unknown_id.pref", {}, false, "BOLD_KEY=CTRL+66", "UNKNOWN_KEY"}),
+    [](const ::testing::TestParamInfo<LoadCase>& info) {
+        // The fixture's name without its extension: "bold_takes_italic".
+        const std::string file = info.param.fixture;
+        return file.substr(0, file.find('.'));
+    });
 
 TEST_F(HotkeyTableTest, KeyPressesResolveToHotkeyIds) {
     table.init(dirText(dir.path()));

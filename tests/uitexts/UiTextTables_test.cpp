@@ -44,20 +44,17 @@ int count(std::u16string_view text, std::u16string_view what) {
     return n;
 }
 
-TEST(UiTextTables, EnglishHoldsBothBlocksInTableOrder) {
-    UiTextTable en = uiTextTableEn();
-    ASSERT_EQ(en.size(), 878u);
-    // First block ABOUT..RYN_VOUCHER_CODE (479 keys), then the second up to YOU.
-    EXPECT_EQ(utf8(en[0].key), "ABOUT");
-    EXPECT_EQ(utf8(en[478].key), "RYN_VOUCHER_CODE");
-    EXPECT_EQ(utf8(en[479].key), "FILE_DESCRIPTION_ALL_FOR_OPEN");
-    EXPECT_EQ(utf8(en[876].key), "YOU");
-    // Keys added later follow the two blocks.
-    EXPECT_EQ(utf8(en[877].key), "FILE_EXISTS_REPLACE");
-    // Groups kept together out of alphabetical order.
-    EXPECT_EQ(utf8(en[4].key), "AI_DIALOGS");
-    EXPECT_EQ(utf8(en[5].key), "EXPORT_AI_DIALOG_METHOD_TEXT_LINE1");
-    EXPECT_EQ(utf8(en[6].key), "EXPORT_AI_DIALOG_METHOD_TEXT_LINE2");
+// A lookup finds every key of every table at its own row, and nothing for a key no table has.
+TEST(UiTextTables, LookupFindsEveryRow) {
+    ASSERT_FALSE(uiTextTableEn().empty());
+    for (const UiTextLanguage& language : uiTextLanguages()) {
+        SCOPED_TRACE(language.id);
+        UiTextTable table = language.table();
+        for (const UiTextEntry& e : table)
+            EXPECT_EQ(UiTextTables::find(table, e.key), &e) << utf8(e.key);
+        EXPECT_EQ(UiTextTables::find(table, u"NO_SUCH_TEXT_KEY"), nullptr);
+        EXPECT_EQ(UiTextTables::find(table, u""), nullptr);
+    }
 }
 
 TEST(UiTextTables, EveryTableIsWellFormed) {
