@@ -212,6 +212,37 @@ TEST(RtfGrammarTest, BadInputFailsQuickly) {
     EXPECT_FALSE(parsed(escapes + "}"));
 }
 
+// Each shape nests a different chain of rules per level; all of them must parse right below
+// the bound without exhausting the stack (also in sanitizer builds) and fail right above it.
+TEST(RtfGrammarTest, NestingAtTheBound) {
+    const int bound = ka::rtf::parser::RtfGrammar::MAX_NESTING_DEPTH;
+    struct Shape {
+        const char* name;
+        std::string open;
+        std::string close;
+        int depthPerLevel; ///< nesting steps that one level takes
+    } shapes[] = {
+        {"groups", "{", "}", 1},
+        {"skipped destinations", "{\\*\\x ", "}", 1},
+        {"font entries", "{\\fonttbl{\\f0 ", ";}}", 3},
+        {"information groups", "{\\info ", "}", 2},
+        {"unicode fallbacks", "\\u65", "", 1},
+    };
+    for (const auto& shape : shapes) {
+        const int atBound = bound / shape.depthPerLevel;
+        for (const int levels : {atBound - 2, atBound + 2}) {
+            std::string rtf = "{\\rtf1 ";
+            for (int i = 0; i < levels; ++i)
+                rtf += shape.open;
+            rtf += " x";
+            for (int i = 0; i < levels; ++i)
+                rtf += shape.close;
+            rtf += "}";
+            EXPECT_EQ(parsed(rtf).has_value(), levels < atBound) << shape.name << " " << levels;
+        }
+    }
+}
+
 TEST(RtfGrammarTest, ModerateNestingParses) {
     const int depth = 200;
     const std::string rtf =

@@ -96,6 +96,12 @@ TEST(RtfWritersTest, FilesOfOtherProgramsParseToTheirText) {
         EXPECT_EQ(parsedText(c.rtf), c.text) << c.name;
 }
 
+TEST(RtfWritersTest, TruncatedFilesFail) {
+    for (const auto& c : writerCases())
+        for (const std::size_t keep : {c.rtf.size() / 3, c.rtf.size() / 2, c.rtf.size() - 4})
+            EXPECT_FALSE(parsed(c.rtf.substr(0, keep))) << c.name << " cut at " << keep;
+}
+
 TEST(RtfWritersTest, MutatedInputsNeverCrash) {
     std::vector<std::string> seeds;
     for (const auto& c : writerCases())
