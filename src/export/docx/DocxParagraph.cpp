@@ -1,0 +1,219 @@
+#include "export/docx/DocxParagraph.h"
+
+#include "data/Code.h"
+#include "prefs/PreferenceManager.h"
+#include "utils/Converter.h"
+#include "utils/PrefIds.h"
+
+#include <tinyxml2.h>
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace {
+
+/// Prints one element tree of the run markup without any layout white space.
+class RunPrinter {
+public:
+    RunPrinter() : printer_(nullptr, true) {}
+    RunPrinter& open(const char* name) {
+        printer_.OpenElement(name, true);
+        return *this;
+    }
+    RunPrinter& attribute(const char* name, const std::string& value) {
+        printer_.PushAttribute(name, value.c_str());
+        return *this;
+    }
+    RunPrinter& close() {
+        printer_.CloseElement(true);
+        return *this;
+    }
+    RunPrinter& empty(const char* name) { return open(name).close(); }
+    RunPrinter& text(const std::string& content) {
+        open("w:t").attribute("xml:space", "preserve");
+        printer_.PushText(DocxParagraph::xmlSafeText(content).c_str());
+        return close();
+    }
+    std::string str() const { return printer_.CStr(); }
+
+private:
+    tinyxml2::XMLPrinter printer_;
+};
+
+bool preferenceOn(const char* key) {
+    return mainPrefs && mainPrefs->keyExists(key) && mainPrefs->GetPrefBool(key);
+}
+
+} // namespace
+
+DocxParagraph::DocxParagraph()
+    : style_(preferenceOn(PREFID_TEXT_IN_FIXED_WIDTH) || preferenceOn(PREFID_TEXT_AS_MONO)
+                 ? "kaMono"
+                 : "kaStandard") {}
+
+DocxParagraph::DocxParagraph(const DocxParagraph& other)
+    : properties_(other.properties_), style_(other.style_) {
+    runs_ << other.runs_.str();
+}
+
+DocxParagraph& DocxParagraph::operator=(const DocxParagraph& other) {
+    if (this != &other) {
+        runs_.str(std::string());
+        runs_.clear();
+        runs_ << other.runs_.str();
+        properties_ = other.properties_;
+        style_ = other.style_;
+    }
+    return *this;
+}
+
+std::string DocxParagraph::toHex(const CoreColour& colour) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%02X%02X%02X", colour.red(), colour.green(), colour.blue());
+    return hex;
+}
+
+void DocxParagraph::appendText(std::string text, unsigned char flags) {
+    RunPrinter run;
+    run.open("w:r");
+    if (flags != 0) {
+        run.open("w:rPr");
+        if (flags & FLAG_AI_EMPHASIS) {
+            run.open("w:rStyle").attribute("w:val", "kaAIEmphasisChar").close();
+            run.open("w:color").attribute("w:val", toHex(AI_WORD_CLR)).close();
+        }
+        if (flags & FLAG_BOLD)
+            run.empty("w:b");
+        if (flags & FLAG_ITALIC)
+            run.empty("w:i");
+        if (flags & FLAG_UNDERLINE)
+            run.open("w:u").attribute("w:val", "single").close();
+        if (flags & FLAG_STRIKE)
+            run.empty("w:strike");
+        for (const auto& [flag, fill] :
+             {std::pair{FLAG_COMMENT, "F6F6F0"}, std::pair{FLAG_AI_COMMENT, "E9F1F5"}})
+            if (flags & flag)
+                run.open("w:shd")
+                    .attribute("w:val", "clear")
+                    .attribute("w:color", "auto")
+                    .attribute("w:fill", fill)
+                    .close();
+        run.close();
+    }
+    run.text(text).close();
+    runs_ << run.str();
+}
+
+void DocxParagraph::appendTextWithCharStyle(std::string text, const std::string& charStyle) {
+    RunPrinter run;
+    run.open("w:r");
+    if (!charStyle.empty())
+        run.open("w:rPr").open("w:rStyle").attribute("w:val", charStyle).close().close();
+    run.text(text).close();
+    runs_ << run.str();
+}
+
+void DocxParagraph::appendColoredText(const std::string& text, const CoreColour& foreground,
+                                      const CoreColour& background) {
+    RunPrinter run;
+    run.open("w:r")
+        .open("w:rPr")
+        .open("w:shd")
+        .attribute("w:val", "clear")
+        .attribute("w:color", foreground.isSet() ? toHex(foreground) : "auto")
+        .attribute("w:fill", toHex(background))
+        .close()
+        .close()
+        .text(text)
+        .close();
+    runs_ << run.str();
+}
+
+void DocxParagraph::appendCode(const std::shared_ptr<Code>& code) {
+    if (!code)
+        return;
+    appendColoredText(" ", CoreColour(), code->getColour());
+    appendColoredText(" " + Converter::kastr2str(code->getName()) + " ", CoreColour(),
+                      CODE_MANAGER_CODELABEL_BG_CLR);
+}
+
+void DocxParagraph::addLineBreak() {
+    runs_ << "<w:r><w:br/></w:r>";
+}
+
+void DocxParagraph::addTab() {
+    runs_ << "<w:r><w:tab/></w:r>";
+}
+
+void DocxParagraph::addPageBreak() {
+    runs_ << "<w:r><w:br w:type=\"page\"/></w:r>";
+}
+
+void DocxParagraph::addProperty(const std::string& xml) {
+    // A fragment may hold several elements: parse it inside a wrapper element.
+    tinyxml2::XMLDocument check;
+    const std::string wrapped = "<w:pPr>" + xml + "</w:pPr>";
+    if (check.Parse(wrapped.c_str(), wrapped.size()) != tinyxml2::XML_SUCCESS)
+        throw std::invalid_argument("Paragraph property is not well-formed XML: " + xml);
+    properties_ += xml;
+}
+
+bool DocxParagraph::isEmpty() const {
+    return runs_.str().empty();
+}
+
+std::string DocxParagraph::toString() const {
+    RunPrinter head;
+    head.open("w:pStyle").attribute("w:val", style_).close();
+    return "<w:p><w:pPr>" + head.str() + properties_ + "</w:pPr>" + runs_.str() + "</w:p>";
+}
+
+std::string DocxParagraph::getTextElement(std::string text) {
+    RunPrinter element;
+    element.text(text);
+    return element.str();
+}
+
+std::string DocxParagraph::xmlSafeText(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    while (i < n) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        std::size_t length = 0;
+        unsigned cp = 0;
+        if (lead < 0x80) {
+            length = 1;
+            cp = lead;
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+            cp = lead & 0x1Fu;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            cp = lead & 0x0Fu;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            cp = lead & 0x07u;
+        }
+        bool valid = length > 0 && i + length <= n;
+        for (std::size_t k = 1; valid && k < length; ++k) {
+            const auto c = static_cast<unsigned char>(text[i + k]);
+            valid = (c & 0xC0) == 0x80;
+            cp = (cp << 6) | (c & 0x3Fu);
+        }
+        if (valid &&
+            ((length == 3 && cp < 0x800) || (length == 4 && (cp < 0x10000 || cp > 0x10FFFF))))
+            valid = false;
+        if (!valid) {
+            ++i; // not UTF-8: dropped
+            continue;
+        }
+        const bool forbidden = (cp < 0x20 && cp != 0x09 && cp != 0x0A && cp != 0x0D) ||
+                               (cp >= 0xD800 && cp <= 0xDFFF) || cp == 0xFFFE || cp == 0xFFFF;
+        if (!forbidden)
+            out.append(text, i, length);
+        i += length;
+    }
+    return out;
+}

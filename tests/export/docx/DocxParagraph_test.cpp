@@ -1,0 +1,161 @@
+#include "export/docx/DocxParagraph.h"
+
+#include "common/test_env.h"
+#include "data/Code.h"
+#include "prefs/PreferenceManager.h"
+#include "utils/PrefIds.h"
+
+#include <gtest/gtest.h>
+#include <tinyxml2.h>
+
+#include <functional>
+#include <stdexcept>
+
+namespace {
+
+const std::string T = "<w:t xml:space=\"preserve\">";
+
+std::string run(const std::string& props, const std::string& text) {
+    return "<w:r>" + props + T + text + "</w:t></w:r>";
+}
+
+std::string paragraph(const std::function<void(DocxParagraph&)>& fill) {
+    DocxParagraph p;
+    fill(p);
+    return p.toString();
+}
+
+std::string wrapped(const std::string& runs, const std::string& style = "kaStandard") {
+    return "<w:p><w:pPr><w:pStyle w:val=\"" + style + "\"/></w:pPr>" + runs + "</w:p>";
+}
+
+} // namespace
+
+TEST(DocxParagraphTest, RunMarkup) {
+    struct Case {
+        const char* name;
+        std::function<void(DocxParagraph&)> fill;
+        std::string runs;
+    } cases[] = {
+        {"escaping, no run properties", [](DocxParagraph& p) { p.appendText("a<b & 'c'", 0); },
+         run("", "a&lt;b &amp; 'c'")},
+        {"emphasis first", [](DocxParagraph& p) { p.appendText("x", 0x40 | 0x01); },
+         run("<w:rPr><w:rStyle w:val=\"kaAIEmphasisChar\"/><w:color w:val=\"0080C0\"/><w:b/>"
+             "</w:rPr>",
+             "x")},
+        {"all flags in their order",
+         [](DocxParagraph& p) { p.appendText("x", 0x01 | 0x02 | 0x04 | 0x08 | 0x10); },
+         run("<w:rPr><w:b/><w:i/><w:u w:val=\"single\"/><w:strike/>"
+             "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"F6F6F0\"/></w:rPr>",
+             "x")},
+        {"AI comment shading", [](DocxParagraph& p) { p.appendText("x", 0x20); },
+         run("<w:rPr><w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"E9F1F5\"/></w:rPr>", "x")},
+        {"flag 0x80 selects no property", [](DocxParagraph& p) { p.appendText("x", 0x80); },
+         run("<w:rPr/>", "x")},
+        {"empty text", [](DocxParagraph& p) { p.appendText("", 0); }, run("", "")},
+        {"character style", [](DocxParagraph& p) { p.appendTextWithCharStyle("AI", "kaX"); },
+         run("<w:rPr><w:rStyle w:val=\"kaX\"/></w:rPr>", "AI")},
+        {"empty character style", [](DocxParagraph& p) { p.appendTextWithCharStyle("AI", ""); },
+         run("", "AI")},
+        {"coloured text with no foreground",
+         [](DocxParagraph& p) { p.appendColoredText(" ", CoreColour(), CoreColour(255, 0, 128)); },
+         run("<w:rPr><w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"FF0080\"/></w:rPr>", " ")},
+        {"coloured text with a foreground",
+         [](DocxParagraph& p) {
+             p.appendColoredText("y", CoreColour(1, 2, 3), CoreColour(0, 0, 0));
+         },
+         run("<w:rPr><w:shd w:val=\"clear\" w:color=\"010203\" w:fill=\"000000\"/></w:rPr>", "y")},
+        {"breaks and tab",
+         [](DocxParagraph& p) {
+             p.addLineBreak();
+             p.addTab();
+             p.addPageBreak();
+         },
+         "<w:r><w:br/></w:r><w:r><w:tab/></w:r><w:r><w:br w:type=\"page\"/></w:r>"},
+        {"characters XML forbids are dropped",
+         [](DocxParagraph& p) {
+             p.appendText("a\x01"
+                          "b\x0B"
+                          "c\td\xEF\xBF\xBE"
+                          "e\xFF",
+                          0);
+         },
+         run("", "abc\tde")},
+        {"quotes and entities escaped again", [](DocxParagraph& p) { p.appendText("\"&lt;\"", 0); },
+         run("", "\"&amp;lt;\"")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(paragraph(c.fill), wrapped(c.runs)) << c.name;
+}
+
+TEST(DocxParagraphTest, EveryParagraphIsWellFormed) {
+    DocxParagraph p;
+    p.appendText("<&>\"'\x02\xC3\xA9\xF0\x9F\x98\x80", 0x7F);
+    p.addProperty(
+        "<w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"7\"/></w:numPr><w:jc w:val=\"left\"/>");
+    const std::string xml = "<root xmlns:w=\"w\">" + p.toString() + "</root>";
+    tinyxml2::XMLDocument doc;
+    ASSERT_EQ(doc.Parse(xml.c_str()), tinyxml2::XML_SUCCESS) << xml;
+    const auto* t =
+        doc.RootElement()->FirstChildElement("w:p")->FirstChildElement("w:r")->FirstChildElement(
+            "w:t");
+    ASSERT_NE(t, nullptr);
+    EXPECT_STREQ(t->GetText(), "<&>\"'\xC3\xA9\xF0\x9F\x98\x80");
+}
+
+TEST(DocxParagraphTest, PropertiesStyleAndEmptiness) {
+    DocxParagraph p;
+    EXPECT_EQ(p.toString(), "<w:p><w:pPr><w:pStyle w:val=\"kaStandard\"/></w:pPr></w:p>");
+    p.setStyle("kaHeading1");
+    p.addProperty("<w:jc w:val=\"center\"/>");
+    EXPECT_TRUE(p.isEmpty());
+    EXPECT_THROW(p.addProperty("<w:jc"), std::invalid_argument);
+    EXPECT_THROW(p.addProperty("<a></b>"), std::invalid_argument);
+    p.addLineBreak();
+    EXPECT_FALSE(p.isEmpty());
+    EXPECT_EQ(p.toString(), "<w:p><w:pPr><w:pStyle w:val=\"kaHeading1\"/><w:jc w:val=\"center\"/>"
+                            "</w:pPr><w:r><w:br/></w:r></w:p>");
+    // A copy holds the same markup and grows on its own.
+    DocxParagraph copy(p);
+    copy.addTab();
+    EXPECT_NE(copy.toString(), p.toString());
+    DocxParagraph assigned;
+    assigned = copy;
+    EXPECT_EQ(assigned.toString(), copy.toString());
+    EXPECT_EQ(DocxParagraph::getTextElement("a&b"), T + "a&amp;b</w:t>");
+}
+
+TEST(DocxParagraphTest, CodeLabel) {
+    auto code = std::make_shared<Code>(u"Alpha", nullptr);
+    code->setColour(CoreColour(255, 204, 0));
+    DocxParagraph p;
+    p.appendCode(code);
+    EXPECT_EQ(
+        p.toString(),
+        wrapped(
+            run("<w:rPr><w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"FFCC00\"/></w:rPr>", " ") +
+            run("<w:rPr><w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"5E5E5E\"/></w:rPr>",
+                " Alpha ")));
+}
+
+TEST(DocxParagraphTest, MonospacedPreferenceChoosesTheDefaultStyle) {
+    katest::TempDir dir;
+    PreferenceManager* previous = mainPrefs;
+    mainPrefs = new PreferenceManager(wxString::FromUTF8((dir / "prefs.pref").string()));
+    mainPrefs->Add(PREFID_TEXT_AS_MONO, false, true);
+    mainPrefs->Add(PREFID_TEXT_IN_FIXED_WIDTH, false, true);
+    DocxParagraph standard;
+    mainPrefs->ChangePref(PREFID_TEXT_AS_MONO, true);
+    DocxParagraph mono;
+    mainPrefs->ChangePref(PREFID_TEXT_AS_MONO, false);
+    mainPrefs->ChangePref(PREFID_TEXT_IN_FIXED_WIDTH, true);
+    DocxParagraph fixed;
+    EXPECT_EQ(standard.getStyle(), "kaStandard");
+    EXPECT_EQ(mono.getStyle(), "kaMono");
+    EXPECT_EQ(fixed.getStyle(), "kaMono");
+    // A copy keeps the style of its source whatever the preference says now.
+    mainPrefs->ChangePref(PREFID_TEXT_IN_FIXED_WIDTH, false);
+    EXPECT_EQ(DocxParagraph(mono).getStyle(), "kaMono");
+    delete mainPrefs;
+    mainPrefs = previous;
+}
