@@ -1,5 +1,7 @@
 #include "gui/DrawingSupport.h"
 
+#include "gui/KaImageResource.h"
+
 #include "gui/CachedBrushList.h"
 #include "gui/CachedPenList.h"
 #include "gui/Fonts.h"
@@ -334,6 +336,16 @@ void DrawingSupport::drawBitmap(const wxPoint& point, const wxBitmap& bitmap,
         dc->DrawBitmap(preferred, point, false);
     else if (bitmap.IsOk())
         dc->DrawBitmap(bitmap, point, false);
+}
+
+void DrawingSupport::drawBitmap(KaImageResource* image, const wxSize& size, int opacity,
+                                const wxPoint& point) {
+    wxDC* dc = getDc();
+    if (!dc || !image)
+        return;
+    const wxBitmap bitmap = image->getBitmapWithAlpha(size, opacity);
+    if (bitmap.IsOk())
+        dc->DrawBitmap(bitmap, point, true);
 }
 
 void DrawingSupport::drawText(const wxString& text, FontName font, const wxColour& colour,

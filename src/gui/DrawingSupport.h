@@ -12,6 +12,7 @@
 #include <vector>
 
 class wxDC;
+class KaImageResource;
 enum class FontName;
 
 /// What a paint hands to the drawing support: the device context (absent outside a paint), its
@@ -92,6 +93,9 @@ public:
     /// Draws the preferred bitmap when valid, else the bitmap when valid, else nothing.
     void drawBitmap(const wxPoint& point, const wxBitmap& bitmap,
                     const wxBitmap& preferred = wxNullBitmap);
+    /// The image resource rendered with alpha at the size and opacity (through its cache);
+    /// a null resource draws nothing.
+    void drawBitmap(KaImageResource* image, const wxSize& size, int opacity, const wxPoint& point);
 
     // Texts.
     /// The text in the named font and colour, centred in the box (0, 0, size).

@@ -1,6 +1,7 @@
 #include "gui/pgf/LayoutSupport.h"
 
 #include "gui/pgf/Geometry.h"
+#include "gui/pgf/PaintedSizer.h"
 
 #include <algorithm>
 #include <map>
@@ -64,6 +65,10 @@ void LayoutSupport::setBusinessId(int value) {
 
 LayoutSupport* LayoutSupport::getContainingSizerSupport() const {
     return sizerId == -1 ? nullptr : findSizerSupport(sizerId);
+}
+
+PaintedSizer* LayoutSupport::getContainingSizer() const {
+    return sizerId == -1 ? nullptr : PaintedSizer::findById(sizerId);
 }
 
 bool LayoutSupport::setDisplay(bool display) {

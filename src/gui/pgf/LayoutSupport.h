@@ -16,6 +16,7 @@
 #include <vector>
 
 class wxDC;
+class PaintedSizer;
 
 /// How much a layout pass redoes: Force lays out and rebuilds everything; DirtyOnly lets
 /// containers reuse what is not dirty.
@@ -76,6 +77,8 @@ public:
     void setSizerId(int value) { sizerId = value; }
     /// The sizer registered under the sizer id; null without one.
     LayoutSupport* getContainingSizerSupport() const;
+    /// The sizer that holds the element; null without one.
+    PaintedSizer* getContainingSizer() const;
 
     /// Returns whether the flag changed; a change marks the element dirty.
     bool setDisplay(bool display);

@@ -41,6 +41,17 @@ public:
                rect.height > 0;
     }
 
+    /// The referenced object's isEnabled for this scope's id; false for an empty reference.
+    bool isEnabled() const;
+
+    // Orders, strict comes-before tests for sorting. Hover and click: scopes of painted
+    // elements first, the higher z-index, then the higher ScopeId first; then panel scopes; then
+    // the rest. Drawing: the same with the elements' comparison reversed (topmost drawn last).
+    static bool compareByHoverOrder(const PaintedScope& a, const PaintedScope& b);
+    static bool compareByClickOrder(const PaintedScope& a, const PaintedScope& b);
+    static bool compareByDrawingOrder(const PaintedScope& a, const PaintedScope& b);
+    static bool compareByY(const PaintedScope& a, const PaintedScope& b);
+
 private:
     LayoutReference reference;
     ScopeId id = EMPTY_SCOPE_ID;
