@@ -181,15 +181,15 @@ TEST(StylesSupportTest, CopyOfSharedHolderOwnsItsClone) {
     shared.setShared(true).setScaledWidth(BaseSize<int>(10));
     StylesSupport holder(&shared);
     {
+        CountingStyles other;
+        other.setShared(true);
         StylesSupport copy(holder);
         ASSERT_NE(copy.getStyles(), &shared);
         EXPECT_TRUE(copy.getStyles()->isShared());
-        EXPECT_EQ(CountingStyles::alive, 2);
         copy.scale(2.0, ElementStyle::normal);
         EXPECT_EQ(copy.getStyles()->getScaledWidth(), 10);
         // Switching the copy to other shared Styles frees the clone at once.
-        CountingStyles other;
-        other.setShared(true);
+        EXPECT_EQ(CountingStyles::alive, 3);
         copy.setSharedStyles(&other);
         EXPECT_EQ(CountingStyles::alive, 2);
     }
