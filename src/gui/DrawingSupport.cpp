@@ -61,7 +61,7 @@ public:
                 ellipsized = true;
                 break;
             }
-            Tokenizer tokenizer(paragraphs[p]);
+            GuiTokenizer tokenizer(paragraphs[p]);
             while (tokenizer.hasMoreTokens() && !done)
                 handleToken(tokenizer.getNextToken());
             if (done)

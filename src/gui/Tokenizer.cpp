@@ -1,61 +1,49 @@
 #include "gui/Tokenizer.h"
 
-#include "utils/Markers.h"
-
-#include <wx/tokenzr.h>
-
 namespace {
 
-bool isAsToken(wxUniChar c) { return Tokenizer::DELIMITER_AS_TOKENS.Find(c) != wxNOT_FOUND; }
+kastr toUtf16(const wxString& text) {
+    kastr out;
+    out.reserve(text.length());
+    for (wxUniChar c : text) {
+        const auto v = static_cast<std::uint32_t>(c.GetValue());
+        if (v >= 0x10000 && v <= 0x10FFFF) {
+            out += static_cast<kachar>(0xD800 + ((v - 0x10000) >> 10));
+            out += static_cast<kachar>(0xDC00 + ((v - 0x10000) & 0x3FF));
+        } else if (v < 0x10000) {
+            out += static_cast<kachar>(v);
+        } else {
+            out += u'\uFFFD';
+        }
+    }
+    return out;
+}
+
+/// A lone surrogate (never made by toUtf16, whose tokens keep pairs whole) becomes U+FFFD.
+wxString fromUtf16(const kastr& text) {
+    wxString out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const kachar c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF) {
+            const auto v = 0x10000 + ((std::uint32_t(c) - 0xD800) << 10) +
+                           (std::uint32_t(text[i + 1]) - 0xDC00);
+            out += wxUniChar(v);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            out += wxUniChar(0xFFFD);
+        } else {
+            out += wxUniChar(std::uint32_t(c));
+        }
+    }
+    return out;
+}
 
 } // namespace
 
-const wxString Tokenizer::DELIMITER_AS_TOKENS = wxString(wxUniChar(WHITESPACE_CHAR)) +
-                                                wxUniChar(TAB_CHAR) + wxUniChar(TS_CHAR) +
-                                                wxUniChar(PERSON_CHAR);
-const wxString Tokenizer::ALL_DELIMITERS = wxString(".,;:/-\\\r\n") + DELIMITER_AS_TOKENS;
+GuiTokenizer::GuiTokenizer(const wxString& text) : tokenizer(toUtf16(text)) {}
 
-Tokenizer::Tokenizer(const wxString& text)
-    : splitter(std::make_unique<wxStringTokenizer>(text, ALL_DELIMITERS, wxTOKEN_RET_EMPTY_ALL)) {
-    hasMore = splitter->HasMoreTokens();
-}
-
-Tokenizer::~Tokenizer() = default;
-
-wxString Tokenizer::getNextToken() {
-    wxString result = pending;
-    pending.clear();
-    while (markerPending || splitter->HasMoreTokens()) {
-        wxString piece;
-        wxUniChar delimiter;
-        bool runNonEmpty = false;
-        if (markerPending) {
-            // The marker that ended the previous run becomes a piece of its own.
-            delimiter = pendingMarker;
-            markerPending = false;
-        } else {
-            piece = splitter->GetNextToken();
-            delimiter = splitter->GetLastDelimiter();
-            runNonEmpty = !piece.empty();
-            markerPending = runNonEmpty && (delimiter == TS_CHAR || delimiter == PERSON_CHAR);
-            if (markerPending)
-                pendingMarker = delimiter;
-        }
-        const bool hasDelimiter = delimiter != wxUniChar(0);
-        if (hasDelimiter && !markerPending)
-            piece += delimiter;
-        if (first) {
-            result += piece;
-            first = false;
-            continue;
-        }
-        if (runNonEmpty || (hasDelimiter && isAsToken(delimiter)) ||
-            (result.length() == 1 && isAsToken(result[0]))) {
-            pending = piece;
-            break;
-        }
-        result += piece;
-    }
-    hasMore = splitter->HasMoreTokens() || !pending.empty() || markerPending;
-    return result;
+wxString GuiTokenizer::getNextToken() {
+    return fromUtf16(tokenizer.getNextToken());
 }

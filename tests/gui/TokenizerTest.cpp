@@ -1,5 +1,8 @@
 #include "gui/Tokenizer.h"
 
+#include "common/tokenizer_cases.h"
+#include "utils/Converter.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -11,36 +14,25 @@ const wxString PERSON(wxUniChar(0xF476));
 
 std::vector<wxString> tokens(const wxString& text) {
     std::vector<wxString> out;
-    Tokenizer tokenizer(text);
+    GuiTokenizer tokenizer(text);
     while (tokenizer.hasMoreTokens())
         out.push_back(tokenizer.getNextToken());
     return out;
 }
 
 TEST(TokenizerTest, CutsTextIntoWordSizedTokens) {
-    const struct {
-        wxString text;
+    for (const auto& c : tokenizerCases()) {
         std::vector<wxString> expected;
-    } cases[] = {
-        {"abc def", {"abc ", "def"}},
-        {"a, b", {"a,", " ", "b"}},
-        {"a.,b", {"a.,", "b"}},
-        {"ab" + TS + "cd", {"ab", TS, "cd"}},
-        {" x", {" ", "x"}},
-        {"  ", {" ", " "}},
-        {"abc\tdef", {"abc\t", "def"}},
-        {TS + PERSON, {TS, PERSON}},
-        {"ab" + TS, {"ab", TS}},
-        {"x", {"x"}},
-        {"", {}},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(tokens(c.text), c.expected) << "text: " << c.text.utf8_string();
+        for (const kastr& t : c.expected)
+            expected.push_back(Converter::kastr2wxstr(t));
+        EXPECT_EQ(tokens(Converter::kastr2wxstr(c.text)), expected)
+            << "text: " << Converter::kastr2str(c.text);
     }
 }
 
 TEST(TokenizerTest, TokensJoinBackToTheText) {
-    const wxString text = "Das ist - ein/Test: " + TS + "12" + PERSON + " Ende.\n\n";
+    const wxString text = "Das ist - ein/Test: " + TS + "12" + PERSON + " Ende.\n\n" +
+                          wxString(wxUniChar(0x1F600)) + "x";
     wxString joined;
     for (const wxString& t : tokens(text))
         joined += t;

@@ -1,0 +1,387 @@
+#include "editorcore/StyledText.h"
+
+#include "data/Document.h"
+#include "data/PersonRegistry.h"
+#include "data/Text.h"
+#include "editorcore/PersonToken.h"
+#include "editorcore/TimestampToken.h"
+#include "utils/Markers.h"
+#include "utils/Tokenizer.h"
+
+#include <algorithm>
+#include <iterator>
+
+StyledText::StyledText(const Document* document, const Range& range, TextMeasurer* m, bool fixed,
+                       double z)
+    : measurer(m), zoom(z), fixedWidth(fixed) {
+    if (document) {
+        // A range reaching past the content is cut at its end, so that the tokens always
+        // concatenate to the range shown.
+        const int length = document->getContentLength();
+        const int start = std::clamp(range.getStart(), 0, length);
+        const int end = std::clamp(range.getEnd(), start, length);
+        const Text* text = dynamic_cast<const Text*>(document);
+        Tokenizer tokenizer(document->getContent().substr(static_cast<std::size_t>(start),
+                                                          static_cast<std::size_t>(end - start)));
+        int pos = start;
+        while (tokenizer.hasMoreTokens()) {
+            kastr piece = tokenizer.getNextToken();
+            if (piece.empty())
+                continue;
+            const int pieceLength = static_cast<int>(piece.size());
+            std::shared_ptr<StyledToken> token;
+            if (text && pieceLength == 1 && piece[0] == TS_CHAR) {
+                token = std::make_shared<TimestampToken>(
+                    text->toDisplayTimestamp(text->getTimeStampOn(pos)));
+            } else if (text && pieceLength == 1 && piece[0] == PERSON_CHAR) {
+                if (auto person = PersonRegistry::getPerson(document, pos))
+                    token = std::make_shared<PersonToken>(std::move(person));
+            }
+            if (!token)
+                token = std::make_shared<StyledToken>(std::move(piece));
+            tokens.push_back(std::move(token));
+            pos += pieceLength;
+        }
+    }
+    cursor = tokens.begin();
+}
+
+StyledText::StyledText(const StyledText& other)
+    : measurer(other.measurer), tokens(other.tokens), zoom(other.zoom),
+      fixedWidth(other.fixedWidth) {
+    cursor = std::next(tokens.cbegin(), std::distance(other.tokens.cbegin(), other.cursor));
+}
+
+StyledText& StyledText::operator=(const StyledText& other) {
+    if (this == &other)
+        return *this;
+    measurer = other.measurer;
+    tokens = other.tokens;
+    zoom = other.zoom;
+    fixedWidth = other.fixedWidth;
+    cursor = std::next(tokens.cbegin(), std::distance(other.tokens.cbegin(), other.cursor));
+    return *this;
+}
+
+int StyledText::getLength() const {
+    int length = 0;
+    for (const auto& token : tokens)
+        length += token->getLength();
+    return length;
+}
+
+kastr StyledText::getText() const {
+    kastr text;
+    for (const auto& token : tokens)
+        text += token->getText();
+    return text;
+}
+
+void StyledText::clearCache() {
+    for (const auto& token : tokens)
+        token->clearCache();
+}
+
+bool StyledText::operator==(const StyledText& other) const {
+    if (tokens.size() != other.tokens.size())
+        return false;
+    auto b = other.tokens.begin();
+    for (auto a = tokens.begin(); a != tokens.end(); ++a, ++b)
+        if (**a != **b)
+            return false;
+    return true;
+}
+
+// --- layers --------------------------------------------------------------------------------
+
+int StyledText::getFreeUlLine(int start, int length) const {
+    if (tokens.empty())
+        return 0;
+    const Range layer(start, length);
+    // The first token that contains or starts at the layer's start.
+    auto first = tokens.begin();
+    int firstStart = 0;
+    while (first != tokens.end() && firstStart + (*first)->getLength() <= start &&
+           std::next(first) != tokens.end()) {
+        firstStart += (*first)->getLength();
+        ++first;
+    }
+    int lane = 0;
+    bool restart = true;
+    while (restart && lane < StyledToken::UNDERLINE_LANES) {
+        restart = false;
+        int s = firstStart;
+        for (auto it = first; it != tokens.end() && s <= layer.getEnd(); ++it) {
+            const StyledToken& token = **it;
+            const int h = token.getLength();
+            if (Range(s, h).intersects(layer) &&
+                token.getUlColours()[static_cast<std::size_t>(lane)].isSet()) {
+                do
+                    ++lane;
+                while (lane < StyledToken::UNDERLINE_LANES &&
+                       token.getUlColours()[static_cast<std::size_t>(lane)].isSet());
+                restart = true;
+                break;
+            }
+            s += h;
+        }
+    }
+    return lane;
+}
+
+void StyledText::addStyle(int start, int length, int style, const clrStyle& colours) {
+    length = std::max(length, 0);
+    const int end = start + length;
+    const int lane = colours.ulColour.isSet() ? getFreeUlLine(start, length) : -1;
+    int s = 0;
+    for (auto it = tokens.begin(); it != tokens.end() && s < std::max(end, start + 1);) {
+        StyledToken& token = **it;
+        const int h = token.getLength();
+        if (s < start && start < s + h) {
+            // Straddles the start: the right part continues the walk.
+            auto right = token.splitTokenOn(start - s);
+            s = start;
+            it = tokens.insert(std::next(it), std::move(right));
+            continue;
+        }
+        if (s >= start && s < end) {
+            if (s + h > end)
+                tokens.insert(std::next(it), token.splitTokenOn(end - s));
+            token.addStyleBits(style);
+            if (colours.bgColour.isSet())
+                token.setBgColour(colours.bgColour);
+            if (colours.textColour.isSet())
+                token.setTextColour(colours.textColour);
+            if (colours.ulColour.isSet())
+                token.addUlClr(lane, colours.ulColour);
+        }
+        s += token.getLength();
+        ++it;
+    }
+    cursor = tokens.begin();
+}
+
+// --- measuring -----------------------------------------------------------------------------
+
+void StyledText::measureToken(StyledToken& token, Iterator next, const TextFont& font,
+                              TokenRenderer* renderer) {
+    token.calcAndSetWidth(*measurer, font, fixedWidth);
+    if (renderer)
+        token.calcCache(*renderer, font);
+    if (next == tokens.end())
+        token.setKerning(0);
+    else
+        token.calcAndSetKerning(*measurer, **next, font, fixedWidth);
+}
+
+void StyledText::setContent(const StyledText& source, TokenRenderer* renderer) {
+    if (zoom != source.zoom) {
+        tokens.clear();
+        zoom = source.zoom;
+    }
+    if (measurer != source.measurer || fixedWidth != source.fixedWidth) {
+        tokens.clear();
+        measurer = source.measurer;
+        fixedWidth = source.fixedWidth;
+    }
+    if (!measurer) {
+        cursor = tokens.begin();
+        return;
+    }
+    const TokenList old = tokens;
+    if (this != &source)
+        tokens = source.tokens;
+    TextFont font{0, zoom};
+    int previousStyle = 0;
+    auto o = old.begin();
+    for (auto it = tokens.begin(); it != tokens.end(); ++it) {
+        StyledToken& t = **it;
+        const auto next = std::next(it);
+        if (t.getStyle() != previousStyle) {
+            StyledToken::setStyleToFont(font, t.getStyle());
+            previousStyle = t.getStyle();
+        }
+        if (o == old.end()) {
+            o = old.begin();
+        } else {
+            if (!t.hasSameRenderAttr(**o)) {
+                // Search forward from o to the end, then backward from o to the first.
+                auto found = old.end();
+                for (auto f = std::next(o); f != old.end(); ++f) {
+                    if (t.hasSameRenderAttr(**f)) {
+                        found = f;
+                        break;
+                    }
+                }
+                if (found == old.end()) {
+                    for (auto b = o; b != old.begin();) {
+                        --b;
+                        if (t.hasSameRenderAttr(**b)) {
+                            found = b;
+                            break;
+                        }
+                    }
+                }
+                if (found != old.end())
+                    o = found;
+            }
+            const StyledToken& match = **o;
+            if (t.hasSameRenderAttr(match)) {
+                t.setSize(match.getWidth(), match.getHeight());
+                if (renderer) {
+                    if (t.hasSameColourAttr(match) && match.getCache() &&
+                        match.getCache()->isValid())
+                        t.setCache(match.getCache());
+                    else
+                        t.calcCache(*renderer, font);
+                }
+                const auto matchNext = std::next(o);
+                if (next == tokens.end())
+                    t.setKerning(0);
+                else if (matchNext != old.end() && (*next)->getText() == (*matchNext)->getText())
+                    t.setKerning(match.getKerning());
+                else
+                    t.calcAndSetKerning(*measurer, **next, font, fixedWidth);
+                ++o;
+                if (o == old.end())
+                    o = old.begin();
+            }
+        }
+        if (t.getWidth() == 0)
+            measureToken(t, next, font, renderer);
+    }
+    cursor = tokens.begin();
+}
+
+void StyledText::reuseContentFrom(const StyledText& other) {
+    if (zoom != other.zoom || measurer != other.measurer)
+        return;
+    for (const auto& t : tokens) {
+        for (const auto& o : other.tokens) {
+            if (t->hasSameRenderAttr(*o)) {
+                t->setSize(o->getWidth(), o->getHeight());
+                t->setCache(o->getCache());
+                break;
+            }
+        }
+    }
+}
+
+void StyledText::refreshTimestamps(const Text* text, int blockStart) {
+    if (!text || !measurer)
+        return;
+    const TextFont font{0, zoom};
+    int pos = blockStart;
+    for (const auto& token : tokens) {
+        if (token->hasTimeStamp()) {
+            auto& ts = static_cast<TimestampToken&>(*token);
+            const Timestamp shown = TimestampToken::inConfiguredNotation(
+                text->toDisplayTimestamp(text->getTimeStampOn(pos)));
+            if (shown != ts.getTimestamp())
+                ts.setTimestamp(*measurer, shown, font);
+        }
+        pos += token->getLength();
+    }
+}
+
+// --- reading -------------------------------------------------------------------------------
+
+std::shared_ptr<StyledToken> StyledText::getNextToken() {
+    if (cursor == tokens.end())
+        return nullptr;
+    return *cursor++;
+}
+
+StyledText::IteratorPair StyledText::getNextWordAsIteratorPair() {
+    const auto first = cursor;
+    while (cursor != tokens.end()) {
+        const bool wordEnd = (*cursor)->isWordEnd();
+        ++cursor;
+        if (wordEnd)
+            break;
+    }
+    return {first, cursor};
+}
+
+std::vector<std::shared_ptr<StyledToken>> StyledText::getNextWord() {
+    const auto [first, end] = getNextWordAsIteratorPair();
+    return {first, end};
+}
+
+StyledText::IteratorPair StyledText::getLineAsIteratorPair(int maxWidth, CoreSize& size) {
+    const auto first = cursor;
+    auto lineEnd = cursor;
+    int x = 0;
+    bool hasWord = false;
+    while (cursor != tokens.end()) {
+        const auto [wordStart, wordEnd] = getNextWordAsIteratorPair();
+        const auto [w, h] = StyledToken::getDimensionOfTokens(wordStart, wordEnd, x);
+        size.height = std::max(size.height, h);
+        if (hasWord && x + w > maxWidth) {
+            cursor = wordStart;
+            break;
+        }
+        x += w;
+        hasWord = true;
+        lineEnd = wordEnd;
+    }
+    size.width = x;
+    return {first, lineEnd};
+}
+
+int StyledText::getInnerLineStartForInnerPos(int pos, int maxChars) {
+    int lineStart = 0;
+    int fill = 0;
+    while (cursor != tokens.end()) {
+        const auto [first, end] = getNextWordAsIteratorPair();
+        int shown = 0;
+        const int real = getCharCountForTokens(first, end, shown);
+        if (shown != real)
+            pos += shown - real;
+        const bool newLine = fill + shown > maxChars;
+        const int wordLineStart = newLine ? lineStart + fill : lineStart;
+        if (pos < lineStart + fill + shown)
+            return wordLineStart;
+        if (newLine) {
+            lineStart += fill;
+            fill = shown;
+        } else {
+            fill += shown;
+        }
+    }
+    return lineStart;
+}
+
+std::shared_ptr<StyledToken> StyledText::getTokenOnCaret(int pos, int& tokenStart) const {
+    if (tokens.empty())
+        return nullptr;
+    int s = 0;
+    for (const auto& token : tokens) {
+        const int h = token->getLength();
+        if (pos >= s && pos < s + h) {
+            tokenStart = s;
+            return token;
+        }
+        s += h;
+    }
+    tokenStart = s - tokens.back()->getLength();
+    return tokens.back();
+}
+
+int StyledText::getCharCountForTokens(Iterator first, Iterator end, int& displayCount) {
+    int real = 0;
+    displayCount = 0;
+    for (auto it = first; it != end; ++it) {
+        StyledToken& token = **it;
+        real += token.getRealCharCount();
+        if (token.hasTimeStamp())
+            displayCount += static_cast<const TimestampToken&>(token).getDisplayLength();
+        else if (token.hasPerson())
+            displayCount += std::max(
+                1,
+                static_cast<int>(static_cast<const PersonToken&>(token).getDisplayString().size()));
+        else
+            displayCount += token.getVisibleCharCount();
+    }
+    return real;
+}

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "editorcore/Geometry.h"
+#include "editorcore/StyledToken.h"
+#include "editorcore/TextMeasurer.h"
+#include "utils/Range.h"
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+class Document;
+class Text;
+
+/// A block's text as an ordered list of styled tokens. The token texts, concatenated, are the
+/// document range the styled text was built from, so a token's inner position (relative to the
+/// block start) is the sum of the lengths before it. Style layers are painted on with
+/// `addStyle`; `setContent` takes over a freshly built text while reusing the measurements and
+/// images of this one; the line readers break the tokens into inner lines.
+///
+/// Tokens are shared between copies of a styled text; a token is changed only while the text
+/// being built owns it. The measurer stands for the block's font: it is not owned and must
+/// outlive the text. GUI thread.
+class StyledText {
+public:
+    using TokenList = StyledToken::TokenList;
+    using Iterator = TokenList::const_iterator;
+    using IteratorPair = std::pair<Iterator, Iterator>;
+
+    StyledText() = default;
+    /// Tokenizes the document's content over the range (cut at the content's end). In a `Text`
+    /// a timestamp marker becomes a timestamp token of the display timestamp stored at its
+    /// position and a speaker marker covered by a speaker range a person token; every other
+    /// token, and every token of another kind of document, is plain.
+    StyledText(const Document* document, const Range& range, TextMeasurer* measurer,
+               bool fixedWidth, double zoom);
+    StyledText(const StyledText& other);
+    StyledText& operator=(const StyledText& other);
+
+    /// Paints a layer onto the inner range [start, start + length): tokens are split at its
+    /// bounds, the style bits are or'ed in, set colours replace the tokens' colours, and a set
+    /// underline colour goes into the lowest lane free over the whole range (none when all ten
+    /// are taken). A length of 0 paints nothing.
+    void addStyle(int start, int length, int style, const clrStyle& colours);
+    /// The lowest underline lane that is free in every token meeting the range; 10 when none
+    /// is; 0 for an empty text.
+    int getFreeUlLine(int start, int length) const;
+
+    /// Takes over the tokens of the source, reusing the measurements (and, with a renderer, the
+    /// images) of this text's tokens where text and style match; measures the rest. Another
+    /// zoom, measurer or fixed-width flag drops what this text held first.
+    void setContent(const StyledText& source, TokenRenderer* renderer = nullptr);
+    /// Every token takes width, height and image from the first token of the other text with
+    /// the same render attributes, when zoom and measurer are the same.
+    void reuseContentFrom(const StyledText& other);
+    /// Replaces the timestamp of every timestamp token whose display timestamp in the text
+    /// changed, and measures it. blockStart is the document position of the first token.
+    void refreshTimestamps(const Text* text, int blockStart);
+
+    double getZoom() const { return zoom; }
+    TextMeasurer* getMeasurer() const { return measurer; }
+    bool isFixedWidth() const { return fixedWidth; }
+    /// The base font at the text's zoom.
+    TextFont getFont() const { return TextFont{0, zoom}; }
+    bool empty() const { return tokens.empty(); }
+    int getLength() const;
+    kastr getText() const;
+    void clearCache();
+    const TokenList& getTokens() const { return tokens; }
+    /// Same number of tokens and none unequal by the tokens' own comparison (marker tokens
+    /// compare by marker, style and colours).
+    bool operator==(const StyledText& other) const;
+
+    // --- sequential reading -----------------------------------------------------------------
+    void resetCursor() { cursor = tokens.begin(); }
+    Iterator getCursor() const { return cursor; }
+    void setCursor(Iterator it) { cursor = it; }
+    bool hasMoreTokens() const { return cursor != tokens.end(); }
+    /// The token at the cursor, which advances; null at the end.
+    std::shared_ptr<StyledToken> getNextToken();
+    /// From the cursor up to and including the first word end (or to the end); the cursor moves
+    /// past it.
+    IteratorPair getNextWordAsIteratorPair();
+    std::vector<std::shared_ptr<StyledToken>> getNextWord();
+    /// The next inner line from the cursor: whole words while they fit the width (a first word
+    /// wider than the line stays alone on it). size receives the line's width and the largest
+    /// height met, including that of a word put back.
+    IteratorPair getLineAsIteratorPair(int maxWidth, CoreSize& size);
+    /// In fixed width: the inner start (in display positions) of the line of maxChars cells
+    /// that holds the inner position, reading words from the cursor; marker tokens shift the
+    /// position by the difference of shown and document characters.
+    int getInnerLineStartForInnerPos(int pos, int maxChars);
+
+    /// The token whose span holds the inner position, its inner start in tokenStart; at or
+    /// past the end and for a negative position the last token. Null for an empty text, which
+    /// leaves tokenStart untouched.
+    std::shared_ptr<StyledToken> getTokenOnCaret(int pos, int& tokenStart) const;
+    /// The document characters of [first, end); displayCount receives the characters they
+    /// show (a timestamp its shown text, 12 when empty; a person label at least 1).
+    static int getCharCountForTokens(Iterator first, Iterator end, int& displayCount);
+
+private:
+    void measureToken(StyledToken& token, Iterator next, const TextFont& font,
+                      TokenRenderer* renderer);
+
+    TextMeasurer* measurer = nullptr;
+    TokenList tokens;
+    Iterator cursor = tokens.end();
+    double zoom = 1.0;
+    bool fixedWidth = false;
+};

@@ -1,0 +1,53 @@
+#include "editorcore/TimestampToken.h"
+
+#include "utils/Converter.h"
+#include "utils/Markers.h"
+
+TimestampToken::TimestampToken(const Timestamp& value)
+    : StyledToken(kastr(TS_STRING)), timestamp(inConfiguredNotation(value)) {}
+
+Timestamp TimestampToken::inConfiguredNotation(const Timestamp& value) {
+    Timestamp shown = value;
+    // A marker without a stored time keeps the empty text of the missing timestamp instead of
+    // showing a negative time in the notation.
+    if (shown.getMillis() >= 0)
+        shown.setFormat(Timestamp::getConfiguredFormat());
+    return shown;
+}
+
+bool TimestampToken::hasSameRenderAttr(const StyledToken& other) const {
+    const auto* ts = dynamic_cast<const TimestampToken*>(&other);
+    return ts && ts->timestamp == timestamp;
+}
+
+kastr TimestampToken::getDisplayString() const {
+    return Converter::wxstr2kastr(timestamp.getRenderString());
+}
+
+int TimestampToken::getDisplayLength() const {
+    const int length = static_cast<int>(getDisplayString().size());
+    return length == 0 ? 12 : length;
+}
+
+void TimestampToken::calcAndSetWidth(TextMeasurer& measurer, const TextFont& font,
+                                     bool fixedWidth) {
+    if (fixedWidth) {
+        height = measurer.getCharHeight(font);
+        width = measurer.getAverageCharWidth(font) * static_cast<int>(getDisplayString().size());
+        return;
+    }
+    const TextExtent extent = measurer.getTextExtent(getDisplayString(), font);
+    timestamp.setSize({extent.width, extent.height});
+    width = extent.width;
+    height = extent.height;
+}
+
+void TimestampToken::setTimestamp(TextMeasurer& measurer, const Timestamp& value,
+                                  const TextFont& font) {
+    timestamp = inConfiguredNotation(value);
+    calcAndSetWidth(measurer, font, false);
+}
+
+bool TimestampToken::operator==(const TimestampToken& other) const {
+    return timestamp.getRenderString() == other.timestamp.getRenderString();
+}
