@@ -1,5 +1,6 @@
 #include "prefs/Inits.h"
 
+#include "platform/secret_store.h"
 #include "prefs/LanguageTables.h"
 #include "prefs/PreferenceManager.h"
 #include "utils/HotkeyIds.h"
@@ -127,6 +128,8 @@ void Inits::setMainPrefs(const wxString& configDir) {
     mainPrefs = new PreferenceManager("prefs.pref");
     mainPrefs->SetFile(configDir + "prefs.pref");
     mainPrefs->AddCredentialKey(PREFID_PROXY);
+    mainPrefs->setCredentialKeeper(std::make_shared<KeyringCredentialKeeper>(
+        PREFID_PROXY, wxString(SECRET_KA) + "/proxy"));
     for (const DefaultPref& d : mainDefaults(configDir))
         mainPrefs->Add(d.key, d.value, d.reset);
     mainPrefs->Load();

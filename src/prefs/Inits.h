@@ -8,9 +8,9 @@ public:
     /// Creates `mainPrefs` bound to configDir + "prefs.pref" (configDir ends with the path
     /// separator), registers every default in its fixed order, merges the file over them and
     /// fills the remove list with the hint keys. A store made earlier is replaced. Writes no
-    /// file. The proxy password is never written to the file (see
-    /// PreferenceManager::AddCredentialKey); until a secret store exists it is not kept between
-    /// runs.
+    /// file. The proxy password is never written to the file: it is kept in the system keyring
+    /// under SECRET_KA + "/proxy" (for the run only where there is no keyring; see
+    /// PreferenceManager::setCredentialKeeper).
     static void setMainPrefs(const wxString& configDir);
 
     /// Fills `languagePrefs` (creating it when start-up has not) with the English texts and the

@@ -103,6 +103,26 @@ wxString PreferenceManager::withoutPassword(const wxString& value) {
     return value.substr(0, colon) + value.substr(at);
 }
 
+bool PreferenceManager::splitCredential(const wxString& value, wxString& user,
+                                        wxString& password) {
+    size_t start = 0;
+    size_t scheme = value.find("://");
+    if (scheme != wxString::npos)
+        start = scheme + 3;
+    size_t at = value.rfind('@');
+    if (at == wxString::npos || at < start)
+        return false;
+    size_t colon = value.find(':', start);
+    if (colon == wxString::npos || colon > at) {
+        user = value.substr(start, at - start);
+        password.clear();
+    } else {
+        user = value.substr(start, colon - start);
+        password = value.substr(colon + 1, at - colon - 1);
+    }
+    return true;
+}
+
 bool PreferenceManager::refuseUnstorable(const wxString& key, const wxString& value,
                                          const char* operation) const {
     if (isStorableValue(value))
@@ -179,8 +199,18 @@ void PreferenceManager::Load() {
     }
     {
         std::unique_lock lock(valuesMutex_);
-        for (auto& [key, value] : entries)
+        for (auto& [key, value] : entries) {
+            if (keeper_ != nullptr && credentialKeys_.count(key)) {
+                wxString user;
+                wxString password;
+                if (splitCredential(value, user, password) && password.empty())
+                    pendingCredentials_.insert(key);
+                else
+                    pendingCredentials_.erase(key);
+                SecretValue::wipe(password);
+            }
             values_[key] = std::move(value);
+        }
     }
     if (refused > 0)
         wxLogWarning("Skipped %zu lines holding NUL characters in %s", refused, path);
@@ -220,9 +250,79 @@ void PreferenceManager::Save() {
 }
 
 wxString PreferenceManager::GetPref(const wxString& key) const {
+    {
+        std::shared_lock lock(valuesMutex_);
+        if (pendingCredentials_.empty() || pendingCredentials_.count(key) == 0) {
+            auto it = values_.find(key);
+            return it == values_.end() ? wxString() : it->second;
+        }
+    }
+    // Completing a loaded value from the keeper changes what is stored, not what it means.
+    const_cast<PreferenceManager*>(this)->fetchCredential(key);
     std::shared_lock lock(valuesMutex_);
     auto it = values_.find(key);
     return it == values_.end() ? wxString() : it->second;
+}
+
+void PreferenceManager::fetchCredential(const wxString& key) {
+    wxString loaded;
+    std::shared_ptr<CredentialKeeper> keeper;
+    {
+        std::unique_lock lock(valuesMutex_);
+        if (pendingCredentials_.erase(key) == 0)
+            return; // another reader completed it
+        auto it = values_.find(key);
+        if (it == values_.end())
+            return;
+        loaded = it->second;
+        keeper = keeper_;
+    }
+    if (keeper == nullptr)
+        return;
+    std::optional<Secret> kept = keeper->fetch(key);
+    wxString user;
+    wxString password;
+    if (!kept || kept->getPassword().empty() || !splitCredential(loaded, user, password) ||
+        user.utf8_string() != kept->getUser())
+        return; // nothing kept for this user: the value stays without a password
+    const size_t at = loaded.rfind('@');
+    wxString keptPassword = kept->getPassword().toWxString();
+    wxString full = loaded.substr(0, at) + ":" + keptPassword + loaded.substr(at);
+    SecretValue::wipe(keptPassword);
+    std::unique_lock lock(valuesMutex_);
+    auto it = values_.find(key);
+    if (it != values_.end() && it->second == loaded)
+        it->second = full;
+    SecretValue::wipe(full);
+}
+
+void PreferenceManager::keepCredential(const wxString& key, const wxString& value) {
+    std::shared_ptr<CredentialKeeper> keeper;
+    {
+        std::unique_lock lock(valuesMutex_);
+        if (credentialKeys_.count(key) == 0)
+            return;
+        pendingCredentials_.erase(key);
+        keeper = keeper_;
+    }
+    if (keeper == nullptr)
+        return;
+    wxString user;
+    wxString password;
+    if (!splitCredential(value, user, password) || password.empty()) {
+        keeper->forget(key);
+        return;
+    }
+    const bool kept =
+        keeper->keep(key, Secret(user.utf8_string(), SecretValue::fromWxString(password)));
+    SecretValue::wipe(password);
+    if (kept)
+        return;
+    std::unique_lock lock(valuesMutex_);
+    if (runOnlyLogged_.insert(key).second)
+        wxLogWarning("The password of preference \"%s\" is kept for this run only: the system "
+                     "keyring cannot keep it",
+                     key);
 }
 
 bool PreferenceManager::GetPrefBool(const wxString& key) const {
@@ -256,6 +356,7 @@ void PreferenceManager::changeValue(const wxString& key, const wxString& value) 
             return;
         slot = value;
     }
+    keepCredential(key, value);
     notifyObservers(key, PreferenceObserver::PREFERENCE_CHANGED);
     Save();
 }
@@ -351,6 +452,11 @@ wxString PreferenceManager::findByVal(const wxString& value) const {
 void PreferenceManager::AddCredentialKey(const wxString& key) {
     std::unique_lock lock(valuesMutex_);
     credentialKeys_.insert(key);
+}
+
+void PreferenceManager::setCredentialKeeper(std::shared_ptr<CredentialKeeper> keeper) {
+    std::unique_lock lock(valuesMutex_);
+    keeper_ = std::move(keeper);
 }
 
 wxString PreferenceManager::createKey(const wxString& base, int number) {

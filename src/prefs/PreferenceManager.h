@@ -1,5 +1,6 @@
 #pragma once
 
+#include "prefs/CredentialKeeper.h"
 #include "prefs/PreferenceMap.h"
 #include "prefs/PreferenceObserver.h"
 
@@ -26,7 +27,9 @@
 /// such a value is refused and logged, since it would inject lines into the file. SetPreferences
 /// (the UI text table, never saved) takes any text. Keys registered with
 /// AddCredentialKey never reach the file with a password: "user:secret@host:port" is saved as
-/// "user@host:port".
+/// "user@host:port". With a credential keeper installed, the password goes to the keeper when
+/// the value is changed and comes back from it the first time the value is read after Load;
+/// without one (or while the keeper cannot keep it) the password lasts for the run only.
 class PreferenceManager {
 public:
     explicit PreferenceManager(const wxString& filePath);
@@ -86,6 +89,8 @@ public:
     wxString findByVal(const wxString& value) const;
     /// Values of this key are saved without the password of a "user:password@host" form.
     void AddCredentialKey(const wxString& key);
+    /// Installs where the passwords of credential keys are kept between runs (null: nowhere).
+    void setCredentialKeeper(std::shared_ptr<CredentialKeeper> keeper);
 
     static wxString createKey(const wxString& base, int number);
 
@@ -101,6 +106,9 @@ public:
     static bool isStorableValue(const wxString& value);
     /// "user:secret@host:port" -> "user@host:port"; other texts unchanged.
     static wxString withoutPassword(const wxString& value);
+    /// The parts of a "[scheme://]user[:password]@host:port" value: the user and the password
+    /// (empty when absent); false when the value names no user.
+    static bool splitCredential(const wxString& value, wxString& user, wxString& password);
 
 private:
     struct Registration {
@@ -112,6 +120,8 @@ private:
     bool refuseUnstorable(const wxString& key, const wxString& value, const char* operation) const;
     void addValue(const wxString& key, const wxString& value, bool reset);
     void changeValue(const wxString& key, const wxString& value);
+    void keepCredential(const wxString& key, const wxString& value);
+    void fetchCredential(const wxString& key);
 
     mutable std::shared_mutex valuesMutex_;
     preferenceMap values_;
@@ -120,6 +130,11 @@ private:
     std::vector<wxString> resetList_;
     std::vector<wxString> removeList_;
     std::set<wxString> credentialKeys_;
+    std::shared_ptr<CredentialKeeper> keeper_;
+    // Credential keys loaded without their password, to be completed from the keeper when first
+    // read; and the keys whose "kept for this run only" note was logged.
+    std::set<wxString> pendingCredentials_;
+    std::set<wxString> runOnlyLogged_;
 
     std::mutex saveMutex_; // one file write at a time, each from the latest values
 

@@ -28,6 +28,11 @@ fs::path makeProcessHome() {
     ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", (home / "runtime").c_str(), 1);
     ::setenv("TMPDIR", home.c_str(), 1);
+    // Never the user's session bus (and so never the user's keyring): a test that needs a bus
+    // runs on a private one (tests/common/run-with-keyring.sh marks that).
+    if (::getenv("KA_TEST_PRIVATE_BUS") == nullptr)
+        ::setenv("DBUS_SESSION_BUS_ADDRESS",
+                 ("unix:path=" + (home / "runtime" / "no-bus").string()).c_str(), 1);
     return home;
 }
 
