@@ -99,6 +99,11 @@ void ElementStyleAwarenessController::onPreferenceEvent(wxString key, Preference
         evaluateAndNotify(ElementStyleSource::PREFERENCE, false);
 }
 
+void ElementStyleAwarenessController::onBreakpointChange(const BreakpointEvent& event) {
+    if (event.isHorizontalBreakpointChanged())
+        onBreakpointChange(event.getNewHorizontalBreakpoint(), event.isForced());
+}
+
 void ElementStyleAwarenessController::onBreakpointChange(int horizontalBreakpoint, bool forced) {
     lastHorizontalBreakpoint = horizontalBreakpoint;
     evaluateAndNotify(ElementStyleSource::BREAKPOINT, forced);

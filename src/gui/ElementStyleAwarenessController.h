@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/BreakpointAwareness.h"
 #include "gui/scaling/ElementStyle.h"
 #include "prefs/PreferenceObserver.h"
 
@@ -11,8 +12,9 @@ class PreferenceManager;
 
 /// The process-wide element-style controller: decides one element style for the user
 /// interface and walks every registered object through six passes when it changes (priority
-/// objects first in each pass). Created on first use with style normal; GUI thread only.
-class ElementStyleAwarenessController : public PreferenceObserver {
+/// objects first in each pass). Created on first use with style normal; it follows the main
+/// window's horizontal breakpoint as a registered breakpoint component. GUI thread only.
+class ElementStyleAwarenessController : public BreakpointAwareness, public PreferenceObserver {
 public:
     static ElementStyleAwarenessController& getInstance();
 
@@ -45,6 +47,9 @@ public:
     void evaluateAndNotify(ElementStyleSource source, bool forced);
     /// Stores the main window's new horizontal breakpoint and evaluates.
     void onBreakpointChange(int horizontalBreakpoint, bool forced);
+    /// The breakpoint controller's notification: a changed (or forced) horizontal breakpoint
+    /// is stored and the style evaluated, with the event's forced flag.
+    void onBreakpointChange(const BreakpointEvent& event) override;
     void setScaleFactor(double scale) { scaleFactor = scale; }
     /// Observes the space-saving preference of the store (start-up connects the main
     /// preferences; null disconnects). Without a store space saving counts as off.
