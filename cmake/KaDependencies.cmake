@@ -76,6 +76,11 @@ find_path(UTFCPP_INCLUDE_DIR utf8.h PATH_SUFFIXES utf8cpp REQUIRED)
 add_library(ka_utfcpp INTERFACE)
 target_include_directories(ka_utfcpp INTERFACE ${UTFCPP_INCLUDE_DIR})
 
+# POCO Zip: the ZIP archives of the exchange formats (REFI-QDA, DOCX).
+find_package(Poco 1.11 REQUIRED COMPONENTS Foundation Zip)
+add_library(ka_poco_zip INTERFACE)
+target_link_libraries(ka_poco_zip INTERFACE Poco::Zip Poco::Foundation)
+
 # tinyxml2: building and printing XML documents (writers).
 pkg_check_modules(TINYXML2 REQUIRED IMPORTED_TARGET tinyxml2)
 add_library(ka_tinyxml2 INTERFACE)

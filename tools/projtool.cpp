@@ -9,12 +9,16 @@
 //       Loads IN through the program's project reader and saves the project to OUT.
 //   projtool dump IN
 //       Loads IN and prints a JSON summary of the model (see ProjectDump.h).
+//   projtool refi-export IN OUT.qdpx|OUT.qdc
+//       Loads IN and exports it as a REFI-QDA project archive or codebook (kind from OUT's
+//       extension).
 //
 // Exit status 0 on success; otherwise 1 (2 for a usage error) with one line on standard error.
 #include "ProjectDump.h"
 #include "ProjectGenerator.h"
 #include "data/ProjectRegistry.h"
 #include "export/KaProjectWriter.h"
+#include "export/RefiExport.h"
 #include "import/KaProjectLoader.h"
 #include "xml/KaSchemaResolver.h"
 #include "xml/XercesLibrary.h"
@@ -23,7 +27,9 @@
 #include <wx/init.h>
 #include <wx/log.h>
 
+#include <cctype>
 #include <charconv>
+#include <filesystem>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -35,6 +41,7 @@ int usage() {
                "[--seed S]\n"
                "       projtool validate FILE\n"
                "       projtool roundtrip IN OUT\n"
+               "       projtool refi-export IN OUT.qdpx|OUT.qdc\n"
                "       projtool dump IN\n",
                stderr);
     return 2;
@@ -121,6 +128,28 @@ int roundtrip(const std::vector<std::string>& args) {
     return 0;
 }
 
+int refiExport(const std::vector<std::string>& args) {
+    if (args.size() != 2)
+        return usage();
+    std::string extension = std::filesystem::path(args[1]).extension().string();
+    for (char& c : extension)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (extension != ".qdpx" && extension != ".qdc")
+        return fail(args[1] + ": the target must end in .qdpx or .qdc");
+    int status = 0;
+    const auto project = load(args[0], status);
+    if (!project)
+        return status;
+    std::string error;
+    const bool written = extension == ".qdpx"
+                             ? RefiExport::writeQdpxFile(project, args[1], &error)
+                             : RefiExport::writeQdcFile(project, args[1], &error);
+    ProjectRegistry::remove(project);
+    if (!written)
+        return fail(args[1] + ": " + error);
+    return 0;
+}
+
 int dump(const std::vector<std::string>& args) {
     if (args.size() != 1)
         return usage();
@@ -156,5 +185,7 @@ int main(int argc, char** argv) {
         return roundtrip(args);
     if (command == "dump")
         return dump(args);
+    if (command == "refi-export")
+        return refiExport(args);
     return usage();
 }

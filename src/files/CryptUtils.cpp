@@ -114,6 +114,14 @@ std::string CryptUtils::decodeBase64(const std::string& text) {
     return out;
 }
 
+std::string CryptUtils::randomBytes(std::size_t count) {
+    std::string bytes(count, '\0');
+    if (count > 0)
+        CryptoPP::OS_GenerateRandomBlock(false, reinterpret_cast<CryptoPP::byte*>(bytes.data()),
+                                         count);
+    return bytes;
+}
+
 std::string CryptUtils::hash(const std::string& bytes) {
     std::string out;
     SHA256 sha;

@@ -27,6 +27,9 @@ public:
     static std::string decodeBase64(const std::string& text);
     /// SHA-256 as 64 upper-case hexadecimal digits.
     static std::string hash(const std::string& bytes);
+    /// Bytes from the system's cryptographic random source; raises an exception derived from
+    /// std::exception when the source cannot be read.
+    static std::string randomBytes(std::size_t count);
 
     /// A new key pair for one transcription job.
     static KeyPair createRynKeyPair();

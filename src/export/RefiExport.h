@@ -1,0 +1,41 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+class Document;
+class Project;
+
+/// Writing REFI-QDA files: the project archive (".qdpx") and the codebook (".qdc"). The main
+/// window calls these with a snapshot of the project, the archive on a worker thread.
+///
+/// Both documents are validated against the built-in schemas before anything is written, and
+/// the target is replaced atomically (a temporary file beside it, then a rename): on any failure
+/// the previous file stays byte-identical, no temporary file is left, false is returned and
+/// `error` (when given) tells why in one line. The XML library must be initialised.
+class RefiExport {
+public:
+    /// Writes the DOCX copy of a document (the bytes of a ".docx" file); it raises on failure.
+    using DocxWriter = std::function<std::string(const std::shared_ptr<Document>&)>;
+
+    /// Installs the writer of the sources' ".docx" copies. Without one (the default) the archive
+    /// holds the ".txt" copies only and no "richTextPath" is written.
+    static void setDocxWriter(DocxWriter writer);
+
+    /// The archive: "project.qde" (named after the target's stem), the folder "sources/", then
+    /// for each text and note "sources/<guid>.txt" (and ".docx" with a DOCX writer), all
+    /// deflated at the maximum level.
+    static bool writeQdpxFile(const std::shared_ptr<Project>& project,
+                              const std::filesystem::path& path, std::string* error = nullptr);
+    /// The codebook. A project without codes gives an error: the format needs at least one.
+    static bool writeQdcFile(const std::shared_ptr<Project>& project,
+                             const std::filesystem::path& path, std::string* error = nullptr);
+
+    /// The archive's bytes, validated; raises std::runtime_error with the reason.
+    static std::string buildQdpx(const std::shared_ptr<Project>& project,
+                                 const std::string& projectName);
+    /// The codebook's printed text, validated; raises std::runtime_error with the reason.
+    static std::string buildQdc(const std::shared_ptr<Project>& project);
+};

@@ -1,0 +1,65 @@
+#include "export/RefiXml.h"
+
+#include "files/CryptUtils.h"
+
+#include <tinyxml2.h>
+
+#include <chrono>
+#include <cstdio>
+
+namespace RefiXml {
+
+std::string newGuid() {
+    std::string bytes = CryptUtils::randomBytes(16);
+    bytes[6] = static_cast<char>((bytes[6] & 0x0F) | 0x40); // version 4
+    bytes[8] = static_cast<char>((bytes[8] & 0x3F) | 0x80); // RFC 4122 variant
+    static const char digits[] = "0123456789abcdef";
+    std::string guid;
+    guid.reserve(36);
+    for (int i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            guid += '-';
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        guid += digits[b >> 4];
+        guid += digits[b & 0x0F];
+    }
+    return guid;
+}
+
+std::string refiDateTime(std::int64_t microseconds) {
+    using namespace std::chrono;
+    const sys_time<std::chrono::microseconds> tp{std::chrono::microseconds(microseconds)};
+    const auto secs = floor<seconds>(tp);
+    const auto days = floor<std::chrono::days>(secs);
+    const year_month_day ymd(days);
+    const hh_mm_ss hms(secs - days);
+    int y = static_cast<int>(ymd.year());
+    unsigned mo = static_cast<unsigned>(ymd.month());
+    unsigned d = static_cast<unsigned>(ymd.day());
+    long long h = hms.hours().count(), mi = hms.minutes().count(), s = hms.seconds().count();
+    long long fraction = (tp - secs).count();
+    if (y < 0) {
+        y = 0, mo = 1, d = 1, h = mi = s = fraction = 0;
+    } else if (y > 9999) {
+        y = 9999, mo = 12, d = 31, h = 23, mi = 59, s = 59, fraction = 0;
+    }
+    char buf[48];
+    if (fraction == 0)
+        std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02lld:%02lld:%02lldZ", y, mo, d, h, mi, s);
+    else
+        std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02lld:%02lld:%02lld.%06lldZ", y, mo, d, h,
+                      mi, s, fraction);
+    return buf;
+}
+
+void addRefiDates(tinyxml2::XMLElement* element, const LifeCycle& lifeCycle, bool withModified) {
+    element->SetAttribute(
+        "creationDateTime",
+        refiDateTime(lifeCycle.getCreationTime().time_since_epoch().count()).c_str());
+    if (withModified)
+        element->SetAttribute(
+            "modifiedDateTime",
+            refiDateTime(lifeCycle.getModificationTime().time_since_epoch().count()).c_str());
+}
+
+} // namespace RefiXml

@@ -1,0 +1,566 @@
+// REFI-QDA export: the archive and the codebook, checked with the published schemas (xmllint),
+// the archive tools (unzip, zipinfo) and a python3 reader of the selections' texts.
+#include "export/QdcWriter.h"
+#include "export/QdeWriter.h"
+#include "export/RefiExport.h"
+#include "export/RefiXml.h"
+
+#include "data/Code.h"
+#include "data/CodeRegistry.h"
+#include "data/Coding.h"
+#include "data/Comment.h"
+#include "data/DocumentRegistry.h"
+#include "data/Group.h"
+#include "data/GroupRegistry.h"
+#include "data/Memo.h"
+#include "data/MetaInfoRegistry.h"
+#include "data/PassageRegistry.h"
+#include "data/Person.h"
+#include "data/PersonRegistry.h"
+#include "data/Project.h"
+#include "data/ProjectRegistry.h"
+#include "data/Text.h"
+#include "export/KaProjectWriter.h"
+#include "utils/Converter.h"
+#include "utils/TempFolder.h"
+#include "utils/Timestamp.h"
+
+#include "common/test_env.h"
+#include "common/wx_log_capture.h"
+
+#include <gtest/gtest.h>
+#include <tinyxml2.h>
+
+#include <algorithm>
+#include <array>
+#include <csignal>
+#include <cstdio>
+#include <functional>
+#include <regex>
+#include <set>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string run(const std::string& command, int* status = nullptr) {
+    std::string output;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return output;
+    std::array<char, 4096> buffer;
+    size_t n;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+        output.append(buffer.data(), n);
+    const int rc = ::pclose(pipe);
+    if (status != nullptr)
+        *status = rc;
+    return output;
+}
+
+std::string q(const fs::path& path) {
+    return "'" + path.string() + "'";
+}
+
+std::shared_ptr<Text> addText(const std::shared_ptr<Project>& project, const kastr& title,
+                              const kastr& content) {
+    auto text =
+        DocumentRegistry::createText(title, content, Document::computeParaStarts(content), project);
+    DocumentRegistry::insert(text, -1, project, false);
+    return text;
+}
+
+std::shared_ptr<Memo> addMemo(const std::shared_ptr<Memoable>& owner, const kastr& content) {
+    auto memo = DocumentRegistry::createMemo(owner, content, Document::computeParaStarts(content));
+    owner->addMemo(memo);
+    return memo;
+}
+
+std::shared_ptr<Coding> code(const std::shared_ptr<Document>& document, int start, int length,
+                             const std::shared_ptr<Code>& c) {
+    auto coding = PassageRegistry::create(document, Range(start, length), c);
+    PassageRegistry::insert(coding, false);
+    return coding;
+}
+
+// A speaker marker at the position that belongs to the person.
+void speak(const std::shared_ptr<Project>& project, const std::shared_ptr<Document>& document,
+           const std::shared_ptr<Person>& person, int position, int length) {
+    auto speaker = MetaInfoRegistry::createAndInsertPersonMetaInfo(person, project);
+    PassageRegistry::insert(
+        PassageRegistry::createMetaInfoRange(document, Range(position, length), speaker), false);
+}
+
+struct Expected {
+    std::string owner;
+    std::string code; // empty: a comment
+    std::string text;
+};
+
+// The fixture, with the text each selection must show in the exported sources.
+struct RichFixture {
+    std::vector<Expected> selections;
+    std::string interviewTitle = "Interview <1> & \"more\"";
+};
+
+RichFixture buildRichProject(const std::shared_ptr<Project>& project) {
+    RichFixture fixture;
+    auto root = project->getRootCode();
+    auto feelings = CodeRegistry::create(root, u"Feelings", -1, false);
+    feelings->setColour(std::string("#ff8000"));
+    auto joy = CodeRegistry::create(feelings, u"Joy & <fun>", -1, false);
+    auto work = CodeRegistry::create(root, u"Work\abell", -1, false);
+    addMemo(feelings, u"First memo");
+    addMemo(feelings, u"Second\u2029memo");
+
+    // Timestamp marker at 0, an emoji, CR LF, a tab, a C0 control, a paragraph, a speaker.
+    //            0         1          2         3         4
+    //            0123456789 012345678901234567890123456789012345
+    const kastr content = u"\uF475Hello \U0001F600 world\r\nline\tTab\x01"
+                          u"ctl\u2029\uF476 Second part";
+    auto interview = addText(project, Converter::str2kastr(fixture.interviewTitle), content);
+    interview->bulkInsertTimestamps({{0, Timestamp(61500)}});
+    const std::string notation = Converter::kastr2str(Timestamp(61500).getKaString());
+    const int marker = static_cast<int>(content.find(u'\uF476'));
+    auto anna = std::make_shared<Person>(u"Änna", interview, project);
+    PersonRegistry::insert(anna, interview, -1, false);
+    speak(project, interview, anna, marker, 8);
+    const std::string title = fixture.interviewTitle;
+
+    code(interview, 0, 6, joy); // the notation and "Hello"
+    fixture.selections.push_back({title, "Joy & <fun>", notation + "Hello"});
+    code(interview, 7, 8, feelings); // the emoji (two units) and " world"
+    fixture.selections.push_back({title, "Feelings", "😀 world"});
+    code(interview, 10, 10, work); // "world", CR LF as one line feed, "lin"
+    fixture.selections.push_back({title, "Work bell", "world\nlin"});
+    code(interview, 20, 10, work); // "e", tab, control, paragraph
+    fixture.selections.push_back({title, "Work bell",
+                                  "e\tTab\x01"
+                                  "ctl\n"});
+    code(interview, marker, 8, joy); // the speaker's name, then " Second"
+    fixture.selections.push_back({title, "Joy & <fun>", "Änna:  Second"});
+    code(interview, marker + 2, 6, feelings); // two codings over one range
+    code(interview, marker + 2, 6, joy);
+    fixture.selections.push_back({title, "Feelings", "Second"});
+    fixture.selections.push_back({title, "Joy & <fun>", "Second"});
+
+    auto comment = PassageRegistry::create(interview, Range(1, 5));
+    addMemo(comment, u"A remark");
+    PassageRegistry::insert(comment, false);
+    fixture.selections.push_back({title, "", "Hello"});
+    auto silent = PassageRegistry::create(interview, Range(marker + 9, 4));
+    addMemo(silent, u"");
+    PassageRegistry::insert(silent, false);
+    fixture.selections.push_back({title, "", "part"});
+    PassageRegistry::insert(PassageRegistry::createAIComment(interview, Range(7, 2)), false);
+    fixture.selections.push_back({title, "", "😀"});
+
+    // A memo of the text with a coding inside it and a speaker of its own.
+    auto memo = addMemo(interview, u"Memo \uF476 coded words");
+    auto memoSpeaker = std::make_shared<Person>(u"Bo", memo, project);
+    PersonRegistry::insert(memoSpeaker, memo, -1, false);
+    speak(project, memo, memoSpeaker, 5, 7);
+    code(memo, 5, 7, work); // "Bo: " and " coded"
+    fixture.selections.push_back({"note:Memo Bo:  ", "Work bell", "Bo:  coded"});
+
+    // Outside the basic plane at the start, and a lone surrogate.
+    kastr withLoneSurrogate = u"\U0001F680 go ";
+    withLoneSurrogate += char16_t(0xD800);
+    withLoneSurrogate += u" on";
+    auto second = addText(project, u"Second \U0001F680", withLoneSurrogate);
+    code(second, 3, 2, feelings);
+    fixture.selections.push_back({"Second 🚀", "Feelings", "go"});
+    code(second, 6, 1, work);
+    fixture.selections.push_back({"Second 🚀", "Work bell", "\uFFFD"});
+
+    // A code cut off from the tree: its coding is left out.
+    auto lone = std::make_shared<Code>(u"Lone", project);
+    CodeRegistry::insert(lone);
+    code(second, 0, 2, lone);
+
+    auto group = GroupRegistry::create(u"Group & co", project, -1, false);
+    group->add(interview);
+    group->add(joy);
+    addMemo(group, u"");
+    addMemo(group, u"About the group");
+    auto codesOnly = GroupRegistry::create(u"Codes only", project, -1, false);
+    codesOnly->add(work);
+    return fixture;
+}
+
+std::string expectedJson(const std::vector<Expected>& selections) {
+    auto quote = [](const std::string& s) {
+        std::string out = "\"";
+        for (unsigned char c : s) {
+            if (c == '"' || c == '\\') {
+                out += '\\';
+                out += static_cast<char>(c);
+            } else if (c < 0x20) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                out += buf;
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+        return out + "\"";
+    };
+    std::string json = "[";
+    for (const Expected& e : selections) {
+        if (json.size() > 1)
+            json += ",";
+        json += "{\"owner\":" + quote(e.owner) +
+                ",\"code\":" + (e.code.empty() ? std::string("null") : quote(e.code)) +
+                ",\"text\":" + quote(e.text) + "}";
+    }
+    return json + "]";
+}
+
+std::vector<std::string> guidsOf(const std::string& xml) {
+    static const std::regex guid("(?:guid|targetGUID)=\"([^\"]*)\"");
+    std::vector<std::string> out;
+    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), guid); it != std::sregex_iterator();
+         ++it)
+        out.push_back((*it)[1]);
+    return out;
+}
+
+class RefiExportTest : public ::testing::Test {
+protected:
+    void SetUp() override { project = ProjectRegistry::create(); }
+    void TearDown() override { ProjectRegistry::remove(project); }
+
+    std::string qde(const std::string& name = "p") {
+        QdeWriter writer(project);
+        return KaProjectWriter::printDocument(writer.getDocument(name));
+    }
+    std::string qdc() {
+        QdcWriter writer(project);
+        return KaProjectWriter::printDocument(writer.getDocument());
+    }
+
+    std::shared_ptr<Project> project;
+};
+
+TEST_F(RefiExportTest, RichArchiveIsValidReadableAndPositionsMatch) {
+    const RichFixture fixture = buildRichProject(project);
+    katest::TempDir dir;
+    const fs::path archive = dir / "My project.qdpx";
+    katest::WxLogCapture log;
+    std::string error;
+    ASSERT_TRUE(RefiExport::writeQdpxFile(project, archive, &error)) << error;
+    EXPECT_EQ(log.count("left out 1 codings of codes outside the code tree and 0 group members"),
+              1);
+
+    // Entry order, integrity and compression.
+    int status = 0;
+    const std::string listing = run("unzip -Z1 " + q(archive), &status);
+    ASSERT_EQ(status, 0) << listing;
+    std::vector<std::string> entries;
+    for (size_t start = 0, end; (end = listing.find('\n', start)) != std::string::npos;
+         start = end + 1)
+        entries.push_back(listing.substr(start, end - start));
+    ASSERT_GE(entries.size(), 5u);
+    EXPECT_EQ(entries[0], "project.qde");
+    EXPECT_EQ(entries[1], "sources/");
+    for (size_t i = 2; i < entries.size(); ++i)
+        EXPECT_TRUE(std::regex_match(entries[i], std::regex("sources/[0-9a-f-]{36}\\.txt")))
+            << entries[i];
+    EXPECT_EQ(entries.size(), 2u + 2u + 4u) << "two texts and four notes";
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, std::set<std::string>{"My project.qdpx"}) << "no temporary file beside it";
+    const std::string test = run("unzip -t " + q(archive) + " 2>&1", &status);
+    EXPECT_EQ(status, 0) << test;
+    EXPECT_NE(test.find("No errors detected"), std::string::npos) << test;
+    const std::string info = run("zipinfo -v " + q(archive) + " 2>&1", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(info.find("compression method:                             deflated"),
+              std::string::npos)
+        << info;
+
+    // The schemas, and the texts at the selections' positions.
+    const fs::path out = dir / "out";
+    ASSERT_EQ(run("unzip -q " + q(archive) + " -d " + q(out) + " 2>&1", &status), "");
+    ASSERT_EQ(status, 0);
+    const std::string lint =
+        run("xmllint --noout --schema '" KA_SCHEMA_DIR "/refi-qda/Project.xsd' " +
+                q(out / "project.qde") + " 2>&1",
+            &status);
+    EXPECT_EQ(status, 0) << lint;
+    katest::writeFile(dir / "expected.json", expectedJson(fixture.selections));
+    const std::string check = run("python3 '" KA_TEST_SOURCE_DIR "/refi_check.py' " + q(out) + " " +
+                                      q(dir / "expected.json") + " 2>&1",
+                                  &status);
+    EXPECT_EQ(status, 0) << check;
+
+    const std::string document = katest::readFile(out / "project.qde");
+    EXPECT_NE(document.find("origin=\"ka 2026.2.0\" name=\"My project\""), std::string::npos);
+    EXPECT_NE(document.find("name=\"Interview &lt;1&gt; &amp; &quot;more&quot;\""),
+              std::string::npos);
+    EXPECT_NE(document.find("name=\"Work bell\""), std::string::npos) << "a C0 control in a name";
+    EXPECT_EQ(document.find("richTextPath"), std::string::npos) << "no .docx copies yet";
+    EXPECT_EQ(document.find("targetGUID=\"\""), std::string::npos);
+    EXPECT_NE(document.find("color=\"#FF8000\""), std::string::npos);
+    static const std::regex date("DateTime=\"([^\"]*)\"");
+    int dates = 0;
+    for (auto it = std::sregex_iterator(document.begin(), document.end(), date);
+         it != std::sregex_iterator(); ++it, ++dates)
+        EXPECT_TRUE(std::regex_match(
+            (*it)[1].str(), std::regex("\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d(\\.\\d{6})?Z")))
+            << (*it)[1];
+    EXPECT_GT(dates, 10);
+    const std::string txt = katest::readFile(out / entries[2]);
+    EXPECT_EQ(txt.find("\r"), std::string::npos);
+    EXPECT_NE(txt.rfind("\xEF\xBB\xBF", 0), 0u);
+}
+
+TEST_F(RefiExportTest, CodebookIsValidWithJoinedMemos) {
+    buildRichProject(project);
+    katest::TempDir dir;
+    std::string error;
+    ASSERT_TRUE(RefiExport::writeQdcFile(project, dir / "codes.qdc", &error)) << error;
+    int status = 0;
+    const std::string lint =
+        run("xmllint --noout --schema '" KA_SCHEMA_DIR "/refi-qda/Codebook.xsd' " +
+                q(dir / "codes.qdc") + " 2>&1",
+            &status);
+    EXPECT_EQ(status, 0) << lint;
+    const std::string text = katest::readFile(dir / "codes.qdc");
+    EXPECT_NE(text.find("<Code name=\"Feelings\" color=\"#FF8000\" guid=\""), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("<Description>First memo\r\n\r\nSecond\r\nmemo</Description>"),
+              std::string::npos)
+        << text;
+}
+
+TEST_F(RefiExportTest, GuidsAreFreshVersionFourAndDatesFollowTheStandard) {
+    buildRichProject(project);
+    const std::string first = qde();
+    const std::string second = qde();
+    const auto a = guidsOf(first);
+    const auto b = guidsOf(second);
+    ASSERT_FALSE(a.empty());
+    const std::regex v4("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
+    for (const auto& guid : a)
+        EXPECT_TRUE(std::regex_match(guid, v4)) << guid;
+    const std::set<std::string> before(a.begin(), a.end());
+    for (const auto& guid : b)
+        EXPECT_EQ(before.count(guid), 0u) << guid;
+
+    const std::int64_t noon = 1'700'000'000LL / 86400 * 86400 * 1'000'000 + 12LL * 3600'000'000;
+    EXPECT_EQ(RefiXml::refiDateTime(noon), "2023-11-14T12:00:00Z");
+    EXPECT_EQ(RefiXml::refiDateTime(noon + 250'000), "2023-11-14T12:00:00.250000Z");
+    EXPECT_EQ(RefiXml::refiDateTime(noon + 1), "2023-11-14T12:00:00.000001Z");
+}
+
+struct EdgeCase {
+    const char* name;
+    std::function<void(const std::shared_ptr<Project>&)> build;
+    std::function<void(const std::string& qde, const std::string& qdc)> check;
+};
+
+TEST_F(RefiExportTest, EdgeCasesOfTheMapping) {
+    const std::vector<EdgeCase> cases = {
+        {"two memos of a code",
+         [](const std::shared_ptr<Project>& p) {
+             auto c = CodeRegistry::create(p->getRootCode(), u"C", -1, false);
+             addMemo(c, u"one");
+             addMemo(c, u"two");
+             CodeRegistry::create(c, u"Child", -1, false);
+         },
+         [](const std::string& qde, const std::string& qdc) {
+             // The second memo's note reference first, both before the child code.
+             const auto refs = std::regex("<Code guid=\"[^\"]*\" name=\"C\" isCodable=\"true\" "
+                                          "color=\"[^\"]*\">\\s*<NoteRef targetGUID=\"([^\"]*)\"/>"
+                                          "\\s*<NoteRef targetGUID=\"([^\"]*)\"/>\\s*<Code ");
+             std::smatch m;
+             ASSERT_TRUE(std::regex_search(qde, m, refs)) << qde;
+             const auto note = [&](const std::string& guid) {
+                 const size_t at = qde.find("<Note guid=\"" + guid + "\"");
+                 return at == std::string::npos ? -1 : static_cast<long>(at);
+             };
+             EXPECT_GT(note(m[1]), note(m[2])) << "notes are written in memo order";
+             EXPECT_NE(qdc.find("<Description>one\n\ntwo</Description>"), std::string::npos) << qdc;
+         }},
+        {"an empty memo",
+         [](const std::shared_ptr<Project>& p) {
+             auto c = CodeRegistry::create(p->getRootCode(), u"C", -1, false);
+             addMemo(c, u"");
+         },
+         [](const std::string& qde, const std::string& qdc) {
+             EXPECT_EQ(qde.find("NoteRef"), std::string::npos);
+             EXPECT_EQ(qde.find("<Notes"), std::string::npos);
+             EXPECT_TRUE(std::regex_search(qdc, std::regex("<Description(></Description>|/>)")))
+                 << qdc;
+         }},
+        {"a comment with only empty memos",
+         [](const std::shared_ptr<Project>& p) {
+             auto t = addText(p, u"T", u"abcdef");
+             auto comment = PassageRegistry::create(t, Range(1, 2));
+             addMemo(comment, u"");
+             addMemo(comment, u"");
+             PassageRegistry::insert(comment, false);
+         },
+         [](const std::string& qde, const std::string&) {
+             EXPECT_TRUE(
+                 std::regex_search(qde, std::regex("<PlainTextSelection [^>]*startPosition=\"1\" "
+                                                   "endPosition=\"3\"/>")))
+                 << qde;
+             EXPECT_EQ(qde.find("NoteRef"), std::string::npos);
+         }},
+        {"a group with only code members",
+         [](const std::shared_ptr<Project>& p) {
+             auto c = CodeRegistry::create(p->getRootCode(), u"C", -1, false);
+             GroupRegistry::create(u"G", p, -1, false)->add(c);
+         },
+         [](const std::string& qde, const std::string&) {
+             EXPECT_TRUE(std::regex_search(qde, std::regex("<Set guid=\"[^\"]*\" name=\"G\"/>")))
+                 << qde;
+         }},
+        {"two codings over one range",
+         [](const std::shared_ptr<Project>& p) {
+             auto c = CodeRegistry::create(p->getRootCode(), u"C", -1, false);
+             auto d = CodeRegistry::create(p->getRootCode(), u"D", -1, false);
+             auto t = addText(p, u"T", u"abcdef");
+             code(t, 2, 3, c);
+             code(t, 2, 3, d);
+         },
+         [](const std::string& qde, const std::string&) {
+             const std::regex selection("<PlainTextSelection [^>]*startPosition=\"2\" "
+                                        "endPosition=\"5\">\\s*<Coding [^>]*>\\s*<CodeRef "
+                                        "[^>]*/>\\s*</Coding>\\s*</PlainTextSelection>");
+             const auto n = std::distance(std::sregex_iterator(qde.begin(), qde.end(), selection),
+                                          std::sregex_iterator());
+             EXPECT_EQ(n, 2) << qde;
+         }},
+        {"a timestamp notation before a coding",
+         [](const std::shared_ptr<Project>& p) {
+             auto c = CodeRegistry::create(p->getRootCode(), u"C", -1, false);
+             auto t = addText(p, u"T", u"abcde\uF475fghijklmnop");
+             t->bulkInsertTimestamps({{5, Timestamp(3723004)}});
+             code(t, 0, 10, c);
+         },
+         [](const std::string& qde, const std::string&) {
+             const int n = static_cast<int>(Timestamp(3723004).getKaString().size());
+             EXPECT_NE(
+                 qde.find("startPosition=\"0\" endPosition=\"" + std::to_string(9 + n) + "\""),
+                 std::string::npos)
+                 << qde;
+         }},
+        {"an empty project", [](const std::shared_ptr<Project>&) {},
+         [](const std::string& qde, const std::string&) {
+             EXPECT_TRUE(std::regex_search(qde, std::regex("<Project [^>]*/>"))) << qde;
+         }},
+    };
+    for (const EdgeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto p = ProjectRegistry::create();
+        c.build(p);
+        QdeWriter qdeWriter(p);
+        const std::string qdeText = KaProjectWriter::printDocument(qdeWriter.getDocument("x"));
+        QdcWriter qdcWriter(p);
+        const std::string qdcText = KaProjectWriter::printDocument(qdcWriter.getDocument());
+        c.check(qdeText, qdcText);
+        std::string built;
+        EXPECT_NO_THROW(built = RefiExport::buildQdpx(p, "x")) << "validates";
+        ProjectRegistry::remove(p);
+    }
+}
+
+// Each failure leaves the previous file as it was and no temporary file anywhere.
+TEST_F(RefiExportTest, FailuresKeepTheOldFileAndLeaveNoTemporaryFile) {
+    buildRichProject(project);
+    katest::TempDir dir;
+    const std::string old = "old archive bytes";
+    auto privateLeftovers = [] {
+        int n = 0;
+        if (TempFolder::isCreated())
+            for (const auto& entry : fs::directory_iterator(TempFolder::get()))
+                n += entry.path().filename().string().rfind("refi-", 0) == 0;
+        return n;
+    };
+    auto folderEntries = [&] {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir.path()))
+            names.insert(entry.path().filename().string());
+        return names;
+    };
+
+    std::string error;
+    EXPECT_FALSE(RefiExport::writeQdpxFile(project, dir / "missing" / "a.qdpx", &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(fs::exists(dir / "missing"));
+
+    fs::create_directory(dir / "folder.qdpx");
+    error.clear();
+    EXPECT_FALSE(RefiExport::writeQdpxFile(project, dir / "folder.qdpx", &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_TRUE(fs::is_directory(dir / "folder.qdpx"));
+    EXPECT_TRUE(fs::is_empty(dir / "folder.qdpx"));
+
+    // A full disk: a child process with a file-size limit below the archive's size.
+    const fs::path target = dir / "full.qdpx";
+    katest::writeFile(target, old);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{200, 200};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        std::string reason;
+        const bool written = RefiExport::writeQdpxFile(project, target, &reason);
+        std::_Exit(!written && !reason.empty() ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(katest::readFile(target), old);
+
+    // A codebook of a project without codes.
+    auto empty = ProjectRegistry::create();
+    addText(empty, u"T", u"text");
+    katest::writeFile(dir / "codes.qdc", old);
+    error.clear();
+    EXPECT_FALSE(RefiExport::writeQdcFile(empty, dir / "codes.qdc", &error));
+    EXPECT_NE(error.find("no codes"), std::string::npos) << error;
+    EXPECT_EQ(katest::readFile(dir / "codes.qdc"), old);
+    ProjectRegistry::remove(empty);
+
+    EXPECT_EQ(folderEntries(), (std::set<std::string>{"codes.qdc", "folder.qdpx", "full.qdpx"}));
+    EXPECT_EQ(privateLeftovers(), 0);
+}
+
+TEST(RefiProjtool, ExportsBothKindsAndRefusesOthers) {
+    katest::TempDir dir;
+    const std::string tool = KA_PROJTOOL;
+    int status = 0;
+    run(tool + " generate " + q(dir / "p.kaproject") +
+            " --texts 2 --words 100 --codes 5 --codings 20 --seed 3",
+        &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(
+        run(tool + " refi-export " + q(dir / "p.kaproject") + " " + q(dir / "p.qdpx") + " 2>&1",
+            &status),
+        "");
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(run("unzip -tq " + q(dir / "p.qdpx") + " >/dev/null 2>&1", &status), "");
+    EXPECT_EQ(status, 0);
+    run(tool + " refi-export " + q(dir / "p.kaproject") + " " + q(dir / "p.QDC"), &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(katest::readFile(dir / "p.QDC").find("<CodeBook"), std::string::npos);
+    const std::string refused =
+        run(tool + " refi-export " + q(dir / "p.kaproject") + " " + q(dir / "p.zip") + " 2>&1",
+            &status);
+    EXPECT_NE(status, 0);
+    EXPECT_EQ(std::count(refused.begin(), refused.end(), '\n'), 1) << refused;
+    EXPECT_FALSE(fs::exists(dir / "p.zip"));
+}
+
+} // namespace
