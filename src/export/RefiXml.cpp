@@ -10,7 +10,16 @@
 namespace RefiXml {
 
 std::string newGuid() {
-    std::string bytes = CryptUtils::randomBytes(16);
+    // Random bytes are fetched for many guids at once: an export makes hundreds of thousands.
+    constexpr std::size_t batch = 16 * 512;
+    thread_local std::string pool;
+    thread_local std::size_t used = batch;
+    if (used + 16 > pool.size()) {
+        pool = CryptUtils::randomBytes(batch);
+        used = 0;
+    }
+    std::string bytes = pool.substr(used, 16);
+    used += 16;
     bytes[6] = static_cast<char>((bytes[6] & 0x0F) | 0x40); // version 4
     bytes[8] = static_cast<char>((bytes[8] & 0x3F) | 0x80); // RFC 4122 variant
     static const char digits[] = "0123456789abcdef";
