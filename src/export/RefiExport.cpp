@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -50,17 +51,27 @@ void addEntry(Poco::Zip::Compress& zip, const std::string& name, const std::stri
                 Poco::Zip::ZipCommon::CL_MAXIMUM);
 }
 
-// A new empty file of this process's private folder, removed when the holder goes.
+// A new empty file of this process's private folder (mode 0700, so its name needs no secrecy),
+// removed when the holder goes. Created with the permissions a new file gets (umask applied),
+// which the finished archive keeps.
 struct PrivateTempFile {
     fs::path path;
     PrivateTempFile() {
-        std::string pattern = (TempFolder::get() / "refi-XXXXXX").string();
-        const int fd = ::mkstemp(pattern.data());
-        if (fd < 0)
-            throw std::runtime_error("Cannot create a temporary file: " +
-                                     std::string(std::strerror(errno)));
-        ::close(fd);
-        path = pattern;
+        static std::atomic<unsigned> counter{0};
+        const fs::path folder = TempFolder::get();
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const fs::path candidate = folder / ("refi-" + std::to_string(counter++) + ".zip");
+            const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd >= 0) {
+                ::close(fd);
+                path = candidate;
+                return;
+            }
+            if (errno != EEXIST)
+                break;
+        }
+        throw std::runtime_error("Cannot create a temporary file: " +
+                                 std::string(std::strerror(errno)));
     }
     ~PrivateTempFile() {
         std::error_code ec;

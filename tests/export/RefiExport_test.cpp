@@ -40,6 +40,7 @@
 #include <set>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -276,6 +277,10 @@ TEST_F(RefiExportTest, RichArchiveIsValidReadableAndPositionsMatch) {
     for (const auto& entry : fs::directory_iterator(dir.path()))
         names.insert(entry.path().filename().string());
     EXPECT_EQ(names, std::set<std::string>{"My project.qdpx"}) << "no temporary file beside it";
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(static_cast<mode_t>(fs::status(archive).permissions() & fs::perms::all), 0666 & ~mask)
+        << "a new archive gets the permissions of a new file";
     const std::string test = run("unzip -t " + q(archive) + " 2>&1", &status);
     EXPECT_EQ(status, 0) << test;
     EXPECT_NE(test.find("No errors detected"), std::string::npos) << test;
