@@ -1,0 +1,294 @@
+#include "export/docx/DocxBuilder.h"
+
+#include "export/docx/DocxFontObfuscation.h"
+#include "export/docx/ExportTempFile.h"
+#include "files/FileUtils.h"
+#include "prefs/PreferenceManager.h"
+#include "utils/PrefIds.h"
+
+#include <Poco/DateTime.h>
+#include <Poco/DateTimeFormat.h>
+#include <Poco/DateTimeFormatter.h>
+#include <Poco/Path.h>
+#include <Poco/Zip/Compress.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
+// The fixed parts and fonts, generated from data/docx and the font files at build time.
+#define KA_DOCX_DATA(name)                                                                         \
+    extern const unsigned char name[];                                                             \
+    extern const std::size_t name##Size;
+KA_DOCX_DATA(kaDocxContentTypes)
+KA_DOCX_DATA(kaDocxCore)
+KA_DOCX_DATA(kaDocxApp)
+KA_DOCX_DATA(kaDocxStyles)
+KA_DOCX_DATA(kaDocxFontTable)
+KA_DOCX_DATA(kaDocxDocumentRels)
+KA_DOCX_DATA(kaDocxPackageRels)
+KA_DOCX_DATA(kaDocxFontTableRels)
+KA_DOCX_DATA(kaDocxNumbering)
+KA_DOCX_DATA(kaDocxSettings)
+KA_DOCX_DATA(kaDocxWebSettings)
+KA_DOCX_DATA(kaDocxFontHack)
+KA_DOCX_DATA(kaDocxFontMaven)
+KA_DOCX_DATA(kaDocxFontMavenBold)
+#undef KA_DOCX_DATA
+
+namespace {
+
+std::string text(const unsigned char* data, std::size_t size) {
+    return std::string(reinterpret_cast<const char*>(data), size);
+}
+
+bool preferenceOn(const char* key) {
+    return mainPrefs && mainPrefs->keyExists(key) && mainPrefs->GetPrefBool(key);
+}
+
+void replaceAll(std::string& text, const std::string& placeholder, const std::string& value) {
+    for (std::size_t at = text.find(placeholder); at != std::string::npos;
+         at = text.find(placeholder, at + value.size()))
+        text.replace(at, placeholder.size(), value);
+}
+
+/// A font's bytes, obfuscated with the key.
+std::string obfuscatedFont(const unsigned char* data, std::size_t size, const std::string& key) {
+    std::string font(reinterpret_cast<const char*>(data), size);
+    obfuscateFontData(reinterpret_cast<unsigned char*>(font.data()), font.size(), key);
+    return font;
+}
+
+} // namespace
+
+const std::string DocxBuilder::documentIntro =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+    "<w:document "
+    "xmlns:wpc=\"http://schemas.microsoft.com/office/word/2010/wordprocessingCanvas\" "
+    "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" "
+    "xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
+    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+    "xmlns:m=\"http://schemas.openxmlformats.org/officeDocument/2006/math\" "
+    "xmlns:v=\"urn:schemas-microsoft-com:vml\" "
+    "xmlns:wp14=\"http://schemas.microsoft.com/office/word/2010/wordprocessingDrawing\" "
+    "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
+    "xmlns:w10=\"urn:schemas-microsoft-com:office:word\" "
+    "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+    "xmlns:w14=\"http://schemas.microsoft.com/office/word/2010/wordml\" "
+    "xmlns:w15=\"http://schemas.microsoft.com/office/word/2012/wordml\" "
+    "xmlns:wpg=\"http://schemas.microsoft.com/office/word/2010/wordprocessingGroup\" "
+    "xmlns:wpi=\"http://schemas.microsoft.com/office/word/2010/wordprocessingInk\" "
+    "xmlns:wne=\"http://schemas.microsoft.com/office/word/2006/wordml\" "
+    "xmlns:wps=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\" "
+    "mc:Ignorable=\"w14 w15 wp14\"><w:body>";
+
+const std::string DocxBuilder::documentOutro =
+    "<w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/><w:pgMar w:top=\"1417\" w:right=\"1417\" "
+    "w:bottom=\"1134\" w:left=\"1417\" w:header=\"708\" w:footer=\"708\" "
+    "w:gutter=\"0\"/></w:sectPr></w:body></w:document>";
+
+const std::string DocxBuilder::coreXmlPrototype = text(kaDocxCore, kaDocxCoreSize);
+
+DocxParagraph* DocxBuilder::current() {
+    return paragraphs_.empty() ? nullptr : &paragraphs_.back();
+}
+
+bool DocxBuilder::commentsMono() const {
+    return preferenceOn(PREFID_TEXT_IN_FIXED_WIDTH) || preferenceOn(PREFID_COMMENT_AS_MONO);
+}
+
+DocxBuilder& DocxBuilder::addText(std::string text) {
+    return addText(std::move(text), 0);
+}
+
+DocxBuilder& DocxBuilder::addText(std::string text, unsigned char flags) {
+    if (auto* paragraph = current(); paragraph && !text.empty())
+        paragraph->appendText(std::move(text), flags);
+    return *this;
+}
+
+DocxBuilder& DocxBuilder::addTextWithCharStyle(std::string text, const std::string& charStyle) {
+    if (auto* paragraph = current(); paragraph && !text.empty())
+        paragraph->appendTextWithCharStyle(std::move(text), charStyle);
+    return *this;
+}
+
+DocxBuilder& DocxBuilder::addCode(const std::shared_ptr<Code>& code) {
+    if (auto* paragraph = current(); paragraph && code)
+        paragraph->appendCode(code);
+    return *this;
+}
+
+DocxBuilder& DocxBuilder::addTab() {
+    if (auto* paragraph = current())
+        paragraph->addTab();
+    return *this;
+}
+
+DocxBuilder& DocxBuilder::newLine() {
+    if (auto* paragraph = current())
+        paragraph->addLineBreak();
+    return *this;
+}
+
+DocxBuilder& DocxBuilder::addParagraphProperty(const std::string& xml) {
+    if (auto* paragraph = current())
+        paragraph->addProperty(xml);
+    return *this;
+}
+
+DocxBuilder& DocxBuilder::newStandardParagraph() {
+    paragraphs_.emplace_back();
+    return *this;
+}
+
+DocxBuilder& DocxBuilder::newStyleParagraph(const std::string& styleId) {
+    paragraphs_.emplace_back().setStyle(styleId);
+    return *this;
+}
+
+DocxBuilder& DocxBuilder::newCommentParagraph() {
+    return newStyleParagraph(commentsMono() ? "kaMonoKommentar" : "kaKommentar");
+}
+
+DocxBuilder& DocxBuilder::newMemoParagraph() {
+    return newStyleParagraph(commentsMono() ? "kaMonoMemo" : "kaMemo");
+}
+
+DocxBuilder& DocxBuilder::newAICommentMemoParagraph() {
+    return newStyleParagraph(commentsMono() ? "kaMonoAICommentMemo" : "kaAICommentMemo");
+}
+
+DocxBuilder& DocxBuilder::newAIImpulseParagraph() {
+    return newStyleParagraph(commentsMono() ? "kaMonoAIImpulse" : "kaAIImpulse");
+}
+
+DocxBuilder& DocxBuilder::newSelectionParagraph() {
+    return newStyleParagraph("kaAuswahl");
+}
+
+DocxBuilder& DocxBuilder::newPage() {
+    newStandardParagraph();
+    paragraphs_.back().addPageBreak();
+    return *this;
+}
+
+DocxBuilder& DocxBuilder::insertHeading(std::string text, unsigned char level) {
+    newStandardParagraph();
+    auto& paragraph = paragraphs_.back();
+    paragraph.appendText(std::move(text), 0);
+    const int clamped = std::clamp<int>(level, 1, 4);
+    paragraph.setStyle("kaberschrift" + std::to_string(clamped));
+    return *this;
+}
+
+DocxBuilder& DocxBuilder::newTitleLike(std::string text, const char* style) {
+    if (paragraphs_.empty())
+        newStandardParagraph();
+    auto& paragraph = paragraphs_.back();
+    paragraph.appendText(std::move(text), 0);
+    paragraph.setStyle(style);
+    return newStandardParagraph();
+}
+
+DocxBuilder& DocxBuilder::insertTitle(std::string text) {
+    return newTitleLike(std::move(text), "Titel");
+}
+
+DocxBuilder& DocxBuilder::insertSubtitle(std::string text) {
+    return newTitleLike(std::move(text), "Untertitel");
+}
+
+std::optional<bool> DocxBuilder::isParaEmpty() const {
+    if (paragraphs_.empty())
+        return std::nullopt;
+    return paragraphs_.back().isEmpty();
+}
+
+void DocxBuilder::removeLastParagraph() {
+    if (!paragraphs_.empty())
+        paragraphs_.pop_back();
+}
+
+void DocxBuilder::buildDocumentXml() {
+    std::string body;
+    for (const auto& paragraph : paragraphs_)
+        body += paragraph.toString();
+    documentBody_ = std::move(body);
+}
+
+std::string DocxBuilder::documentXml() {
+    buildDocumentXml();
+    return documentIntro + documentBody_ + documentOutro;
+}
+
+std::string DocxBuilder::generateFontKey() {
+    return ::generateFontKey();
+}
+
+void DocxBuilder::writeDocx(const std::filesystem::path& target) {
+    const std::string document = documentXml();
+    std::string core = coreXmlPrototype;
+    replaceAll(
+        core, "#CURDATE#",
+        Poco::DateTimeFormatter::format(Poco::DateTime(), Poco::DateTimeFormat::ISO8601_FORMAT));
+
+    const std::string mavenKey = generateFontKey();
+    const std::string mavenBoldKey = generateFontKey();
+    const std::string hackKey = generateFontKey();
+    std::string fontTable = text(kaDocxFontTable, kaDocxFontTableSize);
+    replaceAll(fontTable, "#FONTKEY_MAVEN_REGULAR#", mavenKey);
+    replaceAll(fontTable, "#FONTKEY_MAVEN_BOLD#", mavenBoldKey);
+    replaceAll(fontTable, "#FONTKEY_HACK#", hackKey);
+
+    struct Part {
+        const char* name;
+        std::string content;
+        bool stored;
+    };
+    const Part parts[] = {
+        {"[Content_Types].xml", text(kaDocxContentTypes, kaDocxContentTypesSize), false},
+        {"docProps/core.xml", core, false},
+        {"docProps/app.xml", text(kaDocxApp, kaDocxAppSize), false},
+        {"word/document.xml", document, false},
+        {"word/styles.xml", text(kaDocxStyles, kaDocxStylesSize), false},
+        {"word/fontTable.xml", fontTable, false},
+        {"word/_rels/document.xml.rels", text(kaDocxDocumentRels, kaDocxDocumentRelsSize), false},
+        {"_rels/.rels", text(kaDocxPackageRels, kaDocxPackageRelsSize), false},
+        {"word/_rels/fontTable.xml.rels", text(kaDocxFontTableRels, kaDocxFontTableRelsSize),
+         false},
+        {"word/numbering.xml", text(kaDocxNumbering, kaDocxNumberingSize), false},
+        {"word/settings.xml", text(kaDocxSettings, kaDocxSettingsSize), false},
+        {"word/webSettings.xml", text(kaDocxWebSettings, kaDocxWebSettingsSize), false},
+        {"word/fonts/Hack-Regular.odttf",
+         obfuscatedFont(kaDocxFontHack, kaDocxFontHackSize, hackKey), true},
+        {"word/fonts/MavenPro-Regular.odttf",
+         obfuscatedFont(kaDocxFontMaven, kaDocxFontMavenSize, mavenKey), true},
+        {"word/fonts/MavenPro-Bold.odttf",
+         obfuscatedFont(kaDocxFontMavenBold, kaDocxFontMavenBoldSize, mavenBoldKey), true},
+    };
+
+    const ExportTempFile package(".docx");
+    {
+        std::ofstream out(package.path(), std::ios::binary | std::ios::trunc);
+        if (!out)
+            throw std::runtime_error("Cannot create the DOCX package file " +
+                                     package.path().string());
+        out.exceptions(std::ios::failbit | std::ios::badbit);
+        Poco::Zip::Compress zip(out, true, false);
+        const Poco::DateTime now;
+        for (const auto& part : parts) {
+            std::istringstream input(part.content);
+            zip.addFile(input, now, Poco::Path(part.name, Poco::Path::PATH_UNIX),
+                        part.stored ? Poco::Zip::ZipCommon::CM_STORE
+                                    : Poco::Zip::ZipCommon::CM_DEFLATE,
+                        Poco::Zip::ZipCommon::CL_MAXIMUM);
+        }
+        zip.close();
+        out.close();
+    }
+    FileUtils::replaceFile(package.path(), target);
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "export/docx/DocumentBuilder.h"
+#include "export/docx/DocxParagraph.h"
+
+#include <filesystem>
+#include <list>
+#include <memory>
+#include <optional>
+#include <string>
+
+class Code;
+
+/// Assembles a DOCX package: the paragraphs that an exporter appends become
+/// "word/document.xml"; every other part comes from the fixed parts built into the program (the
+/// style sheet, numbering, settings, font table and relationships), with Maven Pro Regular and
+/// Bold and Hack Regular embedded as obfuscated fonts under fresh keys for every package.
+///
+/// Operations on the current (last) paragraph do nothing while the builder holds none. A builder
+/// is used by one thread at a time; two builders may write at the same time.
+class DocxBuilder : public DocumentBuilder {
+public:
+    /// The XML declaration and the start of `w:document` and `w:body`.
+    static const std::string documentIntro;
+    /// The A4 section properties and the end of `w:body` and `w:document`.
+    static const std::string documentOutro;
+    /// The core-properties part with the placeholder "#CURDATE#".
+    static const std::string coreXmlPrototype;
+
+    DocxBuilder() = default;
+
+    DocxBuilder& addText(std::string text) override;
+    /// Appends a run unless the text is empty.
+    DocxBuilder& addText(std::string text, unsigned char flags) override;
+    DocxBuilder& addTextWithCharStyle(std::string text, const std::string& charStyle);
+    /// The code's colour swatch and name label; nothing for a null code.
+    DocxBuilder& addCode(const std::shared_ptr<Code>& code);
+    DocxBuilder& addTab();
+    DocxBuilder& newLine() override;
+    /// Appends paragraph properties to the current paragraph. Throws std::invalid_argument for a
+    /// fragment that is not well-formed XML.
+    DocxBuilder& addParagraphProperty(const std::string& xml);
+
+    /// "kaStandard", or "kaMono" when texts show in fixed width or as monospaced text.
+    DocxBuilder& newStandardParagraph() override;
+    DocxBuilder& newStyleParagraph(const std::string& styleId);
+    /// "kaKommentar", or "kaMonoKommentar" when texts show in fixed width or comments as
+    /// monospaced text; the memo and AI paragraphs follow the same two switches.
+    DocxBuilder& newCommentParagraph() override;
+    DocxBuilder& newMemoParagraph() override;
+    DocxBuilder& newAICommentMemoParagraph();
+    DocxBuilder& newAIImpulseParagraph();
+    DocxBuilder& newSelectionParagraph();
+    /// A standard paragraph that starts with a page break.
+    DocxBuilder& newPage() override;
+    /// A standard paragraph with the text in the style "kaberschrift1" to "kaberschrift4" (the
+    /// level clamped to 1..4); no paragraph is opened after it.
+    DocxBuilder& insertHeading(std::string text, unsigned char level) override;
+    /// Appends the text to the current paragraph (opening one if there is none), gives it the
+    /// style "Titel" and opens a new standard paragraph.
+    DocxBuilder& insertTitle(std::string text) override;
+    /// As insertTitle, with the style "Untertitel".
+    DocxBuilder& insertSubtitle(std::string text) override;
+
+    /// No value without a paragraph, else whether the current paragraph holds no run.
+    std::optional<bool> isParaEmpty() const;
+    void removeLastParagraph();
+    const std::list<DocxParagraph>& getParagraphs() const { return paragraphs_; }
+
+    /// Joins the paragraphs into the body of the main document.
+    void buildDocumentXml();
+    const std::string& getDocumentBody() const { return documentBody_; }
+    /// The whole main document: intro, body, outro (builds the body first).
+    std::string documentXml();
+
+    /// Writes the package to a unique file in the program's private temporary folder and moves
+    /// it over the target. Raises on any failure (the target then stays as it was, and no
+    /// temporary file stays behind).
+    void writeDocx(const std::filesystem::path& target);
+
+    static std::string generateFontKey();
+
+private:
+    DocxParagraph* current();
+    DocxBuilder& newTitleLike(std::string text, const char* style);
+    bool commentsMono() const;
+
+    std::string documentBody_;
+    std::list<DocxParagraph> paragraphs_;
+};
