@@ -1,0 +1,59 @@
+#include "export/docx/AllTextsExporter.h"
+
+#include "data/DocumentRegistry.h"
+#include "data/Text.h"
+#include "export/docx/ExportTempFile.h"
+#include "files/FileUtils.h"
+#include "utils/Converter.h"
+
+#include <Poco/DateTime.h>
+#include <Poco/Path.h>
+#include <Poco/Zip/Compress.h>
+
+#include <fstream>
+#include <stdexcept>
+#include <utility>
+
+AllTextsExporter::AllTextsExporter(std::shared_ptr<TextExporter> textExporter,
+                                   std::shared_ptr<Project> project)
+    : textExporter_(std::move(textExporter)), project_(std::move(project)) {}
+
+std::string AllTextsExporter::entryName(int n, const std::string& titleUtf8,
+                                        const std::string& extension) {
+    std::string name = std::to_string(n) + " - " + titleUtf8;
+    // The characters to replace are all ASCII, so bytes of multi-byte characters never match.
+    for (char& c : name)
+        if (static_cast<unsigned char>(c) < 0x80 && FileUtils::isIllegalFileChar(c))
+            c = '_';
+    return name + extension;
+}
+
+void AllTextsExporter::doExport(const std::filesystem::path& target) const {
+    if (!textExporter_)
+        throw std::invalid_argument("No exporter for the texts");
+    const ExportTempFile archive(".zip");
+    {
+        std::ofstream out(archive.path(), std::ios::binary | std::ios::trunc);
+        if (!out)
+            throw std::runtime_error("Cannot create the archive file " + archive.path().string());
+        out.exceptions(std::ios::failbit | std::ios::badbit);
+        Poco::Zip::Compress zip(out, true, false);
+        const std::string extension = textExporter_->getDefaultExtension();
+        int n = 0;
+        for (const auto& text : DocumentRegistry::getAllTexts(project_)) {
+            ++n;
+            const ExportTempFile file(extension);
+            textExporter_->doExport(text, file.path());
+            std::ifstream input(file.path(), std::ios::binary);
+            if (!input)
+                throw std::runtime_error("Cannot read the exported text " + file.path().string());
+            const std::string name =
+                entryName(n, Converter::kastr2str(text->getTitle()), extension);
+            zip.addFile(input, Poco::DateTime(), Poco::Path(name, Poco::Path::PATH_UNIX),
+                        Poco::Zip::ZipCommon::CM_DEFLATE, Poco::Zip::ZipCommon::CL_MAXIMUM);
+        }
+        zip.close();
+        out.close();
+    }
+    FileUtils::replaceFile(archive.path(), target);
+}

@@ -1,0 +1,32 @@
+#include "export/docx/DocxTextExporter.h"
+
+#include "data/Text.h"
+#include "export/docx/DocxBuilder.h"
+#include "utils/Converter.h"
+
+void DocxTextExporter::doExport(const std::shared_ptr<Text>& text,
+                                const std::filesystem::path& target) {
+    doExport(std::static_pointer_cast<Document>(text), target);
+}
+
+void DocxTextExporter::doExport(const std::shared_ptr<Document>& document,
+                                const std::filesystem::path& target) {
+    DocxBuilder builder;
+    DocumentTokenizer tokenizer(document, timestampStyle_, useTimeOffset_);
+    int paragraphs = 0;
+    for (const auto& token : tokenizer.getAllTokens()) {
+        if (token.isParaStart()) {
+            builder.newStandardParagraph();
+            ++paragraphs;
+        }
+        if (token.isNewline())
+            builder.newLine();
+        if (withParaNumbers_ && token.isParaStart())
+            builder.addText(std::to_string(paragraphs) + ".\t");
+        builder.addText(Converter::kastr2str(token.getContent()),
+                        static_cast<unsigned char>(token.getStylings()));
+    }
+    if (builder.isParaEmpty() == std::optional<bool>(true))
+        builder.removeLastParagraph();
+    builder.writeDocx(target);
+}

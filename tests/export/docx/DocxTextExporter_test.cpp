@@ -1,0 +1,208 @@
+#include "export/docx/AllTextsExporter.h"
+#include "export/docx/DocxTextExporter.h"
+
+#include "common/test_env.h"
+#include "data/DocumentRegistry.h"
+#include "data/MetaInfo.h"
+#include "data/MetaInfoRange.h"
+#include "data/MetaInfoRegistry.h"
+#include "data/PassageRegistry.h"
+#include "data/Person.h"
+#include "data/PersonRegistry.h"
+#include "data/Project.h"
+#include "data/ProjectRegistry.h"
+#include "data/StyleList.h"
+#include "data/Text.h"
+#include "docx_test_tools.h"
+#include "utils/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <stdexcept>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// Paragraphs: the speaker marker at 0, "Hello ", the timestamp marker at 7, " again"; an empty
+// paragraph; five letters in bold, italic, underline, strike and emphasis, a line break and
+// "x"; an empty last paragraph.
+const kastr CONTENT = u"\uF476Hello \uF475 again\u2029\u2029b i u s e\nx\u2029";
+
+class DocxTextExportTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        project = ProjectRegistry::create();
+        Project::setActiveProject(project);
+        text = addText(u"Interview", CONTENT);
+        auto person = std::make_shared<Person>(u"Interviewer", text, project);
+        PersonRegistry::insert(person, text, -1, false);
+        auto info = MetaInfoRegistry::createAndInsertPersonMetaInfo(person, project);
+        PassageRegistry::insert(PassageRegistry::createMetaInfoRange(text, Range(0, 15), info),
+                                false);
+        text->getTimestampsRef() = {{7, Timestamp(61000)}};
+        int at = 16;
+        for (const int style :
+             {STYLE_BOLD, STYLE_ITALIC, STYLE_UNDERLINE, STYLE_STRIKETHROUGH, STYLE_EMPHASIS}) {
+            text->getStyles().addStyle(Range(at, 1), style);
+            at += 2;
+        }
+    }
+    void TearDown() override {
+        ProjectRegistry::remove(project);
+        project.reset();
+    }
+    std::shared_ptr<Text> addText(const kastr& title, const kastr& content) {
+        auto added = DocumentRegistry::createText(title, content,
+                                                  Document::computeParaStarts(content), project);
+        DocumentRegistry::insert(added, -1, project, false);
+        added->setTitle(title);
+        return added;
+    }
+    std::string exported(DocxTextExporter& exporter) {
+        const auto file = dir / "text.docx";
+        exporter.doExport(text, file);
+        const auto package = katest::docxCheck("package", file);
+        EXPECT_EQ(package.status, 0) << package.output;
+        const auto result = katest::docxCheck("paragraphs", file);
+        EXPECT_EQ(result.status, 0) << result.output;
+        return result.output;
+    }
+
+    katest::TempDir dir;
+    std::shared_ptr<Project> project;
+    std::shared_ptr<Text> text;
+};
+
+const std::string STYLED_PARAGRAPH = "R b|b\nR | \nR i|i\nR | \nR u|u\nR | \nR s|s\nR | \n"
+                                     "R F6F6F0|e\nR |\\n\nR |x\n";
+
+} // namespace
+
+TEST_F(DocxTextExportTest, ParagraphsRunsSpeakersAndTimestamps) {
+    DocxTextExporter exporter;
+    EXPECT_EQ(static_cast<TextExporter&>(exporter).getDefaultExtension(), ".docx");
+    EXPECT_EQ(static_cast<DocumentExporter&>(exporter).getDefaultExtension(), ".docx");
+    struct Case {
+        const char* name;
+        TimestampStyle style;
+        bool numbers;
+        std::string expected;
+    } cases[] = {
+        {"ISO timestamps, the trailing empty paragraph removed", TimestampStyle::ISO, false,
+         "P kaStandard\nR |Interviewer: \nR |Hello \nR |00:01:01,000\nR | again\n"
+         "P kaStandard\n"
+         "P kaStandard\n" +
+             STYLED_PARAGRAPH},
+        {"no timestamps and no double blank", TimestampStyle::NONE, false,
+         "P kaStandard\nR |Interviewer: \nR |Hello\nR | again\n"
+         "P kaStandard\n"
+         "P kaStandard\n" +
+             STYLED_PARAGRAPH},
+        {"numbers and tabs; the numbered last paragraph stays", TimestampStyle::NONE, true,
+         "P kaStandard\nR |1.\\t\nR |Interviewer: \nR |Hello\nR | again\n"
+         "P kaStandard\nR |2.\\t\n"
+         "P kaStandard\nR |3.\\t\n" +
+             STYLED_PARAGRAPH + "P kaStandard\nR |4.\\t\n"},
+    };
+    for (const auto& c : cases) {
+        exporter.setTimestampStyle(c.style);
+        exporter.setWithParaNumbers(c.numbers);
+        EXPECT_EQ(exported(exporter), c.expected) << c.name;
+    }
+    // The text's time offset shifts the timestamps unless it is turned off.
+    text->setTimeOffset(1000);
+    exporter.setTimestampStyle(TimestampStyle::ISO);
+    exporter.setWithParaNumbers(false);
+    EXPECT_NE(exported(exporter).find("R |00:01:02,000\n"), std::string::npos);
+    exporter.setUseTimeOffset(false);
+    EXPECT_NE(exported(exporter).find("R |00:01:01,000\n"), std::string::npos);
+}
+
+TEST_F(DocxTextExportTest, CharactersXmlForbidsAreDropped) {
+    text = addText(u"Control", u"a\u0001b\u000Bc\uFFFEd");
+    DocxTextExporter exporter;
+    EXPECT_EQ(exported(exporter), "P kaStandard\nR |abcd\n");
+}
+
+TEST_F(DocxTextExportTest, AllTextsArchive) {
+    addText(u"Interview", u"second");
+    addText(u"A/B", u"third");
+    addText(u"\u00DCbung \u00E9t\u00E9", u"fourth");
+    AllTextsExporter all(std::make_shared<DocxTextExporter>(), project);
+    all.doExport(dir / "all.zip");
+    const auto names = katest::docxCheck("archive", dir / "all.zip");
+    ASSERT_EQ(names.status, 0) << names.output;
+    EXPECT_EQ(names.output, "1 - Interview.docx\n2 - Interview.docx\n3 - A_B.docx\n"
+                            "4 - \xC3\x9C"
+                            "bung \xC3\xA9t\xC3\xA9.docx\n");
+    const auto test =
+        katest::runCommand("unzip -tq " + katest::shellQuote((dir / "all.zip").string()));
+    EXPECT_EQ(test.status, 0) << test.output;
+    // Each entry is a whole package.
+    const auto unpack = katest::runCommand("cd " + katest::shellQuote(dir.path().string()) +
+                                           " && unzip -q -o all.zip '3 - A_B.docx'");
+    ASSERT_EQ(unpack.status, 0) << unpack.output;
+    EXPECT_EQ(katest::docxCheck("paragraphs", dir / "3 - A_B.docx").output,
+              "P kaStandard\nR |third\n");
+    EXPECT_TRUE(std::filesystem::is_empty(TempFolder::get()));
+
+    // A project without texts gives a valid empty archive.
+    auto empty = ProjectRegistry::create();
+    AllTextsExporter none(std::make_shared<DocxTextExporter>(), empty);
+    none.doExport(dir / "none.zip");
+    const auto listed = katest::docxCheck("archive", dir / "none.zip");
+    EXPECT_EQ(listed.status, 0) << listed.output;
+    EXPECT_EQ(listed.output, "");
+    ProjectRegistry::remove(empty);
+}
+
+// Bad targets and a full disk: the export raises, an existing target stays byte-identical and
+// no temporary file stays.
+TEST_F(DocxTextExportTest, FailuresLeaveTheTargetAlone) {
+    DocxTextExporter exporter;
+    AllTextsExporter all(std::make_shared<DocxTextExporter>(), project);
+    EXPECT_ANY_THROW(exporter.doExport(text, dir / "missing" / "a.docx"));
+    EXPECT_ANY_THROW(all.doExport(dir / "missing" / "a.zip"));
+    std::filesystem::create_directory(dir / "folder");
+    EXPECT_ANY_THROW(exporter.doExport(text, dir / "folder"));
+    EXPECT_ANY_THROW(all.doExport(dir / "folder"));
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "folder"));
+    EXPECT_TRUE(std::filesystem::is_empty(TempFolder::get()));
+
+    const std::string old = "the old content";
+    for (const char* name : {"full.docx", "full.zip"}) {
+        const auto target = dir / name;
+        katest::writeFile(target, old);
+        const pid_t child = fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            // A file-size limit of 64 KB: writes beyond it fail as on a full disk.
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{64 * 1024, 64 * 1024};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            int code = 0;
+            try {
+                if (std::string(name) == "full.docx")
+                    exporter.doExport(text, target);
+                else
+                    all.doExport(target);
+                code = 2; // no error raised
+            } catch (const std::exception&) {
+                code = std::filesystem::is_empty(TempFolder::get()) ? 0 : 3;
+            }
+            TempFolder::remove();
+            _exit(code);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << name << ": 2 = no error, 3 = temporary file left";
+        EXPECT_EQ(katest::readFile(target), old) << name;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            EXPECT_EQ(entry.path().filename().string().find("katmp"), std::string::npos)
+                << entry.path();
+    }
+}
