@@ -22,11 +22,14 @@
 #include "data/Text.h"
 #include "xml/XmlStrings.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -34,6 +37,8 @@ namespace {
 class Json {
 public:
     std::string out;
+    bool exactTimes = false;
+    bool modificationTimes = true;
 
     void open(char bracket) {
         separate();
@@ -127,9 +132,22 @@ std::u16string codePath(const std::shared_ptr<Code>& code) {
     return code ? code->getPath() : u"";
 }
 
+long long ticks(LifeCycle::TimePoint t) {
+    return static_cast<long long>(t.time_since_epoch().count());
+}
+
 void lifeCycle(Json& j, const LifeCycle& l) {
-    j.field("created", seconds(l.getCreationTime()));
-    j.field("modified", seconds(l.getModificationTime()));
+    const auto time = j.exactTimes ? ticks : seconds;
+    j.field("created", time(l.getCreationTime()));
+    if (j.modificationTimes)
+        j.field("modified", time(l.getModificationTime()));
+}
+
+/// The times of comments, meta information and its ranges, in exact dumps only: files of
+/// earlier formats lack some of them, so each load of such a file gives them new times.
+void exactLifeCycle(Json& j, const LifeCycle& l) {
+    if (j.exactTimes)
+        lifeCycle(j, l);
 }
 
 void document(Json& j, const Document& d);
@@ -144,27 +162,46 @@ void memos(Json& j, const Memoable& owner) {
         j.field("kind", impulse ? "impulse" : "memo");
         document(j, *memo);
         // An empty plain memo is not part of the file (readers make one where an owner needs
-        // its comment), so its times are not part of the content either.
-        if (impulse || !memo->getContent().empty())
+        // its comment), so its times are not part of the content either, except in exact dumps.
+        if (j.exactTimes || impulse || !memo->getContent().empty())
             lifeCycle(j, *memo);
         j.close('}');
     }
     j.close(']');
 }
 
+/// Where a range lies: its document's kind and title (or dialog), and the range.
+std::string rangePlace(const std::shared_ptr<MetaInfoRange>& r) {
+    if (!r)
+        return "none";
+    std::string where = "document";
+    const auto& doc = r->getDocument();
+    if (const auto* text = dynamic_cast<const Text*>(doc.get())) {
+        if (const auto* ref = dynamic_cast<const AIDialogReference*>(text))
+            where =
+                std::string(dynamic_cast<const AIDialogText*>(text) ? "dialog text" : "original") +
+                (ref->getDialog() ? " of " + XmlStrings::toUtf8(ref->getDialog()->getName())
+                                  : std::string());
+        else
+            where = "text " + XmlStrings::toUtf8(text->getName());
+    }
+    return where + " [" + std::to_string(r->getStart()) + "," + std::to_string(r->getLength()) +
+           "]";
+}
+
 std::string metaInfoText(const MetaInfo* info) {
     if (const auto* p = dynamic_cast<const PersonMetaInfo*>(info))
         return "person " + XmlStrings::toUtf8(p->getPerson() ? p->getPerson()->getName() : u"");
     if (const auto* a = dynamic_cast<const AIMetaInfo*>(info))
-        return "ai " + a->getName() + " " + std::to_string(a->getLlmId()) + " " + a->getModel();
-    if (const auto* a = dynamic_cast<const AnchorMetaInfo*>(info)) {
-        std::string s = "anchor " + XmlStrings::toUtf8(a->getInitialRefString());
-        for (const auto& r : {a->getSrcMetaInfoRange(), a->getDstMetaInfoRange()})
-            s += r ? " [" + std::to_string(r->getStart()) + "," + std::to_string(r->getLength()) +
-                         "]"
-                   : std::string(" none");
-        return s;
-    }
+        return "ai " + a->getName() + " " + std::to_string(a->getLlmId()) + " " + a->getModel() +
+               " prompt " +
+               (a->getPromptText() ? XmlStrings::toUtf8(a->getPromptText()->getContent())
+                                   : std::string("none"));
+    if (const auto* s = dynamic_cast<const AIStatusMetaInfo*>(info))
+        return "status " + std::to_string(static_cast<int>(s->getStatus()));
+    if (const auto* a = dynamic_cast<const AnchorMetaInfo*>(info))
+        return "anchor " + XmlStrings::toUtf8(a->getInitialRefString()) + " " +
+               rangePlace(a->getSrcMetaInfoRange()) + " -> " + rangePlace(a->getDstMetaInfoRange());
     return "other";
 }
 
@@ -172,6 +209,11 @@ void document(Json& j, const Document& d) {
     const std::u16string& content = d.getContent();
     j.field("length", static_cast<long long>(content.size()));
     j.field("hash", hashOf(content));
+    j.key("paragraphs");
+    j.open('[');
+    for (const int start : d.getParaStarts())
+        j.value(start);
+    j.close(']');
     j.key("stylings");
     j.open('[');
     for (const int style : StyleList::styleTypes)
@@ -197,6 +239,7 @@ void document(Json& j, const Document& d) {
         j.field("metaInfo", metaInfoText(range->getMetaInfo().get()));
         j.field("start", range->getStart());
         j.field("length", range->getLength());
+        exactLifeCycle(j, *range);
         j.close('}');
     }
     j.close(']');
@@ -209,6 +252,7 @@ void document(Json& j, const Document& d) {
         j.field("start", comment->getStart());
         j.field("length", comment->getLength());
         memos(j, *comment);
+        exactLifeCycle(j, *comment);
         j.close('}');
     }
     j.close(']');
@@ -237,8 +281,10 @@ void text(Json& j, const Text& t) {
 
 } // namespace
 
-std::string dumpProject(const std::shared_ptr<Project>& project) {
+std::string dumpProject(const std::shared_ptr<Project>& project, const DumpOptions& options) {
     Json j;
+    j.exactTimes = options.exactTimes;
+    j.modificationTimes = options.modificationTimes;
     const auto texts = DocumentRegistry::getAllTexts(project);
     const auto codes = project->getCodes();
     const auto dialogs = AIDialogRegistry::registeredItems(project);
@@ -267,13 +313,29 @@ std::string dumpProject(const std::shared_ptr<Project>& project) {
     j.field("timestamps", timestamps);
     j.close('}');
 
+    // The codes of the tree depth first, in the order of their siblings, then any others the
+    // registry holds: the tree's order is the content, the registry's own order is not.
+    std::vector<std::shared_ptr<Code>> ordered;
+    const std::function<void(const std::shared_ptr<Code>&)> walk = [&](const auto& parent) {
+        for (const auto& child : parent->getChildren()) {
+            ordered.push_back(child);
+            walk(child);
+        }
+    };
+    walk(project->getRootCode());
+    for (const auto& code : CodeRegistry::getCodes(project))
+        if (std::find(ordered.begin(), ordered.end(), code) == ordered.end())
+            ordered.push_back(code);
     j.key("codes");
     j.open('[');
-    for (const auto& code : CodeRegistry::getCodes(project)) {
+    for (const auto& code : ordered) {
         j.open('{');
         j.field("path", codePath(code));
         j.field("colour", code->getColourString());
         j.field("inTree", code->getDepth() > 0 ? 1 : 0);
+        // The place among its siblings: a move within one parent changes only this.
+        const auto parent = code->getParent();
+        j.field("index", parent ? parent->getIndexOfChild(code.get()) : -1);
         memos(j, *code);
         lifeCycle(j, *code);
         j.close('}');
@@ -312,9 +374,29 @@ std::string dumpProject(const std::shared_ptr<Project>& project) {
     }
     j.close(']');
 
+    // The persons document by document in the order each document lists them, then any others
+    // the registry holds: the registry's own order is not part of the content.
+    std::vector<std::shared_ptr<Person>> personsInOrder;
+    const auto addPersonsOf = [&](const Document* document) {
+        for (const auto& person : PersonRegistry::getPersons(document))
+            if (std::find(personsInOrder.begin(), personsInOrder.end(), person) ==
+                personsInOrder.end())
+                personsInOrder.push_back(person);
+    };
+    for (const auto& t : texts)
+        addPersonsOf(t.get());
+    for (const auto& dialog : dialogs) {
+        if (dialog->getOriginal())
+            addPersonsOf(dialog->getOriginal().get());
+        if (dialog->getDialogText())
+            addPersonsOf(dialog->getDialogText().get());
+    }
+    for (const auto& person : persons)
+        if (std::find(personsInOrder.begin(), personsInOrder.end(), person) == personsInOrder.end())
+            personsInOrder.push_back(person);
     j.key("persons");
     j.open('[');
-    for (const auto& person : persons) {
+    for (const auto& person : personsInOrder) {
         j.open('{');
         j.field("name", person->getName());
         const auto parent = person->getLockedParent();
@@ -336,7 +418,12 @@ std::string dumpProject(const std::shared_ptr<Project>& project) {
     j.key("metaInfos");
     j.open('[');
     for (const auto& info : metaInfos)
-        j.value(metaInfoText(info.get()));
+        j.value(metaInfoText(info.get()) +
+                (j.exactTimes ? " @" + std::to_string(ticks(info->getCreationTime())) +
+                                    (j.modificationTimes
+                                         ? "/" + std::to_string(ticks(info->getModificationTime()))
+                                         : std::string())
+                              : std::string()));
     j.close(']');
 
     j.key("groups");

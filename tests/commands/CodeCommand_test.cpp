@@ -1,5 +1,24 @@
 #include "CommandTestSupport.h"
 #include "ProjectDump.h"
+#include "data/AIDialog.h"
+#include "data/AIDialogRegistry.h"
+#include "data/Code.h"
+#include "data/Coding.h"
+#include "data/Comment.h"
+#include "data/DocumentRegistry.h"
+#include "data/Group.h"
+#include "data/GroupRegistry.h"
+#include "data/LifeCycle.h"
+#include "data/Memo.h"
+#include "data/MetaInfo.h"
+#include "data/MetaInfoRange.h"
+#include "data/MetaInfoRegistry.h"
+#include "data/PassageRegistry.h"
+#include "data/Person.h"
+#include "data/PersonRegistry.h"
+#include "data/Project.h"
+#include "data/Text.h"
+#include "utils/Converter.h"
 
 #include "commands/CodeCommand.h"
 #include "commands/GroupRegistryUpdater.h"
@@ -123,7 +142,7 @@ TEST_F(CodeCommandTest, DeleteWithSubCodesIsUndoneWithOrderCodingsAndMemos) {
     memo(parent, u"parent memo");
     memo(y, u"y memo");
     memo(z, u"z memo");
-    const std::string before = projdump::dump(project);
+    const std::string before = dumpProject(project, {.exactTimes = true});
 
     CodeCommand::createDeleteCodeCommand(parent)->execute();
     EXPECT_TRUE(root->getChildren().empty());
@@ -131,14 +150,14 @@ TEST_F(CodeCommandTest, DeleteWithSubCodesIsUndoneWithOrderCodingsAndMemos) {
     EXPECT_EQ(CodeRegistry::getCodes(project).size(), 0u);
 
     CommandRegistry::undo(project);
-    EXPECT_EQ(projdump::dump(project), before);
+    EXPECT_EQ(dumpProject(project, {.exactTimes = true}), before);
     EXPECT_EQ(names(parent), (std::vector<kastr>{u"x", u"y", u"z"}));
     EXPECT_EQ(parent->getChild(1), y);
 
     CommandRegistry::redo(project);
     EXPECT_TRUE(root->getChildren().empty());
     CommandRegistry::undo(project);
-    EXPECT_EQ(projdump::dump(project), before);
+    EXPECT_EQ(dumpProject(project, {.exactTimes = true}), before);
 }
 
 TEST_F(CodeCommandTest, DeletionLeavesEveryGroupInTheSameStepAndUndoRestoresTheIndex) {
@@ -151,7 +170,7 @@ TEST_F(CodeCommandTest, DeletionLeavesEveryGroupInTheSameStepAndUndoRestoresTheI
         g1->add(m);
     g2->add(parent);
     g2->add(other);
-    const std::string before = projdump::dump(project);
+    const std::string before = dumpProject(project, {.exactTimes = true});
 
     CodeCommand::createDeleteCodeCommand(parent)->execute();
     EXPECT_FALSE(g1->contains(parent.get()));
@@ -161,7 +180,7 @@ TEST_F(CodeCommandTest, DeletionLeavesEveryGroupInTheSameStepAndUndoRestoresTheI
 
     CommandRegistry::undo(project);
     EXPECT_FALSE(CommandRegistry::canUndo(project));
-    EXPECT_EQ(projdump::dump(project), before); // members in their former order
+    EXPECT_EQ(dumpProject(project, {.exactTimes = true}), before); // members in their former order
 }
 
 TEST_F(CodeCommandTest, MergeUnitesChildrenRecursivelyAtTheFirstCodesPlace) {
@@ -179,7 +198,7 @@ TEST_F(CodeCommandTest, MergeUnitesChildrenRecursivelyAtTheFirstCodesPlace) {
     coding(yb, 20, 2);
     memo(a, u"memo A");
     memo(b, u"memo B");
-    const std::string before = projdump::dump(project);
+    const std::string before = dumpProject(project, {.exactTimes = true});
 
     CodeCommand::createMergeCodesCommand(u"M", a, b)->execute();
     EXPECT_EQ(names(root), (std::vector<kastr>{u"before", u"M", u"after"}));
@@ -201,7 +220,7 @@ TEST_F(CodeCommandTest, MergeUnitesChildrenRecursivelyAtTheFirstCodesPlace) {
     EXPECT_FALSE(CodeRegistry::isRegistered(b.get()));
 
     CommandRegistry::undo(project);
-    EXPECT_EQ(projdump::dump(project), before);
+    EXPECT_EQ(dumpProject(project, {.exactTimes = true}), before);
     EXPECT_EQ(root->getChild(1), a);
     EXPECT_EQ(root->getChild(2), b);
 
@@ -209,7 +228,7 @@ TEST_F(CodeCommandTest, MergeUnitesChildrenRecursivelyAtTheFirstCodesPlace) {
     EXPECT_EQ(root->getChild(1), merged);
     EXPECT_EQ(names(merged), (std::vector<kastr>{u"x", u"y", u"z"}));
     CommandRegistry::undo(project);
-    EXPECT_EQ(projdump::dump(project), before);
+    EXPECT_EQ(dumpProject(project, {.exactTimes = true}), before);
 }
 
 } // namespace

@@ -1,5 +1,24 @@
 #include "CommandTestSupport.h"
 #include "ProjectDump.h"
+#include "data/AIDialog.h"
+#include "data/AIDialogRegistry.h"
+#include "data/Code.h"
+#include "data/Coding.h"
+#include "data/Comment.h"
+#include "data/DocumentRegistry.h"
+#include "data/Group.h"
+#include "data/GroupRegistry.h"
+#include "data/LifeCycle.h"
+#include "data/Memo.h"
+#include "data/MetaInfo.h"
+#include "data/MetaInfoRange.h"
+#include "data/MetaInfoRegistry.h"
+#include "data/PassageRegistry.h"
+#include "data/Person.h"
+#include "data/PersonRegistry.h"
+#include "data/Project.h"
+#include "data/Text.h"
+#include "utils/Converter.h"
 
 #include "commands/CopyCodeCommand.h"
 #include "commands/ProjectMapping.h"
@@ -42,7 +61,7 @@ TEST_F(CopyCodeCommandTest, SameNamesMergeOtherCodesAreAppendedAndRedoBringsTheS
     auto memo = DocumentRegistry::createMemo(fresh, u"about fresh", {0});
     DocumentRegistry::insert(memo, -1, source, false);
     fresh->insertMemo(memo, -1);
-    const std::string before = projdump::dump(project);
+    const std::string before = dumpProject(project, {.exactTimes = true});
 
     CopyCodeCommand::createCopyCodeCommand(root, sourceRoot, mapping, kastr())->execute();
     EXPECT_EQ(mapping->getMapping(shared), existing);
@@ -55,13 +74,13 @@ TEST_F(CopyCodeCommandTest, SameNamesMergeOtherCodesAreAppendedAndRedoBringsTheS
     EXPECT_EQ(copied->getColour(), CoreColour(4, 5, 6));
     ASSERT_EQ(copied->getMemos().size(), 1u);
     EXPECT_EQ(copied->getMemos().front()->getContent(), u"about fresh");
-    const std::string after = projdump::dump(project);
+    const std::string after = dumpProject(project, {.exactTimes = true});
 
     CommandRegistry::undo(project);
-    EXPECT_EQ(projdump::dump(project), before);
+    EXPECT_EQ(dumpProject(project, {.exactTimes = true}), before);
     CommandRegistry::redo(project);
     EXPECT_EQ(root->getChild(2), copied);
-    EXPECT_EQ(projdump::dump(project), after);
+    EXPECT_EQ(dumpProject(project, {.exactTimes = true}), after);
 }
 
 TEST_F(CopyCodeCommandTest, WithoutCreateMissingEveryCodeIsNew) {

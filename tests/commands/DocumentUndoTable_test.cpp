@@ -13,6 +13,7 @@
 #include "utils/Converter.h"
 
 #include <functional>
+#include <ostream>
 #include <sstream>
 
 using namespace cmdtest;
@@ -94,6 +95,11 @@ struct Case {
     const char* name;
     std::function<void(DocumentUndoTableTest&)> run;
 };
+
+// Test output names the case instead of dumping its bytes (which hold addresses).
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class UndoTable : public DocumentUndoTableTest, public ::testing::WithParamInterface<Case> {};
 

@@ -1,5 +1,24 @@
 #include "CommandTestSupport.h"
 #include "ProjectDump.h"
+#include "data/AIDialog.h"
+#include "data/AIDialogRegistry.h"
+#include "data/Code.h"
+#include "data/Coding.h"
+#include "data/Comment.h"
+#include "data/DocumentRegistry.h"
+#include "data/Group.h"
+#include "data/GroupRegistry.h"
+#include "data/LifeCycle.h"
+#include "data/Memo.h"
+#include "data/MetaInfo.h"
+#include "data/MetaInfoRange.h"
+#include "data/MetaInfoRegistry.h"
+#include "data/PassageRegistry.h"
+#include "data/Person.h"
+#include "data/PersonRegistry.h"
+#include "data/Project.h"
+#include "data/Text.h"
+#include "utils/Converter.h"
 
 #include "commands/FusionDocumentContentCommand.h"
 #include "commands/ProjectMapping.h"
@@ -24,7 +43,7 @@ TEST_F(CommandFixture, ContentMergeAppendsTextWithShiftedCodingsAndStylesAsOneSt
     auto targetCode = CodeRegistry::create(project->getRootCode(), u"c", -1, false);
     auto mapping = std::make_shared<ProjectMapping>();
     mapping->addMapping(sourceCode, targetCode);
-    const std::string before = projdump::dump(project);
+    const std::string before = dumpProject(project, {.exactTimes = true});
 
     auto* merge = FusionDocumentContentCommand::createFusionDocumentContentCommand(
         into, from, mapping, kastr());
@@ -37,13 +56,13 @@ TEST_F(CommandFixture, ContentMergeAppendsTextWithShiftedCodingsAndStylesAsOneSt
     EXPECT_EQ(into->getStyles().getStyleRanges(STYLE_BOLD), std::vector<Range>{Range(4, 3)});
     EXPECT_EQ(into->getTimeStampOn(8).getMillis(), 5000);
     EXPECT_EQ(into->getMediaFile(), u"/m.mp3");
-    const std::string after = projdump::dump(project);
+    const std::string after = dumpProject(project, {.exactTimes = true});
 
     CommandRegistry::undo(project);
-    EXPECT_EQ(projdump::dump(project), before);
+    EXPECT_EQ(dumpProject(project, {.exactTimes = true}), before);
     EXPECT_FALSE(CommandRegistry::canUndo(project));
     CommandRegistry::redo(project);
-    EXPECT_EQ(projdump::dump(project), after);
+    EXPECT_EQ(dumpProject(project, {.exactTimes = true}), after);
     ProjectRegistry::remove(source);
 }
 

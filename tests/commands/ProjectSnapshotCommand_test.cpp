@@ -1,11 +1,30 @@
 #include "CommandTestSupport.h"
 #include "ProjectDump.h"
+#include "data/AIDialog.h"
+#include "data/AIDialogRegistry.h"
+#include "data/Code.h"
+#include "data/Coding.h"
+#include "data/Comment.h"
+#include "data/DocumentRegistry.h"
+#include "data/Group.h"
+#include "data/GroupRegistry.h"
+#include "data/LifeCycle.h"
+#include "data/Memo.h"
+#include "data/MetaInfo.h"
+#include "data/MetaInfoRange.h"
+#include "data/MetaInfoRegistry.h"
+#include "data/PassageRegistry.h"
+#include "data/Person.h"
+#include "data/PersonRegistry.h"
+#include "data/Project.h"
+#include "data/Text.h"
 
 #include "ProjectGenerator.h"
 #include "commands/ProjectMapping.h"
 #include "commands/ProjectSnapshotCommand.h"
 #include "data/CodeRegistry.h"
 #include "export/KaProjectWriter.h"
+#include "utils/Converter.h"
 
 #include <chrono>
 
@@ -167,13 +186,13 @@ protected:
 };
 
 TEST_F(SnapshotFixture, SnapshotHasTheSourcesStructure) {
-    const std::string before = projdump::dump(project);
+    const std::string before = dumpProject(project, {.exactTimes = true});
     takeSnapshot();
     ASSERT_TRUE(snapshot);
     EXPECT_EQ(snapshot->getProjectType(), ProjectType::SNAPSHOT);
     EXPECT_NE(Project::getActiveProject(), snapshot);
-    EXPECT_EQ(projdump::dump(snapshot), before);
-    EXPECT_EQ(projdump::dump(project), before);
+    EXPECT_EQ(dumpProject(snapshot, {.exactTimes = true}), before);
+    EXPECT_EQ(dumpProject(project, {.exactTimes = true}), before);
 }
 
 // Saving and autosaving write the snapshot: its file must be the one the project itself gives.
@@ -186,7 +205,7 @@ TEST_F(SnapshotFixture, MappingNamesTheCopyOfEverySourceObject) {
     takeSnapshot();
     for (const auto& code : project->getCodes()) {
         auto copy = mapping->getMapping(code);
-        ASSERT_TRUE(copy) << projdump::u8(code->getName());
+        ASSERT_TRUE(copy) << Converter::kastr2str(code->getName());
         EXPECT_EQ(copy->getProject(), snapshot);
         EXPECT_EQ(copy->getName(), code->getName());
     }
@@ -230,7 +249,7 @@ TEST_F(SnapshotFixture, SnapshotSharesNothingWithTheSource) {
 
 TEST_F(SnapshotFixture, EditingTheSourceLeavesTheSnapshotUnchanged) {
     takeSnapshot();
-    const std::string taken = projdump::dump(snapshot);
+    const std::string taken = dumpProject(snapshot, {.exactTimes = true});
 
     text1->insertTextWithParStarts(3, u"XYZ", {});
     text1->getStyles().addStyle(Range(0, 20), STYLE_UNDERLINE);
@@ -247,7 +266,7 @@ TEST_F(SnapshotFixture, EditingTheSourceLeavesTheSnapshotUnchanged) {
     AIDialogRegistry::remove(dialog);
     DocumentRegistry::remove(text2);
 
-    EXPECT_EQ(projdump::dump(snapshot), taken);
+    EXPECT_EQ(dumpProject(snapshot, {.exactTimes = true}), taken);
 }
 
 TEST_F(SnapshotFixture, CleanProjectStaysCleanAndKeepsItsHistory) {
@@ -272,9 +291,9 @@ TEST(ProjectSnapshotGenerated, GeneratedProjectSnapshotEqualsItsSource) {
     options.codes = 12;
     options.codings = 80;
     auto project = generateProject(options);
-    const std::string before = projdump::dump(project);
+    const std::string before = dumpProject(project, {.exactTimes = true});
     auto command = ProjectSnapshotCommand::takeSnapshot(project);
-    EXPECT_EQ(projdump::dump(command->getSnapShotProject()), before);
+    EXPECT_EQ(dumpProject(command->getSnapShotProject(), {.exactTimes = true}), before);
     EXPECT_TRUE(KaProjectWriter::printProject(command->getSnapShotProject()) ==
                 KaProjectWriter::printProject(project));
     ProjectRegistry::remove(command->getSnapShotProject());

@@ -4,6 +4,7 @@
 #include "commands/StylingCommand.h"
 
 #include <functional>
+#include <ostream>
 
 using namespace cmdtest;
 
@@ -28,6 +29,11 @@ struct StylingCase {
     std::function<Command*(const std::shared_ptr<Document>&)> make;
     std::vector<StyleRun> after;
 };
+
+// Test output names the case instead of dumping its bytes (which hold addresses).
+void PrintTo(const StylingCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class StylingCommandTest : public TextFixture, public ::testing::WithParamInterface<StylingCase> {};
 

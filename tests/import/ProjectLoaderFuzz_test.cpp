@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 #include <wx/log.h>
 
-#include <chrono>
 #include <random>
 #include <string>
 #include <vector>
@@ -117,9 +116,11 @@ TEST(ProjectLoaderFuzzTest, MutatedFilesAreReadOrRejectedCleanly) {
     const std::vector<std::string> inputs = seeds();
     const std::size_t baseline = ProjectRegistry::getProjects().size();
     std::mt19937 rng(20261217);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    // A fixed number of inputs, so that every run reads the same files; deeper fuzzing belongs
+    // in a fuzz target of its own.
+    constexpr int kInputs = 600;
     int accepted = 0, rejected = 0;
-    for (int i = 0; i < 2000 && std::chrono::steady_clock::now() < deadline; ++i) {
+    for (int i = 0; i < kInputs; ++i) {
         std::string text = inputs[static_cast<std::size_t>(i) % inputs.size()];
         const int rounds = std::uniform_int_distribution<int>(1, 3)(rng);
         for (int r = 0; r < rounds; ++r)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <xercesc/dom/DOMElement.hpp>
 
+#include <ostream>
 #include <string>
 
 namespace {
@@ -14,6 +15,11 @@ struct EscapeCase {
     std::u16string written;
     std::u16string readBack; // what any XML reader gives back, unit for unit
 };
+
+// Test output names the case instead of dumping its bytes (which hold addresses).
+void PrintTo(const EscapeCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class XmlEscapeTest : public ::testing::TestWithParam<EscapeCase> {};
 

@@ -15,6 +15,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <ostream>
 #include <string>
 
 using xercesc::DOMElement;
@@ -126,6 +127,11 @@ struct InvalidCase {
     const char* from;
     const char* to;
 };
+
+// Test output names the case instead of dumping its bytes (which hold addresses).
+void PrintTo(const InvalidCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class InvalidProjectTest : public XmlLoaderTest,
                            public ::testing::WithParamInterface<InvalidCase> {};
