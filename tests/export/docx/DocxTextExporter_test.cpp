@@ -1,4 +1,5 @@
 #include "export/docx/AllTextsExporter.h"
+#include "export/docx/DocxBuilder.h"
 #include "export/docx/DocxTextExporter.h"
 
 #include "common/test_env.h"
@@ -18,10 +19,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cctype>
 #include <csignal>
 #include <stdexcept>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -205,4 +209,77 @@ TEST_F(DocxTextExportTest, FailuresLeaveTheTargetAlone) {
             EXPECT_EQ(entry.path().filename().string().find("katmp"), std::string::npos)
                 << entry.path();
     }
+}
+
+// A word processor opens the package with the embedded fonts: LibreOffice turns it into a PDF
+// whose text is the text exported and whose fonts include the embedded Maven Pro (not
+// installed on the system). With a wrong key the font cannot be read and another one is used,
+// so this proves keys and obfuscation. Characters XML forbids do not stop it.
+TEST_F(DocxTextExportTest, LibreOfficeReadsTextAndEmbeddedFonts) {
+    ASSERT_EQ(katest::runCommand("command -v soffice pdftotext pdffonts").status, 0)
+        << "LibreOffice and poppler-utils are needed";
+    DocxTextExporter exporter;
+    exporter.setTimestampStyle(TimestampStyle::ISO);
+    exporter.doExport(text, dir / "text.docx");
+    exporter.doExport(addText(u"Control", u"x\u0001y\u000Bz"), dir / "control.docx");
+    exporter.doExport(text, dir / "wrongkey.docx");
+    ASSERT_EQ(katest::docxCheck("wrongkey", dir / "wrongkey.docx").status, 0);
+    // One office run per package with a profile of its own: fonts embedded in one document
+    // stay known to the office program for the rest of its run.
+    for (const char* name : {"text", "control", "wrongkey"}) {
+        const auto convert = katest::runCommand(
+            "cd " + katest::shellQuote(dir.path().string()) +
+            " && soffice -env:UserInstallation=file://" + dir.path().string() + "/profile-" + name +
+            " --headless --convert-to pdf --outdir . " + name + ".docx");
+        ASSERT_EQ(convert.status, 0) << convert.output;
+    }
+    // The text without white space (the PDF text places the blanks between runs its own way).
+    const auto pdfText = [&](const char* name) {
+        const auto result =
+            katest::runCommand("pdftotext " + katest::shellQuote((dir / name).string()) + " -");
+        std::string letters;
+        for (const char c : result.output)
+            if (!std::isspace(static_cast<unsigned char>(c)))
+                letters += c;
+        return letters;
+    };
+    const std::string pdf = pdfText("text.pdf");
+    EXPECT_NE(pdf.find("Interviewer:Hello00:01:01,000again"), std::string::npos) << pdf;
+    EXPECT_NE(pdf.find("biusex"), std::string::npos) << pdf;
+    EXPECT_NE(pdfText("control.pdf").find("xyz"), std::string::npos);
+    const auto fonts =
+        katest::runCommand("pdffonts " + katest::shellQuote((dir / "text.pdf").string()));
+    EXPECT_NE(fonts.output.find("MavenPro-Regular"), std::string::npos) << fonts.output;
+    const auto wrong =
+        katest::runCommand("pdffonts " + katest::shellQuote((dir / "wrongkey.pdf").string()));
+    EXPECT_EQ(wrong.status, 0);
+    EXPECT_EQ(wrong.output.find("MavenPro-Regular"), std::string::npos) << wrong.output;
+}
+
+// Exports running at the same time use files of their own: every package comes out whole.
+TEST_F(DocxTextExportTest, ExportsAtTheSameTimeKeepApart) {
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            DocxBuilder builder;
+            builder.newStandardParagraph().addText("thread " + std::to_string(t));
+            for (int i = 0; i < 3; ++i) {
+                try {
+                    builder.writeDocx(dir / ("t" + std::to_string(t) + ".docx"));
+                } catch (const std::exception&) {
+                    ++failures;
+                }
+            }
+        });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(failures, 0);
+    for (int t = 0; t < 4; ++t) {
+        const auto file = dir / ("t" + std::to_string(t) + ".docx");
+        EXPECT_EQ(katest::docxCheck("package", file).status, 0);
+        EXPECT_EQ(katest::docxCheck("paragraphs", file).output,
+                  "P kaStandard\nR |thread " + std::to_string(t) + "\n");
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(TempFolder::get()));
 }

@@ -5,6 +5,8 @@
                                 de-obfuscation with their keys); prints "KEYS k1 k2 k3"
   docx_check.py paragraphs FILE prints each paragraph as "P style" and its runs as
                                 "R props|text" (python-docx)
+  docx_check.py wrongkey FILE   rewrites the package in place with another key for
+                                Maven Pro Regular in the font table
   docx_check.py archive FILE    prints the entry names of a ZIP archive, one a line (UTF-8)
 
 Exits non-zero with a message on stderr when a check fails.
@@ -113,4 +115,16 @@ def archive(path):
             sys.stdout.buffer.write((info.filename + "\n").encode("utf-8"))
 
 
-{"package": package, "paragraphs": paragraphs, "archive": archive}[sys.argv[1]](sys.argv[2])
+def wrongkey(path):
+    with zipfile.ZipFile(path) as z:
+        entries = [(i, z.read(i)) for i in z.infolist()]
+    with zipfile.ZipFile(path, "w") as out:
+        for info, data in entries:
+            if info.filename == "word/fontTable.xml":
+                text = data.decode()
+                key = re.search(r'w:embedRegular r:id="rId1" w:fontKey="(\{[^}]+\})"', text).group(1)
+                data = text.replace(key, "{00000000-0000-4000-8000-000000000000}").encode()
+            out.writestr(info, data)
+
+
+{"wrongkey": wrongkey, "package": package, "paragraphs": paragraphs, "archive": archive}[sys.argv[1]](sys.argv[2])
