@@ -1,7 +1,10 @@
 # Helpers that every area's CMakeLists.txt uses: core libraries, GUI libraries, test executables.
 #
-# Sources are picked up from the area's own folder (not recursively; an area with sub-folders
-# names them in SUBDIRS), so adding a file needs no edit of the CMakeLists.
+# Each area names its source files in SOURCES (paths relative to its folder), so a review sees
+# what a build contains. Configuring fails when a .cpp or .h file in the area's folder (or in
+# one of its SUBDIRS) is not named, or a named one is missing: a new file is never silently
+# left out of the build. Libraries are also checked against their layering: an area includes
+# headers only of the areas whose targets it names in DEPS (cmake/CheckLayering.cmake).
 
 set(KA_SOURCE_ROOT ${PROJECT_SOURCE_DIR}/src)
 set(KA_TEST_ROOT ${PROJECT_SOURCE_DIR}/tests)
@@ -22,22 +25,107 @@ elseif(NOT KA_SANITIZE STREQUAL "")
     message(FATAL_ERROR "KA_SANITIZE must be empty, address or thread")
 endif()
 
-function(_ka_collect_sources out dir)
-    set(result)
-    foreach(sub "" ${ARGN})
-        file(GLOB found CONFIGURE_DEPENDS
-            ${dir}/${sub}/*.cpp ${dir}/${sub}/*.h)
-        list(APPEND result ${found})
+# ka_check_source_list(<dir> LISTED <absolute paths...> [SUBDIRS d...])
+# Fails configuring when a .cpp or .h file in <dir> or its SUBDIRS is not in LISTED, or a listed
+# file does not exist. The folders are globbed with CONFIGURE_DEPENDS, so adding a file to one
+# re-runs this check at the next build.
+function(ka_check_source_list dir)
+    cmake_parse_arguments(A "" "" "LISTED;SUBDIRS" ${ARGN})
+    set(listed)
+    set(missing)
+    foreach(f ${A_LISTED})
+        cmake_path(NORMAL_PATH f)
+        list(APPEND listed ${f})
+        if(NOT EXISTS ${f})
+            string(APPEND missing "  ${f}\n")
+        endif()
     endforeach()
+    set(unlisted)
+    foreach(sub "" ${A_SUBDIRS})
+        set(folder ${dir})
+        if(sub)
+            set(folder ${dir}/${sub})
+        endif()
+        file(GLOB found CONFIGURE_DEPENDS ${folder}/*.cpp ${folder}/*.h)
+        foreach(f ${found})
+            cmake_path(NORMAL_PATH f)
+            list(FIND listed ${f} at)
+            if(at EQUAL -1)
+                string(APPEND unlisted "  ${f}\n")
+            endif()
+        endforeach()
+    endforeach()
+    cmake_path(RELATIVE_PATH dir BASE_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE where)
+    if(unlisted)
+        message(FATAL_ERROR "Source files in ${where} that its CMakeLists.txt does not name (add "
+            "each to the SOURCES of its target, or move it out of the folder):\n${unlisted}")
+    endif()
+    if(missing)
+        message(FATAL_ERROR "${where}/CMakeLists.txt names files that do not exist:\n${missing}")
+    endif()
+endfunction()
+
+# The listed SOURCES of the current area as absolute paths, checked against its folders.
+function(_ka_listed_sources out)
+    cmake_parse_arguments(A "" "" "SOURCES;SUBDIRS" ${ARGN})
+    if(NOT A_SOURCES)
+        message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}/CMakeLists.txt: no SOURCES listed")
+    endif()
+    set(result)
+    foreach(f ${A_SOURCES})
+        list(APPEND result ${CMAKE_CURRENT_SOURCE_DIR}/${f})
+    endforeach()
+    ka_check_source_list(${CMAKE_CURRENT_SOURCE_DIR} LISTED ${result} SUBDIRS ${A_SUBDIRS})
     set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
-# ka_core_library(<target> [SUBDIRS d...] [DEPS t...])
+# ka_check_layering(<target> <area> FILES <absolute paths...> DEPS <targets...>)
+# Checks at configure time, and before each build of <target>, that the files include headers
+# of no area other than <area> and those whose targets DEPS names (ka_<area>; ka_platform_*
+# stands for platform, ka_<area>_<sub> for the sub-area <area>/<sub>).
+function(ka_check_layering target area)
+    cmake_parse_arguments(A "" "" "FILES;DEPS" ${ARGN})
+    set(may_use)
+    foreach(dep ${A_DEPS})
+        if(NOT dep MATCHES "^ka_(.+)$")
+            continue()
+        endif()
+        set(name ${CMAKE_MATCH_1})
+        string(REPLACE "_" "/" nested ${name})
+        if(IS_DIRECTORY ${KA_SOURCE_ROOT}/${name})
+            list(APPEND may_use ${name})
+        elseif(IS_DIRECTORY ${KA_SOURCE_ROOT}/${nested})
+            list(APPEND may_use ${nested})
+        elseif(name MATCHES "^platform_")
+            list(APPEND may_use platform)
+        endif()
+    endforeach()
+    list(REMOVE_DUPLICATES may_use)
+    set(AREA ${area})
+    set(SOURCE_ROOT ${KA_SOURCE_ROOT})
+    set(MAY_USE ${may_use})
+    set(FILES ${A_FILES})
+    include(${PROJECT_SOURCE_DIR}/cmake/CheckLayering.cmake)
+    # The same check before each build, reading the lists from a file written here.
+    set(lists ${CMAKE_CURRENT_BINARY_DIR}/${target}_layering.cmake)
+    file(CONFIGURE OUTPUT ${lists} CONTENT "set(AREA \"${area}\")
+set(SOURCE_ROOT \"${KA_SOURCE_ROOT}\")
+set(MAY_USE \"${may_use}\")
+set(FILES \"${A_FILES}\")
+")
+    add_custom_target(${target}_layering_check
+        COMMAND ${CMAKE_COMMAND} -DLISTS=${lists}
+                -P ${PROJECT_SOURCE_DIR}/cmake/CheckLayering.cmake
+        COMMENT "Checking ${target} against its declared dependencies" VERBATIM)
+    add_dependencies(${target} ${target}_layering_check)
+endfunction()
+
+# ka_core_library(<target> SOURCES f... [SUBDIRS d...] [DEPS t...])
 # A library of the core: it may link wxBase and non-GUI libraries only. Including a header of
 # the toolkit's GUI part is a build error (checked by ka_check_core_includes before compiling).
 function(ka_core_library target)
-    cmake_parse_arguments(A "" "" "SUBDIRS;DEPS" ${ARGN})
-    _ka_collect_sources(srcs ${CMAKE_CURRENT_SOURCE_DIR} ${A_SUBDIRS})
+    cmake_parse_arguments(A "" "" "SOURCES;SUBDIRS;DEPS" ${ARGN})
+    _ka_listed_sources(srcs SOURCES ${A_SOURCES} SUBDIRS ${A_SUBDIRS})
     add_library(${target} STATIC ${srcs})
     set_target_properties(${target} PROPERTIES LINKER_LANGUAGE CXX)
     target_include_directories(${target} PUBLIC ${KA_SOURCE_ROOT})
@@ -56,27 +144,33 @@ function(ka_core_library target)
                 -P ${PROJECT_SOURCE_DIR}/cmake/CheckCoreIncludes.cmake
         COMMENT "Checking ${target} for toolkit GUI headers" VERBATIM)
     add_dependencies(${target} ${target}_include_check)
+    cmake_path(RELATIVE_PATH CMAKE_CURRENT_SOURCE_DIR BASE_DIRECTORY ${KA_SOURCE_ROOT}
+        OUTPUT_VARIABLE area)
+    ka_check_layering(${target} ${area} FILES ${srcs} DEPS ${A_DEPS})
 endfunction()
 
-# ka_gui_library(<target> [SUBDIRS d...] [DEPS t...]): a library of the GUI layer.
+# ka_gui_library(<target> SOURCES f... [SUBDIRS d...] [DEPS t...]): a library of the GUI layer.
 function(ka_gui_library target)
-    cmake_parse_arguments(A "" "" "SUBDIRS;DEPS" ${ARGN})
-    _ka_collect_sources(srcs ${CMAKE_CURRENT_SOURCE_DIR} ${A_SUBDIRS})
+    cmake_parse_arguments(A "" "" "SOURCES;SUBDIRS;DEPS" ${ARGN})
+    _ka_listed_sources(srcs SOURCES ${A_SOURCES} SUBDIRS ${A_SUBDIRS})
     add_library(${target} STATIC ${srcs})
     set_target_properties(${target} PROPERTIES LINKER_LANGUAGE CXX)
     target_include_directories(${target} PUBLIC ${KA_SOURCE_ROOT})
     target_compile_options(${target} PRIVATE ${KA_WARNINGS})
     target_link_libraries(${target} PUBLIC ka_wxgui ${A_DEPS})
+    cmake_path(RELATIVE_PATH CMAKE_CURRENT_SOURCE_DIR BASE_DIRECTORY ${KA_SOURCE_ROOT}
+        OUTPUT_VARIABLE area)
+    ka_check_layering(${target} ${area} FILES ${srcs} DEPS ${A_DEPS})
 endfunction()
 
-# ka_test_executable(<area> [GUI] [SUBDIRS d...] [DEPS t...])
-# One GoogleTest executable per area, built from tests/<area>/*.cpp plus the shared test main,
+# ka_test_executable(<area> [GUI] SOURCES f... [SUBDIRS d...] [DEPS t...])
+# One GoogleTest executable per area, built from its listed files plus the shared test main,
 # which gives every test process its own HOME, XDG_CONFIG_HOME and XDG_CACHE_HOME.
 # Core tests run with DISPLAY unset; GUI tests expect a display (the test script runs ctest
 # under xvfb-run).
 function(ka_test_executable area)
-    cmake_parse_arguments(A "GUI" "" "SUBDIRS;DEPS" ${ARGN})
-    _ka_collect_sources(srcs ${CMAKE_CURRENT_SOURCE_DIR} ${A_SUBDIRS})
+    cmake_parse_arguments(A "GUI" "" "SOURCES;SUBDIRS;DEPS" ${ARGN})
+    _ka_listed_sources(srcs SOURCES ${A_SOURCES} SUBDIRS ${A_SUBDIRS})
     set(exe ${area}_tests)
     add_executable(${exe} ${srcs} ${KA_TEST_ROOT}/common/test_main.cpp)
     target_compile_options(${exe} PRIVATE ${KA_WARNINGS})
