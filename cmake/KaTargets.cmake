@@ -163,13 +163,18 @@ function(ka_gui_library target)
     ka_check_layering(${target} ${area} FILES ${srcs} DEPS ${A_DEPS})
 endfunction()
 
-# ka_test_executable(<area> [GUI] SOURCES f... [SUBDIRS d...] [DEPS t...])
+# ka_test_executable(<area> [GUI] [THREADS filter] SOURCES f... [SUBDIRS d...] [DEPS t...])
 # One GoogleTest executable per area, built from its listed files plus the shared test main,
 # which gives every test process its own HOME, XDG_CONFIG_HOME and XDG_CACHE_HOME.
 # Core tests run with DISPLAY unset; GUI tests expect a display (the test script runs ctest
 # under xvfb-run).
+# Every test gets the area as its label. THREADS names, as a GoogleTest filter ("Suite.*:Other.Name",
+# or "*" for the whole area), the tests that start threads: their label is "<area>-threads"
+# instead (one label: discovered tests take no list of labels), which `ctest -L <area>` still
+# selects and `ctest -L threads` selects alone; the test script runs those under
+# ThreadSanitizer. A new test that starts threads belongs there.
 function(ka_test_executable area)
-    cmake_parse_arguments(A "GUI" "" "SOURCES;SUBDIRS;DEPS" ${ARGN})
+    cmake_parse_arguments(A "GUI" "THREADS" "SOURCES;SUBDIRS;DEPS" ${ARGN})
     _ka_listed_sources(srcs SOURCES ${A_SOURCES} SUBDIRS ${A_SUBDIRS})
     set(exe ${area}_tests)
     add_executable(${exe} ${srcs} ${KA_TEST_ROOT}/common/test_main.cpp)
@@ -182,14 +187,23 @@ function(ka_test_executable area)
         # tests/common/gui_test_app.h).
         target_compile_definitions(${exe} PRIVATE KA_GUI_TEST=1)
         target_link_libraries(${exe} PRIVATE ka_gui_test_support)
+        # GUI test processes share one virtual display (focus, pointer, keyboard): one at a time.
+        set(properties LABELS ${area} RESOURCE_LOCK ka_display)
+        set(thread_properties LABELS ${area}-threads RESOURCE_LOCK ka_display)
     else()
         target_compile_definitions(${exe} PRIVATE KA_CORE_TEST=1 wxUSE_GUI=0)
+        set(properties LABELS ${area})
+        set(thread_properties LABELS ${area}-threads)
     endif()
-    if(A_GUI)
-        # GUI test processes share one virtual display (focus, pointer, keyboard): one at a time.
-        gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST
-            PROPERTIES LABELS ${area} RESOURCE_LOCK ka_display)
+    if(NOT A_THREADS)
+        gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST PROPERTIES ${properties})
+    elseif(A_THREADS STREQUAL "*")
+        gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST PROPERTIES ${thread_properties})
     else()
-        gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${area})
+        # Two listings of one executable: the threaded tests, and all the others.
+        gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST TEST_FILTER "${A_THREADS}"
+            PROPERTIES ${thread_properties})
+        gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST TEST_FILTER "-${A_THREADS}"
+            PROPERTIES ${properties})
     endif()
 endfunction()

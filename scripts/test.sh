@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs all tests (GUI tests under a virtual
 # display). Then, while the time left allows, runs the core tests again under AddressSanitizer
-# with UndefinedBehaviorSanitizer and under ThreadSanitizer.
+# with UndefinedBehaviorSanitizer, and the tests that start threads (labels "<area>-threads")
+# under ThreadSanitizer.
 #
 # KA_SANITIZERS=0 skips the sanitizer runs. KA_TIME_BUDGET (seconds, default 4800: CI stops a
 # run after 5400) is the time by which everything must be done: a sanitizer run starts only when
@@ -47,9 +48,10 @@ if [[ "${KA_SANITIZERS:-1}" == "1" ]]; then
         "$root/scripts/build.sh" "$root/build-$san" -DCMAKE_BUILD_TYPE=Debug -DKA_WERROR=ON \
             -DKA_SANITIZE=$san -DKA_BUILD_GUI=OFF -DKA_BUILD_BENCH=OFF
         if [[ $san == thread ]]; then
-            # ThreadSanitizer runs the tests where threads meet.
+            # ThreadSanitizer runs the tests where threads meet: those labelled "<area>-threads"
+            # (see ka_test_executable in cmake/KaTargets.cmake).
             TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-                run_ctest "$root/build-$san" -L 'utils'
+                run_ctest "$root/build-$san" -L 'threads'
         else
             ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1" \
                 LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp" \

@@ -187,7 +187,7 @@ void buildRichProject(const std::shared_ptr<Project>& project) {
     addMemo(project->getMemoCode(), u"All memos");
 }
 
-TEST_F(ProjectWriterTest, RichProjectIsValidWithThePartsLayoutAndIds) {
+TEST_F(ProjectWriterTest, RichProjectIsValidWithTheFormatsLayoutAndIds) {
     buildRichProject(project);
     const std::string text = printValid();
 
