@@ -293,6 +293,20 @@ void PassageRegistry::removeAll(const Document* document) {
         }
 }
 
+void PassageRegistry::removeAll(const std::shared_ptr<Project>& project) {
+    if (!project)
+        return;
+    std::vector<const Document*> documents;
+    {
+        std::shared_lock lock(state().mutex);
+        for (const auto& [document, entry] : state().entries)
+            if (entry.document && entry.document->getProject() == project)
+                documents.push_back(document);
+    }
+    for (const Document* document : documents)
+        removeAll(document);
+}
+
 bool PassageRegistry::isPassageRegisteredAndRelevant(const Passage* passage) {
     return getPassage(passage) != nullptr;
 }

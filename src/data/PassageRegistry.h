@@ -68,6 +68,9 @@ public:
     static void remove(const PassagePtr& passage);
     /// Removes every passage of the document (with notices).
     static void removeAll(const Document* document);
+    /// Removes the passages of every document of the project, registered or not (memos, the
+    /// prompt texts of AI meta information), with notices; used when the project goes.
+    static void removeAll(const std::shared_ptr<Project>& project);
 
     static bool isPassageRegisteredAndRelevant(const Passage* passage);
     static PassagePtr getPassage(const Passage* passage);

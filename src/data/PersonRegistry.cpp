@@ -140,6 +140,25 @@ void PersonRegistry::removeAll(const Document* document) {
         remove(p);
 }
 
+void PersonRegistry::removeAll(const std::shared_ptr<Project>& project) {
+    if (!project)
+        return;
+    for (const auto& p : getProjectPersons(project))
+        remove(p);
+    std::vector<std::shared_ptr<Person>> held;
+    {
+        std::shared_lock lock(state().mutex);
+        for (const auto& [document, entry] : state().documents)
+            for (const auto& p : entry.persons)
+                if (p->getProject() == project)
+                    held.push_back(p);
+    }
+    for (const auto& p : held)
+        remove(p);
+    std::unique_lock lock(state().mutex);
+    state().projects.erase(project.get());
+}
+
 std::vector<std::shared_ptr<Person>> PersonRegistry::getPersons(const Document* document) {
     std::shared_lock lock(state().mutex);
     auto it = state().documents.find(document);

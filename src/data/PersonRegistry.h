@@ -54,6 +54,8 @@ public:
     static void remove(const std::shared_ptr<Person>& person);
     /// Removes every person of the document.
     static void removeAll(const Document* document);
+    /// Removes every person of the project (with notices) and forgets the project.
+    static void removeAll(const std::shared_ptr<Project>& project);
 
     static std::vector<std::shared_ptr<Person>> getPersons(const Document* document);
     static std::vector<std::shared_ptr<Person>>

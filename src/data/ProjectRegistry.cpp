@@ -119,6 +119,11 @@ void ProjectRegistry::clearRegistries(const std::shared_ptr<Project>& project) {
             }
         }
     }
+    // What no registered document or dialog reaches: the passages of AI prompt texts and of
+    // memos, persons of unregistered documents. Their passages would keep documents and codes
+    // of the project alive for the rest of the run.
+    PassageRegistry::removeAll(project);
+    PersonRegistry::removeAll(project);
     GroupRegistry::clear(project);
     AIDialogRegistry::clear(project);
     DocumentRegistry::clear(project);

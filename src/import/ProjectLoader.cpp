@@ -1,12 +1,8 @@
 #include "import/ProjectLoader.h"
 
-#include "data/MetaInfo.h"
-#include "data/MetaInfoRegistry.h"
-#include "data/PassageRegistry.h"
 #include "data/Project.h"
 #include "data/ProjectMutator.h"
 #include "data/ProjectRegistry.h"
-#include "data/Text.h"
 
 #include "xml/XmlTree.h"
 
@@ -36,12 +32,7 @@ bool ProjectLoader::isTagType(const char* name, const XmlElement* element) {
 void ProjectLoader::discardProject() {
     if (!project_)
         return;
-    // Everything read so far goes, whether or not the project was registered. The passages of
-    // AI prompts belong to no registered document, so the registries' clearing misses them.
-    for (const auto& metaInfo : MetaInfoRegistry::registeredItems(project_))
-        if (const auto* ai = dynamic_cast<const AIMetaInfo*>(metaInfo.get()))
-            if (ai->getPromptText())
-                PassageRegistry::removeAll(ai->getPromptText().get());
+    // Everything read so far goes, whether or not the project was registered.
     ProjectRegistry::clearRegistries(project_);
     ProjectRegistry::remove(project_);
     project_.reset();

@@ -284,6 +284,48 @@ TEST_F(SnapshotFixture, CleanProjectStaysCleanAndKeepsItsHistory) {
     ProjectRegistry::remove(again->getSnapShotProject());
 }
 
+// Every save takes a snapshot; removing it must release its objects, also the prompt texts of
+// its AI meta information and, through their codings, the snapshot's codes.
+TEST_F(SnapshotFixture, RemovedSnapshotReleasesItsPromptTextsAndCodes) {
+    std::shared_ptr<AIMetaInfo> ai;
+    for (const auto& info : MetaInfoRegistry::registeredItems(project))
+        if (auto found = std::dynamic_pointer_cast<AIMetaInfo>(info))
+            ai = found;
+    ASSERT_TRUE(ai && ai->getPromptText());
+    PassageRegistry::insert(PassageRegistry::create(ai->getPromptText(), Range(0, 9), codeA1),
+                            false);
+
+    std::weak_ptr<Project> taken;
+    std::weak_ptr<Document> prompt;
+    std::vector<std::weak_ptr<Code>> codes;
+    std::vector<std::weak_ptr<Passage>> promptCodings;
+    {
+        auto command = ProjectSnapshotCommand::takeSnapshot(project);
+        auto copy = command->getSnapShotProject();
+        taken = copy;
+        for (const auto& info : MetaInfoRegistry::registeredItems(copy))
+            if (auto found = std::dynamic_pointer_cast<AIMetaInfo>(info))
+                prompt = found->getPromptText();
+        ASSERT_FALSE(prompt.expired());
+        for (const auto& coding : PassageRegistry::getCodings(prompt.lock().get())) {
+            EXPECT_EQ(coding->getCode()->getProject(), copy);
+            promptCodings.push_back(coding);
+        }
+        ASSERT_EQ(promptCodings.size(), 1u);
+        for (const auto& code : copy->getCodes())
+            codes.push_back(code);
+        ASSERT_FALSE(codes.empty());
+        ProjectRegistry::remove(copy);
+    }
+    EXPECT_TRUE(taken.expired());
+    EXPECT_TRUE(prompt.expired());
+    EXPECT_TRUE(promptCodings.front().expired());
+    for (const auto& code : codes)
+        EXPECT_TRUE(code.expired());
+    // The source keeps its own.
+    EXPECT_EQ(PassageRegistry::getCodings(ai->getPromptText().get()).size(), 1u);
+}
+
 TEST(ProjectSnapshotGenerated, GeneratedProjectSnapshotEqualsItsSource) {
     ProjectGeneratorOptions options;
     options.texts = 6;
