@@ -30,6 +30,20 @@ std::shared_ptr<Person> personOf(const MetaInfoRange& range) {
     return info ? info->getPerson() : nullptr;
 }
 
+/// Where the line break directly before pos begins (a carriage return and line feed count as
+/// one); -1 when pos starts the content or a paragraph or follows no line break. These are
+/// the breaks after which a designator starts a turn (`Text::createPersonRegex`).
+int lineBreakBefore(const kastr& content, int pos) {
+    if (pos <= 0 || pos > static_cast<int>(content.size()))
+        return -1;
+    const kachar c = content[static_cast<size_t>(pos) - 1];
+    if (c == u'\n')
+        return pos >= 2 && content[static_cast<size_t>(pos) - 2] == u'\r' ? pos - 2 : pos - 1;
+    if (c == u'\r' || c == u'\f' || c == u'\u0085' || c == u'\u2028')
+        return pos - 1;
+    return -1;
+}
+
 } // namespace
 
 std::vector<std::shared_ptr<Person>>
@@ -70,10 +84,11 @@ PersonMarkerRepair::importPersons(const std::shared_ptr<Text>& text,
         const auto next = std::next(it);
         const int end = next == starts.end() ? text->getContentLength() : next->first;
         auto info = MetaInfoRegistry::createAndInsertPersonMetaInfo(it->second, project);
-        // The person merge policy decides about touching turns of the same speaker: turns in
-        // consecutive paragraphs stay apart, so each keeps its designator to be replaced.
+        // Touching turns of the same speaker stay apart (also on consecutive lines of one
+        // paragraph, which the person merge policy would join), so each keeps its designator
+        // to be replaced.
         PassageCommand::fireNewMetaInfoRange(info, text, Range(it->first, end - it->first),
-                                             MergeIntent{0, 0});
+                                             MergeIntent{-1, -1});
     }
     return created;
 }
@@ -99,9 +114,26 @@ void PersonMarkerRepair::migratePersonChars(const std::shared_ptr<Text>& text) {
                             Range(static_cast<int>(start), static_cast<int>(length)));
     }
     for (const auto& [start, r] : designators) {
-        DocumentCommand::createInsertTextCommand(text, r.getEnd(), PERSON_STRING, {})
+        const int lineBreak = lineBreakBefore(text->getContent(), start);
+        if (lineBreak < 0) {
+            DocumentCommand::createInsertTextCommand(text, r.getEnd(), PERSON_STRING, {})
+                ->fireAndForget();
+            DocumentCommand::createDeleteContentCommand(text, r)->fireAndForget();
+            continue;
+        }
+        // A turn that began after a line break: a speaker marker stands at a paragraph start,
+        // or the person-range repair of the content edits hands the turn to the speaker before.
+        // A paragraph sign goes between the break and the designator first (the turn before
+        // takes it; turns that touch after a paragraph sign never merge, while turns of one
+        // speaker touching after a line break would), then the marker, then the designator
+        // and the break go.
+        DocumentCommand::createInsertLineBreakCommand(text, start)->fireAndForget();
+        DocumentCommand::createInsertTextCommand(text, r.getEnd() + 1, PERSON_STRING, {})
             ->fireAndForget();
-        DocumentCommand::createDeleteContentCommand(text, r)->fireAndForget();
+        DocumentCommand::createDeleteContentCommand(text, Range(start + 1, r.getLength()))
+            ->fireAndForget();
+        DocumentCommand::createDeleteContentCommand(text, Range(lineBreak, start - lineBreak))
+            ->fireAndForget();
     }
 }
 

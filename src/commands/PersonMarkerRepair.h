@@ -31,8 +31,10 @@ public:
     /// When the content holds no speaker marker at all: every person range that begins with its
     /// person's name and ":" (and a blank, which goes too) begins with one marker instead. The
     /// marker is inserted after the designator before the designator is removed, so the range
-    /// keeps it; the ranges are handled from the last to the first. A text that holds any
-    /// marker is left alone.
+    /// keeps it; the ranges are handled from the last to the first. A designator that follows
+    /// a line break (not a paragraph sign) gets a paragraph of its own: the break becomes a
+    /// paragraph sign, since a speaker marker stands at a paragraph start. A text that holds
+    /// any marker is left alone.
     static void migratePersonChars(const std::shared_ptr<Text>& text);
 
     /// Deletes every speaker marker that lies strictly inside a person range whose first

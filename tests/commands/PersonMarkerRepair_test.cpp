@@ -128,6 +128,26 @@ TEST_F(PersonMarkerRepairTest, ImportedSpeakersGetTheirTurnsAndMarkers) {
          {{u"Anna", Range(0, 8)}, {u"Anna", Range(8, 7)}},
          u"\uF476a\u2029\uF476b",
          {{u"Anna", Range(0, 3)}, {u"Anna", Range(3, 2)}}},
+        // A marker stands at a paragraph start: the line break before a designator becomes a
+        // paragraph sign, and the turn stays with the person who began it.
+        {"a designator after a line feed starts a paragraph",
+         u"Ben: a\nAnna: b",
+         {u"Anna", u"Ben"},
+         {{u"Ben", Range(0, 7)}, {u"Anna", Range(7, 7)}},
+         u"\uF476a\u2029\uF476b",
+         {{u"Ben", Range(0, 3)}, {u"Anna", Range(3, 2)}}},
+        {"a carriage return and line feed are one break",
+         u"Ben: a\r\nAnna: b\u2028Ben: c",
+         {u"Anna", u"Ben"},
+         {{u"Ben", Range(0, 8)}, {u"Anna", Range(8, 8)}, {u"Ben", Range(16, 6)}},
+         u"\uF476a\u2029\uF476b\u2029\uF476c",
+         {{u"Ben", Range(0, 3)}, {u"Anna", Range(3, 3)}, {u"Ben", Range(6, 2)}}},
+        {"two turns of one speaker on two lines stay two",
+         u"Anna: a\nAnna: b\nNo: designator",
+         {u"Anna"},
+         {{u"Anna", Range(0, 8)}, {u"Anna", Range(8, 22)}},
+         u"\uF476a\u2029\uF476b\nNo: designator",
+         {{u"Anna", Range(0, 3)}, {u"Anna", Range(3, 17)}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -249,6 +249,21 @@ TEST_F(OlderFormatsTest, Version1SpeakersFromDesignators) {
     checkSavedInCurrentFormat(project);
 }
 
+// A designator at the start of a line (after a line feed) begins a turn as one at the start of
+// a paragraph does; the marker that replaces it must keep the turn for its own person.
+TEST_F(OlderFormatsTest, Version1DesignatorsAfterLineFeeds) {
+    auto project = load(fixture("legacy-v1-lines.kaproject"));
+    ASSERT_NE(project, nullptr);
+    auto lines = text(project, 0);
+    ASSERT_NE(lines, nullptr);
+    EXPECT_EQ(lines->getContent(), u"\uF476Hello\u2029\uF476Hi there\u2029\uF476Bye");
+    EXPECT_EQ(lines->getParaStarts(), (std::vector<int>{0, 7, 17}));
+    EXPECT_EQ(turns(lines),
+              (Turns{{u"Anna", Range(0, 7)}, {u"Ben", Range(7, 10)}, {u"Anna", Range(17, 4)}}));
+    EXPECT_EQ(codings(lines), (Codings{{u"Top", Range(11, 5)}}));
+    checkSavedInCurrentFormat(project);
+}
+
 TEST_F(OlderFormatsTest, Version2MarkersCommentsAndDialogs) {
     auto project = load(fixture("legacy-v2.kaproject"));
     ASSERT_NE(project, nullptr);
