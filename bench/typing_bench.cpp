@@ -1,6 +1,6 @@
 // Typing into a long transcript: one character inserted at 10 % of a 200,000-unit text that
-// carries codings, comments, person ranges and timestamps, then undone; and the memory that the
-// undo history keeps after many typed characters.
+// carries codings, comments, person ranges and timestamps, timed alone, and its undo timed alone;
+// and the memory that the undo history keeps after many typed characters.
 #include "commands/Command.h"
 #include "commands/CommandRegistry.h"
 #include "commands/CommandStack.h"
@@ -24,6 +24,7 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <chrono>
 #include <memory>
 #include <random>
 #include <vector>
@@ -118,24 +119,63 @@ struct Fixture {
     }
 };
 
-// One keystroke and its undo: the editor's undo step (an anchor grouped with the insert).
-void BM_KeystrokeAndUndo(benchmark::State& state) {
+/// Types one character at the caret as the editor does (an anchor grouped with the insert).
+void typeAt(const Fixture& fixture, int caret) {
+    auto* anchor = new EmptyCommand(fixture.project);
+    anchor->execute();
+    anchor->executeAndBundleWith(
+        DocumentCommand::createInsertTextCommand(fixture.text, caret, u"x", {}));
+}
+
+using Clock = std::chrono::steady_clock;
+
+double seconds(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
+}
+
+// One keystroke alone (its undo runs outside the timing), at 10 % of the text: the codings,
+// comments, person ranges and timestamps behind the caret all move.
+void BM_Keystroke(benchmark::State& state) {
     Fixture fixture(int(state.range(0)));
     const int caret = kLength / 10 + 3;
     const auto stack = fixture.stack();
     std::size_t entries = 0;
     for (auto _ : state) {
-        auto* anchor = new EmptyCommand(fixture.project);
-        anchor->execute();
-        anchor->executeAndBundleWith(
-            DocumentCommand::createInsertTextCommand(fixture.text, caret, u"x", {}));
+        const auto start = Clock::now();
+        typeAt(fixture, caret);
+        state.SetIterationTime(seconds(start, Clock::now()));
         entries = stack->getUndoList().size();
         stack->undo();
     }
     state.counters["undo_entries_per_keystroke"] = double(entries);
     state.counters["codings"] = double(state.range(0));
 }
-BENCHMARK(BM_KeystrokeAndUndo)->Arg(3000)->Arg(30000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Keystroke)
+    ->Arg(3000)
+    ->Arg(30000)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// The undo of one keystroke alone (the keystroke runs outside the timing).
+void BM_KeystrokeUndo(benchmark::State& state) {
+    Fixture fixture(int(state.range(0)));
+    const int caret = kLength / 10 + 3;
+    const auto stack = fixture.stack();
+    for (auto _ : state) {
+        typeAt(fixture, caret);
+        const auto start = Clock::now();
+        stack->undo();
+        state.SetIterationTime(seconds(start, Clock::now()));
+    }
+    state.counters["codings"] = double(state.range(0));
+}
+BENCHMARK(BM_KeystrokeUndo)
+    ->Arg(3000)
+    ->Arg(30000)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 // The memory the undo history keeps after typing characters one by one at the caret (each its
 // own undo step, the worst case of the editor's write buffer).
@@ -148,12 +188,8 @@ void BM_UndoHistoryMemory(benchmark::State& state) {
         const std::size_t before = mallinfo2().uordblks;
         state.ResumeTiming();
         int caret = kLength / 10 + 3;
-        for (int i = 0; i < typed; ++i) {
-            auto* anchor = new EmptyCommand(fixture.project);
-            anchor->execute();
-            anchor->executeAndBundleWith(
-                DocumentCommand::createInsertTextCommand(fixture.text, caret++, u"x", {}));
-        }
+        for (int i = 0; i < typed; ++i)
+            typeAt(fixture, caret++);
         state.PauseTiming();
         const std::size_t after = mallinfo2().uordblks;
         const double kept = double(after) - double(before) - double(typed) * 2.0;

@@ -265,17 +265,6 @@ void PassageCommand::doMovePassage() {
         move(passage_);
         return;
     }
-    if (!document_)
-        return;
-    // Kind by kind: each list is kept in passage order, so no sorting is needed.
-    const auto moveFrom = [&](const auto& list) {
-        const auto first =
-            std::lower_bound(list.begin(), list.end(), range_.getStart(),
-                             [](const auto& p, int from) { return p->getStart() < from; });
-        for (auto it = first; it != list.end(); ++it)
-            move(*it);
-    };
-    moveFrom(PassageRegistry::getCodings(document_.get()));
-    moveFrom(PassageRegistry::getComments(document_.get()));
-    moveFrom(PassageRegistry::getMetaInfoRanges(document_.get()));
+    if (document_)
+        PassageRegistry::movePassages(document_, range_.getStart(), offset_);
 }

@@ -37,6 +37,11 @@ public:
         }
     }
 
+    bool empty() const {
+        std::lock_guard lock(mutex_);
+        return entries_.empty();
+    }
+
     bool contains(Observer* observer) const {
         std::lock_guard lock(mutex_);
         return std::any_of(entries_.begin(), entries_.end(),

@@ -54,24 +54,27 @@ std::shared_ptr<Project> Passage::getProject() const {
     return document_ ? document_->getProject() : DataItem::getProject();
 }
 
-void Passage::rangeChanged() {
+void Passage::rangeChanged(const Range& before) {
     touch();
-    PassageRegistry::passageRangeChanged(*this);
+    PassageRegistry::passageRangeChanged(*this, before);
 }
 
 void Passage::setRange(const Range& range) {
+    const Range before = range_;
     range_ = range;
-    rangeChanged();
+    rangeChanged(before);
 }
 
 void Passage::setStart(int start) {
+    const Range before = range_;
     range_.setStart(start);
-    rangeChanged();
+    rangeChanged(before);
 }
 
 void Passage::setLength(int length) {
+    const Range before = range_;
     range_.setLength(length);
-    rangeChanged();
+    rangeChanged(before);
 }
 
 void Passage::trim() {

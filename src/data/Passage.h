@@ -91,7 +91,16 @@ public:
     bool operator==(const Passage& other) const;
 
 private:
-    void rangeChanged();
+    friend class PassageRegistry;
+
+    /// Stamps the time and tells the registry the range the passage had before.
+    void rangeChanged(const Range& before);
+    /// Moves the passage by offset and stamps the given time, telling no one: for the
+    /// registry's bulk moves, which keep their lists in order themselves.
+    void shift(int offset, LifeCycle::TimePoint when) {
+        range_.setStart(range_.getStart() + offset);
+        setModificationTime(when);
+    }
 
     std::shared_ptr<Document> document_;
     Range range_;

@@ -44,6 +44,44 @@ struct List {
 
     bool contains(const Passage* passage) const { return index.count(passage) != 0; }
 
+    /// Puts back in order a listed passage whose range was `before` (the list was in order
+    /// then): it stays where it is when its neighbours still frame it, else it moves to its
+    /// place. A list waiting for its sort is only marked again.
+    void reposition(const Passage* passage, const Range& before) {
+        maxLength = std::max(maxLength, passage->getLength());
+        if (dirty)
+            return;
+        const auto rangeOf = [&](const PassagePtr& p) {
+            return p.get() == passage ? before : p->getRange();
+        };
+        auto it =
+            std::lower_bound(items.begin(), items.end(), before,
+                             [&](const PassagePtr& p, const Range& r) { return rangeOf(p) < r; });
+        while (it != items.end() && it->get() != passage && rangeOf(*it) == before)
+            ++it;
+        if (it == items.end() || it->get() != passage) {
+            dirty = true; // not where the order says: sort before the next read
+            return;
+        }
+        const auto less = PassageRegistry::compare_pos_code;
+        if (it != items.begin() && less(*it, *(it - 1))) {
+            // Moves towards the front, behind the passages it does not precede.
+            const auto to = std::upper_bound(items.begin(), it, *it, less);
+            std::rotate(to, it, it + 1);
+        } else if (it + 1 != items.end() && less(*(it + 1), *it)) {
+            // Moves towards the back, in front of the passages that do not precede it.
+            const auto to = std::lower_bound(it + 1, items.end(), *it, less);
+            std::rotate(it, it + 1, to);
+        }
+    }
+
+    /// The first passage starting at or after from (the list sorted first).
+    std::vector<PassagePtr>::iterator firstFrom(int from) {
+        ensureSorted();
+        return std::lower_bound(items.begin(), items.end(), from,
+                                [](const PassagePtr& p, int v) { return p->getStart() < v; });
+    }
+
     void add(const PassagePtr& passage) {
         if (!items.empty() && PassageRegistry::compare_pos_code(passage, items.back()))
             dirty = true;
@@ -610,15 +648,64 @@ void PassageRegistry::deregisterObserver(PassageRegistryObserver* observer) {
     state().observers.remove(observer);
 }
 
-void PassageRegistry::passageRangeChanged(const Passage& passage) {
+void PassageRegistry::passageRangeChanged(const Passage& passage, const Range& before) {
     if (!passage.getDocument())
         return;
     std::unique_lock lock(state().mutex);
     auto it = state().entries.find(passage.getDocument().get());
     if (it == state().entries.end())
         return;
-    for (auto& l : it->second.lists)
-        l.dirty = true;
+    const int kind = kindOf(passage);
+    if (kind < 0)
+        return;
+    List& list = it->second.lists[kind];
+    if (list.contains(&passage))
+        list.reposition(&passage, before);
+}
+
+std::size_t PassageRegistry::movePassages(const std::shared_ptr<Document>& document, int from,
+                                          int offset) {
+    if (!document || offset == 0)
+        return 0;
+    State& s = state();
+    // Observers get one event pair per passage: every notice before the move, every notice
+    // after it. Without observers no event is made.
+    const bool tell = document->isInfoOnUpdate() && !s.observers.empty();
+    std::vector<PassagePtr> told;
+    if (tell) {
+        const auto collect = [&](const auto& list) {
+            for (const auto& p : list)
+                if (p->getStart() >= from)
+                    told.push_back(p);
+        };
+        collect(getCodings(document.get()));
+        collect(getComments(document.get()));
+        collect(getMetaInfoRanges(document.get()));
+        for (const auto& p : told)
+            beforeUpdateNotification(PassageEvent(p, EditMode::MOVE, PassageEvent::RANGE));
+    }
+    std::size_t moved = 0;
+    {
+        std::unique_lock lock(s.mutex);
+        auto it = s.entries.find(document.get());
+        if (it == s.entries.end())
+            return 0;
+        const auto when = LifeCycle::now();
+        for (List& list : it->second.lists) {
+            const auto first = list.firstFrom(from);
+            for (auto p = first; p != list.items.end(); ++p)
+                (*p)->shift(offset, when);
+            moved += static_cast<std::size_t>(list.items.end() - first);
+            // The passages moved keep their order among each other: only the boundary to
+            // those that stay can break it.
+            if (first != list.items.begin() && first != list.items.end() &&
+                compare_pos_code(*first, *(first - 1)))
+                list.dirty = true;
+        }
+    }
+    for (const auto& p : told)
+        updateNotification(PassageEvent(p, EditMode::MOVE, PassageEvent::RANGE));
+    return moved;
 }
 
 int PassageRegistry::getChildCodingCount(const Code* code) {

@@ -226,7 +226,16 @@ public:
     /// order after its own.
     static void fixPassages(const std::shared_ptr<Project>& project);
 
-    /// Called by a passage whose range changed: the document's lists are re-sorted when next
-    /// read.
-    static void passageRangeChanged(const Passage& passage);
+    /// Moves every registered passage of the document whose start is at or after `from` by
+    /// `offset` (the passages behind a content edit): one write lock and one clock reading for
+    /// the whole shift, and no sorting when the shift keeps the lists in order. Observers get
+    /// one `beforeUpdatePassage` per passage before the shift and one `updatePassage` per
+    /// passage after it (codings, then comments, then meta-information ranges, each in passage
+    /// order). Returns the number of passages moved.
+    static std::size_t movePassages(const std::shared_ptr<Document>& document, int from,
+                                    int offset);
+
+    /// Called by a passage whose range was `before`: the passage takes its place in its list
+    /// (usually it stays where it is).
+    static void passageRangeChanged(const Passage& passage, const Range& before);
 };

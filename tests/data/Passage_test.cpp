@@ -15,6 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <tuple>
+
 class PassageTest : public ProjectTest {
 protected:
     void SetUp() override {
@@ -273,4 +277,51 @@ TEST_F(PassageTest, OrderingAndComparisons) {
     Comment shorter(doc, Range(0, 2));
     EXPECT_TRUE(Comment::displayBefore(shorter, late));
     (void)code;
+}
+
+// Range changes put the passage in its place at once, and bulk moves re-sort nothing unless the
+// shift broke the order: after random range changes and moves, the registry's lists and its
+// position queries agree with a plain sort and a plain scan.
+TEST_F(PassageTest, RangeChangesAndBulkMovesKeepTheListsInOrder) {
+    std::vector<std::shared_ptr<Code>> codes;
+    for (const char16_t* name : {u"a", u"b", u"c"})
+        codes.push_back(CodeRegistry::create(project->getRootCode(), name, -1, false));
+    std::mt19937 random(11);
+    const auto below = [&](int n) { return static_cast<int>(random() % unsigned(n)); };
+    std::vector<std::shared_ptr<Coding>> codings;
+    for (int i = 0; i < 60; ++i) {
+        codings.push_back(
+            PassageRegistry::create(doc, Range(below(100), 1 + below(8)), codes[size_t(below(3))]));
+        PassageRegistry::insert(codings.back(), false);
+    }
+    using Key = std::tuple<int, int, int>;
+    const auto keysOf = [](const std::vector<std::shared_ptr<Coding>>& list) {
+        std::vector<Key> keys;
+        for (const auto& c : list)
+            keys.emplace_back(c->getStart(), c->getLength(), c->getCode()->getId());
+        return keys;
+    };
+    for (int step = 0; step < 400; ++step) {
+        SCOPED_TRACE(step);
+        if (step % 3 == 0) {
+            const int from = 10 + below(110); // nothing moves below 0
+            const int offset = (step % 2 ? -1 : 1) * (1 + below(10));
+            std::size_t expected = 0;
+            for (const auto& c : codings)
+                expected += c->getStart() >= from ? 1 : 0;
+            EXPECT_EQ(PassageRegistry::movePassages(doc, from, offset), expected);
+        } else {
+            codings[size_t(below(60))]->setRange(Range(below(100), 1 + below(8)));
+        }
+        std::vector<Key> sorted = keysOf(codings);
+        std::sort(sorted.begin(), sorted.end());
+        ASSERT_EQ(keysOf(PassageRegistry::getCodings(doc.get())), sorted);
+        const Range window(below(100), 1 + below(10));
+        std::vector<Key> inside;
+        for (const auto& c : codings)
+            if (c->getRange().intersects(window))
+                inside.emplace_back(c->getStart(), c->getLength(), c->getCode()->getId());
+        std::sort(inside.begin(), inside.end());
+        ASSERT_EQ(keysOf(PassageRegistry::getCodings(doc.get(), window)), inside);
+    }
 }
