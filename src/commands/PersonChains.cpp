@@ -2,8 +2,8 @@
 // commands, the person range chains and the content deletion.
 #include "commands/PersonCommand.h"
 
+#include "commands/BulkContentDeletionCommand.h"
 #include "commands/CommandChain.h"
-#include "commands/DocumentCommand.h"
 #include "commands/MetaInfoCommand.h"
 #include "commands/PassageCommand.h"
 #include "data/Document.h"
@@ -15,6 +15,7 @@
 #include "data/PersonRegistry.h"
 #include "utils/Range.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -68,12 +69,10 @@ void PersonCommand::chainDeleteUnnecessaryPersonMarkers(CommandChain& chain,
         std::vector<int> markers = document->getPersonCharPositions();
         const std::vector<std::shared_ptr<MetaInfoRange>> ranges =
             PassageRegistry::getMetaInfoRanges(document.get(), PassageRegistry::isPersonRange);
-        // From the end, so that each deletion leaves the lower positions valid. A marker is
-        // kept only when it stands exactly at the start of a range.
-        const auto remove = [&](int position) {
-            head->executeAndBundleWith(
-                DocumentCommand::createDeleteContentCommand(document, Range(position, 1)));
-        };
+        // A marker is kept only when it stands exactly at the start of a range. The others go
+        // in one bulk deletion (one by one, each would move every later passage).
+        std::vector<Range> superfluous;
+        const auto remove = [&](int position) { superfluous.emplace_back(position, 1); };
         int bound = document->getContentLength();
         for (auto it = ranges.rbegin(); it != ranges.rend(); ++it) {
             const int start = (*it)->getStart();
@@ -91,6 +90,11 @@ void PersonCommand::chainDeleteUnnecessaryPersonMarkers(CommandChain& chain,
             if (marker < bound)
                 remove(marker);
         }
+        if (superfluous.empty())
+            return;
+        std::reverse(superfluous.begin(), superfluous.end());
+        head->executeAndBundleWith(
+            new BulkContentDeletionCommand(document, std::move(superfluous)));
     });
 }
 

@@ -136,10 +136,19 @@ void PassageCommand::chainDeletePersonRangeSteps(CommandChain& chain,
                                                  const std::shared_ptr<MetaInfoRange>& range) {
     if (!range)
         return;
+    // The ranges ending where this one starts hold its position before, so a window query
+    // finds them (a scan of every range would make deleting many ranges quadratic).
     std::vector<RangePtr> preceding;
-    for (const RangePtr& other : personRanges(range->getDocument().get()))
-        if (other != range && other->getEnd() == range->getStart())
-            preceding.push_back(other);
+    const int start = range->getStart();
+    if (start > 0)
+        for (const auto& passage : PassageRegistry::getPassages(
+                 range->getDocument().get(), Range(start - 1, 1),
+                 TypeFilter<PassageType>::exact(PassageType::MetaInfoRange))) {
+            auto other = std::dynamic_pointer_cast<MetaInfoRange>(passage);
+            if (other && other != range && other->getEnd() == start &&
+                PassageRegistry::isPersonRange(*other))
+                preceding.push_back(other);
+        }
     chain.add([range] { return createDeletePassageOnlyCommand(range); });
     const int end = range->getEnd();
     for (const RangePtr& p : preceding) {

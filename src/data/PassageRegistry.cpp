@@ -572,7 +572,17 @@ PassageRegistry::findMergeCandidates(const MetaInfoRange& range, const Range& r,
                                      MergeIntent intent) {
     std::vector<std::shared_ptr<MetaInfoRange>> result;
     const auto& info = range.getMetaInfo();
-    for (const auto& c : getMetaInfoRanges(range.getDocument().get())) {
+    // Only ranges that overlap or touch r can qualify: the window around r holds them all
+    // (a scan of every range made deleting many person ranges quadratic).
+    const auto window = readEntry(range.getDocument().get(), [&](const Entry* e) {
+        std::vector<PassagePtr> found;
+        if (e)
+            e->lists[METAS].window(r.getStart(), r.getEnd(),
+                                   [&](const PassagePtr& p) { found.push_back(p); });
+        return found;
+    });
+    for (const auto& p : window) {
+        auto c = std::static_pointer_cast<MetaInfoRange>(p);
         if (c->getId() == range.getId() || !c->mergeable(range, r))
             continue;
         const auto& other = c->getMetaInfo();

@@ -1,12 +1,23 @@
+#include "ProjectDump.h"
 #include "SpeakerTestSupport.h"
 
 #include "commands/CommandChain.h"
 #include "commands/PersonCommand.h"
 #include "commands/UndoContexts.h"
+#include "data/Code.h"
+#include "data/CodeRegistry.h"
+#include "data/Coding.h"
+#include "data/Comment.h"
+#include "data/Memo.h"
 
 using namespace cmdtest;
 
 namespace {
+
+/// The project dump for comparisons across undo and redo (every change stamps the time of change).
+std::string state(const std::shared_ptr<Project>& project) {
+    return dumpProject(project, {.exactTimes = true, .modificationTimes = false});
+}
 
 /// Anna speaks the first and the third paragraph, Ben the second; Carl has no ranges.
 class PersonCommandTest : public SpeakerFixture {
@@ -125,6 +136,61 @@ TEST_F(PersonCommandTest, DeletingAPersonHandsItsTextToThePrecedingSpeaker) {
     EXPECT_TRUE(CommandRegistry::undoHasContext(project, UNDO_CONTEXT_PERSON_DELETE));
     CommandRegistry::undo(project);
     EXPECT_EQ(dump(text), before);
+}
+
+// The markers that no longer begin a turn go in one bulk deletion; everything in the text
+// follows as it follows the deletion of each marker alone: codings shrink and move, two codings
+// of one code that only a marker kept apart merge, a comment on nothing but a marker goes with
+// its memo, styles and timestamps move. One undo gives back exactly the project before (times
+// of change apart), redo the project after.
+TEST_F(PersonCommandTest, DeletingAPersonInABusyTextIsOneStep) {
+    // #0 "aa one" |7 #8 "bb two" |15 #16 "aa three" |25 #26 "bb four" (34 units)
+    auto busy = makeText("#aa one|#bb two|#aa three|#bb four");
+    auto a = addPerson(busy, u"A");
+    auto b = addPerson(busy, u"B");
+    addRange(busy, a, 0, 8);
+    addRange(busy, b, 8, 8);
+    addRange(busy, a, 16, 10);
+    addRange(busy, b, 26, 8);
+    auto c1 = CodeRegistry::create(project->getRootCode(), u"c1", -1, false);
+    auto c2 = CodeRegistry::create(project->getRootCode(), u"c2", -1, false);
+    PassageRegistry::insert(PassageRegistry::create(busy, Range(4, 4), c1), false); // "one|"
+    PassageRegistry::insert(PassageRegistry::create(busy, Range(9, 2), c1), false); // "bb"
+    PassageRegistry::insert(PassageRegistry::create(busy, Range(6, 6), c2), false);
+    auto onMarker = PassageRegistry::create(busy, Range(26, 1));
+    PassageRegistry::insert(onMarker, false);
+    auto memo = DocumentRegistry::createMemo(onMarker, u"note", {0});
+    onMarker->addMemo(memo);
+    PassageRegistry::insert(PassageRegistry::create(busy, Range(20, 10)), false);
+    busy->getStyles().addStyle(Range(5, 6), STYLE_BOLD);
+    busy->getTimestampsRef().push_back({30, Timestamp(5000)});
+    const std::string before = state(project);
+
+    PersonCommand::executeDeletePerson(b, busy);
+    EXPECT_EQ(notation(busy->getContent()), "#aa one|bb two|#aa three|bb four");
+    EXPECT_EQ(busy->getParaStarts(), (std::vector<int>{0, 8, 15, 25}));
+    EXPECT_EQ(ranges(busy), "A[0,15]A[15,17]");
+    std::vector<std::pair<kastr, Range>> codings;
+    for (const auto& c : PassageRegistry::getCodings(busy.get()))
+        codings.emplace_back(c->getCode()->getName(), c->getRange());
+    EXPECT_EQ(codings,
+              (std::vector<std::pair<kastr, Range>>{{u"c1", Range(4, 6)}, {u"c2", Range(6, 5)}}));
+    const auto comments = PassageRegistry::getComments(busy.get());
+    ASSERT_EQ(comments.size(), 1u);
+    EXPECT_EQ(comments[0]->getRange(), Range(19, 9));
+    EXPECT_FALSE(PassageRegistry::isPassageRegisteredAndRelevant(onMarker.get()));
+    EXPECT_EQ(busy->getStyles().getStyleRanges(STYLE_BOLD), std::vector<Range>{Range(5, 5)});
+    ASSERT_EQ(busy->getTimestampsRef().size(), 1u);
+    EXPECT_EQ(busy->getTimestampsRef()[0].first, 28);
+    const std::string after = state(project);
+
+    CommandRegistry::undo(project);
+    EXPECT_EQ(state(project), before);
+    EXPECT_FALSE(CommandRegistry::canUndo(project));
+    CommandRegistry::redo(project);
+    EXPECT_EQ(state(project), after);
+    CommandRegistry::undo(project);
+    EXPECT_EQ(state(project), before);
 }
 
 TEST_F(PersonCommandTest, DeletingAPersonWithoutRangesKeepsOtherMarkers) {

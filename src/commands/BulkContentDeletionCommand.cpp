@@ -1,0 +1,208 @@
+#include "commands/BulkContentDeletionCommand.h"
+
+#include "commands/PassageCommand.h"
+#include "data/Coding.h"
+#include "data/Comment.h"
+#include "data/Document.h"
+#include "data/DocumentChangeEvent.h"
+#include "data/DocumentRegistry.h"
+#include "data/MetaInfoRange.h"
+#include "data/Passage.h"
+#include "data/PassageEvent.h"
+#include "data/PassageRegistry.h"
+#include "data/StyleList.h"
+#include "data/Text.h"
+#include "utils/TextReplacementMap.h"
+
+#include <algorithm>
+#include <iterator>
+#include <stdexcept>
+#include <utility>
+
+namespace {
+
+using PassagePtr = std::shared_ptr<Passage>;
+
+/// Everything the deletion sets on the document at once.
+struct ContentState {
+    kastr content;
+    std::vector<int> paraStarts;
+    StyleList styles;
+    Text::TimestampList timestamps; ///< texts only
+    std::vector<std::pair<PassagePtr, Range>> passageRanges;
+};
+
+/// Sets a content state and returns the command that sets the state before back.
+class ContentStateCommand : public Command {
+public:
+    ContentStateCommand(const std::shared_ptr<Document>& document, ContentState state,
+                        std::shared_ptr<const TextReplacementMap> map)
+        : document_(document), state_(std::move(state)), map_(std::move(map)) {
+        setProject(document->getProject());
+    }
+
+    Command* doStuff() override {
+        Document& document = *document_;
+        auto* text = dynamic_cast<Text*>(&document);
+        ContentState previous;
+        previous.content = document.getContent();
+        previous.paraStarts = document.getParaStarts();
+        previous.styles = document.getStyles();
+        if (text)
+            previous.timestamps = text->getTimestamps();
+        previous.passageRanges.reserve(state_.passageRanges.size());
+        for (const auto& [passage, range] : state_.passageRanges)
+            previous.passageRanges.emplace_back(passage, passage->getRange());
+        auto* inverse =
+            new ContentStateCommand(document_, std::move(previous),
+                                    std::make_shared<const TextReplacementMap>(map_->inverse()));
+
+        for (const auto& [passage, range] : state_.passageRanges)
+            PassageRegistry::beforeUpdateNotification(
+                PassageEvent(passage, EditMode::CHANGE, PassageEvent::RANGE));
+        document.setContent(state_.content, state_.paraStarts);
+        document.getStyles() = state_.styles;
+        if (text)
+            text->getTimestampsRef() = state_.timestamps;
+        // In position order: the map keeps the order, so each passage lands where its list
+        // already has it.
+        for (const auto& [passage, range] : state_.passageRanges)
+            passage->setRange(range);
+        if (document.isInfoOnUpdate())
+            DocumentRegistry::updateNotification(DocumentChangeEvent(&document, map_));
+        for (const auto& [passage, range] : state_.passageRanges)
+            PassageRegistry::updateNotification(
+                PassageEvent(passage, EditMode::CHANGE, PassageEvent::RANGE));
+        return inverse;
+    }
+
+private:
+    std::shared_ptr<Document> document_;
+    ContentState state_;
+    std::shared_ptr<const TextReplacementMap> map_;
+};
+
+/// Gives the passage the range through the merging modify chain of its kind.
+void modify(const PassagePtr& passage, const Range& range) {
+    if (auto comment = std::dynamic_pointer_cast<Comment>(passage))
+        PassageCommand::executeModifyComment(comment, range);
+    else if (auto coding = std::dynamic_pointer_cast<Coding>(passage))
+        PassageCommand::executeModifyCoding(coding, range);
+    else if (auto metaRange = std::dynamic_pointer_cast<MetaInfoRange>(passage))
+        PassageCommand::executeModifyMetaInfoRange(metaRange, range);
+}
+
+void deletePassage(const PassagePtr& passage) {
+    if (auto comment = std::dynamic_pointer_cast<Comment>(passage))
+        PassageCommand::executeDeleteComment(comment);
+    else
+        PassageCommand::createDeletePassageCommand(passage)->execute();
+}
+
+} // namespace
+
+BulkContentDeletionCommand::BulkContentDeletionCommand(const std::shared_ptr<Document>& document,
+                                                       std::vector<Range> ranges)
+    : document_(document), ranges_(std::move(ranges)) {
+    setProject(document ? document->getProject() : nullptr);
+}
+
+Command* BulkContentDeletionCommand::doStuff() {
+    if (!document_ || ranges_.empty())
+        return new EmptyCommand(getProject());
+    const int length = document_->getContentLength();
+    int previousEnd = 0;
+    for (const Range& r : ranges_) {
+        if (r.getStart() < previousEnd || r.getLength() <= 0 || r.getEnd() > length)
+            throw std::out_of_range("bulk content deletion: stretches empty, out of order, "
+                                    "overlapping or outside the content");
+        previousEnd = r.getEnd();
+    }
+    std::vector<TextReplacementMap::Edit> edits;
+    edits.reserve(ranges_.size());
+    for (const Range& r : ranges_)
+        edits.push_back({r, 0});
+    auto map = std::make_shared<const TextReplacementMap>(std::move(edits), true);
+    const auto mapped = [&map](const Range& r) {
+        const int s = map->mapDeletedPosition(r.getStart());
+        return Range(s, std::max(0, map->mapDeletedPosition(r.getEnd()) - s));
+    };
+    // Whether a stretch overlaps or touches r.
+    const auto meets = [this](const Range& r) {
+        const auto it =
+            std::lower_bound(ranges_.begin(), ranges_.end(), r.getStart(),
+                             [](const Range& d, int start) { return d.getEnd() < start; });
+        return it != ranges_.end() && it->getStart() <= r.getEnd();
+    };
+
+    // One pass over the passages: those that lose all their text go, the others take their
+    // mapped ranges; those at a stretch may meet a partner afterwards.
+    ContentState state;
+    std::vector<PassagePtr> vanishing;
+    std::vector<PassagePtr> meeting;
+    for (const PassagePtr& passage : PassageRegistry::getPassages(document_.get())) {
+        const Range& range = passage->getRange();
+        const Range moved = mapped(range);
+        if (range.getLength() > 0 && moved.getLength() == 0) {
+            vanishing.push_back(passage);
+            continue;
+        }
+        if (meets(range))
+            meeting.push_back(passage);
+        if (moved != range)
+            state.passageRanges.emplace_back(passage, moved);
+    }
+
+    const kastr& content = document_->getContent();
+    state.content.reserve(content.size());
+    std::size_t copied = 0;
+    for (const Range& r : ranges_) {
+        state.content.append(content, copied, static_cast<std::size_t>(r.getStart()) - copied);
+        copied = static_cast<std::size_t>(r.getEnd());
+    }
+    state.content.append(content, copied, kastr::npos);
+    state.paraStarts = Document::computeParaStarts(state.content);
+    state.styles = document_->getStyles();
+    state.styles.remapRanges(mapped);
+    if (const auto* text = dynamic_cast<const Text*>(document_.get())) {
+        state.timestamps.reserve(text->getTimestampsRef().size());
+        for (const auto& [pos, stamp] : text->getTimestampsRef()) {
+            const auto it =
+                std::upper_bound(ranges_.begin(), ranges_.end(), pos,
+                                 [](int p, const Range& d) { return p < d.getStart(); });
+            if (it != ranges_.begin() && std::prev(it)->inRange(pos))
+                continue; // deleted with its text
+            state.timestamps.emplace_back(map->mapDeletedPosition(pos), stamp);
+        }
+    }
+    std::vector<int> points; // where the stretches were, in the new content
+    points.reserve(ranges_.size());
+    for (const Range& r : ranges_)
+        points.push_back(map->mapDeletedPosition(r.getStart()));
+
+    // The passages that vanish go first, in the old positions their undo restores them at.
+    for (auto it = vanishing.rbegin(); it != vanishing.rend(); ++it)
+        if (PassageRegistry::isPassageRegisteredAndRelevant(it->get()))
+            deletePassage(*it);
+    (new ContentStateCommand(document_, std::move(state), map))->execute();
+    for (auto it = meeting.rbegin(); it != meeting.rend(); ++it) {
+        const PassagePtr& passage = *it;
+        if (!PassageRegistry::isPassageRegisteredAndRelevant(passage.get()))
+            continue; // absorbed by a passage handled before
+        if (!PassageCommand::findMergeCandidatesFor(passage).empty())
+            modify(passage, passage->getRange());
+    }
+    // A person range starting at a deletion point without a speaker marker at a paragraph
+    // start hands its text on, as after a single deletion.
+    for (const auto& range :
+         PassageRegistry::getMetaInfoRanges(document_.get(), PassageRegistry::isPersonRange)) {
+        const int s = range->getStart();
+        if (!std::binary_search(points.begin(), points.end(), s) ||
+            !PassageRegistry::isPassageRegisteredAndRelevant(range.get()))
+            continue;
+        if ((s == 0 || document_->isParSign(s - 1)) && document_->isPersonCharAt(s))
+            continue;
+        PassageCommand::executeAdjustPersonRanges(document_, Range(s, 1));
+    }
+    return new EmptyCommand(getProject());
+}
