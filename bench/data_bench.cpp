@@ -56,7 +56,9 @@ void BM_LoadCodingsInRandomOrder(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadCodingsInRandomOrder)
     ->Arg(10'000)
+    ->Arg(30'000)
     ->Arg(100'000)
+    ->Arg(300'000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity();
 
@@ -103,7 +105,9 @@ void BM_CombineSubPassagesAnd(benchmark::State& state) {
 }
 BENCHMARK(BM_CombineSubPassagesAnd)
     ->Arg(1'000)
+    ->Arg(3'000)
     ->Arg(10'000)
+    ->Arg(30'000)
     ->Arg(100'000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity();

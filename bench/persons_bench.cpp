@@ -141,6 +141,7 @@ void BM_DeletePersonInBusyText(benchmark::State& state) {
     deletePerson(state, true);
 }
 BENCHMARK(BM_DeletePersonInBusyText)
+    ->Arg(125)
     ->Arg(250)
     ->Arg(500)
     ->Arg(1000)
