@@ -1,0 +1,174 @@
+// One keystroke in the editor model of a long transcript, without a window: after the
+// document's insert, the block list follows (extendBlock), the caret is placed, the changed
+// block's styled text is built with its layers (document styles, each coding as an underline,
+// each comment as a background), takes over the measurements of its previous styled text (a
+// fake measurer) and is broken into lines of 700 px. Yardstick in the same run: the document's
+// insert command for that keystroke. Also the editor's fill: every block's styled text.
+#include "TranscriptFixture.h"
+#include "commands/Command.h"
+#include "commands/CommandStack.h"
+#include "commands/DocumentCommand.h"
+#include "editorcore/Block.h"
+#include "editorcore/StyledText.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+class FixedAdvanceMeasurer : public TextMeasurer {
+public:
+    TextExtent getTextExtent(const kastr& text, const TextFont& font) override {
+        return {static_cast<int>(text.size()) * ((font.style & 1) ? 11 : 10), 20};
+    }
+    int getAverageCharWidth(const TextFont&) override { return 10; }
+    int getCharHeight(const TextFont&) override { return 20; }
+};
+
+TranscriptShape shapeFor(int length, int codings) {
+    TranscriptShape shape;
+    shape.length = length;
+    shape.paragraphs = length / 400;
+    shape.persons = 2;
+    shape.timestamps = length / 50;
+    shape.codings = codings;
+    shape.codes = 100;
+    shape.comments = 500;
+    shape.commentMemos = true;
+    shape.italic = true;
+    return shape;
+}
+
+/// The editor's model over the fixture's text: one block per paragraph, each with its styled
+/// text measured once.
+struct EditorModel {
+    TranscriptFixture fixture;
+    FixedAdvanceMeasurer measurer;
+    Block* head = nullptr;
+
+    EditorModel(int length, int codings) : fixture(shapeFor(length, codings)) {
+        head = new Block(fixture.text, 0, fixture.text->getContentLength(), 10, &measurer, false, 0,
+                         2, 0, 0);
+        head->autoSplitBlock();
+        fill();
+    }
+    ~EditorModel() { Block::deleteAllBlock(head); }
+    EditorModel(const EditorModel&) = delete;
+    EditorModel& operator=(const EditorModel&) = delete;
+
+    StyledText layered(const Block& block) {
+        const Document& doc = *block.getDocument();
+        const Range range = block.getRange();
+        const int s = range.getStart();
+        StyledText text(&doc, range, &measurer, false, 1.0);
+        const StyleList styles = doc.getStylingsInRange(range);
+        for (int flag : StyleList::styleTypes)
+            for (const Range& r : styles.getStyleRanges(flag))
+                text.addStyle(r.getStart() - s, r.getLength(), flag, clrStyle{});
+        for (const auto& coding : PassageRegistry::getCodings(&doc, range))
+            text.addStyle(coding->getStart() - s, coding->getLength(), 0,
+                          clrStyle{{}, {}, coding->getCode()->getColour()});
+        for (const auto& comment : PassageRegistry::getComments(&doc, range))
+            text.addStyle(comment->getStart() - s, comment->getLength(), 0,
+                          clrStyle{CoreColour(255, 250, 205), {}, {}});
+        return text;
+    }
+    int render(Block& block) {
+        StyledText shown = block.getCurrentStyledText();
+        shown.setContent(layered(block));
+        int lines = 0;
+        shown.resetCursor();
+        while (shown.hasMoreTokens()) {
+            CoreSize size;
+            shown.getLineAsIteratorPair(700, size);
+            ++lines;
+        }
+        shown.resetCursor();
+        block.setStyledText(std::move(shown));
+        return lines;
+    }
+    int fill() {
+        int lines = 0;
+        for (Block* b = head; b; b = b->getNextBlock())
+            lines += render(*b);
+        return lines;
+    }
+    Block* blockAt(int pos) { return Block::getBlockOnPos(pos, fixture.text.get(), head); }
+};
+
+int middlePosition(const EditorModel& model) {
+    int pos = model.fixture.text->getContentLength() / 2;
+    const kastr& content = model.fixture.text->getContent();
+    while (content[std::size_t(pos)] != u'a' + kachar(pos % 23))
+        ++pos;
+    return pos;
+}
+
+void BM_EditorKeystroke(benchmark::State& state) {
+    EditorModel model(int(state.range(0)), int(state.range(1)));
+    const int caret = middlePosition(model);
+    const auto stack = model.fixture.stack();
+    int lines = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        DocumentCommand::createInsertTextCommand(model.fixture.text, caret, u"x", {})->execute();
+        state.ResumeTiming();
+        Block* block = model.blockAt(caret);
+        Block::extendBlock(block, Range(caret, 1));
+        block->setCaret(caret + 1, true);
+        lines = model.render(*block);
+        state.PauseTiming();
+        stack->undo();
+        Block* again = model.blockAt(caret);
+        Block::narrowBlock(again, Range(caret, 1), model.head);
+        model.render(*again);
+        state.ResumeTiming();
+    }
+    state.counters["lines"] = lines;
+}
+BENCHMARK(BM_EditorKeystroke)
+    ->Args({60000, 3000})
+    ->Args({200000, 10000})
+    ->Args({600000, 30000})
+    ->Unit(benchmark::kMicrosecond);
+
+// Yardstick: the document's insert command of the same keystroke.
+void BM_InsertCommandYardstick(benchmark::State& state) {
+    EditorModel model(int(state.range(0)), int(state.range(1)));
+    const int caret = middlePosition(model);
+    const auto stack = model.fixture.stack();
+    for (auto _ : state) {
+        DocumentCommand::createInsertTextCommand(model.fixture.text, caret, u"x", {})->execute();
+        state.PauseTiming();
+        stack->undo();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_InsertCommandYardstick)
+    ->Args({60000, 3000})
+    ->Args({200000, 10000})
+    ->Args({600000, 30000})
+    ->Unit(benchmark::kMicrosecond);
+
+// The editor's fill: every block's styled text built, measured and broken into lines.
+void BM_FillAllBlocks(benchmark::State& state) {
+    EditorModel model(int(state.range(0)), int(state.range(1)));
+    int blocks = 0;
+    for (Block* b = model.head; b; b = b->getNextBlock())
+        ++blocks;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (Block* b = model.head; b; b = b->getNextBlock())
+            b->setStyledText(StyledText());
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(model.fill());
+    }
+    state.counters["blocks"] = blocks;
+}
+BENCHMARK(BM_FillAllBlocks)
+    ->Args({60000, 3000})
+    ->Args({600000, 30000})
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace

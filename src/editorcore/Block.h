@@ -1,0 +1,266 @@
+#pragma once
+
+#include "data/Passage.h"
+#include "editorcore/Geometry.h"
+#include "editorcore/StyledText.h"
+#include "utils/Range.h"
+
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+class Document;
+class QuotePolicy;
+class TextMeasurer;
+
+/// One laid-out piece of one document in the editor's doubly linked block list: a passage (a
+/// document and a range) with its layout, caret and group state. The list has no container:
+/// its owner keeps the first block, and the list-wide operations are static members given a
+/// block of the list. Blocks are owned by their list (made with new, deleted by the list
+/// operations or `deleteAllBlock`); they are never registered passages, so moving one leaves
+/// the passage registry's order alone.
+///
+/// Invariants kept by the editing operations: the blocks of one document follow each other in
+/// range order; the block separators (U+2029 and line feed) lie between blocks; two touching
+/// blocks of one document are merged unless another block stands between them.
+///
+/// The caret is kept as its distance from the block's end, so text typed before it in its
+/// block leaves it behind the typed text. GUI thread.
+class Block : public Passage {
+public:
+    enum QuoteLinkMode { PLAIN_QUOTE = 0, LINKED_QUOTE = 1 };
+
+    /// measurer stands for the device context and font the block is measured with (not
+    /// owned); monospaced and maxCharsPerLine > 0 select fixed width.
+    Block(const std::shared_ptr<Document>& document, int start, int length, int maxUnderlinings,
+          TextMeasurer* measurer, bool monospaced, int maxCharsPerLine, int markHeight,
+          int quoteSpace, int memoDocumentSpace);
+    /// Copies every field, the list links and the group leader included.
+    Block(const Block& other);
+    ~Block() override = default;
+
+    std::shared_ptr<Passage> clone() const override;
+    using Passage::mergeable;
+    /// Not null, the same document and the ranges overlap or touch.
+    bool mergeable(const Block* other) const;
+
+    // --- fields --------------------------------------------------------------------------------
+    int getStyle() const { return style; }
+    void setStyle(int value) { style = value; }
+    QuotePolicy* getQuotePolicy() const { return quotePolicy; }
+    void setQuotePolicy(QuotePolicy* policy) { quotePolicy = policy; }
+    void refreshQuote() { quoteRefresh = true; }
+    bool isQuoteRefresh() const { return quoteRefresh; }
+    QuoteLinkMode getQuoteLinkMode() const { return quoteLinkMode; }
+    void setQuoteLinkMode(QuoteLinkMode mode) { quoteLinkMode = mode; }
+    Block* getGroupLeader() const { return groupLeader; }
+    void setGroupLeader(Block* leader) { groupLeader = leader; }
+    bool isDirty() const { return dirty; }
+    void setDirty() { dirty = true; }
+    /// Cleared by a full render.
+    void clearDirty() { dirty = false; }
+    int getMaxUnderlines() const { return maxUnderlinings; }
+    void setMaxUnderlinings(int value) { maxUnderlinings = value; }
+    void setQuoteSpace(int value) { quoteSpace = value; }
+    void setMemoDocumentSpace(int value) { memoDocumentSpace = value; }
+    void setMemoBottomPadding(int value) { memoBottomPadding = value; }
+    void setMaxCharsPerLine(int value) { maxCharsPerLine = value; }
+    void setIndentChars(int value) { indentChars = value; }
+    int getMarkHeight() const { return markHeight; }
+    void setMarkHeight(int value) { markHeight = value; }
+    TextMeasurer* getMeasurer() const { return measurer; }
+    void setMeasurer(TextMeasurer* value) { measurer = value; }
+    bool isMonospaced() const { return monospaced; }
+    bool isPlaying() const { return playing; }
+    void setPlaying(bool value) { playing = value; }
+    bool hasNoDocument() const { return noDocument; }
+    CoreSize getSize() const { return size; }
+    CorePoint getPosition() const { return position; }
+    CoreRect getLastRenderPos() const { return lastRenderPos; }
+    CoreRect getQouteRect() const { return quoteRect; }
+    CoreRect getPlayButtonRect() const { return playButtonRect; }
+    CoreRect getFollowUpRect() const { return followUpRect; }
+    int getQuoteHeightOutsideSurface() const { return quoteHeightOutsideSurface; }
+    int getSpaceBelowSurface() const { return spaceBelowSurface; }
+    Block* getNextBlock() const { return nextBlock; }
+    void setNextBlock(Block* block) { nextBlock = block; }
+    Block* getPrevBlock() const { return prevBlock; }
+    void setPrevBlock(Block* block) { prevBlock = block; }
+    StyledText getCurrentStyledText() const { return styledText; }
+    const StyledText& getStyledText() const { return styledText; }
+    /// Replaces the styled text and marks the block dirty.
+    void setStyledText(StyledText text);
+    void clearCache() { styledText.clearCache(); }
+    /// Re-measures the timestamp tokens of the styled text against the document's timestamps.
+    void refreshTimestamp();
+    /// Recomputes the fixed-width indentation; filled in by the layout.
+    void updateIndent() {}
+
+    // --- range helpers -------------------------------------------------------------------------
+    /// Length below 1.
+    bool isEmpty() const { return getLength() < 1; }
+    /// Moves the start back by n, keeping the end.
+    void prepend(int n);
+    /// Grows (or, negative, shrinks) the length.
+    void append(int n);
+    /// Shifts the range and updates the indentation.
+    void move(int n);
+
+    // --- navigation (null when nothing is found) -----------------------------------------------
+    int getDocType() const;
+    Block* getNextBlock(int docType) const;
+    Block* getPrevBlock(int docType) const;
+    Block* getNextBlockForSameDoc() const;
+    Block* getPrevBlockForSameDoc() const;
+    static Block* getLastBlock(Block* block);
+    static Block* findFirstBlockForDoc(Block* block, const Document* document);
+    /// Forward from the block, the last block of the document seen; with stop, the walk ends at
+    /// the first block of another document after a block of the document.
+    static Block* findLastBlockForDoc(Block* block, const Document* document, bool stop);
+    /// Backward from the block, the earliest block of the document seen (stop as above).
+    static Block* findPreviousLastBlockForDoc(Block* block, const Document* document, bool stop);
+    /// Among the blocks of the document from its first block on, the first with start <= pos
+    /// <= end (the earlier of two touching blocks).
+    static Block* getBlockOnPos(int pos, const Document* document, Block* block);
+    static Block* findLastBlockOfPassage(Block* block, const Passage* passage, int& end);
+    static Block* findInsertBlockForSameDoc(Block* first, Block* block);
+    /// Writes one line per block to standard output (a debugging aid).
+    static void printBlocks(Block* block);
+    /// Deletes the block and every block after it.
+    static void deleteAllBlock(Block* block);
+    /// The position, relative to the range's start, of the first block separator in the range
+    /// (paragraph start or line feed); -1 when there is none.
+    static int getFirstBlockSeparatorIn(const Document* document, const Range& range);
+
+    // --- caret ---------------------------------------------------------------------------------
+    bool hasCaret() const { return caretOffsetFromEnd >= 0; }
+    void resetCaret() { caretOffsetFromEnd = -1; }
+    int getCaretOffsetFromEnd() const { return caretOffsetFromEnd; }
+    /// end - offset: meaningful only with the caret.
+    int getCaretPos() const { return getEnd() - caretOffsetFromEnd; }
+    int getRelativeCaretPos() const { return hasCaret() ? getCaretPos() - getStart() : -1; }
+    /// Places the caret at the document position, in this block or, for a position outside it,
+    /// in the neighbouring block of the same document (exact: at the position when the
+    /// neighbour holds it; else at the neighbour's nearer edge). Every other block loses the
+    /// caret. A block without document keeps the caret at its start.
+    void setCaret(int pos, bool exact);
+    /// The block holding the caret, walking from the given block; null when none.
+    static Block* getBlockWithCaret(Block* block);
+
+    // --- paragraphs ----------------------------------------------------------------------------
+    int getParNum() const;
+    int getRealParNum() const;
+    Block* getParaBegin();
+    bool isEmptyPara() const;
+    bool hasCaretInPara();
+    Block* getNextParaForNavigation(bool byType, int docType, Block* fallback,
+                                    const std::shared_ptr<Document>& document);
+    Block* getPrevParaForNavigation(bool byType, int docType,
+                                    const std::shared_ptr<Document>& document);
+
+    // --- groups --------------------------------------------------------------------------------
+    /// This block leads its group: it and the following blocks that shared its former leader.
+    void setAsGroupLeader();
+    static Block* getLastVisibleBlockOfGroup(const Block* block);
+    bool isGroupEnder() const;
+    bool isLastDocBlockOfGroup() const;
+    bool isGroupPlaying() const;
+
+    /// One (document, range) per stretch of one document shown from the block to the list's
+    /// end; stretches divided only by block separators are joined, empty ones left out.
+    static std::vector<std::pair<std::shared_ptr<Document>, Range>> getPassagesFrom(Block* block);
+
+    // --- editing -------------------------------------------------------------------------------
+    /// The block after which the new block belongs; null: in front of the list.
+    static Block* getInsertionBlock(Block* first, Block* block);
+    /// Links the block after this one (in front with inFront), joins groups and marks dirty.
+    void insert(Block* block, bool inFront);
+    /// Adds the block to the list, merging it into a neighbour when possible (block then names
+    /// the survivor). Returns the list's first block.
+    static Block* addBlock(Block* first, Block*& block);
+    static void insertBlockOn(int pos, Block* block, const Document* document, Block* first);
+    /// Splits at the document position: this block ends there, a new block takes the rest.
+    /// Nothing for a position outside the block or at its end.
+    void splitOn(int pos);
+    void autoSplitBlock();
+    Block* autoSplitOneBlock();
+    bool isEndingWithSeparator() const;
+    bool isMemoStartAfterComment() const;
+    /// Merges a mergeable block into this one and deletes it.
+    bool merge(Block* other);
+    static bool mergeIfMergeable(Block* block, Block*& other);
+    /// Unlinks and deletes the block, merges its former neighbours when they touch; returns the
+    /// block now standing in its place.
+    static Block* deleteBlock(Block* block);
+    /// Returns the list's new first block.
+    static Block* deleteBlocksForDocument(Block* first, const Document* document, Block* leader);
+    /// Follows the removal of the range from the block's document; block is the first block of
+    /// the document touching or overlapping it, head the list's first block (updated).
+    static void narrowBlock(Block* block, const Range& removed, Block*& head);
+    /// Follows the insertion of the range into the block's document; block is the first block
+    /// of the document touching or overlapping it.
+    static void extendBlock(Block* block, const Range& inserted);
+    /// Shifts the block and the following blocks of its document.
+    static void moveBlocks(Block* block, int n);
+
+private:
+    Block* makeSibling(int start, int length) const;
+
+    bool monospaced;
+    bool playing = false;
+    QuotePolicy* quotePolicy = nullptr;
+    TextMeasurer* measurer;
+    Block* groupLeader;
+    int maxUnderlinings;
+    int markHeight;
+    int quoteSpace;
+    int memoDocumentSpace;
+    int memoBottomPadding = 0;
+    int maxCharsPerLine;
+    int restWidth = 0;
+    int indentChars = 0;
+    CoreSize size;
+    CorePoint position;
+    CoreRect lastRenderPos;
+    CoreRect quoteRect = NULL_RECT;
+    CoreRect playButtonRect = NULL_RECT;
+    CoreRect followUpRect;
+    int quoteHeightOutsideSurface = 0;
+    int spaceBelowSurface = 0;
+    bool dirty = true;
+    bool quoteRefresh = true;
+    QuoteLinkMode quoteLinkMode = LINKED_QUOTE;
+    int lastLineTop = 0;
+    int style = 0;
+    bool noDocument;
+    bool pendingDelete = false;
+    StyledText styledText;
+    int caretOffsetFromEnd = -1;
+    Block* nextBlock = nullptr;
+    Block* prevBlock = nullptr;
+    std::map<int, CoreRect> lineEnds;
+    std::map<int, CoreRect> lineStarts;
+};
+
+/// The last block of the run of following blocks of the same document with the paragraph
+/// number; the block itself when the next one has another; null for null.
+Block* findLastBlockOfParagraph(Block* block, int parNum);
+/// Not null, with a document of type 2 (a memo or an AI impulse).
+bool isMemoDocumentBlock(const Block* block);
+
+/// A border of a block or of a passage, sorted with `RangeBorder`'s order to match passages
+/// with the blocks they lie in.
+class BlockOrPassageBorder : public RangeBorder {
+public:
+    BlockOrPassageBorder(int index, bool left, Block* block)
+        : RangeBorder(index, left), block(block) {}
+    BlockOrPassageBorder(int index, bool left, std::shared_ptr<Passage> passage)
+        : RangeBorder(index, left), passage(std::move(passage)) {}
+    Block* getBlock() const { return block; }
+    const std::shared_ptr<Passage>& getPassage() const { return passage; }
+
+private:
+    Block* block = nullptr;
+    std::shared_ptr<Passage> passage;
+};
