@@ -32,17 +32,17 @@ public:
         : document_(std::move(document)), pos_(pos), insert_(insert) {
         setProject(document_->getProject());
     }
-    Command* doStuff() override {
+    std::unique_ptr<Command> doStuff() override {
         const Range r(pos_, 1);
         if (insert_) {
             document_->insertTextWithParStarts(pos_, u"x", {});
-            PassageCommand::createExpandCommand(document_, r)->execute();
+            Command::execute(PassageCommand::createExpandCommand(document_, r));
         } else {
             removed_ = document_->getSubcontent(r);
             document_->removeContent(r);
-            PassageCommand::createNarrowCommand(document_, r)->execute();
+            Command::execute(PassageCommand::createNarrowCommand(document_, r));
         }
-        return new Restore(document_, pos_, insert_, removed_);
+        return std::make_unique<Restore>(document_, pos_, insert_, removed_);
     }
 
 private:
@@ -52,12 +52,12 @@ private:
             : d_(std::move(d)), pos_(pos), wasInsert_(wasInsert), text_(std::move(text)) {
             setProject(d_->getProject());
         }
-        Command* doStuff() override {
+        std::unique_ptr<Command> doStuff() override {
             if (wasInsert_)
                 d_->removeContent(Range(pos_, 1));
             else
                 d_->insertTextWithParStarts(pos_, text_, {});
-            return new EmptyCommand(getProject());
+            return std::make_unique<EmptyCommand>(getProject());
         }
 
     private:
@@ -128,7 +128,7 @@ void runEdit(benchmark::State& state, bool insert) {
     Fixture fixture(static_cast<int>(state.range(0)));
     const int pos = kLength / 10 + 3;
     for (auto _ : state) {
-        (new Edit(fixture.text, pos, insert))->execute();
+        Command::execute(std::make_unique<Edit>(fixture.text, pos, insert));
         CommandRegistry::undo(fixture.project);
     }
     state.counters["passages"] =

@@ -121,8 +121,7 @@ struct Fixture {
 
 /// Types one character at the caret as the editor does (an anchor grouped with the insert).
 void typeAt(const Fixture& fixture, int caret) {
-    auto* anchor = new EmptyCommand(fixture.project);
-    anchor->execute();
+    auto* anchor = Command::execute(std::make_unique<EmptyCommand>(fixture.project));
     anchor->executeAndBundleWith(
         DocumentCommand::createInsertTextCommand(fixture.text, caret, u"x", {}));
 }

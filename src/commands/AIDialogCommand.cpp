@@ -16,65 +16,65 @@ const kastr AIDialogCommand::DEFAULT_SPEAKER = u"Du";
 
 AIDialogCommand::AIDialogCommand(EditMode mode) : mode_(mode) {}
 
-AIDialogCommand* AIDialogCommand::createNewAIDialogCommand(const std::shared_ptr<Project>& project,
-                                                           int index) {
-    auto* command = new AIDialogCommand(EditMode::NEW);
+std::unique_ptr<AIDialogCommand>
+AIDialogCommand::createNewAIDialogCommand(const std::shared_ptr<Project>& project, int index) {
+    auto command = std::unique_ptr<AIDialogCommand>(new AIDialogCommand(EditMode::NEW));
     command->index_ = index;
     command->setProject(project);
     return command;
 }
 
-AIDialogCommand*
+std::unique_ptr<AIDialogCommand>
 AIDialogCommand::createInsertAIDialogCommand(const std::shared_ptr<AIDialog>& dialog, int index) {
-    auto* command = new AIDialogCommand(EditMode::INSERT);
+    auto command = std::unique_ptr<AIDialogCommand>(new AIDialogCommand(EditMode::INSERT));
     command->dialog_ = dialog;
     command->index_ = index;
     command->setProject(dialog ? dialog->getProject() : nullptr);
     return command;
 }
 
-AIDialogCommand*
+std::unique_ptr<AIDialogCommand>
 AIDialogCommand::createDeleteAIDialogCommand(const std::shared_ptr<AIDialog>& dialog) {
-    auto* command = new AIDialogCommand(EditMode::DELETE);
+    auto command = std::unique_ptr<AIDialogCommand>(new AIDialogCommand(EditMode::DELETE));
     command->dialog_ = dialog;
     command->setProject(dialog ? dialog->getProject() : nullptr);
     return command;
 }
 
-AIDialogCommand*
+std::unique_ptr<AIDialogCommand>
 AIDialogCommand::createMoveAIDialogCommand(const std::shared_ptr<AIDialog>& dialog,
                                            const std::shared_ptr<AIDialog>& before) {
-    auto* command = new AIDialogCommand(EditMode::MOVE);
+    auto command = std::unique_ptr<AIDialogCommand>(new AIDialogCommand(EditMode::MOVE));
     command->dialog_ = dialog;
     command->otherDialog_ = before;
     command->setProject(dialog ? dialog->getProject() : nullptr);
     return command;
 }
 
-AIDialogCommand*
+std::unique_ptr<AIDialogCommand>
 AIDialogCommand::createRenameAIDialogCommand(const std::shared_ptr<AIDialog>& dialog,
                                              const kastr& name) {
-    auto* command = new AIDialogCommand(EditMode::RENAME);
+    auto command = std::unique_ptr<AIDialogCommand>(new AIDialogCommand(EditMode::RENAME));
     command->dialog_ = dialog;
     command->name_ = name;
     command->setProject(dialog ? dialog->getProject() : nullptr);
     return command;
 }
 
-AIDialogCommand*
+std::unique_ptr<AIDialogCommand>
 AIDialogCommand::createChangeSpeakerNameAIDialogCommand(const std::shared_ptr<AIDialog>& dialog,
                                                         const kastr& speakerName) {
-    auto* command = new AIDialogCommand(EditMode::CHANGE);
+    auto command = std::unique_ptr<AIDialogCommand>(new AIDialogCommand(EditMode::CHANGE));
     command->dialog_ = dialog;
     command->name_ = speakerName;
     command->setProject(dialog ? dialog->getProject() : nullptr);
     return command;
 }
 
-Command* AIDialogCommand::doStuff() {
+std::unique_ptr<Command> AIDialogCommand::doStuff() {
     const auto project = getProject();
     if (mode_ != EditMode::NEW && !dialog_)
-        return new EmptyCommand(project);
+        return std::make_unique<EmptyCommand>(project);
     switch (mode_) {
     case EditMode::NEW: {
         if (sourceText_)
@@ -84,19 +84,19 @@ Command* AIDialogCommand::doStuff() {
             dialog_ = AIDialogRegistry::create(name_, project, -1, true);
         dialog_->setSpeakerName(DEFAULT_SPEAKER);
         // Changes nothing now (the dialog is listed); its inverse deletes the dialog.
-        createInsertAIDialogCommand(dialog_, -1)->execute();
+        Command::execute(createInsertAIDialogCommand(dialog_, -1));
         mode_ = EditMode::RESTORE;
-        return new EmptyCommand(project);
+        return std::make_unique<EmptyCommand>(project);
     }
     case EditMode::RESTORE:
-        createInsertAIDialogCommand(dialog_, -1)->execute();
-        return new EmptyCommand(project);
+        Command::execute(createInsertAIDialogCommand(dialog_, -1));
+        return std::make_unique<EmptyCommand>(project);
     case EditMode::INSERT:
         AIDialogRegistry::insert(dialog_, index_, true);
         return createDeleteAIDialogCommand(dialog_);
     case EditMode::DELETE: {
         for (const auto& memo : dialog_->getMemos())
-            DocumentCommand::createDeleteDocumentCommand(memo)->execute();
+            Command::execute(DocumentCommand::createDeleteDocumentCommand(memo));
         const auto dialogs = AIDialogRegistry::registeredItems(project);
         const int position = AIDialogRegistry::getIndex(dialog_.get());
         // Sends the before-remove notice, on which group memberships are removed nested.
@@ -124,7 +124,7 @@ Command* AIDialogCommand::doStuff() {
         return createMoveAIDialogCommand(dialog_, successor);
     }
     default:
-        return new EmptyCommand(project);
+        return std::make_unique<EmptyCommand>(project);
     }
 }
 
@@ -133,14 +133,14 @@ void AIDialogCommand::chainNewAIDialog(CommandChain& chain, const kastr& name,
                                        const std::shared_ptr<Text>& text, const Range& range,
                                        int index, std::shared_ptr<AIDialog>& out) {
     std::shared_ptr<AIDialog>* target = &out;
-    chain.add([=]() -> Command* {
+    chain.add([=]() -> std::unique_ptr<Command> {
         auto dialog = text ? AIDialogRegistry::create(name, *text, range, project, -1, true)
                            : AIDialogRegistry::create(name, project, -1, true);
         dialog->setSpeakerName(DEFAULT_SPEAKER);
         *target = dialog;
         return createInsertAIDialogCommand(dialog, index);
     });
-    chain.add([=]() -> Command* {
+    chain.add([=]() -> std::unique_ptr<Command> {
         const auto dialog = *target;
         if (!dialog || !dialog->getOriginal() || !text ||
             text->getMediaFile() == dialog->getOriginal()->getMediaFile())
@@ -163,7 +163,7 @@ void AIDialogCommand::chainNewAIDialog(CommandChain& chain, const kastr& name,
         },
         [text]() -> std::shared_ptr<Document> { return text; }, [range]() { return range; },
         *anchor);
-    chain.add([anchor]() -> Command* { return nullptr; });
+    chain.add([anchor]() -> std::unique_ptr<Command> { return nullptr; });
 }
 
 Command* AIDialogCommand::executeNewAIDialog(const kastr& name,
@@ -180,7 +180,7 @@ void AIDialogCommand::chainNewAIDialog(CommandChain& chain, const kastr& name,
                                        const std::shared_ptr<Project>& project, int index,
                                        std::shared_ptr<AIDialog>& out) {
     std::shared_ptr<AIDialog>* target = &out;
-    chain.add([=]() -> Command* {
+    chain.add([=]() -> std::unique_ptr<Command> {
         auto dialog = AIDialogRegistry::create(name, project, -1, true);
         *target = dialog;
         dialog->setSpeakerName(DEFAULT_SPEAKER);
@@ -210,7 +210,7 @@ void AIDialogCommand::chainRenameSpeaker(CommandChain& chain,
             }
         }
     }
-    chain.add([dialog, speakerName]() -> Command* {
+    chain.add([dialog, speakerName]() -> std::unique_ptr<Command> {
         return createChangeSpeakerNameAIDialogCommand(dialog, speakerName);
     });
 }

@@ -21,19 +21,21 @@ public:
     static const kastr DEFAULT_SPEAKER;
 
     /// A new dialog appended to the project's dialogs (the index is kept but not used).
-    static AIDialogCommand* createNewAIDialogCommand(const std::shared_ptr<Project>& project,
-                                                     int index);
+    static std::unique_ptr<AIDialogCommand>
+    createNewAIDialogCommand(const std::shared_ptr<Project>& project, int index);
     /// Puts the dialog back at the index (-1 or beyond the end: appended); a listed dialog is
     /// left alone.
-    static AIDialogCommand* createInsertAIDialogCommand(const std::shared_ptr<AIDialog>& dialog,
-                                                        int index);
-    static AIDialogCommand* createDeleteAIDialogCommand(const std::shared_ptr<AIDialog>& dialog);
+    static std::unique_ptr<AIDialogCommand>
+    createInsertAIDialogCommand(const std::shared_ptr<AIDialog>& dialog, int index);
+    static std::unique_ptr<AIDialogCommand>
+    createDeleteAIDialogCommand(const std::shared_ptr<AIDialog>& dialog);
     /// Before the other dialog; an empty one moves it to the end.
-    static AIDialogCommand* createMoveAIDialogCommand(const std::shared_ptr<AIDialog>& dialog,
-                                                      const std::shared_ptr<AIDialog>& before);
-    static AIDialogCommand* createRenameAIDialogCommand(const std::shared_ptr<AIDialog>& dialog,
-                                                        const kastr& name);
-    static AIDialogCommand*
+    static std::unique_ptr<AIDialogCommand>
+    createMoveAIDialogCommand(const std::shared_ptr<AIDialog>& dialog,
+                              const std::shared_ptr<AIDialog>& before);
+    static std::unique_ptr<AIDialogCommand>
+    createRenameAIDialogCommand(const std::shared_ptr<AIDialog>& dialog, const kastr& name);
+    static std::unique_ptr<AIDialogCommand>
     createChangeSpeakerNameAIDialogCommand(const std::shared_ptr<AIDialog>& dialog,
                                            const kastr& speakerName);
 
@@ -65,7 +67,7 @@ public:
     static void executeRenameSpeaker(const std::shared_ptr<AIDialog>& dialog,
                                      const kastr& speakerName);
 
-    Command* doStuff() override;
+    std::unique_ptr<Command> doStuff() override;
 
     EditMode getMode() const { return mode_; }
     std::shared_ptr<AIDialog> getDialog() const { return dialog_; }

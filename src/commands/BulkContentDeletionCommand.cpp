@@ -41,7 +41,7 @@ public:
         setProject(document->getProject());
     }
 
-    Command* doStuff() override {
+    std::unique_ptr<Command> doStuff() override {
         Document& document = *document_;
         auto* text = dynamic_cast<Text*>(&document);
         ContentState previous;
@@ -53,9 +53,9 @@ public:
         previous.passageRanges.reserve(state_.passageRanges.size());
         for (const auto& [passage, range] : state_.passageRanges)
             previous.passageRanges.emplace_back(passage, passage->getRange());
-        auto* inverse =
-            new ContentStateCommand(document_, std::move(previous),
-                                    std::make_shared<const TextReplacementMap>(map_->inverse()));
+        auto inverse = std::make_unique<ContentStateCommand>(
+            document_, std::move(previous),
+            std::make_shared<const TextReplacementMap>(map_->inverse()));
 
         for (const auto& [passage, range] : state_.passageRanges)
             PassageRegistry::beforeUpdateNotification(
@@ -96,7 +96,7 @@ void deletePassage(const PassagePtr& passage) {
     if (auto comment = std::dynamic_pointer_cast<Comment>(passage))
         PassageCommand::executeDeleteComment(comment);
     else
-        PassageCommand::createDeletePassageCommand(passage)->execute();
+        Command::execute(PassageCommand::createDeletePassageCommand(passage));
 }
 
 } // namespace
@@ -107,9 +107,9 @@ BulkContentDeletionCommand::BulkContentDeletionCommand(const std::shared_ptr<Doc
     setProject(document ? document->getProject() : nullptr);
 }
 
-Command* BulkContentDeletionCommand::doStuff() {
+std::unique_ptr<Command> BulkContentDeletionCommand::doStuff() {
     if (!document_ || ranges_.empty())
-        return new EmptyCommand(getProject());
+        return std::make_unique<EmptyCommand>(getProject());
     const int length = document_->getContentLength();
     int previousEnd = 0;
     for (const Range& r : ranges_) {
@@ -184,7 +184,7 @@ Command* BulkContentDeletionCommand::doStuff() {
     for (auto it = vanishing.rbegin(); it != vanishing.rend(); ++it)
         if (PassageRegistry::isPassageRegisteredAndRelevant(it->get()))
             deletePassage(*it);
-    (new ContentStateCommand(document_, std::move(state), map))->execute();
+    Command::execute(std::make_unique<ContentStateCommand>(document_, std::move(state), map));
     for (auto it = meeting.rbegin(); it != meeting.rend(); ++it) {
         const PassagePtr& passage = *it;
         if (!PassageRegistry::isPassageRegisteredAndRelevant(passage.get()))
@@ -204,5 +204,5 @@ Command* BulkContentDeletionCommand::doStuff() {
             continue;
         PassageCommand::executeAdjustPersonRanges(document_, Range(s, 1));
     }
-    return new EmptyCommand(getProject());
+    return std::make_unique<EmptyCommand>(getProject());
 }

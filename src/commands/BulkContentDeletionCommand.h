@@ -25,7 +25,7 @@ public:
     BulkContentDeletionCommand(const std::shared_ptr<Document>& document,
                                std::vector<Range> ranges);
 
-    Command* doStuff() override;
+    std::unique_ptr<Command> doStuff() override;
 
 private:
     std::shared_ptr<Document> document_;

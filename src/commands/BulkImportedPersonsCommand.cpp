@@ -34,7 +34,7 @@ std::vector<TextReplacementMap::Edit> BulkImportedPersonsCommand::plannedEdits(
     return edits;
 }
 
-BulkImportedPersonsCommand* BulkImportedPersonsCommand::create(
+std::unique_ptr<BulkImportedPersonsCommand> BulkImportedPersonsCommand::create(
     const std::shared_ptr<Text>& text,
     const std::vector<PersonRegistry::PersonDesignator>& designators) {
     if (!text || designators.empty() || !text->getTimestampsRef().empty() ||
@@ -90,7 +90,7 @@ BulkImportedPersonsCommand* BulkImportedPersonsCommand::create(
         return mapped;
     });
 
-    auto* command = new BulkImportedPersonsCommand(text, std::move(state), map);
+    auto command = std::make_unique<BulkImportedPersonsCommand>(text, std::move(state), map);
 
     std::map<kastr, std::shared_ptr<Person>> byName;
     for (const std::shared_ptr<Person>& person : PersonRegistry::getPersons(text.get()))
@@ -122,9 +122,9 @@ BulkImportedPersonsCommand::BulkImportedPersonsCommand(
     setProject(text ? text->getProject() : nullptr);
 }
 
-Command* BulkImportedPersonsCommand::doStuff() {
+std::unique_ptr<Command> BulkImportedPersonsCommand::doStuff() {
     if (!text_)
-        return new EmptyCommand(getProject());
+        return std::make_unique<EmptyCommand>(getProject());
     return undoForm_ ? doUndoForm() : doForward();
 }
 
@@ -133,14 +133,14 @@ void BulkImportedPersonsCommand::install() {
     text_->getStyles() = state_.styles;
 }
 
-Command* BulkImportedPersonsCommand::doForward() {
+std::unique_ptr<Command> BulkImportedPersonsCommand::doForward() {
     State before{text_->getContent(), text_->getParaStarts(), text_->getStyles()};
-    auto* inverse = new BulkImportedPersonsCommand(
+    auto inverse = std::make_unique<BulkImportedPersonsCommand>(
         text_, std::move(before), std::make_shared<const TextReplacementMap>(map_->inverse()));
     inverse->undoForm_ = true;
 
     for (const std::shared_ptr<Person>& person : newPersons_)
-        PersonCommand::createInsertPersonCommand(person, text_, -1)->execute();
+        Command::execute(PersonCommand::createInsertPersonCommand(person, text_, -1));
 
     if (createdRanges_.empty()) {
         for (auto it = personRanges_.rbegin(); it != personRanges_.rend(); ++it) {
@@ -163,10 +163,10 @@ Command* BulkImportedPersonsCommand::doForward() {
     return inverse;
 }
 
-Command* BulkImportedPersonsCommand::doUndoForm() {
+std::unique_ptr<Command> BulkImportedPersonsCommand::doUndoForm() {
     for (const std::shared_ptr<MetaInfoRange>& range : createdRanges_)
         PassageRegistry::remove(range);
     install();
     DocumentRegistry::updateNotification(DocumentChangeEvent(text_.get(), map_));
-    return new EmptyCommand(getProject());
+    return std::make_unique<EmptyCommand>(getProject());
 }

@@ -33,7 +33,7 @@ public:
     /// does not qualify: it is missing, has timestamps or passages of any kind, already holds a
     /// speaker or timestamp marker, the list is empty or out of order, or a label contains a
     /// paragraph separator or a line feed. The caller then takes the general path.
-    static BulkImportedPersonsCommand*
+    static std::unique_ptr<BulkImportedPersonsCommand>
     create(const std::shared_ptr<Text>& text,
            const std::vector<PersonRegistry::PersonDesignator>& designators);
     /// The edits the command applies, one per designator: the label replaced by one marker, or
@@ -44,7 +44,7 @@ public:
     BulkImportedPersonsCommand(const std::shared_ptr<Text>& text, State&& state,
                                std::shared_ptr<const TextReplacementMap> map);
 
-    Command* doStuff() override;
+    std::unique_ptr<Command> doStuff() override;
 
     const std::vector<std::shared_ptr<Person>>& getNewPersons() const { return newPersons_; }
     const std::vector<std::shared_ptr<MetaInfoRange>>& getCreatedRanges() const {
@@ -53,8 +53,8 @@ public:
     const std::shared_ptr<const TextReplacementMap>& getMap() const { return map_; }
 
 private:
-    Command* doForward();
-    Command* doUndoForm();
+    std::unique_ptr<Command> doForward();
+    std::unique_ptr<Command> doUndoForm();
     void install();
 
     std::shared_ptr<Text> text_;

@@ -12,7 +12,7 @@
 
 #include <algorithm>
 
-BulkTimestampReplacementCommand*
+std::unique_ptr<BulkTimestampReplacementCommand>
 BulkTimestampReplacementCommand::create(const std::shared_ptr<Text>& text,
                                         const std::vector<Replacement>& replacements) {
     if (!text || replacements.empty())
@@ -122,7 +122,8 @@ BulkTimestampReplacementCommand::create(const std::shared_ptr<Text>& text,
                std::back_inserter(state.timestamps),
                [](const auto& a, const auto& b) { return a.first < b.first; });
 
-    return new BulkTimestampReplacementCommand(text, std::move(state), std::move(map));
+    return std::unique_ptr<BulkTimestampReplacementCommand>(
+        new BulkTimestampReplacementCommand(text, std::move(state), std::move(map)));
 }
 
 BulkTimestampReplacementCommand::BulkTimestampReplacementCommand(
@@ -131,7 +132,7 @@ BulkTimestampReplacementCommand::BulkTimestampReplacementCommand(
     setProject(text ? text->getProject() : nullptr);
 }
 
-Command* BulkTimestampReplacementCommand::doStuff() {
+std::unique_ptr<Command> BulkTimestampReplacementCommand::doStuff() {
     Text& text = *text_;
     State previous;
     previous.content = text.getContent();
@@ -141,7 +142,7 @@ Command* BulkTimestampReplacementCommand::doStuff() {
     previous.passageRanges.reserve(state_.passageRanges.size());
     for (const auto& [passage, range] : state_.passageRanges)
         previous.passageRanges.emplace_back(passage, passage->getRange());
-    auto* inverse = new BulkTimestampReplacementCommand(
+    auto inverse = std::make_unique<BulkTimestampReplacementCommand>(
         text_, std::move(previous), std::make_shared<const TextReplacementMap>(map_->inverse()));
 
     for (const auto& [passage, range] : state_.passageRanges)

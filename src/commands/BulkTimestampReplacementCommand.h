@@ -42,14 +42,14 @@ public:
     /// marker; a passage that is empty, lies outside the content or (a person range) does not
     /// start at a speaker marker; a passage that would shrink to nothing; or two passages that
     /// would become mergeable.
-    static BulkTimestampReplacementCommand* create(const std::shared_ptr<Text>& text,
-                                                   const std::vector<Replacement>& replacements);
+    static std::unique_ptr<BulkTimestampReplacementCommand>
+    create(const std::shared_ptr<Text>& text, const std::vector<Replacement>& replacements);
 
     BulkTimestampReplacementCommand(const std::shared_ptr<Text>& text, State state,
                                     std::shared_ptr<const TextReplacementMap> map);
 
     /// Sets the state and returns the command that sets the previous state back.
-    Command* doStuff() override;
+    std::unique_ptr<Command> doStuff() override;
 
 private:
     std::shared_ptr<Text> text_;

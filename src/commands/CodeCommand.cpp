@@ -13,9 +13,10 @@
 
 CodeCommand::CodeCommand(EditMode mode) : mode_(mode) {}
 
-CodeCommand* CodeCommand::createNewCodeCommand(const kastr& name,
-                                               const std::shared_ptr<Code>& parent, int index) {
-    auto* command = new CodeCommand(EditMode::NEW);
+std::unique_ptr<CodeCommand> CodeCommand::createNewCodeCommand(const kastr& name,
+                                                               const std::shared_ptr<Code>& parent,
+                                                               int index) {
+    auto command = std::unique_ptr<CodeCommand>(new CodeCommand(EditMode::NEW));
     command->name_ = name;
     command->code_ = parent;
     command->index_ = index;
@@ -23,24 +24,24 @@ CodeCommand* CodeCommand::createNewCodeCommand(const kastr& name,
     return command;
 }
 
-CodeCommand* CodeCommand::createNewCodeCommand(const kastr& name,
-                                               const std::shared_ptr<Code>& parent) {
+std::unique_ptr<CodeCommand>
+CodeCommand::createNewCodeCommand(const kastr& name, const std::shared_ptr<Code>& parent) {
     return createNewCodeCommand(name, parent, 0);
 }
 
-CodeCommand* CodeCommand::createRenameCodeCommand(const std::shared_ptr<Code>& code,
-                                                  const kastr& name) {
-    auto* command = new CodeCommand(EditMode::RENAME);
+std::unique_ptr<CodeCommand> CodeCommand::createRenameCodeCommand(const std::shared_ptr<Code>& code,
+                                                                  const kastr& name) {
+    auto command = std::unique_ptr<CodeCommand>(new CodeCommand(EditMode::RENAME));
     command->code_ = code;
     command->name_ = name;
     command->setProject(code ? code->getProject() : nullptr);
     return command;
 }
 
-CodeCommand* CodeCommand::createChangeCodeColorCommand(const std::shared_ptr<Code>& code,
-                                                       const CoreColour& colour,
-                                                       bool applyToChildren) {
-    auto* command = new CodeCommand(EditMode::CHANGE);
+std::unique_ptr<CodeCommand>
+CodeCommand::createChangeCodeColorCommand(const std::shared_ptr<Code>& code,
+                                          const CoreColour& colour, bool applyToChildren) {
+    auto command = std::unique_ptr<CodeCommand>(new CodeCommand(EditMode::CHANGE));
     command->code_ = code;
     command->colour_ = colour;
     command->applyToChildren_ = applyToChildren;
@@ -48,9 +49,10 @@ CodeCommand* CodeCommand::createChangeCodeColorCommand(const std::shared_ptr<Cod
     return command;
 }
 
-CodeCommand* CodeCommand::createMoveCodeCommand(const std::shared_ptr<Code>& code,
-                                                const std::shared_ptr<Code>& parent, int index) {
-    auto* command = new CodeCommand(EditMode::MOVE);
+std::unique_ptr<CodeCommand> CodeCommand::createMoveCodeCommand(const std::shared_ptr<Code>& code,
+                                                                const std::shared_ptr<Code>& parent,
+                                                                int index) {
+    auto command = std::unique_ptr<CodeCommand>(new CodeCommand(EditMode::MOVE));
     command->code_ = code;
     command->otherCode_ = parent;
     command->index_ = index;
@@ -58,9 +60,10 @@ CodeCommand* CodeCommand::createMoveCodeCommand(const std::shared_ptr<Code>& cod
     return command;
 }
 
-CodeCommand* CodeCommand::createRestoreCodeCommand(const std::shared_ptr<Code>& code,
-                                                   const std::shared_ptr<Code>& parent, int index) {
-    auto* command = new CodeCommand(EditMode::RESTORE);
+std::unique_ptr<CodeCommand>
+CodeCommand::createRestoreCodeCommand(const std::shared_ptr<Code>& code,
+                                      const std::shared_ptr<Code>& parent, int index) {
+    auto command = std::unique_ptr<CodeCommand>(new CodeCommand(EditMode::RESTORE));
     command->code_ = code;
     command->otherCode_ = parent;
     command->index_ = index;
@@ -68,17 +71,18 @@ CodeCommand* CodeCommand::createRestoreCodeCommand(const std::shared_ptr<Code>& 
     return command;
 }
 
-CodeCommand* CodeCommand::createDeleteCodeCommand(const std::shared_ptr<Code>& code) {
-    auto* command = new CodeCommand(EditMode::DELETE);
+std::unique_ptr<CodeCommand>
+CodeCommand::createDeleteCodeCommand(const std::shared_ptr<Code>& code) {
+    auto command = std::unique_ptr<CodeCommand>(new CodeCommand(EditMode::DELETE));
     command->code_ = code;
     command->setProject(code ? code->getProject() : nullptr);
     return command;
 }
 
-CodeCommand* CodeCommand::createMergeCodesCommand(const kastr& name,
-                                                  const std::shared_ptr<Code>& first,
-                                                  const std::shared_ptr<Code>& second) {
-    auto* command = new CodeCommand(EditMode::MERGE);
+std::unique_ptr<CodeCommand>
+CodeCommand::createMergeCodesCommand(const kastr& name, const std::shared_ptr<Code>& first,
+                                     const std::shared_ptr<Code>& second) {
+    auto command = std::unique_ptr<CodeCommand>(new CodeCommand(EditMode::MERGE));
     command->name_ = name;
     command->code_ = first;
     command->otherCode_ = second;
@@ -86,9 +90,9 @@ CodeCommand* CodeCommand::createMergeCodesCommand(const kastr& name,
     return command;
 }
 
-Command* CodeCommand::doStuff() {
+std::unique_ptr<Command> CodeCommand::doStuff() {
     if (!code_)
-        return new EmptyCommand(getProject());
+        return std::make_unique<EmptyCommand>(getProject());
     switch (mode_) {
     case EditMode::NEW:
         return doCreateCode();
@@ -96,7 +100,7 @@ Command* CodeCommand::doStuff() {
         return doRenameCode();
     case EditMode::CHANGE:
         if (!colour_.isSet())
-            return new EmptyCommand(getProject());
+            return std::make_unique<EmptyCommand>(getProject());
         return doChangeColor();
     case EditMode::MOVE:
         return doMoveCode();
@@ -107,37 +111,37 @@ Command* CodeCommand::doStuff() {
     case EditMode::MERGE:
         return doMergeCodes();
     default:
-        return new EmptyCommand(getProject());
+        return std::make_unique<EmptyCommand>(getProject());
     }
 }
 
-Command* CodeCommand::doCreateCode() {
+std::unique_ptr<Command> CodeCommand::doCreateCode() {
     if (!otherCode_)
         otherCode_ = CodeRegistry::create(code_, name_, index_, true);
     else
-        createRestoreCodeCommand(otherCode_, code_, index_)->execute();
+        Command::execute(createRestoreCodeCommand(otherCode_, code_, index_));
     return createDeleteCodeCommand(otherCode_);
 }
 
-Command* CodeCommand::doRenameCode() {
+std::unique_ptr<Command> CodeCommand::doRenameCode() {
     const kastr old = code_->getName();
     code_->setName(name_);
     CodeRegistry::updateNotification(code_.get(), Code::NAME);
     return createRenameCodeCommand(code_, old);
 }
 
-Command* CodeCommand::doChangeColor() {
-    Command* inverse = createChangeCodeColorCommand(code_, code_->getColour(), false);
+std::unique_ptr<Command> CodeCommand::doChangeColor() {
+    auto inverse = createChangeCodeColorCommand(code_, code_->getColour(), false);
     code_->setColour(colour_);
     if (applyToChildren_)
         for (const auto& child : code_->getChildren())
-            createChangeCodeColorCommand(child, colour_, true)->execute();
+            Command::execute(createChangeCodeColorCommand(child, colour_, true));
     CodeRegistry::updateNotification(code_.get(), Code::COLOUR);
     return inverse;
 }
 
-Command* CodeCommand::doMoveCode() {
-    Command* inverse = nullptr;
+std::unique_ptr<Command> CodeCommand::doMoveCode() {
+    std::unique_ptr<Command> inverse;
     if (auto oldParent = code_->getParent()) {
         const int former = oldParent->eraseChild(code_.get());
         CodeRegistry::updateNotification(oldParent.get(), Code::CHILDREN);
@@ -145,7 +149,7 @@ Command* CodeCommand::doMoveCode() {
         code_->setParent(otherCode_);
         inverse = createMoveCodeCommand(code_, oldParent, former);
     } else {
-        inverse = new EmptyCommand(getProject());
+        inverse = std::make_unique<EmptyCommand>(getProject());
     }
     CodeRegistry::updateNotification(otherCode_.get(), Code::CHILDREN);
     CodeRegistry::updateNotification(code_.get(), Code::POSITION);
@@ -154,7 +158,7 @@ Command* CodeCommand::doMoveCode() {
 
 // A restore of a code that is still registered, or still a child of the parent, leaves that
 // part alone: a second registry entry or a second child entry would duplicate the code.
-Command* CodeCommand::doRestoreCode() {
+std::unique_ptr<Command> CodeCommand::doRestoreCode() {
     if (!CodeRegistry::isRegistered(code_.get()))
         CodeRegistry::insert(code_);
     if (otherCode_ && otherCode_->getIndexOfChild(code_.get()) < 0) {
@@ -167,38 +171,37 @@ Command* CodeCommand::doRestoreCode() {
     return createDeleteCodeCommand(code_);
 }
 
-Command* CodeCommand::doRemoveCode() {
-    Command* inverse = nullptr;
+std::unique_ptr<Command> CodeCommand::doRemoveCode() {
+    std::unique_ptr<Command> inverse;
     if (auto parent = code_->getParent())
         inverse = createRestoreCodeCommand(code_, parent, parent->getIndexOfChild(code_.get()));
     else
-        inverse = new EmptyCommand(getProject());
+        inverse = std::make_unique<EmptyCommand>(getProject());
 
     for (int n = code_->getChildCount(); n > 0; --n)
-        createDeleteCodeCommand(code_->getChild(0))->execute();
+        Command::execute(createDeleteCodeCommand(code_->getChild(0)));
     for (const auto& coding : PassageRegistry::getCodings(code_.get()))
-        PassageCommand::createDeletePassageCommand(coding)->execute();
+        Command::execute(PassageCommand::createDeletePassageCommand(coding));
     for (const auto& memo : code_->getMemos())
-        DocumentCommand::createDeleteDocumentCommand(memo)->execute();
+        Command::execute(DocumentCommand::createDeleteDocumentCommand(memo));
     // The before-delete notice lets the group-membership updater remove the code from its
     // groups by nested commands.
     CodeRegistry::remove(code_);
     return inverse;
 }
 
-Command* CodeCommand::doMergeCodes() {
+std::unique_ptr<Command> CodeCommand::doMergeCodes() {
     const auto& first = code_;
     const auto& second = otherCode_;
     const auto parent = first->getParent();
     if (!parent || !second)
-        return new EmptyCommand(getProject());
+        return std::make_unique<EmptyCommand>(getProject());
     const int position = parent->getIndexOfChild(first.get());
     if (!mergedCode_) {
-        auto* create = createNewCodeCommand(name_, parent, position);
-        create->execute();
+        auto* create = Command::execute(createNewCodeCommand(name_, parent, position));
         mergedCode_ = create->getOtherCode();
     } else {
-        createRestoreCodeCommand(mergedCode_, parent, position)->execute();
+        Command::execute(createRestoreCodeCommand(mergedCode_, parent, position));
     }
     mergedCode_->setColour(first->getColour());
     CodeRegistry::updateNotification(mergedCode_.get(), Code::COLOUR);
@@ -208,7 +211,7 @@ Command* CodeCommand::doMergeCodes() {
     for (const auto& owner : {second, first}) {
         const auto children = owner->getChildren();
         for (auto it = children.rbegin(); it != children.rend(); ++it)
-            createMoveCodeCommand(*it, mergedCode_, 0)->execute();
+            Command::execute(createMoveCodeCommand(*it, mergedCode_, 0));
     }
     if (bothHaveChildren)
         CodeRegistry::mergeAddedCodes(firstCount, mergedCode_);
@@ -219,9 +222,9 @@ Command* CodeCommand::doMergeCodes() {
 
     FusionUtils::mergeMemos(mergedCode_, first->getMemos(), second->getMemos());
 
-    createDeleteCodeCommand(second)->execute();
-    createDeleteCodeCommand(first)->execute();
-    return new EmptyCommand(getProject());
+    Command::execute(createDeleteCodeCommand(second));
+    Command::execute(createDeleteCodeCommand(first));
+    return std::make_unique<EmptyCommand>(getProject());
 }
 
 // Declared with the code registry; defined here because it works through code commands.
@@ -236,8 +239,8 @@ void CodeRegistry::mergeAddedCodes(int count, const std::shared_ptr<Code>& merge
         for (auto& first : firsts) {
             if (first->getName() != second->getName())
                 continue;
-            auto* merge = CodeCommand::createMergeCodesCommand(first->getName(), first, second);
-            merge->execute();
+            auto* merge = Command::execute(
+                CodeCommand::createMergeCodesCommand(first->getName(), first, second));
             // A later same-named code merges into the result, not into the deleted code.
             first = merge->getMergedCode();
             break;

@@ -19,30 +19,32 @@ class Code;
 class CodeCommand : public Command {
 public:
     /// A new code under the parent at the index (0: first child, -1: last).
-    static CodeCommand* createNewCodeCommand(const kastr& name, const std::shared_ptr<Code>& parent,
-                                             int index);
-    static CodeCommand* createNewCodeCommand(const kastr& name,
-                                             const std::shared_ptr<Code>& parent);
-    static CodeCommand* createRenameCodeCommand(const std::shared_ptr<Code>& code,
-                                                const kastr& name);
+    static std::unique_ptr<CodeCommand>
+    createNewCodeCommand(const kastr& name, const std::shared_ptr<Code>& parent, int index);
+    static std::unique_ptr<CodeCommand> createNewCodeCommand(const kastr& name,
+                                                             const std::shared_ptr<Code>& parent);
+    static std::unique_ptr<CodeCommand> createRenameCodeCommand(const std::shared_ptr<Code>& code,
+                                                                const kastr& name);
     /// A colour that is not set changes nothing.
-    static CodeCommand* createChangeCodeColorCommand(const std::shared_ptr<Code>& code,
-                                                     const CoreColour& colour,
-                                                     bool applyToChildren);
+    static std::unique_ptr<CodeCommand>
+    createChangeCodeColorCommand(const std::shared_ptr<Code>& code, const CoreColour& colour,
+                                 bool applyToChildren);
     /// To the parent at the index, counted without the code itself (-1 appends).
-    static CodeCommand* createMoveCodeCommand(const std::shared_ptr<Code>& code,
-                                              const std::shared_ptr<Code>& parent, int index);
+    static std::unique_ptr<CodeCommand> createMoveCodeCommand(const std::shared_ptr<Code>& code,
+                                                              const std::shared_ptr<Code>& parent,
+                                                              int index);
     /// Puts a code that a deletion took out back into the registry and into the parent.
-    static CodeCommand* createRestoreCodeCommand(const std::shared_ptr<Code>& code,
-                                                 const std::shared_ptr<Code>& parent, int index);
-    static CodeCommand* createDeleteCodeCommand(const std::shared_ptr<Code>& code);
+    static std::unique_ptr<CodeCommand>
+    createRestoreCodeCommand(const std::shared_ptr<Code>& code, const std::shared_ptr<Code>& parent,
+                             int index);
+    static std::unique_ptr<CodeCommand> createDeleteCodeCommand(const std::shared_ptr<Code>& code);
     /// A new code of the name at the first code's place, holding the children (same-named ones
     /// merged recursively), codings and memos of both; both codes are deleted.
-    static CodeCommand* createMergeCodesCommand(const kastr& name,
-                                                const std::shared_ptr<Code>& first,
-                                                const std::shared_ptr<Code>& second);
+    static std::unique_ptr<CodeCommand>
+    createMergeCodesCommand(const kastr& name, const std::shared_ptr<Code>& first,
+                            const std::shared_ptr<Code>& second);
 
-    Command* doStuff() override;
+    std::unique_ptr<Command> doStuff() override;
 
     EditMode getMode() const { return mode_; }
     /// `NEW`: the created code (after the first run); `MERGE`: the second code.
@@ -53,13 +55,13 @@ public:
 private:
     explicit CodeCommand(EditMode mode);
 
-    Command* doCreateCode();
-    Command* doRenameCode();
-    Command* doChangeColor();
-    Command* doMoveCode();
-    Command* doRestoreCode();
-    Command* doRemoveCode();
-    Command* doMergeCodes();
+    std::unique_ptr<Command> doCreateCode();
+    std::unique_ptr<Command> doRenameCode();
+    std::unique_ptr<Command> doChangeColor();
+    std::unique_ptr<Command> doMoveCode();
+    std::unique_ptr<Command> doRestoreCode();
+    std::unique_ptr<Command> doRemoveCode();
+    std::unique_ptr<Command> doMergeCodes();
 
     EditMode mode_;
     std::shared_ptr<Code> code_;

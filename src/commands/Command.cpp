@@ -7,6 +7,7 @@
 #include "data/ProjectMutator.h"
 
 #include <iostream>
+#include <vector>
 
 namespace {
 
@@ -14,28 +15,71 @@ void sendCommandEvent(Command* command, CommandEventType type, int context) {
     CommandRegistry::notifyAndTakeOwnership(new CommandEvent(command, type, context));
 }
 
+// Commands run without a stack are kept as a stack keeps nested commands: until the outermost
+// of them has ended, so that handles of nested ones stay valid meanwhile. GUI thread only.
+struct Unrecorded {
+    int depth = 0;
+    std::vector<std::unique_ptr<Command>> done;
+};
+
+Unrecorded& unrecorded() {
+    static Unrecorded state;
+    return state;
+}
+
 } // namespace
 
 Command::Command() : project_(Project::getActiveProject()) {}
 
-// Order of the registry calls (each looks the project's stack up): record the command, raise
-// the depth, BEFORE_EXECUTE for an outermost command, doStuff, record the inverse, lower the
-// depth, AFTER_EXECUTE. Without a stack the change still happens, nothing is recorded or sent,
-// the inverse is deleted at once, and the command stays with the caller.
-void Command::execute() {
-    // Copies: a failed outermost command is deleted before the exception leaves.
+bool Command::executeOwned(std::unique_ptr<Command> command) {
+    if (!command)
+        return false;
+    Command* handle = command.get();
+    std::unique_ptr<Command> given =
+        CommandRegistry::appendRedo(handle->project_, std::move(command));
+    if (!given) {
+        handle->run();
+        return true;
+    }
+    Unrecorded& state = unrecorded();
+    struct Leave {
+        Unrecorded& state;
+        std::unique_ptr<Command>& command;
+        ~Leave() {
+            if (--state.depth > 0) {
+                state.done.push_back(std::move(command));
+                return;
+            }
+            command.reset();
+            while (!state.done.empty()) {
+                const std::unique_ptr<Command> gone = std::move(state.done.back());
+                state.done.pop_back();
+            }
+        }
+    };
+    ++state.depth;
+    const Leave leave{state, given};
+    handle->run();
+    return state.depth > 1;
+}
+
+// Order of the registry calls (each looks the project's stack up): raise the depth,
+// BEFORE_EXECUTE for an outermost command, doStuff, record the inverse, lower the depth,
+// AFTER_EXECUTE. Without a stack the change still happens, nothing is recorded or sent and the
+// inverse dies at once.
+void Command::run() {
+    // Copies: a failed outermost command is destroyed before the exception leaves.
     const std::shared_ptr<Project> project = project_;
-    CommandRegistry::appendRedo(project, this);
     const int depth = CommandRegistry::requestId(project);
     const std::shared_ptr<CommandStack> stack =
         depth >= 0 ? CommandRegistry::findCommandStack(project).value_or(nullptr) : nullptr;
-    const std::size_t undoMark = stack ? stack->getUndoList().size() : 0;
+    const std::size_t undoMark = stack ? stack->getUndoCount() : 0;
 
     if (depth == 0)
         sendCommandEvent(this, CommandEventType::BEFORE_EXECUTE,
                          CommandRegistry::getContext(project));
 
-    Command* inverse = nullptr;
+    std::unique_ptr<Command> inverse;
     try {
         inverse = doStuff();
     } catch (...) {
@@ -49,7 +93,7 @@ void Command::execute() {
         throw;
     }
 
-    CommandRegistry::appendUndo(project, inverse);
+    CommandRegistry::appendUndo(project, std::move(inverse));
     CommandRegistry::freeId(project);
     if (depth == 0)
         sendCommandEvent(this, CommandEventType::AFTER_EXECUTE,
@@ -64,7 +108,7 @@ void Command::fire() {
     const std::optional<std::shared_ptr<CommandStack>> found =
         CommandRegistry::findCommandStack(project);
     if (!found) {
-        execute();
+        run();
         if (project)
             ProjectMutator::getInstance().setDirty(project, true);
         return;
@@ -83,7 +127,7 @@ void Command::fire() {
 
     stack->setMode(ExecMode::NO_STACK);
     stack->requestId();
-    Command* inverse = nullptr;
+    std::unique_ptr<Command> inverse;
     try {
         inverse = doStuff();
     } catch (...) {
@@ -93,15 +137,15 @@ void Command::fire() {
         finish();
         throw;
     }
-    stack->appendUndo(inverse); // deleted at once: NO_STACK keeps no inverse
+    stack->appendUndo(std::move(inverse)); // dies at once: NO_STACK keeps no inverse
     stack->freeId();
     executed_ = true;
     finish();
 }
 
-void Command::fireAndForget() {
-    fire();
-    delete this;
+void Command::fireAndForget(std::unique_ptr<Command> command) {
+    if (command)
+        command->fire();
 }
 
 // Group rules, with a = this command's group and b = the other's:
@@ -127,17 +171,18 @@ void Command::bundleWith(Command* other) {
     }
 }
 
-void Command::executeAndBundleWith(Command* other) {
+Command* Command::executeAndBundleWith(std::unique_ptr<Command> other) {
     if (!other)
-        return;
-    other->execute();
-    bundleWith(other);
+        return nullptr;
+    Command* handle = execute(std::move(other));
+    bundleWith(handle);
+    return handle;
 }
 
 EmptyCommand::EmptyCommand(const std::shared_ptr<Project>& project) {
     setProject(project);
 }
 
-Command* EmptyCommand::doStuff() {
-    return new EmptyCommand(getProject());
+std::unique_ptr<Command> EmptyCommand::doStuff() {
+    return std::make_unique<EmptyCommand>(getProject());
 }

@@ -7,15 +7,16 @@ class Project;
 /// One change of project data (or of the editor caret, or of the text shortcuts) that can be
 /// reversed: `doStuff` performs the change and returns a new command that reverses it.
 ///
-/// Three ways to run a command, all on the GUI thread:
-///  - `execute`: on the command stack of its project, with undo. The stack owns the command and
-///    its inverse afterwards; the caller may keep using the pointer until the outermost
-///    execution running at the time has ended (to bundle it, for example) and never deletes it.
-///    A command executed while another one executes (typically from its `doStuff`) belongs to
-///    the undo step of that outer command.
+/// Commands are owned by `std::unique_ptr` from their factory on. Three ways to run a command,
+/// all on the GUI thread:
+///  - `Command::execute(std::move(command))`: on the command stack of its project, with undo.
+///    The stack takes the command and owns it and its inverse afterwards; the returned handle
+///    stays valid until the outermost execution running at the time has ended (to bundle it,
+///    for example). A command executed while another one executes (typically from its
+///    `doStuff`) belongs to the undo step of that outer command.
 ///  - `fire`: performs the change outside undo; the command stays with the caller, the project
 ///    counts as changed until it is marked clean.
-///  - `fireAndForget`: `fire`, then deletes the command.
+///  - `Command::fireAndForget(std::move(command))`: `fire`, then the command dies.
 ///
 /// `doStuff` must be repeatable: redo executes the same object again after its inverse has run,
 /// and each run must work from the current data and return a fresh inverse. Inverses are
@@ -23,8 +24,8 @@ class Project;
 ///
 /// When `doStuff` throws, the stack is left as it was before the command started: nesting depth
 /// and mode are restored, the changes of nested commands that completed are reversed, nothing
-/// of the failed step is recorded, and an outermost command executed with undo is deleted. The
-/// exception reaches the caller.
+/// of the failed step is recorded, and an outermost command executed with undo is destroyed.
+/// The exception reaches the caller.
 class Command {
 public:
     /// Group id of a command that forms an undo step of its own.
@@ -33,18 +34,25 @@ public:
     virtual ~Command() = default;
     Command& operator=(const Command&) = delete;
 
-    /// Runs the command on its project's stack with undo.
-    void execute();
-    /// Runs the command outside undo and marks the project as changed.
+    /// Runs the command on its project's stack with undo; the stack takes it. Returns the
+    /// command, valid until the outermost execution running at the time has ended. Without a
+    /// stack (no project, or a project the registry does not know) the change still happens,
+    /// the command dies once it has run and the result is null.
+    template <class T> static T* execute(std::unique_ptr<T> command) {
+        T* handle = command.get();
+        return executeOwned(std::unique_ptr<Command>(std::move(command))) ? handle : nullptr;
+    }
+    /// Runs the command outside undo and marks the project as changed; it stays with the caller.
     void fire();
-    /// `fire`, then deletes the command; the pointer must not be used afterwards.
-    void fireAndForget();
+    /// `fire`, then the command dies.
+    static void fireAndForget(std::unique_ptr<Command> command);
 
     /// Makes `other` part of this command's undo group (see the group rules in the .cpp).
     /// A null `other` changes nothing.
     void bundleWith(Command* other);
-    /// Executes `other` and then bundles it with this command; null does nothing.
-    void executeAndBundleWith(Command* other);
+    /// Executes `other` and then bundles it with this command; returns `other`'s handle (see
+    /// `execute`). Null does nothing.
+    Command* executeAndBundleWith(std::unique_ptr<Command> other);
 
     int getGroupId() const { return groupId_; }
     void setGroupId(int groupId) { groupId_ = groupId; }
@@ -53,12 +61,12 @@ public:
     /// True once the first execution (by `execute` or `fire`) has completed.
     bool isExecuted() const { return executed_; }
 
-    /// Performs the change and returns its inverse, newly allocated, on the same project; never
+    /// Performs the change and returns its inverse, newly made, on the same project; never
     /// null (a change that needs no inverse returns an `EmptyCommand`).
-    virtual Command* doStuff() = 0;
+    virtual std::unique_ptr<Command> doStuff() = 0;
     /// For commands that keep undo and redo state of their own; the stack never calls these.
-    virtual Command* undoStuff() { return doStuff(); }
-    virtual Command* redoStuff() { return doStuff(); }
+    virtual std::unique_ptr<Command> undoStuff() { return doStuff(); }
+    virtual std::unique_ptr<Command> redoStuff() { return doStuff(); }
 
 protected:
     /// Group SOLITARY, not executed, on the active project; concrete commands then set their
@@ -71,6 +79,13 @@ protected:
 private:
     friend class CommandStack;
 
+    /// Hands the command to its project's stack and runs it; false when there is no stack (the
+    /// command has then run and died).
+    static bool executeOwned(std::unique_ptr<Command> command);
+    /// Runs a command whose owner is settled: a new one the stack has taken, a redone one, an
+    /// inverse that undo runs, or one without a stack.
+    void run();
+
     int groupId_ = SOLITARY;
     bool executed_ = false;
     std::shared_ptr<Project> project_;
@@ -82,5 +97,5 @@ class EmptyCommand : public Command {
 public:
     explicit EmptyCommand(const std::shared_ptr<Project>& project);
 
-    Command* doStuff() override;
+    std::unique_ptr<Command> doStuff() override;
 };

@@ -1,15 +1,16 @@
 #pragma once
 
+#include "commands/Command.h"
+
 #include <memory>
 #include <vector>
 
-class Command;
 class EmptyCommand;
 class Project;
 
 /// Commands prepared in advance and executed together as one undo step, optionally bracketed by
-/// an undo context. The bundle does not own its commands: once executed they belong to the
-/// stack. Callers create a bundle, add commands, call `executeCommands` and delete the bundle.
+/// an undo context. The bundle owns the commands added until `executeCommands` hands them to
+/// the stack; commands still in a bundle that dies die with it.
 class CommandBundle {
 public:
     explicit CommandBundle(const std::shared_ptr<Project>& project);
@@ -18,16 +19,17 @@ public:
     CommandBundle(const CommandBundle&) = delete;
     CommandBundle& operator=(const CommandBundle&) = delete;
 
-    void addCommand(Command* command);
+    void addCommand(std::unique_ptr<Command> command);
     bool empty() const { return commands_.empty(); }
     void setCommandContext(int context) { context_ = context; }
 
     /// Executes an `EmptyCommand` head, the start marker (with a context), every command in the
-    /// order added and the end marker, all grouped with the head; returns the head.
+    /// order added and the end marker, all grouped with the head; returns the head (a handle,
+    /// see `Command::execute`). The bundle is empty afterwards.
     virtual EmptyCommand* executeCommands();
 
 private:
-    std::vector<Command*> commands_;
+    std::vector<std::unique_ptr<Command>> commands_;
     int context_ = -1;
     std::shared_ptr<Project> project_;
 };

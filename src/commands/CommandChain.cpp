@@ -12,11 +12,11 @@ CommandChain::CommandChain(const std::shared_ptr<Project>& project, int context)
 CommandChain::CommandChain(Command* head)
     : project_(head ? head->getProject() : nullptr), head_(head), givenHead_(true) {}
 
-void CommandChain::add(std::function<Command*()> make) {
+void CommandChain::add(std::function<std::unique_ptr<Command>()> make) {
     steps_.push_back([make = std::move(make)](Command* head) {
-        Command* command = make();
+        std::unique_ptr<Command> command = make();
         if (command && head)
-            head->executeAndBundleWith(command);
+            head->executeAndBundleWith(std::move(command));
     });
 }
 
@@ -40,14 +40,22 @@ Command* CommandChain::execute() {
             step(head_);
         return head_;
     }
-    head_ = new EmptyCommand(project_);
-    head_->execute();
+    // Without a stack the steps still run, around a head that only lives for the run.
+    std::unique_ptr<Command> unrecordedHead;
+    if (CommandRegistry::findCommandStack(project_)) {
+        head_ = Command::execute(std::make_unique<EmptyCommand>(project_));
+    } else {
+        unrecordedHead = std::make_unique<EmptyCommand>(project_);
+        head_ = unrecordedHead.get();
+    }
     if (context_ != -1)
         head_->executeAndBundleWith(ContextCommand::createStartCommand(context_, project_));
     for (const Step& step : steps)
         step(head_);
     if (context_ != -1)
         head_->executeAndBundleWith(ContextCommand::createEndCommand(context_, project_));
+    if (unrecordedHead)
+        head_ = nullptr;
     return head_;
 }
 

@@ -12,7 +12,7 @@ class Project;
 /// chain's head, so the chain is one undo step; a chain with a context is bracketed by the
 /// context markers. A chain built on an existing head continues that head's undo step.
 ///
-/// Used by value; never deletes commands.
+/// Used by value; the commands it creates go to the stack as they run.
 class CommandChain {
 public:
     using Step = std::function<void(Command*)>;
@@ -24,7 +24,7 @@ public:
 
     /// A step that calls `make`; a command it returns is executed and grouped with the head,
     /// null contributes nothing.
-    void add(std::function<Command*()> make);
+    void add(std::function<std::unique_ptr<Command>()> make);
     /// A step that receives the head and executes and groups what it creates itself, as a rule
     /// with `Command::executeAndBundleWith` on the head.
     void addToBundle(Step step);
@@ -32,10 +32,11 @@ public:
     /// it at once: what `fill` adds runs at this place, before the later steps.
     void addDeferred(std::function<void(CommandChain&)> fill);
 
-    /// Runs the chain as one undo step and returns the head.
+    /// Runs the chain as one undo step and returns the head (a handle, see `Command::execute`);
+    /// null when the project has no stack (the changes still happen).
     Command* execute();
     /// Runs the chain outside undo and marks the project as changed. Returns the head, which
-    /// stays readable until the project's history is cleaned up.
+    /// stays readable until the project's history is cleaned up; null without a stack.
     Command* fire();
 
 private:

@@ -120,16 +120,20 @@ int CommandRegistry::getGroupId() {
     return ++state().groupCount;
 }
 
-void CommandRegistry::appendRedo(const std::shared_ptr<Project>& project, Command* command) {
-    if (auto stack = stackOf(project))
-        stack->appendRedo(command);
+std::unique_ptr<Command> CommandRegistry::appendRedo(const std::shared_ptr<Project>& project,
+                                                     std::unique_ptr<Command> command) {
+    auto stack = stackOf(project);
+    if (!stack)
+        return command;
+    stack->appendRedo(std::move(command));
+    return nullptr;
 }
 
-void CommandRegistry::appendUndo(const std::shared_ptr<Project>& project, Command* inverse) {
+void CommandRegistry::appendUndo(const std::shared_ptr<Project>& project,
+                                 std::unique_ptr<Command> inverse) {
     if (auto stack = stackOf(project))
-        stack->appendUndo(inverse);
-    else
-        delete inverse; // nothing would ever run it
+        stack->appendUndo(std::move(inverse));
+    // otherwise it dies here: nothing would ever run it
 }
 
 int CommandRegistry::requestId(const std::shared_ptr<Project>& project) {

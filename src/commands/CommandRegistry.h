@@ -44,8 +44,13 @@ public:
     /// A new group id: 1, 2, 3, ... (never reused).
     static int getGroupId();
 
-    static void appendRedo(const std::shared_ptr<Project>& project, Command* command);
-    static void appendUndo(const std::shared_ptr<Project>& project, Command* inverse);
+    /// Hands a new command about to run to the project's stack; gives it back when there is
+    /// none.
+    [[nodiscard]] static std::unique_ptr<Command>
+    appendRedo(const std::shared_ptr<Project>& project, std::unique_ptr<Command> command);
+    /// Records an inverse on the project's stack; without a stack it dies at once.
+    static void appendUndo(const std::shared_ptr<Project>& project,
+                           std::unique_ptr<Command> inverse);
     static int requestId(const std::shared_ptr<Project>& project);
     static void freeId(const std::shared_ptr<Project>& project);
     static int getContext(const std::shared_ptr<Project>& project);

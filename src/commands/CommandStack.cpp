@@ -17,15 +17,42 @@ std::shared_ptr<Project> CommandStackEvent::getProject() const {
 
 CommandStack::CommandStack(const std::shared_ptr<Project>& project) : project_(project) {}
 
+// Newest first, one at a time: a command that dies may still reach the stack.
 CommandStack::~CommandStack() {
-    for (auto it = undoList_.rbegin(); it != undoList_.rend(); ++it)
-        delete it->second;
-    for (auto it = executed_.rbegin(); it != executed_.rend(); ++it)
-        delete *it;
-    for (auto it = toDelete_.rbegin(); it != toDelete_.rend(); ++it)
-        delete *it;
-    for (Command* command : retained_)
-        delete command;
+    while (!undoList_.empty()) {
+        const std::unique_ptr<Command> inverse = std::move(undoList_.back().command);
+        undoList_.pop_back();
+    }
+    while (!executed_.empty()) {
+        const std::unique_ptr<Command> command = std::move(executed_.back().command);
+        executed_.pop_back();
+    }
+    cleanupNoStack(0);
+    while (!retained_.empty()) {
+        const std::unique_ptr<Command> command = std::move(retained_.back());
+        retained_.pop_back();
+    }
+}
+
+std::vector<CommandStack::UndoEntry> CommandStack::getUndoList() const {
+    std::vector<UndoEntry> out;
+    out.reserve(undoList_.size());
+    for (const Inverse& entry : undoList_)
+        out.emplace_back(entry.depth, entry.command.get());
+    return out;
+}
+
+std::vector<Command*> CommandStack::getExecutedList() const {
+    std::vector<Command*> out;
+    out.reserve(executed_.size());
+    for (const Step& step : executed_)
+        out.push_back(step.command.get());
+    return out;
+}
+
+std::uint64_t CommandStack::getCurrentStepId() const {
+    const auto index = static_cast<long>(executed_.size()) - redoCount_ - 1;
+    return index >= 0 ? executed_[static_cast<std::size_t>(index)].id : 0;
 }
 
 void CommandStack::notify(CommandStackEventType type) {
@@ -53,84 +80,52 @@ void CommandStack::execToDelete() {
 void CommandStack::cleanupNoStack(std::size_t keep) {
     // Deleting a command may run code that collects further commands; take them one at a time.
     while (toDelete_.size() > keep) {
-        Command* command = toDelete_.back();
+        const std::unique_ptr<Command> command = std::move(toDelete_.back());
         toDelete_.pop_back();
-        delete command;
     }
 }
 
 void CommandStack::retain(Command* command) {
-    auto it = std::find(toDelete_.begin(), toDelete_.end(), command);
+    auto it = std::find_if(toDelete_.begin(), toDelete_.end(),
+                           [command](const auto& owned) { return owned.get() == command; });
     if (it == toDelete_.end())
         return;
+    retained_.push_back(std::move(*it));
     toDelete_.erase(it);
-    retained_.push_back(command);
 }
 
-bool CommandStack::isInRedoTail(const Command* command) const {
-    const auto tail = executed_.end() - redoCount_;
-    return std::find(tail, executed_.end(), command) != executed_.end();
-}
-
-Command* CommandStack::currentPosition() const {
-    const auto index = static_cast<long>(executed_.size()) - redoCount_ - 1;
-    return index >= 0 ? executed_[static_cast<std::size_t>(index)] : nullptr;
-}
-
-// What a command about to run leaves in the stack, by mode and by depth d (-1: it runs as the
-// outermost command):
-//   NORMAL    d = -1: the redo tail is discarded, the command joins the executed list
-//             d >= 0: collected for deletion (unless it is an undone command)
-//   UNDO      d = -1: nothing (the undo list owns the inverse being executed)
+// Where a new command about to run goes, by mode and by depth d (-1: it runs as the outermost
+// command). Redone commands and the inverses that undo runs are already owned and never come
+// here.
+//   NORMAL    d = -1: the redo tail is discarded, the command joins the executed list as a new
+//                     step with the next id
 //             d >= 0: collected for deletion
-//   REDO      the redone command stays where it is; any other is collected for deletion
+//   UNDO, REDO        collected for deletion; the step ends by deleting them
 //   NO_STACK  collected for deletion: nothing else keeps it, and the fire deletes what it
 //             collected when it ends
-void CommandStack::appendRedo(Command* command) {
-    const int d = idCounter_;
-    switch (mode_) {
-    case ExecMode::NORMAL:
-        if (d == -1) {
-            while (redoCount_ > 0) {
-                Command* discarded = executed_.back();
-                executed_.pop_back();
-                --redoCount_;
-                notify(CommandStackEventType::REDO_CHANGED);
-                // The saved state can no longer be reached: a command that later takes the
-                // freed address must not make the project look saved.
-                if (discarded == cleanMarker_) {
-                    cleanMarker_ = nullptr;
-                    dirty_ = true;
-                }
-                delete discarded;
-            }
-            executed_.push_back(command);
+void CommandStack::appendRedo(std::unique_ptr<Command> command) {
+    if (mode_ == ExecMode::NORMAL && idCounter_ == -1) {
+        // A discarded step's id never comes back, so a saved state among them stays out of reach.
+        while (redoCount_ > 0) {
+            const std::unique_ptr<Command> discarded = std::move(executed_.back().command);
+            executed_.pop_back();
+            --redoCount_;
             notify(CommandStackEventType::REDO_CHANGED);
-        } else if (!isInRedoTail(command)) {
-            toDelete_.push_back(command);
         }
-        break;
-    case ExecMode::UNDO:
-        if (d >= 0)
-            toDelete_.push_back(command);
-        break;
-    case ExecMode::REDO:
-        if (!isInRedoTail(command))
-            toDelete_.push_back(command);
-        break;
-    case ExecMode::NO_STACK:
-        toDelete_.push_back(command);
-        break;
+        executed_.push_back(Step{++lastStepId_, std::move(command)});
+        notify(CommandStackEventType::REDO_CHANGED);
+    } else {
+        toDelete_.push_back(std::move(command));
     }
     reportDirty();
 }
 
-void CommandStack::appendUndo(Command* inverse) {
+void CommandStack::appendUndo(std::unique_ptr<Command> inverse) {
     if (mode_ == ExecMode::NORMAL || mode_ == ExecMode::REDO) {
-        undoList_.emplace_back(idCounter_, inverse);
+        undoList_.push_back(Inverse{idCounter_, std::move(inverse)});
         notify(CommandStackEventType::UNDO_CHANGED);
     } else {
-        delete inverse;
+        inverse.reset();
     }
     reportDirty();
 }
@@ -163,16 +158,17 @@ void CommandStack::undo() {
         int group = -1;
         bool more = true;
         while (more) {
-            const auto [depth, inverse] = undoList_.back();
+            const int depth = undoList_.back().depth;
+            Command* inverse = undoList_.back().command.get();
             bool moved = false;
             if (depth == 0 && redoCount_ < n) {
                 ++redoCount_;
                 moved = true;
                 notify(CommandStackEventType::POSITION_CHANGED);
-                group = executed_[static_cast<std::size_t>(n - redoCount_)]->getGroupId();
+                group = executed_[static_cast<std::size_t>(n - redoCount_)].command->getGroupId();
             }
             try {
-                inverse->execute();
+                inverse->run();
             } catch (...) {
                 // Not a handler: the entry stays, so the position must stay as well.
                 if (moved)
@@ -181,18 +177,24 @@ void CommandStack::undo() {
             }
             CommandRegistry::notifyAndTakeOwnership(
                 new CommandEvent(inverse, CommandEventType::UNDONE, context_));
-            auto it = std::find_if(undoList_.rbegin(), undoList_.rend(),
-                                   [inverse](const UndoEntry& e) { return e.second == inverse; });
-            if (it != undoList_.rend())
+            // Found again by identity: the inverse may have recorded further entries meanwhile.
+            std::unique_ptr<Command> done;
+            auto it =
+                std::find_if(undoList_.rbegin(), undoList_.rend(),
+                             [inverse](const Inverse& e) { return e.command.get() == inverse; });
+            if (it != undoList_.rend()) {
+                done = std::move(it->command);
                 undoList_.erase(std::next(it).base());
+            }
             notify(CommandStackEventType::UNDO_CHANGED);
-            delete inverse;
+            done.reset();
 
             more =
                 !undoList_.empty() &&
-                (undoList_.back().first > 0 ||
-                 (group > 0 && undoList_.back().first == 0 && redoCount_ < n &&
-                  executed_[static_cast<std::size_t>(n - redoCount_ - 1)]->getGroupId() == group));
+                (undoList_.back().depth > 0 ||
+                 (group > 0 && undoList_.back().depth == 0 && redoCount_ < n &&
+                  executed_[static_cast<std::size_t>(n - redoCount_ - 1)].command->getGroupId() ==
+                      group));
         }
     }
     reportDirty();
@@ -204,30 +206,25 @@ void CommandStack::redo() {
     {
         StepEnd end(*this, ExecMode::REDO);
         const int n = static_cast<int>(executed_.size());
-        const int group = executed_[static_cast<std::size_t>(n - redoCount_)]->getGroupId();
+        const int group = executed_[static_cast<std::size_t>(n - redoCount_)].command->getGroupId();
         bool more = true;
         while (more) {
-            Command* command = executed_[static_cast<std::size_t>(n - redoCount_)];
-            command->execute();
+            Command* command = executed_[static_cast<std::size_t>(n - redoCount_)].command.get();
+            command->run();
             --redoCount_;
             notify(CommandStackEventType::POSITION_CHANGED);
             CommandRegistry::notifyAndTakeOwnership(
                 new CommandEvent(command, CommandEventType::REDONE, context_));
-            more = group > 0 && redoCount_ > 0 &&
-                   executed_[static_cast<std::size_t>(n - redoCount_)]->getGroupId() == group;
+            more =
+                group > 0 && redoCount_ > 0 &&
+                executed_[static_cast<std::size_t>(n - redoCount_)].command->getGroupId() == group;
         }
     }
     reportDirty();
 }
 
 bool CommandStack::isDirty() const {
-    if (dirty_)
-        return true;
-    if (executed_.empty())
-        return false;
-    if (redoCount_ >= static_cast<int>(executed_.size()))
-        return cleanMarker_ != nullptr;
-    return currentPosition() != cleanMarker_;
+    return dirty_ || getCurrentStepId() != cleanStep_;
 }
 
 void CommandStack::setDirty(bool dirty) {
@@ -235,7 +232,7 @@ void CommandStack::setDirty(bool dirty) {
         dirty_ = true;
     } else {
         dirty_ = false;
-        cleanMarker_ = currentPosition();
+        cleanStep_ = getCurrentStepId();
     }
     if (project_)
         ProjectMutator::getInstance().setDirty(project_, dirty);
@@ -244,26 +241,25 @@ void CommandStack::setDirty(bool dirty) {
 bool CommandStack::undoHasContext(int context) const {
     if (undoList_.empty())
         return false;
-    const auto* marker = dynamic_cast<const ContextCommand*>(undoList_.back().second);
+    const auto* marker = dynamic_cast<const ContextCommand*>(undoList_.back().command.get());
     return marker && marker->getAction() == ContextCommand::START &&
            marker->getContextId() == context;
 }
 
 void CommandStack::cleanUp() {
     while (!undoList_.empty()) {
-        Command* inverse = undoList_.back().second;
+        const std::unique_ptr<Command> inverse = std::move(undoList_.back().command);
         undoList_.pop_back();
-        delete inverse;
     }
     while (!executed_.empty()) {
-        Command* command = executed_.back();
+        const std::unique_ptr<Command> command = std::move(executed_.back().command);
         executed_.pop_back();
-        delete command;
     }
     redoCount_ = 0;
-    for (Command* command : retained_)
-        delete command;
-    retained_.clear();
+    while (!retained_.empty()) {
+        const std::unique_ptr<Command> command = std::move(retained_.back());
+        retained_.pop_back();
+    }
     notify(CommandStackEventType::UNDO_CHANGED);
     notify(CommandStackEventType::REDO_CHANGED);
     execToDelete();
@@ -277,23 +273,22 @@ void CommandStack::discardFailedStep(std::size_t undoCount, Command* command) {
         const ExecMode mode = mode_;
         mode_ = ExecMode::UNDO;
         while (undoList_.size() > undoCount) {
-            Command* inverse = undoList_.back().second;
+            const std::unique_ptr<Command> inverse = std::move(undoList_.back().command);
             undoList_.pop_back();
             try {
-                inverse->execute();
+                inverse->run();
             } catch (const std::exception& e) {
                 wxLogError("Reversing a failed command failed as well: %s", e.what());
             }
-            delete inverse;
         }
         mode_ = mode;
         notify(CommandStackEventType::UNDO_CHANGED);
     }
     if (mode_ == ExecMode::NORMAL && redoCount_ == 0 && !executed_.empty() &&
-        executed_.back() == command) {
+        executed_.back().command.get() == command) {
+        const std::unique_ptr<Command> failed = std::move(executed_.back().command);
         executed_.pop_back();
         notify(CommandStackEventType::REDO_CHANGED);
-        delete command;
     }
     reportDirty();
 }

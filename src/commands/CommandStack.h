@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -54,12 +55,14 @@ public:
 /// project has changes since it was last marked clean.
 ///
 /// The stack owns every command in its lists. Commands reach it through `CommandRegistry`; only
-/// `Command` and the bundles and chains call the recording operations. GUI thread only; no
-/// locks; re-entrant calls from observers and nested commands are the normal case.
+/// `Command` and the bundles and chains call the recording operations. Every command that joins
+/// the history is a step with an id of its own, counted up and never reused; the saved state is
+/// the id of the step that was current when the stack was last marked clean (0: no step). GUI
+/// thread only; no locks; re-entrant calls from observers and nested commands are the normal case.
 class CommandStack {
 public:
-    /// One undo-list entry: depth 0 marks the inverse of an outermost command, 1 and more the
-    /// inverses of commands nested that deep.
+    /// A view of one undo-list entry: depth 0 marks the inverse of an outermost command, 1 and
+    /// more the inverses of commands nested that deep. The stack owns the inverse.
     using UndoEntry = std::pair<int, Command*>;
 
     explicit CommandStack(const std::shared_ptr<Project>& project);
@@ -97,11 +100,11 @@ public:
     /// (the head that a fired chain returns to its caller).
     void retain(Command* command);
 
-    /// Records a command that is about to run (see the table in the .cpp).
-    void appendRedo(Command* command);
-    /// Records the inverse that a command's `doStuff` returned, or deletes it in the modes that
+    /// Takes a new command that is about to run (see the table in the .cpp).
+    void appendRedo(std::unique_ptr<Command> command);
+    /// Records the inverse that a command's `doStuff` returned, or lets it die in the modes that
     /// keep none.
-    void appendUndo(Command* inverse);
+    void appendUndo(std::unique_ptr<Command> inverse);
 
     /// One undo step: the newest outermost command with everything nested in it, extended over
     /// the directly preceding outermost commands of the same group. Nothing with an empty list.
@@ -124,32 +127,44 @@ public:
     /// Forgets all undo and redo history and marks the stack clean.
     void cleanUp();
 
-    // Inspection for the command layer and for tests.
-    const std::vector<UndoEntry>& getUndoList() const { return undoList_; }
-    const std::vector<Command*>& getExecutedList() const { return executed_; }
+    // Inspection for the command layer and for tests; the lists are views, oldest first.
+    std::vector<UndoEntry> getUndoList() const;
+    std::vector<Command*> getExecutedList() const;
+    std::size_t getUndoCount() const { return undoList_.size(); }
     int getRedoCount() const { return redoCount_; }
     int getDepth() const { return idCounter_; }
+    /// The id of the current step (0: none), and the one that was current when the stack was
+    /// last marked clean.
+    std::uint64_t getCurrentStepId() const;
+    std::uint64_t getCleanStepId() const { return cleanStep_; }
 
     /// Called by `Command::execute` when `doStuff` of an outermost command threw: reverses and
     /// drops the undo entries recorded since the undo list had `undoCount` entries, and takes
-    /// `command` out of the history when it was added there for this run (it is then deleted).
+    /// `command` out of the history when it was added there for this run (it then dies).
     void discardFailedStep(std::size_t undoCount, Command* command);
 
 private:
-    bool isInRedoTail(const Command* command) const;
-    Command* currentPosition() const;
+    struct Inverse {
+        int depth;
+        std::unique_ptr<Command> command;
+    };
+    struct Step {
+        std::uint64_t id;
+        std::unique_ptr<Command> command;
+    };
+
     void reportDirty();
     void notify(CommandStackEventType type);
 
     std::shared_ptr<Project> project_;
     std::weak_ptr<CommandStack> self_;
-    std::vector<UndoEntry> undoList_;
-    std::vector<Command*> executed_;
-    std::vector<Command*> toDelete_;
-    std::vector<Command*> retained_;
+    std::vector<Inverse> undoList_;
+    std::vector<Step> executed_;
+    std::vector<std::unique_ptr<Command>> toDelete_;
+    std::vector<std::unique_ptr<Command>> retained_;
     ExecMode mode_ = ExecMode::NORMAL;
-    // Compared by identity only, never dereferenced: the command may be gone (see appendRedo).
-    const Command* cleanMarker_ = nullptr;
+    std::uint64_t lastStepId_ = 0;
+    std::uint64_t cleanStep_ = 0;
     int redoCount_ = 0;
     int idCounter_ = -1;
     int context_ = -1;

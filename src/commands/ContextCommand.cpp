@@ -9,28 +9,28 @@ ContextCommand::ContextCommand(Action action, int contextId,
     setProject(project);
 }
 
-ContextCommand* ContextCommand::createStartCommand(int contextId,
-                                                   const std::shared_ptr<Project>& project) {
-    return new ContextCommand(START, contextId, project);
+std::unique_ptr<ContextCommand>
+ContextCommand::createStartCommand(int contextId, const std::shared_ptr<Project>& project) {
+    return std::unique_ptr<ContextCommand>(new ContextCommand(START, contextId, project));
 }
 
-ContextCommand* ContextCommand::createEndCommand(int contextId,
-                                                 const std::shared_ptr<Project>& project) {
-    return new ContextCommand(END, contextId, project);
+std::unique_ptr<ContextCommand>
+ContextCommand::createEndCommand(int contextId, const std::shared_ptr<Project>& project) {
+    return std::unique_ptr<ContextCommand>(new ContextCommand(END, contextId, project));
 }
 
-Command* ContextCommand::getUndoCommand() {
+std::unique_ptr<Command> ContextCommand::getUndoCommand() {
     switch (action_) {
     case START:
         return createEndCommand(contextId_, getProject());
     case END:
         return createStartCommand(contextId_, getProject());
     }
-    return new EmptyCommand(getProject());
+    return std::make_unique<EmptyCommand>(getProject());
 }
 
-Command* ContextCommand::doStuff() {
-    Command* inverse = getUndoCommand();
+std::unique_ptr<Command> ContextCommand::doStuff() {
+    std::unique_ptr<Command> inverse = getUndoCommand();
     if (action_ == START) {
         CommandRegistry::setContext(getProject(), contextId_);
         CommandRegistry::notifyAndTakeOwnership(

@@ -16,18 +16,19 @@ public:
 
     ContextCommand(Action action, int contextId, const std::shared_ptr<Project>& project);
 
-    static ContextCommand* createStartCommand(int contextId,
-                                              const std::shared_ptr<Project>& project);
-    static ContextCommand* createEndCommand(int contextId, const std::shared_ptr<Project>& project);
+    static std::unique_ptr<ContextCommand>
+    createStartCommand(int contextId, const std::shared_ptr<Project>& project);
+    static std::unique_ptr<ContextCommand>
+    createEndCommand(int contextId, const std::shared_ptr<Project>& project);
 
     Action getAction() const { return action_; }
     int getContextId() const { return contextId_; }
 
     /// The inverse: an end marker for a start marker and the other way round.
-    Command* getUndoCommand();
+    std::unique_ptr<Command> getUndoCommand();
     /// Opens (START) or closes (END) the context on the project's stack and sends
     /// CONTEXT_START or CONTEXT_END with the id.
-    Command* doStuff() override;
+    std::unique_ptr<Command> doStuff() override;
 
 private:
     Action action_;

@@ -8,10 +8,11 @@
 #include "data/CodeRegistry.h"
 #include "data/Memo.h"
 
-CopyCodeCommand* CopyCodeCommand::createCopyCodeCommand(
+std::unique_ptr<CopyCodeCommand> CopyCodeCommand::createCopyCodeCommand(
     const std::shared_ptr<Code>& target, const std::shared_ptr<Code>& source,
     const std::shared_ptr<ProjectMapping>& mapping, const kastr& identificator) {
-    return new CopyCodeCommand(target, source, mapping, identificator);
+    return std::unique_ptr<CopyCodeCommand>(
+        new CopyCodeCommand(target, source, mapping, identificator));
 }
 
 CopyCodeCommand::CopyCodeCommand(const std::shared_ptr<Code>& target,
@@ -24,13 +25,13 @@ CopyCodeCommand::CopyCodeCommand(const std::shared_ptr<Code>& target,
 
 CopyCodeCommand::~CopyCodeCommand() = default;
 
-Command* CopyCodeCommand::doStuff() {
+std::unique_ptr<Command> CopyCodeCommand::doStuff() {
     if (runState_ == 2)
         return redoStuff();
     createMissingCodesAndMapping(source_, target_);
     copyComments();
     runState_ = 2;
-    return new EmptyCommand(getProject());
+    return std::make_unique<EmptyCommand>(getProject());
 }
 
 void CopyCodeCommand::createMissingCodesAndMapping(std::shared_ptr<Code> sourceParent,
@@ -55,9 +56,8 @@ void CopyCodeCommand::createMissingCodesAndMapping(std::shared_ptr<Code> sourceP
             code = CodeRegistry::create(targetParent, child->getName(), -1, false);
             SnapshotCopy::copyTimes(*child, *code);
         } else {
-            auto* create = CodeCommand::createNewCodeCommand(child->getName(), targetParent,
-                                                             targetParent->getChildCount());
-            create->execute();
+            auto* create = Command::execute(CodeCommand::createNewCodeCommand(
+                child->getName(), targetParent, targetParent->getChildCount()));
             code = create->getOtherCode();
         }
         createdCodes_[code] = {code->getParent(), code->getParent()->getIndexOfChild(code.get())};
@@ -84,20 +84,21 @@ void CopyCodeCommand::copyComments() {
     }
 }
 
-Command* CopyCodeCommand::undoStuff() {
-    return new EmptyCommand(getProject());
+std::unique_ptr<Command> CopyCodeCommand::undoStuff() {
+    return std::make_unique<EmptyCommand>(getProject());
 }
 
-Command* CopyCodeCommand::redoStuff() {
+std::unique_ptr<Command> CopyCodeCommand::redoStuff() {
     // In creation order: each code goes back to a parent that holds its earlier siblings, so its
     // recorded index is right again.
     for (const auto& code : createdOrder_) {
         const auto& place = createdCodes_.at(code);
-        CodeCommand::createRestoreCodeCommand(code, place.first, place.second)->execute();
+        Command::execute(CodeCommand::createRestoreCodeCommand(code, place.first, place.second));
     }
     for (const auto& record : createdMemos_)
         FusionUtils::restoreCreatedMemo(record, getProject());
     for (const auto& merge : memoMerges_)
-        (new FusionDocumentContentCommand(*merge))->execute();
-    return new EmptyCommand(getProject());
+        Command::execute(std::unique_ptr<FusionDocumentContentCommand>(
+            new FusionDocumentContentCommand(*merge)));
+    return std::make_unique<EmptyCommand>(getProject());
 }

@@ -25,10 +25,10 @@ public:
     using CreatedCodes = std::map<std::shared_ptr<Code>, std::pair<std::shared_ptr<Code>, int>,
                                   std::owner_less<std::shared_ptr<Code>>>;
 
-    static CopyCodeCommand* createCopyCodeCommand(const std::shared_ptr<Code>& target,
-                                                  const std::shared_ptr<Code>& source,
-                                                  const std::shared_ptr<ProjectMapping>& mapping,
-                                                  const kastr& identificator);
+    static std::unique_ptr<CopyCodeCommand>
+    createCopyCodeCommand(const std::shared_ptr<Code>& target, const std::shared_ptr<Code>& source,
+                          const std::shared_ptr<ProjectMapping>& mapping,
+                          const kastr& identificator);
 
     CopyCodeCommand(const CopyCodeCommand& other) = default;
     ~CopyCodeCommand() override;
@@ -37,9 +37,9 @@ public:
     /// false: every source code becomes a new code, also where a same-named one exists.
     void setCreateMissing(bool createMissing) { createMissing_ = createMissing; }
 
-    Command* doStuff() override;
-    Command* undoStuff() override;
-    Command* redoStuff() override;
+    std::unique_ptr<Command> doStuff() override;
+    std::unique_ptr<Command> undoStuff() override;
+    std::unique_ptr<Command> redoStuff() override;
 
     /// The recursive copy step: the children of the source parent into the target parent.
     void createMissingCodesAndMapping(std::shared_ptr<Code> sourceParent,

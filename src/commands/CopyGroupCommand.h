@@ -14,9 +14,10 @@ class ProjectMapping;
 /// other merge commands; the inverse is an `EmptyCommand`. GUI thread.
 class CopyGroupCommand : public Command {
 public:
-    static CopyGroupCommand* createCopyGroupCommand(const std::shared_ptr<Project>& target,
-                                                    const std::shared_ptr<Group>& source,
-                                                    const std::shared_ptr<ProjectMapping>& mapping);
+    static std::unique_ptr<CopyGroupCommand>
+    createCopyGroupCommand(const std::shared_ptr<Project>& target,
+                           const std::shared_ptr<Group>& source,
+                           const std::shared_ptr<ProjectMapping>& mapping);
 
     CopyGroupCommand(const CopyGroupCommand& other) = default;
     ~CopyGroupCommand() override;
@@ -24,9 +25,9 @@ public:
     /// Passed on to the group merge: every member carried over, codes included (snapshot).
     void setKeepAllMembers(bool keep) { keepAllMembers_ = keep; }
 
-    Command* doStuff() override;
-    Command* undoStuff() override;
-    Command* redoStuff() override;
+    std::unique_ptr<Command> doStuff() override;
+    std::unique_ptr<Command> undoStuff() override;
+    std::unique_ptr<Command> redoStuff() override;
 
     std::shared_ptr<Group> getCreatedGroup() const { return createdGroup_; }
 

@@ -8,11 +8,11 @@
 #include "data/ModelLog.h"
 #include "data/Text.h"
 
-CopyTextCommand*
+std::unique_ptr<CopyTextCommand>
 CopyTextCommand::createCopyTextCommand(const std::shared_ptr<Project>& target,
                                        const std::shared_ptr<Text>& source,
                                        const std::shared_ptr<ProjectMapping>& mapping) {
-    return new CopyTextCommand(target, source, mapping);
+    return std::unique_ptr<CopyTextCommand>(new CopyTextCommand(target, source, mapping));
 }
 
 CopyTextCommand::CopyTextCommand(const std::shared_ptr<Project>& target,
@@ -24,12 +24,12 @@ CopyTextCommand::CopyTextCommand(const std::shared_ptr<Project>& target,
 
 CopyTextCommand::~CopyTextCommand() = default;
 
-Command* CopyTextCommand::doStuff() {
+std::unique_ptr<Command> CopyTextCommand::doStuff() {
     if (runState_ == 2)
         return redoStuff();
     if (!SnapshotCopy::isSnapshot(target_)) {
         logModelWarning("Copying texts into a project is not available yet");
-        return new EmptyCommand(getProject());
+        return std::make_unique<EmptyCommand>(getProject());
     }
     // Two texts may share a title (after a rename or a load); the copy keeps it.
     createdText_ = std::make_shared<Text>(source_->getTitle(), target_);
@@ -37,9 +37,8 @@ Command* CopyTextCommand::doStuff() {
     DocumentRegistry::insert(createdText_, -1, target_, false);
     documentIndex_ = DocumentRegistry::getIndex(createdText_.get());
 
-    auto* merge = FusionDocumentContentCommand::createFusionDocumentContentCommand(
-        createdText_, source_, mapping_, kastr());
-    merge->execute();
+    auto* merge = Command::execute(FusionDocumentContentCommand::createFusionDocumentContentCommand(
+        createdText_, source_, mapping_, kastr()));
     contentMerge_ = std::make_shared<FusionDocumentContentCommand>(*merge);
 
     if (source_->hasMemos())
@@ -48,13 +47,13 @@ Command* CopyTextCommand::doStuff() {
     // The merge and the memo copies stamped the text; the copy keeps the source's times.
     SnapshotCopy::copyTimes(*source_, *createdText_);
     runState_ = 2;
-    return new EmptyCommand(getProject());
+    return std::make_unique<EmptyCommand>(getProject());
 }
 
-Command* CopyTextCommand::undoStuff() {
-    return new EmptyCommand(getProject());
+std::unique_ptr<Command> CopyTextCommand::undoStuff() {
+    return std::make_unique<EmptyCommand>(getProject());
 }
 
-Command* CopyTextCommand::redoStuff() {
-    return new EmptyCommand(getProject());
+std::unique_ptr<Command> CopyTextCommand::redoStuff() {
+    return std::make_unique<EmptyCommand>(getProject());
 }

@@ -19,16 +19,17 @@ class Text;
 /// source's times.
 class CopyTextCommand : public Command {
 public:
-    static CopyTextCommand* createCopyTextCommand(const std::shared_ptr<Project>& target,
-                                                  const std::shared_ptr<Text>& source,
-                                                  const std::shared_ptr<ProjectMapping>& mapping);
+    static std::unique_ptr<CopyTextCommand>
+    createCopyTextCommand(const std::shared_ptr<Project>& target,
+                          const std::shared_ptr<Text>& source,
+                          const std::shared_ptr<ProjectMapping>& mapping);
 
     CopyTextCommand(const CopyTextCommand& other) = default;
     ~CopyTextCommand() override;
 
-    Command* doStuff() override;
-    Command* undoStuff() override;
-    Command* redoStuff() override;
+    std::unique_ptr<Command> doStuff() override;
+    std::unique_ptr<Command> undoStuff() override;
+    std::unique_ptr<Command> redoStuff() override;
 
     /// The text created by the first execution (empty before).
     std::shared_ptr<Text> getCreatedText() const { return createdText_; }

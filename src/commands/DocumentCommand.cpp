@@ -146,56 +146,57 @@ DocumentCommand::DocumentCommand(const std::shared_ptr<Memoable>& owner,
 
 // --- lifecycle factories -------------------------------------------------------------------
 
-DocumentCommand* DocumentCommand::createNewTextCommand(const kastr& title,
-                                                       const std::shared_ptr<Project>& project) {
-    auto* command = new DocumentCommand(title, kastr(), {0});
+std::unique_ptr<DocumentCommand>
+DocumentCommand::createNewTextCommand(const kastr& title, const std::shared_ptr<Project>& project) {
+    auto command = std::unique_ptr<DocumentCommand>(new DocumentCommand(title, kastr(), {0}));
     command->setProject(project);
     return command;
 }
 
-DocumentCommand* DocumentCommand::createNewTextCommand(const kastr& title, const kastr& text,
-                                                       const std::vector<int>& paraStarts,
-                                                       const std::shared_ptr<Memo>& sourceMemo,
-                                                       const std::shared_ptr<Project>& project) {
-    auto* command = new DocumentCommand(title, text, paraStarts, sourceMemo);
+std::unique_ptr<DocumentCommand> DocumentCommand::createNewTextCommand(
+    const kastr& title, const kastr& text, const std::vector<int>& paraStarts,
+    const std::shared_ptr<Memo>& sourceMemo, const std::shared_ptr<Project>& project) {
+    auto command =
+        std::unique_ptr<DocumentCommand>(new DocumentCommand(title, text, paraStarts, sourceMemo));
     command->setProject(project);
     return command;
 }
 
 // A memo without an owner that belongs to a project stays on the active project.
-DocumentCommand* DocumentCommand::createNewMemoCommand(const std::shared_ptr<Memoable>& owner,
-                                                       const kastr& text,
-                                                       const std::vector<int>& paraStarts) {
-    auto* command = new DocumentCommand(owner, text, paraStarts);
+std::unique_ptr<DocumentCommand>
+DocumentCommand::createNewMemoCommand(const std::shared_ptr<Memoable>& owner, const kastr& text,
+                                      const std::vector<int>& paraStarts) {
+    auto command = std::unique_ptr<DocumentCommand>(new DocumentCommand(owner, text, paraStarts));
     command->memoIndex_ = -1;
     if (auto project = projectOf(owner))
         command->setProject(project);
     return command;
 }
 
-DocumentCommand* DocumentCommand::createNewMemoCommand(const std::shared_ptr<Memoable>& owner,
-                                                       int memoIndex) {
-    DocumentCommand* command = createNewMemoCommand(owner, kastr(), {0});
+std::unique_ptr<DocumentCommand>
+DocumentCommand::createNewMemoCommand(const std::shared_ptr<Memoable>& owner, int memoIndex) {
+    auto command = createNewMemoCommand(owner, kastr(), {0});
     command->memoIndex_ = memoIndex;
     return command;
 }
 
-DocumentCommand* DocumentCommand::createNewImpulsCommand(const std::shared_ptr<Memoable>& owner,
-                                                         const kastr& text,
-                                                         const std::vector<int>& paraStarts) {
-    DocumentCommand* command = createNewMemoCommand(owner, text, paraStarts);
+std::unique_ptr<DocumentCommand>
+DocumentCommand::createNewImpulsCommand(const std::shared_ptr<Memoable>& owner, const kastr& text,
+                                        const std::vector<int>& paraStarts) {
+    auto command = createNewMemoCommand(owner, text, paraStarts);
     command->documentType_ = 3;
     return command;
 }
 
-DocumentCommand* DocumentCommand::createNewImpulsCommand(const std::shared_ptr<Memoable>& owner) {
+std::unique_ptr<DocumentCommand>
+DocumentCommand::createNewImpulsCommand(const std::shared_ptr<Memoable>& owner) {
     return createNewImpulsCommand(owner, kastr(), {0});
 }
 
-DocumentCommand*
+std::unique_ptr<DocumentCommand>
 DocumentCommand::createRegisterDocumentCommand(const std::shared_ptr<Document>& document,
                                                const std::shared_ptr<Project>& project) {
-    auto* command = new DocumentCommand(document, -1);
+    auto command = std::unique_ptr<DocumentCommand>(new DocumentCommand(document, -1));
     if (auto memo = asMemo(document)) {
         if (auto owner = memo->getOwner().lock())
             command->memoIndex_ = owner->indexOfMemo(memo.get());
@@ -204,79 +205,87 @@ DocumentCommand::createRegisterDocumentCommand(const std::shared_ptr<Document>& 
     return command;
 }
 
-DocumentCommand*
+std::unique_ptr<DocumentCommand>
 DocumentCommand::createInsertDocumentCommand(const std::shared_ptr<Document>& document,
                                              int documentIndex,
                                              const std::shared_ptr<Project>& project) {
-    auto* command = new DocumentCommand(document, documentIndex);
+    auto command = std::unique_ptr<DocumentCommand>(new DocumentCommand(document, documentIndex));
     command->setProject(project);
     return command;
 }
 
-DocumentCommand*
+std::unique_ptr<DocumentCommand>
 DocumentCommand::createDeleteDocumentCommand(const std::shared_ptr<Document>& document) {
-    auto* command = new DocumentCommand(document);
+    auto command = std::unique_ptr<DocumentCommand>(new DocumentCommand(document));
     if (document)
         command->setProject(document->getProject());
     return command;
 }
 
-DocumentCommand* DocumentCommand::createMoveCommand(const std::shared_ptr<Document>& document,
-                                                    const std::shared_ptr<Document>& other) {
-    auto* command = new DocumentCommand(document, other);
+std::unique_ptr<DocumentCommand>
+DocumentCommand::createMoveCommand(const std::shared_ptr<Document>& document,
+                                   const std::shared_ptr<Document>& other) {
+    auto command = std::unique_ptr<DocumentCommand>(new DocumentCommand(document, other));
     if (document)
         command->setProject(document->getProject());
     return command;
 }
 
-DocumentCommand* DocumentCommand::createSetTitleCommand(const std::shared_ptr<Document>& text,
-                                                        const kastr& title) {
-    auto* command = new DocumentCommand(text, title, DocumentProperty::TITLE);
+std::unique_ptr<DocumentCommand>
+DocumentCommand::createSetTitleCommand(const std::shared_ptr<Document>& text, const kastr& title) {
+    auto command =
+        std::unique_ptr<DocumentCommand>(new DocumentCommand(text, title, DocumentProperty::TITLE));
     if (text)
         command->setProject(text->getProject());
     return command;
 }
 
-DocumentCommand* DocumentCommand::createSetMediaCommand(const std::shared_ptr<Document>& text,
-                                                        const kastr& mediaFile) {
-    auto* command = new DocumentCommand(text, mediaFile, DocumentProperty::MEDIA);
+std::unique_ptr<DocumentCommand>
+DocumentCommand::createSetMediaCommand(const std::shared_ptr<Document>& text,
+                                       const kastr& mediaFile) {
+    auto command = std::unique_ptr<DocumentCommand>(
+        new DocumentCommand(text, mediaFile, DocumentProperty::MEDIA));
     if (text)
         command->setProject(text->getProject());
     return command;
 }
 
-DocumentCommand* DocumentCommand::createSetTimeOffsetCommand(const std::shared_ptr<Document>& text,
-                                                             int32_t timeOffset) {
-    auto* command = new DocumentCommand(text, timeOffset, DocumentProperty::TIME_OFFSET);
+std::unique_ptr<DocumentCommand>
+DocumentCommand::createSetTimeOffsetCommand(const std::shared_ptr<Document>& text,
+                                            int32_t timeOffset) {
+    auto command = std::unique_ptr<DocumentCommand>(
+        new DocumentCommand(text, timeOffset, DocumentProperty::TIME_OFFSET));
     if (text)
         command->setProject(text->getProject());
     return command;
 }
 
-DocumentCommand* DocumentCommand::createMergeMemoCommand(const std::shared_ptr<Memoable>& owner,
-                                                         const std::shared_ptr<Memo>& first,
-                                                         const std::shared_ptr<Memo>& second) {
-    auto* command = new DocumentCommand(owner, first, second);
+std::unique_ptr<DocumentCommand>
+DocumentCommand::createMergeMemoCommand(const std::shared_ptr<Memoable>& owner,
+                                        const std::shared_ptr<Memo>& first,
+                                        const std::shared_ptr<Memo>& second) {
+    auto command = std::unique_ptr<DocumentCommand>(new DocumentCommand(owner, first, second));
     if (auto project = projectOf(owner))
         command->setProject(project);
     return command;
 }
 
-DocumentCommand* DocumentCommand::createMergeImpulsCommand(const std::shared_ptr<Memoable>& owner,
-                                                           const std::shared_ptr<Memo>& first,
-                                                           const std::shared_ptr<Memo>& second) {
-    DocumentCommand* command = createMergeMemoCommand(owner, first, second);
+std::unique_ptr<DocumentCommand>
+DocumentCommand::createMergeImpulsCommand(const std::shared_ptr<Memoable>& owner,
+                                          const std::shared_ptr<Memo>& first,
+                                          const std::shared_ptr<Memo>& second) {
+    auto command = createMergeMemoCommand(owner, first, second);
     command->documentType_ = 3;
     return command;
 }
 
 // --- dispatch ------------------------------------------------------------------------------
 
-Command* DocumentCommand::empty() const {
-    return new EmptyCommand(getProject());
+std::unique_ptr<Command> DocumentCommand::empty() const {
+    return std::make_unique<EmptyCommand>(getProject());
 }
 
-Command* DocumentCommand::doStuff() {
+std::unique_ptr<Command> DocumentCommand::doStuff() {
     const bool wholeDocument = range_ == Range::NULL_RANGE;
     switch (mode_) {
     case EditMode::NEW:
@@ -322,7 +331,7 @@ Command* DocumentCommand::doStuff() {
 
 // --- creating and registering --------------------------------------------------------------
 
-Command* DocumentCommand::doCreate() {
+std::unique_ptr<Command> DocumentCommand::doCreate() {
     switch (documentType_) {
     case 1:
         doCreateText();
@@ -337,7 +346,7 @@ Command* DocumentCommand::doCreate() {
     return registerCreated();
 }
 
-Command* DocumentCommand::doCreateText() {
+std::unique_ptr<Command> DocumentCommand::doCreateText() {
     if (sourceMemo_)
         document_ =
             DocumentRegistry::createText(title_, text_, paraStarts_, sourceMemo_, getProject());
@@ -346,37 +355,37 @@ Command* DocumentCommand::doCreateText() {
     return nullptr;
 }
 
-Command* DocumentCommand::doCreateMemo() {
+std::unique_ptr<Command> DocumentCommand::doCreateMemo() {
     document_ = DocumentRegistry::createMemo(owner_, text_, paraStarts_);
     return nullptr;
 }
 
-Command* DocumentCommand::doCreateImpuls() {
+std::unique_ptr<Command> DocumentCommand::doCreateImpuls() {
     document_ = DocumentRegistry::createImpuls(owner_, text_, paraStarts_);
     return nullptr;
 }
 
 // The undo of a creation is the deletion that the nested registration records; redo comes back
 // here in RESTORE mode and registers the same object with the same owner and memo index.
-Command* DocumentCommand::registerCreated() {
-    DocumentCommand* registration = createRegisterDocumentCommand(document_, getProject());
+std::unique_ptr<Command> DocumentCommand::registerCreated() {
+    auto registration = createRegisterDocumentCommand(document_, getProject());
     registration->restorableRanges_ = restorableRanges_;
     if (asMemo(document_)) {
         registration->previousOwner_ = owner_;
         registration->memoIndex_ = memoIndex_;
     }
-    registration->execute();
+    Command::execute(std::move(registration));
     mode_ = EditMode::RESTORE;
     return empty();
 }
 
-Command* DocumentCommand::doInsertDocument() const {
+std::unique_ptr<Command> DocumentCommand::doInsertDocument() const {
     if (auto memo = asMemo(document_)) {
         std::shared_ptr<Memoable> owner = previousOwner_ ? previousOwner_ : memo->getOwner().lock();
         if (owner)
             MemoOwnershipCommand::moveMemo(memo, owner, memoIndex_);
     }
-    DocumentCommand* inverse = createDeleteDocumentCommand(document_);
+    auto inverse = createDeleteDocumentCommand(document_);
     inverse->restorableRanges_ = restorableRanges_;
     inverse->setProject(getProject());
     DocumentRegistry::insert(document_, documentIndex_, getProject(), true);
@@ -404,7 +413,7 @@ void DocumentCommand::restoreAIImpulseMetaInfoRanges() const {
 
 // --- deleting ------------------------------------------------------------------------------
 
-Command* DocumentCommand::doRemoveDocument() {
+std::unique_ptr<Command> DocumentCommand::doRemoveDocument() {
     if (!document_)
         return empty();
     // While a creation is undone the inverses of the nested deletions below are dropped, so
@@ -416,7 +425,7 @@ Command* DocumentCommand::doRemoveDocument() {
         // Each deletion takes the first memo, so each records index 0 and undo, running the
         // inverses in reverse order, rebuilds the list in its former order.
         for (const auto& memo : text->getMemos())
-            createDeleteDocumentCommand(memo)->execute();
+            Command::execute(createDeleteDocumentCommand(memo));
     } else if (auto memo = asMemo(document_)) {
         if (auto owner = memo->getOwner().lock()) {
             previousOwner_ = owner;
@@ -427,7 +436,7 @@ Command* DocumentCommand::doRemoveDocument() {
 
     deletePassages();
 
-    DocumentCommand* inverse = createInsertDocumentCommand(
+    auto inverse = createInsertDocumentCommand(
         document_, DocumentRegistry::getIndex(document_.get()), getProject());
     inverse->previousOwner_ = previousOwner_;
     inverse->memoIndex_ = memoIndex_;
@@ -443,28 +452,28 @@ void DocumentCommand::deletePassages() {
         if (auto comment = std::dynamic_pointer_cast<Comment>(passage))
             PassageCommand::executeDeleteComment(comment);
         else
-            PassageCommand::createDeletePassageCommand(passage)->execute();
+            Command::execute(PassageCommand::createDeletePassageCommand(passage));
     }
 }
 
 // --- moving and changing -------------------------------------------------------------------
 
 // A document dropped on itself stays where it is (the registry would take it to the end).
-Command* DocumentCommand::doMove() {
+std::unique_ptr<Command> DocumentCommand::doMove() {
     if (document_ && document_ == otherDocument_)
         return empty();
     const std::shared_ptr<Document> successor = DocumentRegistry::getSuccessor(document_.get());
     DocumentRegistry::moveBefore(document_, otherDocument_);
-    DocumentCommand* inverse = createMoveCommand(document_, successor);
+    auto inverse = createMoveCommand(document_, successor);
     inverse->setProject(getProject());
     return inverse;
 }
 
-Command* DocumentCommand::doChangeTitle() {
+std::unique_ptr<Command> DocumentCommand::doChangeTitle() {
     auto text = asText();
     if (!text)
         return empty();
-    DocumentCommand* inverse = createSetTitleCommand(document_, text->getTitle());
+    auto inverse = createSetTitleCommand(document_, text->getTitle());
     inverse->setProject(getProject());
     text->setTitle(title_);
     DocumentRegistry::updateNotification(DocumentChangeEvent(
@@ -472,11 +481,11 @@ Command* DocumentCommand::doChangeTitle() {
     return inverse;
 }
 
-Command* DocumentCommand::doChangeMedia() {
+std::unique_ptr<Command> DocumentCommand::doChangeMedia() {
     auto text = asText();
     if (!text)
         return empty();
-    DocumentCommand* inverse = createSetMediaCommand(document_, text->getMediaFile());
+    auto inverse = createSetMediaCommand(document_, text->getMediaFile());
     inverse->setProject(getProject());
     text->setMediaFile(mediaFile_);
     DocumentRegistry::updateNotification(DocumentChangeEvent(
@@ -484,11 +493,11 @@ Command* DocumentCommand::doChangeMedia() {
     return inverse;
 }
 
-Command* DocumentCommand::doChangeTimeOffset() {
+std::unique_ptr<Command> DocumentCommand::doChangeTimeOffset() {
     auto text = asText();
     if (!text)
         return empty();
-    DocumentCommand* inverse = createSetTimeOffsetCommand(document_, text->getTimeOffset());
+    auto inverse = createSetTimeOffsetCommand(document_, text->getTimeOffset());
     inverse->setProject(getProject());
     text->setTimeOffset(timeOffset_);
     DocumentRegistry::updateNotification(DocumentChangeEvent(
@@ -498,17 +507,17 @@ Command* DocumentCommand::doChangeTimeOffset() {
 
 // --- merging -------------------------------------------------------------------------------
 
-Command* DocumentCommand::doMergeMemo() {
+std::unique_ptr<Command> DocumentCommand::doMergeMemo() {
     return doMerge(false);
 }
 
-Command* DocumentCommand::doMergeImpuls() {
+std::unique_ptr<Command> DocumentCommand::doMergeImpuls() {
     return doMerge(true);
 }
 
 // The merged memo is new: undo deletes it through the deletion its creation recorded, and the
 // two given memos are left to the caller. Redo registers the same memo object again.
-Command* DocumentCommand::doMerge(bool impulses) {
+std::unique_ptr<Command> DocumentCommand::doMerge(bool impulses) {
     std::shared_ptr<Memo> first = asMemo(document_);
     std::shared_ptr<Memo> second = asMemo(otherDocument_);
     if (impulses) {
@@ -518,21 +527,20 @@ Command* DocumentCommand::doMerge(bool impulses) {
     if (!first && !second)
         return empty();
 
-    DocumentCommand* creation =
-        impulses ? createNewImpulsCommand(owner_) : createNewMemoCommand(owner_, -1);
+    auto creation = impulses ? createNewImpulsCommand(owner_) : createNewMemoCommand(owner_, -1);
     if (mergedMemo_) {
         // A redo: the memo made by the first run comes back with its content and the passages
         // copied into it, so that later steps that refer to them stay valid.
         creation->document_ = mergedMemo_;
         creation->mode_ = EditMode::RESTORE;
-        creation->execute();
+        Command::execute(std::move(creation));
         for (const auto& passage : mergedPassages_) {
             if (!PassageRegistry::isPassageRegisteredAndRelevant(passage.get()))
-                PassageCommand::createInsertPassageOnlyCommand(passage, {})->execute();
+                Command::execute(PassageCommand::createInsertPassageOnlyCommand(passage, {}));
         }
         return empty();
     }
-    creation->execute();
+    Command::execute(std::move(creation));
     std::shared_ptr<Memo> target = asMemo(DocumentRegistry::getRecent());
     if (impulses)
         target = std::dynamic_pointer_cast<AIImpuls>(target);

@@ -48,87 +48,92 @@ public:
     // --- lifecycle factories -------------------------------------------------------------
 
     /// A new empty text in the project; the registry makes the title unique among its texts.
-    static DocumentCommand* createNewTextCommand(const kastr& title,
-                                                 const std::shared_ptr<Project>& project);
+    static std::unique_ptr<DocumentCommand>
+    createNewTextCommand(const kastr& title, const std::shared_ptr<Project>& project);
     /// A new text with content; a non-null memo is handed to the new text.
-    static DocumentCommand* createNewTextCommand(const kastr& title, const kastr& text,
-                                                 const std::vector<int>& paraStarts,
-                                                 const std::shared_ptr<Memo>& sourceMemo,
-                                                 const std::shared_ptr<Project>& project);
-    static DocumentCommand* createNewMemoCommand(const std::shared_ptr<Memoable>& owner,
-                                                 const kastr& text,
-                                                 const std::vector<int>& paraStarts);
+    static std::unique_ptr<DocumentCommand>
+    createNewTextCommand(const kastr& title, const kastr& text, const std::vector<int>& paraStarts,
+                         const std::shared_ptr<Memo>& sourceMemo,
+                         const std::shared_ptr<Project>& project);
+    static std::unique_ptr<DocumentCommand>
+    createNewMemoCommand(const std::shared_ptr<Memoable>& owner, const kastr& text,
+                         const std::vector<int>& paraStarts);
     /// An empty memo put at the index of the owner's memo list (-1 appends).
-    static DocumentCommand* createNewMemoCommand(const std::shared_ptr<Memoable>& owner,
-                                                 int memoIndex);
-    static DocumentCommand* createNewImpulsCommand(const std::shared_ptr<Memoable>& owner,
-                                                   const kastr& text,
-                                                   const std::vector<int>& paraStarts);
-    static DocumentCommand* createNewImpulsCommand(const std::shared_ptr<Memoable>& owner);
+    static std::unique_ptr<DocumentCommand>
+    createNewMemoCommand(const std::shared_ptr<Memoable>& owner, int memoIndex);
+    static std::unique_ptr<DocumentCommand>
+    createNewImpulsCommand(const std::shared_ptr<Memoable>& owner, const kastr& text,
+                           const std::vector<int>& paraStarts);
+    static std::unique_ptr<DocumentCommand>
+    createNewImpulsCommand(const std::shared_ptr<Memoable>& owner);
     /// Lists the document at the end of the project's documents; a memo goes back to its
     /// owner at the place it holds there.
-    static DocumentCommand* createRegisterDocumentCommand(const std::shared_ptr<Document>& document,
-                                                          const std::shared_ptr<Project>& project);
+    static std::unique_ptr<DocumentCommand>
+    createRegisterDocumentCommand(const std::shared_ptr<Document>& document,
+                                  const std::shared_ptr<Project>& project);
     /// Lists the document at the index of the project's documents (-1 appends).
-    static DocumentCommand* createInsertDocumentCommand(const std::shared_ptr<Document>& document,
-                                                        int documentIndex,
-                                                        const std::shared_ptr<Project>& project);
+    static std::unique_ptr<DocumentCommand>
+    createInsertDocumentCommand(const std::shared_ptr<Document>& document, int documentIndex,
+                                const std::shared_ptr<Project>& project);
     /// Deletes the document with its memos, codings, comments and meta-information ranges.
-    static DocumentCommand* createDeleteDocumentCommand(const std::shared_ptr<Document>& document);
+    static std::unique_ptr<DocumentCommand>
+    createDeleteDocumentCommand(const std::shared_ptr<Document>& document);
     /// Moves the document before the other one (null: to the end of the list).
-    static DocumentCommand* createMoveCommand(const std::shared_ptr<Document>& document,
-                                              const std::shared_ptr<Document>& other);
-    static DocumentCommand* createSetTitleCommand(const std::shared_ptr<Document>& text,
-                                                  const kastr& title);
-    static DocumentCommand* createSetMediaCommand(const std::shared_ptr<Document>& text,
-                                                  const kastr& mediaFile);
-    static DocumentCommand* createSetTimeOffsetCommand(const std::shared_ptr<Document>& text,
-                                                       int32_t timeOffset);
+    static std::unique_ptr<DocumentCommand>
+    createMoveCommand(const std::shared_ptr<Document>& document,
+                      const std::shared_ptr<Document>& other);
+    static std::unique_ptr<DocumentCommand>
+    createSetTitleCommand(const std::shared_ptr<Document>& text, const kastr& title);
+    static std::unique_ptr<DocumentCommand>
+    createSetMediaCommand(const std::shared_ptr<Document>& text, const kastr& mediaFile);
+    static std::unique_ptr<DocumentCommand>
+    createSetTimeOffsetCommand(const std::shared_ptr<Document>& text, int32_t timeOffset);
     /// A new memo of the owner holding first's paragraphs, "====" and second's paragraphs
     /// (see `doMergeMemo`); the two memos stay as they are. Redo brings back the same new memo.
-    static DocumentCommand* createMergeMemoCommand(const std::shared_ptr<Memoable>& owner,
-                                                   const std::shared_ptr<Memo>& first,
-                                                   const std::shared_ptr<Memo>& second);
-    static DocumentCommand* createMergeImpulsCommand(const std::shared_ptr<Memoable>& owner,
-                                                     const std::shared_ptr<Memo>& first,
-                                                     const std::shared_ptr<Memo>& second);
+    static std::unique_ptr<DocumentCommand>
+    createMergeMemoCommand(const std::shared_ptr<Memoable>& owner,
+                           const std::shared_ptr<Memo>& first, const std::shared_ptr<Memo>& second);
+    static std::unique_ptr<DocumentCommand>
+    createMergeImpulsCommand(const std::shared_ptr<Memoable>& owner,
+                             const std::shared_ptr<Memo>& first,
+                             const std::shared_ptr<Memo>& second);
 
     // --- content factories (the project is the document's) -----------------------------------
 
     /// Inserts the text at the position; the paragraph starts are relative to the position.
     /// The new text takes over the styles around it.
-    static DocumentCommand* createInsertTextCommand(const std::shared_ptr<Document>& document,
-                                                    int position, const kastr& text,
-                                                    const std::vector<int>& paraStarts);
+    static std::unique_ptr<DocumentCommand>
+    createInsertTextCommand(const std::shared_ptr<Document>& document, int position,
+                            const kastr& text, const std::vector<int>& paraStarts);
     /// As `createInsertTextCommand`, but the new text gets no style.
-    static DocumentCommand* createInsertPlainTextCommand(const std::shared_ptr<Document>& document,
-                                                         int position, const kastr& text,
-                                                         const std::vector<int>& paraStarts);
+    static std::unique_ptr<DocumentCommand>
+    createInsertPlainTextCommand(const std::shared_ptr<Document>& document, int position,
+                                 const kastr& text, const std::vector<int>& paraStarts);
     /// U+2029 at the position, a paragraph starting after it.
-    static DocumentCommand* createInsertLineBreakCommand(const std::shared_ptr<Document>& document,
-                                                         int position);
-    static DocumentCommand*
+    static std::unique_ptr<DocumentCommand>
+    createInsertLineBreakCommand(const std::shared_ptr<Document>& document, int position);
+    static std::unique_ptr<DocumentCommand>
     createInsertPlainLineBreakCommand(const std::shared_ptr<Document>& document, int position);
     /// One blank at the position.
-    static DocumentCommand* createWhiteSpaceCommand(const std::shared_ptr<Document>& document,
-                                                    int position);
-    static DocumentCommand* createPlainWhiteSpaceCommand(const std::shared_ptr<Document>& document,
-                                                         int position);
+    static std::unique_ptr<DocumentCommand>
+    createWhiteSpaceCommand(const std::shared_ptr<Document>& document, int position);
+    static std::unique_ptr<DocumentCommand>
+    createPlainWhiteSpaceCommand(const std::shared_ptr<Document>& document, int position);
     /// Removes the range from the content; a negative start with a length of 0 or more is
     /// moved to 0 (the length stays). `Range::NULL_RANGE` would delete the document itself.
-    static DocumentCommand* createDeleteContentCommand(const std::shared_ptr<Document>& document,
-                                                       Range range);
+    static std::unique_ptr<DocumentCommand>
+    createDeleteContentCommand(const std::shared_ptr<Document>& document, Range range);
 
     // --- written timestamps -------------------------------------------------------------------
 
     /// Finds the written timestamps in the range (`Range::NULL_RANGE`: the whole content),
     /// detects their format, asks the user and replaces them by timestamp markers. Nothing
     /// happens for a document that is not a text.
-    static DocumentCommand*
+    static std::unique_ptr<DocumentCommand>
     createFindAndReplaceTimestampsCommand(const std::shared_ptr<Document>& document,
                                           const Range& range);
     /// The same with the format given: neither detects nor asks.
-    static DocumentCommand*
+    static std::unique_ptr<DocumentCommand>
     createReplaceTimestampsCommand(const std::shared_ptr<Document>& document, const Range& range,
                                    const kastr& format);
     /// The map in which answers are looked up and remembered (null: ask every time).
@@ -138,13 +143,13 @@ public:
 
     /// The inverse of a content removal, built before the removal: re-inserts the removed text
     /// and paragraph starts without adjusting dependents.
-    DocumentCommand* createUndoRemoveContentCommand() const;
+    std::unique_ptr<DocumentCommand> createUndoRemoveContentCommand() const;
 
     /// Asks whether written timestamps in the format shall be replaced, unless the user
     /// silenced the question ("do not ask again"), whose remembered answer then counts.
     bool askForReplace(const kastr& format) const;
 
-    Command* doStuff() override;
+    std::unique_ptr<Command> doStuff() override;
 
     // --- inspection ----------------------------------------------------------------------
 
@@ -188,23 +193,23 @@ private:
     DocumentCommand(const std::shared_ptr<Memoable>& owner, const std::shared_ptr<Memo>& first,
                     const std::shared_ptr<Memo>& second);
 
-    Command* empty() const;
+    std::unique_ptr<Command> empty() const;
 
     // Lifecycle (DocumentCommand.cpp).
-    Command* doCreate();
-    Command* registerCreated();
-    Command* doCreateText();
-    Command* doCreateMemo();
-    Command* doCreateImpuls();
-    Command* doInsertDocument() const;
-    Command* doRemoveDocument();
-    Command* doMove();
-    Command* doChangeTitle();
-    Command* doChangeMedia();
-    Command* doChangeTimeOffset();
-    Command* doMergeMemo();
-    Command* doMergeImpuls();
-    Command* doMerge(bool impulses);
+    std::unique_ptr<Command> doCreate();
+    std::unique_ptr<Command> registerCreated();
+    std::unique_ptr<Command> doCreateText();
+    std::unique_ptr<Command> doCreateMemo();
+    std::unique_ptr<Command> doCreateImpuls();
+    std::unique_ptr<Command> doInsertDocument() const;
+    std::unique_ptr<Command> doRemoveDocument();
+    std::unique_ptr<Command> doMove();
+    std::unique_ptr<Command> doChangeTitle();
+    std::unique_ptr<Command> doChangeMedia();
+    std::unique_ptr<Command> doChangeTimeOffset();
+    std::unique_ptr<Command> doMergeMemo();
+    std::unique_ptr<Command> doMergeImpuls();
+    std::unique_ptr<Command> doMerge(bool impulses);
     RestorableRanges collectAIImpulseMetaInfoRangesToRestore() const;
     void restoreAIImpulseMetaInfoRanges() const;
 
@@ -213,8 +218,8 @@ private:
     // Content (DocumentContentCommand.cpp).
     /// The text behind the document when it is one (doc type 1), else null.
     std::shared_ptr<Text> asText() const;
-    Command* doInsertContent();
-    Command* doRemoveContent();
+    std::unique_ptr<Command> doInsertContent();
+    std::unique_ptr<Command> doRemoveContent();
     void doFindAndReplaceTimeStamps(const std::shared_ptr<Text>& text, const Range& range,
                                     kastr format);
 

@@ -26,7 +26,8 @@
 
 namespace {
 
-DocumentCommand* withProject(DocumentCommand* command, const std::shared_ptr<Document>& document) {
+std::unique_ptr<DocumentCommand> withProject(std::unique_ptr<DocumentCommand> command,
+                                             const std::shared_ptr<Document>& document) {
     if (document)
         command->setProject(document->getProject());
     return command;
@@ -39,60 +40,69 @@ std::string describe(const Range& range, int length) {
 
 } // namespace
 
-DocumentCommand* DocumentCommand::createInsertTextCommand(const std::shared_ptr<Document>& document,
-                                                          int position, const kastr& text,
-                                                          const std::vector<int>& paraStarts) {
-    return withProject(new DocumentCommand(document, position, text, paraStarts, false), document);
+std::unique_ptr<DocumentCommand>
+DocumentCommand::createInsertTextCommand(const std::shared_ptr<Document>& document, int position,
+                                         const kastr& text, const std::vector<int>& paraStarts) {
+    return withProject(std::unique_ptr<DocumentCommand>(
+                           new DocumentCommand(document, position, text, paraStarts, false)),
+                       document);
 }
 
-DocumentCommand*
+std::unique_ptr<DocumentCommand>
 DocumentCommand::createInsertPlainTextCommand(const std::shared_ptr<Document>& document,
                                               int position, const kastr& text,
                                               const std::vector<int>& paraStarts) {
-    return withProject(new DocumentCommand(document, position, text, paraStarts, true), document);
+    return withProject(std::unique_ptr<DocumentCommand>(
+                           new DocumentCommand(document, position, text, paraStarts, true)),
+                       document);
 }
 
-DocumentCommand*
+std::unique_ptr<DocumentCommand>
 DocumentCommand::createInsertLineBreakCommand(const std::shared_ptr<Document>& document,
                                               int position) {
     return createInsertTextCommand(document, position, kastr(PAR_SIGN), {1});
 }
 
-DocumentCommand*
+std::unique_ptr<DocumentCommand>
 DocumentCommand::createInsertPlainLineBreakCommand(const std::shared_ptr<Document>& document,
                                                    int position) {
     return createInsertPlainTextCommand(document, position, kastr(PAR_SIGN), {1});
 }
 
-DocumentCommand* DocumentCommand::createWhiteSpaceCommand(const std::shared_ptr<Document>& document,
-                                                          int position) {
+std::unique_ptr<DocumentCommand>
+DocumentCommand::createWhiteSpaceCommand(const std::shared_ptr<Document>& document, int position) {
     return createInsertTextCommand(document, position, kastr(WHITESPACE_CHAR_STRING), {});
 }
 
-DocumentCommand*
+std::unique_ptr<DocumentCommand>
 DocumentCommand::createPlainWhiteSpaceCommand(const std::shared_ptr<Document>& document,
                                               int position) {
     return createInsertPlainTextCommand(document, position, kastr(WHITESPACE_CHAR_STRING), {});
 }
 
-DocumentCommand*
+std::unique_ptr<DocumentCommand>
 DocumentCommand::createDeleteContentCommand(const std::shared_ptr<Document>& document,
                                             Range range) {
     if (range.getStart() < 0 && range.getLength() >= 0)
         range.setStart(0);
-    return withProject(new DocumentCommand(document, range), document);
+    return withProject(std::unique_ptr<DocumentCommand>(new DocumentCommand(document, range)),
+                       document);
 }
 
-DocumentCommand*
+std::unique_ptr<DocumentCommand>
 DocumentCommand::createFindAndReplaceTimestampsCommand(const std::shared_ptr<Document>& document,
                                                        const Range& range) {
-    return withProject(new DocumentCommand(document, range, REPLACE_TIMESTAMPS), document);
+    return withProject(
+        std::unique_ptr<DocumentCommand>(new DocumentCommand(document, range, REPLACE_TIMESTAMPS)),
+        document);
 }
 
-DocumentCommand*
+std::unique_ptr<DocumentCommand>
 DocumentCommand::createReplaceTimestampsCommand(const std::shared_ptr<Document>& document,
                                                 const Range& range, const kastr& format) {
-    return withProject(new DocumentCommand(document, range, REPLACE_TIMESTAMPS, format), document);
+    return withProject(std::unique_ptr<DocumentCommand>(
+                           new DocumentCommand(document, range, REPLACE_TIMESTAMPS, format)),
+                       document);
 }
 
 std::shared_ptr<Text> DocumentCommand::asText() const {
@@ -101,7 +111,7 @@ std::shared_ptr<Text> DocumentCommand::asText() const {
     return std::dynamic_pointer_cast<Text>(document_);
 }
 
-Command* DocumentCommand::doInsertContent() {
+std::unique_ptr<Command> DocumentCommand::doInsertContent() {
     if (!document_)
         throw std::invalid_argument("insert into no document");
     const int length = document_->getContentLength();
@@ -111,35 +121,34 @@ Command* DocumentCommand::doInsertContent() {
                                 " outside content of length " + std::to_string(length));
 
     const Range inserted(position_, static_cast<int>(text_.size()));
-    DocumentCommand* inverse = createDeleteContentCommand(document_, inserted);
+    auto inverse = createDeleteContentCommand(document_, inserted);
     inverse->adjustDependents_ = false;
 
     document_->insertTextWithParStarts(position_, text_, paraStarts_);
 
     if (adjustDependents_) {
         if (plain_)
-            StylingCommand::createInsertUnstyledCommand(document_, inserted)->execute();
+            Command::execute(StylingCommand::createInsertUnstyledCommand(document_, inserted));
         else
-            StylingCommand::createExpandCommand(document_, inserted)->execute();
-        PassageCommand::createExpandCommand(document_, inserted)->execute();
+            Command::execute(StylingCommand::createExpandCommand(document_, inserted));
+        Command::execute(PassageCommand::createExpandCommand(document_, inserted));
         if (const std::shared_ptr<Text> text = asText())
-            TimestampCommand::createExpandCommand(text, inserted)->execute();
+            Command::execute(TimestampCommand::createExpandCommand(text, inserted));
     }
     return inverse;
 }
 
-DocumentCommand* DocumentCommand::createUndoRemoveContentCommand() const {
+std::unique_ptr<DocumentCommand> DocumentCommand::createUndoRemoveContentCommand() const {
     const int s = range_.getStart();
     std::vector<int> starts = document_->getParaStartsInRange(range_);
     for (int& start : starts)
         start -= s;
-    DocumentCommand* inverse =
-        createInsertTextCommand(document_, s, document_->getSubcontent(range_), starts);
+    auto inverse = createInsertTextCommand(document_, s, document_->getSubcontent(range_), starts);
     inverse->adjustDependents_ = false;
     return inverse;
 }
 
-Command* DocumentCommand::doRemoveContent() {
+std::unique_ptr<Command> DocumentCommand::doRemoveContent() {
     if (!document_)
         throw std::invalid_argument("remove from no document");
     const int length = document_->getContentLength();
@@ -150,15 +159,15 @@ Command* DocumentCommand::doRemoveContent() {
         range_.getLength() > length - range_.getStart())
         throw std::out_of_range("remove " + describe(range_, length));
 
-    DocumentCommand* inverse = createUndoRemoveContentCommand();
+    auto inverse = createUndoRemoveContentCommand();
     document_->removeContent(range_);
 
     if (adjustDependents_) {
-        StylingCommand::createNarrowCommand(document_, range_)->execute();
-        PassageCommand::createNarrowCommand(document_, range_)->execute();
+        Command::execute(StylingCommand::createNarrowCommand(document_, range_));
+        Command::execute(PassageCommand::createNarrowCommand(document_, range_));
         PassageCommand::executeAdjustPersonRanges(document_, range_);
         if (const std::shared_ptr<Text> text = asText())
-            TimestampCommand::createNarrowCommand(text, range_)->execute();
+            Command::execute(TimestampCommand::createNarrowCommand(text, range_));
     }
     return inverse;
 }
@@ -251,17 +260,16 @@ void DocumentCommand::doFindAndReplaceTimeStamps(const std::shared_ptr<Text>& te
         acceptedEnd = p + n;
     }
 
-    if (Command* bulk = BulkTimestampReplacementCommand::create(text, found)) {
-        bulk->execute();
+    if (auto bulk = BulkTimestampReplacementCommand::create(text, found)) {
+        Command::execute(std::move(bulk));
         return;
     }
     // The slower path, one deletion and one new timestamp per stamp. From the last to the
     // first, so the positions of the stamps not yet handled stay valid.
     for (auto it = found.rbegin(); it != found.rend(); ++it) {
-        createDeleteContentCommand(text, it->range)->execute();
-        TimestampCommand::createNewTimestampCommand(text, it->range.getStart(),
-                                                    Timestamp(it->millis))
-            ->execute();
+        Command::execute(createDeleteContentCommand(text, it->range));
+        Command::execute(TimestampCommand::createNewTimestampCommand(text, it->range.getStart(),
+                                                                     Timestamp(it->millis)));
     }
 }
 

@@ -10,27 +10,30 @@ EditorCommand::EditorCommand(Action action, const std::shared_ptr<Document>& doc
     setProject(document ? document->getProject() : nullptr);
 }
 
-EditorCommand* EditorCommand::createSetCaretCommand(const std::shared_ptr<Document>& document,
-                                                    int position, int scroll, int undoScroll) {
-    return new EditorCommand(SET_CARET, document, position, scroll, undoScroll);
+std::unique_ptr<EditorCommand>
+EditorCommand::createSetCaretCommand(const std::shared_ptr<Document>& document, int position,
+                                     int scroll, int undoScroll) {
+    return std::unique_ptr<EditorCommand>(
+        new EditorCommand(SET_CARET, document, position, scroll, undoScroll));
 }
 
-Command* EditorCommand::getUndoCommand() {
+std::unique_ptr<Command> EditorCommand::getUndoCommand() {
     EditorCaret& editor = EditorCaret::get();
     if (action_ == SET_CARET && editor.hasActiveEditor()) {
         if (const std::optional<CaretLocation> caret = editor.getCaret()) {
-            auto* inverse = new EditorCommand(SET_CARET, caret->document, caret->position,
-                                              undoScroll_, EditorCaret::SCROLL_INTO_VIEW);
+            auto inverse =
+                std::make_unique<EditorCommand>(SET_CARET, caret->document, caret->position,
+                                                undoScroll_, EditorCaret::SCROLL_INTO_VIEW);
             // The caret belongs to the step being undone, whichever document it was in.
             inverse->setProject(getProject());
             return inverse;
         }
     }
-    return new EmptyCommand(getProject());
+    return std::make_unique<EmptyCommand>(getProject());
 }
 
-Command* EditorCommand::doStuff() {
-    Command* inverse = getUndoCommand();
+std::unique_ptr<Command> EditorCommand::doStuff() {
+    std::unique_ptr<Command> inverse = getUndoCommand();
     EditorCaret& editor = EditorCaret::get();
     if (action_ == SET_CARET && editor.hasActiveEditor()) {
         if (scroll_ != 0)

@@ -18,12 +18,13 @@ public:
 
     /// Callers pass 9 for both values, or 0 for `scroll` (the caret is only placed) and 9 for
     /// `undoScroll`.
-    static EditorCommand* createSetCaretCommand(const std::shared_ptr<Document>& document,
-                                                int position, int scroll, int undoScroll);
+    static std::unique_ptr<EditorCommand>
+    createSetCaretCommand(const std::shared_ptr<Document>& document, int position, int scroll,
+                          int undoScroll);
 
     /// A set-caret command to where the caret of the active editor stands now.
-    Command* getUndoCommand();
-    Command* doStuff() override;
+    std::unique_ptr<Command> getUndoCommand();
+    std::unique_ptr<Command> doStuff() override;
 
     int getPosition() const { return position_; }
     std::shared_ptr<Document> getDocument() const { return document_; }

@@ -7,10 +7,11 @@
 #include "data/ModelLog.h"
 #include "data/Project.h"
 
-FusionAllMemoCommand* FusionAllMemoCommand::createFusionAllMemoCommand(
+std::unique_ptr<FusionAllMemoCommand> FusionAllMemoCommand::createFusionAllMemoCommand(
     const std::shared_ptr<Project>& target, const std::shared_ptr<Project>& source,
     const std::shared_ptr<ProjectMapping>& mapping, const kastr& identificator) {
-    return new FusionAllMemoCommand(target, source, mapping, identificator);
+    return std::unique_ptr<FusionAllMemoCommand>(
+        new FusionAllMemoCommand(target, source, mapping, identificator));
 }
 
 FusionAllMemoCommand::FusionAllMemoCommand(const std::shared_ptr<Project>& target,
@@ -23,12 +24,12 @@ FusionAllMemoCommand::FusionAllMemoCommand(const std::shared_ptr<Project>& targe
 
 FusionAllMemoCommand::~FusionAllMemoCommand() = default;
 
-Command* FusionAllMemoCommand::doStuff() {
+std::unique_ptr<Command> FusionAllMemoCommand::doStuff() {
     if (runState_ == 2)
         return redoStuff();
     if (!SnapshotCopy::isSnapshot(target_)) {
         logModelWarning("Merging project memos into a project is not available yet");
-        return new EmptyCommand(getProject());
+        return std::make_unique<EmptyCommand>(getProject());
     }
     const std::pair<std::shared_ptr<Code>, std::shared_ptr<Code>> pairs[] = {
         {source_->getMemoCode(), target_->getMemoCode()},
@@ -41,13 +42,13 @@ Command* FusionAllMemoCommand::doStuff() {
         SnapshotCopy::copyMemos(target, source->getMemos(), target->getMemos(), mapping_, target_);
     }
     runState_ = 2;
-    return new EmptyCommand(getProject());
+    return std::make_unique<EmptyCommand>(getProject());
 }
 
-Command* FusionAllMemoCommand::undoStuff() {
-    return new EmptyCommand(getProject());
+std::unique_ptr<Command> FusionAllMemoCommand::undoStuff() {
+    return std::make_unique<EmptyCommand>(getProject());
 }
 
-Command* FusionAllMemoCommand::redoStuff() {
-    return new EmptyCommand(getProject());
+std::unique_ptr<Command> FusionAllMemoCommand::redoStuff() {
+    return std::make_unique<EmptyCommand>(getProject());
 }

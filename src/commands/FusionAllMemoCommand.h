@@ -15,16 +15,16 @@ class ProjectMapping;
 /// commands; the inverse is an `EmptyCommand`. GUI thread.
 class FusionAllMemoCommand : public Command {
 public:
-    static FusionAllMemoCommand* createFusionAllMemoCommand(
+    static std::unique_ptr<FusionAllMemoCommand> createFusionAllMemoCommand(
         const std::shared_ptr<Project>& target, const std::shared_ptr<Project>& source,
         const std::shared_ptr<ProjectMapping>& mapping, const kastr& identificator);
 
     FusionAllMemoCommand(const FusionAllMemoCommand& other) = default;
     ~FusionAllMemoCommand() override;
 
-    Command* doStuff() override;
-    Command* undoStuff() override;
-    Command* redoStuff() override;
+    std::unique_ptr<Command> doStuff() override;
+    std::unique_ptr<Command> undoStuff() override;
+    std::unique_ptr<Command> redoStuff() override;
 
 private:
     FusionAllMemoCommand(const std::shared_ptr<Project>& target,

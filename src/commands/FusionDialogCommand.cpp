@@ -8,10 +8,11 @@
 #include "data/ModelLog.h"
 #include "data/Text.h"
 
-FusionDialogCommand* FusionDialogCommand::createFusionDialogCommand(
+std::unique_ptr<FusionDialogCommand> FusionDialogCommand::createFusionDialogCommand(
     const std::shared_ptr<AIDialog>& target, const std::shared_ptr<AIDialog>& source,
     const kastr& identificator, const std::shared_ptr<ProjectMapping>& mapping) {
-    return new FusionDialogCommand(target, source, identificator, mapping);
+    return std::unique_ptr<FusionDialogCommand>(
+        new FusionDialogCommand(target, source, identificator, mapping));
 }
 
 FusionDialogCommand::FusionDialogCommand(const std::shared_ptr<AIDialog>& target,
@@ -24,12 +25,12 @@ FusionDialogCommand::FusionDialogCommand(const std::shared_ptr<AIDialog>& target
 
 FusionDialogCommand::~FusionDialogCommand() = default;
 
-Command* FusionDialogCommand::doStuff() {
+std::unique_ptr<Command> FusionDialogCommand::doStuff() {
     if (runState_ == 2)
         return redoStuff();
     if (!SnapshotCopy::isSnapshot(getProject())) {
         logModelWarning("Merging AI dialogs into a project is not available yet");
-        return new EmptyCommand(getProject());
+        return std::make_unique<EmptyCommand>(getProject());
     }
     if (source_->hasMemos())
         SnapshotCopy::copyMemos(target_, source_->getMemos(), target_->getMemos(), mapping_,
@@ -42,18 +43,19 @@ Command* FusionDialogCommand::doStuff() {
         if (!target || !source)
             continue;
         SnapshotCopy::copyTimes(*source, *target);
-        auto* merge = FusionDocumentContentCommand::createFusionDocumentContentCommand(
-            target, source, mapping_, identificator_);
-        merge->execute();
+        auto* merge =
+            Command::execute(FusionDocumentContentCommand::createFusionDocumentContentCommand(
+                target, source, mapping_, identificator_));
         contentMerges_.push_back(std::make_shared<FusionDocumentContentCommand>(*merge));
         mapping_->addMapping(source, target);
     }
     runState_ = 2;
-    return new EmptyCommand(getProject());
+    return std::make_unique<EmptyCommand>(getProject());
 }
 
-Command* FusionDialogCommand::redoStuff() {
+std::unique_ptr<Command> FusionDialogCommand::redoStuff() {
     for (const auto& merge : contentMerges_)
-        (new FusionDocumentContentCommand(*merge))->execute();
-    return new EmptyCommand(getProject());
+        Command::execute(std::unique_ptr<FusionDocumentContentCommand>(
+            new FusionDocumentContentCommand(*merge)));
+    return std::make_unique<EmptyCommand>(getProject());
 }

@@ -16,7 +16,7 @@ class ProjectMapping;
 /// GUI thread.
 class FusionDialogCommand : public Command {
 public:
-    static FusionDialogCommand*
+    static std::unique_ptr<FusionDialogCommand>
     createFusionDialogCommand(const std::shared_ptr<AIDialog>& target,
                               const std::shared_ptr<AIDialog>& source, const kastr& identificator,
                               const std::shared_ptr<ProjectMapping>& mapping);
@@ -24,8 +24,8 @@ public:
     FusionDialogCommand(const FusionDialogCommand& other) = default;
     ~FusionDialogCommand() override;
 
-    Command* doStuff() override;
-    Command* redoStuff() override;
+    std::unique_ptr<Command> doStuff() override;
+    std::unique_ptr<Command> redoStuff() override;
 
 private:
     FusionDialogCommand(const std::shared_ptr<AIDialog>& target,

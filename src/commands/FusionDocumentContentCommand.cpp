@@ -24,16 +24,20 @@
 #include "uitexts/UiTexts.h"
 #include "utils/Converter.h"
 
-FusionDocumentContentCommand* FusionDocumentContentCommand::createFusionDocumentContentCommand(
+std::unique_ptr<FusionDocumentContentCommand>
+FusionDocumentContentCommand::createFusionDocumentContentCommand(
     const std::shared_ptr<Document>& target, const std::shared_ptr<Document>& source,
     const std::shared_ptr<ProjectMapping>& mapping, const kastr& identificator) {
-    return new FusionDocumentContentCommand(target, source, mapping, identificator);
+    return std::unique_ptr<FusionDocumentContentCommand>(
+        new FusionDocumentContentCommand(target, source, mapping, identificator));
 }
 
-FusionDocumentContentCommand* FusionDocumentContentCommand::createFusionDocumentContentCommand(
+std::unique_ptr<FusionDocumentContentCommand>
+FusionDocumentContentCommand::createFusionDocumentContentCommand(
     const std::shared_ptr<Document>& target, const std::shared_ptr<Document>& source,
     const kastr& identificator) {
-    return new FusionDocumentContentCommand(target, source, nullptr, identificator);
+    return std::unique_ptr<FusionDocumentContentCommand>(
+        new FusionDocumentContentCommand(target, source, nullptr, identificator));
 }
 
 FusionDocumentContentCommand::FusionDocumentContentCommand(
@@ -53,7 +57,7 @@ bool FusionDocumentContentCommand::hasSourceContent() const {
     return source_ && !isNullDocument(source_.get()) && source_->getContentLength() >= 1;
 }
 
-Command* FusionDocumentContentCommand::doStuff() {
+std::unique_ptr<Command> FusionDocumentContentCommand::doStuff() {
     if (runState_ == 2)
         return redoStuff();
     doCopyPersons();
@@ -69,14 +73,14 @@ Command* FusionDocumentContentCommand::doStuff() {
         doCopyTimestamps(0);
     }
     runState_ = 2;
-    return new EmptyCommand(getProject());
+    return std::make_unique<EmptyCommand>(getProject());
 }
 
-Command* FusionDocumentContentCommand::undoStuff() {
-    return new EmptyCommand(getProject());
+std::unique_ptr<Command> FusionDocumentContentCommand::undoStuff() {
+    return std::make_unique<EmptyCommand>(getProject());
 }
 
-Command* FusionDocumentContentCommand::redoStuff() {
+std::unique_ptr<Command> FusionDocumentContentCommand::redoStuff() {
     doCopyMedia();
     if (hasSourceContent()) {
         copyContent();
@@ -89,7 +93,7 @@ Command* FusionDocumentContentCommand::redoStuff() {
     } else {
         doCopyTimestamps(0);
     }
-    return new EmptyCommand(getProject());
+    return std::make_unique<EmptyCommand>(getProject());
 }
 
 // The source counts as present only where it occurs exactly: a case-insensitive match would
@@ -109,7 +113,7 @@ int FusionDocumentContentCommand::copyContent(int position) {
         if (direct)
             target_->insertTextWithParStarts(at, text, starts);
         else
-            DocumentCommand::createInsertTextCommand(target_, at, text, starts)->execute();
+            Command::execute(DocumentCommand::createInsertTextCommand(target_, at, text, starts));
     };
     if (position > 0) {
         insert(position, kastr(1, u'\u2029'), {1});
@@ -125,8 +129,8 @@ int FusionDocumentContentCommand::copyContent(int position) {
             if (direct)
                 target_->getStyles().addStyle(Range(position, bold), STYLE_BOLD);
             else
-                StylingCommand::createAddCommand(target_, Range(position, bold), STYLE_BOLD)
-                    ->execute();
+                Command::execute(
+                    StylingCommand::createAddCommand(target_, Range(position, bold), STYLE_BOLD));
         }
         position += static_cast<int>(line.size());
     }
@@ -156,8 +160,8 @@ void FusionDocumentContentCommand::copyStyles(int offset) {
         for (int kind : StyleList::styleTypes)
             for (Range range : source_->getStyles().getStyleRanges(kind)) {
                 range.move(offset);
-                StylingCommand::createAddCommand(target_, range, static_cast<Style>(kind))
-                    ->execute();
+                Command::execute(
+                    StylingCommand::createAddCommand(target_, range, static_cast<Style>(kind)));
             }
         return;
     }
@@ -284,8 +288,8 @@ void FusionDocumentContentCommand::doCopyTimestamps(int offset) {
             entry.first += offset;
     }
     if (!snapshot()) {
-        if (auto* merge = TimestampCommand::createMergeUniqueCommand(target, stamps))
-            merge->execute();
+        if (auto merge = TimestampCommand::createMergeUniqueCommand(target, stamps))
+            Command::execute(std::move(merge));
         return;
     }
     if (!stamps.empty())
@@ -297,9 +301,8 @@ void FusionDocumentContentCommand::doCopyComments() {
     if (!target)
         return;
     for (const auto& comment : PassageRegistry::getComments(source_.get())) {
-        FusionMemoCommand* merge =
-            FusionMemoCommand::createFusionMemoCommand(target, comment, mapping_, identificator_);
-        merge->execute();
+        auto* merge = Command::execute(
+            FusionMemoCommand::createFusionMemoCommand(target, comment, mapping_, identificator_));
         commentMerges_.push_back(std::make_shared<FusionMemoCommand>(*merge));
     }
 }
@@ -310,7 +313,7 @@ void FusionDocumentContentCommand::doCopyMedia() {
     if (!target || !source)
         return;
     if (!snapshot()) {
-        DocumentCommand::createSetMediaCommand(target, source->getMediaFile())->execute();
+        Command::execute(DocumentCommand::createSetMediaCommand(target, source->getMediaFile()));
         return;
     }
     target->setMediaFile(source->getMediaFile());
@@ -324,7 +327,7 @@ void FusionDocumentContentCommand::redoCopyCodings() {
         return;
     }
     for (const auto& coding : codings_)
-        PassageCommand::createInsertPassageCommand(coding)->execute();
+        Command::execute(PassageCommand::createInsertPassageCommand(coding));
 }
 
 void FusionDocumentContentCommand::redoCopyMetaInfoRanges() const {
@@ -343,5 +346,5 @@ void FusionDocumentContentCommand::redoCopyPersons() {
 
 void FusionDocumentContentCommand::redoCopyComments() {
     for (const auto& merge : commentMerges_)
-        (new FusionMemoCommand(*merge))->execute();
+        Command::execute(std::unique_ptr<FusionMemoCommand>(new FusionMemoCommand(*merge)));
 }

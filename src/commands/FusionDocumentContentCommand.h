@@ -44,11 +44,11 @@ public:
     using PersonMap = std::map<std::shared_ptr<Person>, std::shared_ptr<Person>,
                                std::owner_less<std::shared_ptr<Person>>>;
 
-    static FusionDocumentContentCommand* createFusionDocumentContentCommand(
+    static std::unique_ptr<FusionDocumentContentCommand> createFusionDocumentContentCommand(
         const std::shared_ptr<Document>& target, const std::shared_ptr<Document>& source,
         const std::shared_ptr<ProjectMapping>& mapping, const kastr& identificator);
     /// The same without a mapping: codings keep their codes, ranges their meta information.
-    static FusionDocumentContentCommand*
+    static std::unique_ptr<FusionDocumentContentCommand>
     createFusionDocumentContentCommand(const std::shared_ptr<Document>& target,
                                        const std::shared_ptr<Document>& source,
                                        const kastr& identificator);
@@ -61,9 +61,9 @@ public:
     /// The source is set, is not the null document and has content.
     bool hasSourceContent() const;
 
-    Command* doStuff() override;
-    Command* undoStuff() override;
-    Command* redoStuff() override;
+    std::unique_ptr<Command> doStuff() override;
+    std::unique_ptr<Command> undoStuff() override;
+    std::unique_ptr<Command> redoStuff() override;
 
     /// Where the source content starts in the target (valid after the first execution).
     int getContentOffset() const { return contentOffset_; }

@@ -11,10 +11,11 @@
 #include "data/Memo.h"
 #include "data/Text.h"
 
-FusionGroupCommand* FusionGroupCommand::createFusionGroupCommand(
+std::unique_ptr<FusionGroupCommand> FusionGroupCommand::createFusionGroupCommand(
     const std::shared_ptr<Group>& target, const std::shared_ptr<Group>& source,
     const kastr& identificator, const std::shared_ptr<ProjectMapping>& mapping) {
-    return new FusionGroupCommand(target, source, identificator, mapping);
+    return std::unique_ptr<FusionGroupCommand>(
+        new FusionGroupCommand(target, source, identificator, mapping));
 }
 
 FusionGroupCommand::FusionGroupCommand(const std::shared_ptr<Group>& target,
@@ -29,7 +30,7 @@ FusionGroupCommand::~FusionGroupCommand() = default;
 
 // Runs again on every execution (the group ignores members it holds); only the memo step
 // replays what the first run did.
-Command* FusionGroupCommand::doStuff() {
+std::unique_ptr<Command> FusionGroupCommand::doStuff() {
     const bool direct = SnapshotCopy::isSnapshot(getProject());
     for (const auto& weak : source_->getMember()) {
         auto member = weak.lock();
@@ -52,11 +53,11 @@ Command* FusionGroupCommand::doStuff() {
         if (direct)
             target_->add(target);
         else
-            GroupCommand::createInsertToGroupCommand(target_, target)->execute();
+            Command::execute(GroupCommand::createInsertToGroupCommand(target_, target));
     }
     doCopyGroupComment();
     runState_ = 2;
-    return new EmptyCommand(getProject());
+    return std::make_unique<EmptyCommand>(getProject());
 }
 
 void FusionGroupCommand::doCopyGroupComment() {
@@ -70,7 +71,8 @@ void FusionGroupCommand::doCopyGroupComment() {
         FusionUtils::restoreCreatedMemo(record, getProject());
     if (!contentMerges_.empty()) {
         for (const auto& merge : contentMerges_)
-            (new FusionDocumentContentCommand(*merge))->execute();
+            Command::execute(std::unique_ptr<FusionDocumentContentCommand>(
+                new FusionDocumentContentCommand(*merge)));
         return;
     }
     if (!source_->hasMemos())
@@ -81,10 +83,10 @@ void FusionGroupCommand::doCopyGroupComment() {
                              identificator_, createdMemos_, contentMerges_);
 }
 
-Command* FusionGroupCommand::undoStuff() {
-    return new EmptyCommand(getProject());
+std::unique_ptr<Command> FusionGroupCommand::undoStuff() {
+    return std::make_unique<EmptyCommand>(getProject());
 }
 
-Command* FusionGroupCommand::redoStuff() {
-    return new EmptyCommand(getProject());
+std::unique_ptr<Command> FusionGroupCommand::redoStuff() {
+    return std::make_unique<EmptyCommand>(getProject());
 }

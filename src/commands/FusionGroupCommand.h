@@ -21,7 +21,7 @@ class ProjectMapping;
 /// members it already holds. The inverse is an `EmptyCommand`. GUI thread.
 class FusionGroupCommand : public Command {
 public:
-    static FusionGroupCommand*
+    static std::unique_ptr<FusionGroupCommand>
     createFusionGroupCommand(const std::shared_ptr<Group>& target,
                              const std::shared_ptr<Group>& source, const kastr& identificator,
                              const std::shared_ptr<ProjectMapping>& mapping);
@@ -32,9 +32,9 @@ public:
     void setKeepAllMembers(bool keep) { keepAllMembers_ = keep; }
     bool isKeepAllMembers() const { return keepAllMembers_; }
 
-    Command* doStuff() override;
-    Command* undoStuff() override;
-    Command* redoStuff() override;
+    std::unique_ptr<Command> doStuff() override;
+    std::unique_ptr<Command> undoStuff() override;
+    std::unique_ptr<Command> redoStuff() override;
 
     /// The memo step, used by every execution.
     void doCopyGroupComment();

@@ -9,10 +9,11 @@
 #include "data/PassageRegistry.h"
 #include "data/Text.h"
 
-FusionMemoCommand* FusionMemoCommand::createFusionMemoCommand(
+std::unique_ptr<FusionMemoCommand> FusionMemoCommand::createFusionMemoCommand(
     const std::shared_ptr<Text>& target, const std::shared_ptr<Comment>& source,
     const std::shared_ptr<ProjectMapping>& mapping, const kastr& identificator) {
-    return new FusionMemoCommand(target, source, mapping, identificator);
+    return std::unique_ptr<FusionMemoCommand>(
+        new FusionMemoCommand(target, source, mapping, identificator));
 }
 
 FusionMemoCommand::FusionMemoCommand(const std::shared_ptr<Text>& target,
@@ -48,17 +49,17 @@ FusionMemoCommand::documentsInUnit(const std::vector<std::shared_ptr<Memo>>& doc
     return out;
 }
 
-Command* FusionMemoCommand::doStuff() {
+std::unique_ptr<Command> FusionMemoCommand::doStuff() {
     if (runState_ == 2)
         return redoStuff();
     if (!SnapshotCopy::isSnapshot(getProject())) {
         logModelWarning("Merging comments into a project is not available yet");
-        return new EmptyCommand(getProject());
+        return std::make_unique<EmptyCommand>(getProject());
     }
     return snapshotCopy();
 }
 
-Command* FusionMemoCommand::snapshotCopy() {
+std::unique_ptr<Command> FusionMemoCommand::snapshotCopy() {
     const bool ai = source_->matchesExactType(PassageType::AIComment);
     newComment_ = ai ? PassageRegistry::createAIComment(target_, source_->getRange())
                      : PassageRegistry::create(target_, source_->getRange());
@@ -70,27 +71,28 @@ Command* FusionMemoCommand::snapshotCopy() {
         auto memo = SnapshotCopy::newMemo(newComment_, impulse, getProject());
         SnapshotCopy::copyTimes(*document, *memo);
         mapping_->addMapping(std::shared_ptr<Document>(document), std::shared_ptr<Document>(memo));
-        auto* merge = FusionDocumentContentCommand::createFusionDocumentContentCommand(
-            memo, document, mapping_, kastr());
-        merge->execute();
+        auto* merge =
+            Command::execute(FusionDocumentContentCommand::createFusionDocumentContentCommand(
+                memo, document, mapping_, kastr()));
         contentMerges_.push_back(std::make_shared<FusionDocumentContentCommand>(*merge));
     }
     if (!newComment_->hasMemos())
         SnapshotCopy::newMemo(newComment_, ai, getProject());
     documents_ = getCommentDocuments(newComment_);
     runState_ = 2;
-    return new EmptyCommand(getProject());
+    return std::make_unique<EmptyCommand>(getProject());
 }
 
-Command* FusionMemoCommand::undoStuff() {
-    return new EmptyCommand(getProject());
+std::unique_ptr<Command> FusionMemoCommand::undoStuff() {
+    return std::make_unique<EmptyCommand>(getProject());
 }
 
-Command* FusionMemoCommand::redoStuff() {
+std::unique_ptr<Command> FusionMemoCommand::redoStuff() {
     if (SnapshotCopy::isSnapshot(getProject()) && newComment_) {
         PassageRegistry::insert(newComment_, false);
         for (const auto& merge : contentMerges_)
-            (new FusionDocumentContentCommand(*merge))->execute();
+            Command::execute(std::unique_ptr<FusionDocumentContentCommand>(
+                new FusionDocumentContentCommand(*merge)));
     }
-    return new EmptyCommand(getProject());
+    return std::make_unique<EmptyCommand>(getProject());
 }

@@ -21,16 +21,16 @@ class Text;
 /// Replays like the other merge commands; the inverse is an `EmptyCommand`. GUI thread.
 class FusionMemoCommand : public Command {
 public:
-    static FusionMemoCommand* createFusionMemoCommand(
+    static std::unique_ptr<FusionMemoCommand> createFusionMemoCommand(
         const std::shared_ptr<Text>& target, const std::shared_ptr<Comment>& source,
         const std::shared_ptr<ProjectMapping>& mapping, const kastr& identificator);
 
     FusionMemoCommand(const FusionMemoCommand& other) = default;
     ~FusionMemoCommand() override;
 
-    Command* doStuff() override;
-    Command* undoStuff() override;
-    Command* redoStuff() override;
+    std::unique_ptr<Command> doStuff() override;
+    std::unique_ptr<Command> undoStuff() override;
+    std::unique_ptr<Command> redoStuff() override;
 
     /// The comment created in the target (empty before the first execution).
     std::shared_ptr<Comment> getNewComment() const { return newComment_; }
@@ -47,7 +47,7 @@ public:
 private:
     FusionMemoCommand(const std::shared_ptr<Text>& target, const std::shared_ptr<Comment>& source,
                       const std::shared_ptr<ProjectMapping>& mapping, const kastr& identificator);
-    Command* snapshotCopy();
+    std::unique_ptr<Command> snapshotCopy();
 
     int runState_ = 0;
     std::shared_ptr<Comment> source_;

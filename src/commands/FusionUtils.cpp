@@ -20,10 +20,12 @@ bool FusionUtils::sameKind(const Memo& a, const Memo& b) {
 
 namespace {
 
-Command* createMerge(const std::shared_ptr<Memoable>& owner, const std::shared_ptr<Memo>& first,
-                     const std::shared_ptr<Memo>& second, bool impuls) {
-    return impuls ? DocumentCommand::createMergeImpulsCommand(owner, first, second)
-                  : DocumentCommand::createMergeMemoCommand(owner, first, second);
+std::unique_ptr<Command> createMerge(const std::shared_ptr<Memoable>& owner,
+                                     const std::shared_ptr<Memo>& first,
+                                     const std::shared_ptr<Memo>& second, bool impuls) {
+    if (impuls)
+        return DocumentCommand::createMergeImpulsCommand(owner, first, second);
+    return DocumentCommand::createMergeMemoCommand(owner, first, second);
 }
 
 /// The first memo of the list of the same kind as the memo, taken out of the list; null when
@@ -48,11 +50,11 @@ void FusionUtils::mergeMemos(const std::shared_ptr<Memoable>& owner,
         if (!memo)
             continue;
         const std::shared_ptr<Memo> partner = takeFirstOfKind(second, *memo);
-        createMerge(owner, memo, partner, isImpuls(*memo))->execute();
+        Command::execute(createMerge(owner, memo, partner, isImpuls(*memo)));
     }
     for (const std::shared_ptr<Memo>& rest : second) {
         if (rest)
-            createMerge(owner, nullptr, rest, isImpuls(*rest))->execute();
+            Command::execute(createMerge(owner, nullptr, rest, isImpuls(*rest)));
     }
 }
 
@@ -61,8 +63,8 @@ void FusionUtils::restoreCreatedMemo(const CreatedMemo& record,
     if (!record.memo)
         return;
     if (DocumentRegistry::getIndex(record.memo.get()) == -1)
-        DocumentCommand::createInsertDocumentCommand(record.memo, record.registryIndex, project)
-            ->execute();
+        Command::execute(DocumentCommand::createInsertDocumentCommand(
+            record.memo, record.registryIndex, project));
     if (record.owner)
         MemoOwnershipCommand::moveMemo(record.memo, record.owner, record.position);
 }
@@ -83,9 +85,9 @@ void FusionUtils::fusionMemos(
         if (it != targets.end()) {
             target = *it;
         } else {
-            Command* make = isImpuls(*source) ? DocumentCommand::createNewImpulsCommand(owner)
-                                              : DocumentCommand::createNewMemoCommand(owner, -1);
-            make->execute();
+            auto make = isImpuls(*source) ? DocumentCommand::createNewImpulsCommand(owner)
+                                          : DocumentCommand::createNewMemoCommand(owner, -1);
+            Command::execute(std::move(make));
             target = std::dynamic_pointer_cast<Memo>(DocumentRegistry::getRecent());
             if (!target)
                 continue;
@@ -102,10 +104,9 @@ void FusionUtils::fusionMemos(
         record.position = owner ? owner->indexOfMemo(target.get()) : -1;
         created.push_back(record);
 
-        FusionDocumentContentCommand* content =
-            FusionDocumentContentCommand::createFusionDocumentContentCommand(target, source,
-                                                                             mapping, text);
-        content->execute();
+        auto* content =
+            Command::execute(FusionDocumentContentCommand::createFusionDocumentContentCommand(
+                target, source, mapping, text));
         commands.push_back(std::make_shared<FusionDocumentContentCommand>(*content));
 
         targets.erase(std::find(targets.begin(), targets.end(), target));

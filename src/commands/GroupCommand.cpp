@@ -59,71 +59,76 @@ GroupCommand::GroupCommand(const kastr& name, const std::shared_ptr<Project>& pr
     setProject(project);
 }
 
-GroupCommand* GroupCommand::createNewGroupCommand(const kastr& name,
-                                                  const std::shared_ptr<Project>& project,
-                                                  int index) {
-    return new GroupCommand(name, project, index);
+std::unique_ptr<GroupCommand>
+GroupCommand::createNewGroupCommand(const kastr& name, const std::shared_ptr<Project>& project,
+                                    int index) {
+    return std::unique_ptr<GroupCommand>(new GroupCommand(name, project, index));
 }
 
-GroupCommand* GroupCommand::createRenameGroupCommand(const std::shared_ptr<Group>& group,
-                                                     const kastr& name) {
-    auto* command = new GroupCommand(group, EditMode::RENAME);
+std::unique_ptr<GroupCommand>
+GroupCommand::createRenameGroupCommand(const std::shared_ptr<Group>& group, const kastr& name) {
+    auto command = std::unique_ptr<GroupCommand>(new GroupCommand(group, EditMode::RENAME));
     command->name_ = name;
     return command;
 }
 
-GroupCommand* GroupCommand::createDeleteGroupCommand(const std::shared_ptr<Group>& group) {
-    return new GroupCommand(group, EditMode::DELETE);
+std::unique_ptr<GroupCommand>
+GroupCommand::createDeleteGroupCommand(const std::shared_ptr<Group>& group) {
+    return std::unique_ptr<GroupCommand>(new GroupCommand(group, EditMode::DELETE));
 }
 
-GroupCommand* GroupCommand::createInsertGroupCommand(const std::shared_ptr<Group>& group,
-                                                     int index) {
-    return new GroupCommand(group, index, EditMode::RESTORE);
+std::unique_ptr<GroupCommand>
+GroupCommand::createInsertGroupCommand(const std::shared_ptr<Group>& group, int index) {
+    return std::unique_ptr<GroupCommand>(new GroupCommand(group, index, EditMode::RESTORE));
 }
 
-GroupCommand* GroupCommand::createMoveGroupCommand(const std::shared_ptr<Group>& group,
-                                                   const std::shared_ptr<Group>& before) {
-    return new GroupCommand(group, before, EditMode::MOVE);
+std::unique_ptr<GroupCommand>
+GroupCommand::createMoveGroupCommand(const std::shared_ptr<Group>& group,
+                                     const std::shared_ptr<Group>& before) {
+    return std::unique_ptr<GroupCommand>(new GroupCommand(group, before, EditMode::MOVE));
 }
 
-GroupCommand* GroupCommand::createInsertToGroupCommand(const std::shared_ptr<Group>& group,
-                                                       const std::shared_ptr<Groupable>& member) {
-    return new GroupCommand(group, member, EditMode::INSERT);
+std::unique_ptr<GroupCommand>
+GroupCommand::createInsertToGroupCommand(const std::shared_ptr<Group>& group,
+                                         const std::shared_ptr<Groupable>& member) {
+    return std::unique_ptr<GroupCommand>(new GroupCommand(group, member, EditMode::INSERT));
 }
 
-GroupCommand* GroupCommand::createInsertToGroupCommand(const std::shared_ptr<Group>& group,
-                                                       const std::shared_ptr<Groupable>& member,
-                                                       int index) {
-    auto* command = new GroupCommand(group, member, EditMode::INSERT);
+std::unique_ptr<GroupCommand>
+GroupCommand::createInsertToGroupCommand(const std::shared_ptr<Group>& group,
+                                         const std::shared_ptr<Groupable>& member, int index) {
+    auto command = std::unique_ptr<GroupCommand>(new GroupCommand(group, member, EditMode::INSERT));
     command->index_ = index;
     return command;
 }
 
-GroupCommand* GroupCommand::createRemoveFromGroupCommand(const std::shared_ptr<Group>& group,
-                                                         const std::shared_ptr<Groupable>& member) {
-    return new GroupCommand(group, member, EditMode::DELETE);
+std::unique_ptr<GroupCommand>
+GroupCommand::createRemoveFromGroupCommand(const std::shared_ptr<Group>& group,
+                                           const std::shared_ptr<Groupable>& member) {
+    return std::unique_ptr<GroupCommand>(new GroupCommand(group, member, EditMode::DELETE));
 }
 
-GroupCommand* GroupCommand::createMoveMemberCommand(const std::shared_ptr<Group>& group,
-                                                    const std::shared_ptr<Groupable>& member,
-                                                    const std::shared_ptr<Groupable>& other,
-                                                    RelativePosition position) {
-    return new GroupCommand(group, member, other, position, EditMode::MOVE_MEMBER);
+std::unique_ptr<GroupCommand> GroupCommand::createMoveMemberCommand(
+    const std::shared_ptr<Group>& group, const std::shared_ptr<Groupable>& member,
+    const std::shared_ptr<Groupable>& other, RelativePosition position) {
+    return std::unique_ptr<GroupCommand>(
+        new GroupCommand(group, member, other, position, EditMode::MOVE_MEMBER));
 }
 
-GroupCommand* GroupCommand::createMoveMemberCommand(const std::shared_ptr<Group>& group,
-                                                    const std::shared_ptr<Groupable>& member,
-                                                    const std::shared_ptr<Groupable>& other) {
+std::unique_ptr<GroupCommand>
+GroupCommand::createMoveMemberCommand(const std::shared_ptr<Group>& group,
+                                      const std::shared_ptr<Groupable>& member,
+                                      const std::shared_ptr<Groupable>& other) {
     return createMoveMemberCommand(group, member, other, RelativePosition::BEFORE);
 }
 
-GroupCommand* GroupCommand::createMergeGroupsCommand(const kastr& name,
-                                                     const std::shared_ptr<Group>& first,
-                                                     const std::shared_ptr<Group>& second) {
-    return new GroupCommand(name, first, second);
+std::unique_ptr<GroupCommand>
+GroupCommand::createMergeGroupsCommand(const kastr& name, const std::shared_ptr<Group>& first,
+                                       const std::shared_ptr<Group>& second) {
+    return std::unique_ptr<GroupCommand>(new GroupCommand(name, first, second));
 }
 
-Command* GroupCommand::getUndoCommand() const {
+std::unique_ptr<Command> GroupCommand::getUndoCommand() const {
     switch (mode_) {
     case EditMode::INSERT:
         return createRemoveFromGroupCommand(group_, member_);
@@ -161,15 +166,15 @@ Command* GroupCommand::getUndoCommand() const {
     default:
         break;
     }
-    return new EmptyCommand(getProject());
+    return std::make_unique<EmptyCommand>(getProject());
 }
 
-Command* GroupCommand::doStuff() {
+std::unique_ptr<Command> GroupCommand::doStuff() {
     if (mode_ == EditMode::NEW) {
         doNew();
         return createDeleteGroupCommand(group_);
     }
-    Command* inverse = getUndoCommand();
+    std::unique_ptr<Command> inverse = getUndoCommand();
     switch (mode_) {
     case EditMode::INSERT:
         doInsertMember();
@@ -227,7 +232,7 @@ void GroupCommand::doDeleteGroup() {
         return;
     // Each deletion takes the memo out of the group and records how to put it back.
     for (const std::shared_ptr<Memo>& memo : group_->getMemos())
-        DocumentCommand::createDeleteDocumentCommand(memo)->execute();
+        Command::execute(DocumentCommand::createDeleteDocumentCommand(memo));
     GroupRegistry::remove(group_);
 }
 
@@ -260,11 +265,10 @@ void GroupCommand::doMerge() {
         return;
     const int position = GroupRegistry::getGroupIndex(group_);
     if (!mergedGroup_) {
-        GroupCommand* create = createNewGroupCommand(name_, getProject(), position);
-        create->execute();
+        auto* create = Command::execute(createNewGroupCommand(name_, getProject(), position));
         mergedGroup_ = create->getGroup();
     } else {
-        createInsertGroupCommand(mergedGroup_, position)->execute();
+        Command::execute(createInsertGroupCommand(mergedGroup_, position));
     }
     if (!mergedGroup_)
         return;
@@ -273,10 +277,10 @@ void GroupCommand::doMerge() {
         CollectionUtils::unionOfAandB(PointerUtils::lockList(group_->getMember()),
                                       PointerUtils::lockList(otherGroup_->getMember()));
     for (const std::shared_ptr<Groupable>& member : members)
-        createInsertToGroupCommand(mergedGroup_, member)->execute();
+        Command::execute(createInsertToGroupCommand(mergedGroup_, member));
 
     FusionUtils::mergeMemos(mergedGroup_, group_->getMemos(), otherGroup_->getMemos());
 
-    createDeleteGroupCommand(group_)->execute();
-    createDeleteGroupCommand(otherGroup_)->execute();
+    Command::execute(createDeleteGroupCommand(group_));
+    Command::execute(createDeleteGroupCommand(otherGroup_));
 }

@@ -27,46 +27,52 @@ class GroupCommand : public Command {
 public:
     /// A new group at the index of the project's list (−1: at the end). After its first run the
     /// command puts the same group object back (mode `RESTORE`).
-    static GroupCommand* createNewGroupCommand(const kastr& name,
-                                               const std::shared_ptr<Project>& project, int index);
-    static GroupCommand* createRenameGroupCommand(const std::shared_ptr<Group>& group,
-                                                  const kastr& name);
+    static std::unique_ptr<GroupCommand>
+    createNewGroupCommand(const kastr& name, const std::shared_ptr<Project>& project, int index);
+    static std::unique_ptr<GroupCommand>
+    createRenameGroupCommand(const std::shared_ptr<Group>& group, const kastr& name);
     /// Deletes the group's memos (nested document deletions) and takes it out of the list; the
     /// group keeps its members, so undo brings it back complete.
-    static GroupCommand* createDeleteGroupCommand(const std::shared_ptr<Group>& group);
+    static std::unique_ptr<GroupCommand>
+    createDeleteGroupCommand(const std::shared_ptr<Group>& group);
     /// Puts an existing group object into the project's list at the index (−1: at the end).
-    static GroupCommand* createInsertGroupCommand(const std::shared_ptr<Group>& group, int index);
+    static std::unique_ptr<GroupCommand>
+    createInsertGroupCommand(const std::shared_ptr<Group>& group, int index);
     /// Moves the group before the other one (empty: to the end of the list).
-    static GroupCommand* createMoveGroupCommand(const std::shared_ptr<Group>& group,
-                                                const std::shared_ptr<Group>& before);
+    static std::unique_ptr<GroupCommand>
+    createMoveGroupCommand(const std::shared_ptr<Group>& group,
+                           const std::shared_ptr<Group>& before);
     /// Appends the member unless it is in the group.
-    static GroupCommand* createInsertToGroupCommand(const std::shared_ptr<Group>& group,
-                                                    const std::shared_ptr<Groupable>& member);
+    static std::unique_ptr<GroupCommand>
+    createInsertToGroupCommand(const std::shared_ptr<Group>& group,
+                               const std::shared_ptr<Groupable>& member);
     /// Puts the member before the index-th member (−1 or beyond the end: appends) unless it is
     /// in the group.
-    static GroupCommand* createInsertToGroupCommand(const std::shared_ptr<Group>& group,
-                                                    const std::shared_ptr<Groupable>& member,
-                                                    int index);
-    static GroupCommand* createRemoveFromGroupCommand(const std::shared_ptr<Group>& group,
-                                                      const std::shared_ptr<Groupable>& member);
-    static GroupCommand* createMoveMemberCommand(const std::shared_ptr<Group>& group,
-                                                 const std::shared_ptr<Groupable>& member,
-                                                 const std::shared_ptr<Groupable>& other,
-                                                 RelativePosition position);
+    static std::unique_ptr<GroupCommand>
+    createInsertToGroupCommand(const std::shared_ptr<Group>& group,
+                               const std::shared_ptr<Groupable>& member, int index);
+    static std::unique_ptr<GroupCommand>
+    createRemoveFromGroupCommand(const std::shared_ptr<Group>& group,
+                                 const std::shared_ptr<Groupable>& member);
+    static std::unique_ptr<GroupCommand>
+    createMoveMemberCommand(const std::shared_ptr<Group>& group,
+                            const std::shared_ptr<Groupable>& member,
+                            const std::shared_ptr<Groupable>& other, RelativePosition position);
     /// The same with `RelativePosition::BEFORE`.
-    static GroupCommand* createMoveMemberCommand(const std::shared_ptr<Group>& group,
-                                                 const std::shared_ptr<Groupable>& member,
-                                                 const std::shared_ptr<Groupable>& other);
+    static std::unique_ptr<GroupCommand>
+    createMoveMemberCommand(const std::shared_ptr<Group>& group,
+                            const std::shared_ptr<Groupable>& member,
+                            const std::shared_ptr<Groupable>& other);
     /// A new group with the name at the first group's place holding the members of both (the
     /// first group's first) and memos merging theirs; both groups are deleted. The undo is made
     /// entirely of the nested inverses.
-    static GroupCommand* createMergeGroupsCommand(const kastr& name,
-                                                  const std::shared_ptr<Group>& first,
-                                                  const std::shared_ptr<Group>& second);
+    static std::unique_ptr<GroupCommand>
+    createMergeGroupsCommand(const kastr& name, const std::shared_ptr<Group>& first,
+                             const std::shared_ptr<Group>& second);
 
-    Command* doStuff() override;
+    std::unique_ptr<Command> doStuff() override;
     /// The inverse of the command in the current state (before the change); never null.
-    Command* getUndoCommand() const;
+    std::unique_ptr<Command> getUndoCommand() const;
 
     EditMode getMode() const { return mode_; }
     /// The group acted on; for a new group the one its first run created.

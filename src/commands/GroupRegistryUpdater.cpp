@@ -27,7 +27,7 @@ void GroupRegistryUpdater::removeFromAllGroups(const std::shared_ptr<Groupable>&
     if (!member || !project)
         return;
     for (const std::shared_ptr<Group>& group : GroupRegistry::getGroupsOf(project, member.get()))
-        GroupCommand::createRemoveFromGroupCommand(group, member)->execute();
+        Command::execute(GroupCommand::createRemoveFromGroupCommand(group, member));
 }
 
 void GroupRegistryUpdater::beforeDeleteCode(Code* code) {

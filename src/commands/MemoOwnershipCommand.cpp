@@ -32,10 +32,10 @@ MemoOwnershipCommand::MemoOwnershipCommand(const std::shared_ptr<Memo>& memo,
         setProject(projectOf(owner_));
 }
 
-MemoOwnershipCommand*
+std::unique_ptr<MemoOwnershipCommand>
 MemoOwnershipCommand::createMoveMemoCommand(const std::shared_ptr<Memo>& memo,
                                             const std::shared_ptr<Memoable>& owner, int index) {
-    return new MemoOwnershipCommand(memo, owner, index);
+    return std::unique_ptr<MemoOwnershipCommand>(new MemoOwnershipCommand(memo, owner, index));
 }
 
 bool MemoOwnershipCommand::moveMemo(const std::shared_ptr<Memo>& memo,
@@ -59,15 +59,15 @@ bool MemoOwnershipCommand::moveMemo(const std::shared_ptr<Memo>& memo,
     return !owner || owner->indexOfMemo(memo.get()) >= 0;
 }
 
-Command* MemoOwnershipCommand::doStuff() {
+std::unique_ptr<Command> MemoOwnershipCommand::doStuff() {
     if (!memo_)
-        return new EmptyCommand(getProject());
+        return std::make_unique<EmptyCommand>(getProject());
     const std::shared_ptr<Memoable> old = memo_->getOwner().lock();
     const int oldIndex = old ? old->indexOfMemo(memo_.get()) : -1;
     moveMemo(memo_, owner_, index_);
     if (owner_)
         index_ = owner_->indexOfMemo(memo_.get());
-    Command* inverse = createMoveMemoCommand(memo_, old, oldIndex);
+    auto inverse = createMoveMemoCommand(memo_, old, oldIndex);
     // Recorded on this command's stack, whichever project its own constructor would pick.
     inverse->setProject(getProject());
     return inverse;

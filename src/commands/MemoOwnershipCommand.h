@@ -20,9 +20,9 @@ public:
     MemoOwnershipCommand(const std::shared_ptr<Memo>& memo, const std::shared_ptr<Memoable>& owner,
                          int index);
 
-    static MemoOwnershipCommand* createMoveMemoCommand(const std::shared_ptr<Memo>& memo,
-                                                       const std::shared_ptr<Memoable>& owner,
-                                                       int index);
+    static std::unique_ptr<MemoOwnershipCommand>
+    createMoveMemoCommand(const std::shared_ptr<Memo>& memo, const std::shared_ptr<Memoable>& owner,
+                          int index);
 
     /// The same move without undo. Returns true when the memo ended up in the new owner's
     /// list or when there is no new owner; false for a null memo or when the owner refused
@@ -32,7 +32,7 @@ public:
 
     /// Moves the memo; afterwards the index is the place the memo really got (-1 without
     /// owner or when refused), so that redo puts it there again.
-    Command* doStuff() override;
+    std::unique_ptr<Command> doStuff() override;
 
     int getIndex() const { return index_; }
 

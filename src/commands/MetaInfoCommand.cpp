@@ -23,30 +23,30 @@ MetaInfoCommand::MetaInfoCommand(const std::shared_ptr<MetaInfo>& metaInfo, Edit
         setProject(metaInfo_->getProject());
 }
 
-MetaInfoCommand*
+std::unique_ptr<MetaInfoCommand>
 MetaInfoCommand::createInsertMetaInfoCmd(const std::shared_ptr<MetaInfo>& metaInfo) {
-    return new MetaInfoCommand(metaInfo, EditMode::INSERT);
+    return std::unique_ptr<MetaInfoCommand>(new MetaInfoCommand(metaInfo, EditMode::INSERT));
 }
 
-MetaInfoCommand*
+std::unique_ptr<MetaInfoCommand>
 MetaInfoCommand::createDeleteMetaInfoCmd(const std::shared_ptr<MetaInfo>& metaInfo) {
-    return new MetaInfoCommand(metaInfo, EditMode::DELETE);
+    return std::unique_ptr<MetaInfoCommand>(new MetaInfoCommand(metaInfo, EditMode::DELETE));
 }
 
-MetaInfoCommand*
+std::unique_ptr<MetaInfoCommand>
 MetaInfoCommand::createSetAnchorInitialRefCommand(const std::shared_ptr<AnchorMetaInfo>& anchor,
                                                   const kastr& text) {
-    auto* command = new MetaInfoCommand(anchor, EditMode::CHANGE);
+    auto command = std::make_unique<MetaInfoCommand>(anchor, EditMode::CHANGE);
     command->property_ = PROPERTY_INITIAL_REF;
     command->text_ = text;
     return command;
 }
 
-Command* MetaInfoCommand::empty() const {
-    return new EmptyCommand(getProject());
+std::unique_ptr<Command> MetaInfoCommand::empty() const {
+    return std::make_unique<EmptyCommand>(getProject());
 }
 
-Command* MetaInfoCommand::doStuff() {
+std::unique_ptr<Command> MetaInfoCommand::doStuff() {
     if (!metaInfo_)
         return empty();
     switch (mode_) {
@@ -69,7 +69,7 @@ Command* MetaInfoCommand::doStuff() {
     }
 }
 
-Command* MetaInfoCommand::doChangeAnchorInitialRef() {
+std::unique_ptr<Command> MetaInfoCommand::doChangeAnchorInitialRef() {
     auto anchor = std::dynamic_pointer_cast<AnchorMetaInfo>(metaInfo_);
     if (!anchor)
         return empty();
@@ -105,7 +105,7 @@ void MetaInfoCommand::chainNewAnchor(CommandChain& chain, DocumentProvider srcDo
     auto state = std::make_shared<ChainState>();
     std::shared_ptr<AnchorMetaInfo>* out = &anchor;
 
-    chain.add([state, out, srcDocument, srcRange]() -> Command* {
+    chain.add([state, out, srcDocument, srcRange]() -> std::unique_ptr<Command> {
         state->srcDocument = srcDocument();
         state->srcRange = srcRange();
         if (!state->srcDocument)
@@ -132,7 +132,7 @@ void MetaInfoCommand::chainNewAnchor(CommandChain& chain, DocumentProvider srcDo
         PassageCommand::chainNewMetaInfoRange(sub, a, state->srcDocument, state->srcRange,
                                               state->srcMetaInfoRange, BOTH_BY_POLICY);
     });
-    chain.add([state, out]() -> Command* {
+    chain.add([state, out]() -> std::unique_ptr<Command> {
         if (*out && state->srcMetaInfoRange)
             (*out)->setSrcMetaInfoRange(state->srcMetaInfoRange);
         return nullptr;
@@ -146,7 +146,7 @@ void MetaInfoCommand::chainNewAnchor(CommandChain& chain, DocumentProvider srcDo
         PassageCommand::chainNewMetaInfoRange(sub, a, state->dstDocument, state->dstRange,
                                               state->dstMetaInfoRange, BOTH_BY_POLICY);
     });
-    chain.add([state, out]() -> Command* {
+    chain.add([state, out]() -> std::unique_ptr<Command> {
         if (*out && state->dstMetaInfoRange)
             (*out)->setDstMetaInfoRange(state->dstMetaInfoRange);
         return nullptr;

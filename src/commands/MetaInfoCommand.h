@@ -28,9 +28,11 @@ public:
 
     MetaInfoCommand(const std::shared_ptr<MetaInfo>& metaInfo, EditMode mode);
 
-    static MetaInfoCommand* createInsertMetaInfoCmd(const std::shared_ptr<MetaInfo>& metaInfo);
-    static MetaInfoCommand* createDeleteMetaInfoCmd(const std::shared_ptr<MetaInfo>& metaInfo);
-    static MetaInfoCommand*
+    static std::unique_ptr<MetaInfoCommand>
+    createInsertMetaInfoCmd(const std::shared_ptr<MetaInfo>& metaInfo);
+    static std::unique_ptr<MetaInfoCommand>
+    createDeleteMetaInfoCmd(const std::shared_ptr<MetaInfo>& metaInfo);
+    static std::unique_ptr<MetaInfoCommand>
     createSetAnchorInitialRefCommand(const std::shared_ptr<AnchorMetaInfo>& anchor,
                                      const kastr& text);
 
@@ -54,16 +56,16 @@ public:
     executeNewAnchor(const std::shared_ptr<Document>& srcDocument, const Range& srcRange,
                      const std::shared_ptr<Document>& dstDocument, const Range& dstRange);
 
-    Command* doStuff() override;
+    std::unique_ptr<Command> doStuff() override;
 
     const std::shared_ptr<MetaInfo>& getMetaInfo() const { return metaInfo_; }
     EditMode getMode() const { return mode_; }
 
 private:
-    Command* empty() const;
+    std::unique_ptr<Command> empty() const;
     /// Stores the new text; MODIFIED is signalled only for a listed anchor, nothing at all when
     /// the text is already the anchor's.
-    Command* doChangeAnchorInitialRef();
+    std::unique_ptr<Command> doChangeAnchorInitialRef();
 
     std::shared_ptr<MetaInfo> metaInfo_;
     EditMode mode_;

@@ -33,75 +33,87 @@ std::optional<Neighbor> findNeighbor(const std::vector<Mnemonic>& list, const Mn
 MnemonicCommand::MnemonicCommand(MnemonicCommandAction action)
     : action_(action), mnemonic_(kastr(), kastr()), newMnemonic_(kastr(), kastr()) {}
 
-MnemonicCommand* MnemonicCommand::createAddMnemonicCommand(const Mnemonic& mnemonic) {
-    auto* command = new MnemonicCommand(MnemonicCommandAction::ADD_MNEMONIC);
+std::unique_ptr<MnemonicCommand>
+MnemonicCommand::createAddMnemonicCommand(const Mnemonic& mnemonic) {
+    auto command =
+        std::unique_ptr<MnemonicCommand>(new MnemonicCommand(MnemonicCommandAction::ADD_MNEMONIC));
     command->mnemonic_ = mnemonic;
     return command;
 }
 
-MnemonicCommand* MnemonicCommand::createChangeMnemonicCommand(const Mnemonic& oldMnemonic,
-                                                              const Mnemonic& newMnemonic) {
-    auto* command = new MnemonicCommand(MnemonicCommandAction::CHANGE_MNEMONIC);
+std::unique_ptr<MnemonicCommand>
+MnemonicCommand::createChangeMnemonicCommand(const Mnemonic& oldMnemonic,
+                                             const Mnemonic& newMnemonic) {
+    auto command = std::unique_ptr<MnemonicCommand>(
+        new MnemonicCommand(MnemonicCommandAction::CHANGE_MNEMONIC));
     command->mnemonic_ = oldMnemonic;
     command->newMnemonic_ = newMnemonic;
     return command;
 }
 
-Command* MnemonicCommand::createChangeMnemonicCommand(int id, const kastr& abbreviation,
-                                                      const kastr& text) {
+std::unique_ptr<Command>
+MnemonicCommand::createChangeMnemonicCommand(int id, const kastr& abbreviation, const kastr& text) {
     const std::optional<Mnemonic> found = Mnemonics::getInstance().findMnemonic(id);
     if (!found)
-        return new EmptyCommand(Project::getActiveProject());
+        return std::make_unique<EmptyCommand>(Project::getActiveProject());
     Mnemonic changed = *found; // a copy keeps the id
     changed.setAbbreviation(abbreviation);
     changed.setText(text);
     return createChangeMnemonicCommand(*found, changed);
 }
 
-MnemonicCommand* MnemonicCommand::createClearMnemonicsCommand() {
-    return new MnemonicCommand(MnemonicCommandAction::CLEAR_MNEMONICS);
+std::unique_ptr<MnemonicCommand> MnemonicCommand::createClearMnemonicsCommand() {
+    return std::unique_ptr<MnemonicCommand>(
+        new MnemonicCommand(MnemonicCommandAction::CLEAR_MNEMONICS));
 }
 
-MnemonicCommand* MnemonicCommand::createInsertMnemonicCommand(const Mnemonic& mnemonic, int index) {
-    auto* command = new MnemonicCommand(MnemonicCommandAction::INSERT_MNEMONIC);
+std::unique_ptr<MnemonicCommand>
+MnemonicCommand::createInsertMnemonicCommand(const Mnemonic& mnemonic, int index) {
+    auto command = std::unique_ptr<MnemonicCommand>(
+        new MnemonicCommand(MnemonicCommandAction::INSERT_MNEMONIC));
     command->mnemonic_ = mnemonic;
     command->index_ = index;
     return command;
 }
 
-MnemonicCommand* MnemonicCommand::createMoveMnemonicCommand(int moveId, int targetId,
-                                                            RelativePosition position) {
-    auto* command = new MnemonicCommand(MnemonicCommandAction::MOVE_MNEMONIC);
+std::unique_ptr<MnemonicCommand>
+MnemonicCommand::createMoveMnemonicCommand(int moveId, int targetId, RelativePosition position) {
+    auto command =
+        std::unique_ptr<MnemonicCommand>(new MnemonicCommand(MnemonicCommandAction::MOVE_MNEMONIC));
     command->moveId_ = moveId;
     command->targetId_ = targetId;
     command->position_ = position;
     return command;
 }
 
-MnemonicCommand* MnemonicCommand::createRemoveMnemonicCommand(const Mnemonic& mnemonic) {
-    auto* command = new MnemonicCommand(MnemonicCommandAction::REMOVE_MNEMONIC);
+std::unique_ptr<MnemonicCommand>
+MnemonicCommand::createRemoveMnemonicCommand(const Mnemonic& mnemonic) {
+    auto command = std::unique_ptr<MnemonicCommand>(
+        new MnemonicCommand(MnemonicCommandAction::REMOVE_MNEMONIC));
     command->mnemonic_ = mnemonic;
     return command;
 }
 
-Command* MnemonicCommand::createRemoveMnemonicCommand(int id) {
+std::unique_ptr<Command> MnemonicCommand::createRemoveMnemonicCommand(int id) {
     const std::optional<Mnemonic> found = Mnemonics::getInstance().findMnemonic(id);
     if (!found)
-        return new EmptyCommand(Project::getActiveProject());
+        return std::make_unique<EmptyCommand>(Project::getActiveProject());
     return createRemoveMnemonicCommand(*found);
 }
 
-MnemonicCommand* MnemonicCommand::createSetMnemonicsCommand(const std::vector<Mnemonic>& list) {
-    auto* command = new MnemonicCommand(MnemonicCommandAction::SET_MNEMONICS);
+std::unique_ptr<MnemonicCommand>
+MnemonicCommand::createSetMnemonicsCommand(const std::vector<Mnemonic>& list) {
+    auto command =
+        std::unique_ptr<MnemonicCommand>(new MnemonicCommand(MnemonicCommandAction::SET_MNEMONICS));
     command->list_ = list;
     return command;
 }
 
 // Inverses are made with the factories and then put on this command's project, which is where
 // the stack keeps them.
-Command* MnemonicCommand::doStuff() {
+std::unique_ptr<Command> MnemonicCommand::doStuff() {
     Mnemonics& mnemonics = Mnemonics::getInstance();
-    Command* inverse = nullptr;
+    std::unique_ptr<Command> inverse;
     switch (action_) {
     case MnemonicCommandAction::ADD_MNEMONIC:
         if (mnemonics.addNewMnemonic(mnemonic_))
@@ -139,12 +151,12 @@ Command* MnemonicCommand::doStuff() {
     }
     }
     if (!inverse)
-        return new EmptyCommand(getProject());
+        return std::make_unique<EmptyCommand>(getProject());
     inverse->setProject(getProject());
     return inverse;
 }
 
-Command* MnemonicCommand::doMove() {
+std::unique_ptr<Command> MnemonicCommand::doMove() {
     Mnemonics& mnemonics = Mnemonics::getInstance();
     const std::optional<Mnemonic> moved = mnemonics.findMnemonic(moveId_);
     if (!moved || !position_)

@@ -24,29 +24,31 @@ enum class MnemonicCommandAction {
 /// as it is and has an `EmptyCommand` as its inverse.
 class MnemonicCommand : public Command {
 public:
-    static MnemonicCommand* createAddMnemonicCommand(const Mnemonic& mnemonic);
-    static MnemonicCommand* createChangeMnemonicCommand(const Mnemonic& oldMnemonic,
-                                                        const Mnemonic& newMnemonic);
+    static std::unique_ptr<MnemonicCommand> createAddMnemonicCommand(const Mnemonic& mnemonic);
+    static std::unique_ptr<MnemonicCommand>
+    createChangeMnemonicCommand(const Mnemonic& oldMnemonic, const Mnemonic& newMnemonic);
     /// The change of the shortcut with the id to the given texts, or an `EmptyCommand` when no
     /// shortcut has the id.
-    static Command* createChangeMnemonicCommand(int id, const kastr& abbreviation,
-                                                const kastr& text);
-    static MnemonicCommand* createClearMnemonicsCommand();
-    static MnemonicCommand* createInsertMnemonicCommand(const Mnemonic& mnemonic, int index);
-    static MnemonicCommand* createMoveMnemonicCommand(int moveId, int targetId,
-                                                      RelativePosition position);
-    static MnemonicCommand* createRemoveMnemonicCommand(const Mnemonic& mnemonic);
+    static std::unique_ptr<Command> createChangeMnemonicCommand(int id, const kastr& abbreviation,
+                                                                const kastr& text);
+    static std::unique_ptr<MnemonicCommand> createClearMnemonicsCommand();
+    static std::unique_ptr<MnemonicCommand> createInsertMnemonicCommand(const Mnemonic& mnemonic,
+                                                                        int index);
+    static std::unique_ptr<MnemonicCommand> createMoveMnemonicCommand(int moveId, int targetId,
+                                                                      RelativePosition position);
+    static std::unique_ptr<MnemonicCommand> createRemoveMnemonicCommand(const Mnemonic& mnemonic);
     /// The removal of the shortcut with the id, or an `EmptyCommand` when no shortcut has it.
-    static Command* createRemoveMnemonicCommand(int id);
-    static MnemonicCommand* createSetMnemonicsCommand(const std::vector<Mnemonic>& list);
+    static std::unique_ptr<Command> createRemoveMnemonicCommand(int id);
+    static std::unique_ptr<MnemonicCommand>
+    createSetMnemonicsCommand(const std::vector<Mnemonic>& list);
 
-    Command* doStuff() override;
+    std::unique_ptr<Command> doStuff() override;
 
     MnemonicCommandAction getAction() const { return action_; }
 
 private:
     explicit MnemonicCommand(MnemonicCommandAction action);
-    Command* doMove();
+    std::unique_ptr<Command> doMove();
 
     MnemonicCommandAction action_;
     Mnemonic mnemonic_;

@@ -36,79 +36,85 @@ PassageCommand::PassageCommand(EditMode mode, const std::shared_ptr<Project>& pr
     setProject(project);
 }
 
-PassageCommand* PassageCommand::onPassage(EditMode mode, const std::shared_ptr<Passage>& passage) {
-    auto* command = new PassageCommand(mode, projectOf(passage));
+std::unique_ptr<PassageCommand> PassageCommand::onPassage(EditMode mode,
+                                                          const std::shared_ptr<Passage>& passage) {
+    auto command = std::unique_ptr<PassageCommand>(new PassageCommand(mode, projectOf(passage)));
     command->passage_ = passage;
     return command;
 }
 
-PassageCommand*
+std::unique_ptr<PassageCommand>
 PassageCommand::createInsertPassageCommand(const std::shared_ptr<Passage>& passage) {
     return onPassage(EditMode::INSERT, passage);
 }
 
-PassageCommand* PassageCommand::createInsertPassageOnlyCommand(
+std::unique_ptr<PassageCommand> PassageCommand::createInsertPassageOnlyCommand(
     const std::shared_ptr<Passage>& passage, const std::vector<std::shared_ptr<Passage>>& merged) {
-    PassageCommand* command = onPassage(EditMode::INSERT, passage);
+    auto command = onPassage(EditMode::INSERT, passage);
     command->only_ = true;
     command->mergedPassages_ = merged;
     return command;
 }
 
-PassageCommand*
+std::unique_ptr<PassageCommand>
 PassageCommand::createDeletePassageCommand(const std::shared_ptr<Passage>& passage) {
     return onPassage(EditMode::DELETE, passage);
 }
 
-PassageCommand*
+std::unique_ptr<PassageCommand>
 PassageCommand::createDeletePassageOnlyCommand(const std::shared_ptr<Passage>& passage) {
-    PassageCommand* command = onPassage(EditMode::DELETE, passage);
+    auto command = onPassage(EditMode::DELETE, passage);
     command->only_ = true;
     return command;
 }
 
-PassageCommand* PassageCommand::createSetRangeOnlyCommand(const std::shared_ptr<Passage>& passage,
-                                                          const Range& range) {
-    PassageCommand* command = onPassage(EditMode::CHANGE, passage);
+std::unique_ptr<PassageCommand>
+PassageCommand::createSetRangeOnlyCommand(const std::shared_ptr<Passage>& passage,
+                                          const Range& range) {
+    auto command = onPassage(EditMode::CHANGE, passage);
     command->range_ = range;
     command->only_ = true;
     return command;
 }
 
-PassageCommand* PassageCommand::createSetCodeOnlyCommand(const std::shared_ptr<Coding>& coding,
-                                                         const std::shared_ptr<Code>& code) {
-    PassageCommand* command = onPassage(EditMode::CHANGE, coding);
+std::unique_ptr<PassageCommand>
+PassageCommand::createSetCodeOnlyCommand(const std::shared_ptr<Coding>& coding,
+                                         const std::shared_ptr<Code>& code) {
+    auto command = onPassage(EditMode::CHANGE, coding);
     command->code_ = code;
     command->only_ = true;
     return command;
 }
 
-PassageCommand* PassageCommand::createExpandCommand(const std::shared_ptr<Document>& document,
-                                                    const Range& range) {
-    auto* command = new PassageCommand(EditMode::EXPAND, projectOf(document));
+std::unique_ptr<PassageCommand>
+PassageCommand::createExpandCommand(const std::shared_ptr<Document>& document, const Range& range) {
+    auto command =
+        std::unique_ptr<PassageCommand>(new PassageCommand(EditMode::EXPAND, projectOf(document)));
     command->document_ = document;
     command->range_ = range;
     return command;
 }
 
-PassageCommand* PassageCommand::createNarrowCommand(const std::shared_ptr<Document>& document,
-                                                    const Range& range) {
-    auto* command = new PassageCommand(EditMode::NARROW, projectOf(document));
+std::unique_ptr<PassageCommand>
+PassageCommand::createNarrowCommand(const std::shared_ptr<Document>& document, const Range& range) {
+    auto command =
+        std::unique_ptr<PassageCommand>(new PassageCommand(EditMode::NARROW, projectOf(document)));
     command->document_ = document;
     command->range_ = range;
     return command;
 }
 
-PassageCommand* PassageCommand::createMoveCommand(const std::shared_ptr<Passage>& passage,
-                                                  int offset) {
-    PassageCommand* command = onPassage(EditMode::MOVE, passage);
+std::unique_ptr<PassageCommand>
+PassageCommand::createMoveCommand(const std::shared_ptr<Passage>& passage, int offset) {
+    auto command = onPassage(EditMode::MOVE, passage);
     command->offset_ = offset;
     return command;
 }
 
-PassageCommand* PassageCommand::createMoveCommand(const std::shared_ptr<Document>& document,
-                                                  int from, int offset) {
-    auto* command = new PassageCommand(EditMode::MOVE, projectOf(document));
+std::unique_ptr<PassageCommand>
+PassageCommand::createMoveCommand(const std::shared_ptr<Document>& document, int from, int offset) {
+    auto command =
+        std::unique_ptr<PassageCommand>(new PassageCommand(EditMode::MOVE, projectOf(document)));
     command->document_ = document;
     command->range_ = Range(from, 0);
     command->offset_ = offset;
@@ -128,39 +134,34 @@ PassageCommand::findMergeCandidatesFor(const std::shared_ptr<Passage>& passage) 
     return {};
 }
 
-Command* PassageCommand::doStuff() {
-    Command* inverse = getUndoCommand();
-    try {
-        switch (mode_) {
-        case EditMode::CHANGE:
-            doChangePassage();
-            break;
-        case EditMode::INSERT:
-            doInsertPassage();
-            break;
-        case EditMode::DELETE:
-            doRemovePassage();
-            break;
-        case EditMode::EXPAND:
-            PassageRegistry::expandPassages(range_, document_);
-            break;
-        case EditMode::NARROW:
-            PassageRegistry::narrowPassages(range_, document_);
-            break;
-        case EditMode::MOVE:
-            doMovePassage();
-            break;
-        default:
-            break;
-        }
-    } catch (...) {
-        delete inverse;
-        throw;
+std::unique_ptr<Command> PassageCommand::doStuff() {
+    std::unique_ptr<Command> inverse = getUndoCommand();
+    switch (mode_) {
+    case EditMode::CHANGE:
+        doChangePassage();
+        break;
+    case EditMode::INSERT:
+        doInsertPassage();
+        break;
+    case EditMode::DELETE:
+        doRemovePassage();
+        break;
+    case EditMode::EXPAND:
+        PassageRegistry::expandPassages(range_, document_);
+        break;
+    case EditMode::NARROW:
+        PassageRegistry::narrowPassages(range_, document_);
+        break;
+    case EditMode::MOVE:
+        doMovePassage();
+        break;
+    default:
+        break;
     }
     return inverse;
 }
 
-Command* PassageCommand::getUndoCommand() {
+std::unique_ptr<Command> PassageCommand::getUndoCommand() {
     switch (mode_) {
     case EditMode::CHANGE:
         if (code_) {
@@ -169,12 +170,12 @@ Command* PassageCommand::getUndoCommand() {
         }
         return createSetRangeOnlyCommand(passage_, passage_ ? passage_->getRange() : range_);
     case EditMode::INSERT: {
-        PassageCommand* inverse = onPassage(EditMode::DELETE, passage_);
+        auto inverse = onPassage(EditMode::DELETE, passage_);
         inverse->only_ = only_;
         return inverse;
     }
     case EditMode::DELETE: {
-        PassageCommand* inverse = onPassage(EditMode::INSERT, passage_);
+        auto inverse = onPassage(EditMode::INSERT, passage_);
         inverse->only_ = only_;
         return inverse;
     }
@@ -183,7 +184,7 @@ Command* PassageCommand::getUndoCommand() {
             return createMoveCommand(document_, range_.getStart() + offset_, -offset_);
         return createMoveCommand(passage_, -offset_);
     default:
-        return new EmptyCommand(getProject());
+        return std::make_unique<EmptyCommand>(getProject());
     }
 }
 
@@ -205,11 +206,11 @@ void PassageCommand::doInsertPassage() {
             if (candidate == passage_)
                 continue;
             ranges.push_back(candidate->getRange());
-            createDeletePassageCommand(candidate)->execute();
+            Command::execute(createDeletePassageCommand(candidate));
         }
         const Range coverage = Range::calcCoverage(ranges);
         if (coverage != passage_->getRange())
-            createSetRangeOnlyCommand(passage_, coverage)->execute();
+            Command::execute(createSetRangeOnlyCommand(passage_, coverage));
     }
     PassageRegistry::insert(passage_, true);
 }
@@ -225,7 +226,7 @@ void PassageCommand::doRemovePassage() {
             !CommandRegistry::isUndoing(getProject())) {
             const auto text = std::dynamic_pointer_cast<Text>(passage_->getDocument());
             const kastr reference = text ? text->getTitle() : kastr();
-            MetaInfoCommand::createSetAnchorInitialRefCommand(anchor, reference)->execute();
+            Command::execute(MetaInfoCommand::createSetAnchorInitialRefCommand(anchor, reference));
         }
     }
     PassageRegistry::remove(passage_);

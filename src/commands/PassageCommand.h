@@ -50,28 +50,33 @@ public:
     /// Registers a coding or meta-information range. Registered passages of the same kind that
     /// it overlaps or touches are absorbed: they are deleted (nested, undoable) and the
     /// passage's range grows to cover them.
-    static PassageCommand* createInsertPassageCommand(const std::shared_ptr<Passage>& passage);
+    static std::unique_ptr<PassageCommand>
+    createInsertPassageCommand(const std::shared_ptr<Passage>& passage);
     /// Registers the passage as it is, without looking for partners; `merged` are the
     /// passages it replaces (handed to the before-insert notice).
-    static PassageCommand*
+    static std::unique_ptr<PassageCommand>
     createInsertPassageOnlyCommand(const std::shared_ptr<Passage>& passage,
                                    const std::vector<std::shared_ptr<Passage>>& merged);
     /// Unregisters the passage. When it is the destination of an anchor, the anchor's initial
     /// reference is first set to the title of the passage's text (empty for other documents).
-    static PassageCommand* createDeletePassageCommand(const std::shared_ptr<Passage>& passage);
-    static PassageCommand* createDeletePassageOnlyCommand(const std::shared_ptr<Passage>& passage);
-    static PassageCommand* createSetRangeOnlyCommand(const std::shared_ptr<Passage>& passage,
-                                                     const Range& range);
-    static PassageCommand* createSetCodeOnlyCommand(const std::shared_ptr<Coding>& coding,
-                                                    const std::shared_ptr<Code>& code);
+    static std::unique_ptr<PassageCommand>
+    createDeletePassageCommand(const std::shared_ptr<Passage>& passage);
+    static std::unique_ptr<PassageCommand>
+    createDeletePassageOnlyCommand(const std::shared_ptr<Passage>& passage);
+    static std::unique_ptr<PassageCommand>
+    createSetRangeOnlyCommand(const std::shared_ptr<Passage>& passage, const Range& range);
+    static std::unique_ptr<PassageCommand>
+    createSetCodeOnlyCommand(const std::shared_ptr<Coding>& coding,
+                             const std::shared_ptr<Code>& code);
     /// The document's passages follow an insertion of content at `range`.
-    static PassageCommand* createExpandCommand(const std::shared_ptr<Document>& document,
-                                               const Range& range);
+    static std::unique_ptr<PassageCommand>
+    createExpandCommand(const std::shared_ptr<Document>& document, const Range& range);
     /// The document's passages follow a deletion of the content `range`.
-    static PassageCommand* createNarrowCommand(const std::shared_ptr<Document>& document,
-                                               const Range& range);
+    static std::unique_ptr<PassageCommand>
+    createNarrowCommand(const std::shared_ptr<Document>& document, const Range& range);
     /// Shifts the passage's start by `offset`; the length stays.
-    static PassageCommand* createMoveCommand(const std::shared_ptr<Passage>& passage, int offset);
+    static std::unique_ptr<PassageCommand>
+    createMoveCommand(const std::shared_ptr<Passage>& passage, int offset);
     /// Shifts every registered passage of the document whose start is at or after `from` by
     /// `offset`, in one command with one notice pair per passage (codings, then comments, then
     /// meta-information ranges, each in passage order): what the
@@ -79,8 +84,8 @@ public:
     /// only the position, so the undo history does not grow with the number of passages; the
     /// inverse moves back exactly the passages moved, because nothing else can start at or
     /// after `from + offset` once every later change has been undone.
-    static PassageCommand* createMoveCommand(const std::shared_ptr<Document>& document, int from,
-                                             int offset);
+    static std::unique_ptr<PassageCommand>
+    createMoveCommand(const std::shared_ptr<Document>& document, int from, int offset);
 
     /// The passages the given one may merge with at its own range (comments: comment
     /// candidates; codings: coding candidates; meta-information ranges: by merge policy on
@@ -217,9 +222,9 @@ public:
 
     // --- the command ------------------------------------------------------------------------
 
-    Command* doStuff() override;
+    std::unique_ptr<Command> doStuff() override;
     /// The inverse, built from the state before the change.
-    Command* getUndoCommand();
+    std::unique_ptr<Command> getUndoCommand();
 
     EditMode getMode() const { return mode_; }
     const std::shared_ptr<Passage>& getPassage() const { return passage_; }
@@ -229,7 +234,8 @@ public:
 
 private:
     PassageCommand(EditMode mode, const std::shared_ptr<Project>& project);
-    static PassageCommand* onPassage(EditMode mode, const std::shared_ptr<Passage>& passage);
+    static std::unique_ptr<PassageCommand> onPassage(EditMode mode,
+                                                     const std::shared_ptr<Passage>& passage);
 
     void doInsertPassage();
     void doRemovePassage();

@@ -37,7 +37,7 @@ void deletePassage(const PassagePtr& passage) {
     if (auto comment = std::dynamic_pointer_cast<Comment>(passage))
         PassageCommand::executeDeleteComment(comment);
     else
-        PassageCommand::createDeletePassageCommand(passage)->execute();
+        Command::execute(PassageCommand::createDeletePassageCommand(passage));
 }
 
 /// Splits a list sorted by start into runs whose members overlap or touch the run's coverage so
@@ -81,7 +81,7 @@ void PassageRegistry::expandPassages(const Range& r, const std::shared_ptr<Docum
     // Everything behind the insertion moves before anything grows, and growing passages are
     // handled from the last to the first: a grown passage then only meets partners at their
     // final places and never swallows one that was about to move away from it.
-    PassageCommand::createMoveCommand(document, r.getStart(), r.getLength())->execute();
+    Command::execute(PassageCommand::createMoveCommand(document, r.getStart(), r.getLength()));
     for (auto it = growing.rbegin(); it != growing.rend(); ++it) {
         const PassagePtr& passage = *it;
         if (!isPassageRegisteredAndRelevant(passage.get()))
@@ -125,7 +125,7 @@ void PassageRegistry::narrowPassages(const Range& d, const std::shared_ptr<Docum
         if (changed != p)
             modify(passage, changed);
     }
-    PassageCommand::createMoveCommand(document, d.getEnd() + 1, -d.getLength())->execute();
+    Command::execute(PassageCommand::createMoveCommand(document, d.getEnd() + 1, -d.getLength()));
 }
 
 void PassageRegistry::fixPassages(const std::shared_ptr<Project>& project) {

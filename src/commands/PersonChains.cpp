@@ -94,7 +94,7 @@ void PersonCommand::chainDeleteUnnecessaryPersonMarkers(CommandChain& chain,
             return;
         std::reverse(superfluous.begin(), superfluous.end());
         head->executeAndBundleWith(
-            new BulkContentDeletionCommand(document, std::move(superfluous)));
+            std::make_unique<BulkContentDeletionCommand>(document, std::move(superfluous)));
     });
 }
 
@@ -122,7 +122,7 @@ void PersonCommand::chainRenamePerson(CommandChain& chain, const std::shared_ptr
         }
         chainDeletePerson(chain, person, document);
     }
-    chain.add([person, name]() -> Command* {
+    chain.add([person, name]() -> std::unique_ptr<Command> {
         if (person->getName() == name)
             return nullptr;
         return createChangePersonNameCommand(person, name);

@@ -16,57 +16,61 @@ PersonCommand::PersonCommand(EditMode mode, const std::shared_ptr<Person>& perso
     }
 }
 
-PersonCommand* PersonCommand::createNewPersonCommand(const kastr& name,
-                                                     const std::shared_ptr<Document>& document) {
-    auto* command = new PersonCommand(EditMode::NEW, nullptr);
+std::unique_ptr<PersonCommand>
+PersonCommand::createNewPersonCommand(const kastr& name,
+                                      const std::shared_ptr<Document>& document) {
+    auto command = std::unique_ptr<PersonCommand>(new PersonCommand(EditMode::NEW, nullptr));
     command->name_ = name;
     command->document_ = document;
     command->setProject(document ? document->getProject() : nullptr);
     return command;
 }
 
-PersonCommand* PersonCommand::createInsertPersonCommand(const std::shared_ptr<Person>& person,
-                                                        const std::shared_ptr<Document>& document,
-                                                        int index) {
-    auto* command = new PersonCommand(EditMode::RESTORE, person);
+std::unique_ptr<PersonCommand>
+PersonCommand::createInsertPersonCommand(const std::shared_ptr<Person>& person,
+                                         const std::shared_ptr<Document>& document, int index) {
+    auto command = std::unique_ptr<PersonCommand>(new PersonCommand(EditMode::RESTORE, person));
     command->document_ = document;
     command->index_ = index;
     command->setProject(document ? document->getProject() : nullptr);
     return command;
 }
 
-PersonCommand* PersonCommand::createDeletePersonCommand(const std::shared_ptr<Person>& person) {
-    return new PersonCommand(EditMode::DELETE, person);
+std::unique_ptr<PersonCommand>
+PersonCommand::createDeletePersonCommand(const std::shared_ptr<Person>& person) {
+    return std::unique_ptr<PersonCommand>(new PersonCommand(EditMode::DELETE, person));
 }
 
-PersonCommand* PersonCommand::createRenamePersonCommand(const std::shared_ptr<Person>& person,
-                                                        const kastr& name) {
-    auto* command = new PersonCommand(EditMode::RENAME, person);
+std::unique_ptr<PersonCommand>
+PersonCommand::createRenamePersonCommand(const std::shared_ptr<Person>& person, const kastr& name) {
+    auto command = std::unique_ptr<PersonCommand>(new PersonCommand(EditMode::RENAME, person));
     command->name_ = name;
     return command;
 }
 
-PersonCommand* PersonCommand::createChangePersonNameCommand(const std::shared_ptr<Person>& person,
-                                                            const kastr& name) {
-    auto* command = new PersonCommand(EditMode::CHANGE, person);
+std::unique_ptr<PersonCommand>
+PersonCommand::createChangePersonNameCommand(const std::shared_ptr<Person>& person,
+                                             const kastr& name) {
+    auto command = std::unique_ptr<PersonCommand>(new PersonCommand(EditMode::CHANGE, person));
     command->name_ = name;
     return command;
 }
 
-PersonCommand* PersonCommand::createMoveCommand(const std::shared_ptr<Person>& person,
-                                                const std::shared_ptr<Person>& relative,
-                                                RelativePosition position) {
-    auto* command = new PersonCommand(EditMode::MOVE, person);
+std::unique_ptr<PersonCommand>
+PersonCommand::createMoveCommand(const std::shared_ptr<Person>& person,
+                                 const std::shared_ptr<Person>& relative,
+                                 RelativePosition position) {
+    auto command = std::unique_ptr<PersonCommand>(new PersonCommand(EditMode::MOVE, person));
     command->relativePerson_ = relative;
     command->relativePosition_ = position;
     return command;
 }
 
-Command* PersonCommand::empty() const {
-    return new EmptyCommand(getProject());
+std::unique_ptr<Command> PersonCommand::empty() const {
+    return std::make_unique<EmptyCommand>(getProject());
 }
 
-Command* PersonCommand::doStuff() {
+std::unique_ptr<Command> PersonCommand::doStuff() {
     switch (mode_) {
     case EditMode::NEW:
         return doNew();
@@ -88,7 +92,7 @@ Command* PersonCommand::doStuff() {
     }
 }
 
-Command* PersonCommand::doNew() {
+std::unique_ptr<Command> PersonCommand::doNew() {
     if (!document_)
         return empty();
     person_ = std::make_shared<Person>(name_, document_, getProject());
@@ -99,7 +103,7 @@ Command* PersonCommand::doNew() {
     return createDeletePersonCommand(person_);
 }
 
-Command* PersonCommand::doChange() {
+std::unique_ptr<Command> PersonCommand::doChange() {
     if (!person_)
         return empty();
     const kastr old = person_->getName();
@@ -108,7 +112,7 @@ Command* PersonCommand::doChange() {
     return createChangePersonNameCommand(person_, old);
 }
 
-Command* PersonCommand::doDelete() {
+std::unique_ptr<Command> PersonCommand::doDelete() {
     if (!document_ || !person_)
         return empty();
     const int index = PersonRegistry::getPersonPosition(person_.get());
@@ -116,7 +120,7 @@ Command* PersonCommand::doDelete() {
     return createInsertPersonCommand(person_, document_, index);
 }
 
-Command* PersonCommand::doMove() {
+std::unique_ptr<Command> PersonCommand::doMove() {
     if (!document_ || !person_)
         return empty();
     const std::vector<std::shared_ptr<Person>> persons =
@@ -125,7 +129,7 @@ Command* PersonCommand::doMove() {
     for (size_t i = 0; i < persons.size(); ++i)
         if (persons[i] == person_)
             at = static_cast<int>(i);
-    Command* inverse = nullptr;
+    std::unique_ptr<Command> inverse;
     if (persons.size() < 2 || at < 0)
         inverse = createMoveCommand(person_, person_, RelativePosition::BEFORE);
     else if (at + 1 < static_cast<int>(persons.size()))
@@ -140,7 +144,7 @@ Command* PersonCommand::doMove() {
     return inverse;
 }
 
-Command* PersonCommand::doRestore() {
+std::unique_ptr<Command> PersonCommand::doRestore() {
     if (!document_ || !person_)
         return empty();
     // A person still listed stays where it is; its undo must not take it out.

@@ -26,23 +26,24 @@ class Project;
 /// return an empty inverse, and a helper add nothing. GUI thread only.
 class PersonCommand : public Command {
 public:
-    static PersonCommand* createNewPersonCommand(const kastr& name,
-                                                 const std::shared_ptr<Document>& document);
+    static std::unique_ptr<PersonCommand>
+    createNewPersonCommand(const kastr& name, const std::shared_ptr<Document>& document);
     /// Puts the person into the document's list before the index-th person (−1 or out of
     /// range: appended).
-    static PersonCommand* createInsertPersonCommand(const std::shared_ptr<Person>& person,
-                                                    const std::shared_ptr<Document>& document,
-                                                    int index);
+    static std::unique_ptr<PersonCommand>
+    createInsertPersonCommand(const std::shared_ptr<Person>& person,
+                              const std::shared_ptr<Document>& document, int index);
     /// Takes the person out of its document's list only (see `chainDeletePerson` for the
     /// whole deletion).
-    static PersonCommand* createDeletePersonCommand(const std::shared_ptr<Person>& person);
-    static PersonCommand* createRenamePersonCommand(const std::shared_ptr<Person>& person,
-                                                    const kastr& name);
-    static PersonCommand* createChangePersonNameCommand(const std::shared_ptr<Person>& person,
-                                                        const kastr& name);
-    static PersonCommand* createMoveCommand(const std::shared_ptr<Person>& person,
-                                            const std::shared_ptr<Person>& relative,
-                                            RelativePosition position);
+    static std::unique_ptr<PersonCommand>
+    createDeletePersonCommand(const std::shared_ptr<Person>& person);
+    static std::unique_ptr<PersonCommand>
+    createRenamePersonCommand(const std::shared_ptr<Person>& person, const kastr& name);
+    static std::unique_ptr<PersonCommand>
+    createChangePersonNameCommand(const std::shared_ptr<Person>& person, const kastr& name);
+    static std::unique_ptr<PersonCommand> createMoveCommand(const std::shared_ptr<Person>& person,
+                                                            const std::shared_ptr<Person>& relative,
+                                                            RelativePosition position);
 
     /// Adds the steps that delete the person from the document: its list entry, its person
     /// ranges (each hands its text to the range ending where it starts), its person meta
@@ -70,7 +71,7 @@ public:
     static std::shared_ptr<Person> executeMergePersons(const std::shared_ptr<Person>& first,
                                                        const std::shared_ptr<Person>& second);
 
-    Command* doStuff() override;
+    std::unique_ptr<Command> doStuff() override;
 
     EditMode getMode() const { return mode_; }
     std::shared_ptr<Person> getPerson() const { return person_; }
@@ -78,12 +79,12 @@ public:
 private:
     PersonCommand(EditMode mode, const std::shared_ptr<Person>& person);
 
-    Command* empty() const;
-    Command* doNew();
-    Command* doChange();
-    Command* doDelete();
-    Command* doMove();
-    Command* doRestore();
+    std::unique_ptr<Command> empty() const;
+    std::unique_ptr<Command> doNew();
+    std::unique_ptr<Command> doChange();
+    std::unique_ptr<Command> doDelete();
+    std::unique_ptr<Command> doMove();
+    std::unique_ptr<Command> doRestore();
 
     int index_ = -1;
     EditMode mode_;

@@ -28,7 +28,7 @@ void PersonRegistry::detectAndInsertPersons(const std::shared_ptr<Document>& doc
         const PersonDesignator designator = *it;
         const int start = designator.range.getStart();
         auto person = std::make_shared<std::shared_ptr<Person>>();
-        chain.add([document, designator]() -> Command* {
+        chain.add([document, designator]() -> std::unique_ptr<Command> {
             if (designator.range.getLength() <= 0)
                 return nullptr;
             return DocumentCommand::createDeleteContentCommand(document, designator.range);
@@ -43,9 +43,8 @@ void PersonRegistry::detectAndInsertPersons(const std::shared_ptr<Document>& doc
                     return;
                 }
             }
-            PersonCommand* create =
-                PersonCommand::createNewPersonCommand(designator.name, document);
-            head->executeAndBundleWith(create);
+            auto* create = static_cast<PersonCommand*>(head->executeAndBundleWith(
+                PersonCommand::createNewPersonCommand(designator.name, document)));
             *person = create->getPerson();
         });
         chain.addDeferred([document, start, person](CommandChain& sub) {
@@ -85,9 +84,8 @@ void PersonRegistry::detectAndInsertPersonsForImport(const std::shared_ptr<Docum
     const std::vector<PersonDesignator> designators = detectPersonDesignators(text.get(), limit);
     if (designators.empty())
         return;
-    if (BulkImportedPersonsCommand* command =
-            BulkImportedPersonsCommand::create(text, designators)) {
-        command->execute();
+    if (auto made = BulkImportedPersonsCommand::create(text, designators)) {
+        Command* command = Command::execute(std::move(made));
         if (anchor)
             anchor->bundleWith(command);
         return;

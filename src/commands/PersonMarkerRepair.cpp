@@ -116,9 +116,8 @@ void PersonMarkerRepair::migratePersonChars(const std::shared_ptr<Text>& text) {
     for (const auto& [start, r] : designators) {
         const int lineBreak = lineBreakBefore(text->getContent(), start);
         if (lineBreak < 0) {
-            DocumentCommand::createInsertTextCommand(text, r.getEnd(), PERSON_STRING, {})
-                ->fireAndForget();
-            DocumentCommand::createDeleteContentCommand(text, r)->fireAndForget();
+            Command::fireAndForget(DocumentCommand::createInsertTextCommand(text, r.getEnd(), PERSON_STRING, {}));
+            Command::fireAndForget(DocumentCommand::createDeleteContentCommand(text, r));
             continue;
         }
         // A turn that began after a line break: a speaker marker stands at a paragraph start,
@@ -127,13 +126,10 @@ void PersonMarkerRepair::migratePersonChars(const std::shared_ptr<Text>& text) {
         // takes it; turns that touch after a paragraph sign never merge, while turns of one
         // speaker touching after a line break would), then the marker, then the designator
         // and the break go.
-        DocumentCommand::createInsertLineBreakCommand(text, start)->fireAndForget();
-        DocumentCommand::createInsertTextCommand(text, r.getEnd() + 1, PERSON_STRING, {})
-            ->fireAndForget();
-        DocumentCommand::createDeleteContentCommand(text, Range(start + 1, r.getLength()))
-            ->fireAndForget();
-        DocumentCommand::createDeleteContentCommand(text, Range(lineBreak, start - lineBreak))
-            ->fireAndForget();
+        Command::fireAndForget(DocumentCommand::createInsertLineBreakCommand(text, start));
+        Command::fireAndForget(DocumentCommand::createInsertTextCommand(text, r.getEnd() + 1, PERSON_STRING, {}));
+        Command::fireAndForget(DocumentCommand::createDeleteContentCommand(text, Range(start + 1, r.getLength())));
+        Command::fireAndForget(DocumentCommand::createDeleteContentCommand(text, Range(lineBreak, start - lineBreak)));
     }
 }
 
@@ -150,5 +146,5 @@ void PersonMarkerRepair::removePersonCharsWithoutRange(const std::shared_ptr<Tex
             superfluous.push_back(b);
     }
     for (auto it = superfluous.rbegin(); it != superfluous.rend(); ++it)
-        DocumentCommand::createDeleteContentCommand(text, Range(*it, 1))->fireAndForget();
+        Command::fireAndForget(DocumentCommand::createDeleteContentCommand(text, Range(*it, 1)));
 }

@@ -21,8 +21,9 @@
 #include "data/ProjectRegistry.h"
 #include "data/Text.h"
 
-ProjectSnapshotCommand* ProjectSnapshotCommand::create(const std::shared_ptr<Project>& source) {
-    return new ProjectSnapshotCommand(source);
+std::unique_ptr<ProjectSnapshotCommand>
+ProjectSnapshotCommand::create(const std::shared_ptr<Project>& source) {
+    return std::unique_ptr<ProjectSnapshotCommand>(new ProjectSnapshotCommand(source));
 }
 
 ProjectSnapshotCommand::ProjectSnapshotCommand(const std::shared_ptr<Project>& source)
@@ -33,7 +34,7 @@ ProjectSnapshotCommand::ProjectSnapshotCommand(const std::shared_ptr<Project>& s
 std::unique_ptr<ProjectSnapshotCommand>
 ProjectSnapshotCommand::takeSnapshot(const std::shared_ptr<Project>& source) {
     const bool clean = source && !source->isDirty();
-    std::unique_ptr<ProjectSnapshotCommand> command(create(source));
+    std::unique_ptr<ProjectSnapshotCommand> command = create(source);
     command->fire();
     if (clean)
         CommandRegistry::setDirty(source, false);
@@ -62,7 +63,7 @@ void dropForeignAnchorEnds(const std::shared_ptr<Project>& snapshot,
 
 } // namespace
 
-Command* ProjectSnapshotCommand::doStuff() {
+std::unique_ptr<Command> ProjectSnapshotCommand::doStuff() {
     const std::shared_ptr<Project> source = getProject();
     auto snapshot = ProjectRegistry::create(ProjectType::SNAPSHOT);
     snapshot->setVersion(source->getVersion());
@@ -84,31 +85,29 @@ Command* ProjectSnapshotCommand::doStuff() {
         mapping_->addMapping(metaInfo, clone);
     }
 
-    auto* codes = CopyCodeCommand::createCopyCodeCommand(snapshot->getRootCode(),
-                                                         source->getRootCode(), mapping_, kastr());
+    auto codes = CopyCodeCommand::createCopyCodeCommand(snapshot->getRootCode(),
+                                                        source->getRootCode(), mapping_, kastr());
     // Sibling codes may share a name; each keeps its own copy.
     codes->setCreateMissing(false);
-    codes->fireAndForget();
+    Command::fireAndForget(std::move(codes));
 
     for (const auto& [metaInfo, clone] : mapping_->getMetaInfoMapping()) {
         auto sourceAI = std::dynamic_pointer_cast<AIMetaInfo>(metaInfo);
         auto cloneAI = std::dynamic_pointer_cast<AIMetaInfo>(clone);
         if (!sourceAI || !cloneAI || !sourceAI->getPromptText() || !cloneAI->getPromptText())
             continue;
-        FusionDocumentContentCommand::createFusionDocumentContentCommand(
-            cloneAI->getPromptText(), sourceAI->getPromptText(), mapping_, kastr())
-            ->fireAndForget();
+        Command::fireAndForget(FusionDocumentContentCommand::createFusionDocumentContentCommand(
+            cloneAI->getPromptText(), sourceAI->getPromptText(), mapping_, kastr()));
     }
 
-    FusionAllMemoCommand::createFusionAllMemoCommand(snapshot, source, mapping_, kastr())
-        ->fireAndForget();
+    Command::fireAndForget(
+        FusionAllMemoCommand::createFusionAllMemoCommand(snapshot, source, mapping_, kastr()));
 
     for (const auto& text : DocumentRegistry::getAllTexts(source)) {
-        auto* copy = CopyTextCommand::createCopyTextCommand(snapshot, text, mapping_);
+        auto copy = CopyTextCommand::createCopyTextCommand(snapshot, text, mapping_);
         copy->fire();
         mapping_->addMapping(std::shared_ptr<Document>(text),
                              std::shared_ptr<Document>(copy->getCreatedText()));
-        delete copy;
     }
 
     for (const auto& dialog : AIDialogRegistry::registeredItems(source)) {
@@ -117,17 +116,17 @@ Command* ProjectSnapshotCommand::doStuff() {
         copy->setSpeakerName(dialog->getUserName());
         copy->setLLMsToUse(dialog->getLLMsToUse());
         mapping_->addMapping(dialog, copy);
-        FusionDialogCommand::createFusionDialogCommand(copy, dialog, kastr(), mapping_)
-            ->fireAndForget();
+        Command::fireAndForget(
+            FusionDialogCommand::createFusionDialogCommand(copy, dialog, kastr(), mapping_));
         SnapshotCopy::copyTimes(*dialog, *copy);
     }
 
     for (const auto& group : GroupRegistry::getAllGroups(source)) {
-        auto* copy = CopyGroupCommand::createCopyGroupCommand(snapshot, group, mapping_);
+        auto copy = CopyGroupCommand::createCopyGroupCommand(snapshot, group, mapping_);
         copy->setKeepAllMembers(true);
-        copy->fireAndForget();
+        Command::fireAndForget(std::move(copy));
     }
 
     dropForeignAnchorEnds(snapshot, mapping_->getMetaInfoMapping());
-    return new EmptyCommand(source);
+    return std::make_unique<EmptyCommand>(source);
 }

@@ -21,14 +21,14 @@ class ProjectMapping;
 /// when done. GUI thread.
 class ProjectSnapshotCommand : public Command {
 public:
-    static ProjectSnapshotCommand* create(const std::shared_ptr<Project>& source);
+    static std::unique_ptr<ProjectSnapshotCommand> create(const std::shared_ptr<Project>& source);
 
     /// Fires a snapshot command on the source and returns it (holding the snapshot and the
     /// mapping). A project that was clean before stays clean: its history is not touched.
     static std::unique_ptr<ProjectSnapshotCommand>
     takeSnapshot(const std::shared_ptr<Project>& source);
 
-    Command* doStuff() override;
+    std::unique_ptr<Command> doStuff() override;
 
     /// Empty before the run.
     std::shared_ptr<Project> getSnapShotProject() const { return snapshotProject_; }

@@ -51,9 +51,8 @@ std::vector<std::shared_ptr<Memo>> SnapshotCopy::copyMemos(
         }
         copyTimes(*source, *target);
         mapping->addMapping(std::shared_ptr<Document>(source), std::shared_ptr<Document>(target));
-        Command* merge = FusionDocumentContentCommand::createFusionDocumentContentCommand(
-            target, source, mapping, kastr());
-        merge->execute();
+        Command::execute(FusionDocumentContentCommand::createFusionDocumentContentCommand(
+            target, source, mapping, kastr()));
         filled.push_back(target);
     }
     return filled;

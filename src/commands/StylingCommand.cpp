@@ -14,37 +14,43 @@ StylingCommand::StylingCommand(const std::shared_ptr<Document>& document, const 
                                EditMode mode)
     : StylingCommand(document, range, STYLE_NONE, mode) {}
 
-StylingCommand* StylingCommand::createInsertCommand(const std::shared_ptr<Document>& document,
-                                                    const Range& range, Style style) {
-    return new StylingCommand(document, range, style, EditMode::INSERT);
+std::unique_ptr<StylingCommand>
+StylingCommand::createInsertCommand(const std::shared_ptr<Document>& document, const Range& range,
+                                    Style style) {
+    return std::unique_ptr<StylingCommand>(
+        new StylingCommand(document, range, style, EditMode::INSERT));
 }
 
-StylingCommand* StylingCommand::createAddCommand(const std::shared_ptr<Document>& document,
-                                                 const Range& range, Style style) {
-    auto* command = new StylingCommand(document, range, style, EditMode::INSERT);
+std::unique_ptr<StylingCommand>
+StylingCommand::createAddCommand(const std::shared_ptr<Document>& document, const Range& range,
+                                 Style style) {
+    auto command = std::make_unique<StylingCommand>(document, range, style, EditMode::INSERT);
     command->add_ = true;
     return command;
 }
 
-StylingCommand* StylingCommand::createDeleteCommand(const std::shared_ptr<Document>& document,
-                                                    const Range& range, Style style) {
-    return new StylingCommand(document, range, style, EditMode::DELETE);
+std::unique_ptr<StylingCommand>
+StylingCommand::createDeleteCommand(const std::shared_ptr<Document>& document, const Range& range,
+                                    Style style) {
+    return std::unique_ptr<StylingCommand>(
+        new StylingCommand(document, range, style, EditMode::DELETE));
 }
 
-StylingCommand* StylingCommand::createExpandCommand(const std::shared_ptr<Document>& document,
-                                                    const Range& range) {
-    return new StylingCommand(document, range, EditMode::EXPAND);
+std::unique_ptr<StylingCommand>
+StylingCommand::createExpandCommand(const std::shared_ptr<Document>& document, const Range& range) {
+    return std::unique_ptr<StylingCommand>(new StylingCommand(document, range, EditMode::EXPAND));
 }
 
-StylingCommand* StylingCommand::createNarrowCommand(const std::shared_ptr<Document>& document,
-                                                    const Range& range) {
-    return new StylingCommand(document, range, EditMode::NARROW);
+std::unique_ptr<StylingCommand>
+StylingCommand::createNarrowCommand(const std::shared_ptr<Document>& document, const Range& range) {
+    return std::unique_ptr<StylingCommand>(new StylingCommand(document, range, EditMode::NARROW));
 }
 
-StylingCommand*
+std::unique_ptr<StylingCommand>
 StylingCommand::createInsertUnstyledCommand(const std::shared_ptr<Document>& document,
                                             const Range& range) {
-    return new StylingCommand(document, range, EditMode::INSERT_UNSTYLED);
+    return std::unique_ptr<StylingCommand>(
+        new StylingCommand(document, range, EditMode::INSERT_UNSTYLED));
 }
 
 void StylingCommand::setOldStyles(StyleList styles, const Range& range) {
@@ -53,21 +59,25 @@ void StylingCommand::setOldStyles(StyleList styles, const Range& range) {
     hasOldStyles_ = true;
 }
 
-Command* StylingCommand::getUndoCommand() const {
+std::unique_ptr<Command> StylingCommand::getUndoCommand() const {
     switch (mode_) {
     case EditMode::INSERT:
-        return new StylingCommand(document_, range_, style_, EditMode::DELETE);
+        return std::unique_ptr<StylingCommand>(
+            new StylingCommand(document_, range_, style_, EditMode::DELETE));
     case EditMode::DELETE:
         // The value 0 is no style flag: the inverse's toggle changes nothing, and its saved
         // stylings put the deleted style back.
-        return new StylingCommand(document_, range_, STYLE_NONE, EditMode::INSERT);
+        return std::unique_ptr<StylingCommand>(
+            new StylingCommand(document_, range_, STYLE_NONE, EditMode::INSERT));
     case EditMode::INSERT_UNSTYLED:
     case EditMode::EXPAND:
-        return new StylingCommand(document_, range_, EditMode::NARROW);
+        return std::unique_ptr<StylingCommand>(
+            new StylingCommand(document_, range_, EditMode::NARROW));
     case EditMode::NARROW:
-        return new StylingCommand(document_, range_, EditMode::EXPAND);
+        return std::unique_ptr<StylingCommand>(
+            new StylingCommand(document_, range_, EditMode::EXPAND));
     default:
-        return new EmptyCommand(getProject());
+        return std::make_unique<EmptyCommand>(getProject());
     }
 }
 
@@ -76,14 +86,14 @@ void StylingCommand::giveCurrentStylesTo(Command* inverse) const {
         styling->setOldStyles(document_->getStylingsInRange(range_), range_);
 }
 
-Command* StylingCommand::doStuff() {
-    Command* inverse = getUndoCommand();
+std::unique_ptr<Command> StylingCommand::doStuff() {
+    std::unique_ptr<Command> inverse = getUndoCommand();
     if (!document_)
         return inverse;
     Document& document = *document_;
     switch (mode_) {
     case EditMode::INSERT:
-        giveCurrentStylesTo(inverse);
+        giveCurrentStylesTo(inverse.get());
         if (add_)
             document.addStyling(range_, style_);
         else
@@ -92,13 +102,13 @@ Command* StylingCommand::doStuff() {
             document.overrideStylings(StyleList(oldStyles_));
         break;
     case EditMode::DELETE:
-        giveCurrentStylesTo(inverse);
+        giveCurrentStylesTo(inverse.get());
         document.removeStyling(range_, style_);
         if (hasOldStyles_)
             document.overrideStylings(StyleList(oldStyles_));
         break;
     case EditMode::INSERT_UNSTYLED:
-        giveCurrentStylesTo(inverse);
+        giveCurrentStylesTo(inverse.get());
         document.insertUnstyled(range_);
         break;
     case EditMode::EXPAND:
@@ -109,7 +119,7 @@ Command* StylingCommand::doStuff() {
         }
         break;
     case EditMode::NARROW:
-        giveCurrentStylesTo(inverse);
+        giveCurrentStylesTo(inverse.get());
         document.narrowStyling(range_);
         break;
     default:

@@ -23,30 +23,30 @@ public:
     StylingCommand(const std::shared_ptr<Document>& document, const Range& range, EditMode mode);
 
     /// Toggles the style over the range (the document's toggle rule).
-    static StylingCommand* createInsertCommand(const std::shared_ptr<Document>& document,
-                                               const Range& range, Style style);
+    static std::unique_ptr<StylingCommand>
+    createInsertCommand(const std::shared_ptr<Document>& document, const Range& range, Style style);
     /// Adds the style over the range without toggling (copying styles when merging projects).
-    static StylingCommand* createAddCommand(const std::shared_ptr<Document>& document,
-                                            const Range& range, Style style);
-    static StylingCommand* createDeleteCommand(const std::shared_ptr<Document>& document,
-                                               const Range& range, Style style);
+    static std::unique_ptr<StylingCommand>
+    createAddCommand(const std::shared_ptr<Document>& document, const Range& range, Style style);
+    static std::unique_ptr<StylingCommand>
+    createDeleteCommand(const std::shared_ptr<Document>& document, const Range& range, Style style);
     /// After text was inserted at the range: styles around it widen over it.
-    static StylingCommand* createExpandCommand(const std::shared_ptr<Document>& document,
-                                               const Range& range);
+    static std::unique_ptr<StylingCommand>
+    createExpandCommand(const std::shared_ptr<Document>& document, const Range& range);
     /// After text was removed at the range: the range's stylings go, later ones move back.
-    static StylingCommand* createNarrowCommand(const std::shared_ptr<Document>& document,
-                                               const Range& range);
+    static std::unique_ptr<StylingCommand>
+    createNarrowCommand(const std::shared_ptr<Document>& document, const Range& range);
     /// After text was inserted at the range: later styles move, the new text stays plain.
-    static StylingCommand* createInsertUnstyledCommand(const std::shared_ptr<Document>& document,
-                                                       const Range& range);
+    static std::unique_ptr<StylingCommand>
+    createInsertUnstyledCommand(const std::shared_ptr<Document>& document, const Range& range);
 
     /// The stylings (in document positions) that the command puts back after its change, and
     /// the range they were taken from. Set on inverses by the command that created them.
     void setOldStyles(StyleList styles, const Range& range);
 
     /// A new inverse for the current mode (an `EmptyCommand` for a mode without one).
-    Command* getUndoCommand() const;
-    Command* doStuff() override;
+    std::unique_ptr<Command> getUndoCommand() const;
+    std::unique_ptr<Command> doStuff() override;
 
     EditMode getMode() const { return mode_; }
     const Range& getRange() const { return range_; }

@@ -24,49 +24,54 @@ TimestampCommand::TimestampCommand(const std::shared_ptr<Text>& text, int positi
     setProject(text ? text->getProject() : nullptr);
 }
 
-TimestampCommand* TimestampCommand::createNewTimestampCommand(const std::shared_ptr<Text>& text,
-                                                              int position,
-                                                              const Timestamp& timestamp) {
-    return new TimestampCommand(text, position, timestamp, EditMode::NEW);
+std::unique_ptr<TimestampCommand>
+TimestampCommand::createNewTimestampCommand(const std::shared_ptr<Text>& text, int position,
+                                            const Timestamp& timestamp) {
+    return std::unique_ptr<TimestampCommand>(
+        new TimestampCommand(text, position, timestamp, EditMode::NEW));
 }
 
-TimestampCommand*
+std::unique_ptr<TimestampCommand>
 TimestampCommand::createNewCalculatedTimestampCommand(const std::shared_ptr<Text>& text,
                                                       int position) {
-    auto* command = new TimestampCommand(text, position, Timestamp(), EditMode::NEW);
+    auto command = std::make_unique<TimestampCommand>(text, position, Timestamp(), EditMode::NEW);
     command->calculated_ = true;
     return command;
 }
 
-TimestampCommand* TimestampCommand::createInsertTimestampCommand(const std::shared_ptr<Text>& text,
-                                                                 int position,
-                                                                 const Timestamp& timestamp) {
-    return new TimestampCommand(text, position, timestamp, EditMode::INSERT);
+std::unique_ptr<TimestampCommand>
+TimestampCommand::createInsertTimestampCommand(const std::shared_ptr<Text>& text, int position,
+                                               const Timestamp& timestamp) {
+    return std::unique_ptr<TimestampCommand>(
+        new TimestampCommand(text, position, timestamp, EditMode::INSERT));
 }
 
-TimestampCommand* TimestampCommand::createDeleteTimestampCommand(const std::shared_ptr<Text>& text,
-                                                                 int position) {
-    return new TimestampCommand(text, position, Timestamp(), EditMode::DELETE);
+std::unique_ptr<TimestampCommand>
+TimestampCommand::createDeleteTimestampCommand(const std::shared_ptr<Text>& text, int position) {
+    return std::unique_ptr<TimestampCommand>(
+        new TimestampCommand(text, position, Timestamp(), EditMode::DELETE));
 }
 
-TimestampCommand* TimestampCommand::createModifyTimestampCommand(const std::shared_ptr<Text>& text,
-                                                                 int position,
-                                                                 const Timestamp& timestamp) {
-    return new TimestampCommand(text, position, timestamp, EditMode::CHANGE);
+std::unique_ptr<TimestampCommand>
+TimestampCommand::createModifyTimestampCommand(const std::shared_ptr<Text>& text, int position,
+                                               const Timestamp& timestamp) {
+    return std::unique_ptr<TimestampCommand>(
+        new TimestampCommand(text, position, timestamp, EditMode::CHANGE));
 }
 
-TimestampCommand* TimestampCommand::createExpandCommand(const std::shared_ptr<Text>& text,
-                                                        const Range& range) {
-    return new TimestampCommand(text, range, EditMode::EXPAND);
+std::unique_ptr<TimestampCommand>
+TimestampCommand::createExpandCommand(const std::shared_ptr<Text>& text, const Range& range) {
+    return std::unique_ptr<TimestampCommand>(new TimestampCommand(text, range, EditMode::EXPAND));
 }
 
-TimestampCommand* TimestampCommand::createNarrowCommand(const std::shared_ptr<Text>& text,
-                                                        const Range& range) {
-    return new TimestampCommand(text, range, EditMode::NARROW);
+std::unique_ptr<TimestampCommand>
+TimestampCommand::createNarrowCommand(const std::shared_ptr<Text>& text, const Range& range) {
+    return std::unique_ptr<TimestampCommand>(new TimestampCommand(text, range, EditMode::NARROW));
 }
 
-TimestampCommand* TimestampCommand::createMergeUniqueCommand(const std::shared_ptr<Text>& text,
-                                                             const TimestampList& timestamps) {
+std::unique_ptr<TimestampCommand>
+TimestampCommand::createMergeUniqueCommand(const std::shared_ptr<Text>& text,
+                                           const TimestampList& timestamps) {
     if (!text)
         return nullptr;
     const TimestampList& current = text->getTimestampsRef();
@@ -89,7 +94,7 @@ TimestampCommand* TimestampCommand::createMergeUniqueCommand(const std::shared_p
     }
     if (merged == current)
         return nullptr;
-    return new TimestampCommand(text, std::move(merged));
+    return std::unique_ptr<TimestampCommand>(new TimestampCommand(text, std::move(merged)));
 }
 
 int TimestampCommand::calculateTime(const std::shared_ptr<Text>& text, int position) {
@@ -108,14 +113,15 @@ int TimestampCommand::calculateTime(const std::shared_ptr<Text>& text, int posit
     return time;
 }
 
-Command* TimestampCommand::doStuff() {
+std::unique_ptr<Command> TimestampCommand::doStuff() {
     if (!text_)
-        return new EmptyCommand(getProject());
+        return std::make_unique<EmptyCommand>(getProject());
     Text& text = *text_;
     switch (mode_) {
     case EditMode::NEW: {
         const int time = calculated_ ? calculateTime(text_, position_) : timestamp_.getMillis();
-        DocumentCommand::createInsertTextCommand(text_, position_, kastr(TS_STRING), {})->execute();
+        Command::execute(
+            DocumentCommand::createInsertTextCommand(text_, position_, kastr(TS_STRING), {}));
         text.insertTimestamp(position_, time);
         return createDeleteTimestampCommand(text_, position_);
     }
@@ -132,7 +138,7 @@ Command* TimestampCommand::doStuff() {
         text.removeTimestamp(position_);
         return createInsertTimestampCommand(text_, position_, timestamp_);
     case EditMode::REPLACE: {
-        auto* inverse = new TimestampCommand(text_, text.getTimestamps());
+        auto inverse = std::make_unique<TimestampCommand>(text_, text.getTimestamps());
         text.replaceTimestamps(TimestampList(timestamps_));
         return inverse;
     }
@@ -141,11 +147,11 @@ Command* TimestampCommand::doStuff() {
         return createNarrowCommand(text_, range_);
     case EditMode::NARROW: {
         for (const auto& [pos, stamp] : text.getTimestampsInRange(range_))
-            createDeleteTimestampCommand(text_, pos)->execute();
+            Command::execute(createDeleteTimestampCommand(text_, pos));
         text.moveTimestamps(range_.getEnd(), -range_.getLength());
         return createExpandCommand(text_, range_);
     }
     default:
-        return new EmptyCommand(getProject());
+        return std::make_unique<EmptyCommand>(getProject());
     }
 }

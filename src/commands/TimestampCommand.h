@@ -29,30 +29,33 @@ public:
                      EditMode mode);
 
     /// A marker at the position and a list entry with the timestamp's time.
-    static TimestampCommand* createNewTimestampCommand(const std::shared_ptr<Text>& text,
-                                                       int position, const Timestamp& timestamp);
+    static std::unique_ptr<TimestampCommand>
+    createNewTimestampCommand(const std::shared_ptr<Text>& text, int position,
+                              const Timestamp& timestamp);
     /// As a new timestamp, with the time taken from the text (see `calculateTime`).
-    static TimestampCommand* createNewCalculatedTimestampCommand(const std::shared_ptr<Text>& text,
-                                                                 int position);
+    static std::unique_ptr<TimestampCommand>
+    createNewCalculatedTimestampCommand(const std::shared_ptr<Text>& text, int position);
     /// A list entry only; the marker is expected to stand at the position already.
-    static TimestampCommand* createInsertTimestampCommand(const std::shared_ptr<Text>& text,
-                                                          int position, const Timestamp& timestamp);
+    static std::unique_ptr<TimestampCommand>
+    createInsertTimestampCommand(const std::shared_ptr<Text>& text, int position,
+                                 const Timestamp& timestamp);
     /// Removes the list entry at the position (not the marker).
-    static TimestampCommand* createDeleteTimestampCommand(const std::shared_ptr<Text>& text,
-                                                          int position);
-    static TimestampCommand* createModifyTimestampCommand(const std::shared_ptr<Text>& text,
-                                                          int position, const Timestamp& timestamp);
-    static TimestampCommand* createExpandCommand(const std::shared_ptr<Text>& text,
-                                                 const Range& range);
-    static TimestampCommand* createNarrowCommand(const std::shared_ptr<Text>& text,
-                                                 const Range& range);
+    static std::unique_ptr<TimestampCommand>
+    createDeleteTimestampCommand(const std::shared_ptr<Text>& text, int position);
+    static std::unique_ptr<TimestampCommand>
+    createModifyTimestampCommand(const std::shared_ptr<Text>& text, int position,
+                                 const Timestamp& timestamp);
+    static std::unique_ptr<TimestampCommand> createExpandCommand(const std::shared_ptr<Text>& text,
+                                                                 const Range& range);
+    static std::unique_ptr<TimestampCommand> createNarrowCommand(const std::shared_ptr<Text>& text,
+                                                                 const Range& range);
     /// Merges the list (sorted by position) into the text's: at an equal position a given
     /// entry replaces the existing one, and of several given ones the first wins. Returns
     /// null when the merge would change nothing; the caller must check.
-    static TimestampCommand* createMergeUniqueCommand(const std::shared_ptr<Text>& text,
-                                                      const TimestampList& timestamps);
+    static std::unique_ptr<TimestampCommand>
+    createMergeUniqueCommand(const std::shared_ptr<Text>& text, const TimestampList& timestamps);
 
-    Command* doStuff() override;
+    std::unique_ptr<Command> doStuff() override;
 
     EditMode getMode() const { return mode_; }
     int getPosition() const { return position_; }

@@ -257,7 +257,7 @@ bool Files::checkAndAskForMedia(wxTopLevelWindow* parent,
     auto text = std::dynamic_pointer_cast<Text>(provider);
     if (chosen.empty() || !text)
         return false;
-    DocumentCommand::createSetMediaCommand(text, Converter::wxstr2kastr(chosen))->execute();
+    Command::execute(DocumentCommand::createSetMediaCommand(text, Converter::wxstr2kastr(chosen)));
     return true;
 }
 

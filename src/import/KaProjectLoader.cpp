@@ -503,9 +503,8 @@ void KaProjectLoader::loadDialogs() {
         auto dialog = AIDialogRegistry::create(kastr(attribute(e, u"name")), project, -1, true);
         dialog->setDlgId(utf8(attribute(e, u"dlgID")));
         // The user's speaker name as the dialog commands set it, outside the undo history.
-        AIDialogCommand::createChangeSpeakerNameAIDialogCommand(dialog,
-                                                                kastr(attribute(e, u"userName")))
-            ->fireAndForget();
+        Command::fireAndForget(AIDialogCommand::createChangeSpeakerNameAIDialogCommand(
+            dialog, kastr(attribute(e, u"userName"))));
         auto original = std::make_shared<AIDialogOriginal>(project);
         auto dialogText = std::make_shared<AIDialogText>(project);
         std::vector<int> llms;

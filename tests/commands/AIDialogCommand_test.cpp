@@ -104,8 +104,7 @@ TEST_F(AIDialogCommandTest, SameMediaFileNeedsNoMediaStep) {
 }
 
 TEST_F(AIDialogCommandTest, NewCommandRedoBringsBackTheSameDialogAtTheEnd) {
-    auto* command = AIDialogCommand::createNewAIDialogCommand(project, -1);
-    command->execute();
+    Command::execute(AIDialogCommand::createNewAIDialogCommand(project, -1));
     const auto dialog = dialogs().back();
     EXPECT_EQ(dialog->getUserName(), u"Du");
     addDialog(u"Later");
@@ -122,7 +121,7 @@ TEST_F(AIDialogCommandTest, DeletedDialogComesBackInPlaceWithItsMemos) {
     DocumentRegistry::insert(memo, -1, project, false);
     b->insertMemo(memo, -1);
 
-    AIDialogCommand::createDeleteAIDialogCommand(b)->execute();
+    Command::execute(AIDialogCommand::createDeleteAIDialogCommand(b));
     EXPECT_EQ(dialogs(), (std::vector<std::shared_ptr<AIDialog>>{a, c}));
     EXPECT_FALSE(b->hasMemos());
     EXPECT_EQ(DocumentRegistry::getIndex(memo.get()), -1);
@@ -155,7 +154,7 @@ TEST_F(AIDialogCommandTest, DeletionLeavesEveryGroupAndUndoRestoresTheMemberInde
     };
     const auto before1 = members(g1), before2 = members(g2);
 
-    AIDialogCommand::createDeleteAIDialogCommand(b)->execute();
+    Command::execute(AIDialogCommand::createDeleteAIDialogCommand(b));
     EXPECT_FALSE(g1->contains(b.get()));
     EXPECT_FALSE(g2->contains(b.get()));
 
@@ -167,18 +166,18 @@ TEST_F(AIDialogCommandTest, DeletionLeavesEveryGroupAndUndoRestoresTheMemberInde
 
 TEST_F(AIDialogCommandTest, MoveRenameAndSpeakerNameAreUndone) {
     auto a = addDialog(u"A"), b = addDialog(u"B"), c = addDialog(u"C");
-    AIDialogCommand::createMoveAIDialogCommand(c, a)->execute();
+    Command::execute(AIDialogCommand::createMoveAIDialogCommand(c, a));
     EXPECT_EQ(dialogs(), (std::vector<std::shared_ptr<AIDialog>>{c, a, b}));
     CommandRegistry::undo(project);
     EXPECT_EQ(dialogs(), (std::vector<std::shared_ptr<AIDialog>>{a, b, c}));
 
-    AIDialogCommand::createMoveAIDialogCommand(a, nullptr)->execute();
+    Command::execute(AIDialogCommand::createMoveAIDialogCommand(a, nullptr));
     EXPECT_EQ(dialogs(), (std::vector<std::shared_ptr<AIDialog>>{b, c, a}));
     CommandRegistry::undo(project);
     EXPECT_EQ(dialogs(), (std::vector<std::shared_ptr<AIDialog>>{a, b, c}));
 
-    AIDialogCommand::createRenameAIDialogCommand(b, u"Renamed")->execute();
-    AIDialogCommand::createChangeSpeakerNameAIDialogCommand(b, u"Ich")->execute();
+    Command::execute(AIDialogCommand::createRenameAIDialogCommand(b, u"Renamed"));
+    Command::execute(AIDialogCommand::createChangeSpeakerNameAIDialogCommand(b, u"Ich"));
     EXPECT_EQ(b->getName(), u"Renamed");
     EXPECT_EQ(b->getUserName(), u"Ich");
     CommandRegistry::undo(project);
@@ -189,7 +188,7 @@ TEST_F(AIDialogCommandTest, MoveRenameAndSpeakerNameAreUndone) {
 
 TEST_F(AIDialogCommandTest, InsertOfAListedDialogChangesNothing) {
     auto a = addDialog(u"A"), b = addDialog(u"B");
-    AIDialogCommand::createInsertAIDialogCommand(a, 5)->execute();
+    Command::execute(AIDialogCommand::createInsertAIDialogCommand(a, 5));
     EXPECT_EQ(dialogs(), (std::vector<std::shared_ptr<AIDialog>>{a, b}));
 }
 

@@ -39,9 +39,10 @@ TEST_F(BulkImportedPersonsTest, SameSpeakerContinuesWithoutMarker) {
     ChangeRecorder changes;
     DocumentRegistry::enregisterObserver(&changes, false);
 
-    BulkImportedPersonsCommand* command = BulkImportedPersonsCommand::create(text, detect(text));
+    auto ownedCommand = BulkImportedPersonsCommand::create(text, detect(text));
+    auto* command = ownedCommand.get();
     ASSERT_NE(command, nullptr);
-    command->execute();
+    Command::execute(std::move(ownedCommand));
     DocumentRegistry::deregisterObserver(&changes);
 
     EXPECT_EQ(notation(text->getContent()), "#x|y|#z");
@@ -72,9 +73,10 @@ TEST_F(BulkImportedPersonsTest, SameSpeakerContinuesWithoutMarker) {
 TEST_F(BulkImportedPersonsTest, PersonsAreMatchedByExactName) {
     auto text = makeText("A: one|B: two|A: three|a: four");
     auto existing = addPerson(text, u"B");
-    BulkImportedPersonsCommand* command = BulkImportedPersonsCommand::create(text, detect(text));
+    auto ownedCommand = BulkImportedPersonsCommand::create(text, detect(text));
+    auto* command = ownedCommand.get();
     ASSERT_NE(command, nullptr);
-    command->execute();
+    Command::execute(std::move(ownedCommand));
     EXPECT_EQ(notation(text->getContent()), "#one|#two|#three|#four");
     EXPECT_EQ(persons(text), "B A a ");
     EXPECT_EQ(PersonRegistry::getPersons(text.get())[0], existing);
@@ -144,8 +146,7 @@ TEST_F(BulkImportedPersonsTest, LabelsWithLineBreaksAreRefused) {
 // instead, within the caller's undo step.
 TEST_F(BulkImportedPersonsTest, ImportFallsBackToTheGeneralPath) {
     auto text = makeText("Anna\nSmith: hello|Ben: hi");
-    auto anchor = new EmptyCommand(project);
-    anchor->execute();
+    auto* anchor = Command::execute(std::make_unique<EmptyCommand>(project));
     PersonRegistry::detectAndInsertPersonsForImport(text, 3, anchor);
     EXPECT_EQ(notation(text->getContent()), "#hello|#hi");
     EXPECT_EQ(persons(text), "Ben Anna\nSmith ");
@@ -158,8 +159,7 @@ TEST_F(BulkImportedPersonsTest, ImportFallsBackToTheGeneralPath) {
 
 TEST_F(BulkImportedPersonsTest, ImportOfABareTextUsesTheBulkCommandInTheAnchorsStep) {
     auto text = makeText("A: x|B: y");
-    auto anchor = new EmptyCommand(project);
-    anchor->execute();
+    auto* anchor = Command::execute(std::make_unique<EmptyCommand>(project));
     PersonRegistry::detectAndInsertPersonsForImport(text, 3, anchor);
     EXPECT_EQ(notation(text->getContent()), "#x|#y");
     EXPECT_EQ(ranges(text), "A[0,3]B[3,2]");

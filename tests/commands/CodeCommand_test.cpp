@@ -66,8 +66,7 @@ protected:
 TEST_F(CodeCommandTest, NewCodeGoesFirstAndComesBackAsTheSameObject) {
     code(root, u"a");
     code(root, u"b");
-    auto* command = CodeCommand::createNewCodeCommand(u"n", root);
-    command->execute();
+    Command::execute(CodeCommand::createNewCodeCommand(u"n", root));
     const auto created = root->getChild(0);
     EXPECT_EQ(names(root), (std::vector<kastr>{u"n", u"a", u"b"}));
     EXPECT_TRUE(CodeRegistry::isRegistered(created.get()));
@@ -84,13 +83,13 @@ TEST_F(CodeCommandTest, MoveWithinOneParentIsUndoneToTheFormerPlace) {
     auto a = code(root, u"a");
     code(root, u"b");
     code(root, u"c");
-    CodeCommand::createMoveCodeCommand(a, root, 2)->execute();
+    Command::execute(CodeCommand::createMoveCodeCommand(a, root, 2));
     EXPECT_EQ(names(root), (std::vector<kastr>{u"b", u"c", u"a"}));
     CommandRegistry::undo(project);
     EXPECT_EQ(names(root), (std::vector<kastr>{u"a", u"b", u"c"}));
 
     auto other = code(root, u"other");
-    CodeCommand::createMoveCodeCommand(a, other, -1)->execute();
+    Command::execute(CodeCommand::createMoveCodeCommand(a, other, -1));
     EXPECT_EQ(a->getParent(), other);
     CommandRegistry::undo(project);
     EXPECT_EQ(a->getParent(), root);
@@ -103,7 +102,7 @@ TEST_F(CodeCommandTest, ColourOfASubtreeIsUndoneCodeByCode) {
     a->setColour(ca);
     child->setColour(cc);
     grandchild->setColour(cg);
-    CodeCommand::createChangeCodeColorCommand(a, red, true)->execute();
+    Command::execute(CodeCommand::createChangeCodeColorCommand(a, red, true));
     EXPECT_EQ(a->getColour(), red);
     EXPECT_EQ(child->getColour(), red);
     EXPECT_EQ(grandchild->getColour(), red);
@@ -112,12 +111,12 @@ TEST_F(CodeCommandTest, ColourOfASubtreeIsUndoneCodeByCode) {
     EXPECT_EQ(child->getColour(), cc);
     EXPECT_EQ(grandchild->getColour(), cg);
 
-    CodeCommand::createChangeCodeColorCommand(a, red, false)->execute();
+    Command::execute(CodeCommand::createChangeCodeColorCommand(a, red, false));
     EXPECT_EQ(child->getColour(), cc);
     CommandRegistry::undo(project);
 
     // No colour: nothing changes and nothing is left to undo.
-    CodeCommand::createChangeCodeColorCommand(a, CoreColour(), true)->execute();
+    Command::execute(CodeCommand::createChangeCodeColorCommand(a, CoreColour(), true));
     EXPECT_EQ(a->getColour(), ca);
     CommandRegistry::undo(project);
     EXPECT_EQ(a->getColour(), ca);
@@ -125,7 +124,7 @@ TEST_F(CodeCommandTest, ColourOfASubtreeIsUndoneCodeByCode) {
 
 TEST_F(CodeCommandTest, RenameIsUndone) {
     auto a = code(root, u"a");
-    CodeCommand::createRenameCodeCommand(a, u"b")->execute();
+    Command::execute(CodeCommand::createRenameCodeCommand(a, u"b"));
     EXPECT_EQ(a->getName(), u"b");
     CommandRegistry::undo(project);
     EXPECT_EQ(a->getName(), u"a");
@@ -144,7 +143,7 @@ TEST_F(CodeCommandTest, DeleteWithSubCodesIsUndoneWithOrderCodingsAndMemos) {
     memo(z, u"z memo");
     const std::string before = dumpProject(project, {.exactTimes = true});
 
-    CodeCommand::createDeleteCodeCommand(parent)->execute();
+    Command::execute(CodeCommand::createDeleteCodeCommand(parent));
     EXPECT_TRUE(root->getChildren().empty());
     EXPECT_TRUE(PassageRegistry::getCodings(text.get()).empty());
     EXPECT_EQ(CodeRegistry::getCodes(project).size(), 0u);
@@ -172,7 +171,7 @@ TEST_F(CodeCommandTest, DeletionLeavesEveryGroupInTheSameStepAndUndoRestoresTheI
     g2->add(other);
     const std::string before = dumpProject(project, {.exactTimes = true});
 
-    CodeCommand::createDeleteCodeCommand(parent)->execute();
+    Command::execute(CodeCommand::createDeleteCodeCommand(parent));
     EXPECT_FALSE(g1->contains(parent.get()));
     EXPECT_FALSE(g1->contains(child.get()));
     EXPECT_FALSE(g2->contains(parent.get()));
@@ -200,7 +199,7 @@ TEST_F(CodeCommandTest, MergeUnitesChildrenRecursivelyAtTheFirstCodesPlace) {
     memo(b, u"memo B");
     const std::string before = dumpProject(project, {.exactTimes = true});
 
-    CodeCommand::createMergeCodesCommand(u"M", a, b)->execute();
+    Command::execute(CodeCommand::createMergeCodesCommand(u"M", a, b));
     EXPECT_EQ(names(root), (std::vector<kastr>{u"before", u"M", u"after"}));
     const auto merged = root->getChild(1);
     EXPECT_EQ(merged->getColour(), CoreColour(10, 20, 30));

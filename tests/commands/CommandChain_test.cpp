@@ -28,11 +28,11 @@ protected:
 };
 
 TEST_F(CommandChainTest, BundleWithContextIsOneStepBracketedAlsoDuringUndo) {
-    auto* bundle = new CommandBundle(UNDO_CONTEXT_CODE_DELETE, project);
+    auto bundle = std::make_unique<CommandBundle>(UNDO_CONTEXT_CODE_DELETE, project);
     bundle->addCommand(pushNesting(1, 10));
     bundle->addCommand(pushNesting(2, 20));
     EmptyCommand* head = bundle->executeCommands();
-    delete bundle;
+    bundle.reset();
 
     // head, start marker, two commands (each after its nested entry), end marker
     std::vector<int> outermost;
@@ -95,7 +95,7 @@ TEST_F(CommandChainTest, DeferredStepsRunInTheirPlace) {
         sub.add([&, sawFirst] { return push(sawFirst ? 21 : -1); });
         sub.add([&] { return push(22); });
     });
-    chain.add([]() -> Command* { return nullptr; }); // contributes nothing
+    chain.add([]() -> std::unique_ptr<Command> { return nullptr; }); // contributes nothing
     chain.addToBundle([&](Command* head) { head->executeAndBundleWith(push(3)); });
     Command* head = chain.execute();
     EXPECT_EQ(data, (Data{1, 21, 22, 3}));
@@ -108,8 +108,7 @@ TEST_F(CommandChainTest, DeferredStepsRunInTheirPlace) {
 }
 
 TEST_F(CommandChainTest, ChainOnAnExistingHeadJoinsItsStep) {
-    auto* anchor = new EmptyCommand(project);
-    anchor->execute();
+    auto* anchor = Command::execute(std::make_unique<EmptyCommand>(project));
     anchor->executeAndBundleWith(push(1)); // the typing
     CommandChain chain(anchor);
     chain.add([&] { return push(2); });
@@ -145,7 +144,7 @@ TEST_F(CommandChainTest, UndoHasContextOnlyRightAfterTheBracketedStep) {
     chain.execute();
     EXPECT_TRUE(CommandRegistry::undoHasContext(project, UNDO_CONTEXT_AI_PROMPT_SENT));
     EXPECT_FALSE(CommandRegistry::undoHasContext(project, UNDO_CONTEXT_CODE_CREATE));
-    push(2)->execute();
+    Command::execute(push(2));
     EXPECT_FALSE(CommandRegistry::undoHasContext(project, UNDO_CONTEXT_AI_PROMPT_SENT));
 }
 
@@ -180,7 +179,7 @@ TEST_F(CommandChainTest, SetCaretIsUndoneToThePreviousCaret) {
     editor.document = text;
     editor.position = 4;
 
-    EditorCommand::createSetCaretCommand(text, 12, 0, 9)->execute();
+    Command::execute(EditorCommand::createSetCaretCommand(text, 12, 0, 9));
     EXPECT_EQ(editor.position, 12);
     EXPECT_EQ(editor.lastScroll, 0);
     CommandRegistry::undo(project);
@@ -191,7 +190,7 @@ TEST_F(CommandChainTest, SetCaretIsUndoneToThePreviousCaret) {
 
     // Without an active editor nothing moves and the inverse changes nothing.
     editor.active = false;
-    EditorCommand::createSetCaretCommand(text, 1, 9, 9)->execute();
+    Command::execute(EditorCommand::createSetCaretCommand(text, 1, 9, 9));
     EXPECT_EQ(editor.position, 12);
     editor.active = true;
     CommandRegistry::undo(project);

@@ -68,23 +68,38 @@ TEST_F(CommandRegistryTest, BundleWithFollowsTheGroupTable) {
 
 TEST_F(CommandRegistryTest, NullProjectRunsTheChangeButRecordsAndSendsNothing) {
     katest::WxLogCapture log;
-    auto* command = new PushValue(data, 1, nullptr);
-    command->execute();
+    ASSERT_TRUE(liveCommands().empty());
+    // Nothing keeps a command without a stack: it dies once it has run, and no handle is given.
+    EXPECT_EQ(Command::execute(std::make_unique<PushValue>(data, 1, nullptr)), nullptr);
     EXPECT_EQ(data, Data{1});
     EXPECT_TRUE(log.contains("Null project passed to findCommandStack"));
     EXPECT_TRUE(commandEvents.events.empty());
     EXPECT_TRUE(stackEvents.types.empty());
     EXPECT_FALSE(CommandRegistry::canUndo(project));
-    ASSERT_EQ(command->inverses.size(), 1u);
-    EXPECT_FALSE(isAlive(command->inverses[0])); // deleted at once
-    delete command;                              // nothing took it
+    EXPECT_TRUE(liveCommands().empty()); // the inverse died at once, the command after its run
+}
+
+// Without a stack, commands nested in a run stay alive until the outermost run has ended, as
+// they would on a stack.
+TEST_F(CommandRegistryTest, NestedCommandsWithoutStackLiveUntilTheOutermostEnds) {
+    katest::WxLogCapture log;
+    auto outer = std::make_unique<PushValue>(data, 1, nullptr);
+    PushValue* nested = nullptr;
+    outer->nested = [&] {
+        nested = Command::execute(std::make_unique<PushValue>(data, 2, nullptr));
+        ASSERT_NE(nested, nullptr);
+        EXPECT_EQ(nested->runs, 1);
+    };
+    EXPECT_EQ(Command::execute(std::move(outer)), nullptr);
+    EXPECT_EQ(data, (Data{1, 2}));
+    EXPECT_FALSE(isAlive(nested));
+    EXPECT_TRUE(liveCommands().empty());
 }
 
 TEST_F(CommandRegistryTest, ProjectWithoutStackRunsTheChangeButRecordsAndSendsNothing) {
     auto orphan = std::make_shared<Project>();
     katest::WxLogCapture log;
-    auto* command = new PushValue(data, 1, orphan);
-    command->execute();
+    EXPECT_EQ(Command::execute(std::make_unique<PushValue>(data, 1, orphan)), nullptr);
     EXPECT_EQ(data, Data{1});
     EXPECT_TRUE(
         log.contains("No CommandStack found for project ID " + std::to_string(orphan->getId())));
@@ -93,7 +108,7 @@ TEST_F(CommandRegistryTest, ProjectWithoutStackRunsTheChangeButRecordsAndSendsNo
     EXPECT_EQ(CommandRegistry::requestId(orphan), -1);
     EXPECT_EQ(CommandRegistry::getContext(orphan), -1);
     EXPECT_FALSE(CommandRegistry::undoHasContext(orphan, 1));
-    delete command;
+    EXPECT_TRUE(liveCommands().empty());
 }
 
 TEST_F(CommandRegistryTest, SubscriptionsFilterByStateAndType) {
@@ -123,7 +138,7 @@ TEST_F(CommandRegistryTest, SubscriptionsFilterByStateAndType) {
             ProjectMutator::getInstance().setProjectState(c.target, *c.state);
         for (auto* o : {&activeOnly, &defaultType, &everything})
             o->events.clear();
-        (new EmptyCommand(c.target))->execute();
+        Command::execute(std::make_unique<EmptyCommand>(c.target));
         EXPECT_EQ(!activeOnly.events.empty(), c.heardByActiveOnly);
         EXPECT_EQ(!defaultType.events.empty(), c.heardByDefaultType);
         EXPECT_EQ(everything.events.size(), 2u);
@@ -133,10 +148,10 @@ TEST_F(CommandRegistryTest, SubscriptionsFilterByStateAndType) {
     CommandRegistry::enregisterObserver(everything, true);
     ProjectMutator::getInstance().setProjectState(project, ProjectState::LOADING);
     everything.events.clear();
-    (new EmptyCommand(project))->execute();
+    Command::execute(std::make_unique<EmptyCommand>(project));
     EXPECT_TRUE(everything.events.empty());
     ProjectMutator::getInstance().setProjectState(project, ProjectState::ACTIVE_READY);
-    (new EmptyCommand(project))->execute();
+    Command::execute(std::make_unique<EmptyCommand>(project));
     EXPECT_EQ(everything.events.size(), 2u);
 
     for (auto* o : {&activeOnly, &defaultType, &everything})
@@ -153,7 +168,7 @@ TEST_F(CommandRegistryTest, ObserverRemovedDuringDeliveryIsNotCalled) {
     second.onEvent = first.onEvent;
     CommandRegistry::enregisterObserver(first, false);
     CommandRegistry::enregisterObserver(second, false);
-    (new EmptyCommand(project))->execute();
+    Command::execute(std::make_unique<EmptyCommand>(project));
     EXPECT_EQ(first.events.size() + second.events.size(), 1u);
 }
 
@@ -188,7 +203,7 @@ TEST_F(CommandRegistryTest, DefaultStackFollowsTheActiveCustomProjectElement) {
 
         // Undo and redo now act on the temporary project's stack.
         Data tempData;
-        (new PushValue(tempData, 1, temp))->execute();
+        Command::execute(std::make_unique<PushValue>(tempData, 1, temp));
         CommandRegistry::undo();
         EXPECT_TRUE(tempData.empty());
         EXPECT_TRUE(CommandRegistry::canRedo());

@@ -18,8 +18,7 @@ std::vector<int> depths(const CommandStack& stack) {
 class CommandStackTest : public CommandFixture {};
 
 TEST_F(CommandStackTest, EmptyCommandMakesOneStepThatChangesNothing) {
-    auto* empty = new EmptyCommand(project);
-    empty->execute();
+    auto* empty = Command::execute(std::make_unique<EmptyCommand>(project));
     EXPECT_TRUE(empty->isExecuted());
     EXPECT_EQ(commandEvents.types(),
               (std::vector{CommandEventType::BEFORE_EXECUTE, CommandEventType::AFTER_EXECUTE}));
@@ -30,11 +29,9 @@ TEST_F(CommandStackTest, EmptyCommandMakesOneStepThatChangesNothing) {
 }
 
 TEST_F(CommandStackTest, OneUndoStepIsOneOutermostCommandWithItsNestedOnes) {
-    PushValue* a = pushNesting(1, 10);
-    PushValue* b = pushNesting(2, 20);
-    PushValue* c = pushNesting(3, 30);
-    for (PushValue* command : {a, b, c})
-        command->execute();
+    Command::execute(pushNesting(1, 10));
+    PushValue* b = Command::execute(pushNesting(2, 20));
+    Command::execute(pushNesting(3, 30));
     EXPECT_EQ(data, (Data{1, 10, 2, 20, 3, 30}));
     // Nested inverses are recorded before their outer command's inverse.
     EXPECT_EQ(depths(*stack()), (std::vector{1, 0, 1, 0, 1, 0}));
@@ -62,13 +59,10 @@ TEST_F(CommandStackTest, OneUndoStepIsOneOutermostCommandWithItsNestedOnes) {
 }
 
 TEST_F(CommandStackTest, GroupedCommandsUndoAndRedoTogether) {
-    PushValue* a = push(1);
-    PushValue* b = push(2);
-    PushValue* c = push(3);
-    a->execute();
-    b->execute();
+    PushValue* a = Command::execute(push(1));
+    PushValue* b = Command::execute(push(2));
     a->bundleWith(b);
-    c->execute();
+    Command::execute(push(3));
 
     CommandRegistry::undo(project);
     EXPECT_EQ(data, (Data{1, 2}));
@@ -84,16 +78,14 @@ TEST_F(CommandStackTest, GroupedCommandsUndoAndRedoTogether) {
 }
 
 TEST_F(CommandStackTest, ExecutingAfterUndoDiscardsTheRedoList) {
-    PushValue* a = push(1);
-    PushValue* b = push(2);
-    PushValue* c = push(3);
-    for (PushValue* command : {a, b, c})
-        command->execute();
+    PushValue* a = Command::execute(push(1));
+    PushValue* b = Command::execute(push(2));
+    PushValue* c = Command::execute(push(3));
     CommandRegistry::undo(project);
     CommandRegistry::undo(project);
     stackEvents.types.clear();
 
-    push(4)->execute();
+    Command::execute(push(4));
     EXPECT_FALSE(isAlive(b));
     EXPECT_FALSE(isAlive(c));
     EXPECT_TRUE(isAlive(a));
@@ -116,7 +108,7 @@ TEST_F(CommandStackTest, DirtyFollowsThePositionOfTheSavedState) {
     };
     CommandRegistry::setDirty(project, false); // save
     EXPECT_FALSE(dirty());
-    push(1)->execute();
+    Command::execute(push(1));
     EXPECT_TRUE(dirty());
     CommandRegistry::undo(project);
     EXPECT_FALSE(dirty());
@@ -129,17 +121,17 @@ TEST_F(CommandStackTest, DirtyFollowsThePositionOfTheSavedState) {
 }
 
 TEST_F(CommandStackTest, CleanWithEverythingUndoneIsCleanAgainAfterExecuteAndUndo) {
-    push(1)->execute();
+    Command::execute(push(1));
     CommandRegistry::undo(project);
     CommandRegistry::setDirty(project, false);
-    push(2)->execute();
+    Command::execute(push(2));
     EXPECT_TRUE(project->isDirty());
     CommandRegistry::undo(project);
     EXPECT_FALSE(project->isDirty());
 }
 
 TEST_F(CommandStackTest, ExplicitDirtyStaysUntilMarkedClean) {
-    push(1)->execute();
+    Command::execute(push(1));
     CommandRegistry::setDirty(project, false);
     CommandRegistry::setDirty(project, true);
     CommandRegistry::undo(project);
@@ -153,31 +145,48 @@ TEST_F(CommandStackTest, ExplicitDirtyStaysUntilMarkedClean) {
     EXPECT_FALSE(project->isDirty());
 }
 
-// The saved state was the command that a new execution discards; a later command at the freed
-// address must not make the project look saved.
-TEST_F(CommandStackTest, DiscardedSavedStateKeepsTheProjectDirty) {
-    push(1)->execute();
-    Command* saved = new RecycledPush(data, 2, project);
-    const void* savedAddress = saved;
-    saved->execute();
+// Every recorded step has an id of its own, counted up and never reused: the saved state is
+// found again by undo, and once a new command has discarded it no position is ever clean again,
+// however the allocator reuses the memory of the discarded commands.
+TEST_F(CommandStackTest, SavedStateIsAStepIdThatNoNewCommandTakes) {
+    Command::execute(push(1));
+    const std::uint64_t first = stack()->getCurrentStepId();
+    Command::execute(push(2));
+    const std::uint64_t saved = stack()->getCurrentStepId();
+    EXPECT_GT(saved, first);
     CommandRegistry::setDirty(project, false);
+    EXPECT_EQ(stack()->getCleanStepId(), saved);
     CommandRegistry::undo(project);
     EXPECT_TRUE(project->isDirty());
+    CommandRegistry::redo(project); // back to the saved step
+    EXPECT_FALSE(project->isDirty());
+    CommandRegistry::undo(project);
 
-    push(3)->execute(); // discards the saved state
+    Command::execute(push(3)); // discards the saved state
     EXPECT_TRUE(project->isDirty());
-    Command* reused = new RecycledPush(data, 4, project);
-    ASSERT_EQ(static_cast<const void*>(reused), savedAddress);
-    reused->execute();
-    EXPECT_TRUE(project->isDirty());
-    EXPECT_TRUE(stack()->isDirty());
-    CommandRegistry::undo(project);
+    std::vector<std::uint64_t> ids{stack()->getCurrentStepId()};
+    for (int i = 4; i < 40; ++i) {
+        // New commands are made and destroyed around each step, so freed memory comes back.
+        Command::execute(push(i));
+        ids.push_back(stack()->getCurrentStepId());
+        EXPECT_TRUE(project->isDirty()) << i;
+        CommandRegistry::undo(project);
+        EXPECT_TRUE(project->isDirty()) << i;
+    }
+    for (std::size_t i = 1; i < ids.size(); ++i)
+        EXPECT_GT(ids[i], ids[i - 1]);
+    EXPECT_GT(ids.front(), saved);
     CommandRegistry::redo(project);
     EXPECT_TRUE(project->isDirty());
     // No position, not even the empty one, is the saved state any more.
-    while (CommandRegistry::canUndo(project))
+    while (CommandRegistry::canUndo(project)) {
         CommandRegistry::undo(project);
-    EXPECT_TRUE(project->isDirty());
+        EXPECT_TRUE(project->isDirty());
+    }
+    while (CommandRegistry::canRedo(project)) {
+        CommandRegistry::redo(project);
+        EXPECT_TRUE(project->isDirty());
+    }
     CommandRegistry::setDirty(project, false);
     EXPECT_FALSE(project->isDirty());
 }
@@ -186,10 +195,10 @@ TEST_F(CommandStackTest, DiscardedSavedStateKeepsTheProjectDirty) {
 // look saved.
 TEST_F(CommandStackTest, FiredChangeKeepsTheProjectDirtyUntilMarkedClean) {
     CommandRegistry::setDirty(project, false);
-    PushValue* fired = push(7);
+    std::unique_ptr<PushValue> fired = push(7);
     fired->fire();
     EXPECT_TRUE(project->isDirty());
-    push(1)->execute();
+    Command::execute(push(1));
     CommandRegistry::undo(project);
     EXPECT_TRUE(project->isDirty());
     CommandRegistry::redo(project);
@@ -198,16 +207,13 @@ TEST_F(CommandStackTest, FiredChangeKeepsTheProjectDirtyUntilMarkedClean) {
     EXPECT_EQ(data, Data{7});
     CommandRegistry::setDirty(project, false);
     EXPECT_FALSE(project->isDirty());
-    delete fired; // a fired command stays with its caller
+    EXPECT_TRUE(isAlive(fired.get())); // a fired command stays with its caller
 }
 
 TEST_F(CommandStackTest, FireRecordsNothingAndDeletesItsNestedCommands) {
     Command* nested = nullptr;
-    PushValue* fired = push(1);
-    fired->nested = [&] {
-        nested = push(2);
-        nested->execute();
-    };
+    std::unique_ptr<PushValue> fired = push(1);
+    fired->nested = [&] { nested = Command::execute(push(2)); };
     fired->fire();
     EXPECT_EQ(data, (Data{1, 2}));
     EXPECT_FALSE(CommandRegistry::canUndo(project));
@@ -219,11 +225,12 @@ TEST_F(CommandStackTest, FireRecordsNothingAndDeletesItsNestedCommands) {
     // No events for the fired command itself.
     EXPECT_TRUE(commandEvents.events.empty());
 
-    PushValue* forgotten = push(3);
-    forgotten->fireAndForget();
+    std::unique_ptr<PushValue> forgottenOwned = push(3);
+    PushValue* forgotten = forgottenOwned.get();
+    Command::fireAndForget(std::move(forgottenOwned));
     EXPECT_FALSE(isAlive(forgotten));
     EXPECT_EQ(data, (Data{1, 2, 3}));
-    delete fired;
+    EXPECT_TRUE(isAlive(fired.get()));
 }
 
 // A nested command fires a change that nests a command of its own. Cleaning up after the fire
@@ -231,24 +238,21 @@ TEST_F(CommandStackTest, FireRecordsNothingAndDeletesItsNestedCommands) {
 TEST_F(CommandStackTest, FireInsideAnExecutionDeletesOnlyWhatTheFireCollected) {
     Command* firedNested = nullptr;
     Command* running = nullptr;
-    PushValue* outer = push(1);
+    std::unique_ptr<PushValue> outer = push(1);
     outer->nested = [&] {
-        PushValue* inner = push(2);
-        running = inner;
-        inner->nested = [&] {
-            PushValue* fired = push(3);
-            fired->nested = [&] {
-                firedNested = push(4);
-                firedNested->execute();
-            };
-            fired->fireAndForget();
+        std::unique_ptr<PushValue> innerOwned = push(2);
+        running = innerOwned.get();
+        innerOwned->nested = [&] {
+            std::unique_ptr<PushValue> fired = push(3);
+            fired->nested = [&] { firedNested = Command::execute(push(4)); };
+            Command::fireAndForget(std::move(fired));
             EXPECT_TRUE(isAlive(running)) << "the running nested command was deleted";
             EXPECT_FALSE(isAlive(firedNested));
         };
-        inner->execute();
+        PushValue* inner = Command::execute(std::move(innerOwned));
         inner->getGroupId(); // the outer command still uses its nested command
     };
-    outer->execute();
+    Command::execute(std::move(outer));
     EXPECT_EQ(data, (Data{1, 2, 3, 4}));
     EXPECT_FALSE(isAlive(running)); // gone when the outermost execution ended
     CommandRegistry::undo(project);
@@ -257,13 +261,14 @@ TEST_F(CommandStackTest, FireInsideAnExecutionDeletesOnlyWhatTheFireCollected) {
 }
 
 TEST_F(CommandStackTest, FailedCommandLeavesTheStackAsBeforeAndReachesTheCaller) {
-    push(1)->execute();
+    Command::execute(push(1));
     const auto undoBefore = stack()->getUndoList();
     const auto executedBefore = stack()->getExecutedList();
 
-    PushValue* failing = pushNesting(2, 20);
+    std::unique_ptr<PushValue> failingOwned = pushNesting(2, 20);
+    PushValue* failing = failingOwned.get();
     failing->fail = true;
-    EXPECT_THROW(failing->execute(), std::runtime_error);
+    EXPECT_THROW(Command::execute(std::move(failingOwned)), std::runtime_error);
 
     EXPECT_EQ(stack()->getDepth(), -1);
     EXPECT_EQ(stack()->getMode(), ExecMode::NORMAL);
@@ -274,25 +279,23 @@ TEST_F(CommandStackTest, FailedCommandLeavesTheStackAsBeforeAndReachesTheCaller)
     EXPECT_FALSE(isAlive(failing));
 
     // Later commands are outermost again, and one undo is one step.
-    push(3)->execute();
+    Command::execute(push(3));
     EXPECT_EQ(stack()->getUndoList().back().first, 0);
     CommandRegistry::undo(project);
     EXPECT_EQ(data, (Data{1, 2}));
 }
 
 TEST_F(CommandStackTest, FailureInsideAFireRestoresModeAndDepth) {
-    PushValue* failing = push(1);
+    std::unique_ptr<PushValue> failing = push(1);
     failing->fail = true;
     EXPECT_THROW(failing->fire(), std::runtime_error);
     EXPECT_EQ(stack()->getMode(), ExecMode::NORMAL);
     EXPECT_EQ(stack()->getDepth(), -1);
     EXPECT_TRUE(project->isDirty());
-    delete failing;
 }
 
 TEST_F(CommandStackTest, FailedUndoKeepsTheStepForAnotherTry) {
-    PushValue* command = push(1);
-    command->execute();
+    PushValue* command = Command::execute(push(1));
     auto* inverse = static_cast<PopValue*>(command->inverses.back());
     inverse->fail = true;
     EXPECT_THROW(CommandRegistry::undo(project), std::runtime_error);
@@ -303,8 +306,8 @@ TEST_F(CommandStackTest, FailedUndoKeepsTheStepForAnotherTry) {
 }
 
 TEST_F(CommandStackTest, CleanUpForgetsTheHistory) {
-    push(1)->execute();
-    push(2)->execute();
+    Command::execute(push(1));
+    Command::execute(push(2));
     CommandRegistry::undo(project);
     stackEvents.types.clear();
     CommandRegistry::cleanUp(project);

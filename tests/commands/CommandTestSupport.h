@@ -49,7 +49,7 @@ public:
         : data_(data), value_(value) {
         setProject(project);
     }
-    Command* doStuff() override;
+    std::unique_ptr<Command> doStuff() override;
 
     std::function<void()> nested;
     bool fail = false;
@@ -68,7 +68,7 @@ public:
         : data_(data), value_(value) {
         setProject(project);
     }
-    Command* doStuff() override {
+    std::unique_ptr<Command> doStuff() override {
         for (auto it = data_.rbegin(); it != data_.rend(); ++it) {
             if (*it == value_) {
                 data_.erase(std::next(it).base());
@@ -77,7 +77,7 @@ public:
         }
         if (fail)
             throw std::runtime_error("pop failed");
-        return new PushValue(data_, value_, getProject());
+        return std::make_unique<PushValue>(data_, value_, getProject());
     }
     bool fail = false;
 
@@ -86,49 +86,17 @@ private:
     int value_;
 };
 
-inline Command* PushValue::doStuff() {
+inline std::unique_ptr<Command> PushValue::doStuff() {
     ++runs;
     data_.push_back(value_);
     if (nested)
         nested();
     if (fail)
         throw std::runtime_error("push failed");
-    auto* inverse = new PopValue(data_, value_, getProject());
-    inverses.push_back(inverse);
+    auto inverse = std::make_unique<PopValue>(data_, value_, getProject());
+    inverses.push_back(inverse.get());
     return inverse;
 }
-
-/// A push whose storage is recycled at once: a new one always takes the address of the one
-/// deleted last (the general allocator often does the same, but not reliably).
-class RecycledPush : public PushValue {
-public:
-    using PushValue::PushValue;
-    static void* operator new(std::size_t size) {
-        if (pool().empty())
-            return ::operator new(size);
-        void* block = pool().back();
-        pool().pop_back();
-        return block;
-    }
-    static void operator delete(void* block) { pool().push_back(block); }
-
-private:
-    struct Pool {
-        std::vector<void*> blocks;
-        ~Pool() {
-            for (void* block : blocks)
-                ::operator delete(block);
-        }
-        bool empty() const { return blocks.empty(); }
-        void* back() const { return blocks.back(); }
-        void pop_back() { blocks.pop_back(); }
-        void push_back(void* block) { blocks.push_back(block); }
-    };
-    static Pool& pool() {
-        static Pool blocks;
-        return blocks;
-    }
-};
 
 struct SeenCommandEvent {
     CommandEventType type;
@@ -185,11 +153,13 @@ protected:
     std::shared_ptr<CommandStack> stack() const {
         return CommandRegistry::findCommandStack(project).value_or(nullptr);
     }
-    PushValue* push(int value) { return new PushValue(data, value, project); }
+    std::unique_ptr<PushValue> push(int value) {
+        return std::make_unique<PushValue>(data, value, project);
+    }
     /// A command that, when run, executes a nested push of `inner`.
-    PushValue* pushNesting(int value, int inner) {
-        PushValue* command = push(value);
-        command->nested = [this, inner] { push(inner)->execute(); };
+    std::unique_ptr<PushValue> pushNesting(int value, int inner) {
+        std::unique_ptr<PushValue> command = push(value);
+        command->nested = [this, inner] { Command::execute(push(inner)); };
         return command;
     }
 

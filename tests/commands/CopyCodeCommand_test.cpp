@@ -63,7 +63,7 @@ TEST_F(CopyCodeCommandTest, SameNamesMergeOtherCodesAreAppendedAndRedoBringsTheS
     fresh->insertMemo(memo, -1);
     const std::string before = dumpProject(project, {.exactTimes = true});
 
-    CopyCodeCommand::createCopyCodeCommand(root, sourceRoot, mapping, kastr())->execute();
+    Command::execute(CopyCodeCommand::createCopyCodeCommand(root, sourceRoot, mapping, kastr()));
     EXPECT_EQ(mapping->getMapping(shared), existing);
     ASSERT_EQ(existing->getChildCount(), 2);
     EXPECT_EQ(existing->getChild(1)->getName(), u"inner");
@@ -87,10 +87,11 @@ TEST_F(CopyCodeCommandTest, WithoutCreateMissingEveryCodeIsNew) {
     auto root = project->getRootCode();
     auto existing = code(root, u"A");
     code(source->getRootCode(), u"A");
-    auto* command =
+    auto ownedCommand =
         CopyCodeCommand::createCopyCodeCommand(root, source->getRootCode(), mapping, kastr());
+    auto* command = ownedCommand.get();
     command->setCreateMissing(false);
-    command->execute();
+    Command::execute(std::move(ownedCommand));
     ASSERT_EQ(root->getChildCount(), 2);
     EXPECT_NE(root->getChild(1), existing);
     EXPECT_EQ(root->getChild(1)->getName(), u"A");

@@ -65,8 +65,7 @@ TEST_F(CopyGroupCommandTest, MergeCopiesMappedTextsAndDialogsButNoCodes) {
     mapping->addMapping(code, CodeRegistry::create(project->getRootCode(), u"Code", -1, false));
     GroupRegistry::create(u"Group", project, -1, false); // a group of that name exists
 
-    auto* command = CopyGroupCommand::createCopyGroupCommand(project, sourceGroup, mapping);
-    command->execute();
+    Command::execute(CopyGroupCommand::createCopyGroupCommand(project, sourceGroup, mapping));
     const auto groups = GroupRegistry::getAllGroups(project);
     ASSERT_EQ(groups.size(), 2u);
     const auto copy = groups.back();
@@ -100,9 +99,10 @@ TEST_F(CopyGroupCommandTest, KeepAllMembersCarriesCodesAndSameTitledTexts) {
     mapping->addMapping(std::shared_ptr<Document>(s2), std::shared_ptr<Document>(t2));
     mapping->addMapping(code, targetCode);
 
-    auto* command = CopyGroupCommand::createCopyGroupCommand(project, sourceGroup, mapping);
+    auto ownedCommand = CopyGroupCommand::createCopyGroupCommand(project, sourceGroup, mapping);
+    auto* command = ownedCommand.get();
     command->setKeepAllMembers(true);
-    command->execute();
+    Command::execute(std::move(ownedCommand));
     EXPECT_EQ(members(GroupRegistry::getAllGroups(project).back()),
               (std::vector<std::shared_ptr<Groupable>>{t1, targetCode, t2}));
 }

@@ -23,8 +23,7 @@ TEST_F(DocumentCommandTest, NewTextGetsAFreeTitleAndRedoBringsBackTheSameObject)
     auto t = listedText(u"T");
     auto t1 = listedText(u"T_1");
 
-    auto* command = DocumentCommand::createNewTextCommand(u"T", project);
-    command->execute();
+    auto* command = Command::execute(DocumentCommand::createNewTextCommand(u"T", project));
     auto created = std::dynamic_pointer_cast<Text>(command->getDocument());
     ASSERT_TRUE(created);
     EXPECT_EQ(created->getTitle(), u"T_2");
@@ -51,9 +50,10 @@ TEST_F(DocumentCommandTest, NewMemoAtIndexZeroIsFirstAgainAfterRedo) {
     auto c = code(u"C");
     auto old = listedMemo(c, u"old");
 
-    auto* command = DocumentCommand::createNewMemoCommand(c, 0);
+    auto ownedCommand = DocumentCommand::createNewMemoCommand(c, 0);
+    auto* command = ownedCommand.get();
     EXPECT_EQ(command->getProject(), project);
-    command->execute();
+    Command::execute(std::move(ownedCommand));
     auto memo = std::dynamic_pointer_cast<Memo>(command->getDocument());
     ASSERT_TRUE(memo);
     EXPECT_EQ(memosOf(*c), (std::vector<Memo*>{memo.get(), old.get()}));
@@ -71,11 +71,11 @@ TEST_F(DocumentCommandTest, NewMemoAtIndexZeroIsFirstAgainAfterRedo) {
 
 TEST_F(DocumentCommandTest, NewMemoWithContentAndImpulsKinds) {
     auto text = listedText(u"T");
-    auto* memoCommand =
+    auto ownedMemoCommand =
         DocumentCommand::createNewMemoCommand(text, kastr(u"a") + PAR + u"b", {0, 2});
-    memoCommand->execute();
-    auto* impulsCommand = DocumentCommand::createNewImpulsCommand(text);
-    impulsCommand->execute();
+    auto* memoCommand = ownedMemoCommand.get();
+    Command::execute(std::move(ownedMemoCommand));
+    auto* impulsCommand = Command::execute(DocumentCommand::createNewImpulsCommand(text));
 
     const auto& memo = memoCommand->getDocument();
     EXPECT_EQ(memo->getContent(), kastr(u"a") + PAR + u"b");
@@ -90,15 +90,14 @@ TEST_F(DocumentCommandTest, RegisterAndInsertPutTheDocumentInPlaceOnce) {
     auto b = listedText(u"B");
     auto loose = DocumentRegistry::createText(u"L", project);
 
-    DocumentCommand::createInsertDocumentCommand(loose, DocumentRegistry::getIndex(b.get()),
-                                                 project)
-        ->execute();
+    Command::execute(DocumentCommand::createInsertDocumentCommand(
+        loose, DocumentRegistry::getIndex(b.get()), project));
     EXPECT_EQ(raw(documents()), (std::vector<Document*>{a.get(), loose.get(), b.get()}));
     EXPECT_EQ(events.created.size(), 1u);
 
     // Already listed: stays where it is, no second notice, still a deletion as inverse.
     events.clear();
-    DocumentCommand::createRegisterDocumentCommand(loose, project)->execute();
+    Command::execute(DocumentCommand::createRegisterDocumentCommand(loose, project));
     EXPECT_EQ(raw(documents()), (std::vector<Document*>{a.get(), loose.get(), b.get()}));
     EXPECT_TRUE(events.created.empty());
     auto* inverse = dynamic_cast<DocumentCommand*>(stack()->getUndoList().back().second);
@@ -109,9 +108,8 @@ TEST_F(DocumentCommandTest, RegisterAndInsertPutTheDocumentInPlaceOnce) {
     auto c = code(u"C");
     auto m1 = listedMemo(c, u"1");
     auto m2 = listedMemo(c, u"2");
-    auto* registration = DocumentCommand::createRegisterDocumentCommand(m2, project);
+    auto registration = DocumentCommand::createRegisterDocumentCommand(m2, project);
     EXPECT_EQ(registration->getMemoIndex(), 1);
-    delete registration;
 }
 
 TEST_F(DocumentCommandTest, DeletingASecondMemoPutsItBackSecond) {
@@ -121,7 +119,7 @@ TEST_F(DocumentCommandTest, DeletingASecondMemoPutsItBackSecond) {
     auto m3 = listedMemo(text, u"3");
     const int index = DocumentRegistry::getIndex(m2.get());
 
-    DocumentCommand::createDeleteDocumentCommand(m2)->execute();
+    Command::execute(DocumentCommand::createDeleteDocumentCommand(m2));
     EXPECT_EQ(memosOf(*text), (std::vector<Memo*>{m1.get(), m3.get()}));
     EXPECT_EQ(DocumentRegistry::getIndex(m2.get()), -1);
     EXPECT_TRUE(m2->getOwner().expired());
@@ -143,7 +141,7 @@ TEST_F(DocumentCommandTest, DeletingATextTakesItsMemosAlongInOneStep) {
     auto m2 = listedMemo(text, u"second");
     const auto all = raw(documents());
 
-    DocumentCommand::createDeleteDocumentCommand(text)->execute();
+    Command::execute(DocumentCommand::createDeleteDocumentCommand(text));
     EXPECT_EQ(raw(documents()), (std::vector<Document*>{before.get(), after.get()}));
     EXPECT_TRUE(text->getMemos().empty());
 
@@ -161,18 +159,18 @@ TEST_F(DocumentCommandTest, MovingTheLastBeforeTheFirstAndBack) {
     auto a = listedText(u"A");
     auto b = listedText(u"B");
     auto c = listedText(u"C");
-    DocumentCommand::createMoveCommand(c, a)->execute();
+    Command::execute(DocumentCommand::createMoveCommand(c, a));
     EXPECT_EQ(raw(documents()), (std::vector<Document*>{c.get(), a.get(), b.get()}));
     EXPECT_EQ(events.moved.size(), 1u);
     CommandRegistry::undo(project);
     EXPECT_EQ(raw(documents()), (std::vector<Document*>{a.get(), b.get(), c.get()}));
-    DocumentCommand::createMoveCommand(a, nullptr)->execute();
+    Command::execute(DocumentCommand::createMoveCommand(a, nullptr));
     EXPECT_EQ(raw(documents()), (std::vector<Document*>{b.get(), c.get(), a.get()}));
     CommandRegistry::undo(project);
     EXPECT_EQ(raw(documents()), (std::vector<Document*>{a.get(), b.get(), c.get()}));
     // Dropped on itself: stays in place.
     events.clear();
-    DocumentCommand::createMoveCommand(a, a)->execute();
+    Command::execute(DocumentCommand::createMoveCommand(a, a));
     EXPECT_EQ(raw(documents()), (std::vector<Document*>{a.get(), b.get(), c.get()}));
     EXPECT_TRUE(events.moved.empty());
 }
@@ -183,7 +181,7 @@ TEST_F(DocumentCommandTest, MovingAnUnregisteredDocumentLogsAndChangesNothing) {
     auto loose = DocumentRegistry::createText(u"L", project);
     katest::WxLogCapture log;
 
-    DocumentCommand::createMoveCommand(loose, a)->execute();
+    Command::execute(DocumentCommand::createMoveCommand(loose, a));
     EXPECT_EQ(log.count("DocumentRegistry::moveBefore: document not in registry"), 1);
     EXPECT_EQ(raw(documents()), (std::vector<Document*>{a.get(), b.get()}));
     EXPECT_TRUE(events.moved.empty());
@@ -200,7 +198,7 @@ TEST_F(DocumentCommandTest, PropertyChangesSendOneEventEachAndUndoRestores) {
     text->setTimeOffset(500);
     struct Case {
         const char* name;
-        std::function<DocumentCommand*()> make;
+        std::function<std::unique_ptr<DocumentCommand>()> make;
         DocumentProperty property;
         std::function<bool()> isNew;
         std::function<bool()> isOld;
@@ -219,7 +217,7 @@ TEST_F(DocumentCommandTest, PropertyChangesSendOneEventEachAndUndoRestores) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         events.clear();
-        c.make()->execute();
+        Command::execute(c.make());
         EXPECT_TRUE(c.isNew());
         ASSERT_EQ(events.updates.size(), 1u);
         EXPECT_EQ(events.updates[0].document, text.get());
@@ -237,7 +235,7 @@ TEST_F(DocumentCommandTest, PropertyChangesSendOneEventEachAndUndoRestores) {
     // Not a text: nothing changes, nothing is sent.
     auto memo = listedMemo(text, u"m");
     events.clear();
-    DocumentCommand::createSetTitleCommand(memo, u"X")->execute();
+    Command::execute(DocumentCommand::createSetTitleCommand(memo, u"X"));
     EXPECT_TRUE(events.updates.empty());
     EXPECT_NE(dynamic_cast<EmptyCommand*>(stack()->getUndoList().back().second), nullptr);
 }
@@ -265,7 +263,7 @@ TEST_F(DocumentCommandTest, MergingMemosGivesTheSeparatedLayoutAndOneUndoRemoves
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        DocumentCommand::createMergeMemoCommand(c, k.first, k.second)->execute();
+        Command::execute(DocumentCommand::createMergeMemoCommand(c, k.first, k.second));
         ASSERT_EQ(c->getMemoCount(), 4);
         auto merged = c->getMemos().back();
         EXPECT_EQ(merged->getContent(), k.expected);
@@ -278,7 +276,7 @@ TEST_F(DocumentCommandTest, MergingMemosGivesTheSeparatedLayoutAndOneUndoRemoves
     }
 
     // Two null memos create nothing.
-    DocumentCommand::createMergeMemoCommand(c, nullptr, nullptr)->execute();
+    Command::execute(DocumentCommand::createMergeMemoCommand(c, nullptr, nullptr));
     EXPECT_EQ(c->getMemoCount(), 3);
     EXPECT_EQ(raw(documents()), docsBefore);
 }
@@ -324,7 +322,7 @@ TEST_F(DocumentDeletionTest, TextWithMemosCodingsAndACommentGoesAndComesBackInOn
     const int textId = text->getId();
     const int m1Id = m1->getId();
 
-    DocumentCommand::createDeleteDocumentCommand(text)->execute();
+    Command::execute(DocumentCommand::createDeleteDocumentCommand(text));
     EXPECT_EQ(raw(documents()), (std::vector<Document*>{before.get(), after.get()}));
     EXPECT_TRUE(PassageRegistry::getPassages(text.get()).empty());
     EXPECT_TRUE(text->getMemos().empty());
@@ -350,8 +348,8 @@ TEST_F(DocumentDeletionTest, TextWithMemosCodingsAndACommentGoesAndComesBackInOn
 
 TEST_F(DocumentDeletionTest, UndoAndRedoOfAnImpulsCreationBringBackItsStatusRanges) {
     auto text = listedText(u"T");
-    auto* command = DocumentCommand::createNewImpulsCommand(text, u"the answer so far", {0});
-    command->execute();
+    auto* command =
+        Command::execute(DocumentCommand::createNewImpulsCommand(text, u"the answer so far", {0}));
     const auto impuls = command->getDocument();
 
     // The assistant marks the answer outside undo while it streams.
@@ -378,8 +376,7 @@ TEST_F(DocumentDeletionTest, UndoAndRedoOfAnImpulsCreationBringBackItsStatusRang
     EXPECT_FALSE(PassageRegistry::isPassageRegisteredAndRelevant(anchorRange.get()));
 
     // A plain memo keeps nothing that way.
-    auto* memoCommand = DocumentCommand::createNewMemoCommand(text, u"memo", {0});
-    memoCommand->execute();
+    auto* memoCommand = Command::execute(DocumentCommand::createNewMemoCommand(text, u"memo", {0}));
     auto memoRange =
         PassageRegistry::createMetaInfoRange(memoCommand->getDocument(), Range(0, 2), status);
     PassageRegistry::insert(memoRange, true);

@@ -13,13 +13,13 @@ using DocumentContentTest = TextFixture;
 
 TEST_F(DocumentContentTest, LineBreakAddsParagraphStartAndUndoRemovesBoth) {
     const TextState before = state();
-    DocumentCommand::createInsertLineBreakCommand(text, 4)->execute();
+    Command::execute(DocumentCommand::createInsertLineBreakCommand(text, 4));
     EXPECT_EQ(text->getContent(), u"0123\u2029456789abcdefghij");
     EXPECT_EQ(text->getParaStarts(), (std::vector<int>{0, 5}));
     stack()->undo();
     EXPECT_EQ(state(), before);
 
-    DocumentCommand::createWhiteSpaceCommand(text, 4)->execute();
+    Command::execute(DocumentCommand::createWhiteSpaceCommand(text, 4));
     EXPECT_EQ(text->getContent(), u"0123 456789abcdefghij");
     EXPECT_EQ(text->getParaStarts(), (std::vector<int>{0}));
 }
@@ -29,7 +29,7 @@ TEST_F(DocumentContentTest, RemovingTwoParagraphSeparatorsAndUndo) {
     const TextState before = state();
     ASSERT_EQ(before.paraStarts, (std::vector<int>{0, 3, 6, 9}));
 
-    DocumentCommand::createDeleteContentCommand(text, Range(1, 6))->execute();
+    Command::execute(DocumentCommand::createDeleteContentCommand(text, Range(1, 6)));
     EXPECT_EQ(text->getContent(), u"af\u2029gh");
     EXPECT_EQ(text->getParaStarts(), (std::vector<int>{0, 3}));
     stack()->undo();
@@ -42,15 +42,16 @@ TEST_F(DocumentContentTest, NegativeStartWithLengthRemovesFromZero) {
     // The Range constructor clips a negative start itself; set one through the setter.
     Range range(0, 3);
     range.setStart(-5);
-    DocumentCommand* command = DocumentCommand::createDeleteContentCommand(text, range);
+    auto ownedCommand = DocumentCommand::createDeleteContentCommand(text, range);
+    auto* command = ownedCommand.get();
     EXPECT_EQ(command->getRange(), Range(0, 3));
-    command->execute();
+    Command::execute(std::move(ownedCommand));
     EXPECT_EQ(text->getContent(), u"3456789abcdefghij");
 }
 
 TEST_F(DocumentContentTest, EmptyInsertChangesNoContent) {
     const TextState before = state();
-    DocumentCommand::createInsertTextCommand(text, 3, u"", {})->execute();
+    Command::execute(DocumentCommand::createInsertTextCommand(text, 3, u"", {}));
     EXPECT_EQ(state(), before);
     stack()->undo();
     EXPECT_EQ(state(), before);
@@ -62,7 +63,7 @@ TEST_F(DocumentContentTest, EmptyInsertChangesNoContent) {
 TEST_F(DocumentContentTest, InvalidPositionsAreRefusedWithoutTrace) {
     struct Case {
         const char* name;
-        std::function<Command*()> make;
+        std::function<std::unique_ptr<Command>()> make;
     };
     const Case cases[] = {
         {"insert beyond end",
@@ -81,7 +82,7 @@ TEST_F(DocumentContentTest, InvalidPositionsAreRefusedWithoutTrace) {
         const TextState before = state();
         const std::size_t undoBefore = undoSize();
         const std::size_t executedBefore = stack()->getExecutedList().size();
-        EXPECT_THROW(c.make()->execute(), std::out_of_range);
+        EXPECT_THROW(Command::execute(c.make()), std::out_of_range);
         EXPECT_EQ(state(), before);
         EXPECT_EQ(stack()->getDepth(), -1);
         EXPECT_EQ(stack()->getMode(), ExecMode::NORMAL);
@@ -89,7 +90,7 @@ TEST_F(DocumentContentTest, InvalidPositionsAreRefusedWithoutTrace) {
         EXPECT_EQ(stack()->getExecutedList().size(), executedBefore);
     }
     // The stack still works: one insert is one undo step.
-    DocumentCommand::createInsertTextCommand(text, 20, u"!", {})->execute();
+    Command::execute(DocumentCommand::createInsertTextCommand(text, 20, u"!", {}));
     EXPECT_EQ(text->getContent(), u"0123456789abcdefghij!");
     stack()->undo();
     EXPECT_EQ(text->getContent(), u"0123456789abcdefghij");
@@ -99,12 +100,12 @@ TEST_F(DocumentContentTest, InvalidPositionsAreRefusedWithoutTrace) {
 // A removal inside a larger outer command that fails midway leaves no half step either.
 TEST_F(DocumentContentTest, InvalidRemovalInsideOuterCommandLeavesNoHalfStep) {
     const TextState before = state();
-    PushValue* outer = push(1);
+    std::unique_ptr<PushValue> outer = push(1);
     outer->nested = [&] {
-        DocumentCommand::createInsertTextCommand(text, 0, u"ab", {})->execute();
-        DocumentCommand::createDeleteContentCommand(text, Range(10, 50))->execute();
+        Command::execute(DocumentCommand::createInsertTextCommand(text, 0, u"ab", {}));
+        Command::execute(DocumentCommand::createDeleteContentCommand(text, Range(10, 50)));
     };
-    EXPECT_THROW(outer->execute(), std::out_of_range);
+    EXPECT_THROW(Command::execute(std::move(outer)), std::out_of_range);
     EXPECT_EQ(state(), before);
     EXPECT_FALSE(stack()->canUndo());
     EXPECT_EQ(stack()->getDepth(), -1);

@@ -119,39 +119,46 @@ TEST_P(UndoTable, UndoRestoresTheStateBeforeAndRedoTheStateAfter) {
 // Each case is one undo step.
 const Case cases[] = {
     {"new text",
-     [](auto& t) { DocumentCommand::createNewTextCommand(u"A", t.project)->execute(); }},
-    {"new memo first", [](auto& t) { DocumentCommand::createNewMemoCommand(t.a, 0)->execute(); }},
-    {"new impulse", [](auto& t) { DocumentCommand::createNewImpulsCommand(t.x)->execute(); }},
+     [](auto& t) { Command::execute(DocumentCommand::createNewTextCommand(u"A", t.project)); }},
+    {"new memo first",
+     [](auto& t) { Command::execute(DocumentCommand::createNewMemoCommand(t.a, 0)); }},
+    {"new impulse",
+     [](auto& t) { Command::execute(DocumentCommand::createNewImpulsCommand(t.x)); }},
     {"insert a loose text",
      [](auto& t) {
          auto loose = DocumentRegistry::createText(u"L", u"loose", {0}, t.project);
-         DocumentCommand::createInsertDocumentCommand(loose, 0, t.project)->execute();
+         Command::execute(DocumentCommand::createInsertDocumentCommand(loose, 0, t.project));
      }},
     {"delete text with memos, coding and comment",
-     [](auto& t) { DocumentCommand::createDeleteDocumentCommand(t.a)->execute(); }},
+     [](auto& t) { Command::execute(DocumentCommand::createDeleteDocumentCommand(t.a)); }},
     {"delete a memo",
-     [](auto& t) { DocumentCommand::createDeleteDocumentCommand(t.memoA1)->execute(); }},
+     [](auto& t) { Command::execute(DocumentCommand::createDeleteDocumentCommand(t.memoA1)); }},
     {"delete a comment's memo",
-     [](auto& t) { DocumentCommand::createDeleteDocumentCommand(t.commentMemo)->execute(); }},
-    {"move", [](auto& t) { DocumentCommand::createMoveCommand(t.b, t.a)->execute(); }},
-    {"title", [](auto& t) { DocumentCommand::createSetTitleCommand(t.a, u"Z")->execute(); }},
-    {"media", [](auto& t) { DocumentCommand::createSetMediaCommand(t.a, u"")->execute(); }},
-    {"offset", [](auto& t) { DocumentCommand::createSetTimeOffsetCommand(t.b, 900)->execute(); }},
+     [](auto& t) {
+         Command::execute(DocumentCommand::createDeleteDocumentCommand(t.commentMemo));
+     }},
+    {"move", [](auto& t) { Command::execute(DocumentCommand::createMoveCommand(t.b, t.a)); }},
+    {"title", [](auto& t) { Command::execute(DocumentCommand::createSetTitleCommand(t.a, u"Z")); }},
+    {"media", [](auto& t) { Command::execute(DocumentCommand::createSetMediaCommand(t.a, u"")); }},
+    {"offset",
+     [](auto& t) { Command::execute(DocumentCommand::createSetTimeOffsetCommand(t.b, 900)); }},
     {"merge memos",
-     [](auto& t) { DocumentCommand::createMergeMemoCommand(t.a, t.memoA1, t.memoA2)->execute(); }},
+     [](auto& t) {
+         Command::execute(DocumentCommand::createMergeMemoCommand(t.a, t.memoA1, t.memoA2));
+     }},
     {"memo to another owner",
      [](auto& t) {
-         MemoOwnershipCommand::createMoveMemoCommand(t.memoA2, t.comment, 0)->execute();
+         Command::execute(MemoOwnershipCommand::createMoveMemoCommand(t.memoA2, t.comment, 0));
      }},
     {"memo to no owner",
      [](auto& t) {
-         MemoOwnershipCommand::createMoveMemoCommand(t.codeMemo, nullptr, 0)->execute();
+         Command::execute(MemoOwnershipCommand::createMoveMemoCommand(t.codeMemo, nullptr, 0));
      }},
     {"meta info out",
-     [](auto& t) { MetaInfoCommand::createDeleteMetaInfoCmd(t.anchor)->execute(); }},
+     [](auto& t) { Command::execute(MetaInfoCommand::createDeleteMetaInfoCmd(t.anchor)); }},
     {"anchor reference",
      [](auto& t) {
-         MetaInfoCommand::createSetAnchorInitialRefCommand(t.anchor, u"moved")->execute();
+         Command::execute(MetaInfoCommand::createSetAnchorInitialRefCommand(t.anchor, u"moved"));
      }},
 };
 

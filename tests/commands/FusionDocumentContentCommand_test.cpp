@@ -45,9 +45,8 @@ TEST_F(CommandFixture, ContentMergeAppendsTextWithShiftedCodingsAndStylesAsOneSt
     mapping->addMapping(sourceCode, targetCode);
     const std::string before = dumpProject(project, {.exactTimes = true});
 
-    auto* merge = FusionDocumentContentCommand::createFusionDocumentContentCommand(
-        into, from, mapping, kastr());
-    merge->execute();
+    Command::execute(FusionDocumentContentCommand::createFusionDocumentContentCommand(
+        into, from, mapping, kastr()));
     EXPECT_EQ(into->getContent(), u"old\u2029new words");
     const auto codings = PassageRegistry::getCodings(into.get());
     ASSERT_EQ(codings.size(), 1u);

@@ -104,8 +104,7 @@ protected:
 TEST_F(GroupCommandTest, NewGroupIsUndoneAndRedoneAsTheSameObject) {
     auto g0 = group(u"G0", {});
     auto g2 = group(u"G2", {});
-    GroupCommand* create = GroupCommand::createNewGroupCommand(u"G1", project, 1);
-    create->execute();
+    auto* create = Command::execute(GroupCommand::createNewGroupCommand(u"G1", project, 1));
     const std::shared_ptr<Group> made = create->getGroup();
     ASSERT_TRUE(made);
     EXPECT_EQ(GroupRegistry::getAllGroups(project),
@@ -125,8 +124,8 @@ TEST_F(GroupCommandTest, UndoOfMemberRemovalRestoresItsIndex) {
         SCOPED_TRACE(removed);
         auto g = group(u"G" + Converter::int2kastr(removed), {0, 1, 2});
         const std::string before = dumpGroups(project);
-        GroupCommand::createRemoveFromGroupCommand(g, codes[static_cast<size_t>(removed)])
-            ->execute();
+        Command::execute(
+            GroupCommand::createRemoveFromGroupCommand(g, codes[static_cast<size_t>(removed)]));
         EXPECT_FALSE(g->contains(codes[static_cast<size_t>(removed)].get()));
         EXPECT_EQ(g->getMember().size(), 2u);
         CommandRegistry::undo(project);
@@ -140,10 +139,10 @@ TEST_F(GroupCommandTest, UndoOfMemberRemovalRestoresItsIndex) {
 TEST_F(GroupCommandTest, MemberChangesSendNoticesOnlyWhenSomethingChanged) {
     auto g = group(u"G", {0});
     GroupRegistry::enregisterObserver(&notices, true);
-    GroupCommand::createInsertToGroupCommand(g, codes[1])->execute();
-    GroupCommand::createInsertToGroupCommand(g, codes[1])->execute(); // already there
-    GroupCommand::createRemoveFromGroupCommand(g, codes[0])->execute();
-    GroupCommand::createRemoveFromGroupCommand(g, codes[3])->execute(); // never there
+    Command::execute(GroupCommand::createInsertToGroupCommand(g, codes[1]));
+    Command::execute(GroupCommand::createInsertToGroupCommand(g, codes[1])); // already there
+    Command::execute(GroupCommand::createRemoveFromGroupCommand(g, codes[0]));
+    Command::execute(GroupCommand::createRemoveFromGroupCommand(g, codes[3])); // never there
     EXPECT_EQ(notices.log, (std::vector<std::string>{"members", "add", "members", "remove"}));
     EXPECT_EQ(membersOf(g), codesAt({1}));
 }
@@ -164,9 +163,9 @@ TEST_F(GroupCommandTest, MemberMovesAreUndoneToTheFormerOrder) {
     auto g = group(u"G", {0, 1, 2});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        GroupCommand::createMoveMemberCommand(g, codes[static_cast<size_t>(c.member)],
-                                              codes[static_cast<size_t>(c.other)], c.position)
-            ->execute();
+        Command::execute(
+            GroupCommand::createMoveMemberCommand(g, codes[static_cast<size_t>(c.member)],
+                                                  codes[static_cast<size_t>(c.other)], c.position));
         EXPECT_EQ(membersOf(g), codesAt(c.after));
         CommandRegistry::undo(project);
         EXPECT_EQ(membersOf(g), codesAt({0, 1, 2}));
@@ -178,11 +177,11 @@ TEST_F(GroupCommandTest, MemberMovesAreUndoneToTheFormerOrder) {
 
 TEST_F(GroupCommandTest, MovingTheOnlyMemberHasNothingToUndo) {
     auto g = group(u"G", {0});
-    GroupCommand* move = GroupCommand::createMoveMemberCommand(g, codes[0], codes[0]);
-    Command* inverse = move->getUndoCommand();
-    EXPECT_NE(dynamic_cast<EmptyCommand*>(inverse), nullptr);
-    delete inverse;
-    move->execute();
+    auto ownedMove = GroupCommand::createMoveMemberCommand(g, codes[0], codes[0]);
+    auto* move = ownedMove.get();
+    std::unique_ptr<Command> inverse = move->getUndoCommand();
+    EXPECT_NE(dynamic_cast<EmptyCommand*>(inverse.get()), nullptr);
+    Command::execute(std::move(ownedMove));
     CommandRegistry::undo(project);
     EXPECT_EQ(membersOf(g), codesAt({0}));
 }
@@ -192,19 +191,19 @@ TEST_F(GroupCommandTest, GroupMoveAndRenameAreUndone) {
     auto g1 = group(u"G1", {});
     auto g2 = group(u"G2", {});
     const std::string before = dumpGroups(project);
-    GroupCommand::createMoveGroupCommand(g2, g0)->execute();
+    Command::execute(GroupCommand::createMoveGroupCommand(g2, g0));
     EXPECT_EQ(GroupRegistry::getAllGroups(project),
               (std::vector<std::shared_ptr<Group>>{g2, g0, g1}));
     CommandRegistry::undo(project);
     EXPECT_EQ(dumpGroups(project), before);
 
-    GroupCommand::createMoveGroupCommand(g0, nullptr)->execute(); // to the end
+    Command::execute(GroupCommand::createMoveGroupCommand(g0, nullptr)); // to the end
     EXPECT_EQ(GroupRegistry::getAllGroups(project).back(), g0);
     CommandRegistry::undo(project);
     EXPECT_EQ(dumpGroups(project), before);
 
     GroupRegistry::enregisterObserver(&notices, true);
-    GroupCommand::createRenameGroupCommand(g1, u"Renamed")->execute();
+    Command::execute(GroupCommand::createRenameGroupCommand(g1, u"Renamed"));
     EXPECT_EQ(g1->getName(), u"Renamed");
     EXPECT_EQ(notices.log, std::vector<std::string>{"name"});
     CommandRegistry::undo(project);
@@ -219,7 +218,7 @@ TEST_F(GroupCommandTest, DeletedGroupComesBackWithMembersAndMemos) {
     auto g2 = group(u"G2", {});
     const std::string before = dumpGroups(project);
 
-    GroupCommand::createDeleteGroupCommand(g1)->execute();
+    Command::execute(GroupCommand::createDeleteGroupCommand(g1));
     EXPECT_EQ(GroupRegistry::getAllGroups(project), (std::vector<std::shared_ptr<Group>>{g0, g2}));
     EXPECT_FALSE(g1->hasMemos());
     const std::string after = dumpGroups(project);
@@ -241,8 +240,7 @@ TEST_F(GroupCommandTest, MergeJoinsMembersAndMemosAtTheFirstGroupsPlace) {
     addMemo(g2, u"impulse two", true);
     const std::string before = dumpGroups(project);
 
-    GroupCommand* merge = GroupCommand::createMergeGroupsCommand(u"M", g1, g2);
-    merge->execute();
+    auto* merge = Command::execute(GroupCommand::createMergeGroupsCommand(u"M", g1, g2));
     const std::shared_ptr<Group> merged = merge->getMergedGroup();
     ASSERT_TRUE(merged);
     EXPECT_EQ(GroupRegistry::getAllGroups(project),
@@ -291,7 +289,7 @@ TEST_F(GroupCommandTest, DeletingATextRemovesItFromEveryGroupInOneUndoStep) {
     const std::string before = dumpGroups(project);
     const size_t undoEntries = stack()->getUndoList().size();
 
-    DocumentCommand::createDeleteDocumentCommand(text)->execute();
+    Command::execute(DocumentCommand::createDeleteDocumentCommand(text));
     EXPECT_FALSE(g1->contains(text.get()));
     EXPECT_FALSE(g2->contains(text.get()));
     EXPECT_EQ(g2->getMember().size(), 2u);

@@ -17,9 +17,10 @@ TEST_F(MemoOwnershipTest, MoveToAnotherOwnerReturnsToItsPlaceOnUndoAndRedoRepeat
     auto codeB = code(u"B");
     auto other = listedMemo(codeB, u"b");
 
-    auto* command = MemoOwnershipCommand::createMoveMemoCommand(m2, codeB, 0);
+    auto ownedCommand = MemoOwnershipCommand::createMoveMemoCommand(m2, codeB, 0);
+    auto* command = ownedCommand.get();
     EXPECT_EQ(command->getProject(), project);
-    command->execute();
+    Command::execute(std::move(ownedCommand));
     EXPECT_EQ(memosOf(*text), (std::vector<Memo*>{m1.get(), m3.get()}));
     EXPECT_EQ(memosOf(*codeB), (std::vector<Memo*>{m2.get(), other.get()}));
     EXPECT_EQ(m2->getOwner().lock(), std::static_pointer_cast<Memoable>(codeB));
@@ -44,8 +45,8 @@ TEST_F(MemoOwnershipTest, IndexOutsideTheListAppendsAndTheRealPlaceIsRemembered)
         auto x = listedMemo(codeB, u"x");
         auto y = listedMemo(codeB, u"y");
 
-        auto* command = MemoOwnershipCommand::createMoveMemoCommand(a, codeB, index);
-        command->execute();
+        auto* command =
+            Command::execute(MemoOwnershipCommand::createMoveMemoCommand(a, codeB, index));
         EXPECT_EQ(memosOf(*codeB), (std::vector<Memo*>{x.get(), y.get(), a.get()}));
         EXPECT_EQ(command->getIndex(), 2);
         CommandRegistry::undo(project);
@@ -61,7 +62,7 @@ TEST_F(MemoOwnershipTest, NullOwnerDetachesAndUndoRestoresOwnerAndPlace) {
     auto text = listedText(u"T");
     auto a = listedMemo(text, u"a");
     auto b = listedMemo(text, u"b");
-    MemoOwnershipCommand::createMoveMemoCommand(a, nullptr, 0)->execute();
+    Command::execute(MemoOwnershipCommand::createMoveMemoCommand(a, nullptr, 0));
     EXPECT_TRUE(a->getOwner().expired());
     EXPECT_EQ(memosOf(*text), (std::vector<Memo*>{b.get()}));
     CommandRegistry::undo(project);
@@ -78,7 +79,7 @@ TEST_F(MemoOwnershipTest, OnlyCommentOwnersAreAnnounced) {
     ModelEvents events;
 
     // Within the comment: one notice for it.
-    MemoOwnershipCommand::createMoveMemoCommand(b, comment, 0)->execute();
+    Command::execute(MemoOwnershipCommand::createMoveMemoCommand(b, comment, 0));
     EXPECT_EQ(memosOf(*comment), (std::vector<Memo*>{b.get(), a.get()}));
     ASSERT_EQ(events.passageUpdates.size(), 1u);
     EXPECT_EQ(events.passageUpdates[0].passage, comment.get());
@@ -86,7 +87,7 @@ TEST_F(MemoOwnershipTest, OnlyCommentOwnersAreAnnounced) {
 
     // From the comment to a text: the comment's notice only.
     events.clear();
-    MemoOwnershipCommand::createMoveMemoCommand(a, text, -1)->execute();
+    Command::execute(MemoOwnershipCommand::createMoveMemoCommand(a, text, -1));
     ASSERT_EQ(events.passageUpdates.size(), 1u);
     EXPECT_EQ(events.passageUpdates[0].passage, comment.get());
     EXPECT_TRUE(events.updates.empty());
@@ -103,9 +104,10 @@ TEST_F(MemoOwnershipTest, NullCodeRefusesTheMemoAndUndoGivesItBack) {
     auto a = listedMemo(text, u"a");
     auto nullCode = std::make_shared<NullCode>();
 
-    auto* command = MemoOwnershipCommand::createMoveMemoCommand(a, nullCode, 0);
+    auto ownedCommand = MemoOwnershipCommand::createMoveMemoCommand(a, nullCode, 0);
+    auto* command = ownedCommand.get();
     EXPECT_EQ(command->getProject(), project); // the memo's current owner decides
-    command->execute();
+    Command::execute(std::move(ownedCommand));
     EXPECT_TRUE(a->getOwner().expired());
     EXPECT_TRUE(text->getMemos().empty());
     EXPECT_EQ(command->getIndex(), -1);
@@ -121,8 +123,7 @@ TEST_F(MemoOwnershipTest, NullCodeRefusesTheMemoAndUndoGivesItBack) {
 }
 
 TEST_F(MemoOwnershipTest, NullMemoChangesNothing) {
-    auto* command = MemoOwnershipCommand::createMoveMemoCommand(nullptr, nullptr, 0);
-    command->execute();
+    Command::execute(MemoOwnershipCommand::createMoveMemoCommand(nullptr, nullptr, 0));
     ASSERT_EQ(stack()->getUndoList().size(), 1u);
     EXPECT_NE(dynamic_cast<EmptyCommand*>(stack()->getUndoList()[0].second), nullptr);
 }

@@ -59,7 +59,7 @@ TEST_F(MetaInfoCommandTest, InitialReferenceOfAListedAnchorSignalsOnceAndUndoes)
     MetaInfoRegistry::insert(anchor, -1, false);
     MetaInfoEvents events;
 
-    MetaInfoCommand::createSetAnchorInitialRefCommand(anchor, u"new")->execute();
+    Command::execute(MetaInfoCommand::createSetAnchorInitialRefCommand(anchor, u"new"));
     EXPECT_EQ(anchor->getInitialRefString(), u"new");
     EXPECT_EQ(events.log, (std::vector<std::string>{"modified"}));
     EXPECT_EQ(events.items, (std::vector<MetaInfo*>{anchor.get()}));
@@ -77,13 +77,13 @@ TEST_F(MetaInfoCommandTest, UnchangedTextUnlistedAnchorAndOtherKindsSendNothing)
     MetaInfoEvents events;
 
     // The text it already has: no signal, an empty inverse.
-    MetaInfoCommand::createSetAnchorInitialRefCommand(anchor, u"same")->execute();
+    Command::execute(MetaInfoCommand::createSetAnchorInitialRefCommand(anchor, u"same"));
     EXPECT_TRUE(events.log.empty());
     EXPECT_TRUE(lastInverseIsEmpty());
 
     // An unlisted anchor changes without a signal.
     auto loose = MetaInfoRegistry::createAnchor(u"a", project);
-    MetaInfoCommand::createSetAnchorInitialRefCommand(loose, u"b")->execute();
+    Command::execute(MetaInfoCommand::createSetAnchorInitialRefCommand(loose, u"b"));
     EXPECT_EQ(loose->getInitialRefString(), u"b");
     EXPECT_TRUE(events.log.empty());
     EXPECT_FALSE(lastInverseIsEmpty());
@@ -92,10 +92,9 @@ TEST_F(MetaInfoCommandTest, UnchangedTextUnlistedAnchorAndOtherKindsSendNothing)
     auto text = listedText(u"T");
     auto person = std::make_shared<Person>(u"Ann", text, project);
     auto personInfo = std::make_shared<PersonMetaInfo>(person, project);
-    auto* change = new MetaInfoCommand(personInfo, EditMode::CHANGE);
-    change->execute();
+    Command::execute(std::make_unique<MetaInfoCommand>(personInfo, EditMode::CHANGE));
     EXPECT_TRUE(lastInverseIsEmpty());
-    MetaInfoCommand::createInsertMetaInfoCmd(nullptr)->execute();
+    Command::execute(MetaInfoCommand::createInsertMetaInfoCmd(nullptr));
     EXPECT_TRUE(lastInverseIsEmpty());
     EXPECT_TRUE(events.log.empty());
 }
@@ -108,7 +107,7 @@ TEST_F(MetaInfoCommandTest, DeleteAndItsUndoPutTheSameObjectBackAtTheEnd) {
         MetaInfoRegistry::insert(m, -1, false);
     MetaInfoEvents events;
 
-    MetaInfoCommand::createDeleteMetaInfoCmd(a)->execute();
+    Command::execute(MetaInfoCommand::createDeleteMetaInfoCmd(a));
     EXPECT_EQ(listed(), (std::vector<MetaInfo*>{b.get(), c.get()}));
     EXPECT_EQ(events.log, (std::vector<std::string>{"before", "deleted"}));
     CommandRegistry::undo(project);
@@ -122,15 +121,15 @@ TEST_F(MetaInfoCommandTest, NoOpInsertAndDeleteNeverUndoWhatTheyDidNotDo) {
     MetaInfoRegistry::insert(listedAnchor, -1, false);
     auto loose = MetaInfoRegistry::createAnchor(u"x", project);
 
-    MetaInfoCommand::createInsertMetaInfoCmd(listedAnchor)->execute();
-    MetaInfoCommand::createDeleteMetaInfoCmd(loose)->execute();
+    Command::execute(MetaInfoCommand::createInsertMetaInfoCmd(listedAnchor));
+    Command::execute(MetaInfoCommand::createDeleteMetaInfoCmd(loose));
     EXPECT_EQ(listed(), (std::vector<MetaInfo*>{listedAnchor.get()}));
     CommandRegistry::undo(project);
     CommandRegistry::undo(project);
     EXPECT_EQ(listed(), (std::vector<MetaInfo*>{listedAnchor.get()}));
 
     // A real insert is undone by unregistering.
-    MetaInfoCommand::createInsertMetaInfoCmd(loose)->execute();
+    Command::execute(MetaInfoCommand::createInsertMetaInfoCmd(loose));
     EXPECT_EQ(listed(), (std::vector<MetaInfo*>{listedAnchor.get(), loose.get()}));
     CommandRegistry::undo(project);
     EXPECT_EQ(listed(), (std::vector<MetaInfo*>{listedAnchor.get()}));

@@ -37,7 +37,7 @@ protected:
 };
 
 TEST_F(MnemonicCommandTest, RemoveThirdAndUndoPutsItBackInPlace) {
-    MnemonicCommand::createRemoveMnemonicCommand(five[2].getId())->execute();
+    Command::execute(MnemonicCommand::createRemoveMnemonicCommand(five[2].getId()));
     EXPECT_EQ(ids(), idsOf({0, 1, 3, 4}));
     CommandRegistry::undo(project);
     ASSERT_EQ(ids(), idsOf({0, 1, 2, 3, 4}));
@@ -61,9 +61,8 @@ TEST_F(MnemonicCommandTest, MovesAreUndoneToTheFormerPlace) {
         {2, 0, RelativePosition::BEFORE, {2, 0, 1, 3, 4}}, // a middle one
     };
     for (const Case& c : cases) {
-        MnemonicCommand::createMoveMnemonicCommand(five[c.move].getId(), five[c.target].getId(),
-                                                   c.position)
-            ->execute();
+        Command::execute(MnemonicCommand::createMoveMnemonicCommand(
+            five[c.move].getId(), five[c.target].getId(), c.position));
         EXPECT_EQ(ids(), idsOf(c.after));
         CommandRegistry::undo(project);
         EXPECT_EQ(ids(), idsOf({0, 1, 2, 3, 4}));
@@ -71,7 +70,7 @@ TEST_F(MnemonicCommandTest, MovesAreUndoneToTheFormerPlace) {
 }
 
 TEST_F(MnemonicCommandTest, ClearSetAndAddAreUndone) {
-    MnemonicCommand::createClearMnemonicsCommand()->execute();
+    Command::execute(MnemonicCommand::createClearMnemonicsCommand());
     EXPECT_TRUE(ids().empty());
     CommandRegistry::undo(project);
     EXPECT_EQ(ids(), idsOf({0, 1, 2, 3, 4}));
@@ -80,14 +79,14 @@ TEST_F(MnemonicCommandTest, ClearSetAndAddAreUndone) {
     CommandRegistry::undo(project);
 
     std::vector<Mnemonic> imported{Mnemonic(u"zz", u"zz text")};
-    MnemonicCommand::createSetMnemonicsCommand(imported)->execute();
+    Command::execute(MnemonicCommand::createSetMnemonicsCommand(imported));
     EXPECT_EQ(ids(), std::vector{imported[0].getId()});
     CommandRegistry::undo(project);
     EXPECT_EQ(ids(), idsOf({0, 1, 2, 3, 4}));
 
     Mnemonic added(u"ff", u"ff text");
-    MnemonicCommand::createAddMnemonicCommand(added)->execute();
-    MnemonicCommand::createInsertMnemonicCommand(Mnemonic(u"gg", u"gg text"), 1)->execute();
+    Command::execute(MnemonicCommand::createAddMnemonicCommand(added));
+    Command::execute(MnemonicCommand::createInsertMnemonicCommand(Mnemonic(u"gg", u"gg text"), 1));
     EXPECT_EQ(ids().size(), 7u);
     EXPECT_EQ(ids().back(), added.getId());
     CommandRegistry::undo(project);
@@ -96,23 +95,24 @@ TEST_F(MnemonicCommandTest, ClearSetAndAddAreUndone) {
 }
 
 TEST_F(MnemonicCommandTest, ChangeIsUndoneAndUnknownIdsChangeNothing) {
-    Command* change = MnemonicCommand::createChangeMnemonicCommand(five[1].getId(), u"b2", u"new");
-    change->execute();
+    Command::execute(MnemonicCommand::createChangeMnemonicCommand(five[1].getId(), u"b2", u"new"));
     EXPECT_EQ(Mnemonics::getInstance().getText(five[1].getId()), u"new");
     CommandRegistry::undo(project);
     EXPECT_EQ(Mnemonics::getInstance().getText(five[1].getId()), u"bb text");
     EXPECT_EQ(Mnemonics::getInstance().getMnemonic(five[1].getId()), u"bb");
 
     const int missing = Mnemonic(u"x", u"y").getId(); // never listed
-    Command* none = MnemonicCommand::createChangeMnemonicCommand(missing, u"a", u"b");
+    auto ownedNone = MnemonicCommand::createChangeMnemonicCommand(missing, u"a", u"b");
+    auto* none = ownedNone.get();
     EXPECT_NE(dynamic_cast<EmptyCommand*>(none), nullptr);
-    none->execute();
-    Command* noRemove = MnemonicCommand::createRemoveMnemonicCommand(missing);
+    Command::execute(std::move(ownedNone));
+    auto ownedNoRemove = MnemonicCommand::createRemoveMnemonicCommand(missing);
+    auto* noRemove = ownedNoRemove.get();
     EXPECT_NE(dynamic_cast<EmptyCommand*>(noRemove), nullptr);
-    noRemove->execute();
+    Command::execute(std::move(ownedNoRemove));
     // Refused changes: adding an id that is listed, inserting at a bad index.
-    MnemonicCommand::createAddMnemonicCommand(five[0])->execute();
-    MnemonicCommand::createInsertMnemonicCommand(Mnemonic(u"q", u"q"), 9)->execute();
+    Command::execute(MnemonicCommand::createAddMnemonicCommand(five[0]));
+    Command::execute(MnemonicCommand::createInsertMnemonicCommand(Mnemonic(u"q", u"q"), 9));
     EXPECT_EQ(ids(), idsOf({0, 1, 2, 3, 4}));
     for (int i = 0; i < 4; ++i)
         CommandRegistry::undo(project);
@@ -121,9 +121,8 @@ TEST_F(MnemonicCommandTest, ChangeIsUndoneAndUnknownIdsChangeNothing) {
 
 TEST_F(MnemonicCommandTest, MoveInAListOfOneChangesNothing) {
     Mnemonics::getInstance().setMnemonics({five[0]});
-    MnemonicCommand::createMoveMnemonicCommand(five[0].getId(), five[0].getId(),
-                                               RelativePosition::BEFORE)
-        ->execute();
+    Command::execute(MnemonicCommand::createMoveMnemonicCommand(five[0].getId(), five[0].getId(),
+                                                                RelativePosition::BEFORE));
     EXPECT_EQ(ids(), idsOf({0}));
     CommandRegistry::undo(project);
     EXPECT_EQ(ids(), idsOf({0}));

@@ -49,7 +49,7 @@ public:
         : document_(std::move(document)), pos_(pos), text_(std::move(text)) {
         setProject(document_->getProject());
     }
-    Command* doStuff() override;
+    std::unique_ptr<Command> doStuff() override;
 
 private:
     std::shared_ptr<Document> document_;
@@ -65,12 +65,12 @@ public:
         : document_(std::move(document)), range_(range), follow_(follow) {
         setProject(document_->getProject());
     }
-    Command* doStuff() override {
+    std::unique_ptr<Command> doStuff() override {
         const kastr removed = document_->getSubcontent(range_);
         document_->removeContent(range_);
         if (follow_)
-            PassageCommand::createNarrowCommand(document_, range_)->execute();
-        return new DeleteText::Restore(document_, range_.getStart(), removed);
+            Command::execute(PassageCommand::createNarrowCommand(document_, range_));
+        return std::make_unique<DeleteText::Restore>(document_, range_.getStart(), removed);
     }
 
 private:
@@ -80,9 +80,10 @@ private:
             : document_(std::move(document)), pos_(pos), text_(std::move(text)) {
             setProject(document_->getProject());
         }
-        Command* doStuff() override {
+        std::unique_ptr<Command> doStuff() override {
             document_->insertTextWithParStarts(pos_, text_, {});
-            return new DeleteText(document_, Range(pos_, static_cast<int>(text_.size())), false);
+            return std::make_unique<DeleteText>(document_,
+                                                Range(pos_, static_cast<int>(text_.size())), false);
         }
 
     private:
@@ -96,11 +97,11 @@ private:
     bool follow_;
 };
 
-Command* TypeText::doStuff() {
+std::unique_ptr<Command> TypeText::doStuff() {
     document_->insertTextWithParStarts(pos_, text_, {});
     const Range inserted(pos_, static_cast<int>(text_.size()));
-    PassageCommand::createExpandCommand(document_, inserted)->execute();
-    return new DeleteText(document_, inserted, false);
+    Command::execute(PassageCommand::createExpandCommand(document_, inserted));
+    return std::make_unique<DeleteText>(document_, inserted, false);
 }
 
 class PassageCommandTest : public cmdtest::CommandFixture {
@@ -201,7 +202,7 @@ TEST_F(PassageCommandTest, TypingInsideACodingKeepsTheNextCodingOfTheSameCodeApa
     auto b = coding(codeX, 11, 20);
     const auto before = state();
 
-    (new TypeText(text, 5, u"x"))->execute();
+    Command::execute(std::make_unique<TypeText>(text, 5, u"x"));
     EXPECT_EQ(state(), (std::vector<Seen>{seenAt(a, 0, 11), seenAt(b, 12, 21)}));
 
     undo();
@@ -221,7 +222,7 @@ TEST_F(PassageCommandTest, TypingFollowsTheAppendRules) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.at);
         auto x = coding(codeX, 5, 10);
-        (new TypeText(text, c.at, u"x"))->execute();
+        Command::execute(std::make_unique<TypeText>(text, c.at, u"x"));
         EXPECT_EQ(state(), (std::vector<Seen>{seenAt(x, c.start, c.end)}));
         undo();
         EXPECT_EQ(state(), (std::vector<Seen>{seenAt(x, 5, 10)}));
@@ -239,7 +240,7 @@ TEST_F(PassageCommandTest, PersonRangesOfConsecutiveParagraphsStayApartWhenTypin
     PassageRegistry::insert(first, false);
     PassageRegistry::insert(second, false);
 
-    (new TypeText(text, 3, u"x"))->execute();
+    Command::execute(std::make_unique<TypeText>(text, 3, u"x"));
     const auto after = state();
     ASSERT_EQ(after.size(), 2u);
     EXPECT_EQ(after[0].id, first->getId());
@@ -248,7 +249,7 @@ TEST_F(PassageCommandTest, PersonRangesOfConsecutiveParagraphsStayApartWhenTypin
     EXPECT_EQ(second->getRange(), Range(8, 6));
 
     // Typing at the end of a person range extends it.
-    (new TypeText(text, 14, u"!"))->execute();
+    Command::execute(std::make_unique<TypeText>(text, 14, u"!"));
     EXPECT_EQ(second->getRange(), Range(8, 7));
 }
 
@@ -258,7 +259,7 @@ TEST_F(PassageCommandTest, DeletingTheGapBetweenTwoCodingsMergesThemAndUndoResto
     auto other = coding(codeY, 6, 9);
     const auto before = state();
 
-    (new DeleteText(text, Range(5, 3)))->execute();
+    Command::execute(std::make_unique<DeleteText>(text, Range(5, 3)));
     const auto after = state();
     ASSERT_EQ(after.size(), 2u);
     // Y lost its part inside the gap and moved to the deletion point.
@@ -287,8 +288,7 @@ TEST_F(PassageCommandTest, NarrowCommandMergesCodingsThatNowTouch) {
     auto a = coding(codeX, 0, 5);
     auto b = coding(codeX, 8, 12);
     const auto before = state();
-    PassageCommand* narrow = PassageCommand::createNarrowCommand(text, Range(5, 3));
-    narrow->execute();
+    Command::execute(PassageCommand::createNarrowCommand(text, Range(5, 3)));
     const auto after = state();
     ASSERT_EQ(after.size(), 1u);
     EXPECT_EQ(after[0].start, 0);
@@ -324,7 +324,7 @@ TEST_F(PassageCommandTest, NarrowingDeletesOnlyWhatTheDeletionShrankAway) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto x = coding(codeX, c.start, c.end);
-        (new DeleteText(text, Range(10, 5)))->execute();
+        Command::execute(std::make_unique<DeleteText>(text, Range(10, 5)));
         if (c.kept)
             EXPECT_EQ(state(), (std::vector<Seen>{seenAt(x, c.newStart, c.newEnd)}));
         else
@@ -339,7 +339,7 @@ TEST_F(PassageCommandTest, ACommentRemovedByADeletionTakesItsMemosAndComesBackWi
     auto c = comment(10, 14, 2);
     const auto memos = c->getMemos();
     const auto ids = memoIds(c);
-    (new DeleteText(text, Range(8, 10)))->execute();
+    Command::execute(std::make_unique<DeleteText>(text, Range(8, 10)));
     EXPECT_TRUE(state().empty());
     for (const auto& m : memos)
         EXPECT_FALSE(registered(m));
@@ -357,31 +357,30 @@ TEST_F(PassageCommandTest, ACommentRemovedByADeletionTakesItsMemosAndComesBackWi
 TEST_F(PassageCommandTest, InversesOfTheSingleCommands) {
     auto x = coding(codeX, 5, 10);
     // The set-range inverse restores the range at execution time, not at creation time.
-    PassageCommand* set = PassageCommand::createSetRangeOnlyCommand(x, Range(1, 2));
+    auto set = PassageCommand::createSetRangeOnlyCommand(x, Range(1, 2));
     x->setRange(Range(6, 3));
-    set->execute();
+    Command::execute(std::move(set));
     EXPECT_EQ(x->getRange(), Range(1, 2));
     undo();
     EXPECT_EQ(x->getRange(), Range(6, 3));
 
-    PassageCommand::createMoveCommand(x, 7)->execute();
+    Command::execute(PassageCommand::createMoveCommand(x, 7));
     EXPECT_EQ(x->getRange(), Range(13, 3));
     undo();
     EXPECT_EQ(x->getRange(), Range(6, 3));
 
-    PassageCommand::createSetCodeOnlyCommand(x, codeY)->execute();
+    Command::execute(PassageCommand::createSetCodeOnlyCommand(x, codeY));
     EXPECT_EQ(x->getCode(), codeY);
     undo();
     EXPECT_EQ(x->getCode(), codeX);
 
-    PassageCommand::createDeletePassageCommand(x)->execute();
+    Command::execute(PassageCommand::createDeletePassageCommand(x));
     EXPECT_TRUE(state().empty());
     undo();
     EXPECT_EQ(state(), (std::vector<Seen>{seen(x)}));
 
-    PassageCommand* expand = PassageCommand::createExpandCommand(text, Range(0, 1));
+    auto expand = PassageCommand::createExpandCommand(text, Range(0, 1));
     EXPECT_EQ(expand->getMode(), EditMode::EXPAND);
-    delete expand;
 }
 
 TEST_F(PassageCommandTest, PlainInsertAbsorbsOverlappingPartnersAndUndoRestoresThem) {
@@ -390,7 +389,7 @@ TEST_F(PassageCommandTest, PlainInsertAbsorbsOverlappingPartnersAndUndoRestoresT
     auto foreign = coding(codeY, 0, 40);
     const auto before = state();
     auto added = std::make_shared<Coding>(text, Range(5, 25), codeX);
-    PassageCommand::createInsertPassageCommand(added)->execute();
+    Command::execute(PassageCommand::createInsertPassageCommand(added));
     EXPECT_EQ(state().size(), 2u);
     EXPECT_EQ(added->getRange(), Range(0, 35)); // nothing that was coded loses its code
     EXPECT_TRUE(PassageRegistry::isPassageRegisteredAndRelevant(foreign.get()));
@@ -410,9 +409,9 @@ TEST_F(PassageCommandTest, DeletingTheDestinationOfAnAnchorKeepsItsReference) {
     PassageRegistry::insert(src, false);
     PassageRegistry::insert(dst, false);
 
-    PassageCommand::createDeletePassageCommand(src)->execute();
+    Command::execute(PassageCommand::createDeletePassageCommand(src));
     EXPECT_EQ(anchor->getInitialRefString(), u"old");
-    PassageCommand::createDeletePassageCommand(dst)->execute();
+    Command::execute(PassageCommand::createDeletePassageCommand(dst));
     EXPECT_EQ(anchor->getInitialRefString(), u"Interview");
     undo();
     EXPECT_EQ(anchor->getInitialRefString(), u"old");

@@ -72,7 +72,7 @@ TEST_F(PersonCommandTest, RenameWithoutClashOnlyRenames) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        PersonCommand::createRenamePersonCommand(anna, c.newName)->execute();
+        Command::execute(PersonCommand::createRenamePersonCommand(anna, c.newName));
         EXPECT_EQ(persons(text), c.persons);
         const std::string name = Converter::kastr2str(c.newName);
         EXPECT_EQ(ranges(text), name + "[0,10]Ben[10,9]" + name + "[19,9]");
@@ -228,7 +228,7 @@ TEST_F(PersonCommandTest, MarkerCleanUpKeepsOnlyMarkersAtRangeStarts) {
 }
 
 TEST_F(PersonCommandTest, MovesAreUndoneNextToTheFormerNeighbour) {
-    PersonCommand::createMoveCommand(carl, anna, RelativePosition::BEFORE)->execute();
+    Command::execute(PersonCommand::createMoveCommand(carl, anna, RelativePosition::BEFORE));
     EXPECT_EQ(persons(text), "Carl Anna Ben ");
     CommandRegistry::undo(project);
     EXPECT_EQ(persons(text), "Anna Ben Carl ");
@@ -236,22 +236,21 @@ TEST_F(PersonCommandTest, MovesAreUndoneNextToTheFormerNeighbour) {
     EXPECT_EQ(persons(text), "Carl Anna Ben ");
     CommandRegistry::undo(project);
 
-    PersonCommand::createMoveCommand(anna, carl, RelativePosition::AFTER)->execute();
+    Command::execute(PersonCommand::createMoveCommand(anna, carl, RelativePosition::AFTER));
     EXPECT_EQ(persons(text), "Ben Carl Anna ");
     CommandRegistry::undo(project);
     EXPECT_EQ(persons(text), "Anna Ben Carl ");
 
     auto single = makeText("#solo");
     auto only = addPerson(single, u"Solo");
-    PersonCommand::createMoveCommand(only, only, RelativePosition::AFTER)->execute();
+    Command::execute(PersonCommand::createMoveCommand(only, only, RelativePosition::AFTER));
     CommandRegistry::undo(project);
     CommandRegistry::redo(project);
     EXPECT_EQ(persons(single), "Solo ");
 }
 
 TEST_F(PersonCommandTest, NewPersonComesBackAsTheSameObject) {
-    PersonCommand* create = PersonCommand::createNewPersonCommand(u"Dora", text);
-    create->execute();
+    auto* create = Command::execute(PersonCommand::createNewPersonCommand(u"Dora", text));
     const std::shared_ptr<Person> dora = create->getPerson();
     ASSERT_TRUE(dora);
     EXPECT_EQ(persons(text), "Anna Ben Carl Dora ");
@@ -260,14 +259,14 @@ TEST_F(PersonCommandTest, NewPersonComesBackAsTheSameObject) {
     CommandRegistry::redo(project);
     EXPECT_EQ(PersonRegistry::getPersons(text.get()).back(), dora);
 
-    PersonCommand::createChangePersonNameCommand(dora, u"Dorothea")->execute();
+    Command::execute(PersonCommand::createChangePersonNameCommand(dora, u"Dorothea"));
     EXPECT_EQ(dora->getName(), u"Dorothea");
     CommandRegistry::undo(project);
     EXPECT_EQ(dora->getName(), u"Dora");
 }
 
 TEST_F(PersonCommandTest, RestoringAListedPersonDoesNotRemoveItOnUndo) {
-    PersonCommand::createInsertPersonCommand(ben, text, 0)->execute();
+    Command::execute(PersonCommand::createInsertPersonCommand(ben, text, 0));
     EXPECT_EQ(persons(text), "Anna Ben Carl ");
     CommandRegistry::undo(project);
     EXPECT_EQ(persons(text), "Anna Ben Carl ");

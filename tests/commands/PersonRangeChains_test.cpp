@@ -151,7 +151,7 @@ TEST_F(PersonRangeChainsTest, JoiningParagraphsRepairsRangesThroughContentRemova
     turn(anna, 0, 5);
     turn(ben, 5, 9);
     const auto idsBefore = ids();
-    DocumentCommand::createDeleteContentCommand(text, Range(4, 1))->execute();
+    Command::execute(DocumentCommand::createDeleteContentCommand(text, Range(4, 1)));
     EXPECT_EQ(text->getContent(), P + u"aaa" + P + u"bbb");
     EXPECT_EQ(turns(), (Turns{{"Anna", 0, 8}}));
     stack()->undo();
@@ -166,7 +166,7 @@ TEST_F(PersonRangeChainsTest, RepairReinsertsRangeAtLaterSpeakerMarker) {
     text = makeText(P + u"aaa" + PAR + P + u"bbb" + PAR + P + u"ccc");
     turn(anna, 0, 5);
     turn(ben, 5, 14);
-    DocumentCommand::createDeleteContentCommand(text, Range(2, 5))->execute();
+    Command::execute(DocumentCommand::createDeleteContentCommand(text, Range(2, 5)));
     EXPECT_EQ(text->getContent(), P + u"abb" + PAR + P + u"ccc");
     EXPECT_EQ(turns(), (Turns{{"Anna", 0, 5}, {"Ben", 5, 9}}));
     stack()->undo();
@@ -206,7 +206,7 @@ TEST_F(PersonRangeChainsTest, RepairLeavesRangesInOrderAlone) {
     turn(anna, 0, 5);
     turn(ben, 5, 10);
     turn(anna, 10, 14);
-    DocumentCommand::createDeleteContentCommand(text, Range(6, 2))->execute();
+    Command::execute(DocumentCommand::createDeleteContentCommand(text, Range(6, 2)));
     EXPECT_EQ(turns(), (Turns{{"Anna", 0, 5}, {"Ben", 5, 8}, {"Anna", 8, 12}}));
 }
 

@@ -26,7 +26,7 @@ StyleList stylesOf(std::initializer_list<StyleRun> runs) {
 struct StylingCase {
     const char* name;
     std::vector<StyleRun> before;
-    std::function<Command*(const std::shared_ptr<Document>&)> make;
+    std::function<std::unique_ptr<Command>(const std::shared_ptr<Document>&)> make;
     std::vector<StyleRun> after;
 };
 
@@ -45,7 +45,7 @@ TEST_P(StylingCommandTest, ChangesStylesAndUndoRestoresThemExactly) {
     text->getStyles() = initial;
     const TextState before = state();
 
-    c.make(text)->execute();
+    Command::execute(c.make(text));
     StyleList expected;
     for (const StyleRun& run : c.after)
         expected.addStyle(Range(run.start, run.end - run.start), run.flag);
@@ -103,9 +103,8 @@ TEST_F(ContentStylingTest, TypingInsideBoldWidensOnlyForStyledInsert) {
         const TextState before = state();
         const std::size_t undoBefore = undoSize();
 
-        Command* insert = c.plain ? DocumentCommand::createInsertPlainTextCommand(text, 5, u"X", {})
-                                  : DocumentCommand::createInsertTextCommand(text, 5, u"X", {});
-        insert->execute();
+        Command::execute(c.plain ? DocumentCommand::createInsertPlainTextCommand(text, 5, u"X", {})
+                                 : DocumentCommand::createInsertTextCommand(text, 5, u"X", {}));
         EXPECT_EQ(text->getContent(), u"01234X56789abcdefghij");
         EXPECT_EQ(text->getStyles(), c.expected);
         EXPECT_EQ(state().timestamps,
@@ -124,7 +123,7 @@ TEST_F(ContentStylingTest, RemovalNarrowsAndUndoRestoresStylingsOfRemovedText) {
         {{STYLE_BOLD, 1, 4}, {STYLE_ITALIC, 5, 7}, {STYLE_BOLD, 8, 12}, {STYLE_EMPHASIS, 15, 18}});
     const TextState before = state();
 
-    DocumentCommand::createDeleteContentCommand(text, Range(4, 4))->execute();
+    Command::execute(DocumentCommand::createDeleteContentCommand(text, Range(4, 4)));
     EXPECT_EQ(text->getContent(), u"012389abcdefghij");
     EXPECT_EQ(text->getStyles(), stylesOf({{STYLE_BOLD, 1, 8}, {STYLE_EMPHASIS, 11, 14}}));
 

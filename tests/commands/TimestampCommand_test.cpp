@@ -26,7 +26,7 @@ TEST_F(TimestampCommandTest, NewTimestampInsertsMarkerAndShiftsLaterOnes) {
     setStamps({{2, 100}, {5, 200}, {9, 300}});
     const TextState before = state();
 
-    TimestampCommand::createNewTimestampCommand(text, 5, Timestamp(62000))->execute();
+    Command::execute(TimestampCommand::createNewTimestampCommand(text, 5, Timestamp(62000)));
     EXPECT_EQ(text->getContent()[5], TS_CHAR);
     EXPECT_EQ(text->getContentLength(), 21);
     EXPECT_EQ(stamps(), (Stamps{{2, 100}, {5, 62000}, {6, 200}, {10, 300}}));
@@ -43,7 +43,7 @@ TEST_F(TimestampCommandTest, RemovalOverTwoTimestampsAndUndo) {
     setStamps({{1, 100}, {4, 200}, {6, 300}, {8, 400}, {12, 500}});
     const TextState before = state();
 
-    DocumentCommand::createDeleteContentCommand(text, Range(4, 4))->execute();
+    Command::execute(DocumentCommand::createDeleteContentCommand(text, Range(4, 4)));
     EXPECT_EQ(stamps(), (Stamps{{1, 100}, {4, 400}, {8, 500}}));
 
     stack()->undo();
@@ -58,11 +58,11 @@ TEST_F(TimestampCommandTest, ChangeInsertAndDeleteWithUndo) {
     setStamps({{3, 100}, {7, 200}});
     const TextState before = state();
 
-    TimestampCommand::createModifyTimestampCommand(text, 7, Timestamp(999))->execute();
+    Command::execute(TimestampCommand::createModifyTimestampCommand(text, 7, Timestamp(999)));
     EXPECT_EQ(stamps(), (Stamps{{3, 100}, {7, 999}}));
-    TimestampCommand::createDeleteTimestampCommand(text, 3)->execute();
+    Command::execute(TimestampCommand::createDeleteTimestampCommand(text, 3));
     EXPECT_EQ(stamps(), (Stamps{{7, 999}}));
-    TimestampCommand::createInsertTimestampCommand(text, 5, Timestamp(50))->execute();
+    Command::execute(TimestampCommand::createInsertTimestampCommand(text, 5, Timestamp(50)));
     EXPECT_EQ(stamps(), (Stamps{{5, 50}, {7, 999}}));
     EXPECT_EQ(text->getContent(), u"0123456789abcdefghij"); // markers are not touched
 
@@ -72,7 +72,7 @@ TEST_F(TimestampCommandTest, ChangeInsertAndDeleteWithUndo) {
     stack()->undo();
     EXPECT_EQ(state(), before);
     // A change where there is no timestamp changes nothing.
-    TimestampCommand::createModifyTimestampCommand(text, 4, Timestamp(1))->execute();
+    Command::execute(TimestampCommand::createModifyTimestampCommand(text, 4, Timestamp(1)));
     EXPECT_EQ(state(), before);
 }
 
@@ -114,7 +114,7 @@ TEST_F(TimestampCommandTest, CalculatedTime) {
 TEST_F(TimestampCommandTest, NewCalculatedTimestampTakesComputedTime) {
     text = makeText(kastr(TS_STRING) + u"one two three");
     setStamps({{0, 7000}});
-    TimestampCommand::createNewCalculatedTimestampCommand(text, 9)->execute();
+    Command::execute(TimestampCommand::createNewCalculatedTimestampCommand(text, 9));
     EXPECT_EQ(stamps(), (Stamps{{0, 7000}, {9, 7000}}));
     EXPECT_EQ(text->getContent()[9], TS_CHAR);
 }
@@ -127,14 +127,14 @@ TEST_F(TimestampCommandTest, MergeUnique) {
                   text, {{2, Timestamp(100)}, {6, Timestamp(200)}}),
               nullptr);
 
-    TimestampCommand::createMergeUniqueCommand(text, {{4, Timestamp(150)}})->execute();
+    Command::execute(TimestampCommand::createMergeUniqueCommand(text, {{4, Timestamp(150)}}));
     EXPECT_EQ(stamps(), (Stamps{{2, 100}, {4, 150}, {6, 200}}));
     stack()->undo();
     EXPECT_EQ(state(), before);
 
     // A given entry replaces the existing one at its position; the first of two given wins.
-    TimestampCommand::createMergeUniqueCommand(text, {{6, Timestamp(900)}, {6, Timestamp(901)}})
-        ->execute();
+    Command::execute(TimestampCommand::createMergeUniqueCommand(
+        text, {{6, Timestamp(900)}, {6, Timestamp(901)}}));
     EXPECT_EQ(stamps(), (Stamps{{2, 100}, {6, 900}}));
     stack()->undo();
     EXPECT_EQ(state(), before);

@@ -40,9 +40,8 @@ TEST_F(TimestampReplacementTest, WrittenTimestampsBecomeMarkersAfterYes) {
     text->getStyles().addStyle(Range(11, 5), STYLE_BOLD);
     const TextState before = state();
 
-    DocumentCommand* command =
-        DocumentCommand::createFindAndReplaceTimestampsCommand(text, Range::NULL_RANGE);
-    command->execute();
+    auto* command = Command::execute(
+        DocumentCommand::createFindAndReplaceTimestampsCommand(text, Range::NULL_RANGE));
 
     ASSERT_EQ(messages.asked.size(), 1u);
     EXPECT_EQ(messages.asked[0].hintKey, wxString(PREFID_REPLACE_TIMESTAMPS_HINT));
@@ -68,7 +67,8 @@ TEST_F(TimestampReplacementTest, AnswerNoChangesNothing) {
     text = makeText(u"#00:01:02# Hello #00:01:10# there #00:01:20#");
     const TextState before = state();
     messages.answer = wxID_NO;
-    DocumentCommand::createFindAndReplaceTimestampsCommand(text, Range::NULL_RANGE)->execute();
+    Command::execute(
+        DocumentCommand::createFindAndReplaceTimestampsCommand(text, Range::NULL_RANGE));
     EXPECT_EQ(messages.asked.size(), 1u);
     EXPECT_EQ(state(), before);
 }
@@ -81,7 +81,8 @@ TEST_F(TimestampReplacementTest, SilencedQuestionUsesRememberedAnswer) {
         // As the message box leaves them after "Do not show again".
         messages.prefs.Add(PREFID_REPLACE_TIMESTAMPS_HINT, true, false);
         messages.prefs.Add(wxString(PREFID_REPLACE_TIMESTAMPS_HINT) + "_ACTION", remembered, false);
-        DocumentCommand::createFindAndReplaceTimestampsCommand(text, Range::NULL_RANGE)->execute();
+        Command::execute(
+            DocumentCommand::createFindAndReplaceTimestampsCommand(text, Range::NULL_RANGE));
         EXPECT_TRUE(messages.asked.empty());
         EXPECT_EQ(text->getTimestampsRef().size(), remembered == wxID_YES ? 3u : 0u);
     }
@@ -95,10 +96,11 @@ TEST_F(TimestampReplacementTest, SharedContextAsksOncePerFormat) {
                               u"(00:01:02) e (00:01:05) f (00:01:09)"};
     for (const kastr& content : contents) {
         auto t = makeText(content);
-        DocumentCommand* command =
+        auto ownedCommand =
             DocumentCommand::createFindAndReplaceTimestampsCommand(t, Range::NULL_RANGE);
+        auto* command = ownedCommand.get();
         command->setTimestampContext(context);
-        command->execute();
+        Command::execute(std::move(ownedCommand));
         EXPECT_EQ(t->getTimestampsRef().size(), 3u);
     }
     EXPECT_EQ(messages.asked.size(), 2u);
@@ -107,7 +109,8 @@ TEST_F(TimestampReplacementTest, SharedContextAsksOncePerFormat) {
 
 TEST_F(TimestampReplacementTest, GivenFormatNeitherDetectsNorAsks) {
     text = makeText(u"[01:02] a [01:05] b");
-    DocumentCommand::createReplaceTimestampsCommand(text, Range::NULL_RANGE, u"[MM:SS]")->execute();
+    Command::execute(
+        DocumentCommand::createReplaceTimestampsCommand(text, Range::NULL_RANGE, u"[MM:SS]"));
     EXPECT_TRUE(messages.asked.empty());
     EXPECT_EQ(text->getContent(), TS + u" a " + TS + u" b");
     EXPECT_EQ(state().timestamps, (Stamps{{0, 62000}, {4, 65000}}));
@@ -116,9 +119,10 @@ TEST_F(TimestampReplacementTest, GivenFormatNeitherDetectsNorAsks) {
 TEST_F(TimestampReplacementTest, NothingFoundOrNotATextChangesNothing) {
     text = makeText(u"no stamps here at all");
     const TextState before = state();
-    DocumentCommand::createFindAndReplaceTimestampsCommand(text, Range::NULL_RANGE)->execute();
-    DocumentCommand::createReplaceTimestampsCommand(text, Range::NULL_RANGE, u"#HH:MM:SS#")
-        ->execute();
+    Command::execute(
+        DocumentCommand::createFindAndReplaceTimestampsCommand(text, Range::NULL_RANGE));
+    Command::execute(
+        DocumentCommand::createReplaceTimestampsCommand(text, Range::NULL_RANGE, u"#HH:MM:SS#"));
     EXPECT_TRUE(messages.asked.empty());
     EXPECT_EQ(state(), before);
 }
@@ -126,7 +130,8 @@ TEST_F(TimestampReplacementTest, NothingFoundOrNotATextChangesNothing) {
 // Only the range is searched.
 TEST_F(TimestampReplacementTest, SearchStaysInsideRange) {
     text = makeText(u"#00:00:01# a #00:00:02# b #00:00:03#");
-    DocumentCommand::createReplaceTimestampsCommand(text, Range(11, 14), u"#HH:MM:SS#")->execute();
+    Command::execute(
+        DocumentCommand::createReplaceTimestampsCommand(text, Range(11, 14), u"#HH:MM:SS#"));
     EXPECT_EQ(text->getContent(), u"#00:00:01# a " + TS + u" b #00:00:03#");
     EXPECT_EQ(state().timestamps, (Stamps{{13, 2000}}));
 }
@@ -136,7 +141,8 @@ TEST_F(TimestampReplacementTest, SearchStaysInsideRange) {
 TEST_F(TimestampReplacementTest, LineFeedFallsBackToOneReplacementPerStamp) {
     text = makeText(u"x 01\n02 y 03\n04 z");
     const TextState before = state();
-    DocumentCommand::createReplaceTimestampsCommand(text, Range::NULL_RANGE, u"MM\nSS")->execute();
+    Command::execute(
+        DocumentCommand::createReplaceTimestampsCommand(text, Range::NULL_RANGE, u"MM\nSS"));
     EXPECT_EQ(text->getContent(), u"x " + TS + u" y " + TS + u" z");
     EXPECT_EQ(state().timestamps, (Stamps{{2, Timestamp::stringToMillis(u"01\n02")},
                                           {6, Timestamp::stringToMillis(u"03\n04")}}));
@@ -149,11 +155,12 @@ TEST_F(TimestampReplacementTest, LineFeedFallsBackToOneReplacementPerStamp) {
 TEST_F(TimestampReplacementTest, StampsAcrossStructureAreSkipped) {
     const kastr P(PERSON_STRING);
     text = makeText(u"a 01\u202902 b 03" + P + u"04 c 05-06 d");
-    DocumentCommand::createReplaceTimestampsCommand(text, Range::NULL_RANGE, u"MM\u2029SS")
-        ->execute();
-    DocumentCommand::createReplaceTimestampsCommand(text, Range::NULL_RANGE, u"MM" + P + u"SS")
-        ->execute();
-    DocumentCommand::createReplaceTimestampsCommand(text, Range::NULL_RANGE, u"MM-SS")->execute();
+    Command::execute(
+        DocumentCommand::createReplaceTimestampsCommand(text, Range::NULL_RANGE, u"MM\u2029SS"));
+    Command::execute(DocumentCommand::createReplaceTimestampsCommand(text, Range::NULL_RANGE,
+                                                                     u"MM" + P + u"SS"));
+    Command::execute(
+        DocumentCommand::createReplaceTimestampsCommand(text, Range::NULL_RANGE, u"MM-SS"));
     EXPECT_EQ(text->getContent(), u"a 01\u202902 b 03" + P + u"04 c " + TS + u" d");
     EXPECT_EQ(text->getParaStarts(), (std::vector<int>{0, 5}));
     EXPECT_EQ(state().timestamps, (Stamps{{18, 306000}}));
@@ -170,10 +177,11 @@ TEST_F(TimestampReplacementTest, BulkCommandMovesTimestampsAndRefusesBadLists) {
         nullptr); // overlapping
     EXPECT_EQ(BulkTimestampReplacementCommand::create(text, {{Range(25, 10), 1}}), nullptr);
 
-    Command* bulk = BulkTimestampReplacementCommand::create(
+    auto ownedBulk = BulkTimestampReplacementCommand::create(
         text, {{Range(3, 10), 5000}, {Range(20, 10), 9000}});
+    auto* bulk = ownedBulk.get();
     ASSERT_NE(bulk, nullptr);
-    bulk->execute();
+    Command::execute(std::move(ownedBulk));
     EXPECT_EQ(text->getContent(), u"ab " + TS + u" cd" + TS + u"ef " + TS);
     // The old entry inside a replaced stretch is dropped; the one after it keeps its time.
     EXPECT_EQ(state().timestamps, (Stamps{{3, 5000}, {7, 7000}, {11, 9000}}));
@@ -209,8 +217,8 @@ TEST_F(BulkWithPassagesTest, PassagesAndStylesFollowTheReplacement) {
     text->getStyles().addStyle(Range(14, 3), STYLE_ITALIC);
     const TextState textBefore = state();
 
-    DocumentCommand::createReplaceTimestampsCommand(text, Range::NULL_RANGE, u"#HH:MM:SS#")
-        ->execute();
+    Command::execute(
+        DocumentCommand::createReplaceTimestampsCommand(text, Range::NULL_RANGE, u"#HH:MM:SS#"));
     EXPECT_EQ(text->getContent(), u"ab " + TS + u" cd " + TS + u" ef " + TS + u" gh");
     EXPECT_EQ(spanning->getRange(), Range(1, 14));
     EXPECT_EQ(before->getRange(), Range(5, 3));

@@ -80,7 +80,7 @@ TEST_F(TypingPassagesTest, GrowingCodingDoesNotSwallowTheNextOne) {
     const auto before = passages();
     const TextState textBefore = state();
 
-    DocumentCommand::createInsertTextCommand(text, 5, u"x", {})->execute();
+    Command::execute(DocumentCommand::createInsertTextCommand(text, 5, u"x", {}));
     EXPECT_EQ(rangesOf(code), (Spans{{0, 11}, {12, 21}}));
 
     stack()->undo();
@@ -103,7 +103,7 @@ TEST_F(TypingPassagesTest, OneUndoRestoresEverything) {
     const auto before = passages();
     const TextState textBefore = state();
 
-    DocumentCommand::createInsertTextCommand(text, 6, u"ab", {})->execute();
+    Command::execute(DocumentCommand::createInsertTextCommand(text, 6, u"ab", {}));
     EXPECT_EQ(rangesOf(code), (Spans{{2, 14}}));
     EXPECT_EQ(rangesOf(other), (Spans{{10, 16}}));
     EXPECT_EQ(comment->getRange(), Range(17, 3));
@@ -121,7 +121,7 @@ TEST_F(TypingPassagesTest, DeletingGapMergesCodingsAndUndoRestoresThem) {
     auto second = coding(9, 14, code);
     const auto before = passages();
 
-    DocumentCommand::createDeleteContentCommand(text, Range(6, 3))->execute();
+    Command::execute(DocumentCommand::createDeleteContentCommand(text, Range(6, 3)));
     const auto merged = PassageRegistry::getCodings(text.get(), code.get());
     ASSERT_EQ(merged.size(), 1u);
     EXPECT_EQ(merged[0]->getRange(), Range(2, 9));
@@ -141,7 +141,7 @@ TEST_F(TypingPassagesTest, PersonRangesOfConsecutiveParagraphsStayApart) {
     auto a2 = personRange(anna, 7, 14);
     const auto before = passages();
 
-    DocumentCommand::createInsertTextCommand(text, 3, u"z", {})->execute();
+    Command::execute(DocumentCommand::createInsertTextCommand(text, 3, u"z", {}));
     EXPECT_EQ(a1->getRange(), Range(0, 8));
     EXPECT_EQ(a2->getRange(), Range(8, 7));
     EXPECT_TRUE(PassageRegistry::isPassageRegisteredAndRelevant(a1.get()));

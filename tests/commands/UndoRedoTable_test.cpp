@@ -91,10 +91,10 @@ protected:
         // Two groups of their own: texts and a code in the first, a text in the second.
         for (const char16_t* name : {u"First group", u"Second group"})
             groups.push_back(GroupRegistry::create(name, project, -1, false));
-        GroupCommand::createInsertToGroupCommand(groups[0], a)->execute();
-        GroupCommand::createInsertToGroupCommand(groups[0], b)->execute();
-        GroupCommand::createInsertToGroupCommand(groups[0], codes[0])->execute();
-        GroupCommand::createInsertToGroupCommand(groups[1], b)->execute();
+        Command::execute(GroupCommand::createInsertToGroupCommand(groups[0], a));
+        Command::execute(GroupCommand::createInsertToGroupCommand(groups[0], b));
+        Command::execute(GroupCommand::createInsertToGroupCommand(groups[0], codes[0]));
+        Command::execute(GroupCommand::createInsertToGroupCommand(groups[1], b));
         ASSERT_FALSE(a->getTimestamps().empty());
         firstStamp = a->getTimestamps().begin()->first;
 
@@ -195,152 +195,143 @@ using T = UndoRedoTableTest;
 // Each case is one undo step.
 const Case cases[] = {
     // Codes
-    {"new_code", [](T& t) { CodeCommand::createNewCodeCommand(u"New", t.codes[0])->execute(); }},
+    {"new_code", [](T& t) { Command::execute(CodeCommand::createNewCodeCommand(u"New", t.codes[0])); }},
     {"rename_code",
-     [](T& t) { CodeCommand::createRenameCodeCommand(t.codes[0], u"Renamed")->execute(); }},
+     [](T& t) { Command::execute(CodeCommand::createRenameCodeCommand(t.codes[0], u"Renamed")); }},
     {"colour_of_a_subtree",
      [](T& t) {
-         CodeCommand::createChangeCodeColorCommand(t.codes[0], CoreColour(1, 2, 3), true)
-             ->execute();
+         Command::execute(CodeCommand::createChangeCodeColorCommand(t.codes[0], CoreColour(1, 2, 3), true));
      }},
     {"move_code",
-     [](T& t) { CodeCommand::createMoveCodeCommand(t.codes[2], t.codes[0], 0)->execute(); }},
+     [](T& t) { Command::execute(CodeCommand::createMoveCodeCommand(t.codes[2], t.codes[0], 0)); }},
     {"delete_code_with_codings",
-     [](T& t) { CodeCommand::createDeleteCodeCommand(t.codes[1])->execute(); }},
+     [](T& t) { Command::execute(CodeCommand::createDeleteCodeCommand(t.codes[1])); }},
     {"merge_codes",
      [](T& t) {
-         CodeCommand::createMergeCodesCommand(u"Merged", t.codes[0], t.codes[1])->execute();
+         Command::execute(CodeCommand::createMergeCodesCommand(u"Merged", t.codes[0], t.codes[1]));
      }},
     // Groups
-    {"new_group", [](T& t) { GroupCommand::createNewGroupCommand(u"G", t.project, 0)->execute(); }},
+    {"new_group", [](T& t) { Command::execute(GroupCommand::createNewGroupCommand(u"G", t.project, 0)); }},
     {"rename_group",
-     [](T& t) { GroupCommand::createRenameGroupCommand(t.groups[0], u"Renamed")->execute(); }},
-    {"delete_group", [](T& t) { GroupCommand::createDeleteGroupCommand(t.groups[0])->execute(); }},
+     [](T& t) { Command::execute(GroupCommand::createRenameGroupCommand(t.groups[0], u"Renamed")); }},
+    {"delete_group", [](T& t) { Command::execute(GroupCommand::createDeleteGroupCommand(t.groups[0])); }},
     {"move_group",
-     [](T& t) { GroupCommand::createMoveGroupCommand(t.groups[1], t.groups[0])->execute(); }},
+     [](T& t) { Command::execute(GroupCommand::createMoveGroupCommand(t.groups[1], t.groups[0])); }},
     {"add_group_member",
-     [](T& t) { GroupCommand::createInsertToGroupCommand(t.groups[0], t.dialog)->execute(); }},
+     [](T& t) { Command::execute(GroupCommand::createInsertToGroupCommand(t.groups[0], t.dialog)); }},
     {"remove_group_member",
      [](T& t) {
-         GroupCommand::createRemoveFromGroupCommand(t.groups[0],
-                                                    t.groups[0]->getMember().front().lock())
-             ->execute();
+         Command::execute(GroupCommand::createRemoveFromGroupCommand(t.groups[0],
+                                                    t.groups[0]->getMember().front().lock()));
      }},
     {"merge_groups",
      [](T& t) {
-         GroupCommand::createMergeGroupsCommand(u"Both", t.groups[0], t.groups[1])->execute();
+         Command::execute(GroupCommand::createMergeGroupsCommand(u"Both", t.groups[0], t.groups[1]));
      }},
     // Persons
-    {"new_person", [](T& t) { PersonCommand::createNewPersonCommand(u"Eve", t.a)->execute(); }},
+    {"new_person", [](T& t) { Command::execute(PersonCommand::createNewPersonCommand(u"Eve", t.a)); }},
     {"rename_person",
-     [](T& t) { PersonCommand::createRenamePersonCommand(t.persons[0], u"Zed")->execute(); }},
+     [](T& t) { Command::execute(PersonCommand::createRenamePersonCommand(t.persons[0], u"Zed")); }},
     {"move_person",
      [](T& t) {
-         PersonCommand::createMoveCommand(t.persons[1], t.persons[0], RelativePosition::BEFORE)
-             ->execute();
+         Command::execute(PersonCommand::createMoveCommand(t.persons[1], t.persons[0], RelativePosition::BEFORE));
      }},
     {"delete_person_with_ranges",
-     [](T& t) { PersonCommand::createDeletePersonCommand(t.persons[0])->execute(); }},
+     [](T& t) { Command::execute(PersonCommand::createDeletePersonCommand(t.persons[0])); }},
     // Passages
     {"new_coding",
      [](T& t) {
-         PassageCommand::createInsertPassageCommand(
-             PassageRegistry::create(t.b, Range(1, 3), t.codes[1]))
-             ->execute();
+         Command::execute(PassageCommand::createInsertPassageCommand(
+             PassageRegistry::create(t.b, Range(1, 3), t.codes[1])));
      }},
     {"delete_coding",
-     [](T& t) { PassageCommand::createDeletePassageCommand(t.coding)->execute(); }},
+     [](T& t) { Command::execute(PassageCommand::createDeletePassageCommand(t.coding)); }},
     {"coding_range",
      [](T& t) {
-         PassageCommand::createSetRangeOnlyCommand(
-             t.coding, Range(t.coding->getStart(), t.coding->getLength() + 1))
-             ->execute();
+         Command::execute(PassageCommand::createSetRangeOnlyCommand(
+             t.coding, Range(t.coding->getStart(), t.coding->getLength() + 1)));
      }},
     {"coding_code",
      [](T& t) {
          auto other = t.coding->getCode() == t.codes[2] ? t.codes[1] : t.codes[2];
-         PassageCommand::createSetCodeOnlyCommand(t.coding, other)->execute();
+         Command::execute(PassageCommand::createSetCodeOnlyCommand(t.coding, other));
      }},
     {"delete_comment_with_memo",
-     [](T& t) { PassageCommand::createDeletePassageCommand(t.comment)->execute(); }},
+     [](T& t) { Command::execute(PassageCommand::createDeletePassageCommand(t.comment)); }},
     // Timestamps
     {"new_timestamp",
-     [](T& t) { TimestampCommand::createNewTimestampCommand(t.b, 2, Timestamp(4200))->execute(); }},
+     [](T& t) { Command::execute(TimestampCommand::createNewTimestampCommand(t.b, 2, Timestamp(4200))); }},
     {"modify_timestamp",
      [](T& t) {
-         TimestampCommand::createModifyTimestampCommand(t.a, t.firstStamp, Timestamp(99000))
-             ->execute();
+         Command::execute(TimestampCommand::createModifyTimestampCommand(t.a, t.firstStamp, Timestamp(99000)));
      }},
     {"delete_timestamp",
-     [](T& t) { TimestampCommand::createDeleteTimestampCommand(t.a, t.firstStamp)->execute(); }},
+     [](T& t) { Command::execute(TimestampCommand::createDeleteTimestampCommand(t.a, t.firstStamp)); }},
     {"bulk_timestamps",
      [](T& t) {
-         Command* bulk = BulkTimestampReplacementCommand::create(
+         auto bulk = BulkTimestampReplacementCommand::create(
              t.stamped, {{Range(0, 10), 1000}, {Range(15, 10), 2000}});
          ASSERT_NE(bulk, nullptr);
-         bulk->execute();
+         Command::execute(std::move(bulk));
      }},
     // Styles
     {"bold",
-     [](T& t) { StylingCommand::createAddCommand(t.b, Range(0, 6), STYLE_BOLD)->execute(); }},
+     [](T& t) { Command::execute(StylingCommand::createAddCommand(t.b, Range(0, 6), STYLE_BOLD)); }},
     {"unstyled",
-     [](T& t) { StylingCommand::createInsertUnstyledCommand(t.a, Range(0, 40))->execute(); }},
+     [](T& t) { Command::execute(StylingCommand::createInsertUnstyledCommand(t.a, Range(0, 40))); }},
     // AI dialogs
     {"new_dialog",
-     [](T& t) { AIDialogCommand::createNewAIDialogCommand(t.project, 0)->execute(); }},
+     [](T& t) { Command::execute(AIDialogCommand::createNewAIDialogCommand(t.project, 0)); }},
     {"rename_dialog",
-     [](T& t) { AIDialogCommand::createRenameAIDialogCommand(t.dialog, u"Renamed")->execute(); }},
+     [](T& t) { Command::execute(AIDialogCommand::createRenameAIDialogCommand(t.dialog, u"Renamed")); }},
     {"move_dialog",
-     [](T& t) { AIDialogCommand::createMoveAIDialogCommand(t.second, t.dialog)->execute(); }},
+     [](T& t) { Command::execute(AIDialogCommand::createMoveAIDialogCommand(t.second, t.dialog)); }},
     {"delete_dialog",
-     [](T& t) { AIDialogCommand::createDeleteAIDialogCommand(t.dialog)->execute(); }},
+     [](T& t) { Command::execute(AIDialogCommand::createDeleteAIDialogCommand(t.dialog)); }},
     // Mnemonics
     {"add_mnemonic",
-     [](T& t) { MnemonicCommand::createAddMnemonicCommand(Mnemonic(u"gh", u"gist"))->execute(); }},
+     [](T& t) { Command::execute(MnemonicCommand::createAddMnemonicCommand(Mnemonic(u"gh", u"gist"))); }},
     {"change_mnemonic",
      [](T& t) {
          const Mnemonic old = Mnemonics::getInstance().getMnemonics()[1];
-         MnemonicCommand::createChangeMnemonicCommand(old.getId(), u"xy", u"changed")->execute();
+         Command::execute(MnemonicCommand::createChangeMnemonicCommand(old.getId(), u"xy", u"changed"));
      }},
     {"remove_mnemonic",
      [](T& t) {
-         MnemonicCommand::createRemoveMnemonicCommand(Mnemonics::getInstance().getMnemonics()[0])
-             ->execute();
+         Command::execute(MnemonicCommand::createRemoveMnemonicCommand(Mnemonics::getInstance().getMnemonics()[0]));
      }},
     {"move_mnemonic",
      [](T& t) {
          const auto list = Mnemonics::getInstance().getMnemonics();
-         MnemonicCommand::createMoveMnemonicCommand(list[2].getId(), list[0].getId(),
-                                                    RelativePosition::BEFORE)
-             ->execute();
+         Command::execute(MnemonicCommand::createMoveMnemonicCommand(list[2].getId(), list[0].getId(),
+                                                    RelativePosition::BEFORE));
      }},
-    {"clear_mnemonics", [](T& t) { MnemonicCommand::createClearMnemonicsCommand()->execute(); }},
+    {"clear_mnemonics", [](T& t) { Command::execute(MnemonicCommand::createClearMnemonicsCommand()); }},
     // Documents
     {"new_text",
-     [](T& t) { DocumentCommand::createNewTextCommand(u"Fresh", t.project)->execute(); }},
-    {"move_text", [](T& t) { DocumentCommand::createMoveCommand(t.b, t.a)->execute(); }},
-    {"title", [](T& t) { DocumentCommand::createSetTitleCommand(t.a, u"Other")->execute(); }},
-    {"media", [](T& t) { DocumentCommand::createSetMediaCommand(t.a, u"/m/x.mp3")->execute(); }},
+     [](T& t) { Command::execute(DocumentCommand::createNewTextCommand(u"Fresh", t.project)); }},
+    {"move_text", [](T& t) { Command::execute(DocumentCommand::createMoveCommand(t.b, t.a)); }},
+    {"title", [](T& t) { Command::execute(DocumentCommand::createSetTitleCommand(t.a, u"Other")); }},
+    {"media", [](T& t) { Command::execute(DocumentCommand::createSetMediaCommand(t.a, u"/m/x.mp3")); }},
     {"time_offset",
-     [](T& t) { DocumentCommand::createSetTimeOffsetCommand(t.b, 1500)->execute(); }},
+     [](T& t) { Command::execute(DocumentCommand::createSetTimeOffsetCommand(t.b, 1500)); }},
     {"type_text",
-     [](T& t) { DocumentCommand::createInsertPlainTextCommand(t.a, 3, u"xyz", {})->execute(); }},
+     [](T& t) { Command::execute(DocumentCommand::createInsertPlainTextCommand(t.a, 3, u"xyz", {})); }},
     {"delete_text_content",
-     [](T& t) { DocumentCommand::createDeleteContentCommand(t.a, Range(0, 30))->execute(); }},
+     [](T& t) { Command::execute(DocumentCommand::createDeleteContentCommand(t.a, Range(0, 30))); }},
     // Memos
-    {"new_memo", [](T& t) { DocumentCommand::createNewMemoCommand(t.b, 0)->execute(); }},
-    {"new_impulse", [](T& t) { DocumentCommand::createNewImpulsCommand(t.codes[0])->execute(); }},
+    {"new_memo", [](T& t) { Command::execute(DocumentCommand::createNewMemoCommand(t.b, 0)); }},
+    {"new_impulse", [](T& t) { Command::execute(DocumentCommand::createNewImpulsCommand(t.codes[0])); }},
     {"memo_to_another_owner",
      [](T& t) {
          auto memo = t.comment->getMemos().front();
-         MemoOwnershipCommand::createMoveMemoCommand(memo, t.b, 0)->execute();
+         Command::execute(MemoOwnershipCommand::createMoveMemoCommand(memo, t.b, 0));
      }},
     // Meta information
     {"new_anchor",
      [](T& t) {
-         MetaInfoCommand::createInsertMetaInfoCmd(
-             MetaInfoRegistry::createAnchor(u"A, 1", t.project))
-             ->execute();
+         Command::execute(MetaInfoCommand::createInsertMetaInfoCmd(
+             MetaInfoRegistry::createAnchor(u"A, 1", t.project)));
      }},
 };
 
