@@ -112,7 +112,8 @@ void BM_EditorKeystroke(benchmark::State& state) {
     int lines = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        Command::execute(DocumentCommand::createInsertTextCommand(model.fixture.text, caret, u"x", {}));
+        Command::execute(
+            DocumentCommand::createInsertTextCommand(model.fixture.text, caret, u"x", {}));
         state.ResumeTiming();
         Block* block = model.blockAt(caret);
         Block::extendBlock(block, Range(caret, 1));
@@ -139,7 +140,8 @@ void BM_InsertCommandYardstick(benchmark::State& state) {
     const int caret = middlePosition(model);
     const auto stack = model.fixture.stack();
     for (auto _ : state) {
-        Command::execute(DocumentCommand::createInsertTextCommand(model.fixture.text, caret, u"x", {}));
+        Command::execute(
+            DocumentCommand::createInsertTextCommand(model.fixture.text, caret, u"x", {}));
         state.PauseTiming();
         stack->undo();
         state.ResumeTiming();

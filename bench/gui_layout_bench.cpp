@@ -14,9 +14,9 @@
 namespace {
 
 std::vector<wxString> makeLabels(int count) {
-    static const char* const words[] = {"interview", "code", "memo", "transcript", "speaker",
-                                        "a",         "of",   "the",  "emotional",  "reaction",
-                                        "x",         "passage-level", "analysis"};
+    static const char* const words[] = {
+        "interview", "code",      "memo",     "transcript", "speaker",       "a",       "of",
+        "the",       "emotional", "reaction", "x",          "passage-level", "analysis"};
     std::mt19937 rng(42);
     std::uniform_int_distribution<int> length(40, 200);
     std::uniform_int_distribution<int> pick(0, 12);

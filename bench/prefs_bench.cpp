@@ -13,7 +13,8 @@ namespace {
 
 void BM_ChangePrefAlternating(benchmark::State& state) {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / ("ka_prefs_bench_" + std::to_string(::getpid()));
+    const fs::path dir =
+        fs::temp_directory_path() / ("ka_prefs_bench_" + std::to_string(::getpid()));
     fs::create_directories(dir);
     Inits::setMainPrefs(wxString::FromUTF8(dir.string()) + "/");
     int i = 0;

@@ -22,21 +22,18 @@
 namespace {
 
 struct Libraries {
-    Libraries()
-    {
+    Libraries() {
         wxInitialize();
         XercesLibrary::initXerces();
     }
     wxLogNull quiet;
 };
 
-double seconds(std::chrono::steady_clock::duration d)
-{
+double seconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
-void BM_SaveLargeProjectAgainstXmllint(benchmark::State& state)
-{
+void BM_SaveLargeProjectAgainstXmllint(benchmark::State& state) {
     static Libraries libraries;
     ProjectGeneratorOptions options;
     options.texts = 200;

@@ -29,8 +29,8 @@
 
 #include <cctype>
 #include <charconv>
-#include <filesystem>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -141,9 +141,8 @@ int refiExport(const std::vector<std::string>& args) {
     if (!project)
         return status;
     std::string error;
-    const bool written = extension == ".qdpx"
-                             ? RefiExport::writeQdpxFile(project, args[1], &error)
-                             : RefiExport::writeQdcFile(project, args[1], &error);
+    const bool written = extension == ".qdpx" ? RefiExport::writeQdpxFile(project, args[1], &error)
+                                              : RefiExport::writeQdcFile(project, args[1], &error);
     ProjectRegistry::remove(project);
     if (!written)
         return fail(args[1] + ": " + error);

@@ -168,7 +168,7 @@ public:
 
     /// One planned operation on person ranges.
     struct PersonRangeOp {
-        int kind = 0; ///< DELETE_RANGE, MODIFY_RANGE or NEW_RANGE
+        int kind = 0;                                 ///< DELETE_RANGE, MODIFY_RANGE or NEW_RANGE
         std::shared_ptr<MetaInfoRange> metaInfoRange; ///< the range to delete or modify
         std::shared_ptr<MetaInfo> metaInfo; ///< a new range cut from an existing one: its info
         std::shared_ptr<Person> person;     ///< the new range of the marked person

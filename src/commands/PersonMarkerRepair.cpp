@@ -116,7 +116,8 @@ void PersonMarkerRepair::migratePersonChars(const std::shared_ptr<Text>& text) {
     for (const auto& [start, r] : designators) {
         const int lineBreak = lineBreakBefore(text->getContent(), start);
         if (lineBreak < 0) {
-            Command::fireAndForget(DocumentCommand::createInsertTextCommand(text, r.getEnd(), PERSON_STRING, {}));
+            Command::fireAndForget(
+                DocumentCommand::createInsertTextCommand(text, r.getEnd(), PERSON_STRING, {}));
             Command::fireAndForget(DocumentCommand::createDeleteContentCommand(text, r));
             continue;
         }
@@ -127,9 +128,12 @@ void PersonMarkerRepair::migratePersonChars(const std::shared_ptr<Text>& text) {
         // speaker touching after a line break would), then the marker, then the designator
         // and the break go.
         Command::fireAndForget(DocumentCommand::createInsertLineBreakCommand(text, start));
-        Command::fireAndForget(DocumentCommand::createInsertTextCommand(text, r.getEnd() + 1, PERSON_STRING, {}));
-        Command::fireAndForget(DocumentCommand::createDeleteContentCommand(text, Range(start + 1, r.getLength())));
-        Command::fireAndForget(DocumentCommand::createDeleteContentCommand(text, Range(lineBreak, start - lineBreak)));
+        Command::fireAndForget(
+            DocumentCommand::createInsertTextCommand(text, r.getEnd() + 1, PERSON_STRING, {}));
+        Command::fireAndForget(
+            DocumentCommand::createDeleteContentCommand(text, Range(start + 1, r.getLength())));
+        Command::fireAndForget(
+            DocumentCommand::createDeleteContentCommand(text, Range(lineBreak, start - lineBreak)));
     }
 }
 

@@ -28,6 +28,6 @@ public:
     void TransferDataFromCustomControls() override;
 
 private:
-    wxFileDialogCheckBox* withPersonLabels = nullptr;     // owned by the dialog
-    wxFileDialogCheckBox* splitLongParagraphs = nullptr;  // owned by the dialog
+    wxFileDialogCheckBox* withPersonLabels = nullptr;    // owned by the dialog
+    wxFileDialogCheckBox* splitLongParagraphs = nullptr; // owned by the dialog
 };

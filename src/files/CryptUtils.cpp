@@ -155,8 +155,7 @@ std::string CryptUtils::encryptWithPubKey(const std::string& plaintext, const st
     StringSource source(der, true);
     encryptor.AccessKey().Load(source);
     std::string out;
-    StringSource(plaintext, true,
-                 new PK_EncryptorFilter(rng.pool, encryptor, new StringSink(out)));
+    StringSource(plaintext, true, new PK_EncryptorFilter(rng.pool, encryptor, new StringSink(out)));
     return out;
 }
 

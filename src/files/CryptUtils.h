@@ -40,7 +40,8 @@ public:
     /// "Crypto++: Invalid key format: ", "Crypto++: Invalid encrypted text: ",
     /// "Crypto++: Invalid data format: ", "Crypto++: Invalid argument (likely invalid key): ",
     /// "Crypto++: Error during decryption: ", "Unexpected error during decryption: ".
-    static std::string decryptWithPrivKey(const std::string& ciphertext, const std::string& privKey);
+    static std::string decryptWithPrivKey(const std::string& ciphertext,
+                                          const std::string& privKey);
 };
 
 /// The key of the local job store, derived once per login.
@@ -60,8 +61,8 @@ public:
     };
     enum class DecryptStatus {
         Ok,
-        Malformed,          ///< not hexadecimal, odd length, too short
-        UnsupportedVersion, ///< written by a newer program
+        Malformed,           ///< not hexadecimal, odd length, too short
+        UnsupportedVersion,  ///< written by a newer program
         AuthenticationFailed ///< changed file, or written under another password or record
     };
 

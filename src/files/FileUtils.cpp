@@ -15,8 +15,8 @@
 
 #include <boost/iostreams/device/file_descriptor.hpp>
 #include <boost/iostreams/filter/newline.hpp>
-#include <wx/log.h>
 #include <wx/filename.h>
+#include <wx/log.h>
 #include <wx/textfile.h>
 
 namespace fs = std::filesystem;
@@ -170,7 +170,8 @@ bool FileUtils::streamOperation(const fs::path& target, const Writer& writer) {
 
 bool FileUtils::streamOperation(const fs::path& target, const WriterWithSet& writer,
                                 std::set<std::string>& strings) {
-    return atomicWrite(target, [&](OutStream& out) { return writer(out, strings); }, false);
+    return atomicWrite(
+        target, [&](OutStream& out) { return writer(out, strings); }, false);
 }
 
 bool FileUtils::streamOperationPrivate(const fs::path& target, const Writer& writer) {
@@ -250,8 +251,7 @@ json_t* FileUtils::readJsonFromFile(const fs::path& path, json_error_t* error) {
     json_t* value = json_loadb(text.data(), text.size(), 0, error ? error : &local);
     if (value == nullptr && error == nullptr)
         wxLogWarning("JSON parsing error in file %s: %s (line: %d, column: %d)",
-                     pathToLogText(path), wxString::FromUTF8(local.text), local.line,
-                     local.column);
+                     pathToLogText(path), wxString::FromUTF8(local.text), local.line, local.column);
     return value;
 }
 
@@ -302,7 +302,8 @@ void FileUtils::replaceFile(const fs::path& source, const fs::path& requested) {
             int err = errno;
             ::close(fd);
             if (rc != 0)
-                throw fs::filesystem_error("fsync", temp, std::error_code(err, std::generic_category()));
+                throw fs::filesystem_error("fsync", temp,
+                                           std::error_code(err, std::generic_category()));
         }
         inheritPermissions(target, temp);
         fs::rename(temp, target);
@@ -313,7 +314,8 @@ void FileUtils::replaceFile(const fs::path& source, const fs::path& requested) {
     syncFolder(target.parent_path());
 }
 
-bool FileUtils::tryAndCatchFileOperation(const fs::path& path, const std::function<bool()>& operation) {
+bool FileUtils::tryAndCatchFileOperation(const fs::path& path,
+                                         const std::function<bool()>& operation) {
     try {
         return operation();
     } catch (const std::exception& e) {
@@ -364,8 +366,15 @@ bool FileUtils::isFileWritable(const std::string& path) {
 
 bool FileUtils::isIllegalFileChar(wchar_t c) {
     switch (c) {
-    case L'\\': case L'/': case L':': case L'*': case L'?':
-    case L'"': case L'<': case L'>': case L'|':
+    case L'\\':
+    case L'/':
+    case L':':
+    case L'*':
+    case L'?':
+    case L'"':
+    case L'<':
+    case L'>':
+    case L'|':
         return true;
     default:
         return false;
@@ -384,5 +393,6 @@ void FileUtils::initFileOutStream(const fs::path& path, OutStream& stream) {
 }
 
 void FileUtils::initFileInputStream(const fs::path& path, InStream& stream) {
-    stream.push(io::file_descriptor_source(path.string(), std::ios_base::in | std::ios_base::binary));
+    stream.push(
+        io::file_descriptor_source(path.string(), std::ios_base::in | std::ios_base::binary));
 }

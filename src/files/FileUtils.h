@@ -51,7 +51,8 @@ public:
     static bool writeJsonToFile(const std::filesystem::path& target, const json_t* json);
     /// A new JSON value owned by the caller, or null. Without an error record a parse error is
     /// logged with line and column. The top level must be an object or an array.
-    static json_t* readJsonFromFile(const std::filesystem::path& path, json_error_t* error = nullptr);
+    static json_t* readJsonFromFile(const std::filesystem::path& path,
+                                    json_error_t* error = nullptr);
     static json_t* readJsonFromString(const std::string& text, json_error_t* error = nullptr);
     /// The lines of a text file (BOM selects UTF-8/16/32; else UTF-8, or ISO 8859-1 where the
     /// bytes are not UTF-8), without line ends; empty on failure.
@@ -60,7 +61,8 @@ public:
     /// Copies a finished file over the target through a temporary file in the target's folder
     /// (so it works across file systems). Raises std::filesystem::filesystem_error on failure;
     /// the source always stays.
-    static void replaceFile(const std::filesystem::path& source, const std::filesystem::path& target);
+    static void replaceFile(const std::filesystem::path& source,
+                            const std::filesystem::path& target);
     /// Runs the operation; a standard exception is logged and gives false.
     static bool tryAndCatchFileOperation(const std::filesystem::path& path,
                                          const std::function<bool()>& operation);

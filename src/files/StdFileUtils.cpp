@@ -33,7 +33,8 @@ bool StdFileUtils::streamReadOperation(const fs::path& path, const FileUtils::Re
         }
         return reader(in, strings);
     } catch (const std::exception& e) {
-        wxLogError("Error reading file \"%s\": %s", pathToLogText(path), wxString::FromUTF8(e.what()));
+        wxLogError("Error reading file \"%s\": %s", pathToLogText(path),
+                   wxString::FromUTF8(e.what()));
         return false;
     }
 }

@@ -11,17 +11,20 @@ public:
     using OutStream = FileUtils::OutStream;
     using InStream = FileUtils::InStream;
 
-    static bool streamOperation(const std::filesystem::path& target, const FileUtils::Writer& writer);
+    static bool streamOperation(const std::filesystem::path& target,
+                                const FileUtils::Writer& writer);
     static bool streamOperation(const std::filesystem::path& target,
                                 const FileUtils::WriterWithSet& writer,
                                 std::set<std::string>& strings);
-    static bool streamReadOperation(const std::filesystem::path& path, const FileUtils::Reader& reader);
+    static bool streamReadOperation(const std::filesystem::path& path,
+                                    const FileUtils::Reader& reader);
     static bool streamReadOperation(const std::filesystem::path& path,
                                     const FileUtils::ReaderWithSet& reader,
                                     std::set<std::string>& strings);
     static bool writeTextFile(const std::string& text, const std::filesystem::path& target);
     static bool writeJsonToFile(const std::filesystem::path& target, const json_t* json);
-    static json_t* readJsonFromFile(const std::filesystem::path& path, json_error_t* error = nullptr);
+    static json_t* readJsonFromFile(const std::filesystem::path& path,
+                                    json_error_t* error = nullptr);
     static json_t* readJsonFromString(const std::string& text, json_error_t* error = nullptr);
     /// True for a regular file whose owner-read permission bit is set; never logs.
     static bool isReadableFile(const std::filesystem::path& path);

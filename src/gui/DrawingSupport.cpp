@@ -10,9 +10,9 @@
 #include "utils/Markers.h"
 
 #include <wx/arrstr.h>
+#include <wx/dcclient.h>
 #include <wx/dcgraph.h>
 #include <wx/dcmemory.h>
-#include <wx/dcclient.h>
 
 #include <algorithm>
 #include <climits>
@@ -22,7 +22,9 @@ namespace {
 
 const wxString ELLIPSIS(OMISSION_POINTS);
 
-int textWidth(wxDC& dc, const wxString& text) { return dc.GetTextExtent(text).x; }
+int textWidth(wxDC& dc, const wxString& text) {
+    return dc.GetTextExtent(text).x;
+}
 
 /// Widths of every prefix of the text (element i: the first i + 1 characters).
 wxArrayInt partialExtents(wxDC& dc, const wxString& text) {
@@ -54,8 +56,7 @@ public:
     DrawingSupport::TokenInfo run(wxString text) {
         text.Replace("\r\n", "\n");
         text.Replace("\r", "\n");
-        const wxArrayString paragraphs =
-            text.empty() ? wxArrayString() : wxSplit(text, '\n', '\\');
+        const wxArrayString paragraphs = text.empty() ? wxArrayString() : wxSplit(text, '\n', '\\');
         for (size_t p = 0; p < paragraphs.size() && !done; ++p) {
             if (n > L) {
                 ellipsized = true;
@@ -251,14 +252,12 @@ void DrawingSupport::drawLine(const wxPoint& from, const wxPoint& to, const wxCo
     dc->DrawLine(from, to);
 }
 
-void DrawingSupport::drawBorder(const wxRect& rect, const wxColour& colour, int sides,
-                                int width) {
+void DrawingSupport::drawBorder(const wxRect& rect, const wxColour& colour, int sides, int width) {
     if (sides != 0 && colour.IsOk())
         drawBorderOnDc(rect, colour, sides, width);
 }
 
-void DrawingSupport::drawBorderOnDc(const wxRect& r, const wxColour& colour, int sides,
-                                    int width) {
+void DrawingSupport::drawBorderOnDc(const wxRect& r, const wxColour& colour, int sides, int width) {
     wxDC* dc = getDc();
     if (!dc)
         return;
@@ -517,6 +516,10 @@ wxPoint transformPoint(const wxAffineMatrix2D& matrix, const wxPoint& point) {
     return toWxPoint(matrix.TransformPoint(wxPoint2DDouble(point.x, point.y)));
 }
 
-wxSize invertSize(const wxSize& size) { return wxSize(size.y, size.x); }
+wxSize invertSize(const wxSize& size) {
+    return wxSize(size.y, size.x);
+}
 
-wxRect invertSize(const wxRect& rect) { return wxRect(rect.x, rect.y, rect.height, rect.width); }
+wxRect invertSize(const wxRect& rect) {
+    return wxRect(rect.x, rect.y, rect.height, rect.width);
+}

@@ -98,7 +98,9 @@ Fonts::~Fonts() {
         window->Unbind(wxEVT_DESTROY, &Fonts::onWindowDestroyed, this);
 }
 
-wxFont* Fonts::getFont(FontName name) { return getInstance().lookup(name); }
+wxFont* Fonts::getFont(FontName name) {
+    return getInstance().lookup(name);
+}
 
 wxFont* Fonts::lookup(FontName name) {
     auto it = fonts.find(name);

@@ -7,11 +7,11 @@
 #include <wx/window.h>
 
 bool GlobalEventFilter::isLockedInputType(int type) {
-    static const wxEventType types[] = {
-        wxEVT_LEFT_DOWN,     wxEVT_LEFT_UP,       wxEVT_MIDDLE_DOWN,   wxEVT_MIDDLE_UP,
-        wxEVT_RIGHT_DOWN,    wxEVT_RIGHT_UP,      wxEVT_LEFT_DCLICK,   wxEVT_MIDDLE_DCLICK,
-        wxEVT_RIGHT_DCLICK,  wxEVT_CHAR,          wxEVT_KEY_DOWN,      wxEVT_KEY_UP,
-        wxEVT_CLOSE_WINDOW};
+    static const wxEventType types[] = {wxEVT_LEFT_DOWN,   wxEVT_LEFT_UP,       wxEVT_MIDDLE_DOWN,
+                                        wxEVT_MIDDLE_UP,   wxEVT_RIGHT_DOWN,    wxEVT_RIGHT_UP,
+                                        wxEVT_LEFT_DCLICK, wxEVT_MIDDLE_DCLICK, wxEVT_RIGHT_DCLICK,
+                                        wxEVT_CHAR,        wxEVT_KEY_DOWN,      wxEVT_KEY_UP,
+                                        wxEVT_CLOSE_WINDOW};
     for (wxEventType t : types)
         if (t == type)
             return true;

@@ -15,7 +15,9 @@ std::map<int, std::vector<GlobalEventCatcher*>>& GlobalEventManager::catcherMap(
     return *map;
 }
 
-GlobalEventCatcher::~GlobalEventCatcher() { GlobalEventManager::deregisterCatcher(this); }
+GlobalEventCatcher::~GlobalEventCatcher() {
+    GlobalEventManager::deregisterCatcher(this);
+}
 
 void GlobalEventManager::registerCatcher(GlobalEventCatcher* catcher, int eventType, bool atFront) {
     auto& catchers = catcherMap()[eventType];

@@ -1,9 +1,9 @@
 #include "gui/GuiUtils.h"
 
+#include "data/Code.h"
 #include "gui/CachedBrushList.h"
 #include "gui/CachedPenList.h"
 #include "gui/pgf/TextSizeCache.h"
-#include "data/Code.h"
 #include "uihooks/UserMessages.h"
 #include "uitexts/UiTexts.h"
 #include "utils/Converter.h"
@@ -25,7 +25,9 @@ namespace {
 
 const wxString ELLIPSIS(OMISSION_POINTS);
 
-int clampChannel(int v) { return std::clamp(v, 0, 255); }
+int clampChannel(int v) {
+    return std::clamp(v, 0, 255);
+}
 
 } // namespace
 
@@ -88,9 +90,13 @@ double GuiUtils::calcRealtiveLuminance(int r, int g, int b) {
     return 0.2126 * r + 0.7152 * g + 0.0722 * b;
 }
 
-bool GuiUtils::isDarkClr(int r, int g, int b) { return calcRealtiveLuminance(r, g, b) < 128.0; }
+bool GuiUtils::isDarkClr(int r, int g, int b) {
+    return calcRealtiveLuminance(r, g, b) < 128.0;
+}
 
-bool GuiUtils::isDarkClr(const wxColour& c) { return isDarkClr(c.Red(), c.Green(), c.Blue()); }
+bool GuiUtils::isDarkClr(const wxColour& c) {
+    return isDarkClr(c.Red(), c.Green(), c.Blue());
+}
 
 wxColour GuiUtils::makeDarker(const wxColour& c, int amount) {
     return wxColour(clampChannel(c.Red() - amount), clampChannel(c.Green() - amount),
@@ -163,8 +169,8 @@ void GuiUtils::drawMonoSpaceTextPerChar(wxDC& dc, const wxString& text, const wx
         dc.DrawText(wxString(text[i]), point.x + static_cast<int>(i) * charWidth, point.y);
 }
 
-wxString GuiUtils::cutStringToLength(wxDC& dc, const wxString& text, int maxWidth,
-                                     wxSize* outSize, bool fromStart) {
+wxString GuiUtils::cutStringToLength(wxDC& dc, const wxString& text, int maxWidth, wxSize* outSize,
+                                     bool fromStart) {
     const int charHeight = dc.GetCharHeight();
     if (text.empty()) {
         if (outSize)
@@ -215,8 +221,8 @@ namespace {
 
 /// The label of a code whose path above it (ancestors and the separator before the name) is
 /// given as one text.
-wxString snippedCodeLabel(wxDC* dc, const wxString& name, const wxString& path,
-                          const wxFont& font, int maxWidth, wxSize* outSize) {
+wxString snippedCodeLabel(wxDC* dc, const wxString& name, const wxString& path, const wxFont& font,
+                          int maxWidth, wxSize* outSize) {
     if (dc && font.IsOk())
         dc->SetFont(font);
     if (maxWidth == -1) {
@@ -253,8 +259,8 @@ wxString GuiUtils::getSnippedCodeLabel(wxDC* dc, const wxString& name,
     return snippedCodeLabel(dc, name, path, font, maxWidth, outSize);
 }
 
-wxString GuiUtils::getSnippedCodeLabel(wxDC* dc, const Code& code, const wxFont& font,
-                                       int maxWidth, wxSize* outSize) {
+wxString GuiUtils::getSnippedCodeLabel(wxDC* dc, const Code& code, const wxFont& font, int maxWidth,
+                                       wxSize* outSize) {
     const wxString name = Converter::kastr2wxstr(code.getName());
     const wxString full = Converter::kastr2wxstr(code.getPath());
     const wxString path =
@@ -301,7 +307,9 @@ void GuiUtils::emulateKey(wchar_t character) {
     focused->GetEventHandler()->QueueEvent(event);
 }
 
-void GuiUtils::emulateKeyPressed(wxEvtHandler*, wchar_t character) { emulateKey(character); }
+void GuiUtils::emulateKeyPressed(wxEvtHandler*, wchar_t character) {
+    emulateKey(character);
+}
 
 int GuiUtils::createKeyCodeOfNumpadCombination(const std::vector<int>& keyCodes) {
     // Kept at INT_MAX for absurdly long digit runs instead of overflowing.
@@ -316,15 +324,15 @@ bool GuiUtils::checkFileExistenceWithGuiErrorNotification(wxWindow* parent, cons
     const wxFileName file(path);
     wxString message;
     if (!file.FileExists())
-        message = wxString::Format(
-            uiTextOr("ERROR_FILE_NOT_EXISTS",
-                     "The file %ls was not found at the specified location."),
-            file.GetFullName());
+        message =
+            wxString::Format(uiTextOr("ERROR_FILE_NOT_EXISTS",
+                                      "The file %ls was not found at the specified location."),
+                             file.GetFullName());
     else if (!file.IsFileReadable())
-        message = wxString::Format(
-            uiTextOr("ERROR_FILE_NOT_READABLE", "The file %ls can't be opened. Please check "
-                                                "that you have access to the file."),
-            file.GetFullName());
+        message = wxString::Format(uiTextOr("ERROR_FILE_NOT_READABLE",
+                                            "The file %ls can't be opened. Please check "
+                                            "that you have access to the file."),
+                                   file.GetFullName());
     else
         return true;
     UserMessage box;

@@ -76,8 +76,8 @@ public:
 
     // Drawing and text.
 
-    static void drawBorderedRectangle(wxDC& dc, const wxRect& rect, const wxColour& fill,
-                                      int sides, const wxColour& border, int borderWidth);
+    static void drawBorderedRectangle(wxDC& dc, const wxRect& rect, const wxColour& fill, int sides,
+                                      const wxColour& border, int borderWidth);
     static void drawBorderedRectangle(wxGraphicsContext& gc, const wxRect& rect,
                                       const wxColour& fill, int sides, const wxColour& border,
                                       int borderWidth);
@@ -90,9 +90,8 @@ public:
     /// A code's label: its name preceded by as much of its path (the names of its ancestors
     /// below the root, top first) as fits; maxWidth -1 gives the full path.
     static wxString getSnippedCodeLabel(wxDC* dc, const wxString& name,
-                                        const std::vector<wxString>& ancestors,
-                                        const wxFont& font, int maxWidth,
-                                        wxSize* outSize = nullptr);
+                                        const std::vector<wxString>& ancestors, const wxFont& font,
+                                        int maxWidth, wxSize* outSize = nullptr);
     static wxString getSnippedCodeLabel(wxDC* dc, const Code& code, const wxFont& font,
                                         int maxWidth, wxSize* outSize = nullptr);
 
@@ -115,6 +114,5 @@ public:
 
     /// True when the file exists and can be read; otherwise tells the user (through the
     /// installed user messages, an OK box) and returns false.
-    static bool checkFileExistenceWithGuiErrorNotification(wxWindow* parent,
-                                                           const wxString& path);
+    static bool checkFileExistenceWithGuiErrorNotification(wxWindow* parent, const wxString& path);
 };

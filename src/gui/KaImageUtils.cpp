@@ -5,8 +5,8 @@
 #include <wx/log.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <optional>
 #include <vector>
@@ -178,8 +178,7 @@ wxSize KaImageUtils::calculateRenderSize(const SvgSize& image, const wxSize& siz
     return size;
 }
 
-wxBitmap KaImageUtils::renderBitmapWithAlpha(const wxString& svg, const wxSize& size,
-                                             int opacity) {
+wxBitmap KaImageUtils::renderBitmapWithAlpha(const wxString& svg, const wxSize& size, int opacity) {
     return renderBitmapWithAlpha(svg.utf8_string(), size, opacity);
 }
 

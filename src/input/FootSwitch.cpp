@@ -31,13 +31,11 @@ FootswitchModel model(const char* name, int vid, int pid, int minRelease, bool r
 const std::vector<FootswitchModel>& FootSwitch::modelTable() {
     static const std::vector<FootswitchModel> table = {
         model("VEC - OFFICE", 0x05F3, 0x00FF, -1, true, {0, 1}, {0, 4}, {0, 2}, NO_BUTTON),
-        model("VEC - SCIENCEII", 0x05F3, 0x00F7, -1, true, NO_BUTTON, NO_BUTTON, {0, 2},
-              NO_BUTTON),
+        model("VEC - SCIENCEII", 0x05F3, 0x00F7, -1, true, NO_BUTTON, NO_BUTTON, {0, 2}, NO_BUTTON),
         model("OLYMPUS - RS-28", 0x07B4, 0x0218, -1, true, {2, 1}, {2, 4}, {2, 2}, NO_BUTTON),
         model("OLYMPUS - RS-31", 0x07B4, 0x025F, -1, true, {2, 4}, {2, 1}, {2, 2}, {3, 2}),
         model("OLYMPUS - RS-31H", 0x07B4, 0x0294, -1, true, {1, 8}, {1, 4}, {1, 64}, {1, 16}),
-        model("PHILIPS - ACC2310", 0x0911, 0x1844, 0x0303, true, {0, 1}, {0, 2}, {0, 4},
-              NO_BUTTON),
+        model("PHILIPS - ACC2310", 0x0911, 0x1844, 0x0303, true, {0, 1}, {0, 2}, {0, 4}, NO_BUTTON),
         model("PHILIPS - ACC2330", 0x0911, 0x091A, 0x0303, true, {0, 4}, {0, 1}, {0, 2}, {0, 8}),
         model("PHILIPS - LFH2310", 0x0911, 0x1844, -1, true, {0, 1}, {0, 4}, {0, 2}, NO_BUTTON),
         model("PHILIPS - LFH2330", 0x0911, 0x091A, -1, true, {0, 4}, {0, 1}, {0, 2}, {0, 8}),
@@ -47,8 +45,8 @@ const std::vector<FootswitchModel>& FootSwitch::modelTable() {
         model("UNKNOWN", 0x0426, 0x3011, -1, false, NO_BUTTON, NO_BUTTON, NO_BUTTON, NO_BUTTON),
         model("UNKNOWN", 0x0C45, 0x7403, -1, false, NO_BUTTON, NO_BUTTON, NO_BUTTON, NO_BUTTON),
         model("UNKNOWN", 0x0C45, 0x7404, -1, false, NO_BUTTON, NO_BUTTON, NO_BUTTON, NO_BUTTON),
-        model("CLEWARE - Ka-Footswitch", 0x0D50, 0x0040, -1, true, NO_BUTTON, NO_BUTTON,
-              {0, 129}, NO_BUTTON),
+        model("CLEWARE - Ka-Footswitch", 0x0D50, 0x0040, -1, true, NO_BUTTON, NO_BUTTON, {0, 129},
+              NO_BUTTON),
     };
     return table;
 }

@@ -26,7 +26,7 @@ struct FootswitchModel {
     int productId = 0;
     int minimumRelease = -1; ///< lowest accepted device release; -1 accepts every release
     std::string name = "UNKNOWN";
-    bool readable = false;   ///< false: opened and announced, never read
+    bool readable = false; ///< false: opened and announced, never read
     /// Button tests in the order left, right, middle, fourth: (byte index, byte value); index -1
     /// when the model has no such button.
     std::pair<int, int> left{-1, -1};
@@ -82,8 +82,7 @@ public:
     static const std::vector<FootswitchModel>& modelTable();
     /// The one button a report of `length` bytes stands for (tests in the order left, middle,
     /// right, fourth; the last match wins; byte equality, so a combined byte decodes as 0).
-    static int decodeReport(const FootswitchModel& model, const unsigned char* report,
-                            int length);
+    static int decodeReport(const FootswitchModel& model, const unsigned char* report, int length);
 
     /// The timer handler: searches while no pedal is open, otherwise reads one report.
     void onFootSwitchTest(wxTimerEvent& event);

@@ -7,7 +7,7 @@
 
 /// One HID device found by an enumeration.
 struct HidDeviceInfo {
-    std::string path;      ///< opaque path to open it by
+    std::string path; ///< opaque path to open it by
     int vendorId = 0;
     int productId = 0;
     int releaseNumber = 0; ///< the USB device release (bcdDevice)

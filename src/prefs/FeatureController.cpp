@@ -142,11 +142,10 @@ void FeatureController::toggleTestOverride(FeatureId id) {
 
 void FeatureController::finishStartup() {
     // In the order of definition, so the notifications come in a fixed order.
-    for (FeatureId id : {FeatureId::AI_IMPULSE_CREATE, FeatureId::AI_IMPULSE_READ,
-                         FeatureId::AI_DIALOG_CREATE, FeatureId::AI_DIALOG_READ,
-                         FeatureId::ONLINE_SERVICE, FeatureId::AI_COMMENT_IMPULSE,
-                         FeatureId::FOOT_SWITCH, FeatureId::PERSON_HIGHLIGHT,
-                         FeatureId::DIAGNOSTIC_LOGGING})
+    for (FeatureId id :
+         {FeatureId::AI_IMPULSE_CREATE, FeatureId::AI_IMPULSE_READ, FeatureId::AI_DIALOG_CREATE,
+          FeatureId::AI_DIALOG_READ, FeatureId::ONLINE_SERVICE, FeatureId::AI_COMMENT_IMPULSE,
+          FeatureId::FOOT_SWITCH, FeatureId::PERSON_HIGHLIGHT, FeatureId::DIAGNOSTIC_LOGGING})
         setFeatureCondition(id, FeatureCondition::STARTUP_FINISHED, true);
 }
 
@@ -162,9 +161,9 @@ void FeatureController::setCommandLineConditions(bool disableAI, bool disableRyn
 }
 
 void FeatureController::setReleaseConditions() {
-    for (FeatureId id : {FeatureId::AI_IMPULSE_CREATE, FeatureId::AI_IMPULSE_READ,
-                         FeatureId::AI_DIALOG_CREATE, FeatureId::AI_DIALOG_READ,
-                         FeatureId::ONLINE_SERVICE, FeatureId::FOOT_SWITCH})
+    for (FeatureId id :
+         {FeatureId::AI_IMPULSE_CREATE, FeatureId::AI_IMPULSE_READ, FeatureId::AI_DIALOG_CREATE,
+          FeatureId::AI_DIALOG_READ, FeatureId::ONLINE_SERVICE, FeatureId::FOOT_SWITCH})
         setFeatureCondition(id, FeatureCondition::RELEASED, true);
     setFeatureCondition(FeatureId::AI_COMMENT_IMPULSE, FeatureCondition::RELEASED, false);
 }

@@ -70,7 +70,8 @@ std::vector<DefaultPref> mainDefaults(const wxString& configDir) {
         {PREFID_AI_ENABLED, wxString("1"), true},
         {PREFID_VISIBLE_CODINGS_IN_EDITOR, wxString("4"), true},
         {PREFID_VISIBLE_CODINGS_IN_COMMENTS, wxString("1"), true},
-        {PREFID_CODESYSTEM_AFTER_OPENING, wxString(PREFOPT_CODESYSTEM_AFTER_OPENING_EXPANDED), true},
+        {PREFID_CODESYSTEM_AFTER_OPENING, wxString(PREFOPT_CODESYSTEM_AFTER_OPENING_EXPANDED),
+         true},
         {PREFID_COPY_TYPE, wxString("1"), true},
         {PREFID_CODEMANAGER_INSERT_BOTTOM, wxString("0"), true},
         {PREFID_STORE_CREDENTIALS, wxString("0"), true},
@@ -96,10 +97,14 @@ std::vector<DefaultPref> mainDefaults(const wxString& configDir) {
 
 // Keys of the message-box hints that resetting the hints removes (each with its answer key).
 const char* const kHintKeys[] = {
-    PREFID_ASSIGN_FOUND_MEDIA_HINT,  PREFID_COPY_HINT,
-    PREFID_CODING_NOT_VISIBLE_HINT,  PREFID_FUSION_PROJECT_HINT,
-    PREFID_REPLACE_TIMESTAMPS_HINT,  PREFID_RESOLUTION_HINT,
-    PREFID_SELECT_MEMO_HINT,         PREFID_SHOW_ENABLE_CORRECTIONMODE_QUESTION,
+    PREFID_ASSIGN_FOUND_MEDIA_HINT,
+    PREFID_COPY_HINT,
+    PREFID_CODING_NOT_VISIBLE_HINT,
+    PREFID_FUSION_PROJECT_HINT,
+    PREFID_REPLACE_TIMESTAMPS_HINT,
+    PREFID_RESOLUTION_HINT,
+    PREFID_SELECT_MEMO_HINT,
+    PREFID_SHOW_ENABLE_CORRECTIONMODE_QUESTION,
     PREFID_SHOW_CORRECTION_MODE_DISABLED_MESSAGE,
 };
 
@@ -110,8 +115,8 @@ struct LanguageLocale {
 
 // Languages laid over English, in the order they are tested, with their toolkit locale.
 const LanguageLocale kLocales[] = {
-    {LANGID_DE, wxLANGUAGE_GERMAN},     {LANGID_FR, wxLANGUAGE_FRENCH},
-    {LANGID_TR, wxLANGUAGE_TURKISH},    {LANGID_PT, wxLANGUAGE_PORTUGUESE},
+    {LANGID_DE, wxLANGUAGE_GERMAN},  {LANGID_FR, wxLANGUAGE_FRENCH},
+    {LANGID_TR, wxLANGUAGE_TURKISH}, {LANGID_PT, wxLANGUAGE_PORTUGUESE},
     {LANGID_ES, wxLANGUAGE_SPANISH},
 };
 
@@ -128,8 +133,8 @@ void Inits::setMainPrefs(const wxString& configDir) {
     mainPrefs = new PreferenceManager("prefs.pref");
     mainPrefs->SetFile(configDir + "prefs.pref");
     mainPrefs->AddCredentialKey(PREFID_PROXY);
-    mainPrefs->setCredentialKeeper(std::make_shared<KeyringCredentialKeeper>(
-        PREFID_PROXY, wxString(SECRET_KA) + "/proxy"));
+    mainPrefs->setCredentialKeeper(
+        std::make_shared<KeyringCredentialKeeper>(PREFID_PROXY, wxString(SECRET_KA) + "/proxy"));
     for (const DefaultPref& d : mainDefaults(configDir))
         mainPrefs->Add(d.key, d.value, d.reset);
     mainPrefs->Load();

@@ -103,8 +103,7 @@ wxString PreferenceManager::withoutPassword(const wxString& value) {
     return value.substr(0, colon) + value.substr(at);
 }
 
-bool PreferenceManager::splitCredential(const wxString& value, wxString& user,
-                                        wxString& password) {
+bool PreferenceManager::splitCredential(const wxString& value, wxString& user, wxString& password) {
     size_t start = 0;
     size_t scheme = value.find("://");
     if (scheme != wxString::npos)

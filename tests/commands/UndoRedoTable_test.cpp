@@ -195,12 +195,14 @@ using T = UndoRedoTableTest;
 // Each case is one undo step.
 const Case cases[] = {
     // Codes
-    {"new_code", [](T& t) { Command::execute(CodeCommand::createNewCodeCommand(u"New", t.codes[0])); }},
+    {"new_code",
+     [](T& t) { Command::execute(CodeCommand::createNewCodeCommand(u"New", t.codes[0])); }},
     {"rename_code",
      [](T& t) { Command::execute(CodeCommand::createRenameCodeCommand(t.codes[0], u"Renamed")); }},
     {"colour_of_a_subtree",
      [](T& t) {
-         Command::execute(CodeCommand::createChangeCodeColorCommand(t.codes[0], CoreColour(1, 2, 3), true));
+         Command::execute(
+             CodeCommand::createChangeCodeColorCommand(t.codes[0], CoreColour(1, 2, 3), true));
      }},
     {"move_code",
      [](T& t) { Command::execute(CodeCommand::createMoveCodeCommand(t.codes[2], t.codes[0], 0)); }},
@@ -211,30 +213,43 @@ const Case cases[] = {
          Command::execute(CodeCommand::createMergeCodesCommand(u"Merged", t.codes[0], t.codes[1]));
      }},
     // Groups
-    {"new_group", [](T& t) { Command::execute(GroupCommand::createNewGroupCommand(u"G", t.project, 0)); }},
+    {"new_group",
+     [](T& t) { Command::execute(GroupCommand::createNewGroupCommand(u"G", t.project, 0)); }},
     {"rename_group",
-     [](T& t) { Command::execute(GroupCommand::createRenameGroupCommand(t.groups[0], u"Renamed")); }},
-    {"delete_group", [](T& t) { Command::execute(GroupCommand::createDeleteGroupCommand(t.groups[0])); }},
+     [](T& t) {
+         Command::execute(GroupCommand::createRenameGroupCommand(t.groups[0], u"Renamed"));
+     }},
+    {"delete_group",
+     [](T& t) { Command::execute(GroupCommand::createDeleteGroupCommand(t.groups[0])); }},
     {"move_group",
-     [](T& t) { Command::execute(GroupCommand::createMoveGroupCommand(t.groups[1], t.groups[0])); }},
+     [](T& t) {
+         Command::execute(GroupCommand::createMoveGroupCommand(t.groups[1], t.groups[0]));
+     }},
     {"add_group_member",
-     [](T& t) { Command::execute(GroupCommand::createInsertToGroupCommand(t.groups[0], t.dialog)); }},
+     [](T& t) {
+         Command::execute(GroupCommand::createInsertToGroupCommand(t.groups[0], t.dialog));
+     }},
     {"remove_group_member",
      [](T& t) {
-         Command::execute(GroupCommand::createRemoveFromGroupCommand(t.groups[0],
-                                                    t.groups[0]->getMember().front().lock()));
+         Command::execute(GroupCommand::createRemoveFromGroupCommand(
+             t.groups[0], t.groups[0]->getMember().front().lock()));
      }},
     {"merge_groups",
      [](T& t) {
-         Command::execute(GroupCommand::createMergeGroupsCommand(u"Both", t.groups[0], t.groups[1]));
+         Command::execute(
+             GroupCommand::createMergeGroupsCommand(u"Both", t.groups[0], t.groups[1]));
      }},
     // Persons
-    {"new_person", [](T& t) { Command::execute(PersonCommand::createNewPersonCommand(u"Eve", t.a)); }},
+    {"new_person",
+     [](T& t) { Command::execute(PersonCommand::createNewPersonCommand(u"Eve", t.a)); }},
     {"rename_person",
-     [](T& t) { Command::execute(PersonCommand::createRenamePersonCommand(t.persons[0], u"Zed")); }},
+     [](T& t) {
+         Command::execute(PersonCommand::createRenamePersonCommand(t.persons[0], u"Zed"));
+     }},
     {"move_person",
      [](T& t) {
-         Command::execute(PersonCommand::createMoveCommand(t.persons[1], t.persons[0], RelativePosition::BEFORE));
+         Command::execute(PersonCommand::createMoveCommand(t.persons[1], t.persons[0],
+                                                           RelativePosition::BEFORE));
      }},
     {"delete_person_with_ranges",
      [](T& t) { Command::execute(PersonCommand::createDeletePersonCommand(t.persons[0])); }},
@@ -260,13 +275,18 @@ const Case cases[] = {
      [](T& t) { Command::execute(PassageCommand::createDeletePassageCommand(t.comment)); }},
     // Timestamps
     {"new_timestamp",
-     [](T& t) { Command::execute(TimestampCommand::createNewTimestampCommand(t.b, 2, Timestamp(4200))); }},
+     [](T& t) {
+         Command::execute(TimestampCommand::createNewTimestampCommand(t.b, 2, Timestamp(4200)));
+     }},
     {"modify_timestamp",
      [](T& t) {
-         Command::execute(TimestampCommand::createModifyTimestampCommand(t.a, t.firstStamp, Timestamp(99000)));
+         Command::execute(
+             TimestampCommand::createModifyTimestampCommand(t.a, t.firstStamp, Timestamp(99000)));
      }},
     {"delete_timestamp",
-     [](T& t) { Command::execute(TimestampCommand::createDeleteTimestampCommand(t.a, t.firstStamp)); }},
+     [](T& t) {
+         Command::execute(TimestampCommand::createDeleteTimestampCommand(t.a, t.firstStamp));
+     }},
     {"bulk_timestamps",
      [](T& t) {
          auto bulk = BulkTimestampReplacementCommand::create(
@@ -276,52 +296,72 @@ const Case cases[] = {
      }},
     // Styles
     {"bold",
-     [](T& t) { Command::execute(StylingCommand::createAddCommand(t.b, Range(0, 6), STYLE_BOLD)); }},
+     [](T& t) {
+         Command::execute(StylingCommand::createAddCommand(t.b, Range(0, 6), STYLE_BOLD));
+     }},
     {"unstyled",
-     [](T& t) { Command::execute(StylingCommand::createInsertUnstyledCommand(t.a, Range(0, 40))); }},
+     [](T& t) {
+         Command::execute(StylingCommand::createInsertUnstyledCommand(t.a, Range(0, 40)));
+     }},
     // AI dialogs
     {"new_dialog",
      [](T& t) { Command::execute(AIDialogCommand::createNewAIDialogCommand(t.project, 0)); }},
     {"rename_dialog",
-     [](T& t) { Command::execute(AIDialogCommand::createRenameAIDialogCommand(t.dialog, u"Renamed")); }},
+     [](T& t) {
+         Command::execute(AIDialogCommand::createRenameAIDialogCommand(t.dialog, u"Renamed"));
+     }},
     {"move_dialog",
-     [](T& t) { Command::execute(AIDialogCommand::createMoveAIDialogCommand(t.second, t.dialog)); }},
+     [](T& t) {
+         Command::execute(AIDialogCommand::createMoveAIDialogCommand(t.second, t.dialog));
+     }},
     {"delete_dialog",
      [](T& t) { Command::execute(AIDialogCommand::createDeleteAIDialogCommand(t.dialog)); }},
     // Mnemonics
     {"add_mnemonic",
-     [](T& t) { Command::execute(MnemonicCommand::createAddMnemonicCommand(Mnemonic(u"gh", u"gist"))); }},
+     [](T& t) {
+         Command::execute(MnemonicCommand::createAddMnemonicCommand(Mnemonic(u"gh", u"gist")));
+     }},
     {"change_mnemonic",
      [](T& t) {
          const Mnemonic old = Mnemonics::getInstance().getMnemonics()[1];
-         Command::execute(MnemonicCommand::createChangeMnemonicCommand(old.getId(), u"xy", u"changed"));
+         Command::execute(
+             MnemonicCommand::createChangeMnemonicCommand(old.getId(), u"xy", u"changed"));
      }},
     {"remove_mnemonic",
      [](T& t) {
-         Command::execute(MnemonicCommand::createRemoveMnemonicCommand(Mnemonics::getInstance().getMnemonics()[0]));
+         Command::execute(MnemonicCommand::createRemoveMnemonicCommand(
+             Mnemonics::getInstance().getMnemonics()[0]));
      }},
     {"move_mnemonic",
      [](T& t) {
          const auto list = Mnemonics::getInstance().getMnemonics();
-         Command::execute(MnemonicCommand::createMoveMnemonicCommand(list[2].getId(), list[0].getId(),
-                                                    RelativePosition::BEFORE));
+         Command::execute(MnemonicCommand::createMoveMnemonicCommand(
+             list[2].getId(), list[0].getId(), RelativePosition::BEFORE));
      }},
-    {"clear_mnemonics", [](T& t) { Command::execute(MnemonicCommand::createClearMnemonicsCommand()); }},
+    {"clear_mnemonics",
+     [](T& t) { Command::execute(MnemonicCommand::createClearMnemonicsCommand()); }},
     // Documents
     {"new_text",
      [](T& t) { Command::execute(DocumentCommand::createNewTextCommand(u"Fresh", t.project)); }},
     {"move_text", [](T& t) { Command::execute(DocumentCommand::createMoveCommand(t.b, t.a)); }},
-    {"title", [](T& t) { Command::execute(DocumentCommand::createSetTitleCommand(t.a, u"Other")); }},
-    {"media", [](T& t) { Command::execute(DocumentCommand::createSetMediaCommand(t.a, u"/m/x.mp3")); }},
+    {"title",
+     [](T& t) { Command::execute(DocumentCommand::createSetTitleCommand(t.a, u"Other")); }},
+    {"media",
+     [](T& t) { Command::execute(DocumentCommand::createSetMediaCommand(t.a, u"/m/x.mp3")); }},
     {"time_offset",
      [](T& t) { Command::execute(DocumentCommand::createSetTimeOffsetCommand(t.b, 1500)); }},
     {"type_text",
-     [](T& t) { Command::execute(DocumentCommand::createInsertPlainTextCommand(t.a, 3, u"xyz", {})); }},
+     [](T& t) {
+         Command::execute(DocumentCommand::createInsertPlainTextCommand(t.a, 3, u"xyz", {}));
+     }},
     {"delete_text_content",
-     [](T& t) { Command::execute(DocumentCommand::createDeleteContentCommand(t.a, Range(0, 30))); }},
+     [](T& t) {
+         Command::execute(DocumentCommand::createDeleteContentCommand(t.a, Range(0, 30)));
+     }},
     // Memos
     {"new_memo", [](T& t) { Command::execute(DocumentCommand::createNewMemoCommand(t.b, 0)); }},
-    {"new_impulse", [](T& t) { Command::execute(DocumentCommand::createNewImpulsCommand(t.codes[0])); }},
+    {"new_impulse",
+     [](T& t) { Command::execute(DocumentCommand::createNewImpulsCommand(t.codes[0])); }},
     {"memo_to_another_owner",
      [](T& t) {
          auto memo = t.comment->getMemos().front();

@@ -101,14 +101,24 @@ std::filesystem::path artifactDir() {
     return dir;
 }
 
-int assertCount() { return assertsSeen; }
+int assertCount() {
+    return assertsSeen;
+}
 
-ExpectToolkitAsserts::ExpectToolkitAsserts() { ++expectAsserts; }
-ExpectToolkitAsserts::~ExpectToolkitAsserts() { --expectAsserts; }
+ExpectToolkitAsserts::ExpectToolkitAsserts() {
+    ++expectAsserts;
+}
+ExpectToolkitAsserts::~ExpectToolkitAsserts() {
+    --expectAsserts;
+}
 
-LogCapture::LogCapture() { previous = wxLog::SetActiveTarget(this); }
+LogCapture::LogCapture() {
+    previous = wxLog::SetActiveTarget(this);
+}
 
-LogCapture::~LogCapture() { wxLog::SetActiveTarget(previous); }
+LogCapture::~LogCapture() {
+    wxLog::SetActiveTarget(previous);
+}
 
 bool LogCapture::contains(const std::string& text, int level) const {
     for (const Entry& e : lines)

@@ -1,5 +1,6 @@
 // Shared main of every test executable: gives the process its own HOME and XDG folders before
-// anything reads them, pins the locale, keeps core tests away from any display, initialises the toolkit's base library, then runs the tests.
+// anything reads them, pins the locale, keeps core tests away from any display, initialises the
+// toolkit's base library, then runs the tests.
 #include "common/test_env.h"
 
 #include <cstdlib>

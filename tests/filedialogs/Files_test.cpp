@@ -16,8 +16,8 @@
 
 #include <gtest/gtest.h>
 #include <wx/filedlg.h>
-#include <wx/stdpaths.h>
 #include <wx/frame.h>
+#include <wx/stdpaths.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
@@ -66,16 +66,20 @@ wxArrayString list(std::initializer_list<const char*> paths) {
 TEST(Files, MediaKindsInTableOrder) {
     const auto& media = Files::getMediaFileDescriptors();
     ASSERT_EQ(media.size(), 22u);
-    const char* order[] = {".aac", ".aif",  ".aiff", ".avi",  ".flac", ".flv", ".m4a", ".m4v",
-                           ".mkv", ".mov",  ".mp3",  ".mp4",  ".mpga", ".mpg", ".mpeg", ".mts",
+    const char* order[] = {".aac",  ".aif", ".aiff", ".avi",  ".flac", ".flv", ".m4a",  ".m4v",
+                           ".mkv",  ".mov", ".mp3",  ".mp4",  ".mpga", ".mpg", ".mpeg", ".mts",
                            ".opus", ".ogg", ".wav",  ".webm", ".wma",  ".wmv"};
     for (size_t i = 0; i < 22; ++i)
         EXPECT_EQ(media[i].getExtension(), order[i]);
     struct Case {
         const char* path;
         bool media;
-    } cases[] = {{"C:\\rec\\Talk.MP3", true}, {"/rec/Talk.MP3", true}, {"x.Mts", true},
-                 {"x.mp3.part", false},       {"x", false},            {"x.", false},
+    } cases[] = {{"C:\\rec\\Talk.MP3", true},
+                 {"/rec/Talk.MP3", true},
+                 {"x.Mts", true},
+                 {"x.mp3.part", false},
+                 {"x", false},
+                 {"x.", false},
                  {"x.docx", false}};
     for (const Case& c : cases)
         EXPECT_EQ(Files::isMediaFile(c.path), c.media) << c.path;
@@ -115,8 +119,8 @@ TEST(Files, FilterStrings) {
     EXPECT_TRUE(media.EndsWith("|Windows Media Video (*.wmv)|*.wmv"));
     wxString fusion = Files::buildFusionFilter();
     EXPECT_TRUE(fusion.StartsWith("Projects|*.kaproject;*.ka;*.kav3;*.qdc;*.qdpx|")) << fusion;
-    EXPECT_TRUE(fusion.EndsWith(
-        "|REFI-QDA Codebook (*.qdc)|*.qdc|REFI-QDA Project (*.qdpx)|*.qdpx"));
+    EXPECT_TRUE(
+        fusion.EndsWith("|REFI-QDA Codebook (*.qdc)|*.qdc|REFI-QDA Project (*.qdpx)|*.qdpx"));
     wxString open = Files::buildOpenFilter();
     EXPECT_TRUE(open.StartsWith("Projects, text files, media files|*.kaproject;*.ka;*.kav3;*.docx;"
                                 "*.rtf;*.txt;*.qdc;*.qdpx;*.aac;"))
@@ -134,8 +138,12 @@ TEST(Files, StemAndNameProposals) {
     struct Case {
         const char* path;
         const char* stem;
-    } stems[] = {{"/a/b/Study.kaproject", "Study"}, {"a.b.c", "a.b"}, {"noext", "noext"},
-                 {"/x/.kaproject", ""},             {".", "."},       {"..", ".."}};
+    } stems[] = {{"/a/b/Study.kaproject", "Study"},
+                 {"a.b.c", "a.b"},
+                 {"noext", "noext"},
+                 {"/x/.kaproject", ""},
+                 {".", "."},
+                 {"..", ".."}};
     for (const Case& c : stems)
         EXPECT_EQ(Files::stem(c.path), c.stem) << c.path;
     EXPECT_EQ(Files::buildProjectFileNameProposal("/d/Study.kaproject", "Interview 3"),
@@ -190,7 +198,8 @@ TEST_F(SavePathTest, AnotherExistingFileBehindTheExtensionIsAskedAbout) {
     // The name the dialog itself confirmed is not asked about again.
     katest::writeFile(out / "done.docx", "old");
     messages.asked.clear();
-    EXPECT_TRUE(Files::finishSavePath(wx(out / "done.docx"), wx(out.path()), 0, {DOCX}).hasOnePath());
+    EXPECT_TRUE(
+        Files::finishSavePath(wx(out / "done.docx"), wx(out.path()), 0, {DOCX}).hasOnePath());
     EXPECT_TRUE(messages.asked.empty());
 }
 
@@ -215,7 +224,7 @@ class HistoryRecorder {
 public:
     explicit HistoryRecorder(FileHistory& history) {
         connections += history.connectFileHistoryAction(FileHistoryAction::CHANGED,
-                                                         &HistoryRecorder::onChanged, this);
+                                                        &HistoryRecorder::onChanged, this);
     }
     SlotResult onChanged(FileHistoryActionSlotData) {
         ++changes;

@@ -55,10 +55,18 @@ TEST(FileDescriptor, KindOfAPath) {
         const char* path;
         DescriptorEnum kind;
     } cases[] = {
-        {"/home/u/Interview.DOCX", DOCX}, {"notes.TxT", TXT},      {"archive.tar.gz", UNKNOWN},
-        {"/tmp/noextension", UNKNOWN},   {"x.", UNKNOWN},         {"all.zip", ZIP_SRT},
-        {"/rec/Talk.MP3", MP3},          {"x.Mts", MTS},          {"x.mp3.part", UNKNOWN},
-        {"study.kaproject", PROJECT},    {"old.ka", KAV2_PROJECT}, {"c.qdc", QDC},
+        {"/home/u/Interview.DOCX", DOCX},
+        {"notes.TxT", TXT},
+        {"archive.tar.gz", UNKNOWN},
+        {"/tmp/noextension", UNKNOWN},
+        {"x.", UNKNOWN},
+        {"all.zip", ZIP_SRT},
+        {"/rec/Talk.MP3", MP3},
+        {"x.Mts", MTS},
+        {"x.mp3.part", UNKNOWN},
+        {"study.kaproject", PROJECT},
+        {"old.ka", KAV2_PROJECT},
+        {"c.qdc", QDC},
         {"/a.b/c", UNKNOWN},
     };
     for (const Case& c : cases)
@@ -80,11 +88,11 @@ TEST(FileDescriptor, FilterBuilding) {
     EXPECT_EQ(FileDescriptor::buildCombinedAndWildcardFilters("Documents", {docx, rtf}),
               "Documents|*.docx;*.rtf|Word document (*.docx)|*.docx|Rich Text Format "
               "(*.rtf)|*.rtf");
-    EXPECT_EQ(FileDescriptor::buildCombinedWildcardFilter(
-                  "Z", {FileDescriptor::getDescriptor(ZIP_DOCX),
-                        FileDescriptor::getDescriptor(ZIP_RTF),
-                        FileDescriptor::getDescriptor(ZIP_SRT)}),
-              "Z|*.zip;*.zip;*.zip");
+    EXPECT_EQ(
+        FileDescriptor::buildCombinedWildcardFilter("Z", {FileDescriptor::getDescriptor(ZIP_DOCX),
+                                                          FileDescriptor::getDescriptor(ZIP_RTF),
+                                                          FileDescriptor::getDescriptor(ZIP_SRT)}),
+        "Z|*.zip;*.zip;*.zip");
     EXPECT_EQ(FileDescriptor::makeCaseInsensitive("*.Docx"), "*.[dD][oO][cC][xX]");
 }
 

@@ -55,7 +55,8 @@ TEST(CryptBase64, RoundTripAndSkipsForeignCharacters) {
     EXPECT_EQ(text, "AAH+/yBoZWxsbw==");
     EXPECT_EQ(CryptUtils::decodeBase64(text), bytes);
     EXPECT_EQ(CryptUtils::decodeBase64("AAH+\n/yBo ZWxs\r\nbw=="), bytes);
-    EXPECT_EQ(CryptUtils::decodeBase64(CryptUtils::encodeBase64(std::string(1000, 'q'))).size(), 1000u);
+    EXPECT_EQ(CryptUtils::decodeBase64(CryptUtils::encodeBase64(std::string(1000, 'q'))).size(),
+              1000u);
     EXPECT_NO_THROW(CryptUtils::decodeBase64("@@@!!!"));
 }
 
@@ -93,17 +94,19 @@ TEST_F(KeyPairTest, PublicKeyIsNamedSecp256k1AndReadableByOpenssl) {
     EXPECT_NE(text.find("pub:\n    04:"), std::string::npos) << text; // uncompressed point
 
     katest::writeFile(dir / "priv.der", pair->privKey);
-    const std::string priv = run("openssl pkey -inform DER -noout -text -in '" +
-                                 (dir / "priv.der").string() + "' 2>&1");
+    const std::string priv =
+        run("openssl pkey -inform DER -noout -text -in '" + (dir / "priv.der").string() + "' 2>&1");
     EXPECT_NE(priv.find("secp256k1"), std::string::npos) << priv;
 }
 
 TEST_F(KeyPairTest, EciesRoundTripAndTampering) {
-    for (const std::string& plain : {std::string(), std::string("transcript"), std::string(5000, 'x')}) {
+    for (const std::string& plain :
+         {std::string(), std::string("transcript"), std::string(5000, 'x')}) {
         const std::string cipher = CryptUtils::encryptWithPubKey(plain, pair->pubKey);
         EXPECT_EQ(cipher.size(), plain.size() + 85);
         EXPECT_EQ(CryptUtils::decryptWithPrivKey(cipher, pair->privKey), plain);
-        EXPECT_NE(CryptUtils::encryptWithPubKey(plain, pair->pubKey), cipher); // fresh ephemeral key
+        EXPECT_NE(CryptUtils::encryptWithPubKey(plain, pair->pubKey),
+                  cipher); // fresh ephemeral key
     }
     const std::string plain = "the job's transcript";
     const std::string cipher = CryptUtils::encryptWithPubKey(plain, pair->pubKey);
@@ -111,24 +114,30 @@ TEST_F(KeyPairTest, EciesRoundTripAndTampering) {
     for (size_t pos : {size_t(65), size_t(65 + 5), cipher.size() - 1, cipher.size() - 20}) {
         std::string bad = cipher;
         bad[pos] ^= 0x01;
-        EXPECT_EQ(errorOf([&] { CryptUtils::decryptWithPrivKey(bad, pair->privKey); })
-                      .rfind("Crypto++: Invalid encrypted text: ", 0),
+        EXPECT_EQ(errorOf([&] {
+                      CryptUtils::decryptWithPrivKey(bad, pair->privKey);
+                  }).rfind("Crypto++: Invalid encrypted text: ", 0),
                   0u)
             << pos;
     }
     // Damaged input never crashes and always says what went wrong.
-    EXPECT_EQ(errorOf([&] { CryptUtils::decryptWithPrivKey(cipher, "not DER at all"); })
-                  .rfind("Crypto++: Invalid key format: ", 0),
+    EXPECT_EQ(errorOf([&] {
+                  CryptUtils::decryptWithPrivKey(cipher, "not DER at all");
+              }).rfind("Crypto++: Invalid key format: ", 0),
               0u);
-    EXPECT_EQ(errorOf([&] { CryptUtils::decryptWithPrivKey(cipher, ""); })
-                  .rfind("Crypto++: Invalid key format: ", 0),
+    EXPECT_EQ(errorOf([&] {
+                  CryptUtils::decryptWithPrivKey(cipher, "");
+              }).rfind("Crypto++: Invalid key format: ", 0),
               0u);
-    for (const std::string& shortCipher : {std::string(), cipher.substr(0, 40), cipher.substr(0, 84)})
-        EXPECT_EQ(errorOf([&] { CryptUtils::decryptWithPrivKey(shortCipher, pair->privKey); })
-                      .rfind("Crypto++: ", 0),
+    for (const std::string& shortCipher :
+         {std::string(), cipher.substr(0, 40), cipher.substr(0, 84)})
+        EXPECT_EQ(errorOf([&] {
+                      CryptUtils::decryptWithPrivKey(shortCipher, pair->privKey);
+                  }).rfind("Crypto++: ", 0),
                   0u);
     EXPECT_ANY_THROW(CryptUtils::encryptWithPubKey("x", "garbage base64 ###"));
-    EXPECT_ANY_THROW(CryptUtils::encryptWithPubKey("x", CryptUtils::encodeBase64("\x30\x03\x02\x01")));
+    EXPECT_ANY_THROW(
+        CryptUtils::encryptWithPubKey("x", CryptUtils::encodeBase64("\x30\x03\x02\x01")));
 }
 
 TEST(JobStore, RoundTripWrongPasswordAndTampering) {
@@ -190,12 +199,12 @@ TEST(JobStore, RoundTripWrongPasswordAndTampering) {
 
 TEST(JobStore, DamagedRecordIsReportedNotReplaced) {
     katest::TempDir dir;
-    for (const std::string& record :
-         {std::string("garbage"), std::string("KAJS1:zz:00"), std::string("KAJS1:00ff:00"),
-          std::string("\0\0\0", 3)}) {
+    for (const std::string& record : {std::string("garbage"), std::string("KAJS1:zz:00"),
+                                      std::string("KAJS1:00ff:00"), std::string("\0\0\0", 3)}) {
         katest::writeFile(dir / JobStoreKey::recordFileName, record);
         std::optional<JobStoreKey> key;
-        EXPECT_EQ(JobStoreKey::open(dir.path(), "pw", key), JobStoreKey::OpenStatus::UnreadableRecord);
+        EXPECT_EQ(JobStoreKey::open(dir.path(), "pw", key),
+                  JobStoreKey::OpenStatus::UnreadableRecord);
         EXPECT_EQ(katest::readFile(dir / JobStoreKey::recordFileName), record);
     }
 }

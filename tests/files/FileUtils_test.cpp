@@ -62,7 +62,12 @@ TEST_F(FileUtilsTest, FailedWriterLeavesTargetUntouched) {
         FileUtils::Writer writer;
         const char* logged; // nullptr: no error entry
     } cases[] = {
-        {"returns false", [](FileUtils::OutStream& out) { out << "partial"; return false; }, nullptr},
+        {"returns false",
+         [](FileUtils::OutStream& out) {
+             out << "partial";
+             return false;
+         },
+         nullptr},
         {"throws",
          [](FileUtils::OutStream& out) -> bool {
              out << "partial";
@@ -210,7 +215,9 @@ TEST_F(FileUtilsTest, ReadTextFileDecodesAndSplits) {
     EXPECT_EQ(lines[0], wxString::FromUTF8("café")); // not UTF-8: ISO 8859-1
     EXPECT_EQ(lines[3], "four");
 
-    katest::writeFile(target, std::string("\xff\xfe" "a\0=\0b\0\n\0", 10));
+    katest::writeFile(target, std::string("\xff\xfe"
+                                          "a\0=\0b\0\n\0",
+                                          10));
     lines = FileUtils::readTextFile(wxString::FromUTF8(target.string()));
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], "a=b");
@@ -260,9 +267,8 @@ TEST(FileNames, NormalizeReplacesTheNineIllegalCharacters) {
 TEST(Guarded, ExceptionBecomesFalseAndLogEntry) {
     katest::WxLogCapture log;
     EXPECT_TRUE(FileUtils::tryAndCatchFileOperation("x", [] { return true; }));
-    EXPECT_FALSE(FileUtils::tryAndCatchFileOperation("out.srt", []() -> bool {
-        throw std::runtime_error("disk gone");
-    }));
+    EXPECT_FALSE(FileUtils::tryAndCatchFileOperation(
+        "out.srt", []() -> bool { throw std::runtime_error("disk gone"); }));
     EXPECT_TRUE(log.contains("Error writing file \"out.srt\": disk gone", wxLOG_Error));
 }
 

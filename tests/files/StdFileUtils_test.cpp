@@ -43,7 +43,8 @@ TEST_F(StdFileUtilsTest, WritesAndReadsLikeFileUtils) {
     EXPECT_FALSE(StdFileUtils::writeTextFile("x", dir / "missing" / "x.srt"));
     EXPECT_TRUE(log.contains("Error writing file \"", wxLOG_Error));
 
-    EXPECT_FALSE(StdFileUtils::streamReadOperation(dir / "none", [](StdFileUtils::InStream&) { return true; }));
+    EXPECT_FALSE(StdFileUtils::streamReadOperation(dir / "none",
+                                                   [](StdFileUtils::InStream&) { return true; }));
     EXPECT_TRUE(log.contains("Error reading file \"" + (dir / "none").string() +
                                  "\": Could not open file for reading",
                              wxLOG_Error));

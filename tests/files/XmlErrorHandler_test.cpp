@@ -77,7 +77,8 @@ TEST_F(XmlErrorHandlerTest, ValidationErrorLineMatchesXmllintAndParserColumn) {
     // xmllint: "<file>:<line>: element comment: Schemas validity error : ..."
     const std::string lint = run("xmllint --noout --schema '" + xsd + "' '" + xml + "' 2>&1");
     std::smatch m;
-    ASSERT_TRUE(std::regex_search(lint, m, std::regex(":(\\d+): element comment: Schemas validity")))
+    ASSERT_TRUE(
+        std::regex_search(lint, m, std::regex(":(\\d+): element comment: Schemas validity")))
         << lint;
     const std::string lintLine = m[1];
 
@@ -86,8 +87,9 @@ TEST_F(XmlErrorHandlerTest, ValidationErrorLineMatchesXmllintAndParserColumn) {
     EXPECT_EQ(entries[0].level, wxLOG_Warning);
     EXPECT_EQ(entries[0].text, "[XERCES ERROR]");
     EXPECT_EQ(entries[1].level, wxLOG_Error);
-    ASSERT_TRUE(std::regex_search(entries[1].text, m,
-                                  std::regex("^XML-Fehler: .*comment.* \\(Zeile (\\d+), Spalte (\\d+)\\)$")))
+    ASSERT_TRUE(std::regex_search(
+        entries[1].text, m,
+        std::regex("^XML-Fehler: .*comment.* \\(Zeile (\\d+), Spalte (\\d+)\\)$")))
         << entries[1].text;
     EXPECT_EQ(m[1].str(), lintLine);
     ASSERT_FALSE(handler.positions.empty());

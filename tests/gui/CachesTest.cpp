@@ -8,7 +8,9 @@
 
 namespace {
 
-wxColour nthColour(int i) { return wxColour(i % 256, (i / 256) % 256, 7); }
+wxColour nthColour(int i) {
+    return wxColour(i % 256, (i / 256) % 256, 7);
+}
 
 TEST(FastLRUCacheTest, EvictsLeastRecentlyUsedAndReplacesInPlace) {
     FastLRUCache<int, std::string> cache(3);

@@ -171,10 +171,9 @@ TEST_F(DrawingSupportTest, WrappedLineDropsItsLeadingBlank) {
     // The first line keeps a leading blank.
     const auto leading = DrawingSupport::layoutTokens(dc, " x", {}, 300, 1);
     EXPECT_EQ(lineTexts(leading)[0], " x");
-    EXPECT_EQ(DrawingSupport::drawText(dc, leading, true, wxPoint(0, 0), wxALIGN_LEFT,
-                                       wxNullColour)
-                  .x,
-              leading.lines[0].width);
+    EXPECT_EQ(
+        DrawingSupport::drawText(dc, leading, true, wxPoint(0, 0), wxALIGN_LEFT, wxNullColour).x,
+        leading.lines[0].width);
 }
 
 TEST_F(DrawingSupportTest, EmphasisUsesTheAccentColourAndUnclosedTagIsText) {
@@ -191,8 +190,8 @@ TEST_F(DrawingSupportTest, EmphasisUsesTheAccentColourAndUnclosedTagIsText) {
     DrawingSupport::drawText(dc, info, false, wxPoint(0, 0), wxALIGN_LEFT, *wxRED);
     EXPECT_EQ(dc.GetTextForeground(), *wxBLACK); // restored after drawing
 
-    const wxSize unclosed = DrawingSupport::drawText(dc, false, "a <em>never closed", wxPoint(0, 40),
-                                                     300, 2);
+    const wxSize unclosed =
+        DrawingSupport::drawText(dc, false, "a <em>never closed", wxPoint(0, 40), 300, 2);
     EXPECT_GT(unclosed.x, width("a never closed"));
 
     // Width 0: the plain text with its tags, unwrapped.

@@ -31,7 +31,8 @@ public:
 private:
     void record(const char* hook, const ElementStyleEvent& e) {
         log.push_back(name + " " + hook);
-        sawNewStyleEverywhere &= isStyleChangeInProgress() && getElementStyle() == e.getElementStyle();
+        sawNewStyleEverywhere &=
+            isStyleChangeInProgress() && getElementStyle() == e.getElementStyle();
     }
 };
 
@@ -147,7 +148,7 @@ TEST_F(ElementStyleTest, FontsFollowTheStyleAndTrackedWindowsGetThem) {
     auto* untracked = new wxStaticText(frame, wxID_ANY, "Untracked");
     fonts.addWindow(headline, FontName::BUTTON);
     fonts.addWindow(headline, FontName::HEADLINE); // twice: tracked once, with the later name
-    fonts.addWindow(message, FontName::MESSAGE);  // not styled: never tracked
+    fonts.addWindow(message, FontName::MESSAGE);   // not styled: never tracked
     untracked->SetFont(*Fonts::getFont(FontName::HEADLINE));
     EXPECT_TRUE(fonts.isTracked(headline));
     EXPECT_FALSE(fonts.isTracked(message));

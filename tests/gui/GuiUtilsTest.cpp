@@ -1,8 +1,8 @@
-#include "gui/GuiConverter.h"
 #include "gui/GuiUtils.h"
 #include "data/CodeRegistry.h"
 #include "data/Project.h"
 #include "data/ProjectRegistry.h"
+#include "gui/GuiConverter.h"
 #include "uihooks/UserMessages.h"
 
 #include "common/gui_test_app.h"
@@ -37,8 +37,7 @@ TEST(GuiUtilsColourTest, LuminanceHoverAndClampedDarkerLighter) {
          wxColour(255, 20, 20)},
         {wxColour(0, 255, 0), false, wxColour(0, 204, 0), wxColour(0, 235, 0),
          wxColour(20, 255, 20)},
-        {wxColour(0, 0, 0), true, wxColour(153, 153, 153), wxColour(0, 0, 0),
-         wxColour(20, 20, 20)},
+        {wxColour(0, 0, 0), true, wxColour(153, 153, 153), wxColour(0, 0, 0), wxColour(20, 20, 20)},
         {wxColour(255, 255, 255), false, wxColour(204, 204, 204), wxColour(235, 235, 235),
          wxColour(255, 255, 255)},
         // Darker by 20 clamps at 0 instead of wrapping round to 246.
@@ -53,11 +52,10 @@ TEST(GuiUtilsColourTest, LuminanceHoverAndClampedDarkerLighter) {
         EXPECT_EQ(GuiUtils::getHoverClr(c.colour), c.hover) << name;
         EXPECT_EQ(GuiUtils::makeDarker(c.colour, 20), c.darker20) << name;
         EXPECT_EQ(GuiUtils::makeLighter(c.colour, 20), c.lighter20) << name;
-        EXPECT_EQ(GuiUtils::makeDarker(wxColour(c.colour.Red(), c.colour.Green(),
-                                                c.colour.Blue(), 10),
-                                       0)
-                      .Alpha(),
-                  255);
+        EXPECT_EQ(
+            GuiUtils::makeDarker(wxColour(c.colour.Red(), c.colour.Green(), c.colour.Blue(), 10), 0)
+                .Alpha(),
+            255);
     }
     // The boundary is exclusive: luminance exactly 128 is light.
     EXPECT_FALSE(GuiUtils::isDarkClr(128, 128, 128));
@@ -256,7 +254,8 @@ TEST_F(GuiUtilsWindowTest, HierarchyHelpers) {
 
 TEST_F(GuiUtilsWindowTest, EmulatedKeyReachesTheFocusedWindow) {
     wxString typed;
-    buttons[1]->Bind(wxEVT_CHAR, [&typed](wxKeyEvent& e) { typed += wxUniChar(e.GetUnicodeKey()); });
+    buttons[1]->Bind(wxEVT_CHAR,
+                     [&typed](wxKeyEvent& e) { typed += wxUniChar(e.GetUnicodeKey()); });
     buttons[1]->SetFocus();
     ASSERT_TRUE(katest::waitFor([&] { return wxWindow::FindFocus() == buttons[1]; }));
     GuiUtils::emulateKey(L'\u00e4');

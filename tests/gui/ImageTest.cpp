@@ -45,9 +45,9 @@ TEST(KaImageUtilsTest, UnsupportedSizesAndGarbageGiveNullBitmapsWithTheirLogLine
     EXPECT_FALSE(KaImageUtils::renderBitmapWithAlpha(HALF_RED, wxSize(0, 16), 100).IsOk());
     EXPECT_TRUE(log.entries().empty()); // a zero dimension: no message
 
-    for (const std::string& garbage : {std::string(), std::string("not an image"),
-                                       std::string("<svg width=\"0\" height=\"4\"></svg>"),
-                                       std::string("\x01\x02<svg")}) {
+    for (const std::string& garbage :
+         {std::string(), std::string("not an image"),
+          std::string("<svg width=\"0\" height=\"4\"></svg>"), std::string("\x01\x02<svg")}) {
         log.clear();
         EXPECT_FALSE(KaImageUtils::renderBitmapWithAlpha(garbage, wxSize(16, 16), 100).IsOk());
         EXPECT_TRUE(log.contains("SVG parse failed", wxLOG_Error)) << garbage;

@@ -33,7 +33,8 @@ protected:
         const wxSize size = GetClientSize();
         drawRectangle(wxRect(size), WINDOW_BG_CLR);
         drawRectangle(wxRect(0, 0, size.x, 44), HEADER_BG_CLR);
-        drawText("Foundation sample", FontName::HEADLINE, TEXT_CLR_ON_DARK_BG, wxRect(0, 0, size.x, 44));
+        drawText("Foundation sample", FontName::HEADLINE, TEXT_CLR_ON_DARK_BG,
+                 wxRect(0, 0, size.x, 44));
         drawBorder(wxRect(0, 0, size.x, 44), KA_ORANGE, wxBOTTOM, 2);
 
         // Wrapped text with emphasis and an ellipsis on the last allowed line.
@@ -53,9 +54,9 @@ protected:
         dc.SetTextForeground(TEXT_CLR_ON_DARK_BG);
         DrawingSupport::drawText(dc, right, false, wxPoint(28, 160), wxALIGN_RIGHT, wxNullColour);
         wxSize cutSize;
-        dc.DrawText(GuiUtils::cutStringToLength(dc, "A code label that is much too long", 180,
-                                                &cutSize),
-                    28, 184);
+        dc.DrawText(
+            GuiUtils::cutStringToLength(dc, "A code label that is much too long", 180, &cutSize),
+            28, 184);
         dc.SetFont(*Fonts::getFont(FontName::EDITOR_MONO));
         GuiUtils::drawMonoSpaceTextPerChar(dc, "mono 12:34", wxPoint(28, 206));
 

@@ -106,12 +106,12 @@ private:
 class Recorder {
 public:
     explicit Recorder(FootSwitch& fs) : fs_(fs) {
-        connections += fs.connectFootSwitchAction(FootSwitchAction::FS_CONNECT,
-                                                  &Recorder::onConnect, this);
+        connections +=
+            fs.connectFootSwitchAction(FootSwitchAction::FS_CONNECT, &Recorder::onConnect, this);
         connections += fs.connectFootSwitchAction(FootSwitchAction::FS_DISCONNECT,
                                                   &Recorder::onDisconnect, this);
-        connections += fs.connectFootSwitchAction(FootSwitchAction::FS_BUTTON,
-                                                  &Recorder::onButton, this);
+        connections +=
+            fs.connectFootSwitchAction(FootSwitchAction::FS_BUTTON, &Recorder::onButton, this);
     }
     SlotResult onConnect(FootSwitchActionSlotData) {
         ++connects;
@@ -168,9 +168,9 @@ TEST(FootSwitchDecoding, ReportsDecodeToOneButton) {
         {&vec, {0}, FootSwitch::NONE},
         {&rs31, {0, 0, 4, 2}, FootSwitch::FOURTH}, // left and fourth: fourth wins
         {&rs31, {0, 0, 1, 0}, FootSwitch::RIGHT},
-        {&rs31, {0, 0}, FootSwitch::NONE},         // too short for byte 2
+        {&rs31, {0, 0}, FootSwitch::NONE}, // too short for byte 2
         {&rs31h, {0, 64}, FootSwitch::MIDDLE},
-        {&rs31h, {0, 72}, FootSwitch::NONE},       // 8 + 64
+        {&rs31h, {0, 72}, FootSwitch::NONE},          // 8 + 64
         {&table[11], {1, 2, 4, 8}, FootSwitch::NONE}, // a model without button tests
     };
     for (const Case& c : cases)

@@ -11,8 +11,8 @@
 
 #include <filesystem>
 #include <map>
-#include <set>
 #include <ostream>
+#include <set>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -56,9 +56,9 @@ TEST_F(HotkeyTableTest, WithoutFileEveryHotkeyHasItsDefaultAndNothingIsWritten) 
 struct LoadCase {
     const char* fixture;
     std::map<std::string, std::string> expected; // ids whose value differs from the default
-    bool rewritten;                               // the file changed during loading
-    const char* lineAfterSave;                    // a line the file holds after save ("" none)
-    const char* goneAfterSave;                    // a line the file lacks after save ("" none)
+    bool rewritten;                              // the file changed during loading
+    const char* lineAfterSave;                   // a line the file holds after save ("" none)
+    const char* goneAfterSave;                   // a line the file lacks after save ("" none)
 };
 
 // Test output names the case instead of dumping its bytes (which hold addresses).
@@ -119,8 +119,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A fixed hotkey keeps its default whatever the file says.
         LoadCase{"fixed_copy_reassigned.pref", {}, false, "KEY_COPY=CTRL+SHIFT+67", ""},
         // Two hotkeys the user cleared both stay cleared.
-        LoadCase{"two_cleared.pref", {{"BOLD_KEY", ""}, {"ITALIC_KEY", ""}}, false, "BOLD_KEY=",
-                 ""},
+        LoadCase{
+            "two_cleared.pref", {{"BOLD_KEY", ""}, {"ITALIC_KEY", ""}}, false, "BOLD_KEY=", ""},
         // An unknown id is dropped and blocks nothing.
         LoadCase{"unknown_id.pref", {}, false, "BOLD_KEY=CTRL+66", "UNKNOWN_KEY"}),
     [](const ::testing::TestParamInfo<LoadCase>& info) {

@@ -41,10 +41,12 @@ TEST(HotkeyKeyEvents, KeyEventsResolveToHotkeyIds) {
         bool ctrl, shift, alt;
         const char* id;
     } cases[] = {
-        {'B', true, false, false, KEYID_BOLD},        {'B', true, true, false, ""},
-        {'U', true, false, true, KEYID_SHOW_HIDE_CODINGS}, {'S', true, true, false, KEYID_SAVE_AS},
-        {WXK_F1, false, false, false, KEYID_HELP},    {WXK_INSERT, true, false, false,
-                                                       KEYID_COPY_WITH_REFERENCE2},
+        {'B', true, false, false, KEYID_BOLD},
+        {'B', true, true, false, ""},
+        {'U', true, false, true, KEYID_SHOW_HIDE_CODINGS},
+        {'S', true, true, false, KEYID_SAVE_AS},
+        {WXK_F1, false, false, false, KEYID_HELP},
+        {WXK_INSERT, true, false, false, KEYID_COPY_WITH_REFERENCE2},
     };
     for (const Case& c : cases) {
         wxKeyEvent e = keyEvent(wxEVT_KEY_DOWN, c.code, c.ctrl, c.shift, c.alt);
@@ -95,12 +97,14 @@ protected:
     void type(int letter, int modifiers) {
         size_t before = recorder.seen.size();
         sim.Char(letter, modifiers);
-        katest::waitFor([&] {
-            for (size_t i = before; i < recorder.seen.size(); ++i)
-                if (recorder.seen[i] == std::toupper(letter))
-                    return true;
-            return false;
-        }, std::chrono::milliseconds(1500));
+        katest::waitFor(
+            [&] {
+                for (size_t i = before; i < recorder.seen.size(); ++i)
+                    if (recorder.seen[i] == std::toupper(letter))
+                        return true;
+                return false;
+            },
+            std::chrono::milliseconds(1500));
     }
     bool recorderSaw(int code, size_t from) const {
         for (size_t i = from; i < recorder.seen.size(); ++i)

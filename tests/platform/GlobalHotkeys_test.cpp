@@ -81,7 +81,7 @@ TEST(GlobalHotkeyGrabber, CombinationHeldByAnotherClientIsRefused) {
     ASSERT_NE(grabber, nullptr);
     EXPECT_FALSE(grabber->grab(6000, CTRL | ALT, 350)); // Ctrl+Alt+F11
     EXPECT_TRUE(grabber->grab(6001, CTRL | SHIFT | ALT, 350));
-    EXPECT_FALSE(grabber->grab(6002, 0, 0));   // no key
+    EXPECT_FALSE(grabber->grab(6002, 0, 0));          // no key
     EXPECT_FALSE(grabber->grab(6003, 0, 322 + 1000)); // no such key
 }
 

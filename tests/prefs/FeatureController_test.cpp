@@ -20,7 +20,8 @@ public:
     ~Listener() {
         fc_.disconnectFeatureAction(A::FEATURE_DISABLED, &Listener::onDisabled, this);
         fc_.disconnectFeatureAction(A::FEATURE_ENABLED, &Listener::onEnabled, this);
-        fc_.disconnectFeatureAction(A::FEATURE_AVAILABILITY_CHANGED, &Listener::onAvailability, this);
+        fc_.disconnectFeatureAction(A::FEATURE_AVAILABILITY_CHANGED, &Listener::onAvailability,
+                                    this);
     }
     Seen take() { return std::exchange(seen, {}); }
     Seen seen;
@@ -111,9 +112,7 @@ TEST(FeatureController, StartUpVariants) {
         {"disableAI, project with dialogs",
          {.disableAI = true, .projectHasDialogs = true},
          {F::AI_DIALOG_READ, F::ONLINE_SERVICE, F::FOOT_SWITCH}},
-        {"AI preference off",
-         {.aiPreference = false},
-         {F::ONLINE_SERVICE, F::FOOT_SWITCH}},
+        {"AI preference off", {.aiPreference = false}, {F::ONLINE_SERVICE, F::FOOT_SWITCH}},
         {"disableRyn and disableFootSwitch",
          {.disableRyn = true, .disableFootSwitch = true},
          {F::AI_IMPULSE_CREATE, F::AI_IMPULSE_READ, F::AI_DIALOG_CREATE, F::AI_DIALOG_READ}},
@@ -171,7 +170,8 @@ TEST(FeatureController, ConditionChangesNotifyExactly) {
              fc.setFeatureCondition(F::DIAGNOSTIC_LOGGING, C::RELEASED, true);
              EXPECT_FALSE(fc.isFeatureEnabled(F::DIAGNOSTIC_LOGGING));
          },
-         {{A::FEATURE_ENABLED, F::DIAGNOSTIC_LOGGING}, {A::FEATURE_DISABLED, F::DIAGNOSTIC_LOGGING}}},
+         {{A::FEATURE_ENABLED, F::DIAGNOSTIC_LOGGING},
+          {A::FEATURE_DISABLED, F::DIAGNOSTIC_LOGGING}}},
         {"test override keeps an enabled feature off",
          [](FeatureController& fc) {
              fc.toggleTestOverride(F::ONLINE_SERVICE);

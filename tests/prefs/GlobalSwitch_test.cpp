@@ -62,8 +62,8 @@ TEST_F(GlobalSwitchTest, StartUpTable) {
         bool disableAnalysis;
         GlobalMode expected;
     } cases[] = {
-        {1, false, ANALYSIS},      {1, true, TRANSCRIPTION},  {2, false, TRANSCRIPTION},
-        {2, true, TRANSCRIPTION},  {0, false, TRANSCRIPTION}, {3, false, TRANSCRIPTION},
+        {1, false, ANALYSIS},       {1, true, TRANSCRIPTION},  {2, false, TRANSCRIPTION},
+        {2, true, TRANSCRIPTION},   {0, false, TRANSCRIPTION}, {3, false, TRANSCRIPTION},
         {-1, false, TRANSCRIPTION}, {99, true, TRANSCRIPTION},
     };
     for (const Case& c : cases) {
@@ -91,11 +91,11 @@ TEST_F(GlobalSwitchTest, RequestsThatChangeNothingNotifyNothing) {
     EXPECT_EQ(sw.getMode(), TRANSCRIPTION);
     EXPECT_TRUE(sw.isDuringStartup());
     l.seen.clear();
-    sw.toggleMode();        // ANALYSIS not enabled
-    sw.setMode(ANALYSIS);   // not enabled
-    sw.setMode(TRANSCRIPTION); // current
+    sw.toggleMode();               // ANALYSIS not enabled
+    sw.setMode(ANALYSIS);          // not enabled
+    sw.setMode(TRANSCRIPTION);     // current
     sw.enabledMode(TRANSCRIPTION); // already enabled
-    sw.disabledMode(ANALYSIS); // not enabled
+    sw.disabledMode(ANALYSIS);     // not enabled
     EXPECT_TRUE(l.seen.empty());
     EXPECT_TRUE(sw.isDuringStartup());
     EXPECT_EQ(sw.getMode(), TRANSCRIPTION);
@@ -114,8 +114,8 @@ TEST_F(GlobalSwitchTest, DisablingTheCurrentMode) {
     ModeListener l(sw);
     sw.disabledMode(TRANSCRIPTION); // the only one: stays current
     EXPECT_EQ(sw.getMode(), TRANSCRIPTION);
-    EXPECT_EQ(l.seen, (std::vector<std::pair<Action, GlobalMode>>{
-                          {Action::MODE_DISABLED, TRANSCRIPTION}}));
+    EXPECT_EQ(l.seen,
+              (std::vector<std::pair<Action, GlobalMode>>{{Action::MODE_DISABLED, TRANSCRIPTION}}));
 }
 
 TEST_F(GlobalSwitchTest, EverySwitchIsStoredAndShown) {

@@ -109,15 +109,20 @@ TEST_F(MainPrefsTest, ResetAllRestoresOnlyTheResetList) {
     mainPrefs->ResetAll();
     mainPrefs->Save();
     for (const Change& c : changes)
-        EXPECT_EQ(mainPrefs->GetPref(c.key), c.restored ? before[c.key] : wxString(c.value)) << c.key;
+        EXPECT_EQ(mainPrefs->GetPref(c.key), c.restored ? before[c.key] : wxString(c.value))
+            << c.key;
 }
 
 TEST_F(MainPrefsTest, HintResetRemovesAllEighteenKeys) {
     Inits::setMainPrefs(configDir);
-    const char* hints[] = {PREFID_ASSIGN_FOUND_MEDIA_HINT, PREFID_COPY_HINT,
-                           PREFID_CODING_NOT_VISIBLE_HINT, PREFID_FUSION_PROJECT_HINT,
-                           PREFID_REPLACE_TIMESTAMPS_HINT, PREFID_RESOLUTION_HINT,
-                           PREFID_SELECT_MEMO_HINT, PREFID_SHOW_ENABLE_CORRECTIONMODE_QUESTION,
+    const char* hints[] = {PREFID_ASSIGN_FOUND_MEDIA_HINT,
+                           PREFID_COPY_HINT,
+                           PREFID_CODING_NOT_VISIBLE_HINT,
+                           PREFID_FUSION_PROJECT_HINT,
+                           PREFID_REPLACE_TIMESTAMPS_HINT,
+                           PREFID_RESOLUTION_HINT,
+                           PREFID_SELECT_MEMO_HINT,
+                           PREFID_SHOW_ENABLE_CORRECTIONMODE_QUESTION,
                            PREFID_SHOW_CORRECTION_MODE_DISABLED_MESSAGE};
     for (const char* h : hints) {
         mainPrefs->ChangePref(h, true);
@@ -160,7 +165,8 @@ protected:
             return table({{"OK", "OK"}, {"SAVE", "Save"}, {"HELP", "Help"}, {"MULTI", "a\nb"}});
         });
         LanguageTables::registerTable(LANGID_DE, [] {
-            return table({{"OK", "OK"}, {"SAVE", "Speichern"}, {"HELP", "Hilfe"}, {"DE_ONLY", "nur"}});
+            return table(
+                {{"OK", "OK"}, {"SAVE", "Speichern"}, {"HELP", "Hilfe"}, {"DE_ONLY", "nur"}});
         });
         LanguageTables::registerTable(LANGID_FR, [] { return table({{"SAVE", "Enregistrer"}}); });
         delete languagePrefs;

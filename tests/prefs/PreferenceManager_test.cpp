@@ -12,7 +12,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-wxString u8(const std::string& s) { return wxString::FromUTF8(s); }
+wxString u8(const std::string& s) {
+    return wxString::FromUTF8(s);
+}
 
 struct Event {
     std::string observer;
@@ -63,7 +65,8 @@ TEST_F(PreferenceManagerTest, SavedFileFormatAndOrder) {
     prefs.Add("EMPTY", "", false);
     prefs.ChangePref("A", "changed");
     const std::string bytes = katest::readFile(file);
-    EXPECT_EQ(bytes, "A1=v\r\nA=changed\r\nAB=v\r\nA_B=v\r\nEMPTY=\r\nNAME=Grüße\r\nZ=v\r\na=v\r\n");
+    EXPECT_EQ(bytes,
+              "A1=v\r\nA=changed\r\nAB=v\r\nA_B=v\r\nEMPTY=\r\nNAME=Grüße\r\nZ=v\r\na=v\r\n");
     struct stat st {};
     ::stat(file.c_str(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -101,8 +104,8 @@ TEST_F(PreferenceManagerTest, LoadEdgeCases) {
         bool exists;
         const char* value;
     } cases[] = {
-        {"K", true, "a=b"},    {"NOEQ", true, ""},   {" SP ", true, " v "}, {"SP", false, ""},
-        {"", false, ""},       {"DUP", true, "2"},   {"EXTRA", true, "x"},  {"DEFAULTED", true, "d"},
+        {"K", true, "a=b"}, {"NOEQ", true, ""}, {" SP ", true, " v "}, {"SP", false, ""},
+        {"", false, ""},    {"DUP", true, "2"}, {"EXTRA", true, "x"},  {"DEFAULTED", true, "d"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(prefs.keyExists(c.key), c.exists) << c.key;
@@ -125,10 +128,20 @@ TEST_F(PreferenceManagerTest, TypedGetters) {
         bool asBool;
         int asInt;
     } cases[] = {
-        {"1", true, 1},       {"01", true, 1},        {" 1", true, 1},   {"1abc", true, 1},
-        {"true", false, 0},   {"2", false, 2},        {"", false, 0},    {nullptr, false, 0},
-        {"12ab", false, 12},  {"ab", false, 0},       {"-1", false, -1}, {"+7", false, 7},
-        {"99999999999", false, 2147483647},           {"-99999999999", false, -2147483647 - 1},
+        {"1", true, 1},
+        {"01", true, 1},
+        {" 1", true, 1},
+        {"1abc", true, 1},
+        {"true", false, 0},
+        {"2", false, 2},
+        {"", false, 0},
+        {nullptr, false, 0},
+        {"12ab", false, 12},
+        {"ab", false, 0},
+        {"-1", false, -1},
+        {"+7", false, 7},
+        {"99999999999", false, 2147483647},
+        {"-99999999999", false, -2147483647 - 1},
     };
     for (const Case& c : cases) {
         prefs.Remove("V");
@@ -218,8 +231,8 @@ TEST_F(PreferenceManagerTest, HintResetRemovesItsKeys) {
     EXPECT_TRUE(prefs.keyExists("HIDE_REFI_HINT"));
     EXPECT_TRUE(prefs.keyExists("KEEP"));
     // Removing an absent key still notifies.
-    EXPECT_EQ(events,
-              (std::vector<Event>{{"r", "RESOLUTION_HINT", PreferenceObserver::PREFERENCE_REMOVED}}));
+    EXPECT_EQ(events, (std::vector<Event>{
+                          {"r", "RESOLUTION_HINT", PreferenceObserver::PREFERENCE_REMOVED}}));
     EXPECT_EQ(katest::readFile(file).find("COPY_HINT"), std::string::npos);
 }
 
@@ -265,9 +278,9 @@ TEST_F(PreferenceManagerTest, ObserversMayUseTheStoreFromTheirCallback) {
     };
     prefs.ChangePref("SPACE_SAVING_MODE", true);
     // "second" was deregistered by "first" during this notification: not called.
-    EXPECT_EQ(events,
-              (std::vector<Event>{{"first", "SPACE_SAVING_MODE", PreferenceObserver::PREFERENCE_CHANGED},
-                                  {"third", "SPACE_SAVING_MODE", PreferenceObserver::PREFERENCE_CHANGED}}));
+    EXPECT_EQ(events, (std::vector<Event>{
+                          {"first", "SPACE_SAVING_MODE", PreferenceObserver::PREFERENCE_CHANGED},
+                          {"third", "SPACE_SAVING_MODE", PreferenceObserver::PREFERENCE_CHANGED}}));
     EXPECT_EQ(prefs.GetPref("ZOOM"), "110");
 }
 
@@ -320,7 +333,7 @@ TEST_F(PreferenceManagerTest, BadFilesKeepTheOtherPreferences) {
     struct Case {
         const char* name;
         std::string bytes;
-        const char* key;      // a key expected from the file, or nullptr
+        const char* key; // a key expected from the file, or nullptr
         const char* value;
     } cases[] = {
         {"NUL bytes", "ZOOM=1\0\0=3\r\nGOOD=yes\r\nNU\0L=x\r\n"s, "GOOD", "yes"},
@@ -478,7 +491,8 @@ TEST(PreferenceManagerEdgeCases, Table) {
         {"Remove of an absent key still notifies",
          [](Ctx& c) {
              c.prefs.Remove("K");
-             EXPECT_EQ(c.events, (std::vector<Event>{{"r", "K", PreferenceObserver::PREFERENCE_REMOVED}}));
+             EXPECT_EQ(c.events,
+                       (std::vector<Event>{{"r", "K", PreferenceObserver::PREFERENCE_REMOVED}}));
          }},
         {"an observer registered first is called before earlier ones",
          [](Ctx& c) {

@@ -7,13 +7,14 @@
 
 namespace {
 
-std::size_t hashFactor(double v) { return v == 0.0 ? 0 : std::hash<double>()(v); }
+std::size_t hashFactor(double v) {
+    return v == 0.0 ? 0 : std::hash<double>()(v);
+}
 
 } // namespace
 
 std::size_t TextCacheKeyHash::operator()(const TextCacheKey& k) const {
-    const std::size_t fontBits =
-        std::size_t(k.pointSize ^ (k.style << 4) ^ (k.weight << 8)) << 2;
+    const std::size_t fontBits = std::size_t(k.pointSize ^ (k.style << 4) ^ (k.weight << 8)) << 2;
     return (std::size_t(k.sampleLength) << 5) ^ fontBits ^ std::hash<std::string>()(k.text) ^
            (std::hash<std::string>()(k.faceName) << 1) ^
            ((std::size_t(k.underlined) ^ hashFactor(k.resolutionScale)) << 3) ^
@@ -25,7 +26,9 @@ TextSizeCache& TextSizeCache::getInstance() {
     return instance;
 }
 
-double TextSizeCache::resolutionScaleOf(const wxDC& dc) { return dc.GetPPI().x / 96.0; }
+double TextSizeCache::resolutionScaleOf(const wxDC& dc) {
+    return dc.GetPPI().x / 96.0;
+}
 
 wxSize TextSizeCache::getTextExtent(wxDC& dc, const wxFont& font, const wxString& text) {
     return getTextExtent(dc, font, resolutionScaleOf(dc), dc.GetContentScaleFactor(), text);

@@ -42,12 +42,12 @@ public:
     /// Measures with the scales taken from the device context (pixels per inch / 96 and its
     /// content scale factor).
     wxSize getTextExtent(wxDC& dc, const wxFont& font, const wxString& text);
-    wxSize getTextExtent(wxDC& dc, const wxFont& font, double resolutionScale,
-                         double contentScale, const wxString& text);
+    wxSize getTextExtent(wxDC& dc, const wxFont& font, double resolutionScale, double contentScale,
+                         const wxString& text);
     /// Extent of a sample text of n characters ("g" and n - 1 nines; empty for 0), used to
     /// reserve room for counters.
-    wxSize getTextExtent(wxDC& dc, const wxFont& font, double resolutionScale,
-                         double contentScale, unsigned int sampleLength);
+    wxSize getTextExtent(wxDC& dc, const wxFont& font, double resolutionScale, double contentScale,
+                         unsigned int sampleLength);
 
     static double resolutionScaleOf(const wxDC& dc);
 

@@ -5,9 +5,13 @@
 #include <wx/dcbuffer.h>
 #include <wx/window.h>
 
-wxDrawingSupport::wxDrawingSupport() { setDrawingContext(&context); }
+wxDrawingSupport::wxDrawingSupport() {
+    setDrawingContext(&context);
+}
 
-wxDrawingSupport::wxDrawingSupport(wxWindow* window) : wxDrawingSupport() { bindPainting(window); }
+wxDrawingSupport::wxDrawingSupport(wxWindow* window) : wxDrawingSupport() {
+    bindPainting(window);
+}
 
 wxDrawingSupport::~wxDrawingSupport() {
     if (window)

@@ -9,7 +9,8 @@
 class wxFontBaseSize {
 public:
     wxFontBaseSize() : baseSize(12) {}
-    wxFontBaseSize(const BaseSize<int>& size, const wxFont& font) : baseSize(size), baseFont(font) {}
+    wxFontBaseSize(const BaseSize<int>& size, const wxFont& font)
+        : baseSize(size), baseFont(font) {}
 
     const BaseSize<int>& getBaseSize() const { return baseSize; }
     void setBaseSize(const BaseSize<int>& size) { baseSize = size; }

@@ -4,7 +4,9 @@
 
 namespace {
 
-int roundHalfAway(double v) { return static_cast<int>(std::lround(v)); }
+int roundHalfAway(double v) {
+    return static_cast<int>(std::lround(v));
+}
 
 template <typename Op>
 BaseSize<int> combine(const BaseSize<int>& a, const BaseSize<int>& b, Op op) {
@@ -34,7 +36,9 @@ wxRect scale(const wxRect& value, double factor) {
     return wxRect(scale(value.GetPosition(), factor), scale(value.GetSize(), factor));
 }
 
-wxString scale(const wxString& value, double) { return value; }
+wxString scale(const wxString& value, double) {
+    return value;
+}
 
 std::set<ElementStyle> uniteStyles(const BaseSize<int>& a, const BaseSize<int>& b,
                                    const BaseSize<int>& c, const BaseSize<int>& d) {
