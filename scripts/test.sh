@@ -16,6 +16,7 @@ jobs="${KA_JOBS:-$(nproc)}"
 export LC_ALL=C.UTF-8 LANG=C.UTF-8
 
 "$root/scripts/install-deps.sh"
+"$root/scripts/check-format.sh"
 
 run_ctest() {
     local dir="$1"; shift
