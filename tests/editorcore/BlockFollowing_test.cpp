@@ -108,7 +108,7 @@ TEST_F(BlockFollowingTest, RandomEditsKeepTheListAsIfBuiltAnew) {
             const int pos = static_cast<int>(random() % unsigned(length + 1));
             const kastr typed(1, random() % 5 == 0 ? u' ' : u'a' + kachar(random() % 26));
             placeCaret(pos);
-            DocumentCommand::createInsertTextCommand(text, pos, typed, {})->execute();
+            Command::execute(DocumentCommand::createInsertTextCommand(text, pos, typed, {}));
             followInsert(Range(pos, 1));
             done.push_back({true, Range(pos, 1)});
             caretAfter = pos + 1;
@@ -116,7 +116,7 @@ TEST_F(BlockFollowingTest, RandomEditsKeepTheListAsIfBuiltAnew) {
         } else if (kind == 2) {
             const int pos = static_cast<int>(random() % unsigned(length + 1));
             placeCaret(pos);
-            DocumentCommand::createInsertLineBreakCommand(text, pos)->execute();
+            Command::execute(DocumentCommand::createInsertLineBreakCommand(text, pos));
             followInsert(Range(pos, 1));
             done.push_back({true, Range(pos, 1)});
             caretAfter = pos + 1;
@@ -145,7 +145,7 @@ TEST_F(BlockFollowingTest, RandomEditsKeepTheListAsIfBuiltAnew) {
                     continue;
             }
             placeCaret(removed.getEnd());
-            DocumentCommand::createDeleteContentCommand(text, removed)->execute();
+            Command::execute(DocumentCommand::createDeleteContentCommand(text, removed));
             followRemove(removed);
             done.push_back({false, removed});
             caretAfter = removed.getStart();
