@@ -82,8 +82,9 @@ TEST_F(KaBookTest, PageAwareCallbacksAndFocus) {
     ASSERT_TRUE(katest::showAndWait(frame));
     // Without a window manager the keyboard follows the pointer: park it over the frame.
     wxUIActionSimulator sim;
-    sim.MouseMove(shared->GetScreenRect().GetPosition() + wxPoint(10, 10));
-    katest::waitFor([] { return false; }, std::chrono::milliseconds(50));
+    const wxPoint parked = shared->GetScreenRect().GetPosition() + wxPoint(10, 10);
+    sim.MouseMove(parked);
+    ASSERT_TRUE(katest::waitFor([parked] { return wxGetMouseState().GetPosition() == parked; }));
     shared->SetFocus();
     ASSERT_TRUE(katest::waitFor([this] { return wxWindow::FindFocus() == shared; }));
     book->setSelection(TestPage::FIRST);
