@@ -82,21 +82,12 @@ private:
     std::shared_ptr<const TextReplacementMap> map_;
 };
 
-/// Gives the passage the range through the merging modify chain of its kind.
 void modify(const PassagePtr& passage, const Range& range) {
-    if (auto comment = std::dynamic_pointer_cast<Comment>(passage))
-        PassageCommand::executeModifyComment(comment, range);
-    else if (auto coding = std::dynamic_pointer_cast<Coding>(passage))
-        PassageCommand::executeModifyCoding(coding, range);
-    else if (auto metaRange = std::dynamic_pointer_cast<MetaInfoRange>(passage))
-        PassageCommand::executeModifyMetaInfoRange(metaRange, range);
+    PassageCommand::executeModifyPassage(passage, range);
 }
 
 void deletePassage(const PassagePtr& passage) {
-    if (auto comment = std::dynamic_pointer_cast<Comment>(passage))
-        PassageCommand::executeDeleteComment(comment);
-    else
-        Command::execute(PassageCommand::createDeletePassageCommand(passage));
+    PassageCommand::executeDeletePassage(passage);
 }
 
 } // namespace

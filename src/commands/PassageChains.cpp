@@ -237,6 +237,23 @@ PassageCommand::executeModifyMetaInfoRange(const std::shared_ptr<MetaInfoRange>&
     });
 }
 
+void PassageCommand::executeModifyPassage(const std::shared_ptr<Passage>& passage,
+                                          const Range& range) {
+    if (auto comment = std::dynamic_pointer_cast<Comment>(passage))
+        executeModifyComment(comment, range);
+    else if (auto coding = std::dynamic_pointer_cast<Coding>(passage))
+        executeModifyCoding(coding, range);
+    else if (auto metaRange = std::dynamic_pointer_cast<MetaInfoRange>(passage))
+        executeModifyMetaInfoRange(metaRange, range);
+}
+
+void PassageCommand::executeDeletePassage(const std::shared_ptr<Passage>& passage) {
+    if (auto comment = std::dynamic_pointer_cast<Comment>(passage))
+        executeDeleteComment(comment);
+    else
+        Command::execute(createDeletePassageCommand(passage));
+}
+
 // --- comments -----------------------------------------------------------------------------------
 
 void PassageCommand::chainNewComment(CommandChain& chain, const std::shared_ptr<Document>& document,

@@ -134,6 +134,12 @@ public:
     executeModifyMetaInfoRange(const std::shared_ptr<MetaInfoRange>& metaInfoRange,
                                const Range& range);
 
+    /// Gives a coding, comment or meta-information range the range through the merging modify
+    /// chain of its kind (its own undo step, nested in a running edit); other passages stay.
+    static void executeModifyPassage(const std::shared_ptr<Passage>& passage, const Range& range);
+    /// Deletes a passage: a comment with its memos, anything else on its own.
+    static void executeDeletePassage(const std::shared_ptr<Passage>& passage);
+
     // --- comments ---------------------------------------------------------------------------
 
     /// Adds nothing and sets `result` to null when the document does not allow memos.

@@ -22,22 +22,12 @@ namespace {
 
 using PassagePtr = std::shared_ptr<Passage>;
 
-/// Gives the passage the range through the merging modify chain of its kind (its own undo
-/// step, nested in the running edit).
 void modify(const PassagePtr& passage, const Range& range) {
-    if (auto comment = std::dynamic_pointer_cast<Comment>(passage))
-        PassageCommand::executeModifyComment(comment, range);
-    else if (auto coding = std::dynamic_pointer_cast<Coding>(passage))
-        PassageCommand::executeModifyCoding(coding, range);
-    else if (auto metaRange = std::dynamic_pointer_cast<MetaInfoRange>(passage))
-        PassageCommand::executeModifyMetaInfoRange(metaRange, range);
+    PassageCommand::executeModifyPassage(passage, range);
 }
 
 void deletePassage(const PassagePtr& passage) {
-    if (auto comment = std::dynamic_pointer_cast<Comment>(passage))
-        PassageCommand::executeDeleteComment(comment);
-    else
-        Command::execute(PassageCommand::createDeletePassageCommand(passage));
+    PassageCommand::executeDeletePassage(passage);
 }
 
 /// Splits a list sorted by start into runs whose members overlap or touch the run's coverage so
