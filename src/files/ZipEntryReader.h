@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+/// Limits of reading a ZIP archive from outside, in one place. Sizes count the bytes actually
+/// inflated, never the sizes the archive's headers claim.
+struct ZipLimits {
+    static constexpr std::uint64_t MiB = 1024 * 1024;
+
+    /// Most entries an archive may list.
+    std::size_t maxEntries = 100000;
+    /// Most bytes of the archive's main document (a project document, a word-processing body).
+    std::uint64_t maxMainEntryBytes = 512 * MiB;
+    /// Most bytes of any other entry.
+    std::uint64_t maxEntryBytes = 256 * MiB;
+    /// Most bytes of all entries read from one archive together.
+    std::uint64_t maxTotalBytes = 2048 * MiB;
+    /// Above `ratioFloorBytes` an entry may inflate to at most this many times its compressed
+    /// size.
+    std::uint64_t maxRatio = 200;
+    std::uint64_t ratioFloorBytes = 1 * MiB;
+};
+
+/// Why an archive or one of its entries could not be read: not a ZIP, corrupt, a limit
+/// exceeded, a missing entry. The message is one line for the user or the log.
+class ZipError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/// Reads entries of a ZIP archive by name, into memory or into a file that the caller names.
+/// No entry name ever becomes a path: entries are only looked up. Entries that are not plain
+/// files are never used (directories, symbolic links, encrypted entries), nor entries whose
+/// names hold a ".." segment, start at a root or carry a drive letter; `names` leaves them out
+/// and `read` treats them as missing. Every read counts its inflated bytes against `ZipLimits`
+/// and stops at the first byte over a limit.
+///
+/// One reader serves one thread at a time.
+class ZipEntryReader {
+public:
+    /// Opens the archive at `path`. Throws ZipError when the file cannot be read, is no ZIP
+    /// archive, is corrupt or lists more entries than allowed.
+    explicit ZipEntryReader(const std::filesystem::path& path, ZipLimits limits = {});
+    /// Reads an archive held in memory (the bytes are copied).
+    static ZipEntryReader fromBytes(std::string bytes, ZipLimits limits = {});
+    ~ZipEntryReader();
+    ZipEntryReader(ZipEntryReader&&) noexcept;
+    ZipEntryReader& operator=(ZipEntryReader&&) noexcept;
+
+    /// The names of the usable entries (plain files with safe names), sorted.
+    std::vector<std::string> names() const;
+    /// Whether a usable entry has exactly this name.
+    bool contains(std::string_view name) const;
+    /// The name of the usable entry whose name equals `name` without regard to ASCII case; an
+    /// exact match wins over others.
+    std::optional<std::string> findIgnoringCase(std::string_view name) const;
+
+    /// The entry's inflated bytes. Throws ZipError when the entry is missing or unusable, its
+    /// data is corrupt (a CRC mismatch included) or a limit is exceeded; `mainEntry` selects the
+    /// larger per-entry limit.
+    std::string read(std::string_view name, bool mainEntry = false);
+    /// Writes the entry's bytes to `target` (created or truncated; the caller picks the name).
+    /// Throws ZipError like `read`; on failure `target` is removed.
+    void extractTo(std::string_view name, const std::filesystem::path& target,
+                   bool mainEntry = false);
+
+    /// Bytes inflated by this reader so far.
+    std::uint64_t inflatedBytes() const;
+
+    /// Whether an entry name is safe to use: not empty, no "..", no leading "/" or "\", no
+    /// drive letter, no NUL.
+    static bool isSafeName(std::string_view name);
+
+private:
+    struct Impl;
+    explicit ZipEntryReader(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};

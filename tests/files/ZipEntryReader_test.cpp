@@ -1,0 +1,212 @@
+// The archive reader against archives written by python3's zipfile: names that would leave a
+// folder, links, encrypted entries, archives inflating past the limits, corrupt archives.
+#include "files/ZipEntryReader.h"
+
+#include "common/test_env.h"
+
+#include <cstdlib>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Writes an archive from the JSON entry list of make_zip.py.
+fs::path makeZip(const katest::TempDir& dir, const std::string& name, const std::string& spec) {
+    const fs::path json = dir / (name + ".json");
+    const fs::path out = dir / name;
+    katest::writeFile(json, spec);
+    const std::string cmd = "/usr/bin/python3 '" KA_TEST_SOURCE_DIR "/make_zip.py' '" +
+                            out.string() + "' '" + json.string() + "'";
+    if (std::system(cmd.c_str()) != 0)
+        ADD_FAILURE() << "cannot write the archive: " << cmd;
+    return out;
+}
+
+std::size_t filesBelow(const fs::path& dir) {
+    std::size_t count = 0;
+    for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator();
+         ++it)
+        ++count;
+    return count;
+}
+
+TEST(ZipEntryReaderTest, ReadsDeflatedAndStoredEntriesByName) {
+    katest::TempDir dir;
+    const auto zip = makeZip(dir, "a.zip",
+                             R"([{"name":"project.qde","text":"<Project/>"},
+                                 {"name":"Sources/Ab.TXT","text":"h\u00e9llo","stored":true},
+                                 {"name":"sources/","text":""}])");
+    ZipEntryReader reader(zip);
+    EXPECT_EQ((std::vector<std::string>{"Sources/Ab.TXT", "project.qde"}), reader.names());
+    EXPECT_EQ("<Project/>", reader.read("project.qde", true));
+    EXPECT_EQ("h\xc3\xa9llo", reader.read("Sources/Ab.TXT"));
+    EXPECT_EQ(std::optional<std::string>("Sources/Ab.TXT"),
+              reader.findIgnoringCase("sources/ab.txt"));
+    EXPECT_EQ(std::nullopt, reader.findIgnoringCase("sources/ab.tx"));
+    EXPECT_FALSE(reader.contains("sources/ab.txt"));
+    EXPECT_THROW(reader.read("missing.txt"), ZipError);
+    EXPECT_EQ(10u + 6u, reader.inflatedBytes());
+
+    // The same archive from memory.
+    auto fromMemory = ZipEntryReader::fromBytes(katest::readFile(zip));
+    EXPECT_EQ("h\xc3\xa9llo", fromMemory.read("Sources/Ab.TXT"));
+}
+
+TEST(ZipEntryReaderTest, ExtractsIntoTheNamedFileOnly) {
+    katest::TempDir dir;
+    const auto zip = makeZip(dir, "a.zip",
+                             R"([{"name":"x/y.txt","text":"content"},
+                                 {"name":"bad.txt","text":"hello","bad_crc":true}])");
+    const fs::path work = dir / "work";
+    fs::create_directory(work);
+    ZipEntryReader reader(zip);
+    reader.extractTo("x/y.txt", work / "1");
+    EXPECT_EQ("content", katest::readFile(work / "1"));
+    EXPECT_THROW(reader.extractTo("bad.txt", work / "2"), ZipError);
+    EXPECT_FALSE(fs::exists(work / "2"));
+    EXPECT_EQ(1u, filesBelow(work));
+}
+
+struct UnsafeCase {
+    const char* label;
+    const char* entry;
+    const char* name;
+};
+
+class ZipEntryReaderUnsafeTest : public testing::TestWithParam<UnsafeCase> {};
+
+// An unsafe entry is never usable; the archive either opens without it or is refused whole.
+TEST_P(ZipEntryReaderUnsafeTest, NeverUsesTheEntry) {
+    katest::TempDir dir;
+    const auto zip =
+        makeZip(dir, "u.zip",
+                std::string("[{\"name\":\"ok.txt\",\"text\":\"fine\"},") + GetParam().entry + "]");
+    const auto before = filesBelow(dir.path());
+    try {
+        ZipEntryReader reader(zip);
+        EXPECT_EQ(std::vector<std::string>{"ok.txt"}, reader.names());
+        EXPECT_FALSE(reader.contains(GetParam().name));
+        EXPECT_EQ(std::nullopt, reader.findIgnoringCase(GetParam().name));
+        EXPECT_THROW(reader.read(GetParam().name), ZipError);
+        EXPECT_EQ("fine", reader.read("ok.txt"));
+    } catch (const ZipError&) {
+        // Refusing the whole archive is safe too.
+    }
+    EXPECT_EQ(before, filesBelow(dir.path()));
+    EXPECT_FALSE(fs::exists("/tmp/ka-zip-test-escape"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, ZipEntryReaderUnsafeTest,
+    testing::Values(UnsafeCase{"Parent", R"({"name":"../x","text":"evil"})", "../x"},
+                    UnsafeCase{"NestedParent", R"({"name":"a/../../x","text":"evil"})",
+                               "a/../../x"},
+                    UnsafeCase{"Absolute", R"({"name":"/tmp/ka-zip-test-escape","text":"evil"})",
+                               "/tmp/ka-zip-test-escape"},
+                    UnsafeCase{"DriveLetter", R"({"name":"C:/x","text":"evil"})", "C:/x"},
+                    UnsafeCase{"Backslashes", R"({"name":"..\\x","text":"evil"})", "..\\x"},
+                    UnsafeCase{"Symlink", R"({"name":"link","symlink":"/etc/passwd"})", "link"},
+                    UnsafeCase{"Encrypted", R"({"name":"secret.txt","text":"s","encrypted":true})",
+                               "secret.txt"}),
+    [](const testing::TestParamInfo<UnsafeCase>& info) { return std::string(info.param.label); });
+
+TEST(ZipEntryReaderTest, SafeNames) {
+    const std::pair<const char*, bool> cases[] = {
+        {"project.qde", true}, {"Sources/a.txt", true}, {"a..b/c..", true}, {"...", true},
+        {"", false},           {"..", false},           {"a/..", false},    {"../a", false},
+        {"a\\..\\b", false},   {"/a", false},           {"\\a", false},     {"c:a", false},
+    };
+    for (const auto& [name, safe] : cases)
+        EXPECT_EQ(safe, ZipEntryReader::isSafeName(name)) << name;
+}
+
+struct LimitCase {
+    const char* label;
+    const char* spec;
+    ZipLimits limits;
+    bool main;
+    std::uint64_t maxInflated;
+};
+
+class ZipEntryReaderLimitTest : public testing::TestWithParam<LimitCase> {};
+
+// Each archive inflates past one limit: the read fails at that limit, whatever the headers say.
+TEST_P(ZipEntryReaderLimitTest, StopsAtTheLimit) {
+    katest::TempDir dir;
+    const auto zip = makeZip(dir, "l.zip", GetParam().spec);
+    ZipEntryReader reader(zip, GetParam().limits);
+    EXPECT_THROW(
+        {
+            for (const auto& name : reader.names())
+                reader.read(name, GetParam().main);
+        },
+        ZipError);
+    // Reading stopped within one chunk of the limit, whatever the headers claim.
+    EXPECT_LE(reader.inflatedBytes(), GetParam().maxInflated + 64 * 1024);
+}
+
+ZipLimits limits(std::uint64_t entry, std::uint64_t total, std::uint64_t ratio = 200) {
+    ZipLimits l;
+    l.maxEntryBytes = entry;
+    l.maxMainEntryBytes = entry * 2;
+    l.maxTotalBytes = total;
+    l.maxRatio = ratio;
+    return l;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Archives, ZipEntryReaderLimitTest,
+    testing::Values(
+        // 300 MiB of zeros deflate to about 300 KiB: the ratio stops them near 60 MiB.
+        LimitCase{"ZerosByRatio", R"([{"name":"z","zeros":314572800}])", ZipLimits{}, false,
+                  64 * ZipLimits::MiB},
+        LimitCase{"EntrySize", R"([{"name":"r","random":300000,"stored":true}])",
+                  limits(200000, 1 << 30), false, 200000},
+        LimitCase{"MainEntrySize", R"([{"name":"r","random":500000,"stored":true}])",
+                  limits(200000, 1 << 30), true, 400000},
+        LimitCase{"Total",
+                  R"([{"name":"a","random":150000,"stored":true},
+                      {"name":"b","random":150000,"stored":true}])",
+                  limits(200000, 250000), false, 250000},
+        LimitCase{"Ratio", R"([{"name":"z","zeros":8388608}])", limits(1 << 30, 1u << 31, 50),
+                  false, ZipLimits::MiB}),
+    [](const testing::TestParamInfo<LimitCase>& info) { return std::string(info.param.label); });
+
+TEST(ZipEntryReaderTest, RefusesTooManyEntries) {
+    katest::TempDir dir;
+    const auto many = makeZip(dir, "many.zip", R"({"count":100001})");
+    EXPECT_THROW(ZipEntryReader{many}, ZipError);
+    const auto enough = makeZip(dir, "enough.zip", R"({"count":1000})");
+    EXPECT_EQ(1000u, ZipEntryReader(enough).names().size());
+}
+
+TEST(ZipEntryReaderTest, RefusesCorruptArchives) {
+    katest::TempDir dir;
+    const auto good = makeZip(dir, "g.zip", R"([{"name":"a.txt","random":5000}])");
+    const std::string bytes = katest::readFile(good);
+    std::string flipped = bytes;
+    flipped[60] = static_cast<char>(flipped[60] ^ 0x55); // inside the deflated data
+    const std::pair<const char*, std::string> cases[] = {
+        {"empty", ""},
+        {"text", "just some text, no archive at all"},
+        {"truncated", bytes.substr(0, bytes.size() / 2)},
+        {"no end record", bytes.substr(0, bytes.size() - 22)},
+        {"flipped data", flipped},
+    };
+    for (const auto& [label, data] : cases) {
+        katest::writeFile(dir / "c.zip", data);
+        EXPECT_THROW(
+            {
+                ZipEntryReader reader(dir / "c.zip");
+                reader.read("a.txt");
+            },
+            ZipError)
+            << label;
+    }
+    EXPECT_THROW(ZipEntryReader(dir / "missing.zip"), ZipError);
+}
+
+} // namespace

@@ -1,0 +1,68 @@
+#!/usr/bin/python3
+"""Writes a ZIP archive from a JSON list of entries, for the archive reader's tests.
+
+Each entry: "name" and one of "text" (UTF-8), "zeros" (a count of zero bytes, written in
+chunks), "random" (a count of seeded pseudo-random bytes), "symlink" (the link's target);
+optional "stored" (no compression), "encrypted" (the encryption flag set), "bad_crc" (the CRC
+in both headers off by one). A top-level {"count": N} instead of a list writes N empty entries.
+"""
+import json
+import random
+import sys
+import zipfile
+
+out, spec = sys.argv[1], json.load(open(sys.argv[2]))
+with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
+    if isinstance(spec, dict):
+        for i in range(spec["count"]):
+            z.writestr("e%d.txt" % i, b"")
+        sys.exit(0)
+    for e in spec:
+        info = zipfile.ZipInfo(e["name"], (2020, 1, 1, 0, 0, 0))
+        info.compress_type = zipfile.ZIP_STORED if e.get("stored") else zipfile.ZIP_DEFLATED
+        if "symlink" in e:
+            info.create_system = 3
+            info.external_attr = (0o120777 << 16)
+            z.writestr(info, e["symlink"])
+        elif "zeros" in e:
+            with z.open(info, "w", force_zip64=e["zeros"] > 2**31) as f:
+                left = e["zeros"]
+                block = bytes(1 << 20)
+                while left > 0:
+                    f.write(block[: min(left, len(block))])
+                    left -= len(block)
+        else:
+            if "random" in e:
+                data = random.Random(7).randbytes(e["random"])
+            else:
+                data = e["text"].encode("utf-8")
+            z.writestr(info, data)
+        if e.get("encrypted"):
+            info.flag_bits |= 0x1
+        if e.get("bad_crc"):
+            info.CRC ^= 1
+if any(e.get("encrypted") or e.get("bad_crc") for e in (spec if isinstance(spec, list) else [])):
+    # Rewrite the headers with the changed flags: patch local headers in place.
+    data = bytearray(open(out, "rb").read())
+    with zipfile.ZipFile(out) as z:
+        infos = z.infolist()
+    for info, e in zip(infos, spec):
+        off = info.header_offset
+        if e.get("encrypted"):
+            data[off + 6] |= 1
+        if e.get("bad_crc"):
+            crc = int.from_bytes(data[off + 14 : off + 18], "little") ^ 1
+            data[off + 14 : off + 18] = crc.to_bytes(4, "little")
+    # Central directory entries follow the same order.
+    pos = data.rfind(b"PK\x05\x06")
+    cd = int.from_bytes(data[pos + 16 : pos + 20], "little")
+    for e in spec:
+        assert data[cd : cd + 4] == b"PK\x01\x02"
+        if e.get("encrypted"):
+            data[cd + 8] |= 1
+        if e.get("bad_crc"):
+            crc = int.from_bytes(data[cd + 16 : cd + 20], "little") ^ 1
+            data[cd + 16 : cd + 20] = crc.to_bytes(4, "little")
+        n, m, k = (int.from_bytes(data[cd + o : cd + o + 2], "little") for o in (28, 30, 32))
+        cd += 46 + n + m + k
+    open(out, "wb").write(bytes(data))
