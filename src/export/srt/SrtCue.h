@@ -1,0 +1,29 @@
+#pragma once
+
+#include "utils/kastr.h"
+
+#include <cstdint>
+
+/// The options of the subtitle export. The first four come from the preferences; the minimum
+/// duration is fixed.
+struct SrtExportOptions {
+    /// Each cue text starts with the speaker's name, ":" and a blank.
+    bool withPersonLabels = true;
+    /// A paragraph is cut into several cues where a cue would exceed the limits below.
+    bool splitLongParagraphs = true;
+    /// The most UTF-16 code units of a cue's text, the speaker label not counted.
+    int32_t maxCueChars = 80;
+    /// The longest span of a cue.
+    int32_t maxCueDurationMillis = 6000;
+    /// The duration of a word with no later time to end at, and the shortest cue.
+    int32_t minCueDurationMillis = 300;
+};
+
+/// One subtitle: its running number (from 1), its display times and its text.
+struct SrtCue {
+    int32_t index = 0;
+    int32_t startMillis = 0;
+    int32_t endMillis = 0;
+    kastr text;
+    bool operator==(const SrtCue&) const = default;
+};

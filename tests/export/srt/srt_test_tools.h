@@ -1,0 +1,34 @@
+#pragma once
+
+#include "data/Project.h"
+#include "data/Text.h"
+#include "utils/Range.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class Person;
+
+namespace katest {
+
+struct CommandResult {
+    int status;
+    /// Standard output and standard error together.
+    std::string output;
+};
+
+/// Runs a shell command and collects its output.
+CommandResult runCommand(const std::string& command);
+/// The text quoted for the shell.
+std::string shellQuote(const std::string& text);
+
+/// Adds a text with the content to the project.
+std::shared_ptr<Text> addText(const std::shared_ptr<Project>& project, const kastr& title,
+                              const kastr& content);
+/// Adds a speaker to the text and marks the ranges as spoken by it.
+std::shared_ptr<Person> addSpeaker(const std::shared_ptr<Project>& project,
+                                   const std::shared_ptr<Text>& text, const kastr& name,
+                                   const std::vector<Range>& ranges);
+
+} // namespace katest
