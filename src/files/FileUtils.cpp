@@ -289,6 +289,40 @@ std::vector<wxString> FileUtils::readTextFile(const wxString& fileName) {
     return {};
 }
 
+std::optional<std::string> FileUtils::readFileTail(const fs::path& path, std::size_t maxBytes,
+                                                   bool& cut) {
+    cut = false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    const auto size = static_cast<std::size_t>(st.st_size);
+    const std::size_t start = size > maxBytes ? size - maxBytes : 0;
+    std::string bytes(size - start, '\0');
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n =
+            ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(start + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0)
+            break; // the file shrank meanwhile
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    bytes.resize(done);
+    cut = start > 0;
+    return bytes;
+}
+
 void FileUtils::replaceFile(const fs::path& source, const fs::path& requested) {
     fs::path target = resolveWriteTarget(requested);
     fs::path temp = buildTempPath(target);

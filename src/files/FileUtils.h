@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -57,6 +58,11 @@ public:
     /// The lines of a text file (BOM selects UTF-8/16/32; else UTF-8, or ISO 8859-1 where the
     /// bytes are not UTF-8), without line ends; empty on failure.
     static std::vector<wxString> readTextFile(const wxString& fileName);
+    /// The last `maxBytes` bytes of a file as they are (the whole file when it is smaller);
+    /// `cut` tells whether bytes before them were left out. Nothing on failure (with `cut`
+    /// false); no log entry. Reads only the tail, however large the file.
+    static std::optional<std::string> readFileTail(const std::filesystem::path& path,
+                                                   std::size_t maxBytes, bool& cut);
 
     /// Copies a finished file over the target through a temporary file in the target's folder
     /// (so it works across file systems). Raises std::filesystem::filesystem_error on failure;

@@ -5,5 +5,8 @@ std::string OsVersion::toString() const {
         return {};
     if (minor == -1)
         return std::to_string(major);
-    return std::to_string(major) + "." + std::to_string(minor);
+    std::string text = std::to_string(major) + "." + std::to_string(minor);
+    if (patch != -1)
+        text += "." + std::to_string(patch);
+    return text;
 }

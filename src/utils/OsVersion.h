@@ -2,12 +2,13 @@
 
 #include <string>
 
-/// Major and minor number of the operating system's version; -1 means not determined (both are
-/// -1 until the system's version query has succeeded).
+/// Major, minor and third number of the operating system's version; -1 means not determined.
 struct OsVersion {
     int major = -1;
     int minor = -1;
+    int patch = -1;
 
-    /// "" when major is -1; the major number alone when minor is -1; else "major.minor".
+    /// "" when major is -1; the major number alone when minor is -1; "major.minor" when the
+    /// third number is -1; else "major.minor.patch".
     std::string toString() const;
 };

@@ -1,0 +1,28 @@
+#include "uihooks/LinkLauncher.h"
+
+#include "uihooks/UiHook.h"
+
+#include <wx/log.h>
+
+namespace {
+
+// Without a launcher no link can be opened; the caller reports the failure, the log says why.
+class NoLauncher final : public LinkLauncher {
+public:
+    bool openLink(const std::string&) override {
+        wxLogWarning("No program to open links is available in this build.");
+        return false;
+    }
+};
+
+using Hook = UiHook<LinkLauncher, NoLauncher>;
+
+} // namespace
+
+LinkLauncher& LinkLauncher::get() {
+    return Hook::get();
+}
+
+LinkLauncher* LinkLauncher::install(LinkLauncher* impl) {
+    return Hook::install(impl);
+}
