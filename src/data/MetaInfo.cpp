@@ -4,6 +4,8 @@
 #include "data/MetaInfoRange.h"
 #include "data/Person.h"
 #include "data/Text.h"
+#include "uitexts/UiTexts.h"
+#include "utils/Converter.h"
 
 MetaInfo::MetaInfo(const std::shared_ptr<Project>& project) : DataItem(project) {
     initType(0, MetaInfoType::MetaInfo);
@@ -46,6 +48,12 @@ AIMetaInfo::AIMetaInfo(const std::shared_ptr<LLM>& llm, const std::shared_ptr<Pr
         apiVersion_ = llm->apiVersion;
         temperature_ = llm->temperature;
     }
+}
+
+kastr AIMetaInfo::getSourceLabel() const {
+    const kastr prompt = Converter::wxstr2kastr(uiText("AI_SYSTEM_PROMPT"));
+    const std::string& source = model_.empty() ? name_ : model_;
+    return source.empty() ? prompt : Converter::str2kastr(source) + u" " + prompt;
 }
 
 bool AIMetaInfo::equals(const MetaInfo& other) const {

@@ -68,6 +68,10 @@ public:
     void setTemperature(const std::string& v) { temperature_ = v; }
 
     const std::shared_ptr<AIMetaInfoText>& getPromptText() const { return prompt_; }
+    /// The label naming the source of AI output: the model identifier (the model's name when
+    /// the identifier is empty), a blank and the UI text "AI_SYSTEM_PROMPT"; that text alone when
+    /// both are empty.
+    kastr getSourceLabel() const;
     void setPromptText(const std::shared_ptr<AIMetaInfoText>& prompt) { prompt_ = prompt; }
 
     bool equals(const MetaInfo& other) const override;
