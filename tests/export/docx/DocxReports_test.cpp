@@ -1,3 +1,4 @@
+#include "export/docx/DocxAIDocumentationExporter.h"
 #include "export/docx/DocxCaseSummariesExporter.h"
 #include "export/docx/DocxCodesystemExporter.h"
 #include "export/docx/DocxExporterBase.h"
@@ -572,4 +573,444 @@ TEST_F(DocxReportsTest, HeadingsLabelsAndReferences) {
     exporter.exportCodeItem(exporter.target(), aiCodes);
     EXPECT_EQ(paragraphsOf(exporter.target()),
               (std::vector<std::string>{"kaCodesystem:AI| Impulses", "kaCodesystemGap:"}));
+}
+
+namespace {
+
+class DocxAIDocumentationTest : public DocxReportsTest {
+protected:
+    std::shared_ptr<AIMetaInfo> model(int id, const char* name, const char* modelId,
+                                      const kastr& prompt) {
+        auto llm = std::make_shared<LLM>();
+        llm->id = id;
+        llm->name = name;
+        llm->model = modelId;
+        auto info = MetaInfoRegistry::createAndInsertAIMetaInfo(llm, project);
+        info->getPromptText()->setContent(prompt, Document::computeParaStarts(prompt));
+        return info;
+    }
+    void written(const std::shared_ptr<Document>& document, const Range& range,
+                 const std::shared_ptr<AIMetaInfo>& info) {
+        PassageRegistry::insert(PassageRegistry::createMetaInfoRange(document, range, info), false);
+    }
+
+    // Two dialogs (the second without a source passage) sharing one prompt, two prompts of one
+    // model, an AI text impulse, the comment on all AI impulses and an AI comment whose impulse
+    // begins with a version line.
+    void buildAIFixture() {
+        text = addText(u"Interview", u"Hello brave new world.\u2029Second paragraph here.");
+        a1 = model(1, "GPT", "model-a", u"Prompt Version 2  Analyse the passage.");
+        a2 = model(2, "GPT", "model-a", u"Summarise.");
+        b = model(3, "Other", "", u"Prompt Version 1");
+
+        first = AIDialogRegistry::create(u"First dialog", *text, Range(0, 22), project, -1, false);
+        memo(comment(first->getOriginal(), Range(6, 5)), u"Note on brave");
+        const kastr chat = u"Question one\u2029Answer from a\u2029Answer from b";
+        first->getDialogText()->setContent(chat, Document::computeParaStarts(chat));
+        written(first->getDialogText(), Range(13, 13), a1);
+        written(first->getDialogText(), Range(27, 13), b);
+        memo(comment(first->getDialogText(), Range(0, 8)), u"About the question");
+        written(memo(first, u"Dialog comment"), Range(0, 6), a2);
+        written(impulse(first, u"Prompt Version 3  Impulse on dialog"), Range(0, 5), a1);
+
+        second = AIDialogRegistry::create(u"Second dialog", project, -1, false);
+        second->getDialogText()->setContent(u"Follow up", {0});
+        written(second->getDialogText(), Range(0, 9), a1);
+
+        written(impulse(text, u"Text impulse content"), Range(0, 4), a2);
+        memo(project->getAIMemoCode(), u"About all impulses");
+        auto ai = aiComment(text, Range(23, 6));
+        auto answer = DocumentRegistry::createImpuls(std::weak_ptr<Memoable>(ai));
+        answer->setContent(u"Prompt Version 4\nThe real impulse",
+                           Document::computeParaStarts(u"Prompt Version 4\nThe real impulse"));
+        ai->insertMemo(answer, -1);
+        written(answer, Range(17, 3), a1);
+        written(memo(ai, u"My reply"), Range(0, 2), b);
+    }
+
+    std::shared_ptr<AIMetaInfo> a1, a2, b;
+    std::shared_ptr<AIDialog> first, second;
+};
+
+} // namespace
+
+// The sections in order; the method hint once; ids per category matching the headings of "Used
+// prompts" (the prompt shared by both dialogs once); the version line stripped only from the
+// impulse of the AI comment and from the Impuls-short prompts; inline comment memos after the
+// token that closes the comment, the text going on in a new paragraph without its leading blank;
+// the italic reference line of the analysed passage.
+const std::string AI_DOCUMENTATION =
+    "P kaberschrift1\n"
+    "R cs=kaAIWordChar|AI\n"
+    "R | Dialogues\n"
+    "P kaStandard\n"
+    "R cs=kaAIWordChar|AI dialogue in the style of \xE2\x80\x98Hybrid interpretation with 3 "
+    "LLMs\xE2\x80\x99\n"
+    "R |\\n\n"
+    "R cs=kaAIWordChar|(A method of interpreting a passage in dialogue with three large language "
+    "models, whose answers are compared and discussed.)\n"
+    "P kaberschrift2\n"
+    "R |First dialog\n"
+    "P kaberschrift3\n"
+    "R |Analyzed passage\n"
+    "P kaStandard\n"
+    "R i|Hello \n"
+    "R i,F6F6F0|brave\n"
+    "P kaMemo\n"
+    "R |Note on brave\n"
+    "P kaStandard keep\n"
+    "R i|new world.\n"
+    "P kaAIDocumentationReference\n"
+    "R i|(, Paragraph 1)\n"
+    "P kaberschrift3\n"
+    "R |LLMs and prompts\n"
+    "P kaStandard\n"
+    "R |LLMs: Other, model-a\n"
+    "P kaStandard\n"
+    "R |Prompt: Dialog1, Dialog2 (see below)\n"
+    "P kaberschrift3\n"
+    "R |Dialog\n"
+    "P kaStandard\n"
+    "R F6F6F0|Question\n"
+    "P kaMemo\n"
+    "R |About the question\n"
+    "P kaStandard\n"
+    "R |one\n"
+    "P kaStandard\n"
+    "R |Answer from a\n"
+    "P kaStandard\n"
+    "R |Answer from b\n"
+    "P kaberschrift3\n"
+    "R |Comment\n"
+    "P kaKommentar keep\n"
+    "R |Dialog comment\n"
+    "P kaAIDocumentationReference\n"
+    "R |model-a, Dialog3\n"
+    "P kaAIDocumentationReference\n"
+    "P kaberschrift3\n"
+    "R |AI Impulse\n"
+    "P kaAIImpulse keep\n"
+    "R |Prompt Version 3  Impulse on dialog\n"
+    "P kaAIDocumentationReference keep\n"
+    "R |(Comment on AI Dialogue: First dialog)\n"
+    "P kaAIDocumentationReference\n"
+    "R |model-a, Prompt Impuls-short1\n"
+    "P kaAIDocumentationReference\n"
+    "P kaberschrift2\n"
+    "R |Second dialog\n"
+    "P kaberschrift3\n"
+    "R |LLMs and prompts\n"
+    "P kaStandard\n"
+    "R |LLMs: model-a\n"
+    "P kaStandard\n"
+    "R |Prompt: Dialog1 (see below)\n"
+    "P kaberschrift3\n"
+    "R |Dialog\n"
+    "P kaStandard\n"
+    "R |Follow up\n"
+    "P kaberschrift1\n"
+    "R cs=kaAIWordChar|AI\n"
+    "R | Text Impulse\n"
+    "P kaberschrift2\n"
+    "R |Impulse for text: Interview\n"
+    "P kaAIImpulse keep\n"
+    "R |Text impulse content\n"
+    "P kaAIDocumentationReference keep\n"
+    "R |(Comment on Text: Interview)\n"
+    "P kaAIDocumentationReference\n"
+    "R |model-a, Impuls1\n"
+    "P kaAIDocumentationReference\n"
+    "P kaberschrift1\n"
+    "R cs=kaAIWordChar|AI\n"
+    "R | Impulses\n"
+    "P kaKommentar keep after=60\n"
+    "R |About all impulses\n"
+    "P kaMemoMeta\n"
+    "R cs=kaMemoMetaChar|Comment on all AI impulses\n"
+    "P kaStandard\n"
+    "R E9F1F5|Second\n"
+    "P kaAIImpulseIndented keep\n"
+    "R |The real impulse\n"
+    "P kaAIImpulseMetaIndented keep\n"
+    "R cs=kaAIImpulseMetaChar|(AI Impulse in: Interview, Paragraph 2)\n"
+    "P kaAIImpulseMetaIndented\n"
+    "R cs=kaAIImpulseMetaChar|model-a, Prompt Impuls-short1\n"
+    "P kaMemo keep\n"
+    "R |My reply\n"
+    "P kaAIDocumentationReference\n"
+    "R |Other, Prompt Impuls-short2\n"
+    "P kaAIDocumentationReference\n"
+    "P kaberschrift1\n"
+    "R |Used prompts\n"
+    "P kaberschrift2\n"
+    "R |Dialog1\n"
+    "P kaStandard\n"
+    "P kaStandard\n"
+    "R |Prompt Version 2  Analyse the passage.\n"
+    "P kaberschrift2\n"
+    "R |Dialog2\n"
+    "P kaStandard\n"
+    "P kaStandard\n"
+    "R |Prompt Version 1\n"
+    "P kaberschrift2\n"
+    "R |Dialog3\n"
+    "P kaStandard\n"
+    "P kaStandard\n"
+    "R |Summarise.\n"
+    "P kaberschrift2\n"
+    "R |Impuls-short1\n"
+    "P kaStandard\n"
+    "P kaStandard\n"
+    "R |Analyse the passage.\n"
+    "P kaberschrift2\n"
+    "R |Impuls1\n"
+    "P kaStandard\n"
+    "P kaStandard\n"
+    "R |Summarise.\n"
+    "P kaberschrift2\n"
+    "R |Impuls-short2\n"
+    "P kaStandard\n"
+    "P kaStandard\n"
+    "R |Prompt Version 1\n";
+
+// One dialog: its name is the level-1 heading and its parts are level 2.
+const std::string ONE_DIALOG =
+    "P kaberschrift1\n"
+    "R |First dialog\n"
+    "P kaStandard\n"
+    "R cs=kaAIWordChar|AI dialogue in the style of \xE2\x80\x98Hybrid interpretation with 3 "
+    "LLMs\xE2\x80\x99\n"
+    "R |\\n\n"
+    "R cs=kaAIWordChar|(A method of interpreting a passage in dialogue with three large language "
+    "models, whose answers are compared and discussed.)\n"
+    "P kaberschrift2\n"
+    "R |Analyzed passage\n"
+    "P kaStandard\n"
+    "R i|Hello \n"
+    "R i,F6F6F0|brave\n"
+    "P kaMemo\n"
+    "R |Note on brave\n"
+    "P kaStandard keep\n"
+    "R i|new world.\n"
+    "P kaAIDocumentationReference\n"
+    "R i|(, Paragraph 1)\n"
+    "P kaberschrift2\n"
+    "R |LLMs and prompts\n"
+    "P kaStandard\n"
+    "R |LLMs: Other, model-a\n"
+    "P kaStandard\n"
+    "R |Prompt: Dialog1, Dialog2 (see below)\n"
+    "P kaberschrift2\n"
+    "R |Dialog\n"
+    "P kaStandard\n"
+    "R F6F6F0|Question\n"
+    "P kaMemo\n"
+    "R |About the question\n"
+    "P kaStandard\n"
+    "R |one\n"
+    "P kaStandard\n"
+    "R |Answer from a\n"
+    "P kaStandard\n"
+    "R |Answer from b\n"
+    "P kaberschrift2\n"
+    "R |Comment\n"
+    "P kaKommentar keep\n"
+    "R |Dialog comment\n"
+    "P kaAIDocumentationReference\n"
+    "R |model-a, Dialog3\n"
+    "P kaAIDocumentationReference\n"
+    "P kaberschrift2\n"
+    "R |AI Impulse\n"
+    "P kaAIImpulse keep\n"
+    "R |Prompt Version 3  Impulse on dialog\n"
+    "P kaAIDocumentationReference keep\n"
+    "R |(Comment on AI Dialogue: First dialog)\n"
+    "P kaAIDocumentationReference\n"
+    "R |model-a, Prompt Impuls-short1\n"
+    "P kaAIDocumentationReference\n"
+    "P kaberschrift1\n"
+    "R |Used prompts\n"
+    "P kaberschrift2\n"
+    "R |Dialog1\n"
+    "P kaStandard\n"
+    "P kaStandard\n"
+    "R |Prompt Version 2  Analyse the passage.\n"
+    "P kaberschrift2\n"
+    "R |Dialog2\n"
+    "P kaStandard\n"
+    "P kaStandard\n"
+    "R |Prompt Version 1\n"
+    "P kaberschrift2\n"
+    "R |Dialog3\n"
+    "P kaStandard\n"
+    "P kaStandard\n"
+    "R |Summarise.\n"
+    "P kaberschrift2\n"
+    "R |Impuls-short1\n"
+    "P kaStandard\n"
+    "P kaStandard\n"
+    "R |Analyse the passage.\n";
+
+TEST_F(DocxAIDocumentationTest, WholeProject) {
+    buildAIFixture();
+    DocxAIDocumentationExporter exporter(project);
+    exporter.doExport(dir / "ai.docx");
+    EXPECT_EQ(katest::docxCheck("package", dir / "ai.docx").status, 0);
+    EXPECT_EQ(reportOf(dir / "ai.docx"), AI_DOCUMENTATION);
+    EXPECT_FALSE(exporter.withWarnings());
+}
+
+TEST_F(DocxAIDocumentationTest, OneDialog) {
+    buildAIFixture();
+    DocxAIDocumentationExporter exporter(project, first);
+    exporter.doExport(dir / "dialog.docx");
+    EXPECT_EQ(reportOf(dir / "dialog.docx"), ONE_DIALOG);
+}
+
+TEST_F(DocxAIDocumentationTest, PromptIds) {
+    buildAIFixture();
+    using Category = DocxAIDocumentationExporter::PromptCategory;
+    DocxAIDocumentationExporter exporter(project);
+    struct Case {
+        const char* name;
+        std::shared_ptr<AIMetaInfo> info;
+        Category category;
+        std::string id;
+    } cases[] = {
+        {"first dialog prompt", a1, Category::DIALOG, "Dialog1"},
+        {"the same again", a1, Category::DIALOG, "Dialog1"},
+        {"the same under another category", a1, Category::IMPULS_SHORT, "Impuls-short1"},
+        {"an impulse prompt in between", a2, Category::IMPULS, "Impuls1"},
+        {"counted per category", a2, Category::DIALOG, "Dialog2"},
+        {"third dialog prompt", b, Category::DIALOG, "Dialog3"},
+        {"no meta information", nullptr, Category::DIALOG, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(exporter.getOrCreatePromptId(c.info, c.category), c.id) << c.name;
+    EXPECT_EQ(exporter.getUsedPrompts().size(), 5u);
+
+    // Two meta informations of one model: the label once, two ids.
+    auto doc = addText(u"Two", u"one two");
+    written(doc, Range(0, 3), a1);
+    written(doc, Range(4, 3), a2);
+    written(doc, Range(0, 1), a1);
+    EXPECT_EQ(exporter.collectAIMetaInfos(doc), (std::vector<std::shared_ptr<AIMetaInfo>>{a1, a2}));
+    EXPECT_EQ(exporter.buildCompactAIMetaInfoText(doc, Category::DIALOG),
+              "model-a, Dialog1, Dialog2");
+    EXPECT_EQ(exporter.buildCompactAIMetaInfoText(doc, Category::IMPULS_SHORT),
+              "model-a, Prompt Impuls-short1, Prompt Impuls-short2");
+    // Nothing without AI ranges.
+    auto plain = addText(u"Plain", u"words");
+    EXPECT_EQ(exporter.buildCompactAIMetaInfoText(plain, Category::DIALOG), "");
+    EXPECT_FALSE(exporter.exportAIMetaInfos(plain, Category::DIALOG, 2));
+    EXPECT_FALSE(exporter.exportAIMetaInfosCompact(plain, Category::DIALOG));
+    EXPECT_FALSE(exporter.exportAIMetaInfosCompact(nullptr, Category::DIALOG));
+    EXPECT_TRUE(exporter.getBuilder().getParagraphs().empty());
+}
+
+// The "Prompt Version" line of short impulse prompts: after a line feed, after two blanks, or
+// nothing to strip; empty and missing prompt texts.
+TEST_F(DocxAIDocumentationTest, VersionLinesOfPrompts) {
+    using Category = DocxAIDocumentationExporter::PromptCategory;
+    struct Case {
+        const char* name;
+        kastr prompt;
+        std::string dialog;
+        std::string shortened;
+    } cases[] = {
+        {"two blanks", u"Prompt Version 2  Do it", "Prompt Version 2  Do it", "Do it"},
+        {"a line break", u"Prompt Version 2\nDo it", "Prompt Version 2|Do it",
+         "Prompt Version 2|Do it"},
+        {"nothing after it", u"Prompt Version", "Prompt Version", "Prompt Version"},
+        {"two blanks at the end", u"Prompt Version 2  ", "Prompt Version 2  ",
+         "Prompt Version 2  "},
+        {"not at the start", u"See Prompt Version 2  x", "See Prompt Version 2  x",
+         "See Prompt Version 2  x"},
+        {"empty", u"", "", ""},
+    };
+    int id = 10;
+    for (const auto& c : cases) {
+        auto info = model(++id, "M", "m", c.prompt);
+        DocxAIDocumentationExporter exporter(project);
+        exporter.getOrCreatePromptId(info, Category::DIALOG);
+        exporter.getOrCreatePromptId(info, Category::IMPULS_SHORT);
+        exporter.exportUsedPrompts();
+        std::vector<std::string> prompts;
+        for (const auto& paragraph : paragraphsOf(exporter.getBuilder()))
+            if (paragraph.rfind("kaStandard:", 0) == 0 && paragraph != "kaStandard:")
+                prompts.push_back(paragraph.substr(11));
+        std::vector<std::string> expected;
+        for (const auto& text : {c.dialog, c.shortened})
+            if (!text.empty())
+                expected.push_back(text);
+        EXPECT_EQ(prompts, expected) << c.name;
+    }
+    // A meta information without a prompt document.
+    auto info = model(99, "M", "m", u"x");
+    info->setPromptText(nullptr);
+    DocxAIDocumentationExporter exporter(project);
+    exporter.getOrCreatePromptId(info, Category::DIALOG);
+    exporter.exportUsedPrompts();
+    EXPECT_EQ(paragraphsOf(exporter.getBuilder()),
+              (std::vector<std::string>{"kaberschrift1:Used prompts", "kaberschrift2:Dialog1",
+                                        "kaStandard:"}));
+}
+
+// No AI content: one empty paragraph. Dialogs without passage or text, an impulse of only a
+// version line and memos whose owner is gone give no crash and the documented result.
+TEST_F(DocxAIDocumentationTest, EmptyAndBrokenContent) {
+    addText(u"Plain", u"words");
+    DocxAIDocumentationExporter(project).doExport(dir / "none.docx");
+    EXPECT_EQ(reportOf(dir / "none.docx"), "P kaStandard\n");
+
+    auto dialog = AIDialogRegistry::create(u"Bare", project, -1, false);
+    impulse(dialog, u"Prompt Version 5");
+    auto text = addText(u"T", u"abc");
+    auto ai = aiComment(text, Range(0, 3));
+    auto onlyVersion = DocumentRegistry::createImpuls(std::weak_ptr<Memoable>(ai));
+    onlyVersion->setContent(u"Prompt Version 6", {0});
+    ai->insertMemo(onlyVersion, -1);
+    {
+        // A memo whose owner is gone.
+        auto gone = std::make_shared<Comment>(text, Range(0, 1));
+        auto orphan = DocumentRegistry::createMemo(std::weak_ptr<Memoable>(gone), u"orphan",
+                                                   Document::computeParaStarts(u"orphan"));
+        ai->insertMemo(orphan, -1);
+    }
+    DocxAIDocumentationExporter exporter(project);
+    exporter.doExport(dir / "bare.docx");
+    EXPECT_EQ(reportOf(dir / "bare.docx"),
+              "P kaberschrift1\nR cs=kaAIWordChar|AI\nR | Dialogues\n"
+              "P kaStandard\nR cs=kaAIWordChar|" +
+                  Converter::wxstr2str(uiText("EXPORT_AI_DIALOG_METHOD_TEXT_LINE1")) +
+                  "\nR |\\n\nR cs=kaAIWordChar|" +
+                  Converter::wxstr2str(uiText("EXPORT_AI_DIALOG_METHOD_TEXT_LINE2")) +
+                  "\nP kaberschrift2\nR |Bare\n"
+                  // The impulse on the dialog is written whole.
+                  "P kaberschrift3\nR |AI Impulse\n"
+                  "P kaAIImpulse keep\nR |Prompt Version 5\n"
+                  "P kaAIDocumentationReference\nR |(Comment on AI Dialogue: Bare)\n"
+                  "P kaAIDocumentationReference\n"
+                  "P kaberschrift1\nR cs=kaAIWordChar|AI\nR | Impulses\n"
+                  "P kaStandard keep\nR E9F1F5|abc\n"
+                  // An impulse of only a version line: with nothing after the line, all of it
+                  // is dropped; its source line stays.
+                  "P kaAIImpulseMetaIndented\n"
+                  "R cs=kaAIImpulseMetaChar|(AI Impulse in: T, Paragraph 1)\n"
+                  "P kaMemo\nR |orphan\n");
+    EXPECT_ANY_THROW(exporter.doExport(dir / "missing" / "a.docx"));
+}
+
+TEST_F(DocxAIDocumentationTest, LibreOfficeOpensTheDocumentation) {
+    ASSERT_EQ(katest::runCommand("command -v soffice pdftotext").status, 0);
+    buildAIFixture();
+    DocxAIDocumentationExporter(project).doExport(dir / "ai.docx");
+    const auto convert =
+        katest::runCommand("cd " + katest::shellQuote(dir.path().string()) +
+                           " && soffice -env:UserInstallation=file://" + dir.path().string() +
+                           "/profile --headless --convert-to pdf --outdir . ai.docx");
+    ASSERT_EQ(convert.status, 0) << convert.output;
+    const auto pdf =
+        katest::runCommand("pdftotext " + katest::shellQuote((dir / "ai.pdf").string()) + " -");
+    EXPECT_NE(pdf.output.find("Impuls-short2"), std::string::npos) << pdf.output;
 }
