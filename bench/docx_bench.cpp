@@ -19,6 +19,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <sys/resource.h>
 
 namespace {
 
@@ -75,6 +76,15 @@ std::shared_ptr<Text> transcript(const std::shared_ptr<Project>& project, const 
     return text;
 }
 
+double childCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 std::filesystem::path outFolder() {
     static const auto folder = TempFolder::get() / "bench";
     std::filesystem::create_directories(folder);
@@ -109,9 +119,13 @@ void BM_PythonDocxReadsLongTranscript(benchmark::State& state) {
         "/usr/bin/python3 -c \"import docx,sys; d=docx.Document(sys.argv[1]); "
         "n=sum(len(r.text) for p in d.paragraphs for r in p.runs)\" '" +
         (outFolder() / "long.docx").string() + "'";
+    // The reader runs in a child process: its CPU time is the children's.
+    const double before = childCpuSeconds();
     for (auto _ : state)
         if (std::system(command.c_str()) != 0)
             state.SkipWithError("python-docx failed");
+    state.counters["child_cpu_ms"] =
+        1000.0 * (childCpuSeconds() - before) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_PythonDocxReadsLongTranscript)->Unit(benchmark::kMillisecond)->Iterations(3);
 

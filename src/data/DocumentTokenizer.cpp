@@ -10,7 +10,51 @@
 #include "utils/Markers.h"
 
 #include <algorithm>
+#include <climits>
 #include <set>
+
+namespace {
+
+/// The person ranges of a document, taken from the registry once: `find` answers what
+/// `PersonRegistry::getPerson` answers (the first range in the registry's order that holds the
+/// position) without walking every range for every speaker marker.
+class PersonRangeIndex {
+public:
+    explicit PersonRangeIndex(const Document* document)
+        : ranges_(PersonRegistry::getPersonTextRanges(document)) {
+        sorted_ = std::is_sorted(ranges_.begin(), ranges_.end(), [](const auto& a, const auto& b) {
+            return a.second.getStart() < b.second.getStart();
+        });
+        int reach = INT_MIN;
+        for (const auto& entry : ranges_) {
+            reach = std::max(reach, entry.second.getEnd());
+            reachUpTo_.push_back(reach);
+        }
+    }
+
+    std::shared_ptr<Person> find(int pos) const {
+        if (!sorted_) {
+            for (const auto& [person, range] : ranges_)
+                if (range.inRange(pos))
+                    return person;
+            return nullptr;
+        }
+        // The first range reaching beyond the position holds it when it starts at or before it;
+        // every earlier one ends at or before the position.
+        const auto reach = std::upper_bound(reachUpTo_.begin(), reachUpTo_.end(), pos);
+        if (reach == reachUpTo_.end())
+            return nullptr;
+        const auto& [person, range] = ranges_[std::size_t(reach - reachUpTo_.begin())];
+        return range.inRange(pos) ? person : nullptr;
+    }
+
+private:
+    std::vector<std::pair<std::shared_ptr<Person>, Range>> ranges_;
+    std::vector<int> reachUpTo_;
+    bool sorted_ = true;
+};
+
+} // namespace
 
 DocumentToken::DocumentToken(const std::shared_ptr<Document>& document, const Range& range,
                              Kind kind, kastr content, bool paraStart, int stylings,
@@ -88,6 +132,7 @@ void DocumentTokenizer::tokenize() {
     const std::vector<int> starts = doc.getParaStarts();
     const std::set<int> paraStarts(starts.begin(), starts.end());
     const auto comments = PassageRegistry::getComments(&doc);
+    const PersonRangeIndex persons(&doc);
     // Style and comment can change only at the borders of style ranges and comments.
     std::set<int> borders;
     for (int flag : StyleList::styleTypes)
@@ -147,7 +192,7 @@ void DocumentTokenizer::tokenize() {
                 tokenText = timestampText(pos);
             } else if (c == PERSON_CHAR) {
                 kind = DocumentToken::Kind::SPEAKER;
-                if (auto person = PersonRegistry::getPerson(&doc, pos))
+                if (auto person = persons.find(pos))
                     tokenText = person->getName() + u": ";
             } else if (c == NEW_LIGN_CHAR) {
                 kind = DocumentToken::Kind::NEWLINE;

@@ -293,6 +293,56 @@ TEST_F(TextContentTest, TokensOfATextWithMarkersStylesAndComments) {
     EXPECT_TRUE(warned.withWarnings());
 }
 
+// Speaker tokens name the person whose range holds the marker, as the person registry answers:
+// ranges that leave markers out, nest, overlap, start on the marker or lie empty on it.
+TEST_F(TextContentTest, SpeakerTokensNameThePersonTheRegistryFindsForEachMarker) {
+    // Speaker markers at 0, 4, 8, ..., 28.
+    kastr content;
+    for (int i = 0; i < 8; ++i)
+        content += u"\uF476abc";
+    struct Layout {
+        const char* name;
+        std::vector<Range> ranges;
+        int named;
+    };
+    const Layout layouts[] = {
+        {"one range per marker", {{0, 4}, {4, 4}, {8, 4}, {12, 4}, {16, 4}, {20, 4}, {24, 8}}, 8},
+        {"markers without a range", {{1, 6}, {8, 2}, {20, 12}}, 5},
+        {"a long range with nested ones", {{0, 32}, {4, 2}, {12, 9}, {14, 1}}, 8},
+        {"overlapping ranges", {{2, 10}, {6, 10}, {10, 12}, {26, 1}, {27, 5}}, 6},
+        {"empty ranges on markers", {{4, 0}, {8, 0}, {8, 3}, {16, 0}, {24, 1}}, 2},
+        {"no range at all", {}, 0},
+    };
+    for (const auto& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        auto doc = DocumentRegistry::createText(u"Speakers", content,
+                                                Document::computeParaStarts(content), project);
+        DocumentRegistry::insert(doc, -1, project, false);
+        int n = 0;
+        for (const Range& range : layout.ranges) {
+            auto person =
+                std::make_shared<Person>(u"P" + kastr(1, u'A' + kachar(n++)), doc, project);
+            PersonRegistry::insert(person, doc, -1, false);
+            auto info = MetaInfoRegistry::createAndInsertPersonMetaInfo(person, project);
+            PassageRegistry::insert(PassageRegistry::createMetaInfoRange(doc, range, info), false);
+        }
+        DocumentTokenizer tokenizer(doc, TimestampStyle::OWN, false);
+        int speakers = 0;
+        int named = 0;
+        for (const auto& token : tokenizer.getAllTokens()) {
+            if (token.getKind() != DocumentToken::Kind::SPEAKER)
+                continue;
+            ++speakers;
+            const auto person = PersonRegistry::getPerson(doc.get(), token.getStart());
+            named += person ? 1 : 0;
+            EXPECT_EQ(token.getContent(), person ? person->getName() + u": " : kastr())
+                << "marker at " << token.getStart();
+        }
+        EXPECT_EQ(speakers, 8);
+        EXPECT_EQ(named, layout.named);
+    }
+}
+
 TEST_F(TextContentTest, PlainTextExtractionGoesThroughTheTokens) {
     auto doc = std::make_shared<Document>(project);
     doc->setContent(std::vector<kastr>{u"x", u"y\nz"});

@@ -11,6 +11,7 @@
 #include <Poco/Zip/Compress.h>
 
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <utility>
 
@@ -42,15 +43,17 @@ void AllTextsExporter::doExport(const std::filesystem::path& target) const {
         int n = 0;
         for (const auto& text : DocumentRegistry::getAllTexts(project_)) {
             ++n;
-            const ExportTempFile file(extension);
-            textExporter_->doExport(text, file.path());
-            std::ifstream input(file.path(), std::ios::binary);
-            if (!input)
-                throw std::runtime_error("Cannot read the exported text " + file.path().string());
+            std::string bytes = textExporter_->exportToBytes(text);
             const std::string name =
                 entryName(n, Converter::kastr2str(text->getTitle()), extension);
-            zip.addFile(input, Poco::DateTime(), Poco::Path(name, Poco::Path::PATH_UNIX),
-                        Poco::Zip::ZipCommon::CM_DEFLATE, Poco::Zip::ZipCommon::CL_MAXIMUM);
+            // A file that is a ZIP package itself (a DOCX) is stored as it is: deflating it
+            // again took three times as long as writing it, for half its size.
+            const auto method = bytes.rfind("PK\x03\x04", 0) == 0
+                                    ? Poco::Zip::ZipCommon::CM_STORE
+                                    : Poco::Zip::ZipCommon::CM_DEFLATE;
+            std::istringstream input(std::move(bytes));
+            zip.addFile(input, Poco::DateTime(), Poco::Path(name, Poco::Path::PATH_UNIX), method,
+                        Poco::Zip::ZipCommon::CL_MAXIMUM);
         }
         zip.close();
         out.close();

@@ -230,6 +230,20 @@ std::string DocxBuilder::generateFontKey() {
 }
 
 void DocxBuilder::writeDocx(const std::filesystem::path& target) {
+    const ExportTempFile package(".docx");
+    {
+        std::ofstream out(package.path(), std::ios::binary | std::ios::trunc);
+        if (!out)
+            throw std::runtime_error("Cannot create the DOCX package file " +
+                                     package.path().string());
+        out.exceptions(std::ios::failbit | std::ios::badbit);
+        writePackage(out);
+        out.close();
+    }
+    FileUtils::replaceFile(package.path(), target);
+}
+
+void DocxBuilder::writePackage(std::ostream& out) {
     const std::string document = documentXml();
     std::string core = coreXmlPrototype;
     replaceAll(
@@ -271,24 +285,15 @@ void DocxBuilder::writeDocx(const std::filesystem::path& target) {
          obfuscatedFont(kaDocxFontMavenBold, kaDocxFontMavenBoldSize, mavenBoldKey), true},
     };
 
-    const ExportTempFile package(".docx");
-    {
-        std::ofstream out(package.path(), std::ios::binary | std::ios::trunc);
-        if (!out)
-            throw std::runtime_error("Cannot create the DOCX package file " +
-                                     package.path().string());
-        out.exceptions(std::ios::failbit | std::ios::badbit);
-        Poco::Zip::Compress zip(out, true, false);
-        const Poco::DateTime now;
-        for (const auto& part : parts) {
-            std::istringstream input(part.content);
-            zip.addFile(input, now, Poco::Path(part.name, Poco::Path::PATH_UNIX),
-                        part.stored ? Poco::Zip::ZipCommon::CM_STORE
-                                    : Poco::Zip::ZipCommon::CM_DEFLATE,
-                        Poco::Zip::ZipCommon::CL_MAXIMUM);
-        }
-        zip.close();
-        out.close();
+    Poco::Zip::Compress zip(out, true, false);
+    const Poco::DateTime now;
+    for (const auto& part : parts) {
+        std::istringstream input(part.content);
+        zip.addFile(input, now, Poco::Path(part.name, Poco::Path::PATH_UNIX),
+                    part.stored ? Poco::Zip::ZipCommon::CM_STORE : Poco::Zip::ZipCommon::CM_DEFLATE,
+                    Poco::Zip::ZipCommon::CL_MAXIMUM);
     }
-    FileUtils::replaceFile(package.path(), target);
+    zip.close();
+    if (!out)
+        throw std::runtime_error("The DOCX package could not be written");
 }

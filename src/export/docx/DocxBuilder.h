@@ -4,6 +4,7 @@
 #include "export/docx/DocxParagraph.h"
 
 #include <filesystem>
+#include <iosfwd>
 #include <list>
 #include <memory>
 #include <optional>
@@ -77,6 +78,8 @@ public:
     /// it over the target. Raises on any failure (the target then stays as it was, and no
     /// temporary file stays behind).
     void writeDocx(const std::filesystem::path& target);
+    /// Writes the package to a seekable binary stream; raises on failure.
+    void writePackage(std::ostream& out);
 
     static std::string generateFontKey();
 

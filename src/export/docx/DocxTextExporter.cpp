@@ -4,6 +4,8 @@
 #include "export/docx/DocxBuilder.h"
 #include "utils/Converter.h"
 
+#include <sstream>
+
 void DocxTextExporter::doExport(const std::shared_ptr<Text>& text,
                                 const std::filesystem::path& target) {
     doExport(std::static_pointer_cast<Document>(text), target);
@@ -12,6 +14,23 @@ void DocxTextExporter::doExport(const std::shared_ptr<Text>& text,
 void DocxTextExporter::doExport(const std::shared_ptr<Document>& document,
                                 const std::filesystem::path& target) {
     DocxBuilder builder;
+    fill(document, builder);
+    builder.writeDocx(target);
+}
+
+std::string DocxTextExporter::exportToPackage(const std::shared_ptr<Document>& document) {
+    DocxBuilder builder;
+    fill(document, builder);
+    std::ostringstream out(std::ios::binary | std::ios::out);
+    builder.writePackage(out);
+    return std::move(out).str();
+}
+
+std::string DocxTextExporter::exportToBytes(const std::shared_ptr<Text>& text) {
+    return exportToPackage(text);
+}
+
+void DocxTextExporter::fill(const std::shared_ptr<Document>& document, DocxBuilder& builder) {
     DocumentTokenizer tokenizer(document, timestampStyle_, useTimeOffset_);
     int paragraphs = 0;
     for (const auto& token : tokenizer.getAllTokens()) {
@@ -28,5 +47,4 @@ void DocxTextExporter::doExport(const std::shared_ptr<Document>& document,
     }
     if (builder.isParaEmpty() == std::optional<bool>(true))
         builder.removeLastParagraph();
-    builder.writeDocx(target);
 }

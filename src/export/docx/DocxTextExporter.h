@@ -3,6 +3,8 @@
 #include "data/DocumentTokenizer.h"
 #include "export/docx/TextExporter.h"
 
+class DocxBuilder;
+
 /// Writes a text or memo as a DOCX package: paragraph by paragraph with the character
 /// formatting, timestamps in the chosen notation and speaker names; optionally numbers the
 /// paragraphs. One exporter may export any number of documents, one at a time.
@@ -11,6 +13,10 @@ public:
     void doExport(const std::shared_ptr<Text>& text, const std::filesystem::path& target) override;
     void doExport(const std::shared_ptr<Document>& document,
                   const std::filesystem::path& target) override;
+    /// The package's bytes, made in memory; raises on failure.
+    std::string exportToPackage(const std::shared_ptr<Document>& document);
+    /// The package made in memory.
+    std::string exportToBytes(const std::shared_ptr<Text>& text) override;
     /// ".docx".
     std::string getDefaultExtension() override { return ".docx"; }
 
@@ -20,6 +26,8 @@ public:
     void setUseTimeOffset(bool useTimeOffset) { useTimeOffset_ = useTimeOffset; }
 
 private:
+    void fill(const std::shared_ptr<Document>& document, DocxBuilder& builder);
+
     TimestampStyle timestampStyle_ = TimestampStyle::OWN;
     bool withParaNumbers_ = false;
     bool useTimeOffset_ = true;

@@ -4,6 +4,7 @@
 
 #include "common/test_env.h"
 #include "data/DocumentRegistry.h"
+#include "data/Memo.h"
 #include "data/MetaInfo.h"
 #include "data/MetaInfoRange.h"
 #include "data/MetaInfoRegistry.h"
@@ -15,6 +16,7 @@
 #include "data/StyleList.h"
 #include "data/Text.h"
 #include "docx_test_tools.h"
+#include "utils/Converter.h"
 #include "utils/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -80,6 +82,15 @@ protected:
     std::shared_ptr<Text> text;
 };
 
+/// Writes a text's content as UTF-8: a file that is no package.
+class PlainTextExporter : public TextExporter {
+public:
+    void doExport(const std::shared_ptr<Text>& text, const std::filesystem::path& target) override {
+        katest::writeFile(target, Converter::kastr2str(text->getContent()));
+    }
+    std::string getDefaultExtension() override { return ".txt"; }
+};
+
 const std::string STYLED_PARAGRAPH = "R b|b\nR | \nR i|i\nR | \nR u|u\nR | \nR s|s\nR | \n"
                                      "R F6F6F0|e\nR |\\n\nR |x\n";
 
@@ -125,6 +136,47 @@ TEST_F(DocxTextExportTest, ParagraphsRunsSpeakersAndTimestamps) {
     EXPECT_NE(exported(exporter).find("R |00:01:01,000\n"), std::string::npos);
 }
 
+// A memo is exported like a text: paragraphs, line breaks and run flags; a memo has no
+// timestamps or speakers, so their markers give no run.
+TEST_F(DocxTextExportTest, MemoOfATextIsExportedWithItsFormatting) {
+    const kastr content = u"First \uF475line\u2029\u2029second\nthird \uF476end";
+    auto memo = std::make_shared<Memo>(text, project);
+    memo->setContent(content, Document::computeParaStarts(content));
+    memo->getStyles().addStyle(Range(13, 6), STYLE_BOLD);
+    memo->getStyles().addStyle(Range(20, 5), STYLE_ITALIC);
+    memo->getStyles().addStyle(Range(20, 5), STYLE_UNDERLINE);
+    text->addMemo(memo);
+    struct Case {
+        const char* name;
+        bool numbers;
+        std::string expected;
+    } cases[] = {
+        {"plain", false,
+         "P kaStandard\nR |First \nR |line\nP kaStandard\nP kaStandard\nR b|second\n"
+         "R |\\n\nR i,u|third\nR | \nR |end\n"},
+        {"numbered", true,
+         "P kaStandard\nR |1.\\t\nR |First \nR |line\nP kaStandard\nR |2.\\t\n"
+         "P kaStandard\nR |3.\\t\nR b|second\nR |\\n\nR i,u|third\nR | \nR |end\n"},
+    };
+    DocxTextExporter exporter;
+    for (const auto& c : cases) {
+        exporter.setWithParaNumbers(c.numbers);
+        const auto file = dir / "memo.docx";
+        static_cast<DocumentExporter&>(exporter).doExport(std::shared_ptr<Document>(memo), file);
+        const auto package = katest::docxCheck("package", file);
+        EXPECT_EQ(package.status, 0) << c.name << ": " << package.output;
+        const auto paragraphs = katest::docxCheck("paragraphs", file);
+        EXPECT_EQ(paragraphs.status, 0) << c.name << ": " << paragraphs.output;
+        EXPECT_EQ(paragraphs.output, c.expected) << c.name;
+        // The same package made in memory.
+        const auto inMemory = dir / "memory.docx";
+        katest::writeFile(inMemory, exporter.exportToPackage(memo));
+        const auto memoryPackage = katest::docxCheck("package", inMemory);
+        EXPECT_EQ(memoryPackage.status, 0) << c.name << ": " << memoryPackage.output;
+        EXPECT_EQ(katest::docxCheck("paragraphs", inMemory).output, c.expected) << c.name;
+    }
+}
+
 TEST_F(DocxTextExportTest, CharactersXmlForbidsAreDropped) {
     text = addText(u"Control", u"a\u0001b\u000Bc\uFFFEd");
     DocxTextExporter exporter;
@@ -152,6 +204,24 @@ TEST_F(DocxTextExportTest, AllTextsArchive) {
     EXPECT_EQ(katest::docxCheck("paragraphs", dir / "3 - A_B.docx").output,
               "P kaStandard\nR |third\n");
     EXPECT_TRUE(std::filesystem::is_empty(TempFolder::get()));
+
+    // Packages go in stored (they are ZIP archives already); other files are deflated.
+    struct Case {
+        std::shared_ptr<TextExporter> exporter;
+        const char* expected;
+    } cases[] = {
+        {std::make_shared<DocxTextExporter>(), "stored stored stored stored "},
+        {std::make_shared<PlainTextExporter>(), "deflated deflated deflated deflated "},
+    };
+    for (const auto& c : cases) {
+        AllTextsExporter(c.exporter, project).doExport(dir / "methods.zip");
+        const auto methods = katest::runCommand(
+            "/usr/bin/python3 -c \"import sys, zipfile; print(' '.join({0: 'stored', 8: "
+            "'deflated'}[i.compress_type] for i in zipfile.ZipFile(sys.argv[1]).infolist()), "
+            "end=' ')\" " +
+            katest::shellQuote((dir / "methods.zip").string()));
+        EXPECT_EQ(methods.output, c.expected) << c.exporter->getDefaultExtension();
+    }
 
     // A project without texts gives a valid empty archive.
     auto empty = ProjectRegistry::create();
