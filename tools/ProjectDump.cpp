@@ -39,6 +39,7 @@ public:
     std::string out;
     bool exactTimes = false;
     bool modificationTimes = true;
+    bool quotes = false;
 
     void open(char bracket) {
         separate();
@@ -150,7 +151,7 @@ void exactLifeCycle(Json& j, const LifeCycle& l) {
         lifeCycle(j, l);
 }
 
-void document(Json& j, const Document& d);
+void document(Json& j, const Document& d, bool quotes = false);
 
 void memos(Json& j, const Memoable& owner) {
     j.key("memos");
@@ -160,7 +161,7 @@ void memos(Json& j, const Memoable& owner) {
         const bool impulse =
             memo->TypedObject<DataItemType>::matchesExactType(DataItemType::AIImpuls);
         j.field("kind", impulse ? "impulse" : "memo");
-        document(j, *memo);
+        document(j, *memo, j.quotes);
         // An empty plain memo is not part of the file (readers make one where an owner needs
         // its comment), so its times are not part of the content either, except in exact dumps.
         if (j.exactTimes || impulse || !memo->getContent().empty())
@@ -205,7 +206,7 @@ std::string metaInfoText(const MetaInfo* info) {
     return "other";
 }
 
-void document(Json& j, const Document& d) {
+void document(Json& j, const Document& d, bool quotes) {
     const std::u16string& content = d.getContent();
     j.field("length", static_cast<long long>(content.size()));
     j.field("hash", hashOf(content));
@@ -228,6 +229,8 @@ void document(Json& j, const Document& d) {
         j.field("code", codePath(coding->getCode()));
         j.field("start", coding->getStart());
         j.field("length", coding->getLength());
+        if (quotes)
+            j.field("quote", d.getSubcontent(coding->getRange()));
         lifeCycle(j, *coding);
         j.close('}');
     }
@@ -251,6 +254,8 @@ void document(Json& j, const Document& d) {
         j.field("kind", ai ? "ai" : "comment");
         j.field("start", comment->getStart());
         j.field("length", comment->getLength());
+        if (quotes)
+            j.field("quote", d.getSubcontent(comment->getRange()));
         memos(j, *comment);
         exactLifeCycle(j, *comment);
         j.close('}');
@@ -268,7 +273,7 @@ void text(Json& j, const Text& t) {
     j.field("title", t.getName());
     j.field("media", t.getMediaFile());
     j.field("timeOffset", t.getTimeOffset());
-    document(j, t);
+    document(j, t, j.quotes);
     j.key("timestamps");
     j.open('[');
     for (const auto& [pos, timestamp] : t.getTimestamps())
@@ -285,6 +290,7 @@ std::string dumpProject(const std::shared_ptr<Project>& project, const DumpOptio
     Json j;
     j.exactTimes = options.exactTimes;
     j.modificationTimes = options.modificationTimes;
+    j.quotes = options.quotes;
     const auto texts = DocumentRegistry::getAllTexts(project);
     const auto codes = project->getCodes();
     const auto dialogs = AIDialogRegistry::registeredItems(project);

@@ -15,6 +15,8 @@ struct DumpOptions {
     /// as a modification of the objects it touches, so comparisons across an undo leave them
     /// out.
     bool modificationTimes = true;
+    /// Whether each coding and comment carries its text ("quote": the content of its range).
+    bool quotes = false;
 };
 
 /// A JSON summary of a loaded project, for comparing two loads of a file and for reviews: the

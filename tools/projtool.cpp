@@ -7,11 +7,16 @@
 //       Reads FILE through the program's validating XML reader (no model is built).
 //   projtool roundtrip IN OUT
 //       Loads IN through the program's project reader and saves the project to OUT.
-//   projtool dump IN
-//       Loads IN and prints a JSON summary of the model (see ProjectDump.h).
+//   projtool dump IN [--quotes]
+//       Loads IN and prints a JSON summary of the model (see ProjectDump.h); with --quotes each
+//       coding and comment also shows its text.
 //   projtool refi-export IN OUT.qdpx|OUT.qdc
 //       Loads IN and exports it as a REFI-QDA project archive or codebook (kind from OUT's
 //       extension).
+//   projtool refi-import IN.qdpx|IN.qdc OUT [--speakers] [--timestamps]
+//       Reads a REFI-QDA project archive or codebook into a new project and saves it to OUT;
+//       --speakers turns speaker designators into speakers, --timestamps written timestamps into
+//       timestamp markers (every question answered yes). Warnings go to standard error.
 //
 // Exit status 0 on success; otherwise 1 (2 for a usage error) with one line on standard error.
 #include "ProjectDump.h"
@@ -20,10 +25,13 @@
 #include "export/KaProjectWriter.h"
 #include "export/RefiExport.h"
 #include "import/KaProjectLoader.h"
+#include "import/RefiProjectLoader.h"
+#include "uihooks/UserMessages.h"
 #include "xml/KaSchemaResolver.h"
 #include "xml/XercesLibrary.h"
 #include "xml/XmlTree.h"
 
+#include <wx/defs.h>
 #include <wx/init.h>
 #include <wx/log.h>
 
@@ -42,7 +50,8 @@ int usage() {
                "       projtool validate FILE\n"
                "       projtool roundtrip IN OUT\n"
                "       projtool refi-export IN OUT.qdpx|OUT.qdc\n"
-               "       projtool dump IN\n",
+               "       projtool refi-import IN.qdpx|IN.qdc OUT [--speakers] [--timestamps]\n"
+               "       projtool dump IN [--quotes]\n",
                stderr);
     return 2;
 }
@@ -149,14 +158,57 @@ int refiExport(const std::vector<std::string>& args) {
     return 0;
 }
 
+/// Answers every question of the core with yes.
+class YesToAll : public UserMessages {
+public:
+    int ask(const UserMessage&) override { return wxID_YES; }
+    std::optional<int> getSuppressedAnswer(const wxString&, MessageButtons) override {
+        return std::nullopt;
+    }
+};
+
+int refiImport(const std::vector<std::string>& args) {
+    if (args.size() < 2)
+        return usage();
+    RefiProjectLoader::Options options;
+    options.replaceTimestamps = false;
+    for (std::size_t i = 2; i < args.size(); ++i) {
+        if (args[i] == "--speakers")
+            options.detectSpeakers = true;
+        else if (args[i] == "--timestamps")
+            options.replaceTimestamps = true;
+        else
+            return usage();
+    }
+    YesToAll yes;
+    UserMessages* previous = UserMessages::install(&yes);
+    RefiProjectLoader loader(options);
+    const bool loaded = loader.loadProject(args[0]);
+    UserMessages::install(previous);
+    if (!loaded)
+        return fail(args[0] + ": " + loader.getLastError());
+    for (const std::string& warning : loader.getWarnings())
+        std::fprintf(stderr, "projtool: warning: %s\n", warning.c_str());
+    const auto project = loader.getProject();
+    std::string error;
+    const bool written = KaProjectWriter::writeKaProjectFile(project, args[1], &error);
+    ProjectRegistry::remove(project);
+    if (!written)
+        return fail(args[1] + ": " + error);
+    return 0;
+}
+
 int dump(const std::vector<std::string>& args) {
-    if (args.size() != 1)
+    DumpOptions options;
+    if (args.size() == 2 && args[1] == "--quotes")
+        options.quotes = true;
+    else if (args.size() != 1)
         return usage();
     int status = 0;
     const auto project = load(args[0], status);
     if (!project)
         return status;
-    const std::string text = dumpProject(project);
+    const std::string text = dumpProject(project, options);
     ProjectRegistry::remove(project);
     std::fwrite(text.data(), 1, text.size(), stdout);
     return std::fflush(stdout) == 0 ? 0 : fail("standard output could not be written");
@@ -186,5 +238,7 @@ int main(int argc, char** argv) {
         return dump(args);
     if (command == "refi-export")
         return refiExport(args);
+    if (command == "refi-import")
+        return refiImport(args);
     return usage();
 }

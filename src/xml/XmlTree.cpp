@@ -120,6 +120,7 @@ struct XmlTree::Impl {
     XmlErrorRecorder errorHandler;
     SecurityManager security;
     std::string lastError;
+    std::u16string externalSchemaLocation;
 
     // The tree.
     std::deque<XmlElement> elements;
@@ -242,6 +243,10 @@ bool XmlTree::importString(std::string_view xml) {
     return parse(source);
 }
 
+void XmlTree::setExternalSchemaLocation(std::u16string_view locations) {
+    d_->externalSchemaLocation = std::u16string(locations);
+}
+
 bool XmlTree::parse(const xercesc::InputSource& source) {
     d_->reset();
     d_->lastError.clear();
@@ -256,6 +261,9 @@ bool XmlTree::parse(const xercesc::InputSource& source) {
     reader.setFeature(XMLUni::fgXercesLoadExternalDTD, false);
     reader.setFeature(XMLUni::fgXercesDisableDefaultEntityResolution, true);
     reader.setProperty(XMLUni::fgXercesSecurityManager, &d_->security);
+    if (!d_->externalSchemaLocation.empty())
+        reader.setProperty(XMLUni::fgXercesSchemaExternalSchemaLocation,
+                           const_cast<char16_t*>(d_->externalSchemaLocation.c_str()));
     reader.setErrorHandler(&d_->errorHandler);
     reader.setXMLEntityResolver(&d_->resolver);
     reader.setContentHandler(&builder);

@@ -78,6 +78,10 @@ public:
     bool importFile(const std::filesystem::path& path);
     /// The same for text in memory (no control-character cleaning).
     bool importString(std::string_view xml);
+    /// Namespace and location pairs ("urn:x loc urn:y loc") whose schemas apply to documents
+    /// that name no schema location themselves; the resolver supplies each grammar by its
+    /// namespace.
+    void setExternalSchemaLocation(std::u16string_view locations);
 
     /// The document element; null before a successful import.
     const XmlElement* getRootElement() const;

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Writes a ZIP archive from a JSON list of entries, for the archive reader's tests.
 
-Each entry: "name" and one of "text" (UTF-8), "zeros" (a count of zero bytes, written in
+Each entry: "name" and one of "text" (UTF-8), "hex" (the bytes in hexadecimal), "zeros" (a count of zero bytes, written in
 chunks), "random" (a count of seeded pseudo-random bytes), "symlink" (the link's target);
 optional "stored" (no compression), "encrypted" (the encryption flag set), "bad_crc" (the CRC
 in both headers off by one). A top-level {"count": N} instead of a list writes N empty entries.
@@ -11,7 +11,7 @@ import random
 import sys
 import zipfile
 
-out, spec = sys.argv[1], json.load(open(sys.argv[2]))
+out, spec = sys.argv[1], json.load(open(sys.argv[2], encoding="utf-8"))
 with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
     if isinstance(spec, dict):
         for i in range(spec["count"]):
@@ -34,6 +34,8 @@ with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
         else:
             if "random" in e:
                 data = random.Random(7).randbytes(e["random"])
+            elif "hex" in e:
+                data = bytes.fromhex(e["hex"])
             else:
                 data = e["text"].encode("utf-8")
             z.writestr(info, data)

@@ -1,0 +1,748 @@
+#include "import/RefiProjectLoader.h"
+
+#include "commands/BulkImportedPersonsCommand.h"
+#include "commands/DocumentCommand.h"
+#include "data/Code.h"
+#include "data/CodeRegistry.h"
+#include "data/Coding.h"
+#include "data/Comment.h"
+#include "data/Document.h"
+#include "data/DocumentRegistry.h"
+#include "data/Group.h"
+#include "data/GroupRegistry.h"
+#include "data/Memo.h"
+#include "data/PassageRegistry.h"
+#include "data/PersonRegistry.h"
+#include "data/Project.h"
+#include "data/ProjectRegistry.h"
+#include "data/Text.h"
+#include "files/ZipEntryReader.h"
+#include "import/RefiSourceText.h"
+#include "uihooks/MainWindowLock.h"
+#include "uitexts/UiTextTables.h"
+#include "uitexts/UiTexts.h"
+#include "utils/Converter.h"
+#include "utils/TextReplacementMap.h"
+#include "xml/KaSchemaResolver.h"
+#include "xml/XmlLoader.h"
+#include "xml/XmlTree.h"
+
+#include <wx/log.h>
+#include <xercesc/util/OutOfMemoryException.hpp>
+#include <xercesc/util/XMLException.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <deque>
+#include <fstream>
+#include <stdexcept>
+
+namespace {
+
+class LoadError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+constexpr int kMaxCodeDepth = 1000;
+const TypeFilter<DataItemType> kPlainMemos = TypeFilter<DataItemType>::exact(DataItemType::Memo);
+
+std::string utf8(std::u16string_view s) {
+    return Converter::kastr2str(kastr(s));
+}
+
+std::u16string_view attribute(const XmlElement* element, const char16_t* name) {
+    const char16_t* value = element ? element->getAttribute(name) : nullptr;
+    return value ? std::u16string_view(value) : std::u16string_view();
+}
+
+/// Whether the element is the named element of the exchange formats, with or without a prefix.
+bool is(const XmlElement* element, std::u16string_view localName) {
+    if (!element || localName != element->getLocalName())
+        return false;
+    const std::u16string_view ns = element->getNamespaceURI();
+    return ns == KaSchemaResolver::REFI_QDA_PROJECT_NAMESPACE ||
+           ns == KaSchemaResolver::REFI_QDA_CODEBOOK_NAMESPACE ||
+           ns == KaSchemaResolver::REFI_QDA_CODEBOOK_04_NAMESPACE;
+}
+
+const XmlElement* child(const XmlElement* element, std::u16string_view localName) {
+    for (const XmlElement* c = element ? element->getFirstElementChild() : nullptr; c;
+         c = c->getNextElementSibling())
+        if (is(c, localName))
+            return c;
+    return nullptr;
+}
+
+/// Guids link elements only: compared without braces, white space and case.
+std::string guidKey(std::u16string_view value) {
+    std::string key;
+    for (char16_t c : value) {
+        if (c == u'{' || c == u'}' || c == u' ' || c == u'\t' || c == u'\n' || c == u'\r')
+            continue;
+        if (c >= u'A' && c <= u'Z')
+            c = static_cast<char16_t>(c - u'A' + u'a');
+        key += c < 0x80 ? static_cast<char>(c) : '?';
+    }
+    return key;
+}
+
+std::optional<long long> parseInteger(std::u16string_view s) {
+    while (!s.empty() && (s.front() == u' ' || s.front() == u'\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == u' ' || s.back() == u'\t'))
+        s.remove_suffix(1);
+    bool negative = false;
+    if (!s.empty() && (s.front() == u'+' || s.front() == u'-')) {
+        negative = s.front() == u'-';
+        s.remove_prefix(1);
+    }
+    if (s.empty() || s.size() > 18)
+        return std::nullopt;
+    long long value = 0;
+    for (char16_t c : s) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        value = value * 10 + (c - u'0');
+    }
+    return negative ? -value : value;
+}
+
+/// An ISO 8601 date-time of the exchange formats ("2024-05-01T12:00:00Z", with an optional
+/// fraction of a second and an optional offset); empty when it does not parse.
+std::optional<LifeCycle::TimePoint> parseDateTime(std::u16string_view s) {
+    auto digits = [&](std::size_t at, std::size_t n, int& out) {
+        if (at + n > s.size())
+            return false;
+        out = 0;
+        for (std::size_t i = at; i < at + n; ++i) {
+            if (s[i] < u'0' || s[i] > u'9')
+                return false;
+            out = out * 10 + (s[i] - u'0');
+        }
+        return true;
+    };
+    int y, mo, d, h, mi, sec;
+    if (s.size() < 19 || !digits(0, 4, y) || s[4] != u'-' || !digits(5, 2, mo) || s[7] != u'-' ||
+        !digits(8, 2, d) || s[10] != u'T' || !digits(11, 2, h) || s[13] != u':' ||
+        !digits(14, 2, mi) || s[16] != u':' || !digits(17, 2, sec))
+        return std::nullopt;
+    std::size_t at = 19;
+    long long micros = 0;
+    if (at < s.size() && s[at] == u'.') {
+        ++at;
+        int scale = 100000;
+        const std::size_t first = at;
+        while (at < s.size() && s[at] >= u'0' && s[at] <= u'9') {
+            micros += (s[at] - u'0') * scale;
+            scale /= 10;
+            ++at;
+        }
+        if (at == first)
+            return std::nullopt;
+    }
+    int offsetMinutes = 0;
+    const std::u16string_view zone = s.substr(at);
+    if (zone == u"Z" || zone.empty()) {
+    } else if (zone[0] == u'+' || zone[0] == u'-') {
+        int zh = 0, zm = 0;
+        if (zone.size() == 6 && zone[3] == u':') {
+            if (!digits(at + 1, 2, zh) || !digits(at + 4, 2, zm))
+                return std::nullopt;
+        } else if (zone.size() == 5) {
+            if (!digits(at + 1, 2, zh) || !digits(at + 3, 2, zm))
+                return std::nullopt;
+        } else if (zone.size() == 3) {
+            if (!digits(at + 1, 2, zh))
+                return std::nullopt;
+        } else {
+            return std::nullopt;
+        }
+        offsetMinutes = (zone[0] == u'-' ? -1 : 1) * (zh * 60 + zm);
+    } else {
+        return std::nullopt;
+    }
+    using namespace std::chrono;
+    const year_month_day date{year(y), month(static_cast<unsigned>(mo)),
+                              day(static_cast<unsigned>(d))};
+    if (!date.ok() || h > 23 || mi > 59 || sec > 60)
+        return std::nullopt;
+    const auto time = sys_days(date) + hours(h) + minutes(mi) + seconds(sec) +
+                      microseconds(micros) - minutes(offsetMinutes);
+    return time_point_cast<microseconds>(time);
+}
+
+/// "#RGB" widened to "#RRGGBB"; other values as they are.
+std::string colourValue(std::u16string_view value) {
+    std::string text = utf8(value);
+    if (text.size() == 4 && text[0] == '#')
+        text = std::string{'#', text[1], text[1], text[2], text[2], text[3], text[3]};
+    return text;
+}
+
+std::string lowerExtension(const std::string& name) {
+    std::string extension = std::filesystem::path(name).extension().string();
+    for (char& c : extension)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension;
+}
+
+/// Reads a file of at most `limit` bytes; empty when it cannot be read.
+std::optional<std::string> readFile(const std::filesystem::path& path, std::uint64_t limit) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    if (error || size > limit)
+        return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(size));
+    if (static_cast<std::uint64_t>(in.gcount()) != size)
+        return std::nullopt;
+    return bytes;
+}
+
+/// The text of a description or note content: every CR LF, CR and LF one paragraph sign.
+std::pair<kastr, std::vector<int>> paragraphs(std::u16string_view text) {
+    RefiSourceText source{kastr(text)};
+    return {source.content(), source.paraStarts()};
+}
+
+} // namespace
+
+struct RefiProjectLoader::NoteUse {
+    std::shared_ptr<Memoable> owner; ///< a code or text; null for a comment
+    std::shared_ptr<Text> text;      ///< the commented text
+    int start = 0;
+    int length = 0;
+    const XmlElement* selection = nullptr;
+};
+
+RefiProjectLoader::RefiProjectLoader() : RefiProjectLoader(Options{}) {}
+
+RefiProjectLoader::RefiProjectLoader(Options options)
+    : ProjectLoader(ProjectRegistry::create()), options_(options) {}
+
+RefiProjectLoader::~RefiProjectLoader() = default;
+
+void RefiProjectLoader::addWarning(const char* key, const std::string& subject) {
+    // The English text where no language is set up (the tools, a reader without a window).
+    wxString text = uiText(key);
+    if (text.empty())
+        if (const UiTextEntry* entry =
+                UiTextTables::find(uiTextTableEn(), Converter::str2kastr(key)))
+            text = Converter::kastr2wxstr(kastr(entry->text));
+    warnings_.push_back(text.utf8_string() + subject);
+}
+
+bool RefiProjectLoader::loadProject(const std::filesystem::path& path) {
+    ScopedMainWindowLock lock;
+    lastError_.clear();
+    warnings_.clear();
+    if (!getProject()) {
+        lastError_ = "no project to load into";
+        return false;
+    }
+    try {
+        baseDir_ = path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
+        projectName_ = path.stem().u16string();
+        if (!readDocument(path)) {
+            if (lastError_.empty())
+                lastError_ = "the file could not be read";
+            clear();
+            discardProject();
+            return false;
+        }
+        loadCodes();
+        if (archive_) {
+            loadTexts();
+            loadNotes();
+            loadGroups();
+        }
+        ensureSingleMemos();
+        ProjectRegistry::ensureSpecialCodeComments(getProject());
+        if (archive_ && options_.replaceTimestamps)
+            replaceTimestamps();
+        PassageRegistry::fixPassages(getProject());
+        restoreLifeCycles();
+        getProject()->resetMaxCodeDepth();
+        clear();
+        return true;
+    } catch (const std::exception& e) {
+        lastError_ = e.what();
+    } catch (const xercesc::XMLException&) {
+        lastError_ = "invalid value in the document";
+    } catch (const xercesc::OutOfMemoryException&) {
+        lastError_ = "out of memory";
+    } catch (...) {
+        lastError_ = "unexpected error";
+    }
+    wxLogWarning("Reading the REFI-QDA file '%s' failed: %s", wxString::FromUTF8(path.string()),
+                 wxString::FromUTF8(lastError_));
+    warnings_.clear();
+    clear();
+    discardProject();
+    return false;
+}
+
+bool RefiProjectLoader::readDocument(const std::filesystem::path& path) {
+    static KaSchemaResolver resolver;
+    xml_ = std::make_unique<XmlTree>(resolver);
+    const std::string extension = lowerExtension(path.filename().string());
+    std::string bytes;
+    const char16_t* rootName = nullptr;
+    if (extension == ".qdpx") {
+        archive_ = std::make_unique<ZipEntryReader>(path);
+        std::optional<std::string> name = archive_->findIgnoringCase("project.qde");
+        if (!name) {
+            // A single project document of another name at the top level stands in for it.
+            std::vector<std::string> candidates;
+            for (const std::string& entry : archive_->names())
+                if (entry.find('/') == std::string::npos && lowerExtension(entry) == ".qde")
+                    candidates.push_back(entry);
+            if (candidates.size() == 1)
+                name = candidates.front();
+        }
+        if (!name)
+            throw LoadError("the archive holds no project document \"project.qde\"");
+        bytes = archive_->read(*name, true);
+        rootName = u"Project";
+        // Producers often name no schema location: the standard's schema applies all the same.
+        xml_->setExternalSchemaLocation(u"urn:QDA-XML:project:1.0 Project.xsd");
+    } else if (extension == ".qdc") {
+        const ZipLimits limits;
+        auto file = readFile(path, limits.maxMainEntryBytes);
+        if (!file)
+            throw LoadError("the codebook cannot be read or is too large");
+        bytes = std::move(*file);
+        // Some producers write the 1.0 namespace as "1:0"; the grammar is the same.
+        for (const char* quote : {"\"", "'"}) {
+            const std::string wrong = std::string(quote) + "urn:QDA-XML:codebook:1:0" + quote;
+            const std::string right = std::string(quote) + "urn:QDA-XML:codebook:1.0" + quote;
+            for (std::size_t at = bytes.find(wrong); at != std::string::npos;
+                 at = bytes.find(wrong, at + right.size()))
+                bytes.replace(at, wrong.size(), right);
+        }
+        rootName = u"CodeBook";
+        xml_->setExternalSchemaLocation(
+            u"urn:QDA-XML:codebook:1.0 Codebook.xsd urn:QDA-XML:codebook:0:4 Codebook04.xsd");
+    } else {
+        throw LoadError("not a REFI-QDA project archive (.qdpx) or codebook (.qdc)");
+    }
+    XmlLoader::cleanControlCharacters(bytes);
+    if (!xml_->importString(bytes)) {
+        lastError_ = xml_->getLastError();
+        return false;
+    }
+    if (!is(xml_->getRootElement(), rootName))
+        throw LoadError(std::string("the document is no ") + utf8(rootName));
+    return true;
+}
+
+void RefiProjectLoader::clear() {
+    codesByGuid_.clear();
+    codesInOrder_.clear();
+    sourcesByGuid_.clear();
+    textsInOrder_.clear();
+    noteUses_.clear();
+    lifeCycles_.clear();
+    descriptions_.clear();
+    importedGroups_.clear();
+    xml_.reset();
+    archive_.reset();
+}
+
+// --- Codes ------------------------------------------------------------------------------------
+
+void RefiProjectLoader::loadCodes() {
+    const XmlElement* root = xml_->getRootElement();
+    const XmlElement* codebook = is(root, u"CodeBook") ? root : child(root, u"CodeBook");
+    const XmlElement* codes = child(codebook, u"Codes");
+    if (!codes)
+        return;
+    // Breadth first with a queue: the depth of the tree never drives recursion.
+    struct Pending {
+        const XmlElement* element;
+        std::shared_ptr<Code> parent;
+        int depth;
+    };
+    std::deque<Pending> pending{{codes, getProject()->getRootCode(), 0}};
+    while (!pending.empty()) {
+        const Pending item = pending.front();
+        pending.pop_front();
+        if (item.depth > kMaxCodeDepth)
+            throw LoadError("the codes are nested deeper than 1,000 levels");
+        for (const XmlElement* e = item.element->getFirstElementChild(); e;
+             e = e->getNextElementSibling()) {
+            if (item.element != codes && is(e, u"Description")) {
+                descriptions_[item.parent.get()] = e;
+            } else if (item.element != codes && is(e, u"NoteRef")) {
+                noteUses_.emplace(guidKey(attribute(e, u"targetGUID")),
+                                  NoteUse{item.parent, nullptr, 0, 0, nullptr});
+            } else if (is(e, u"Code")) {
+                auto code =
+                    CodeRegistry::create(item.parent, kastr(attribute(e, u"name")), -1, false);
+                const std::u16string_view colour = attribute(e, u"color");
+                if (colour.empty() || !code->setColour(colourValue(colour)))
+                    code->setColour(CODE_DEFAULT_CLR);
+                codesByGuid_.try_emplace(guidKey(attribute(e, u"guid")), code);
+                codesInOrder_.push_back(code);
+                lifeCycles_.emplace_back(code, e);
+                if (e->getFirstElementChild())
+                    pending.push_back({e, code, item.depth + 1});
+            }
+        }
+    }
+}
+
+// --- Texts ------------------------------------------------------------------------------------
+
+std::optional<std::string> RefiProjectLoader::readSourceEntry(std::string_view fileName) {
+    if (!archive_ || !ZipEntryReader::isSafeName(fileName))
+        return std::nullopt;
+    const auto name = archive_->findIgnoringCase("sources/" + std::string(fileName));
+    if (!name)
+        return std::nullopt;
+    return archive_->read(*name);
+}
+
+bool RefiProjectLoader::hasSourceEntry(std::string_view fileName) const {
+    return archive_ && ZipEntryReader::isSafeName(fileName) &&
+           archive_->findIgnoringCase("sources/" + std::string(fileName));
+}
+
+std::optional<std::string> RefiProjectLoader::readPath(std::u16string_view value) {
+    const std::string path = utf8(value);
+    constexpr std::string_view internal = "internal://";
+    constexpr std::string_view relative = "relative://";
+    constexpr std::string_view absolute = "absolute://";
+    const ZipLimits limits;
+    if (path.starts_with(internal))
+        return readSourceEntry(std::string_view(path).substr(internal.size()));
+    if (path.starts_with(relative)) {
+        // Inside the opened file's folder after every link is resolved.
+        std::error_code error;
+        const auto base = std::filesystem::canonical(baseDir_, error);
+        if (error)
+            return std::nullopt;
+        const auto target = std::filesystem::canonical(
+            baseDir_ / std::filesystem::path(path.substr(relative.size())), error);
+        if (error)
+            return std::nullopt;
+        const auto inside = target.lexically_relative(base);
+        if (inside.empty() || *inside.begin() == ".." || inside.is_absolute())
+            return std::nullopt;
+        return readFile(target, limits.maxEntryBytes);
+    }
+    if (path.starts_with(absolute)) {
+        const std::filesystem::path file(path.substr(absolute.size()));
+        const std::string extension = lowerExtension(file.filename().string());
+        if (!file.is_absolute() || extension != ".txt")
+            return std::nullopt;
+        auto bytes = readFile(file, limits.maxEntryBytes);
+        if (bytes)
+            addWarning("REFI_OUTSIDE_SOURCE_WARNING", file.string());
+        return bytes;
+    }
+    return std::nullopt;
+}
+
+std::unique_ptr<RefiSourceText> RefiProjectLoader::plainTextOf(const XmlElement* element,
+                                                               const std::string& guid, bool note,
+                                                               bool& richOnly) {
+    richOnly = false;
+    if (const auto value = attribute(element, u"plainTextPath"); !value.empty())
+        if (auto bytes = readPath(value))
+            return std::make_unique<RefiSourceText>(RefiSourceText::decode(*bytes));
+    for (const XmlElement* c = element->getFirstElementChild(); c; c = c->getNextElementSibling())
+        if (is(c, u"PlainTextContent") && !c->getText().empty())
+            return std::make_unique<RefiSourceText>(kastr(c->getText()));
+    if (note) {
+        const std::string written = utf8(attribute(element, u"guid"));
+        for (const std::string& name : {written, guid})
+            if (auto bytes = readSourceEntry(name + ".txt"))
+                return std::make_unique<RefiSourceText>(RefiSourceText::decode(*bytes));
+        for (const std::string& name : {written, guid})
+            richOnly = richOnly || hasSourceEntry(name + ".docx") || hasSourceEntry(name + ".rtf");
+    }
+    richOnly = richOnly || !attribute(element, u"richTextPath").empty();
+    return nullptr;
+}
+
+std::optional<std::pair<int, int>> RefiProjectLoader::selectionRange(const XmlElement* selection,
+                                                                     const RefiSourceText& source,
+                                                                     bool& dropped) const {
+    const auto start = parseInteger(attribute(selection, u"startPosition"));
+    auto end = parseInteger(attribute(selection, u"endPosition"));
+    if (!start || *start < 0 || *start > INT_MAX) {
+        dropped = true;
+        return std::nullopt;
+    }
+    const auto rawStart = source.rawIndex(*start, *reading_);
+    if (!rawStart) {
+        dropped = true;
+        return std::nullopt;
+    }
+    int rawEnd = static_cast<int>(source.raw().size());
+    if (end && *end >= *start)
+        if (const auto index = source.rawIndex(*end, *reading_))
+            rawEnd = *index;
+    if (end && *end < *start)
+        rawEnd = *rawStart;
+    return std::make_pair(source.contentIndex(*rawStart), source.contentIndex(rawEnd));
+}
+
+void RefiProjectLoader::importCoding(const XmlElement* coding, const XmlElement* selection,
+                                     int start, int length,
+                                     const std::shared_ptr<Document>& document) {
+    const XmlElement* ref = child(coding, u"CodeRef");
+    if (!ref)
+        return;
+    const auto code = codesByGuid_.find(guidKey(attribute(ref, u"targetGUID")));
+    if (code == codesByGuid_.end())
+        return;
+    auto passage = std::make_shared<Coding>(document, Range(start, length), code->second);
+    passage->trim();
+    passage->extendEmptyPassage();
+    PassageRegistry::insert(passage, false);
+    // The selection's dates first; the coding's own override them.
+    lifeCycles_.emplace_back(passage, selection);
+    lifeCycles_.emplace_back(passage, coding);
+}
+
+std::shared_ptr<Memo> RefiProjectLoader::addMemo(const std::shared_ptr<Memoable>& owner,
+                                                 const kastr& content,
+                                                 const std::vector<int>& paraStarts) {
+    auto memo = DocumentRegistry::createMemo(owner, content, paraStarts);
+    DocumentRegistry::insert(memo, -1, getProject(), false);
+    owner->addMemo(memo);
+    return memo;
+}
+
+void RefiProjectLoader::loadTexts() {
+    const XmlElement* sources = child(xml_->getRootElement(), u"Sources");
+    reading_ = std::make_unique<RefiReading>();
+    if (!sources)
+        return;
+    struct Source {
+        const XmlElement* element;
+        std::string guid;
+        kastr name;
+        std::unique_ptr<RefiSourceText> text;
+    };
+    std::vector<Source> read;
+    std::vector<RefiSelectionSample> samples;
+    for (const XmlElement* e = sources->getFirstElementChild(); e; e = e->getNextElementSibling()) {
+        if (!is(e, u"TextSource"))
+            continue;
+        const kastr name(attribute(e, u"name"));
+        const std::string guid = guidKey(attribute(e, u"guid"));
+        bool richOnly = false;
+        auto text = plainTextOf(e, guid, false, richOnly);
+        if (!text) {
+            addWarning("REFI_TEXT_IMPORT_WARNING", utf8(name));
+            continue;
+        }
+        for (const XmlElement* s = e->getFirstElementChild(); s; s = s->getNextElementSibling()) {
+            if (!is(s, u"PlainTextSelection"))
+                continue;
+            const auto start = parseInteger(attribute(s, u"startPosition"));
+            const auto end = parseInteger(attribute(s, u"endPosition"));
+            if (start && end)
+                samples.push_back({text.get(), *start, *end, kastr(attribute(s, u"name"))});
+        }
+        read.push_back({e, guid, name, std::move(text)});
+    }
+    *reading_ = chooseRefiReading(samples);
+
+    const auto project = getProject();
+    for (Source& source : read) {
+        auto text = DocumentRegistry::createText(source.name, source.text->content(),
+                                                 source.text->paraStarts(), project);
+        DocumentRegistry::insert(text, -1, project, false);
+        text->setTitle(source.name);
+        sourcesByGuid_.try_emplace(source.guid, text);
+        textsInOrder_.push_back(text);
+        lifeCycles_.emplace_back(text, source.element);
+
+        // Speaker designators become markers first; selections are then mapped through the
+        // edits, but only when the bulk command actually made them.
+        std::optional<TextReplacementMap> speakers;
+        if (options_.detectSpeakers) {
+            const auto designators =
+                PersonRegistry::detectPersonDesignators(text.get(), options_.speakerWords);
+            if (!designators.empty()) {
+                auto edits = BulkImportedPersonsCommand::plannedEdits(designators);
+                if (auto command = BulkImportedPersonsCommand::create(text, designators))
+                    if (Command::execute(std::move(command)))
+                        speakers.emplace(std::move(edits), true);
+            }
+        }
+        auto map = [&speakers](int position) {
+            return speakers ? speakers->mapPosition(position, true) : position;
+        };
+
+        bool dropped = false;
+        for (const XmlElement* e = source.element->getFirstElementChild(); e;
+             e = e->getNextElementSibling()) {
+            if (is(e, u"Description")) {
+                descriptions_[text.get()] = e;
+            } else if (is(e, u"NoteRef")) {
+                noteUses_.emplace(guidKey(attribute(e, u"targetGUID")),
+                                  NoteUse{text, nullptr, 0, 0, nullptr});
+            } else if (is(e, u"PlainTextSelection")) {
+                const auto range = selectionRange(e, *source.text, dropped);
+                if (!range)
+                    continue;
+                const int start = map(range->first);
+                const int length = std::max(0, map(range->second) - start);
+                for (const XmlElement* c = e->getFirstElementChild(); c;
+                     c = c->getNextElementSibling()) {
+                    if (is(c, u"Coding")) {
+                        importCoding(c, e, start, length, text);
+                    } else if (is(c, u"NoteRef")) {
+                        noteUses_.emplace(guidKey(attribute(c, u"targetGUID")),
+                                          NoteUse{nullptr, text, start, length, e});
+                    } else if (is(c, u"Description") && !c->getText().empty()) {
+                        // Other programs keep comments on a passage here.
+                        auto comment = PassageRegistry::create(text, Range(start, length));
+                        const auto [content, starts] = paragraphs(c->getText());
+                        addMemo(comment, content, starts);
+                        comment->trim();
+                        comment->extendEmptyPassage();
+                        PassageRegistry::insert(comment, false);
+                        lifeCycles_.emplace_back(comment, e);
+                    }
+                }
+            }
+        }
+        if (dropped)
+            addWarning("REFI_SELECTION_WARNING", utf8(source.name));
+    }
+}
+
+// --- Notes ------------------------------------------------------------------------------------
+
+void RefiProjectLoader::importNoteCodings(const XmlElement* note,
+                                          const std::shared_ptr<Document>& memo,
+                                          const RefiSourceText& source) {
+    bool dropped = false;
+    for (const XmlElement* s = note->getFirstElementChild(); s; s = s->getNextElementSibling()) {
+        if (!is(s, u"PlainTextSelection"))
+            continue;
+        const auto range = selectionRange(s, source, dropped);
+        if (!range)
+            continue;
+        for (const XmlElement* c = s->getFirstElementChild(); c; c = c->getNextElementSibling())
+            if (is(c, u"Coding"))
+                importCoding(c, s, range->first, range->second - range->first, memo);
+    }
+}
+
+void RefiProjectLoader::loadNotes() {
+    const XmlElement* notes = child(xml_->getRootElement(), u"Notes");
+    if (!notes)
+        return;
+    for (const XmlElement* e = notes->getFirstElementChild(); e; e = e->getNextElementSibling()) {
+        if (!is(e, u"Note"))
+            continue;
+        const std::string guid = guidKey(attribute(e, u"guid"));
+        const auto [first, last] = noteUses_.equal_range(guid);
+        if (first == last)
+            continue;
+        bool richOnly = false;
+        const auto source = plainTextOf(e, guid, true, richOnly);
+        if (!source) {
+            if (richOnly) {
+                const auto name = attribute(e, u"name");
+                addWarning("REFI_TEXT_IMPORT_WARNING",
+                           utf8(name.empty() ? attribute(e, u"guid") : name));
+            }
+            continue;
+        }
+        for (auto use = first; use != last; ++use) {
+            std::shared_ptr<Memo> memo;
+            if (use->second.owner) {
+                memo = addMemo(use->second.owner, source->content(), source->paraStarts());
+            } else {
+                auto comment = PassageRegistry::create(
+                    use->second.text, Range(use->second.start, use->second.length));
+                memo = addMemo(comment, source->content(), source->paraStarts());
+                comment->trim();
+                comment->extendEmptyPassage();
+                PassageRegistry::insert(comment, false);
+                lifeCycles_.emplace_back(comment, use->second.selection);
+            }
+            lifeCycles_.emplace_back(memo, e);
+            importNoteCodings(e, memo, *source);
+        }
+    }
+}
+
+// --- Groups and memos -------------------------------------------------------------------------
+
+void RefiProjectLoader::loadGroups() {
+    const XmlElement* sets = child(xml_->getRootElement(), u"Sets");
+    if (!sets)
+        return;
+    for (const XmlElement* e = sets->getFirstElementChild(); e; e = e->getNextElementSibling()) {
+        if (!is(e, u"Set"))
+            continue;
+        auto group = GroupRegistry::create(kastr(attribute(e, u"name")), getProject(), -1, false);
+        importedGroups_.push_back(group);
+        for (const XmlElement* c = e->getFirstElementChild(); c; c = c->getNextElementSibling()) {
+            if (is(c, u"Description")) {
+                descriptions_[group.get()] = c;
+            } else if (is(c, u"MemberSource")) {
+                const auto text = sourcesByGuid_.find(guidKey(attribute(c, u"targetGUID")));
+                if (text != sourcesByGuid_.end())
+                    group->add(text->second);
+            }
+        }
+    }
+}
+
+void RefiProjectLoader::ensureSingleMemos() {
+    auto ensure = [this](const std::shared_ptr<Memoable>& owner) {
+        if (owner->hasMemos(kPlainMemos))
+            return;
+        const auto description = descriptions_.find(owner.get());
+        const auto [content, starts] =
+            paragraphs(description == descriptions_.end() ? std::u16string_view()
+                                                          : description->second->getText());
+        addMemo(owner, content, starts);
+    };
+    for (const auto& text : textsInOrder_)
+        ensure(text);
+    for (const auto& code : codesInOrder_)
+        ensure(code);
+    for (const auto& group : importedGroups_)
+        ensure(group);
+}
+
+void RefiProjectLoader::replaceTimestamps() {
+    // One context for the whole file: the user is asked once per notation.
+    auto context = std::make_shared<DocumentCommand::TimestampContext>();
+    for (const auto& [guid, text] : sourcesByGuid_) {
+        auto command =
+            DocumentCommand::createFindAndReplaceTimestampsCommand(text, Range::NULL_RANGE);
+        if (!command)
+            continue;
+        command->setTimestampContext(context);
+        Command::execute(std::move(command));
+    }
+}
+
+void RefiProjectLoader::restoreLifeCycles() {
+    for (const auto& [object, element] : lifeCycles_) {
+        if (!element)
+            continue;
+        if (const auto created = parseDateTime(attribute(element, u"creationDateTime")))
+            object->setCreationTime(*created);
+        if (const auto modified = parseDateTime(attribute(element, u"modifiedDateTime")))
+            object->setModificationTime(*modified);
+    }
+    lifeCycles_.clear();
+}

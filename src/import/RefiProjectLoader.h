@@ -1,0 +1,114 @@
+#pragma once
+
+#include "import/ProjectLoader.h"
+
+#include "utils/kastr.h"
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class Code;
+class Document;
+class Group;
+class LifeCycle;
+class Memo;
+class Memoable;
+class RefiSourceText;
+class Text;
+class XmlElement;
+class XmlTree;
+class ZipEntryReader;
+struct RefiReading;
+
+/// Reads a REFI-QDA project archive (".qdpx") or codebook (".qdc") into a new project: the code
+/// tree with colours and memos, and for an archive the text sources with their codings and
+/// comments, the notes as memos and the sets as groups.
+///
+/// The archive is never unpacked: its entries are read by name into memory through
+/// `ZipEntryReader` and its limits. "internal://" names an entry of the sources folder only;
+/// "relative://" must stay inside the opened file's folder; "absolute://" is followed for
+/// ".txt", ".docx" and ".rtf" only, and every file so read is named in the warnings.
+///
+/// A text is its plain-text representation, which the selections count; the way a file counts
+/// (UTF-16 units or code points, CR LF as one or two) is decided once per file from its
+/// selections. All or nothing, like every loader: any failure returns false with one line in
+/// `getLastError` and leaves no project. GUI thread.
+class RefiProjectLoader : public ProjectLoader {
+public:
+    struct Options {
+        /// Turn speaker designators at paragraph starts into speakers (one bulk command per
+        /// text), with this limit of words before the colon.
+        bool detectSpeakers = false;
+        int speakerWords = 3;
+        /// Turn written timestamps into timestamp markers; the user is asked once per file.
+        bool replaceTimestamps = true;
+    };
+
+    RefiProjectLoader();
+    explicit RefiProjectLoader(Options options);
+    ~RefiProjectLoader() override;
+
+    bool loadProject(const std::filesystem::path& path) override;
+
+    /// Warnings collected by the last load, in order, as full lines for the user.
+    const std::vector<std::string>& getWarnings() const { return warnings_; }
+
+protected:
+    void loadCodes() override;
+    void loadTexts() override;
+    void loadGroups() override;
+
+private:
+    struct NoteUse;
+
+    bool readDocument(const std::filesystem::path& path);
+    void loadNotes();
+    void ensureSingleMemos();
+    void replaceTimestamps();
+    void restoreLifeCycles();
+    void clear();
+
+    /// The plain text of a source or note: from its "plainTextPath", else from its
+    /// "PlainTextContent", else (notes only) from the entry named after its guid. Null when
+    /// there is none; `richOnly` is then set when a word-processing file stands in its place.
+    std::unique_ptr<RefiSourceText> plainTextOf(const XmlElement* element, const std::string& guid,
+                                                bool note, bool& richOnly);
+    /// The bytes that a path attribute names, or nothing (see the class for the schemes).
+    std::optional<std::string> readPath(std::u16string_view value);
+    /// The entry of the sources folder with that file name (folder and name in any case).
+    std::optional<std::string> readSourceEntry(std::string_view fileName);
+    bool hasSourceEntry(std::string_view fileName) const;
+
+    /// The content range of a selection, or nothing when it must be dropped.
+    std::optional<std::pair<int, int>>
+    selectionRange(const XmlElement* selection, const RefiSourceText& source, bool& dropped) const;
+    void importCoding(const XmlElement* coding, const XmlElement* selection, int start, int length,
+                      const std::shared_ptr<Document>& document);
+    void importNoteCodings(const XmlElement* note, const std::shared_ptr<Document>& memo,
+                           const RefiSourceText& source);
+    std::shared_ptr<Memo> addMemo(const std::shared_ptr<Memoable>& owner, const kastr& content,
+                                  const std::vector<int>& paraStarts);
+    void addWarning(const char* key, const std::string& subject);
+
+    Options options_;
+    std::unique_ptr<XmlTree> xml_;
+    std::unique_ptr<ZipEntryReader> archive_;
+    std::filesystem::path baseDir_;
+    std::string sourcesFolder_; ///< the archive's sources folder as spelt there, with "/"
+    std::vector<std::string> warnings_;
+    std::unique_ptr<RefiReading> reading_;
+
+    std::map<std::string, std::shared_ptr<Code>> codesByGuid_;
+    std::vector<std::shared_ptr<Code>> codesInOrder_;
+    std::map<std::string, std::shared_ptr<Text>> sourcesByGuid_;
+    std::vector<std::shared_ptr<Text>> textsInOrder_;
+    std::multimap<std::string, NoteUse> noteUses_;
+    std::vector<std::pair<std::shared_ptr<LifeCycle>, const XmlElement*>> lifeCycles_;
+    std::map<const Memoable*, const XmlElement*> descriptions_;
+    std::vector<std::shared_ptr<Group>> importedGroups_;
+};

@@ -1,0 +1,786 @@
+// Reading REFI-QDA archives and codebooks: hand-made fixtures for each way producers count
+// positions and store texts, notes and codebooks; unsafe archives and paths; the round trip
+// through the program's own export.
+#include "import/RefiProjectLoader.h"
+
+#include "data/Code.h"
+#include "data/CodeRegistry.h"
+#include "data/Coding.h"
+#include "data/Comment.h"
+#include "data/DocumentRegistry.h"
+#include "data/Group.h"
+#include "data/GroupRegistry.h"
+#include "data/Memo.h"
+#include "data/MetaInfoRegistry.h"
+#include "data/PassageRegistry.h"
+#include "data/Person.h"
+#include "data/PersonRegistry.h"
+#include "data/Project.h"
+#include "data/ProjectRegistry.h"
+#include "data/Text.h"
+#include "export/RefiExport.h"
+#include "import_test_support.h"
+#include "uihooks/UserMessages.h"
+#include "utils/Converter.h"
+#include "utils/TempFolder.h"
+#include "utils/Timestamp.h"
+
+#include "common/test_env.h"
+
+#include <gtest/gtest.h>
+#include <wx/defs.h>
+
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const auto kPlainMemo = TypeFilter<DataItemType>::exact(DataItemType::Memo);
+
+// "@ab" stands for a guid of its own in the fixtures below.
+std::string expandGuids(const std::string& xml) {
+    std::string out;
+    for (std::size_t i = 0; i < xml.size(); ++i) {
+        if (xml[i] == '@' && i + 2 < xml.size()) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "%02x%02x", static_cast<unsigned char>(xml[i + 1]),
+                          static_cast<unsigned char>(xml[i + 2]));
+            out += std::string("00000000-0000-4000-8000-00000000") + hex;
+            i += 2;
+        } else {
+            out += xml[i];
+        }
+    }
+    return out;
+}
+
+std::string jsonString(const std::string& s) {
+    std::string out = "\"";
+    for (unsigned char c : s) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", c);
+            out += buf;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+struct Entry {
+    std::string name;
+    std::string text; ///< UTF-8, written as it stands
+};
+
+// Writes an archive with python3's zipfile (through the archive tests' writer).
+fs::path writeArchive(const fs::path& file, const std::vector<Entry>& entries,
+                      const std::string& rawSpec = "") {
+    std::string spec = "[";
+    for (const Entry& e : entries) {
+        if (spec.size() > 1)
+            spec += ",";
+        spec += "{\"name\":" + jsonString(e.name) + ",\"text\":" + jsonString(e.text) + "}";
+    }
+    if (!rawSpec.empty())
+        spec += (spec.size() > 1 ? "," : "") + rawSpec;
+    spec += "]";
+    const fs::path json = file.string() + ".json";
+    katest::writeFile(json, spec);
+    const std::string cmd =
+        "/usr/bin/python3 '" KA_ZIP_MAKER "' '" + file.string() + "' '" + json.string() + "'";
+    if (std::system(cmd.c_str()) != 0)
+        ADD_FAILURE() << "cannot write " << file;
+    fs::remove(json);
+    return file;
+}
+
+std::string project(const std::string& inner) {
+    return expandGuids("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                       "<Project xmlns=\"urn:QDA-XML:project:1.0\" name=\"t\">" +
+                       inner + "</Project>");
+}
+
+std::string str(const kastr& s) {
+    std::string out = Converter::kastr2str(s);
+    // Paragraph signs as "/" keep the expected lines short.
+    for (std::size_t at = out.find("\u2029"); at != std::string::npos; at = out.find("\u2029"))
+        out.replace(at, 3, "/");
+    return out;
+}
+
+std::string memosOf(const Memoable& owner) {
+    std::string out;
+    for (const auto& memo : owner.getMemos(kPlainMemo))
+        out += (out.empty() ? "" : ";") + str(memo->getContent());
+    return "[" + out + "]";
+}
+
+void describeCodings(std::vector<std::string>& out, const std::string& owner,
+                     const Document& document) {
+    for (const auto& coding : PassageRegistry::getCodings(&document))
+        out.push_back("coding " + owner + " " + str(coding->getCode()->getName()) + " <" +
+                      str(document.getSubcontent(coding->getRange())) + ">");
+}
+
+// Everything the fixtures show, one line per object.
+std::vector<std::string> describe(const std::shared_ptr<Project>& p) {
+    std::vector<std::string> out;
+    std::vector<std::pair<std::string, std::shared_ptr<Code>>> codes;
+    for (const auto& c : p->getRootCode()->getChildren())
+        codes.emplace_back(str(c->getName()), c);
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        const auto [path, code] = codes[i];
+        out.push_back("code " + path + " " + code->getColourString() + " " + memosOf(*code));
+        for (const auto& memo : code->getMemos(kPlainMemo))
+            describeCodings(out, "memo", *memo);
+        for (const auto& c : code->getChildren())
+            codes.emplace_back(path + "/" + str(c->getName()), c);
+    }
+    for (const auto& text : DocumentRegistry::getAllTexts(p)) {
+        const std::string title = str(text->getName());
+        out.push_back("text " + title + " <" + str(text->getContent()) + "> " + memosOf(*text));
+        for (const auto& [position, timestamp] : text->getTimestamps())
+            out.push_back("timestamp " + title + " " + std::to_string(position) + " " +
+                          std::to_string(timestamp.getMillis()));
+        for (const auto& memo : text->getMemos(kPlainMemo))
+            describeCodings(out, "memo", *memo);
+        describeCodings(out, title, *text);
+        for (const auto& comment : PassageRegistry::getComments(text.get())) {
+            out.push_back("comment " + title + " <" +
+                          str(text->getSubcontent(comment->getRange())) + "> " + memosOf(*comment));
+            for (const auto& memo : comment->getMemos(kPlainMemo))
+                describeCodings(out, "memo", *memo);
+        }
+        for (const auto& person : PersonRegistry::getPersons(text.get()))
+            out.push_back("person " + title + " " + str(person->getName()));
+    }
+    for (const auto& group : GroupRegistry::getAllGroups(p)) {
+        std::string members;
+        for (const auto& m : group->getMember())
+            if (const auto text = std::dynamic_pointer_cast<Text>(m.lock()))
+                members += " " + str(text->getName());
+        out.push_back("group " + str(group->getName()) + members + " " + memosOf(*group));
+    }
+    return out;
+}
+
+struct Result {
+    bool ok = false;
+    std::string error;
+    std::vector<std::string> warnings;
+    std::vector<std::string> lines;
+};
+
+class RefiImportTest : public ::testing::Test {
+protected:
+    void SetUp() override { baseline = ProjectRegistry::getProjects().size(); }
+    void TearDown() override {
+        EXPECT_EQ(ProjectRegistry::getProjects().size(), baseline) << "a project was left";
+    }
+
+    Result load(const fs::path& file, RefiProjectLoader::Options options = {}) {
+        options.replaceTimestamps = false;
+        RefiProjectLoader loader(options);
+        Result r;
+        r.ok = loader.loadProject(file);
+        r.error = loader.getLastError();
+        r.warnings = loader.getWarnings();
+        if (r.ok) {
+            r.lines = describe(loader.getProject());
+            ProjectRegistry::remove(loader.getProject());
+        } else {
+            EXPECT_EQ(nullptr, loader.getProject()) << "a failed load keeps no project";
+        }
+        return r;
+    }
+
+    katest::TempDir dir;
+    std::size_t baseline = 0;
+};
+
+// --- Fixtures of the variations -----------------------------------------------------------------
+
+struct FixtureCase {
+    const char* label;
+    std::string qde;
+    std::vector<Entry> sources;
+    std::vector<std::string> expected;
+    std::vector<std::string> warnings = {};
+};
+
+const char* kCodes = R"(<CodeBook><Codes>
+    <Code guid="@c1" name="A" isCodable="true" color="#F80"/>
+    <Code guid="@c2" name="B" isCodable="true"/></Codes></CodeBook>)";
+
+std::string selection(int start, int end, const std::string& code, const std::string& name = "",
+                      const std::string& inner = "") {
+    return "<PlainTextSelection guid=\"@s" + std::to_string(start % 10) + "\" name=\"" + name +
+           "\" startPosition=\"" + std::to_string(start) + "\" endPosition=\"" +
+           std::to_string(end) + "\">" + inner +
+           (code.empty() ? ""
+                         : "<Coding guid=\"@k1\"><CodeRef targetGUID=\"" + code + "\"/></Coding>") +
+           "</PlainTextSelection>";
+}
+
+std::string source(const std::string& selections,
+                   const std::string& attributes = R"(plainTextPath="internal://@t1.txt")") {
+    return std::string(kCodes) + "<Sources><TextSource guid=\"@t1\" name=\"T\" " + attributes +
+           ">" + selections + "</TextSource></Sources>";
+}
+
+const std::string kT1 = "sources/" + expandGuids("@t1") + ".txt";
+
+std::vector<FixtureCase> fixtureCases() {
+    return {
+        {"Utf16AfterEmoji",
+         project(source(selection(9, 14, "@c1") + selection(3, 8, "@c2"))),
+         {{kT1, "\U0001F600 Hello world"}},
+         {"code A #FF8800 []", "code B #044B9B []", "text T <\U0001F600 Hello world> []",
+          "coding T B <Hello>", "coding T A <world>"}},
+        {"CodePointsAfterEmoji",
+         project(source(selection(8, 13, "@c1") + selection(2, 7, "@c2"))),
+         {{kT1, "\U0001F600 Hello world"}},
+         {"code A #FF8800 []", "code B #044B9B []", "text T <\U0001F600 Hello world> []",
+          "coding T B <Hello>", "coding T A <world>"}},
+        {"CrLfAsTwoWithByteOrderMark",
+         project(source(selection(8, 10, "@c1") + selection(11, 13, "@c2"))),
+         {{kT1, "\xEF\xBB\xBF"
+                "ab\r\ncd\r\nef gh"}},
+         {"code A #FF8800 []", "code B #044B9B []", "text T <ab/cd/ef gh> []", "coding T A <ef>",
+          "coding T B <gh>"}},
+        {"CrLfAsOne",
+         project(source(selection(6, 8, "@c1") + selection(9, 11, "@c2"))),
+         {{kT1, "ab\r\ncd\r\nef gh"}},
+         {"code A #FF8800 []", "code B #044B9B []", "text T <ab/cd/ef gh> []", "coding T A <ef>",
+          "coding T B <gh>"}},
+        // Borders between words tie; the quoting names decide for code points.
+        {"QuotingNames",
+         project(source(selection(5, 8, "@c1", "abc"))),
+         {{kT1, "\U0001F600abc abcd"}},
+         {"code A #FF8800 []", "code B #044B9B []", "text T <\U0001F600abc abcd> []",
+          "coding T A <abc>"}},
+        {"PlainTextContent",
+         project(source("<PlainTextContent>one&#13;&#10;two three</PlainTextContent>" +
+                            selection(5, 8, "@c1"),
+                        "")),
+         {},
+         {"code A #FF8800 []", "code B #044B9B []", "text T <one/two three> []",
+          "coding T A <two>"}},
+        {"NotesAsMemosAndComments",
+         project(R"(<CodeBook><Codes>
+            <Code guid="@c1" name="A" isCodable="true"><Description>unused</Description>
+              <NoteRef targetGUID="@n1"/><NoteRef targetGUID="@n2"/></Code>
+            <Code guid="@c2" name="B" isCodable="true"><Description>line 1
+line 2</Description></Code></Codes></CodeBook>
+          <Sources><TextSource guid="@t1" name="T" plainTextPath="internal://@t1.txt">
+            <PlainTextSelection guid="@s1" startPosition="0" endPosition="5">
+              <Description>a peer's comment</Description></PlainTextSelection>
+            <PlainTextSelection guid="@s2" startPosition="6" endPosition="11">
+              <NoteRef targetGUID="@n3"/><NoteRef targetGUID="@n4"/></PlainTextSelection>
+            <NoteRef targetGUID="@n5"/></TextSource></Sources>
+          <Notes>
+            <Note guid="@n1" name="first" plainTextPath="internal://first.txt"/>
+            <Note guid="@n2" name="second"><PlainTextContent>second
+note</PlainTextContent>
+              <PlainTextSelection guid="@s3" startPosition="7" endPosition="11">
+                <Coding guid="@k2"><CodeRef targetGUID="@c2"/></Coding></PlainTextSelection></Note>
+            <Note guid="@n3" name="by guid"/>
+            <Note guid="@n4" name="fourth"><PlainTextContent>fourth</PlainTextContent></Note>
+            <Note guid="@n5" name="text memo"><PlainTextContent>about T</PlainTextContent></Note>
+            <Note guid="@n6" name="unused"><PlainTextContent>nobody</PlainTextContent></Note>
+          </Notes>)"),
+         {{kT1, "Hello world"},
+          {"sources/first.txt", "first note"},
+          {"sources/" + expandGuids("@n3") + ".txt", "third"}},
+         {"code A #044B9B [first note;second/note]", "coding memo B <note>",
+          "code B #044B9B [line 1/line 2]", "text T <Hello world> [about T]",
+          "comment T <Hello> [a peer's comment]", "comment T <world> [third;fourth]"}},
+        {"SourcesFolderInUpperCaseAndBracedGuids",
+         project(R"(<CodeBook><Codes><Code guid="{0000000A-0000-4000-8000-00000000C0DE}" name="A"
+              isCodable="true" color="#00ff00"/></Codes></CodeBook>
+          <Sources><TextSource guid="@t1" name="T" plainTextPath="internal://@t1.TXT">
+            <PlainTextSelection guid="@s1" startPosition="0" endPosition="2">
+              <Coding guid="@k1"><CodeRef targetGUID="0000000a-0000-4000-8000-00000000c0de"/>
+              </Coding></PlainTextSelection></TextSource></Sources>
+          <Sets><Set guid="@g1" name="Group"><Description>about</Description>
+            <MemberSource targetGUID="{@t1}"/></Set></Sets>)"),
+         {{"Sources/" + expandGuids("@t1") + ".txt", "hi there"}},
+         {"code A #00FF00 []", "text T <hi there> []", "coding T A <hi>", "group Group T [about]"}},
+        {"SelectionsPastTheEnd",
+         project(source(selection(3, 99, "@c1") + selection(20, 25, "@c2") +
+                        "<PlainTextSelection guid=\"@s9\" startPosition=\"99999999999\" "
+                        "endPosition=\"99999999999\"><Coding guid=\"@k9\"><CodeRef "
+                        "targetGUID=\"@c2\"/></Coding></PlainTextSelection>")),
+         {{kT1, "abc def"}},
+         {"code A #FF8800 []", "code B #044B9B []", "text T <abc def> []", "coding T A <def>"},
+         {"Passages beyond the end of a text were left out: T"}},
+        {"MissingAndRichOnlySources",
+         project(std::string(kCodes) + R"(<Sources>
+            <TextSource guid="@t1" name="Missing" plainTextPath="internal://none.txt"/>
+            <TextSource guid="@t2" name="Rich" richTextPath="internal://@t2.docx"/>
+            <TextSource guid="@t3" name="Escape" plainTextPath="internal://../../etc/passwd"/>
+            <TextSource guid="@t4" name="Up" plainTextPath="relative://../x.txt"/>
+            <TextSource guid="@t5" name="Good"><PlainTextContent>ok</PlainTextContent>
+              <NoteRef targetGUID="@n1"/></TextSource>
+            </Sources><Notes><Note guid="@n1" name="rich note"/></Notes>)"),
+         {{"sources/" + expandGuids("@t2") + ".docx", "PK"},
+          {"sources/" + expandGuids("@n1") + ".docx", "PK"}},
+         {"code A #FF8800 []", "code B #044B9B []", "text Good <ok> []"},
+         {"Could not import text: Missing", "Could not import text: Rich",
+          "Could not import text: Escape", "Could not import text: Up",
+          "Could not import text: rich note"}},
+    };
+}
+
+TEST_F(RefiImportTest, FixturesOfTheVariations) {
+    for (const FixtureCase& c : fixtureCases()) {
+        SCOPED_TRACE(c.label);
+        std::vector<Entry> entries{{"project.qde", c.qde}};
+        entries.insert(entries.end(), c.sources.begin(), c.sources.end());
+        const fs::path file = writeArchive(dir / (std::string(c.label) + ".qdpx"), entries);
+        const Result r = load(file);
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(c.expected, r.lines);
+        EXPECT_EQ(c.warnings, r.warnings);
+    }
+}
+
+// --- Codebooks --------------------------------------------------------------------------------
+
+struct CodebookCase {
+    const char* label;
+    std::string xml;
+    std::vector<std::string> expected;
+};
+
+std::string codebook(const std::string& ns, const std::string& prefix = "") {
+    const std::string p = prefix.empty() ? "" : prefix + ":";
+    const std::string decl = prefix.empty() ? "xmlns" : "xmlns:" + prefix;
+    return expandGuids("<?xml version=\"1.0\" encoding=\"utf-8\"?><" + p + "CodeBook " + decl +
+                       "=\"" + ns + "\" origin=\"x\"><" + p + "Codes><" + p +
+                       "Code guid=\"@c1\" name=\"Parent\" isCodable=\"true\" color=\"#abc\"><" + p +
+                       "Description>About\r\nit</" + p + "Description><" + p +
+                       "Code guid=\"@c2\" name=\"Child\" isCodable=\"false\"/></" + p + "Code></" +
+                       p + "Codes></" + p + "CodeBook>");
+}
+
+TEST_F(RefiImportTest, CodebooksOfEveryNamespaceAndPrefix) {
+    const std::vector<std::string> expected{"code Parent #AABBCC [About/it]",
+                                            "code Parent/Child #044B9B []"};
+    const CodebookCase cases[] = {
+        {"1.0", codebook("urn:QDA-XML:codebook:1.0"), expected},
+        {"1:0", codebook("urn:QDA-XML:codebook:1:0"), expected},
+        {"0:4", codebook("urn:QDA-XML:codebook:0:4"), expected},
+        {"prefixed", codebook("urn:QDA-XML:codebook:1.0", "qdc"), expected},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        katest::writeFile(dir / "c.qdc", c.xml);
+        const Result r = load(dir / "c.qdc");
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(c.expected, r.lines);
+    }
+    // Another namespace is no codebook.
+    katest::writeFile(dir / "c.qdc", codebook("urn:example:other"));
+    EXPECT_FALSE(load(dir / "c.qdc").ok);
+}
+
+TEST_F(RefiImportTest, CodesNestedBeyondTheLimitAreRefusedWithoutRecursion) {
+    for (const int depth : {1000, 1002}) {
+        std::string xml =
+            "<?xml version=\"1.0\"?><CodeBook xmlns=\"urn:QDA-XML:codebook:1.0\"><Codes>";
+        for (int i = 0; i < depth; ++i)
+            xml += "<Code guid=\"00000000-0000-4000-8000-000000000001\" name=\"c\" "
+                   "isCodable=\"true\">";
+        for (int i = 0; i < depth; ++i)
+            xml += "</Code>";
+        xml += "</Codes></CodeBook>";
+        katest::writeFile(dir / "deep.qdc", xml);
+        EXPECT_EQ(depth <= 1001, load(dir / "deep.qdc").ok) << depth;
+    }
+}
+
+// --- Safety -----------------------------------------------------------------------------------
+
+std::size_t entriesBelow(const fs::path& folder) {
+    std::size_t n = 0;
+    if (fs::exists(folder))
+        for (auto it = fs::recursive_directory_iterator(folder);
+             it != fs::recursive_directory_iterator(); ++it)
+            ++n;
+    return n;
+}
+
+struct UnsafeCase {
+    const char* label;
+    std::string qde;
+    std::string extraSpec; ///< further entries in the archive writer's JSON form
+    int loads;             ///< whether the rest of the archive still loads (-1: either way)
+};
+
+TEST_F(RefiImportTest, UnsafeArchivesReadNothingOutside) {
+    const std::string plain = project(source(selection(0, 2, "@c1")));
+    const std::string text = "{\"name\":" + jsonString(kT1) + ",\"text\":\"ok text\"}";
+    const std::string secretFile = (dir / "secret.txt").string();
+    katest::writeFile(dir / "secret.txt", "SECRET-CONTENT");
+    const UnsafeCase cases[] = {
+        {"ParentName", plain, text + R"(,{"name":"../x","text":"evil"})", -1},
+        {"AbsoluteName", plain, text + R"(,{"name":"/tmp/x","text":"evil"})", -1},
+        {"Symlink",
+         project(source(selection(0, 2, "@c1"), R"(plainTextPath="internal://link.txt")")),
+         R"({"name":"sources/link.txt","symlink":")" + secretFile + "\"}", 1},
+        {"ZerosPastTheLimit", plain, R"({"name":")" + kT1 + R"(","zeros":314572800})", 0},
+        {"LocalFileEntity",
+         "<?xml version=\"1.0\"?><!DOCTYPE Project [<!ENTITY x SYSTEM \"file://" + secretFile +
+             "\">]><Project xmlns=\"urn:QDA-XML:project:1.0\" name=\"t\">"
+             "<Description>&x;</Description></Project>",
+         text, -1},
+        {"BillionLaughs",
+         "<?xml version=\"1.0\"?><!DOCTYPE Project [<!ENTITY a \"aaaaaaaaaa\">"
+         "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c "
+         "\"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
+         "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\"><!ENTITY e "
+         "\"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">"
+         "<!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\"><!ENTITY g "
+         "\"&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;\">]>"
+         "<Project xmlns=\"urn:QDA-XML:project:1.0\" "
+         "name=\"t\"><Description>&g;</Description></Project>",
+         text, 0},
+        {"InternalEscape",
+         project(source(selection(0, 2, "@c1"),
+                        R"(plainTextPath="internal://../../../../../../etc/passwd")")),
+         text, 1},
+        {"RelativeEscape",
+         project(source(selection(0, 2, "@c1"), R"(plainTextPath="relative://../secret.txt")")),
+         text, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const fs::path inner = dir / "inner";
+        fs::create_directories(inner);
+        const fs::path file = writeArchive(inner / "u.qdpx", {{"project.qde", c.qde}}, c.extraSpec);
+        const auto before = entriesBelow(dir.path());
+        const Result r = load(file);
+        if (c.loads >= 0) {
+            EXPECT_EQ(c.loads == 1, r.ok) << r.error;
+        }
+        for (const auto& line : r.lines)
+            EXPECT_EQ(std::string::npos, line.find("SECRET")) << line;
+        EXPECT_EQ(before, entriesBelow(dir.path()));
+        EXPECT_FALSE(fs::exists("/tmp/x") && katest::readFile("/tmp/x") == "evil");
+        if (TempFolder::isCreated()) {
+            EXPECT_EQ(0u, entriesBelow(TempFolder::get()));
+        }
+        fs::remove_all(inner);
+    }
+}
+
+TEST_F(RefiImportTest, BrokenArchivesFailCleanly) {
+    const fs::path good = writeArchive(dir / "g.qdpx", {{"project.qde", project("")}});
+    const std::string bytes = katest::readFile(good);
+    const std::pair<const char*, std::string> cases[] = {
+        {"not a zip", "hello"},
+        {"truncated", bytes.substr(0, bytes.size() / 2)},
+    };
+    for (const auto& [label, data] : cases) {
+        katest::writeFile(dir / "b.qdpx", data);
+        const Result r = load(dir / "b.qdpx");
+        EXPECT_FALSE(r.ok) << label;
+        EXPECT_FALSE(r.error.empty()) << label;
+        EXPECT_EQ(std::string::npos, r.error.find('\n')) << label;
+    }
+    const Result none = load(writeArchive(dir / "n.qdpx", {{"sources/a.txt", "x"}}));
+    EXPECT_FALSE(none.ok);
+    EXPECT_NE(std::string::npos, none.error.find("project.qde"));
+    EXPECT_FALSE(load(dir / "missing.qdpx").ok);
+    katest::writeFile(dir / "p.qde", project(""));
+    EXPECT_FALSE(load(dir / "p.qde").ok) << "a project document alone is not read";
+    // A single top-level project document of another name stands in for "project.qde".
+    EXPECT_TRUE(load(writeArchive(dir / "o.qdpx", {{"Other.QDE", project("")}})).ok);
+}
+
+TEST_F(RefiImportTest, PathsOutsideTheArchive) {
+    const fs::path inner = dir / "inner";
+    fs::create_directories(inner / "texts");
+    katest::writeFile(inner / "texts" / "in.txt", "inside");
+    katest::writeFile(dir / "outside.txt", "outside");
+    katest::writeFile(dir / "script.sh", "echo");
+    fs::create_symlink(dir / "outside.txt", inner / "texts" / "link.txt");
+    const std::string sources =
+        "<Sources>"
+        "<TextSource guid=\"@t1\" name=\"Rel\" plainTextPath=\"relative://texts/in.txt\"/>"
+        "<TextSource guid=\"@t2\" name=\"Link\" plainTextPath=\"relative://texts/link.txt\"/>"
+        "<TextSource guid=\"@t3\" name=\"Abs\" plainTextPath=\"absolute://" +
+        (dir / "outside.txt").string() +
+        "\"/>"
+        "<TextSource guid=\"@t4\" name=\"Sh\" plainTextPath=\"absolute://" +
+        (dir / "script.sh").string() + "\"/></Sources>";
+    const Result r = load(writeArchive(inner / "p.qdpx", {{"project.qde", project(sources)}}));
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ((std::vector<std::string>{"text Rel <inside> []", "text Abs <outside> []"}), r.lines);
+    EXPECT_EQ((std::vector<std::string>{"Could not import text: Link",
+                                        "A text was read from outside the project archive: " +
+                                            (dir / "outside.txt").string(),
+                                        "Could not import text: Sh"}),
+              r.warnings);
+}
+
+// --- Speakers, timestamps, dates --------------------------------------------------------------
+
+TEST_F(RefiImportTest, SpeakerDetectionMapsTheSelections) {
+    // "Anna: " becomes one marker: "words" moves from 6..11 to 1..6; a selection starting
+    // inside the designator starts after the marker; "Ben: " likewise.
+    const std::string qde = project(
+        source(selection(6, 11, "@c1") + selection(2, 11, "@c2") + selection(17, 21, "@c1")));
+    const fs::path file =
+        writeArchive(dir / "s.qdpx", {{"project.qde", qde}, {kT1, "Anna: words\nBen: more"}});
+    RefiProjectLoader::Options options;
+    options.detectSpeakers = true;
+    const Result r = load(file, options);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ((std::vector<std::string>{"code A #FF8800 []", "code B #044B9B []",
+                                        "text T <\uF476words/\uF476more> []", "coding T A <words>",
+                                        "coding T B <words>", "coding T A <more>", "person T Anna",
+                                        "person T Ben"}),
+              r.lines);
+}
+
+TEST_F(RefiImportTest, DatesOfSelectionsCodingsAndOffsets) {
+    const std::string qde = project(std::string(kCodes) + R"(<Sources>
+        <TextSource guid="@t1" name="T" creationDateTime="2020-01-02T12:00:00Z"
+            modifiedDateTime="2020-01-02T14:00:00+02:00"><PlainTextContent>abc</PlainTextContent>
+          <PlainTextSelection guid="@s1" startPosition="0" endPosition="3"
+              creationDateTime="2021-01-01T00:00:00Z" modifiedDateTime="2021-01-01T00:00:00.5Z">
+            <Coding guid="@k1" creationDateTime="2022-03-04T05:06:07Z"><CodeRef targetGUID="@c1"/>
+            </Coding></PlainTextSelection></TextSource></Sources>)");
+    RefiProjectLoader::Options options;
+    options.replaceTimestamps = false;
+    RefiProjectLoader loader(options);
+    ASSERT_TRUE(loader.loadProject(writeArchive(dir / "d.qdpx", {{"project.qde", qde}})));
+    const auto project = loader.getProject();
+    const auto text = DocumentRegistry::getAllTexts(project).at(0);
+    using namespace std::chrono;
+    auto at = [](int y, unsigned mo, unsigned d, int h, int mi, int s, int us = 0) {
+        return time_point_cast<microseconds>(sys_days(year(y) / month(mo) / day(d)) + hours(h) +
+                                             minutes(mi) + seconds(s) + microseconds(us));
+    };
+    EXPECT_EQ(at(2020, 1, 2, 12, 0, 0), text->getCreationTime());
+    EXPECT_EQ(at(2020, 1, 2, 12, 0, 0), text->getModificationTime());
+    const auto coding = PassageRegistry::getCodings(text.get()).at(0);
+    EXPECT_EQ(at(2022, 3, 4, 5, 6, 7), coding->getCreationTime());
+    EXPECT_EQ(at(2021, 1, 1, 0, 0, 0, 500000), coding->getModificationTime());
+    ProjectRegistry::remove(project);
+}
+
+// --- Round trip through the export -----------------------------------------------------------
+
+class YesToAll : public UserMessages {
+public:
+    int ask(const UserMessage&) override {
+        ++questions;
+        return wxID_YES;
+    }
+    std::optional<int> getSuppressedAnswer(const wxString&, MessageButtons) override {
+        return std::nullopt;
+    }
+    int questions = 0;
+};
+
+std::shared_ptr<Memo> memo(const std::shared_ptr<Memoable>& owner, const kastr& content) {
+    return importtest::addMemo(owner, content);
+}
+
+void speaker(const std::shared_ptr<Project>& project, const std::shared_ptr<Text>& text,
+             const kastr& name, int position, int length) {
+    auto person = std::make_shared<Person>(name, text, project);
+    PersonRegistry::insert(person, text, -1, false);
+    auto info = MetaInfoRegistry::createAndInsertPersonMetaInfo(person, project);
+    PassageRegistry::insert(
+        PassageRegistry::createMetaInfoRange(text, Range(position, length), info), false);
+}
+
+TEST_F(RefiImportTest, RoundTripThroughTheExport) {
+    const auto original = ProjectRegistry::create();
+    auto root = original->getRootCode();
+    auto feelings = CodeRegistry::create(root, u"Feelings", -1, false);
+    feelings->setColour(std::string("#FF8000"));
+    auto joy = CodeRegistry::create(feelings, u"Joy & <fun>", -1, false);
+    auto work = CodeRegistry::create(root, u"Work", -1, false);
+    memo(feelings, u"First memo");
+    memo(feelings, u"Second\u2029memo");
+    auto workMemo = memo(work, u"Work memo coded");
+    PassageRegistry::insert(PassageRegistry::create(workMemo, Range(10, 5), joy), false);
+    // The speaker's marker first, then a timestamp (a designator must open its paragraph).
+    const kastr content = u"\uF476\uF475 Hello \U0001F600 world\u2029\uF476 Second part";
+    auto text = importtest::addText(original, u"Interview \"one\"", content);
+    text->bulkInsertTimestamps({{1, Timestamp(61000)}});
+    speaker(original, text, u"Anna", 0, 17);
+    speaker(original, text, u"Ben", 18, 13);
+    memo(text, u"About the interview");
+    PassageRegistry::insert(PassageRegistry::create(text, Range(3, 5), joy), false);
+    PassageRegistry::insert(PassageRegistry::create(text, Range(9, 8), work), false);
+    PassageRegistry::insert(PassageRegistry::create(text, Range(20, 6), feelings), false);
+    auto comment = PassageRegistry::create(text, Range(3, 5));
+    memo(comment, u"A remark");
+    PassageRegistry::insert(comment, false);
+    auto other = importtest::addText(original, u"Other", u"Plain text\u2029two lines");
+    PassageRegistry::insert(PassageRegistry::create(other, Range(6, 8), work), false);
+    auto group = GroupRegistry::create(u"Group", original, -1, false);
+    group->add(text);
+    memo(group, u"About the group");
+    for (const auto& owner : std::vector<std::shared_ptr<Memoable>>{joy, other})
+        memo(owner, u"");
+
+    const fs::path file = dir / "rich.qdpx";
+    std::string error;
+    ASSERT_TRUE(RefiExport::writeQdpxFile(original, file, &error)) << error;
+    const std::vector<std::string> before = describe(original);
+    ProjectRegistry::remove(original);
+
+    YesToAll yes;
+    UserMessages* previous = UserMessages::install(&yes);
+    RefiProjectLoader::Options options;
+    options.detectSpeakers = true;
+    RefiProjectLoader loader(options);
+    const bool ok = loader.loadProject(file);
+    UserMessages::install(previous);
+    ASSERT_TRUE(ok) << loader.getLastError();
+    EXPECT_TRUE(loader.getWarnings().empty());
+    EXPECT_EQ(1, yes.questions) << "one question for the file's one notation";
+    EXPECT_EQ(before, describe(loader.getProject()));
+    ProjectRegistry::remove(loader.getProject());
+}
+
+// --- The tool and a real export of another program ---------------------------------------------
+
+std::string q(const fs::path& path) {
+    return "'" + path.string() + "'";
+}
+
+TEST_F(RefiImportTest, ToolImportsAndReportsWarnings) {
+    const fs::path file =
+        writeArchive(dir / "t.qdpx",
+                     {{"project.qde", project(source(selection(0, 2, "@c1")))}, {kT1, "hi there"}});
+    const fs::path out = dir / "t.kaproject";
+    std::string output;
+    EXPECT_EQ(0, importtest::run(std::string(KA_PROJTOOL) + " refi-import " + q(file) + " " +
+                                     q(out) + " --speakers --timestamps 2>" + q(dir / "err"),
+                                 &output));
+    EXPECT_TRUE(fs::exists(out));
+    EXPECT_EQ(0,
+              importtest::run(std::string(KA_PROJTOOL) + " dump " + q(out) + " --quotes", &output));
+    EXPECT_NE(std::string::npos, output.find("\"quote\": \"hi\"")) << output;
+
+    // A source that cannot be read is a warning on standard error; the import goes on.
+    const fs::path warned =
+        writeArchive(dir / "w.qdpx", {{"project.qde", project(source(selection(0, 2, "@c1")))}});
+    EXPECT_EQ(0, importtest::run(std::string(KA_PROJTOOL) + " refi-import " + q(warned) + " " +
+                                 q(dir / "w.kaproject") + " 2>" + q(dir / "err")));
+    EXPECT_EQ("projtool: warning: Could not import text: T\n", katest::readFile(dir / "err"));
+
+    // A file that fails writes nothing.
+    katest::writeFile(dir / "bad.qdpx", "not an archive");
+    EXPECT_EQ(1, importtest::run(std::string(KA_PROJTOOL) + " refi-import " + q(dir / "bad.qdpx") +
+                                 " " + q(dir / "bad.kaproject") + " 2>/dev/null"));
+    EXPECT_FALSE(fs::exists(dir / "bad.kaproject"));
+    EXPECT_EQ(2, importtest::run(std::string(KA_PROJTOOL) + " refi-import " + q(file) + " " +
+                                 q(out) + " --other 2>/dev/null"));
+}
+
+fs::path findSample() {
+    for (fs::path at = KA_SOURCE_ROOT; !at.empty(); at = at.parent_path()) {
+        const fs::path candidate = at / "shared/data/refi-qda/sample-nvivo12-windows.qdpx";
+        if (fs::exists(candidate))
+            return candidate;
+        if (at == at.parent_path())
+            break;
+    }
+    return {};
+}
+
+TEST_F(RefiImportTest, SampleOfAnotherProgramImportsEveryCodingOnItsText) {
+    const fs::path sample = findSample();
+    if (sample.empty())
+        GTEST_SKIP()
+            << "shared/data/refi-qda/sample-nvivo12-windows.qdpx is not beside the checkout";
+    const fs::path out = dir / "sample.kaproject";
+    std::string output;
+    ASSERT_EQ(0, importtest::run(std::string(KA_PROJTOOL) + " refi-import " + q(sample) + " " +
+                                 q(out) + " 2>" + q(dir / "err")));
+    EXPECT_EQ("", katest::readFile(dir / "err"));
+    ASSERT_EQ(0, importtest::run(std::string(KA_PROJTOOL) + " dump " + q(out) + " --quotes > " +
+                                 q(dir / "dump.json")));
+    EXPECT_EQ(0,
+              importtest::run("/usr/bin/python3 '" KA_SOURCE_ROOT "/tests/import/refi_quotes.py' " +
+                                  q(sample) + " " + q(dir / "dump.json"),
+                              &output))
+        << output;
+    EXPECT_EQ("303 codings equal\n", output);
+
+    RefiProjectLoader loader;
+    ASSERT_TRUE(loader.loadProject(sample));
+    const auto project = loader.getProject();
+    EXPECT_EQ(2u, DocumentRegistry::getAllTexts(project).size());
+    std::size_t codes = 0, described = 0;
+    std::vector<std::shared_ptr<Code>> pending = project->getRootCode()->getChildren();
+    while (!pending.empty()) {
+        auto code = pending.back();
+        pending.pop_back();
+        ++codes;
+        for (const auto& memo : code->getMemos(kPlainMemo))
+            described += memo->getContent().empty() ? 0 : 1;
+        for (const auto& c : code->getChildren())
+            pending.push_back(c);
+    }
+    EXPECT_EQ(152u, codes);
+    EXPECT_LT(0u, described);
+    ProjectRegistry::remove(project);
+}
+
+// --- Mutations
+// ------------------------------------------------------------------------------------
+
+TEST_F(RefiImportTest, MutatedFilesNeverCrashAndRejectedOnesLeaveNoProject) {
+    std::vector<std::pair<std::string, std::string>> seeds; // extension, bytes
+    for (const FixtureCase& c : fixtureCases()) {
+        std::vector<Entry> entries{{"project.qde", c.qde}};
+        entries.insert(entries.end(), c.sources.begin(), c.sources.end());
+        seeds.emplace_back(".qdpx", katest::readFile(writeArchive(dir / "seed.qdpx", entries)));
+    }
+    seeds.emplace_back(".qdc", codebook("urn:QDA-XML:codebook:1.0"));
+    std::mt19937 random(20261217);
+    int loaded = 0;
+    for (int i = 0; i < 400; ++i) {
+        auto [extension, bytes] = seeds[random() % seeds.size()];
+        const int changes = 1 + static_cast<int>(random() % 4);
+        for (int k = 0; k < changes && !bytes.empty(); ++k) {
+            const std::size_t at = random() % bytes.size();
+            switch (random() % 3) {
+            case 0:
+                bytes[at] = static_cast<char>(random());
+                break;
+            case 1:
+                bytes.erase(at, 1 + random() % 8);
+                break;
+            default:
+                bytes.insert(at, bytes.substr(random() % bytes.size(), 1 + random() % 16));
+            }
+        }
+        const fs::path file = dir / ("m" + extension);
+        katest::writeFile(file, bytes);
+        loaded += load(file).ok ? 1 : 0;
+    }
+    // Some mutations hit only data that does not matter; most break the file.
+    EXPECT_LT(0, loaded);
+    EXPECT_GT(400, loaded);
+}
+
+} // namespace
