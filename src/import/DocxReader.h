@@ -1,0 +1,59 @@
+#pragma once
+
+#include "import/rtf/KaDocument.h"
+
+#include <filesystem>
+#include <list>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+/// A paragraph or character style of a word-processing package: its id and the formatting
+/// commands (bold, italic, underline, strike-through) it switches on.
+class DocxStyle {
+public:
+    explicit DocxStyle(std::string id = {}) : id_(std::move(id)) {}
+
+    const std::string& getStyleId() const { return id_; }
+    const CommandList& getStyleCommands() const { return commands_; }
+    /// Appends the command, also when it is there already.
+    void add(CommandEnum command);
+    /// Removes every command of that value.
+    void remove(CommandEnum command);
+
+private:
+    std::string id_;
+    CommandList commands_;
+};
+
+/// Why a package could not be read: not a ZIP package, no document part, malformed or unsafe
+/// XML, a limit exceeded. One line.
+class DocxError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/// Reads the text of a DOCX package into the import document model: the text of its runs, tabs,
+/// line breaks and paragraph ends, with bold, italic, underline and strike-through set on a run
+/// or through its paragraph or character style. Tables are read as their paragraphs; drawings,
+/// field instructions and embedded objects are left out (the paragraphs of a text box still end
+/// with a paragraph sign).
+///
+/// Only "word/styles.xml" and "word/document.xml" are read, by name and into memory, through
+/// `ZipEntryReader` and its limits: nothing is written to disk. Elements are matched by their
+/// namespace (WordprocessingML, transitional or strict), whatever prefix the package uses. The
+/// XML parser refuses a DOCTYPE, loads nothing from outside and limits entity expansion.
+/// Stateless; any thread (the XML library must be initialised).
+class DocxReader {
+public:
+    /// Throws DocxError.
+    static ka::rtf::KaDocument parseDocx(const std::filesystem::path& path);
+    /// The same for a package held in memory.
+    static ka::rtf::KaDocument parseDocxBytes(std::string bytes);
+
+    /// The styles of a styles part, in document order. Throws DocxError on malformed XML.
+    static std::list<DocxStyle> parseStylesXml(std::string_view xml);
+    /// The model of a document part. Throws DocxError on malformed XML.
+    static ka::rtf::KaDocument parseDocumentXml(std::string_view xml,
+                                                const std::list<DocxStyle>& styles);
+};
