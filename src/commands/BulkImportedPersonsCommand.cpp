@@ -1,5 +1,6 @@
 #include "commands/BulkImportedPersonsCommand.h"
 
+#include "commands/MetaInfoCommand.h"
 #include "commands/PersonCommand.h"
 #include "data/DocumentChangeEvent.h"
 #include "data/DocumentRegistry.h"
@@ -143,13 +144,25 @@ std::unique_ptr<Command> BulkImportedPersonsCommand::doForward() {
         Command::execute(PersonCommand::createInsertPersonCommand(person, text_, -1));
 
     if (createdRanges_.empty()) {
+        // A person without meta information gets one; it is registered by a nested command,
+        // so that undo takes it out again and redo puts the same object back.
+        std::map<const Person*, std::shared_ptr<PersonMetaInfo>> metaInfos;
+        for (const std::shared_ptr<MetaInfo>& info :
+             MetaInfoRegistry::registeredItems(getProject()))
+            if (auto personInfo = std::dynamic_pointer_cast<PersonMetaInfo>(info))
+                metaInfos.emplace(personInfo->getPerson().get(), personInfo);
         for (auto it = personRanges_.rbegin(); it != personRanges_.rend(); ++it) {
-            const std::shared_ptr<PersonMetaInfo> metaInfo =
-                MetaInfoRegistry::createAndInsertPersonMetaInfo(it->first, getProject());
+            std::shared_ptr<PersonMetaInfo>& metaInfo = metaInfos[it->first.get()];
+            if (!metaInfo) {
+                metaInfo = std::make_shared<PersonMetaInfo>(it->first, getProject());
+                newMetaInfos_.push_back(metaInfo);
+            }
             createdRanges_.push_back(
                 PassageRegistry::createMetaInfoRange(text_, it->second, metaInfo));
         }
     }
+    for (const std::shared_ptr<PersonMetaInfo>& metaInfo : newMetaInfos_)
+        Command::execute(MetaInfoCommand::createInsertMetaInfoCmd(metaInfo));
     inverse->createdRanges_ = createdRanges_;
 
     install();

@@ -13,6 +13,7 @@
 
 class MetaInfoRange;
 class Person;
+class PersonMetaInfo;
 class Text;
 
 /// Converts the speaker labels of a freshly imported, still bare text in one step: each label
@@ -63,5 +64,7 @@ private:
     std::vector<std::shared_ptr<Person>> newPersons_;
     std::vector<std::pair<std::shared_ptr<Person>, Range>> personRanges_;
     std::vector<std::shared_ptr<MetaInfoRange>> createdRanges_;
+    /// The person meta information made for persons that had none, registered by each run.
+    std::vector<std::shared_ptr<PersonMetaInfo>> newMetaInfos_;
     bool undoForm_ = false;
 };

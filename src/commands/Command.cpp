@@ -27,13 +27,65 @@ Unrecorded& unrecorded() {
     return state;
 }
 
+Command::NestedCapture*& activeCapture() {
+    static Command::NestedCapture* capture = nullptr;
+    return capture;
+}
+
+/// Runs a command that stays with its owner (a capture) as a nested command of the stack.
+class Borrowed : public Command {
+public:
+    explicit Borrowed(Command* target) : target_(target) { setProject(target->getProject()); }
+    std::unique_ptr<Command> doStuff() override { return target_->doStuff(); }
+
+private:
+    Command* target_;
+};
+
 } // namespace
+
+Command::NestedCapture::NestedCapture() : outer_(activeCapture()) {
+    activeCapture() = this;
+}
+
+Command::NestedCapture::~NestedCapture() {
+    activeCapture() = outer_;
+}
+
+std::vector<std::unique_ptr<Command>> Command::NestedCapture::take() {
+    return std::move(commands_);
+}
+
+void Command::replay(const std::vector<std::unique_ptr<Command>>& commands) {
+    for (const std::unique_ptr<Command>& command : commands)
+        execute(std::make_unique<Borrowed>(command.get()));
+}
 
 Command::Command() : project_(Project::getActiveProject()) {}
 
 bool Command::executeOwned(std::unique_ptr<Command> command) {
     if (!command)
         return false;
+    // Only the commands a captured doStuff executes itself are kept: the level counts the
+    // executions running inside the capture.
+    NestedCapture* const capture = activeCapture();
+    struct Level {
+        NestedCapture* capture;
+        ~Level() {
+            if (capture)
+                --capture->level_;
+        }
+    } const level{capture && CommandRegistry::findCommandStack(command->project_) ? capture
+                                                                                  : nullptr};
+    if (level.capture) {
+        if (capture->level_ == 0) {
+            // Kept for a later replay; the stack runs and records a stand-in.
+            Command* kept = command.get();
+            capture->commands_.push_back(std::move(command));
+            command = std::make_unique<Borrowed>(kept);
+        }
+        ++capture->level_;
+    }
     Command* handle = command.get();
     std::unique_ptr<Command> given =
         CommandRegistry::appendRedo(handle->project_, std::move(command));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 class Project;
 
@@ -68,7 +69,33 @@ public:
     virtual std::unique_ptr<Command> undoStuff() { return doStuff(); }
     virtual std::unique_ptr<Command> redoStuff() { return doStuff(); }
 
+    /// Keeps the commands that a `doStuff` executes directly while the capture lives (not those
+    /// they execute in turn), so that a later run of the same command can execute the very same
+    /// objects again with `replay` instead of making new ones: a redo then brings back the same
+    /// passages and ranges as the first run. The stack still records each one's inverse as
+    /// usual. Without a stack nothing is kept. Captures nest (the innermost one keeps); GUI
+    /// thread only.
+    class NestedCapture {
+    public:
+        NestedCapture();
+        ~NestedCapture();
+        NestedCapture(const NestedCapture&) = delete;
+        NestedCapture& operator=(const NestedCapture&) = delete;
+        /// The kept commands in the order they ran; the capture is empty afterwards.
+        std::vector<std::unique_ptr<Command>> take();
+
+    private:
+        friend class Command;
+        NestedCapture* outer_;
+        int level_ = 0;
+        std::vector<std::unique_ptr<Command>> commands_;
+    };
+
 protected:
+    /// Executes each command again, in order, nested in the running command; they stay with
+    /// the caller.
+    static void replay(const std::vector<std::unique_ptr<Command>>& commands);
+
     /// Group SOLITARY, not executed, on the active project; concrete commands then set their
     /// project explicitly.
     Command();

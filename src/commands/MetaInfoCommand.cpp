@@ -53,13 +53,18 @@ std::unique_ptr<Command> MetaInfoCommand::doStuff() {
     case EditMode::INSERT:
         if (isListed(metaInfo_))
             return empty();
-        MetaInfoRegistry::insert(metaInfo_, -1, true);
+        MetaInfoRegistry::insert(metaInfo_, index_, true);
         return createDeleteMetaInfoCmd(metaInfo_);
-    case EditMode::DELETE:
+    case EditMode::DELETE: {
         if (!isListed(metaInfo_))
             return empty();
+        // Undo puts it back at its place in the list, which the saved file keeps.
+        const int index = MetaInfoRegistry::getIndex(metaInfo_.get());
         MetaInfoRegistry::remove(metaInfo_);
-        return createInsertMetaInfoCmd(metaInfo_);
+        auto inverse = createInsertMetaInfoCmd(metaInfo_);
+        inverse->index_ = index;
+        return inverse;
+    }
     case EditMode::CHANGE:
         if (property_ == PROPERTY_INITIAL_REF)
             return doChangeAnchorInitialRef();

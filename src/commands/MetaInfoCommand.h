@@ -70,5 +70,7 @@ private:
     std::shared_ptr<MetaInfo> metaInfo_;
     EditMode mode_;
     int property_ = 0;
+    /// Where an INSERT puts the meta information in the list (-1: at the end).
+    int index_ = -1;
     kastr text_;
 };

@@ -175,8 +175,10 @@ std::unique_ptr<Command> PassageCommand::getUndoCommand() {
         return inverse;
     }
     case EditMode::DELETE: {
+        // Undo puts the passage back as it was: partners it overlaps or touches were there
+        // beside it before the deletion and stay apart.
         auto inverse = onPassage(EditMode::INSERT, passage_);
-        inverse->only_ = only_;
+        inverse->only_ = true;
         return inverse;
     }
     case EditMode::MOVE:

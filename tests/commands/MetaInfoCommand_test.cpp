@@ -99,7 +99,8 @@ TEST_F(MetaInfoCommandTest, UnchangedTextUnlistedAnchorAndOtherKindsSendNothing)
     EXPECT_TRUE(events.log.empty());
 }
 
-TEST_F(MetaInfoCommandTest, DeleteAndItsUndoPutTheSameObjectBackAtTheEnd) {
+// The list's order is part of the saved file, so undo puts the object back in its place.
+TEST_F(MetaInfoCommandTest, DeleteAndItsUndoPutTheSameObjectBackInItsPlace) {
     auto a = MetaInfoRegistry::createAnchor(u"a", project);
     auto b = MetaInfoRegistry::createAnchor(u"b", project);
     auto c = MetaInfoRegistry::createAnchor(u"c", project);
@@ -111,9 +112,15 @@ TEST_F(MetaInfoCommandTest, DeleteAndItsUndoPutTheSameObjectBackAtTheEnd) {
     EXPECT_EQ(listed(), (std::vector<MetaInfo*>{b.get(), c.get()}));
     EXPECT_EQ(events.log, (std::vector<std::string>{"before", "deleted"}));
     CommandRegistry::undo(project);
-    EXPECT_EQ(listed(), (std::vector<MetaInfo*>{b.get(), c.get(), a.get()}));
+    EXPECT_EQ(listed(), (std::vector<MetaInfo*>{a.get(), b.get(), c.get()}));
     EXPECT_EQ(events.log.back(), "created");
     EXPECT_EQ(MetaInfoRegistry::getRecent(project), std::shared_ptr<MetaInfo>(a));
+    // In the middle too, and redo takes it out again.
+    Command::execute(MetaInfoCommand::createDeleteMetaInfoCmd(b));
+    CommandRegistry::undo(project);
+    EXPECT_EQ(listed(), (std::vector<MetaInfo*>{a.get(), b.get(), c.get()}));
+    CommandRegistry::redo(project);
+    EXPECT_EQ(listed(), (std::vector<MetaInfo*>{a.get(), c.get()}));
 }
 
 TEST_F(MetaInfoCommandTest, NoOpInsertAndDeleteNeverUndoWhatTheyDidNotDo) {

@@ -6,6 +6,7 @@
 #include "ProjectGenerator.h"
 
 #include "commands/AIDialogCommand.h"
+#include "commands/BulkImportedPersonsCommand.h"
 #include "commands/BulkTimestampReplacementCommand.h"
 #include "commands/CodeCommand.h"
 #include "commands/CommandRegistry.h"
@@ -81,6 +82,13 @@ protected:
             PassageRegistry::insert(made, false);
         }
         coding = PassageRegistry::getCodings(b.get()).front();
+        // Codings of the last code that overlap or touch, in the third text: the reader never
+        // makes them, but they are there while a text is edited, and undo must give back each
+        // one as it was.
+        c = texts[2];
+        for (const auto& [start, length] : {std::pair{1, 8}, std::pair{4, 8}, std::pair{12, 3}})
+            PassageRegistry::insert(PassageRegistry::create(c, Range(start, length), codes[2]),
+                                    false);
         for (const auto& t : texts)
             for (const auto& c : PassageRegistry::getComments(t.get()))
                 if (!comment && !c->getMemos().empty())
@@ -136,7 +144,7 @@ protected:
 public:
     std::shared_ptr<Project> project;
     std::vector<std::shared_ptr<Text>> texts;
-    std::shared_ptr<Text> a, b, bare, stamped;
+    std::shared_ptr<Text> a, b, c, bare, stamped;
     std::vector<std::shared_ptr<Code>> codes;
     std::shared_ptr<Coding> coding;
     std::shared_ptr<Comment> comment;
@@ -253,6 +261,15 @@ const Case cases[] = {
      }},
     {"delete_person_with_ranges",
      [](T& t) { Command::execute(PersonCommand::createDeletePersonCommand(t.persons[0])); }},
+    {"rename_person_into_another",
+     [](T& t) { PersonCommand::executeRenamePerson(t.persons[0], t.persons[1]->getName()); }},
+    {"bulk_imported_persons",
+     [](T& t) {
+         auto bulk = BulkImportedPersonsCommand::create(
+             t.bare, PersonRegistry::detectPersonDesignators(t.bare.get(), 3));
+         ASSERT_NE(bulk, nullptr);
+         Command::execute(std::move(bulk));
+     }},
     // Passages
     {"new_coding",
      [](T& t) {
@@ -343,6 +360,8 @@ const Case cases[] = {
     // Documents
     {"new_text",
      [](T& t) { Command::execute(DocumentCommand::createNewTextCommand(u"Fresh", t.project)); }},
+    {"delete_text_with_overlapping_codings",
+     [](T& t) { Command::execute(DocumentCommand::createDeleteDocumentCommand(t.c)); }},
     {"move_text", [](T& t) { Command::execute(DocumentCommand::createMoveCommand(t.b, t.a)); }},
     {"title",
      [](T& t) { Command::execute(DocumentCommand::createSetTitleCommand(t.a, u"Other")); }},
