@@ -17,7 +17,9 @@
 #include "data/ProjectRegistry.h"
 #include "data/Text.h"
 #include "files/ZipEntryReader.h"
+#include "import/DocxReader.h"
 #include "import/RefiSourceText.h"
+#include "import/rtf/KaDocumentUtils.h"
 #include "uihooks/MainWindowLock.h"
 #include "uitexts/UiTextTables.h"
 #include "uitexts/UiTexts.h"
@@ -413,7 +415,8 @@ bool RefiProjectLoader::hasSourceEntry(std::string_view fileName) const {
            archive_->findIgnoringCase("sources/" + std::string(fileName));
 }
 
-std::optional<std::string> RefiProjectLoader::readPath(std::u16string_view value) {
+std::optional<std::string> RefiProjectLoader::readPath(std::u16string_view value,
+                                                       const char* extension) {
     const std::string path = utf8(value);
     constexpr std::string_view internal = "internal://";
     constexpr std::string_view relative = "relative://";
@@ -438,8 +441,7 @@ std::optional<std::string> RefiProjectLoader::readPath(std::u16string_view value
     }
     if (path.starts_with(absolute)) {
         const std::filesystem::path file(path.substr(absolute.size()));
-        const std::string extension = lowerExtension(file.filename().string());
-        if (!file.is_absolute() || extension != ".txt")
+        if (!file.is_absolute() || lowerExtension(file.filename().string()) != extension)
             return std::nullopt;
         auto bytes = readFile(file, limits.maxEntryBytes);
         if (bytes)
@@ -454,7 +456,7 @@ std::unique_ptr<RefiSourceText> RefiProjectLoader::plainTextOf(const XmlElement*
                                                                bool& richOnly) {
     richOnly = false;
     if (const auto value = attribute(element, u"plainTextPath"); !value.empty())
-        if (auto bytes = readPath(value))
+        if (auto bytes = readPath(value, ".txt"))
             return std::make_unique<RefiSourceText>(RefiSourceText::decode(*bytes));
     for (const XmlElement* c = element->getFirstElementChild(); c; c = c->getNextElementSibling())
         if (is(c, u"PlainTextContent") && !c->getText().empty())
@@ -469,6 +471,30 @@ std::unique_ptr<RefiSourceText> RefiProjectLoader::plainTextOf(const XmlElement*
     }
     richOnly = richOnly || !attribute(element, u"richTextPath").empty();
     return nullptr;
+}
+
+std::optional<ka::rtf::KaDocument> RefiProjectLoader::wordDocumentOf(const XmlElement* element,
+                                                                     bool note) {
+    std::optional<std::string> bytes;
+    const auto rich = attribute(element, u"richTextPath");
+    if (!rich.empty() && lowerExtension(utf8(rich)) == ".docx")
+        bytes = readPath(rich, ".docx");
+    if (!bytes && note) {
+        const std::string written = utf8(attribute(element, u"guid"));
+        for (const std::string& name : {written, guidKey(attribute(element, u"guid"))})
+            if (!bytes)
+                bytes = readSourceEntry(name + ".docx");
+    }
+    if (!bytes)
+        return std::nullopt;
+    try {
+        return DocxReader::parseDocxBytes(std::move(*bytes));
+    } catch (const DocxError& e) {
+        wxLogWarning("A word-processing file in '%s' cannot be read: %s",
+                     wxString::FromUTF8(utf8(attribute(element, u"name"))),
+                     wxString::FromUTF8(e.what()));
+        return std::nullopt;
+    }
 }
 
 std::optional<std::pair<int, int>> RefiProjectLoader::selectionRange(const XmlElement* selection,
@@ -531,7 +557,9 @@ void RefiProjectLoader::loadTexts() {
         std::string guid;
         kastr name;
         std::unique_ptr<RefiSourceText> text;
+        std::shared_ptr<Text> made; ///< a text already filled from a word-processing file
     };
+    const auto project = getProject();
     std::vector<Source> read;
     std::vector<RefiSelectionSample> samples;
     for (const XmlElement* e = sources->getFirstElementChild(); e; e = e->getNextElementSibling()) {
@@ -541,6 +569,15 @@ void RefiProjectLoader::loadTexts() {
         const std::string guid = guidKey(attribute(e, u"guid"));
         bool richOnly = false;
         auto text = plainTextOf(e, guid, false, richOnly);
+        std::shared_ptr<Text> made;
+        if (!text) {
+            // Only a word-processing file: its text stands for the plain text.
+            if (const auto model = wordDocumentOf(e, false)) {
+                made = DocumentRegistry::createText(name, project);
+                KaDocumentUtils::kadocToDoc(*model, made);
+                text = std::make_unique<RefiSourceText>(made->getContent());
+            }
+        }
         if (!text) {
             addWarning("REFI_TEXT_IMPORT_WARNING", utf8(name));
             continue;
@@ -553,14 +590,14 @@ void RefiProjectLoader::loadTexts() {
             if (start && end)
                 samples.push_back({text.get(), *start, *end, kastr(attribute(s, u"name"))});
         }
-        read.push_back({e, guid, name, std::move(text)});
+        read.push_back({e, guid, name, std::move(text), std::move(made)});
     }
     *reading_ = chooseRefiReading(samples);
 
-    const auto project = getProject();
     for (Source& source : read) {
-        auto text = DocumentRegistry::createText(source.name, source.text->content(),
-                                                 source.text->paraStarts(), project);
+        auto text = source.made ? source.made
+                                : DocumentRegistry::createText(source.name, source.text->content(),
+                                                               source.text->paraStarts(), project);
         DocumentRegistry::insert(text, -1, project, false);
         text->setTitle(source.name);
         sourcesByGuid_.try_emplace(source.guid, text);
@@ -654,7 +691,8 @@ void RefiProjectLoader::loadNotes() {
             continue;
         bool richOnly = false;
         const auto source = plainTextOf(e, guid, true, richOnly);
-        if (!source) {
+        const auto model = source ? std::nullopt : wordDocumentOf(e, true);
+        if (!source && !model) {
             if (richOnly) {
                 const auto name = attribute(e, u"name");
                 addWarning("REFI_TEXT_IMPORT_WARNING",
@@ -662,21 +700,30 @@ void RefiProjectLoader::loadNotes() {
             }
             continue;
         }
+        auto makeMemo = [&](const std::shared_ptr<Memoable>& owner) {
+            if (source)
+                return addMemo(owner, source->content(), source->paraStarts());
+            auto memo = DocumentRegistry::createMemo(owner);
+            KaDocumentUtils::kadocToDoc(*model, memo);
+            DocumentRegistry::insert(memo, -1, getProject(), false);
+            owner->addMemo(memo);
+            return memo;
+        };
         for (auto use = first; use != last; ++use) {
             std::shared_ptr<Memo> memo;
             if (use->second.owner) {
-                memo = addMemo(use->second.owner, source->content(), source->paraStarts());
+                memo = makeMemo(use->second.owner);
             } else {
                 auto comment = PassageRegistry::create(
                     use->second.text, Range(use->second.start, use->second.length));
-                memo = addMemo(comment, source->content(), source->paraStarts());
+                memo = makeMemo(comment);
                 comment->trim();
                 comment->extendEmptyPassage();
                 PassageRegistry::insert(comment, false);
                 lifeCycles_.emplace_back(comment, use->second.selection);
             }
             lifeCycles_.emplace_back(memo, e);
-            importNoteCodings(e, memo, *source);
+            importNoteCodings(e, memo, source ? *source : RefiSourceText(memo->getContent()));
         }
     }
 }

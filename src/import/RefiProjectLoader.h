@@ -1,6 +1,7 @@
 #pragma once
 
 #include "import/ProjectLoader.h"
+#include "import/rtf/KaDocument.h"
 
 #include "utils/kastr.h"
 
@@ -79,7 +80,11 @@ private:
     std::unique_ptr<RefiSourceText> plainTextOf(const XmlElement* element, const std::string& guid,
                                                 bool note, bool& richOnly);
     /// The bytes that a path attribute names, or nothing (see the class for the schemes).
-    std::optional<std::string> readPath(std::u16string_view value);
+    std::optional<std::string> readPath(std::u16string_view value, const char* extension);
+    /// The word-processing file that stands for the text when there is no plain text: the
+    /// ".docx" of "richTextPath", for a note also the entry named after its guid. Empty when
+    /// there is none or it cannot be read.
+    std::optional<ka::rtf::KaDocument> wordDocumentOf(const XmlElement* element, bool note);
     /// The entry of the sources folder with that file name (folder and name in any case).
     std::optional<std::string> readSourceEntry(std::string_view fileName);
     bool hasSourceEntry(std::string_view fileName) const;

@@ -580,6 +580,38 @@ TEST_F(RefiImportTest, DatesOfSelectionsCodingsAndOffsets) {
     ProjectRegistry::remove(project);
 }
 
+TEST_F(RefiImportTest, SourcesAndNotesOnlyAsWordFilesAreRead) {
+    // Written by python-docx: a bold run, a plain one, a second paragraph.
+    const fs::path docx = dir / "w.docx";
+    const std::string make =
+        "/usr/bin/python3 -c \"import docx, sys; d = docx.Document(); p = d.add_paragraph(); "
+        "r = p.add_run('Bold'); r.bold = True; p.add_run(' words'); d.add_paragraph('Second'); "
+        "d.save(sys.argv[1])\" '" +
+        docx.string() + "'";
+    ASSERT_EQ(0, std::system(make.c_str()));
+    std::string hex;
+    for (unsigned char c : katest::readFile(docx)) {
+        char buf[3];
+        std::snprintf(buf, sizeof buf, "%02x", c);
+        hex += buf;
+    }
+    const std::string qde = project(std::string(kCodes) + R"(<Sources>
+        <TextSource guid="@t1" name="T" richTextPath="internal://@t1.docx">)" +
+                                    selection(5, 10, "@c1") + R"(<NoteRef targetGUID="@n1"/>
+        </TextSource></Sources><Notes><Note guid="@n1" name="note"/></Notes>)");
+    const fs::path file = writeArchive(dir / "w.qdpx", {{"project.qde", qde}},
+                                       "{\"name\":\"sources/" + expandGuids("@t1") +
+                                           ".docx\",\"hex\":\"" + hex + "\"},{\"name\":\"sources/" +
+                                           expandGuids("@n1") + ".docx\",\"hex\":\"" + hex + "\"}");
+    const Result r = load(file);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(std::vector<std::string>{}, r.warnings);
+    EXPECT_EQ((std::vector<std::string>{"code A #FF8800 []", "code B #044B9B []",
+                                        "text T <Bold words/Second> [Bold words/Second]",
+                                        "coding T A <words>"}),
+              r.lines);
+}
+
 // --- Round trip through the export -----------------------------------------------------------
 
 class YesToAll : public UserMessages {
