@@ -40,20 +40,23 @@ void syncFolder(const fs::path& folder) {
 }
 
 void pushOutputChain(FileUtils::OutStream& stream, const fs::path& path,
-                     std::shared_ptr<bool> failed, CompleteFileSink::Open how, unsigned mode) {
+                     std::shared_ptr<bool> failed, CompleteFileSink::Open how, unsigned mode,
+                     bool dosLineEnds = true) {
     // Larger buffers than the library's defaults: fewer write calls for big project files.
     constexpr std::streamsize kBufferSize = 64 * 1024;
-    stream.push(io::newline_filter(io::newline::dos), kBufferSize);
+    if (dosLineEnds)
+        stream.push(io::newline_filter(io::newline::dos), kBufferSize);
     stream.push(CompleteFileSink(path, std::move(failed), how, mode), kBufferSize);
 }
 
 // Fills the temporary file of the (resolved) target; false after logging, or silently when
 // the writer said false. The stream is closed when this returns.
 bool fillTemporary(const fs::path& target, const fs::path& temp,
-                   const std::function<bool(FileUtils::OutStream&)>& writer, unsigned mode) {
+                   const std::function<bool(FileUtils::OutStream&)>& writer, unsigned mode,
+                   bool dosLineEnds) {
     auto failed = std::make_shared<bool>(false);
     FileUtils::OutStream out;
-    pushOutputChain(out, temp, failed, CompleteFileSink::Open::CreateNew, mode);
+    pushOutputChain(out, temp, failed, CompleteFileSink::Open::CreateNew, mode, dosLineEnds);
     if (!out.good()) {
         wxLogError("Stream error while opening file \"%s\"", pathToLogText(target));
         return false;
@@ -77,7 +80,8 @@ bool fillTemporary(const fs::path& target, const fs::path& temp,
 }
 
 bool atomicWrite(const fs::path& requested,
-                 const std::function<bool(FileUtils::OutStream&)>& writer, bool privateFile) {
+                 const std::function<bool(FileUtils::OutStream&)>& writer, bool privateFile,
+                 bool dosLineEnds = true) {
     fs::path target;
     fs::path temp;
     try {
@@ -86,7 +90,7 @@ bool atomicWrite(const fs::path& requested,
         // A leftover temporary file (or anything planted under its name) is replaced, never
         // written through.
         removeQuietly(temp);
-        if (!fillTemporary(target, temp, writer, privateFile ? 0600 : 0666)) {
+        if (!fillTemporary(target, temp, writer, privateFile ? 0600 : 0666, dosLineEnds)) {
             removeQuietly(temp);
             return false;
         }
@@ -176,6 +180,16 @@ bool FileUtils::streamOperation(const fs::path& target, const WriterWithSet& wri
 
 bool FileUtils::streamOperationPrivate(const fs::path& target, const Writer& writer) {
     return atomicWrite(target, writer, true);
+}
+
+bool FileUtils::writeBytesPrivate(const std::string& bytes, const fs::path& target) {
+    return atomicWrite(
+        target,
+        [&](OutStream& out) {
+            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+            return out.good();
+        },
+        true, false);
 }
 
 bool FileUtils::streamReadOperation(const fs::path& path, const Reader& reader) {

@@ -41,6 +41,10 @@ public:
     /// created with mode 0600 and the target ends up 0600 whatever it had before.
     static bool streamOperationPrivate(const std::filesystem::path& target, const Writer& writer);
 
+    /// Writes the bytes exactly as given (no line-end translation) to a file only the user may
+    /// read (0600), through the same temporary file and replacement.
+    static bool writeBytesPrivate(const std::string& bytes, const std::filesystem::path& target);
+
     /// The reader's result; false on any failure to open or read.
     static bool streamReadOperation(const std::filesystem::path& path, const Reader& reader);
     static bool streamReadOperation(const std::filesystem::path& path, const ReaderWithSet& reader,

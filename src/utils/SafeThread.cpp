@@ -3,7 +3,21 @@
 #include "utils/LogManager.h"
 #include "utils/StackTrace.h"
 
+#include <atomic>
+
 thread_local const char* gThreadName = "(unnamed)";
+
+namespace {
+std::atomic<void (*)()> startHook{nullptr};
+} // namespace
+
+void SafeThread::setThreadStartHook(void (*hook)()) {
+    startHook = hook;
+}
+
+void (*SafeThread::threadStartHook())() {
+    return startHook.load();
+}
 
 std::string caughtExceptionHeader(const char* threadName, const std::exception* e) {
     std::string header = e ? "C++ exception in thread '" : "Unknown exception in thread '";

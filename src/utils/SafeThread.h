@@ -37,6 +37,8 @@ public:
         return std::thread(
             [shared](auto&& f, auto&&... a) {
                 gThreadName = shared->c_str();
+                if (void (*hook)() = threadStartHook())
+                    hook();
                 try {
                     std::invoke(std::move(f), std::move(a)...);
                 } catch (const std::exception& e) {
@@ -47,4 +49,9 @@ public:
             },
             std::forward<Fn>(fn), std::forward<Args>(args)...);
     }
+
+    /// A function every thread started here runs first, after its name is set (the crash
+    /// handler gives each worker its signal stack this way); null for none. Any thread.
+    static void setThreadStartHook(void (*hook)());
+    static void (*threadStartHook())();
 };

@@ -68,7 +68,25 @@ bool usableBase(const fs::path& base) {
     return ::access(base.c_str(), W_OK | X_OK) == 0;
 }
 
-fs::path makeFolderIn(const fs::path& base, const char* prefix) {
+std::string folderPrefix(pid_t pid) {
+    return "tmp-" + std::to_string(pid) + "-";
+}
+
+// The process id in a folder name "<prefix><digits>-...", or -1.
+long pidInName(const std::string& name, const std::string& prefix) {
+    if (name.compare(0, prefix.size(), prefix) != 0)
+        return -1;
+    long pid = 0;
+    std::size_t i = prefix.size();
+    const std::size_t start = i;
+    while (i < name.size() && name[i] >= '0' && name[i] <= '9' && i - start < 10)
+        pid = pid * 10 + (name[i++] - '0');
+    if (i == start || i >= name.size() || name[i] != '-')
+        return -1;
+    return pid;
+}
+
+fs::path makeFolderIn(const fs::path& base, const std::string& prefix) {
     std::string templ = (base / prefix).string() + "XXXXXX";
     std::vector<char> buffer(templ.begin(), templ.end());
     buffer.push_back('\0');
@@ -93,7 +111,7 @@ fs::path TempFolder::get() {
     // Not created yet, or created by the parent before a fork(): make this process's own.
     fs::path folder;
     for (const auto& base : candidateBases()) {
-        if (usableBase(base) && !(folder = makeFolderIn(base, "tmp-")).empty())
+        if (usableBase(base) && !(folder = makeFolderIn(base, folderPrefix(self))).empty())
             break;
     }
     if (folder.empty()) {
@@ -101,7 +119,7 @@ fs::path TempFolder::get() {
         std::error_code ec;
         const fs::path system = fs::temp_directory_path(ec);
         if (!ec)
-            folder = makeFolderIn(system, "ka-tmp-");
+            folder = makeFolderIn(system, "ka-" + folderPrefix(self));
     }
     if (folder.empty())
         throw fs::filesystem_error("cannot create the private temporary folder", fs::path(),
@@ -114,6 +132,43 @@ fs::path TempFolder::get() {
         s.exitHookRegistered = true;
     }
     return s.folder;
+}
+
+int TempFolder::removeFoldersOfEndedRuns(const std::vector<int>& runningIds) {
+    std::vector<std::pair<fs::path, std::string>> places;
+    for (const auto& base : candidateBases())
+        places.emplace_back(base, "tmp-");
+    std::error_code ec;
+    const fs::path system = fs::temp_directory_path(ec);
+    if (!ec)
+        places.emplace_back(system, "ka-tmp-");
+
+    const long self = ::getpid();
+    int removed = 0;
+    for (const auto& [folder, prefix] : places) {
+        fs::directory_iterator it(folder, ec);
+        if (ec)
+            continue;
+        for (; it != fs::directory_iterator(); it.increment(ec)) {
+            if (ec)
+                break;
+            const long pid = pidInName(it->path().filename().string(), prefix);
+            if (pid < 0 || pid == self)
+                continue;
+            bool running = false;
+            for (int id : runningIds)
+                running = running || id == pid;
+            struct stat st {};
+            if (running || ::lstat(it->path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+                st.st_uid != ::geteuid())
+                continue;
+            std::error_code removeError;
+            fs::remove_all(it->path(), removeError);
+            if (!removeError)
+                ++removed;
+        }
+    }
+    return removed;
 }
 
 bool TempFolder::isCreated() {

@@ -121,10 +121,11 @@ TEST_F(CallAfterTest, ThrowingCallableIsLoggedAndLaterWorkStillRuns) {
     EXPECT_TRUE(std::regex_search(
         text,
         std::regex(
-            R"(C\+\+ exception in thread 'MainThread': bad result\nStack trace: \n\n\n ?0# )")))
+            R"(C\+\+ exception in thread 'MainThread': bad result\nStack trace: \n\n\n  \[00\] )")))
         << text;
     EXPECT_TRUE(std::regex_search(
-        text, std::regex(R"(Unknown exception in thread 'MainThread'\nStack trace: \n\n\n ?0# )")))
+        text,
+        std::regex(R"(Unknown exception in thread 'MainThread'\nStack trace: \n\n\n  \[00\] )")))
         << text;
 }
 

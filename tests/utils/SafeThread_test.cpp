@@ -15,7 +15,7 @@ bool hasFrameAfter(const std::string& text, const std::string& header) {
     if (at == std::string::npos)
         return false;
     const std::string rest = text.substr(at + header.size());
-    return std::regex_search(rest, std::regex(R"(^\n ?0# \S.*\n)"));
+    return std::regex_search(rest, std::regex(R"(^\n  \[00\] \S.*\n)"));
 }
 
 struct Worker {
@@ -73,10 +73,34 @@ TEST(StackTraceTest, HeaderThenFrames) {
     const StackTrace trace = StackTraceUtils::captureStackTrace("My header");
     ASSERT_GE(trace.size(), 1u);
     const std::string text = trace.toString();
-    EXPECT_EQ(text.rfind("My header\n 0# ", 0), 0u) << text;
+    EXPECT_EQ(text.rfind("My header\n  [00] ", 0), 0u) << text;
     // Debug information is read in-process: the test's own function shows by name.
     EXPECT_NE(text.find("TestBody"), std::string::npos) << text;
 
     const std::string noHeader = StackTraceUtils::captureStackTrace("").toString();
-    EXPECT_EQ(noHeader.rfind("Stack trace: \n 0# ", 0), 0u) << noHeader;
+    EXPECT_EQ(noHeader.rfind("Stack trace: \n  [00] ", 0), 0u) << noHeader;
+}
+
+namespace {
+std::atomic<int> hookRuns{0};
+thread_local bool hookRanHere = false;
+std::string hookSawName;
+void recordStart() {
+    ++hookRuns;
+    hookRanHere = true;
+    hookSawName = gThreadName;
+}
+} // namespace
+
+TEST(SafeThreadHookTest, StartHookRunsFirstInEveryWorker) {
+    SafeThread::setThreadStartHook(&recordStart);
+    bool ranBeforeWork = false;
+    SafeThread::create("Hooked", [&] { ranBeforeWork = hookRanHere; }).join();
+    SafeThread::setThreadStartHook(nullptr);
+    EXPECT_EQ(hookRuns.load(), 1);
+    EXPECT_TRUE(ranBeforeWork);
+    EXPECT_EQ(hookSawName, "Hooked");
+    SafeThread::create("Unhooked", [] {}).join();
+    EXPECT_EQ(hookRuns.load(), 1);
+    EXPECT_EQ(SafeThread::threadStartHook(), nullptr);
 }

@@ -141,6 +141,39 @@ TEST(TempFolderTest, FallsBackWhenTheCacheFolderIsUnusable) {
 
 // A fresh process creates its folder under a base that the test chose and ends normally; only
 // the exit hook can have removed the folder.
+TEST(TempFolderTest, FoldersOfEndedRunsAreRemoved) {
+    const fs::path own = TempFolder::get();
+    const std::string self = std::to_string(::getpid());
+    EXPECT_EQ(own.filename().string().rfind("tmp-" + self + "-", 0), 0u) << own;
+
+    const fs::path base = cacheBase();
+    struct Case {
+        const char* name;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"tmp-999999-abcdef", true},                           // a run that ended
+        {"tmp-4242-abcdef", false},                            // a running instance
+        {"tmp-abcdef", false},                                 // no process id in the name
+        {"other-999998-abcdef", false}, {"tmp-999997", false}, // not the form of a folder name
+    };
+    for (const auto& c : cases) {
+        fs::create_directories(base / c.name / "inner");
+        katest::writeFile(base / c.name / "inner" / "f.txt", "x");
+    }
+    katest::writeFile(base / "tmp-999996-file", "a file, not a folder");
+
+    EXPECT_EQ(TempFolder::removeFoldersOfEndedRuns({4242}), 1);
+    for (const auto& c : cases)
+        EXPECT_EQ(fs::exists(base / c.name), !c.removed) << c.name;
+    EXPECT_TRUE(fs::exists(base / "tmp-999996-file"));
+    // The own folder stays, whatever the list says.
+    EXPECT_TRUE(fs::is_directory(own));
+    for (const auto& c : cases)
+        fs::remove_all(base / c.name);
+    fs::remove(base / "tmp-999996-file");
+}
+
 TEST(TempFolderDeathTest, RemovedAtNormalExit) {
     // The child starts anew (no folder of this process inherited) and runs this test again up
     // to the statement below: it finds the parent's base in the environment.
