@@ -2,12 +2,16 @@
 // that no longer begin a range go in one undo step. Measured on a 200,000-unit text in which the
 // person speaks every other paragraph, for a growing number of ranges; bare, and busy with 3,000
 // codings, 500 comments and 4,000 timestamps (every marker deletion adjusts them all).
+// Assigning one person to a selection over the whole text of the same kind removes as many
+// markers; it is measured with its undo against the deletion as the yardstick.
+#include "commands/AssignPersonCommand.h"
 #include "commands/CommandRegistry.h"
 #include "commands/PersonCommand.h"
 #include "data/Code.h"
 #include "data/CodeRegistry.h"
 #include "data/Coding.h"
 #include "data/Comment.h"
+#include "data/DocRange.h"
 #include "data/DocumentRegistry.h"
 #include "data/MetaInfo.h"
 #include "data/MetaInfoRange.h"
@@ -17,6 +21,7 @@
 #include "data/PersonRegistry.h"
 #include "data/Project.h"
 #include "data/ProjectRegistry.h"
+#include "data/Selection.h"
 #include "data/Text.h"
 #include "utils/Markers.h"
 
@@ -166,3 +171,36 @@ void BM_UndoDeletePerson(benchmark::State& state) {
 BENCHMARK(BM_UndoDeletePerson)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+// The text of `turns` paragraphs of two alternating speakers given to one of them: every marker
+// but the first goes (turns − 1 joins), then the step is undone.
+void BM_AssignPersonToWholeText(benchmark::State& state) {
+    const int turns = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto fixture = std::make_unique<Fixture>(turns / 2, false);
+        const std::vector<std::shared_ptr<Selection>> selections{std::make_shared<Selection>(
+            fixture->text, Range(0, fixture->text->getContentLength()))};
+        state.ResumeTiming();
+        AssignPersonCommand::executeAssignPerson(fixture->text, selections, DocPos(),
+                                                 fixture->other);
+        state.PauseTiming();
+        if (fixture->text->getPersonCharPositions().size() != 1)
+            state.SkipWithError("the markers were not removed");
+        state.ResumeTiming();
+        CommandRegistry::undo(fixture->project);
+        state.PauseTiming();
+        if (static_cast<int>(fixture->text->getPersonCharPositions().size()) != turns)
+            state.SkipWithError("undo did not give the markers back");
+        fixture.reset();
+        state.ResumeTiming();
+    }
+    state.SetComplexityN(turns);
+}
+BENCHMARK(BM_AssignPersonToWholeText)
+    ->Arg(250)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();

@@ -1,6 +1,7 @@
 #include "commands/PassageCommand.h"
 
 #include "commands/CommandChain.h"
+#include "commands/MetaInfoCommand.h"
 #include "data/Document.h"
 #include "data/MetaInfo.h"
 #include "data/MetaInfoRange.h"
@@ -90,9 +91,20 @@ void PassageCommand::chainPersonRangeOp(CommandChain& chain, const PersonRangeOp
         break;
     case NEW_RANGE: {
         std::shared_ptr<MetaInfo> meta = op.metaInfo;
-        if (!meta && op.document)
-            meta = MetaInfoRegistry::createAndInsertPersonMetaInfo(op.person,
-                                                                   op.document->getProject());
+        if (!meta && op.document && op.person) {
+            const std::shared_ptr<Project> project = op.document->getProject();
+            for (const std::shared_ptr<MetaInfo>& info : MetaInfoRegistry::registeredItems(project))
+                if (auto personInfo = std::dynamic_pointer_cast<PersonMetaInfo>(info);
+                    personInfo && personInfo->getPerson() == op.person) {
+                    meta = personInfo;
+                    break;
+                }
+            if (!meta) {
+                // Registered by a step of the chain, so that undo takes it out again.
+                meta = std::make_shared<PersonMetaInfo>(op.person, project);
+                chain.add([meta] { return MetaInfoCommand::createInsertMetaInfoCmd(meta); });
+            }
+        }
         if (meta)
             chainNewMetaInfoRange(chain, meta, op.document, op.range, out, intent);
         break;
