@@ -1,7 +1,9 @@
 // Code system report: a generated project of 300 texts and 50,000 codings with 500 and with
-// 1,000 codes, against python-docx reading the written file in the same run.
+// 1,000 codes; AI documentation of a project with 200 AI dialogs of 50 turns and 2,000 AI
+// comments. Both against python-docx reading the written file in the same run.
 #include "data/Project.h"
 #include "data/ProjectRegistry.h"
+#include "export/docx/DocxAIDocumentationExporter.h"
 #include "export/docx/DocxCodesystemExporter.h"
 #include "prefs/Inits.h"
 #include "uitexts/UiTexts.h"
@@ -65,5 +67,47 @@ void BM_PythonDocxReadsCodesystem(benchmark::State& state) {
             state.SkipWithError("python-docx failed");
 }
 BENCHMARK(BM_PythonDocxReadsCodesystem)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+std::shared_ptr<Project> aiProject() {
+    static std::shared_ptr<Project> project;
+    if (!project) {
+        registerUiTextTables();
+        Inits::setLanguage();
+        ProjectGeneratorOptions options;
+        options.texts = 100;
+        options.words = 500;
+        options.codes = 20;
+        options.codings = 1000;
+        options.aiDialogs = 200;
+        options.dialogTurns = 50;
+        options.aiComments = 2000;
+        project = generateProject(options);
+    }
+    return project;
+}
+
+void BM_AIDocumentationExport(benchmark::State& state) {
+    const auto project = aiProject();
+    const auto file = outFolder() / "ai.docx";
+    for (auto _ : state) {
+        DocxAIDocumentationExporter exporter(project);
+        exporter.doExport(file);
+    }
+    state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(file));
+}
+BENCHMARK(BM_AIDocumentationExport)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_PythonDocxReadsAIDocumentation(benchmark::State& state) {
+    const auto file = outFolder() / "ai-yardstick.docx";
+    DocxAIDocumentationExporter(aiProject()).doExport(file);
+    const std::string command =
+        "/usr/bin/python3 -c \"import docx,sys; d=docx.Document(sys.argv[1]); "
+        "n=sum(len(r.text) for p in d.paragraphs for r in p.runs)\" '" +
+        file.string() + "'";
+    for (auto _ : state)
+        if (std::system(command.c_str()) != 0)
+            state.SkipWithError("python-docx failed");
+}
+BENCHMARK(BM_PythonDocxReadsAIDocumentation)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "ProjectGenerator.h"
 
+#include "data/AIDialog.h"
+#include "data/AIDialogRegistry.h"
 #include "data/Code.h"
 #include "data/CodeRegistry.h"
 #include "data/Coding.h"
@@ -101,6 +103,100 @@ void addMemo(const std::shared_ptr<Memoable>& owner, const kastr& content) {
     owner->addMemo(memo);
 }
 
+void setText(Document& document, const kastr& content) {
+    document.setContent(content, Document::computeParaStarts(content));
+}
+
+void writtenBy(const std::shared_ptr<Document>& document, const Range& range,
+               const std::shared_ptr<AIMetaInfo>& info) {
+    PassageRegistry::insert(PassageRegistry::createMetaInfoRange(document, range, info), false);
+}
+
+std::shared_ptr<Memo> addImpulse(const std::shared_ptr<Memoable>& owner, const kastr& content,
+                                 const std::shared_ptr<AIMetaInfo>& info) {
+    auto impulse = DocumentRegistry::createImpuls(owner);
+    setText(*impulse, content);
+    owner->addMemo(impulse);
+    writtenBy(impulse, Range(0, impulse->getContentLength()), info);
+    return impulse;
+}
+
+void addAIContent(const std::shared_ptr<Project>& project, const std::vector<BuiltText>& texts,
+                  const ProjectGeneratorOptions& options) {
+    if (texts.empty())
+        return;
+    const struct {
+        int id;
+        const char* name;
+        const char* model;
+        const char16_t* prompt;
+    } models[] = {
+        {1, "GPT", "model-a", u"Prompt Version 1  Interpret the passage."},
+        {2, "GPT", "model-a", u"Summarise the answers.\u2029Name the open questions."},
+        {3, "Other", "", u"Prompt Version 2\nComment on the passage."},
+    };
+    std::vector<std::shared_ptr<AIMetaInfo>> infos;
+    for (const auto& m : models) {
+        auto llm = std::make_shared<LLM>();
+        llm->id = m.id;
+        llm->name = m.name;
+        llm->model = m.model;
+        auto info = MetaInfoRegistry::createAndInsertAIMetaInfo(llm, project);
+        setText(*info->getPromptText(), m.prompt);
+        infos.push_back(info);
+    }
+    const auto textCount = static_cast<int>(texts.size());
+    for (int d = 0; d < options.aiDialogs; ++d) {
+        const BuiltText& built = texts[static_cast<std::size_t>(d % textCount)];
+        const Range passage = built.paragraphs.empty() ? Range(0, 0) : built.paragraphs.front();
+        auto dialog = AIDialogRegistry::create(number(u"Dialog ", d + 1), *built.text, passage,
+                                               project, -1, false);
+        kastr chat;
+        std::vector<std::pair<Range, int>> answers;
+        for (int turn = 0; turn < options.dialogTurns; ++turn) {
+            if (turn > 0)
+                chat += kParagraph;
+            const int start = static_cast<int>(chat.size());
+            if (turn % 2 == 0) {
+                chat += number(u"Question ", turn / 2 + 1) + u": what does the passage say about";
+                chat += u" work, family and school?";
+            } else {
+                chat += number(u"Answer ", turn / 2 + 1) + u": the person talks about work and";
+                chat += u" family, and later about school; the tone stays calm.";
+                answers.emplace_back(Range(start, static_cast<int>(chat.size()) - start),
+                                     (d + turn / 2) % 3);
+            }
+        }
+        setText(*dialog->getDialogText(), chat);
+        for (const auto& [range, model] : answers)
+            writtenBy(dialog->getDialogText(), range, infos[static_cast<std::size_t>(model)]);
+        if (!chat.empty()) {
+            auto note = PassageRegistry::create(dialog->getDialogText(), Range(0, 8));
+            addMemo(note, u"Asked again later");
+            PassageRegistry::insert(note, false);
+        }
+        addMemo(dialog, number(u"Comment on dialog ", d + 1));
+        addImpulse(dialog, u"Prompt Version 1  The answers agree on work.", infos[0]);
+    }
+    for (int t = 0; t < textCount; t += 10)
+        addImpulse(texts[static_cast<std::size_t>(t)].text,
+                   u"The interview moves from work to family.", infos[1]);
+    for (int c = 0; c < options.aiComments; ++c) {
+        const BuiltText& built = texts[static_cast<std::size_t>(c % textCount)];
+        if (built.paragraphs.empty())
+            continue;
+        const Range& paragraph =
+            built.paragraphs[static_cast<std::size_t>(c / textCount) % built.paragraphs.size()];
+        std::shared_ptr<Comment> comment = std::make_shared<AIComment>(
+            built.text, Range(paragraph.getStart(), std::min(paragraph.getLength(), 30)));
+        PassageRegistry::insert(comment, false);
+        addImpulse(comment, u"Prompt Version 2\nThe speaker hesitates here.",
+                   infos[static_cast<std::size_t>(c % 3)]);
+        addMemo(comment, number(u"Reply ", c + 1));
+    }
+    addMemo(project->getAIMemoCode(), u"About all AI impulses");
+}
+
 } // namespace
 
 std::shared_ptr<Project> generateProject(const ProjectGeneratorOptions& options) {
@@ -191,5 +287,7 @@ std::shared_ptr<Project> generateProject(const ProjectGeneratorOptions& options)
     }
 
     addMemo(project->getMemoCode(), u"Project notes\u2029with two paragraphs");
+    if (options.aiDialogs > 0 || options.aiComments > 0)
+        addAIContent(project, texts, options);
     return project;
 }

@@ -9,13 +9,19 @@ struct ProjectGeneratorOptions {
     int texts = 10;
     int words = 1000; ///< per text
     int codes = 20;
-    int codings = 100; ///< over all texts
+    int codings = 100;    ///< over all texts
+    int aiDialogs = 0;    ///< AI dialogs, each about a paragraph of a text
+    int dialogTurns = 10; ///< paragraphs of each AI dialog, questions and answers alternating
+    int aiComments = 0;   ///< AI comments on texts, each with an impulse and a reply
     unsigned seed = 1;
 };
 
 /// Builds a synthetic, registered project for tests, benchmarks and reviews: texts with
 /// paragraphs, timestamps, stylings, speakers (persons with their ranges) and media files shared
 /// between texts, a code tree with code memos, codings, comments with memos, groups of texts and
-/// codes with memos and a project-wide memo. The same options give the same project. The caller
-/// removes it with `ProjectRegistry::remove`. GUI (or main) thread.
+/// codes with memos and a project-wide memo. With AI dialogs or AI comments asked for, also AI
+/// content: three AI meta informations with prompt texts (two of one model), dialogs with
+/// answers written by them, a comment and memos, AI impulses on every tenth text, AI comments with
+/// an impulse and a reply, and the comment on all AI impulses. The same options give the same
+/// project. The caller removes it with `ProjectRegistry::remove`. GUI (or main) thread.
 std::shared_ptr<Project> generateProject(const ProjectGeneratorOptions& options);

@@ -8,6 +8,8 @@
 #include "data/MetaInfoRange.h"
 #include "data/MetaInfoRegistry.h"
 #include "data/Text.h"
+#include "prefs/Inits.h"
+#include "uitexts/UiTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -191,4 +193,27 @@ TEST_F(AIDialogTest, MetaInformationKindsAndRegistry) {
     EXPECT_FALSE(anchor->isFromDst(doc.get(), Range(1, 2)));
     src.reset();
     EXPECT_FALSE(anchor->isFromSrc(doc.get(), Range(1, 2))); // the range is gone
+}
+
+// The source label: the model identifier, else the model's name, with the UI text for the
+// system prompt; that text alone without either.
+TEST_F(AIDialogTest, SourceLabelOfAIMetaInformation) {
+    registerUiTextTables();
+    Inits::setLanguage();
+    struct Case {
+        const char* name;
+        const char* model;
+        kastr label;
+    } cases[] = {
+        {"name", "model-x", u"model-x System prompt"},
+        {"name", "", u"name System prompt"},
+        {"", "", u"System prompt"},
+    };
+    int id = 100;
+    for (const auto& c : cases) {
+        auto llm = std::make_shared<LLM>(LLM{++id, c.name, c.model, "", ""});
+        EXPECT_EQ(MetaInfoRegistry::createAndInsertAIMetaInfo(llm, project)->getSourceLabel(),
+                  c.label)
+            << c.model;
+    }
 }

@@ -26,6 +26,8 @@
 #include "docx_test_tools.h"
 #include "prefs/Inits.h"
 #include "uitexts/UiTexts.h"
+
+#include "ProjectGenerator.h"
 #include "utils/Converter.h"
 #include "utils/TempFolder.h"
 
@@ -1013,4 +1015,39 @@ TEST_F(DocxAIDocumentationTest, LibreOfficeOpensTheDocumentation) {
     const auto pdf =
         katest::runCommand("pdftotext " + katest::shellQuote((dir / "ai.pdf").string()) + " -");
     EXPECT_NE(pdf.output.find("Impuls-short2"), std::string::npos) << pdf.output;
+}
+
+// The generator's AI content, documented: every dialog and AI comment appears, and the prompts
+// of the three AI meta informations are listed under their ids.
+TEST(DocxAIDocumentationGeneratedTest, GeneratedProject) {
+    registerUiTextTables();
+    Inits::setLanguage();
+    ProjectGeneratorOptions options;
+    options.texts = 3;
+    options.words = 120;
+    options.codes = 4;
+    options.codings = 10;
+    options.aiDialogs = 2;
+    options.dialogTurns = 4;
+    options.aiComments = 5;
+    auto project = generateProject(options);
+    const auto dialogs = AIDialogRegistry::registeredItems(project);
+    ASSERT_EQ(dialogs.size(), 2u);
+    EXPECT_EQ(dialogs[0]->getDialogText()->getParagraphCount(), 4);
+    EXPECT_EQ(PassageRegistry::getComments(project,
+                                           TypeFilter<PassageType>::exact(PassageType::AIComment))
+                  .size(),
+              5u);
+    katest::TempDir dir;
+    DocxAIDocumentationExporter exporter(project);
+    exporter.doExport(dir / "ai.docx");
+    const std::string report = reportOf(dir / "ai.docx");
+    for (const char* part :
+         {"R |Dialog 1\n", "R |Dialog 2\n", "R |Impulse for text: ", "R |Reply 5\n",
+          "R |Used prompts\n", "R |Dialog1\n", "R |Dialog3\n", "R |Impuls1\n", "R |Impuls-short3\n",
+          "R |The speaker hesitates here.\n"})
+        EXPECT_NE(report.find(part), std::string::npos) << part << "\n" << report;
+    // The version line of the AI comments' impulses is stripped.
+    EXPECT_EQ(report.find("P kaAIImpulseIndented keep\nR |Prompt Version"), std::string::npos);
+    ProjectRegistry::remove(project);
 }
