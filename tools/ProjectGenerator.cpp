@@ -187,8 +187,14 @@ void addAIContent(const std::shared_ptr<Project>& project, const std::vector<Bui
             continue;
         const Range& paragraph =
             built.paragraphs[static_cast<std::size_t>(c / textCount) % built.paragraphs.size()];
+        // The first words of the paragraph, up to about 30 characters; never inside a word.
+        int end = paragraph.getStart();
+        for (const auto& word : built.words)
+            if (word.getStart() >= paragraph.getStart() && word.getEnd() <= paragraph.getEnd() &&
+                (end == paragraph.getStart() || word.getEnd() <= paragraph.getStart() + 30))
+                end = std::max(end, word.getEnd());
         std::shared_ptr<Comment> comment = std::make_shared<AIComment>(
-            built.text, Range(paragraph.getStart(), std::min(paragraph.getLength(), 30)));
+            built.text, Range(paragraph.getStart(), end - paragraph.getStart()));
         PassageRegistry::insert(comment, false);
         addImpulse(comment, u"Prompt Version 2\nThe speaker hesitates here.",
                    infos[static_cast<std::size_t>(c % 3)]);

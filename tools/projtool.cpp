@@ -1,8 +1,11 @@
 // projtool: checks and makes project files for tests, benchmarks and reviews.
 //
 //   projtool generate OUT --texts N --words W --codes C --codings K --seed S
+//                         --ai-dialogs D --dialog-turns T --ai-comments A
 //       Writes a synthetic project (texts with paragraphs and speakers, a code tree, codings,
-//       comments with memos, groups) to OUT through the program's project writer.
+//       comments with memos, groups; with D or A above 0 also AI dialogs of T turns, AI
+//       impulses, A AI comments and AI meta information with prompts) to OUT through the
+//       program's project writer.
 //   projtool validate FILE
 //       Reads FILE through the program's validating XML reader (no model is built).
 //   projtool roundtrip IN OUT
@@ -47,6 +50,7 @@ namespace {
 int usage() {
     std::fputs("usage: projtool generate OUT [--texts N] [--words W] [--codes C] [--codings K] "
                "[--seed S]\n"
+               "                        [--ai-dialogs D] [--dialog-turns T] [--ai-comments A]\n"
                "       projtool validate FILE\n"
                "       projtool roundtrip IN OUT\n"
                "       projtool refi-export IN OUT.qdpx|OUT.qdc\n"
@@ -88,6 +92,12 @@ int generate(const std::vector<std::string>& args) {
             options.codes = value;
         else if (args[i] == "--codings")
             options.codings = value;
+        else if (args[i] == "--ai-dialogs")
+            options.aiDialogs = value;
+        else if (args[i] == "--dialog-turns")
+            options.dialogTurns = value;
+        else if (args[i] == "--ai-comments")
+            options.aiComments = value;
         else if (args[i] == "--seed")
             options.seed = static_cast<unsigned>(value);
         else

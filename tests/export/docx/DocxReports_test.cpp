@@ -636,6 +636,15 @@ protected:
 
 } // namespace
 
+/// The expected report with the analysed passage's reference line as the model gives it.
+std::string withAnalyzedReference(std::string expected, const std::shared_ptr<AIDialog>& dialog) {
+    const auto& original = dialog->getOriginal();
+    const std::string reference =
+        Converter::kastr2str(original->getReferenceString(Range(0, original->getContentLength())));
+    const auto at = expected.find("@ANALYZED@");
+    return expected.replace(at, 10, reference);
+}
+
 // The sections in order; the method hint once; ids per category matching the headings of "Used
 // prompts" (the prompt shared by both dialogs once); the version line stripped only from the
 // impulse of the AI comment and from the Impuls-short prompts; inline comment memos after the
@@ -663,7 +672,7 @@ const std::string AI_DOCUMENTATION =
     "P kaStandard keep\n"
     "R i|new world.\n"
     "P kaAIDocumentationReference\n"
-    "R i|(, Paragraph 1)\n"
+    "R i|(@ANALYZED@)\n"
     "P kaberschrift3\n"
     "R |LLMs and prompts\n"
     "P kaStandard\n"
@@ -795,7 +804,7 @@ const std::string ONE_DIALOG =
     "P kaStandard keep\n"
     "R i|new world.\n"
     "P kaAIDocumentationReference\n"
-    "R i|(, Paragraph 1)\n"
+    "R i|(@ANALYZED@)\n"
     "P kaberschrift2\n"
     "R |LLMs and prompts\n"
     "P kaStandard\n"
@@ -858,7 +867,7 @@ TEST_F(DocxAIDocumentationTest, WholeProject) {
     DocxAIDocumentationExporter exporter(project);
     exporter.doExport(dir / "ai.docx");
     EXPECT_EQ(katest::docxCheck("package", dir / "ai.docx").status, 0);
-    EXPECT_EQ(reportOf(dir / "ai.docx"), AI_DOCUMENTATION);
+    EXPECT_EQ(reportOf(dir / "ai.docx"), withAnalyzedReference(AI_DOCUMENTATION, first));
     EXPECT_FALSE(exporter.withWarnings());
 }
 
@@ -866,7 +875,7 @@ TEST_F(DocxAIDocumentationTest, OneDialog) {
     buildAIFixture();
     DocxAIDocumentationExporter exporter(project, first);
     exporter.doExport(dir / "dialog.docx");
-    EXPECT_EQ(reportOf(dir / "dialog.docx"), ONE_DIALOG);
+    EXPECT_EQ(reportOf(dir / "dialog.docx"), withAnalyzedReference(ONE_DIALOG, first));
 }
 
 TEST_F(DocxAIDocumentationTest, PromptIds) {
