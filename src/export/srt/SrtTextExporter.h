@@ -28,6 +28,11 @@ public:
     /// Writes the content atomically. Raises std::runtime_error when the file cannot be
     /// written; an existing target then stays unchanged.
     void doExport(const std::shared_ptr<Text>& text, const std::filesystem::path& target) override;
+    /// The file's bytes for an archive, built in memory (the content's line ends are CR LF
+    /// already, so they are the bytes `doExport` writes).
+    std::string exportToBytes(const std::shared_ptr<Text>& text) override {
+        return buildSrtSource(text);
+    }
 
 private:
     SrtExportOptions options_;
