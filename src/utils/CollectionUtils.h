@@ -39,6 +39,19 @@ public:
         return result;
     }
 
+    /// The elements of a, in order, for which no live element of b refers to the same object.
+    /// An expired or empty element of a is always part of the result.
+    template <class T>
+    static std::vector<std::weak_ptr<T>> aExclusiveB(const std::vector<std::weak_ptr<T>>& a,
+                                                     const std::vector<std::weak_ptr<T>>& b) {
+        std::vector<std::weak_ptr<T>> result;
+        for (const std::weak_ptr<T>& element : a) {
+            if (!contains(element, b))
+                result.push_back(element);
+        }
+        return result;
+    }
+
     /// The same for lists of shared pointers: a null element is kept like an expired one.
     template <class T>
     static std::vector<std::shared_ptr<T>> unionOfAandB(const std::vector<std::shared_ptr<T>>& a,

@@ -63,6 +63,38 @@ TEST(CollectionUtilsTest, UnionKeepsOrderAndDropsRepeats) {
     EXPECT_EQ(weak[4].lock(), c);
 }
 
+TEST(CollectionUtilsTest, AExclusiveBKeepsTheOrderOfAAndEveryExpiredEntry) {
+    auto a = std::make_shared<Item>(Item{"a"});
+    auto b = std::make_shared<Item>(Item{"b"});
+    auto c = std::make_shared<Item>(Item{"c"});
+    std::weak_ptr<Item> expired;
+    {
+        auto gone = std::make_shared<Item>();
+        expired = gone;
+    }
+    struct Case {
+        const char* name;
+        WeakItems a;
+        WeakItems b;
+        std::vector<std::shared_ptr<Item>> expected; // null stands for an expired entry
+    };
+    const Case cases[] = {
+        {"nothing in common", {c, a}, {b}, {c, a}},
+        {"common items leave", {a, b, c}, {c, a}, {b}},
+        {"repeats of a stay", {b, b, a}, {a}, {b, b}},
+        {"expired and empty entries of a always stay", {expired, a, {}}, {expired, a}, {{}, {}}},
+        {"expired entries of b match nothing", {a}, {expired}, {a}},
+        {"empty a", {}, {a}, {}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        const WeakItems result = CollectionUtils::aExclusiveB(test.a, test.b);
+        ASSERT_EQ(result.size(), test.expected.size());
+        for (std::size_t i = 0; i < result.size(); ++i)
+            EXPECT_EQ(result[i].lock(), test.expected[i]) << i;
+    }
+}
+
 TEST(PointerUtilsTest, LockListLeavesOutExpiredElements) {
     auto first = std::make_shared<Item>(Item{"first"});
     auto third = std::make_shared<Item>(Item{"third"});
