@@ -44,6 +44,22 @@ volatile int gRecursionLimit = 1 << 30; // never reached: the stack ends first
 
 namespace {
 
+// ThreadSanitizer takes over the delivery of signals and reports calls in handlers of its own
+// choosing, so the crash reports are checked in the other builds.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool SIGNALS_TAKEN_OVER = true;
+#else
+constexpr bool SIGNALS_TAKEN_OVER = false;
+#endif
+
+class CrashHandlerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (SIGNALS_TAKEN_OVER)
+            GTEST_SKIP() << "signals are handled by ThreadSanitizer in this build";
+    }
+};
+
 void probeSegv() {
     crashTriggerSegv();
 }
@@ -141,7 +157,7 @@ std::string symbolise(const std::vector<Frame>& frames) {
 
 } // namespace
 
-TEST(CrashHandlerTest, FatalSignalsLeaveTheirReport) {
+TEST_F(CrashHandlerTest, FatalSignalsLeaveTheirReport) {
     struct Case {
         const char* name;
         std::function<void()> scenario;
@@ -185,7 +201,7 @@ TEST(CrashHandlerTest, FatalSignalsLeaveTheirReport) {
     }
 }
 
-TEST(CrashHandlerTest, UncaughtExceptionNamesTypeAndMessage) {
+TEST_F(CrashHandlerTest, UncaughtExceptionNamesTypeAndMessage) {
     katest::TempDir dir;
     const pid_t pid = startChild(dir.path(), [] { crashTriggerThrow(); });
     ASSERT_TRUE(waitFor(pid, std::chrono::seconds(5)).has_value());
@@ -196,7 +212,7 @@ TEST(CrashHandlerTest, UncaughtExceptionNamesTypeAndMessage) {
         << log;
 }
 
-TEST(CrashHandlerTest, CrashInsideTheHandlerDoesNotHang) {
+TEST_F(CrashHandlerTest, CrashInsideTheHandlerDoesNotHang) {
     struct Case {
         const char* name;
         void (*probe)();
@@ -227,7 +243,7 @@ TEST(CrashHandlerTest, CrashInsideTheHandlerDoesNotHang) {
     }
 }
 
-TEST(CrashHandlerTest, InstalledOnlyBySetUp) {
+TEST_F(CrashHandlerTest, InstalledOnlyBySetUp) {
     // This test process never set the handler up; the children above did.
     EXPECT_FALSE(platform::crashSignalHandlersInstalled());
 }
