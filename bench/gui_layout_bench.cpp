@@ -44,21 +44,38 @@ void BM_LayoutLabels(benchmark::State& state) {
 }
 BENCHMARK(BM_LayoutLabels)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);
 
+/// Evicts every entry of the text size cache by measuring as many texts it has not seen.
+void coolTextSizeCache(wxDC& dc) {
+    static unsigned long round = 0;
+    ++round;
+    for (std::size_t i = 0; i < TextSizeCache::CACHE_LIMIT; ++i)
+        TextSizeCache::getInstance().getTextExtent(dc, dc.GetFont(),
+                                                   wxString::Format("cold %lu %zu", round, i));
+}
+
+/// Cutting every label of a side panel once, starting from a cold text size cache each time: the
+/// hit rate is that of one paint after the cache was emptied, not of a warm cache.
 void BM_CutLabels(benchmark::State& state) {
     const auto labels = makeLabels(2000);
     wxBitmap bitmap(10, 10);
     wxMemoryDC dc(bitmap);
     dc.SetFont(wxFont(wxFontInfo(10).FaceName("DejaVu Sans")));
-    const unsigned long before = TextSizeCache::getInstance().getMeasureCount();
+    unsigned long misses = 0;
     std::size_t calls = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        coolTextSizeCache(dc);
+        const unsigned long before = TextSizeCache::getInstance().getMeasureCount();
+        state.ResumeTiming();
         for (const wxString& label : labels) {
             wxSize size;
             benchmark::DoNotOptimize(GuiUtils::cutStringToLength(dc, label, 200, &size));
-            ++calls;
         }
+        state.PauseTiming();
+        misses += TextSizeCache::getInstance().getMeasureCount() - before;
+        calls += labels.size();
+        state.ResumeTiming();
     }
-    const unsigned long misses = TextSizeCache::getInstance().getMeasureCount() - before;
     state.counters["cache_hit_rate"] = calls ? 1.0 - double(misses) / double(calls) : 0.0;
     state.SetItemsProcessed(state.iterations() * labels.size());
 }

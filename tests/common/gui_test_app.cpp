@@ -1,5 +1,8 @@
 #include "common/gui_test_app.h"
 
+#include "gui/GlobalEventFilter.h"
+#include "utils/SafeCallAfter.h"
+
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/apptrait.h>
@@ -7,8 +10,9 @@
 #include <wx/image.h>
 #include <wx/window.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
-#include <thread>
 
 namespace katest {
 
@@ -28,6 +32,9 @@ void onToolkitAssert(const wxString& file, int line, const wxString& func, const
 }
 
 /// The application object of GUI tests: no main window; the tests create their own frames.
+/// Every event passes the program's event filter first, as in the program: global catchers
+/// (bars, buttons and splitters see wheel, release and motion events through them), the lock
+/// gate, hotkeys and the drag clipboard.
 class KaTestApp : public wxApp {
 public:
     bool OnInit() override {
@@ -36,6 +43,9 @@ public:
         wxInitAllImageHandlers(); // screenshots are saved as PNG
         return true;
     }
+    int FilterEvent(wxEvent& event) override { return filter.filterEvent(event); }
+
+    GlobalEventFilter filter;
 };
 
 } // namespace
@@ -45,8 +55,11 @@ int runGuiTests(int argc, char** argv) {
         return RUN_ALL_TESTS();
     wxApp::SetInstance(new KaTestApp);
     if (!wxEntryStart(argc, argv)) {
-        std::fprintf(stderr, "The toolkit could not be started (is there a display?)\n");
-        return 2;
+        // Without a display the GUI tests cannot run: they are skipped, not failed (ctest
+        // reports a test whose output holds gtest's skip marker as skipped).
+        std::printf("[  SKIPPED ] The toolkit could not be started (no display): the GUI tests "
+                    "are skipped.\n");
+        return 0;
     }
     int result = 2;
     if (wxTheApp->CallOnInit()) {
@@ -56,7 +69,9 @@ int runGuiTests(int argc, char** argv) {
         {
             std::unique_ptr<wxEventLoopBase> loop(wxTheApp->GetTraits()->CreateEventLoop());
             wxEventLoopActivator activate(loop.get());
+            CallAfterDispatcher::start(*wxTheApp);
             result = RUN_ALL_TESTS();
+            CallAfterDispatcher::stop();
             wxTheApp->ProcessPendingEvents();
         }
         wxTheApp->OnExit();
@@ -78,11 +93,17 @@ bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds t
         processEvents();
         if (condition())
             return true;
-        if (std::chrono::steady_clock::now() >= deadline)
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline)
             return condition();
-        wxEventLoopBase* loop = wxEventLoopBase::GetActive();
-        if (!(loop && loop->Pending()))
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        // Block in the toolkit's loop until an event arrives (input, a timer, a paint, work
+        // posted from another thread wakes it), at most a short slice: some conditions change
+        // without an event reaching this process (the pointer's position on the display).
+        if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
+            loop->DispatchTimeout(static_cast<unsigned long>(std::clamp<long long>(left, 1, 10)));
+        }
     }
 }
 
@@ -99,6 +120,10 @@ std::filesystem::path artifactDir() {
     std::filesystem::path dir(KA_TEST_ARTIFACT_DIR);
     std::filesystem::create_directories(dir);
     return dir;
+}
+
+GlobalEventFilter& eventFilter() {
+    return static_cast<KaTestApp*>(wxTheApp)->filter;
 }
 
 int assertCount() {

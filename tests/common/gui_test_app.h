@@ -1,7 +1,8 @@
 #pragma once
 
-// The harness of GUI tests: a test application with an active event loop, toolkit asserts
-// reported as test failures, helpers that wait on conditions, and captured log lines.
+// The harness of GUI tests: a test application with an active event loop and the program's
+// event filter, call-after work dispatched, toolkit asserts reported as test failures, helpers
+// that wait on conditions, and captured log lines.
 
 #include <chrono>
 #include <filesystem>
@@ -11,17 +12,22 @@
 
 #include <wx/log.h>
 
+class GlobalEventFilter;
 class wxWindow;
 
 namespace katest {
 
 /// Starts the toolkit with the test application, runs every test and shuts it down. Called by
-/// the shared test main of GUI test executables.
+/// the shared test main of GUI test executables. Without a display the tests are skipped.
 int runGuiTests(int argc, char** argv);
 
+/// The event filter every event of the test application passes, as the application object
+/// installs it (tests set its main-window lock and hotkey handler, and reset them).
+GlobalEventFilter& eventFilter();
+
 /// Processes pending toolkit events until the condition holds or the timeout passes; returns
-/// the condition's last value. Never a fixed sleep: the loop sleeps only while no event is
-/// pending, a few milliseconds at a time.
+/// the condition's last value. Never a fixed sleep: between checks it waits in the toolkit's
+/// loop for the next event, at most 10 ms.
 bool waitFor(const std::function<bool()>& condition,
              std::chrono::milliseconds timeout = std::chrono::seconds(5));
 

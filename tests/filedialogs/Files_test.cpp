@@ -2,6 +2,8 @@
 #include "filedialogs/FileHistory.h"
 #include "filedialogs/Files.h"
 
+#include "FocusedWindow.h"
+
 #include "common/gui_test_app.h"
 #include "common/test_env.h"
 #include "prefs/Inits.h"
@@ -13,6 +15,8 @@
 #include "utils/PrefIds.h"
 
 #include <filesystem>
+#include <set>
+#include <string>
 
 #include <gtest/gtest.h>
 #include <wx/filedlg.h>
@@ -63,14 +67,22 @@ wxArrayString list(std::initializer_list<const char*> paths) {
     return out;
 }
 
-TEST(Files, MediaKindsInTableOrder) {
+// The media kinds the dialogs offer: the accepted extensions (written out here, not read from
+// the table), each once, each recognised as media in any letter case.
+TEST(Files, MediaKindsAreTheAcceptedExtensions) {
     const auto& media = Files::getMediaFileDescriptors();
-    ASSERT_EQ(media.size(), 22u);
-    const char* order[] = {".aac",  ".aif", ".aiff", ".avi",  ".flac", ".flv", ".m4a",  ".m4v",
-                           ".mkv",  ".mov", ".mp3",  ".mp4",  ".mpga", ".mpg", ".mpeg", ".mts",
-                           ".opus", ".ogg", ".wav",  ".webm", ".wma",  ".wmv"};
-    for (size_t i = 0; i < 22; ++i)
-        EXPECT_EQ(media[i].getExtension(), order[i]);
+    const std::set<std::string> accepted = {".aac",  ".aif",  ".aiff", ".avi", ".flac", ".flv",
+                                            ".m4a",  ".m4v",  ".mkv",  ".mov", ".mp3",  ".mp4",
+                                            ".mpga", ".mpg",  ".mpeg", ".mts", ".opus", ".ogg",
+                                            ".wav",  ".webm", ".wma",  ".wmv"};
+    std::set<std::string> offered;
+    for (const auto& d : media) {
+        const std::string ext = d.getExtension().utf8_string();
+        EXPECT_TRUE(offered.insert(ext).second) << "offered twice: " << ext;
+        EXPECT_TRUE(Files::isMediaFile("/rec/x" + d.getExtension())) << ext;
+        EXPECT_TRUE(Files::isMediaFile("/rec/x" + d.getExtension().Upper())) << ext;
+    }
+    EXPECT_EQ(offered, accepted);
     struct Case {
         const char* path;
         bool media;
@@ -287,24 +299,35 @@ TEST_F(PrefsFixture, RecentFilesSlotsSurviveARestart) {
     EXPECT_EQ(slots(), (std::vector<wxString>{p[0], p[1], "", ""}));
 }
 
-/// Drives the modal save dialog: once it had time to map and focus its name field, types a name
-/// and confirms; presses Escape later if the dialog is still open, so a failure never hangs.
+/// Drives the modal save dialog: once the dialog (titled `title`) is mapped it points at it (the
+/// display has no window manager: the keyboard follows the pointer); once the dialog receives
+/// the keyboard input, types a name into its name field and confirms. Presses Escape if the
+/// dialog is still open long after, so a failure never hangs.
 class DialogDriver : public wxTimer {
 public:
-    explicit DialogDriver(wxString name) : name(std::move(name)) { Start(100); }
+    DialogDriver(std::string title, wxString name)
+        : title(std::move(title)), name(std::move(name)) {
+        Start(50);
+    }
     void Notify() override {
         ++ticks;
-        wxUIActionSimulator sim;
-        if (ticks == 15) {
+        if (ticks > 400) {
+            if (ticks % 20 == 0)
+                sim.Char(WXK_ESCAPE);
+        } else if (typed) {
+            // waits for the dialog to close
+        } else if (katest::focusedWindowTitle() == title) {
             sim.KeyDown('A', wxMOD_CONTROL); // select what the name field holds
             sim.KeyUp('A', wxMOD_CONTROL);
             sim.Text(name.utf8_str());
             sim.Char(WXK_RETURN);
             typed = true;
-        } else if (ticks > 80 && ticks % 10 == 0) {
-            sim.Char(WXK_ESCAPE);
+        } else if (const auto centre = katest::windowCentre(title)) {
+            sim.MouseMove(centre->first, centre->second);
         }
     }
+    wxUIActionSimulator sim;
+    std::string title;
     wxString name;
     int ticks = 0;
     bool typed = false;
@@ -315,8 +338,9 @@ TEST_F(PrefsFixture, RealSaveDialogReturnsTheTypedNameWithTheKindsExtension) {
     mainPrefs->ChangePref(PREFID_LAST_PATH, wx(target.path()));
     auto* frame = new wxFrame(nullptr, wxID_ANY, "owner", wxPoint(0, 0), wxSize(200, 100));
     frame->Show();
-    DialogDriver driver("report");
+    DialogDriver driver("Save", "report");
     FileDialogResult r = Files::choseSavePath(frame, "Save", "Interview", {DOCX, RTF});
+    driver.Stop();
     EXPECT_TRUE(driver.typed);
     ASSERT_EQ(r.getStatus(), FileDialogResult::OK);
     EXPECT_EQ(r.getDescriptorEnum(), DOCX);

@@ -7,11 +7,11 @@
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
-#include <wx/eventfilter.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
+#include <wx/utils.h>
 
 #include <functional>
 #include <string>
@@ -184,17 +184,6 @@ public:
     wxWindow* exception = nullptr;
 };
 
-/// The application's event filter as the application object will install it.
-class TestAppFilter : public wxEventFilter {
-public:
-    explicit TestAppFilter(GlobalEventFilter& filter) : filter(filter) {
-        wxEvtHandler::AddFilter(this);
-    }
-    ~TestAppFilter() override { wxEvtHandler::RemoveFilter(this); }
-    int FilterEvent(wxEvent& event) override { return filter.filterEvent(event); }
-    GlobalEventFilter& filter;
-};
-
 class RealInputTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -208,23 +197,26 @@ protected:
         });
         ASSERT_TRUE(katest::showAndWait(frame));
         // Point at the frame so that the display gives it the keyboard (no window manager).
-        sim.MouseMove(text->GetScreenRect().GetPosition() + wxPoint(20, 10));
-        katest::waitFor([] { return false; }, std::chrono::milliseconds(50));
+        const wxPoint over = text->GetScreenRect().GetPosition() + wxPoint(20, 10);
+        sim.MouseMove(over);
+        ASSERT_TRUE(katest::waitFor([over] { return wxGetMousePosition() == over; }));
         text->SetFocus();
         ASSERT_TRUE(katest::waitFor([this] { return wxWindow::FindFocus() == text; }));
     }
     void TearDown() override {
+        filter.setMainWindowLock(nullptr);
         frame->Destroy();
         katest::processEvents();
     }
     void click(wxWindow* window) {
-        sim.MouseMove(window->GetScreenRect().GetPosition() + wxPoint(10, 10));
-        katest::processEvents();
+        const wxPoint over = window->GetScreenRect().GetPosition() + wxPoint(10, 10);
+        sim.MouseMove(over);
+        ASSERT_TRUE(katest::waitFor([over] { return wxGetMousePosition() == over; }));
         sim.MouseClick();
     }
 
-    GlobalEventFilter filter;
-    TestAppFilter appFilter{filter};
+    // The test application's filter: real input reaches it before any window.
+    GlobalEventFilter& filter = katest::eventFilter();
     wxUIActionSimulator sim;
     wxFrame* frame = nullptr;
     wxTextCtrl* text = nullptr;

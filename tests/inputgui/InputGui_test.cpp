@@ -1,5 +1,4 @@
 #include "common/gui_test_app.h"
-#include "gui/GlobalEventFilter.h"
 #include "gui/GlobalEventManager.h"
 #include "input/HotkeyManager.h"
 #include "input_test_env.h"
@@ -15,10 +14,10 @@
 #include "utils/Converter.h"
 
 #include <gtest/gtest.h>
-#include <wx/eventfilter.h>
 #include <wx/frame.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
+#include <wx/utils.h>
 
 namespace {
 
@@ -59,15 +58,6 @@ TEST(HotkeyKeyEvents, KeyEventsResolveToHotkeyIds) {
     EXPECT_TRUE(table.isHotkeyEvent(meta, KEYID_BOLD));
 }
 
-/// The application's event filter as the application object installs it.
-class AppFilter : public wxEventFilter {
-public:
-    AppFilter() { wxEvtHandler::AddFilter(this); }
-    ~AppFilter() override { wxEvtHandler::RemoveFilter(this); }
-    int FilterEvent(wxEvent& event) override { return filter.filterEvent(event); }
-    GlobalEventFilter filter;
-};
-
 class KeyUpRecorder : public GlobalEventCatcher {
 public:
     bool handleEvent(wxEvent& event) override {
@@ -84,8 +74,9 @@ protected:
         frame = new wxFrame(nullptr, wxID_ANY, "keys", wxPoint(50, 50), wxSize(300, 120));
         text = new wxTextCtrl(frame, wxID_ANY);
         ASSERT_TRUE(katest::showAndWait(frame));
-        sim.MouseMove(text->GetScreenRect().GetPosition() + wxPoint(10, 10));
-        katest::waitFor([] { return false; }, std::chrono::milliseconds(50));
+        const wxPoint over = text->GetScreenRect().GetPosition() + wxPoint(10, 10);
+        sim.MouseMove(over);
+        ASSERT_TRUE(katest::waitFor([over] { return wxGetMousePosition() == over; }));
         text->SetFocus();
         ASSERT_TRUE(katest::waitFor([this] { return wxWindow::FindFocus() == text; }));
     }
@@ -113,7 +104,6 @@ protected:
         return false;
     }
 
-    AppFilter app;
     wxUIActionSimulator sim;
     wxFrame* frame = nullptr;
     wxTextCtrl* text = nullptr;

@@ -1,0 +1,83 @@
+#include "FocusedWindow.h"
+
+#include <X11/Xlib.h>
+
+namespace katest {
+
+namespace {
+
+Display* display() {
+    static Display* connection = XOpenDisplay(nullptr);
+    return connection;
+}
+
+std::string titleOf(Display* d, Window w) {
+    char* name = nullptr;
+    if (!XFetchName(d, w, &name) || !name)
+        return {};
+    std::string title = name;
+    XFree(name);
+    return title;
+}
+
+} // namespace
+
+std::string focusedWindowTitle() {
+    Display* d = display();
+    if (!d)
+        return {};
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(d, &focus, &revert);
+    const Window root = DefaultRootWindow(d);
+    if (focus == PointerRoot) {
+        // Keys go to the window under the pointer: the child of the root window it lies in.
+        Window rootReturn = None, child = None;
+        int rx = 0, ry = 0, wx = 0, wy = 0;
+        unsigned mask = 0;
+        if (!XQueryPointer(d, root, &rootReturn, &child, &rx, &ry, &wx, &wy, &mask))
+            return {};
+        focus = child;
+    }
+    // The focus may sit on a child of the top-level window: climb to the first one with a title.
+    for (Window w = focus; w != None && w != PointerRoot && w != root;) {
+        std::string title = titleOf(d, w);
+        if (!title.empty())
+            return title;
+        Window rootReturn = None, parent = None;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(d, w, &rootReturn, &parent, &children, &count))
+            break;
+        if (children)
+            XFree(children);
+        w = parent;
+    }
+    return {};
+}
+
+std::optional<std::pair<int, int>> windowCentre(const std::string& title) {
+    Display* d = display();
+    if (!d)
+        return std::nullopt;
+    Window rootReturn = None, parent = None;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(d, DefaultRootWindow(d), &rootReturn, &parent, &children, &count))
+        return std::nullopt;
+    std::optional<std::pair<int, int>> centre;
+    // Topmost first: the list runs from the bottom of the stack to the top.
+    for (unsigned i = count; i-- > 0 && !centre;) {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(d, children[i], &attributes) ||
+            attributes.map_state != IsViewable || titleOf(d, children[i]) != title)
+            continue;
+        centre = std::make_pair(attributes.x + attributes.width / 2,
+                                attributes.y + attributes.height / 2);
+    }
+    if (children)
+        XFree(children);
+    return centre;
+}
+
+} // namespace katest
