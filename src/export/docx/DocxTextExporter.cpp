@@ -6,6 +6,29 @@
 
 #include <sstream>
 
+namespace {
+
+/// The UTF-8 text of a run. An unpaired surrogate has no UTF-8 form and XML forbids it: it is
+/// left out, like the other characters XML forbids (which the paragraph drops).
+std::string runText(const kastr& content) {
+    auto high = [](char16_t c) { return c >= 0xD800 && c <= 0xDBFF; };
+    auto low = [](char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; };
+    kastr kept;
+    kept.reserve(content.size());
+    for (std::size_t i = 0; i < content.size(); ++i) {
+        const char16_t c = content[i];
+        if (high(c) && i + 1 < content.size() && low(content[i + 1])) {
+            kept += c;
+            kept += content[++i];
+        } else if (!high(c) && !low(c)) {
+            kept += c;
+        }
+    }
+    return Converter::kastr2str(kept);
+}
+
+} // namespace
+
 void DocxTextExporter::doExport(const std::shared_ptr<Text>& text,
                                 const std::filesystem::path& target) {
     doExport(std::static_pointer_cast<Document>(text), target);
@@ -42,7 +65,7 @@ void DocxTextExporter::fill(const std::shared_ptr<Document>& document, DocxBuild
             builder.newLine();
         if (withParaNumbers_ && token.isParaStart())
             builder.addText(std::to_string(paragraphs) + ".\t");
-        builder.addText(Converter::kastr2str(token.getContent()),
+        builder.addText(runText(token.getContent()),
                         static_cast<unsigned char>(token.getStylings()));
     }
     if (builder.isParaEmpty() == std::optional<bool>(true))

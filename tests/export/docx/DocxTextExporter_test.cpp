@@ -181,6 +181,11 @@ TEST_F(DocxTextExportTest, CharactersXmlForbidsAreDropped) {
     text = addText(u"Control", u"a\u0001b\u000Bc\uFFFEd");
     DocxTextExporter exporter;
     EXPECT_EQ(exported(exporter), "P kaStandard\nR |abcd\n");
+    // Unpaired surrogates (a high one at the end too) go; a pair stays.
+    const char16_t lone[] = {u'a', 0xD800, u'b', 0xDC00, u'c', 0xD83D, 0xDE00, u'd', 0xDBFF, 0};
+    text = addText(u"Surrogates", lone);
+    EXPECT_EQ(exported(exporter), "P kaStandard\nR |abc\xF0\x9F\x98\x80"
+                                  "d\n");
 }
 
 TEST_F(DocxTextExportTest, AllTextsArchive) {
