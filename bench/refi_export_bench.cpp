@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 
@@ -31,8 +32,17 @@ double seconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
+double cpuSeconds(std::clock_t from, std::clock_t to) {
+    return static_cast<double>(to - from) / CLOCKS_PER_SEC;
+}
+
+// With the argument 0 the archive holds the ".txt" copies only (no DOCX copies), which shows
+// what the DOCX copies cost.
 void BM_RefiExportAgainstProjectSave(benchmark::State& state) {
     static Libraries libraries;
+    const bool docxCopies = state.range(0) != 0;
+    RefiExport::setDocxWriter(docxCopies ? RefiExport::defaultDocxWriter()
+                                         : RefiExport::DocxWriter());
     ProjectGeneratorOptions options;
     options.texts = 200;
     options.codes = 500;
@@ -46,22 +56,27 @@ void BM_RefiExportAgainstProjectSave(benchmark::State& state) {
     }
     const std::filesystem::path archive = std::filesystem::path(folder) / "large.qdpx";
     const std::filesystem::path saved = std::filesystem::path(folder) / "large.kaproject";
-    double exporting = 0, saving = 0;
+    double exporting = 0, saving = 0, exportingCpu = 0, savingCpu = 0;
     for (auto _ : state) {
         std::string error;
+        const std::clock_t c0 = std::clock();
         const auto t0 = std::chrono::steady_clock::now();
         if (!RefiExport::writeQdpxFile(project, archive, &error)) {
             state.SkipWithError(error.c_str());
             break;
         }
         const auto t1 = std::chrono::steady_clock::now();
+        const std::clock_t c1 = std::clock();
         if (!KaProjectWriter::writeKaProjectFile(project, saved, &error)) {
             state.SkipWithError(error.c_str());
             break;
         }
         const auto t2 = std::chrono::steady_clock::now();
+        const std::clock_t c2 = std::clock();
         exporting += seconds(t1 - t0);
         saving += seconds(t2 - t1);
+        exportingCpu += cpuSeconds(c0, c1);
+        savingCpu += cpuSeconds(c1, c2);
         state.SetIterationTime(seconds(t1 - t0));
     }
     const double n = static_cast<double>(state.iterations());
@@ -73,12 +88,18 @@ void BM_RefiExportAgainstProjectSave(benchmark::State& state) {
         state.counters["export_s"] = exporting / n;
         state.counters["save_s"] = saving / n;
         state.counters["ratio"] = exporting / saving;
+        state.counters["export_cpu_s"] = exportingCpu / n;
+        state.counters["save_cpu_s"] = savingCpu / n;
+        state.counters["cpu_ratio"] = exportingCpu / savingCpu;
     }
     std::filesystem::remove_all(folder);
     ProjectRegistry::remove(project);
+    RefiExport::setDocxWriter(RefiExport::defaultDocxWriter());
 }
 
 BENCHMARK(BM_RefiExportAgainstProjectSave)
+    ->Arg(1)
+    ->Arg(0)
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);

@@ -3,6 +3,7 @@
 #include "export/KaProjectWriter.h"
 #include "export/QdcWriter.h"
 #include "export/QdeWriter.h"
+#include "export/docx/DocxTextExporter.h"
 #include "files/FileUtils.h"
 #include "utils/TempFolder.h"
 #include "xml/KaSchemaResolver.h"
@@ -28,8 +29,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The DOCX copy of a source as the DOCX text export writes it, timestamps without the text's
+// time offset (as in the plain-text copy).
+std::string docxCopy(const std::shared_ptr<Document>& document) {
+    DocxTextExporter exporter;
+    exporter.setUseTimeOffset(false);
+    return exporter.exportToPackage(document);
+}
+
 std::mutex docxMutex;
-RefiExport::DocxWriter docxWriter;
+RefiExport::DocxWriter docxWriter = docxCopy;
 
 RefiExport::DocxWriter currentDocxWriter() {
     std::lock_guard lock(docxMutex);
@@ -45,9 +54,10 @@ void validate(const std::string& text, const char* what) {
 }
 
 void addEntry(Poco::Zip::Compress& zip, const std::string& name, const std::string& bytes,
-              const Poco::DateTime& time) {
+              const Poco::DateTime& time,
+              Poco::Zip::ZipCommon::CompressionMethod method = Poco::Zip::ZipCommon::CM_DEFLATE) {
     std::istringstream in(bytes);
-    zip.addFile(in, time, Poco::Path(name, Poco::Path::PATH_UNIX), Poco::Zip::ZipCommon::CM_DEFLATE,
+    zip.addFile(in, time, Poco::Path(name, Poco::Path::PATH_UNIX), method,
                 Poco::Zip::ZipCommon::CL_MAXIMUM);
 }
 
@@ -116,6 +126,10 @@ void RefiExport::setDocxWriter(DocxWriter writer) {
     docxWriter = std::move(writer);
 }
 
+RefiExport::DocxWriter RefiExport::defaultDocxWriter() {
+    return docxCopy;
+}
+
 std::string RefiExport::buildQdpx(const std::shared_ptr<Project>& project,
                                   const std::string& projectName) {
     const DocxWriter docx = currentDocxWriter();
@@ -130,8 +144,11 @@ std::string RefiExport::buildQdpx(const std::shared_ptr<Project>& project,
     zip.addDirectory(Poco::Path("sources/", Poco::Path::PATH_UNIX), now);
     for (const auto& [document, guid] : writer.getDocumentUuidMap()) {
         addEntry(zip, "sources/" + guid + ".txt", writer.getPlainText(*document).utf8(), now);
+        // A DOCX copy is a ZIP package itself: it is stored, since deflating it again cost more
+        // than writing it.
         if (docx)
-            addEntry(zip, "sources/" + guid + ".docx", docx(document), now);
+            addEntry(zip, "sources/" + guid + ".docx", docx(document), now,
+                     Poco::Zip::ZipCommon::CM_STORE);
     }
     zip.close();
     if (!bytes)

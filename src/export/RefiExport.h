@@ -20,13 +20,17 @@ public:
     /// Writes the DOCX copy of a document (the bytes of a ".docx" file); it raises on failure.
     using DocxWriter = std::function<std::string(const std::shared_ptr<Document>&)>;
 
-    /// Installs the writer of the sources' ".docx" copies. Without one (the default) the archive
-    /// holds the ".txt" copies only and no "richTextPath" is written.
+    /// Replaces the writer of the sources' ".docx" copies; by default the DOCX text export
+    /// writes them, without the texts' time offsets. With an empty writer the archive holds the
+    /// ".txt" copies only and no "richTextPath" is written.
     static void setDocxWriter(DocxWriter writer);
+    /// The writer installed by default.
+    static DocxWriter defaultDocxWriter();
 
     /// The archive: "project.qde" (named after the target's stem), the folder "sources/", then
-    /// for each text and note "sources/<guid>.txt" (and ".docx" with a DOCX writer), all
-    /// deflated at the maximum level.
+    /// for each text and note "sources/<guid>.txt" and "sources/<guid>.docx" (named by the
+    /// document's "richTextPath"). The DOCX copies, ZIP packages themselves, are stored; the
+    /// rest is deflated at the maximum level.
     static bool writeQdpxFile(const std::shared_ptr<Project>& project,
                               const std::filesystem::path& path, std::string* error = nullptr);
     /// The codebook. A project without codes gives an error: the format needs at least one.

@@ -49,6 +49,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+int countOf(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
 std::string run(const std::string& command, int* status = nullptr) {
     std::string output;
     FILE* pipe = ::popen(command.c_str(), "r");
@@ -269,10 +276,14 @@ TEST_F(RefiExportTest, RichArchiveIsValidReadableAndPositionsMatch) {
     ASSERT_GE(entries.size(), 5u);
     EXPECT_EQ(entries[0], "project.qde");
     EXPECT_EQ(entries[1], "sources/");
-    for (size_t i = 2; i < entries.size(); ++i)
-        EXPECT_TRUE(std::regex_match(entries[i], std::regex("sources/[0-9a-f-]{36}\\.txt")))
+    // The ZIP writer's directory lists the names in order: each source's ".docx" copy, then its
+    // ".txt" copy.
+    for (size_t i = 2; i + 1 < entries.size(); i += 2) {
+        EXPECT_TRUE(std::regex_match(entries[i], std::regex("sources/[0-9a-f-]{36}\\.docx")))
             << entries[i];
-    EXPECT_EQ(entries.size(), 2u + 2u + 4u) << "two texts and four notes";
+        EXPECT_EQ(entries[i + 1], entries[i].substr(0, entries[i].size() - 5) + ".txt");
+    }
+    EXPECT_EQ(entries.size(), 2u + 2u * (2u + 4u)) << "two texts and four notes";
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir.path()))
         names.insert(entry.path().filename().string());
@@ -304,13 +315,20 @@ TEST_F(RefiExportTest, RichArchiveIsValidReadableAndPositionsMatch) {
                                       q(dir / "expected.json") + " 2>&1",
                                   &status);
     EXPECT_EQ(status, 0) << check;
+    // The DOCX copies: named by "richTextPath", stored, read by python-docx with the text of
+    // the ".txt" copies.
+    const std::string docx = run("/usr/bin/python3 '" KA_TEST_SOURCE_DIR "/refi_docx_check.py' " +
+                                     q(archive) + " " + q(out) + " 2>&1",
+                                 &status);
+    EXPECT_EQ(status, 0) << docx;
+    EXPECT_NE(docx.find("checked 6\n"), std::string::npos) << docx;
 
     const std::string document = katest::readFile(out / "project.qde");
     EXPECT_NE(document.find("origin=\"ka 2026.2.0\" name=\"My project\""), std::string::npos);
     EXPECT_NE(document.find("name=\"Interview &lt;1&gt; &amp; &quot;more&quot;\""),
               std::string::npos);
     EXPECT_NE(document.find("name=\"Work bell\""), std::string::npos) << "a C0 control in a name";
-    EXPECT_EQ(document.find("richTextPath"), std::string::npos) << "no .docx copies yet";
+    EXPECT_EQ(countOf(document, "richTextPath=\"internal://"), 6);
     EXPECT_EQ(document.find("targetGUID=\"\""), std::string::npos);
     EXPECT_NE(document.find("color=\"#FF8000\""), std::string::npos);
     static const std::regex date("DateTime=\"([^\"]*)\"");
@@ -321,7 +339,7 @@ TEST_F(RefiExportTest, RichArchiveIsValidReadableAndPositionsMatch) {
             (*it)[1].str(), std::regex("\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d(\\.\\d{6})?Z")))
             << (*it)[1];
     EXPECT_GT(dates, 10);
-    const std::string txt = katest::readFile(out / entries[2]);
+    const std::string txt = katest::readFile(out / entries[3]); // the first ".txt" copy
     EXPECT_EQ(txt.find("\r"), std::string::npos);
     EXPECT_NE(txt.rfind("\xEF\xBB\xBF", 0), 0u);
 }
@@ -526,6 +544,17 @@ TEST_F(RefiExportTest, FailuresKeepTheOldFileAndLeaveNoTemporaryFile) {
     int status = 0;
     ::waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(katest::readFile(target), old);
+
+    // A DOCX copy that cannot be written.
+    katest::writeFile(target, old);
+    RefiExport::setDocxWriter([](const std::shared_ptr<Document>&) -> std::string {
+        throw std::runtime_error("no room for the copy");
+    });
+    error.clear();
+    EXPECT_FALSE(RefiExport::writeQdpxFile(project, target, &error));
+    RefiExport::setDocxWriter(RefiExport::defaultDocxWriter());
+    EXPECT_NE(error.find("no room for the copy"), std::string::npos) << error;
     EXPECT_EQ(katest::readFile(target), old);
 
     // A codebook of a project without codes.
