@@ -98,9 +98,98 @@ BuiltText buildText(const std::shared_ptr<Project>& project, int index, int word
     return built;
 }
 
-void addMemo(const std::shared_ptr<Memoable>& owner, const kastr& content) {
+std::shared_ptr<Memo> addMemo(const std::shared_ptr<Memoable>& owner, const kastr& content) {
     auto memo = DocumentRegistry::createMemo(owner, content, Document::computeParaStarts(content));
     owner->addMemo(memo);
+    return memo;
+}
+
+/// A coding over a random stretch of the document (at most `longest` units), or none when the
+/// document is empty.
+void codeSomewhere(const std::shared_ptr<Document>& document,
+                   const std::vector<std::shared_ptr<Code>>& codes, std::mt19937& rng,
+                   int longest = 40) {
+    const int length = static_cast<int>(document->getContent().size());
+    if (length < 2 || codes.empty())
+        return;
+    const int start = std::uniform_int_distribution<int>(0, length - 2)(rng);
+    const int size = std::uniform_int_distribution<int>(1, std::min(longest, length - start))(rng);
+    const auto& code =
+        codes[std::uniform_int_distribution<int>(0, static_cast<int>(codes.size()) - 1)(rng)];
+    PassageRegistry::insert(PassageRegistry::create(document, Range(start, size), code), false);
+}
+
+/// What the code tables count beyond plain codings (see ProjectGeneratorOptions::analysis).
+void addAnalysisMaterial(const std::shared_ptr<Project>& project,
+                         const std::vector<std::shared_ptr<Code>>& codes,
+                         const std::vector<BuiltText>& texts, unsigned seed) {
+    if (texts.empty() || codes.empty())
+        return;
+    std::mt19937 rng(seed ^ 0x5eedu);
+    const auto pickText = [&]() -> const BuiltText& {
+        return texts[static_cast<std::size_t>(
+            std::uniform_int_distribution<int>(0, static_cast<int>(texts.size()) - 1)(rng))];
+    };
+    const auto pickCode = [&]() -> const std::shared_ptr<Code>& {
+        return codes[static_cast<std::size_t>(
+            std::uniform_int_distribution<int>(0, static_cast<int>(codes.size()) - 1)(rng))];
+    };
+    const int rounds = std::max(4, static_cast<int>(texts.size()));
+    for (int i = 0; i < rounds; ++i) {
+        const BuiltText& built = pickText();
+        const Range& word = built.words[static_cast<std::size_t>(
+            std::uniform_int_distribution<int>(0, static_cast<int>(built.words.size()) - 1)(rng))];
+        // An AI comment with one or two impulses, one of them coded.
+        auto aiComment = PassageRegistry::createAIComment(built.text, word);
+        for (int k = 0; k <= i % 2; ++k) {
+            const kastr content = number(u"Impulse ", i) + u" about the passage and its words";
+            auto impulse = DocumentRegistry::createImpuls(aiComment, content,
+                                                          Document::computeParaStarts(content));
+            aiComment->addMemo(impulse);
+            if (k == 0)
+                codeSomewhere(impulse, codes, rng, 12);
+        }
+        PassageRegistry::insert(aiComment, false);
+        // A comment with two memos, the first coded.
+        auto comment = PassageRegistry::create(built.text, word);
+        auto memo = addMemo(comment, number(u"Coded memo ", i) + u" with several words in it");
+        codeSomewhere(memo, codes, rng, 12);
+        addMemo(comment, u"Second memo");
+        PassageRegistry::insert(comment, false);
+        // Touching codings of one code and a zero-length coding.
+        const auto& code = pickCode();
+        const int at = word.getStart();
+        PassageRegistry::insert(PassageRegistry::create(built.text, Range(at, 2), code), false);
+        PassageRegistry::insert(PassageRegistry::create(built.text, Range(at + 2, 3), code), false);
+        PassageRegistry::insert(PassageRegistry::create(built.text, Range(at + 1, 0), pickCode()),
+                                false);
+    }
+    // Coded memos of texts, codes and groups.
+    for (std::size_t t = 0; t < texts.size(); t += 3)
+        codeSomewhere(addMemo(texts[t].text, u"Text memo with coded words in it"), codes, rng, 10);
+    for (std::size_t c = 0; c < codes.size(); c += 9)
+        codeSomewhere(addMemo(codes[c], u"Code memo with coded words in it"), codes, rng, 10);
+    const auto groups = GroupRegistry::getAllGroups(project);
+    for (const auto& group : groups)
+        codeSomewhere(addMemo(group, u"Group memo with coded words in it"), codes, rng, 10);
+    // AI dialogs: codings in the original and the dialog text, members of the groups.
+    const int dialogs = std::max(2, static_cast<int>(texts.size()) / 10);
+    for (int d = 0; d < dialogs; ++d) {
+        const BuiltText& built = pickText();
+        const int length = static_cast<int>(built.text->getContent().size());
+        auto dialog = AIDialogRegistry::create(number(u"Analysis dialog ", d + 1), *built.text,
+                                               Range(0, std::min(length, 400)), project, -1, false);
+        const kastr chat = u"Question about the interview\u2029Answer with the words of a model";
+        dialog->getDialogText()->setContent(chat, Document::computeParaStarts(chat));
+        for (int k = 0; k < 6; ++k) {
+            codeSomewhere(dialog->getOriginal(), codes, rng, 30);
+            codeSomewhere(dialog->getDialogText(), codes, rng, 10);
+        }
+        if (!groups.empty())
+            groups[static_cast<std::size_t>(d) % groups.size()]->add(dialog);
+        if (d % 2 == 0)
+            codeSomewhere(addMemo(dialog, u"Dialog memo with coded words"), codes, rng, 10);
+    }
 }
 
 void setText(Document& document, const kastr& content) {
@@ -295,5 +384,7 @@ std::shared_ptr<Project> generateProject(const ProjectGeneratorOptions& options)
     addMemo(project->getMemoCode(), u"Project notes\u2029with two paragraphs");
     if (options.aiDialogs > 0 || options.aiComments > 0)
         addAIContent(project, texts, options);
+    if (options.analysis)
+        addAnalysisMaterial(project, codes, texts, options.seed);
     return project;
 }

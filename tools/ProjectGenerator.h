@@ -14,6 +14,11 @@ struct ProjectGeneratorOptions {
     int dialogTurns = 10; ///< paragraphs of each AI dialog, questions and answers alternating
     int aiComments = 0;   ///< AI comments on texts, each with an impulse and a reply
     unsigned seed = 1;
+    /// Adds what the code tables count: AI comments with impulses, AI dialogs with codings in
+    /// both documents (also members of groups), codings inside comment, text, group and code
+    /// memos, and touching and zero-length codings. Drawn from a random stream of their own, so
+    /// the rest of the project stays as it is without the flag.
+    bool analysis = false;
 };
 
 /// Builds a synthetic, registered project for tests, benchmarks and reviews: texts with

@@ -1,11 +1,13 @@
 // projtool: checks and makes project files for tests, benchmarks and reviews.
 //
 //   projtool generate OUT --texts N --words W --codes C --codings K --seed S
-//                         --ai-dialogs D --dialog-turns T --ai-comments A
+//                         --ai-dialogs D --dialog-turns T --ai-comments A --analysis
 //       Writes a synthetic project (texts with paragraphs and speakers, a code tree, codings,
 //       comments with memos, groups; with D or A above 0 also AI dialogs of T turns, AI
 //       impulses, A AI comments and AI meta information with prompts) to OUT through the
-//       program's project writer.
+//       program's project writer. --analysis adds what the code tables count (AI comments with
+//       impulses, AI dialogs with codings in both documents, coded memos, touching and
+//       zero-length codings).
 //   projtool validate FILE
 //       Reads FILE through the program's validating XML reader (no model is built).
 //   projtool roundtrip IN OUT
@@ -13,6 +15,11 @@
 //   projtool dump IN [--quotes]
 //       Loads IN and prints a JSON summary of the model (see ProjectDump.h); with --quotes each
 //       coding and comment also shows its text.
+//   projtool dump IN
+//       Loads IN and prints a JSON summary of the model (see ProjectDump.h).
+//   projtool table IN [--calc N] [--agg] [--filter F.json]
+//       Loads IN, computes a code table (calculation N, default 1; --agg: aggregation by codes)
+//       and prints it as JSON (see TableDump.h).
 //   projtool refi-export IN OUT.qdpx|OUT.qdc
 //       Loads IN and exports it as a REFI-QDA project archive or codebook (kind from OUT's
 //       extension).
@@ -24,6 +31,8 @@
 // Exit status 0 on success; otherwise 1 (2 for a usage error) with one line on standard error.
 #include "ProjectDump.h"
 #include "ProjectGenerator.h"
+#include "TableDump.h"
+#include "data/Project.h"
 #include "data/ProjectRegistry.h"
 #include "export/KaProjectWriter.h"
 #include "export/RefiExport.h"
@@ -51,11 +60,13 @@ int usage() {
     std::fputs("usage: projtool generate OUT [--texts N] [--words W] [--codes C] [--codings K] "
                "[--seed S]\n"
                "                        [--ai-dialogs D] [--dialog-turns T] [--ai-comments A]\n"
+               "                        [--analysis]\n"
                "       projtool validate FILE\n"
                "       projtool roundtrip IN OUT\n"
                "       projtool refi-export IN OUT.qdpx|OUT.qdc\n"
                "       projtool refi-import IN.qdpx|IN.qdc OUT [--speakers] [--timestamps]\n"
-               "       projtool dump IN [--quotes]\n",
+               "       projtool dump IN [--quotes]\n"
+               "       projtool table IN [--calc N] [--agg] [--filter F.json]\n",
                stderr);
     return 2;
 }
@@ -79,6 +90,11 @@ int generate(const std::vector<std::string>& args) {
         return usage();
     ProjectGeneratorOptions options;
     for (std::size_t i = 1; i < args.size(); i += 2) {
+        if (args[i] == "--analysis") {
+            options.analysis = true;
+            --i; // a flag without value
+            continue;
+        }
         if (i + 1 >= args.size())
             return usage();
         int value = 0;
@@ -224,6 +240,49 @@ int dump(const std::vector<std::string>& args) {
     return std::fflush(stdout) == 0 ? 0 : fail("standard output could not be written");
 }
 
+int table(const std::vector<std::string>& args) {
+    if (args.empty())
+        return usage();
+    TableDumpOptions options;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--agg") {
+            options.aggregation = true;
+        } else if (args[i] == "--calc" && i + 1 < args.size()) {
+            if (!parseCount(args[++i], 100, options.calculation))
+                return fail("not a calculation: " + args[i]);
+        } else if (args[i] == "--filter" && i + 1 < args.size()) {
+            const std::string path = args[++i];
+            std::FILE* file = std::fopen(path.c_str(), "rb");
+            if (!file)
+                return fail(path + ": cannot be read");
+            char buffer[65536];
+            std::size_t n = 0;
+            while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+                options.filterJson.append(buffer, n);
+            std::fclose(file);
+        } else {
+            return usage();
+        }
+    }
+    int status = 0;
+    const auto project = load(args[0], status);
+    if (!project)
+        return status;
+    Project::setActiveProject(project);
+    std::string text;
+    try {
+        text = dumpTable(project, options);
+    } catch (const std::exception& e) {
+        Project::setActiveProject(nullptr);
+        ProjectRegistry::remove(project);
+        return fail(e.what());
+    }
+    Project::setActiveProject(nullptr);
+    ProjectRegistry::remove(project);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : fail("standard output could not be written");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -246,6 +305,8 @@ int main(int argc, char** argv) {
         return roundtrip(args);
     if (command == "dump")
         return dump(args);
+    if (command == "table")
+        return table(args);
     if (command == "refi-export")
         return refiExport(args);
     if (command == "refi-import")

@@ -1,0 +1,170 @@
+#pragma once
+
+#include "utils/EnumNames.h"
+#include "utils/SignalHub.h"
+
+#include <boost/geometry.hpp>
+#include <boost/geometry/geometries/box.hpp>
+#include <boost/geometry/geometries/point.hpp>
+#include <boost/geometry/index/rtree.hpp>
+
+#include <algorithm>
+#include <vector>
+
+/// The value of one key of a table: which field holds it is told by `kind`.
+struct BaseTypeDataEntry {
+    enum Kind : unsigned { BOOLEAN = 0, FLOATING = 1, INTEGER = 2 };
+
+    int column = 0;
+    int row = 0;
+    unsigned kind = BOOLEAN;
+    int intValue = 0;
+    double doubleValue = 0.0;
+    bool boolValue = false;
+    /// The passages (codings or comments) behind the value, in the order they were collected;
+    /// empty for totals.
+    std::vector<int> passageIds;
+};
+
+KA_SIGNAL_HUB(RelationalDataAction);
+
+namespace relational {
+
+namespace bg = boost::geometry;
+namespace bgi = boost::geometry::index;
+using Point = bg::model::point<int, 2, bg::cs::cartesian>;
+using Box = bg::model::box<Point>;
+
+template <class Entry> struct RelationalScope {
+    Point point;
+    Entry* entry = nullptr;
+};
+
+template <class Entry> struct IndexableRelationalScope {
+    using result_type = const Point&;
+    const Point& operator()(const RelationalScope<Entry>& scope) const { return scope.point; }
+};
+
+template <class Entry> struct SameRelationalScope {
+    bool operator()(const RelationalScope<Entry>& a, const RelationalScope<Entry>& b) const {
+        return a.entry == b.entry && bg::equals(a.point, b.point);
+    }
+};
+
+} // namespace relational
+
+/// The sparse value store of a table: entries addressed by (column index, row index), where -1
+/// stands for the total of a row or column and (-1, -1) for the grand total. Kept in an R-tree
+/// (quadratic split, 8 and 4 elements per node) over integer points. The store owns its entries:
+/// removing a key, clearing with deletion and destruction free them. A symmetric store keeps
+/// (a, b) as (min, max). GUI thread only.
+template <class Entry> class RelationalData : public RelationalDataActionObserveable {
+public:
+    RelationalData() = default;
+    RelationalData(const RelationalData&) = delete;
+    RelationalData& operator=(const RelationalData&) = delete;
+    ~RelationalData() override { clearStore(true); }
+
+    /// Stores the entry at the (normalised) key, which it writes into the entry; the caller
+    /// has looked the key up first and inserts only where there is no value.
+    void insert(int column, int row, Entry* entry) {
+        normalise(column, row);
+        entry->column = column;
+        entry->row = row;
+        index_.insert({relational::Point(column, row), entry});
+        largestColumn_ = std::max(largestColumn_, column);
+        largestRow_ = std::max(largestRow_, row);
+    }
+
+    /// Takes every value at exactly the key out and frees it; a key without value changes
+    /// nothing. The maxima are never lowered.
+    void remove(int column, int row) {
+        normalise(column, row);
+        std::vector<relational::RelationalScope<Entry>> found;
+        index_.query(relational::bgi::covered_by(box(column, row, column, row)),
+                     std::back_inserter(found));
+        for (const auto& scope : found) {
+            index_.remove(scope);
+            delete scope.entry;
+        }
+    }
+
+    /// The entry at the key, or null.
+    Entry* find(int column, int row) const {
+        normalise(column, row);
+        for (auto it = index_.qbegin(relational::bgi::covered_by(box(column, row, column, row)));
+             it != index_.qend(); ++it)
+            return it->entry;
+        return nullptr;
+    }
+
+    /// The entries of a row (never its total); a symmetric store adds the pairs in which the
+    /// index is the first coordinate, so every stored pair with the index is found once.
+    std::vector<Entry*> findCols(int row) const {
+        std::vector<Entry*> result;
+        collect(box(0, row, largestColumn_, row), result);
+        if (symmetric_) {
+            if (row > 0)
+                collect(box(row, 0, row, row - 1), result);
+            if (row < largestRow_)
+                collect(box(row, row + 1, row, largestRow_), result);
+        }
+        return result;
+    }
+
+    /// The entries whose keys lie in the rectangle (borders included), in the index's order.
+    std::vector<Entry*> findIn(int column0, int row0, int column1, int row1) const {
+        std::vector<Entry*> result;
+        collect(box(column0, row0, column1, row1), result);
+        return result;
+    }
+
+    /// With the flag, frees every entry first; then empties the index and resets the maxima.
+    virtual void clear(bool deleteEntries) { clearStore(deleteEntries); }
+
+    int getLargestColumnIndex() const { return largestColumn_; }
+    int getLargestRowIndex() const { return largestRow_; }
+    std::size_t size() const { return index_.size(); }
+    void setSymmetric(bool symmetric) { symmetric_ = symmetric; }
+    bool isSymmetric() const { return symmetric_; }
+
+    /// Every stored entry (for dumps and comparisons), in the index's order.
+    std::vector<const Entry*> allEntries() const {
+        std::vector<const Entry*> result;
+        for (const auto& scope : index_)
+            result.push_back(scope.entry);
+        return result;
+    }
+
+private:
+    using Index =
+        relational::bgi::rtree<relational::RelationalScope<Entry>, relational::bgi::quadratic<8, 4>,
+                               relational::IndexableRelationalScope<Entry>,
+                               relational::SameRelationalScope<Entry>>;
+
+    static relational::Box box(int c0, int r0, int c1, int r1) {
+        return relational::Box(relational::Point(c0, r0), relational::Point(c1, r1));
+    }
+    void normalise(int& column, int& row) const {
+        if (symmetric_ && column > row)
+            std::swap(column, row);
+    }
+    void collect(const relational::Box& area, std::vector<Entry*>& out) const {
+        for (auto it = index_.qbegin(relational::bgi::covered_by(area)); it != index_.qend(); ++it)
+            out.push_back(it->entry);
+    }
+    void clearStore(bool deleteEntries) {
+        if (deleteEntries) {
+            for (const auto& scope : index_)
+                delete scope.entry;
+        }
+        index_.clear();
+        largestColumn_ = 0;
+        largestRow_ = 0;
+    }
+
+    Index index_;
+    int largestRow_ = 0;
+    int largestColumn_ = 0;
+    bool symmetric_ = false;
+};
