@@ -42,7 +42,6 @@ struct Fixture {
     std::shared_ptr<Person> other;
 
     Fixture(int ranges, bool busy) {
-        CommandRegistry::installProjectHooks();
         project = ProjectRegistry::create();
         Project::setActiveProject(project);
         const int paragraphs = 2 * ranges;

@@ -20,7 +20,6 @@ double heapMB() {
 }
 
 void BM_SnapshotOfLargeProject(benchmark::State& state) {
-    CommandRegistry::installProjectHooks();
     ProjectGeneratorOptions options;
     options.texts = 200;
     options.words = 8900;

@@ -163,7 +163,8 @@ function(ka_gui_library target)
     ka_check_layering(${target} ${area} FILES ${srcs} DEPS ${A_DEPS})
 endfunction()
 
-# ka_test_executable(<area> [GUI] [THREADS filter] SOURCES f... [SUBDIRS d...] [DEPS t...])
+# ka_test_executable(<area> [GUI] [THREADS filter] [WIRING commands|model] SOURCES f...
+#                    [SUBDIRS d...] [DEPS t...])
 # One GoogleTest executable per area, built from its listed files plus the shared test main,
 # which gives every test process its own HOME, XDG_CONFIG_HOME and XDG_CACHE_HOME.
 # Core tests run with DISPLAY unset; GUI tests expect a display (the test script runs ctest
@@ -174,7 +175,7 @@ endfunction()
 # selects and `ctest -L threads` selects alone; the test script runs those under
 # ThreadSanitizer. A new test that starts threads belongs there.
 function(ka_test_executable area)
-    cmake_parse_arguments(A "GUI" "THREADS" "SOURCES;SUBDIRS;DEPS" ${ARGN})
+    cmake_parse_arguments(A "GUI" "THREADS;WIRING" "SOURCES;SUBDIRS;DEPS" ${ARGN})
     _ka_listed_sources(srcs SOURCES ${A_SOURCES} SUBDIRS ${A_SUBDIRS})
     set(exe ${area}_tests)
     add_executable(${exe} ${srcs} ${KA_TEST_ROOT}/common/test_main.cpp)
@@ -182,6 +183,17 @@ function(ka_test_executable area)
     target_include_directories(${exe} PRIVATE ${KA_TEST_ROOT})
     target_compile_definitions(${exe} PRIVATE KA_TEST_DATA_DIR="${KA_TEST_ROOT}/data")
     target_link_libraries(${exe} PRIVATE ka_test_main ${A_DEPS} GTest::gmock)
+    # What the shared main wires in before the tests, as the program's start-up does: "commands"
+    # (the command layer's project hooks) or "model" (projects without command stacks).
+    if(A_WIRING STREQUAL "commands")
+        target_compile_definitions(${exe} PRIVATE KA_TEST_WIRING_COMMANDS=1)
+        target_link_libraries(${exe} PRIVATE ka_commands)
+    elseif(A_WIRING STREQUAL "model")
+        target_compile_definitions(${exe} PRIVATE KA_TEST_WIRING_MODEL=1)
+        target_link_libraries(${exe} PRIVATE ka_data)
+    elseif(A_WIRING)
+        message(FATAL_ERROR "ka_test_executable: unknown WIRING ${A_WIRING}")
+    endif()
     if(A_GUI)
         # GUI tests run inside a test application with an active event loop (see
         # tests/common/gui_test_app.h).

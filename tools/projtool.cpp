@@ -32,6 +32,7 @@
 #include "ProjectDump.h"
 #include "ProjectGenerator.h"
 #include "TableDump.h"
+#include "commands/CommandRegistry.h"
 #include "data/Project.h"
 #include "data/ProjectRegistry.h"
 #include "export/KaProjectWriter.h"
@@ -293,6 +294,7 @@ int main(int argc, char** argv) {
     XercesLibrary::Scope xerces;
     if (!xerces.ok())
         return fail("the XML library could not be initialised");
+    CommandRegistry::installProjectHooks();
     if (argc < 2)
         return usage();
     const std::string command = argv[1];

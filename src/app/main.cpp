@@ -1,7 +1,9 @@
 // The program's entry. Runs the start-up steps that exist so far (thread name, logging, the
 // crash handler, system information, preferences with their defaults, the crash guard, the
-// command line and its feature switches, UI language, the running instances), then says that
-// the main window is not part of this build yet and shuts down cleanly.
+// command line and its feature switches, UI language, the running instances, the command layer's
+// project hooks), then says that the main window is not part of this build yet and shuts down
+// cleanly.
+#include "commands/CommandRegistry.h"
 #include "files/FileUtils.h"
 #include "lifecycle/CommandLine.h"
 #include "lifecycle/CrashGuard.h"
@@ -80,6 +82,8 @@ int main(int argc, char** argv) {
                 "Orphaned lock file found: %s",
                 pathToLogText(CrashGuard::getNewestOrphanedLockFile(guard.getPath(), instances)));
         TempFolder::removeFoldersOfEndedRuns(instances);
+        // Before the first project: every project gets its command stack.
+        CommandRegistry::installProjectHooks();
         logs.cleanupOldLogFiles();
         std::printf("Settings: %s\nLog file: %s\n", configDir.utf8_str().data(),
                     logs.getLogFilePath().string().c_str());

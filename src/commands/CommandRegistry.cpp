@@ -66,14 +66,9 @@ std::shared_ptr<CommandStack> stackOf(const std::shared_ptr<Project>& project) {
     return found ? *found : nullptr;
 }
 
-// Installs the stack hooks of the project registry when this file is linked in (it is, with
-// every use of the command layer).
-const bool hooksInstalled = (CommandRegistry::installProjectHooks(), true);
-
 } // namespace
 
 void CommandRegistry::installProjectHooks() {
-    (void)hooksInstalled;
     ProjectRegistry::setCommandStackHooks(
         [](const std::shared_ptr<Project>& project) { createCommandStack(project); },
         [](const std::shared_ptr<Project>& project) { removeCommandStack(project); });

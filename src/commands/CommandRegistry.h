@@ -29,7 +29,9 @@ public:
     CommandRegistry() = delete;
 
     /// Makes `ProjectRegistry::create` and `remove` create and remove the projects' stacks.
-    /// Happens by itself when the command layer is linked in; calling it again is harmless.
+    /// Every program that uses the command layer calls this once at start-up, before its first
+    /// project (the project registry refuses to create projects before); calling it again is
+    /// harmless.
     static void installProjectHooks();
 
     static std::optional<std::shared_ptr<CommandStack>>

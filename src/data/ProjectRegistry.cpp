@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <shared_mutex>
+#include <stdexcept>
 
 namespace {
 
@@ -51,11 +52,25 @@ void ProjectRegistry::setCommandStackHooks(StackHook onCreate, StackHook onRemov
     state().onRemove = std::move(onRemove);
 }
 
+void ProjectRegistry::installWithoutCommandStacks() {
+    setCommandStackHooks([](const std::shared_ptr<Project>&) {},
+                         [](const std::shared_ptr<Project>&) {});
+}
+
+bool ProjectRegistry::hasCommandStackHooks() {
+    std::shared_lock lock(state().mutex);
+    return static_cast<bool>(state().onCreate);
+}
+
 std::shared_ptr<Project> ProjectRegistry::create() {
     return create(ProjectType::DEFAULT);
 }
 
 std::shared_ptr<Project> ProjectRegistry::create(ProjectType type) {
+    // A project without its command stack would lose every change silently.
+    if (!hasCommandStackHooks())
+        throw std::logic_error("A project was created before the command layer was wired in "
+                               "(CommandRegistry::installProjectHooks at start-up)");
     auto project = std::make_shared<Project>(type);
     auto root = std::make_shared<Code>(u"Codes", project);
     auto memoCode = std::make_shared<AllMemoCode>(kastr(), project);

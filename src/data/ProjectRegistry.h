@@ -15,13 +15,20 @@ class ProjectRegistryObserver;
 class ProjectRegistry {
 public:
     /// Called with a project right after it is registered and right before it is unregistered;
-    /// the command layer installs hooks that create and remove the project's command stack.
+    /// the command layer installs hooks that create and remove the project's command stack
+    /// (`CommandRegistry::installProjectHooks`). Without a create hook `create` refuses.
     using StackHook = std::function<void(const std::shared_ptr<Project>&)>;
     static void setCommandStackHooks(StackHook onCreate, StackHook onRemove);
+    /// For programs of the model alone, without the command layer (the model's own tests, the
+    /// project writer's): projects are created without command stacks, by choice.
+    static void installWithoutCommandStacks();
+    /// Whether a create hook is installed.
+    static bool hasCommandStackHooks();
 
     /// A new registered project with its root code ("Codes"), memo code and AI memo code, the
     /// latter two each with an empty comment memo. Calls the create hook and sends
-    /// `afterCreateProject`; the project is not made active.
+    /// `afterCreateProject`; the project is not made active. Throws std::logic_error, creating
+    /// nothing, while no create hook is installed.
     static std::shared_ptr<Project> create(ProjectType type);
     static std::shared_ptr<Project> create();
 

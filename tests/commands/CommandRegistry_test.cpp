@@ -8,6 +8,8 @@
 #include "common/wx_log_capture.h"
 
 #include <iostream>
+#include <stdexcept>
+#include <string>
 
 using namespace cmdtest;
 
@@ -25,6 +27,31 @@ TEST_F(CommandRegistryTest, CreatedProjectsGetAStackAndRemovedOnesLoseIt) {
     EXPECT_FALSE(CommandRegistry::findCommandStack(other).has_value());
     EXPECT_TRUE(
         log.contains("No CommandStack found for project ID " + std::to_string(other->getId())));
+}
+
+// Without the command layer's hooks a project would have no stack and lose its history: creating
+// one before the wiring is refused with an error that names the missing call.
+TEST_F(CommandRegistryTest, ProjectCreatedBeforeTheWiringIsRefused) {
+    struct Rewire {
+        ~Rewire() { CommandRegistry::installProjectHooks(); }
+    } rewire;
+    const std::size_t before = ProjectRegistry::getProjects().size();
+    ProjectRegistry::setCommandStackHooks(nullptr, nullptr); // as before the start-up call
+    EXPECT_FALSE(ProjectRegistry::hasCommandStackHooks());
+    try {
+        ProjectRegistry::create();
+        ADD_FAILURE() << "a project was created without the wiring";
+    } catch (const std::logic_error& e) {
+        EXPECT_NE(std::string(e.what()).find("CommandRegistry::installProjectHooks"),
+                  std::string::npos)
+            << e.what();
+    }
+    EXPECT_EQ(ProjectRegistry::getProjects().size(), before);
+
+    CommandRegistry::installProjectHooks();
+    auto wired = ProjectRegistry::create();
+    EXPECT_TRUE(CommandRegistry::findCommandStack(wired).has_value());
+    ProjectRegistry::remove(wired);
 }
 
 TEST_F(CommandRegistryTest, GroupIdsCountUp) {

@@ -10,6 +10,11 @@
 #ifdef KA_GUI_TEST
 #include "common/gui_test_app.h"
 #endif
+#if defined(KA_TEST_WIRING_COMMANDS)
+#include "commands/CommandRegistry.h"
+#elif defined(KA_TEST_WIRING_MODEL)
+#include "data/ProjectRegistry.h"
+#endif
 
 int main(int argc, char** argv) {
     katest::processHome();
@@ -21,6 +26,11 @@ int main(int argc, char** argv) {
     ::unsetenv("WAYLAND_DISPLAY");
 #endif
     ::testing::InitGoogleTest(&argc, argv);
+#if defined(KA_TEST_WIRING_COMMANDS)
+    CommandRegistry::installProjectHooks();
+#elif defined(KA_TEST_WIRING_MODEL)
+    ProjectRegistry::installWithoutCommandStacks();
+#endif
 #ifdef KA_GUI_TEST
     return katest::runGuiTests(argc, argv);
 #else

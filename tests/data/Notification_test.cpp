@@ -186,7 +186,7 @@ TEST_F(NotificationTest, ProjectLifecycleAndStackHooks) {
     ProjectRegistry::afterInitNotification(p);       // still empty: no flag change
     ProjectRegistry::remove(p);
     ProjectRegistry::remove(p); // unregistered: nothing
-    ProjectRegistry::setCommandStackHooks(nullptr, nullptr);
+    ProjectRegistry::installWithoutCommandStacks();
     ProjectRegistry::deregisterObserver(&events);
     const std::string id = std::to_string(p->getId());
     EXPECT_EQ(hooks, (std::vector<std::string>{"stack+" + id, "stack-" + id}));
