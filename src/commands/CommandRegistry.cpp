@@ -9,10 +9,18 @@
 
 #include <wx/log.h>
 
+#include <cstdint>
 #include <map>
 #include <vector>
 
 namespace {
+
+// A registration's token tells whether the registration that ends is still the one in force
+// (the observer may have been deregistered and registered again meanwhile).
+struct Registered {
+    Subscription subscription;
+    std::uint64_t token = 0;
+};
 
 struct RegistryState {
     std::shared_ptr<Project> defaultProject;
@@ -20,8 +28,9 @@ struct RegistryState {
     std::map<std::shared_ptr<Project>, std::shared_ptr<CommandStack>,
              std::owner_less<std::shared_ptr<Project>>>
         commandStacks;
-    std::map<CommandObserver*, Subscription> commandObservers;
-    std::map<CommandStackObserver*, Subscription> stackObservers;
+    std::map<CommandObserver*, Registered> commandObservers;
+    std::map<CommandStackObserver*, Registered> stackObservers;
+    std::uint64_t lastToken = 0;
 };
 
 // Created on first use and never destroyed, so that commands deleted late in the process (by
@@ -49,16 +58,28 @@ bool accepts(const Subscription& subscription, const Project* project) {
 // Calls every observer registered at the start whose subscription accepts the project and that
 // is still registered when its turn comes (an earlier observer may have removed it).
 template <class Observer, class Call>
-void deliver(std::map<Observer*, Subscription>& observers, const Project* project, Call call) {
+void deliver(std::map<Observer*, Registered>& observers, const Project* project, Call call) {
     std::vector<Observer*> order;
     order.reserve(observers.size());
     for (const auto& entry : observers)
         order.push_back(entry.first);
     for (Observer* observer : order) {
         auto it = observers.find(observer);
-        if (it != observers.end() && accepts(it->second, project))
+        if (it != observers.end() && accepts(it->second.subscription, project))
             call(*observer);
     }
+}
+
+template <class Observer>
+ObserverRegistration enregister(std::map<Observer*, Registered>& observers, Observer* observer,
+                                const Subscription& subscription) {
+    const std::uint64_t token = ++state().lastToken;
+    observers[observer] = Registered{subscription, token};
+    return ObserverRegistration([&observers, observer, token] {
+        auto it = observers.find(observer);
+        if (it != observers.end() && it->second.token == token)
+            observers.erase(it);
+    });
 }
 
 std::shared_ptr<CommandStack> stackOf(const std::shared_ptr<Project>& project) {
@@ -205,22 +226,24 @@ void CommandRegistry::cleanUp() {
     cleanUp(Project::getActiveProject());
 }
 
-void CommandRegistry::enregisterObserver(CommandObserver& observer,
-                                         const Subscription& subscription) {
-    state().commandObservers[&observer] = subscription;
+ObserverRegistration CommandRegistry::enregisterObserver(CommandObserver& observer,
+                                                         const Subscription& subscription) {
+    return enregister(state().commandObservers, &observer, subscription);
 }
 
-void CommandRegistry::enregisterObserver(CommandStackObserver& observer,
-                                         const Subscription& subscription) {
-    state().stackObservers[&observer] = subscription;
+ObserverRegistration CommandRegistry::enregisterObserver(CommandStackObserver& observer,
+                                                         const Subscription& subscription) {
+    return enregister(state().stackObservers, &observer, subscription);
 }
 
-void CommandRegistry::enregisterObserver(CommandObserver& observer, bool activeOnly) {
-    enregisterObserver(observer, Subscription(activeOnly));
+ObserverRegistration CommandRegistry::enregisterObserver(CommandObserver& observer,
+                                                         bool activeOnly) {
+    return enregisterObserver(observer, Subscription(activeOnly));
 }
 
-void CommandRegistry::enregisterObserver(CommandStackObserver& observer, bool activeOnly) {
-    enregisterObserver(observer, Subscription(activeOnly));
+ObserverRegistration CommandRegistry::enregisterObserver(CommandStackObserver& observer,
+                                                         bool activeOnly) {
+    return enregisterObserver(observer, Subscription(activeOnly));
 }
 
 void CommandRegistry::deregisterObserver(CommandObserver& observer) {

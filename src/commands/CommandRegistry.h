@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/ObserverRegistration.h"
+
 #include <memory>
 #include <optional>
 
@@ -23,7 +25,8 @@ struct Subscription;
 /// for project ID <id>", and the operation then does nothing and returns its neutral value
 /// (-1 for ids and contexts, false for queries).
 ///
-/// GUI thread only. Observers are held by plain pointer and must deregister before they die.
+/// GUI thread only. Observers are held by plain pointer; their registrations end when the
+/// returned `ObserverRegistration` dies.
 class CommandRegistry {
 public:
     CommandRegistry() = delete;
@@ -79,13 +82,17 @@ public:
     static void cleanUp();
 
     /// Adds the observer with its subscription, or replaces the subscription of an observer
-    /// already registered.
-    static void enregisterObserver(CommandObserver& observer, const Subscription& subscription);
-    static void enregisterObserver(CommandStackObserver& observer,
-                                   const Subscription& subscription);
+    /// already registered. It stays registered while the returned registration lives (keep it
+    /// as a member) or until `deregisterObserver`.
+    [[nodiscard]] static ObserverRegistration enregisterObserver(CommandObserver& observer,
+                                                                 const Subscription& subscription);
+    [[nodiscard]] static ObserverRegistration enregisterObserver(CommandStackObserver& observer,
+                                                                 const Subscription& subscription);
     /// true: only projects in use (state `ACTIVE_READY`); false: every project.
-    static void enregisterObserver(CommandObserver& observer, bool activeOnly);
-    static void enregisterObserver(CommandStackObserver& observer, bool activeOnly);
+    [[nodiscard]] static ObserverRegistration enregisterObserver(CommandObserver& observer,
+                                                                 bool activeOnly);
+    [[nodiscard]] static ObserverRegistration enregisterObserver(CommandStackObserver& observer,
+                                                                 bool activeOnly);
     static void deregisterObserver(CommandObserver& observer);
     static void deregisterObserver(CommandStackObserver& observer);
 

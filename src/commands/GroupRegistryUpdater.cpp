@@ -15,8 +15,8 @@ GroupRegistryUpdater& GroupRegistryUpdater::getInstance() {
 }
 
 GroupRegistryUpdater::GroupRegistryUpdater() {
-    CodeRegistry::enregisterObserver(this, true);
-    DocumentRegistry::enregisterObserver(this, true);
+    registrations_ += CodeRegistry::enregisterObserver(this, true);
+    registrations_ += DocumentRegistry::enregisterObserver(this, true);
     dialogConnection_ = AIDialogRegistry::actions().connect(
         AIDialogAction::BEFORE_DELETE, &GroupRegistryUpdater::beforeDeleteDialog, this,
         Subscription(true));

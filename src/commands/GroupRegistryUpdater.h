@@ -3,6 +3,7 @@
 #include "data/CodeRegistryObserver.h"
 #include "data/DocumentRegistryObserver.h"
 #include "utils/EnumNames.h"
+#include "utils/ObserverRegistration.h"
 
 #include <boost/signals2/connection.hpp>
 
@@ -37,4 +38,5 @@ private:
     GroupRegistryUpdater();
 
     boost::signals2::scoped_connection dialogConnection_;
+    ObserverRegistrations registrations_;
 };

@@ -151,13 +151,14 @@ kastr CodeRegistry::testTitle(const kastr& name, const Code* parent) {
     return uniqueTitle(name, parent->getChildren(), [](const auto& c) { return c->getName(); });
 }
 
-void CodeRegistry::enregisterObserver(CodeRegistryObserver* observer, bool activeOnly) {
-    state().observers.add(observer, Subscription(activeOnly));
+ObserverRegistration CodeRegistry::enregisterObserver(CodeRegistryObserver* observer,
+                                                      bool activeOnly) {
+    return state().observers.add(observer, Subscription(activeOnly));
 }
 
-void CodeRegistry::enregisterObserver(CodeRegistryObserver* observer,
-                                      const Subscription& subscription) {
-    state().observers.add(observer, subscription);
+ObserverRegistration CodeRegistry::enregisterObserver(CodeRegistryObserver* observer,
+                                                      const Subscription& subscription) {
+    return state().observers.add(observer, subscription);
 }
 
 void CodeRegistry::deregisterObserver(CodeRegistryObserver* observer) {

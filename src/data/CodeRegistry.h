@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Subscription.h"
+#include "utils/ObserverRegistration.h"
 #include "utils/kastr.h"
 
 #include <memory>
@@ -55,8 +56,11 @@ public:
     /// The name itself when no child of the parent has it, else name + "_" + the first free n.
     static kastr testTitle(const kastr& name, const Code* parent);
 
-    static void enregisterObserver(CodeRegistryObserver* observer, bool activeOnly);
-    static void enregisterObserver(CodeRegistryObserver* observer,
-                                   const Subscription& subscription);
+    /// Registers the observer (true: active projects only); it stays registered while the
+    /// returned registration lives (keep it as a member) or until `deregisterObserver`.
+    [[nodiscard]] static ObserverRegistration enregisterObserver(CodeRegistryObserver* observer,
+                                                                 bool activeOnly);
+    [[nodiscard]] static ObserverRegistration enregisterObserver(CodeRegistryObserver* observer,
+                                                                 const Subscription& subscription);
     static void deregisterObserver(CodeRegistryObserver* observer);
 };

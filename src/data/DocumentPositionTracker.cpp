@@ -21,12 +21,10 @@ Subscription readyProjects() {
 DocumentPositionTracker::DocumentPositionTracker(const std::shared_ptr<Document>& document,
                                                  std::vector<int> positions)
     : document_(document), documentAddress_(document.get()), positions_(std::move(positions)) {
-    DocumentRegistry::enregisterObserver(this, readyProjects());
+    registration_ = DocumentRegistry::enregisterObserver(this, readyProjects());
 }
 
-DocumentPositionTracker::~DocumentPositionTracker() {
-    DocumentRegistry::deregisterObserver(this);
-}
+DocumentPositionTracker::~DocumentPositionTracker() = default;
 
 int DocumentPositionTracker::get(size_t i) const {
     if (i >= positions_.size())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/DocumentRegistryObserver.h"
+#include "utils/ObserverRegistration.h"
 
 #include <memory>
 #include <vector>
@@ -30,4 +31,5 @@ private:
     std::weak_ptr<Document> document_;
     const Document* documentAddress_;
     std::vector<int> positions_;
+    ObserverRegistration registration_;
 };

@@ -264,13 +264,14 @@ void DocumentRegistry::updateNotification(const DocumentChangeEvent& event) {
                              [&](DocumentRegistryObserver& o) { o.afterUpdateDocument(event); });
 }
 
-void DocumentRegistry::enregisterObserver(DocumentRegistryObserver* observer, bool activeOnly) {
-    state().observers.add(observer, Subscription(activeOnly));
+ObserverRegistration DocumentRegistry::enregisterObserver(DocumentRegistryObserver* observer,
+                                                          bool activeOnly) {
+    return state().observers.add(observer, Subscription(activeOnly));
 }
 
-void DocumentRegistry::enregisterObserver(DocumentRegistryObserver* observer,
-                                          const Subscription& subscription) {
-    state().observers.add(observer, subscription);
+ObserverRegistration DocumentRegistry::enregisterObserver(DocumentRegistryObserver* observer,
+                                                          const Subscription& subscription) {
+    return state().observers.add(observer, subscription);
 }
 
 void DocumentRegistry::deregisterObserver(DocumentRegistryObserver* observer) {

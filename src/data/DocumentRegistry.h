@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Subscription.h"
+#include "utils/ObserverRegistration.h"
 #include "utils/kastr.h"
 
 #include <memory>
@@ -91,8 +92,11 @@ public:
     /// delivery rules of its project).
     static void updateNotification(const DocumentChangeEvent& event);
 
-    static void enregisterObserver(DocumentRegistryObserver* observer, bool activeOnly);
-    static void enregisterObserver(DocumentRegistryObserver* observer,
-                                   const Subscription& subscription);
+    /// Registers the observer (true: active projects only); it stays registered while the
+    /// returned registration lives (keep it as a member) or until `deregisterObserver`.
+    [[nodiscard]] static ObserverRegistration enregisterObserver(DocumentRegistryObserver* observer,
+                                                                 bool activeOnly);
+    [[nodiscard]] static ObserverRegistration enregisterObserver(DocumentRegistryObserver* observer,
+                                                                 const Subscription& subscription);
     static void deregisterObserver(DocumentRegistryObserver* observer);
 };

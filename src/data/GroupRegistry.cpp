@@ -235,13 +235,14 @@ kastr GroupRegistry::testTitle(const kastr& name, const std::shared_ptr<Project>
                        [](const auto& item) { return item->getName(); });
 }
 
-void GroupRegistry::enregisterObserver(GroupRegistryObserver* observer, bool activeOnly) {
-    state().observers.add(observer, Subscription(activeOnly));
+ObserverRegistration GroupRegistry::enregisterObserver(GroupRegistryObserver* observer,
+                                                       bool activeOnly) {
+    return state().observers.add(observer, Subscription(activeOnly));
 }
 
-void GroupRegistry::enregisterObserver(GroupRegistryObserver* observer,
-                                       const Subscription& subscription) {
-    state().observers.add(observer, subscription);
+ObserverRegistration GroupRegistry::enregisterObserver(GroupRegistryObserver* observer,
+                                                       const Subscription& subscription) {
+    return state().observers.add(observer, subscription);
 }
 
 void GroupRegistry::deregisterObserver(GroupRegistryObserver* observer) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Subscription.h"
+#include "utils/ObserverRegistration.h"
 #include "utils/kastr.h"
 
 #include <memory>
@@ -59,8 +60,11 @@ public:
     /// The name itself when no group of the project has it, else name + "_" + the first free n.
     static kastr testTitle(const kastr& name, const std::shared_ptr<Project>& project);
 
-    static void enregisterObserver(GroupRegistryObserver* observer, bool activeOnly);
-    static void enregisterObserver(GroupRegistryObserver* observer,
-                                   const Subscription& subscription);
+    /// Registers the observer (true: active projects only); it stays registered while the
+    /// returned registration lives (keep it as a member) or until `deregisterObserver`.
+    [[nodiscard]] static ObserverRegistration enregisterObserver(GroupRegistryObserver* observer,
+                                                                 bool activeOnly);
+    [[nodiscard]] static ObserverRegistration enregisterObserver(GroupRegistryObserver* observer,
+                                                                 const Subscription& subscription);
     static void deregisterObserver(GroupRegistryObserver* observer);
 };

@@ -645,13 +645,14 @@ void PassageRegistry::updateNotification(const PassageEvent& event) {
                              [&](PassageRegistryObserver& o) { o.afterUpdatePassage(event); });
 }
 
-void PassageRegistry::enregisterObserver(PassageRegistryObserver* observer, bool activeOnly) {
-    state().observers.add(observer, Subscription(activeOnly));
+ObserverRegistration PassageRegistry::enregisterObserver(PassageRegistryObserver* observer,
+                                                         bool activeOnly) {
+    return state().observers.add(observer, Subscription(activeOnly));
 }
 
-void PassageRegistry::enregisterObserver(PassageRegistryObserver* observer,
-                                         const Subscription& subscription) {
-    state().observers.add(observer, subscription);
+ObserverRegistration PassageRegistry::enregisterObserver(PassageRegistryObserver* observer,
+                                                         const Subscription& subscription) {
+    return state().observers.add(observer, subscription);
 }
 
 void PassageRegistry::deregisterObserver(PassageRegistryObserver* observer) {

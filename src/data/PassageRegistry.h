@@ -4,6 +4,7 @@
 #include "data/Subscription.h"
 #include "data/TypedObject.h"
 #include "utils/EnumNames.h"
+#include "utils/ObserverRegistration.h"
 #include "utils/Range.h"
 
 #include <functional>
@@ -202,9 +203,12 @@ public:
     static void beforeUpdateNotification(const PassageEvent& event);
     static void updateNotification(const PassageEvent& event);
 
-    static void enregisterObserver(PassageRegistryObserver* observer, bool activeOnly);
-    static void enregisterObserver(PassageRegistryObserver* observer,
-                                   const Subscription& subscription);
+    /// Registers the observer (true: active projects only); it stays registered while the
+    /// returned registration lives (keep it as a member) or until `deregisterObserver`.
+    [[nodiscard]] static ObserverRegistration enregisterObserver(PassageRegistryObserver* observer,
+                                                                 bool activeOnly);
+    [[nodiscard]] static ObserverRegistration enregisterObserver(PassageRegistryObserver* observer,
+                                                                 const Subscription& subscription);
     static void deregisterObserver(PassageRegistryObserver* observer);
 
     // The following three execute passage commands and are defined with them (ka_commands);

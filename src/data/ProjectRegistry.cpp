@@ -180,13 +180,14 @@ std::vector<std::shared_ptr<Project>> ProjectRegistry::getProjects() {
     return state().projects;
 }
 
-void ProjectRegistry::enregisterObserver(ProjectRegistryObserver* observer, bool activeOnly) {
-    state().observers.add(observer, Subscription(activeOnly));
+ObserverRegistration ProjectRegistry::enregisterObserver(ProjectRegistryObserver* observer,
+                                                         bool activeOnly) {
+    return state().observers.add(observer, Subscription(activeOnly));
 }
 
-void ProjectRegistry::enregisterObserver(ProjectRegistryObserver* observer,
-                                         const Subscription& subscription) {
-    state().observers.add(observer, subscription);
+ObserverRegistration ProjectRegistry::enregisterObserver(ProjectRegistryObserver* observer,
+                                                         const Subscription& subscription) {
+    return state().observers.add(observer, subscription);
 }
 
 void ProjectRegistry::deregisterObserver(ProjectRegistryObserver* observer) {

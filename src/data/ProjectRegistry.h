@@ -2,6 +2,7 @@
 
 #include "data/Subscription.h"
 #include "utils/EnumNames.h"
+#include "utils/ObserverRegistration.h"
 
 #include <functional>
 #include <memory>
@@ -50,9 +51,12 @@ public:
     static bool isRegistered(const Project* project);
     static std::vector<std::shared_ptr<Project>> getProjects();
 
-    static void enregisterObserver(ProjectRegistryObserver* observer, bool activeOnly);
-    static void enregisterObserver(ProjectRegistryObserver* observer,
-                                   const Subscription& subscription);
+    /// Registers the observer (true: active projects only); it stays registered while the
+    /// returned registration lives (keep it as a member) or until `deregisterObserver`.
+    [[nodiscard]] static ObserverRegistration enregisterObserver(ProjectRegistryObserver* observer,
+                                                                 bool activeOnly);
+    [[nodiscard]] static ObserverRegistration enregisterObserver(ProjectRegistryObserver* observer,
+                                                                 const Subscription& subscription);
     static void deregisterObserver(ProjectRegistryObserver* observer);
 
     /// Sends the before and after project-event notices (used by `ProjectMutator`).

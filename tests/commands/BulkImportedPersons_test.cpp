@@ -37,7 +37,8 @@ TEST_F(BulkImportedPersonsTest, SameSpeakerContinuesWithoutMarker) {
     text->getStyles().addStyle(Range(8, 6), STYLE_UNDERLINE);
     const std::string before = dump(text);
     ChangeRecorder changes;
-    DocumentRegistry::enregisterObserver(&changes, false);
+    const ObserverRegistration changesRegistration =
+        DocumentRegistry::enregisterObserver(&changes, false);
 
     auto ownedCommand = BulkImportedPersonsCommand::create(text, detect(text));
     auto* command = ownedCommand.get();

@@ -142,10 +142,12 @@ TEST_F(CommandRegistryTest, SubscriptionsFilterByStateAndType) {
     RecordingCommandObserver activeOnly;
     RecordingCommandObserver defaultType;
     RecordingCommandObserver everything;
-    CommandRegistry::enregisterObserver(activeOnly, true);
-    CommandRegistry::enregisterObserver(
+    const ObserverRegistration activeOnlyRegistration =
+        CommandRegistry::enregisterObserver(activeOnly, true);
+    const ObserverRegistration defaultTypeRegistration = CommandRegistry::enregisterObserver(
         defaultType, Subscription(true, false, uint64_t{1} << int(ProjectType::DEFAULT), 0));
-    CommandRegistry::enregisterObserver(everything, false);
+    const ObserverRegistration everythingRegistration =
+        CommandRegistry::enregisterObserver(everything, false);
 
     auto temp = ProjectRegistry::create(ProjectType::TEMP); // INACTIVE_READY
     struct Case {
@@ -172,7 +174,8 @@ TEST_F(CommandRegistryTest, SubscriptionsFilterByStateAndType) {
     }
 
     // Registering again replaces the subscription: one registration, the second filter.
-    CommandRegistry::enregisterObserver(everything, true);
+    const ObserverRegistration everythingRegistration2 =
+        CommandRegistry::enregisterObserver(everything, true);
     ProjectMutator::getInstance().setProjectState(project, ProjectState::LOADING);
     everything.events.clear();
     Command::execute(std::make_unique<EmptyCommand>(project));
@@ -193,8 +196,10 @@ TEST_F(CommandRegistryTest, ObserverRemovedDuringDeliveryIsNotCalled) {
         CommandRegistry::deregisterObserver(second);
     };
     second.onEvent = first.onEvent;
-    CommandRegistry::enregisterObserver(first, false);
-    CommandRegistry::enregisterObserver(second, false);
+    const ObserverRegistration firstRegistration =
+        CommandRegistry::enregisterObserver(first, false);
+    const ObserverRegistration secondRegistration =
+        CommandRegistry::enregisterObserver(second, false);
     Command::execute(std::make_unique<EmptyCommand>(project));
     EXPECT_EQ(first.events.size() + second.events.size(), 1u);
 }

@@ -140,8 +140,8 @@ protected:
     void SetUp() override {
         project = ProjectRegistry::create();
         Project::setActiveProject(project);
-        CommandRegistry::enregisterObserver(commandEvents, false);
-        CommandRegistry::enregisterObserver(stackEvents, false);
+        registrations += CommandRegistry::enregisterObserver(commandEvents, false);
+        registrations += CommandRegistry::enregisterObserver(stackEvents, false);
     }
     void TearDown() override {
         CommandRegistry::deregisterObserver(commandEvents);
@@ -167,6 +167,7 @@ protected:
     Data data;
     RecordingCommandObserver commandEvents;
     RecordingStackObserver stackEvents;
+    ObserverRegistrations registrations;
 };
 
 } // namespace cmdtest

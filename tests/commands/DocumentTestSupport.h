@@ -22,15 +22,15 @@ namespace cmdtest {
 class ModelEvents : public DocumentRegistryObserver, public PassageRegistryObserver {
 public:
     ModelEvents() {
-        DocumentRegistry::enregisterObserver(static_cast<DocumentRegistryObserver*>(this), false);
-        PassageRegistry::enregisterObserver(static_cast<PassageRegistryObserver*>(this), false);
-    }
-    ~ModelEvents() override {
-        DocumentRegistry::deregisterObserver(static_cast<DocumentRegistryObserver*>(this));
-        PassageRegistry::deregisterObserver(static_cast<PassageRegistryObserver*>(this));
+        registrations += DocumentRegistry::enregisterObserver(
+            static_cast<DocumentRegistryObserver*>(this), false);
+        registrations +=
+            PassageRegistry::enregisterObserver(static_cast<PassageRegistryObserver*>(this), false);
     }
     ModelEvents(const ModelEvents&) = delete;
     ModelEvents& operator=(const ModelEvents&) = delete;
+
+    ObserverRegistrations registrations;
 
     void afterCreateDocument(Document* d) override { created.push_back(d); }
     void afterUpdateDocument(const DocumentChangeEvent& e) override {

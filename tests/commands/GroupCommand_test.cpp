@@ -138,7 +138,8 @@ TEST_F(GroupCommandTest, UndoOfMemberRemovalRestoresItsIndex) {
 
 TEST_F(GroupCommandTest, MemberChangesSendNoticesOnlyWhenSomethingChanged) {
     auto g = group(u"G", {0});
-    GroupRegistry::enregisterObserver(&notices, true);
+    const ObserverRegistration noticesRegistration =
+        GroupRegistry::enregisterObserver(&notices, true);
     Command::execute(GroupCommand::createInsertToGroupCommand(g, codes[1]));
     Command::execute(GroupCommand::createInsertToGroupCommand(g, codes[1])); // already there
     Command::execute(GroupCommand::createRemoveFromGroupCommand(g, codes[0]));
@@ -202,7 +203,8 @@ TEST_F(GroupCommandTest, GroupMoveAndRenameAreUndone) {
     CommandRegistry::undo(project);
     EXPECT_EQ(dumpGroups(project), before);
 
-    GroupRegistry::enregisterObserver(&notices, true);
+    const ObserverRegistration noticesRegistration2 =
+        GroupRegistry::enregisterObserver(&notices, true);
     Command::execute(GroupCommand::createRenameGroupCommand(g1, u"Renamed"));
     EXPECT_EQ(g1->getName(), u"Renamed");
     EXPECT_EQ(notices.log, std::vector<std::string>{"name"});

@@ -150,7 +150,7 @@ TEST_F(CodeTest, RemoveOrderAndNotices) {
     auto a1 = add(a, u"A1");
     auto a2 = add(a, u"A2");
     CodeEvents events;
-    CodeRegistry::enregisterObserver(&events, true);
+    const ObserverRegistration eventsRegistration = CodeRegistry::enregisterObserver(&events, true);
     auto n = CodeRegistry::create(root, u"N", -1, true);
     CodeRegistry::remove(a);
     CodeRegistry::remove(a); // no longer listed: nothing

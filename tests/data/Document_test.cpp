@@ -115,7 +115,8 @@ TEST_F(DocumentEditTest, EditsSendEventsUnlessSwitchedOff) {
     auto doc = std::make_shared<Document>(project);
     DocumentRegistry::insert(doc, -1, project, false);
     RecordingDocumentObserver observer;
-    DocumentRegistry::enregisterObserver(&observer, true);
+    const ObserverRegistration observerRegistration =
+        DocumentRegistry::enregisterObserver(&observer, true);
     doc->appendText(u"abc");
     doc->appendParagraph(u"de");
     doc->insertTextWithParStarts(1, u"XY", {});

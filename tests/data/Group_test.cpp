@@ -87,7 +87,8 @@ struct GroupEvents : GroupRegistryObserver {
 
 TEST_F(GroupTest, RegistryRules) {
     GroupEvents events;
-    GroupRegistry::enregisterObserver(&events, true);
+    const ObserverRegistration eventsRegistration =
+        GroupRegistry::enregisterObserver(&events, true);
     auto g1 = GroupRegistry::create(kastr(u"G"), project);
     auto g2 = GroupRegistry::create(std::string("G \xC3\xA4"), project);
     auto g0 = GroupRegistry::create(kastr(u"G"), project, 0);

@@ -62,7 +62,8 @@ class NotificationTest : public ProjectTest {};
 
 TEST_F(NotificationTest, DocumentRegistryRulesAndOrder) {
     DocumentEvents events;
-    DocumentRegistry::enregisterObserver(&events, true);
+    const ObserverRegistration eventsRegistration =
+        DocumentRegistry::enregisterObserver(&events, true);
     auto a = DocumentRegistry::createText(u"A", project);
     auto b = DocumentRegistry::createText(u"B", project);
     EXPECT_TRUE(events.log.empty()); // creating neither lists nor notifies
@@ -97,7 +98,8 @@ TEST_F(NotificationTest, DocumentRegistryRulesAndOrder) {
 
 TEST_F(NotificationTest, NothingWhileLoadingOrWithNotifyOff) {
     CountingObserver counter;
-    CodeRegistry::enregisterObserver(&counter, false);
+    const ObserverRegistration counterRegistration =
+        CodeRegistry::enregisterObserver(&counter, false);
     CodeRegistry::create(project->getRootCode(), u"quiet", -1, false);
     EXPECT_EQ(counter.calls, 0);
     ProjectMutator::getInstance().setProjectState(project, ProjectState::LOADING);
@@ -114,11 +116,16 @@ TEST_F(NotificationTest, SubscriptionsFilterByStateAndType) {
     ASSERT_EQ(inactive->getProjectState(), ProjectState::INACTIVE_READY);
 
     CountingObserver activeOnly, unfiltered, mask6, tempType, defaultType;
-    CodeRegistry::enregisterObserver(&activeOnly, true);
-    CodeRegistry::enregisterObserver(&unfiltered, false);
-    CodeRegistry::enregisterObserver(&mask6, Subscription(false, true, 0, 6));
-    CodeRegistry::enregisterObserver(&tempType, Subscription(true, true, 1u << 1, 6));
-    CodeRegistry::enregisterObserver(&defaultType, Subscription(true, false, 1u << 0, 0));
+    const ObserverRegistration activeOnlyRegistration =
+        CodeRegistry::enregisterObserver(&activeOnly, true);
+    const ObserverRegistration unfilteredRegistration =
+        CodeRegistry::enregisterObserver(&unfiltered, false);
+    const ObserverRegistration mask6Registration =
+        CodeRegistry::enregisterObserver(&mask6, Subscription(false, true, 0, 6));
+    const ObserverRegistration tempTypeRegistration =
+        CodeRegistry::enregisterObserver(&tempType, Subscription(true, true, 1u << 1, 6));
+    const ObserverRegistration defaultTypeRegistration =
+        CodeRegistry::enregisterObserver(&defaultType, Subscription(true, false, 1u << 0, 0));
 
     CodeRegistry::create(project->getRootCode(), u"in active", -1, true);
     EXPECT_EQ(activeOnly.calls, 1);
@@ -135,7 +142,8 @@ TEST_F(NotificationTest, SubscriptionsFilterByStateAndType) {
     EXPECT_EQ(defaultType.calls, 1);
 
     // Registering again replaces the subscription.
-    CodeRegistry::enregisterObserver(&activeOnly, Subscription(false, true, 0, 4));
+    const ObserverRegistration activeOnlyRegistration2 =
+        CodeRegistry::enregisterObserver(&activeOnly, Subscription(false, true, 0, 4));
     CodeRegistry::create(inactive->getRootCode(), u"again", -1, true);
     EXPECT_EQ(activeOnly.calls, 2);
 
@@ -147,8 +155,8 @@ TEST_F(NotificationTest, SubscriptionsFilterByStateAndType) {
 TEST_F(NotificationTest, ObserversMayDeregisterFromTheirCallbacks) {
     SelfRemovingObserver self;
     CountingObserver after;
-    CodeRegistry::enregisterObserver(&self, true);
-    CodeRegistry::enregisterObserver(&after, true);
+    const ObserverRegistration selfRegistration = CodeRegistry::enregisterObserver(&self, true);
+    const ObserverRegistration afterRegistration = CodeRegistry::enregisterObserver(&after, true);
     CodeRegistry::create(project->getRootCode(), u"one", -1, true);
     CodeRegistry::create(project->getRootCode(), u"two", -1, true);
     EXPECT_EQ(self.calls, 1);  // gone after its first call
@@ -159,8 +167,8 @@ TEST_F(NotificationTest, ObserversMayDeregisterFromTheirCallbacks) {
     SelfRemovingObserver killer;
     CountingObserver victim;
     killer.victim = &victim;
-    CodeRegistry::enregisterObserver(&killer, true);
-    CodeRegistry::enregisterObserver(&victim, true);
+    const ObserverRegistration killerRegistration = CodeRegistry::enregisterObserver(&killer, true);
+    const ObserverRegistration victimRegistration = CodeRegistry::enregisterObserver(&victim, true);
     CodeRegistry::create(project->getRootCode(), u"three", -1, true);
     EXPECT_EQ(killer.calls, 1);
     EXPECT_EQ(victim.calls, 0);
@@ -169,7 +177,8 @@ TEST_F(NotificationTest, ObserversMayDeregisterFromTheirCallbacks) {
 
 TEST_F(NotificationTest, ProjectLifecycleAndStackHooks) {
     ProjectEvents events;
-    ProjectRegistry::enregisterObserver(&events, Subscription(false, true, 0, 6));
+    const ObserverRegistration eventsRegistration2 =
+        ProjectRegistry::enregisterObserver(&events, Subscription(false, true, 0, 6));
     std::vector<std::string> hooks;
     ProjectRegistry::setCommandStackHooks(
         [&](const std::shared_ptr<Project>& p) {
@@ -199,7 +208,8 @@ TEST_F(NotificationTest, ProjectLifecycleAndStackHooks) {
 TEST_F(NotificationTest, ActivatingProjectsSwitchesStates) {
     auto other = ProjectRegistry::create();
     ProjectEvents events;
-    ProjectRegistry::enregisterObserver(&events, true);
+    const ObserverRegistration eventsRegistration3 =
+        ProjectRegistry::enregisterObserver(&events, true);
     Project::setActiveProject(other);
     EXPECT_EQ(project->getProjectState(), ProjectState::INACTIVE_READY);
     EXPECT_EQ(other->getProjectState(), ProjectState::ACTIVE_READY);

@@ -237,7 +237,8 @@ struct PassageEvents : PassageRegistryObserver {
 
 TEST_F(PassageTest, NoticesAndDocumentSwitch) {
     PassageEvents events;
-    PassageRegistry::enregisterObserver(&events, true);
+    const ObserverRegistration eventsRegistration =
+        PassageRegistry::enregisterObserver(&events, true);
     auto code = CodeRegistry::create(project->getRootCode(), u"c", -1, false);
     auto other = CodeRegistry::create(project->getRootCode(), u"o", -1, false);
     auto coding = PassageRegistry::create(doc, Range(0, 2), code);

@@ -124,7 +124,7 @@ TEST_F(TextContentTest, ReferenceLinesOfTextsMemosAndCommentMemos) {
 
 TEST_F(TextContentTest, TimestampQueriesChangesAndEvents) {
     EventLog log;
-    DocumentRegistry::enregisterObserver(&log, false);
+    const ObserverRegistration logRegistration = DocumentRegistry::enregisterObserver(&log, false);
     text->insertTimestamp(15, 2500); // before the entry already at 15
     EXPECT_EQ(text->getTimeStampOn(15).getMillis(), 2500);
     EXPECT_EQ(text->getTimeStampOn(14).getMillis(), -1);
