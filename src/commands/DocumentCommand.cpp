@@ -61,7 +61,7 @@ DocumentCommand::DocumentCommand(const std::shared_ptr<Document>& document, int3
 DocumentCommand::DocumentCommand(const kastr& title, const kastr& text,
                                  const std::vector<int>& paraStarts)
     : DocumentCommand(EditMode::NEW) {
-    documentType_ = 1;
+    documentKind_ = DocumentKind::TEXT;
     title_ = title;
     text_ = text;
     paraStarts_ = paraStarts;
@@ -77,7 +77,7 @@ DocumentCommand::DocumentCommand(const kastr& title, const kastr& text,
 DocumentCommand::DocumentCommand(const std::shared_ptr<Memoable>& owner, const kastr& text,
                                  const std::vector<int>& paraStarts)
     : DocumentCommand(EditMode::NEW) {
-    documentType_ = 2;
+    documentKind_ = DocumentKind::MEMO;
     owner_ = owner;
     text_ = text;
     paraStarts_ = paraStarts;
@@ -141,7 +141,7 @@ DocumentCommand::DocumentCommand(const std::shared_ptr<Memoable>& owner,
     owner_ = owner;
     document_ = first;
     otherDocument_ = second;
-    documentType_ = 2;
+    documentKind_ = DocumentKind::MEMO;
 }
 
 // --- lifecycle factories -------------------------------------------------------------------
@@ -184,7 +184,7 @@ std::unique_ptr<DocumentCommand>
 DocumentCommand::createNewImpulsCommand(const std::shared_ptr<Memoable>& owner, const kastr& text,
                                         const std::vector<int>& paraStarts) {
     auto command = createNewMemoCommand(owner, text, paraStarts);
-    command->documentType_ = 3;
+    command->documentKind_ = DocumentKind::IMPULS;
     return command;
 }
 
@@ -275,7 +275,7 @@ DocumentCommand::createMergeImpulsCommand(const std::shared_ptr<Memoable>& owner
                                           const std::shared_ptr<Memo>& first,
                                           const std::shared_ptr<Memo>& second) {
     auto command = createMergeMemoCommand(owner, first, second);
-    command->documentType_ = 3;
+    command->documentKind_ = DocumentKind::IMPULS;
     return command;
 }
 
@@ -289,7 +289,7 @@ std::unique_ptr<Command> DocumentCommand::doStuff() {
     const bool wholeDocument = range_ == Range::NULL_RANGE;
     switch (mode_) {
     case EditMode::NEW:
-        if (documentType_ >= 1 && documentType_ <= 3)
+        if (documentKind_ != DocumentKind::NONE)
             return doCreate();
         return empty();
     case EditMode::RESTORE:
@@ -319,9 +319,9 @@ std::unique_ptr<Command> DocumentCommand::doStuff() {
     case EditMode::MOVE:
         return doMove();
     case EditMode::MERGE:
-        if (documentType_ == 2)
+        if (documentKind_ == DocumentKind::MEMO)
             return doMergeMemo();
-        if (documentType_ == 3)
+        if (documentKind_ == DocumentKind::IMPULS)
             return doMergeImpuls();
         return empty();
     default:
@@ -332,14 +332,15 @@ std::unique_ptr<Command> DocumentCommand::doStuff() {
 // --- creating and registering --------------------------------------------------------------
 
 std::unique_ptr<Command> DocumentCommand::doCreate() {
-    switch (documentType_) {
-    case 1:
+    switch (documentKind_) {
+    case DocumentKind::TEXT:
         doCreateText();
         break;
-    case 2:
+    case DocumentKind::MEMO:
         doCreateMemo();
         break;
-    default:
+    case DocumentKind::IMPULS:
+    case DocumentKind::NONE:
         doCreateImpuls();
         break;
     }

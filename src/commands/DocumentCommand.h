@@ -34,6 +34,9 @@ class Text;
 /// `EmptyCommand`. GUI thread only.
 class DocumentCommand : public Command {
 public:
+    /// The kind of document a command creates or merges (`NONE` for the other commands).
+    enum class DocumentKind { NONE, TEXT, MEMO, IMPULS };
+
     /// What a `REPLACE` command replaces; only written timestamps exist.
     enum ReplaceMode : int { REPLACE_TIMESTAMPS = 0 };
 
@@ -154,6 +157,7 @@ public:
     // --- inspection ----------------------------------------------------------------------
 
     EditMode getMode() const { return mode_; }
+    DocumentKind getDocumentKind() const { return documentKind_; }
     const std::shared_ptr<Document>& getDocument() const { return document_; }
     const std::shared_ptr<Document>& getOtherDocument() const { return otherDocument_; }
     const Range& getRange() const { return range_; }
@@ -216,7 +220,7 @@ private:
     void deletePassages();
 
     // Content (DocumentContentCommand.cpp).
-    /// The text behind the document when it is one (doc type 1), else null.
+    /// The text behind the document when it is one, else null.
     std::shared_ptr<Text> asText() const;
     std::unique_ptr<Command> doInsertContent();
     std::unique_ptr<Command> doRemoveContent();
@@ -229,7 +233,7 @@ private:
     std::shared_ptr<Memoable> owner_;
     std::shared_ptr<Memoable> previousOwner_;
     std::shared_ptr<Memo> sourceMemo_;
-    int documentType_ = 0;
+    DocumentKind documentKind_ = DocumentKind::NONE;
     DocumentProperty property_ = DocumentProperty::CONTENT;
     kastr title_;
     kastr mediaFile_;

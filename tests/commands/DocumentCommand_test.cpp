@@ -8,6 +8,8 @@
 #include "data/MetaInfoRange.h"
 #include "data/MetaInfoRegistry.h"
 
+#include <functional>
+
 using namespace cmdtest;
 
 namespace {
@@ -44,6 +46,46 @@ TEST_F(DocumentCommandTest, NewTextGetsAFreeTitleAndRedoBringsBackTheSameObject)
     CommandRegistry::undo(project);
     CommandRegistry::redo(project);
     EXPECT_EQ(documents().back().get(), created.get());
+}
+
+// Each factory names the kind of document its command creates or merges; the kind decides what
+// the command builds when it runs (a memo merge must not build an AI prompt text, and so on).
+TEST_F(DocumentCommandTest, FactoriesNameTheKindOfDocumentTheyMake) {
+    using Kind = DocumentCommand::DocumentKind;
+    auto c = code(u"C");
+    auto first = listedMemo(c, u"first");
+    auto second = listedMemo(c, u"second");
+    auto text = listedText(u"T");
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<DocumentCommand>()> make;
+        Kind kind;
+    };
+    const Case cases[] = {
+        {"new text", [&] { return DocumentCommand::createNewTextCommand(u"N", project); },
+         Kind::TEXT},
+        {"new memo", [&] { return DocumentCommand::createNewMemoCommand(c, -1); }, Kind::MEMO},
+        {"new AI prompt text", [&] { return DocumentCommand::createNewImpulsCommand(text); },
+         Kind::IMPULS},
+        {"merged memos", [&] { return DocumentCommand::createMergeMemoCommand(c, first, second); },
+         Kind::MEMO},
+        {"merged AI prompt texts",
+         [&] { return DocumentCommand::createMergeImpulsCommand(c, first, second); }, Kind::IMPULS},
+        {"title", [&] { return DocumentCommand::createSetTitleCommand(text, u"U"); }, Kind::NONE},
+        {"delete", [&] { return DocumentCommand::createDeleteDocumentCommand(text); }, Kind::NONE},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        auto command = k.make();
+        ASSERT_TRUE(command);
+        EXPECT_EQ(command->getDocumentKind(), k.kind);
+    }
+    // What runs follows the kind: a memo, and an AI prompt text.
+    auto* memoCommand = Command::execute(DocumentCommand::createNewMemoCommand(c, -1));
+    auto* impulsCommand = Command::execute(DocumentCommand::createNewImpulsCommand(text));
+    EXPECT_TRUE(std::dynamic_pointer_cast<Memo>(memoCommand->getDocument()));
+    EXPECT_FALSE(std::dynamic_pointer_cast<AIImpuls>(memoCommand->getDocument()));
+    EXPECT_TRUE(std::dynamic_pointer_cast<AIImpuls>(impulsCommand->getDocument()));
 }
 
 TEST_F(DocumentCommandTest, NewMemoAtIndexZeroIsFirstAgainAfterRedo) {
