@@ -4,6 +4,7 @@
 #include "data/CodeRegistryObserver.h"
 #include "data/ObserverList.h"
 #include "data/Project.h"
+#include "data/ProjectKeyedRegistries.h"
 #include "data/UniqueTitle.h"
 #include "utils/Converter.h"
 
@@ -21,7 +22,14 @@ struct State {
 };
 
 State& state() {
-    static State* s = new State;
+    static State* s = [] {
+        ProjectKeyedRegistries::add("code", [](const Project* project) {
+            std::shared_lock lock(state().mutex);
+            auto it = state().codes.find(project);
+            return it != state().codes.end() && !it->second.empty();
+        });
+        return new State;
+    }();
     return *s;
 }
 

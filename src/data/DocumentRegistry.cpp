@@ -8,6 +8,7 @@
 #include "data/ObserverList.h"
 #include "data/Paragraph.h"
 #include "data/Project.h"
+#include "data/ProjectKeyedRegistries.h"
 #include "data/Text.h"
 #include "data/UniqueTitle.h"
 #include "utils/Converter.h"
@@ -27,7 +28,14 @@ struct State {
 };
 
 State& state() {
-    static State* s = new State;
+    static State* s = [] {
+        ProjectKeyedRegistries::add("document", [](const Project* project) {
+            std::shared_lock lock(state().mutex);
+            auto it = state().documents.find(project);
+            return it != state().documents.end() && !it->second.empty();
+        });
+        return new State;
+    }();
     return *s;
 }
 

@@ -5,6 +5,7 @@
 #include "data/ModelLog.h"
 #include "data/ObserverList.h"
 #include "data/Project.h"
+#include "data/ProjectKeyedRegistries.h"
 #include "data/Text.h"
 #include "data/UniqueTitle.h"
 #include "utils/Converter.h"
@@ -27,7 +28,14 @@ struct State {
 };
 
 State& state() {
-    static State* s = new State;
+    static State* s = [] {
+        ProjectKeyedRegistries::add("group", [](const Project* project) {
+            std::shared_lock lock(state().mutex);
+            auto it = state().projects.find(project);
+            return it != state().projects.end() && !it->second.groups.empty();
+        });
+        return new State;
+    }();
     return *s;
 }
 

@@ -7,6 +7,7 @@
 #include "data/PassageRegistry.h"
 #include "data/Person.h"
 #include "data/Project.h"
+#include "data/ProjectKeyedRegistries.h"
 #include "utils/Converter.h"
 #include "utils/Markers.h"
 
@@ -33,7 +34,14 @@ struct State {
 };
 
 State& state() {
-    static State* s = new State;
+    static State* s = [] {
+        ProjectKeyedRegistries::add("person", [](const Project* project) {
+            std::shared_lock lock(state().mutex);
+            auto it = state().projects.find(project);
+            return it != state().projects.end() && !it->second.persons.empty();
+        });
+        return new State;
+    }();
     return *s;
 }
 

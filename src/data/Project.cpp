@@ -1,6 +1,7 @@
 #include "data/Project.h"
 
 #include "data/Code.h"
+#include "data/ProjectKeyedRegistries.h"
 #include "data/ProjectMutator.h"
 #include "data/ProjectRegistry.h"
 
@@ -24,7 +25,10 @@ Statics& statics() {
 
 Project::Project(ProjectType type) : type_(type) {}
 
-Project::~Project() = default;
+Project::~Project() {
+    // Entries kept under this address would pass to a later project at the same address.
+    ProjectKeyedRegistries::checkReleased(this);
+}
 
 std::shared_ptr<Project> Project::getProject() const {
     return std::const_pointer_cast<Project>(

@@ -2,12 +2,14 @@
 
 #include "data/ModelLog.h"
 #include "data/Project.h"
+#include "data/ProjectKeyedRegistries.h"
 #include "data/RegistryActionObserveable.h"
 
 #include <algorithm>
 #include <map>
 #include <memory>
 #include <shared_mutex>
+#include <typeinfo>
 #include <vector>
 
 /// The data sent with a registry action: the item concerned.
@@ -180,7 +182,14 @@ private:
         std::map<const Project*, PerProject> projects;
     };
     static State& state() {
-        static State* s = new State;
+        static State* s = [] {
+            ProjectKeyedRegistries::add(typeid(Item).name(), [](const Project* project) {
+                std::shared_lock lock(state().mutex);
+                auto it = state().projects.find(project);
+                return it != state().projects.end() && !it->second.items.empty();
+            });
+            return new State;
+        }();
         return *s;
     }
     static int indexIn(const std::vector<std::shared_ptr<Item>>& list, const Item* item) {
