@@ -84,9 +84,9 @@ bool FrequencyBasedData::isAIImpuls(int column) const {
 
 FrequenceAbsoluteData::FrequenceAbsoluteData() {
     calculation_ = Calculation::FREQUENCY_ABSOLUTE;
-    GroupRegistry::enregisterObserver(this, true);
-    PassageRegistry::enregisterObserver(this, true);
-    CodeRegistry::enregisterObserver(this, true);
+    registrations_ += GroupRegistry::enregisterObserver(this, true);
+    registrations_ += PassageRegistry::enregisterObserver(this, true);
+    registrations_ += CodeRegistry::enregisterObserver(this, true);
 }
 
 FrequenceAbsoluteData::~FrequenceAbsoluteData() {

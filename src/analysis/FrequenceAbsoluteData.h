@@ -131,4 +131,5 @@ private:
     bool fullComputation_ = false;
     std::vector<CodingsByCode> rowIndexes_;
     std::vector<bool> rowIndexed_;
+    ObserverRegistrations registrations_;
 };

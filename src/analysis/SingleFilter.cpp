@@ -6,7 +6,7 @@
 
 SingleFilter::SingleFilter() {
     TextFilterManagerController::getInstance().addFilter(this);
-    DocumentRegistry::enregisterObserver(this, true);
+    documentRegistration_ = DocumentRegistry::enregisterObserver(this, true);
     GroupFilterManagerController::getInstance().addFilter(this);
     AIDialogFilterManagerController::getInstance().addFilter(this);
 }

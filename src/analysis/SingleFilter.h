@@ -2,6 +2,7 @@
 
 #include "analysis/FilterBase.h"
 #include "data/DocumentRegistryObserver.h"
+#include "utils/ObserverRegistration.h"
 
 /// The filter of the text view: at most one text, the one its editor shows. The newest text of
 /// a selection wins; a selection without a text empties it; deleting the held text empties it
@@ -38,4 +39,7 @@ public:
     void beforeDeleteDocument(Document* document) override;
 
     void clear() { setData(FilterData()); }
+
+private:
+    ObserverRegistration documentRegistration_;
 };

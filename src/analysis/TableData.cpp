@@ -3,7 +3,7 @@
 #include "data/ProjectRegistry.h"
 
 TableData::TableData() {
-    ProjectRegistry::enregisterObserver(this, true);
+    projectRegistration_ = ProjectRegistry::enregisterObserver(this, true);
 }
 
 TableData::~TableData() {

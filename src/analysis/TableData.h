@@ -4,6 +4,7 @@
 #include "analysis/RelationalData.h"
 #include "analysis/TableCell.h"
 #include "data/ProjectRegistryObserver.h"
+#include "utils/ObserverRegistration.h"
 
 #include <wx/string.h>
 
@@ -110,6 +111,7 @@ private:
     bool aggregation_ = false;
     bool handleNotifications_ = true;
     bool active_ = false;
+    ObserverRegistration projectRegistration_;
 };
 
 /// Replaces every placeholder of the template in one pass: an inserted value is never scanned

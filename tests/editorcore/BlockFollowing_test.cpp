@@ -201,7 +201,7 @@ TEST_F(BlockFollowingTest, RandomEditsKeepTheListAsIfBuiltAnew) {
 class ListFollower : public DocumentRegistryObserver {
 public:
     explicit ListFollower(Block*& head) : head_(head) {
-        DocumentRegistry::enregisterObserver(this, false);
+        registration_ = DocumentRegistry::enregisterObserver(this, false);
     }
     ~ListFollower() override { DocumentRegistry::deregisterObserver(this); }
     ListFollower(const ListFollower&) = delete;
@@ -246,6 +246,7 @@ public:
 
 private:
     Block*& head_;
+    ObserverRegistration registration_;
 };
 
 /// The list's blocks with their documents' letters.
