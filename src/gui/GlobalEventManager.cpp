@@ -15,6 +15,11 @@ std::map<int, std::vector<GlobalEventCatcher*>>& GlobalEventManager::catcherMap(
     return *map;
 }
 
+std::map<std::pair<GlobalEventCatcher*, int>, std::uint64_t>& GlobalEventManager::tokens() {
+    static auto* map = new std::map<std::pair<GlobalEventCatcher*, int>, std::uint64_t>;
+    return *map;
+}
+
 GlobalEventCatcher::~GlobalEventCatcher() {
     GlobalEventManager::deregisterCatcher(this);
 }
@@ -23,6 +28,8 @@ void GlobalEventManager::registerCatcher(GlobalEventCatcher* catcher, int eventT
     auto& catchers = catcherMap()[eventType];
     if (std::find(catchers.begin(), catchers.end(), catcher) != catchers.end())
         return;
+    static std::uint64_t lastToken = 0;
+    tokens()[{catcher, eventType}] = ++lastToken;
     if (atFront) {
         catchers.insert(catchers.begin(), catcher);
         dirty = true;
@@ -40,12 +47,27 @@ void GlobalEventManager::deregisterCatcher(GlobalEventCatcher* catcher, int even
     if (pos == catchers.end())
         return;
     catchers.erase(pos);
+    tokens().erase({catcher, eventType});
     dirty = true;
 }
 
 void GlobalEventManager::deregisterCatcher(GlobalEventCatcher* catcher) {
     for (auto& [type, catchers] : catcherMap())
         deregisterCatcher(catcher, type);
+}
+
+ObserverRegistration GlobalEventManager::catchEvents(GlobalEventCatcher* catcher, int eventType,
+                                                     bool atFront) {
+    registerCatcher(catcher, eventType, atFront);
+    const auto found = tokens().find({catcher, eventType});
+    if (found == tokens().end())
+        return ObserverRegistration();
+    const std::uint64_t token = found->second;
+    return ObserverRegistration([catcher, eventType, token] {
+        const auto it = tokens().find({catcher, eventType});
+        if (it != tokens().end() && it->second == token)
+            deregisterCatcher(catcher, eventType);
+    });
 }
 
 bool GlobalEventManager::handleEvent(wxEvent& event, wxWindow* restrictingWindow) {

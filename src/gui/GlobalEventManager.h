@@ -1,6 +1,10 @@
 #pragma once
 
+#include "utils/ObserverRegistration.h"
+
+#include <cstdint>
 #include <map>
+#include <utility>
 #include <vector>
 
 class wxEvent;
@@ -24,6 +28,11 @@ public:
     static void registerCatcher(GlobalEventCatcher* catcher, int eventType, bool atFront = false);
     static void deregisterCatcher(GlobalEventCatcher* catcher, int eventType);
     static void deregisterCatcher(GlobalEventCatcher* catcher);
+    /// Registers like `registerCatcher` and returns a registration that deregisters the catcher
+    /// from the type when it dies (keep it as a member). A registration that outlives its
+    /// catcher, or whose catcher was deregistered and registered again meanwhile, ends nothing.
+    [[nodiscard]] static ObserverRegistration catchEvents(GlobalEventCatcher* catcher,
+                                                          int eventType, bool atFront = false);
 
     /// Dispatches the event to the catchers of its type; every catcher is called at most once
     /// even when the table changes during the dispatch. With a restricting window, an event
@@ -38,6 +47,9 @@ private:
     /// Event type to catchers in calling order. Never destroyed, so that catchers living in
     /// static storage may still deregister while the process ends.
     static std::map<int, std::vector<GlobalEventCatcher*>>& catcherMap();
+    /// The token of each registration of a catcher for a type, new with every registration, so
+    /// that a registration only ends the registration it made.
+    static std::map<std::pair<GlobalEventCatcher*, int>, std::uint64_t>& tokens();
     static bool dirty;
 };
 

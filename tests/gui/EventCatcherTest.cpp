@@ -14,6 +14,7 @@
 #include <wx/utils.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,44 @@ TEST_F(GlobalEventManagerTest, RestrictingWindowTable) {
     GlobalEventManager::deregisterCatcher(&catcher);
     frame->Destroy();
     katest::processEvents();
+}
+
+// A catcher that dies without deregistering is never called again, even while the registration
+// it was given lives on elsewhere; that stale registration then leaves later registrations alone.
+TEST_F(GlobalEventManagerTest, RegistrationsEndOnlyTheirOwnCatchers) {
+    wxMouseEvent event(wxEVT_MIDDLE_DOWN);
+    ObserverRegistration stale;
+    {
+        auto dying = std::make_unique<Catcher>("H", log);
+        stale = GlobalEventManager::catchEvents(dying.get(), wxEVT_MIDDLE_DOWN);
+        EXPECT_TRUE(GlobalEventManager::handleEvent(event));
+        EXPECT_EQ(log, (std::vector<std::string>{"H"}));
+    }
+    log.clear();
+    EXPECT_TRUE(GlobalEventManager::handleEvent(event));
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(GlobalEventManager::size(), 0);
+
+    Catcher a("A", log);
+    {
+        const ObserverRegistration registration =
+            GlobalEventManager::catchEvents(&a, wxEVT_MIDDLE_DOWN);
+        stale.reset(); // ended nothing that is still there
+        GlobalEventManager::deregisterCatcher(&a, wxEVT_MIDDLE_DOWN);
+        GlobalEventManager::registerCatcher(&a, wxEVT_MIDDLE_DOWN); // registered again by hand
+        log.clear();
+        GlobalEventManager::handleEvent(event);
+        EXPECT_EQ(log, (std::vector<std::string>{"A"}));
+    } // the first registration is not the one in force: A stays
+    log.clear();
+    GlobalEventManager::handleEvent(event);
+    EXPECT_EQ(log, (std::vector<std::string>{"A"}));
+    {
+        ObserverRegistration registration = GlobalEventManager::catchEvents(&a, wxEVT_LEFT_UP);
+        EXPECT_EQ(GlobalEventManager::size(), 2);
+    }
+    EXPECT_EQ(GlobalEventManager::size(), 1); // only the left-up registration ended
+    GlobalEventManager::deregisterCatcher(&a);
 }
 
 TEST(EventFlowLimiterTest, RefusesEventsWithinTheInterval) {
