@@ -41,6 +41,7 @@
 #include <optional>
 #include <ostream>
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -188,7 +189,12 @@ protected:
     }
 
     std::size_t undoCount() const { return stack()->getUndoCount(); }
-    std::string saved() const { return KaProjectWriter::printProject(project); }
+    // The saved file without modification times: undo and redo stamp the time of the step on
+    // what they touch, and a step can fall into the next second on a busy machine.
+    std::string saved() const {
+        static const std::regex modified(R"( modifiedUTC="[^"]*")");
+        return std::regex_replace(KaProjectWriter::printProject(project), modified, "");
+    }
 
     PreferenceManager* savedPrefs = nullptr;
     std::unique_ptr<PreferenceManager> prefs;
