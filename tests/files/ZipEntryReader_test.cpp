@@ -14,10 +14,10 @@ namespace fs = std::filesystem;
 namespace {
 
 // Writes an archive from the JSON entry list of make_zip.py.
-fs::path makeZip(const katest::TempDir& dir, const std::string& name, const std::string& spec) {
+fs::path makeZip(const katest::TempDir& dir, const std::string& name, const std::string& layout) {
     const fs::path json = dir / (name + ".json");
     const fs::path out = dir / name;
-    katest::writeFile(json, spec);
+    katest::writeFile(json, layout);
     const std::string cmd = "/usr/bin/python3 '" KA_TEST_SOURCE_DIR "/make_zip.py' '" +
                             out.string() + "' '" + json.string() + "'";
     if (std::system(cmd.c_str()) != 0)
@@ -125,7 +125,7 @@ TEST(ZipEntryReaderTest, SafeNames) {
 
 struct LimitCase {
     const char* label;
-    const char* spec;
+    const char* layout;
     ZipLimits limits;
     bool main;
     std::uint64_t maxInflated;
@@ -136,7 +136,7 @@ class ZipEntryReaderLimitTest : public testing::TestWithParam<LimitCase> {};
 // Each archive inflates past one limit: the read fails at that limit, whatever the headers say.
 TEST_P(ZipEntryReaderLimitTest, StopsAtTheLimit) {
     katest::TempDir dir;
-    const auto zip = makeZip(dir, "l.zip", GetParam().spec);
+    const auto zip = makeZip(dir, "l.zip", GetParam().layout);
     ZipEntryReader reader(zip, GetParam().limits);
     EXPECT_THROW(
         {

@@ -11,13 +11,13 @@ import random
 import sys
 import zipfile
 
-out, spec = sys.argv[1], json.load(open(sys.argv[2], encoding="utf-8"))
+out, layout = sys.argv[1], json.load(open(sys.argv[2], encoding="utf-8"))
 with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
-    if isinstance(spec, dict):
-        for i in range(spec["count"]):
+    if isinstance(layout, dict):
+        for i in range(layout["count"]):
             z.writestr("e%d.txt" % i, b"")
         sys.exit(0)
-    for e in spec:
+    for e in layout:
         info = zipfile.ZipInfo(e["name"], (2020, 1, 1, 0, 0, 0))
         info.compress_type = zipfile.ZIP_STORED if e.get("stored") else zipfile.ZIP_DEFLATED
         if "symlink" in e:
@@ -43,12 +43,12 @@ with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
             info.flag_bits |= 0x1
         if e.get("bad_crc"):
             info.CRC ^= 1
-if any(e.get("encrypted") or e.get("bad_crc") for e in (spec if isinstance(spec, list) else [])):
+if any(e.get("encrypted") or e.get("bad_crc") for e in (layout if isinstance(layout, list) else [])):
     # Rewrite the headers with the changed flags: patch local headers in place.
     data = bytearray(open(out, "rb").read())
     with zipfile.ZipFile(out) as z:
         infos = z.infolist()
-    for info, e in zip(infos, spec):
+    for info, e in zip(infos, layout):
         off = info.header_offset
         if e.get("encrypted"):
             data[off + 6] |= 1
@@ -58,7 +58,7 @@ if any(e.get("encrypted") or e.get("bad_crc") for e in (spec if isinstance(spec,
     # Central directory entries follow the same order.
     pos = data.rfind(b"PK\x05\x06")
     cd = int.from_bytes(data[pos + 16 : pos + 20], "little")
-    for e in spec:
+    for e in layout:
         assert data[cd : cd + 4] == b"PK\x01\x02"
         if e.get("encrypted"):
             data[cd + 8] |= 1

@@ -37,15 +37,15 @@ std::string jsonString(const std::string& s) {
 // A package written by python3's zipfile (through the archive tests' writer).
 fs::path writePackage(const fs::path& file,
                       const std::vector<std::pair<std::string, std::string>>& parts,
-                      const std::string& rawSpec = "") {
-    std::string spec = "[";
+                      const std::string& rawLayout = "") {
+    std::string layout = "[";
     for (const auto& [name, text] : parts)
-        spec += (spec.size() > 1 ? "," : "") + std::string("{\"name\":") + jsonString(name) +
-                ",\"text\":" + jsonString(text) + "}";
-    if (!rawSpec.empty())
-        spec += (spec.size() > 1 ? "," : "") + rawSpec;
-    spec += "]";
-    katest::writeFile(file.string() + ".json", spec);
+        layout += (layout.size() > 1 ? "," : "") + std::string("{\"name\":") + jsonString(name) +
+                  ",\"text\":" + jsonString(text) + "}";
+    if (!rawLayout.empty())
+        layout += (layout.size() > 1 ? "," : "") + rawLayout;
+    layout += "]";
+    katest::writeFile(file.string() + ".json", layout);
     const std::string cmd =
         "/usr/bin/python3 '" KA_ZIP_MAKER "' '" + file.string() + "' '" + file.string() + ".json'";
     if (std::system(cmd.c_str()) != 0)

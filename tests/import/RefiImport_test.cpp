@@ -82,18 +82,18 @@ struct Entry {
 
 // Writes an archive with python3's zipfile (through the archive tests' writer).
 fs::path writeArchive(const fs::path& file, const std::vector<Entry>& entries,
-                      const std::string& rawSpec = "") {
-    std::string spec = "[";
+                      const std::string& rawLayout = "") {
+    std::string layout = "[";
     for (const Entry& e : entries) {
-        if (spec.size() > 1)
-            spec += ",";
-        spec += "{\"name\":" + jsonString(e.name) + ",\"text\":" + jsonString(e.text) + "}";
+        if (layout.size() > 1)
+            layout += ",";
+        layout += "{\"name\":" + jsonString(e.name) + ",\"text\":" + jsonString(e.text) + "}";
     }
-    if (!rawSpec.empty())
-        spec += (spec.size() > 1 ? "," : "") + rawSpec;
-    spec += "]";
+    if (!rawLayout.empty())
+        layout += (layout.size() > 1 ? "," : "") + rawLayout;
+    layout += "]";
     const fs::path json = file.string() + ".json";
-    katest::writeFile(json, spec);
+    katest::writeFile(json, layout);
     const std::string cmd =
         "/usr/bin/python3 '" KA_ZIP_MAKER "' '" + file.string() + "' '" + json.string() + "'";
     if (std::system(cmd.c_str()) != 0)
@@ -422,8 +422,8 @@ std::size_t entriesBelow(const fs::path& folder) {
 struct UnsafeCase {
     const char* label;
     std::string qde;
-    std::string extraSpec; ///< further entries in the archive writer's JSON form
-    int loads;             ///< whether the rest of the archive still loads (-1: either way)
+    std::string extraEntries; ///< further entries in the archive writer's JSON form
+    int loads;                ///< whether the rest of the archive still loads (-1: either way)
 };
 
 TEST_F(RefiImportTest, UnsafeArchivesReadNothingOutside) {
@@ -466,7 +466,8 @@ TEST_F(RefiImportTest, UnsafeArchivesReadNothingOutside) {
         SCOPED_TRACE(c.label);
         const fs::path inner = dir / "inner";
         fs::create_directories(inner);
-        const fs::path file = writeArchive(inner / "u.qdpx", {{"project.qde", c.qde}}, c.extraSpec);
+        const fs::path file =
+            writeArchive(inner / "u.qdpx", {{"project.qde", c.qde}}, c.extraEntries);
         const auto before = entriesBelow(dir.path());
         const Result r = load(file);
         if (c.loads >= 0) {

@@ -14,7 +14,10 @@
 #include <regex>
 #include <stdexcept>
 
+#include <cerrno>
+#include <poll.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -89,22 +92,24 @@ pid_t startChild(const fs::path& logFolder, const std::function<void()>& scenari
 }
 
 // The child's wait status once it ended, or nothing when it still runs after `limit` (then it
-// is killed).
+// is killed). Waits on a process descriptor, which becomes readable when the child ends.
 std::optional<int> waitFor(pid_t pid, std::chrono::seconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-        int status = 0;
-        const pid_t done = ::waitpid(pid, &status, WNOHANG);
-        if (done == pid)
-            return status;
-        if (done < 0)
-            return std::nullopt;
-        ::usleep(5000);
-    }
-    ::kill(pid, SIGKILL);
+    const int pidFd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (pidFd < 0)
+        return std::nullopt;
+    pollfd ended{pidFd, POLLIN, 0};
+    const int timeout = static_cast<int>(std::chrono::milliseconds(limit).count());
+    int ready;
+    do {
+        ready = ::poll(&ended, 1, timeout);
+    } while (ready < 0 && errno == EINTR);
+    ::close(pidFd);
+    if (ready <= 0)
+        ::kill(pid, SIGKILL);
     int status = 0;
-    ::waitpid(pid, &status, 0);
-    return std::nullopt;
+    if (::waitpid(pid, &status, 0) != pid || ready <= 0)
+        return std::nullopt;
+    return status;
 }
 
 std::string logOf(const fs::path& folder) {
