@@ -21,6 +21,7 @@
 #include "data/ProjectMutator.h"
 #include "data/ProjectRegistry.h"
 #include "data/Text.h"
+#include "import/IsoDateTime.h"
 #include "uihooks/MainWindowLock.h"
 #include "uihooks/StatusProgress.h"
 #include "uitexts/UiTexts.h"
@@ -90,60 +91,6 @@ int countElementChildren(const Element* element) {
     for (const Element* c = element->getFirstElementChild(); c; c = c->getNextElementSibling())
         ++n;
     return n;
-}
-
-/// "YYYY-MM-DDTHH:MM:SS" with an optional zone ("Z", "+HH:MM", "+HHMM", "-..."); empty when it
-/// does not parse. Without a zone the time is UTC.
-std::optional<LifeCycle::TimePoint> parseIsoTime(std::u16string_view s, int& year) {
-    auto digits = [&](std::size_t at, std::size_t n, int& out) {
-        if (at + n > s.size())
-            return false;
-        out = 0;
-        for (std::size_t i = at; i < at + n; ++i) {
-            if (s[i] < u'0' || s[i] > u'9')
-                return false;
-            out = out * 10 + (s[i] - u'0');
-        }
-        return true;
-    };
-    int y, mo, d, h, mi, sec;
-    if (s.size() < 19 || !digits(0, 4, y) || s[4] != u'-' || !digits(5, 2, mo) || s[7] != u'-' ||
-        !digits(8, 2, d) || s[10] != u'T' || !digits(11, 2, h) || s[13] != u':' ||
-        !digits(14, 2, mi) || s[16] != u':' || !digits(17, 2, sec))
-        return std::nullopt;
-    int offsetMinutes = 0;
-    const std::u16string_view zone = s.substr(19);
-    if (zone == u"Z") {
-    } else if (!zone.empty()) {
-        int zh = 0, zm = 0;
-        const bool sign = zone[0] == u'+' || zone[0] == u'-';
-        if (!sign)
-            return std::nullopt;
-        const std::size_t z = 19;
-        if (zone.size() == 6 && zone[3] == u':') {
-            if (!digits(z + 1, 2, zh) || !digits(z + 4, 2, zm))
-                return std::nullopt;
-        } else if (zone.size() == 5) {
-            if (!digits(z + 1, 2, zh) || !digits(z + 3, 2, zm))
-                return std::nullopt;
-        } else if (zone.size() == 3) {
-            if (!digits(z + 1, 2, zh))
-                return std::nullopt;
-        } else {
-            return std::nullopt;
-        }
-        if (zh > 23 || zm > 59)
-            return std::nullopt;
-        offsetMinutes = (zone[0] == u'-' ? -1 : 1) * (zh * 60 + zm);
-    }
-    using namespace std::chrono;
-    const year_month_day ymd{std::chrono::year(y), month(static_cast<unsigned>(mo)),
-                             day(static_cast<unsigned>(d))};
-    if (!ymd.ok() || h > 23 || mi > 59 || sec > 59)
-        return std::nullopt;
-    year = y;
-    const auto local = sys_days(ymd) + hours(h) + minutes(mi) + seconds(sec);
-    return time_point_cast<microseconds>(local - minutes(offsetMinutes));
 }
 
 } // namespace
@@ -300,13 +247,12 @@ Range KaProjectLoader::importRange(const Element* element) {
 }
 
 void KaProjectLoader::importLifeCycle(const Element* element, LifeCycle& lifeCycle) {
-    int year = 0;
-    if (const auto created = parseIsoTime(attribute(element, u"createdUTC"), year);
-        created && year >= 2000)
-        lifeCycle.setCreationTime(*created);
-    if (const auto modified = parseIsoTime(attribute(element, u"modifiedUTC"), year);
-        modified && year >= 2000)
-        lifeCycle.setModificationTime(*modified);
+    if (const auto created = parseIsoDateTime(attribute(element, u"createdUTC"), {});
+        created && created->year >= 2000)
+        lifeCycle.setCreationTime(created->time);
+    if (const auto modified = parseIsoDateTime(attribute(element, u"modifiedUTC"), {});
+        modified && modified->year >= 2000)
+        lifeCycle.setModificationTime(modified->time);
 }
 
 // --- Project-wide lists -----------------------------------------------------------------------

@@ -29,4 +29,16 @@ std::string readFile(const std::filesystem::path& file);
 /// Writes bytes to a file, creating parent folders.
 void writeFile(const std::filesystem::path& file, const std::string& bytes);
 
+struct CommandResult {
+    int status;
+    /// Standard output and standard error together.
+    std::string output;
+};
+
+/// Runs a shell command and collects its output; status -1 when it could not run or did not
+/// exit normally.
+CommandResult runCommand(const std::string& command);
+/// The text quoted for the shell.
+std::string shellQuote(const std::string& text);
+
 } // namespace katest

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/test_env.h"
+
 #include "data/Project.h"
 #include "data/Text.h"
 #include "utils/Range.h"
@@ -11,17 +13,6 @@
 class Person;
 
 namespace katest {
-
-struct CommandResult {
-    int status;
-    /// Standard output and standard error together.
-    std::string output;
-};
-
-/// Runs a shell command and collects its output.
-CommandResult runCommand(const std::string& command);
-/// The text quoted for the shell.
-std::string shellQuote(const std::string& text);
 
 /// Adds a text with the content to the project.
 std::shared_ptr<Text> addText(const std::shared_ptr<Project>& project, const kastr& title,
