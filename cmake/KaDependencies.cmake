@@ -85,3 +85,8 @@ target_link_libraries(ka_poco_zip INTERFACE Poco::Zip Poco::Foundation)
 pkg_check_modules(TINYXML2 REQUIRED IMPORTED_TARGET tinyxml2)
 add_library(ka_tinyxml2 INTERFACE)
 target_link_libraries(ka_tinyxml2 INTERFACE PkgConfig::TINYXML2)
+
+# libxlsxwriter: the XLSX workbooks of the code table export.
+pkg_check_modules(XLSXWRITER REQUIRED IMPORTED_TARGET xlsxwriter)
+add_library(ka_xlsxwriter INTERFACE)
+target_link_libraries(ka_xlsxwriter INTERFACE PkgConfig::XLSXWRITER)
