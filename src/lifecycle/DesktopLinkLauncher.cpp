@@ -1,0 +1,26 @@
+#include "lifecycle/DesktopLinkLauncher.h"
+
+#include "platform/link_opener.h"
+
+#include <wx/log.h>
+
+namespace {
+
+std::string schemeOf(const std::string& link) {
+    const std::size_t colon = link.find(':');
+    if (colon == std::string::npos || colon > 16) {
+        return "(none)";
+    }
+    return link.substr(0, colon);
+}
+
+} // namespace
+
+bool DesktopLinkLauncher::openLink(const std::string& link) {
+    std::string error;
+    if (platform::openLink(link, error)) {
+        return true;
+    }
+    wxLogWarning("Could not open a %s link: %s", schemeOf(link), error);
+    return false;
+}

@@ -1,0 +1,157 @@
+#include "platform/link_opener.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace platform {
+
+namespace {
+
+bool startsWithNoCase(const std::string& text, const char* prefix) {
+    const std::size_t n = std::strlen(prefix);
+    if (text.size() < n) {
+        return false;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+        if (c != prefix[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Exit statuses of the xdg-utils scripts.
+std::string describeExit(int status) {
+    switch (status) {
+    case 1:
+        return "the handler refused the link's syntax";
+    case 2:
+        return "the handler found no file it needed";
+    case 3:
+        return "a program the handler needs is missing";
+    case 4:
+        return "the handler's action failed";
+    default:
+        return "the handler ended with status " + std::to_string(status);
+    }
+}
+
+// Waits up to `limit` for the child to end; true with its raw wait status when it did.
+bool waitFor(pid_t pid, std::chrono::milliseconds limit, int& status) {
+    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (pidfd >= 0) {
+        pollfd pfd{pidfd, POLLIN, 0};
+        int rc;
+        do {
+            rc = ::poll(&pfd, 1, static_cast<int>(limit.count()));
+        } while (rc < 0 && errno == EINTR);
+        ::close(pidfd);
+        if (rc == 0) {
+            return false;
+        }
+    } else {
+        // Kernels before 5.3: poll the child.
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (::waitpid(pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() >= end) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+    pid_t rc;
+    do {
+        rc = ::waitpid(pid, &status, 0);
+    } while (rc < 0 && errno == EINTR);
+    return rc == pid;
+}
+
+} // namespace
+
+LinkKind classifyLink(const std::string& link) {
+    for (const char c : link) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u <= 0x20 || u == 0x7f) {
+            return LinkKind::REFUSED;
+        }
+    }
+    if (startsWithNoCase(link, "https://")) {
+        const std::string rest = link.substr(8);
+        const std::size_t hostEnd = rest.find_first_of("/?#");
+        const std::string authority = rest.substr(0, hostEnd);
+        const std::size_t at = authority.rfind('@');
+        const std::string host = at == std::string::npos ? authority : authority.substr(at + 1);
+        if (host.empty() || host[0] == ':') {
+            return LinkKind::REFUSED;
+        }
+        return LinkKind::WEB;
+    }
+    if (startsWithNoCase(link, "mailto:") && link.size() > 7) {
+        return LinkKind::MAIL;
+    }
+    return LinkKind::REFUSED;
+}
+
+bool openLink(const std::string& link, std::string& error) {
+    const LinkKind kind = classifyLink(link);
+    if (kind == LinkKind::REFUSED) {
+        error = "not a web or mail link";
+        return false;
+    }
+    const char* program = kind == LinkKind::MAIL ? "xdg-email" : "xdg-open";
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+
+    std::string programArg = program;
+    std::string linkArg = link;
+    char* argv[] = {programArg.data(), linkArg.data(), nullptr};
+    pid_t pid = 0;
+    const int rc = ::posix_spawnp(&pid, program, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        error = std::string("cannot start ") + program + ": " + std::strerror(rc);
+        return false;
+    }
+
+    int status = 0;
+    if (!waitFor(pid, std::chrono::seconds(2), status)) {
+        // Some handlers stay until the browser or mail program ends: the link is taken.
+        std::thread([pid] {
+            int ignored = 0;
+            while (::waitpid(pid, &ignored, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+        return true;
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+        return true;
+    }
+    if (WIFEXITED(status)) {
+        // posix_spawnp reports a missing program through status 127 on some C libraries.
+        error = WEXITSTATUS(status) == 127 ? std::string("cannot start ") + program
+                                           : describeExit(WEXITSTATUS(status));
+    } else {
+        error = std::string(program) + " was ended by a signal";
+    }
+    return false;
+}
+
+} // namespace platform

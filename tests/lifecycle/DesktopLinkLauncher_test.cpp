@@ -1,0 +1,196 @@
+#include "lifecycle/DesktopLinkLauncher.h"
+
+#include "common/test_env.h"
+#include "common/wx_log_capture.h"
+#include "lifecycle/Mail.h"
+#include "platform/link_opener.h"
+#include "prefs/Inits.h"
+#include "uitexts/UiTexts.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+using platform::LinkKind;
+
+namespace {
+
+TEST(LinkClassificationTest, Table) {
+    const struct {
+        std::string link;
+        LinkKind kind;
+    } cases[] = {
+        {"https://example.org", LinkKind::WEB},
+        {"https://example.org/path?q=1#x", LinkKind::WEB},
+        {"HTTPS://Example.org/", LinkKind::WEB},
+        {"https://user@example.org:8443/", LinkKind::WEB},
+        {"mailto:support@ka.example?subject=a%20b", LinkKind::MAIL},
+        {"MailTo:someone@x.example", LinkKind::MAIL},
+        {"mailto:", LinkKind::REFUSED},
+        {"https://", LinkKind::REFUSED},
+        {"https:///etc/passwd", LinkKind::REFUSED},
+        {"https://:443/", LinkKind::REFUSED},
+        {"http://example.org", LinkKind::REFUSED},
+        {"file:///etc/passwd", LinkKind::REFUSED},
+        {"javascript:alert(1)", LinkKind::REFUSED},
+        {"/usr/bin/xterm", LinkKind::REFUSED},
+        {"--help", LinkKind::REFUSED},
+        {"", LinkKind::REFUSED},
+        {"https://example.org/a b", LinkKind::REFUSED},
+        {"https://example.org/\n--x", LinkKind::REFUSED},
+        {std::string("mailto:a@b.example\0x", 20), LinkKind::REFUSED},
+        {"mailto:a@b.example\x7f", LinkKind::REFUSED},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::classifyLink(c.link), c.kind) << c.link;
+}
+
+// Puts recording "xdg-open" and "xdg-email" first on PATH. Each writes its pid, then its
+// arguments, each ended by a NUL byte, to a file named after it, waits until the file
+// $KA_FAKE_WAIT_FOR exists (when set) and exits with $KA_FAKE_STATUS.
+class DesktopLinkLauncherTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* path = std::getenv("PATH");
+        oldPath_ = path ? path : "";
+        fs::create_directories(bin_);
+        for (const std::string name : {"xdg-open", "xdg-email"}) {
+            const fs::path script = bin_ / name;
+            katest::writeFile(script, "#!/bin/sh\n"
+                                      "out=\"" +
+                                          (dir_.path() / (name + ".args")).string() +
+                                          "\"\n"
+                                          "printf '%s\\0' \"$$\" \"$@\" > \"$out.tmp\"\n"
+                                          "mv \"$out.tmp\" \"$out\"\n"
+                                          "while [ -n \"$KA_FAKE_WAIT_FOR\" ] && "
+                                          "[ ! -e \"$KA_FAKE_WAIT_FOR\" ]; do sleep 0.05; done\n"
+                                          "exit \"${KA_FAKE_STATUS:-0}\"\n");
+            fs::permissions(script, fs::perms::owner_all);
+        }
+        setenv("PATH", (bin_.string() + ":" + oldPath_).c_str(), 1);
+        unsetenv("KA_FAKE_WAIT_FOR");
+        unsetenv("KA_FAKE_STATUS");
+    }
+    void TearDown() override {
+        setenv("PATH", oldPath_.c_str(), 1);
+        unsetenv("KA_FAKE_WAIT_FOR");
+        unsetenv("KA_FAKE_STATUS");
+    }
+
+    // The recorded call of a handler: its pid first, then its arguments.
+    std::vector<std::string> recorded(const std::string& name) {
+        const std::string bytes = katest::readFile(dir_.path() / (name + ".args"));
+        std::vector<std::string> parts;
+        std::size_t pos = 0;
+        while (pos < bytes.size()) {
+            const std::size_t end = bytes.find('\0', pos);
+            parts.push_back(bytes.substr(pos, end - pos));
+            pos = end + 1;
+        }
+        return parts;
+    }
+
+    katest::TempDir dir_;
+    fs::path bin_ = dir_.path() / "bin";
+    std::string oldPath_;
+    DesktopLinkLauncher launcher_;
+};
+
+TEST_F(DesktopLinkLauncherTest, HandsEachKindToItsHandlerAsOneArgument) {
+    const std::string web = "https://example.org/help?topic=a&b=$(touch${IFS}pwned)`id`;x";
+    ASSERT_TRUE(launcher_.openLink(web));
+    const auto openCall = recorded("xdg-open");
+    ASSERT_EQ(openCall.size(), 2u);
+    EXPECT_EQ(openCall[1], web);
+    EXPECT_TRUE(recorded("xdg-email").empty());
+
+    const std::string mail = "mailto:support@ka.example?subject=ka&body=%22'%3B|%26";
+    ASSERT_TRUE(launcher_.openLink(mail));
+    const auto emailCall = recorded("xdg-email");
+    ASSERT_EQ(emailCall.size(), 2u);
+    EXPECT_EQ(emailCall[1], mail);
+
+    // Nothing of the link ran as shell syntax.
+    EXPECT_FALSE(fs::exists("pwned"));
+    EXPECT_FALSE(fs::exists(dir_.path() / "pwned"));
+}
+
+TEST_F(DesktopLinkLauncherTest, RefusedAndFailedLinksAreLoggedWithoutTheLink) {
+    katest::WxLogCapture capture;
+    EXPECT_FALSE(launcher_.openLink("file:///etc/secret-place"));
+    EXPECT_TRUE(recorded("xdg-open").empty());
+
+    setenv("KA_FAKE_STATUS", "4", 1);
+    EXPECT_FALSE(launcher_.openLink("mailto:anna@x.example?body=token%3Dabc123"));
+    EXPECT_EQ(recorded("xdg-email").size(), 2u);
+
+    setenv("KA_FAKE_STATUS", "3", 1);
+    EXPECT_FALSE(launcher_.openLink("https://example.org/private-page"));
+
+    const auto entries = capture.entries();
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_NE(entries[0].text.find("file"), std::string::npos);
+    EXPECT_NE(entries[1].text.find("mailto"), std::string::npos);
+    EXPECT_NE(entries[1].text.find("failed"), std::string::npos);
+    EXPECT_NE(entries[2].text.find("missing"), std::string::npos);
+    for (const auto& e : entries) {
+        EXPECT_EQ(e.level, wxLOG_Warning);
+        for (const char* secret : {"secret-place", "anna", "abc123", "private-page", "example"})
+            EXPECT_EQ(e.text.find(secret), std::string::npos) << e.text;
+    }
+}
+
+TEST_F(DesktopLinkLauncherTest, MissingHandlerIsAFailure) {
+    fs::remove(bin_ / "xdg-open");
+    setenv("PATH", bin_.c_str(), 1);
+    katest::WxLogCapture capture;
+    EXPECT_FALSE(launcher_.openLink("https://example.org/"));
+    EXPECT_TRUE(capture.contains("xdg-open"));
+}
+
+TEST_F(DesktopLinkLauncherTest, HandlerThatStaysTakesTheLinkAndIsReaped) {
+    const fs::path release = dir_.path() / "release";
+    setenv("KA_FAKE_WAIT_FOR", release.c_str(), 1);
+    ASSERT_TRUE(launcher_.openLink("https://example.org/"));
+    const auto call = recorded("xdg-open");
+    ASSERT_EQ(call.size(), 2u);
+    const int pid = std::stoi(call[0]);
+    ASSERT_GT(pid, 0);
+
+    // The call came back while the handler still runs.
+    const fs::path proc = "/proc/" + std::to_string(pid);
+    const std::string stat = katest::readFile(proc / "stat");
+    ASSERT_FALSE(stat.empty());
+    EXPECT_EQ(stat.find(") Z "), std::string::npos) << stat;
+
+    // Once it ends it is reaped: no zombie stays behind.
+    katest::writeFile(release, "");
+    for (int i = 0; i < 300 && fs::exists(proc); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(fs::exists(proc));
+}
+
+TEST_F(DesktopLinkLauncherTest, SupportMailReachesTheMailHandler) {
+    registerUiTextTables();
+    Inits::setLanguage();
+    LinkLauncher* previous = LinkLauncher::install(&launcher_);
+    const fs::path log = dir_.path() / "log.txt";
+    katest::writeFile(log, "2026-12-17 10:10:10: Start\nsecond line\n");
+    const bool sent = Mail::createSupportMail(log);
+    LinkLauncher::install(previous);
+
+    ASSERT_TRUE(sent);
+    const auto call = recorded("xdg-email");
+    ASSERT_EQ(call.size(), 2u);
+    EXPECT_EQ(call[1].rfind("mailto:", 0), 0u);
+    EXPECT_NE(call[1].find("second%20line"), std::string::npos);
+    EXPECT_TRUE(recorded("xdg-open").empty());
+}
+
+} // namespace
