@@ -1,0 +1,136 @@
+#include "clipboard/ClipboardRtfWriter.h"
+
+#include <algorithm>
+#include <charconv>
+#include <map>
+#include <vector>
+
+namespace {
+
+struct StyleWords {
+    int style;
+    const char* on;
+    const char* off;
+};
+
+constexpr StyleWords styleWords[] = {
+    {STYLE_BOLD, "\\b ", "\\b0 "},           {STYLE_ITALIC, "\\i ", "\\i0 "},
+    {STYLE_UNDERLINE, "\\ul ", "\\ulnone "}, {STYLE_STRIKETHROUGH, "\\strike ", "\\strike0 "},
+    {STYLE_EMPHASIS, "\\cf1 ", "\\cf0 "},
+};
+
+const StyleWords* wordsOf(int style) {
+    for (const StyleWords& words : styleWords)
+        if (words.style == style)
+            return &words;
+    return nullptr;
+}
+
+struct Toggle {
+    const StyleWords* words;
+    bool on;
+};
+
+} // namespace
+
+void ClipboardRtfWriter::appendEscaped(std::string& out, const kachar* first, const kachar* last) {
+    for (const kachar* p = first; p != last; ++p) {
+        const kachar c = *p;
+        switch (c) {
+        case u'\t':
+            out += "\\tab ";
+            continue;
+        case u'\n':
+            out += "\\line\n";
+            continue;
+        case u'\\':
+            out += "\\\\";
+            continue;
+        case u'{':
+            out += "\\{";
+            continue;
+        case u'}':
+            out += "\\}";
+            continue;
+        case u'\u2029':
+            out += "\\par\n";
+            continue;
+        default:
+            break;
+        }
+        if (c < 0x20)
+            continue;
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+            continue;
+        }
+        // RTF reads the number of \u as a signed 16-bit value.
+        const int value = c < 0x8000 ? static_cast<int>(c) : static_cast<int>(c) - 0x10000;
+        char digits[8];
+        const auto result = std::to_chars(digits, digits + sizeof digits, value);
+        out += "\\u";
+        out.append(digits, result.ptr);
+        out += '?';
+    }
+}
+
+std::string ClipboardRtfWriter::escape(const kastr& text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 8);
+    appendEscaped(out, text.data(), text.data() + text.size());
+    return out;
+}
+
+std::string ClipboardRtfWriter::buildBody(const kastr& text, StyleList styles) {
+    const int n = static_cast<int>(text.size());
+    std::map<int, std::vector<Toggle>> toggles;
+    for (int style : StyleList::styleTypes) {
+        const StyleWords* words = wordsOf(style);
+        if (!words)
+            continue;
+        for (const Range& range : styles.getStyleRanges(style)) {
+            if (range.getLength() <= 0)
+                continue;
+            // 64-bit end: a range near the top of the int range must not wrap around.
+            const long long end = static_cast<long long>(range.getStart()) + range.getLength();
+            const int start = std::clamp(range.getStart(), 0, n);
+            const int stop = static_cast<int>(std::clamp<long long>(end, 0, n));
+            if (start >= stop)
+                continue;
+            toggles[start].push_back({words, true});
+            toggles[stop].push_back({words, false});
+        }
+    }
+    if (toggles.empty())
+        return escape(text);
+
+    std::string out;
+    out.reserve(text.size() + text.size() / 8 + toggles.size() * 8);
+    int cursor = 0;
+    for (const auto& [position, list] : toggles) {
+        if (cursor < position) {
+            appendEscaped(out, text.data() + cursor, text.data() + position);
+            cursor = position;
+        }
+        for (const Toggle& toggle : list)
+            if (!toggle.on)
+                out += toggle.words->off;
+        for (const Toggle& toggle : list)
+            if (toggle.on)
+                out += toggle.words->on;
+    }
+    if (cursor < n)
+        appendEscaped(out, text.data() + cursor, text.data() + n);
+    return out;
+}
+
+std::string ClipboardRtfWriter::wrapDocument(const std::string& body) {
+    std::string out = "{\\rtf1\\ansi\\ansicpg1252\\uc1\\deff0\n"
+                      "{\\fonttbl{\\f0\\fswiss\\fcharset0 Helvetica;}}\n"
+                      "{\\colortbl ;\\red0\\green128\\blue192;}\n"
+                      "\\f0\\fs24 ";
+    out.reserve(out.size() + body.size() + 2);
+    out += body;
+    out += "\n}";
+    return out;
+}

@@ -1,0 +1,261 @@
+#include "clipboard/KaClipboard.h"
+
+#include "clipboard/ClipboardRtfWriter.h"
+#include "data/Document.h"
+#include "data/DocumentUtils.h"
+#include "data/Memo.h"
+#include "data/Selection.h"
+#include "uitexts/UiTexts.h"
+#include "utils/Converter.h"
+#include "utils/Markers.h"
+
+#include <boost/uuid/random_generator.hpp>
+#include <boost/uuid/uuid_io.hpp>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+#include <wx/log.h>
+
+#include <atomic>
+#include <cstdint>
+#include <exception>
+
+namespace {
+
+constexpr char tokenStart[] = "ka-clipboard-";
+
+/// Drawn once per process; a failed draw throws and is tried again on the next call.
+const std::string& processRandomPart() {
+    static const std::string part = [] {
+        boost::uuids::random_generator generator;
+        return boost::uuids::to_string(generator());
+    }();
+    return part;
+}
+
+/// Upper case by the root locale's rules, the same in every process locale.
+kastr toUpper(const kastr& text) {
+    icu::UnicodeString upper(text.data(), static_cast<int32_t>(text.size()));
+    upper.toUpper(icu::Locale::getRoot());
+    return kastr(upper.getBuffer(), static_cast<std::size_t>(upper.length()));
+}
+
+kastr uiKastr(const char* key) {
+    return Converter::wxstr2kastr(uiText(key));
+}
+
+bool inMemo(const std::shared_ptr<Document>& document) {
+    return std::dynamic_pointer_cast<Memo>(document) != nullptr;
+}
+
+bool beginsWithParagraph(const kastr& text) {
+    return !text.empty() && text.front() == PAR_CHAR;
+}
+
+/// The plain text as other programs get it: many of them break no line at U+2029.
+kastr withLineEndings(const kastr& text, const kastr& lineEnding) {
+    kastr out;
+    out.reserve(text.size());
+    for (kachar c : text) {
+        if (c == PAR_CHAR)
+            out += lineEnding;
+        else
+            out += c;
+    }
+    return out;
+}
+
+/// A captured selection with what the copy needs to know of its source.
+struct CopiedSelection {
+    ClipboardSelection captured;
+    std::shared_ptr<Document> document;
+    bool memo = false;
+};
+
+} // namespace
+
+KaClipboard::KaClipboard(std::unique_ptr<ClipboardBackend> backend)
+    : backend_(std::move(backend)) {}
+
+std::string KaClipboard::createToken() {
+    static std::atomic<std::uint64_t> counter{0};
+    const std::string& random = processRandomPart();
+    const std::uint64_t number = counter.fetch_add(1) + 1;
+    return tokenStart + random + "-" + std::to_string(number);
+}
+
+bool KaClipboard::copy(const std::vector<std::shared_ptr<Selection>>& selections,
+                       const wxString& notation, SelectionCopyType type, const kastr& lineEnding) {
+    if (type == SelectionCopyType::ONLY_REFERENCE) {
+        const kastr references =
+            SelectionUtils::createClipboardData(selections, SelectionCopyType::ONLY_REFERENCE);
+        token_.clear();
+        content_.reset();
+        return backend_ && backend_->write(ClipboardBackendData{references, {}, {}});
+    }
+
+    // Capture, with the memo of a comment whose end is copied marked as such.
+    std::vector<CopiedSelection> copied;
+    std::shared_ptr<Selection> preceding;
+    for (const auto& selection : selections) {
+        if (!selection || selection->getRange().getLength() <= 0 ||
+            isNullDocument(selection->getDocument().get()))
+            continue;
+        CopiedSelection entry{ClipboardCapture::capture(selection, notation),
+                              selection->getDocument(), inMemo(selection->getDocument())};
+        if (entry.memo && preceding &&
+            SelectionUtils::containsEndOfMemoPassage(preceding, selection)) {
+            entry.captured.payload.prefix = u"[" + toUpper(uiKastr("MEMO")) + u": ";
+            entry.captured.payload.suffix = u"]";
+        }
+        if (!entry.memo)
+            preceding = selection;
+        copied.push_back(std::move(entry));
+    }
+
+    // References: each run of touching selections of one document in quote signs, followed by
+    // the reference of the whole run.
+    if (type == SelectionCopyType::WITH_REFERENCE) {
+        const kastr open = uiKastr("QUOTE_OPENSIGN");
+        const kastr close = uiKastr("QUOTE_CLOSESIGN");
+        std::size_t i = 0;
+        while (i < copied.size()) {
+            if (copied[i].memo) {
+                ++i;
+                continue;
+            }
+            std::size_t last = i;
+            while (last + 1 < copied.size() && !copied[last + 1].memo &&
+                   copied[last + 1].document == copied[i].document &&
+                   copied[last + 1].captured.range.getStart() ==
+                       copied[last].captured.range.getEnd())
+                ++last;
+            ClipboardPayload& first = copied[i].captured.payload;
+            first.prefix = open + first.prefix;
+            const int start = copied[i].captured.range.getStart();
+            const int end = copied[last].captured.range.getEnd();
+            const kastr reference =
+                copied[i].document->getReferenceString(Range(start, end - start));
+            ClipboardPayload& final = copied[last].captured.payload;
+            final.suffix += close;
+            if (!reference.empty())
+                final.suffix += u" (" + reference + u")";
+            i = last + 1;
+        }
+    }
+
+    // The plain text and the RTF body.
+    kastr plainText;
+    std::string body;
+    for (const CopiedSelection& entry : copied) {
+        const ClipboardPayload& payload = entry.captured.payload;
+        const kastr full = payload.prefix + payload.plainText + payload.suffix;
+        const bool needsBreak = !plainText.empty() && !beginsWithParagraph(full);
+        if (needsBreak)
+            plainText += lineEnding;
+        plainText += full;
+        const MaterializedClipboardSelection plain =
+            ClipboardMaterializer::materialize(entry.captured, nullptr);
+        if (needsBreak)
+            body += ClipboardRtfWriter::escape(lineEnding);
+        body += ClipboardRtfWriter::buildBody(plain.text, plain.styles);
+    }
+
+    std::string token;
+    try {
+        token = createToken();
+    } catch (const std::exception& error) {
+        wxLogError("The clipboard token could not be made: %s", error.what());
+        token_.clear();
+        content_.reset();
+        return false;
+    }
+    token_ = token;
+    const bool written =
+        backend_ &&
+        backend_->write(ClipboardBackendData{withLineEndings(plainText, lineEnding), token_,
+                                             ClipboardRtfWriter::wrapDocument(body)});
+    if (!written) {
+        token_.clear();
+        content_.reset();
+        return false;
+    }
+    ClipboardContent content;
+    content.selections.reserve(copied.size());
+    for (CopiedSelection& entry : copied)
+        content.selections.push_back(std::move(entry.captured));
+    content.plainText = std::move(plainText);
+    content.separator = PAR_SIGN;
+    content_ = std::move(content);
+    return true;
+}
+
+ClipboardReadResult KaClipboard::read() const {
+    ClipboardReadResult result;
+    if (!backend_)
+        return result;
+    std::optional<ClipboardBackendData> data = backend_->read();
+    if (!data)
+        return result;
+    result.text = std::move(data->plainText);
+    // Byte for byte: another program's bytes, or another instance's token, never match.
+    if (content_ && !token_.empty() && data->internalData == token_)
+        result.content = content_;
+    return result;
+}
+
+MaterializedClipboardSelection KaClipboard::plainRecord(const kastr& text) {
+    MaterializedClipboardSelection record;
+    record.text = text;
+    const std::vector<int> starts = DocumentUtils::getParaStartsFromParaSeps(text);
+    record.paragraphStarts.assign(starts.begin(), starts.end());
+    record.rich = false;
+    return record;
+}
+
+std::vector<MaterializedClipboardSelection>
+KaClipboard::materializeFor(const std::shared_ptr<Document>& target) const {
+    ClipboardReadResult read = this->read();
+    std::vector<MaterializedClipboardSelection> result;
+    if (!read.content) {
+        result.push_back(plainRecord(read.text));
+        return result;
+    }
+    result.reserve(read.content->selections.size());
+    for (const ClipboardSelection& selection : read.content->selections)
+        result.push_back(ClipboardMaterializer::materialize(selection, target));
+    return result;
+}
+
+MaterializedClipboardSelection
+KaClipboard::materializeCombinedFor(const std::shared_ptr<Document>& target) const {
+    ClipboardReadResult read = this->read();
+    if (!read.content)
+        return plainRecord(read.text);
+    MaterializedClipboardSelection combined;
+    combined.rich = true;
+    std::vector<Range> styleRanges[StyleList::styleTypes.size()];
+    const std::vector<ClipboardSelection>& selections = read.content->selections;
+    for (std::size_t i = 0; i < selections.size(); ++i) {
+        MaterializedClipboardSelection part =
+            ClipboardMaterializer::materialize(selections[i], target);
+        if (i > 0 && !beginsWithParagraph(part.text))
+            combined.text += read.content->separator;
+        const int32_t offset = static_cast<int32_t>(combined.text.size());
+        combined.text += part.text;
+        for (const auto& [position, timestamp] : part.timestamps)
+            combined.timestamps.emplace_back(position + offset, timestamp);
+        for (const MaterializedPersonChange& person : part.persons)
+            combined.persons.push_back({person.position + offset, person.name});
+        for (std::size_t s = 0; s < StyleList::styleTypes.size(); ++s)
+            for (Range range : part.styles.getStyleRanges(StyleList::styleTypes[s])) {
+                range.move(offset);
+                styleRanges[s].push_back(range);
+            }
+    }
+    for (std::size_t s = 0; s < StyleList::styleTypes.size(); ++s)
+        if (!styleRanges[s].empty())
+            combined.styles.setStyleRanges(StyleList::styleTypes[s], std::move(styleRanges[s]));
+    const std::vector<int> starts = DocumentUtils::getParaStartsFromParaSeps(combined.text);
+    combined.paragraphStarts.assign(starts.begin(), starts.end());
+    return combined;
+}
