@@ -60,7 +60,8 @@ std::string ExportUtils::toUtf8(const kastr& text) {
 }
 
 std::string ExportUtils::writtenOutContent(const Document& document, const Range& range,
-                                           std::string_view paragraphBreak) {
+                                           std::string_view paragraphBreak,
+                                           bool keepUnresolvedMarkers) {
     const kastr content = document.getSubcontent(range);
     const int start = range.getStart();
     std::map<int, kastr> replacements;
@@ -76,6 +77,12 @@ std::string ExportUtils::writtenOutContent(const Document& document, const Range
             if (at >= 0 && at < static_cast<int>(content.size()) && content[at] == TS_CHAR)
                 replacements[at] = text->toDisplayTimestamp(timestamp).getKaString();
         }
+    }
+    if (!keepUnresolvedMarkers) {
+        for (std::size_t i = 0; i < content.size(); ++i)
+            if ((content[i] == PERSON_CHAR || content[i] == TS_CHAR) &&
+                !replacements.count(static_cast<int>(i)))
+                replacements[static_cast<int>(i)] = kastr();
     }
     kastr written = content;
     for (auto it = replacements.rbegin(); it != replacements.rend(); ++it)

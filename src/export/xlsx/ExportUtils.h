@@ -30,9 +30,11 @@ public:
     /// The document's content in the range with every speaker marker that has a person written
     /// as the name, a colon and a blank, every visible timestamp of a text as its displayed
     /// time, and every paragraph separator as `paragraphBreak`. Markers without a person or
-    /// timestamp stay as they are.
+    /// timestamp stay as they are, or are left out when `keepUnresolvedMarkers` is false (a
+    /// memo has no timestamps of its own, and a lone marker would show as a box).
     static std::string writtenOutContent(const Document& document, const Range& range,
-                                         std::string_view paragraphBreak);
+                                         std::string_view paragraphBreak,
+                                         bool keepUnresolvedMarkers = true);
 
     /// UTF-8 of UTF-16 text, unpaired surrogates left out.
     static std::string toUtf8(const kastr& text);

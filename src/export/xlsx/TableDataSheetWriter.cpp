@@ -416,7 +416,8 @@ std::string TableDataPassageSheetWriter::buildEntityCommentText(const Memoable& 
             continue;
         if (!text.empty())
             text += "\n\n";
-        text += ExportUtils::writtenOutContent(*memo, Range(0, memo->getContentLength()), "\n");
+        text +=
+            ExportUtils::writtenOutContent(*memo, Range(0, memo->getContentLength()), "\n", false);
     }
     return text;
 }

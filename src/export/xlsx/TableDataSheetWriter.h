@@ -126,7 +126,8 @@ public:
                                 std::shared_ptr<Project> project);
 
     /// The entity's plain memos (no AI impulses) in order, an empty line between two, with
-    /// speakers and timestamps written out and paragraph separators as line feeds.
+    /// speakers written out, markers without a person left out and paragraph separators as
+    /// line feeds.
     static std::string buildEntityCommentText(const Memoable& entity);
 
 protected:

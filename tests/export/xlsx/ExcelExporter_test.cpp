@@ -124,7 +124,16 @@ protected:
         coding(interview, Range(20, 3), beta);
         coding(second, Range(0, 8), formula);
         memo(interview, u"first memo");
-        memo(interview, u"second\u2029line \uF476x");
+        // A speaker without person and a timestamp marker (memos have no timestamps) are
+        // left out; the speaker at 18 has a person.
+        auto withSpeaker = memo(interview, u"second\u2029line \uF476x\uF475 + \uF476y");
+        auto memoPerson = std::make_shared<Person>(u"Interviewer", withSpeaker, project);
+        PersonRegistry::insert(memoPerson, withSpeaker, -1, false);
+        PassageRegistry::insert(
+            PassageRegistry::createMetaInfoRange(
+                withSpeaker, Range(18, 2),
+                MetaInfoRegistry::createAndInsertPersonMetaInfo(memoPerson, project)),
+            false);
         auto impulse = DocumentRegistry::createImpuls(interview, u"impulse text", {0});
         interview->insertMemo(impulse, -1);
         DocumentRegistry::insert(impulse, -1, project, false);
@@ -150,11 +159,13 @@ protected:
         PassageRegistry::insert(result, false);
         return result;
     }
-    template <class Owner> void memo(const std::shared_ptr<Owner>& owner, const kastr& content) {
+    template <class Owner>
+    std::shared_ptr<Memo> memo(const std::shared_ptr<Owner>& owner, const kastr& content) {
         auto added =
             DocumentRegistry::createMemo(owner, content, Document::computeParaStarts(content));
         owner->insertMemo(added, -1);
         DocumentRegistry::insert(added, -1, project, false);
+        return added;
     }
 
     /// Runs an export into the file and reads the result back; checks that it loaded.
@@ -271,7 +282,7 @@ TEST_F(WorkbookTest, AllCodesAndTextsGivesTheNumberAndTextSheets) {
     EXPECT_EQ(texts.value("F2"), "code memo");
     EXPECT_EQ(texts.cell("F2").fill, "FFFFCE");
     EXPECT_EQ(texts.value("B8"), "Text comment");
-    EXPECT_EQ(texts.value("C8"), "first memo\n\nsecond\nline \xEF\x91\xB6x");
+    EXPECT_EQ(texts.value("C8"), "first memo\n\nsecond\nline x + Interviewer: y");
     EXPECT_EQ(texts.value("D8"), "");
 }
 
