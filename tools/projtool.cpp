@@ -27,18 +27,25 @@
 //       Reads a REFI-QDA project archive or codebook into a new project and saves it to OUT;
 //       --speakers turns speaker designators into speakers, --timestamps written timestamps into
 //       timestamp markers (every question answered yes). Warnings go to standard error.
+//   projtool import PROJECT OUT [--undo] [--redo] FILE...
+//       Imports the text files (.txt, .rtf, .docx) as new texts into PROJECT ("-": a new empty
+//       project), as the program's text import does (person detection on, the timestamp
+//       question answered yes), and saves the project to OUT. --undo takes the last import back
+//       again before saving, --redo (after --undo) brings it back.
 //
 // Exit status 0 on success; otherwise 1 (2 for a usage error) with one line on standard error.
 #include "ProjectDump.h"
 #include "ProjectGenerator.h"
 #include "TableDump.h"
 #include "commands/CommandRegistry.h"
+#include "commands/CommandStack.h"
 #include "data/Project.h"
 #include "data/ProjectRegistry.h"
 #include "export/KaProjectWriter.h"
 #include "export/RefiExport.h"
 #include "import/KaProjectLoader.h"
 #include "import/RefiProjectLoader.h"
+#include "import/TextImporter.h"
 #include "uihooks/UserMessages.h"
 #include "xml/KaSchemaResolver.h"
 #include "xml/XercesLibrary.h"
@@ -66,6 +73,7 @@ int usage() {
                "       projtool roundtrip IN OUT\n"
                "       projtool refi-export IN OUT.qdpx|OUT.qdc\n"
                "       projtool refi-import IN.qdpx|IN.qdc OUT [--speakers] [--timestamps]\n"
+               "       projtool import PROJECT|- OUT [--undo] [--redo] FILE...\n"
                "       projtool dump IN [--quotes]\n"
                "       projtool table IN [--calc N] [--agg] [--filter F.json]\n",
                stderr);
@@ -225,6 +233,74 @@ int refiImport(const std::vector<std::string>& args) {
     return 0;
 }
 
+/// Answers every question with yes and keeps the messages that are not questions (the file
+/// errors).
+class YesAndRecord : public UserMessages {
+public:
+    int ask(const UserMessage& message) override {
+        if (message.buttons != MessageButtons::YES_NO)
+            notices.push_back(message.text.utf8_string());
+        return wxID_YES;
+    }
+    std::optional<int> getSuppressedAnswer(const wxString&, MessageButtons) override {
+        return std::nullopt;
+    }
+    std::vector<std::string> notices;
+};
+
+int importTexts(const std::vector<std::string>& args) {
+    if (args.size() < 3)
+        return usage();
+    bool undo = false;
+    bool redo = false;
+    std::vector<std::string> files;
+    for (std::size_t i = 2; i < args.size(); ++i) {
+        if (args[i] == "--undo")
+            undo = true;
+        else if (args[i] == "--redo")
+            redo = true;
+        else if (args[i].starts_with("--"))
+            return usage();
+        else
+            files.push_back(args[i]);
+    }
+    if (files.empty() || (redo && !undo))
+        return usage();
+    int status = 0;
+    const auto project = args[0] == "-" ? ProjectRegistry::create() : load(args[0], status);
+    if (!project)
+        return status;
+    Project::setActiveProject(project);
+    const auto finish = [&project](int result) {
+        Project::setActiveProject(nullptr);
+        ProjectRegistry::remove(project);
+        return result;
+    };
+    YesAndRecord answers;
+    UserMessages* previous = UserMessages::install(&answers);
+    {
+        TextImporter importer(project);
+        for (const std::string& file : files) {
+            if (!importer.import(std::filesystem::path(file))) {
+                UserMessages::install(previous);
+                return finish(fail(file + ": " +
+                                   (answers.notices.empty() ? std::string("not a text file")
+                                                            : answers.notices.back())));
+            }
+        }
+    }
+    UserMessages::install(previous);
+    const auto stack = CommandRegistry::findCommandStack(project).value_or(nullptr);
+    if (undo && stack)
+        stack->undo();
+    if (redo && stack)
+        stack->redo();
+    std::string error;
+    if (!KaProjectWriter::writeKaProjectFile(project, args[1], &error))
+        return finish(fail(args[1] + ": " + error));
+    return finish(0);
+}
+
 int dump(const std::vector<std::string>& args) {
     DumpOptions options;
     if (args.size() == 2 && args[1] == "--quotes")
@@ -313,5 +389,7 @@ int main(int argc, char** argv) {
         return refiExport(args);
     if (command == "refi-import")
         return refiImport(args);
+    if (command == "import")
+        return importTexts(args);
     return usage();
 }

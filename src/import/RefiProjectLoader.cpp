@@ -21,6 +21,7 @@
 #include "import/IsoDateTime.h"
 #include "import/RefiSourceText.h"
 #include "import/rtf/KaDocumentUtils.h"
+#include "import/rtf/RtfGrammar.h"
 #include "uihooks/MainWindowLock.h"
 #include "uitexts/UiTextTables.h"
 #include "uitexts/UiTexts.h"
@@ -423,22 +424,36 @@ std::unique_ptr<RefiSourceText> RefiProjectLoader::plainTextOf(const XmlElement*
 std::optional<ka::rtf::KaDocument> RefiProjectLoader::wordDocumentOf(const XmlElement* element,
                                                                      bool note) {
     std::optional<std::string> bytes;
+    bool rtf = false;
     const auto rich = attribute(element, u"richTextPath");
-    if (!rich.empty() && lowerExtension(utf8(rich)) == ".docx")
-        bytes = readPath(rich, ".docx");
+    const std::string extension = rich.empty() ? std::string() : lowerExtension(utf8(rich));
+    if (extension == ".docx" || extension == ".rtf") {
+        bytes = readPath(rich, extension.c_str());
+        rtf = extension == ".rtf";
+    }
     if (!bytes && note) {
         const std::string written = utf8(attribute(element, u"guid"));
-        for (const std::string& name : {written, guidKey(attribute(element, u"guid"))})
-            if (!bytes)
-                bytes = readSourceEntry(name + ".docx");
+        for (const char* kind : {".docx", ".rtf"})
+            for (const std::string& name : {written, guidKey(attribute(element, u"guid"))})
+                if (!bytes) {
+                    bytes = readSourceEntry(name + kind);
+                    rtf = std::string_view(kind) == ".rtf";
+                }
     }
     if (!bytes)
         return std::nullopt;
+    const auto name = wxString::FromUTF8(utf8(attribute(element, u"name")));
+    if (rtf) {
+        ka::rtf::KaDocument model;
+        if (ka::rtf::parser::parseRtf(*bytes, model))
+            return model;
+        wxLogWarning("An RTF file in '%s' cannot be read.", name);
+        return std::nullopt;
+    }
     try {
         return DocxReader::parseDocxBytes(std::move(*bytes));
     } catch (const DocxError& e) {
-        wxLogWarning("A word-processing file in '%s' cannot be read: %s",
-                     wxString::FromUTF8(utf8(attribute(element, u"name"))),
+        wxLogWarning("A word-processing file in '%s' cannot be read: %s", name,
                      wxString::FromUTF8(e.what()));
         return std::nullopt;
     }

@@ -82,8 +82,8 @@ private:
     /// The bytes that a path attribute names, or nothing (see the class for the schemes).
     std::optional<std::string> readPath(std::u16string_view value, const char* extension);
     /// The word-processing file that stands for the text when there is no plain text: the
-    /// ".docx" of "richTextPath", for a note also the entry named after its guid. Empty when
-    /// there is none or it cannot be read.
+    /// ".docx" or ".rtf" of "richTextPath", for a note also the entry named after its guid
+    /// (".docx" before ".rtf"). Empty when there is none or it cannot be read.
     std::optional<ka::rtf::KaDocument> wordDocumentOf(const XmlElement* element, bool note);
     /// The entry of the sources folder with that file name (folder and name in any case).
     std::optional<std::string> readSourceEntry(std::string_view fileName);

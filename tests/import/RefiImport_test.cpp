@@ -613,6 +613,35 @@ TEST_F(RefiImportTest, SourcesAndNotesOnlyAsWordFilesAreRead) {
               r.lines);
 }
 
+TEST_F(RefiImportTest, SourcesAndNotesOnlyAsRtfFilesAreRead) {
+    const std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}"
+                            "{\\b Bold} words\\par Second\\par}";
+    const std::string qde = project(std::string(kCodes) + R"(<Sources>
+        <TextSource guid="@t1" name="T" richTextPath="internal://@t1.rtf">)" +
+                                    selection(5, 10, "@c1") + R"(<NoteRef targetGUID="@n1"/>
+        </TextSource></Sources><Notes><Note guid="@n1" name="note"/></Notes>)");
+    const fs::path file =
+        writeArchive(dir / "r.qdpx", {{"project.qde", qde},
+                                      {"sources/" + expandGuids("@t1") + ".rtf", rtf},
+                                      {"sources/" + expandGuids("@n1") + ".rtf", rtf}});
+    const Result r = load(file);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(std::vector<std::string>{}, r.warnings);
+    EXPECT_EQ((std::vector<std::string>{"code A #FF8800 []", "code B #044B9B []",
+                                        "text T <Bold words/Second> [Bold words/Second]",
+                                        "coding T A <words>"}),
+              r.lines);
+
+    // A broken RTF is the warning it was before.
+    const fs::path broken =
+        writeArchive(dir / "b.qdpx", {{"project.qde", qde},
+                                      {"sources/" + expandGuids("@t1") + ".rtf", "{\\rtf1 open"},
+                                      {"sources/" + expandGuids("@n1") + ".rtf", rtf}});
+    const Result b = load(broken);
+    ASSERT_TRUE(b.ok) << b.error;
+    EXPECT_EQ(std::vector<std::string>{"Could not import text: T"}, b.warnings);
+}
+
 // --- Round trip through the export -----------------------------------------------------------
 
 class YesToAll : public UserMessages {

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "commands/DocumentCommand.h"
+#include "utils/kastr.h"
+
+#include <wx/arrstr.h>
+#include <wx/string.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+class Command;
+class Project;
+class Text;
+
+namespace ka::rtf {
+class KaDocument;
+}
+
+/// Turns RTF, DOCX and plain-text files, and RTF or DOCX held in memory, into new texts of a
+/// project. Each import is one undo step in undo context 14: the text is created and filled,
+/// an embedded comment block ("###comment_start###" ... "###comment_end###") becomes a memo,
+/// a memo is ensured, paragraph numbers "1.<tab>", "2.<tab>" ... are removed when every
+/// paragraph has its number, speaker labels become speakers and written timestamps become
+/// timestamp markers.
+///
+/// Files are read whole into memory (RTF and plain text) or read in place (DOCX, only its two
+/// parts, through `DocxReader`); nothing is written to disk.
+///
+/// One importer serves one batch: the timestamp question is asked once per notation for all
+/// its imports. A file that cannot be read, and an import that fails half-way, show the file
+/// error (`FILE_ERROR`) through `UserMessages` and leave project and undo history as they
+/// were. GUI thread only.
+class TextImporter {
+public:
+    using TimestampAnswers = DocumentCommand::TimestampContext;
+
+    /// A null answers map is replaced by a new empty one.
+    TextImporter(const std::shared_ptr<Project>& project,
+                 const std::shared_ptr<TimestampAnswers>& timestampAnswers = nullptr);
+
+    /// Imports every path in order, also after a failed one; true when at least one import
+    /// succeeded.
+    bool import(const wxArrayString& paths);
+    /// Chooses the reader by the extension (".rtf", ".docx", ".txt" in any case); any other
+    /// extension returns false without a message. The first successful import of the importer
+    /// becomes the text to auto-load.
+    bool import(const std::filesystem::path& path);
+
+    bool importTxt(const std::filesystem::path& path);
+    bool importRtf(const std::filesystem::path& path);
+    bool importDocx(const std::filesystem::path& path);
+
+    /// Imports UTF-8 text as a new text with the title; bytes that are not UTF-8 become U+FFFD.
+    /// False (without a message) when the import failed and was taken back.
+    bool importPlainText(const kastr& title, const std::string& utf8Text);
+    /// RTF held in memory; false without a message when it cannot be read.
+    bool importRTFString(const kastr& title, const std::string& rtf, const kastr& mediaFile,
+                         const kastr& memo, const std::vector<int>& memoParaStarts);
+    /// A DOCX package held in memory; false without a message when it cannot be read.
+    bool importDocxString(const kastr& title, std::string docx, const kastr& mediaFile,
+                          const kastr& memo, const std::vector<int>& memoParaStarts);
+
+    /// The common end of every import (see the class comment); the memo, when not empty, is
+    /// appended to the text's first memo with its paragraph starts (relative to the memo's
+    /// start). When anything throws, everything the import did is taken back and the result is
+    /// false; project and undo history are then as before.
+    bool finishTextImport(const kastr& title, const ka::rtf::KaDocument& model,
+                          const kastr& mediaFile, const kastr& memo,
+                          const std::vector<int>& memoParaStarts);
+
+    /// Moves the text's first comment block (both markers included) into a new memo of the
+    /// text with its formatting, and removes the markers from the memo. Only the empty
+    /// paragraph that the block leaves behind in the text is deleted, and a first memo
+    /// paragraph left empty by the start marker. Commands run grouped with `bundleTarget`.
+    static void extractImportComment(Command* bundleTarget, const std::shared_ptr<Text>& text);
+
+    /// Shows `FILE_ERROR` with the file name.
+    void showFileErrorDlg(const wxString& fileName) const;
+
+    std::shared_ptr<Text> getTextToAutoLoad() const { return textToAutoLoad_; }
+
+    void doSkipTsReplacement() { skipTsReplacement_ = true; }
+    void doSkipPersonDetection() { skipPersonDetection_ = true; }
+    void doSkipEmptyMemoCreation() { skipEmptyMemoCreation_ = true; }
+
+    /// The text of a plain-text file as UTF-8, its lines each ended by a paragraph sign: a
+    /// byte-order mark selects UTF-8, UTF-16 or UTF-32 of either byte order; without one the
+    /// bytes are UTF-8 when they are valid UTF-8 and windows-1252 otherwise. Lines end at
+    /// CR LF, LF or CR.
+    static std::string decodePlainText(const std::string& bytes);
+
+private:
+    void runImport(const kastr& title, const ka::rtf::KaDocument& model, const kastr& mediaFile,
+                   const kastr& memo, const std::vector<int>& memoParaStarts);
+    /// Deletes "1.<tab>", "2.<tab>" ... at the paragraph starts when every paragraph has its
+    /// number; nothing otherwise.
+    static void removeParagraphNumbers(const std::shared_ptr<Text>& text, Command* bundleTarget);
+
+    std::shared_ptr<TimestampAnswers> timestampAnswers_;
+    bool skipTsReplacement_ = false;
+    bool skipPersonDetection_ = false;
+    bool skipEmptyMemoCreation_ = false;
+    std::shared_ptr<Text> textToAutoLoad_;
+    std::shared_ptr<Project> project_;
+};

@@ -1,0 +1,412 @@
+// The text importer: plain text in its encodings and line ends, word-processing packages made
+// by python-docx, the comment block, paragraph numbers, memos, titles, the timestamp question
+// per batch, one undo step for everything an import does, and failures that leave project and
+// undo history as they were.
+#include "import/TextImporter.h"
+
+#include "commands/CommandRegistry.h"
+#include "commands/CommandStack.h"
+#include "common/test_env.h"
+#include "data/DocumentRegistry.h"
+#include "data/Memo.h"
+#include "data/PassageRegistry.h"
+#include "data/Person.h"
+#include "data/PersonRegistry.h"
+#include "data/Project.h"
+#include "data/ProjectRegistry.h"
+#include "data/StyleList.h"
+#include "data/Text.h"
+#include "export/KaProjectWriter.h"
+#include "uihooks/UiHook.h"
+#include "uihooks/UserMessages.h"
+#include "utils/Converter.h"
+#include "utils/Markers.h"
+#include "utils/TempFolder.h"
+
+#include <gtest/gtest.h>
+#include <wx/defs.h>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+/// Answers yes and records every message; `onAsk` may throw to stand for a failing dialog.
+class RecordingMessages : public UserMessages {
+public:
+    int ask(const UserMessage& message) override {
+        asked.push_back(message.text.utf8_string());
+        if (onAsk)
+            onAsk(message);
+        return wxID_YES;
+    }
+    std::optional<int> getSuppressedAnswer(const wxString&, MessageButtons) override {
+        return std::nullopt;
+    }
+    int count(const std::string& part) const {
+        int n = 0;
+        for (const std::string& line : asked)
+            n += line.find(part) != std::string::npos ? 1 : 0;
+        return n;
+    }
+    std::vector<std::string> asked;
+    std::function<void(const UserMessage&)> onAsk;
+};
+
+/// The content with U+2029 as "/", U+F475 as "@" and U+F476 as "$", other text as UTF-8.
+std::string show(const kastr& content) {
+    kastr copy = content;
+    for (kachar& c : copy)
+        c = c == PAR_CHAR ? u'/' : c == TS_CHAR ? u'@' : c == PERSON_CHAR ? u'$' : c;
+    return Converter::kastr2str(copy);
+}
+
+std::string styles(const Document& document) {
+    std::string out;
+    for (int flag : StyleList::styleTypes)
+        for (const Range& r : document.getStyles().getStyleRanges(flag))
+            out += std::to_string(flag) + ":" + std::to_string(r.getStart()) + "-" +
+                   std::to_string(r.getEnd()) + " ";
+    return out;
+}
+
+std::string docxMaker(const std::string& kind, const fs::path& out) {
+    return "/usr/bin/python3 '" KA_SOURCE_ROOT "/tests/import/make_docx.py' " + kind + " '" +
+           out.string() + "'";
+}
+
+class TextImporterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        project = ProjectRegistry::create();
+        Project::setActiveProject(project);
+        hook.emplace(messages);
+    }
+    void TearDown() override {
+        hook.reset();
+        Project::setActiveProject(nullptr);
+        ProjectRegistry::remove(project);
+    }
+
+    std::shared_ptr<CommandStack> stack() const {
+        return CommandRegistry::findCommandStack(project).value_or(nullptr);
+    }
+    std::vector<std::shared_ptr<Text>> texts() const {
+        return DocumentRegistry::getAllTexts(project);
+    }
+    std::shared_ptr<Text> only() const {
+        const auto all = texts();
+        EXPECT_EQ(all.size(), 1u);
+        return all.empty() ? nullptr : all.back();
+    }
+    std::string saved() const { return KaProjectWriter::printProject(project); }
+    fs::path write(const std::string& name, const std::string& bytes) {
+        katest::writeFile(dir / name, bytes);
+        return dir / name;
+    }
+    fs::path makeDocx(const std::string& kind, const std::string& name) {
+        const fs::path out = dir / name;
+        const auto result = katest::runCommand(docxMaker(kind, out));
+        EXPECT_EQ(result.status, 0) << result.output;
+        return out;
+    }
+
+    katest::TempDir dir;
+    std::shared_ptr<Project> project;
+    RecordingMessages messages;
+    std::optional<ScopedUiHook<UserMessages>> hook;
+};
+
+// Each file kind and encoding with the text it must give; written by iconv where an encoding
+// is involved, so the bytes are those of a real converter.
+TEST_F(TextImporterTest, PlainTextEncodingsAndLineEnds) {
+    const std::string sample = "Grüße „zitiert“ – 5 €";
+    struct Case {
+        const char* label;
+        std::string command; ///< writes file "in.txt" in the folder (run by the shell)
+        std::string expected;
+    };
+    const std::string writeSample = "printf '%s' " + katest::shellQuote(sample + "\nzwei\n");
+    const std::vector<Case> cases{
+        {"three lines, one empty", "printf 'a\\n\\nb\\n'", "a/b"},
+        {"CR only", "printf 'a\\rb\\r\\rc'", "a/b/c"},
+        {"CR LF", "printf 'a\\r\\nb\\r\\n'", "a/b"},
+        {"UTF-8 with BOM", "{ printf '\\357\\273\\277'; " + writeSample + "; }", sample + "/zwei"},
+        {"UTF-8 without BOM", writeSample, sample + "/zwei"},
+        {"UTF-16LE with BOM",
+         "{ printf '\\377\\376'; " + writeSample + " | iconv -f UTF-8 -t UTF-16LE; }",
+         sample + "/zwei"},
+        {"UTF-16BE with BOM",
+         "{ printf '\\376\\377'; " + writeSample + " | iconv -f UTF-8 -t UTF-16BE; }",
+         sample + "/zwei"},
+        {"cp1252 without BOM", writeSample + " | iconv -f UTF-8 -t CP1252", sample + "/zwei"},
+        {"ISO-8859-1 without BOM",
+         "printf 'Gr\\303\\274\\303\\237e \\302\\261\\n' | iconv -f UTF-8 -t ISO-8859-1",
+         "Grüße ±"},
+        {"empty", "printf ''", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const fs::path file = dir / "in.txt";
+        const auto made = katest::runCommand("cd " + katest::shellQuote(dir.path().string()) +
+                                             " && " + c.command + " > in.txt");
+        ASSERT_EQ(made.status, 0) << made.output;
+        TextImporter importer(project);
+        ASSERT_TRUE(importer.import(file));
+        const auto text = DocumentRegistry::getRecentText();
+        ASSERT_TRUE(text);
+        EXPECT_EQ(show(text->getContent()), c.expected);
+        EXPECT_EQ(importer.getTextToAutoLoad(), text);
+        EXPECT_EQ(text->getParaStarts(), Document::computeParaStarts(text->getContent()));
+    }
+    EXPECT_TRUE(messages.asked.empty());
+}
+
+// The extension decides, in any case; unknown kinds are refused silently, unreadable files
+// with the file error; neither creates anything nor touches the undo history.
+TEST_F(TextImporterTest, DispatchAndFilesThatCannotBeRead) {
+    const fs::path report = makeDocx("nostyles", "Report.DOCX");
+    const fs::path notes = write("notes.md", "# not imported");
+    const fs::path empty = write("empty.rtf", "");
+    const fs::path truncated = write("cut.rtf", "{\\rtf1\\ansi {\\b bold");
+    const fs::path notZip = write("fake.docx", "plain text, not a package");
+    const fs::path missing = dir / "missing.txt";
+
+    TextImporter importer(project);
+    const std::string before = saved();
+    const std::size_t undo = stack()->getUndoCount();
+    EXPECT_FALSE(importer.import(notes));
+    EXPECT_TRUE(messages.asked.empty());
+    for (const fs::path& bad : {empty, truncated, notZip, missing, dir.path()}) {
+        SCOPED_TRACE(bad.string());
+        messages.asked.clear();
+        const std::string name = bad.filename().string();
+        EXPECT_FALSE(bad == dir.path() ? importer.importTxt(bad) : importer.import(bad));
+        ASSERT_EQ(messages.asked.size(), 1u);
+        EXPECT_EQ(messages.asked[0],
+                  "'" + name + "' is damaged or in a format that ka does not support.");
+    }
+    EXPECT_TRUE(texts().empty());
+    EXPECT_EQ(saved(), before);
+    EXPECT_EQ(stack()->getUndoCount(), undo);
+    EXPECT_FALSE(importer.getTextToAutoLoad());
+
+    messages.asked.clear();
+    ASSERT_TRUE(importer.import(report));
+    EXPECT_EQ(show(only()->getContent()), "no styles");
+    EXPECT_EQ(only()->getName(), u"Report");
+    EXPECT_EQ(importer.getTextToAutoLoad(), only());
+    EXPECT_TRUE(messages.asked.empty());
+}
+
+// A batch: the first success is the text to load; a failure in between does not stop it;
+// titles clash into "_1".
+TEST_F(TextImporterTest, BatchTitlesAndTextToLoad) {
+    const fs::path a = write("interview.txt", "first");
+    const fs::path sub = dir / "sub";
+    fs::create_directories(sub);
+    katest::writeFile(sub / "interview.txt", "second");
+    wxArrayString paths;
+    paths.Add("/nonexistent/x.txt");
+    paths.Add(Converter::stdPath2wxstr(a));
+    paths.Add(Converter::stdPath2wxstr(sub / "interview.txt"));
+    TextImporter importer(project);
+    EXPECT_TRUE(importer.import(paths));
+    const auto all = texts();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0]->getName(), u"interview");
+    EXPECT_EQ(all[1]->getName(), u"interview_1");
+    EXPECT_EQ(show(all[1]->getContent()), "second");
+    EXPECT_EQ(importer.getTextToAutoLoad(), all[0]);
+    EXPECT_EQ(messages.count("x.txt"), 1);
+}
+
+// python-docx packages: styles, the on/off rule, breaks, tabs, text boxes and tables; a
+// package without styles; another namespace prefix gives the same text.
+TEST_F(TextImporterTest, WordProcessingPackagesMadeByPythonDocx) {
+    const std::string expected = "bold emph zero false/under/a/bc\td/box/cell1/cell2/end";
+    // bold 0-5, italic 5-9, underline over "under".
+    const std::string expectedStyles = "1:0-5 2:5-9 4:21-26 ";
+    for (const char* kind : {"formats", "prefix"}) {
+        SCOPED_TRACE(kind);
+        TextImporter importer(project);
+        ASSERT_TRUE(importer.import(makeDocx(kind, std::string(kind) + ".docx")));
+        const auto text = DocumentRegistry::getRecentText();
+        EXPECT_EQ(show(text->getContent()), expected);
+        EXPECT_EQ(styles(*text), expectedStyles);
+        EXPECT_EQ(text->getName(), Converter::str2kastr(kind));
+    }
+    TextImporter importer(project);
+    ASSERT_TRUE(importer.import(makeDocx("nostyles", "plain.docx")));
+    EXPECT_EQ(show(DocumentRegistry::getRecentText()->getContent()), "no styles");
+    EXPECT_EQ(styles(*DocumentRegistry::getRecentText()), "1:3-9 ");
+}
+
+// A path with letters outside ASCII is read in place; nothing is left in the private folder.
+TEST_F(TextImporterTest, NonAsciiPathAndNothingLeftBehind) {
+    const fs::path docxFile = makeDocx("nostyles", "Übersicht Müller ß.docx");
+    const bool hadFolder = TempFolder::isCreated();
+    std::vector<fs::path> before;
+    if (hadFolder)
+        for (const auto& entry : fs::recursive_directory_iterator(TempFolder::get()))
+            before.push_back(entry.path());
+    TextImporter importer(project);
+    ASSERT_TRUE(importer.import(docxFile));
+    EXPECT_EQ(only()->getName(), u"Übersicht Müller ß");
+    if (TempFolder::isCreated()) {
+        std::vector<fs::path> after;
+        for (const auto& entry : fs::recursive_directory_iterator(TempFolder::get()))
+            after.push_back(entry.path());
+        EXPECT_EQ(after, before);
+    }
+    EXPECT_EQ(TempFolder::isCreated(), hadFolder);
+}
+
+struct ContentCase {
+    const char* label;
+    std::string input;    ///< plain text, "\n" between paragraphs
+    std::string expected; ///< the text's content, "/" for U+2029
+    std::vector<std::string> memos;
+    bool skipEmptyMemo = false;
+};
+
+// The comment block becomes a memo; only the paragraph it leaves empty goes. Numbers go only
+// when every paragraph has its own.
+TEST_F(TextImporterTest, CommentBlockNumbersAndMemos) {
+    const std::vector<ContentCase> cases{
+        {"block inside a paragraph", "x###comment_start###note###comment_end###y", "xy", {"note"}},
+        {"block on its own paragraphs",
+         "Intro\n###comment_start###\nnote\n###comment_end###\nA\nBody",
+         "Intro/A/Body",
+         {"note/"}},
+        {"block first", "###comment_start###n###comment_end###\nBody", "Body", {"n"}},
+        {"block last after a one-letter paragraph",
+         "Hello\n?\n###comment_start###n###comment_end###",
+         "Hello/?",
+         {"n"}},
+        {"end before start",
+         "###comment_end### x ###comment_start###",
+         "###comment_end### x ###comment_start###",
+         {""}},
+        {"numbers in order", "1.\tHello\n2.\tWorld", "Hello/World", {""}},
+        {"a number out of order", "1.\tHello\n3.\tWorld", "1.\tHello/3.\tWorld", {""}},
+        {"number without tab", "1. Hello\n2.\tWorld", "1. Hello/2.\tWorld", {""}},
+        {"no memo when skipped", "text", "text", {}, true},
+        {"block memo when skipped", "a###comment_start###m###comment_end###", "a", {"m"}, true},
+    };
+    for (const ContentCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        TextImporter importer(project);
+        if (c.skipEmptyMemo)
+            importer.doSkipEmptyMemoCreation();
+        ASSERT_TRUE(importer.importPlainText(u"t", TextImporter::decodePlainText(c.input)));
+        const auto text = DocumentRegistry::getRecentText();
+        EXPECT_EQ(show(text->getContent()), c.expected);
+        std::vector<std::string> memos;
+        for (const auto& memo : text->getMemos())
+            memos.push_back(show(memo->getContent()));
+        EXPECT_EQ(memos, c.memos);
+        EXPECT_EQ(text->getParaStarts(), Document::computeParaStarts(text->getContent()));
+    }
+}
+
+// The block keeps its formatting in the memo; a memo given with in-memory content is
+// appended to the text's memo; the media file is set.
+TEST_F(TextImporterTest, CommentFormattingAndInMemoryRtf) {
+    const std::string rtf = "{\\rtf1\\ansi x###comment_start###{\\b no}te###comment_end###y\\par "
+                            "1.\\tab second\\par}";
+    TextImporter importer(project);
+    ASSERT_TRUE(importer.importRTFString(u"mem", rtf, u"media.mp3", u"given\u2029memo", {6}));
+    const auto text = DocumentRegistry::getRecentText();
+    EXPECT_EQ(show(text->getContent()), "xy/1.\tsecond");
+    EXPECT_EQ(text->getMediaFile(), u"media.mp3");
+    const auto memos = text->getMemos();
+    ASSERT_EQ(memos.size(), 1u);
+    EXPECT_EQ(show(memos[0]->getContent()), "notegiven/memo");
+    EXPECT_EQ(styles(*memos[0]), "1:0-2 ");
+    EXPECT_EQ(styles(*text), "");
+    EXPECT_FALSE(importer.importRTFString(u"bad", "not rtf", u"", u"", {}));
+    EXPECT_FALSE(importer.importDocxString(u"bad", "not a package", u"", u"", {}));
+    EXPECT_TRUE(messages.asked.empty());
+}
+
+// One question per notation for a whole batch; a second batch asks again.
+TEST_F(TextImporterTest, TimestampQuestionOncePerBatch) {
+    const fs::path a = write("a.txt", "one two three #00:00:01#\nfour five six #00:00:05#");
+    const fs::path b = write("b.txt", "seven eight nine #00:01:02#");
+    {
+        TextImporter importer(project);
+        EXPECT_TRUE(importer.import(a));
+        EXPECT_TRUE(importer.import(b));
+    }
+    EXPECT_EQ(messages.asked.size(), 1u);
+    EXPECT_EQ(texts()[1]->getTimestampsRef().size(), 1u);
+    for (const fs::path& file : {a, b}) {
+        TextImporter importer(project);
+        EXPECT_TRUE(importer.import(file));
+    }
+    EXPECT_EQ(messages.asked.size(), 3u);
+    EXPECT_EQ(show(texts()[3]->getContent()), "seven eight nine @");
+}
+
+// One undo takes back text, memo, speakers and timestamp markers: the saved project is the
+// one before; redo brings back exactly the project after the import.
+TEST_F(TextImporterTest, OneUndoTakesBackEverythingAndRedoBringsItBack) {
+    const fs::path file = write("talk.txt", "1.\tAnna: hello #00:00:01# there\n"
+                                            "2.\tBen: hi #00:00:05#\n"
+                                            "3.\tAnna: ###comment_start###memo###comment_end###"
+                                            "bye");
+    const std::string before = saved();
+    const std::size_t undo = stack()->getUndoCount();
+    TextImporter importer(project);
+    ASSERT_TRUE(importer.import(file));
+    const auto text = only();
+    EXPECT_EQ(show(text->getContent()), "$hello @ there/$hi @/$bye");
+    EXPECT_EQ(PersonRegistry::getPersons(text.get()).size(), 2u);
+    EXPECT_EQ(text->getTimestampsRef().size(), 2u);
+    EXPECT_EQ(text->getMemos().size(), 1u);
+    EXPECT_EQ(stack()->getUndoCount() > undo, true);
+    const std::string after = saved();
+
+    stack()->undo();
+    EXPECT_EQ(saved(), before);
+    EXPECT_TRUE(texts().empty());
+    EXPECT_EQ(stack()->getUndoCount(), undo);
+    stack()->redo();
+    EXPECT_EQ(saved(), after);
+    stack()->undo();
+    EXPECT_EQ(saved(), before);
+}
+
+// An exception half-way (here from the timestamp question) takes back everything the import
+// did, shows the file error and leaves the undo history as it was.
+TEST_F(TextImporterTest, FailureHalfWayLeavesProjectAndHistoryAsBefore) {
+    const fs::path file =
+        write("fails.txt", "Anna: x #00:00:01# y\n###comment_start###m###comment_end###");
+    const std::string before = saved();
+    const std::size_t undo = stack()->getUndoCount();
+    messages.onAsk = [](const UserMessage& message) {
+        if (message.buttons == MessageButtons::YES_NO)
+            throw std::runtime_error("the dialog failed");
+    };
+    TextImporter importer(project);
+    EXPECT_FALSE(importer.import(file));
+    EXPECT_EQ(messages.count("'fails.txt' is damaged"), 1);
+    EXPECT_EQ(saved(), before);
+    EXPECT_TRUE(texts().empty());
+    EXPECT_EQ(stack()->getUndoCount(), undo);
+    EXPECT_FALSE(stack()->canRedo());
+    EXPECT_EQ(CommandRegistry::getContext(project), -1);
+
+    // The importer still works afterwards.
+    messages.onAsk = nullptr;
+    EXPECT_TRUE(importer.import(write("fine.txt", "fine")));
+    EXPECT_EQ(show(only()->getContent()), "fine");
+}
+
+} // namespace
