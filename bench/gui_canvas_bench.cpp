@@ -1,0 +1,167 @@
+// The canvas with a long list of labelled rows: a Force layout and fill, a DirtyOnly re-layout
+// after one row changed, and painting the visible part of a 1280 x 800 window; also the text
+// size cache's hit rate when the list has more distinct labels than the cache holds. Run under
+// a display: xvfb-run -a build/bench/gui_canvas_bench
+#include "gui/pgf/KaCanvas.h"
+#include "gui/pgf/Painted.h"
+#include "gui/pgf/PaintedBoxSizer.h"
+#include "gui/pgf/TextSizeCache.h"
+
+#include <benchmark/benchmark.h>
+#include <wx/app.h>
+#include <wx/dcmemory.h>
+#include <wx/frame.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+const wxFont& labelFont() {
+    static const wxFont font(wxFontInfo(10).FaceName("DejaVu Sans"));
+    return font;
+}
+
+/// A row like an entity row: its label measured through the text size cache, drawn with a
+/// colour bar and the label.
+class LabelRow : public Painted {
+public:
+    explicit LabelRow(wxString text) : label(std::move(text)) {
+        getStyles()->setExpand(true);
+        getStyles()->setBackgroundColor(*wxWHITE);
+    }
+    LabelRow* clone() const override { return new LabelRow(*this); }
+    void setLabel(const wxString& text) {
+        label = text;
+        markDirty();
+    }
+
+protected:
+    LayoutResult useLayout(double, ElementStyle, wxDC* dc, Boundaries& available, Boundaries&,
+                           LayoutMode) override {
+        int width = 40;
+        if (dc)
+            width += TextSizeCache::getInstance().getTextExtent(*dc, labelFont(), label).x;
+        if (available.isWidthLimited())
+            width = std::max(width, available.width);
+        return LayoutResult(Boundaries(0, 0, width, 28));
+    }
+    void useDraw(const InnerScope& scope) override {
+        Painted::useDraw(scope);
+        wxDC* dc = getDc();
+        if (!dc)
+            return;
+        const wxRect rect = scope.getRect();
+        drawRectangle(wxRect(rect.x + 4, rect.y + 4, 5, rect.height - 8), wxColour(46, 134, 193));
+        dc->SetFont(labelFont());
+        dc->DrawText(label, rect.x + 16, rect.y + 6);
+    }
+
+private:
+    wxString label;
+};
+
+/// A shown frame of 1280 x 800 whose client area is one canvas holding the rows.
+struct CanvasFixture {
+    wxFrame* frame;
+    KaCanvas* canvas;
+    std::vector<LabelRow*> rows;
+
+    CanvasFixture(int count, int distinctLabels) {
+        frame = new wxFrame(nullptr, wxID_ANY, "bench", wxPoint(0, 0), wxSize(1280, 800));
+        canvas = new KaCanvas(frame, wxID_ANY, 0, wxString(), true);
+        canvas->SetSize(frame->GetClientSize());
+        canvas->setAutoLayout(false);
+        canvas->setVirtualToClientWidth(true);
+        PaintedBoxSizer* list = PaintedBoxSizer::create(count, wxVERTICAL);
+        for (int i = 0; i < count; ++i) {
+            rows.push_back(new LabelRow(
+                wxString::Format("Code %d of the interview passages", i % distinctLabels)));
+            list->addPainted(rows.back());
+        }
+        canvas->setSizer(list);
+        frame->Show();
+        wxTheApp->Yield();
+    }
+    ~CanvasFixture() { delete frame; }
+};
+
+constexpr int ROWS = 5000;
+
+void BM_CanvasForceLayoutWarmCache(benchmark::State& state) {
+    CanvasFixture fixture(ROWS, 1000);
+    fixture.canvas->layout(false, LayoutMode::Force); // warms the text size cache
+    for (auto _ : state) {
+        fixture.canvas->layout(false, LayoutMode::Force);
+        benchmark::ClobberMemory();
+    }
+    const CanvasLayoutPerf& perf = fixture.canvas->getLastLayoutPerf();
+    state.counters["doLayout_ms"] = double(perf.doLayout) / 1e6;
+    state.counters["fillCanvas_ms"] = double(perf.fillCanvas) / 1e6;
+    state.counters["scopes"] = double(perf.trees);
+}
+BENCHMARK(BM_CanvasForceLayoutWarmCache)->Unit(benchmark::kMillisecond);
+
+void BM_CanvasDirtyOnlyAfterOneRow(benchmark::State& state) {
+    CanvasFixture fixture(ROWS, 1000);
+    fixture.canvas->layout(false, LayoutMode::Force);
+    LabelRow* changed = fixture.rows[ROWS / 2];
+    bool flip = false;
+    for (auto _ : state) {
+        flip = !flip;
+        changed->setLabel(flip ? "A longer label of the changed row" : "Code 2500 again");
+        fixture.canvas->layout(false, LayoutMode::DirtyOnly);
+        benchmark::ClobberMemory();
+    }
+    state.counters["layoutCalls"] = double(fixture.canvas->getLastLayoutPerf().layoutCalls);
+}
+BENCHMARK(BM_CanvasDirtyOnlyAfterOneRow)->Unit(benchmark::kMicrosecond);
+
+void BM_CanvasPaintVisible(benchmark::State& state) {
+    CanvasFixture fixture(ROWS, 1000);
+    fixture.canvas->layout(false, LayoutMode::Force);
+    fixture.canvas->scroll(ROWS * 28 / 2);
+    const wxSize size = fixture.canvas->GetSize();
+    wxBitmap bitmap(size);
+    wxMemoryDC dc(bitmap);
+    DrawingSupportContext context;
+    context.dc = &dc;
+    for (auto _ : state) {
+        fixture.canvas->setDrawingContext(&context);
+        fixture.canvas->draw();
+        fixture.canvas->setDrawingContext(nullptr);
+        benchmark::ClobberMemory();
+    }
+    state.counters["width"] = size.x;
+    state.counters["height"] = size.y;
+}
+BENCHMARK(BM_CanvasPaintVisible)->Unit(benchmark::kMillisecond);
+
+/// A Force layout of 5,000 rows with as many distinct labels: more than the cache holds.
+void BM_CanvasForceLayoutDistinctLabels(benchmark::State& state) {
+    CanvasFixture fixture(ROWS, ROWS);
+    fixture.canvas->layout(false, LayoutMode::Force);
+    unsigned long misses = 0;
+    unsigned long measured = 0;
+    for (auto _ : state) {
+        const unsigned long before = TextSizeCache::getInstance().getMeasureCount();
+        fixture.canvas->layout(false, LayoutMode::Force);
+        misses += TextSizeCache::getInstance().getMeasureCount() - before;
+        measured += ROWS;
+    }
+    state.counters["cache_hit_rate"] = measured ? 1.0 - double(misses) / double(measured) : 0.0;
+}
+BENCHMARK(BM_CanvasForceLayoutDistinctLabels)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    wxApp::SetInstance(new wxApp);
+    if (!wxEntryStart(argc, argv))
+        return 2;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    wxEntryCleanup();
+    return 0;
+}

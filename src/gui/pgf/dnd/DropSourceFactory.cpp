@@ -1,0 +1,29 @@
+#include "gui/pgf/dnd/DropSourceFactory.h"
+
+#include <wx/dataobj.h>
+
+// The toolkit's GTK drop source reads the widget of its window when it is made, so it gets the
+// window the drag starts on.
+DropSourceBase::DropSourceBase(wxWindow* window, DropSourceId id)
+    : wxDropSource(window), window(window), id(id) {}
+
+DropSourceBase::~DropSourceBase() = default;
+
+DropSourceFactory::DropSourceFactory(DropSourceId id) : id(id) {}
+
+DropSourceFactory::~DropSourceFactory() = default;
+
+void DropSourceFactory::setDataObject(std::unique_ptr<wxTextDataObject> object) {
+    dataObject = std::move(object);
+}
+
+DropSourceBase* DropSourceFactory::createDropSource(wxWindow* window) {
+    // The previous drag's text goes first: its source was deleted when that drag ended.
+    dataObject.reset();
+    DropSourceBase* source = doCreateDropSource(window);
+    if (!dataObject)
+        dataObject = std::make_unique<wxTextDataObject>(wxString());
+    if (source)
+        source->SetData(*dataObject);
+    return source;
+}
