@@ -1,7 +1,7 @@
 #include "TableDump.h"
 
-#include "analysis/FrequenceAbsoluteData.h"
 #include "analysis/TableData.h"
+#include "analysis/TableDataFactory.h"
 #include "data/AIDialog.h"
 #include "data/AIDialogRegistry.h"
 #include "data/Code.h"
@@ -54,14 +54,16 @@ std::string quoted(const std::string& text) {
     return out + "\"";
 }
 
-TableFilterData defaultFilter(const std::shared_ptr<Project>& project) {
+TableFilterData defaultFilter(const std::shared_ptr<Project>& project, bool pseudoCodes) {
     TableFilterData filter;
     filter.setTexts(DocumentRegistry::getAllTexts(project));
     filter.setGroups(GroupRegistry::getAllGroups(project));
     filter.setAIDialogs(AIDialogRegistry::registeredItems(project));
     std::vector<std::shared_ptr<Code>> codes = project->getCodes();
-    codes.push_back(project->getMemoCode());
-    codes.push_back(project->getAIMemoCode());
+    if (pseudoCodes) {
+        codes.push_back(project->getMemoCode());
+        codes.push_back(project->getAIMemoCode());
+    }
     filter.setCodes(codes);
     return filter;
 }
@@ -146,14 +148,15 @@ TableFilterData parsedFilter(const std::shared_ptr<Project>& project, const std:
 } // namespace
 
 std::string dumpTable(const std::shared_ptr<Project>& project, const TableDumpOptions& options) {
-    std::unique_ptr<TableData> table;
-    if (options.calculation == 1)
-        table = std::make_unique<FrequenceAbsoluteData>();
+    const auto calculation = static_cast<Calculation>(options.calculation);
+    std::unique_ptr<TableData> table = TableDataFactory::create(calculation);
     if (!table)
         throw std::runtime_error("no calculation " + std::to_string(options.calculation));
-    const TableFilterData filter = options.filterJson.empty()
-                                       ? defaultFilter(project)
-                                       : parsedFilter(project, options.filterJson);
+    // The intersections' rows are codes: the pseudo-codes, which have no codings, stay out.
+    const TableFilterData filter =
+        options.filterJson.empty()
+            ? defaultFilter(project, calculation != Calculation::INTERSECTIONS)
+            : parsedFilter(project, options.filterJson);
     table->setAggregationByCodes(options.aggregation);
     table->calculateCells(filter);
 

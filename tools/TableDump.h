@@ -7,12 +7,15 @@ class Project;
 
 /// What `dumpTable` computes.
 struct TableDumpOptions {
+    /// 1 absolute frequencies, 2 and 3 percentages per text and per code, 4 occurrence, 5
+    /// intersections.
     int calculation = 1;
     bool aggregation = false;
     /// A JSON filter ({"rows": [{"text"|"group"|"dialog": name}, ...], "codes": [path, ...]},
     /// "<memos>" and "<ai impulses>" naming the pseudo-codes); empty: every text in registry
     /// order, then the groups, then the AI dialogs, and every code depth first followed by the
-    /// two pseudo-codes.
+    /// two pseudo-codes (without them for the intersections, whose rows are codes). A filter
+    /// without rows stands for every text and AI dialog in the intersections.
     std::string filterJson;
 };
 

@@ -32,10 +32,10 @@ def main():
             continue
         for field in ("value", "label", "passages"):
             vx, vy = x.get(field), y.get(field)
-            if isinstance(vx, float) or isinstance(vy, float):
-                same = abs(float(vx) - float(vy)) <= 1e-9 * max(1.0, abs(float(vx)))
-            else:
-                same = vx == vy
+            # Percentages are compared exactly: both sides compute them in the same order of
+            # operations, and the program writes them with 17 significant digits.
+            # A boolean (occurrence) never equals a number.
+            same = (type(vx) is bool) == (type(vy) is bool) and vx == vy
             if not same:
                 differences.append("%s %s: %r != %r" % (key, field, vx, vy))
     for line in differences[:50]:

@@ -46,7 +46,9 @@
 #include "import/KaProjectLoader.h"
 #include "import/RefiProjectLoader.h"
 #include "import/TextImporter.h"
+#include "prefs/Inits.h"
 #include "uihooks/UserMessages.h"
+#include "uitexts/UiTexts.h"
 #include "xml/KaSchemaResolver.h"
 #include "xml/XercesLibrary.h"
 #include "xml/XmlTree.h"
@@ -346,6 +348,9 @@ int table(const std::vector<std::string>& args) {
     if (!project)
         return status;
     Project::setActiveProject(project);
+    // Labels such as "Yes" come from the English text table.
+    registerUiTextTables();
+    Inits::setLanguage();
     std::string text;
     try {
         text = dumpTable(project, options);

@@ -4,10 +4,14 @@
 Reads the project as the program loaded it (the dump shows it after the reader's repairs) and
 counts by the rules of the table calculations, not by the program's code:
 
-  usage: table_oracle.py DUMP.json [--calc 1] [--agg] [--filter F.json]
+  usage: table_oracle.py DUMP.json [--calc N] [--agg] [--filter F.json]
 
-Prints JSON in the form of `projtool table`: rows, columns and every key with a value (cells
-and totals) with its value, label and passage count. Standard library only.
+Calculations: 1 absolute frequencies, 2 percentages per text, 3 percentages per code, 4
+occurrence per text, 5 code intersections. Prints JSON in the form of `projtool table`: rows,
+columns and every key with a value (cells and totals) with its value, label and passage count.
+Percentages are IEEE doubles computed in the calculations' order of operations, labelled with
+no decimals as C's printf rounds (half to even on the exact binary value, as Python's format
+does). Standard library only.
 """
 import argparse
 import json
@@ -80,7 +84,7 @@ def main():
     parser.add_argument("--agg", action="store_true")
     parser.add_argument("--filter")
     args = parser.parse_args()
-    if args.calc != 1:
+    if args.calc not in (1, 2, 3, 4, 5):
         sys.exit("table_oracle: calculation %d is not known" % args.calc)
     with open(args.dump, encoding="utf-8") as f:
         project = json.load(f)
@@ -105,9 +109,13 @@ def main():
         rows = ([("text", t["title"]) for t in project["texts"]] +
                 [("group", g["name"]) for g in project["groups"]] +
                 [("dialog", d["name"]) for d in project["dialogs"]])
-        columns = tree_codes + [MEMOS, IMPULSES]
+        columns = tree_codes + ([MEMOS, IMPULSES] if args.calc != 5 else [])
 
     lookup = {"text": texts_by_title, "group": groups_by_name, "dialog": dialogs_by_name}
+    if args.calc == 5:
+        entries = intersections(project, rows, columns, args.agg, lookup)
+        write(args, rows, columns, entries)
+        return
     cells = {}
     for r, (kind, name) in enumerate(rows):
         item = lookup[kind][name]
@@ -140,15 +148,195 @@ def main():
     if column_totals:
         totals[(-1, -1)] = sum(v for (c, r), v in totals.items() if r == -1)
 
-    entries = [(k, v, p) for k, (v, p) in cells.items()] + [(k, v, 0) for k, v in totals.items()]
-    entries.sort(key=lambda e: (e[0][1], e[0][0]))
+    entries = {k: (v, p) for k, (v, p) in cells.items()}
+    entries.update({k: (v, 0) for k, v in totals.items()})
+    if args.calc == 1:
+        entries = {k: (v, "%i" % v, p) for k, (v, p) in entries.items()}
+    elif args.calc == 4:
+        entries = occurrence(entries)
+    else:
+        entries = percentages(entries, args.calc == 2)
+    write(args, rows, columns, entries)
+
+
+def occurrence(entries):
+    """A cell says only that its code occurs; totals count occurrences."""
+    cells = {k for k in entries if k[0] >= 0 and k[1] >= 0}
+    out = {k: (True, "Yes", entries[k][1]) for k in cells}
+    for k in [k for k in entries if k not in cells]:
+        c, r = k
+        if c == -1 and r == -1:
+            continue
+        if c == -1:
+            n = sum(1 for (cc, rr) in cells if rr == r)
+        else:
+            n = sum(1 for (cc, rr) in cells if cc == c)
+        out[k] = (n, "%i" % n, 0)
+    column_totals = [v for (c, r), (v, _, _) in out.items() if r == -1 and c >= 0]
+    if column_totals:
+        n = sum(column_totals)
+        out[(-1, -1)] = (n, "%i" % n, 0)
+    return out
+
+
+def percentages(entries, per_text):
+    """Per text: row totals and the grand total are 100, a cell is count * 100 / row total, a
+    column total count / grand total * 100. Per code: column totals are 100, a cell is count /
+    column total * 100, a row total count / grand total * 100."""
+    share = {}
+    grand = entries.get((-1, -1))
+    if grand:
+        share[(-1, -1)] = 100.0
+    for (c, r), (v, p) in entries.items():
+        if c >= 0 and r >= 0:
+            total = entries.get((-1, r) if per_text else (c, -1))
+            if total and total[0] > 0:
+                share[(c, r)] = (float(v) * 100.0 / float(total[0]) if per_text
+                                 else float(v) / float(total[0]) * 100.0)
+        elif (c == -1) != (r == -1):
+            if (c == -1) == per_text:  # the totals of the calculation's own axis
+                share[(c, r)] = 100.0
+            elif grand and grand[0] > 0:
+                share[(c, r)] = float(v) / float(grand[0]) * 100.0
+    out = {}
+    for k, (v, p) in entries.items():
+        if k not in share:
+            out[k] = (v, "-", p)
+        elif k == (-1, -1):
+            out[k] = (share[k], "100%", p)
+        else:
+            out[k] = (share[k], format(share[k], ".0f") + "%" if share[k] > 0 else "-", p)
+    return out
+
+
+def memo_documents(owner):
+    return owner.get("memos", [])
+
+
+def text_documents(text):
+    """A text, its memos and the memos of its comments."""
+    docs = [text] + memo_documents(text)
+    for comment in text.get("comments", []):
+        docs += memo_documents(comment)
+    return docs
+
+
+def relevant_documents(project, rows, columns, lookup):
+    """The documents whose codings intersect: the filter's texts (groups expanded) with their
+    memos and comments' memos, its groups' memos, its dialogs' two texts and memos, its codes'
+    memos; without rows every text and dialog of the project."""
+    docs = []
+    if not rows:
+        for text in project["texts"]:
+            docs += text_documents(text)
+        dialogs = project["dialogs"]
+    else:
+        texts = [lookup["text"][n] for k, n in rows if k == "text"]
+        for kind, name in rows:
+            if kind == "group":
+                group = lookup["group"][name]
+                texts += [lookup["text"][m[5:]] for m in group["members"]
+                          if m.startswith("text ") and m[5:] in lookup["text"]]
+                docs += memo_documents(group)
+        for text in texts:
+            docs += text_documents(text)
+        dialogs = [lookup["dialog"][n] for k, n in rows if k == "dialog"]
+    for dialog in dialogs:
+        for part in ("original", "dialogText"):
+            if dialog.get(part):
+                docs += text_documents(dialog[part])
+        docs += memo_documents(dialog)
+    codes_by_path = {c["path"]: c for c in project["codes"]}
+    for column in columns:
+        if column == MEMOS:
+            docs += memo_documents(project["allMemos"])
+        elif column == IMPULSES:
+            docs += memo_documents(project["allAIMemos"])
+        elif column in codes_by_path:
+            docs += memo_documents(codes_by_path[column])
+    unique = {}
+    for doc in docs:
+        unique[id(doc)] = doc
+    return list(unique.values())
+
+
+def ancestors(path):
+    """A code's path and those of its ancestors, the code first."""
+    parts = path.split(SEP)
+    return [SEP.join(parts[:n]) for n in range(len(parts), 0, -1)]
+
+
+def intersections(project, rows, columns, aggregation, lookup):
+    """Per document, the borders of the counted codings (zero-length ones left out) sorted by
+    position with closings first; a code stays open while one of its codings is; a code that
+    opens counts once against every other open code (with aggregation: every selected pair of
+    the two codes' ancestor paths, each pair once per opening)."""
+    index = {code: i for i, code in enumerate(columns)}
+    if not columns or (len(columns) == 1 and not aggregation):
+        return {}
+    cells = {}
+
+    def increase(i, j):
+        key = (min(i, j), max(i, j))
+        cells[key] = cells.get(key, 0) + 1
+
+    for doc in relevant_documents(project, rows, columns, lookup):
+        borders = []
+        for coding in doc.get("codings", []):
+            code = coding["code"]
+            if coding["length"] <= 0:
+                continue
+            path = ancestors(code) if aggregation else [code]
+            if not any(p in index for p in path):
+                continue
+            borders.append((coding["start"], 1, code))
+            borders.append((coding["start"] + coding["length"], 0, code))
+        borders.sort(key=lambda b: (b[0], b[1]))
+        open_codes = {}
+        for position, opening, code in borders:
+            if not opening:
+                open_codes[code] -= 1
+                if open_codes[code] == 0:
+                    del open_codes[code]
+                continue
+            if code in open_codes:
+                open_codes[code] += 1
+                continue
+            for other in open_codes:
+                if not aggregation:
+                    increase(index[other], index[code])
+                    continue
+                seen = set()
+                for x in ancestors(other):
+                    for y in ancestors(code):
+                        pair = (min(x, y), max(x, y))
+                        if pair in seen:
+                            continue
+                        seen.add(pair)
+                        if x in index and y in index:
+                            increase(index[x], index[y])
+            open_codes[code] = 1
+    entries = {k: (v, "%i" % v, 0) for k, v in cells.items()}
+    grand = 0
+    for i in range(len(columns)):
+        total = sum(v for (a, b), v in cells.items() if a == i or b == i)
+        if total > 0:
+            entries[(-1, i)] = (total, "%i" % total, 0)
+        grand += total
+    if grand > 0:
+        entries[(-1, -1)] = (grand, "%i" % grand, 0)
+    return entries
+
+
+def write(args, rows, columns, entries):
+    keys = sorted(entries, key=lambda k: (k[1], k[0]))
     out = {
         "calculation": args.calc,
         "aggregation": args.agg,
         "rows": [{kind: name} for kind, name in rows],
         "columns": columns,
-        "cells": [{"col": k[0], "row": k[1], "value": v, "label": "%i" % v, "passages": p}
-                  for k, v, p in entries],
+        "cells": [{"col": k[0], "row": k[1], "value": entries[k][0], "label": entries[k][1],
+                   "passages": entries[k][2]} for k in keys],
     }
     json.dump(out, sys.stdout, ensure_ascii=False, indent=2)
     sys.stdout.write("\n")

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "analysis/TableData.h"
+#include "data/Code.h"
+#include "data/CodeRegistryObserver.h"
+#include "data/GroupRegistryObserver.h"
+#include "data/PassageRegistryObserver.h"
+
+#include <unordered_map>
+
+class AIDialog;
+class Document;
+class Group;
+class Text;
+
+/// One end of a coding in the intersection sweep. Ordered by position; at equal positions a
+/// closing border comes first, so codings that only touch do not intersect.
+struct IntervalBorder {
+    int position = 0;
+    bool opening = false;
+    int codeId = 0;
+
+    bool operator<(const IntervalBorder& other) const {
+        return position != other.position ? position < other.position : (!opening && other.opening);
+    }
+};
+
+/// Code intersections (calculation 5): rows and columns are the same codes, those of the applied
+/// filter in its order. A cell holds how often codings of the two codes overlap in the documents
+/// the filter selects (its texts with their memos and their comments' memos, its groups' memos
+/// and member texts, its codes' memos, its AI dialogs' documents and memos; a filter without
+/// texts, groups and AI dialogs stands for every text and AI dialog of the active project,
+/// collected again at every recount). Each code has a total (its row sum, the diagonal once)
+/// and there is a grand total. The store is symmetric. A relevant registry change recounts the
+/// whole table, once per batch while the table is inactive. GUI thread only.
+class IntersectionData : public TableData,
+                         public CodeRegistryObserver,
+                         public GroupRegistryObserver,
+                         public PassageRegistryObserver {
+public:
+    IntersectionData();
+    ~IntersectionData() override;
+
+    void clear(bool deleteEntries) override;
+    std::vector<std::shared_ptr<Passage>> getPassages(int column, int row) override;
+    bool applyFilterData(const TableFilterData& filter) override;
+    void updateRow(int, bool) override {}
+    void updateCol(int, bool) override {}
+    /// Recounts every relevant document and stores all totals.
+    void updateGlobal(bool initial) override;
+    /// Recounts with the stored filter when a relevant change is pending, then raises CHANGED.
+    void doUpdate() override;
+    wxString getLabel(int column, int row) override;
+    wxString getToolTip(int column, int row) override;
+
+    void afterInsertPassage(Passage* passage) override;
+    void afterUpdatePassage(const PassageEvent& event) override;
+    void beforeDeletePassage(Passage* passage) override;
+    void afterDeletePassage(const void*) override;
+    void afterUpdateGroup(const std::weak_ptr<Group>& group, Group::Property property) override;
+    void afterUpdateCode(Code* code, Code::Property property) override;
+    void beforeDeleteCode(Code* code) override;
+    void afterDeleteCode(const void*) override;
+
+    /// Fills the four item maps and the code list from the filter's live codes, in its order.
+    void createColRowToItemIdMappings(const TableFilterData& filter);
+    /// Replaces the relevant documents with those of the filter.
+    void updateRelevantDocuments(const TableFilterData& filter);
+    /// Sorted unique document ids: a text with its memos and the memos of its comments; a
+    /// group's memos and its member texts' sets; an AI dialog's two texts' sets and its memos; a
+    /// filter's texts (groups expanded), groups, codes' memos and AI dialogs, or every text and
+    /// AI dialog of the active project when it has no texts, groups and AI dialogs.
+    static std::vector<int> getAllConnectedDocuments(const std::shared_ptr<Text>& text);
+    static std::vector<int> getAllConnectedDocuments(const std::shared_ptr<Group>& group);
+    static std::vector<int> getAllConnectedDocuments(const std::shared_ptr<AIDialog>& dialog);
+    static std::vector<int> getAllConnectedDocuments(const TableFilterData& filter);
+    /// The shared document for a raw one: the document registry's, else an AI dialog's of the
+    /// active project with its id; null otherwise.
+    static std::shared_ptr<Document> findDocument(const Document* document);
+
+    /// Adds one document's intersections to the cells.
+    void countIntersectionsPerCode(const std::shared_ptr<Document>& document);
+    void updateIntersectionsPerCode();
+    /// Adds 1 to the cell of the two indexes.
+    void increase(int column, int row);
+    /// Recomputes and stores the total of the code at the index; returns it.
+    int aggregateRow(int row);
+
+    /// Appends the stretches in which a coding of a and one of b are both open, document by
+    /// document; the same code twice gives nothing.
+    void getPassages(const std::shared_ptr<Code>& a, const std::shared_ptr<Code>& b,
+                     std::vector<std::shared_ptr<Passage>>& out) const;
+    /// Whether a change of the passage can alter the table: a coding of a counted code (with
+    /// aggregation: below one) in a relevant document.
+    bool isRelevant(const Passage* passage) const;
+
+    const std::vector<int>& getRelevantDocuments() const { return relevantDocuments_; }
+    bool isRecalculationNeeded() const { return recalculationNeeded_; }
+
+private:
+    /// A relevant document's codings of some codes by code id, zero-length ones left out.
+    struct CodedRanges;
+    bool isRelevantDocument(const Document* document) const;
+    bool isInScope(const Document* document) const;
+    bool isCounted(const Code& code) const;
+    const std::vector<int>& pathOf(const Code& code);
+    void pairPassages(int a, int b, const std::vector<CodedRanges>& documents,
+                      std::vector<std::shared_ptr<Passage>>& out) const;
+    std::vector<CodedRanges> codedRanges(const std::vector<int>& codeIds) const;
+    wxString codeName(int index) const;
+
+    TableFilterData filterData_;
+    std::vector<std::shared_ptr<Code>> codes_;
+    std::vector<int> relevantDocuments_;
+    bool recalculationNeeded_ = false;
+    /// The filter has no texts, groups or AI dialogs: the scope is the whole active project.
+    bool allScope_ = false;
+    /// Every cell of the store by its normalised key (totals aside), to spare the store's
+    /// lookups while counting.
+    std::unordered_map<long long, BaseTypeDataEntry*> cells_;
+    /// The reverse id paths of the codes met in a recount.
+    std::unordered_map<int, std::vector<int>> paths_;
+    ObserverRegistrations registrations_;
+};
