@@ -96,16 +96,27 @@ kastr labelOf(const Person& person) {
     return person.getName() + u": ";
 }
 
-kastr buildPlainContent(const Document& document, const Range& range, const wxString& notation,
+/// The timestamps of a text's range as the clipboard keeps them; empty for other documents.
+std::vector<ClipboardTimestamp> captureTimestamps(const Document& document, const Range& range,
+                                                  const wxString& notation) {
+    std::vector<ClipboardTimestamp> captured;
+    if (const auto* text = dynamic_cast<const Text*>(&document))
+        for (const auto& [pos, timestamp] : visibleTimestamps(*text, range))
+            captured.push_back(
+                {pos - range.getStart(), timestamp, displayText(*text, timestamp, notation)});
+    return captured;
+}
+
+/// The plain form of the range with the timestamps as captured (formatted once for both).
+kastr buildPlainContent(const Document& document, const Range& range,
+                        const std::vector<ClipboardTimestamp>& timestamps,
                         const PersonLookup& persons) {
     const auto [start, end] = clampedBounds(document, range);
     const kastr& content = document.getContent();
     std::vector<PlainReplacement> replacements;
-    if (const auto* text = dynamic_cast<const Text*>(&document)) {
-        for (const auto& [pos, timestamp] : visibleTimestamps(*text, range))
-            replacements.push_back(
-                {pos - range.getStart(), 1, displayText(*text, timestamp, notation)});
-    }
+    replacements.reserve(timestamps.size());
+    for (const ClipboardTimestamp& timestamp : timestamps)
+        replacements.push_back({timestamp.position, 1, timestamp.text});
     for (int pos = start; pos < end; ++pos) {
         if (content[pos] != PERSON_CHAR)
             continue;
@@ -151,7 +162,8 @@ kastr ClipboardCapture::createPlainContent(const std::shared_ptr<Document>& docu
                                            const Range& range, const wxString& notation) {
     if (!document)
         return kastr();
-    return buildPlainContent(*document, range, notation, PersonLookup(document.get()));
+    return buildPlainContent(*document, range, captureTimestamps(*document, range, notation),
+                             PersonLookup(document.get()));
 }
 
 ClipboardSelection ClipboardCapture::capture(const std::shared_ptr<Selection>& selection,
@@ -168,7 +180,9 @@ ClipboardSelection ClipboardCapture::capture(const std::shared_ptr<Selection>& s
         return captured;
 
     const PersonLookup persons(document.get());
-    captured.payload.plainText = buildPlainContent(*document, range, notation, persons);
+    captured.payload.timestamps = captureTimestamps(*document, range, notation);
+    captured.payload.plainText =
+        buildPlainContent(*document, range, captured.payload.timestamps, persons);
 
     const auto [start, end] = clampedBounds(*document, range);
     const kastr& content = document->getContent();
@@ -178,11 +192,6 @@ ClipboardSelection ClipboardCapture::capture(const std::shared_ptr<Selection>& s
         if (auto person = persons.at(pos))
             captured.payload.personChanges.push_back(
                 {pos - range.getStart(), person->getName(), labelOf(*person)});
-    }
-    if (const auto text = std::dynamic_pointer_cast<Text>(document)) {
-        for (const auto& [pos, timestamp] : visibleTimestamps(*text, range))
-            captured.payload.timestamps.push_back(
-                {pos - range.getStart(), timestamp, displayText(*text, timestamp, notation)});
     }
     return captured;
 }

@@ -40,6 +40,19 @@ std::vector<int32_t> paragraphStartsOf(const kastr& text) {
     return std::vector<int32_t>(starts.begin(), starts.end());
 }
 
+/// Step 3 of materializing: each person change, then (not into a text) each timestamp.
+std::vector<ClipboardMaterializer::Replacement> replacementsFor(const ClipboardPayload& payload,
+                                                                bool intoText) {
+    std::vector<ClipboardMaterializer::Replacement> replacements;
+    replacements.reserve(payload.personChanges.size() + (intoText ? 0 : payload.timestamps.size()));
+    for (const ClipboardPersonChange& change : payload.personChanges)
+        replacements.push_back({change.position, 1, intoText ? kastr() : change.label});
+    if (!intoText)
+        for (const ClipboardTimestamp& timestamp : payload.timestamps)
+            replacements.push_back({timestamp.position, 1, timestamp.text});
+    return replacements;
+}
+
 } // namespace
 
 ClipboardMaterializer::PositionMap::PositionMap(std::vector<Replacement> replacements)
@@ -100,14 +113,7 @@ ClipboardMaterializer::materialize(const ClipboardSelection& selection,
     result.rich = true;
     const bool intoText = std::dynamic_pointer_cast<Text>(target) != nullptr;
 
-    std::vector<Replacement> replacements;
-    replacements.reserve(payload.personChanges.size() + (intoText ? 0 : payload.timestamps.size()));
-    for (const ClipboardPersonChange& change : payload.personChanges)
-        replacements.push_back({change.position, 1, intoText ? kastr() : change.label});
-    if (!intoText)
-        for (const ClipboardTimestamp& timestamp : payload.timestamps)
-            replacements.push_back({timestamp.position, 1, timestamp.text});
-    const PositionMap map(replacements);
+    const PositionMap map(replacementsFor(payload, intoText));
 
     if (payload.snapshot) {
         result.text = applyReplacements(payload.snapshot->getContent(), map.getReplacements());
@@ -134,6 +140,19 @@ ClipboardMaterializer::materialize(const ClipboardSelection& selection,
             person.position += shift;
     }
     return result;
+}
+
+StyleList ClipboardMaterializer::stylesFor(const ClipboardSelection& selection,
+                                           const std::shared_ptr<Document>& target) {
+    const ClipboardPayload& payload = selection.payload;
+    if (!payload.snapshot)
+        return StyleList();
+    const bool intoText = std::dynamic_pointer_cast<Text>(target) != nullptr;
+    StyleList styles =
+        mapStyles(payload.snapshot->getStyles(), PositionMap(replacementsFor(payload, intoText)));
+    if (!payload.prefix.empty() || !payload.suffix.empty())
+        styles.shift(static_cast<int32_t>(payload.prefix.size()));
+    return styles;
 }
 
 std::shared_ptr<Person>

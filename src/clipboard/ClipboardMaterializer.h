@@ -71,6 +71,9 @@ public:
     /// The selection for the target (may be empty: no document).
     static MaterializedClipboardSelection materialize(const ClipboardSelection& selection,
                                                       const std::shared_ptr<Document>& target);
+    /// The styles `materialize` gives the selection for the target, without building its text.
+    static StyleList stylesFor(const ClipboardSelection& selection,
+                               const std::shared_ptr<Document>& target);
     /// Each start mapped, same length and order.
     static std::vector<int32_t> mapParagraphs(const std::vector<int32_t>& starts,
                                               const PositionMap& map);

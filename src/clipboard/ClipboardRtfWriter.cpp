@@ -31,9 +31,23 @@ struct Toggle {
     bool on;
 };
 
-} // namespace
+/// At least the size of the escaped text (exact but for the width of "\\uN?"): growing a string
+/// of megabytes step by step copies it again and again.
+std::size_t escapedSize(const kachar* first, const kachar* last) {
+    std::size_t size = 0;
+    for (const kachar* p = first; p != last; ++p) {
+        const kachar c = *p;
+        if (c >= 0x20 && c < 0x80)
+            size += c == u'\\' || c == u'{' || c == u'}' ? 2 : 1;
+        else if (c >= 0x80)
+            size += c == u'\u2029' ? 5 : 9;
+        else
+            size += 6;
+    }
+    return size;
+}
 
-void ClipboardRtfWriter::appendEscaped(std::string& out, const kachar* first, const kachar* last) {
+void writeEscaped(std::string& out, const kachar* first, const kachar* last) {
     for (const kachar* p = first; p != last; ++p) {
         const kachar c = *p;
         switch (c) {
@@ -74,14 +88,21 @@ void ClipboardRtfWriter::appendEscaped(std::string& out, const kachar* first, co
     }
 }
 
+} // namespace
+
+void ClipboardRtfWriter::appendEscaped(std::string& out, const kachar* first, const kachar* last) {
+    out.reserve(out.size() + escapedSize(first, last));
+    writeEscaped(out, first, last);
+}
+
 std::string ClipboardRtfWriter::escape(const kastr& text) {
     std::string out;
-    out.reserve(text.size() + text.size() / 8);
     appendEscaped(out, text.data(), text.data() + text.size());
     return out;
 }
 
-std::string ClipboardRtfWriter::buildBody(const kastr& text, StyleList styles) {
+void ClipboardRtfWriter::appendBody(std::string& out, std::u16string_view text,
+                                    const StyleList& styles) {
     const int n = static_cast<int>(text.size());
     std::map<int, std::vector<Toggle>> toggles;
     for (int style : StyleList::styleTypes) {
@@ -101,15 +122,11 @@ std::string ClipboardRtfWriter::buildBody(const kastr& text, StyleList styles) {
             toggles[stop].push_back({words, false});
         }
     }
-    if (toggles.empty())
-        return escape(text);
-
-    std::string out;
-    out.reserve(text.size() + text.size() / 8 + toggles.size() * 8);
+    out.reserve(out.size() + escapedSize(text.data(), text.data() + n) + toggles.size() * 20);
     int cursor = 0;
     for (const auto& [position, list] : toggles) {
         if (cursor < position) {
-            appendEscaped(out, text.data() + cursor, text.data() + position);
+            writeEscaped(out, text.data() + cursor, text.data() + position);
             cursor = position;
         }
         for (const Toggle& toggle : list)
@@ -120,17 +137,33 @@ std::string ClipboardRtfWriter::buildBody(const kastr& text, StyleList styles) {
                 out += toggle.words->on;
     }
     if (cursor < n)
-        appendEscaped(out, text.data() + cursor, text.data() + n);
+        writeEscaped(out, text.data() + cursor, text.data() + n);
+}
+
+std::string ClipboardRtfWriter::buildBody(const kastr& text, StyleList styles) {
+    std::string out;
+    appendBody(out, text, styles);
     return out;
 }
 
+const std::string& ClipboardRtfWriter::documentStart() {
+    static const std::string start = "{\\rtf1\\ansi\\ansicpg1252\\uc1\\deff0\n"
+                                     "{\\fonttbl{\\f0\\fswiss\\fcharset0 Helvetica;}}\n"
+                                     "{\\colortbl ;\\red0\\green128\\blue192;}\n"
+                                     "\\f0\\fs24 ";
+    return start;
+}
+
+const std::string& ClipboardRtfWriter::documentEnd() {
+    static const std::string end = "\n}";
+    return end;
+}
+
 std::string ClipboardRtfWriter::wrapDocument(const std::string& body) {
-    std::string out = "{\\rtf1\\ansi\\ansicpg1252\\uc1\\deff0\n"
-                      "{\\fonttbl{\\f0\\fswiss\\fcharset0 Helvetica;}}\n"
-                      "{\\colortbl ;\\red0\\green128\\blue192;}\n"
-                      "\\f0\\fs24 ";
-    out.reserve(out.size() + body.size() + 2);
+    std::string out;
+    out.reserve(documentStart().size() + body.size() + documentEnd().size());
+    out += documentStart();
     out += body;
-    out += "\n}";
+    out += documentEnd();
     return out;
 }

@@ -4,6 +4,7 @@
 #include "utils/kastr.h"
 
 #include <string>
+#include <string_view>
 
 /// Writes copied text as RTF for word processors: bold, italic, underline, strikethrough and
 /// emphasis (coloured text, colour 1 of the frame's colour table). The output is 7-bit ASCII;
@@ -23,6 +24,10 @@ public:
     /// whose entry 1 is red 0, green 128, blue 192, and 12-point text.
     static std::string wrapDocument(const std::string& body);
 
-private:
+    /// The same, appending to `out`: a whole copy is written into one string without copying
+    /// each part again. `wrapDocument` of a body is documentStart(), the body, documentEnd().
     static void appendEscaped(std::string& out, const kachar* first, const kachar* last);
+    static void appendBody(std::string& out, std::u16string_view text, const StyleList& styles);
+    static const std::string& documentStart();
+    static const std::string& documentEnd();
 };

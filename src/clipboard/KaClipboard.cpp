@@ -54,13 +54,13 @@ bool beginsWithParagraph(const kastr& text) {
 /// The plain text as other programs get it: many of them break no line at U+2029.
 kastr withLineEndings(const kastr& text, const kastr& lineEnding) {
     kastr out;
-    out.reserve(text.size());
-    for (kachar c : text) {
-        if (c == PAR_CHAR)
-            out += lineEnding;
-        else
-            out += c;
+    out.reserve(text.size() + text.size() / 64 * lineEnding.size());
+    std::size_t from = 0;
+    for (std::size_t at; (at = text.find(PAR_CHAR, from)) != kastr::npos; from = at + 1) {
+        out.append(text, from, at - from);
+        out += lineEnding;
     }
+    out.append(text, from, kastr::npos);
     return out;
 }
 
@@ -143,22 +143,38 @@ bool KaClipboard::copy(const std::vector<std::shared_ptr<Selection>>& selections
         }
     }
 
-    // The plain text and the RTF body.
+    // The plain text and the RTF, written straight into the strings that are handed on.
+    std::size_t plainSize = 0;
+    for (const CopiedSelection& entry : copied)
+        plainSize += entry.captured.payload.prefix.size() +
+                     entry.captured.payload.plainText.size() +
+                     entry.captured.payload.suffix.size() + lineEnding.size();
     kastr plainText;
-    std::string body;
+    plainText.reserve(plainSize);
+    std::string rtf = ClipboardRtfWriter::documentStart();
     for (const CopiedSelection& entry : copied) {
         const ClipboardPayload& payload = entry.captured.payload;
-        const kastr full = payload.prefix + payload.plainText + payload.suffix;
-        const bool needsBreak = !plainText.empty() && !beginsWithParagraph(full);
+        // The full text is prefix, plain text and suffix.
+        const kastr& opening = !payload.prefix.empty()      ? payload.prefix
+                               : !payload.plainText.empty() ? payload.plainText
+                                                            : payload.suffix;
+        const bool needsBreak = !plainText.empty() && !beginsWithParagraph(opening);
         if (needsBreak)
             plainText += lineEnding;
-        plainText += full;
-        const MaterializedClipboardSelection plain =
-            ClipboardMaterializer::materialize(entry.captured, nullptr);
+        const std::size_t start = plainText.size();
+        plainText += payload.prefix;
+        plainText += payload.plainText;
+        plainText += payload.suffix;
         if (needsBreak)
-            body += ClipboardRtfWriter::escape(lineEnding);
-        body += ClipboardRtfWriter::buildBody(plain.text, plain.styles);
+            ClipboardRtfWriter::appendEscaped(rtf, lineEnding.data(),
+                                              lineEnding.data() + lineEnding.size());
+        // The selection materialized for no target: every marker as its text, prefix and
+        // suffix joined. Its text is the full text just appended (the plain text turns the
+        // same markers into the same texts), so only its styles are made.
+        ClipboardRtfWriter::appendBody(rtf, std::u16string_view(plainText).substr(start),
+                                       ClipboardMaterializer::stylesFor(entry.captured, nullptr));
     }
+    rtf += ClipboardRtfWriter::documentEnd();
 
     std::string token;
     try {
@@ -171,9 +187,8 @@ bool KaClipboard::copy(const std::vector<std::shared_ptr<Selection>>& selections
     }
     token_ = token;
     const bool written =
-        backend_ &&
-        backend_->write(ClipboardBackendData{withLineEndings(plainText, lineEnding), token_,
-                                             ClipboardRtfWriter::wrapDocument(body)});
+        backend_ && backend_->write(ClipboardBackendData{withLineEndings(plainText, lineEnding),
+                                                         token_, std::move(rtf)});
     if (!written) {
         token_.clear();
         content_.reset();

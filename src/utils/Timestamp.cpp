@@ -7,6 +7,8 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <limits>
 #include <map>
@@ -140,10 +142,19 @@ std::shared_ptr<const Timestamp::FormatPreferenceReader>& readerSlot() {
     return slot;
 }
 
-wxString printed(const char* pattern, long value) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, pattern, value);
-    return wxString::FromAscii(buffer);
+/// Appends the value as printf's "%0<width>ld" writes it: at least width characters, zeros
+/// padded after a minus sign (ASCII digits and '-' only).
+void appendPrinted(std::wstring& out, long value, int width) {
+    char digits[24];
+    const unsigned long magnitude =
+        value < 0 ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+    const auto end = std::to_chars(digits, digits + sizeof digits, magnitude).ptr;
+    const int count = static_cast<int>(end - digits) + (value < 0 ? 1 : 0);
+    if (value < 0)
+        out += L'-';
+    if (count < width)
+        out.append(static_cast<std::size_t>(width - count), L'0');
+    out.append(digits, end);
 }
 
 } // namespace
@@ -165,20 +176,51 @@ wxString Timestamp::formatMillis(int value, const wxString& format) {
         return Converter::kastr2wxstr(getIsoString(value));
     const long v = value;
     const long ms = v % 1000;
-    wxString result = format;
-    // Longer placeholders first; printed values hold only digits and '-', so a later step never
-    // matches inside an earlier replacement.
-    result.Replace("HH", printed("%02ld", v / 3600000));
-    result.Replace("H", printed("%ld", v / 3600000));
-    result.Replace("MM", printed("%02ld", (v / 60000) % 60));
-    result.Replace("M", printed("%ld", (v / 60000) % 60));
-    result.Replace("SS", printed("%02ld", (v / 1000) % 60));
-    result.Replace("S", printed("%ld", (v / 1000) % 60));
-    result.Replace("mmm", printed("%03ld", ms));
-    result.Replace("mm", printed("%02ld", ms / 10));
-    result.Replace("m", printed("%ld", ms / 100));
-    result.Replace("f", printed("%ld", ms / 40));
-    return result;
+    // One pass from left to right. Each run of a placeholder letter is taken in its longest
+    // placeholders first (a run of five H is HH, HH, H), which is what replacing every longer
+    // placeholder before the shorter ones does, since the printed values hold only digits and
+    // '-' and so never form a placeholder themselves. Timestamps are formatted by the thousand
+    // when a transcript is copied or exported: this spares the string rebuilt per placeholder.
+    const std::wstring pattern = format.ToStdWstring();
+    std::wstring out;
+    out.reserve(pattern.size() + 8);
+    for (std::size_t i = 0; i < pattern.size();) {
+        const wchar_t c = pattern[i];
+        std::size_t run = 1;
+        while (i + run < pattern.size() && pattern[i + run] == c)
+            ++run;
+        switch (c) {
+        case L'H':
+        case L'M':
+        case L'S': {
+            const long unit = c == L'H'   ? v / 3600000
+                              : c == L'M' ? (v / 60000) % 60
+                                          : (v / 1000) % 60;
+            for (std::size_t k = 0; k < run / 2; ++k)
+                appendPrinted(out, unit, 2);
+            if (run % 2)
+                appendPrinted(out, unit, 1);
+            break;
+        }
+        case L'm':
+            for (std::size_t k = 0; k < run / 3; ++k)
+                appendPrinted(out, ms, 3);
+            if (run % 3 == 2)
+                appendPrinted(out, ms / 10, 2);
+            else if (run % 3 == 1)
+                appendPrinted(out, ms / 100, 1);
+            break;
+        case L'f':
+            for (std::size_t k = 0; k < run; ++k)
+                appendPrinted(out, ms / 40, 1);
+            break;
+        default:
+            out.append(run, c);
+            break;
+        }
+        i += run;
+    }
+    return wxString(out);
 }
 
 kastr Timestamp::getKaString() const {

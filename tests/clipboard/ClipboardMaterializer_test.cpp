@@ -82,6 +82,10 @@ TEST_F(ClipboardMaterializerTest, ResolvesMarkersByTheKindOfTarget) {
         EXPECT_EQ(describe(ClipboardMaterializer::materialize(selection, memo)), c.intoMemo);
         EXPECT_EQ(describe(ClipboardMaterializer::materialize(selection, nullptr)), c.intoMemo);
         EXPECT_EQ(describe(ClipboardMaterializer::materialize(selection, other)), c.intoText);
+        for (const auto& target : {std::shared_ptr<Document>(memo), std::shared_ptr<Document>(),
+                                   std::shared_ptr<Document>(other)})
+            EXPECT_EQ(ClipboardMaterializer::stylesFor(selection, target),
+                      ClipboardMaterializer::materialize(selection, target).styles);
         // Materializing reads only: the same selection gives the same result again.
         EXPECT_EQ(describe(ClipboardMaterializer::materialize(selection, other)), c.intoText);
     }

@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <iterator>
 #include <optional>
+#include <random>
 #include <string>
 
 namespace {
@@ -68,6 +71,44 @@ TEST(TimestampTest, OneValueInEveryNotation) {
         EXPECT_EQ(ts.millisToString(c.format), c.text);
         ts.setFormat(c.format);
         EXPECT_EQ(ts.getRenderString(), c.text);
+    }
+}
+
+// The formatting reads a notation in one pass; it must give what replacing each placeholder in
+// turn, longer ones first, gives (the rule notations were defined by). Random notations of
+// runs of placeholder letters between other characters, random values, negative ones too.
+TEST(TimestampTest, OnePassFormattingEqualsReplacingPlaceholdersInTurn) {
+    const auto byReplacing = [](long v, wxString result) {
+        const auto printed = [](const char* pattern, long value) {
+            char buffer[32];
+            std::snprintf(buffer, sizeof buffer, pattern, value);
+            return wxString::FromAscii(buffer);
+        };
+        const long ms = v % 1000;
+        result.Replace("HH", printed("%02ld", v / 3600000));
+        result.Replace("H", printed("%ld", v / 3600000));
+        result.Replace("MM", printed("%02ld", (v / 60000) % 60));
+        result.Replace("M", printed("%ld", (v / 60000) % 60));
+        result.Replace("SS", printed("%02ld", (v / 1000) % 60));
+        result.Replace("S", printed("%ld", (v / 1000) % 60));
+        result.Replace("mmm", printed("%03ld", ms));
+        result.Replace("mm", printed("%02ld", ms / 10));
+        result.Replace("m", printed("%ld", ms / 100));
+        result.Replace("f", printed("%ld", ms / 40));
+        return result;
+    };
+    const wchar_t letters[] = L"HMSmf:#.x \u00e4";
+    std::mt19937 random(17);
+    for (int round = 0; round < 3000; ++round) {
+        wxString format;
+        const int parts = 1 + static_cast<int>(random() % 6);
+        for (int p = 0; p < parts; ++p)
+            format.Append(letters[random() % (std::size(letters) - 1)], 1 + random() % 7);
+        const long value = static_cast<long>(random() % 400000000) - 1000;
+        if (format == "00:00:00,000")
+            continue;
+        SCOPED_TRACE(format.utf8_string() + " " + std::to_string(value));
+        ASSERT_EQ(Timestamp(value).millisToString(format), byReplacing(value, format));
     }
 }
 

@@ -1,0 +1,226 @@
+// Speed of the program clipboard on a whole transcript: a copy (capture, plain text, RTF and the
+// token written to a memory clipboard) and a combined paste of it into an empty text
+// (materialization, insertion, styles, timestamps and speakers as one undo step). The
+// yardstick in the same run is the program's RTF reader parsing the RTF the copy produced.
+// Sizes: 1,000,000 UTF-16 units with 2,000 speaker turns, 4,000 timestamps and 4,000 style
+// ranges, and twice all of it.
+#include "clipboard/KaClipboard.h"
+#include "commands/AssignPersonCommand.h"
+#include "commands/CommandChain.h"
+#include "commands/CommandRegistry.h"
+#include "commands/DocumentCommand.h"
+#include "commands/PersonCommand.h"
+#include "commands/StylingCommand.h"
+#include "commands/TimestampCommand.h"
+#include "commands/UndoContexts.h"
+#include "data/DocumentRegistry.h"
+#include "data/MetaInfo.h"
+#include "data/MetaInfoRange.h"
+#include "data/MetaInfoRegistry.h"
+#include "data/PassageRegistry.h"
+#include "data/Person.h"
+#include "data/PersonRegistry.h"
+#include "data/Project.h"
+#include "data/ProjectRegistry.h"
+#include "data/Selection.h"
+#include "data/Text.h"
+#include "import/rtf/KaDocument.h"
+#include "import/rtf/RtfGrammar.h"
+#include "utils/Markers.h"
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <random>
+#include <set>
+#include <stdexcept>
+
+namespace {
+
+constexpr int baseLength = 1'000'000;
+constexpr int baseTurns = 2'000;
+
+/// A transcript of scale × 1,000,000 units: scale × 2,000 paragraphs, each a turn of one of
+/// two speakers (marker first), two timestamps and two style ranges in each paragraph, words
+/// with umlauts and an occasional brace (escaped in the RTF).
+struct Fixture {
+    std::shared_ptr<Project> project;
+    std::shared_ptr<Text> text;
+    std::string rtf;
+
+    explicit Fixture(int scale) {
+        project = ProjectRegistry::create();
+        Project::setActiveProject(project);
+        const int length = baseLength * scale;
+        const int turns = baseTurns * scale;
+        const int paragraph = length / turns;
+        std::mt19937 random(5);
+        const kastr words[] = {u"und ",         u"die ",   u"Gr\u00f6\u00dfe ",
+                               u"sp\u00e4ter ", u"sagte ", u"dass ",
+                               u"{so} ",        u"Haus ",  u"war "};
+        kastr content;
+        content.reserve(static_cast<std::size_t>(length));
+        std::vector<int> starts;
+        Text::TimestampList stamps;
+        StyleList styles;
+        for (int t = 0; t < turns; ++t) {
+            const int start = static_cast<int>(content.size());
+            starts.push_back(start);
+            content += PERSON_CHAR;
+            const int end = t + 1 < turns ? start + paragraph - 1 : length;
+            while (static_cast<int>(content.size()) < end)
+                content += words[random() % std::size(words)];
+            content.resize(static_cast<std::size_t>(end));
+            for (int k = 1; k <= 2; ++k) {
+                const int pos = start + k * paragraph / 3;
+                content[static_cast<std::size_t>(pos)] = TS_CHAR;
+                stamps.emplace_back(pos, Timestamp(long(t) * 30000 + k * 10000));
+                styles.addStyle(Range(pos + 5, 40),
+                                StyleList::styleTypes[(t * 2 + k) % StyleList::styleTypes.size()]);
+            }
+            if (t + 1 < turns)
+                content += PAR_CHAR;
+        }
+        text = DocumentRegistry::createText(u"Transcript", content, starts, project);
+        DocumentRegistry::insert(text, -1, project, false);
+        text->getTimestampsRef() = stamps;
+        text->getStyles() = styles;
+        std::shared_ptr<Person> persons[] = {std::make_shared<Person>(u"Anna", text, project),
+                                             std::make_shared<Person>(u"Ben", text, project)};
+        std::shared_ptr<MetaInfo> infos[2];
+        for (int p = 0; p < 2; ++p) {
+            PersonRegistry::insert(persons[p], text, -1, false);
+            infos[p] = MetaInfoRegistry::createAndInsertPersonMetaInfo(persons[p], project);
+        }
+        for (int t = 0; t < turns; ++t) {
+            const int end = t + 1 < turns ? starts[static_cast<std::size_t>(t) + 1] : length;
+            PassageRegistry::insert(PassageRegistry::createMetaInfoRange(
+                                        text, Range(starts[t], end - starts[t]), infos[t % 2]),
+                                    false);
+        }
+    }
+    ~Fixture() {
+        Project::setActiveProject(nullptr);
+        ProjectRegistry::remove(project);
+    }
+
+    std::vector<std::shared_ptr<Selection>> wholeText() const {
+        return {std::make_shared<Selection>(text, Range(0, text->getContentLength()))};
+    }
+};
+
+/// One fixture per scale, made on first use.
+Fixture& fixture(int scale) {
+    static std::map<int, std::unique_ptr<Fixture>> made;
+    auto& slot = made[scale];
+    if (!slot)
+        slot = std::make_unique<Fixture>(scale);
+    Project::setActiveProject(slot->project);
+    return *slot;
+}
+
+KaClipboard copied(Fixture& f) {
+    KaClipboard clipboard(std::make_unique<MemoryClipboardBackend>());
+    if (!clipboard.copy(f.wholeText(), "#HH:MM:SS#", SelectionCopyType::WITHOUT_REFERENCE, u"\r\n"))
+        throw std::runtime_error("copy refused");
+    return clipboard;
+}
+
+/// The editor's paste of the clipboard's combined content at a position of a text.
+void paste(const KaClipboard& clipboard, const std::shared_ptr<Text>& target, int position,
+           const std::shared_ptr<Project>& project) {
+    const MaterializedClipboardSelection m = clipboard.materializeCombinedFor(target);
+    const std::vector<int> starts(m.paragraphStarts.begin(), m.paragraphStarts.end());
+    const int length = static_cast<int>(m.text.size());
+    CommandChain chain(project, UNDO_CONTEXT_NONE);
+    chain.add([&]() -> std::unique_ptr<Command> {
+        return DocumentCommand::createInsertPlainTextCommand(target, position, m.text, starts);
+    });
+    for (int style : StyleList::styleTypes)
+        for (Range range : m.styles.getStyleRanges(style)) {
+            range.move(position);
+            chain.add([=]() -> std::unique_ptr<Command> {
+                return StylingCommand::createAddCommand(target, range, static_cast<Style>(style));
+            });
+        }
+    Text::TimestampList timestamps;
+    for (const auto& [pos, timestamp] : m.timestamps)
+        timestamps.emplace_back(position + pos, timestamp);
+    chain.add([&]() -> std::unique_ptr<Command> {
+        return TimestampCommand::createMergeUniqueCommand(target, timestamps);
+    });
+    chain.addDeferred([&](CommandChain& sub) {
+        std::set<kastr> missing;
+        for (const auto& change : m.persons)
+            if (!ClipboardPersonResolver::findByName(target, change.name))
+                missing.insert(change.name);
+        for (const kastr& name : missing)
+            sub.add([=]() -> std::unique_ptr<Command> {
+                return PersonCommand::createNewPersonCommand(name, target);
+            });
+        sub.addDeferred([&](CommandChain& last) {
+            std::map<kastr, std::shared_ptr<Person>> resolved;
+            std::vector<AssignPersonCommand::PastedPersonMarker> markers;
+            for (const auto& change : m.persons) {
+                auto& person = resolved[change.name];
+                if (!person)
+                    person = ClipboardPersonResolver::findByName(target, change.name);
+                markers.push_back({position + change.position, person});
+            }
+            AssignPersonCommand::chainPastedPersons(last, target, Range(position, length), markers);
+        });
+    });
+    chain.execute();
+}
+
+void BM_ClipboardCopy(benchmark::State& state) {
+    Fixture& f = fixture(static_cast<int>(state.range(0)));
+    auto owned = std::make_unique<MemoryClipboardBackend>();
+    MemoryClipboardBackend* backend = owned.get();
+    KaClipboard clipboard(std::move(owned));
+    for (auto _ : state) {
+        if (!clipboard.copy(f.wholeText(), "#HH:MM:SS#", SelectionCopyType::WITHOUT_REFERENCE,
+                            u"\r\n"))
+            state.SkipWithError("copy refused");
+    }
+    state.counters["rtf_bytes"] = static_cast<double>(backend->read()->rtf.size());
+}
+BENCHMARK(BM_ClipboardCopy)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+/// The yardstick: the RTF reader parsing what the copy wrote.
+void BM_ParseCopiedRtf(benchmark::State& state) {
+    Fixture& f = fixture(static_cast<int>(state.range(0)));
+    auto owned = std::make_unique<MemoryClipboardBackend>();
+    MemoryClipboardBackend* backend = owned.get();
+    KaClipboard clipboard(std::move(owned));
+    clipboard.copy(f.wholeText(), "#HH:MM:SS#", SelectionCopyType::WITHOUT_REFERENCE, u"\r\n");
+    const std::string rtf = backend->read()->rtf;
+    for (auto _ : state) {
+        ka::rtf::KaDocument document;
+        if (!ka::rtf::parser::parseRtf(rtf, document))
+            state.SkipWithError("the copied RTF does not parse");
+        benchmark::DoNotOptimize(document.getElementCount());
+    }
+    state.counters["rtf_bytes"] = static_cast<double>(rtf.size());
+}
+BENCHMARK(BM_ParseCopiedRtf)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+/// A combined paste of the whole copy into an empty text, undone after each measurement.
+void BM_ClipboardPaste(benchmark::State& state) {
+    Fixture& f = fixture(static_cast<int>(state.range(0)));
+    const KaClipboard clipboard = copied(f);
+    auto target = DocumentRegistry::createText(u"Target", u"", {0}, f.project);
+    DocumentRegistry::insert(target, -1, f.project, false);
+    for (auto _ : state) {
+        paste(clipboard, target, 0, f.project);
+        state.PauseTiming();
+        if (target->getContentLength() < f.text->getContentLength())
+            state.SkipWithError("the paste is incomplete");
+        CommandRegistry::undo(f.project);
+        state.ResumeTiming();
+    }
+    DocumentRegistry::remove(target);
+}
+BENCHMARK(BM_ClipboardPaste)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+} // namespace
