@@ -23,6 +23,10 @@
 //   projtool refi-export IN OUT.qdpx|OUT.qdc
 //       Loads IN and exports it as a REFI-QDA project archive or codebook (kind from OUT's
 //       extension).
+//   projtool xlsx IN OUT.xlsx
+//       Loads IN and exports the absolute frequencies of all codes in all texts as an XLSX
+//       workbook (a number sheet and a text sheet, English sheet names). Errors and warnings of
+//       the export go to standard error, one a line.
 //   projtool refi-import IN.qdpx|IN.qdc OUT [--speakers] [--timestamps]
 //       Reads a REFI-QDA project archive or codebook into a new project and saves it to OUT;
 //       --speakers turns speaker designators into speakers, --timestamps written timestamps into
@@ -43,6 +47,7 @@
 #include "data/ProjectRegistry.h"
 #include "export/KaProjectWriter.h"
 #include "export/RefiExport.h"
+#include "export/xlsx/ExcelExporter.h"
 #include "import/KaProjectLoader.h"
 #include "import/RefiProjectLoader.h"
 #include "import/TextImporter.h"
@@ -61,6 +66,7 @@
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -74,6 +80,7 @@ int usage() {
                "       projtool validate FILE\n"
                "       projtool roundtrip IN OUT\n"
                "       projtool refi-export IN OUT.qdpx|OUT.qdc\n"
+               "       projtool xlsx IN OUT.xlsx\n"
                "       projtool refi-import IN.qdpx|IN.qdc OUT [--speakers] [--timestamps]\n"
                "       projtool import PROJECT|- OUT [--undo] [--redo] FILE...\n"
                "       projtool dump IN [--quotes]\n"
@@ -193,6 +200,28 @@ int refiExport(const std::vector<std::string>& args) {
     if (!written)
         return fail(args[1] + ": " + error);
     return 0;
+}
+
+int xlsx(const std::vector<std::string>& args) {
+    if (args.size() != 2)
+        return usage();
+    registerUiTextTables();
+    Inits::setLanguage();
+    int status = 0;
+    const auto project = load(args[0], status);
+    if (!project)
+        return status;
+    Project::setActiveProject(project);
+    ExcelExporter exporter(project, nullptr);
+    exporter.doExport(args[1], ExcelExportType::ALL_CODES_AND_TEXTS);
+    Project::setActiveProject(nullptr);
+    ProjectRegistry::remove(project);
+    for (const std::string& warning : exporter.getWarnings())
+        std::fprintf(stderr, "projtool: warning: %s\n", warning.c_str());
+    const std::set<std::string> errors = exporter.getErrors();
+    for (const std::string& error : errors)
+        std::fprintf(stderr, "projtool: %s\n", error.c_str());
+    return errors.empty() ? 0 : 1;
 }
 
 /// Answers every question of the core with yes.
@@ -392,6 +421,8 @@ int main(int argc, char** argv) {
         return table(args);
     if (command == "refi-export")
         return refiExport(args);
+    if (command == "xlsx")
+        return xlsx(args);
     if (command == "refi-import")
         return refiImport(args);
     if (command == "import")

@@ -561,6 +561,19 @@ TEST_F(WorkbookTest, AnUnwritableTargetKeepsTheExistingFile) {
     EXPECT_EQ(katest::readFile(kept), "earlier work");
 }
 
+TEST_F(WorkbookTest, ASheetTheLibraryRefusesKeepsTheExistingFile) {
+    // A header longer than a cell may hold: the library refuses it in both sheets.
+    addText(kastr(40000, u't'), u"words");
+    const auto kept = dir / "kept.xlsx";
+    katest::writeFile(kept, "earlier work");
+    ExcelExporter exporter(project, nullptr);
+    exporter.doExport(kept.string(), ExcelExportType::ALL_CODES_AND_TEXTS);
+    EXPECT_EQ(exporter.getErrors(),
+              std::set<std::string>{lxw_strerror(LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED)});
+    EXPECT_EQ(katest::readFile(kept), "earlier work");
+    EXPECT_EQ(filesInTempFolder(), 0);
+}
+
 // --- sheet writers -------------------------------------------------------------------------------
 
 class SheetWriterTest : public WorkbookTest {
