@@ -49,14 +49,19 @@ protected:
         chain.add([=]() -> std::unique_ptr<Command> {
             return DocumentCommand::createInsertPlainTextCommand(target, position, m.text, starts);
         });
-        for (int style : StyleList::styleTypes)
-            for (Range range : m.styles.getStyleRanges(style)) {
-                range.move(position);
-                chain.add([=]() -> std::unique_ptr<Command> {
-                    return StylingCommand::createAddCommand(target, range,
-                                                            static_cast<Style>(style));
-                });
-            }
+        // The pasted text is plain; one command gives it its styles (a style-less styling
+        // whose stylings to put back are the pasted ones), undone by restoring the range's
+        // stylings.
+        chain.add([=]() -> std::unique_ptr<Command> {
+            if (m.styles.isEmpty())
+                return nullptr;
+            StyleList styles = m.styles;
+            styles.shift(position);
+            auto command =
+                StylingCommand::createInsertCommand(target, Range(position, length), STYLE_NONE);
+            command->setOldStyles(styles, Range(position, length));
+            return command;
+        });
         auto text = std::dynamic_pointer_cast<Text>(target);
         if (!text)
             return (void)chain.execute();
