@@ -109,8 +109,7 @@ bool TableDataSheetWriter::cutUtf8(std::string& text, std::size_t maxBytes) {
 TableDataSheetWriter::TableDataSheetWriter(const wxString& title, lxw_workbook* workbook_,
                                            TableData* tableData_, std::shared_ptr<Project> project_)
     : ExcelSheetWriter(workbook_, title), tableData(tableData_),
-      calculation(static_cast<Calculation>(tableData_->getCalculationType())),
-      project(std::move(project_)) {
+      calculation(tableData_->getCalculation()), project(std::move(project_)) {
     headerRows = isIntersection() ? 2 : 1;
 
     valueFormat =

@@ -1,6 +1,7 @@
 #include "export/xlsx/ExcelExporter.h"
 
 #include "analysis/FrequenceAbsoluteData.h"
+#include "analysis/TableDataFactory.h"
 #include "data/Code.h"
 #include "data/CodeRegistry.h"
 #include "data/Coding.h"
@@ -42,7 +43,9 @@ using katest::XlsxSheet;
 class FakeTable : public TableData {
 public:
     explicit FakeTable(int calculation) {
-        calculationType_ = calculation;
+        // The family of the calculation, as the real tables report it: 1 frequency-based,
+        // 2 intersections.
+        calculationType_ = calculation == 5 ? 2 : 1;
         calculation_ = static_cast<Calculation>(calculation);
         setSymmetric(calculation == 5);
     }
@@ -349,6 +352,68 @@ TEST_F(WorkbookTest, ParentsMissingFromTheTableGetOnePlaceholderRowAndPathCommen
         {"B7", Converter::kastr2str(sibling->getPath())}};
     EXPECT_EQ(sheet.comments, comments) << "a top-level code gets no path comment";
     EXPECT_EQ(sheet.value("C3"), "2");
+}
+
+TEST_F(WorkbookTest, EveryCalculationOfTheCodeTablesIsShownCellByCell) {
+    // Alpha and Beta overlap in Interview, so the intersection table has a value.
+    coding(interview, Range(1, 4), beta);
+    for (const int calculation : {1, 2, 3, 4, 5}) {
+        SCOPED_TRACE(calculation);
+        std::unique_ptr<TableData> table =
+            TableDataFactory::create(static_cast<Calculation>(calculation));
+        ASSERT_TRUE(table);
+        TableFilterData filter;
+        filter.setTexts(std::vector{interview, second});
+        filter.setCodes(std::vector{alpha, beta, formula});
+        table->calculateCells(filter);
+        ExcelExporter exporter(project, table.get());
+        const XlsxBook book = exportAndRead(exporter, ExcelExportType::CURRENT_VIEW,
+                                            "calc" + std::to_string(calculation) + ".xlsx");
+        ASSERT_EQ(book.sheets.size(), 2u);
+        const XlsxSheet& sheet = book.sheets[0];
+        const int H = calculation == 5 ? 2 : 1;
+        EXPECT_EQ(sheet.freeze, calculation == 5 ? "C3" : "C2");
+        const bool percent = calculation == 2 || calculation == 3;
+        // Each sheet cell against the table's value: the code rows follow the code tree.
+        const int n = table->getRowCount();
+        int checked = 0;
+        for (const auto& [c, excelRow] : std::vector<std::pair<std::shared_ptr<Code>, int>>{
+                 {alpha, 1}, {beta, 2}, {formula, 3}}) {
+            const int column = table->getItemsToCol().at(c->getId());
+            const std::string row = std::to_string(excelRow + H);
+            EXPECT_EQ(sheet.value("B" + row), Converter::kastr2str(c->getName()));
+            for (int k = -1; k < n; ++k) {
+                const std::string coordinate =
+                    std::string(1, static_cast<char>(k < 0 ? 'C' + n + 1 : 'C' + k)) + row;
+                const BaseTypeDataEntry* entry = table->find(column, k);
+                const XlsxCell cell = sheet.cell(coordinate);
+                SCOPED_TRACE(coordinate);
+                if (!entry) {
+                    EXPECT_EQ(cell.text, "-");
+                    continue;
+                }
+                ++checked;
+                switch (entry->kind) {
+                case BaseTypeDataEntry::BOOLEAN:
+                    EXPECT_EQ(cell.text, entry->boolValue ? "Yes" : "No");
+                    break;
+                case BaseTypeDataEntry::INTEGER:
+                    ASSERT_TRUE(cell.number);
+                    EXPECT_EQ(*cell.number, entry->intValue);
+                    break;
+                case BaseTypeDataEntry::FLOATING:
+                    ASSERT_TRUE(cell.number);
+                    EXPECT_NEAR(*cell.number,
+                                percent ? entry->doubleValue / 100 : entry->doubleValue, 1e-12);
+                    EXPECT_EQ(cell.numberFormat, percent ? "0.00%" : "General");
+                    break;
+                default:
+                    ADD_FAILURE() << "unknown kind";
+                }
+            }
+        }
+        EXPECT_GT(checked, 2) << "the table holds values";
+    }
 }
 
 TEST_F(WorkbookTest, PercentagesAreStoredAsFractionsWithAPercentFormat) {
