@@ -31,18 +31,13 @@ struct Toggle {
     bool on;
 };
 
-/// At least the size of the escaped text (exact but for the width of "\\uN?"): growing a string
-/// of megabytes step by step copies it again and again.
+/// At least the size of the escaped text: growing a string of megabytes step by step copies it
+/// again and again. Without branches, so that the loop stays cheap beside the writing itself.
 std::size_t escapedSize(const kachar* first, const kachar* last) {
     std::size_t size = 0;
     for (const kachar* p = first; p != last; ++p) {
-        const kachar c = *p;
-        if (c >= 0x20 && c < 0x80)
-            size += c == u'\\' || c == u'{' || c == u'}' ? 2 : 1;
-        else if (c >= 0x80)
-            size += c == u'\u2029' ? 5 : 9;
-        else
-            size += 6;
+        const unsigned c = *p;
+        size += 1 + 8 * (c >= 0x80) + 5 * (c < 0x20) + (c == u'\\') + (c == u'{') + (c == u'}');
     }
     return size;
 }
