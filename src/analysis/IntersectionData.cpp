@@ -77,7 +77,6 @@ IntersectionData::~IntersectionData() {
 void IntersectionData::clear(bool deleteEntries) {
     TableData::clear(deleteEntries);
     codes_.clear();
-    cells_.clear();
 }
 
 // --- rows, columns and documents --------------------------------------------------------------
@@ -192,11 +191,21 @@ std::shared_ptr<Document> IntersectionData::findDocument(const Document* documen
 
 // --- counting ---------------------------------------------------------------------------------
 
-const std::vector<int>& IntersectionData::pathOf(const Code& code) {
-    auto it = paths_.find(code.getId());
-    if (it == paths_.end())
-        it = paths_.emplace(code.getId(), code.getReverseIdPath()).first;
-    return it->second;
+const std::vector<int>& IntersectionData::rowsOf(const Code& code) {
+    auto it = rows_.find(code.getId());
+    if (it != rows_.end())
+        return it->second;
+    std::vector<int> rows;
+    if (isAggregationByCodes()) {
+        for (int id : code.getReverseIdPath()) {
+            const auto row = itemsToRow_.find(id);
+            if (row != itemsToRow_.end())
+                rows.push_back(row->second);
+        }
+    } else if (const auto row = itemsToRow_.find(code.getId()); row != itemsToRow_.end()) {
+        rows.push_back(row->second);
+    }
+    return rows_.emplace(code.getId(), std::move(rows)).first->second;
 }
 
 bool IntersectionData::isCounted(const Code& code) const {
@@ -220,20 +229,9 @@ void IntersectionData::countIntersectionsPerCode(const std::shared_ptr<Document>
     borders.reserve(codings.size() * 2);
     for (const auto& coding : codings) {
         const Code* code = coding->getCode().get();
-        // A coding of length 0 covers nothing: it takes no part.
-        if (!code || coding->getLength() <= 0)
-            continue;
-        bool counted = false;
-        if (aggregation) {
-            for (int id : pathOf(*code))
-                if (itemsToRow_.count(id)) {
-                    counted = true;
-                    break;
-                }
-        } else {
-            counted = itemsToRow_.count(code->getId()) > 0;
-        }
-        if (!counted)
+        // A coding of length 0 covers nothing: it takes no part. A coding counts when its code
+        // (with aggregation: the code or one above it) is a row.
+        if (!code || coding->getLength() <= 0 || rowsOf(*code).empty())
             continue;
         borders.push_back({coding->getStart(), true, code->getId()});
         borders.push_back({coding->getEnd(), false, code->getId()});
@@ -242,58 +240,82 @@ void IntersectionData::countIntersectionsPerCode(const std::shared_ptr<Document>
         return;
     std::sort(borders.begin(), borders.end());
 
-    // How many codings of each code are open: a code stays open until its last open coding
-    // ends, so codings of one code that overlap or nest do not hide later intersections.
-    std::map<int, int> open;
-    std::set<long long> seen;
+    // How many codings of each code are open, with the code's rows: a code stays open until
+    // its last open coding ends, so codings of one code that overlap or nest do not hide later
+    // intersections.
+    struct Open {
+        int count;
+        const std::vector<int>* rows;
+    };
+    std::map<int, Open> open;
+    std::vector<long long> seen;
     for (const IntervalBorder& border : borders) {
         const int c = border.codeId;
         if (!border.opening) {
             const auto it = open.find(c);
-            if (it != open.end() && --it->second == 0)
+            if (it != open.end() && --it->second.count == 0)
                 open.erase(it);
             continue;
         }
-        auto [it, inserted] = open.try_emplace(c, 0);
+        const auto [it, inserted] = open.try_emplace(c, Open{0, &rows_.at(c)});
         if (!inserted) { // a further coding of an open code adds nothing
-            ++it->second;
+            ++it->second.count;
             continue;
         }
-        it->second = 1;
-        for (const auto& [a, count] : open) {
+        it->second.count = 1;
+        const std::vector<int>& rowsOfC = *it->second.rows;
+        for (const auto& [a, state] : open) {
             if (a == c)
                 continue;
             if (!aggregation) {
-                increase(itemsToRow_.at(a), itemsToRow_.at(c));
+                increase(state.rows->front(), rowsOfC.front());
                 continue;
             }
+            // Every selected pair of the two codes' paths once per opening.
             seen.clear();
-            for (int x : paths_.at(a))
-                for (int y : paths_.at(c)) {
-                    if (!seen.insert(keyOf(x, y)).second)
+            for (int x : *state.rows)
+                for (int y : rowsOfC) {
+                    const long long key = keyOf(x, y);
+                    if (std::find(seen.begin(), seen.end(), key) != seen.end())
                         continue;
-                    const auto rx = itemsToRow_.find(x);
-                    const auto ry = itemsToRow_.find(y);
-                    if (rx != itemsToRow_.end() && ry != itemsToRow_.end())
-                        increase(rx->second, ry->second);
+                    seen.push_back(key);
+                    increase(x, y);
                 }
         }
     }
 }
 
+namespace {
+
+/// The place of the pair (i, j), i <= j, in a triangular array.
+std::size_t triangle(int i, int j) {
+    return static_cast<std::size_t>(j) * static_cast<std::size_t>(j + 1) / 2 +
+           static_cast<std::size_t>(i);
+}
+
+/// Up to this many codes a recount counts into a triangular array, beyond it into a hash map.
+constexpr std::size_t kDenseCodes = 2048;
+
+} // namespace
+
 void IntersectionData::increase(int column, int row) {
-    const long long key = keyOf(column, row);
-    const auto it = cells_.find(key);
-    if (it != cells_.end()) {
-        ++it->second->intValue;
+    if (column > row)
+        std::swap(column, row);
+    if (counting_) {
+        if (!dense_.empty())
+            ++dense_[triangle(column, row)];
+        else
+            ++sparse_[keyOf(column, row)];
         return;
     }
-    // Every cell of the store is in the map: a key missing there has no value.
+    if (BaseTypeDataEntry* entry = find(column, row)) {
+        ++entry->intValue;
+        return;
+    }
     auto* entry = new BaseTypeDataEntry();
     entry->kind = BaseTypeDataEntry::INTEGER;
     entry->intValue = 1;
     insert(column, row, entry);
-    cells_.emplace(key, entry);
 }
 
 void IntersectionData::updateIntersectionsPerCode() {
@@ -332,24 +354,44 @@ int IntersectionData::aggregateRow(int row) {
 }
 
 void IntersectionData::updateGlobal(bool) {
-    // A recount starts from no cells.
-    for (const auto& [key, entry] : cells_)
-        remove(entry->column, entry->row);
-    cells_.clear();
-    paths_.clear();
+    // A recount starts from an empty store (the maps stay) and counts into an array first: the
+    // store gets each cell once, with its final value.
+    RelationalData<BaseTypeDataEntry>::clear(true);
+    const std::size_t n = codes_.size();
+    if (n <= kDenseCodes)
+        dense_.assign(n * (n + 1) / 2, 0);
+    sparse_.clear();
+    rows_.clear();
+    counting_ = true;
     updateIntersectionsPerCode();
-    paths_.clear();
-    if (itemsToRow_.empty()) {
-        remove(-1, -1);
+    counting_ = false;
+    rows_.clear();
+
+    // Every code's total on the way: the diagonal counts once.
+    std::vector<int> totals(n, 0);
+    const auto store = [&](int i, int j, int value) {
+        if (value < 1)
+            return;
+        auto* entry = new BaseTypeDataEntry();
+        entry->kind = BaseTypeDataEntry::INTEGER;
+        entry->intValue = value;
+        insert(i, j, entry);
+        totals[static_cast<std::size_t>(i)] += value;
+        if (i != j)
+            totals[static_cast<std::size_t>(j)] += value;
+    };
+    if (!dense_.empty()) {
+        for (int j = 0; j < static_cast<int>(n); ++j)
+            for (int i = 0; i <= j; ++i)
+                store(i, j, dense_[triangle(i, j)]);
+    } else {
+        for (const auto& [key, value] : sparse_)
+            store(static_cast<int>(key >> 32), static_cast<int>(key & 0xffffffff), value);
+    }
+    std::vector<int>().swap(dense_);
+    sparse_.clear();
+    if (itemsToRow_.empty())
         return;
-    }
-    // Every code's total in one pass over the cells: the diagonal counts once.
-    std::vector<int> totals(codes_.size(), 0);
-    for (const auto& [key, entry] : cells_) {
-        totals[static_cast<std::size_t>(entry->column)] += entry->intValue;
-        if (entry->column != entry->row)
-            totals[static_cast<std::size_t>(entry->row)] += entry->intValue;
-    }
     int grand = 0;
     for (const auto& [id, row] : itemsToRow_) {
         writeTotal(*this, -1, row, totals[static_cast<std::size_t>(row)]);

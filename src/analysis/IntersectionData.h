@@ -81,7 +81,7 @@ public:
     /// Adds one document's intersections to the cells.
     void countIntersectionsPerCode(const std::shared_ptr<Document>& document);
     void updateIntersectionsPerCode();
-    /// Adds 1 to the cell of the two indexes.
+    /// Adds 1 to the cell of the two indexes (during a recount to its counts).
     void increase(int column, int row);
     /// Recomputes and stores the total of the code at the index; returns it.
     int aggregateRow(int row);
@@ -103,7 +103,9 @@ private:
     bool isRelevantDocument(const Document* document) const;
     bool isInScope(const Document* document) const;
     bool isCounted(const Code& code) const;
-    const std::vector<int>& pathOf(const Code& code);
+    /// The rows a coding of the code counts in: the code's, or with aggregation those of the
+    /// code and the codes above it that are rows, in path order. Cached during a recount.
+    const std::vector<int>& rowsOf(const Code& code);
     void pairPassages(int a, int b, const std::vector<CodedRanges>& documents,
                       std::vector<std::shared_ptr<Passage>>& out) const;
     std::vector<CodedRanges> codedRanges(const std::vector<int>& codeIds) const;
@@ -115,10 +117,11 @@ private:
     bool recalculationNeeded_ = false;
     /// The filter has no texts, groups or AI dialogs: the scope is the whole active project.
     bool allScope_ = false;
-    /// Every cell of the store by its normalised key (totals aside), to spare the store's
-    /// lookups while counting.
-    std::unordered_map<long long, BaseTypeDataEntry*> cells_;
-    /// The reverse id paths of the codes met in a recount.
-    std::unordered_map<int, std::vector<int>> paths_;
+    /// A recount counts into the triangular array (or, with very many codes, the hash map)
+    /// before the store gets the cells.
+    bool counting_ = false;
+    std::vector<int> dense_;
+    std::unordered_map<long long, int> sparse_;
+    std::unordered_map<int, std::vector<int>> rows_;
     ObserverRegistrations registrations_;
 };

@@ -1,0 +1,216 @@
+// The calculations beside the absolute frequencies, on the generated project of the table
+// benchmark (200 texts, 500 codes, 100,000 codings with the analysis mix):
+//  - BM_Intersections: the intersection table of all 500 codes over every text and AI dialog (a
+//    filter without rows), aggregation off and on; BM_IntersectionsRecode: one relevant coding
+//    recoded, from the command to CHANGED (a full recount). Yardstick BM_Y3: collecting the
+//    codings of every relevant document and sorting their borders, plus inserting as many
+//    entries as the table stores into a bare R-tree of the store's kind.
+//  - BM_Percentages (per text, per code) against BM_Absolute: the full table; and
+//    BM_PercentagesRecode against BM_AbsoluteRecode: one coding recoded between two leaf codes.
+//  - BM_WorstCellPassages: the passages behind the cell of the two root codes with the largest
+//    subtrees, with aggregation, against the full intersection recount with aggregation.
+// Counters: the stored entries.
+
+#include "ProjectGenerator.h"
+#include "analysis/FrequenceAbsoluteData.h"
+#include "analysis/IntersectionData.h"
+#include "analysis/PercentagesData.h"
+#include "analysis/TableDataFactory.h"
+#include "commands/Command.h"
+#include "commands/PassageCommand.h"
+#include "data/AIDialogRegistry.h"
+#include "data/Code.h"
+#include "data/Coding.h"
+#include "data/DataItem.h"
+#include "data/DocumentRegistry.h"
+#include "data/GroupRegistry.h"
+#include "data/PassageRegistry.h"
+#include "data/Project.h"
+#include "data/Text.h"
+
+#include <benchmark/benchmark.h>
+
+#include <boost/geometry/geometries/point.hpp>
+#include <boost/geometry/index/rtree.hpp>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct Fixture {
+    std::shared_ptr<Project> project;
+    TableFilterData frequencies;   // every row, every code and the two pseudo-codes
+    TableFilterData intersections; // no rows (the whole project), every code
+    std::vector<std::shared_ptr<Code>> leaves;
+    std::shared_ptr<Coding> coding; // a coding of a leaf code in a text
+    std::shared_ptr<Code> rootA, rootB;
+
+    static Fixture& get() {
+        static Fixture* fixture = new Fixture();
+        return *fixture;
+    }
+
+private:
+    Fixture() {
+        ProjectGeneratorOptions options;
+        options.texts = 200;
+        options.words = 3000;
+        options.codes = 500;
+        options.codings = 100000;
+        options.analysis = true;
+        project = generateProject(options);
+        Project::setActiveProject(project);
+        frequencies.setTexts(DocumentRegistry::getAllTexts(project));
+        frequencies.setGroups(GroupRegistry::getAllGroups(project));
+        frequencies.setAIDialogs(AIDialogRegistry::registeredItems(project));
+        std::vector<std::shared_ptr<Code>> codes = project->getCodes();
+        intersections.setCodes(codes);
+        for (const auto& code : codes)
+            if (code->getChildren().empty() && code->getDepth() >= 3)
+                leaves.push_back(code);
+        codes.push_back(project->getMemoCode());
+        codes.push_back(project->getAIMemoCode());
+        frequencies.setCodes(codes);
+        const auto text = DocumentRegistry::getAllTexts(project).front();
+        for (const auto& c : PassageRegistry::getCodings(text.get()))
+            if (c->getCode() == leaves.front()) {
+                coding = c;
+                break;
+            }
+        if (!coding)
+            coding = PassageCommand::executeNewCoding(text, Range(10, 20), leaves.front());
+        // The two root codes with the most descendants.
+        std::vector<std::shared_ptr<Code>> roots = project->getRootCode()->getChildren();
+        std::sort(roots.begin(), roots.end(), [](const auto& a, const auto& b) {
+            return a->getDescendants().size() > b->getDescendants().size();
+        });
+        rootA = roots.at(0);
+        rootB = roots.at(1);
+    }
+};
+
+std::size_t intersectionEntries(bool aggregation) {
+    IntersectionData table;
+    table.setAggregationByCodes(aggregation);
+    table.calculateCells(Fixture::get().intersections);
+    return table.size();
+}
+
+void BM_Intersections(benchmark::State& state) {
+    Fixture& f = Fixture::get();
+    IntersectionData table;
+    table.setAggregationByCodes(state.range(0) != 0);
+    for (auto _ : state)
+        table.calculateCells(f.intersections);
+    state.counters["entries"] = static_cast<double>(table.size());
+}
+
+void BM_IntersectionsRecode(benchmark::State& state) {
+    Fixture& f = Fixture::get();
+    IntersectionData table;
+    table.setAggregationByCodes(state.range(0) != 0);
+    table.calculateCells(f.intersections);
+    table.setActive(true);
+    bool forth = true;
+    for (auto _ : state) {
+        PassageCommand::executeSetCode(f.coding, f.leaves[forth ? 1 : 0]);
+        forth = !forth;
+    }
+}
+
+void BM_Y3(benchmark::State& state) {
+    Fixture& f = Fixture::get();
+    const std::size_t entries = intersectionEntries(state.range(0) != 0);
+    namespace bg = boost::geometry;
+    namespace bgi = boost::geometry::index;
+    using Point = bg::model::point<int, 2, bg::cs::cartesian>;
+    using Value = std::pair<Point, void*>;
+    const std::vector<int> documents = IntersectionData::getAllConnectedDocuments(f.intersections);
+    for (auto _ : state) {
+        std::size_t n = 0;
+        std::vector<IntervalBorder> borders;
+        for (int id : documents) {
+            const auto* document = dynamic_cast<const Document*>(DataItem::findById(id));
+            const auto shared = IntersectionData::findDocument(document);
+            if (!shared)
+                continue;
+            borders.clear();
+            for (const auto& coding : PassageRegistry::getCodings(shared.get())) {
+                borders.push_back({coding->getStart(), true, coding->getCode()->getId()});
+                borders.push_back({coding->getEnd(), false, coding->getCode()->getId()});
+            }
+            std::sort(borders.begin(), borders.end());
+            n += borders.size();
+        }
+        bgi::rtree<Value, bgi::quadratic<8, 4>> tree;
+        for (std::size_t i = 0; i < entries; ++i)
+            tree.insert({Point(static_cast<int>(i % 500), static_cast<int>(i / 500)), nullptr});
+        benchmark::DoNotOptimize(n);
+        benchmark::DoNotOptimize(tree.size());
+    }
+    state.counters["entries"] = static_cast<double>(entries);
+}
+
+void BM_Absolute(benchmark::State& state) {
+    Fixture& f = Fixture::get();
+    FrequenceAbsoluteData table;
+    for (auto _ : state)
+        table.calculateCells(f.frequencies);
+    state.counters["entries"] = static_cast<double>(table.size());
+}
+
+void BM_Percentages(benchmark::State& state) {
+    Fixture& f = Fixture::get();
+    auto table = TableDataFactory::create(static_cast<Calculation>(state.range(0)));
+    for (auto _ : state)
+        table->calculateCells(f.frequencies);
+    state.counters["entries"] = static_cast<double>(table->size());
+}
+
+void recode(benchmark::State& state, TableData& table) {
+    Fixture& f = Fixture::get();
+    table.calculateCells(f.frequencies);
+    table.setActive(true);
+    bool forth = true;
+    for (auto _ : state) {
+        PassageCommand::executeSetCode(f.coding, f.leaves[forth ? 1 : 0]);
+        forth = !forth;
+    }
+}
+
+void BM_AbsoluteRecode(benchmark::State& state) {
+    FrequenceAbsoluteData table;
+    recode(state, table);
+}
+
+void BM_PercentagesRecode(benchmark::State& state) {
+    auto table = TableDataFactory::create(static_cast<Calculation>(state.range(0)));
+    recode(state, *table);
+}
+
+void BM_WorstCellPassages(benchmark::State& state) {
+    Fixture& f = Fixture::get();
+    TableFilterData filter = f.intersections;
+    filter.setCodes(std::vector{f.rootA, f.rootB});
+    IntersectionData table;
+    table.setAggregationByCodes(true);
+    table.calculateCells(filter);
+    std::size_t passages = 0;
+    for (auto _ : state)
+        passages = table.getPassages(0, 1).size();
+    state.counters["passages"] = static_cast<double>(passages);
+    state.counters["cell"] = table.find(0, 1) ? table.find(0, 1)->intValue : 0;
+}
+
+} // namespace
+
+BENCHMARK(BM_Intersections)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_IntersectionsRecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK(BM_Y3)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Absolute)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Percentages)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AbsoluteRecode)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_PercentagesRecode)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_WorstCellPassages)->Unit(benchmark::kMillisecond)->Iterations(3);
