@@ -37,12 +37,20 @@
 //       question answered yes), and saves the project to OUT. --undo takes the last import back
 //       again before saving, --redo (after --undo) brings it back.
 //
+//   projtool merge TARGET SOURCE OUT [--ident TEXT] [--undo-check]
+//       Loads TARGET, loads SOURCE as a merge source, merges SOURCE into TARGET as one undo step
+//       (the identificator defaults to SOURCE's file name without extension), removes the
+//       source project and saves OUT. With --undo-check it also undoes the merge, checks that
+//       the target then saves exactly as TARGET loaded, and redoes it before saving.
+//
 // Exit status 0 on success; otherwise 1 (2 for a usage error) with one line on standard error.
 #include "ProjectDump.h"
 #include "ProjectGenerator.h"
 #include "TableDump.h"
+#include "commands/Command.h"
 #include "commands/CommandRegistry.h"
 #include "commands/CommandStack.h"
+#include "commands/FusionProjectCommand.h"
 #include "data/Project.h"
 #include "data/ProjectRegistry.h"
 #include "export/KaProjectWriter.h"
@@ -54,6 +62,7 @@
 #include "prefs/Inits.h"
 #include "uihooks/UserMessages.h"
 #include "uitexts/UiTexts.h"
+#include "utils/Converter.h"
 #include "xml/KaSchemaResolver.h"
 #include "xml/XercesLibrary.h"
 #include "xml/XmlTree.h"
@@ -83,6 +92,7 @@ int usage() {
                "       projtool xlsx IN OUT.xlsx\n"
                "       projtool refi-import IN.qdpx|IN.qdc OUT [--speakers] [--timestamps]\n"
                "       projtool import PROJECT|- OUT [--undo] [--redo] FILE...\n"
+               "       projtool merge TARGET SOURCE OUT [--ident TEXT] [--undo-check]\n"
                "       projtool dump IN [--quotes]\n"
                "       projtool table IN [--calc N] [--agg] [--filter F.json]\n",
                stderr);
@@ -179,6 +189,64 @@ int roundtrip(const std::vector<std::string>& args) {
     if (!written)
         return fail(args[1] + ": " + error);
     return 0;
+}
+
+int merge(const std::vector<std::string>& args) {
+    if (args.size() < 3)
+        return usage();
+    bool undoCheck = false;
+    bool hasIdent = false;
+    std::string ident;
+    for (std::size_t i = 3; i < args.size(); ++i) {
+        if (args[i] == "--undo-check") {
+            undoCheck = true;
+        } else if (args[i] == "--ident" && i + 1 < args.size()) {
+            hasIdent = true;
+            ident = args[++i];
+        } else {
+            return usage();
+        }
+    }
+    kastr identificator;
+    try {
+        identificator = Converter::str2kastr(ident);
+    } catch (const std::exception&) {
+        return fail("the identificator is not UTF-8");
+    }
+    int status = 0;
+    const auto target = load(args[0], status);
+    if (!target)
+        return status;
+    // The source is a project of its own kind that never becomes active.
+    KaProjectLoader loader(ProjectRegistry::create(ProjectType::FUSION_SOURCE));
+    if (!loader.loadProject(args[1])) {
+        ProjectRegistry::remove(target);
+        return fail(args[1] + ": " + loader.getLastError());
+    }
+    const auto source = loader.getProject();
+    if (!hasIdent)
+        identificator = loader.getProjectName();
+    const std::string before = undoCheck ? KaProjectWriter::printProject(target) : std::string();
+    std::string problem;
+    try {
+        Command::execute(
+            FusionProjectCommand::createFusionProjectCommand(target, source, identificator));
+    } catch (const std::exception& e) {
+        problem = std::string("the merge failed: ") + e.what();
+    }
+    ProjectRegistry::remove(source);
+    if (problem.empty() && undoCheck) {
+        CommandRegistry::undo(target);
+        if (KaProjectWriter::printProject(target) != before)
+            problem = "undoing the merge does not give back " + args[0];
+        else
+            CommandRegistry::redo(target);
+    }
+    std::string error;
+    if (problem.empty() && !KaProjectWriter::writeKaProjectFile(target, args[2], &error))
+        problem = args[2] + ": " + error;
+    ProjectRegistry::remove(target);
+    return problem.empty() ? 0 : fail(problem);
 }
 
 int refiExport(const std::vector<std::string>& args) {
@@ -417,6 +485,8 @@ int main(int argc, char** argv) {
         return roundtrip(args);
     if (command == "dump")
         return dump(args);
+    if (command == "merge")
+        return merge(args);
     if (command == "table")
         return table(args);
     if (command == "refi-export")

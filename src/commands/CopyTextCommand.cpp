@@ -1,12 +1,15 @@
 #include "commands/CopyTextCommand.h"
 
+#include "commands/DocumentCommand.h"
 #include "commands/FusionDocumentContentCommand.h"
+#include "commands/FusionUtils.h"
 #include "commands/ProjectMapping.h"
 #include "commands/SnapshotCopy.h"
 #include "data/DocumentRegistry.h"
 #include "data/Memo.h"
-#include "data/ModelLog.h"
 #include "data/Text.h"
+
+#include <stdexcept>
 
 std::unique_ptr<CopyTextCommand>
 CopyTextCommand::createCopyTextCommand(const std::shared_ptr<Project>& target,
@@ -27,19 +30,17 @@ CopyTextCommand::~CopyTextCommand() = default;
 std::unique_ptr<Command> CopyTextCommand::doStuff() {
     if (runState_ == 2)
         return redoStuff();
-    if (!SnapshotCopy::isSnapshot(target_)) {
-        logModelWarning("Copying texts into a project is not available yet");
-        return std::make_unique<EmptyCommand>(getProject());
-    }
+    if (!SnapshotCopy::isSnapshot(target_))
+        return copyIntoProject();
     // Two texts may share a title (after a rename or a load); the copy keeps it.
     createdText_ = std::make_shared<Text>(source_->getTitle(), target_);
     SnapshotCopy::copyTimes(*source_, *createdText_);
     DocumentRegistry::insert(createdText_, -1, target_, false);
     documentIndex_ = DocumentRegistry::getIndex(createdText_.get());
 
-    auto* merge = Command::execute(FusionDocumentContentCommand::createFusionDocumentContentCommand(
-        createdText_, source_, mapping_, kastr()));
-    contentMerge_ = std::make_shared<FusionDocumentContentCommand>(*merge);
+    contentMerge_ = FusionUtils::executeAndKeep(
+        FusionDocumentContentCommand::createFusionDocumentContentCommand(createdText_, source_,
+                                                                         mapping_, kastr()));
 
     if (source_->hasMemos())
         SnapshotCopy::copyMemos(createdText_, source_->getMemos(), createdText_->getMemos(),
@@ -50,10 +51,41 @@ std::unique_ptr<Command> CopyTextCommand::doStuff() {
     return std::make_unique<EmptyCommand>(getProject());
 }
 
+std::unique_ptr<Command> CopyTextCommand::copyIntoProject() {
+    Command::execute(DocumentCommand::createNewTextCommand(source_->getTitle(), target_));
+    createdText_ = std::dynamic_pointer_cast<Text>(DocumentRegistry::getRecent());
+    if (!createdText_)
+        throw std::logic_error("A new text was not registered");
+    documentIndex_ = DocumentRegistry::getIndex(createdText_.get());
+
+    contentMerge_ = FusionUtils::executeAndKeep(
+        FusionDocumentContentCommand::createFusionDocumentContentCommand(createdText_, source_,
+                                                                         mapping_, kastr()));
+
+    if (source_->hasMemos()) {
+        createdMemos_.clear();
+        memoMerges_.clear();
+        FusionUtils::fusionMemos(createdText_, source_->getMemos(), createdText_->getMemos(),
+                                 mapping_, kastr(), createdMemos_, memoMerges_);
+    }
+    runState_ = 2;
+    return std::make_unique<EmptyCommand>(getProject());
+}
+
 std::unique_ptr<Command> CopyTextCommand::undoStuff() {
     return std::make_unique<EmptyCommand>(getProject());
 }
 
+// Puts back the very text and memos of the first run; a snapshot copy is never replayed.
 std::unique_ptr<Command> CopyTextCommand::redoStuff() {
+    if (!createdText_ || SnapshotCopy::isSnapshot(target_))
+        return std::make_unique<EmptyCommand>(getProject());
+    Command::execute(
+        DocumentCommand::createInsertDocumentCommand(createdText_, documentIndex_, target_));
+    Command::execute(std::make_unique<FusionDocumentContentCommand>(*contentMerge_));
+    for (const auto& record : createdMemos_)
+        FusionUtils::restoreCreatedMemo(record, target_);
+    for (const auto& merge : memoMerges_)
+        Command::execute(std::make_unique<FusionDocumentContentCommand>(*merge));
     return std::make_unique<EmptyCommand>(getProject());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commands/Command.h"
+#include "commands/FusionUtils.h"
 
 #include <memory>
 #include <vector>
@@ -15,14 +16,16 @@ class Text;
 /// source text -> `getCreatedText` to the mapping. Replays like the other merge commands; the
 /// inverse is an `EmptyCommand`. GUI thread.
 ///
-/// In a snapshot project the title is kept as it is (never made unique) and the text takes the
-/// source's times.
+/// In a normal project the new text is made by a command (the registry makes its title unique
+/// among the project's texts); its memos are merged like those of a merged text. In a snapshot
+/// project the title is kept as it is (never made unique) and the text takes the source's times.
 class CopyTextCommand : public Command {
 public:
     static std::unique_ptr<CopyTextCommand>
     createCopyTextCommand(const std::shared_ptr<Project>& target,
                           const std::shared_ptr<Text>& source,
                           const std::shared_ptr<ProjectMapping>& mapping);
+    std::unique_ptr<Command> copyIntoProject();
 
     CopyTextCommand(const CopyTextCommand& other) = default;
     ~CopyTextCommand() override;
@@ -43,6 +46,8 @@ private:
     std::shared_ptr<Text> createdText_;
     int documentIndex_ = 0;
     std::shared_ptr<FusionDocumentContentCommand> contentMerge_;
+    std::vector<FusionUtils::CreatedMemo> createdMemos_;
+    std::vector<std::shared_ptr<FusionDocumentContentCommand>> memoMerges_;
     std::shared_ptr<ProjectMapping> mapping_;
     int runState_ = 0;
 };

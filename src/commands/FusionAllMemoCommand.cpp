@@ -1,10 +1,10 @@
 #include "commands/FusionAllMemoCommand.h"
 
+#include "commands/FusionDocumentContentCommand.h"
 #include "commands/ProjectMapping.h"
 #include "commands/SnapshotCopy.h"
 #include "data/Code.h"
 #include "data/Memo.h"
-#include "data/ModelLog.h"
 #include "data/Project.h"
 
 std::unique_ptr<FusionAllMemoCommand> FusionAllMemoCommand::createFusionAllMemoCommand(
@@ -27,10 +27,9 @@ FusionAllMemoCommand::~FusionAllMemoCommand() = default;
 std::unique_ptr<Command> FusionAllMemoCommand::doStuff() {
     if (runState_ == 2)
         return redoStuff();
-    if (!SnapshotCopy::isSnapshot(target_)) {
-        logModelWarning("Merging project memos into a project is not available yet");
-        return std::make_unique<EmptyCommand>(getProject());
-    }
+    const bool snapshot = SnapshotCopy::isSnapshot(target_);
+    createdMemos_.clear();
+    contentMerges_.clear();
     const std::pair<std::shared_ptr<Code>, std::shared_ptr<Code>> pairs[] = {
         {source_->getMemoCode(), target_->getMemoCode()},
         {source_->getAIMemoCode(), target_->getAIMemoCode()},
@@ -39,7 +38,12 @@ std::unique_ptr<Command> FusionAllMemoCommand::doStuff() {
         if (!source || !target)
             continue;
         mapping_->addMapping(source, target);
-        SnapshotCopy::copyMemos(target, source->getMemos(), target->getMemos(), mapping_, target_);
+        if (snapshot)
+            SnapshotCopy::copyMemos(target, source->getMemos(), target->getMemos(), mapping_,
+                                    target_);
+        else
+            FusionUtils::fusionMemos(target, source->getMemos(), target->getMemos(), mapping_,
+                                     identificator_, createdMemos_, contentMerges_);
     }
     runState_ = 2;
     return std::make_unique<EmptyCommand>(getProject());
@@ -49,6 +53,12 @@ std::unique_ptr<Command> FusionAllMemoCommand::undoStuff() {
     return std::make_unique<EmptyCommand>(getProject());
 }
 
+// Puts back the memos of the first run and replays their content merges; a snapshot copy
+// records nothing to replay.
 std::unique_ptr<Command> FusionAllMemoCommand::redoStuff() {
+    for (const auto& record : createdMemos_)
+        FusionUtils::restoreCreatedMemo(record, target_);
+    for (const auto& merge : contentMerges_)
+        Command::execute(std::make_unique<FusionDocumentContentCommand>(*merge));
     return std::make_unique<EmptyCommand>(getProject());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commands/Command.h"
+#include "commands/FusionUtils.h"
 #include "utils/kastr.h"
 
 #include <memory>
@@ -36,5 +37,7 @@ private:
     std::shared_ptr<Project> target_;
     kastr identificator_;
     std::shared_ptr<ProjectMapping> mapping_;
+    std::vector<FusionUtils::CreatedMemo> createdMemos_;
+    std::vector<std::shared_ptr<FusionDocumentContentCommand>> contentMerges_;
     int runState_ = 0;
 };

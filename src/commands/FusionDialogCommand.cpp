@@ -1,11 +1,11 @@
 #include "commands/FusionDialogCommand.h"
 
 #include "commands/FusionDocumentContentCommand.h"
+#include "commands/FusionUtils.h"
 #include "commands/ProjectMapping.h"
 #include "commands/SnapshotCopy.h"
 #include "data/AIDialog.h"
 #include "data/Memo.h"
-#include "data/ModelLog.h"
 #include "data/Text.h"
 
 std::unique_ptr<FusionDialogCommand> FusionDialogCommand::createFusionDialogCommand(
@@ -28,10 +28,9 @@ FusionDialogCommand::~FusionDialogCommand() = default;
 std::unique_ptr<Command> FusionDialogCommand::doStuff() {
     if (runState_ == 2)
         return redoStuff();
-    if (!SnapshotCopy::isSnapshot(getProject())) {
-        logModelWarning("Merging AI dialogs into a project is not available yet");
-        return std::make_unique<EmptyCommand>(getProject());
-    }
+    const bool snapshot = SnapshotCopy::isSnapshot(getProject());
+    if (!snapshot)
+        return mergeIntoProject();
     if (source_->hasMemos())
         SnapshotCopy::copyMemos(target_, source_->getMemos(), target_->getMemos(), mapping_,
                                 getProject());
@@ -43,17 +42,40 @@ std::unique_ptr<Command> FusionDialogCommand::doStuff() {
         if (!target || !source)
             continue;
         SnapshotCopy::copyTimes(*source, *target);
-        auto* merge =
-            Command::execute(FusionDocumentContentCommand::createFusionDocumentContentCommand(
-                target, source, mapping_, identificator_));
-        contentMerges_.push_back(std::make_shared<FusionDocumentContentCommand>(*merge));
+        contentMerges_.push_back(FusionUtils::executeAndKeep(
+            FusionDocumentContentCommand::createFusionDocumentContentCommand(
+                target, source, mapping_, identificator_)));
         mapping_->addMapping(source, target);
     }
     runState_ = 2;
     return std::make_unique<EmptyCommand>(getProject());
 }
 
+std::unique_ptr<Command> FusionDialogCommand::mergeIntoProject() {
+    if (source_->hasMemos())
+        FusionUtils::fusionMemos(target_, source_->getMemos(), target_->getMemos(), mapping_,
+                                 kastr(), createdMemos_, contentMerges_);
+    const std::pair<std::shared_ptr<Document>, std::shared_ptr<Document>> documents[] = {
+        {target_->getOriginal(), source_->getOriginal()},
+        {target_->getDialogText(), source_->getDialogText()},
+    };
+    for (const auto& [target, source] : documents) {
+        if (!target || !source)
+            continue;
+        contentMerges_.push_back(FusionUtils::executeAndKeep(
+            FusionDocumentContentCommand::createFusionDocumentContentCommand(
+                target, source, mapping_, identificator_)));
+    }
+    for (const auto& [target, source] : documents)
+        if (target && source)
+            mapping_->addMapping(source, target);
+    runState_ = 2;
+    return std::make_unique<EmptyCommand>(getProject());
+}
+
 std::unique_ptr<Command> FusionDialogCommand::redoStuff() {
+    for (const auto& record : createdMemos_)
+        FusionUtils::restoreCreatedMemo(record, getProject());
     for (const auto& merge : contentMerges_)
         Command::execute(std::unique_ptr<FusionDocumentContentCommand>(
             new FusionDocumentContentCommand(*merge)));

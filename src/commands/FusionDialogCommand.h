@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commands/Command.h"
+#include "commands/FusionUtils.h"
 #include "utils/kastr.h"
 
 #include <memory>
@@ -31,11 +32,13 @@ private:
     FusionDialogCommand(const std::shared_ptr<AIDialog>& target,
                         const std::shared_ptr<AIDialog>& source, const kastr& identificator,
                         const std::shared_ptr<ProjectMapping>& mapping);
+    std::unique_ptr<Command> mergeIntoProject();
 
     int runState_ = 0;
     std::shared_ptr<AIDialog> source_;
     std::shared_ptr<AIDialog> target_;
     kastr identificator_;
     std::shared_ptr<ProjectMapping> mapping_;
+    std::vector<FusionUtils::CreatedMemo> createdMemos_;
     std::vector<std::shared_ptr<FusionDocumentContentCommand>> contentMerges_;
 };

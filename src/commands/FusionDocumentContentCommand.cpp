@@ -1,8 +1,12 @@
 #include "commands/FusionDocumentContentCommand.h"
 
+#include "commands/CommandChain.h"
 #include "commands/DocumentCommand.h"
 #include "commands/FusionMemoCommand.h"
+#include "commands/FusionUtils.h"
+#include "commands/MetaInfoCommand.h"
 #include "commands/PassageCommand.h"
+#include "commands/PersonCommand.h"
 #include "commands/ProjectMapping.h"
 #include "commands/SnapshotCopy.h"
 #include "commands/StylingCommand.h"
@@ -23,6 +27,10 @@
 #include "data/Text.h"
 #include "uitexts/UiTexts.h"
 #include "utils/Converter.h"
+
+#include <algorithm>
+#include <set>
+#include <tuple>
 
 std::unique_ptr<FusionDocumentContentCommand>
 FusionDocumentContentCommand::createFusionDocumentContentCommand(
@@ -184,18 +192,29 @@ void FusionDocumentContentCommand::copyStyles(int offset) {
 void FusionDocumentContentCommand::doCopyCodings(int offset) {
     const bool translate = mapping_ && mapping_->hasCodes();
     if (!snapshot()) {
+        // A coding is added as it is, like the reader keeps it, not merged with the codings of
+        // its code that it overlaps; one that the target already holds (same code and range) is
+        // not added twice.
+        std::set<std::tuple<const Code*, int, int>> present;
+        for (const auto& coding : PassageRegistry::getCodings(target_.get()))
+            present.emplace(coding->getCode().get(), coding->getRange().getStart(),
+                            coding->getRange().getLength());
         for (const auto& source : PassageRegistry::getCodings(source_.get())) {
             const auto code =
                 translate ? mapping_->getMapping(source->getCode()) : source->getCode();
-            if (!code)
+            if (!code) {
+                // A code the run did not map: a coding of it would tie the target to the source.
+                logModelWarning("Coding of a code without counterpart left out");
                 continue;
+            }
             Range range = source->getRange();
             range.move(offset);
-            PassageCommand::executeNewCoding(target_, range, code);
-            if (auto coding = PassageRegistry::getRecentCoding()) {
-                SnapshotCopy::copyTimes(*source, *coding);
-                codings_.push_back(coding);
-            }
+            if (!present.emplace(code.get(), range.getStart(), range.getLength()).second)
+                continue;
+            auto coding = PassageRegistry::create(target_, range, code);
+            SnapshotCopy::copyTimes(*source, *coding);
+            Command::execute(PassageCommand::createInsertPassageOnlyCommand(coding, {}));
+            codings_.push_back(coding);
         }
         return;
     }
@@ -221,8 +240,7 @@ void FusionDocumentContentCommand::doCopyCodings(int offset) {
 
 void FusionDocumentContentCommand::doCopyMetaInfoRanges(int offset) {
     if (!snapshot()) {
-        if (!PassageRegistry::getMetaInfoRanges(source_.get()).empty())
-            logModelWarning("Merging speaker and AI ranges into a project is not available yet");
+        mergeMetaInfoRanges(offset);
         return;
     }
     const bool translate = mapping_ && mapping_->hasMetaInfos();
@@ -249,8 +267,7 @@ void FusionDocumentContentCommand::doCopyMetaInfoRanges(int offset) {
 
 void FusionDocumentContentCommand::doCopyPersons() {
     if (!snapshot()) {
-        if (PersonRegistry::hasPersons(source_.get()))
-            logModelWarning("Merging speakers into a project is not available yet");
+        mergePersons();
         return;
     }
     const auto project = getProject();
@@ -300,10 +317,20 @@ void FusionDocumentContentCommand::doCopyComments() {
     auto target = std::dynamic_pointer_cast<Text>(target_);
     if (!target)
         return;
-    for (const auto& comment : PassageRegistry::getComments(source_.get())) {
-        auto* merge = Command::execute(
-            FusionMemoCommand::createFusionMemoCommand(target, comment, mapping_, identificator_));
-        commentMerges_.push_back(std::make_shared<FusionMemoCommand>(*merge));
+    const auto comments = PassageRegistry::getComments(source_.get());
+    if (comments.empty())
+        return;
+    if (!mapping_) {
+        // The memo merge records its pairs in the mapping; without one the comments stay out.
+        logModelWarning("Comments of a document merged without a mapping left out");
+        return;
+    }
+    for (const auto& comment : comments) {
+        auto made =
+            FusionMemoCommand::createFusionMemoCommand(target, comment, mapping_, identificator_);
+        // The comment lands on the same words as the codings and styles.
+        made->setContentOffset(contentOffset_);
+        commentMerges_.push_back(FusionUtils::executeAndKeep(std::move(made)));
     }
 }
 
@@ -313,7 +340,15 @@ void FusionDocumentContentCommand::doCopyMedia() {
     if (!target || !source)
         return;
     if (!snapshot()) {
+        // A source without media file keeps the target's link: dropping it would lose the
+        // user's media file for nothing.
+        if (source->getMediaFile().empty())
+            return;
         Command::execute(DocumentCommand::createSetMediaCommand(target, source->getMediaFile()));
+        // The offset belongs with the media file: without it the timestamps miss the media.
+        if (target->getTimeOffset() != source->getTimeOffset())
+            Command::execute(
+                DocumentCommand::createSetTimeOffsetCommand(target, source->getTimeOffset()));
         return;
     }
     target->setMediaFile(source->getMediaFile());
@@ -327,19 +362,45 @@ void FusionDocumentContentCommand::redoCopyCodings() {
         return;
     }
     for (const auto& coding : codings_)
-        Command::execute(PassageCommand::createInsertPassageCommand(coding));
+        Command::execute(PassageCommand::createInsertPassageOnlyCommand(coding, {}));
 }
 
 void FusionDocumentContentCommand::redoCopyMetaInfoRanges() const {
-    if (!snapshot())
+    if (!snapshot()) {
+        for (const auto& info : speakerInfos_)
+            if (MetaInfoRegistry::getIndex(info.get()) == -1)
+                Command::execute(MetaInfoCommand::createInsertMetaInfoCmd(info));
+        for (const auto& range : metaInfoRanges_)
+            Command::execute(PassageCommand::createInsertPassageCommand(range));
+        for (const auto& step : speakerSteps_) {
+            switch (step.kind) {
+            case SPEAKER_CHANGED:
+                PassageCommand::executeModifyMetaInfoRange(step.range, step.newRange);
+                break;
+            case SPEAKER_INSERTED:
+                Command::execute(PassageCommand::createInsertPassageCommand(step.range));
+                break;
+            default:
+                Command::execute(PassageCommand::createDeletePassageCommand(step.range));
+                break;
+            }
+        }
         return;
+    }
     for (const auto& range : metaInfoRanges_)
         PassageRegistry::insert(range, false);
 }
 
 void FusionDocumentContentCommand::redoCopyPersons() {
-    if (!snapshot())
+    if (!snapshot()) {
+        for (const auto& command : personCommands_)
+            Command::execute(std::make_unique<PersonCommand>(*command));
+        for (const auto& record : personMemos_)
+            FusionUtils::restoreCreatedMemo(record, getProject());
+        for (const auto& merge : personMemoMerges_)
+            Command::execute(std::make_unique<FusionDocumentContentCommand>(*merge));
         return;
+    }
     for (const auto& [source, person] : persons_)
         PersonRegistry::insert(person, target_, -1, false);
 }
@@ -347,4 +408,116 @@ void FusionDocumentContentCommand::redoCopyPersons() {
 void FusionDocumentContentCommand::redoCopyComments() {
     for (const auto& merge : commentMerges_)
         Command::execute(std::unique_ptr<FusionMemoCommand>(new FusionMemoCommand(*merge)));
+}
+
+void FusionDocumentContentCommand::mergePersons() {
+    const auto project = getProject();
+    for (const auto& source : PersonRegistry::getPersons(source_.get())) {
+        std::shared_ptr<Person> found;
+        for (const auto& person : PersonRegistry::getPersons(target_.get())) {
+            if (person->getName() == source->getName()) {
+                found = person;
+                break;
+            }
+        }
+        if (!found) {
+            personCommands_.push_back(FusionUtils::executeAndKeep(
+                PersonCommand::createNewPersonCommand(source->getName(), target_)));
+            found = PersonRegistry::getRecent(project);
+        }
+        if (!found)
+            continue;
+        persons_[source] = found;
+        // The project file keeps the memos of speakers.
+        if (source->hasMemos())
+            FusionUtils::fusionMemos(found, source->getMemos(), found->getMemos(), mapping_,
+                                     identificator_, personMemos_, personMemoMerges_);
+        // Speaker meta information cloned from the source still names the source's person.
+        for (const auto& metaInfo : MetaInfoRegistry::registeredItems(project)) {
+            auto speaker = std::dynamic_pointer_cast<PersonMetaInfo>(metaInfo);
+            if (speaker && speaker->getPerson() == source)
+                speaker->setPerson(found);
+        }
+    }
+}
+
+void FusionDocumentContentCommand::mergeMetaInfoRanges(int offset) {
+    const bool translate = mapping_ && mapping_->hasMetaInfos();
+    for (const auto& source : PassageRegistry::getMetaInfoRanges(source_.get())) {
+        Range range = source->getRange();
+        range.move(offset);
+        if (auto speaker = std::dynamic_pointer_cast<PersonMetaInfo>(source->getMetaInfo())) {
+            std::shared_ptr<Person> person = speaker->getPerson();
+            if (const auto it = persons_.find(person); it != persons_.end())
+                person = it->second;
+            if (!person || !PersonRegistry::hasPerson(target_.get(), person.get())) {
+                logModelWarning("Speaker range of a speaker without counterpart left out");
+                continue;
+            }
+            mergeSpeakerRange(*source, person, range);
+            continue;
+        }
+        std::shared_ptr<MetaInfo> metaInfo = source->getMetaInfo();
+        if (translate)
+            metaInfo = mapping_->getMapping(metaInfo);
+        if (!metaInfo) {
+            // Never tie the target to meta information of the source project.
+            logModelWarning("Range of meta information without counterpart left out");
+            continue;
+        }
+        auto made = PassageCommand::executeNewMetaInfoRange(metaInfo, target_, range);
+        if (!made)
+            continue;
+        SnapshotCopy::copyTimes(*source, *made);
+        if (auto anchor = std::dynamic_pointer_cast<AnchorMetaInfo>(made->getMetaInfo())) {
+            if (anchor->getSrcMetaInfoRange() == source)
+                anchor->setSrcMetaInfoRange(made);
+            if (anchor->getDstMetaInfoRange() == source)
+                anchor->setDstMetaInfoRange(made);
+        }
+        metaInfoRanges_.push_back(made);
+    }
+}
+
+void FusionDocumentContentCommand::mergeSpeakerRange(const MetaInfoRange& source,
+                                                     const std::shared_ptr<Person>& person,
+                                                     const Range& range) {
+    std::set<const MetaInfo*> knownInfos;
+    for (const auto& info : MetaInfoRegistry::registeredItems(getProject()))
+        knownInfos.insert(info.get());
+    const auto plan = PassageCommand::planInsertPersonRange(person, target_, range, false);
+    for (const auto& op : plan) {
+        CommandChain chain(getProject(), -1);
+        std::shared_ptr<MetaInfoRange> result;
+        PassageCommand::chainPersonRangeOp(chain, op, result, MergeIntent{});
+        chain.execute();
+        // The chain makes the speaker's meta information when the speaker has none yet; a
+        // replay puts that one back before the ranges that use it.
+        if (result && op.kind == PassageCommand::NEW_RANGE)
+            if (const auto info = result->getMetaInfo();
+                info &&
+                std::find(speakerInfos_.begin(), speakerInfos_.end(), info) ==
+                    speakerInfos_.end() &&
+                !knownInfos.count(info.get()))
+                speakerInfos_.push_back(info);
+        SpeakerRangeStep step;
+        step.kind = op.kind;
+        switch (op.kind) {
+        case PassageCommand::MODIFY_RANGE:
+            step.range = op.metaInfoRange;
+            step.newRange = op.range;
+            break;
+        case PassageCommand::NEW_RANGE:
+            step.range = result;
+            // The new range of this speaker, not the remainder of a split range.
+            if (result && !op.metaInfo)
+                SnapshotCopy::copyTimes(source, *result);
+            break;
+        default:
+            step.range = op.metaInfoRange;
+            break;
+        }
+        if (step.range)
+            speakerSteps_.push_back(step);
+    }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commands/Command.h"
+#include "commands/FusionUtils.h"
 #include "utils/Range.h"
 #include "utils/kastr.h"
 
@@ -11,6 +12,7 @@
 class Coding;
 class Document;
 class FusionMemoCommand;
+class MetaInfo;
 class MetaInfoRange;
 class Person;
 class PersonCommand;
@@ -91,6 +93,10 @@ private:
                                  const std::shared_ptr<ProjectMapping>& mapping,
                                  const kastr& identificator);
     bool snapshot() const;
+    void mergePersons();
+    void mergeMetaInfoRanges(int offset);
+    void mergeSpeakerRange(const MetaInfoRange& source, const std::shared_ptr<Person>& person,
+                           const Range& range);
     int snapshotCopyContent();
 
     std::shared_ptr<Document> target_;
@@ -101,8 +107,13 @@ private:
     std::vector<std::shared_ptr<Coding>> codings_;
     std::vector<std::shared_ptr<MetaInfoRange>> metaInfoRanges_;
     std::vector<SpeakerRangeStep> speakerSteps_;
+    /// Speaker meta information made by the speaker-range steps.
+    std::vector<std::shared_ptr<MetaInfo>> speakerInfos_;
     std::vector<std::shared_ptr<FusionMemoCommand>> commentMerges_;
     std::vector<std::shared_ptr<PersonCommand>> personCommands_;
+    /// The memos of the target speakers that received the source speakers' memos.
+    std::vector<FusionUtils::CreatedMemo> personMemos_;
+    std::vector<std::shared_ptr<FusionDocumentContentCommand>> personMemoMerges_;
     PersonMap persons_;
     int contentOffset_ = 0;
     int runState_ = 0;

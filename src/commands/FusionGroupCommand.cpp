@@ -45,10 +45,14 @@ std::unique_ptr<Command> FusionGroupCommand::doStuff() {
             if (auto mapped = mapping_->getMapping(dialog);
                 mapped && (keepAllMembers_ || !target_->getTextByName(dialog->getName())))
                 target = mapped;
-        } else if (auto code = std::dynamic_pointer_cast<Code>(member); code && keepAllMembers_) {
+        } else if (auto code = std::dynamic_pointer_cast<Code>(member)) {
+            // A code member goes to the code that stands for it: leaving it out would empty
+            // the user's code groups in every merge.
             target = mapping_->getMapping(code);
         }
-        if (!target)
+        // A member the group holds already stays out: the inverse of adding it again would
+        // take it out of the group on undo.
+        if (!target || target_->contains(target.get()))
             continue;
         if (direct)
             target_->add(target);

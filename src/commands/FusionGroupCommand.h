@@ -14,10 +14,10 @@ class ProjectMapping;
 /// Merges a source group into a target group: adds the targets of the source's members that
 /// the mapping knows, then merges the group's memos.
 ///
-/// By default (project merging) only text and AI dialog members are carried over, and a text
-/// is left out when the target group already holds a text of its title. With
-/// `setKeepAllMembers(true)` (the snapshot) every member is carried over in order, codes
-/// included, whatever its title. A later execution runs the merge again; the group ignores
+/// By default (project merging) text, AI dialog and code members are carried over through the
+/// mapping, and a text or dialog is left out when the target group already holds a text of its
+/// name. With `setKeepAllMembers(true)` (the snapshot) every member is carried over in order,
+/// whatever its name. A later execution runs the merge again; the group ignores
 /// members it already holds. The inverse is an `EmptyCommand`. GUI thread.
 class FusionGroupCommand : public Command {
 public:

@@ -62,7 +62,9 @@ void FusionUtils::restoreCreatedMemo(const CreatedMemo& record,
                                      const std::shared_ptr<Project>& project) {
     if (!record.memo)
         return;
-    if (DocumentRegistry::getIndex(record.memo.get()) == -1)
+    // Only a memo that was listed when it was recorded is listed again: listing one that never
+    // was would make the next undo delete it.
+    if (record.registryIndex != -1 && DocumentRegistry::getIndex(record.memo.get()) == -1)
         Command::execute(DocumentCommand::createInsertDocumentCommand(
             record.memo, record.registryIndex, project));
     if (record.owner)
@@ -104,10 +106,9 @@ void FusionUtils::fusionMemos(
         record.position = owner ? owner->indexOfMemo(target.get()) : -1;
         created.push_back(record);
 
-        auto* content =
-            Command::execute(FusionDocumentContentCommand::createFusionDocumentContentCommand(
-                target, source, mapping, text));
-        commands.push_back(std::make_shared<FusionDocumentContentCommand>(*content));
+        commands.push_back(FusionUtils::executeAndKeep(
+            FusionDocumentContentCommand::createFusionDocumentContentCommand(target, source,
+                                                                             mapping, text)));
 
         targets.erase(std::find(targets.begin(), targets.end(), target));
     }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "commands/Command.h"
 #include "utils/kastr.h"
 
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 class FusionDocumentContentCommand;
@@ -49,11 +51,21 @@ public:
                             std::vector<CreatedMemo>& created,
                             std::vector<std::shared_ptr<FusionDocumentContentCommand>>& commands);
 
-    /// Puts a recorded memo back: into the document registry at its recorded index when it is
-    /// no longer listed, and into its recorded owner at its recorded position. A record without
-    /// memo does nothing.
+    /// Puts a recorded memo back: into the document registry at its recorded index when it was
+    /// listed when recorded and no longer is, and into its recorded owner at its recorded position.
+    /// A record without memo does nothing.
     static void restoreCreatedMemo(const CreatedMemo& record,
                                    const std::shared_ptr<Project>& project);
+
+    /// Executes the command with undo and returns a copy of it as it is after the run, to be
+    /// executed again for a replay. Throws std::logic_error when the command's project has no
+    /// command stack (the command then ran and died, and nothing could replay it).
+    template <class T> static std::shared_ptr<T> executeAndKeep(std::unique_ptr<T> command) {
+        T* handle = Command::execute(std::move(command));
+        if (!handle)
+            throw std::logic_error("A merge step ran on a project without command stack");
+        return std::make_shared<T>(*handle);
+    }
 
     /// Whether the two memos are of the same kind (both plain memos or both AI impulses).
     static bool sameKind(const Memo& a, const Memo& b);

@@ -43,7 +43,7 @@ protected:
     std::shared_ptr<ProjectMapping> mapping;
 };
 
-TEST_F(CopyGroupCommandTest, MergeCopiesMappedTextsAndDialogsButNoCodes) {
+TEST_F(CopyGroupCommandTest, MergeCopiesMappedTextsDialogsAndCodes) {
     auto sourceGroup = GroupRegistry::create(u"Group", source, -1, false);
     auto s1 = text(source, u"One"), s2 = text(source, u"Two"), s3 = text(source, u"One");
     auto unmapped = text(source, u"Unmapped");
@@ -62,7 +62,8 @@ TEST_F(CopyGroupCommandTest, MergeCopiesMappedTextsAndDialogsButNoCodes) {
     mapping->addMapping(std::shared_ptr<Document>(s2), std::shared_ptr<Document>(t2));
     mapping->addMapping(std::shared_ptr<Document>(s3), std::shared_ptr<Document>(t3));
     mapping->addMapping(dialog, targetDialog);
-    mapping->addMapping(code, CodeRegistry::create(project->getRootCode(), u"Code", -1, false));
+    auto targetCode = CodeRegistry::create(project->getRootCode(), u"Code", -1, false);
+    mapping->addMapping(code, targetCode);
     GroupRegistry::create(u"Group", project, -1, false); // a group of that name exists
 
     Command::execute(CopyGroupCommand::createCopyGroupCommand(project, sourceGroup, mapping));
@@ -71,8 +72,9 @@ TEST_F(CopyGroupCommandTest, MergeCopiesMappedTextsAndDialogsButNoCodes) {
     const auto copy = groups.back();
     EXPECT_EQ(copy->getName(), u"Group");
     EXPECT_EQ(mapping->getMapping(sourceGroup), copy);
-    // s3 is left out: the group holds a text titled like it; codes are not carried over.
-    EXPECT_EQ(members(copy), (std::vector<std::shared_ptr<Groupable>>{t1, t2, targetDialog}));
+    // s3 is left out: the group holds a text titled like it; the code goes to its mapped code.
+    EXPECT_EQ(members(copy),
+              (std::vector<std::shared_ptr<Groupable>>{t1, targetCode, t2, targetDialog}));
     ASSERT_EQ(copy->getMemos().size(), 1u);
     EXPECT_EQ(copy->getMemos().front()->getContent(), u"group memo");
 
@@ -81,7 +83,8 @@ TEST_F(CopyGroupCommandTest, MergeCopiesMappedTextsAndDialogsButNoCodes) {
     CommandRegistry::redo(project);
     ASSERT_EQ(GroupRegistry::getAllGroups(project).size(), 2u);
     EXPECT_EQ(GroupRegistry::getAllGroups(project).back(), copy);
-    EXPECT_EQ(members(copy), (std::vector<std::shared_ptr<Groupable>>{t1, t2, targetDialog}));
+    EXPECT_EQ(members(copy),
+              (std::vector<std::shared_ptr<Groupable>>{t1, targetCode, t2, targetDialog}));
     ASSERT_EQ(copy->getMemos().size(), 1u);
     EXPECT_EQ(copy->getMemos().front()->getContent(), u"group memo");
 }
