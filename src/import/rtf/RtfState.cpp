@@ -1,8 +1,10 @@
 #include "import/rtf/RtfState.h"
 
 #include <unicode/ucnv.h>
+#include <utf8.h>
 
 #include <array>
+#include <iterator>
 #include <optional>
 
 namespace ka::rtf::parser {
@@ -11,21 +13,7 @@ namespace {
 
 std::string codePointToUtf8(unsigned cp) {
     std::string out;
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
+    utf8::unchecked::append(cp, std::back_inserter(out));
     return out;
 }
 
