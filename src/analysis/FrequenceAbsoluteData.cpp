@@ -146,18 +146,37 @@ FrequenceAbsoluteData::connectedCodings(int row, const Code* code) const {
     return {};
 }
 
+FrequenceAbsoluteData::ColumnCodes FrequenceAbsoluteData::columnCodes(int column) const {
+    ColumnCodes result;
+    if (column < 0 || column >= static_cast<int>(colCodes_.size()) || !colCodes_[column])
+        return result;
+    result.code = colCodes_[column];
+    const std::shared_ptr<Project> project = Project::getActiveProject();
+    result.memo = project && result.code == project->getMemoCode();
+    result.impulse = project && result.code == project->getAIMemoCode();
+    if (!result.memo && !result.impulse && isAggregationByCodes())
+        result.descendants = result.code->getDescendants();
+    return result;
+}
+
 void FrequenceAbsoluteData::countCell(int column, int row) {
     if (column < 0 || row < 0 || column >= static_cast<int>(colCodes_.size()) ||
         row >= static_cast<int>(rowItems_.size()))
         return;
-    const std::shared_ptr<Code>& code = colCodes_[column];
+    countCell(column, row, columnCodes(column));
+}
+
+void FrequenceAbsoluteData::countCell(int column, int row, const ColumnCodes& codes) {
+    if (column < 0 || row < 0 || column >= static_cast<int>(colCodes_.size()) ||
+        row >= static_cast<int>(rowItems_.size()))
+        return;
+    const std::shared_ptr<Code>& code = codes.code;
     const std::shared_ptr<Memoable>& item = rowItems_[row];
     const RowKind kind = rowKinds_[row];
     if (!code || !item || kind == OTHER_ROW)
         return;
-    const std::shared_ptr<Project> project = Project::getActiveProject();
-    const bool memo = project && code == project->getMemoCode();
-    const bool impulse = project && code == project->getAIMemoCode();
+    const bool memo = codes.memo;
+    const bool impulse = codes.impulse;
     if (memo || impulse) {
         const TypeFilter<PassageType> comments =
             memo ? TypeFilter<PassageType>()
@@ -193,28 +212,48 @@ void FrequenceAbsoluteData::countCell(int column, int row) {
                 ids.insert(ids.end(), it->second.begin(), it->second.end());
         };
         add(*code);
-        if (isAggregationByCodes()) {
-            for (const std::shared_ptr<Code>& descendant : code->getDescendants())
-                add(*descendant);
-        }
+        for (const std::shared_ptr<Code>& descendant : codes.descendants)
+            add(*descendant);
         setCellValue(column, row, static_cast<int>(ids.size()), ids);
         return;
     }
     std::vector<std::shared_ptr<Coding>> codings = connectedCodings(row, code.get());
-    if (isAggregationByCodes()) {
-        for (const std::shared_ptr<Code>& descendant : code->getDescendants()) {
-            const auto more = connectedCodings(row, descendant.get());
-            codings.insert(codings.end(), more.begin(), more.end());
-        }
+    for (const std::shared_ptr<Code>& descendant : codes.descendants) {
+        const auto more = connectedCodings(row, descendant.get());
+        codings.insert(codings.end(), more.begin(), more.end());
     }
     setCellValue(column, row, codings);
 }
 
 // --- writing ---------------------------------------------------------------------------------
 
+void FrequenceAbsoluteData::addComputed(int column, int row, int value,
+                                        const std::vector<int>& ids) {
+    auto* entry = new BaseTypeDataEntry();
+    entry->kind = BaseTypeDataEntry::INTEGER;
+    entry->intValue = value;
+    entry->passageIds = ids;
+    computed_.push_back({column, row, entry});
+}
+
 void FrequenceAbsoluteData::setCellValue(int column, int row, int count,
                                          const std::vector<int>& ids) {
-    BaseTypeDataEntry* entry = fullComputation_ ? nullptr : find(column, row);
+    if (fullComputation_) {
+        // Every cell is written once into an empty store: collect it with its sums.
+        if (count < 1)
+            return;
+        addComputed(column, row, count, ids);
+        if (column >= 0 && column < static_cast<int>(colSums_.size()))
+            colSums_[column] += count;
+        if (row >= 0 && row < static_cast<int>(rowSums_.size()))
+            rowSums_[row] += count;
+        return;
+    }
+    BaseTypeDataEntry* entry = find(column, row);
+    if ((entry ? entry->intValue : 0) != (count < 1 ? 0 : count)) {
+        touchedCols_.insert(column);
+        touchedRows_.insert(row);
+    }
     if (count < 1) {
         if (entry)
             remove(column, row);
@@ -268,8 +307,12 @@ int FrequenceAbsoluteData::valueAt(int column, int row) const {
 }
 
 void FrequenceAbsoluteData::writeTotal(int column, int row, int sum) {
-    BaseTypeDataEntry* entry =
-        fullComputation_ && (column != -1 || row != -1) ? nullptr : find(column, row);
+    if (fullComputation_) {
+        if (sum >= 1)
+            addComputed(column, row, sum, {});
+        return;
+    }
+    BaseTypeDataEntry* entry = find(column, row);
     if (sum < 1) {
         if (entry)
             remove(column, row);
@@ -285,6 +328,8 @@ void FrequenceAbsoluteData::writeTotal(int column, int row, int sum) {
 }
 
 int FrequenceAbsoluteData::aggregateCol(int column) const {
+    if (fullComputation_)
+        return column >= 0 && column < static_cast<int>(colSums_.size()) ? colSums_[column] : 0;
     int sum = 0;
     if (getRowCount() > 0) {
         for (const BaseTypeDataEntry* entry : findIn(column, 0, column, getRowCount() - 1))
@@ -294,6 +339,8 @@ int FrequenceAbsoluteData::aggregateCol(int column) const {
 }
 
 int FrequenceAbsoluteData::aggregateRow(int row) const {
+    if (fullComputation_)
+        return row >= 0 && row < static_cast<int>(rowSums_.size()) ? rowSums_[row] : 0;
     int sum = 0;
     if (getColCount() > 0) {
         for (const BaseTypeDataEntry* entry : findIn(0, row, getColCount() - 1, row))
@@ -317,9 +364,11 @@ void FrequenceAbsoluteData::updateCol(int itemId, bool) {
     const int column = it->second;
     if (column < 0 || column >= static_cast<int>(colCodes_.size()) || !colCodes_[column])
         return;
+    const ColumnCodes codes = columnCodes(column);
     for (int row = 0; row < static_cast<int>(rowItems_.size()); ++row)
-        countCell(column, row);
+        countCell(column, row, codes);
     updateColAggregation(column);
+    touchedCols_.erase(column);
 }
 
 void FrequenceAbsoluteData::updateRow(int itemId, bool initial) {
@@ -331,16 +380,25 @@ void FrequenceAbsoluteData::updateRow(int itemId, bool initial) {
         return;
     if (!initial) {
         for (int column = 0; column < static_cast<int>(colCodes_.size()); ++column)
-            countCell(column, row);
+            countCell(column, row, columnCodes(column));
     }
     updateRowAggregation(row);
+    touchedRows_.erase(row);
 }
 
 void FrequenceAbsoluteData::updateGlobal(bool) {
     int sum = 0;
     bool any = false;
-    for (int column = 0; column <= getLargestColumnIndex(); ++column) {
-        if (const BaseTypeDataEntry* total = find(column, -1)) {
+    if (fullComputation_) {
+        for (int columnSum : colSums_) {
+            if (columnSum >= 1) {
+                sum += columnSum;
+                any = true;
+            }
+        }
+    } else {
+        // The column totals: (column, -1) for every column index.
+        for (const BaseTypeDataEntry* total : findIn(0, -1, getLargestColumnIndex(), -1)) {
             sum += total->intValue;
             any = true;
         }
@@ -353,13 +411,39 @@ void FrequenceAbsoluteData::updateGlobal(bool) {
 }
 
 void FrequenceAbsoluteData::beginFullComputation() {
+    // Every key is computed again: whatever the store still holds goes first.
+    if (size() != 0)
+        RelationalData<BaseTypeDataEntry>::clear(true);
     fullComputation_ = true;
+    computed_.clear();
+    colSums_.assign(colCodes_.size(), 0);
+    rowSums_.assign(rowItems_.size(), 0);
+    touchedRows_.clear();
+    touchedCols_.clear();
 }
 
 void FrequenceAbsoluteData::endFullComputation() {
+    insertAll(computed_);
+    computed_.clear();
+    computed_.shrink_to_fit();
+    colSums_.clear();
+    rowSums_.clear();
     fullComputation_ = false;
     rowIndexes_.clear();
     rowIndexed_.clear();
+}
+
+void FrequenceAbsoluteData::updateTouchedTotals() {
+    const std::set<int> rows = std::move(touchedRows_);
+    const std::set<int> columns = std::move(touchedCols_);
+    touchedRows_.clear();
+    touchedCols_.clear();
+    for (int row : rows)
+        if (row >= 0 && row < getRowCount())
+            updateRowAggregation(row);
+    for (int column : columns)
+        if (column >= 0 && column < getColCount())
+            updateColAggregation(column);
 }
 
 // --- the incremental update ------------------------------------------------------------------
@@ -377,14 +461,8 @@ void FrequenceAbsoluteData::doUpdate() {
         updateCol(id, false);
     for (int id : rows)
         updateRow(id, false);
-    if (!codes.empty()) {
-        for (int row = 0; row < getRowCount(); ++row)
-            updateRowAggregation(row);
-    }
-    if (!rows.empty()) {
-        for (int column = 0; column < getColCount(); ++column)
-            updateColAggregation(column);
-    }
+    // Totals follow the cells: only rows and columns with a changed cell need a new sum.
+    updateTouchedTotals();
     updateGlobal(false);
     notifyRelationalDataAction(RelationalDataAction::CHANGED);
 }

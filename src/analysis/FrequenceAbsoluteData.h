@@ -124,6 +124,21 @@ private:
     const CodingsByCode& rowIndex(int row);
     std::vector<std::shared_ptr<Coding>> connectedCodings(int row, const Code* code) const;
 
+    /// What counting a column needs, found once per column instead of once per cell.
+    struct ColumnCodes {
+        std::shared_ptr<Code> code;
+        bool memo = false;
+        bool impulse = false;
+        /// With aggregation by codes: the code's descendants, depth first.
+        std::vector<std::shared_ptr<Code>> descendants;
+    };
+    ColumnCodes columnCodes(int column) const;
+    void countCell(int column, int row, const ColumnCodes& codes);
+    /// The full computation collects its entries and sums and builds the store at its end.
+    void addComputed(int column, int row, int value, const std::vector<int>& ids);
+    /// Brings the totals of the rows and columns whose cells changed up to date.
+    void updateTouchedTotals();
+
     std::set<int> pendingCodes_;
     std::set<int> pendingRows_;
     std::set<int> pendingGroups_;
@@ -131,5 +146,11 @@ private:
     bool fullComputation_ = false;
     std::vector<CodingsByCode> rowIndexes_;
     std::vector<bool> rowIndexed_;
+    std::vector<Keyed> computed_;
+    std::vector<int> colSums_;
+    std::vector<int> rowSums_;
+    /// Rows and columns with a cell changed since their totals were last brought up to date.
+    std::set<int> touchedRows_;
+    std::set<int> touchedCols_;
     ObserverRegistrations registrations_;
 };

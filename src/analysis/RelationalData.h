@@ -76,6 +76,33 @@ public:
         largestRow_ = std::max(largestRow_, row);
     }
 
+    /// A key with the entry to store there.
+    struct Keyed {
+        int column = 0;
+        int row = 0;
+        Entry* entry = nullptr;
+    };
+
+    /// Stores every entry at its key as `insert` does (no key may be taken yet, nor repeat in
+    /// the list). An empty store is built in one pass over the list (bulk loading), which is
+    /// much faster than inserting the entries one by one; the store then answers the same.
+    void insertAll(const std::vector<Keyed>& entries) {
+        std::vector<relational::RelationalScope<Entry>> values;
+        values.reserve(entries.size());
+        for (Keyed keyed : entries) {
+            normalise(keyed.column, keyed.row);
+            keyed.entry->column = keyed.column;
+            keyed.entry->row = keyed.row;
+            values.push_back({relational::Point(keyed.column, keyed.row), keyed.entry});
+            largestColumn_ = std::max(largestColumn_, keyed.column);
+            largestRow_ = std::max(largestRow_, keyed.row);
+        }
+        if (index_.empty())
+            index_ = Index(values.begin(), values.end());
+        else
+            index_.insert(values.begin(), values.end());
+    }
+
     /// Takes every value at exactly the key out and frees it; a key without value changes
     /// nothing. The maxima are never lowered.
     void remove(int column, int row) {

@@ -24,18 +24,23 @@ using PassagePtr = std::shared_ptr<Passage>;
 /// so equal passages keep their insertion order) before the next read when an append or a
 /// range change broke the order; loading many passages thus costs one sort, not a shift per
 /// insertion. `index` answers membership without a scan; `maxLength` bounds the search window
-/// of position queries.
+/// of position queries. `byCode` (codings only) holds the list split by code id, each part in
+/// list order; it is built on the first query by code after a change of the list.
 struct List {
     std::vector<PassagePtr> items;
     std::unordered_map<const Passage*, PassagePtr> index;
+    std::unordered_map<int, std::vector<PassagePtr>> byCode;
+    bool byCodeValid = false;
     bool dirty = false;
     int maxLength = 0;
 
     void ensureSorted() {
         if (!dirty)
             return;
-        if (!std::is_sorted(items.begin(), items.end(), PassageRegistry::compare_pos_code))
+        if (!std::is_sorted(items.begin(), items.end(), PassageRegistry::compare_pos_code)) {
             std::stable_sort(items.begin(), items.end(), PassageRegistry::compare_pos_code);
+            byCodeValid = false;
+        }
         maxLength = 0;
         for (const auto& p : items)
             maxLength = std::max(maxLength, p->getLength());
@@ -68,12 +73,33 @@ struct List {
             // Moves towards the front, behind the passages it does not precede.
             const auto to = std::upper_bound(items.begin(), it, *it, less);
             std::rotate(to, it, it + 1);
+            byCodeValid = false;
         } else if (it + 1 != items.end() && less(*(it + 1), *it)) {
             // Moves towards the back, in front of the passages that do not precede it.
             const auto to = std::lower_bound(it + 1, items.end(), *it, less);
             std::rotate(it, it + 1, to);
+            byCodeValid = false;
         }
     }
+
+    /// The codings whose code has the id, in list order (the list sorted first).
+    const std::vector<PassagePtr>* codingsOf(int codeId) {
+        ensureSorted();
+        if (!byCodeValid) {
+            byCode.clear();
+            for (const auto& p : items) {
+                const auto& code = static_cast<const Coding&>(*p).getCode();
+                if (code)
+                    byCode[code->getId()].push_back(p);
+            }
+            byCodeValid = true;
+        }
+        const auto it = byCode.find(codeId);
+        return it == byCode.end() ? nullptr : &it->second;
+    }
+
+    /// Whether `codingsOf` can answer without changing the list or its parts.
+    bool codingsReady() const { return byCodeValid && !dirty; }
 
     /// The first passage starting at or after from (the list sorted first).
     std::vector<PassagePtr>::iterator firstFrom(int from) {
@@ -88,11 +114,13 @@ struct List {
         items.push_back(passage);
         index.emplace(passage.get(), passage);
         maxLength = std::max(maxLength, passage->getLength());
+        byCodeValid = false;
     }
 
     bool erase(const Passage* passage) {
         if (index.erase(passage) == 0)
             return false;
+        byCodeValid = false;
         auto it = std::find_if(items.begin(), items.end(),
                                [&](const auto& p) { return p.get() == passage; });
         if (it != items.end())
@@ -433,9 +461,28 @@ std::vector<std::shared_ptr<Coding>> PassageRegistry::getCodings(const Document*
     std::vector<std::shared_ptr<Coding>> result;
     if (!code)
         return result;
-    for (const auto& c : getCodings(document))
-        if (c->getCode() && c->getCode()->getId() == code->getId())
-            result.push_back(c);
+    const int id = code->getId();
+    const auto copy = [&](const std::vector<PassagePtr>* found) {
+        if (found)
+            result = castAll<Coding>(*found);
+    };
+    State& s = state();
+    {
+        std::shared_lock lock(s.mutex);
+        auto it = s.entries.find(document);
+        if (it == s.entries.end())
+            return result;
+        List& list = it->second.lists[CODINGS];
+        if (list.codingsReady()) {
+            copy(list.codingsOf(id));
+            return result;
+        }
+    }
+    // The parts by code are (re)built under the write lock.
+    std::unique_lock lock(s.mutex);
+    auto it = s.entries.find(document);
+    if (it != s.entries.end())
+        copy(it->second.lists[CODINGS].codingsOf(id));
     return result;
 }
 
@@ -448,7 +495,7 @@ std::vector<std::shared_ptr<Coding>> PassageRegistry::getCodings(const Code* cod
     }
     std::vector<std::shared_ptr<Coding>> result;
     for (const Document* d : documents)
-        for (const auto& c : getCodings(d))
+        for (const auto& c : code ? getCodings(d, code) : getCodings(d))
             if (c->getCode().get() == code)
                 result.push_back(c);
     return result;
@@ -638,6 +685,13 @@ void PassageRegistry::beforeUpdateNotification(const PassageEvent& event) {
 
 void PassageRegistry::updateNotification(const PassageEvent& event) {
     const auto& passage = event.getPassage();
+    if (passage && (event.getProperty() & PassageEvent::CODE) && passage->getDocument()) {
+        // A coding that changed its code moves to another part of its list's split by code.
+        std::unique_lock lock(state().mutex);
+        auto it = state().entries.find(passage->getDocument().get());
+        if (it != state().entries.end())
+            it->second.lists[CODINGS].byCodeValid = false;
+    }
     if (!passage || !allowed(*passage))
         return;
     auto project = passage->getProject();
