@@ -27,7 +27,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -446,4 +448,47 @@ TEST_F(PassageConnectionsTest, AnchorFromDocumentRange) {
     EXPECT_TRUE(AnchorMetaInfo(nullptr, Range(0, 1), project).getInitialRefString().empty());
     EXPECT_TRUE(
         AnchorMetaInfo(text.get(), Range::NULL_RANGE, project).getInitialRefString().empty());
+}
+
+// The codings of one code are answered from a split of the document's list by code: after any
+// change of the list (insertion, removal, a new code, a new range, a shift) they must equal the
+// document's codings filtered by the code's id, in list order.
+TEST_F(PassageConnectionsTest, CodingsOfOneCodeFollowEveryChangeOfTheList) {
+    auto text = newText(u"T", kastr(400, u'x'), project);
+    auto codeC = CodeRegistry::create(codeA, u"C", -1, false);
+    const std::vector<std::shared_ptr<Code>> codes = {codeA, codeB, codeC};
+    std::mt19937 random(47);
+    const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    std::vector<std::shared_ptr<Coding>> codings;
+    for (int step = 0; step < 300; ++step) {
+        const int action = codings.empty() ? 0 : pick(5);
+        if (action == 0) {
+            codings.push_back(code(text, Range(pick(300), pick(20)), codes[pick(3)]));
+        } else if (action == 1) {
+            const auto it = codings.begin() + pick(static_cast<int>(codings.size()));
+            PassageRegistry::remove(*it);
+            codings.erase(it);
+        } else if (action == 2) {
+            codings[pick(static_cast<int>(codings.size()))]->setCode(codes[pick(3)]);
+        } else if (action == 3) {
+            codings[pick(static_cast<int>(codings.size()))]->setRange(Range(pick(300), pick(20)));
+        } else {
+            PassageRegistry::movePassages(text, pick(300), pick(2) == 0 ? 7 : -3);
+        }
+        const auto all = PassageRegistry::getCodings(text.get());
+        for (const auto& c : codes) {
+            std::vector<std::shared_ptr<Coding>> expected;
+            for (const auto& coding : all)
+                if (coding->getCode() && coding->getCode()->getId() == c->getId())
+                    expected.push_back(coding);
+            ASSERT_EQ(PassageRegistry::getCodings(text.get(), c.get()), expected)
+                << "step " << step << ", code " << Converter::kastr2str(c->getName());
+            std::vector<std::shared_ptr<Coding>> ofCode;
+            for (const auto& coding : expected)
+                if (coding->getCode() == c)
+                    ofCode.push_back(coding);
+            ASSERT_EQ(PassageRegistry::getCodings(c.get()), ofCode) << "step " << step;
+        }
+    }
+    EXPECT_EQ(PassageRegistry::getCodings(text.get(), nullptr).size(), 0u);
 }
