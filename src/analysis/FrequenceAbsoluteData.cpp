@@ -112,16 +112,35 @@ void append(std::vector<std::shared_ptr<Comment>>& to,
 
 } // namespace
 
-const FrequenceAbsoluteData::CodingsByCode& FrequenceAbsoluteData::rowIndex(int row) {
+const FrequenceAbsoluteData::RowCodings& FrequenceAbsoluteData::rowIndex(int row) {
     if (rowIndexes_.size() != rowItems_.size()) {
         rowIndexes_.assign(rowItems_.size(), {});
         rowIndexed_.assign(rowItems_.size(), false);
     }
     if (!rowIndexed_[row]) {
-        CodingsByCode& index = rowIndexes_[row];
-        for (const std::shared_ptr<Coding>& coding : connectedCodings(row, nullptr)) {
-            if (coding && coding->getCode())
-                index[coding->getCode()->getId()].push_back(coding->getId());
+        RowCodings& index = rowIndexes_[row];
+        const std::vector<std::shared_ptr<Coding>> codings = connectedCodings(row, nullptr);
+        std::vector<int> slots;
+        slots.reserve(codings.size());
+        index.offsets.assign(slotOfCode_.size() + 1, 0);
+        for (const std::shared_ptr<Coding>& coding : codings) {
+            int slot = -1;
+            if (coding && coding->getCode()) {
+                const auto it = slotOfCode_.find(coding->getCode()->getId());
+                if (it != slotOfCode_.end()) {
+                    slot = it->second;
+                    ++index.offsets[slot + 1];
+                }
+            }
+            slots.push_back(slot);
+        }
+        for (std::size_t i = 1; i < index.offsets.size(); ++i)
+            index.offsets[i] += index.offsets[i - 1];
+        index.ids.resize(static_cast<std::size_t>(index.offsets.back()));
+        std::vector<int> next(index.offsets.begin(), index.offsets.end() - 1);
+        for (std::size_t i = 0; i < codings.size(); ++i) {
+            if (slots[i] >= 0)
+                index.ids[static_cast<std::size_t>(next[slots[i]]++)] = codings[i]->getId();
         }
         rowIndexed_[row] = true;
     }
@@ -170,6 +189,21 @@ void FrequenceAbsoluteData::countCell(int column, int row, const ColumnCodes& co
     if (column < 0 || row < 0 || column >= static_cast<int>(colCodes_.size()) ||
         row >= static_cast<int>(rowItems_.size()))
         return;
+    if (fullComputation_) {
+        countCellValue(column, row, codes);
+        return;
+    }
+    // The totals of the row and the column follow a changed value (whatever a derived table
+    // stores for a count).
+    const int before = valueAt(column, row);
+    countCellValue(column, row, codes);
+    if (valueAt(column, row) != before) {
+        touchedCols_.insert(column);
+        touchedRows_.insert(row);
+    }
+}
+
+void FrequenceAbsoluteData::countCellValue(int column, int row, const ColumnCodes& codes) {
     const std::shared_ptr<Code>& code = codes.code;
     const std::shared_ptr<Memoable>& item = rowItems_[row];
     const RowKind kind = rowKinds_[row];
@@ -203,18 +237,14 @@ void FrequenceAbsoluteData::countCell(int column, int row, const ColumnCodes& co
             TypeFilter<DataItemType>::exact(memo ? DataItemType::Memo : DataItemType::AIImpuls));
         return;
     }
-    if (fullComputation_) {
-        const CodingsByCode& index = rowIndex(row);
-        std::vector<int> ids;
-        const auto add = [&](const Code& c) {
-            const auto it = index.find(c.getId());
-            if (it != index.end())
-                ids.insert(ids.end(), it->second.begin(), it->second.end());
-        };
-        add(*code);
-        for (const std::shared_ptr<Code>& descendant : codes.descendants)
-            add(*descendant);
-        setCellValue(column, row, static_cast<int>(ids.size()), ids);
+    if (fullComputation_ && column < static_cast<int>(columnSlots_.size())) {
+        // The code's codings, then those of each descendant (with aggregation).
+        const RowCodings& index = rowIndex(row);
+        cellIds_.clear();
+        for (int slot : columnSlots_[column])
+            cellIds_.insert(cellIds_.end(), index.ids.begin() + index.offsets[slot],
+                            index.ids.begin() + index.offsets[slot + 1]);
+        setCellValue(column, row, static_cast<int>(cellIds_.size()), cellIds_);
         return;
     }
     std::vector<std::shared_ptr<Coding>> codings = connectedCodings(row, code.get());
@@ -250,10 +280,6 @@ void FrequenceAbsoluteData::setCellValue(int column, int row, int count,
         return;
     }
     BaseTypeDataEntry* entry = find(column, row);
-    if ((entry ? entry->intValue : 0) != (count < 1 ? 0 : count)) {
-        touchedCols_.insert(column);
-        touchedRows_.insert(row);
-    }
     if (count < 1) {
         if (entry)
             remove(column, row);
@@ -308,8 +334,13 @@ int FrequenceAbsoluteData::valueAt(int column, int row) const {
 
 void FrequenceAbsoluteData::writeTotal(int column, int row, int sum) {
     if (fullComputation_) {
-        if (sum >= 1)
-            addComputed(column, row, sum, {});
+        if (sum < 1)
+            return;
+        addComputed(column, row, sum, {});
+        if (row == -1 && column >= 0) {
+            columnTotalsSum_ += sum;
+            anyColumnTotal_ = true;
+        }
         return;
     }
     BaseTypeDataEntry* entry = find(column, row);
@@ -328,9 +359,14 @@ void FrequenceAbsoluteData::writeTotal(int column, int row, int sum) {
 }
 
 int FrequenceAbsoluteData::aggregateCol(int column) const {
-    if (fullComputation_)
-        return column >= 0 && column < static_cast<int>(colSums_.size()) ? colSums_[column] : 0;
     int sum = 0;
+    if (fullComputation_) {
+        // The cells collected so far, and any a derived table stored itself.
+        if (column >= 0 && column < static_cast<int>(colSums_.size()))
+            sum = colSums_[column];
+        if (size() == 0)
+            return sum;
+    }
     if (getRowCount() > 0) {
         for (const BaseTypeDataEntry* entry : findIn(column, 0, column, getRowCount() - 1))
             sum += entry->intValue;
@@ -339,9 +375,13 @@ int FrequenceAbsoluteData::aggregateCol(int column) const {
 }
 
 int FrequenceAbsoluteData::aggregateRow(int row) const {
-    if (fullComputation_)
-        return row >= 0 && row < static_cast<int>(rowSums_.size()) ? rowSums_[row] : 0;
     int sum = 0;
+    if (fullComputation_) {
+        if (row >= 0 && row < static_cast<int>(rowSums_.size()))
+            sum = rowSums_[row];
+        if (size() == 0)
+            return sum;
+    }
     if (getColCount() > 0) {
         for (const BaseTypeDataEntry* entry : findIn(0, row, getColCount() - 1, row))
             sum += entry->intValue;
@@ -390,12 +430,8 @@ void FrequenceAbsoluteData::updateGlobal(bool) {
     int sum = 0;
     bool any = false;
     if (fullComputation_) {
-        for (int columnSum : colSums_) {
-            if (columnSum >= 1) {
-                sum += columnSum;
-                any = true;
-            }
-        }
+        sum = columnTotalsSum_;
+        any = anyColumnTotal_;
     } else {
         // The column totals: (column, -1) for every column index.
         for (const BaseTypeDataEntry* total : findIn(0, -1, getLargestColumnIndex(), -1)) {
@@ -403,11 +439,15 @@ void FrequenceAbsoluteData::updateGlobal(bool) {
             any = true;
         }
     }
-    if (!any) {
+    if (!any)
         remove(-1, -1);
-        return;
+    else
+        writeTotal(-1, -1, sum);
+    if (fullComputation_) {
+        // Every key is known now: build the store, so that a derived table finds it complete.
+        insertAll(computed_);
+        computed_.clear();
     }
-    writeTotal(-1, -1, sum);
 }
 
 void FrequenceAbsoluteData::beginFullComputation() {
@@ -415,9 +455,25 @@ void FrequenceAbsoluteData::beginFullComputation() {
     if (size() != 0)
         RelationalData<BaseTypeDataEntry>::clear(true);
     fullComputation_ = true;
+    slotOfCode_.clear();
+    columnSlots_.assign(colCodes_.size(), {});
+    for (int column = 0; column < static_cast<int>(colCodes_.size()); ++column) {
+        const ColumnCodes codes = columnCodes(column);
+        if (!codes.code || codes.memo || codes.impulse)
+            continue;
+        const auto slotOf = [&](const Code& code) {
+            return slotOfCode_.emplace(code.getId(), static_cast<int>(slotOfCode_.size()))
+                .first->second;
+        };
+        columnSlots_[column].push_back(slotOf(*codes.code));
+        for (const std::shared_ptr<Code>& descendant : codes.descendants)
+            columnSlots_[column].push_back(slotOf(*descendant));
+    }
     computed_.clear();
     colSums_.assign(colCodes_.size(), 0);
     rowSums_.assign(rowItems_.size(), 0);
+    columnTotalsSum_ = 0;
+    anyColumnTotal_ = false;
     touchedRows_.clear();
     touchedCols_.clear();
 }
@@ -431,6 +487,10 @@ void FrequenceAbsoluteData::endFullComputation() {
     fullComputation_ = false;
     rowIndexes_.clear();
     rowIndexed_.clear();
+    slotOfCode_.clear();
+    columnSlots_.clear();
+    cellIds_.clear();
+    cellIds_.shrink_to_fit();
 }
 
 void FrequenceAbsoluteData::updateTouchedTotals() {

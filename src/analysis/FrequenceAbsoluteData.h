@@ -118,10 +118,15 @@ protected:
     void cacheRelevantForUpdate(const std::weak_ptr<Group>& group);
 
 private:
-    /// The codings connected to a row item, by code id in connection order: the full
-    /// computation's index, built once per row instead of querying per cell.
-    using CodingsByCode = std::unordered_map<int, std::vector<int>>;
-    const CodingsByCode& rowIndex(int row);
+    /// The ids of the codings connected to a row item, grouped by the slot of their code (each
+    /// code a column counts has one slot), each group in connection order: the slot s holds
+    /// ids[offsets[s]] up to ids[offsets[s + 1]]. The full computation's index, built once per
+    /// row instead of querying per cell.
+    struct RowCodings {
+        std::vector<int> offsets;
+        std::vector<int> ids;
+    };
+    const RowCodings& rowIndex(int row);
     std::vector<std::shared_ptr<Coding>> connectedCodings(int row, const Code* code) const;
 
     /// What counting a column needs, found once per column instead of once per cell.
@@ -134,6 +139,7 @@ private:
     };
     ColumnCodes columnCodes(int column) const;
     void countCell(int column, int row, const ColumnCodes& codes);
+    void countCellValue(int column, int row, const ColumnCodes& codes);
     /// The full computation collects its entries and sums and builds the store at its end.
     void addComputed(int column, int row, int value, const std::vector<int>& ids);
     /// Brings the totals of the rows and columns whose cells changed up to date.
@@ -144,11 +150,19 @@ private:
     std::set<int> pendingGroups_;
     bool updateAfterPassageRangeUpdate_ = false;
     bool fullComputation_ = false;
-    std::vector<CodingsByCode> rowIndexes_;
+    std::vector<RowCodings> rowIndexes_;
     std::vector<bool> rowIndexed_;
+    /// During a full computation: the slot of every code a column counts (by code id), and per
+    /// column the slots of its code and, with aggregation, of its descendants, in that order.
+    std::unordered_map<int, int> slotOfCode_;
+    std::vector<std::vector<int>> columnSlots_;
+    std::vector<int> cellIds_;
     std::vector<Keyed> computed_;
     std::vector<int> colSums_;
     std::vector<int> rowSums_;
+    /// The sum of the column totals written by the full computation, and whether there is one.
+    int columnTotalsSum_ = 0;
+    bool anyColumnTotal_ = false;
     /// Rows and columns with a cell changed since their totals were last brought up to date.
     std::set<int> touchedRows_;
     std::set<int> touchedCols_;
