@@ -81,11 +81,15 @@ struct Timings {
 
 /// Merges a freshly loaded source into the target, undoes and redoes; the target is removed.
 bool mergeInto(const std::shared_ptr<Project>& target, Timings& out) {
+    if (!target)
+        return false;
+    // The heap before the source exists: once the source is gone and the merge undone, what is
+    // left above it is what the undo step keeps for a redo.
+    ::malloc_trim(0);
+    const double before = heapMB();
     const auto source = load(ProjectType::FUSION_SOURCE);
     if (!source)
         return false;
-    ::malloc_trim(0);
-    const double before = heapMB();
     const auto t0 = std::chrono::steady_clock::now();
     Command::execute(FusionProjectCommand::createFusionProjectCommand(target, source, u"B"));
     const auto t1 = std::chrono::steady_clock::now();
@@ -93,6 +97,7 @@ bool mergeInto(const std::shared_ptr<Project>& target, Timings& out) {
     const auto t2 = std::chrono::steady_clock::now();
     CommandRegistry::undo(target);
     const auto t3 = std::chrono::steady_clock::now();
+    ::malloc_trim(0);
     out.keptMB = heapMB() - before;
     const auto t4 = std::chrono::steady_clock::now();
     CommandRegistry::redo(target);
