@@ -177,8 +177,10 @@ std::unique_ptr<Command> BulkImportedPersonsCommand::doForward() {
 }
 
 std::unique_ptr<Command> BulkImportedPersonsCommand::doUndoForm() {
-    for (const std::shared_ptr<MetaInfoRange>& range : createdRanges_)
-        PassageRegistry::remove(range);
+    // Last first: the registry keeps a text's ranges in position order, so each removal takes
+    // the end of the list instead of moving all later ranges.
+    for (auto it = createdRanges_.rbegin(); it != createdRanges_.rend(); ++it)
+        PassageRegistry::remove(*it);
     install();
     DocumentRegistry::updateNotification(DocumentChangeEvent(text_.get(), map_));
     return std::make_unique<EmptyCommand>(getProject());

@@ -100,9 +100,13 @@ void Document::overrideStylings(const StyleList& list) {
     const Range span = list.getCoverage();
     if (span == Range::NULL_RANGE)
         return;
+    // One normalisation per flag: adding range by range would sort the growing list again for
+    // every range of a long formatted text.
     for (int flag : StyleList::styleTypes) {
         styles_.removeStyle(span, flag);
-        for (const Range& r : list.getStyleRanges(flag))
-            styles_.addStyle(r, flag);
+        std::vector<Range> merged = styles_.getStyleRanges(flag);
+        const std::vector<Range> added = list.getStyleRanges(flag);
+        merged.insert(merged.end(), added.begin(), added.end());
+        styles_.setStyleRanges(flag, std::move(merged));
     }
 }

@@ -23,7 +23,11 @@
 #include "utils/Markers.h"
 #include "utils/TempFolder.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <wx/defs.h>
 
 #include <functional>
@@ -265,6 +269,146 @@ TEST_F(TextImporterTest, NonAsciiPathAndNothingLeftBehind) {
         EXPECT_EQ(after, before);
     }
     EXPECT_EQ(TempFolder::isCreated(), hadFolder);
+}
+
+/// A package written by python3's zipfile from a JSON layout (see make_zip.py).
+fs::path zipPackage(const fs::path& file, const std::string& layout) {
+    katest::writeFile(file.string() + ".json", layout);
+    const auto made = katest::runCommand("/usr/bin/python3 '" KA_ZIP_MAKER "' " +
+                                         katest::shellQuote(file.string()) + " " +
+                                         katest::shellQuote(file.string() + ".json"));
+    EXPECT_EQ(made.status, 0) << made.output;
+    fs::remove(file.string() + ".json");
+    return file;
+}
+
+std::string jsonText(const std::string& text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+/// A TCP port on 127.0.0.1 that listens and counts the connections made to it.
+class Listener {
+public:
+    Listener() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(fd_, 8) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        port_ = ntohs(address.sin_port);
+    }
+    ~Listener() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Listener(const Listener&) = delete;
+    Listener& operator=(const Listener&) = delete;
+    int port() const { return port_; }
+    /// Connections waiting to be accepted now.
+    int accepted() {
+        int n = 0;
+        for (int c = ::accept(fd_, nullptr, nullptr); c >= 0; c = ::accept(fd_, nullptr, nullptr)) {
+            ::close(c);
+            ++n;
+        }
+        return n;
+    }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+// Broken and hostile packages and RTF files: each gives the file error naming the file and
+// false; nothing is created, the undo history is unchanged, nothing outside is read or
+// contacted, and nothing is written anywhere.
+TEST_F(TextImporterTest, BadInputGivesTheFileErrorAndChangesNothing) {
+    katest::writeFile(dir / "secret.txt", "SECRET");
+    Listener listener;
+    ASSERT_GT(listener.port(), 0);
+    const auto withEntity = [](const std::string& declaration) {
+        return "<?xml version=\"1.0\"?><!DOCTYPE w:document [" + declaration +
+               "]><w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/"
+               "main\"><w:body><w:p><w:r><w:t>&x;</w:t></w:r></w:p></w:body></w:document>";
+    };
+    const std::string good = "<w:document xmlns:w=\"http://schemas.openxmlformats.org/"
+                             "wordprocessingml/2006/main\"><w:body><w:p><w:r><w:t>ok</w:t></w:r>"
+                             "</w:p></w:body></w:document>";
+    // Ten levels of ten references each: 10^10 characters if expanded.
+    std::string laughs = "<!ENTITY a \"aaaaaaaaaa\">";
+    for (char c = 'b'; c <= 'j'; ++c) {
+        laughs += std::string("<!ENTITY ") + c + " \"";
+        for (int k = 0; k < 10; ++k)
+            laughs += std::string("&") + static_cast<char>(c - 1) + ";";
+        laughs += "\">";
+    }
+    laughs += "<!ENTITY x \"&j;\">";
+    const auto entry = [](const std::string& name, const std::string& text) {
+        return "{\"name\":" + jsonText(name) + ",\"text\":" + jsonText(text) + "}";
+    };
+    const fs::path goodPackage =
+        zipPackage(dir / "good.docx", "[" + entry("word/document.xml", good) + "]");
+    const std::string goodBytes = katest::readFile(goodPackage);
+    struct Case {
+        const char* file;
+        std::string layout; ///< a JSON layout, or empty for `bytes`
+        std::string bytes = {};
+    };
+    const std::vector<Case> cases{
+        {"not a package.docx", "", "plain text, not a ZIP"},
+        {"truncated.docx", "", goodBytes.substr(0, goodBytes.size() / 2)},
+        {"no document.docx", "[" + entry("word/other.xml", good) + "]"},
+        {"malformed.docx", "[" + entry("word/document.xml", "<w:document><w:body>") + "]"},
+        {"local entity.docx",
+         "[" +
+             entry("word/document.xml", withEntity("<!ENTITY x SYSTEM \"file://" +
+                                                   (dir / "secret.txt").string() + "\">")) +
+             "]"},
+        {"url entity.docx",
+         "[" +
+             entry("word/document.xml", withEntity("<!ENTITY x SYSTEM \"http://127.0.0.1:" +
+                                                   std::to_string(listener.port()) + "/x\">")) +
+             "]"},
+        {"laughs.docx", "[" + entry("word/document.xml", withEntity(laughs)) + "]"},
+        {"one gigabyte.docx", R"([{"name":"word/document.xml","zeros":1073741824}])"},
+        {"unsafe names.docx", "[" + entry("../x", good) + "," + entry("/tmp/ka-abs-x", good) + "," +
+                                  entry("../word/document.xml", good) + "]"},
+        {"empty.rtf", "", ""},
+        {"truncated.rtf", "", "{\\rtf1\\ansi {\\b half"},
+    };
+    const std::string before = saved();
+    const std::size_t undo = stack()->getUndoCount();
+    TextImporter importer(project);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const fs::path file = dir / c.file;
+        if (c.layout.empty())
+            katest::writeFile(file, c.bytes);
+        else
+            zipPackage(file, c.layout);
+        messages.asked.clear();
+        EXPECT_FALSE(importer.import(file));
+        ASSERT_EQ(messages.asked.size(), 1u);
+        EXPECT_EQ(messages.asked[0], "'" + std::string(c.file) +
+                                         "' is damaged or in a format that ka does not support.");
+        EXPECT_TRUE(texts().empty());
+        EXPECT_EQ(stack()->getUndoCount(), undo);
+    }
+    EXPECT_EQ(saved(), before);
+    EXPECT_EQ(saved().find("SECRET"), std::string::npos);
+    EXPECT_EQ(listener.accepted(), 0);
+    EXPECT_FALSE(fs::exists(dir.path().parent_path() / "x"));
+    EXPECT_FALSE(fs::exists("/tmp/ka-abs-x"));
 }
 
 struct ContentCase {

@@ -9,6 +9,8 @@
 #include <utf8.h>
 
 #include <cstdint>
+#include <map>
+#include <vector>
 
 namespace {
 
@@ -80,7 +82,9 @@ void KaDocumentUtils::kadocToDoc(const ka::rtf::KaDocument& kadoc,
         return;
     const kastr parSign(PAR_SIGN);
     kastr content;
-    StyleList styles;
+    // Collected per flag and normalised once: adding range by range would sort the growing
+    // list again for every run of a long formatted text.
+    std::map<int, std::vector<Range>> ranges;
     bool previousWasLonePar = false;
     for (auto it = kadoc.getElementsBegin(); it != kadoc.getElementsEnd(); ++it) {
         const auto& element = **it;
@@ -94,9 +98,12 @@ void KaDocumentUtils::kadocToDoc(const ka::rtf::KaDocument& kadoc,
         const int length = static_cast<int>(piece.size());
         content += piece;
         for (auto c = element.getActiveCommandsBegin(); c != element.getActiveCommandsEnd(); ++c)
-            if (const int style = styleOf((*c)->getCommandEnum()))
-                styles.addStyle(Range(offset, length), style);
+            if (const int style = styleOf((*c)->getCommandEnum()); style && length > 0)
+                ranges[style].emplace_back(offset, length);
     }
+    StyleList styles;
+    for (auto& [style, list] : ranges)
+        styles.setStyleRanges(style, std::move(list));
     std::vector<int> starts = DocumentUtils::getParaStartsFromParaSeps(content);
     if (!starts.empty() && starts.back() == static_cast<int>(content.size())) {
         starts.pop_back();
