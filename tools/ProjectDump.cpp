@@ -156,7 +156,7 @@ void document(Json& j, const Document& d, bool quotes = false);
 void memos(Json& j, const Memoable& owner) {
     j.key("memos");
     j.open('[');
-    for (const auto& memo : owner.getMemos()) {
+    for (const auto& memo : owner.getMemos(Memoable::memosAndImpulses())) {
         j.open('{');
         const bool impulse =
             memo->TypedObject<DataItemType>::matchesExactType(DataItemType::AIImpuls);

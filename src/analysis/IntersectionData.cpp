@@ -31,7 +31,7 @@ long long keyOf(int a, int b) {
 }
 
 void addMemoIds(std::vector<int>& out, const Memoable& owner) {
-    for (const auto& memo : owner.getMemos())
+    for (const auto& memo : owner.getMemos(Memoable::memosAndImpulses()))
         if (memo)
             out.push_back(memo->getId());
 }

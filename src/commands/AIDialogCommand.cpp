@@ -95,7 +95,7 @@ std::unique_ptr<Command> AIDialogCommand::doStuff() {
         AIDialogRegistry::insert(dialog_, index_, true);
         return createDeleteAIDialogCommand(dialog_);
     case EditMode::DELETE: {
-        for (const auto& memo : dialog_->getMemos())
+        for (const auto& memo : dialog_->getMemos(Memoable::memosAndImpulses()))
             Command::execute(DocumentCommand::createDeleteDocumentCommand(memo));
         const auto dialogs = AIDialogRegistry::registeredItems(project);
         const int position = AIDialogRegistry::getIndex(dialog_.get());

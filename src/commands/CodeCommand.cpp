@@ -182,7 +182,7 @@ std::unique_ptr<Command> CodeCommand::doRemoveCode() {
         Command::execute(createDeleteCodeCommand(code_->getChild(0)));
     for (const auto& coding : PassageRegistry::getCodings(code_.get()))
         Command::execute(PassageCommand::createDeletePassageCommand(coding));
-    for (const auto& memo : code_->getMemos())
+    for (const auto& memo : code_->getMemos(Memoable::memosAndImpulses()))
         Command::execute(DocumentCommand::createDeleteDocumentCommand(memo));
     // The before-delete notice lets the group-membership updater remove the code from its
     // groups by nested commands.
@@ -220,7 +220,8 @@ std::unique_ptr<Command> CodeCommand::doMergeCodes() {
         for (const auto& coding : PassageRegistry::getCodings(owner.get()))
             PassageCommand::executeSetCode(coding, mergedCode_);
 
-    FusionUtils::mergeMemos(mergedCode_, first->getMemos(), second->getMemos());
+    FusionUtils::mergeMemos(mergedCode_, first->getMemos(Memoable::memosAndImpulses()),
+                            second->getMemos(Memoable::memosAndImpulses()));
 
     Command::execute(createDeleteCodeCommand(second));
     Command::execute(createDeleteCodeCommand(first));

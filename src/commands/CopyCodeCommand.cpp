@@ -76,10 +76,12 @@ void CopyCodeCommand::copyComments() {
         if (!source || !target || !source->hasMemos())
             continue;
         if (direct)
-            SnapshotCopy::copyMemos(target, source->getMemos(), target->getMemos(), mapping_,
+            SnapshotCopy::copyMemos(target, source->getMemos(Memoable::memosAndImpulses()),
+                                    target->getMemos(Memoable::memosAndImpulses()), mapping_,
                                     getProject());
         else
-            FusionUtils::fusionMemos(target, source->getMemos(), target->getMemos(), mapping_,
+            FusionUtils::fusionMemos(target, source->getMemos(Memoable::memosAndImpulses()),
+                                     target->getMemos(Memoable::memosAndImpulses()), mapping_,
                                      identificator_, createdMemos_, memoMerges_);
     }
 }

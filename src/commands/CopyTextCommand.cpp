@@ -43,8 +43,9 @@ std::unique_ptr<Command> CopyTextCommand::doStuff() {
                                                                          mapping_, kastr()));
 
     if (source_->hasMemos())
-        SnapshotCopy::copyMemos(createdText_, source_->getMemos(), createdText_->getMemos(),
-                                mapping_, target_);
+        SnapshotCopy::copyMemos(createdText_, source_->getMemos(Memoable::memosAndImpulses()),
+                                createdText_->getMemos(Memoable::memosAndImpulses()), mapping_,
+                                target_);
     // The merge and the memo copies stamped the text; the copy keeps the source's times.
     SnapshotCopy::copyTimes(*source_, *createdText_);
     runState_ = 2;
@@ -65,8 +66,9 @@ std::unique_ptr<Command> CopyTextCommand::copyIntoProject() {
     if (source_->hasMemos()) {
         createdMemos_.clear();
         memoMerges_.clear();
-        FusionUtils::fusionMemos(createdText_, source_->getMemos(), createdText_->getMemos(),
-                                 mapping_, kastr(), createdMemos_, memoMerges_);
+        FusionUtils::fusionMemos(createdText_, source_->getMemos(Memoable::memosAndImpulses()),
+                                 createdText_->getMemos(Memoable::memosAndImpulses()), mapping_,
+                                 kastr(), createdMemos_, memoMerges_);
     }
     runState_ = 2;
     return std::make_unique<EmptyCommand>(getProject());

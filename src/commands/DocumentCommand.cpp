@@ -425,7 +425,7 @@ std::unique_ptr<Command> DocumentCommand::doRemoveDocument() {
     if (auto text = asText()) {
         // Each deletion takes the first memo, so each records index 0 and undo, running the
         // inverses in reverse order, rebuilds the list in its former order.
-        for (const auto& memo : text->getMemos())
+        for (const auto& memo : text->getMemos(Memoable::memosAndImpulses()))
             Command::execute(createDeleteDocumentCommand(memo));
     } else if (auto memo = asMemo(document_)) {
         if (auto owner = memo->getOwner().lock()) {

@@ -39,10 +39,12 @@ std::unique_ptr<Command> FusionAllMemoCommand::doStuff() {
             continue;
         mapping_->addMapping(source, target);
         if (snapshot)
-            SnapshotCopy::copyMemos(target, source->getMemos(), target->getMemos(), mapping_,
+            SnapshotCopy::copyMemos(target, source->getMemos(Memoable::memosAndImpulses()),
+                                    target->getMemos(Memoable::memosAndImpulses()), mapping_,
                                     target_);
         else
-            FusionUtils::fusionMemos(target, source->getMemos(), target->getMemos(), mapping_,
+            FusionUtils::fusionMemos(target, source->getMemos(Memoable::memosAndImpulses()),
+                                     target->getMemos(Memoable::memosAndImpulses()), mapping_,
                                      identificator_, createdMemos_, contentMerges_);
     }
     runState_ = 2;

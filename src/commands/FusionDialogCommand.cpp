@@ -32,7 +32,8 @@ std::unique_ptr<Command> FusionDialogCommand::doStuff() {
     if (!snapshot)
         return mergeIntoProject();
     if (source_->hasMemos())
-        SnapshotCopy::copyMemos(target_, source_->getMemos(), target_->getMemos(), mapping_,
+        SnapshotCopy::copyMemos(target_, source_->getMemos(Memoable::memosAndImpulses()),
+                                target_->getMemos(Memoable::memosAndImpulses()), mapping_,
                                 getProject());
     const std::pair<std::shared_ptr<Document>, std::shared_ptr<Document>> documents[] = {
         {target_->getOriginal(), source_->getOriginal()},
@@ -53,8 +54,9 @@ std::unique_ptr<Command> FusionDialogCommand::doStuff() {
 
 std::unique_ptr<Command> FusionDialogCommand::mergeIntoProject() {
     if (source_->hasMemos())
-        FusionUtils::fusionMemos(target_, source_->getMemos(), target_->getMemos(), mapping_,
-                                 kastr(), createdMemos_, contentMerges_);
+        FusionUtils::fusionMemos(target_, source_->getMemos(Memoable::memosAndImpulses()),
+                                 target_->getMemos(Memoable::memosAndImpulses()), mapping_, kastr(),
+                                 createdMemos_, contentMerges_);
     const std::pair<std::shared_ptr<Document>, std::shared_ptr<Document>> documents[] = {
         {target_->getOriginal(), source_->getOriginal()},
         {target_->getDialogText(), source_->getDialogText()},

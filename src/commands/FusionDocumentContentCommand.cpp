@@ -278,7 +278,8 @@ void FusionDocumentContentCommand::doCopyPersons() {
         PersonRegistry::insert(person, target_, -1, false);
         // The project file keeps the memos of speakers.
         if (source->hasMemos())
-            SnapshotCopy::copyMemos(person, source->getMemos(), {}, mapping_, project);
+            SnapshotCopy::copyMemos(person, source->getMemos(Memoable::memosAndImpulses()), {},
+                                    mapping_, project);
         persons_[source] = person;
     }
     if (persons_.empty())
@@ -430,7 +431,8 @@ void FusionDocumentContentCommand::mergePersons() {
         persons_[source] = found;
         // The project file keeps the memos of speakers.
         if (source->hasMemos())
-            FusionUtils::fusionMemos(found, source->getMemos(), found->getMemos(), mapping_,
+            FusionUtils::fusionMemos(found, source->getMemos(Memoable::memosAndImpulses()),
+                                     found->getMemos(Memoable::memosAndImpulses()), mapping_,
                                      identificator_, personMemos_, personMemoMerges_);
         // Speaker meta information cloned from the source still names the source's person.
         for (const auto& metaInfo : MetaInfoRegistry::registeredItems(project)) {

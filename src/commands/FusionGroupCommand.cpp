@@ -67,7 +67,8 @@ std::unique_ptr<Command> FusionGroupCommand::doStuff() {
 void FusionGroupCommand::doCopyGroupComment() {
     if (SnapshotCopy::isSnapshot(getProject())) {
         if (runState_ != 2 && source_->hasMemos())
-            SnapshotCopy::copyMemos(target_, source_->getMemos(), target_->getMemos(), mapping_,
+            SnapshotCopy::copyMemos(target_, source_->getMemos(Memoable::memosAndImpulses()),
+                                    target_->getMemos(Memoable::memosAndImpulses()), mapping_,
                                     getProject());
         return;
     }
@@ -83,7 +84,8 @@ void FusionGroupCommand::doCopyGroupComment() {
         return;
     createdMemos_.clear();
     contentMerges_.clear();
-    FusionUtils::fusionMemos(target_, source_->getMemos(), target_->getMemos(), mapping_,
+    FusionUtils::fusionMemos(target_, source_->getMemos(Memoable::memosAndImpulses()),
+                             target_->getMemos(Memoable::memosAndImpulses()), mapping_,
                              identificator_, createdMemos_, contentMerges_);
 }
 

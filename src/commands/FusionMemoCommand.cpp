@@ -37,7 +37,8 @@ FusionMemoCommand::~FusionMemoCommand() = default;
 
 std::vector<std::shared_ptr<Memo>>
 FusionMemoCommand::getCommentDocuments(const std::shared_ptr<Comment>& comment) {
-    return comment ? comment->getMemos() : std::vector<std::shared_ptr<Memo>>{};
+    return comment ? comment->getMemos(Memoable::memosAndImpulses())
+                   : std::vector<std::shared_ptr<Memo>>{};
 }
 
 std::vector<std::shared_ptr<Memo>>

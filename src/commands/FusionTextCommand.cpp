@@ -39,7 +39,8 @@ void FusionTextCommand::doCopyTextComment() {
         return;
     createdMemos_.clear();
     memoMerges_.clear();
-    FusionUtils::fusionMemos(target_, source_->getMemos(), target_->getMemos(), mapping_,
+    FusionUtils::fusionMemos(target_, source_->getMemos(Memoable::memosAndImpulses()),
+                             target_->getMemos(Memoable::memosAndImpulses()), mapping_,
                              identificator_, createdMemos_, memoMerges_);
 }
 

@@ -231,7 +231,7 @@ void GroupCommand::doDeleteGroup() {
     if (!group_)
         return;
     // Each deletion takes the memo out of the group and records how to put it back.
-    for (const std::shared_ptr<Memo>& memo : group_->getMemos())
+    for (const std::shared_ptr<Memo>& memo : group_->getMemos(Memoable::memosAndImpulses()))
         Command::execute(DocumentCommand::createDeleteDocumentCommand(memo));
     GroupRegistry::remove(group_);
 }
@@ -279,7 +279,8 @@ void GroupCommand::doMerge() {
     for (const std::shared_ptr<Groupable>& member : members)
         Command::execute(createInsertToGroupCommand(mergedGroup_, member));
 
-    FusionUtils::mergeMemos(mergedGroup_, group_->getMemos(), otherGroup_->getMemos());
+    FusionUtils::mergeMemos(mergedGroup_, group_->getMemos(Memoable::memosAndImpulses()),
+                            otherGroup_->getMemos(Memoable::memosAndImpulses()));
 
     Command::execute(createDeleteGroupCommand(group_));
     Command::execute(createDeleteGroupCommand(otherGroup_));

@@ -326,7 +326,8 @@ void PassageCommand::chainNewCommentImpl(CommandChain& chain,
         [memo, owner] { return MemoOwnershipCommand::createMoveMemoCommand(memo, owner, -1); });
     std::vector<MemosAt> memos;
     for (const auto& candidate : candidates)
-        memos.emplace_back(candidate->getStart(), candidate->getMemos());
+        memos.emplace_back(candidate->getStart(),
+                           candidate->getMemos(Memoable::memosAndImpulses()));
     chainMoveMemosInTextOrder(chain, std::move(memos), comment);
     const std::shared_ptr<Project> project = projectOf(document);
     chain.add(
@@ -364,9 +365,10 @@ void PassageCommand::chainModifyComment(CommandChain& chain,
     fresh->setCreationTime(earliest->getCreationTime());
 
     std::vector<MemosAt> memos;
-    memos.emplace_back(comment->getStart(), comment->getMemos());
+    memos.emplace_back(comment->getStart(), comment->getMemos(Memoable::memosAndImpulses()));
     for (const auto& candidate : candidates)
-        memos.emplace_back(candidate->getStart(), candidate->getMemos());
+        memos.emplace_back(candidate->getStart(),
+                           candidate->getMemos(Memoable::memosAndImpulses()));
     chainMoveMemosInTextOrder(chain, std::move(memos), fresh);
     addAbsorbingSteps(chain, comment, asPassages(candidates), fresh);
     result = fresh;
@@ -387,7 +389,7 @@ void PassageCommand::chainDeleteComment(CommandChain& chain,
                                         const std::shared_ptr<Comment>& comment) {
     if (!comment)
         return;
-    for (const auto& memo : comment->getMemos())
+    for (const auto& memo : comment->getMemos(Memoable::memosAndImpulses()))
         chain.add([memo] { return DocumentCommand::createDeleteDocumentCommand(memo); });
     chain.add([comment] { return createDeletePassageOnlyCommand(comment); });
 }

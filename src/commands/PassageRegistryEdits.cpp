@@ -137,7 +137,7 @@ void PassageRegistry::fixPassages(const std::shared_ptr<Project>& project) {
                 const std::shared_ptr<Memoable> owner = survivor;
                 addCoverStep(chain, survivor, coverage);
                 for (std::size_t i = 1; i < run.size(); ++i) {
-                    for (const auto& memo : run[i]->getMemos())
+                    for (const auto& memo : run[i]->getMemos(Memoable::memosAndImpulses()))
                         chain.add([memo, owner] {
                             return MemoOwnershipCommand::createMoveMemoCommand(memo, owner, -1);
                         });

@@ -226,7 +226,7 @@ void Document::appendDocument(const Document& other) {
                         : PassageRegistry::create(self, shifted(c->getRange()));
         copy->setCreationTime(c->getCreationTime());
         std::weak_ptr<Memoable> owner = std::static_pointer_cast<Comment>(copy);
-        for (const auto& memo : c->getMemos()) {
+        for (const auto& memo : c->getMemos(Memoable::memosAndImpulses())) {
             auto memoCopy = memo->matchesExactType(DataItemType::AIImpuls)
                                 ? DocumentRegistry::createImpuls(owner, memo->getContent(),
                                                                  memo->getParaStarts())

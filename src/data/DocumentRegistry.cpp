@@ -302,7 +302,7 @@ DocumentRegistry::getAllCodeComments(const std::shared_ptr<Project>& project) {
     if (!project)
         return result;
     for (const auto& code : project->getCodes())
-        for (const auto& memo : code->getMemos())
+        for (const auto& memo : code->getMemos(Memoable::memosAndImpulses()))
             result.push_back(memo);
     return result;
 }

@@ -33,6 +33,16 @@ bool Memoable::hasMemos(const TypeFilter<DataItemType>& filter) const {
                        [&](const auto& m) { return filter.accepts(*m); });
 }
 
+const TypeFilter<DataItemType>& Memoable::memosAndImpulses() {
+    static const TypeFilter<DataItemType> all;
+    return all;
+}
+
+std::vector<std::shared_ptr<Memo>> Memoable::getMemos() const {
+    static const auto plain = TypeFilter<DataItemType>::exact(DataItemType::Memo);
+    return getMemos(plain);
+}
+
 std::vector<std::shared_ptr<Memo>>
 Memoable::getMemos(const TypeFilter<DataItemType>& filter) const {
     std::vector<std::shared_ptr<Memo>> result;

@@ -29,7 +29,13 @@ public:
     bool hasMemo(const Document* document) const;
     /// The default filter passes memos and AI impulses alike.
     bool hasMemos(const TypeFilter<DataItemType>& filter = {}) const;
-    std::vector<std::shared_ptr<Memo>> getMemos(const TypeFilter<DataItemType>& filter = {}) const;
+    /// The plain memos only (exact type `Memo`): no AI impulses.
+    std::vector<std::shared_ptr<Memo>> getMemos() const;
+    /// The memos the filter passes, in list order; `memosAndImpulses()` (a default-constructed
+    /// filter) passes memos and AI impulses alike.
+    std::vector<std::shared_ptr<Memo>> getMemos(const TypeFilter<DataItemType>& filter) const;
+    /// The filter that passes every memo kind, AI impulses included.
+    static const TypeFilter<DataItemType>& memosAndImpulses();
     int getMemoCount() const { return static_cast<int>(memos_.size()); }
 
     /// Takes the memo out of the list when present, then inserts it at the index when

@@ -27,7 +27,7 @@ void appendCodings(CodingList& out, const Document* document, const Code* code) 
 }
 
 void appendMemoCodings(CodingList& out, const Memoable& owner, const Code* code) {
-    for (const auto& memo : owner.getMemos())
+    for (const auto& memo : owner.getMemos(Memoable::memosAndImpulses()))
         appendCodings(out, memo.get(), code);
 }
 

@@ -634,7 +634,7 @@ KaProjectXmlBuilder::Element* KaProjectXmlBuilder::createMemosElement(const Memo
     if (!owner || !owner->hasMemos())
         return nullptr;
     Element* memos = nullptr;
-    for (const auto& memo : owner->getMemos()) {
+    for (const auto& memo : owner->getMemos(Memoable::memosAndImpulses())) {
         if (!memo)
             continue;
         if (skipEmpty && memo->TypedObject<DataItemType>::matchesExactType(DataItemType::Memo) &&

@@ -46,7 +46,7 @@ void QdcWriter::addCode(const std::shared_ptr<Code>& code, tinyxml2::XMLElement*
     element->SetAttribute("isCodable", "true");
     bool hasPlainMemo = false;
     std::u16string description;
-    for (const auto& memo : code->getMemos()) {
+    for (const auto& memo : code->getMemos(Memoable::memosAndImpulses())) {
         if (!memo || !memo->TypedObject<DataItemType>::matchesExactType(DataItemType::Memo))
             continue;
         hasPlainMemo = true;

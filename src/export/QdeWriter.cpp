@@ -29,7 +29,7 @@ bool isPlainMemo(const Memo& memo) {
 // The plain memos of an owner that have content, in the owner's order.
 std::vector<std::shared_ptr<Memo>> notesOf(const Memoable& owner) {
     std::vector<std::shared_ptr<Memo>> notes;
-    for (const auto& memo : owner.getMemos())
+    for (const auto& memo : owner.getMemos(Memoable::memosAndImpulses()))
         if (memo && isPlainMemo(*memo) && memo->getContentLength() > 0)
             notes.push_back(memo);
     return notes;
@@ -241,7 +241,7 @@ QdeWriter::Element* QdeWriter::buildGroupElement(const Group& group) {
     Element* element = document_->NewElement("Set");
     element->SetAttribute("guid", RefiXml::newGuid().c_str());
     element->SetAttribute("name", XmlEscape::attribute(group.getName()).c_str());
-    for (const auto& memo : group.getMemos()) {
+    for (const auto& memo : group.getMemos(Memoable::memosAndImpulses())) {
         if (!memo || !isPlainMemo(*memo))
             continue;
         const std::u16string& text = getPlainText(*memo).text();

@@ -379,7 +379,7 @@ void TextImporter::runImport(const kastr& title, const ka::rtf::KaDocument& mode
         if (!text->hasMemos(plainMemos) && (!skipEmptyMemoCreation_ || !memo.empty()))
             execute(DocumentCommand::createNewMemoCommand(text, -1));
         if (!memo.empty()) {
-            const auto memos = text->getMemos();
+            const auto memos = text->getMemos(Memoable::memosAndImpulses());
             if (!memos.empty())
                 execute(DocumentCommand::createInsertTextCommand(
                     memos.front(), memos.front()->getContentLength(), memo, memoParaStarts));

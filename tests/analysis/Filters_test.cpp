@@ -140,7 +140,7 @@ TEST_F(FiltersTest, DeletingTheHeldTextEmptiesTheSingleFilterFirst) {
     // Another text and a memo leave the filter alone.
     Command::execute(DocumentCommand::createDeleteDocumentCommand(t2));
     Command::execute(DocumentCommand::createNewMemoCommand(t1, u"a note", std::vector<int>{0}));
-    const auto memos = t1->getMemos();
+    const auto memos = t1->getMemos(Memoable::memosAndImpulses());
     ASSERT_EQ(memos.size(), 1u);
     Command::execute(DocumentCommand::createDeleteDocumentCommand(memos.front()));
     EXPECT_EQ(recorder.changes(), 0);

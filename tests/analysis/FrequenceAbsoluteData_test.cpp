@@ -375,7 +375,7 @@ TEST_F(FrequencyTest, RandomEditsKeepTheStoreEqualToAFullComputation) {
         std::vector<std::shared_ptr<Document>> result{t1, t, t2, d->getOriginal(),
                                                       d->getDialogText()};
         for (const auto& c : comments)
-            for (const auto& m : c->getMemos())
+            for (const auto& m : c->getMemos(Memoable::memosAndImpulses()))
                 if (!m->getContent().empty())
                     result.push_back(m);
         return result;
@@ -427,7 +427,7 @@ TEST_F(FrequencyTest, RandomEditsKeepTheStoreEqualToAFullComputation) {
         }
         case 5: {
             const auto target = pick(random, comments);
-            const auto memos = target->getMemos();
+            const auto memos = target->getMemos(Memoable::memosAndImpulses());
             if (memos.size() > 1)
                 Command::execute(DocumentCommand::createDeleteDocumentCommand(pick(random, memos)));
             break;

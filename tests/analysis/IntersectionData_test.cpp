@@ -266,14 +266,14 @@ TEST_F(IntersectionTest, DocumentsOfTheFilter) {
     filter.setAIDialogs(std::vector{d});
     filter.setCodes(std::vector{A, B});
     std::vector<int> expected{t->getId(),
-                              t->getMemos().front()->getId(),
-                              comment->getMemos().front()->getId(),
+                              t->getMemos(Memoable::memosAndImpulses()).front()->getId(),
+                              comment->getMemos(Memoable::memosAndImpulses()).front()->getId(),
                               member->getId(),
-                              g->getMemos().front()->getId(),
+                              g->getMemos(Memoable::memosAndImpulses()).front()->getId(),
                               d->getOriginal()->getId(),
                               d->getDialogText()->getId(),
-                              d->getMemos().front()->getId(),
-                              A->getMemos().front()->getId()};
+                              d->getMemos(Memoable::memosAndImpulses()).front()->getId(),
+                              A->getMemos(Memoable::memosAndImpulses()).front()->getId()};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(IntersectionData::getAllConnectedDocuments(filter), expected);
 
@@ -283,7 +283,8 @@ TEST_F(IntersectionTest, DocumentsOfTheFilter) {
     const auto ids = IntersectionData::getAllConnectedDocuments(all);
     EXPECT_TRUE(std::binary_search(ids.begin(), ids.end(), outside->getId()));
     EXPECT_TRUE(std::binary_search(ids.begin(), ids.end(), d->getDialogText()->getId()));
-    EXPECT_FALSE(std::binary_search(ids.begin(), ids.end(), g->getMemos().front()->getId()));
+    EXPECT_FALSE(std::binary_search(ids.begin(), ids.end(),
+                                    g->getMemos(Memoable::memosAndImpulses()).front()->getId()));
 
     // A dialog's documents resolve through the dialog.
     EXPECT_EQ(IntersectionData::findDocument(d->getOriginal().get()), d->getOriginal());
@@ -308,7 +309,8 @@ TEST_F(IntersectionTest, CodingsInDialogsAndGroupMemosMarkTheTable) {
     EXPECT_EQ(label(table, 0, 1), "-");
 
     const std::vector<std::shared_ptr<Document>> documents{
-        d->getOriginal(), d->getDialogText(), g->getMemos().front(), d->getMemos().front()};
+        d->getOriginal(), d->getDialogText(), g->getMemos(Memoable::memosAndImpulses()).front(),
+        d->getMemos(Memoable::memosAndImpulses()).front()};
     int expected = 0;
     for (const auto& document : documents) {
         SCOPED_TRACE(std::to_string(expected));
@@ -356,7 +358,7 @@ TEST_F(IntersectionTest, TheWholeProjectScopeFollowsNewTextsAndDialogs) {
     auto comment = PassageRegistry::create(later, Range(30, 5));
     PassageRegistry::insert(comment, true);
     Command::execute(DocumentCommand::createNewMemoCommand(comment, WORDS, {0}));
-    const auto memo = comment->getMemos().front();
+    const auto memo = comment->getMemos(Memoable::memosAndImpulses()).front();
     PassageCommand::executeNewCoding(memo, Range(0, 10), A);
     PassageCommand::executeNewCoding(memo, Range(5, 10), B);
     EXPECT_EQ(label(table, 0, 1), "4");

@@ -128,8 +128,8 @@ TEST_F(AIDialogCommandTest, DeletedDialogComesBackInPlaceWithItsMemos) {
 
     CommandRegistry::undo(project);
     EXPECT_EQ(dialogs(), (std::vector<std::shared_ptr<AIDialog>>{a, b, c}));
-    ASSERT_EQ(b->getMemos().size(), 1u);
-    EXPECT_EQ(b->getMemos().front(), memo);
+    ASSERT_EQ(b->getMemos(Memoable::memosAndImpulses()).size(), 1u);
+    EXPECT_EQ(b->getMemos(Memoable::memosAndImpulses()).front(), memo);
     EXPECT_GE(DocumentRegistry::getIndex(memo.get()), 0);
 
     CommandRegistry::redo(project);

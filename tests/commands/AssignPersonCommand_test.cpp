@@ -636,7 +636,8 @@ TEST_F(SpeakerProject, BadInputChangesNothingAndRecordsNothing) {
     const auto sel = [&](const std::shared_ptr<Document>& d, int start, int length) {
         return std::make_shared<Selection>(d, Range(start, length));
     };
-    const std::shared_ptr<Document> memoDocument = text->getMemos().front();
+    const std::shared_ptr<Document> memoDocument =
+        text->getMemos(Memoable::memosAndImpulses()).front();
     const auto B = person('B');
     AssignPersonCommand::executeAssignPerson(text, {sel(other, 0, 3)}, DocPos(), B);
     AssignPersonCommand::executeAssignPerson(text, {sel(memoDocument, 0, 0)}, DocPos(), B);

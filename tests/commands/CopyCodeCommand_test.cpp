@@ -72,8 +72,8 @@ TEST_F(CopyCodeCommandTest, SameNamesMergeOtherCodesAreAppendedAndRedoBringsTheS
     const auto copied = root->getChild(2);
     EXPECT_EQ(copied->getName(), u"Fresh");
     EXPECT_EQ(copied->getColour(), CoreColour(4, 5, 6));
-    ASSERT_EQ(copied->getMemos().size(), 1u);
-    EXPECT_EQ(copied->getMemos().front()->getContent(), u"about fresh");
+    ASSERT_EQ(copied->getMemos(Memoable::memosAndImpulses()).size(), 1u);
+    EXPECT_EQ(copied->getMemos(Memoable::memosAndImpulses()).front()->getContent(), u"about fresh");
     const std::string after = dumpProject(project, {.exactTimes = true});
 
     CommandRegistry::undo(project);

@@ -75,8 +75,8 @@ TEST_F(CopyGroupCommandTest, MergeCopiesMappedTextsDialogsAndCodes) {
     // s3 is left out: the group holds a text titled like it; the code goes to its mapped code.
     EXPECT_EQ(members(copy),
               (std::vector<std::shared_ptr<Groupable>>{t1, targetCode, t2, targetDialog}));
-    ASSERT_EQ(copy->getMemos().size(), 1u);
-    EXPECT_EQ(copy->getMemos().front()->getContent(), u"group memo");
+    ASSERT_EQ(copy->getMemos(Memoable::memosAndImpulses()).size(), 1u);
+    EXPECT_EQ(copy->getMemos(Memoable::memosAndImpulses()).front()->getContent(), u"group memo");
 
     CommandRegistry::undo(project);
     EXPECT_EQ(GroupRegistry::getAllGroups(project).size(), 1u);
@@ -85,8 +85,8 @@ TEST_F(CopyGroupCommandTest, MergeCopiesMappedTextsDialogsAndCodes) {
     EXPECT_EQ(GroupRegistry::getAllGroups(project).back(), copy);
     EXPECT_EQ(members(copy),
               (std::vector<std::shared_ptr<Groupable>>{t1, targetCode, t2, targetDialog}));
-    ASSERT_EQ(copy->getMemos().size(), 1u);
-    EXPECT_EQ(copy->getMemos().front()->getContent(), u"group memo");
+    ASSERT_EQ(copy->getMemos(Memoable::memosAndImpulses()).size(), 1u);
+    EXPECT_EQ(copy->getMemos(Memoable::memosAndImpulses()).front()->getContent(), u"group memo");
 }
 
 TEST_F(CopyGroupCommandTest, KeepAllMembersCarriesCodesAndSameTitledTexts) {

@@ -185,7 +185,7 @@ TEST_F(DocumentCommandTest, DeletingATextTakesItsMemosAlongInOneStep) {
 
     Command::execute(DocumentCommand::createDeleteDocumentCommand(text));
     EXPECT_EQ(raw(documents()), (std::vector<Document*>{before.get(), after.get()}));
-    EXPECT_TRUE(text->getMemos().empty());
+    EXPECT_TRUE(text->getMemos(Memoable::memosAndImpulses()).empty());
 
     CommandRegistry::undo(project);
     EXPECT_FALSE(CommandRegistry::canUndo(project));
@@ -307,7 +307,7 @@ TEST_F(DocumentCommandTest, MergingMemosGivesTheSeparatedLayoutAndOneUndoRemoves
         SCOPED_TRACE(k.name);
         Command::execute(DocumentCommand::createMergeMemoCommand(c, k.first, k.second));
         ASSERT_EQ(c->getMemoCount(), 4);
-        auto merged = c->getMemos().back();
+        auto merged = c->getMemos(Memoable::memosAndImpulses()).back();
         EXPECT_EQ(merged->getContent(), k.expected);
         EXPECT_EQ(merged->getParaStarts(), Document::computeParaStarts(k.expected));
         EXPECT_EQ(a->getContent(), aText);
@@ -367,7 +367,7 @@ TEST_F(DocumentDeletionTest, TextWithMemosCodingsAndACommentGoesAndComesBackInOn
     Command::execute(DocumentCommand::createDeleteDocumentCommand(text));
     EXPECT_EQ(raw(documents()), (std::vector<Document*>{before.get(), after.get()}));
     EXPECT_TRUE(PassageRegistry::getPassages(text.get()).empty());
-    EXPECT_TRUE(text->getMemos().empty());
+    EXPECT_TRUE(text->getMemos(Memoable::memosAndImpulses()).empty());
     EXPECT_EQ(DocumentRegistry::getIndex(commentMemo.get()), -1);
 
     CommandRegistry::undo(project);

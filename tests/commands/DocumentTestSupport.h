@@ -105,7 +105,7 @@ protected:
     }
     static std::vector<Memo*> memosOf(const Memoable& owner) {
         std::vector<Memo*> out;
-        for (const auto& m : owner.getMemos())
+        for (const auto& m : owner.getMemos(Memoable::memosAndImpulses()))
             out.push_back(m.get());
         return out;
     }

@@ -69,7 +69,7 @@ protected:
              {static_cast<const Memoable*>(a.get()), static_cast<const Memoable*>(x.get()),
               static_cast<const Memoable*>(comment.get())}) {
             out << "memos of " << utf8(owner->getName()) << ":";
-            for (const auto& m : owner->getMemos())
+            for (const auto& m : owner->getMemos(Memoable::memosAndImpulses()))
                 out << " " << m->getId();
             out << "\n";
         }

@@ -408,7 +408,7 @@ TEST_F(FusionMemoTest, IdenticalMemosAreReusedButNoTargetMemoTwice) {
     const auto comments = PassageRegistry::getComments(into.get());
     ASSERT_EQ(comments.size(), 1u);
     EXPECT_EQ(comments[0]->getRange(), Range(0, 8));
-    const auto memos = comments[0]->getMemos();
+    const auto memos = comments[0]->getMemos(Memoable::memosAndImpulses());
     EXPECT_EQ(contents(memos), (std::vector<kastr>{u"A", u"B", u"A", u"C"}));
     ASSERT_EQ(memos.size(), 4u);
     EXPECT_EQ(mapping->getMapping(std::shared_ptr<Document>(a1)), memos[0]);
@@ -419,7 +419,8 @@ TEST_F(FusionMemoTest, IdenticalMemosAreReusedButNoTargetMemoTwice) {
     EXPECT_EQ(difference(exactDump(project), before), "");
     CommandRegistry::redo(project);
     EXPECT_EQ(difference(exactDump(project), after), "");
-    EXPECT_EQ(PassageRegistry::getComments(into.get())[0]->getMemos(), memos);
+    EXPECT_EQ(PassageRegistry::getComments(into.get())[0]->getMemos(Memoable::memosAndImpulses()),
+              memos);
 }
 
 TEST_F(FusionMemoTest, AIMemosAreMatchedAndPlacedWithinTheUnitOfTheirImpulse) {
@@ -439,7 +440,7 @@ TEST_F(FusionMemoTest, AIMemosAreMatchedAndPlacedWithinTheUnitOfTheirImpulse) {
     mergeText(into, from);
     const auto comments = PassageRegistry::getComments(into.get());
     ASSERT_EQ(comments.size(), 1u);
-    EXPECT_EQ(contents(comments[0]->getMemos()),
+    EXPECT_EQ(contents(comments[0]->getMemos(Memoable::memosAndImpulses())),
               (std::vector<kastr>{u"q1", u"r1", u"x", u"q2", u"r2", u"r1"}));
 }
 
@@ -463,7 +464,8 @@ TEST_F(FusionMemoTest, ASourceCommentWithoutMemosLeavesOneEmptyMemo) {
     const auto comments = PassageRegistry::getComments(into.get());
     ASSERT_EQ(comments.size(), 1u);
     EXPECT_EQ(comments[0]->getRange(), Range(6, 5));
-    EXPECT_EQ(contents(comments[0]->getMemos()), (std::vector<kastr>{u""}));
+    EXPECT_EQ(contents(comments[0]->getMemos(Memoable::memosAndImpulses())),
+              (std::vector<kastr>{u""}));
 }
 
 // A comment merged into a text that did not hold the source lands on the same words as the

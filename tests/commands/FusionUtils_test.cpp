@@ -42,7 +42,7 @@ TEST_F(FusionUtilsTest, MergeMemosPairsByKindInOrder) {
 
     FusionUtils::mergeMemos(owner, {p1, i1}, {q1, q2});
 
-    const std::vector<std::shared_ptr<Memo>> made = owner->getMemos();
+    const std::vector<std::shared_ptr<Memo>> made = owner->getMemos(Memoable::memosAndImpulses());
     ASSERT_EQ(made.size(), 3u);
     EXPECT_EQ(made[0]->getContent(), kastr(u"p1") + PAR_SIGN + u"====" + PAR_SIGN + u"q1");
     EXPECT_FALSE(impuls(made[0]));
@@ -51,8 +51,10 @@ TEST_F(FusionUtilsTest, MergeMemosPairsByKindInOrder) {
     EXPECT_EQ(made[2]->getContent(), kastr(PAR_SIGN) + u"q2");
     EXPECT_FALSE(impuls(made[2]));
     // The sources stay as they were.
-    EXPECT_EQ(left->getMemos(), (std::vector<std::shared_ptr<Memo>>{p1, i1}));
-    EXPECT_EQ(right->getMemos(), (std::vector<std::shared_ptr<Memo>>{q1, q2}));
+    EXPECT_EQ(left->getMemos(Memoable::memosAndImpulses()),
+              (std::vector<std::shared_ptr<Memo>>{p1, i1}));
+    EXPECT_EQ(right->getMemos(Memoable::memosAndImpulses()),
+              (std::vector<std::shared_ptr<Memo>>{q1, q2}));
 
     for (int i = 0; i < 3; ++i)
         CommandRegistry::undo(project);
@@ -78,7 +80,8 @@ TEST_F(FusionUtilsTest, RestoreCreatedMemoPutsTheMemoBackInPlace) {
     FusionUtils::CreatedMemo record{x, DocumentRegistry::getIndex(x.get()), owner, 0};
     const int registered = DocumentRegistry::getIndex(x.get());
     FusionUtils::restoreCreatedMemo(record, project);
-    EXPECT_EQ(owner->getMemos(), (std::vector<std::shared_ptr<Memo>>{x, m0, m1}));
+    EXPECT_EQ(owner->getMemos(Memoable::memosAndImpulses()),
+              (std::vector<std::shared_ptr<Memo>>{x, m0, m1}));
     EXPECT_EQ(DocumentRegistry::getIndex(x.get()), registered);
 
     // Gone from the registry and from the owner: both come back.
@@ -88,11 +91,12 @@ TEST_F(FusionUtilsTest, RestoreCreatedMemoPutsTheMemoBackInPlace) {
     DocumentRegistry::remove(x);
     FusionUtils::restoreCreatedMemo(record, project);
     EXPECT_EQ(DocumentRegistry::getIndex(x.get()), 0);
-    EXPECT_EQ(owner->getMemos(), (std::vector<std::shared_ptr<Memo>>{m0, x, m1}));
+    EXPECT_EQ(owner->getMemos(Memoable::memosAndImpulses()),
+              (std::vector<std::shared_ptr<Memo>>{m0, x, m1}));
 
     // A record without memo does nothing.
     FusionUtils::restoreCreatedMemo(FusionUtils::CreatedMemo{}, project);
-    EXPECT_EQ(owner->getMemos().size(), 3u);
+    EXPECT_EQ(owner->getMemos(Memoable::memosAndImpulses()).size(), 3u);
 }
 
 // Each target memo takes at most one source memo; a source without a free target of its kind
@@ -107,7 +111,8 @@ TEST_F(FusionUtilsTest, FusionMemosReusesThenCreatesTargets) {
 
     std::vector<FusionUtils::CreatedMemo> created;
     std::vector<std::shared_ptr<FusionDocumentContentCommand>> commands;
-    FusionUtils::fusionMemos(target, source->getMemos(), target->getMemos(), mapping, u"label",
+    FusionUtils::fusionMemos(target, source->getMemos(Memoable::memosAndImpulses()),
+                             target->getMemos(Memoable::memosAndImpulses()), mapping, u"label",
                              created, commands);
 
     ASSERT_EQ(created.size(), 2u);
@@ -119,7 +124,7 @@ TEST_F(FusionUtilsTest, FusionMemosReusesThenCreatesTargets) {
     EXPECT_EQ(created[1].position, 1);
     EXPECT_EQ(created[1].registryIndex, DocumentRegistry::getIndex(created[1].memo.get()));
     EXPECT_EQ(commands.size(), 2u);
-    EXPECT_EQ(target->getMemos().size(), 2u);
+    EXPECT_EQ(target->getMemos(Memoable::memosAndImpulses()).size(), 2u);
     // Each pair is recorded for the content copy.
     EXPECT_EQ(mapping->getMapping(std::static_pointer_cast<Document>(s1)), t1);
     EXPECT_EQ(mapping->getMapping(std::static_pointer_cast<Document>(s2)), created[1].memo);

@@ -35,7 +35,7 @@ std::string dumpGroups(const std::shared_ptr<Project>& project) {
             out += item ? std::to_string(item->getId()) + " " : "? ";
         }
         out += ")[";
-        for (const std::shared_ptr<Memo>& memo : group->getMemos())
+        for (const std::shared_ptr<Memo>& memo : group->getMemos(Memoable::memosAndImpulses()))
             out += (memo->matchesExactType(DataItemType::AIImpuls) ? "I:" : "M:") +
                    utf8(memo->getContent()) + "|";
         out += "] ";
@@ -227,7 +227,7 @@ TEST_F(GroupCommandTest, DeletedGroupComesBackWithMembersAndMemos) {
 
     CommandRegistry::undo(project);
     EXPECT_EQ(dumpGroups(project), before);
-    for (const std::shared_ptr<Memo>& memo : g1->getMemos())
+    for (const std::shared_ptr<Memo>& memo : g1->getMemos(Memoable::memosAndImpulses()))
         EXPECT_GE(DocumentRegistry::getIndex(memo.get()), 0);
     CommandRegistry::redo(project);
     EXPECT_EQ(dumpGroups(project), after);
@@ -250,7 +250,7 @@ TEST_F(GroupCommandTest, MergeJoinsMembersAndMemosAtTheFirstGroupsPlace) {
     EXPECT_EQ(merged->getName(), u"M");
     EXPECT_EQ(membersOf(merged), codesAt({0, 1, 2}));
     // The plain memos pair up (the first group's first); the impulse has no partner.
-    const std::vector<std::shared_ptr<Memo>> memos = merged->getMemos();
+    const std::vector<std::shared_ptr<Memo>> memos = merged->getMemos(Memoable::memosAndImpulses());
     ASSERT_EQ(memos.size(), 2u);
     EXPECT_EQ(memos[0]->getContent(),
               kastr(u"memo one") + PAR_SIGN + u"====" + PAR_SIGN + u"memo two");
@@ -268,8 +268,9 @@ TEST_F(GroupCommandTest, MergeJoinsMembersAndMemosAtTheFirstGroupsPlace) {
     EXPECT_EQ(GroupRegistry::getAllGroups(project),
               (std::vector<std::shared_ptr<Group>>{g0, merged}));
     EXPECT_EQ(membersOf(merged), codesAt({0, 1, 2}));
-    ASSERT_EQ(merged->getMemos().size(), 2u);
-    EXPECT_EQ(merged->getMemos()[0]->getContent(), memos[0]->getContent());
+    ASSERT_EQ(merged->getMemos(Memoable::memosAndImpulses()).size(), 2u);
+    EXPECT_EQ(merged->getMemos(Memoable::memosAndImpulses())[0]->getContent(),
+              memos[0]->getContent());
     CommandRegistry::undo(project);
     EXPECT_EQ(dumpGroups(project), before);
 }

@@ -109,7 +109,7 @@ TEST_F(MemoOwnershipTest, NullCodeRefusesTheMemoAndUndoGivesItBack) {
     EXPECT_EQ(command->getProject(), project); // the memo's current owner decides
     Command::execute(std::move(ownedCommand));
     EXPECT_TRUE(a->getOwner().expired());
-    EXPECT_TRUE(text->getMemos().empty());
+    EXPECT_TRUE(text->getMemos(Memoable::memosAndImpulses()).empty());
     EXPECT_EQ(command->getIndex(), -1);
     CommandRegistry::undo(project);
     EXPECT_EQ(memosOf(*text), (std::vector<Memo*>{a.get()}));

@@ -152,7 +152,7 @@ protected:
                 s.extra.push_back(c->getCode()->getId());
             } else if (auto m = std::dynamic_pointer_cast<Comment>(p)) {
                 s.kind = std::dynamic_pointer_cast<AIComment>(p) ? "ai" : "comment";
-                for (const auto& memo : m->getMemos())
+                for (const auto& memo : m->getMemos(Memoable::memosAndImpulses()))
                     s.extra.push_back(memo->getId());
             } else if (auto r = std::dynamic_pointer_cast<MetaInfoRange>(p)) {
                 s.kind = "meta";
@@ -179,7 +179,7 @@ protected:
 
     std::vector<int> memoIds(const std::shared_ptr<Comment>& c) const {
         std::vector<int> ids;
-        for (const auto& m : c->getMemos())
+        for (const auto& m : c->getMemos(Memoable::memosAndImpulses()))
             ids.push_back(m->getId());
         return ids;
     }
@@ -337,7 +337,7 @@ TEST_F(PassageCommandTest, NarrowingDeletesOnlyWhatTheDeletionShrankAway) {
 
 TEST_F(PassageCommandTest, ACommentRemovedByADeletionTakesItsMemosAndComesBackWithThem) {
     auto c = comment(10, 14, 2);
-    const auto memos = c->getMemos();
+    const auto memos = c->getMemos(Memoable::memosAndImpulses());
     const auto ids = memoIds(c);
     Command::execute(std::make_unique<DeleteText>(text, Range(8, 10)));
     EXPECT_TRUE(state().empty());
@@ -534,7 +534,7 @@ TEST_F(PassageCommandTest, ANewCommentThatAbsorbsTwoCommentsGetsItsMemoFirstThen
     ASSERT_TRUE(result);
     EXPECT_EQ(result->getRange(), Range(0, 15));
     EXPECT_EQ(result->getCreationTime(), early->getCreationTime());
-    const auto memos = result->getMemos();
+    const auto memos = result->getMemos(Memoable::memosAndImpulses());
     ASSERT_EQ(memos.size(), 4u);
     EXPECT_TRUE(registered(memos[0]));
     EXPECT_EQ(memos[0]->getOwner().lock(), std::shared_ptr<Memoable>(result));
@@ -580,13 +580,13 @@ TEST_F(PassageCommandTest, CommentsNeedADocumentThatAllowsMemos) {
 
 TEST_F(PassageCommandTest, DeletingACommentDeletesItsMemosAndUndoBringsThemBack) {
     auto c = comment(3, 9, 2);
-    const auto memos = c->getMemos();
+    const auto memos = c->getMemos(Memoable::memosAndImpulses());
     PassageCommand::executeDeleteComment(c);
     EXPECT_TRUE(state().empty());
     for (const auto& m : memos)
         EXPECT_FALSE(registered(m));
     undo();
-    EXPECT_EQ(c->getMemos(), memos);
+    EXPECT_EQ(c->getMemos(Memoable::memosAndImpulses()), memos);
     for (const auto& m : memos)
         EXPECT_TRUE(registered(m));
     EXPECT_EQ(state().size(), 1u);
@@ -636,7 +636,7 @@ TEST_F(PassageCommandTest, FixPassagesMergesOverlappingCodingsAndComments) {
         EXPECT_FALSE(PassageRegistry::isPassageRegisteredAndRelevant(gone.get()));
     EXPECT_EQ(c1->getRange(), Range(0, 12));
     EXPECT_EQ(memoIds(c1), expectedMemos);
-    for (const auto& memo : c1->getMemos())
+    for (const auto& memo : c1->getMemos(Memoable::memosAndImpulses()))
         EXPECT_EQ(memo->getOwner().lock(), std::shared_ptr<Memoable>(c1));
     EXPECT_EQ(memoIds(aiA), aiMemos);
     EXPECT_EQ(state().size(), 5u); // x1, y, x4, c1, the AI comment

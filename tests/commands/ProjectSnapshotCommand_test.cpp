@@ -222,7 +222,7 @@ TEST_F(SnapshotFixture, MappingNamesTheCopyOfEverySourceObject) {
     EXPECT_EQ(mapping->getMapping(group)->getProject(), snapshot);
     for (const auto& info : MetaInfoRegistry::registeredItems(project))
         EXPECT_EQ(mapping->getMapping(info)->getProject(), snapshot);
-    for (const auto& memo : text1->getMemos())
+    for (const auto& memo : text1->getMemos(Memoable::memosAndImpulses()))
         EXPECT_TRUE(mapping->getMapping(std::shared_ptr<Document>(memo)));
 }
 
@@ -258,7 +258,7 @@ TEST_F(SnapshotFixture, EditingTheSourceLeavesTheSnapshotUnchanged) {
     codeA->setName(u"Renamed");
     codeA->setColour(CoreColour(9, 9, 9));
     PassageRegistry::remove(PassageRegistry::getCodings(text1.get()).front());
-    codeA->getMemos().front()->setContent(u"changed", {0});
+    codeA->getMemos(Memoable::memosAndImpulses()).front()->setContent(u"changed", {0});
     PersonRegistry::getPersons(text1.get()).front()->setName(u"Bert");
     dialog->setSpeakerName(u"Other");
     group->remove(text1.get());

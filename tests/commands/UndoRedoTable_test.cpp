@@ -91,7 +91,7 @@ protected:
                                     false);
         for (const auto& t : texts)
             for (const auto& c : PassageRegistry::getComments(t.get()))
-                if (!comment && !c->getMemos().empty())
+                if (!comment && !c->getMemos(Memoable::memosAndImpulses()).empty())
                     comment = c;
         ASSERT_TRUE(comment) << "the generated project has no comment with a memo";
         persons = PersonRegistry::getPersons(a.get());
@@ -383,7 +383,7 @@ const Case cases[] = {
      [](T& t) { Command::execute(DocumentCommand::createNewImpulsCommand(t.codes[0])); }},
     {"memo_to_another_owner",
      [](T& t) {
-         auto memo = t.comment->getMemos().front();
+         auto memo = t.comment->getMemos(Memoable::memosAndImpulses()).front();
          Command::execute(MemoOwnershipCommand::createMoveMemoCommand(memo, t.b, 0));
      }},
     // Meta information

@@ -120,10 +120,10 @@ TEST_F(CodeTest, SpecialCodesHaveCommentMemos) {
     ASSERT_TRUE(project->getAIMemoCode());
     EXPECT_TRUE(project->getMemoCode()->matchesExactType(DataItemType::AllMemoCode));
     EXPECT_TRUE(project->getAIMemoCode()->matchesExactType(DataItemType::AllAIMemoCode));
-    EXPECT_EQ(project->getMemoCode()->getMemos().size(), 1u);
-    EXPECT_EQ(project->getAIMemoCode()->getMemos().size(), 1u);
+    EXPECT_EQ(project->getMemoCode()->getMemos(Memoable::memosAndImpulses()).size(), 1u);
+    EXPECT_EQ(project->getAIMemoCode()->getMemos(Memoable::memosAndImpulses()).size(), 1u);
     ProjectRegistry::ensureSpecialCodeComments(project);
-    EXPECT_EQ(project->getMemoCode()->getMemos().size(), 1u);
+    EXPECT_EQ(project->getMemoCode()->getMemos(Memoable::memosAndImpulses()).size(), 1u);
 }
 
 namespace {

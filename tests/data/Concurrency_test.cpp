@@ -75,9 +75,9 @@ TEST_F(ConcurrencyTest, AppendDocumentCopiesPassagesShifted) {
     const auto comments = PassageRegistry::getComments(target.get());
     ASSERT_EQ(comments.size(), 1u);
     EXPECT_EQ(comments[0]->getRange(), Range(4, 2));
-    ASSERT_EQ(comments[0]->getMemos().size(), 1u);
-    EXPECT_EQ(comments[0]->getMemos()[0]->getContent(), u"note");
-    EXPECT_NE(comments[0]->getMemos()[0], memo);
+    ASSERT_EQ(comments[0]->getMemos(Memoable::memosAndImpulses()).size(), 1u);
+    EXPECT_EQ(comments[0]->getMemos(Memoable::memosAndImpulses())[0]->getContent(), u"note");
+    EXPECT_NE(comments[0]->getMemos(Memoable::memosAndImpulses())[0], memo);
     // The source keeps its own passages.
     EXPECT_EQ(PassageRegistry::getCodings(source.get()).size(), 1u);
 

@@ -80,10 +80,17 @@ TEST(MemoableTest, InsertRemoveAndFilters) {
     code->insertMemo(m2, 0);
     code->insertMemo(imp, 99); // out of range: appended
     code->insertMemo(nullptr, 0);
-    EXPECT_EQ(code->getMemos(), (std::vector<std::shared_ptr<Memo>>{m2, m1, imp}));
+    EXPECT_EQ(code->getMemos(Memoable::memosAndImpulses()),
+              (std::vector<std::shared_ptr<Memo>>{m2, m1, imp}));
     code->insertMemo(m1, 0); // present: moved
     EXPECT_EQ(code->indexOfMemo(m1.get()), 0);
     EXPECT_EQ(code->getMemos(TypeFilter<DataItemType>::exact(DataItemType::Memo)).size(), 2u);
+    // Without a filter: plain memos only; the default-constructed filter passes both kinds.
+    EXPECT_EQ(code->getMemos(), (std::vector<std::shared_ptr<Memo>>{m1, m2}));
+    EXPECT_EQ(code->getMemos(TypeFilter<DataItemType>()),
+              (std::vector<std::shared_ptr<Memo>>{m1, m2, imp}));
+    EXPECT_EQ(code->getMemos(Memoable::memosAndImpulses()),
+              code->getMemos(TypeFilter<DataItemType>()));
     EXPECT_TRUE(code->hasMemos(TypeFilter<DataItemType>::exact(DataItemType::AIImpuls)));
     EXPECT_TRUE(code->hasMemo(imp.get()));
     code->removeMemo(imp);

@@ -125,14 +125,15 @@ TEST_F(ProjectLoaderTest, RichProjectSaveLoadSaveIsByteIdenticalWithEqualModels)
     // Person memos and the memos of both dialog documents come back (they used to be lost).
     const auto persons = PersonRegistry::getProjectPersons(project);
     ASSERT_EQ(persons.size(), 4u);
-    EXPECT_EQ(contents(persons[0]->getMemos()), std::vector<kastr>{u"Speaks first"});
+    EXPECT_EQ(contents(persons[0]->getMemos(Memoable::memosAndImpulses())),
+              std::vector<kastr>{u"Speaks first"});
     const auto dialogs = AIDialogRegistry::registeredItems(project);
     ASSERT_EQ(dialogs.size(), 2u);
     EXPECT_EQ(dialogs[0]->getUserName(), u"Me");
     EXPECT_EQ(dialogs[0]->getLLMsToUse(), (std::vector<int>{7, 9}));
-    EXPECT_EQ(contents(dialogs[0]->getOriginal()->getMemos()),
+    EXPECT_EQ(contents(dialogs[0]->getOriginal()->getMemos(Memoable::memosAndImpulses())),
               std::vector<kastr>{u"Memo of the original"});
-    EXPECT_EQ(contents(dialogs[0]->getDialogText()->getMemos()),
+    EXPECT_EQ(contents(dialogs[0]->getDialogText()->getMemos(Memoable::memosAndImpulses())),
               std::vector<kastr>{u"Memo of the chat"});
     EXPECT_EQ(dialogs[0]->getOriginal()->getDialog(), dialogs[0]);
     EXPECT_EQ(PersonRegistry::getPersons(dialogs[0]->getDialogText().get()).size(), 1u);
@@ -277,16 +278,16 @@ TEST_F(ProjectLoaderTest, AICommentMemosAndTheAllMemosElement) {
     const auto text = DocumentRegistry::getAllTexts(project)[0];
     const auto list = PassageRegistry::getComments(text.get());
     ASSERT_EQ(list.size(), 3u);
-    const auto first = list[0]->getMemos();
+    const auto first = list[0]->getMemos(Memoable::memosAndImpulses());
     ASSERT_EQ(first.size(), 1u);
     EXPECT_TRUE(isImpulse(first[0]));
     EXPECT_EQ(first[0]->getContent(), u"only");
-    const auto second = list[1]->getMemos();
+    const auto second = list[1]->getMemos(Memoable::memosAndImpulses());
     ASSERT_EQ(second.size(), 2u);
     EXPECT_FALSE(isImpulse(second[0]) || isImpulse(second[1]));
     EXPECT_EQ(list[2]->getRange(), Range(8, 3)) << "read, then trimmed to the content";
 
-    const auto memos = project->getMemoCode()->getMemos();
+    const auto memos = project->getMemoCode()->getMemos(Memoable::memosAndImpulses());
     ASSERT_EQ(memos.size(), 3u) << "the comment memo is filled, not joined by a new one";
     EXPECT_TRUE(isImpulse(memos[0]));
     EXPECT_EQ(contents(memos),
@@ -471,7 +472,8 @@ TEST_F(ProjectLoaderTest, OverlappingPassagesOfOneKindAreMergedAtTheEnd) {
     const auto comments = PassageRegistry::getComments(text.get());
     ASSERT_EQ(comments.size(), 1u);
     EXPECT_EQ(comments[0]->getRange(), Range(0, 7));
-    EXPECT_EQ(contents(comments[0]->getMemos()), (std::vector<kastr>{u"first", u"second"}));
+    EXPECT_EQ(contents(comments[0]->getMemos(Memoable::memosAndImpulses())),
+              (std::vector<kastr>{u"first", u"second"}));
 }
 
 } // namespace

@@ -172,7 +172,7 @@ TEST_F(OlderFormatsTest, Format2013) {
     const auto comments = PassageRegistry::getComments(interview.get());
     ASSERT_EQ(comments.size(), 1u);
     EXPECT_EQ(comments[0]->getRange(), Range(6, 5));
-    const auto commentMemos = comments[0]->getMemos();
+    const auto commentMemos = comments[0]->getMemos(Memoable::memosAndImpulses());
     ASSERT_EQ(commentMemos.size(), 1u);
     EXPECT_EQ(commentMemos[0]->getContent(), u"About the world");
     EXPECT_EQ(codings(commentMemos[0]), (Codings{{u"Sub", Range(0, 5)}}));

@@ -42,7 +42,7 @@ public:
             return;
         items_[kind].push_back(item);
         if (auto memoable = std::dynamic_pointer_cast<Memoable>(item))
-            for (const auto& memo : memoable->getMemos())
+            for (const auto& memo : memoable->getMemos(Memoable::memosAndImpulses()))
                 addDocument("memo", memo);
     }
 

@@ -452,7 +452,7 @@ TEST_F(TextImporterTest, CommentBlockNumbersAndMemos) {
         const auto text = DocumentRegistry::getRecentText();
         EXPECT_EQ(show(text->getContent()), c.expected);
         std::vector<std::string> memos;
-        for (const auto& memo : text->getMemos())
+        for (const auto& memo : text->getMemos(Memoable::memosAndImpulses()))
             memos.push_back(show(memo->getContent()));
         EXPECT_EQ(memos, c.memos);
         EXPECT_EQ(text->getParaStarts(), Document::computeParaStarts(text->getContent()));
@@ -469,7 +469,7 @@ TEST_F(TextImporterTest, CommentFormattingAndInMemoryRtf) {
     const auto text = DocumentRegistry::getRecentText();
     EXPECT_EQ(show(text->getContent()), "xy/1.\tsecond");
     EXPECT_EQ(text->getMediaFile(), u"media.mp3");
-    const auto memos = text->getMemos();
+    const auto memos = text->getMemos(Memoable::memosAndImpulses());
     ASSERT_EQ(memos.size(), 1u);
     EXPECT_EQ(show(memos[0]->getContent()), "notegiven/memo");
     EXPECT_EQ(styles(*memos[0]), "1:0-2 ");
@@ -513,7 +513,7 @@ TEST_F(TextImporterTest, OneUndoTakesBackEverythingAndRedoBringsItBack) {
     EXPECT_EQ(show(text->getContent()), "$hello @ there/$hi @/$bye");
     EXPECT_EQ(PersonRegistry::getPersons(text.get()).size(), 2u);
     EXPECT_EQ(text->getTimestampsRef().size(), 2u);
-    EXPECT_EQ(text->getMemos().size(), 1u);
+    EXPECT_EQ(text->getMemos(Memoable::memosAndImpulses()).size(), 1u);
     EXPECT_EQ(stack()->getUndoCount() > undo, true);
     const std::string after = saved();
 

@@ -296,7 +296,7 @@ void DocxAIDocumentationExporter::exportAIDialog(const std::shared_ptr<AIDialog>
 
 void DocxAIDocumentationExporter::exportDialogMemos(const std::shared_ptr<AIDialog>& dialog,
                                                     unsigned char level) {
-    for (const auto& memo : dialog->getMemos(TypeFilter<DataItemType>())) {
+    for (const auto& memo : dialog->getMemos(Memoable::memosAndImpulses())) {
         if (!memo || memo->getContentLength() == 0)
             continue;
         if (isImpulse(memo)) {
@@ -338,7 +338,7 @@ bool DocxAIDocumentationExporter::exportAllAIImpulsesComment() {
     if (!code)
         return false;
     bool written = false;
-    for (const auto& memo : code->getMemos(TypeFilter<DataItemType>::exact(DataItemType::Memo))) {
+    for (const auto& memo : code->getMemos()) {
         if (memo->getContentLength() == 0)
             continue;
         if (!written)
@@ -355,7 +355,7 @@ bool DocxAIDocumentationExporter::exportAIImpulses() {
     for (const auto& textItem : DocumentRegistry::getAllTexts(project_)) {
         for (const auto& comment : PassageRegistry::getComments(
                  textItem.get(), TypeFilter<PassageType>::exact(PassageType::AIComment))) {
-            const auto memos = comment->getMemos(TypeFilter<DataItemType>());
+            const auto memos = comment->getMemos(Memoable::memosAndImpulses());
             if (memos.empty())
                 continue;
             if (!written)
@@ -445,7 +445,7 @@ void DocxAIDocumentationExporter::exportCompletedInlineComments(const DocumentTo
 }
 
 void DocxAIDocumentationExporter::exportCommentMemo(const std::shared_ptr<Comment>& comment) {
-    for (const auto& memo : comment->getMemos(TypeFilter<DataItemType>()))
+    for (const auto& memo : comment->getMemos(Memoable::memosAndImpulses()))
         exportMemoAsComment(memo, true, isImpulse(memo));
 }
 

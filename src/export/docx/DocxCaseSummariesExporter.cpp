@@ -13,7 +13,7 @@
 namespace {
 
 std::vector<std::shared_ptr<Memo>> plainMemos(const Memoable& owner) {
-    return owner.getMemos(TypeFilter<DataItemType>::exact(DataItemType::Memo));
+    return owner.getMemos();
 }
 
 } // namespace

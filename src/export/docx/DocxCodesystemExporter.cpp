@@ -22,7 +22,7 @@ namespace {
 const std::string MEMO_SEPARATOR(36, '=');
 
 std::vector<std::shared_ptr<Memo>> plainMemos(const Memoable& owner) {
-    return owner.getMemos(TypeFilter<DataItemType>::exact(DataItemType::Memo));
+    return owner.getMemos();
 }
 
 std::string utf8(const kastr& text) {
@@ -135,10 +135,10 @@ void DocxCodesystemExporter::collectCodings() {
     for (const auto& text : DocumentRegistry::getAllTexts(project))
         add(PassageRegistry::getAllConnectedCodings(text));
     for (const auto& code : project->getCodes())
-        for (const auto& memo : code->getMemos(TypeFilter<DataItemType>()))
+        for (const auto& memo : code->getMemos(Memoable::memosAndImpulses()))
             add(PassageRegistry::getCodings(memo.get()));
     for (const auto& group : GroupRegistry::getAllGroups(project))
-        for (const auto& memo : group->getMemos(TypeFilter<DataItemType>()))
+        for (const auto& memo : group->getMemos(Memoable::memosAndImpulses()))
             add(PassageRegistry::getCodings(memo.get()));
 }
 

@@ -44,7 +44,7 @@ void DocxGroupCommentsExporter::exportMember(const std::shared_ptr<Groupable>& m
 }
 
 void DocxGroupCommentsExporter::exportClassicComments(const std::shared_ptr<Memoable>& owner) {
-    const auto memos = owner->getMemos(TypeFilter<DataItemType>::exact(DataItemType::Memo));
+    const auto memos = owner->getMemos();
     if (memos.empty()) {
         builder.newCommentParagraph();
         return;
