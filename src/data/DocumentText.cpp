@@ -4,8 +4,13 @@
 #include "data/AIDialog.h"
 #include "data/Code.h"
 #include "data/Comment.h"
+#include "data/DocumentRegistry.h"
 #include "data/Group.h"
 #include "data/Memo.h"
+#include "data/MetaInfo.h"
+#include "data/MetaInfoRange.h"
+#include "data/MetaInfoRegistry.h"
+#include "data/PassageRegistry.h"
 #include "data/Person.h"
 #include "data/PersonRegistry.h"
 #include "data/Text.h"
@@ -14,6 +19,7 @@
 #include "utils/Markers.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace {
 
@@ -24,6 +30,23 @@ kastr ui(const char* key) {
 kastr number(int n) {
     const std::string s = std::to_string(n);
     return kastr(s.begin(), s.end());
+}
+
+/// The UI text with each "%s" replaced, in order, by the next argument (arguments are not
+/// searched again, so a title holding "%s" stays as it is).
+kastr formatUi(const char* key, std::initializer_list<kastr> args) {
+    const kastr pattern = ui(key);
+    kastr out;
+    auto next = args.begin();
+    std::size_t from = 0;
+    for (std::size_t at = pattern.find(u"%s"); at != kastr::npos; at = pattern.find(u"%s", from)) {
+        out.append(pattern, from, at - from);
+        if (next != args.end())
+            out += *next++;
+        from = at + 2;
+    }
+    out.append(pattern, from, kastr::npos);
+    return out;
 }
 
 } // namespace
@@ -137,6 +160,40 @@ kastr Text::getReferenceString(const Range& range) const {
     if (range == Range::NULL_RANGE)
         return kastr();
     return getName() + u", " + Document::getReferenceString(range);
+}
+
+kastr AIDialogOriginal::getReferenceString(const Range& range) const {
+    if (range == Range::NULL_RANGE)
+        return kastr();
+    // The anchor whose source range lies in this copy, one meeting the range first.
+    std::shared_ptr<AnchorMetaInfo> anchor;
+    std::shared_ptr<AnchorMetaInfo> inDocument;
+    for (const auto& info : MetaInfoRegistry::registeredItems(getProject())) {
+        auto candidate = std::dynamic_pointer_cast<AnchorMetaInfo>(info);
+        const auto source = candidate ? candidate->getSrcMetaInfoRange() : nullptr;
+        if (!source || source->getDocument().get() != this)
+            continue;
+        if (source->getRange().intersects(range)) {
+            anchor = candidate;
+            break;
+        }
+        if (!inDocument)
+            inDocument = candidate;
+    }
+    if (!anchor)
+        anchor = inDocument;
+    if (!anchor)
+        return Document::getReferenceString(range);
+    auto destination = anchor->getDstMetaInfoRange();
+    if (destination && !PassageRegistry::isPassageRegisteredAndRelevant(destination.get()))
+        destination.reset(); // removed, kept alive only by an undo step
+    const auto document =
+        destination ? DocumentRegistry::getDocument(destination->getDocument().get()) : nullptr;
+    if (const auto* text = dynamic_cast<const Text*>(document.get()))
+        return formatUi(
+            "AI_DIALOG_INITTEXT_REF",
+            {text->getTitle(), text->Document::getReferenceString(destination->getRange())});
+    return formatUi("AI_DIALOG_INITTEXT_REF_DELETED", {anchor->getInitialRefString()});
 }
 
 kastr Memo::getReferenceString(const Range& range) const {

@@ -170,6 +170,13 @@ public:
     explicit AIDialogOriginal(const std::shared_ptr<Project>& project);
     AIDialogOriginal(const std::shared_ptr<Project>& project, const Document& source,
                      const Range& range);
+
+    /// The reference line of the analysed passage: "Text excerpt from text <title>, <paragraphs>"
+    /// with the source text's title and the paragraphs of the passage there, found through the
+    /// anchor that links this copy to its source. When the source passage is gone, the deleted
+    /// form with the reference the anchor keeps; without an anchor, the paragraphs of the range
+    /// in this copy. Empty for the null range.
+    kastr getReferenceString(const Range& range) const override;
 };
 
 /// The conversation of an AI dialog.

@@ -1,7 +1,9 @@
 #include "CommandTestSupport.h"
 
 #include "commands/AIDialogCommand.h"
+#include "commands/DocumentCommand.h"
 #include "commands/GroupRegistryUpdater.h"
+#include "commands/PassageCommand.h"
 #include "data/AIDialogRegistry.h"
 #include "data/DocumentRegistry.h"
 #include "data/Group.h"
@@ -13,6 +15,8 @@
 #include "data/Person.h"
 #include "data/PersonRegistry.h"
 #include "data/Text.h"
+#include "prefs/Inits.h"
+#include "uitexts/UiTexts.h"
 
 using namespace cmdtest;
 
@@ -70,6 +74,43 @@ TEST_F(AIDialogCommandTest, NewDialogForAPassageIsOneUndoStep) {
     EXPECT_EQ(dialogs().back(), dialog); // the very same object
     EXPECT_EQ(dialog->getOriginal()->getMediaFile(), u"/media/a.mp3");
     EXPECT_TRUE(anchorOf());
+}
+
+// The reference line of the analysed passage follows the anchor to the source text; once the
+// source passage or the whole text is gone it names the text as recorded, and undo brings the
+// first form back.
+TEST_F(AIDialogCommandTest, OriginalNamesItsSourcePassageUntilTheSourceIsGone) {
+    registerUiTextTables();
+    Inits::setLanguage();
+    auto notes =
+        DocumentRegistry::createText(u"Notes 50%s", u"one\u2029two\u2029three", {0, 4, 8}, project);
+    DocumentRegistry::insert(notes, -1, project, false);
+    AIDialogCommand::executeNewAIDialog(u"D", project, notes, Range(4, 9), -1);
+    const auto original = dialogs().back()->getOriginal();
+    ASSERT_EQ(original->getContent(), u"two\u2029three");
+    const kastr live = u"Text excerpt from text Notes 50%s, Paragraph 2 - 3";
+    const kastr gone = u"Text excerpt from deleted text Notes 50%s";
+    const Range whole(0, original->getContentLength());
+    EXPECT_EQ(original->getReferenceString(whole), live);
+    EXPECT_EQ(original->getReferenceString(Range(0, 3)), live); // the passage, not the part
+    EXPECT_EQ(original->getReferenceString(Range::NULL_RANGE), u"");
+
+    const auto ranges = PassageRegistry::getMetaInfoRanges(notes.get());
+    ASSERT_EQ(ranges.size(), 1u);
+    PassageCommand::executeDeletePassage(ranges[0]);
+    EXPECT_EQ(original->getReferenceString(whole), gone);
+    CommandRegistry::undo(project);
+    EXPECT_EQ(original->getReferenceString(whole), live);
+
+    Command::execute(DocumentCommand::createDeleteDocumentCommand(notes));
+    EXPECT_EQ(original->getReferenceString(whole), gone);
+    CommandRegistry::undo(project);
+    EXPECT_EQ(original->getReferenceString(whole), live);
+
+    // A dialog started without a passage has no anchor: the paragraphs of its own copy.
+    const auto loose = addDialog(u"Loose")->getOriginal();
+    loose->setContent(u"a\u2029b", {0, 2});
+    EXPECT_EQ(loose->getReferenceString(Range(2, 1)), u"Paragraph 2");
 }
 
 TEST_F(AIDialogCommandTest, RenamingTheSpeakerRenamesTheUsersPersonInOneStep) {

@@ -25,6 +25,7 @@
 #include "data/Text.h"
 #include "docx_test_tools.h"
 #include "prefs/Inits.h"
+#include "prefs/PreferenceManager.h"
 #include "uitexts/UiTexts.h"
 
 #include "ProjectGenerator.h"
@@ -596,6 +597,21 @@ protected:
         PassageRegistry::insert(PassageRegistry::createMetaInfoRange(document, range, info), false);
     }
 
+    // The anchor from the whole copy of a dialog's source passage to the passage in its text.
+    void anchor(const std::shared_ptr<Document>& copy, const std::shared_ptr<Document>& source,
+                const Range& range) {
+        auto link =
+            MetaInfoRegistry::createAnchor(copy.get(), Range(0, copy->getContentLength()), project);
+        MetaInfoRegistry::insert(link);
+        auto from =
+            PassageRegistry::createMetaInfoRange(copy, Range(0, copy->getContentLength()), link);
+        auto to = PassageRegistry::createMetaInfoRange(source, range, link);
+        PassageRegistry::insert(from, false);
+        PassageRegistry::insert(to, false);
+        link->setSrcMetaInfoRange(from);
+        link->setDstMetaInfoRange(to);
+    }
+
     // Two dialogs (the second without a source passage) sharing one prompt, two prompts of one
     // model, an AI text impulse, the comment on all AI impulses and an AI comment whose impulse
     // begins with a version line.
@@ -606,6 +622,7 @@ protected:
         b = model(3, "Other", "", u"Prompt Version 1");
 
         first = AIDialogRegistry::create(u"First dialog", *text, Range(0, 22), project, -1, false);
+        anchor(first->getOriginal(), text, Range(0, 22));
         memo(comment(first->getOriginal(), Range(6, 5)), u"Note on brave");
         const kastr chat = u"Question one\u2029Answer from a\u2029Answer from b";
         first->getDialogText()->setContent(chat, Document::computeParaStarts(chat));
@@ -636,15 +653,6 @@ protected:
 
 } // namespace
 
-/// The expected report with the analysed passage's reference line as the model gives it.
-std::string withAnalyzedReference(std::string expected, const std::shared_ptr<AIDialog>& dialog) {
-    const auto& original = dialog->getOriginal();
-    const std::string reference =
-        Converter::kastr2str(original->getReferenceString(Range(0, original->getContentLength())));
-    const auto at = expected.find("@ANALYZED@");
-    return expected.replace(at, 10, reference);
-}
-
 // The sections in order; the method hint once; ids per category matching the headings of "Used
 // prompts" (the prompt shared by both dialogs once); the version line stripped only from the
 // impulse of the AI comment and from the Impuls-short prompts; inline comment memos after the
@@ -672,7 +680,7 @@ const std::string AI_DOCUMENTATION =
     "P kaStandard keep\n"
     "R i|new world.\n"
     "P kaAIDocumentationReference\n"
-    "R i|(@ANALYZED@)\n"
+    "R i|(Text excerpt from text Interview, Paragraph 1)\n"
     "P kaberschrift3\n"
     "R |LLMs and prompts\n"
     "P kaStandard\n"
@@ -804,7 +812,7 @@ const std::string ONE_DIALOG =
     "P kaStandard keep\n"
     "R i|new world.\n"
     "P kaAIDocumentationReference\n"
-    "R i|(@ANALYZED@)\n"
+    "R i|(Text excerpt from text Interview, Paragraph 1)\n"
     "P kaberschrift2\n"
     "R |LLMs and prompts\n"
     "P kaStandard\n"
@@ -867,7 +875,7 @@ TEST_F(DocxAIDocumentationTest, WholeProject) {
     DocxAIDocumentationExporter exporter(project);
     exporter.doExport(dir / "ai.docx");
     EXPECT_EQ(katest::docxCheck("package", dir / "ai.docx").status, 0);
-    EXPECT_EQ(reportOf(dir / "ai.docx"), withAnalyzedReference(AI_DOCUMENTATION, first));
+    EXPECT_EQ(reportOf(dir / "ai.docx"), AI_DOCUMENTATION);
     EXPECT_FALSE(exporter.withWarnings());
 }
 
@@ -875,7 +883,7 @@ TEST_F(DocxAIDocumentationTest, OneDialog) {
     buildAIFixture();
     DocxAIDocumentationExporter exporter(project, first);
     exporter.doExport(dir / "dialog.docx");
-    EXPECT_EQ(reportOf(dir / "dialog.docx"), withAnalyzedReference(ONE_DIALOG, first));
+    EXPECT_EQ(reportOf(dir / "dialog.docx"), ONE_DIALOG);
 }
 
 TEST_F(DocxAIDocumentationTest, PromptIds) {
@@ -917,6 +925,37 @@ TEST_F(DocxAIDocumentationTest, PromptIds) {
     EXPECT_FALSE(exporter.exportAIMetaInfosCompact(plain, Category::DIALOG));
     EXPECT_FALSE(exporter.exportAIMetaInfosCompact(nullptr, Category::DIALOG));
     EXPECT_TRUE(exporter.getBuilder().getParagraphs().empty());
+}
+
+// The Prompt line ends with the parenthesised "see below" text, and without one has no
+// parenthesis.
+TEST_F(DocxAIDocumentationTest, PromptLineWithAndWithoutSeeBelow) {
+    buildAIFixture();
+    auto doc = addText(u"Two", u"one two");
+    written(doc, Range(0, 3), a1);
+    written(doc, Range(4, 3), a2);
+    const wxString key = "EXPORT_AI_DOCUMENTATION_SEE_BELOW";
+    struct Restore {
+        wxString key, value;
+        ~Restore() { languagePrefs->Add(key, value, false); }
+    } restore{key, languagePrefs->GetPref(key)};
+    struct Case {
+        const char* seeBelow;
+        std::string promptLine;
+    } cases[] = {
+        {"see below", "kaStandard:Prompt: Dialog1, Dialog2 (see below)"},
+        {"", "kaStandard:Prompt: Dialog1, Dialog2"},
+    };
+    for (const auto& c : cases) {
+        languagePrefs->Add(key, c.seeBelow, false);
+        DocxAIDocumentationExporter exporter(project);
+        EXPECT_TRUE(exporter.exportAIMetaInfos(
+            doc, DocxAIDocumentationExporter::PromptCategory::DIALOG, 2));
+        EXPECT_EQ(paragraphsOf(exporter.getBuilder()),
+                  (std::vector<std::string>{"kaberschrift2:LLMs and prompts",
+                                            "kaStandard:LLMs: model-a", c.promptLine}))
+            << c.seeBelow;
+    }
 }
 
 // The "Prompt Version" line of short impulse prompts: after a line feed, after two blanks, or
