@@ -4,6 +4,8 @@
 #include "export/docx/DocxExporterBase.h"
 #include "export/docx/DocxGroupCommentsExporter.h"
 
+#include "commands/ProjectMapping.h"
+#include "commands/ProjectSnapshotCommand.h"
 #include "common/test_env.h"
 #include "data/AIDialog.h"
 #include "data/AIDialogRegistry.h"
@@ -37,6 +39,22 @@
 #include <cctype>
 
 namespace {
+
+/// A snapshot of the project taken as the main window takes it before an export, with the
+/// mapping from the live items to their copies; the snapshot project goes with the holder.
+struct Snapshot {
+    explicit Snapshot(const std::shared_ptr<Project>& source) {
+        const auto command = ProjectSnapshotCommand::takeSnapshot(source);
+        project = command->getSnapShotProject();
+        mapping = command->getMapping();
+    }
+    ~Snapshot() { ProjectRegistry::remove(project); }
+    Snapshot(const Snapshot&) = delete;
+    Snapshot& operator=(const Snapshot&) = delete;
+
+    std::shared_ptr<Project> project;
+    std::shared_ptr<ProjectMapping> mapping;
+};
 
 std::string reportOf(const std::filesystem::path& file) {
     const auto result =
@@ -235,13 +253,16 @@ const std::string CASE_REPORT =
 
 } // namespace
 
+// The three reports of a snapshot, as the main window exports them.
 TEST_F(DocxReportsTest, ReportsOfAProject) {
     buildFixture();
-    DocxCodesystemExporter codes(project->getRootCode());
+    const Snapshot snapshot(project);
+    ASSERT_TRUE(snapshot.project);
+    DocxCodesystemExporter codes(snapshot.project->getRootCode());
     codes.doExport(dir / "codes.docx");
-    DocxGroupCommentsExporter groups(project);
+    DocxGroupCommentsExporter groups(snapshot.project);
     groups.doExport(dir / "groups.docx");
-    DocxCaseSummariesExporter cases(project);
+    DocxCaseSummariesExporter cases(snapshot.project);
     cases.doExport(dir / "cases.docx");
     for (const char* name : {"codes.docx", "groups.docx", "cases.docx"}) {
         const auto package = katest::docxCheck("package", dir / name);
@@ -870,9 +891,12 @@ const std::string ONE_DIALOG =
     "P kaStandard\n"
     "R |Analyse the passage.\n";
 
+// The documentation of a snapshot, as the main window exports it.
 TEST_F(DocxAIDocumentationTest, WholeProject) {
     buildAIFixture();
-    DocxAIDocumentationExporter exporter(project);
+    const Snapshot snapshot(project);
+    ASSERT_TRUE(snapshot.project);
+    DocxAIDocumentationExporter exporter(snapshot.project);
     exporter.doExport(dir / "ai.docx");
     EXPECT_EQ(katest::docxCheck("package", dir / "ai.docx").status, 0);
     EXPECT_EQ(reportOf(dir / "ai.docx"), AI_DOCUMENTATION);
@@ -881,7 +905,11 @@ TEST_F(DocxAIDocumentationTest, WholeProject) {
 
 TEST_F(DocxAIDocumentationTest, OneDialog) {
     buildAIFixture();
-    DocxAIDocumentationExporter exporter(project, first);
+    const Snapshot snapshot(project);
+    const auto copy = snapshot.mapping->getMapping(first);
+    ASSERT_TRUE(copy);
+    ASSERT_NE(copy, first);
+    DocxAIDocumentationExporter exporter(snapshot.project, copy);
     exporter.doExport(dir / "dialog.docx");
     EXPECT_EQ(reportOf(dir / "dialog.docx"), ONE_DIALOG);
 }
