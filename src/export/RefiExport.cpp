@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
@@ -87,28 +88,6 @@ struct PrivateTempFile {
         std::error_code ec;
         fs::remove(path, ec);
     }
-    void write(const std::string& bytes) const {
-        const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-        if (fd < 0)
-            throw std::runtime_error("Cannot write a temporary file: " +
-                                     std::string(std::strerror(errno)));
-        size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                const int err = n < 0 ? errno : ENOSPC;
-                ::close(fd);
-                throw std::runtime_error("Cannot write a temporary file: " +
-                                         std::string(std::strerror(err)));
-            }
-            done += static_cast<size_t>(n);
-        }
-        if (::close(fd) != 0)
-            throw std::runtime_error("Cannot write a temporary file: " +
-                                     std::string(std::strerror(errno)));
-    }
 };
 
 bool fail(const fs::path& path, const std::string& reason, std::string* error) {
@@ -130,16 +109,15 @@ RefiExport::DocxWriter RefiExport::defaultDocxWriter() {
     return docxCopy;
 }
 
-std::string RefiExport::buildQdpx(const std::shared_ptr<Project>& project,
-                                  const std::string& projectName) {
+void RefiExport::writeQdpx(const std::shared_ptr<Project>& project, const std::string& projectName,
+                           std::ostream& out) {
     const DocxWriter docx = currentDocxWriter();
     QdeWriter writer(project, static_cast<bool>(docx));
     const std::string qde = KaProjectWriter::printDocument(writer.getDocument(projectName));
     validate(qde, "project document");
 
     const Poco::DateTime now;
-    std::ostringstream bytes(std::ios::binary | std::ios::out);
-    Poco::Zip::Compress zip(bytes, true);
+    Poco::Zip::Compress zip(out, true);
     addEntry(zip, "project.qde", qde, now);
     zip.addDirectory(Poco::Path("sources/", Poco::Path::PATH_UNIX), now);
     for (const auto& [document, guid] : writer.getDocumentUuidMap()) {
@@ -151,8 +129,14 @@ std::string RefiExport::buildQdpx(const std::shared_ptr<Project>& project,
                      Poco::Zip::ZipCommon::CM_STORE);
     }
     zip.close();
-    if (!bytes)
-        throw std::runtime_error("The archive could not be built in memory");
+    if (!out)
+        throw std::runtime_error("The archive could not be written");
+}
+
+std::string RefiExport::buildQdpx(const std::shared_ptr<Project>& project,
+                                  const std::string& projectName) {
+    std::ostringstream bytes(std::ios::binary | std::ios::out);
+    writeQdpx(project, projectName, bytes);
     return std::move(bytes).str();
 }
 
@@ -168,9 +152,23 @@ std::string RefiExport::buildQdc(const std::shared_ptr<Project>& project) {
 bool RefiExport::writeQdpxFile(const std::shared_ptr<Project>& project, const fs::path& path,
                                std::string* error) {
     try {
-        const std::string archive = buildQdpx(project, path.stem().string());
+        // Written straight into the private folder: the archive of a large project with DOCX
+        // copies is hundreds of megabytes, which need not be held in memory first.
         PrivateTempFile temp;
-        temp.write(archive);
+        {
+            std::ofstream out(temp.path, std::ios::binary | std::ios::trunc);
+            if (!out)
+                throw std::runtime_error("Cannot write a temporary file: " +
+                                         std::string(std::strerror(errno)));
+            out.exceptions(std::ios::failbit | std::ios::badbit);
+            try {
+                writeQdpx(project, path.stem().string(), out);
+                out.close();
+            } catch (const std::ios_base::failure&) {
+                throw std::runtime_error("Cannot write a temporary file: " +
+                                         std::string(std::strerror(errno)));
+            }
+        }
         FileUtils::replaceFile(temp.path, path);
         return true;
     } catch (const std::exception& e) {

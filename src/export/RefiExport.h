@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <string>
 
@@ -37,6 +38,10 @@ public:
     static bool writeQdcFile(const std::shared_ptr<Project>& project,
                              const std::filesystem::path& path, std::string* error = nullptr);
 
+    /// Writes the archive into the stream (seekable), validated first; raises
+    /// std::runtime_error with the reason.
+    static void writeQdpx(const std::shared_ptr<Project>& project, const std::string& projectName,
+                          std::ostream& out);
     /// The archive's bytes, validated; raises std::runtime_error with the reason.
     static std::string buildQdpx(const std::shared_ptr<Project>& project,
                                  const std::string& projectName);

@@ -11,12 +11,16 @@
 #include <Poco/DateTimeFormatter.h>
 #include <Poco/Path.h>
 #include <Poco/Zip/Compress.h>
+#include <Poco/Zip/Keep.h>
+#include <Poco/Zip/ZipArchive.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <stdexcept>
+#include <streambuf>
 #include <vector>
 
 // The fixed parts and fonts, generated from data/docx and the font files at build time.
@@ -61,6 +65,92 @@ std::string obfuscatedFont(const unsigned char* data, std::size_t size, const st
     obfuscateFontData(reinterpret_cast<unsigned char*>(font.data()), font.size(), key);
     return font;
 }
+
+/// A read-only, seekable stream buffer over bytes it does not own.
+class ByteView : public std::streambuf {
+public:
+    explicit ByteView(const std::string& bytes) {
+        char* begin = const_cast<char*>(bytes.data()); // never written through
+        setg(begin, begin, begin + bytes.size());
+    }
+
+protected:
+    pos_type seekoff(off_type offset, std::ios_base::seekdir dir,
+                     std::ios_base::openmode which) override {
+        if (!(which & std::ios_base::in))
+            return pos_type(off_type(-1));
+        const off_type size = egptr() - eback();
+        const off_type base = dir == std::ios_base::beg   ? 0
+                              : dir == std::ios_base::cur ? gptr() - eback()
+                                                          : size;
+        const off_type at = base + offset;
+        if (at < 0 || at > size)
+            return pos_type(off_type(-1));
+        setg(eback(), eback() + at, egptr());
+        return pos_type(at);
+    }
+    pos_type seekpos(pos_type position, std::ios_base::openmode which) override {
+        return seekoff(off_type(position), std::ios_base::beg, which);
+    }
+};
+
+/// The parts that are the same in every package, deflated once at the ZIP writer's maximum
+/// level into an archive of their own. Every package copies their compressed entries with the
+/// ZIP writer instead of deflating the same 57 KB again (which dominated exports of many small
+/// documents). Built on first use; the entries keep that time as their date.
+class FixedParts {
+public:
+    static const FixedParts& get() {
+        static const FixedParts parts;
+        return parts;
+    }
+
+    /// Adds the fixed part to the package as it was compressed.
+    void copyInto(Poco::Zip::Compress& zip, const std::string& name) const {
+        const auto header = headers_.find(name);
+        if (header == headers_.end())
+            throw std::logic_error("No fixed DOCX part " + name);
+        ByteView view(archive_);
+        std::istream in(&view);
+        Poco::Zip::Keep(header->second).execute(zip, in);
+    }
+
+private:
+    FixedParts() {
+        const std::pair<const char*, std::string> parts[] = {
+            {"[Content_Types].xml", text(kaDocxContentTypes, kaDocxContentTypesSize)},
+            {"docProps/app.xml", text(kaDocxApp, kaDocxAppSize)},
+            {"word/styles.xml", text(kaDocxStyles, kaDocxStylesSize)},
+            {"word/_rels/document.xml.rels", text(kaDocxDocumentRels, kaDocxDocumentRelsSize)},
+            {"_rels/.rels", text(kaDocxPackageRels, kaDocxPackageRelsSize)},
+            {"word/_rels/fontTable.xml.rels", text(kaDocxFontTableRels, kaDocxFontTableRelsSize)},
+            {"word/numbering.xml", text(kaDocxNumbering, kaDocxNumberingSize)},
+            {"word/settings.xml", text(kaDocxSettings, kaDocxSettingsSize)},
+            {"word/webSettings.xml", text(kaDocxWebSettings, kaDocxWebSettingsSize)},
+        };
+        std::ostringstream out(std::ios::binary | std::ios::out);
+        Poco::Zip::Compress zip(out, true, false);
+        const Poco::DateTime now;
+        for (const auto& [name, content] : parts) {
+            std::istringstream input(content);
+            zip.addFile(input, now, Poco::Path(name, Poco::Path::PATH_UNIX),
+                        Poco::Zip::ZipCommon::CM_DEFLATE, Poco::Zip::ZipCommon::CL_MAXIMUM);
+        }
+        zip.close();
+        if (!out)
+            throw std::runtime_error("The fixed DOCX parts could not be compressed");
+        archive_ = std::move(out).str();
+        ByteView view(archive_);
+        std::istream in(&view);
+        const Poco::Zip::ZipArchive archive(in);
+        for (auto it = archive.headerBegin(); it != archive.headerEnd(); ++it)
+            if (!it->second.isDirectory())
+                headers_.emplace(it->first, it->second);
+    }
+
+    std::string archive_;
+    std::map<std::string, Poco::Zip::ZipLocalFileHeader> headers_;
+};
 
 } // namespace
 
@@ -244,7 +334,7 @@ void DocxBuilder::writeDocx(const std::filesystem::path& target) {
 }
 
 void DocxBuilder::writePackage(std::ostream& out) {
-    const std::string document = documentXml();
+    std::string document = documentXml();
     std::string core = coreXmlPrototype;
     replaceAll(
         core, "#CURDATE#",
@@ -258,38 +348,49 @@ void DocxBuilder::writePackage(std::ostream& out) {
     replaceAll(fontTable, "#FONTKEY_MAVEN_BOLD#", mavenBoldKey);
     replaceAll(fontTable, "#FONTKEY_HACK#", hackKey);
 
+    // The parts in their order in the package; the fixed ones are copied as compressed once.
     struct Part {
         const char* name;
-        std::string content;
+        std::string content; // empty for a fixed part
+        bool fixed;
         bool stored;
     };
     const Part parts[] = {
-        {"[Content_Types].xml", text(kaDocxContentTypes, kaDocxContentTypesSize), false},
-        {"docProps/core.xml", core, false},
-        {"docProps/app.xml", text(kaDocxApp, kaDocxAppSize), false},
-        {"word/document.xml", document, false},
-        {"word/styles.xml", text(kaDocxStyles, kaDocxStylesSize), false},
-        {"word/fontTable.xml", fontTable, false},
-        {"word/_rels/document.xml.rels", text(kaDocxDocumentRels, kaDocxDocumentRelsSize), false},
-        {"_rels/.rels", text(kaDocxPackageRels, kaDocxPackageRelsSize), false},
-        {"word/_rels/fontTable.xml.rels", text(kaDocxFontTableRels, kaDocxFontTableRelsSize),
-         false},
-        {"word/numbering.xml", text(kaDocxNumbering, kaDocxNumberingSize), false},
-        {"word/settings.xml", text(kaDocxSettings, kaDocxSettingsSize), false},
-        {"word/webSettings.xml", text(kaDocxWebSettings, kaDocxWebSettingsSize), false},
+        {"[Content_Types].xml", {}, true, false},
+        {"docProps/core.xml", std::move(core), false, false},
+        {"docProps/app.xml", {}, true, false},
+        {"word/document.xml", std::move(document), false, false},
+        {"word/styles.xml", {}, true, false},
+        {"word/fontTable.xml", std::move(fontTable), false, false},
+        {"word/_rels/document.xml.rels", {}, true, false},
+        {"_rels/.rels", {}, true, false},
+        {"word/_rels/fontTable.xml.rels", {}, true, false},
+        {"word/numbering.xml", {}, true, false},
+        {"word/settings.xml", {}, true, false},
+        {"word/webSettings.xml", {}, true, false},
         {"word/fonts/Hack-Regular.odttf",
-         obfuscatedFont(kaDocxFontHack, kaDocxFontHackSize, hackKey), true},
+         obfuscatedFont(kaDocxFontHack, kaDocxFontHackSize, hackKey), false, true},
         {"word/fonts/MavenPro-Regular.odttf",
-         obfuscatedFont(kaDocxFontMaven, kaDocxFontMavenSize, mavenKey), true},
+         obfuscatedFont(kaDocxFontMaven, kaDocxFontMavenSize, mavenKey), false, true},
         {"word/fonts/MavenPro-Bold.odttf",
-         obfuscatedFont(kaDocxFontMavenBold, kaDocxFontMavenBoldSize, mavenBoldKey), true},
+         obfuscatedFont(kaDocxFontMavenBold, kaDocxFontMavenBoldSize, mavenBoldKey), false, true},
     };
 
+    const FixedParts& fixed = FixedParts::get();
     Poco::Zip::Compress zip(out, true, false);
     const Poco::DateTime now;
     for (const auto& part : parts) {
-        std::istringstream input(part.content);
-        zip.addFile(input, now, Poco::Path(part.name, Poco::Path::PATH_UNIX),
+        const Poco::Path name(part.name, Poco::Path::PATH_UNIX);
+        if (part.fixed) {
+            // The folder entries the ZIP writer records before a file two folders deep.
+            if (name.depth() > 1)
+                zip.addDirectory(name.parent(), now);
+            fixed.copyInto(zip, part.name);
+            continue;
+        }
+        ByteView view(part.content);
+        std::istream input(&view);
+        zip.addFile(input, now, name,
                     part.stored ? Poco::Zip::ZipCommon::CM_STORE : Poco::Zip::ZipCommon::CM_DEFLATE,
                     Poco::Zip::ZipCommon::CL_MAXIMUM);
     }

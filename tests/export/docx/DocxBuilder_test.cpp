@@ -173,6 +173,12 @@ TEST(DocxBuilderTest, PackageReadByOtherPrograms) {
             keys.insert(key);
     }
     EXPECT_EQ(keys.size(), 6u) << "three different keys per package, new ones for each";
+    // The fixed parts, compressed once and copied into every package, unpack to their sources.
+    for (const char* name : {"a.docx", "b.docx"}) {
+        const auto result = katest::docxCheck("fixed", dir / name);
+        EXPECT_EQ(result.status, 0) << name << result.output;
+        EXPECT_EQ(result.output, "FIXED 9\n") << name;
+    }
     const auto paragraphs = katest::docxCheck("paragraphs", dir / "a.docx");
     ASSERT_EQ(paragraphs.status, 0) << paragraphs.output;
     EXPECT_EQ(paragraphs.output, "P kaStandard\nR b|Hallo \xC3\xBC"

@@ -8,10 +8,12 @@
   docx_check.py wrongkey FILE   rewrites the package in place with another key for
                                 Maven Pro Regular in the font table
   docx_check.py archive FILE    prints the entry names of a ZIP archive, one a line (UTF-8)
+  docx_check.py fixed FILE      checks that the fixed parts equal the files of data/docx
 
 Exits non-zero with a message on stderr when a check fails.
 """
 import io
+import os
 import re
 import subprocess
 import sys
@@ -127,4 +129,27 @@ def wrongkey(path):
             out.writestr(info, data)
 
 
-{"wrongkey": wrongkey, "package": package, "paragraphs": paragraphs, "archive": archive}[sys.argv[1]](sys.argv[2])
+# The parts that are the same in every package and the files of data/docx they come from.
+FIXED = {
+    "[Content_Types].xml": "content_types.xml", "docProps/app.xml": "app.xml",
+    "word/styles.xml": "styles.xml", "word/_rels/document.xml.rels": "document_rels.xml",
+    "_rels/.rels": "package_rels.xml", "word/_rels/fontTable.xml.rels": "fonttable_rels.xml",
+    "word/numbering.xml": "numbering.xml", "word/settings.xml": "settings.xml",
+    "word/webSettings.xml": "webSettings.xml",
+}
+
+
+def fixed(path):
+    folder = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "data",
+                          "docx")
+    with zipfile.ZipFile(path) as z:
+        for part, source in FIXED.items():
+            with open(os.path.join(folder, source), "rb") as f:
+                if z.read(part) != f.read():
+                    fail("%s differs from %s" % (part, source))
+            if z.getinfo(part).compress_type != zipfile.ZIP_DEFLATED:
+                fail("%s not deflated" % part)
+    print("FIXED %d" % len(FIXED))
+
+
+{"wrongkey": wrongkey, "package": package, "paragraphs": paragraphs, "archive": archive, "fixed": fixed}[sys.argv[1]](sys.argv[2])
