@@ -463,8 +463,10 @@ void PaintedEntity::drawLabel(const InnerScope& labelRect) {
     dc->SetFont(*Fonts::getFont(font));
 
     if (withCount) {
-        const wxSize box =
-            measure(dc, wxString('9', std::max<std::size_t>(1, countText.length())), font);
+        // Counts of the same number of digits take the room of the same sample ("g99").
+        const std::size_t digits = countText.length();
+        const wxString sample = digits == 0 ? wxString() : "g" + wxString('9', digits - 1);
+        const wxSize box = measure(dc, sample, font);
         drawText(countText, font, QUOTE_SRC_CLR,
                  wxPoint(r.x + r.width - 1 - box.x, r.y + (r.height - box.y) / 2));
         avail -= padR + box.x;
