@@ -10,7 +10,7 @@
 //    its descendants with aggregation).
 // Counters: the store's entries and its approximate memory.
 
-#include "ProjectGenerator.h"
+#include "TableBenchSupport.h"
 #include "analysis/FrequenceAbsoluteData.h"
 #include "commands/Command.h"
 #include "commands/PassageCommand.h"
@@ -28,57 +28,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <boost/geometry/geometries/point.hpp>
-#include <boost/geometry/index/rtree.hpp>
-
 #include <memory>
 #include <set>
 #include <vector>
 
 namespace {
-
-struct Fixture {
-    std::shared_ptr<Project> project;
-    TableFilterData filter;
-    std::vector<std::shared_ptr<Code>> leaves;
-    std::shared_ptr<Coding> coding; // a coding of a leaf code in a text
-    std::shared_ptr<Text> text;
-
-    static Fixture& get() {
-        static Fixture* fixture = new Fixture();
-        return *fixture;
-    }
-
-private:
-    Fixture() {
-        ProjectGeneratorOptions options;
-        options.texts = 200;
-        options.words = 3000;
-        options.codes = 500;
-        options.codings = 100000;
-        options.analysis = true;
-        project = generateProject(options);
-        Project::setActiveProject(project);
-        filter.setTexts(DocumentRegistry::getAllTexts(project));
-        filter.setGroups(GroupRegistry::getAllGroups(project));
-        filter.setAIDialogs(AIDialogRegistry::registeredItems(project));
-        std::vector<std::shared_ptr<Code>> codes = project->getCodes();
-        for (const auto& code : codes)
-            if (code->getChildren().empty() && code->getDepth() >= 3)
-                leaves.push_back(code);
-        codes.push_back(project->getMemoCode());
-        codes.push_back(project->getAIMemoCode());
-        filter.setCodes(codes);
-        text = DocumentRegistry::getAllTexts(project).front();
-        for (const auto& c : PassageRegistry::getCodings(text.get()))
-            if (c->getCode() == leaves.front()) {
-                coding = c;
-                break;
-            }
-        if (!coding)
-            coding = PassageCommand::executeNewCoding(text, Range(10, 20), leaves.front());
-    }
-};
 
 std::vector<std::shared_ptr<Coding>> connected(const std::shared_ptr<Memoable>& item,
                                                const Code* code) {
@@ -94,16 +48,16 @@ std::vector<std::shared_ptr<Coding>> connected(const std::shared_ptr<Memoable>& 
 std::size_t tableEntries(bool aggregation) {
     FrequenceAbsoluteData table;
     table.setAggregationByCodes(aggregation);
-    table.calculateCells(Fixture::get().filter);
+    table.calculateCells(TableBenchProject::get().frequencies);
     return table.size();
 }
 
 void BM_FullTable(benchmark::State& state) {
-    Fixture& f = Fixture::get();
+    TableBenchProject& f = TableBenchProject::get();
     FrequenceAbsoluteData table;
     table.setAggregationByCodes(state.range(0) != 0);
     for (auto _ : state)
-        table.calculateCells(f.filter);
+        table.calculateCells(f.frequencies);
     state.counters["entries"] = static_cast<double>(table.size());
     // An R-tree leaf value (point and pointer) plus the entry with its ids.
     std::size_t ids = 0;
@@ -114,21 +68,14 @@ void BM_FullTable(benchmark::State& state) {
 }
 
 void BM_Y1(benchmark::State& state) {
-    Fixture& f = Fixture::get();
+    TableBenchProject& f = TableBenchProject::get();
     const std::size_t entries = tableEntries(state.range(0) != 0);
-    namespace bg = boost::geometry;
-    namespace bgi = boost::geometry::index;
-    using Point = bg::model::point<int, 2, bg::cs::cartesian>;
-    using Value = std::pair<Point, void*>;
     for (auto _ : state) {
         std::size_t n = 0;
-        for (const auto& entry : f.filter.getTextAndGroups())
+        for (const auto& entry : f.frequencies.getTextAndGroups())
             n += connected(entry.lock(), nullptr).size();
-        bgi::rtree<Value, bgi::quadratic<8, 4>> tree;
-        for (std::size_t i = 0; i < entries; ++i)
-            tree.insert({Point(static_cast<int>(i % 502), static_cast<int>(i / 502)), nullptr});
         benchmark::DoNotOptimize(n);
-        benchmark::DoNotOptimize(tree.size());
+        benchmark::DoNotOptimize(fillBareRTree(entries, 502));
     }
     state.counters["entries"] = static_cast<double>(entries);
 }
@@ -144,7 +91,7 @@ std::vector<std::shared_ptr<Code>> marked(const std::shared_ptr<Code>& code, boo
 }
 
 void BM_Y2(benchmark::State& state) {
-    Fixture& f = Fixture::get();
+    TableBenchProject& f = TableBenchProject::get();
     const bool aggregation = state.range(0) != 0;
     const int changes = static_cast<int>(state.range(1)); // 2: old and new code; 1: one code
     std::vector<std::shared_ptr<Code>> codes;
@@ -153,7 +100,7 @@ void BM_Y2(benchmark::State& state) {
             codes.push_back(c);
     for (auto _ : state) {
         std::size_t n = 0;
-        for (const auto& entry : f.filter.getTextAndGroups()) {
+        for (const auto& entry : f.frequencies.getTextAndGroups()) {
             const auto item = entry.lock();
             for (const auto& code : codes) {
                 n += connected(item, code.get()).size();
@@ -167,23 +114,16 @@ void BM_Y2(benchmark::State& state) {
 }
 
 void BM_Recode(benchmark::State& state) {
-    Fixture& f = Fixture::get();
     FrequenceAbsoluteData table;
     table.setAggregationByCodes(state.range(0) != 0);
-    table.calculateCells(f.filter);
-    table.setActive(true);
-    bool forth = true;
-    for (auto _ : state) {
-        PassageCommand::executeSetCode(f.coding, f.leaves[forth ? 1 : 0]);
-        forth = !forth;
-    }
+    recodeBackAndForth(state, table, TableBenchProject::get().frequencies);
 }
 
 void BM_InsertDelete(benchmark::State& state) {
-    Fixture& f = Fixture::get();
+    TableBenchProject& f = TableBenchProject::get();
     FrequenceAbsoluteData table;
     table.setAggregationByCodes(state.range(0) != 0);
-    table.calculateCells(f.filter);
+    table.calculateCells(f.frequencies);
     table.setActive(true);
     for (auto _ : state) {
         auto coding = PassageCommand::executeNewCoding(f.text, Range(100, 30), f.leaves[0]);

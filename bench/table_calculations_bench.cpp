@@ -11,7 +11,7 @@
 //    subtrees, with aggregation, against the full intersection recount with aggregation.
 // Counters: the stored entries.
 
-#include "ProjectGenerator.h"
+#include "TableBenchSupport.h"
 #include "analysis/FrequenceAbsoluteData.h"
 #include "analysis/IntersectionData.h"
 #include "analysis/PercentagesData.h"
@@ -30,21 +30,20 @@
 
 #include <benchmark/benchmark.h>
 
-#include <boost/geometry/geometries/point.hpp>
-#include <boost/geometry/index/rtree.hpp>
-
 #include <algorithm>
 #include <memory>
 #include <vector>
 
 namespace {
 
+// The shared project with the intersection filter (no rows: the whole project; every code) and
+// the two root codes with the most descendants.
 struct Fixture {
-    std::shared_ptr<Project> project;
-    TableFilterData frequencies;   // every row, every code and the two pseudo-codes
-    TableFilterData intersections; // no rows (the whole project), every code
-    std::vector<std::shared_ptr<Code>> leaves;
-    std::shared_ptr<Coding> coding; // a coding of a leaf code in a text
+    TableBenchProject& base = TableBenchProject::get();
+    TableFilterData& frequencies = base.frequencies;
+    TableFilterData intersections;
+    std::shared_ptr<Coding>& coding = base.coding;
+    std::vector<std::shared_ptr<Code>>& leaves = base.leaves;
     std::shared_ptr<Code> rootA, rootB;
 
     static Fixture& get() {
@@ -54,35 +53,8 @@ struct Fixture {
 
 private:
     Fixture() {
-        ProjectGeneratorOptions options;
-        options.texts = 200;
-        options.words = 3000;
-        options.codes = 500;
-        options.codings = 100000;
-        options.analysis = true;
-        project = generateProject(options);
-        Project::setActiveProject(project);
-        frequencies.setTexts(DocumentRegistry::getAllTexts(project));
-        frequencies.setGroups(GroupRegistry::getAllGroups(project));
-        frequencies.setAIDialogs(AIDialogRegistry::registeredItems(project));
-        std::vector<std::shared_ptr<Code>> codes = project->getCodes();
-        intersections.setCodes(codes);
-        for (const auto& code : codes)
-            if (code->getChildren().empty() && code->getDepth() >= 3)
-                leaves.push_back(code);
-        codes.push_back(project->getMemoCode());
-        codes.push_back(project->getAIMemoCode());
-        frequencies.setCodes(codes);
-        const auto text = DocumentRegistry::getAllTexts(project).front();
-        for (const auto& c : PassageRegistry::getCodings(text.get()))
-            if (c->getCode() == leaves.front()) {
-                coding = c;
-                break;
-            }
-        if (!coding)
-            coding = PassageCommand::executeNewCoding(text, Range(10, 20), leaves.front());
-        // The two root codes with the most descendants.
-        std::vector<std::shared_ptr<Code>> roots = project->getRootCode()->getChildren();
+        intersections.setCodes(base.project->getCodes());
+        std::vector<std::shared_ptr<Code>> roots = base.project->getRootCode()->getChildren();
         std::sort(roots.begin(), roots.end(), [](const auto& a, const auto& b) {
             return a->getDescendants().size() > b->getDescendants().size();
         });
@@ -108,25 +80,14 @@ void BM_Intersections(benchmark::State& state) {
 }
 
 void BM_IntersectionsRecode(benchmark::State& state) {
-    Fixture& f = Fixture::get();
     IntersectionData table;
     table.setAggregationByCodes(state.range(0) != 0);
-    table.calculateCells(f.intersections);
-    table.setActive(true);
-    bool forth = true;
-    for (auto _ : state) {
-        PassageCommand::executeSetCode(f.coding, f.leaves[forth ? 1 : 0]);
-        forth = !forth;
-    }
+    recodeBackAndForth(state, table, Fixture::get().intersections);
 }
 
 void BM_Y3(benchmark::State& state) {
     Fixture& f = Fixture::get();
     const std::size_t entries = intersectionEntries(state.range(0) != 0);
-    namespace bg = boost::geometry;
-    namespace bgi = boost::geometry::index;
-    using Point = bg::model::point<int, 2, bg::cs::cartesian>;
-    using Value = std::pair<Point, void*>;
     const std::vector<int> documents = IntersectionData::getAllConnectedDocuments(f.intersections);
     for (auto _ : state) {
         std::size_t n = 0;
@@ -144,11 +105,8 @@ void BM_Y3(benchmark::State& state) {
             std::sort(borders.begin(), borders.end());
             n += borders.size();
         }
-        bgi::rtree<Value, bgi::quadratic<8, 4>> tree;
-        for (std::size_t i = 0; i < entries; ++i)
-            tree.insert({Point(static_cast<int>(i % 500), static_cast<int>(i / 500)), nullptr});
         benchmark::DoNotOptimize(n);
-        benchmark::DoNotOptimize(tree.size());
+        benchmark::DoNotOptimize(fillBareRTree(entries, 500));
     }
     state.counters["entries"] = static_cast<double>(entries);
 }
@@ -169,25 +127,14 @@ void BM_Percentages(benchmark::State& state) {
     state.counters["entries"] = static_cast<double>(table->size());
 }
 
-void recode(benchmark::State& state, TableData& table) {
-    Fixture& f = Fixture::get();
-    table.calculateCells(f.frequencies);
-    table.setActive(true);
-    bool forth = true;
-    for (auto _ : state) {
-        PassageCommand::executeSetCode(f.coding, f.leaves[forth ? 1 : 0]);
-        forth = !forth;
-    }
-}
-
 void BM_AbsoluteRecode(benchmark::State& state) {
     FrequenceAbsoluteData table;
-    recode(state, table);
+    recodeBackAndForth(state, table, Fixture::get().frequencies);
 }
 
 void BM_PercentagesRecode(benchmark::State& state) {
     auto table = TableDataFactory::create(static_cast<Calculation>(state.range(0)));
-    recode(state, *table);
+    recodeBackAndForth(state, *table, Fixture::get().frequencies);
 }
 
 void BM_WorstCellPassages(benchmark::State& state) {
