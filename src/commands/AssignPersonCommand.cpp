@@ -683,12 +683,19 @@ void AssignPersonCommand::chainPastedPersons(CommandChain& chain, const std::sha
                 ++c;
             }
         }
+        // Each insertion moves the markers placed behind it: placed[k] grows by what went in
+        // before it, summed once at the end.
         std::vector<int> placed(markers.size(), 0);
+        std::vector<int> insertedAt(markers.size(), 0);
         for (size_t j = markers.size(); j-- > 0;) {
             placed[j] = placePastedPersonMarker(h, text, markers[j].position, inserted);
-            for (size_t k = j + 1; k < markers.size(); ++k)
-                placed[k] += inserted;
+            insertedAt[j] = inserted;
             c += inserted;
+        }
+        int before = 0;
+        for (size_t k = 0; k < markers.size(); ++k) {
+            placed[k] += before;
+            before += insertedAt[k];
         }
         if (follower)
             AssignPersonCommand::splitPersonRangeAt(h, text, c);

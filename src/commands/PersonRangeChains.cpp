@@ -41,7 +41,12 @@ PassageCommand::planInsertPersonRange(const std::shared_ptr<Person>& person,
     std::vector<PersonRangeOp> plan;
     if (!document)
         return plan;
-    const std::vector<RangePtr> ranges = personRanges(document.get());
+    // Without the extension only the ranges meeting the new one matter: the registry finds
+    // them without reading every range of the document.
+    const std::vector<RangePtr> ranges =
+        extend ? personRanges(document.get())
+               : PassageRegistry::getMetaInfoRanges(document.get(), range,
+                                                    PassageRegistry::isPersonRange);
     Range r = range;
 
     if (extend) {

@@ -546,6 +546,18 @@ PassageRegistry::getMetaInfoRanges(const Document* document,
     return result;
 }
 
+std::vector<std::shared_ptr<MetaInfoRange>>
+PassageRegistry::getMetaInfoRanges(const Document* document, const Range& range,
+                                   const MetaInfoRangePredicate& predicate) {
+    std::vector<std::shared_ptr<MetaInfoRange>> result;
+    for (const auto& p : intersecting(document, METAS, range)) {
+        auto m = std::static_pointer_cast<MetaInfoRange>(p);
+        if (!predicate || predicate(*m))
+            result.push_back(m);
+    }
+    return result;
+}
+
 bool PassageRegistry::isPersonRange(const MetaInfoRange& range) {
     return range.isPersonRange();
 }

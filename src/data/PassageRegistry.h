@@ -118,6 +118,10 @@ public:
     using MetaInfoRangePredicate = std::function<bool(const MetaInfoRange&)>;
     static std::vector<std::shared_ptr<MetaInfoRange>>
     getMetaInfoRanges(const Document* document, const MetaInfoRangePredicate& predicate = {});
+    /// Those intersecting the range that pass the predicate, in the same order.
+    static std::vector<std::shared_ptr<MetaInfoRange>>
+    getMetaInfoRanges(const Document* document, const Range& range,
+                      const MetaInfoRangePredicate& predicate = {});
     /// Keeps the ranges whose meta information is a person meta information.
     static bool isPersonRange(const MetaInfoRange& range);
 

@@ -13,7 +13,15 @@ bool isSingleFlag(int style) {
 
 void StyleList::normalise(std::vector<Range>& ranges) {
     std::erase_if(ranges, [](const Range& r) { return r.getLength() <= 0; });
-    std::sort(ranges.begin(), ranges.end());
+    // Edits mostly keep the ranges in order and apart: then there is nothing to sort or join.
+    if (!std::is_sorted(ranges.begin(), ranges.end()))
+        std::sort(ranges.begin(), ranges.end());
+    const auto touching =
+        std::adjacent_find(ranges.begin(), ranges.end(), [](const Range& a, const Range& b) {
+            return b.getStart() <= a.getEnd();
+        });
+    if (touching == ranges.end())
+        return;
     std::vector<Range> joined;
     joined.reserve(ranges.size());
     for (const Range& r : ranges) {

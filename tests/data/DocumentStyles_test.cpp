@@ -98,6 +98,36 @@ TEST(DocumentStyles, EditsFollowTheExpandInsertUnstyledAndNarrowRules) {
     }
 }
 
+TEST(DocumentStyles, NormaliseSortsJoinsAndDropsEmptyRanges) {
+    struct Case {
+        const char* name;
+        std::vector<Range> in;
+        std::vector<Range> out;
+    };
+    const std::vector<Case> cases = {
+        {"empty", {}, {}},
+        {"in order and apart",
+         {Range(0, 2), Range(3, 1), Range(9, 4)},
+         {Range(0, 2), Range(3, 1), Range(9, 4)}},
+        {"out of order",
+         {Range(9, 4), Range(0, 2), Range(3, 1)},
+         {Range(0, 2), Range(3, 1), Range(9, 4)}},
+        {"touching in order", {Range(0, 2), Range(2, 3)}, {Range(0, 5)}},
+        {"overlapping out of order",
+         {Range(4, 6), Range(0, 5), Range(20, 1)},
+         {Range(0, 10), Range(20, 1)}},
+        {"one inside another", {Range(0, 10), Range(2, 3)}, {Range(0, 10)}},
+        {"same start", {Range(5, 3), Range(5, 1)}, {Range(5, 3)}},
+        {"empty ones dropped", {Range(0, 0), Range(4, 2), Range(6, 0), Range(1, 0)}, {Range(4, 2)}},
+        {"empty one between", {Range(0, 2), Range(2, 0), Range(3, 1)}, {Range(0, 2), Range(3, 1)}},
+    };
+    for (const Case& c : cases) {
+        std::vector<Range> ranges = c.in;
+        StyleList::normalise(ranges);
+        EXPECT_EQ(describe(ranges), describe(c.out)) << c.name;
+    }
+}
+
 TEST(DocumentStyles, ToggleAddRemoveAndOverride) {
     auto doc = docWith(u"0123456789");
     doc->addStyling(Range(2, 5), STYLE_BOLD);

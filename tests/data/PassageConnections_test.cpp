@@ -492,3 +492,37 @@ TEST_F(PassageConnectionsTest, CodingsOfOneCodeFollowEveryChangeOfTheList) {
     }
     EXPECT_EQ(PassageRegistry::getCodings(text.get(), nullptr).size(), 0u);
 }
+
+TEST_F(PassageConnectionsTest, MetaInfoRangesMeetingARangeAgreeWithTheFullList) {
+    // Turns of different lengths, one long turn over several short ones of another speaker.
+    auto text = newText(u"Turns", kastr(40, u'x'), project);
+    std::vector<std::shared_ptr<MetaInfo>> infos;
+    for (const kastr name : {u"Anna", u"Ben"}) {
+        auto person = std::make_shared<Person>(name, text, project);
+        PersonRegistry::insert(person, text, -1, false);
+        infos.push_back(MetaInfoRegistry::createAndInsertPersonMetaInfo(person, project));
+    }
+    for (const auto& [range, who] : std::vector<std::pair<Range, int>>{{Range(0, 3), 0},
+                                                                       {Range(3, 1), 1},
+                                                                       {Range(4, 25), 0},
+                                                                       {Range(6, 2), 1},
+                                                                       {Range(8, 0), 1},
+                                                                       {Range(29, 11), 1}})
+        PassageRegistry::insert(PassageRegistry::createMetaInfoRange(text, range, infos[who]),
+                                false);
+    const PassageRegistry::MetaInfoRangePredicate anna = [&](const MetaInfoRange& r) {
+        return r.getMetaInfo() == infos[0];
+    };
+    for (const auto& predicate : {PassageRegistry::MetaInfoRangePredicate{}, anna})
+        for (int start = 0; start <= 41; ++start)
+            for (int length : {0, 1, 2, 5, 30}) {
+                const Range window(start, length);
+                std::vector<std::shared_ptr<MetaInfoRange>> expected;
+                for (const auto& r : PassageRegistry::getMetaInfoRanges(text.get(), predicate))
+                    if (r->getRange().intersects(window))
+                        expected.push_back(r);
+                EXPECT_EQ(PassageRegistry::getMetaInfoRanges(text.get(), window, predicate),
+                          expected)
+                    << start << "," << length;
+            }
+}
