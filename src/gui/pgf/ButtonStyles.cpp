@@ -60,7 +60,8 @@ void ButtonStyles::useApplyTheme(Theme themeValue) {
         return;
     const int theme = byNumber(themeValue);
     // A cursor needs a display; without one (layout-only use) the cursor stays unset.
-    if (wxTheApp && wxTheApp->IsGUI())
+    // (The application may be a console one: ask it through its own type, not wxTheApp's.)
+    if (const wxAppConsole* app = wxAppConsole::GetInstance(); app && app->IsGUI())
         setCursor(wxCursor(wxCURSOR_ARROW));
     setDefaultImageResourceOpacities();
     if (isCommonButton(theme)) {
