@@ -17,6 +17,7 @@
 #include <wx/tooltip.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
+#include <wx/utils.h>
 
 #include <iostream>
 #include <regex>
@@ -325,7 +326,8 @@ TEST_F(CanvasTest, ClicksAreCountedPerScope) {
     canvas->setClickInterval(1500);
     clickAt(screenCentre(rows[0]));
     clickAt(screenCentre(rows[1]));
-    katest::waitFor([] { return false; }, std::chrono::milliseconds(1800));
+    EXPECT_FALSE(canvas->isClickPending()) << "no series is left to report later";
+    katest::processEvents();
     EXPECT_TRUE(log->clicks.empty());
 
     // Control makes a click report at once, and so does a one-click scope.
@@ -516,7 +518,8 @@ TEST_F(CanvasTest, DisposedSceneIsForgottenBeforeTheNextMotion) {
         // sanitizer build fails here otherwise).
         pointAt(canvas->ClientToScreen(wxPoint(50, 63)));
         sim.MouseUp();
-        katest::waitFor([] { return false; }, std::chrono::milliseconds(100));
+        ASSERT_TRUE(katest::waitFor([] { return !wxGetMouseState().LeftIsDown(); }));
+        katest::processEvents();
         pointAt(frame->GetScreenPosition() + wxPoint(500, 100));
         katest::processEvents();
         EXPECT_EQ(log->count(KaCanvasAction::PAINTED_LEFT), 0);

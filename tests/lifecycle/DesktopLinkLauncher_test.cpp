@@ -16,6 +16,10 @@
 #include <thread>
 #include <vector>
 
+#include <poll.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 using platform::LinkKind;
 
@@ -170,9 +174,15 @@ TEST_F(DesktopLinkLauncherTest, HandlerThatStaysTakesTheLinkAndIsReaped) {
     EXPECT_EQ(stat.find(") Z "), std::string::npos) << stat;
 
     // Once it ends it is reaped: no zombie stays behind.
+    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    ASSERT_GE(pidfd, 0);
     katest::writeFile(release, "");
-    for (int i = 0; i < 300 && fs::exists(proc); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    pollfd ended{pidfd, POLLIN, 0};
+    EXPECT_EQ(::poll(&ended, 1, 30000), 1) << "the handler did not end";
+    ::close(pidfd);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (fs::exists(proc) && std::chrono::steady_clock::now() < limit)
+        std::this_thread::yield();
     EXPECT_FALSE(fs::exists(proc));
 }
 

@@ -229,6 +229,8 @@ public:
     /// The time within which the next click continues a series (500 ms by default).
     void setClickInterval(int millis) { clickInterval = millis; }
     void addOneClickScope(ScopeId id) { oneClickScopes.insert(id); }
+    /// Whether a click series waits for its interval to end.
+    bool isClickPending() const { return clickTimer.IsRunning(); }
     void evaluateClickCountAndNotify();
     void cancelClick();
     void resetDragging();
