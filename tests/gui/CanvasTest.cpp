@@ -17,7 +17,6 @@
 #include <wx/tooltip.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
-#include <wx/utils.h>
 
 #include <iostream>
 #include <regex>
