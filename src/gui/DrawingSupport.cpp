@@ -6,6 +6,7 @@
 #include "gui/CachedPenList.h"
 #include "gui/Fonts.h"
 #include "gui/Tokenizer.h"
+#include "gui/pgf/TextMeasurer.h"
 #include "gui/pgf/TextSizeCache.h"
 #include "utils/Markers.h"
 
@@ -44,13 +45,82 @@ std::unique_ptr<wxGCDC> antialiased(wxDC& dc) {
     return nullptr;
 }
 
+/// How a text layout measures: on a device context in its current font, or through a text
+/// measurer in a named font (layout without a display).
+class Metrics {
+public:
+    virtual ~Metrics() = default;
+    virtual wxSize extent(const wxString& text) = 0;
+    /// Widths of every prefix of the text (element i: the first i + 1 characters).
+    virtual wxArrayInt partial(const wxString& text) = 0;
+    virtual int ellipsis() = 0;
+    int width(const wxString& text) { return extent(text).x; }
+};
+
+class DCMetrics : public Metrics {
+public:
+    explicit DCMetrics(wxDC& dc) : dc(dc) {}
+    wxSize extent(const wxString& text) override { return dc.GetTextExtent(text); }
+    wxArrayInt partial(const wxString& text) override { return partialExtents(dc, text); }
+    int ellipsis() override { return DrawingSupport::ellipsisWidth(dc); }
+
+private:
+    wxDC& dc;
+};
+
+class MeasurerMetrics : public Metrics {
+public:
+    MeasurerMetrics(TextMeasurer& measurer, FontName font, ElementStyle style, double scale)
+        : measurer(measurer), font(font), style(style), factor(scale) {}
+    wxSize extent(const wxString& text) override {
+        return measurer.getTextExtent(text, font, style, factor);
+    }
+    wxArrayInt partial(const wxString& text) override {
+        wxArrayInt widths;
+        for (size_t i = 1; i <= text.length(); ++i)
+            widths.push_back(width(text.Left(i)));
+        return widths;
+    }
+    int ellipsis() override { return width(ELLIPSIS); }
+
+private:
+    TextMeasurer& measurer;
+    FontName font;
+    ElementStyle style;
+    double factor;
+};
+
+/// The extent a layout takes when drawn: continuation lines lose a leading blank.
+wxSize measureLayout(Metrics& metrics, const DrawingSupport::TokenInfo& info) {
+    if (info.tokens.empty() || info.maxWidth < 1 || info.lines.empty())
+        return wxSize(0, 0);
+    const int E = metrics.ellipsis();
+    int widest = 0;
+    for (size_t k = 0; k < info.lines.size(); ++k) {
+        const DrawingSupport::TokenInfo::Line& line = info.lines[k];
+        int x = 0;
+        for (int j = line.firstToken; j < line.endToken; ++j) {
+            wxString text = info.tokens[j].text;
+            int w = info.tokens[j].width;
+            if (k > 0 && j == line.firstToken &&
+                (text.StartsWith(" ", &text) || text.StartsWith("\t", &text)))
+                w = metrics.width(text);
+            x += w;
+        }
+        if (info.ellipsized && k + 1 == info.lines.size())
+            x += E;
+        widest = std::max(widest, x);
+    }
+    return wxSize(widest, info.lineHeight * static_cast<int>(info.lines.size()));
+}
+
 class Layout {
 public:
-    Layout(wxDC& dc, const std::vector<DrawingSupport::EmphasisRange>& ranges, int maxWidth,
+    Layout(Metrics& metrics, const std::vector<DrawingSupport::EmphasisRange>& ranges, int maxWidth,
            int maxLines)
-        : dc(dc), ranges(ranges), W(maxWidth), L(maxLines < 1 ? INT_MAX : maxLines),
+        : metrics(metrics), ranges(ranges), W(maxWidth), L(maxLines < 1 ? INT_MAX : maxLines),
           unlimited(maxLines < 1) {
-        E = DrawingSupport::ellipsisWidth(dc);
+        E = metrics.ellipsis();
     }
 
     DrawingSupport::TokenInfo run(wxString text) {
@@ -86,8 +156,9 @@ public:
 
 private:
     void handleToken(wxString t) {
-        wxCoord w = 0, h = 0;
-        dc.GetTextExtent(t, &w, &h);
+        const wxSize box = metrics.extent(t);
+        const int w = box.x;
+        const int h = box.y;
         lineHeight = std::max<int>(lineHeight, h);
         if (w <= W) {
             if (currentWidth + w > W) {
@@ -101,7 +172,7 @@ private:
         }
         // A token wider than a whole line is broken at the last character that fits.
         while (!t.empty()) {
-            const wxArrayInt widths = partialExtents(dc, t);
+            const wxArrayInt widths = metrics.partial(t);
             int last = -1;
             for (size_t i = 0; i < widths.size(); ++i)
                 if (widths[i] <= W - currentWidth)
@@ -117,7 +188,7 @@ private:
             }
             if (last < static_cast<int>(t.length()) - 1) {
                 const wxString prefix = t.Left(last + 1);
-                if (currentWidth + textWidth(dc, prefix) > W && !lineIsEmpty()) {
+                if (currentWidth + metrics.width(prefix) > W && !lineIsEmpty()) {
                     if (n >= L)
                         return finishEllipsized(t);
                     closeLine(false);
@@ -137,7 +208,7 @@ private:
     void addPiece(const wxString& s) {
         for (const auto& [run, emphasized] :
              DrawingSupport::splitTokenByEmphasis(s, emphasisOffset, ranges)) {
-            const int w = textWidth(dc, run);
+            const int w = metrics.width(run);
             tokens.push_back({run, w, emphasized});
             currentWidth += w;
         }
@@ -181,19 +252,19 @@ private:
         } else if (room < 1) {
             return;
         }
-        const wxArrayInt widths = partialExtents(dc, text);
+        const wxArrayInt widths = metrics.partial(text);
         size_t count = 0;
         while (count < widths.size() && widths[count] <= room)
             ++count;
         if (count > 0) {
             const wxString part = text.Left(count);
-            const int w = textWidth(dc, part);
+            const int w = metrics.width(part);
             tokens.push_back({part, w, emphasized});
             currentWidth += w;
         }
     }
 
-    wxDC& dc;
+    Metrics& metrics;
     const std::vector<DrawingSupport::EmphasisRange>& ranges;
     const int W;
     const int L;
@@ -402,7 +473,25 @@ DrawingSupport::TokenInfo DrawingSupport::tokenizeText(wxDC& dc, const wxString&
 DrawingSupport::TokenInfo DrawingSupport::layoutTokens(wxDC& dc, const wxString& text,
                                                        const std::vector<EmphasisRange>& ranges,
                                                        int maxWidth, int maxLines) {
-    return Layout(dc, ranges, maxWidth, maxLines).run(text);
+    DCMetrics metrics(dc);
+    return Layout(metrics, ranges, maxWidth, maxLines).run(text);
+}
+
+DrawingSupport::TokenInfo DrawingSupport::tokenizeText(TextMeasurer& measurer, FontName font,
+                                                       ElementStyle style, double scale,
+                                                       const wxString& markup, int maxWidth,
+                                                       int maxLines) {
+    wxString plain;
+    std::vector<EmphasisRange> ranges;
+    parseEmphasis(markup, plain, ranges);
+    MeasurerMetrics metrics(measurer, font, style, scale);
+    return Layout(metrics, ranges, maxWidth, maxLines).run(plain);
+}
+
+wxSize DrawingSupport::measureTokens(TextMeasurer& measurer, FontName font, ElementStyle style,
+                                     double scale, const TokenInfo& info) {
+    MeasurerMetrics metrics(measurer, font, style, scale);
+    return measureLayout(metrics, info);
 }
 
 wxSize DrawingSupport::drawText(wxDC& dc, const TokenInfo& info, bool measureOnly,

@@ -8,12 +8,15 @@
 #include <wx/geometry.h>
 #include <wx/string.h>
 
+#include <cstdint>
 #include <utility>
 #include <vector>
 
 class wxDC;
 class KaImageResource;
+class TextMeasurer;
 enum class FontName;
+enum class ElementStyle : std::uint8_t;
 
 /// What a paint hands to the drawing support: the device context (absent outside a paint), its
 /// DPI scale and the half-pixel offset for crisp lines. Owned by whoever paints.
@@ -114,6 +117,13 @@ public:
                            int maxWidth, int maxLines);
     /// parseEmphasis, then layoutTokens.
     static TokenInfo tokenizeText(wxDC& dc, const wxString& markup, int maxWidth, int maxLines);
+    /// The same layout measured by a text measurer in the named font: no device context is
+    /// needed (layout without a display).
+    static TokenInfo tokenizeText(TextMeasurer& measurer, FontName font, ElementStyle style,
+                                  double scale, const wxString& markup, int maxWidth, int maxLines);
+    /// The extent a layout made by the measurer takes when drawn.
+    static wxSize measureTokens(TextMeasurer& measurer, FontName font, ElementStyle style,
+                                double scale, const TokenInfo& info);
     /// Lays the plain text out into at most maxLines lines of at most maxWidth pixels in the
     /// device context's current font, cutting with an ellipsis what does not fit. A maxLines
     /// below 1 means no limit.
