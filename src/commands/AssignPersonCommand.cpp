@@ -1,6 +1,7 @@
 #include "commands/AssignPersonCommand.h"
 
 #include "commands/BulkContentDeletionCommand.h"
+#include "commands/BulkContentInsertionCommand.h"
 #include "commands/Command.h"
 #include "commands/CommandChain.h"
 #include "commands/DocumentCommand.h"
@@ -612,30 +613,48 @@ int AssignPersonCommand::handleTimestampsAroundDelete(Command* /*command*/,
 
 // --- pasted content and edits next to markers --------------------------------------------------
 
+namespace {
+
+/// What placing a pasted speaker marker at the position needs: nothing when a marker stands
+/// there or just before it (`marker` is then that marker's position), otherwise a marker at a
+/// paragraph start or a paragraph break and a marker, to insert at the position (`marker` is
+/// then the marker's offset in the insertion).
+struct PastedMarkerPlacement {
+    kastr insertion;
+    std::vector<int> paraStarts;
+    int marker = 0;
+};
+
+PastedMarkerPlacement planPastedMarker(const Text& text, int p) {
+    PastedMarkerPlacement plan;
+    if (isMarker(text, p)) {
+        plan.marker = p;
+    } else if (p >= 1 && isMarker(text, p - 1)) {
+        plan.marker = p - 1;
+    } else if (p < 1 || isParAt(text, p - 1)) {
+        plan.insertion = PERSON_STRING;
+    } else {
+        plan.insertion = kastr(PAR_SIGN) + PERSON_STRING;
+        plan.paraStarts.push_back(1);
+        plan.marker = 1;
+    }
+    return plan;
+}
+
+} // namespace
+
 int placePastedPersonMarker(Command* command, const std::shared_ptr<Text>& text, int position,
                             int& inserted) {
     inserted = 0;
     if (!text)
         return position;
-    const int p = position;
-    if (isMarker(*text, p))
-        return p;
-    kastr insertion;
-    std::vector<int> paraStarts;
-    if (p < 1) {
-        insertion = PERSON_STRING;
-    } else if (isMarker(*text, p - 1)) {
-        return p - 1;
-    } else if (isParAt(*text, p - 1)) {
-        insertion = PERSON_STRING;
-    } else {
-        insertion = kastr(PAR_SIGN) + PERSON_STRING;
-        paraStarts.push_back(1);
-    }
+    const PastedMarkerPlacement plan = planPastedMarker(*text, position);
+    if (plan.insertion.empty())
+        return plan.marker;
     if (command)
-        insertText(command, text, p, insertion, paraStarts);
-    inserted = static_cast<int>(insertion.size());
-    return p + inserted - 1;
+        insertText(command, text, position, plan.insertion, plan.paraStarts);
+    inserted = static_cast<int>(plan.insertion.size());
+    return position + plan.marker;
 }
 
 void AssignPersonCommand::chainPastedPersons(CommandChain& chain, const std::shared_ptr<Text>& text,
@@ -668,10 +687,34 @@ void AssignPersonCommand::chainPastedPersons(CommandChain& chain, const std::sha
         std::shared_ptr<Person> follower;
         if (i < text->getContentLength() && !isMarker(*text, i))
             follower = PersonRegistry::getPerson(text.get(), i);
+        // Every marker (and the follower's marker or the break before the text after the
+        // paste) goes in with one insertion. Each is planned on the text as it stands: the
+        // insertions one by one, from the last, would see the same characters around each
+        // position, since all of them lie behind it.
+        std::vector<BulkContentInsertionCommand::Insertion> insertions;
+        // placed[j]: the marker's position before anything is inserted, or its offset in the
+        // insertion at its position; added below.
+        std::vector<int> placed(markers.size(), 0);
+        std::vector<bool> placedInserted(markers.size(), false);
+        for (size_t j = 0; j < markers.size(); ++j) {
+            PastedMarkerPlacement plan = planPastedMarker(*text, markers[j].position);
+            placed[j] = plan.marker;
+            if (plan.insertion.empty())
+                continue;
+            placedInserted[j] = true;
+            insertions.push_back(
+                {markers[j].position, std::move(plan.insertion), std::move(plan.paraStarts)});
+        }
         int c = 0;
-        int inserted = 0;
+        // The insertion that places c (the follower's marker or the break), -1 for none.
+        int followerInsertion = -1;
         if (follower) {
-            c = placePastedPersonMarker(h, text, i, inserted);
+            PastedMarkerPlacement plan = planPastedMarker(*text, i);
+            c = plan.marker;
+            if (!plan.insertion.empty()) {
+                followerInsertion = static_cast<int>(insertions.size());
+                insertions.push_back({i, std::move(plan.insertion), std::move(plan.paraStarts)});
+            }
         } else {
             c = text->getContentLength();
             for (const RangePtr& r : personRanges(text.get()))
@@ -679,24 +722,40 @@ void AssignPersonCommand::chainPastedPersons(CommandChain& chain, const std::sha
                     c = std::min(c, r->getStart());
                 }
             if (c == e && c > 0 && c < text->getContentLength() && !isParAt(*text, c - 1)) {
-                join(h, DocumentCommand::createInsertLineBreakCommand(text, c));
-                ++c;
+                followerInsertion = static_cast<int>(insertions.size());
+                insertions.push_back({c, kastr(PAR_SIGN), {1}});
+                c = 1; // the turn after the paste starts behind the break
             }
         }
-        // Each insertion moves the markers placed behind it: placed[k] grows by what went in
-        // before it, summed once at the end.
-        std::vector<int> placed(markers.size(), 0);
-        std::vector<int> insertedAt(markers.size(), 0);
-        for (size_t j = markers.size(); j-- > 0;) {
-            placed[j] = placePastedPersonMarker(h, text, markers[j].position, inserted);
-            insertedAt[j] = inserted;
-            c += inserted;
+        // Where each position is after the insertion: behind everything inserted before it.
+        std::vector<int> shiftBefore(insertions.size() + 1, 0);
+        for (size_t k = 0; k < insertions.size(); ++k)
+            shiftBefore[k + 1] = shiftBefore[k] + static_cast<int>(insertions[k].text.size());
+        const auto after = [&insertions, &shiftBefore](int position) {
+            const auto it = std::upper_bound(
+                insertions.begin(), insertions.end(), position,
+                [](int p, const BulkContentInsertionCommand::Insertion& insertion) {
+                    return p < insertion.position;
+                });
+            return position + shiftBefore[static_cast<size_t>(it - insertions.begin())];
+        };
+        size_t k = 0;
+        for (size_t j = 0; j < markers.size(); ++j) {
+            if (placedInserted[j]) {
+                placed[j] += markers[j].position + shiftBefore[k];
+                ++k;
+            } else {
+                placed[j] = after(placed[j]);
+            }
         }
-        int before = 0;
-        for (size_t k = 0; k < markers.size(); ++k) {
-            placed[k] += before;
-            before += insertedAt[k];
+        if (followerInsertion >= 0) {
+            const auto f = static_cast<size_t>(followerInsertion);
+            c += insertions[f].position + shiftBefore[f];
+        } else {
+            c = after(c);
         }
+        if (!insertions.empty())
+            join(h, std::make_unique<BulkContentInsertionCommand>(text, std::move(insertions)));
         if (follower)
             AssignPersonCommand::splitPersonRangeAt(h, text, c);
         for (size_t j = markers.size(); j-- > 0;)

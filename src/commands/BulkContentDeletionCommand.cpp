@@ -1,5 +1,6 @@
 #include "commands/BulkContentDeletionCommand.h"
 
+#include "commands/ContentStateCommand.h"
 #include "commands/PassageCommand.h"
 #include "data/Coding.h"
 #include "data/Comment.h"
@@ -22,65 +23,6 @@
 namespace {
 
 using PassagePtr = std::shared_ptr<Passage>;
-
-/// Everything the deletion sets on the document at once.
-struct ContentState {
-    kastr content;
-    std::vector<int> paraStarts;
-    StyleList styles;
-    Text::TimestampList timestamps; ///< texts only
-    std::vector<std::pair<PassagePtr, Range>> passageRanges;
-};
-
-/// Sets a content state and returns the command that sets the state before back.
-class ContentStateCommand : public Command {
-public:
-    ContentStateCommand(const std::shared_ptr<Document>& document, ContentState state,
-                        std::shared_ptr<const TextReplacementMap> map)
-        : document_(document), state_(std::move(state)), map_(std::move(map)) {
-        setProject(document->getProject());
-    }
-
-    std::unique_ptr<Command> doStuff() override {
-        Document& document = *document_;
-        auto* text = dynamic_cast<Text*>(&document);
-        ContentState previous;
-        previous.content = document.getContent();
-        previous.paraStarts = document.getParaStarts();
-        previous.styles = document.getStyles();
-        if (text)
-            previous.timestamps = text->getTimestamps();
-        previous.passageRanges.reserve(state_.passageRanges.size());
-        for (const auto& [passage, range] : state_.passageRanges)
-            previous.passageRanges.emplace_back(passage, passage->getRange());
-        auto inverse = std::make_unique<ContentStateCommand>(
-            document_, std::move(previous),
-            std::make_shared<const TextReplacementMap>(map_->inverse()));
-
-        for (const auto& [passage, range] : state_.passageRanges)
-            PassageRegistry::beforeUpdateNotification(
-                PassageEvent(passage, EditMode::CHANGE, PassageEvent::RANGE));
-        document.setContent(state_.content, state_.paraStarts);
-        document.getStyles() = state_.styles;
-        if (text)
-            text->getTimestampsRef() = state_.timestamps;
-        // In position order: the map keeps the order, so each passage lands where its list
-        // already has it.
-        for (const auto& [passage, range] : state_.passageRanges)
-            passage->setRange(range);
-        if (document.isInfoOnUpdate())
-            DocumentRegistry::updateNotification(DocumentChangeEvent(&document, map_));
-        for (const auto& [passage, range] : state_.passageRanges)
-            PassageRegistry::updateNotification(
-                PassageEvent(passage, EditMode::CHANGE, PassageEvent::RANGE));
-        return inverse;
-    }
-
-private:
-    std::shared_ptr<Document> document_;
-    ContentState state_;
-    std::shared_ptr<const TextReplacementMap> map_;
-};
 
 void modify(const PassagePtr& passage, const Range& range) {
     PassageCommand::executeModifyPassage(passage, range);

@@ -109,9 +109,17 @@ struct List {
     }
 
     void add(const PassagePtr& passage) {
-        if (!items.empty() && PassageRegistry::compare_pos_code(passage, items.back()))
-            dirty = true;
-        items.push_back(passage);
+        if (!dirty && !items.empty() && PassageRegistry::compare_pos_code(passage, items.back())) {
+            // Into its place in the sorted list, behind its equals, where the stable sort of
+            // the list with the passage appended would put it: adding passages one by one in
+            // the middle (the speaker turns of a paste) would otherwise sort the whole list
+            // before each next read.
+            const auto at = std::upper_bound(items.begin(), items.end(), passage,
+                                             PassageRegistry::compare_pos_code);
+            items.insert(at, passage);
+        } else {
+            items.push_back(passage);
+        }
         index.emplace(passage.get(), passage);
         maxLength = std::max(maxLength, passage->getLength());
         byCodeValid = false;

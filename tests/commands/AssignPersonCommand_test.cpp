@@ -741,6 +741,202 @@ TEST_F(SpeakerProject, RandomAssignmentsAndPastesKeepTheInvariantsAndUndoComplet
     }
 }
 
+/// The pasted speakers as they were placed before all markers went in with one insertion: each
+/// marker (and the follower's marker, or the break before the text after the paste) by its own
+/// insertion, from the last to the first. The reference the one insertion must match.
+void chainPastedPersonsOneByOne(CommandChain& chain, const std::shared_ptr<Text>& text,
+                                Range pasted,
+                                std::vector<AssignPersonCommand::PastedPersonMarker> markers) {
+    using Marker = AssignPersonCommand::PastedPersonMarker;
+    markers.erase(std::remove_if(markers.begin(), markers.end(),
+                                 [&pasted](const Marker& m) {
+                                     return !m.person || m.position < pasted.getStart() ||
+                                            m.position >= pasted.getEnd();
+                                 }),
+                  markers.end());
+    std::stable_sort(markers.begin(), markers.end(),
+                     [](const Marker& a, const Marker& b) { return a.position < b.position; });
+    markers.erase(
+        std::unique(markers.begin(), markers.end(),
+                    [](const Marker& a, const Marker& b) { return a.position == b.position; }),
+        markers.end());
+    if (!text || markers.empty())
+        return;
+    chain.addToBundle([text, pasted, markers](Command* h) {
+        const auto personRanges = [&text] {
+            return PassageRegistry::getMetaInfoRanges(text.get(), [](const MetaInfoRange& r) {
+                return r.getMetaInfo() &&
+                       r.getMetaInfo()->matchesExactType(MetaInfoType::PersonMetaInfo);
+            });
+        };
+        const int e = pasted.getEnd();
+        if (e > text->getContentLength())
+            return;
+        int i = e;
+        while (i < text->getContentLength() && text->getContent()[i] == PAR_CHAR)
+            ++i;
+        std::shared_ptr<Person> follower;
+        if (i < text->getContentLength() && text->getContent()[i] != PERSON_CHAR)
+            follower = PersonRegistry::getPerson(text.get(), i);
+        int c = 0;
+        int inserted = 0;
+        if (follower) {
+            c = placePastedPersonMarker(h, text, i, inserted);
+        } else {
+            c = text->getContentLength();
+            for (const auto& r : personRanges())
+                if (r->getStart() >= e)
+                    c = std::min(c, r->getStart());
+            if (c == e && c > 0 && c < text->getContentLength() &&
+                text->getContent()[c - 1] != PAR_CHAR) {
+                h->executeAndBundleWith(DocumentCommand::createInsertLineBreakCommand(text, c));
+                ++c;
+            }
+        }
+        std::vector<int> placed(markers.size(), 0);
+        std::vector<int> insertedAt(markers.size(), 0);
+        for (size_t j = markers.size(); j-- > 0;) {
+            placed[j] = placePastedPersonMarker(h, text, markers[j].position, inserted);
+            insertedAt[j] = inserted;
+            c += inserted;
+        }
+        int before = 0;
+        for (size_t k = 0; k < markers.size(); ++k) {
+            placed[k] += before;
+            before += insertedAt[k];
+        }
+        if (follower)
+            AssignPersonCommand::splitPersonRangeAt(h, text, c);
+        for (size_t j = markers.size(); j-- > 0;)
+            AssignPersonCommand::splitPersonRangeAt(h, text, placed[j]);
+        for (size_t j = markers.size(); j-- > 0;) {
+            const int from = placed[j];
+            const int to = j + 1 < markers.size() ? placed[j + 1] : c;
+            if (to <= from)
+                continue;
+            for (const PassageCommand::PersonRangeOp& op : PassageCommand::planInsertPersonRange(
+                     markers[j].person, text, Range(from, to - from), false)) {
+                CommandChain sub(h);
+                std::shared_ptr<MetaInfoRange> out;
+                PassageCommand::chainPersonRangeOp(sub, op, out, MergeIntent{0, 0});
+                sub.execute();
+            }
+        }
+    });
+}
+
+// Seeded random pastes of several turns into texts with speakers, timestamps, styles, a coding
+// and a comment: placing all pasted markers with one insertion gives exactly what placing them
+// one by one gave, and one undo gives the text, its ranges and passages back exactly.
+TEST_F(SpeakerProject, RandomPastesPlaceTheMarkersAsOneByOneAndUndoExactly) {
+    const auto state = [this] {
+        std::string out = toNotation(text->getContent()) + "\nstarts:";
+        for (int s : text->getParaStarts())
+            out += " " + std::to_string(s);
+        out += "\nstyles:";
+        for (int style : StyleList::styleTypes)
+            for (const Range& r : text->getStyles().getStyleRanges(style))
+                out += " " + std::to_string(style) + "@" + std::to_string(r.getStart()) + "+" +
+                       std::to_string(r.getLength());
+        out += "\ntimestamps:";
+        for (const auto& [pos, stamp] : text->getTimestampsRef())
+            out += " " + std::to_string(pos) + "=" + std::to_string(stamp.getMillis());
+        out += "\npassages:";
+        for (const auto& p : PassageRegistry::getPassages(text.get()))
+            out += " " +
+                   std::string(std::dynamic_pointer_cast<Coding>(p)    ? "coding"
+                               : std::dynamic_pointer_cast<Comment>(p) ? "comment"
+                                                                       : "range") +
+                   "[" + std::to_string(p->getStart()) + "," + std::to_string(p->getLength()) + "]";
+        return out + "\nspeakers: " + ranges();
+    };
+    int markersInserted = 0;
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 rng(seed);
+        const auto pick = [&rng](int from, int to) {
+            return std::uniform_int_distribution<int>(from, to)(rng);
+        };
+        const auto words = [&](int count) {
+            std::string out;
+            for (int w = 0; w < count; ++w)
+                out += std::string(w ? " " : "") + (pick(0, 4) == 0 ? "§" : "") +
+                       std::string(static_cast<size_t>(pick(1, 4)), "abcd"[pick(0, 3)]);
+            return out;
+        };
+        std::string notation, speakers;
+        for (int t = pick(1, 4); t > 0; --t) {
+            notation += std::string(notation.empty() ? "" : "¶") + "@" + words(pick(1, 4));
+            speakers += "AB"[pick(0, 1)];
+        }
+        ASSERT_NO_FATAL_FAILURE(makeText(notation, speakers));
+        const int length = text->getContentLength();
+        text->getStyles().addStyle(Range(pick(0, length / 2), pick(0, length / 2)), STYLE_BOLD);
+        auto code = CodeRegistry::create(project->getRootCode(), u"K", -1, false);
+        const int codingStart = pick(0, length);
+        PassageRegistry::insert(
+            PassageRegistry::create(text, Range(codingStart, pick(0, length - codingStart)), code),
+            false);
+        const int commentStart = pick(0, length);
+        PassageRegistry::insert(
+            PassageRegistry::create(text, Range(commentStart, pick(0, length - commentStart))),
+            false);
+
+        // The pasted text: one to four paragraphs, a speaker change at most paragraph starts
+        // and now and then inside a paragraph.
+        kastr pasted;
+        std::vector<int> starts;
+        std::vector<std::pair<int, char>> changes;
+        for (int t = pick(1, 4); t > 0; --t) {
+            if (!pasted.empty()) {
+                pasted += PAR_CHAR;
+                starts.push_back(static_cast<int>(pasted.size()));
+            }
+            const int start = static_cast<int>(pasted.size());
+            pasted += fromNotation(words(pick(1, 3)));
+            if (pick(0, 4) > 0)
+                changes.emplace_back(start, "ABC"[pick(0, 2)]);
+            if (pick(0, 5) == 0)
+                changes.emplace_back(pick(start, static_cast<int>(pasted.size()) - 1),
+                                     "ABC"[pick(0, 2)]);
+        }
+        const int at = AssignPersonCommand::pastePosition(text, pick(0, length));
+        const Range range(at, static_cast<int>(pasted.size()));
+        std::vector<AssignPersonCommand::PastedPersonMarker> markers;
+        for (const auto& [offset, name] : changes)
+            markers.push_back({at + offset, person(name)});
+
+        const std::string before = saved();
+        const std::string stateBefore = state();
+        const auto paste = [&](bool oneByOne) {
+            CommandChain chain(project, -1);
+            chain.add(
+                [&] { return DocumentCommand::createInsertTextCommand(text, at, pasted, starts); });
+            if (oneByOne)
+                chainPastedPersonsOneByOne(chain, text, range, markers);
+            else
+                AssignPersonCommand::chainPastedPersons(chain, text, range, markers);
+            chain.execute();
+        };
+        paste(false);
+        const std::string batched = state();
+        markersInserted += text->getContentLength() - length - range.getLength() > 0 ? 1 : 0;
+        CommandRegistry::undo(project);
+        EXPECT_EQ(state(), stateBefore);
+        EXPECT_TRUE(saved() == before) << "undo does not give the saved file back";
+
+        paste(true);
+        EXPECT_EQ(batched, state()) << "pasted at " << at << " into " << stateBefore;
+        CommandRegistry::undo(project);
+        EXPECT_TRUE(saved() == before);
+
+        PassageRegistry::removeAll(text.get());
+        PersonRegistry::removeAll(text.get());
+        DocumentRegistry::remove(text);
+    }
+    EXPECT_GT(markersInserted, 20);
+}
+
 // --- the passage handler ---------------------------------------------------------------------
 
 class FakeHandler : public PassageHandler {
