@@ -106,7 +106,15 @@ std::vector<DocumentToken> DocumentTokenizer::getTokens(const std::shared_ptr<Pa
     if (!passage || passage->getDocument() != document_)
         return result;
     const Range range = passage->getRange();
-    for (const DocumentToken& token : getAllTokens()) {
+    const auto& tokens = getAllTokens();
+    // Tokens follow each other in document order (starts and ends rising): every token before
+    // the first one ending at or after the range's start misses it, and so does every token
+    // starting after its end.
+    auto it = std::lower_bound(
+        tokens.begin(), tokens.end(), range.getStart(),
+        [](const DocumentToken& token, int start) { return token.getEnd() < start; });
+    for (; it != tokens.end() && it->getStart() <= range.getEnd(); ++it) {
+        const DocumentToken& token = *it;
         const bool meets =
             token.getLength() == 0
                 ? token.getStart() >= range.getStart() && token.getStart() <= range.getEnd()

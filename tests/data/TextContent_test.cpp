@@ -293,6 +293,45 @@ TEST_F(TextContentTest, TokensOfATextWithMarkersStylesAndComments) {
     EXPECT_TRUE(warned.withWarnings());
 }
 
+// The tokens of a passage are those of the whole list that meet its range, the outer ones cut:
+// compared for every range over a text (with and without its dropped blanks) and over a document
+// whose empty last paragraph gives an empty token at the end.
+TEST_F(TextContentTest, PassageTokensAreTheMeetingTokensOfTheWholeList) {
+    text->getStyles().addStyle(Range(1, 2), STYLE_BOLD);
+    PassageRegistry::insert(PassageRegistry::create(text, Range(11, 3)), false);
+    auto memo = std::make_shared<Document>(project);
+    memo->setContent(u"ab\u2029\u2029", {0, 3, 4});
+    const std::pair<std::shared_ptr<Document>, TimestampStyle> documents[] = {
+        {text, TimestampStyle::ISO}, {text, TimestampStyle::NONE}, {memo, TimestampStyle::OWN}};
+    for (const auto& [document, style] : documents) {
+        DocumentTokenizer tokenizer(document, style, false);
+        const auto all = tokenizer.getAllTokens();
+        const int size = document->getContentLength();
+        for (int start = 0; start <= size + 1; ++start)
+            for (int length = 0; start + length <= size + 1; ++length) {
+                const Range range(start, length);
+                std::vector<DocumentToken> expected;
+                for (const auto& token : all) {
+                    const bool meets =
+                        token.getLength() == 0
+                            ? token.getStart() >= start && token.getStart() <= range.getEnd()
+                            : token.getStart() < range.getEnd() && token.getEnd() > start;
+                    if (meets)
+                        expected.push_back(DocumentToken::relocate(token, range));
+                }
+                const auto got = tokenizer.getTokens(std::make_shared<DocRange>(document, range));
+                ASSERT_EQ(got.size(), expected.size()) << start << "+" << length;
+                for (std::size_t i = 0; i < got.size(); ++i) {
+                    EXPECT_EQ(got[i].getRange(), expected[i].getRange()) << start << "+" << length;
+                    EXPECT_EQ(got[i].getContent(), expected[i].getContent())
+                        << start << "+" << length;
+                    EXPECT_EQ(got[i].isParaStart(), expected[i].isParaStart())
+                        << start << "+" << length;
+                }
+            }
+    }
+}
+
 // Speaker tokens name the person whose range holds the marker, as the person registry answers:
 // ranges that leave markers out, nest, overlap, start on the marker or lie empty on it.
 TEST_F(TextContentTest, SpeakerTokensNameThePersonTheRegistryFindsForEachMarker) {

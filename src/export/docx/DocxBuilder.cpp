@@ -305,14 +305,29 @@ void DocxBuilder::removeLastParagraph() {
 
 void DocxBuilder::buildDocumentXml() {
     std::string body;
+    body.reserve(bodySizeHint());
     for (const auto& paragraph : paragraphs_)
-        body += paragraph.toString();
+        paragraph.appendTo(body);
     documentBody_ = std::move(body);
 }
 
-std::string DocxBuilder::documentXml() {
-    buildDocumentXml();
-    return documentIntro + documentBody_ + documentOutro;
+std::size_t DocxBuilder::bodySizeHint() const {
+    std::size_t size = 0;
+    for (const auto& paragraph : paragraphs_)
+        size += paragraph.sizeHint();
+    return size;
+}
+
+std::string DocxBuilder::documentXml() const {
+    // Printed straight into one string: the main document of a report runs to tens of
+    // megabytes.
+    std::string document;
+    document.reserve(documentIntro.size() + bodySizeHint() + documentOutro.size());
+    document += documentIntro;
+    for (const auto& paragraph : paragraphs_)
+        paragraph.appendTo(document);
+    document += documentOutro;
+    return document;
 }
 
 std::string DocxBuilder::generateFontKey() {

@@ -3,6 +3,7 @@
 #include "export/docx/DocumentBuilder.h"
 #include "export/docx/DocxParagraph.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <iosfwd>
 #include <list>
@@ -71,8 +72,8 @@ public:
     /// Joins the paragraphs into the body of the main document.
     void buildDocumentXml();
     const std::string& getDocumentBody() const { return documentBody_; }
-    /// The whole main document: intro, body, outro (builds the body first).
-    std::string documentXml();
+    /// The whole main document: intro, body, outro.
+    std::string documentXml() const;
 
     /// Writes the package to a unique file in the program's private temporary folder and moves
     /// it over the target. Raises on any failure (the target then stays as it was, and no
@@ -87,6 +88,7 @@ private:
     DocxParagraph* current();
     DocxBuilder& newTitleLike(std::string text, const char* style);
     bool commentsMono() const;
+    std::size_t bodySizeHint() const;
 
     std::string documentBody_;
     std::list<DocxParagraph> paragraphs_;

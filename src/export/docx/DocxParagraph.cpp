@@ -7,8 +7,11 @@
 
 #include <tinyxml2.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <stdexcept>
+#include <string_view>
+#include <unordered_set>
 
 namespace {
 
@@ -35,10 +38,16 @@ public:
         return close();
     }
     std::string str() const { return printer_.CStr(); }
+    std::string_view view() const {
+        return std::string_view(printer_.CStr(), static_cast<std::size_t>(printer_.CStrSize() - 1));
+    }
 
 private:
     tinyxml2::XMLPrinter printer_;
 };
+
+/// How many distinct well-formed property fragments a thread remembers.
+constexpr std::size_t MAX_KNOWN_PROPERTIES = 4096;
 
 bool preferenceOn(const char* key) {
     return mainPrefs && mainPrefs->keyExists(key) && mainPrefs->GetPrefBool(key);
@@ -50,22 +59,6 @@ DocxParagraph::DocxParagraph()
     : style_(preferenceOn(PREFID_TEXT_IN_FIXED_WIDTH) || preferenceOn(PREFID_TEXT_AS_MONO)
                  ? "kaMono"
                  : "kaStandard") {}
-
-DocxParagraph::DocxParagraph(const DocxParagraph& other)
-    : properties_(other.properties_), style_(other.style_) {
-    runs_ << other.runs_.str();
-}
-
-DocxParagraph& DocxParagraph::operator=(const DocxParagraph& other) {
-    if (this != &other) {
-        runs_.str(std::string());
-        runs_.clear();
-        runs_ << other.runs_.str();
-        properties_ = other.properties_;
-        style_ = other.style_;
-    }
-    return *this;
-}
 
 std::string DocxParagraph::toHex(const CoreColour& colour) {
     char hex[8];
@@ -101,7 +94,7 @@ void DocxParagraph::appendText(std::string text, unsigned char flags) {
         run.close();
     }
     run.text(text).close();
-    runs_ << run.str();
+    runs_ += run.view();
 }
 
 void DocxParagraph::appendTextWithCharStyle(std::string text, const std::string& charStyle) {
@@ -110,7 +103,7 @@ void DocxParagraph::appendTextWithCharStyle(std::string text, const std::string&
     if (!charStyle.empty())
         run.open("w:rPr").open("w:rStyle").attribute("w:val", charStyle).close().close();
     run.text(text).close();
-    runs_ << run.str();
+    runs_ += run.view();
 }
 
 void DocxParagraph::appendColoredText(const std::string& text, const CoreColour& foreground,
@@ -126,7 +119,7 @@ void DocxParagraph::appendColoredText(const std::string& text, const CoreColour&
         .close()
         .text(text)
         .close();
-    runs_ << run.str();
+    runs_ += run.view();
 }
 
 void DocxParagraph::appendCode(const std::shared_ptr<Code>& code) {
@@ -138,34 +131,59 @@ void DocxParagraph::appendCode(const std::shared_ptr<Code>& code) {
 }
 
 void DocxParagraph::addLineBreak() {
-    runs_ << "<w:r><w:br/></w:r>";
+    runs_ += "<w:r><w:br/></w:r>";
 }
 
 void DocxParagraph::addTab() {
-    runs_ << "<w:r><w:tab/></w:r>";
+    runs_ += "<w:r><w:tab/></w:r>";
 }
 
 void DocxParagraph::addPageBreak() {
-    runs_ << "<w:r><w:br w:type=\"page\"/></w:r>";
+    runs_ += "<w:r><w:br w:type=\"page\"/></w:r>";
 }
 
 void DocxParagraph::addProperty(const std::string& xml) {
-    // A fragment may hold several elements: parse it inside a wrapper element.
-    tinyxml2::XMLDocument check;
-    const std::string wrapped = "<w:pPr>" + xml + "</w:pPr>";
-    if (check.Parse(wrapped.c_str(), wrapped.size()) != tinyxml2::XML_SUCCESS)
-        throw std::invalid_argument("Paragraph property is not well-formed XML: " + xml);
+    // Reports add the same few fragments to thousands of paragraphs (keep-with-next, spacing,
+    // a code's colour bar): each distinct fragment is parsed once per thread.
+    thread_local std::unordered_set<std::string> wellFormed;
+    if (wellFormed.count(xml) == 0) {
+        // A fragment may hold several elements: parse it inside a wrapper element.
+        tinyxml2::XMLDocument check;
+        const std::string wrapped = "<w:pPr>" + xml + "</w:pPr>";
+        if (check.Parse(wrapped.c_str(), wrapped.size()) != tinyxml2::XML_SUCCESS)
+            throw std::invalid_argument("Paragraph property is not well-formed XML: " + xml);
+        if (wellFormed.size() >= MAX_KNOWN_PROPERTIES)
+            wellFormed.clear();
+        wellFormed.insert(xml);
+    }
     properties_ += xml;
 }
 
 bool DocxParagraph::isEmpty() const {
-    return runs_.str().empty();
+    return runs_.empty();
 }
 
 std::string DocxParagraph::toString() const {
+    std::string out;
+    out.reserve(sizeHint());
+    appendTo(out);
+    return out;
+}
+
+std::size_t DocxParagraph::sizeHint() const {
+    // <w:p><w:pPr><w:pStyle w:val="STYLE"/>PROPERTIES</w:pPr>RUNS</w:p>
+    return 46 + style_.size() + properties_.size() + runs_.size();
+}
+
+void DocxParagraph::appendTo(std::string& out) const {
     RunPrinter head;
     head.open("w:pStyle").attribute("w:val", style_).close();
-    return "<w:p><w:pPr>" + head.str() + properties_ + "</w:pPr>" + runs_.str() + "</w:p>";
+    out += "<w:p><w:pPr>";
+    out += head.view();
+    out += properties_;
+    out += "</w:pPr>";
+    out += runs_;
+    out += "</w:p>";
 }
 
 std::string DocxParagraph::getTextElement(std::string text) {

@@ -2,8 +2,8 @@
 
 #include "utils/CoreColour.h"
 
+#include <cstddef>
 #include <memory>
-#include <sstream>
 #include <string>
 
 class Code;
@@ -32,8 +32,6 @@ public:
     /// Style "kaStandard", or "kaMono" when the user preferences show texts in fixed width or
     /// as monospaced text.
     DocxParagraph();
-    DocxParagraph(const DocxParagraph& other);
-    DocxParagraph& operator=(const DocxParagraph& other);
 
     /// A run with the properties of the set flags (AI emphasis first, then bold, italic,
     /// underline, strike-through, comment and AI-comment shading); 0x80 selects none.
@@ -57,6 +55,10 @@ public:
     bool isEmpty() const;
     /// The whole `w:p` element.
     std::string toString() const;
+    /// Appends the whole `w:p` element to the text.
+    void appendTo(std::string& out) const;
+    /// The length of the whole `w:p` element, not counting the style's escapes.
+    std::size_t sizeHint() const;
 
     /// `<w:t xml:space="preserve">` with the escaped text.
     static std::string getTextElement(std::string text);
@@ -66,7 +68,7 @@ public:
     static std::string toHex(const CoreColour& colour);
 
 private:
-    std::stringstream runs_;
+    std::string runs_;
     std::string properties_;
     std::string style_;
 };

@@ -125,6 +125,20 @@ TEST(DocxParagraphTest, PropertiesStyleAndEmptiness) {
     EXPECT_EQ(DocxParagraph::getTextElement("a&b"), T + "a&amp;b</w:t>");
 }
 
+// Fragments are checked once per thread and then remembered: a repeated fragment is added each
+// time, and a malformed one is refused every time, also after a well-formed one of the same
+// start.
+TEST(DocxParagraphTest, RepeatedPropertiesAreAddedAndBadOnesAlwaysRefused) {
+    DocxParagraph p;
+    for (int i = 0; i < 2; ++i) {
+        p.addProperty("<w:keepNext/>");
+        EXPECT_THROW(p.addProperty("<w:keepNext>"), std::invalid_argument);
+        EXPECT_THROW(p.addProperty("<w:keepNext/><"), std::invalid_argument);
+    }
+    EXPECT_EQ(p.toString(), "<w:p><w:pPr><w:pStyle w:val=\"kaStandard\"/><w:keepNext/>"
+                            "<w:keepNext/></w:pPr></w:p>");
+}
+
 TEST(DocxParagraphTest, CodeLabel) {
     auto code = std::make_shared<Code>(u"Alpha", nullptr);
     code->setColour(CoreColour(255, 204, 0));
