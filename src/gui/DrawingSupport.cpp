@@ -381,6 +381,24 @@ void DrawingSupport::drawRoundedRectangle(const wxRect& r, const wxColour& colou
         dc.DrawRectangle(r.x, r.y + r.height - rh, r.width, rh);
 }
 
+void DrawingSupport::drawRoundedRectangle(const wxRect& r, const wxColour& fill,
+                                          const wxColour& border, double radius, int borderWidth) {
+    wxDC* base = getDc();
+    if (!base || r.width <= 0 || r.height <= 0)
+        return;
+    std::unique_ptr<wxGCDC> gc = antialiased(*base);
+    wxDC& dc = gc ? static_cast<wxDC&>(*gc) : *base;
+    dc.SetBrush(fill.IsOk()
+                    ? CachedBrushList::getInstance().findOrCreateBrush(fill, wxBRUSHSTYLE_SOLID)
+                    : *wxTRANSPARENT_BRUSH);
+    if (borderWidth > 0 && border.IsOk())
+        dc.SetPen(
+            CachedPenList::getInstance().findOrCreatePen(border, borderWidth, wxPENSTYLE_SOLID));
+    else
+        dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.DrawRoundedRectangle(r, radius);
+}
+
 void DrawingSupport::drawCircle(const wxPoint& centre, int radius, const wxColour& fill,
                                 const wxColour& border) {
     wxDC* base = getDc();

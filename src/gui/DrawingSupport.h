@@ -89,6 +89,10 @@ public:
     /// Antialiased rounded rectangle; the corners of the flagged sides are drawn square.
     void drawRoundedRectangle(const wxRect& rect, const wxColour& colour, double radius,
                               int squareSides = 0);
+    /// Antialiased rounded rectangle filled with the fill colour and outlined borderWidth pixels
+    /// wide in the border colour; a border width of 0 (or below) draws no outline.
+    void drawRoundedRectangle(const wxRect& rect, const wxColour& fill, const wxColour& border,
+                              double radius, int borderWidth);
     void drawCircle(const wxPoint& centre, int radius, const wxColour& fill,
                     const wxColour& border);
     void drawCircle(const wxPoint& centre, int radius, const wxColour& colour);

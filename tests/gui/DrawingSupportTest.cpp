@@ -221,4 +221,37 @@ TEST_F(DrawingSupportTest, ContextAndTransform) {
     EXPECT_EQ(invertSize(wxRect(1, 2, 3, 7)), wxRect(1, 2, 7, 3));
 }
 
+TEST_F(DrawingSupportTest, RoundedRectangleWithBorderWidth) {
+    DrawingSupportContext context;
+    context.dc = &dc;
+    DrawingSupport support;
+    support.setDrawingContext(&context);
+    const auto at = [this](int x, int y) {
+        wxColour c;
+        dc.GetPixel(x, y, &c);
+        return c;
+    };
+    const wxColour fill(0, 0, 200);
+    const wxColour border(200, 0, 0);
+    dc.SetBackground(*wxWHITE_BRUSH);
+    dc.Clear();
+    // Width 0: only the fill, no outline even with a border colour; the corners stay clear.
+    support.drawRoundedRectangle(wxRect(10, 10, 100, 40), fill, border, 8, 0);
+    EXPECT_EQ(at(60, 30), fill);
+    EXPECT_EQ(at(60, 10), fill);
+    EXPECT_EQ(at(10, 10), *wxWHITE);
+    // Width 3: an outline of the border colour along the sides, the fill inside.
+    support.drawRoundedRectangle(wxRect(10, 60, 100, 40), fill, border, 8, 3);
+    EXPECT_EQ(at(60, 60), border);
+    EXPECT_EQ(at(10, 80), border);
+    EXPECT_EQ(at(60, 80), fill);
+    // The operation with square sides is unchanged: the flagged side has square corners.
+    support.drawRoundedRectangle(wxRect(10, 110, 100, 40), fill, 8, wxLEFT);
+    EXPECT_EQ(at(10, 110), fill);
+    EXPECT_EQ(at(109, 110), *wxWHITE);
+    // Nothing for an empty rectangle.
+    support.drawRoundedRectangle(wxRect(150, 10, 0, 40), fill, border, 8, 3);
+    EXPECT_EQ(at(150, 30), *wxWHITE);
+}
+
 } // namespace
