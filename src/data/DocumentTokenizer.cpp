@@ -113,7 +113,12 @@ std::vector<DocumentToken> DocumentTokenizer::getTokens(const std::shared_ptr<Pa
     auto it = std::lower_bound(
         tokens.begin(), tokens.end(), range.getStart(),
         [](const DocumentToken& token, int start) { return token.getEnd() < start; });
-    for (; it != tokens.end() && it->getStart() <= range.getEnd(); ++it) {
+    const auto last =
+        std::upper_bound(it, tokens.end(), range.getEnd(), [](int end, const DocumentToken& token) {
+            return end < token.getStart();
+        });
+    result.reserve(static_cast<std::size_t>(last - it));
+    for (; it != last; ++it) {
         const DocumentToken& token = *it;
         const bool meets =
             token.getLength() == 0
@@ -187,6 +192,16 @@ void DocumentTokenizer::tokenize() {
             ts = text->toDisplayTimestamp(ts);
         return style_ == TimestampStyle::ISO ? ts.getIsoString() : ts.getKaString();
     };
+
+    // Every token ends at a marker, a dropped character, a border or the end, and each marker is
+    // a token of its own: room for that many, so that the list is never copied while it grows.
+    std::size_t bound = borders.size() + 2;
+    for (int at = 0; at < size; ++at)
+        if (isMarker(content[at]))
+            bound += 2;
+        else if (isDropped(at))
+            ++bound;
+    tokens_->reserve(bound);
 
     int pos = 0;
     while (pos < size) {
