@@ -1,7 +1,11 @@
 #include "gui/pgf/PaintedAIDialog.h"
+#include "gui/pgf/PaintedAIMetaInfo.h"
 #include "gui/pgf/PaintedCode.h"
+#include "gui/pgf/PaintedComment.h"
+#include "gui/pgf/PaintedDocRange.h"
 #include "gui/pgf/PaintedGroup.h"
 #include "gui/pgf/PaintedPerson.h"
+#include "gui/pgf/PaintedRynFile.h"
 #include "gui/pgf/PaintedText.h"
 
 #include "data/AIDialog.h"
@@ -11,11 +15,14 @@
 #include "data/DocumentRegistry.h"
 #include "data/Group.h"
 #include "data/Memo.h"
+#include "data/MetaInfo.h"
 #include "data/PassageRegistry.h"
 #include "data/Person.h"
 #include "data/Project.h"
 #include "data/ProjectRegistry.h"
 #include "data/Text.h"
+#include "gui/GuiConverter.h"
+#include "gui/GuiSizes.h"
 #include "gui/pgf/TextMeasurer.h"
 #include "prefs/GlobalSwitch.h"
 #include "prefs/Inits.h"
@@ -41,6 +48,13 @@ class CodeProbe : public PaintedCode {
 public:
     using PaintedCode::PaintedCode;
     using PaintedCode::useProvideColorBarColor;
+};
+
+/// Exposes the bar colour of the comment item.
+class CommentProbe : public PaintedComment {
+public:
+    using PaintedComment::PaintedComment;
+    using PaintedComment::useProvideColorBarColor;
 };
 
 /// A registered project with one text, laid out with the fixed-width measurer (7 x 14): no
@@ -332,6 +346,176 @@ TEST_F(EntityKindsTest, GoneEntitiesShowEmptyRowsThatStillLayOut) {
             EXPECT_EQ(code->getLabel(), aiMemo ? uiText("AI_IMPULSES_EMPHASIZED") : wxString());
         }
     }
+}
+
+TEST_F(EntityKindsTest, CommentItemsNameTheMemosOwner) {
+    auto top = code(project->getRootCode(), u"Top");
+    auto child = code(top, u"Child");
+    child->setColour(CoreColour(200, 100, 50));
+    const wxColour childColour(200, 100, 50);
+    auto codeMemo = DocumentRegistry::createMemo(child);
+    auto codeImpulse = DocumentRegistry::createImpuls(child);
+    auto textMemo = DocumentRegistry::createMemo(text);
+    auto allMemos = DocumentRegistry::createMemo(project->getMemoCode());
+    const wxString path = Converter::kastr2wxstr(child->getPath());
+    const wxString prefix = uiText("IMPULS_TO") + " ";
+    ASSERT_NE(path, "Child");
+
+    const struct {
+        std::shared_ptr<Memo> memo;
+        bool shortLabel;
+        wxString label;
+        bool bar;
+        wxColour colour;
+    } cases[] = {
+        {codeMemo, false, path, true, childColour},
+        {codeMemo, true, "Child", true, childColour},
+        {codeImpulse, false, prefix + path, true, childColour},
+        {codeImpulse, true, prefix + "Child", true, childColour},
+        {textMemo, false, "Interview", false, *wxRED},
+        // A code of a kind derived from code: named, not given its path, but coloured.
+        {allMemos, false, Converter::kastr2wxstr(project->getMemoCode()->getName()), true,
+         GuiConverter::toWxColour(project->getMemoCode()->getColour())},
+    };
+    for (const auto& c : cases) {
+        CommentProbe item(c.memo, c.memo == codeImpulse, Theme::ENTITY_DARK);
+        item.setShortLabel(c.shortLabel);
+        EXPECT_EQ(item.getLabel(), c.label);
+        EXPECT_EQ(item.isWithColorBar(), c.bar) << c.label;
+        EXPECT_EQ(item.useProvideColorBarColor(), c.colour) << c.label;
+        EXPECT_EQ(item.isWithClose(), c.memo == codeImpulse) << c.label;
+        EXPECT_EQ(item.getMemoableShPtr(), c.memo->getOwner().lock()) << c.label;
+        EXPECT_EQ(item.getTypeMask(), 0x8000000107u);
+        std::unique_ptr<PaintedComment> copy(item.clone());
+        EXPECT_EQ(copy->getLabel(), c.label);
+        EXPECT_EQ(copy->getComment().lock(), c.memo);
+    }
+
+    // The owner gone, then the memo gone: an empty label and the red bar.
+    auto loose = std::make_shared<Code>(u"Loose", project);
+    loose->setColour(CoreColour(1, 2, 3));
+    auto orphan = DocumentRegistry::createMemo(loose);
+    CommentProbe item(orphan, false, Theme::ENTITY_DARK);
+    EXPECT_TRUE(item.isWithColorBar());
+    EXPECT_EQ(item.useProvideColorBarColor(), wxColour(1, 2, 3));
+    loose.reset();
+    EXPECT_EQ(item.getLabel(), "");
+    EXPECT_EQ(item.useProvideColorBarColor(), *wxRED);
+    EXPECT_EQ(item.getMemoableShPtr(), nullptr);
+    item.setMemo(codeMemo);
+    EXPECT_EQ(item.getLabel(), path);
+    codeMemo.reset();
+    item.setMemo(std::weak_ptr<Memo>(orphan));
+    orphan.reset();
+    EXPECT_EQ(item.getLabel(), "");
+    EXPECT_EQ(lay(item).getInnerBoundaries().height, 44);
+}
+
+TEST_F(EntityKindsTest, MetaInfoRowsNameTheModelAndPrompt) {
+    const wxString prompt = uiText("AI_SYSTEM_PROMPT");
+    const struct {
+        std::string model;
+        std::string name;
+        wxString label;
+    } cases[] = {
+        {"gpt-4o", "Model A", "gpt-4o " + prompt},
+        {"", "Model A", "Model A " + prompt},
+        {"", "", prompt},
+    };
+    for (const auto& c : cases) {
+        auto info = std::make_shared<AIMetaInfo>(nullptr, project);
+        info->setModel(c.model);
+        info->setName(c.name);
+        auto row = std::make_unique<PaintedAIMetaInfo>(info, true, Theme::ENTITY_LIGHT);
+        EXPECT_EQ(row->getLabel(), c.label);
+        EXPECT_EQ(row->getMemoableShPtr(), nullptr);
+        EXPECT_EQ(row->getTypeMask(), 0x10000000107u);
+        EXPECT_EQ(counted(*row), 0u);
+        row->updateLevel();
+        EXPECT_EQ(row->getLevel(), 0u);
+        // The clone refers to the same information and outlives its source.
+        std::unique_ptr<PaintedAIMetaInfo> copy(row->clone());
+        row.reset();
+        EXPECT_EQ(copy->getAIMetaInfo().lock(), info);
+        EXPECT_EQ(copy->getLabel(), c.label);
+        info.reset();
+        EXPECT_EQ(copy->getLabel(), "");
+        EXPECT_EQ(lay(*copy).getInnerBoundaries().height, 44);
+    }
+}
+
+TEST_F(EntityKindsTest, DocRangeRowsShowTheReferenceLine) {
+    auto doc = std::make_shared<Text>(u"Notes", project);
+    const kastr content = u"one\u2029two\u2029three";
+    doc->setContent(content, Document::computeParaStarts(content));
+    const wxString paragraph = uiText("PARAGRAPH");
+    const struct {
+        Range range;
+        wxString label;
+    } cases[] = {
+        {Range(0, 3), "Notes, " + paragraph + " 1"},
+        {Range(4, 2), "Notes, " + paragraph + " 2"},
+        {Range(1, 10), "Notes, " + paragraph + " 1 - 3"},
+    };
+    for (const auto& c : cases) {
+        PaintedDocRange row(DocRange(doc, c.range), false, Theme::NO_THEME);
+        EXPECT_EQ(row.getLabel(), c.label);
+        EXPECT_EQ(row.getMemoableShPtr(), nullptr);
+        EXPECT_EQ(row.getTypeMask(), 0x907u);
+        EXPECT_EQ(counted(row), 0u);
+        lay(row);
+        EXPECT_EQ(row.getStyles()->getBackgroundColor(), wxColour(71, 71, 71));
+    }
+    // The row keeps the document alive and shows a changed title at once.
+    PaintedDocRange row(DocRange(doc, Range(0, 3)), true, Theme::NO_THEME);
+    std::weak_ptr<Text> weak = doc;
+    doc->setTitle(u"Renamed");
+    doc.reset();
+    EXPECT_FALSE(weak.expired());
+    EXPECT_EQ(row.getLabel(), "Renamed, " + paragraph + " 1");
+    std::unique_ptr<PaintedDocRange> copy(row.clone());
+    EXPECT_EQ(copy->getLabel(), row.getLabel());
+}
+
+TEST_F(EntityKindsTest, ServiceFileRowsShowTheFileNameAndTheirOwnToolTip) {
+    // The dialog's shared row styles.
+    Styles styles;
+    styles.setShared(true).setScaledStandardHeight(ITEM_HEIGHT_BASE);
+    const struct {
+        wxString file;
+        wxString label;
+    } cases[] = {
+        {"/home/anna/Recordings/interview 3.mp3", "interview 3.mp3"},
+        {"interview.wav", "interview.wav"},
+        {"/home/anna/Recordings/", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        PaintedRynFile row(&styles, true, c.file);
+        EXPECT_EQ(row.getLabel(), c.label) << c.file;
+        EXPECT_EQ(row.getFile(), c.file);
+        EXPECT_EQ(row.getTypeMask(), 0x1107u);
+        EXPECT_EQ(lay(row).getInnerBoundaries().height, 44) << c.file;
+    }
+
+    PaintedRynFile row(&styles, true, "/data/talk.m4a");
+    lay(row);
+    EXPECT_EQ(*row.provideToolTip(PaintedEntity::CLOSE_SCOPE, wxPoint()),
+              uiText("REMOVE_FROM_FILTER"));
+    EXPECT_EQ(*row.provideToolTip(PaintedEntity::BODY_SCOPE, wxPoint()), "talk.m4a");
+    row.setToolTip("Ready at 14:30");
+    for (ScopeId id : {PaintedEntity::CLOSE_SCOPE, PaintedEntity::BODY_SCOPE,
+                       PaintedEntity::LABEL_SCOPE, FULL_SCOPE_ID}) {
+        const auto tip = row.provideToolTip(id, wxPoint());
+        ASSERT_TRUE(tip.has_value()) << id;
+        EXPECT_EQ(*tip, "Ready at 14:30") << id;
+    }
+    std::unique_ptr<PaintedRynFile> copy(row.clone());
+    EXPECT_EQ(*copy->provideToolTip(PaintedEntity::BODY_SCOPE, wxPoint()), "Ready at 14:30");
+    row.setToolTip("");
+    EXPECT_EQ(*row.provideToolTip(PaintedEntity::CLOSE_SCOPE, wxPoint()),
+              uiText("REMOVE_FROM_FILTER"));
+    EXPECT_EQ(*row.provideToolTip(PaintedEntity::BODY_SCOPE, wxPoint()), "talk.m4a");
 }
 
 } // namespace
