@@ -259,7 +259,7 @@ void FrequenceAbsoluteData::countCellValue(int column, int row, const ColumnCode
 
 void FrequenceAbsoluteData::addComputed(int column, int row, int value,
                                         const std::vector<int>& ids) {
-    auto* entry = new BaseTypeDataEntry();
+    auto* entry = createEntry();
     entry->kind = BaseTypeDataEntry::INTEGER;
     entry->intValue = value;
     entry->passageIds = ids;
@@ -286,7 +286,7 @@ void FrequenceAbsoluteData::setCellValue(int column, int row, int count,
         return;
     }
     if (!entry) {
-        entry = new BaseTypeDataEntry();
+        entry = createEntry();
         insert(column, row, entry);
     }
     entry->kind = BaseTypeDataEntry::INTEGER;
@@ -350,7 +350,7 @@ void FrequenceAbsoluteData::writeTotal(int column, int row, int sum) {
         return;
     }
     if (!entry) {
-        entry = new BaseTypeDataEntry();
+        entry = createEntry();
         insert(column, row, entry);
     }
     entry->kind = BaseTypeDataEntry::INTEGER;
@@ -445,6 +445,7 @@ void FrequenceAbsoluteData::updateGlobal(bool) {
         writeTotal(-1, -1, sum);
     if (fullComputation_) {
         // Every key is known now: build the store, so that a derived table finds it complete.
+        lastComputed_ = computed_.size();
         insertAll(computed_);
         computed_.clear();
     }
@@ -470,6 +471,7 @@ void FrequenceAbsoluteData::beginFullComputation() {
             columnSlots_[column].push_back(slotOf(*descendant));
     }
     computed_.clear();
+    computed_.reserve(lastComputed_);
     colSums_.assign(colCodes_.size(), 0);
     rowSums_.assign(rowItems_.size(), 0);
     columnTotalsSum_ = 0;

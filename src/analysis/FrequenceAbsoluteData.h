@@ -158,6 +158,8 @@ private:
     std::vector<std::vector<int>> columnSlots_;
     std::vector<int> cellIds_;
     std::vector<Keyed> computed_;
+    /// How many keys the last full computation stored (the next one reserves as many).
+    std::size_t lastComputed_ = 0;
     std::vector<int> colSums_;
     std::vector<int> rowSums_;
     /// The sum of the column totals written by the full computation, and whether there is one.

@@ -312,7 +312,7 @@ void IntersectionData::increase(int column, int row) {
         ++entry->intValue;
         return;
     }
-    auto* entry = new BaseTypeDataEntry();
+    auto* entry = createEntry();
     entry->kind = BaseTypeDataEntry::INTEGER;
     entry->intValue = 1;
     insert(column, row, entry);
@@ -336,7 +336,7 @@ void writeTotal(RelationalData<BaseTypeDataEntry>& store, int column, int row, i
         return;
     }
     if (!entry) {
-        entry = new BaseTypeDataEntry();
+        entry = store.createEntry();
         store.insert(column, row, entry);
     }
     entry->kind = BaseTypeDataEntry::INTEGER;
@@ -367,37 +367,51 @@ void IntersectionData::updateGlobal(bool) {
     counting_ = false;
     rows_.clear();
 
-    // Every code's total on the way: the diagonal counts once.
+    // Every code's total on the way: the diagonal counts once. The store is built in one pass
+    // over all keys (cells, totals, grand total).
     std::vector<int> totals(n, 0);
+    std::vector<Keyed> keyed;
+    const auto add = [&](int column, int row, int value) {
+        BaseTypeDataEntry* entry = createEntry();
+        entry->kind = BaseTypeDataEntry::INTEGER;
+        entry->intValue = value;
+        keyed.push_back({column, row, entry});
+    };
     const auto store = [&](int i, int j, int value) {
         if (value < 1)
             return;
-        auto* entry = new BaseTypeDataEntry();
-        entry->kind = BaseTypeDataEntry::INTEGER;
-        entry->intValue = value;
-        insert(i, j, entry);
+        add(i, j, value);
         totals[static_cast<std::size_t>(i)] += value;
         if (i != j)
             totals[static_cast<std::size_t>(j)] += value;
     };
     if (!dense_.empty()) {
+        std::size_t cells = 0;
+        for (int value : dense_)
+            cells += value > 0 ? 1 : 0;
+        keyed.reserve(cells + n + 1);
         for (int j = 0; j < static_cast<int>(n); ++j)
             for (int i = 0; i <= j; ++i)
                 store(i, j, dense_[triangle(i, j)]);
     } else {
+        keyed.reserve(sparse_.size() + n + 1);
         for (const auto& [key, value] : sparse_)
             store(static_cast<int>(key >> 32), static_cast<int>(key & 0xffffffff), value);
     }
     std::vector<int>().swap(dense_);
     sparse_.clear();
-    if (itemsToRow_.empty())
-        return;
-    int grand = 0;
-    for (const auto& [id, row] : itemsToRow_) {
-        writeTotal(*this, -1, row, totals[static_cast<std::size_t>(row)]);
-        grand += totals[static_cast<std::size_t>(row)];
+    if (!itemsToRow_.empty()) {
+        int grand = 0;
+        for (const auto& [id, row] : itemsToRow_) {
+            const int total = totals[static_cast<std::size_t>(row)];
+            if (total > 0)
+                add(-1, row, total);
+            grand += total;
+        }
+        if (grand > 0)
+            add(-1, -1, grand);
     }
-    writeTotal(*this, -1, -1, grand);
+    insertAll(keyed);
 }
 
 // --- passages ---------------------------------------------------------------------------------

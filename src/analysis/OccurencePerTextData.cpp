@@ -25,7 +25,7 @@ void OccurencePerTextData::setCellValue(int column, int row, int count,
         return;
     }
     if (!entry) {
-        entry = new BaseTypeDataEntry();
+        entry = createEntry();
         insert(column, row, entry);
     }
     entry->kind = BaseTypeDataEntry::BOOLEAN;

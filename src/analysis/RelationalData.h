@@ -9,6 +9,9 @@
 #include <boost/geometry/index/rtree.hpp>
 
 #include <algorithm>
+#include <cstddef>
+#include <functional>
+#include <memory>
 #include <vector>
 
 /// The value of one key of a table: which field holds it is told by `kind`.
@@ -51,13 +54,100 @@ template <class Entry> struct SameRelationalScope {
     }
 };
 
+/// Storage for the entries a store makes itself: fixed-size blocks that never move (so an
+/// entry's address stays valid while the store holds it), handed out slot by slot, with a list
+/// of returned slots. One allocation per block instead of one per entry. A returned or reset
+/// slot is made a fresh entry when handed out again, keeping the capacity of its id list.
+template <class Entry> class EntryPool {
+public:
+    EntryPool() = default;
+    EntryPool(const EntryPool&) = delete;
+    EntryPool& operator=(const EntryPool&) = delete;
+
+    Entry* take() {
+        Entry* entry = nullptr;
+        if (!free_.empty()) {
+            entry = free_.back();
+            free_.pop_back();
+        } else {
+            if (next_ == blocks_.size() * kBlock)
+                addBlock();
+            entry = &blocks_[next_ / kBlock][next_ % kBlock];
+            ++next_;
+        }
+        renew(*entry);
+        ++inUse_;
+        return entry;
+    }
+
+    /// Takes back an entry handed out by `take`.
+    void give(Entry* entry) {
+        free_.push_back(entry);
+        --inUse_;
+    }
+
+    /// Whether the entry lies in one of the blocks.
+    bool owns(const Entry* entry) const {
+        const std::less<const Entry*> before;
+        auto it = std::upper_bound(starts_.begin(), starts_.end(), entry, before);
+        if (it == starts_.begin())
+            return false;
+        const Entry* start = *--it;
+        return !before(entry, start) && before(entry, start + kBlock);
+    }
+
+    /// Every slot is free again; blocks beyond what the use since the last reset needed are
+    /// released (none when nothing was handed out since: a store cleared twice keeps them).
+    void reset() {
+        const std::size_t needed = (next_ + kBlock - 1) / kBlock;
+        if (next_ > 0 && needed < blocks_.size()) {
+            blocks_.resize(needed);
+            rebuildStarts();
+        }
+        next_ = 0;
+        inUse_ = 0;
+        free_.clear();
+    }
+
+private:
+    static constexpr std::size_t kBlock = 1024;
+
+    static void renew(Entry& entry) {
+        if constexpr (requires { entry.passageIds.clear(); }) {
+            auto ids = std::move(entry.passageIds);
+            ids.clear();
+            entry = Entry();
+            entry.passageIds = std::move(ids);
+        } else {
+            entry = Entry();
+        }
+    }
+    void addBlock() {
+        blocks_.push_back(std::make_unique<Entry[]>(kBlock));
+        rebuildStarts();
+    }
+    void rebuildStarts() {
+        starts_.clear();
+        for (const auto& block : blocks_)
+            starts_.push_back(block.get());
+        std::sort(starts_.begin(), starts_.end(), std::less<const Entry*>());
+    }
+
+    std::vector<std::unique_ptr<Entry[]>> blocks_;
+    std::vector<const Entry*> starts_; // the blocks' addresses, sorted
+    std::size_t next_ = 0;             // slots handed out from the blocks so far
+    std::size_t inUse_ = 0;
+    std::vector<Entry*> free_;
+};
+
 } // namespace relational
 
 /// The sparse value store of a table: entries addressed by (column index, row index), where -1
 /// stands for the total of a row or column and (-1, -1) for the grand total. Kept in an R-tree
 /// (quadratic split, 8 and 4 elements per node) over integer points. The store owns its entries:
-/// removing a key, clearing with deletion and destruction free them. A symmetric store keeps
-/// (a, b) as (min, max). GUI thread only.
+/// removing a key, clearing with deletion and destruction free them. Entries are best made by
+/// the store (`createEntry`, held in blocks, no allocation each); an entry allocated with `new`
+/// may be inserted as well. A symmetric store keeps (a, b) as (min, max). GUI thread only.
 template <class Entry> class RelationalData : public RelationalDataActionObserveable {
 public:
     RelationalData() = default;
@@ -65,13 +155,20 @@ public:
     RelationalData& operator=(const RelationalData&) = delete;
     ~RelationalData() override { clearStore(true); }
 
-    /// Stores the entry at the (normalised) key, which it writes into the entry; the caller
-    /// has looked the key up first and inserts only where there is no value.
+    /// A fresh entry held by the store, to be inserted; until it is, it lives until the store
+    /// is cleared with deletion or destroyed.
+    Entry* createEntry() { return pool_.take(); }
+
+    /// Stores the entry (made by `createEntry` or with `new`) at the (normalised) key, which it
+    /// writes into the entry; the caller has looked the key up first and inserts only where there
+    /// is no value.
     void insert(int column, int row, Entry* entry) {
         normalise(column, row);
         entry->column = column;
         entry->row = row;
         index_.insert({relational::Point(column, row), entry});
+        if (!pool_.owns(entry))
+            ++adopted_;
         largestColumn_ = std::max(largestColumn_, column);
         largestRow_ = std::max(largestRow_, row);
     }
@@ -94,6 +191,8 @@ public:
             keyed.entry->column = keyed.column;
             keyed.entry->row = keyed.row;
             values.push_back({relational::Point(keyed.column, keyed.row), keyed.entry});
+            if (!pool_.owns(keyed.entry))
+                ++adopted_;
             largestColumn_ = std::max(largestColumn_, keyed.column);
             largestRow_ = std::max(largestRow_, keyed.row);
         }
@@ -112,7 +211,7 @@ public:
                      std::back_inserter(found));
         for (const auto& scope : found) {
             index_.remove(scope);
-            delete scope.entry;
+            release(scope.entry);
         }
     }
 
@@ -180,17 +279,33 @@ private:
         for (auto it = index_.qbegin(relational::bgi::covered_by(area)); it != index_.qend(); ++it)
             out.push_back(it->entry);
     }
+    void release(Entry* entry) {
+        if (pool_.owns(entry)) {
+            pool_.give(entry);
+        } else {
+            delete entry;
+            --adopted_;
+        }
+    }
     void clearStore(bool deleteEntries) {
         if (deleteEntries) {
-            for (const auto& scope : index_)
-                delete scope.entry;
+            if (adopted_ > 0) {
+                for (const auto& scope : index_)
+                    if (!pool_.owns(scope.entry))
+                        delete scope.entry;
+            }
+            pool_.reset();
         }
+        adopted_ = 0;
         index_.clear();
         largestColumn_ = 0;
         largestRow_ = 0;
     }
 
+    relational::EntryPool<Entry> pool_;
     Index index_;
+    /// Entries inserted that the store did not make (allocated with `new`).
+    std::size_t adopted_ = 0;
     int largestRow_ = 0;
     int largestColumn_ = 0;
     bool symmetric_ = false;

@@ -3,6 +3,9 @@
 #include "analysis/RelationalData.h"
 #include "analysis/TableCell.h"
 
+#include <map>
+#include <vector>
+
 using namespace analysistest;
 
 namespace {
@@ -103,6 +106,71 @@ TEST(RelationalDataTest, ClearResetsBothMaxima) {
     store.remove(-1, -1);
     store.clear(false);
     EXPECT_EQ(store.size(), 0u);
+}
+
+// Entries the store makes live in blocks; entries allocated by the caller may sit beside them.
+// Removal, clearing and destruction free each kind its own way (the sanitizer runs check that
+// nothing leaks or is freed twice), addresses stay put while blocks are added, and a recycled
+// slot comes back as a fresh entry.
+TEST(RelationalDataTest, EntriesMadeByTheStoreAndAdoptedOnesLiveSideBySide) {
+    RelationalData<BaseTypeDataEntry> store;
+    const auto isFresh = [](const BaseTypeDataEntry* e) {
+        return e->kind == BaseTypeDataEntry::BOOLEAN && e->intValue == 0 && e->doubleValue == 0.0 &&
+               !e->boolValue && e->passageIds.empty();
+    };
+    std::map<std::pair<int, int>, BaseTypeDataEntry*> made;
+    for (int i = 0; i < 3000; ++i) { // several blocks
+        const int column = i % 60, row = i / 60;
+        BaseTypeDataEntry* e = (i % 7 == 0) ? entry(i) : store.createEntry();
+        if (i % 7 != 0) {
+            EXPECT_TRUE(isFresh(e));
+            e->kind = BaseTypeDataEntry::INTEGER;
+            e->intValue = i;
+        }
+        e->passageIds = {i, i + 1};
+        store.insert(column, row, e);
+        made[{column, row}] = e;
+    }
+    ASSERT_EQ(store.size(), 3000u);
+    for (const auto& [key, e] : made) {
+        ASSERT_EQ(store.find(key.first, key.second), e);
+        EXPECT_EQ(e->intValue, key.second * 60 + key.first);
+        EXPECT_EQ(e->passageIds, (std::vector<int>{e->intValue, e->intValue + 1}));
+    }
+    for (int row = 0; row < 50; row += 2) // both kinds go
+        for (int column = 0; column < 60; ++column)
+            store.remove(column, row);
+    EXPECT_EQ(store.size(), 1500u);
+    for (int i = 0; i < 2000; ++i) // recycled slots first, then new ones
+        EXPECT_TRUE(isFresh(store.createEntry())) << i;
+    EXPECT_EQ(store.find(0, 0), nullptr);
+    EXPECT_EQ(store.find(5, 1)->intValue, 65);
+
+    store.clear(true);
+    EXPECT_EQ(store.size(), 0u);
+    std::vector<RelationalData<BaseTypeDataEntry>::Keyed> keyed;
+    for (int i = 0; i < 2500; ++i) {
+        BaseTypeDataEntry* e = (i % 5 == 0) ? entry(0) : store.createEntry();
+        EXPECT_TRUE(e->passageIds.empty());
+        e->intValue = i + 1;
+        keyed.push_back({i % 50, i / 50, e});
+    }
+    store.insertAll(keyed);
+    EXPECT_EQ(store.size(), 2500u);
+    for (const auto& k : keyed)
+        EXPECT_EQ(store.find(k.column, k.row), k.entry);
+    EXPECT_EQ(store.findIn(0, 3, 49, 3).size(), 50u);
+    store.clear(true);
+
+    // Without deletion the caller keeps its own entries; the store's stay until it is cleared
+    // with deletion or destroyed.
+    BaseTypeDataEntry kept;
+    store.insert(1, 1, &kept);
+    BaseTypeDataEntry* made2 = store.createEntry();
+    store.insert(2, 2, made2);
+    store.clear(false);
+    store.insert(2, 2, made2);
+    EXPECT_EQ(store.find(2, 2), made2);
 }
 
 class TableCellTest : public AnalysisFixture {};
