@@ -63,8 +63,12 @@ protected:
                 ++log.commands;
         });
     }
-    /// Clicks in the middle of the window and waits for the queued command event, if any.
-    void clickOn(wxWindow* window) { pressAndRelease(centreOf(window), centreOf(window)); }
+    /// Clicks in the middle of the button once it has seen the pointer enter.
+    void clickOn(KaButton* button) {
+        pointAt(centreOf(button));
+        ASSERT_TRUE(katest::waitFor([button] { return button->isMouseOver(); }));
+        pressAndRelease(centreOf(button), centreOf(button));
+    }
 };
 
 TEST_F(ButtonTest, ClickGivesOneQueuedCommandAfterOneSynchronousSignal) {
@@ -122,7 +126,7 @@ TEST_F(ButtonTest, DisabledButtonGivesNothingAndDropsItsHoverLook) {
     EXPECT_EQ(button->determineBackgroundColor(), DISABLED_BG);
     EXPECT_EQ(pixelOf(katest::drawToImage(button), 4, 4), DISABLED_BG);
 
-    clickOn(button);
+    pressAndRelease(centreOf(button), centreOf(button));
     katest::processEvents();
     EXPECT_EQ(log.pressed, 0);
     EXPECT_EQ(log.commands, 0);
