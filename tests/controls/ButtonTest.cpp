@@ -354,4 +354,45 @@ TEST_F(ButtonTest, PixelsOfRoundedBordersAndEmphasis) {
     EXPECT_EQ(pixelOf(none, 1, 1), wxColour(0, 0, 0));
 }
 
+TEST_F(ButtonTest, ToggleImagesOpacitiesAndTexts) {
+    KaImageResource off(ImageResources::CHECKBOX_DARK->getSvg());
+    KaImageResource on(ImageResources::CHECKBOX_CHECKED_DARK->getSvg());
+    KaImageResource sameAsOff(ImageResources::CHECKBOX_DARK->getSvg());
+    auto* button =
+        KaButton::createImageButton(panel, wxID_ANY, &off, BaseSize<wxSize>(wxSize(18, 18)));
+    button->enableToggleButton(true);
+    button->getStyles()->setDefaultImageResourceOpacities(); // normal 60, selected 90
+    const struct {
+        const char* name;
+        KaImageResource* toggle;
+        bool selected;
+        KaImageResource* shown;
+        int opacity;
+    } cases[] = {
+        {"off, two images", &on, false, &off, 60},
+        {"on, two images: the image shows the state", &on, true, &on, 60},
+        {"on, the same image twice: the opacity shows it", &sameAsOff, true, &sameAsOff, 90},
+        {"on, no toggle image", nullptr, true, &off, 90},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        button->setToggleImg(c.toggle);
+        button->setSelected(c.selected);
+        EXPECT_EQ(button->determineImageResource(), c.shown);
+        EXPECT_EQ(button->determineImageOpacity(), c.opacity);
+    }
+
+    // Tool tips and window labels per state; an empty text leaves the current one.
+    button->SetToolTip("before");
+    button->setToggleToolTips("", "");
+    EXPECT_EQ(button->GetToolTipText(), "before");
+    button->setToggleToolTips("Show", "Hide");
+    EXPECT_EQ(button->GetToolTipText(), "Hide");
+    button->setToggleAccessibilityTexts("shown", "hidden");
+    EXPECT_EQ(button->GetLabel(), "hidden");
+    button->setSelected(false);
+    EXPECT_EQ(button->GetToolTipText(), "Show");
+    EXPECT_EQ(button->GetLabel(), "shown");
+}
+
 } // namespace

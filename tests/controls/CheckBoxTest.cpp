@@ -99,4 +99,17 @@ TEST_F(CheckBoxTest, BackgroundAndDarkImagesFollow) {
     EXPECT_EQ(katest::pixelOf(image, 0, 0), wxColour(71, 71, 71));
 }
 
+TEST_F(CheckBoxTest, SpaceOnTheFocusedBoxFlipsItOnce) {
+    KaCheckBox* box = make("Agree");
+    show();
+    pointAt(centreOf(box->getBox())); // without a window manager the focus follows the pointer
+    box->getFocusObject()->SetFocus();
+    ASSERT_TRUE(katest::waitFor([box] { return wxWindow::FindFocus() == box->getBox(); }));
+    sim.Char(WXK_SPACE);
+    ASSERT_TRUE(katest::waitFor([this] { return checkEvents == 1; }));
+    katest::processEvents();
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_EQ(checkEvents, 1);
+}
+
 } // namespace
