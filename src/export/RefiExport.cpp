@@ -5,7 +5,6 @@
 #include "export/QdeWriter.h"
 #include "export/docx/DocxTextExporter.h"
 #include "files/FileUtils.h"
-#include "utils/TempFolder.h"
 #include "xml/KaSchemaResolver.h"
 #include "xml/XmlValidator.h"
 
@@ -15,10 +14,6 @@
 #include <tinyxml2.h>
 #include <wx/log.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -61,34 +56,6 @@ void addEntry(Poco::Zip::Compress& zip, const std::string& name, const std::stri
     zip.addFile(in, time, Poco::Path(name, Poco::Path::PATH_UNIX), method,
                 Poco::Zip::ZipCommon::CL_MAXIMUM);
 }
-
-// A new empty file of this process's private folder (mode 0700, so its name needs no secrecy),
-// removed when the holder goes. Created with the permissions a new file gets (umask applied),
-// which the finished archive keeps.
-struct PrivateTempFile {
-    fs::path path;
-    PrivateTempFile() {
-        static std::atomic<unsigned> counter{0};
-        const fs::path folder = TempFolder::get();
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            const fs::path candidate = folder / ("refi-" + std::to_string(counter++) + ".zip");
-            const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd >= 0) {
-                ::close(fd);
-                path = candidate;
-                return;
-            }
-            if (errno != EEXIST)
-                break;
-        }
-        throw std::runtime_error("Cannot create a temporary file: " +
-                                 std::string(std::strerror(errno)));
-    }
-    ~PrivateTempFile() {
-        std::error_code ec;
-        fs::remove(path, ec);
-    }
-};
 
 bool fail(const fs::path& path, const std::string& reason, std::string* error) {
     wxLogWarning("REFI-QDA export to '%s' failed: %s", wxString::FromUTF8(path.string()),
@@ -152,24 +119,16 @@ std::string RefiExport::buildQdc(const std::shared_ptr<Project>& project) {
 bool RefiExport::writeQdpxFile(const std::shared_ptr<Project>& project, const fs::path& path,
                                std::string* error) {
     try {
-        // Written straight into the private folder: the archive of a large project with DOCX
-        // copies is hundreds of megabytes, which need not be held in memory first.
-        PrivateTempFile temp;
-        {
-            std::ofstream out(temp.path, std::ios::binary | std::ios::trunc);
-            if (!out)
-                throw std::runtime_error("Cannot write a temporary file: " +
-                                         std::string(std::strerror(errno)));
-            out.exceptions(std::ios::failbit | std::ios::badbit);
-            try {
-                writeQdpx(project, path.stem().string(), out);
-                out.close();
-            } catch (const std::ios_base::failure&) {
-                throw std::runtime_error("Cannot write a temporary file: " +
-                                         std::string(std::strerror(errno)));
-            }
+        // Written straight into the temporary file beside the target, which then replaces it:
+        // the archive of a large project with DOCX copies is hundreds of megabytes, which need
+        // neither be held in memory nor copied from another folder.
+        try {
+            FileUtils::replaceFileWith(
+                path, [&](std::ostream& out) { writeQdpx(project, path.stem().string(), out); });
+        } catch (const std::ios_base::failure&) {
+            throw std::runtime_error("Cannot write the archive: " +
+                                     std::string(std::strerror(errno)));
         }
-        FileUtils::replaceFile(temp.path, path);
         return true;
     } catch (const std::exception& e) {
         return fail(path, e.what(), error);

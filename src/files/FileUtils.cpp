@@ -15,6 +15,7 @@
 
 #include <boost/iostreams/device/file_descriptor.hpp>
 #include <boost/iostreams/filter/newline.hpp>
+#include <boost/iostreams/stream.hpp>
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/textfile.h>
@@ -356,6 +357,44 @@ void FileUtils::replaceFile(const fs::path& source, const fs::path& requested) {
         inheritPermissions(target, temp);
         fs::rename(temp, target);
     } catch (...) {
+        removeQuietly(temp);
+        throw;
+    }
+    syncFolder(target.parent_path());
+}
+
+void FileUtils::replaceFileWith(const fs::path& requested,
+                                const std::function<void(std::ostream&)>& write) {
+    const fs::path target = resolveWriteTarget(requested);
+    const fs::path temp = buildTempPath(target);
+    // A leftover temporary file (or anything planted under its name) is replaced, never written
+    // through.
+    removeQuietly(temp);
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        throw fs::filesystem_error("open", temp, std::error_code(errno, std::generic_category()));
+    try {
+        {
+            io::stream<io::file_descriptor_sink> out(
+                io::file_descriptor_sink(fd, io::never_close_handle), 64 * 1024);
+            out.exceptions(std::ios::failbit | std::ios::badbit);
+            write(out);
+            out.flush();
+        }
+        // Durable before it replaces anything.
+        if (::fsync(fd) != 0)
+            throw fs::filesystem_error("fsync", temp,
+                                       std::error_code(errno, std::generic_category()));
+        const int closed = ::close(fd);
+        fd = -1;
+        if (closed != 0)
+            throw fs::filesystem_error("close", temp,
+                                       std::error_code(errno, std::generic_category()));
+        inheritPermissions(target, temp);
+        fs::rename(temp, target);
+    } catch (...) {
+        if (fd >= 0)
+            ::close(fd);
         removeQuietly(temp);
         throw;
     }

@@ -73,6 +73,13 @@ public:
     /// the source always stays.
     static void replaceFile(const std::filesystem::path& source,
                             const std::filesystem::path& target);
+    /// Writes the bytes the function gives exactly as given (no line-end translation) into the
+    /// temporary file beside the target and replaces the target with it, without a copy: for
+    /// large binary files. Raises on failure (what the function raises, or
+    /// std::filesystem::filesystem_error; a write error as std::ios_base::failure); the target
+    /// then stays as it was and the temporary file is removed.
+    static void replaceFileWith(const std::filesystem::path& target,
+                                const std::function<void(std::ostream&)>& write);
     /// Runs the operation; a standard exception is logged and gives false.
     static bool tryAndCatchFileOperation(const std::filesystem::path& path,
                                          const std::function<bool()>& operation);

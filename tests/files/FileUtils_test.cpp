@@ -190,6 +190,63 @@ TEST_F(FileUtilsTest, ReplaceFileCopiesAndKeepsPermissions) {
     EXPECT_FALSE(fs::exists(buildTempPath(target)));
 }
 
+// A binary write straight into the temporary file: bytes as given, permissions and links kept,
+// a planted link at the temporary path not followed; a failing writer, a full disk and a missing
+// folder raise and leave the target and no temporary file.
+TEST_F(FileUtilsTest, ReplaceFileWithWritesBytesAsGivenOrLeavesTheTarget) {
+    const std::string bytes("a\nb\r\nc\0d\xff", 9);
+    auto gives = [](const std::string& text) {
+        return [text](std::ostream& out) { out.write(text.data(), std::streamsize(text.size())); };
+    };
+    katest::writeFile(target, "old");
+    fs::permissions(target, fs::perms(0640));
+    fs::path victim = dir / "victim";
+    katest::writeFile(victim, "precious");
+    fs::create_symlink(victim, buildTempPath(target));
+    FileUtils::replaceFileWith(target, gives(bytes));
+    EXPECT_EQ(katest::readFile(target), bytes);
+    EXPECT_EQ(modeOf(target), 0640u);
+    EXPECT_EQ(katest::readFile(victim), "precious");
+    EXPECT_FALSE(fs::exists(buildTempPath(target)));
+
+    fs::create_directory(dir / "synced");
+    const fs::path real = dir / "synced" / "real.kat";
+    katest::writeFile(real, "old");
+    const fs::path link = dir / "link.kat";
+    fs::create_symlink("synced/real.kat", link);
+    FileUtils::replaceFileWith(link, gives("new"));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(katest::readFile(real), "new");
+
+    EXPECT_THROW(FileUtils::replaceFileWith(target,
+                                            [](std::ostream& out) {
+                                                out << "partial";
+                                                throw std::runtime_error("writer failed");
+                                            }),
+                 std::runtime_error);
+    EXPECT_EQ(katest::readFile(target), bytes);
+    EXPECT_FALSE(fs::exists(buildTempPath(target)));
+
+    const int status = inChild([&] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit lim{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &lim);
+        try {
+            FileUtils::replaceFileWith(target, gives(std::string(1 << 20, 'x')));
+        } catch (const std::ios_base::failure&) {
+            return 0;
+        }
+        return 1;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(katest::readFile(target), bytes);
+    EXPECT_FALSE(fs::exists(buildTempPath(target)));
+
+    EXPECT_THROW(FileUtils::replaceFileWith(dir / "missing" / "a.kat", gives("x")),
+                 fs::filesystem_error);
+    EXPECT_FALSE(fs::exists(dir / "missing"));
+}
+
 TEST_F(FileUtilsTest, ReadOperationReportsMissingFile) {
     bool called = false;
     EXPECT_FALSE(FileUtils::streamReadOperation(dir / "missing", [&](FileUtils::InStream&) {
