@@ -1,7 +1,9 @@
 #include "gui/ImageResources.h"
 #include "gui/pgf/PaintedBitmap.h"
+#include "gui/pgf/PaintedButton.h"
 #include "gui/pgf/PaintedHyperlink.h"
 #include "gui/pgf/PaintedImage.h"
+#include "gui/pgf/PaintedSwitch.h"
 
 #include <gtest/gtest.h>
 #include <wx/dcmemory.h>
@@ -101,6 +103,65 @@ TEST_F(PaintedItemsDrawingTest, ImageIsDrawnCentredOrOnlyItsBackground) {
     dc.Clear();
     image.draw(&target, wxPoint(10, 5), FULL_SCOPE_ID);
     EXPECT_EQ(pixel(30, 20), wxColour(0, 0, 200));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PaintedItemsDrawingTest, SwitchFillsTheSelectedHalf) {
+    const wxColour track(200, 200, 200), half(220, 220, 220), chosen(0, 120, 0);
+    PaintedSwitch s;
+    s.getStyles()->setScaledSpace(BaseSize<int>(2));
+    s.getStyles()->setBackgroundColor(track);
+    for (Styles* h : {s.getLeftStyles(), s.getRightStyles()})
+        h->setBackgroundColor(half).setBackgroundColorSelected(chosen);
+    s.layout(1.0, ElementStyle::normal, &dc, Boundaries(0, 0, -1, -1), Boundaries(0, 0, -1, 30),
+             LayoutMode::Force);
+    ASSERT_EQ(s.getRadius(), 15);
+    const auto drawAll = [&] {
+        dc.Clear();
+        for (ScopeId id : {FULL_SCOPE_ID, PaintedSwitch::LEFT_SCOPE, PaintedSwitch::RIGHT_SCOPE}) {
+            const wxRect r = s.findScope(id)->getRect();
+            s.draw(&target, r.GetTopLeft(), id);
+        }
+    };
+    drawAll();
+    EXPECT_EQ(pixel(15, 15), half) << "left half not selected";
+    EXPECT_EQ(pixel(45, 15), chosen) << "a new switch selects the right half";
+    EXPECT_EQ(pixel(30, 1), track) << "the track between the halves";
+
+    // Disabled, without a disabled-and-selected colour: still the selected colour.
+    s.setEnabled(false);
+    s.setSelection(PaintedSwitch::Selection::LEFT);
+    drawAll();
+    EXPECT_EQ(pixel(15, 15), chosen);
+    EXPECT_EQ(pixel(45, 15), half);
+    s.getLeftStyles()->setBackgroundColorDisabledAndSelected(*wxRED);
+    drawAll();
+    EXPECT_EQ(pixel(15, 15), *wxRED);
+}
+
+TEST_F(PaintedItemsDrawingTest, ButtonDrawsBackgroundImageAndLabel) {
+    auto* styles = new Styles();
+    styles->setBackgroundColor(wxColour(0, 0, 200)).setForegroundColor(*wxWHITE);
+    styles->setScaledSpace(BaseSize<int>(4)).setContentAlignment(wxALIGN_CENTRE);
+    PaintedButton button(styles, 5003, "Go", "");
+    button.setImage(ImageResources::STOP_DARK, BaseSize<wxSize>(wxSize(16, 16)));
+    button.getStyles()->setAbsoluteSize(wxSize(70, 30));
+    button.layout(1.0, ElementStyle::normal, &dc, LayoutMode::Force);
+    button.draw(&target, wxPoint(0, 0), FULL_SCOPE_ID);
+    EXPECT_EQ(pixel(2, 2), *wxWHITE) << "the full scope is not drawn";
+    button.draw(&target, wxPoint(0, 0), 5003);
+    EXPECT_EQ(pixel(2, 2), wxColour(0, 0, 200));
+    const wxRect image = button.getImageScope()->getRect();
+    EXPECT_EQ(pixel(image.x + 8, image.y + 8), wxColour(36, 36, 36));
+    const wxRect text = button.getTextScope()->getRect();
+    EXPECT_EQ(text.x, image.GetRight() + 1 + 4);
+    bool white = false;
+    for (int x = text.x; x < text.GetRight(); ++x)
+        white = white || pixel(x, text.y + text.height / 2) == *wxWHITE;
+    EXPECT_TRUE(white) << "the label is drawn in its colour";
 }
 
 } // namespace

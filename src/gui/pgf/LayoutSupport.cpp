@@ -104,6 +104,10 @@ void LayoutSupport::setUserData(PaintedUserData* data) {
         userData.reset(data);
 }
 
+void LayoutSupport::setUserData(std::shared_ptr<PaintedUserData> data) {
+    userData = std::move(data);
+}
+
 void LayoutSupport::setScaledWidth(const BaseSize<int>& width) {
     getStyles()->setScaledWidth(width);
 }

@@ -105,6 +105,9 @@ public:
 
     /// Takes ownership; a different object held before is deleted.
     void setUserData(PaintedUserData* data);
+    /// Shares ownership with the other holders (one object attached to several elements is
+    /// deleted once, with its last holder).
+    void setUserData(std::shared_ptr<PaintedUserData> data);
     PaintedUserData* getUserData() const { return userData.get(); }
 
     // Forwarded to the Styles.
@@ -200,7 +203,7 @@ private:
     int sizerId = -1;
     std::uint32_t recursiveMaxExposedScopeCount = 1;
     std::unique_ptr<ScopeStorage> scopeStorage;
-    std::unique_ptr<PaintedUserData> userData;
+    std::shared_ptr<PaintedUserData> userData;
     bool activeDragElement = false;
     bool usePadding = false;
     bool enabled = true;
