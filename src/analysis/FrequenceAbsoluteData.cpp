@@ -16,6 +16,8 @@
 #include "uitexts/UiTexts.h"
 #include "utils/Converter.h"
 
+#include <algorithm>
+
 // ---------------------------------------------------------------------------------------------
 // FrequencyBasedData
 
@@ -120,31 +122,38 @@ const FrequenceAbsoluteData::RowCodings& FrequenceAbsoluteData::rowIndex(int row
     if (!rowIndexed_[row]) {
         RowCodings& index = rowIndexes_[row];
         const std::vector<std::shared_ptr<Coding>> codings = connectedCodings(row, nullptr);
-        std::vector<int> slots;
-        slots.reserve(codings.size());
+        // One pass over the codings (each read once): the slot and id of every counted one.
+        slotted_.clear();
+        slotted_.reserve(codings.size());
         index.offsets.assign(slotOfCode_.size() + 1, 0);
         for (const std::shared_ptr<Coding>& coding : codings) {
-            int slot = -1;
-            if (coding && coding->getCode()) {
-                const auto it = slotOfCode_.find(coding->getCode()->getId());
-                if (it != slotOfCode_.end()) {
-                    slot = it->second;
-                    ++index.offsets[slot + 1];
-                }
+            if (!coding || !coding->getCode())
+                continue;
+            const int slot = slotOf(coding->getCode()->getId());
+            if (slot >= 0) {
+                ++index.offsets[slot + 1];
+                slotted_.emplace_back(slot, coding->getId());
             }
-            slots.push_back(slot);
         }
         for (std::size_t i = 1; i < index.offsets.size(); ++i)
             index.offsets[i] += index.offsets[i - 1];
         index.ids.resize(static_cast<std::size_t>(index.offsets.back()));
         std::vector<int> next(index.offsets.begin(), index.offsets.end() - 1);
-        for (std::size_t i = 0; i < codings.size(); ++i) {
-            if (slots[i] >= 0)
-                index.ids[static_cast<std::size_t>(next[slots[i]]++)] = codings[i]->getId();
-        }
+        for (const auto& [slot, id] : slotted_)
+            index.ids[static_cast<std::size_t>(next[slot]++)] = id;
         rowIndexed_[row] = true;
     }
     return rowIndexes_[row];
+}
+
+int FrequenceAbsoluteData::slotOf(int codeId) const {
+    if (!slotById_.empty()) {
+        return codeId >= 0 && codeId < static_cast<int>(slotById_.size())
+                   ? slotById_[static_cast<std::size_t>(codeId)]
+                   : -1;
+    }
+    const auto it = slotOfCode_.find(codeId);
+    return it == slotOfCode_.end() ? -1 : it->second;
 }
 
 std::vector<std::shared_ptr<Coding>>
@@ -263,7 +272,7 @@ void FrequenceAbsoluteData::addComputed(int column, int row, int value,
     entry->kind = BaseTypeDataEntry::INTEGER;
     entry->intValue = value;
     entry->passageIds = ids;
-    computed_.push_back({column, row, entry});
+    stage(column, row, entry);
 }
 
 void FrequenceAbsoluteData::setCellValue(int column, int row, int count,
@@ -445,9 +454,7 @@ void FrequenceAbsoluteData::updateGlobal(bool) {
         writeTotal(-1, -1, sum);
     if (fullComputation_) {
         // Every key is known now: build the store, so that a derived table finds it complete.
-        lastComputed_ = computed_.size();
-        insertAll(computed_);
-        computed_.clear();
+        insertStaged();
     }
 }
 
@@ -470,8 +477,18 @@ void FrequenceAbsoluteData::beginFullComputation() {
         for (const std::shared_ptr<Code>& descendant : codes.descendants)
             columnSlots_[column].push_back(slotOf(*descendant));
     }
-    computed_.clear();
-    computed_.reserve(lastComputed_);
+    // Small ids (the usual case) are looked up in a plain array instead of the map.
+    int largestId = -1;
+    for (const auto& [id, slot] : slotOfCode_)
+        largestId = std::max(largestId, id);
+    slotById_.clear();
+    if (largestId >= 0 && largestId < kDenseCodeIds) {
+        slotById_.assign(static_cast<std::size_t>(largestId) + 1, -1);
+        for (const auto& [id, slot] : slotOfCode_)
+            if (id >= 0)
+                slotById_[static_cast<std::size_t>(id)] = slot;
+    }
+
     colSums_.assign(colCodes_.size(), 0);
     rowSums_.assign(rowItems_.size(), 0);
     columnTotalsSum_ = 0;
@@ -481,15 +498,17 @@ void FrequenceAbsoluteData::beginFullComputation() {
 }
 
 void FrequenceAbsoluteData::endFullComputation() {
-    insertAll(computed_);
-    computed_.clear();
-    computed_.shrink_to_fit();
+    insertStaged();
     colSums_.clear();
     rowSums_.clear();
     fullComputation_ = false;
     rowIndexes_.clear();
     rowIndexed_.clear();
     slotOfCode_.clear();
+    slotById_.clear();
+    slotById_.shrink_to_fit();
+    slotted_.clear();
+    slotted_.shrink_to_fit();
     columnSlots_.clear();
     cellIds_.clear();
     cellIds_.shrink_to_fit();

@@ -9,6 +9,8 @@
 
 #include <set>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 class Coding;
 class Comment;
@@ -140,7 +142,8 @@ private:
     ColumnCodes columnCodes(int column) const;
     void countCell(int column, int row, const ColumnCodes& codes);
     void countCellValue(int column, int row, const ColumnCodes& codes);
-    /// The full computation collects its entries and sums and builds the store at its end.
+    /// The full computation stages its entries, collects the sums and builds the store at its
+    /// end.
     void addComputed(int column, int row, int value, const std::vector<int>& ids);
     /// Brings the totals of the rows and columns whose cells changed up to date.
     void updateTouchedTotals();
@@ -155,11 +158,15 @@ private:
     /// During a full computation: the slot of every code a column counts (by code id), and per
     /// column the slots of its code and, with aggregation, of its descendants, in that order.
     std::unordered_map<int, int> slotOfCode_;
+    /// The same by index when every id is below `kDenseCodeIds` (-1: no slot); else empty.
+    std::vector<int> slotById_;
+    static constexpr int kDenseCodeIds = 1 << 21;
+    /// The slot of the code id during a full computation, -1 when no column counts it.
+    int slotOf(int codeId) const;
+    /// Scratch of `rowIndex`: (slot, coding id) of the row's counted codings in order.
+    std::vector<std::pair<int, int>> slotted_;
     std::vector<std::vector<int>> columnSlots_;
     std::vector<int> cellIds_;
-    std::vector<Keyed> computed_;
-    /// How many keys the last full computation stored (the next one reserves as many).
-    std::size_t lastComputed_ = 0;
     std::vector<int> colSums_;
     std::vector<int> rowSums_;
     /// The sum of the column totals written by the full computation, and whether there is one.

@@ -295,6 +295,8 @@ std::size_t triangle(int i, int j) {
 
 /// Up to this many codes a recount counts into a triangular array, beyond it into a hash map.
 constexpr std::size_t kDenseCodes = 2048;
+/// Up to this many counts (1 MB) the counting array is kept between recounts.
+constexpr std::size_t kKeptCounts = std::size_t(1) << 18;
 
 } // namespace
 
@@ -370,12 +372,11 @@ void IntersectionData::updateGlobal(bool) {
     // Every code's total on the way: the diagonal counts once. The store is built in one pass
     // over all keys (cells, totals, grand total).
     std::vector<int> totals(n, 0);
-    std::vector<Keyed> keyed;
     const auto add = [&](int column, int row, int value) {
         BaseTypeDataEntry* entry = createEntry();
         entry->kind = BaseTypeDataEntry::INTEGER;
         entry->intValue = value;
-        keyed.push_back({column, row, entry});
+        stage(column, row, entry);
     };
     const auto store = [&](int i, int j, int value) {
         if (value < 1)
@@ -386,19 +387,18 @@ void IntersectionData::updateGlobal(bool) {
             totals[static_cast<std::size_t>(j)] += value;
     };
     if (!dense_.empty()) {
-        std::size_t cells = 0;
-        for (int value : dense_)
-            cells += value > 0 ? 1 : 0;
-        keyed.reserve(cells + n + 1);
         for (int j = 0; j < static_cast<int>(n); ++j)
             for (int i = 0; i <= j; ++i)
                 store(i, j, dense_[triangle(i, j)]);
     } else {
-        keyed.reserve(sparse_.size() + n + 1);
         for (const auto& [key, value] : sparse_)
             store(static_cast<int>(key >> 32), static_cast<int>(key & 0xffffffff), value);
     }
-    std::vector<int>().swap(dense_);
+    // A small counting array keeps its room for the next recount; a large one is given back.
+    if (dense_.size() > kKeptCounts)
+        std::vector<int>().swap(dense_);
+    else
+        dense_.clear();
     sparse_.clear();
     if (!itemsToRow_.empty()) {
         int grand = 0;
@@ -411,7 +411,7 @@ void IntersectionData::updateGlobal(bool) {
         if (grand > 0)
             add(-1, -1, grand);
     }
-    insertAll(keyed);
+    insertStaged();
 }
 
 // --- passages ---------------------------------------------------------------------------------

@@ -86,14 +86,20 @@ public:
         --inUse_;
     }
 
-    /// Whether the entry lies in one of the blocks.
+    /// Whether the entry lies in one of the blocks. Entries usually come in the order they
+    /// were made: the block of the last hit is tried first.
     bool owns(const Entry* entry) const {
         const std::less<const Entry*> before;
+        if (lastHit_ && !before(entry, lastHit_) && before(entry, lastHit_ + kBlock))
+            return true;
         auto it = std::upper_bound(starts_.begin(), starts_.end(), entry, before);
         if (it == starts_.begin())
             return false;
         const Entry* start = *--it;
-        return !before(entry, start) && before(entry, start + kBlock);
+        if (before(entry, start) || !before(entry, start + kBlock))
+            return false;
+        lastHit_ = start;
+        return true;
     }
 
     /// Every slot is free again; blocks beyond what the use since the last reset needed are
@@ -127,6 +133,7 @@ private:
         rebuildStarts();
     }
     void rebuildStarts() {
+        lastHit_ = nullptr;
         starts_.clear();
         for (const auto& block : blocks_)
             starts_.push_back(block.get());
@@ -135,7 +142,8 @@ private:
 
     std::vector<std::unique_ptr<Entry[]>> blocks_;
     std::vector<const Entry*> starts_; // the blocks' addresses, sorted
-    std::size_t next_ = 0;             // slots handed out from the blocks so far
+    mutable const Entry* lastHit_ = nullptr;
+    std::size_t next_ = 0; // slots handed out from the blocks so far
     std::size_t inUse_ = 0;
     std::vector<Entry*> free_;
 };
@@ -184,22 +192,35 @@ public:
     /// the list). An empty store is built in one pass over the list (bulk loading), which is
     /// much faster than inserting the entries one by one; the store then answers the same.
     void insertAll(const std::vector<Keyed>& entries) {
-        std::vector<relational::RelationalScope<Entry>> values;
-        values.reserve(entries.size());
-        for (Keyed keyed : entries) {
-            normalise(keyed.column, keyed.row);
-            keyed.entry->column = keyed.column;
-            keyed.entry->row = keyed.row;
-            values.push_back({relational::Point(keyed.column, keyed.row), keyed.entry});
-            if (!pool_.owns(keyed.entry))
+        staged_.reserve(staged_.size() + entries.size());
+        for (const Keyed& keyed : entries)
+            stage(keyed.column, keyed.row, keyed.entry);
+        insertStaged();
+    }
+
+    /// Collects the entry for the key; the store has it once `insertStaged` has run (until
+    /// then lookups do not see it). For building many keys at once without a list of its own.
+    void stage(int column, int row, Entry* entry) {
+        normalise(column, row);
+        entry->column = column;
+        entry->row = row;
+        staged_.push_back({relational::Point(column, row), entry});
+    }
+
+    /// Stores the collected entries as `insertAll` does.
+    void insertStaged() {
+        for (const auto& scope : staged_) {
+            largestColumn_ = std::max(largestColumn_, scope.entry->column);
+            largestRow_ = std::max(largestRow_, scope.entry->row);
+            if (!pool_.owns(scope.entry))
                 ++adopted_;
-            largestColumn_ = std::max(largestColumn_, keyed.column);
-            largestRow_ = std::max(largestRow_, keyed.row);
         }
         if (index_.empty())
-            index_ = Index(values.begin(), values.end());
+            index_ = Index(staged_.begin(), staged_.end());
         else
-            index_.insert(values.begin(), values.end());
+            index_.insert(staged_.begin(), staged_.end());
+        // The list keeps its room for the next build (a recount stores about as many keys).
+        staged_.clear();
     }
 
     /// Takes every value at exactly the key out and frees it; a key without value changes
@@ -297,12 +318,14 @@ private:
             pool_.reset();
         }
         adopted_ = 0;
+        staged_.clear();
         index_.clear();
         largestColumn_ = 0;
         largestRow_ = 0;
     }
 
     relational::EntryPool<Entry> pool_;
+    std::vector<relational::RelationalScope<Entry>> staged_;
     Index index_;
     /// Entries inserted that the store did not make (allocated with `new`).
     std::size_t adopted_ = 0;
