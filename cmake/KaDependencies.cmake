@@ -81,6 +81,11 @@ find_package(Poco 1.11 REQUIRED COMPONENTS Foundation Zip)
 add_library(ka_poco_zip INTERFACE)
 target_link_libraries(ka_poco_zip INTERFACE Poco::Zip Poco::Foundation)
 
+# zlib: CRC-32 checksums combined from the checksums of their pieces.
+find_package(ZLIB REQUIRED)
+add_library(ka_zlib INTERFACE)
+target_link_libraries(ka_zlib INTERFACE ZLIB::ZLIB)
+
 # tinyxml2: building and printing XML documents (writers).
 pkg_check_modules(TINYXML2 REQUIRED IMPORTED_TARGET tinyxml2)
 add_library(ka_tinyxml2 INTERFACE)

@@ -13,6 +13,7 @@
 #include <Poco/Zip/Compress.h>
 #include <Poco/Zip/Keep.h>
 #include <Poco/Zip/ZipArchive.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -21,6 +22,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <streambuf>
+#include <utility>
 #include <vector>
 
 // The fixed parts and fonts, generated from data/docx and the font files at build time.
@@ -57,13 +59,6 @@ void replaceAll(std::string& text, const std::string& placeholder, const std::st
     for (std::size_t at = text.find(placeholder); at != std::string::npos;
          at = text.find(placeholder, at + value.size()))
         text.replace(at, placeholder.size(), value);
-}
-
-/// A font's bytes, obfuscated with the key.
-std::string obfuscatedFont(const unsigned char* data, std::size_t size, const std::string& key) {
-    std::string font(reinterpret_cast<const char*>(data), size);
-    obfuscateFontData(reinterpret_cast<unsigned char*>(font.data()), font.size(), key);
-    return font;
 }
 
 /// A read-only, seekable stream buffer over bytes it does not own.
@@ -150,6 +145,83 @@ private:
 
     std::string archive_;
     std::map<std::string, Poco::Zip::ZipLocalFileHeader> headers_;
+};
+
+/// The three embedded fonts, each stored as it is in an archive of its own, built once per
+/// process, with the checksum of its bytes from the 33rd on. Obfuscation changes only the first
+/// 32 bytes of a font, so a package's font entry takes a copy of those bytes with only 32
+/// obfuscated bytes checksummed, the checksum of the rest combined into it, instead of
+/// checksumming the whole font (about 420 KB in every package) again.
+class FontParts {
+public:
+    static const FontParts& get() {
+        static const FontParts parts;
+        return parts;
+    }
+
+    /// Adds the font to the package, obfuscated with the key, stored uncompressed.
+    void copyInto(Poco::Zip::Compress& zip, const std::string& name, const std::string& key) const {
+        const auto found = fonts_.find(name);
+        if (found == fonts_.end())
+            throw std::logic_error("No embedded font " + name);
+        const Font& font = found->second;
+        std::string archive = font.archive;
+        const auto size = static_cast<std::size_t>(font.header.getUncompressedSize());
+        auto* data = reinterpret_cast<unsigned char*>(archive.data()) +
+                     static_cast<std::size_t>(font.header.getDataStartPos());
+        obfuscateFontData(data, size, key);
+        const std::size_t head = std::min<std::size_t>(size, OBFUSCATED_BYTES);
+        const uLong headCrc = crc32(crc32(0L, Z_NULL, 0), data, static_cast<uInt>(head));
+        Poco::Zip::ZipLocalFileHeader header = font.header;
+        header.setCRC(static_cast<Poco::UInt32>(
+            crc32_combine(headCrc, font.tailCrc, static_cast<z_off_t>(size - head))));
+        ByteView view(archive);
+        std::istream in(&view);
+        Poco::Zip::Keep(header).execute(zip, in);
+    }
+
+private:
+    static constexpr std::size_t OBFUSCATED_BYTES = 32;
+
+    struct Font {
+        std::string archive;
+        Poco::Zip::ZipLocalFileHeader header;
+        uLong tailCrc;
+    };
+
+    FontParts() {
+        const std::pair<const char*, std::string> fonts[] = {
+            {"word/fonts/Hack-Regular.odttf", text(kaDocxFontHack, kaDocxFontHackSize)},
+            {"word/fonts/MavenPro-Regular.odttf", text(kaDocxFontMaven, kaDocxFontMavenSize)},
+            {"word/fonts/MavenPro-Bold.odttf", text(kaDocxFontMavenBold, kaDocxFontMavenBoldSize)},
+        };
+        const Poco::DateTime now;
+        for (const auto& [name, bytes] : fonts) {
+            std::ostringstream out(std::ios::binary | std::ios::out);
+            Poco::Zip::Compress zip(out, true, false);
+            ByteView source(bytes);
+            std::istream input(&source);
+            zip.addFile(input, now, Poco::Path(name, Poco::Path::PATH_UNIX),
+                        Poco::Zip::ZipCommon::CM_STORE, Poco::Zip::ZipCommon::CL_MAXIMUM);
+            zip.close();
+            if (!out)
+                throw std::runtime_error("The embedded fonts could not be prepared");
+            std::string archive = std::move(out).str();
+            ByteView view(archive);
+            std::istream in(&view);
+            const Poco::Zip::ZipArchive parsed(in);
+            const auto header = parsed.findHeader(name);
+            if (header == parsed.headerEnd())
+                throw std::runtime_error("The embedded fonts could not be prepared");
+            const std::size_t head = std::min<std::size_t>(bytes.size(), OBFUSCATED_BYTES);
+            const uLong tailCrc =
+                crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(bytes.data()) + head,
+                      static_cast<uInt>(bytes.size() - head));
+            fonts_.emplace(name, Font{std::move(archive), header->second, tailCrc});
+        }
+    }
+
+    std::map<std::string, Font> fonts_;
 };
 
 } // namespace
@@ -368,27 +440,26 @@ void DocxBuilder::writePackage(std::ostream& out) {
         const char* name;
         std::string content; // empty for a fixed part
         bool fixed;
-        bool stored;
     };
     const Part parts[] = {
-        {"[Content_Types].xml", {}, true, false},
-        {"docProps/core.xml", std::move(core), false, false},
-        {"docProps/app.xml", {}, true, false},
-        {"word/document.xml", std::move(document), false, false},
-        {"word/styles.xml", {}, true, false},
-        {"word/fontTable.xml", std::move(fontTable), false, false},
-        {"word/_rels/document.xml.rels", {}, true, false},
-        {"_rels/.rels", {}, true, false},
-        {"word/_rels/fontTable.xml.rels", {}, true, false},
-        {"word/numbering.xml", {}, true, false},
-        {"word/settings.xml", {}, true, false},
-        {"word/webSettings.xml", {}, true, false},
-        {"word/fonts/Hack-Regular.odttf",
-         obfuscatedFont(kaDocxFontHack, kaDocxFontHackSize, hackKey), false, true},
-        {"word/fonts/MavenPro-Regular.odttf",
-         obfuscatedFont(kaDocxFontMaven, kaDocxFontMavenSize, mavenKey), false, true},
-        {"word/fonts/MavenPro-Bold.odttf",
-         obfuscatedFont(kaDocxFontMavenBold, kaDocxFontMavenBoldSize, mavenBoldKey), false, true},
+        {"[Content_Types].xml", {}, true},
+        {"docProps/core.xml", std::move(core), false},
+        {"docProps/app.xml", {}, true},
+        {"word/document.xml", std::move(document), false},
+        {"word/styles.xml", {}, true},
+        {"word/fontTable.xml", std::move(fontTable), false},
+        {"word/_rels/document.xml.rels", {}, true},
+        {"_rels/.rels", {}, true},
+        {"word/_rels/fontTable.xml.rels", {}, true},
+        {"word/numbering.xml", {}, true},
+        {"word/settings.xml", {}, true},
+        {"word/webSettings.xml", {}, true},
+    };
+    // The fonts last, stored, each obfuscated with its key.
+    const std::pair<const char*, const std::string*> fonts[] = {
+        {"word/fonts/Hack-Regular.odttf", &hackKey},
+        {"word/fonts/MavenPro-Regular.odttf", &mavenKey},
+        {"word/fonts/MavenPro-Bold.odttf", &mavenBoldKey},
     };
 
     const FixedParts& fixed = FixedParts::get();
@@ -405,9 +476,15 @@ void DocxBuilder::writePackage(std::ostream& out) {
         }
         ByteView view(part.content);
         std::istream input(&view);
-        zip.addFile(input, now, name,
-                    part.stored ? Poco::Zip::ZipCommon::CM_STORE : Poco::Zip::ZipCommon::CM_DEFLATE,
+        zip.addFile(input, now, name, Poco::Zip::ZipCommon::CM_DEFLATE,
                     Poco::Zip::ZipCommon::CL_MAXIMUM);
+    }
+    const FontParts& embedded = FontParts::get();
+    for (const auto& [part, key] : fonts) {
+        const Poco::Path name(part, Poco::Path::PATH_UNIX);
+        // The folder entry the ZIP writer records before the first font.
+        zip.addDirectory(name.parent(), now);
+        embedded.copyInto(zip, part, *key);
     }
     zip.close();
     if (!out)

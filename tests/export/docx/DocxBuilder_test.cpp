@@ -173,7 +173,8 @@ TEST(DocxBuilderTest, PackageReadByOtherPrograms) {
             keys.insert(key);
     }
     EXPECT_EQ(keys.size(), 6u) << "three different keys per package, new ones for each";
-    // The fixed parts, compressed once and copied into every package, unpack to their sources.
+    // The fixed parts, compressed once and copied into every package, unpack to their sources;
+    // the fonts, prepared once and obfuscated per package, give back their font files.
     for (const char* name : {"a.docx", "b.docx"}) {
         const auto result = katest::docxCheck("fixed", dir / name);
         EXPECT_EQ(result.status, 0) << name << result.output;

@@ -8,7 +8,9 @@
   docx_check.py wrongkey FILE   rewrites the package in place with another key for
                                 Maven Pro Regular in the font table
   docx_check.py archive FILE    prints the entry names of a ZIP archive, one a line (UTF-8)
-  docx_check.py fixed FILE      checks that the fixed parts equal the files of data/docx
+  docx_check.py fixed FILE      checks that the fixed parts equal the files of data/docx and
+                                that each font, de-obfuscated with its key, equals its font
+                                file byte for byte
 
 Exits non-zero with a message on stderr when a check fails.
 """
@@ -149,6 +151,22 @@ def fixed(path):
                     fail("%s differs from %s" % (part, source))
             if z.getinfo(part).compress_type != zipfile.ZIP_DEFLATED:
                 fail("%s not deflated" % part)
+    fonts = {"fonts/MavenPro-Regular.odttf": os.path.join(folder, "..", "fonts",
+                                                          "MavenPro-Regular.ttf"),
+             "fonts/MavenPro-Bold.odttf": os.path.join(folder, "..", "fonts", "MavenPro-Bold.ttf"),
+             "fonts/Hack-Regular.odttf": "/usr/share/fonts/truetype/hack/Hack-Regular.ttf"}
+    with zipfile.ZipFile(path) as z:
+        table = z.read("word/fontTable.xml").decode()
+        rels = dict(re.findall(r'Id="(rId\d)"[^>]*Target="([^"]+)"',
+                               z.read("word/_rels/fontTable.xml.rels").decode()))
+        for rid, key in re.findall(r'r:id="(rId\d)" w:fontKey="(\{[0-9A-F-]{36}\})"', table):
+            data = bytearray(z.read("word/" + rels[rid]))
+            k = bytes.fromhex(key.strip("{}").replace("-", ""))[::-1]
+            for i in range(32):
+                data[i] ^= k[i % 16]
+            with open(fonts[rels[rid]], "rb") as f:
+                if bytes(data) != f.read():
+                    fail("%s differs from its font after de-obfuscation" % rels[rid])
     print("FIXED %d" % len(FIXED))
 
 
