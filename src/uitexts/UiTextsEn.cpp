@@ -230,6 +230,7 @@ constexpr UiTextEntry kEnTexts[] = {
     {u"COMMENT_OF_GROUP", u"Comment on Group"},
     {u"COMMENT_OF_TEXT", u"Comment on Text"},
     {u"COMPARISON", u"Comparison"},
+    {u"CONFIG_FOLDER_UNUSABLE", u"ka cannot create or write its settings folder \"%path%\", so it cannot keep your settings, logs and backups. Please check the folder's permissions and start ka again."},
     {u"CONTEXT", u"Show in context"},
     {u"COPY_HINT", u"ka automatically copies text together with its source. To copy without the source, use [%hotkey%]. You can change the shortcuts in the settings under \"Hotkeys\"."},
     {u"CORRECTION_MODE", u"Correction mode"},

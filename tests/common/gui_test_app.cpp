@@ -44,8 +44,12 @@ public:
         return true;
     }
     int FilterEvent(wxEvent& event) override { return filter.filterEvent(event); }
+    bool OnExceptionInMainLoop() override {
+        return exceptionHandler ? exceptionHandler() : wxApp::OnExceptionInMainLoop();
+    }
 
     GlobalEventFilter filter;
+    std::function<bool()> exceptionHandler;
 };
 
 } // namespace
@@ -124,6 +128,10 @@ std::filesystem::path artifactDir() {
 
 GlobalEventFilter& eventFilter() {
     return static_cast<KaTestApp*>(wxTheApp)->filter;
+}
+
+void setExceptionInMainLoopHandler(std::function<bool()> handler) {
+    static_cast<KaTestApp*>(wxTheApp)->exceptionHandler = std::move(handler);
 }
 
 int assertCount() {

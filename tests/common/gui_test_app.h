@@ -25,6 +25,11 @@ int runGuiTests(int argc, char** argv);
 /// installs it (tests set its main-window lock and hotkey handler, and reset them).
 GlobalEventFilter& eventFilter();
 
+/// What happens when an exception escapes an event handler: the handler reports it and returns
+/// whether the loop goes on, as the application object's hook does. Empty restores the toolkit's
+/// default (the exception ends the test program).
+void setExceptionInMainLoopHandler(std::function<bool()> handler);
+
 /// Processes pending toolkit events until the condition holds or the timeout passes; returns
 /// the condition's last value. Never a fixed sleep: between checks it waits in the toolkit's
 /// loop for the next event, at most 10 ms.

@@ -1,0 +1,85 @@
+#!/usr/bin/env python3
+"""Start-up time of the real program: from starting the process to the log line
+"ka start finished", under a virtual display, with the update address pointing at a port that
+refuses connections and at a server that accepts and never answers. Each start gets a fresh
+home with the language and the last version seeded. Prints the median and the spread.
+
+Usage: startup_bench.py <kat> <Version.h> [runs]   (no display needed: it starts its own)
+"""
+import glob
+import os
+import re
+import socket
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+KAT = sys.argv[1]
+VERSION = re.search(r'VERSION\[\] = "([^"]+)"', open(sys.argv[2]).read()).group(1)
+RUNS = int(sys.argv[3]) if len(sys.argv) > 3 else 7
+
+
+def start_display():
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                             "1920x1080x24", "-nolisten", "tcp"], pass_fds=(write_end,),
+                            stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    number = b""
+    while not number.endswith(b"\n"):
+        number += os.read(read_end, 16)
+    os.close(read_end)
+    return xvfb, ":" + number.decode().strip()
+
+
+def one_start(display, update_address):
+    home = tempfile.mkdtemp(prefix="kat-bench-")
+    cfg = os.path.join(home, ".config", "ka")
+    os.makedirs(cfg, mode=0o700)
+    with open(os.path.join(cfg, "prefs.pref"), "w") as f:
+        f.write("LANGUAGE=en\nLAST_VERSION=%s\n" % VERSION)
+    env = dict(os.environ, DISPLAY=display, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+               LANG="C.UTF-8")
+    begin = time.monotonic()
+    proc = subprocess.Popen([KAT, "-u", update_address], env=env, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+    pattern = os.path.join(cfg, "logs", "log_*_%d.txt" % proc.pid)
+    elapsed = None
+    while time.monotonic() - begin < 60 and proc.poll() is None:
+        logs = glob.glob(pattern)
+        if logs and "ka start finished" in open(logs[0], errors="replace").read():
+            elapsed = time.monotonic() - begin
+            break
+        time.sleep(0.005)
+    proc.terminate()
+    proc.wait()
+    return elapsed
+
+
+def main():
+    xvfb, display = start_display()
+    refused = socket.socket()
+    refused.bind(("127.0.0.1", 0))
+    refused_port = refused.getsockname()[1]
+    refused.close()
+    silent = socket.socket()
+    silent.bind(("127.0.0.1", 0))
+    silent.listen(16)
+    try:
+        for label, address in (("update port refused", "127.0.0.1:%d" % refused_port),
+                               ("update server never answers",
+                                "127.0.0.1:%d" % silent.getsockname()[1])):
+            times = [one_start(display, address) for _ in range(RUNS)]
+            ok = [t for t in times if t is not None]
+            print("%-28s median %.3f s  min %.3f s  max %.3f s  (%d of %d starts)" % (
+                label, statistics.median(ok), min(ok), max(ok), len(ok), RUNS))
+    finally:
+        silent.close()
+        xvfb.terminate()
+        xvfb.wait()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <wx/frame.h>
+
+#include <functional>
+
+class MainMenu;
+class wxPanel;
+
+/// The size the main window starts with, before the width rules of its placement.
+struct StartSize {
+    int width = 0;
+    int height = 0;
+    /// The default size was taken (no stored size, or it does not fit the display).
+    bool isDefault = false;
+};
+
+/// The main window (window id 100). So far its shell: icons, the title, the size and
+/// placement of start-up, the size kept in the preferences on close, the menu bar, undo and redo
+/// of the project in use, full screen and the online manual from the application hotkeys. Its
+/// columns, panels and operations come later; their menu entries are disabled until then.
+class MainFrame : public wxFrame {
+public:
+    static constexpr int MAIN_FRAME_ID = 100;
+    /// The smallest width the window may take (unscaled pixels).
+    static constexpr int MIN_WIDTH = 800;
+    static constexpr int MIN_HEIGHT = 500;
+
+    /// Builds the window (not shown) with its menu bar and the title of a new project.
+    MainFrame();
+    ~MainFrame() override;
+
+    /// The start-up size: the stored one, or when none is stored (-1) or it does not fit the
+    /// display, 68.2 % of the display's width and height (rounded), the height at least 650.
+    static StartSize computeStartSize(int storedWidth, int storedHeight, int displayWidth,
+                                      int displayHeight);
+    /// The smallest width scaled to the window's display density.
+    int getScaledMinWidth() const;
+
+    /// The title: the project file's path (or the text of a new project), " - ", "ka " and the
+    /// program version.
+    void refreshTitle();
+    void setProjectFile(const wxString& path);
+    const wxString& getProjectFile() const { return curProjectFile; }
+
+    void undo();
+    void redo();
+
+    /// Stores whether the window is maximised and its last size while neither maximised nor
+    /// full screen.
+    void persistWindowSize();
+
+    /// The application hotkeys of the event filter: full screen toggles, help opens the
+    /// online manual through the link launcher; both count as handled. Every other key
+    /// (the main window's own hotkeys included, until it has their actions) passes on.
+    bool handleApplicationHotkey(const wxKeyEvent& event);
+
+    /// What the window's close does before it goes, for an end without a close (the session
+    /// ends): the size is stored and the drag and drop window cleaned up.
+    void prepareForSessionEnd();
+
+    MainMenu* getMainMenu() const { return mainMenu; }
+    /// The window that gets the keyboard focus when start-up has finished.
+    wxWindow* getFirstToFocus() const;
+
+    /// Clean-up of the drag and drop window, run when the window closes; empty while the
+    /// program has no drag and drop window.
+    static std::function<void()> dragAndDropCleanUp;
+
+private:
+    void createMenuBar();
+    void onQuit(wxCloseEvent& event);
+    void onMainMenu(wxCommandEvent& event);
+    void onLoadMenu(wxCommandEvent& event);
+    void onSize(wxSizeEvent& event);
+
+    wxString curProjectFile;
+    wxPanel* mainPanel = nullptr;
+    MainMenu* mainMenu = nullptr;
+    /// The last size while neither maximised nor full screen.
+    wxSize windowSize;
+    wxRect rectBeforeFullScreen;
+};

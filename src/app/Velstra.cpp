@@ -1,0 +1,547 @@
+#include "app/Velstra.h"
+
+#include "app/ExceptionReport.h"
+#include "app/MainFrame.h"
+#include "commands/CommandRegistry.h"
+#include "commands/GroupRegistryUpdater.h"
+#include "data/CodeRegistry.h"
+#include "data/Mnemonics.h"
+#include "data/Project.h"
+#include "data/ProjectMutator.h"
+#include "data/ProjectRegistry.h"
+#include "files/FileUtils.h"
+#include "gui/Fonts.h"
+#include "gui/GuiUtils.h"
+#include "gui/PPISupport.h"
+#include "input/HotkeyManager.h"
+#include "inputgui/TestHotkeyController.h"
+#include "lifecycle/CommandLine.h"
+#include "lifecycle/CrashGuard.h"
+#include "lifecycle/CrashHandler.h"
+#include "lifecycle/OsInfo.h"
+#include "lifecycle/ProcessFinder.h"
+#include "platform/session_signals.h"
+#include "prefs/FeatureController.h"
+#include "prefs/GlobalSwitch.h"
+#include "prefs/Inits.h"
+#include "prefs/PreferenceManager.h"
+#include "uihooks/LinkLauncher.h"
+#include "uihooks/MainWindowLock.h"
+#include "uihooks/UserMessages.h"
+#include "uitexts/UiTexts.h"
+#include "utils/Converter.h"
+#include "utils/LogManager.h"
+#include "utils/PrefIds.h"
+#include "utils/SafeCallAfter.h"
+#include "utils/SafeThread.h"
+#include "utils/TempFolder.h"
+#include "utils/Version.h"
+#include "xml/XercesLibrary.h"
+
+#include <wx/choicdlg.h>
+#include <wx/display.h>
+#include <wx/evtloop.h>
+#include <wx/evtloopsrc.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+#include <wx/stdpaths.h>
+#include <wx/tooltip.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <clocale>
+#include <cstdio>
+#include <filesystem>
+#include <locale>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int LOG_FILES_TO_KEEP = 5;
+constexpr int BUILD_NUMBER = 48;
+
+#ifndef KA_DEFAULT_UPDATE_SERVER
+#define KA_DEFAULT_UPDATE_SERVER "https://update.ka.example/"
+#endif
+
+/// Number punctuation without digit grouping.
+template <typename Char> class NoSeparators : public std::numpunct<Char> {
+protected:
+    std::string do_grouping() const override { return {}; }
+};
+
+std::locale make_robust_locale() {
+    for (const char* name : {"", "C.UTF-8", "en_US.UTF-8", "C"}) {
+        try {
+            return std::locale(name);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "Locale \"%s\" failed: %s\n", name, e.what());
+        }
+    }
+    std::fputs("Using std::locale::classic() as ultimate fallback.\n", stderr);
+    return std::locale::classic();
+}
+
+/// Creates one folder, readable by the user only; parents are not created.
+bool createPrivateFolder(const wxString& path) {
+    std::error_code error;
+    const std::filesystem::path folder = Converter::wxstr2StdPath(path);
+    if (!std::filesystem::create_directory(folder, error) || error)
+        return false;
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace, error);
+    return true;
+}
+
+wxString englishText(const char* key) {
+    preferenceMap texts = get_en_lang();
+    return texts[key];
+}
+
+struct LanguageOption {
+    const char* id;
+    const wchar_t* name;
+};
+constexpr LanguageOption LANGUAGES[] = {{"en", L"English"},        {"de", L"Deutsch"},
+                                        {"fr", L"Fran\u00e7ais"},  {"tr", L"T\u00fcrk\u00e7e"},
+                                        {"pt", L"Portugu\u00eas"}, {"es", L"Espa\u00f1ol"}};
+
+} // namespace
+
+/// Watches the read end of the signal pipe in every event loop, the nested loops of start-up
+/// dialogs included.
+class Velstra::SignalWatch : public wxEventLoopSourceHandler {
+public:
+    explicit SignalWatch(Velstra& app) : app(app) {}
+    void OnReadWaiting() override {
+        if (const int signal = platform::takeSessionEndSignal()) {
+            wxLogMessage("Signal %d received: ending the session", signal);
+            app.onEndSession();
+        }
+    }
+    void OnWriteWaiting() override {}
+    void OnExceptionWaiting() override {}
+
+private:
+    Velstra& app;
+};
+
+Velstra::Velstra() {
+    // The toolkit's own handling of fatal exceptions stays off: the crash handler reports them.
+    signalWatch = std::make_unique<SignalWatch>(*this);
+}
+
+Velstra::~Velstra() {
+    if (hooksInstalled) {
+        LinkLauncher::install(nullptr);
+        MainWindowLock::install(nullptr);
+    }
+    delete signalSource;
+    platform::removeSessionEndSignals();
+}
+
+bool Velstra::OnInit() {
+    if (initializeApplication() && shutdown.appState == AppState::STARTING &&
+        !shutdown.sessionEnded) {
+        shutdown.appState = AppState::RUNNING;
+        return true;
+    }
+    cleanupApplication(true, false);
+    return false;
+}
+
+int Velstra::OnRun() {
+    CallAfterDispatcher::start(*this);
+    const int result = wxApp::OnRun();
+    CallAfterDispatcher::stop();
+    return result;
+}
+
+int Velstra::OnExit() {
+    cleanupApplication(false, true);
+    delete signalSource;
+    signalSource = nullptr;
+    return wxApp::OnExit();
+}
+
+int Velstra::FilterEvent(wxEvent& event) {
+    return filter.filterEvent(event);
+}
+
+bool Velstra::OnExceptionInMainLoop() {
+    return handleExceptionInMainLoop();
+}
+
+bool Velstra::handleExceptionInMainLoop() {
+    ExceptionReport::reportExceptionInMainLoop();
+    CrashHandler::getInstance().fixMainLoop();
+    return true;
+}
+
+void Velstra::OnUnhandledException() {
+    ExceptionReport::reportUnhandledException();
+}
+
+void Velstra::OnFatalException() {
+    LogManager::getInstance().log(std::string("OnFatalException - crash imminent\nThread: ") +
+                                  (gThreadName ? gThreadName : "(unnamed)") + "\nStack trace: \n");
+}
+
+bool Velstra::checkSessionEnded() {
+    if (platform::takeSessionEndSignal())
+        shutdown.sessionEnded = true;
+    return shutdown.sessionEnded;
+}
+
+void Velstra::onEndSession() {
+    if (shutdown.appState == AppState::RUNNING) {
+        cleanupApplication(true, true);
+        ExitMainLoop();
+        return;
+    }
+    shutdown.sessionEnded = true;
+    if (startupDialog)
+        startupDialog->EndModal(wxID_CANCEL);
+}
+
+void Velstra::cleanupApplication(bool closeWindows, bool saveSettings) {
+    shutdown.cleanupApplication(closeWindows, saveSettings);
+}
+
+bool Velstra::initializeApplication() {
+    // 1. Thread name.
+    gThreadName = "MainThread";
+    mainFrame = nullptr;
+    // Until this run's log file exists, log lines go to standard error, never into a window.
+    delete wxLog::SetActiveTarget(new wxLogStderr);
+    installShutdownActions();
+    // Signals that end the session are from now on work of the event loop.
+    const int signalFd = platform::installSessionEndSignals();
+    if (signalFd >= 0)
+        signalSource =
+            wxEventLoopBase::AddSourceForFD(signalFd, signalWatch.get(), wxEVENT_SOURCE_INPUT);
+
+    // 2. Locale: numbers without digit grouping.
+    const std::locale base = make_robust_locale();
+    std::locale::global(
+        std::locale(std::locale(base, new NoSeparators<char>), new NoSeparators<wchar_t>));
+
+    // 3. Program folder.
+    const wxString programFolder =
+        wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath(wxPATH_GET_SEPARATOR);
+
+    // 4. Configuration folder (0700). Without it nothing of the user's work could be kept:
+    // say so and stop rather than write into a shared or system folder.
+    const wxString configDir = LogManager::configDirectory();
+    if (!wxFileName::DirExists(configDir) || !wxFileName::IsDirWritable(configDir)) {
+        wxString text = englishText("CONFIG_FOLDER_UNUSABLE");
+        text.Replace("%path%", configDir);
+        std::fprintf(stderr, "%s\n", text.utf8_str().data());
+        UserMessage message;
+        message.text = text;
+        UserMessages::get().ask(message);
+        return false;
+    }
+
+    // 5. Logging.
+    LogManager& logs = LogManager::getInstance();
+    logs.init(configDir + "logs", LOG_FILES_TO_KEEP);
+    const wxString logFile = logs.initializeLogger(ProcessFinder::getCurrentProcessId());
+
+    // 6. Preferences.
+    Inits::setMainPrefs(configDir);
+    shutdown.preferencesInitialized = true;
+
+    // 7. Folders.
+    findOrCreateDirectory(PREFID_AUTOSAVE_DIR, configDir + "autosave");
+    findOrCreateDirectory(PREFID_UPDATE_DIR, configDir + "update");
+
+    // 8. The last version, before anything changes it (crash recovery reads it).
+    const wxString lastVersion = mainPrefs->GetPref(PREFID_LAST_VERSION);
+
+    // 9. Crash handler.
+    CrashHandler::getInstance().setUp(logs.getLogFilePath());
+    shutdown.crashHandlerInitialized = true;
+
+    // 10. Crash guard.
+    initCrashGuard(logFile);
+    shutdown.crashGuardInitialized = true;
+
+    // 11. - 12.
+    logVersionInfo();
+    initXerces();
+    if (!shutdown.xercesInitialized)
+        return false;
+
+    // 13. - 14.
+    SetAppName("ka");
+    SetVendorName("sonavox");
+    wxLogMessage("LOCALE IS %s", std::setlocale(LC_ALL, nullptr));
+
+    // 15. - 18. Command line: usage on standard error, the start goes on.
+    std::vector<wxString> args;
+    for (int i = 0; i < argc; ++i)
+        args.push_back(argv[i]);
+    CommandLineDefaults defaults;
+    defaults.updateServer = KA_DEFAULT_UPDATE_SERVER;
+    const CommandLineSettings commandLine = CommandLine::parse(args, defaults);
+    Fonts::initFonts();
+    for (const wxString& file : commandLine.filesToOpen)
+        filesToOpen.Add(file);
+    CommandLine::evaluateCmdLineForFeatures(commandLine, *FeatureController::getInstance());
+
+    // 19.
+    updateServerAddress = commandLine.updateServer;
+    wxToolTip::SetDelay(200);
+
+    // 20. Hotkeys.
+    HotkeyManager::getInstance()->init(configDir);
+    shutdown.hotkeysInitialized = true;
+
+    // 21. - 23. UI texts and the language.
+    delete languagePrefs;
+    languagePrefs = new PreferenceManager("lang");
+    registerUiTextTables();
+    if (mainPrefs->GetPref(PREFID_LANGUAGE) == "NONE" && !chooseLanguage())
+        return false;
+    Inits::setLanguage();
+
+    // 24. Feature conditions of the released features.
+    FeatureController::getInstance()->setReleaseConditions();
+
+    // 25. - 26. Update check.
+    if (updateCheck(programFolder))
+        return false;
+    wxLogMessage("UPDATE-CHECK PASSED");
+    if (checkSessionEnded())
+        return false;
+
+    // 27. Online services: no client account is compiled in; they come with their own set-up.
+    wxLogMessage("Online services are not available in this build");
+
+    // 28. Main-window size.
+    const int displayIndex = wxDisplay::GetFromPoint(wxGetMousePosition());
+    const wxRect display =
+        wxDisplay(displayIndex == wxNOT_FOUND ? 0u : static_cast<unsigned>(displayIndex))
+            .GetGeometry();
+    const StartSize size = MainFrame::computeStartSize(mainPrefs->GetPrefInt(PREFID_WINDOW_WIDTH),
+                                                       mainPrefs->GetPrefInt(PREFID_WINDOW_HEIGHT),
+                                                       display.width, display.height);
+
+    // 29.
+    std::setlocale(LC_NUMERIC, "C");
+
+    // 30. Main window, with the project it works on.
+    ProjectMutator::getInstance();
+    CommandRegistry::installProjectHooks();
+    Project::setActiveProject(ProjectRegistry::create());
+    CodeRegistry::getNullCode();
+    GroupRegistryUpdater::getInstance();
+    shutdown.appState = AppState::CREATING_MAIN_WINDOW;
+    mainFrame = new MainFrame;
+    shutdown.appState = AppState::STARTING;
+    mainFrame->Bind(wxEVT_DESTROY, &Velstra::onWindowDestroyed, this);
+    locks.setMainWindow(mainFrame);
+    filter.setMainWindowLock(&locks);
+    filter.setHotkeyHandler([this](wxKeyEvent& event) {
+        return mainFrame && mainFrame->handleApplicationHotkey(event);
+    });
+    if (checkSessionEnded())
+        return false;
+
+    // 31. Mnemonics.
+    Mnemonics::getInstance().setCurPath(Converter::wxstr2StdPath(configDir));
+    Mnemonics::getInstance().load();
+    shutdown.mnemonicsLoaded = true;
+
+    // 32. Placement.
+    placeMainFrame(size.width, size.height, size.isDefault);
+    if (checkSessionEnded())
+        return false;
+
+    // 33. - 36. Working modes, features, show.
+    GlobalSwitch* modes = GlobalSwitch::getInstance();
+    modes->enableStartupModes(commandLine.disableAnalysis);
+    const GlobalMode startMode = GlobalSwitch::startupMode(
+        mainPrefs->GetPrefInt(PREFID_GLOBAL_MODE), modes->isModeEnabled(ANALYSIS));
+    FeatureController::getInstance()->finishStartup();
+    if (checkSessionEnded())
+        return false;
+    mainFrame->Show();
+    mainFrame->Refresh();
+    mainFrame->Update();
+    modes->setMode(startMode);
+
+    // 37. - 40.
+    PPISupport::logGUIResourceInfo();
+    if (checkSessionEnded())
+        return false;
+    TestHotkeyController::startIfSwitched(commandLine.enableTestHotkeys);
+
+    // 41. The running instances and their lock files (recovery comes with its own step).
+    const std::vector<int> instances = ProcessFinder::findKaInstances();
+    std::string ids;
+    for (int id : instances)
+        ids += std::to_string(id) + " ";
+    wxLogMessage("Running ka instances found: %s", wxString::FromUTF8(ids));
+    CrashGuard& guard = CrashGuard::getInstance();
+    if (guard.foundOrphanedLocks(instances))
+        wxLogMessage(
+            "Orphaned lock file found: %s",
+            pathToLogText(CrashGuard::getNewestOrphanedLockFile(guard.getPath(), instances)));
+    TempFolder::removeFoldersOfEndedRuns(instances);
+    (void)lastVersion;
+    if (checkSessionEnded())
+        return false;
+
+    // 42. Files named on the command line.
+    if (!filesToOpen.empty())
+        wxLogMessage("Opening files named on the command line is not available in this build");
+
+    // 43. - 45.
+    logs.cleanupOldLogFiles();
+    const double scale = mainFrame->GetDPIScaleFactor();
+    const int frameDisplay = wxDisplay::GetFromWindow(mainFrame);
+    const int displayWidth =
+        wxDisplay(frameDisplay == wxNOT_FOUND ? 0u : static_cast<unsigned>(frameDisplay))
+            .GetGeometry()
+            .width;
+    if (1200 * scale > displayWidth) {
+        UserMessage hint;
+        hint.text = uiText("RESOLUTION_HINT");
+        hint.hintKey = PREFID_RESOLUTION_HINT;
+        UserMessages::get().ask(hint);
+    }
+    if (checkSessionEnded())
+        return false;
+    if (wxWindow* first = mainFrame->getFirstToFocus())
+        first->SetFocus();
+
+    // 46.
+    wxLogMessage("ka start finished");
+    return true;
+}
+
+bool Velstra::updateCheck(const wxString&) {
+    // No update service client is part of this build: nothing is asked, downloaded or started.
+    wxLogMessage("Update check is not available in this build (update address %s)",
+                 updateServerAddress);
+    wxLogMessage("UPDATE-CHECK PASSED");
+    return false;
+}
+
+bool Velstra::findOrCreateDirectory(const char* key, const wxString& defaultPath) {
+    const wxString path = mainPrefs->GetPref(key);
+    if (wxFileName::DirExists(path)) {
+        wxLogMessage("%s found: %s", key, path);
+        return true;
+    }
+    if (createPrivateFolder(path)) {
+        wxLogMessage("%s created: %s", key, path);
+        return true;
+    }
+    mainPrefs->ChangePref(key, defaultPath);
+    wxLogWarning("Creating %s failed: %s, set to %s", key, path, defaultPath);
+    return false;
+}
+
+void Velstra::initCrashGuard(const wxString& logFilePath) {
+    wxLogMessage("Init CrashGuard");
+    CrashGuard& guard = CrashGuard::getInstance();
+    guard.setPath(Converter::wxstr2StdPath(mainPrefs->GetPref(PREFID_AUTOSAVE_DIR)));
+    guard.write(CrashGuard::KEY_LOG_FILE, logFilePath.utf8_string());
+    wxLogMessage("CrashGuard initialized");
+}
+
+void Velstra::logVersionInfo() {
+    const OsInfo& os = OsInfo::getInstance();
+    wxLogMessage("General infos");
+    wxLogMessage("ka %s", VERSION);
+    wxLogMessage("prefVersion: %s", mainPrefs->GetPref(PREFID_LAST_VERSION));
+    wxLogMessage("BUILD %d", BUILD_NUMBER);
+    wxLogMessage("%s", wxString::FromUTF8(os.getFullVersion()));
+    wxLogMessage("%s", wxString::FromUTF8(os.getArchitecture()));
+    wxLogMessage("Emulated: %s", os.isEmulated() ? "yes" : "no");
+}
+
+void Velstra::initXerces() {
+    shutdown.xercesInitialized = XercesLibrary::initXerces();
+}
+
+bool Velstra::chooseLanguage() {
+    wxLogMessage("Locale not set, open dialog for user");
+    wxArrayString names;
+    for (const LanguageOption& option : LANGUAGES)
+        names.Add(option.name);
+    wxSingleChoiceDialog dialog(nullptr, englishText("LANGUAGE"), "ka", names);
+    dialog.SetSelection(0);
+    startupDialog = &dialog;
+    const int answer = dialog.ShowModal();
+    startupDialog = nullptr;
+    if (checkSessionEnded())
+        return false;
+    const int chosen = answer == wxID_OK ? dialog.GetSelection() : 0;
+    const char* id = LANGUAGES[chosen >= 0 ? chosen : 0].id;
+    mainPrefs->ChangePref(PREFID_LANGUAGE, id);
+    wxLogMessage("Locale set by user to %s", id);
+    return true;
+}
+
+void Velstra::placeMainFrame(int width, int height, bool isDefaultSize) {
+    mainFrame->Move(GuiUtils::getDisplayCentre(false));
+    // The smallest width stands in for the width at which the side columns collapse.
+    const int minWidth = mainFrame->getScaledMinWidth();
+    (void)isDefaultSize;
+    mainFrame->SetSize(std::max(width, minWidth), height);
+    mainFrame->Move(GuiUtils::getDisplayCentre(mainFrame->GetSize(), false));
+    if (mainPrefs->GetPrefBool(PREFID_WINDOW_MAXIMIZED))
+        mainFrame->Maximize();
+    SetTopWindow(mainFrame);
+}
+
+void Velstra::onWindowDestroyed(wxWindowDestroyEvent& event) {
+    if (event.GetEventObject() == mainFrame) {
+        mainFrame = nullptr;
+        filter.setHotkeyHandler({});
+        filter.setMainWindowLock(nullptr);
+        locks.setMainWindow(nullptr);
+    }
+    event.Skip();
+}
+
+void Velstra::installShutdownActions() {
+    if (!hooksInstalled) {
+        LinkLauncher::install(&linkLauncher);
+        MainWindowLock::install(&locks);
+        hooksInstalled = true;
+    }
+    ApplicationShutdown::Actions& a = shutdown.actions;
+    a.closeWindows = [this] {
+        DeletePendingEvents();
+        if (mainFrame)
+            mainFrame->prepareForSessionEnd();
+        DeleteAllTLWs();
+        mainFrame = nullptr;
+        SetTopWindow(nullptr);
+        DeletePendingEvents();
+    };
+    a.ppi = [] { PPISupport::cleanUp(); };
+    a.saveHotkeys = [] { HotkeyManager::getInstance()->save(); };
+    a.saveMnemonics = [] {
+        if (!Mnemonics::getInstance().save())
+            throw std::runtime_error("the mnemonics file could not be written");
+    };
+    a.savePreferences = [] { mainPrefs->Save(); };
+    a.terminateXerces = [] { XercesLibrary::terminateXerces(); };
+    a.tearDownCrashHandler = [] { CrashHandler::getInstance().tearDown(); };
+    a.tearDownCrashGuard = [] { return CrashGuard::getInstance().tearDown(); };
+    a.hasUnsavedChanges = [] {
+        const std::shared_ptr<Project> project = Project::getActiveProject();
+        return project && project->isDirty();
+    };
+    a.markUnsavedChanges = [] {
+        CrashGuard::getInstance().write(CrashGuard::KEY_DIRTY_STATE, CrashGuard::VALUE_DIRTY);
+    };
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "app/ApplicationShutdown.h"
+#include "gui/GlobalEventFilter.h"
+#include "gui/MainWindowLocks.h"
+#include "lifecycle/DesktopLinkLauncher.h"
+
+#include <wx/app.h>
+#include <wx/arrstr.h>
+
+#include <memory>
+
+class MainFrame;
+class wxDialog;
+class wxEventLoopSource;
+
+/// The application object: runs the start-up sequence before the event loop, filters every
+/// event (the main window's lock, the global catchers, the application hotkeys, the drag
+/// clipboard), reports exceptions that reach the toolkit into the log file, and ends the
+/// program through guarded clean-up steps (see ApplicationShutdown). SIGTERM, SIGHUP and
+/// SIGINT reach `onEndSession` through a self-pipe watched by the event loop. GUI thread only.
+class Velstra : public wxApp {
+public:
+    Velstra();
+    ~Velstra() override;
+
+    bool OnInit() override;
+    int OnRun() override;
+    int OnExit() override;
+    int FilterEvent(wxEvent& event) override;
+    bool OnExceptionInMainLoop() override;
+    void OnUnhandledException() override;
+    void OnFatalException() override;
+
+    /// The report of an exception that escaped an event handler, written into the log file;
+    /// returns true: the event loop goes on.
+    static bool handleExceptionInMainLoop();
+
+    /// The start-up sequence; false refuses the start.
+    bool initializeApplication();
+    void cleanupApplication(bool closeWindows, bool saveSettings);
+    /// The session ends (a signal): while running, clean up with windows closed and settings
+    /// saved and end the loop; during start-up only mark it, so start-up stops at its next check.
+    void onEndSession();
+    void tearDown() { cleanupApplication(false, false); }
+
+    /// The update check of start-up: true when an updater was started and the program must end.
+    /// This build has no update service client: it logs so and returns false; it never starts
+    /// a program.
+    bool updateCheck(const wxString& programFolder);
+
+    MainFrame* getMainFrame() const { return mainFrame; }
+    AppState getAppState() const { return shutdown.appState; }
+    const wxArrayString& getFilesToOpen() const { return filesToOpen; }
+
+private:
+    class SignalWatch;
+
+    bool findOrCreateDirectory(const char* key, const wxString& defaultPath);
+    void initCrashGuard(const wxString& logFilePath);
+    void logVersionInfo();
+    void initXerces();
+    bool chooseLanguage();
+    bool checkSessionEnded();
+    void placeMainFrame(int width, int height, bool isDefaultSize);
+    void installShutdownActions();
+    void onWindowDestroyed(wxWindowDestroyEvent& event);
+
+    MainFrame* mainFrame = nullptr;
+    wxArrayString filesToOpen;
+    wxString updateServerAddress;
+    ApplicationShutdown shutdown;
+
+    GlobalEventFilter filter;
+    MainWindowLocks locks;
+    DesktopLinkLauncher linkLauncher;
+    std::unique_ptr<SignalWatch> signalWatch;
+    wxEventLoopSource* signalSource = nullptr;
+    wxDialog* startupDialog = nullptr;
+    bool hooksInstalled = false;
+};
+
+wxDECLARE_APP(Velstra);
