@@ -1,0 +1,42 @@
+#pragma once
+
+#include <wx/string.h>
+
+#include <utility>
+
+/// One entry of a drop-down list or painted menu: a title, an optional details text and an id
+/// unique within the run (ids start at 1 and increase by 1 per option made). Options belong to
+/// the window that makes them, never to the control or the popup. GUI thread only.
+class DropDownOption {
+public:
+    DropDownOption();
+    explicit DropDownOption(const wxString& title);
+    DropDownOption(const wxString& title, const wxString& details);
+    virtual ~DropDownOption() = default;
+
+    int getId() const { return id; }
+    const wxString& getTitle() const { return title; }
+    const wxString& getDetails() const { return details; }
+
+private:
+    static int nextId;
+
+    wxString title;
+    wxString details;
+    int id;
+};
+
+/// An option carrying a value of the filling window's own type, handed back when the option
+/// is chosen.
+template <typename T> class TypedDropDownOption : public DropDownOption {
+public:
+    TypedDropDownOption(const wxString& title, const wxString& details, T value)
+        : DropDownOption(title, details), value(std::move(value)) {}
+    T getValue() const { return value; }
+
+private:
+    T value;
+};
+
+extern template class TypedDropDownOption<wxString>;
+extern template class TypedDropDownOption<int>;
