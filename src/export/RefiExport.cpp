@@ -3,6 +3,7 @@
 #include "export/KaProjectWriter.h"
 #include "export/QdcWriter.h"
 #include "export/QdeWriter.h"
+#include "export/docx/DocxBuilder.h"
 #include "export/docx/DocxTextExporter.h"
 #include "files/FileUtils.h"
 #include "xml/KaSchemaResolver.h"
@@ -11,15 +12,19 @@
 #include <Poco/DateTime.h>
 #include <Poco/Path.h>
 #include <Poco/Zip/Compress.h>
+#include <Poco/Zip/Keep.h>
+#include <Poco/Zip/ZipLocalFileHeader.h>
 #include <tinyxml2.h>
 #include <wx/log.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
+#include <streambuf>
 
 namespace fs = std::filesystem;
 
@@ -57,6 +62,53 @@ void addEntry(Poco::Zip::Compress& zip, const std::string& name, const std::stri
                 Poco::Zip::ZipCommon::CL_MAXIMUM);
 }
 
+/// Reads bytes it does not own as if they began at the given position of the stream, the
+/// positions before them left out: where a ZIP entry's header says its data starts.
+class ShiftedView : public std::streambuf {
+public:
+    ShiftedView(const std::string& bytes, std::streamoff shift) : shift_(shift) {
+        char* begin = const_cast<char*>(bytes.data()); // never written through
+        setg(begin, begin, begin + bytes.size());
+    }
+
+protected:
+    pos_type seekoff(off_type offset, std::ios_base::seekdir dir,
+                     std::ios_base::openmode which) override {
+        if (!(which & std::ios_base::in))
+            return pos_type(off_type(-1));
+        const off_type size = egptr() - eback();
+        const off_type base = dir == std::ios_base::beg   ? -shift_
+                              : dir == std::ios_base::cur ? gptr() - eback()
+                                                          : size;
+        const off_type at = base + offset;
+        if (at < 0 || at > size)
+            return pos_type(off_type(-1));
+        setg(eback(), eback() + at, egptr());
+        return pos_type(at + shift_);
+    }
+    pos_type seekpos(pos_type position, std::ios_base::openmode which) override {
+        return seekoff(off_type(position), std::ios_base::beg, which);
+    }
+
+private:
+    std::streamoff shift_;
+};
+
+/// Adds the bytes as a stored entry with the checksum given, as addEntry would store them.
+void addStoredEntry(Poco::Zip::Compress& zip, const std::string& name, const std::string& bytes,
+                    std::uint32_t crc, const Poco::DateTime& time) {
+    Poco::Zip::ZipLocalFileHeader header(Poco::Path(name, Poco::Path::PATH_UNIX), time,
+                                         Poco::Zip::ZipCommon::CM_STORE,
+                                         Poco::Zip::ZipCommon::CL_MAXIMUM);
+    header.setCRC(crc);
+    header.setCompressedSize(bytes.size());
+    header.setUncompressedSize(bytes.size());
+    header.setStartPos(0);
+    ShiftedView view(bytes, header.getDataStartPos());
+    std::istream in(&view);
+    Poco::Zip::Keep(header).execute(zip, in);
+}
+
 bool fail(const fs::path& path, const std::string& reason, std::string* error) {
     wxLogWarning("REFI-QDA export to '%s' failed: %s", wxString::FromUTF8(path.string()),
                  wxString::FromUTF8(reason));
@@ -90,10 +142,12 @@ void RefiExport::writeQdpx(const std::shared_ptr<Project>& project, const std::s
     for (const auto& [document, guid] : writer.getDocumentUuidMap()) {
         addEntry(zip, "sources/" + guid + ".txt", writer.getPlainText(*document).utf8(), now);
         // A DOCX copy is a ZIP package itself: it is stored, since deflating it again cost more
-        // than writing it.
-        if (docx)
-            addEntry(zip, "sources/" + guid + ".docx", docx(document), now,
-                     Poco::Zip::ZipCommon::CM_STORE);
+        // than writing it. Its checksum leaves out the fonts' unchanged bytes.
+        if (docx) {
+            const std::string package = docx(document);
+            addStoredEntry(zip, "sources/" + guid + ".docx", package,
+                           DocxBuilder::packageCrc(package), now);
+        }
     }
     zip.close();
     if (!out)

@@ -17,11 +17,13 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <stdexcept>
 #include <streambuf>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -180,6 +182,20 @@ public:
         Poco::Zip::Keep(header).execute(zip, in);
     }
 
+    /// The checksum of the bytes of a stored entry: when they are the named font with only its
+    /// first 32 bytes changed, the rest is compared instead of checksummed again.
+    uLong entryCrc(const std::string& name, const unsigned char* data, std::size_t size) const {
+        const uLong empty = crc32(0L, Z_NULL, 0);
+        const auto found = fonts_.find(name);
+        if (found != fonts_.end() && found->second.size == size && size > OBFUSCATED_BYTES &&
+            std::memcmp(data + OBFUSCATED_BYTES, found->second.bytes + OBFUSCATED_BYTES,
+                        size - OBFUSCATED_BYTES) == 0)
+            return crc32_combine(crc32(empty, data, static_cast<uInt>(OBFUSCATED_BYTES)),
+                                 found->second.tailCrc,
+                                 static_cast<z_off_t>(size - OBFUSCATED_BYTES));
+        return crc32_z(empty, data, size);
+    }
+
 private:
     static constexpr std::size_t OBFUSCATED_BYTES = 32;
 
@@ -187,16 +203,19 @@ private:
         std::string archive;
         Poco::Zip::ZipLocalFileHeader header;
         uLong tailCrc;
+        const unsigned char* bytes;
+        std::size_t size;
     };
 
     FontParts() {
-        const std::pair<const char*, std::string> fonts[] = {
-            {"word/fonts/Hack-Regular.odttf", text(kaDocxFontHack, kaDocxFontHackSize)},
-            {"word/fonts/MavenPro-Regular.odttf", text(kaDocxFontMaven, kaDocxFontMavenSize)},
-            {"word/fonts/MavenPro-Bold.odttf", text(kaDocxFontMavenBold, kaDocxFontMavenBoldSize)},
+        const std::tuple<const char*, const unsigned char*, std::size_t> fonts[] = {
+            {"word/fonts/Hack-Regular.odttf", kaDocxFontHack, kaDocxFontHackSize},
+            {"word/fonts/MavenPro-Regular.odttf", kaDocxFontMaven, kaDocxFontMavenSize},
+            {"word/fonts/MavenPro-Bold.odttf", kaDocxFontMavenBold, kaDocxFontMavenBoldSize},
         };
         const Poco::DateTime now;
-        for (const auto& [name, bytes] : fonts) {
+        for (const auto& [name, data, dataSize] : fonts) {
+            const std::string bytes = text(data, dataSize);
             std::ostringstream out(std::ios::binary | std::ios::out);
             Poco::Zip::Compress zip(out, true, false);
             ByteView source(bytes);
@@ -217,7 +236,7 @@ private:
             const uLong tailCrc =
                 crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(bytes.data()) + head,
                       static_cast<uInt>(bytes.size() - head));
-            fonts_.emplace(name, Font{std::move(archive), header->second, tailCrc});
+            fonts_.emplace(name, Font{std::move(archive), header->second, tailCrc, data, dataSize});
         }
     }
 
@@ -489,4 +508,37 @@ void DocxBuilder::writePackage(std::ostream& out) {
     zip.close();
     if (!out)
         throw std::runtime_error("The DOCX package could not be written");
+}
+
+std::uint32_t DocxBuilder::packageCrc(const std::string& package) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(package.data());
+    const std::size_t size = package.size();
+    const auto le16 = [bytes](std::size_t at) {
+        return static_cast<std::size_t>(bytes[at]) | static_cast<std::size_t>(bytes[at + 1]) << 8;
+    };
+    const auto le32 = [&](std::size_t at) { return le16(at) | le16(at + 2) << 16; };
+    const FontParts& fonts = FontParts::get();
+    uLong crc = crc32(0L, Z_NULL, 0);
+    std::size_t done = 0; // bytes checksummed so far
+    // The local entries from the start: a stored entry with its sizes in its header is
+    // checksummed as an entry (a font's unchanged bytes compared instead); everything between
+    // and after the entries (headers, central directory) byte by byte.
+    for (std::size_t at = 0; at + 30 <= size && le32(at) == 0x04034b50;) {
+        const std::size_t flags = le16(at + 6);
+        const std::size_t method = le16(at + 8);
+        const std::size_t stored = le32(at + 18);
+        const std::size_t nameLength = le16(at + 26);
+        const std::size_t data = at + 30 + nameLength + le16(at + 28);
+        if ((flags & 0x08) != 0 || data > size || stored > size - data)
+            break; // sizes after the data, or not a sound entry: the plain checksum below
+        if (method == 0 && stored == le32(at + 22)) {
+            const std::string name(package, at + 30, nameLength);
+            crc = crc32_z(crc, bytes + done, data - done);
+            crc = crc32_combine(crc, fonts.entryCrc(name, bytes + data, stored),
+                                static_cast<z_off_t>(stored));
+            done = data + stored;
+        }
+        at = data + stored;
+    }
+    return static_cast<std::uint32_t>(crc32_z(crc, bytes + done, size - done));
 }

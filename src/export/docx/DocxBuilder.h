@@ -4,6 +4,7 @@
 #include "export/docx/DocxParagraph.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <iosfwd>
 #include <list>
@@ -83,6 +84,9 @@ public:
     void writePackage(std::ostream& out);
 
     static std::string generateFontKey();
+    /// The CRC-32 of a package's bytes (of any bytes), as zlib's crc32 gives it; the fonts of a
+    /// package this builder wrote are not checksummed again beyond their obfuscated bytes.
+    static std::uint32_t packageCrc(const std::string& package);
 
 private:
     DocxParagraph* current();

@@ -6,10 +6,12 @@
 #include "utils/PrefIds.h"
 #include "utils/TempFolder.h"
 
+#include <boost/crc.hpp>
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 
 namespace {
@@ -186,6 +188,44 @@ TEST(DocxBuilderTest, PackageReadByOtherPrograms) {
                                  "ber\n");
     // Nothing stays in the private temporary folder.
     EXPECT_TRUE(std::filesystem::is_empty(TempFolder::get()));
+}
+
+// The checksum of a package, which leaves the fonts' unchanged bytes out, is the plain CRC-32 of
+// its bytes: for packages as written, with a font byte changed after the obfuscated ones, with
+// an entry's header damaged, cut short, and for bytes that are no package at all.
+TEST(DocxBuilderTest, PackageChecksumIsTheChecksumOfTheBytes) {
+    DocxBuilder builder;
+    builder.newStandardParagraph().addText("Checksum", 0);
+    std::ostringstream out(std::ios::binary | std::ios::out);
+    builder.writePackage(out);
+    const std::string package = out.str();
+    const std::size_t font = package.find("word/fonts/MavenPro-Bold.odttf");
+    ASSERT_NE(font, std::string::npos);
+    auto changed = [&](std::size_t at) {
+        std::string bytes = package;
+        bytes[at] = static_cast<char>(bytes[at] ^ 0x5A);
+        return bytes;
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"as written", package},
+        {"a font byte after the obfuscated ones", changed(font + 30 + 500)},
+        {"an obfuscated font byte", changed(font + 30 + 3)},
+        {"an entry's size", changed(18)},
+        {"the first header's signature", changed(0)},
+        {"cut inside a font", package.substr(0, font + 30 + 1000)},
+        {"cut inside a header", package.substr(0, 20)},
+        {"no package", "plain text"},
+        {"nothing", ""},
+    };
+    for (const auto& c : cases) {
+        boost::crc_32_type expected;
+        expected.process_bytes(c.bytes.data(), c.bytes.size());
+        EXPECT_EQ(DocxBuilder::packageCrc(c.bytes), expected.checksum()) << c.name;
+    }
 }
 
 TEST(DocxBuilderTest, EmptyBuilderWritesOnlyTheSectionProperties) {
