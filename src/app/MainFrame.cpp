@@ -51,6 +51,13 @@ StartSize MainFrame::computeStartSize(int storedWidth, int storedHeight, int dis
     return {storedWidth, storedHeight, false};
 }
 
+int MainFrame::computeStartWidth(int width, int displayWidth, bool isDefaultSize,
+                                 int collapseThreshold, int minWidth) {
+    if (isDefaultSize && collapseThreshold > width && collapseThreshold < displayWidth)
+        return collapseThreshold;
+    return std::max(width, minWidth);
+}
+
 int MainFrame::getScaledMinWidth() const {
     return FromDIP(MIN_WIDTH);
 }

@@ -34,6 +34,12 @@ public:
     /// display, 68.2 % of the display's width and height (rounded), the height at least 650.
     static StartSize computeStartSize(int storedWidth, int storedHeight, int displayWidth,
                                       int displayHeight);
+    /// The start width: the collapse threshold when the default size was taken and the
+    /// threshold lies between that width and the display's; else the larger of the width and
+    /// the smallest width. (The window's smallest width stands in for the threshold until the
+    /// side columns exist.)
+    static int computeStartWidth(int width, int displayWidth, bool isDefaultSize,
+                                 int collapseThreshold, int minWidth);
     /// The smallest width scaled to the window's display density.
     int getScaledMinWidth() const;
 

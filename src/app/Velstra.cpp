@@ -34,6 +34,7 @@
 #include "utils/PrefIds.h"
 #include "utils/SafeCallAfter.h"
 #include "utils/SafeThread.h"
+#include "utils/StackTrace.h"
 #include "utils/TempFolder.h"
 #include "utils/Version.h"
 #include "xml/XercesLibrary.h"
@@ -185,8 +186,11 @@ void Velstra::OnUnhandledException() {
 }
 
 void Velstra::OnFatalException() {
-    LogManager::getInstance().log(std::string("OnFatalException - crash imminent\nThread: ") +
-                                  (gThreadName ? gThreadName : "(unnamed)") + "\nStack trace: \n");
+    // The toolkit's own fatal-exception handling is never switched on (the crash handler
+    // reports crashes); should it report one, the stack goes into the log like a crash's.
+    const std::string message = std::string("OnFatalException - crash imminent\nThread: ") +
+                                (gThreadName ? gThreadName : "(unnamed)") + "\nStack trace: \n";
+    LogManager::getInstance().log(StackTraceUtils::captureStackTrace(message).toString());
 }
 
 bool Velstra::checkSessionEnded() {
@@ -491,10 +495,15 @@ bool Velstra::chooseLanguage() {
 
 void Velstra::placeMainFrame(int width, int height, bool isDefaultSize) {
     mainFrame->Move(GuiUtils::getDisplayCentre(false));
-    // The smallest width stands in for the width at which the side columns collapse.
-    const int minWidth = mainFrame->getScaledMinWidth();
-    (void)isDefaultSize;
-    mainFrame->SetSize(std::max(width, minWidth), height);
+    const int displayIndex = wxDisplay::GetFromPoint(wxGetMousePosition());
+    const int displayWidth =
+        wxDisplay(displayIndex == wxNOT_FOUND ? 0u : static_cast<unsigned>(displayIndex))
+            .GetGeometry()
+            .width;
+    mainFrame->SetSize(MainFrame::computeStartWidth(width, displayWidth, isDefaultSize,
+                                                    mainFrame->getScaledMinWidth(),
+                                                    mainFrame->getScaledMinWidth()),
+                       height);
     mainFrame->Move(GuiUtils::getDisplayCentre(mainFrame->GetSize(), false));
     if (mainPrefs->GetPrefBool(PREFID_WINDOW_MAXIMIZED))
         mainFrame->Maximize();

@@ -243,6 +243,20 @@ TEST(MainFrameSize, StartSizeTable) {
     }
 }
 
+TEST(MainFrameSize, StartWidthRules) {
+    // width, display width, default size, collapse threshold, smallest width -> start width
+    const int cases[][6] = {
+        {932, 1366, 1, 1100, 800, 1100}, // default size narrower than the threshold: threshold
+        {932, 1366, 0, 1100, 800, 932},  // a stored size keeps its width
+        {932, 1000, 1, 1100, 800, 932},  // the threshold would not fit the display
+        {700, 1000, 0, 1100, 800, 800},  // never narrower than the smallest width
+        {1309, 1920, 1, 1100, 800, 1309},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MainFrame::computeStartWidth(c[0], c[1], c[2] != 0, c[3], c[4]), c[5])
+            << c[0] << " on " << c[1];
+}
+
 // ---------------------------------------------------------------------------------------------
 // Main window: shell
 

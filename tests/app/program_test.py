@@ -294,6 +294,23 @@ def test_language_chosen_by_keys(display):
         run.end()
 
 
+def test_session_end_during_the_language_choice(display):
+    run = Run(display)
+    run.start("-u", "127.0.0.1:%d" % closed_port())
+    try:
+        if not check(run.window("^ka$") is not None, "the language choice is shown"):
+            return
+        os.kill(run.proc.pid, signal.SIGTERM)
+        status = run.wait_exit()
+        check(status != 0, "a start ended by the session ends the program as refused")
+        check("ka start finished" not in run.log(), "start-up stops")
+        check(not os.path.exists(run.lock_file()), "the refused start removes its lock file")
+        check(not os.path.exists(os.path.join(run.cfg, "prefs.pref")),
+              "nothing is saved, so the next start asks for the language again")
+    finally:
+        run.end()
+
+
 def test_unusable_settings_folder(display):
     home = tempfile.mkdtemp(prefix="kat-program-")
     blocker = os.path.join(home, "not-a-folder")
@@ -311,7 +328,8 @@ def test_unusable_settings_folder(display):
 def main():
     with Display() as display:
         for test in (test_start_window_and_close, test_sigterm_with_corrupt_hotkeys,
-                     test_language_chosen_by_keys, test_unusable_settings_folder):
+                     test_language_chosen_by_keys, test_session_end_during_the_language_choice,
+                     test_unusable_settings_folder):
             print("--", test.__name__, flush=True)
             test(display)
     if failures:
