@@ -5,6 +5,7 @@
 #include "data/CodeRegistry.h"
 #include "data/Coding.h"
 #include "data/Comment.h"
+#include "data/ConnectedCodingGroups.h"
 #include "data/DataItem.h"
 #include "data/Group.h"
 #include "data/GroupRegistry.h"
@@ -121,19 +122,22 @@ const FrequenceAbsoluteData::RowCodings& FrequenceAbsoluteData::rowIndex(int row
     }
     if (!rowIndexed_[row]) {
         RowCodings& index = rowIndexes_[row];
-        const std::vector<std::shared_ptr<Coding>> codings = connectedCodings(row, nullptr);
-        // One pass over the codings (each read once): the slot and id of every counted one.
+        // The row's documents in connection order, each by code: every counted code is looked
+        // up once per document, and the codings' ids are read in their order.
         slotted_.clear();
-        slotted_.reserve(codings.size());
         index.offsets.assign(slotOfCode_.size() + 1, 0);
-        for (const std::shared_ptr<Coding>& coding : codings) {
-            if (!coding || !coding->getCode())
-                continue;
-            const int slot = slotOf(coding->getCode()->getId());
-            if (slot >= 0) {
-                ++index.offsets[slot + 1];
-                slotted_.emplace_back(slot, coding->getId());
-            }
+        for (const Document* document : connectedDocuments(row)) {
+            // Within a document the codings of a code keep their list order; a slot's codings
+            // are joined document by document, as the connected codings are.
+            ConnectedCodingGroups::forEachCode(
+                document, [&](int codeId, const std::vector<std::shared_ptr<Passage>>& codings) {
+                    const int slot = slotOf(codeId);
+                    if (slot < 0)
+                        return;
+                    index.offsets[slot + 1] += static_cast<int>(codings.size());
+                    for (const std::shared_ptr<Passage>& coding : codings)
+                        slotted_.emplace_back(slot, coding->getId());
+                });
         }
         for (std::size_t i = 1; i < index.offsets.size(); ++i)
             index.offsets[i] += index.offsets[i - 1];
@@ -154,6 +158,21 @@ int FrequenceAbsoluteData::slotOf(int codeId) const {
     }
     const auto it = slotOfCode_.find(codeId);
     return it == slotOfCode_.end() ? -1 : it->second;
+}
+
+std::vector<const Document*> FrequenceAbsoluteData::connectedDocuments(int row) const {
+    const std::shared_ptr<Memoable>& item = rowItems_[row];
+    switch (rowKinds_[row]) {
+    case TEXT_ROW:
+        return ConnectedCodingGroups::documentsOf(std::dynamic_pointer_cast<Text>(item));
+    case GROUP_ROW:
+        return ConnectedCodingGroups::documentsOf(std::dynamic_pointer_cast<Group>(item));
+    case AIDIALOG_ROW:
+        return ConnectedCodingGroups::documentsOf(std::dynamic_pointer_cast<AIDialog>(item));
+    case OTHER_ROW:
+        break;
+    }
+    return {};
 }
 
 std::vector<std::shared_ptr<Coding>>

@@ -14,6 +14,7 @@
 
 class Coding;
 class Comment;
+class Document;
 class Memoable;
 
 /// The frequency-based family's rows and columns: rows are the filter's left items (texts,
@@ -163,7 +164,10 @@ private:
     static constexpr int kDenseCodeIds = 1 << 21;
     /// The slot of the code id during a full computation, -1 when no column counts it.
     int slotOf(int codeId) const;
-    /// Scratch of `rowIndex`: (slot, coding id) of the row's counted codings in order.
+    /// The documents of the row item's connected codings, in their order.
+    std::vector<const Document*> connectedDocuments(int row) const;
+    /// Scratch of `rowIndex`: (slot, coding id) of the row's counted codings, each slot's in
+    /// connection order.
     std::vector<std::pair<int, int>> slotted_;
     std::vector<std::vector<int>> columnSlots_;
     std::vector<int> cellIds_;

@@ -210,8 +210,8 @@ public:
     /// Stores the collected entries as `insertAll` does.
     void insertStaged() {
         for (const auto& scope : staged_) {
-            largestColumn_ = std::max(largestColumn_, scope.entry->column);
-            largestRow_ = std::max(largestRow_, scope.entry->row);
+            largestColumn_ = std::max(largestColumn_, relational::bg::get<0>(scope.point));
+            largestRow_ = std::max(largestRow_, relational::bg::get<1>(scope.point));
             if (!pool_.owns(scope.entry))
                 ++adopted_;
         }

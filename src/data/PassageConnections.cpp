@@ -2,6 +2,8 @@
 // items a passage belongs to, and the combination and ordering of sub-passages.
 #include "data/PassageRegistry.h"
 
+#include "data/ConnectedCodingGroups.h"
+
 #include "data/AIDialog.h"
 #include "data/Code.h"
 #include "data/Coding.h"
@@ -38,6 +40,18 @@ void appendTextCodings(CodingList& out, const std::shared_ptr<Text>& text, const
     for (const auto& comment : PassageRegistry::getComments(text.get()))
         appendMemoCodings(out, *comment, code);
     appendMemoCodings(out, *text, code);
+}
+
+// The documents of appendTextCodings, in its order (keep the two alike).
+void appendTextDocuments(std::vector<const Document*>& out, const std::shared_ptr<Text>& text) {
+    if (!text)
+        return;
+    out.push_back(text.get());
+    for (const auto& comment : PassageRegistry::getComments(text.get()))
+        for (const auto& memo : comment->getMemos(Memoable::memosAndImpulses()))
+            out.push_back(memo.get());
+    for (const auto& memo : text->getMemos(Memoable::memosAndImpulses()))
+        out.push_back(memo.get());
 }
 
 void appendTextItems(std::vector<int>& out, const std::shared_ptr<Text>& text) {
@@ -206,5 +220,33 @@ PassageRegistry::orderSubPassages(const std::vector<SubPassage>& pairs,
     const SubPassageOrder order(reversed);
     std::vector<SubPassage> result = pairs;
     std::stable_sort(result.begin(), result.end(), order);
+    return result;
+}
+
+// --- the same documents for counting by code (keep them alike with the joins above) -----------
+
+std::vector<const Document*> ConnectedCodingGroups::documentsOf(const std::shared_ptr<Text>& text) {
+    std::vector<const Document*> result;
+    appendTextDocuments(result, text);
+    return result;
+}
+
+std::vector<const Document*>
+ConnectedCodingGroups::documentsOf(const std::shared_ptr<AIDialog>& dialog) {
+    std::vector<const Document*> result;
+    if (!dialog)
+        return result;
+    appendTextDocuments(result, dialog->getOriginal());
+    appendTextDocuments(result, dialog->getDialogText());
+    for (const auto& memo : dialog->getMemos(Memoable::memosAndImpulses()))
+        result.push_back(memo.get());
+    return result;
+}
+
+std::vector<const Document*>
+ConnectedCodingGroups::documentsOf(const std::shared_ptr<Group>& group) {
+    std::vector<const Document*> result;
+    for (const auto& text : GroupRegistry::getTextMembers(group))
+        appendTextDocuments(result, text);
     return result;
 }

@@ -1,5 +1,7 @@
 #include "data/PassageRegistry.h"
 
+#include "data/ConnectedCodingGroups.h"
+
 #include "data/Code.h"
 #include "data/Coding.h"
 #include "data/Comment.h"
@@ -492,6 +494,35 @@ std::vector<std::shared_ptr<Coding>> PassageRegistry::getCodings(const Document*
     if (it != s.entries.end())
         copy(it->second.lists[CODINGS].codingsOf(id));
     return result;
+}
+
+void ConnectedCodingGroups::forEachCode(
+    const Document* document,
+    const std::function<void(int, const std::vector<std::shared_ptr<Passage>>&)>& fn) {
+    State& s = state();
+    const auto visit = [&](List& list) {
+        if (list.items.empty())
+            return;
+        list.codingsOf(0); // the parts by code, built when missing
+        for (const auto& [codeId, codings] : list.byCode)
+            fn(codeId, codings);
+    };
+    {
+        std::shared_lock lock(s.mutex);
+        auto it = s.entries.find(document);
+        if (it == s.entries.end())
+            return;
+        List& list = it->second.lists[CODINGS];
+        if (list.codingsReady() || list.items.empty()) {
+            visit(list);
+            return;
+        }
+    }
+    // The parts by code are (re)built under the write lock.
+    std::unique_lock lock(s.mutex);
+    auto it = s.entries.find(document);
+    if (it != s.entries.end())
+        visit(it->second.lists[CODINGS]);
 }
 
 std::vector<std::shared_ptr<Coding>> PassageRegistry::getCodings(const Code* code) {

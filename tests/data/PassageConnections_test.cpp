@@ -9,6 +9,7 @@
 #include "data/CodeRegistry.h"
 #include "data/Coding.h"
 #include "data/Comment.h"
+#include "data/ConnectedCodingGroups.h"
 #include "data/DocRange.h"
 #include "data/DocumentRegistry.h"
 #include "data/Group.h"
@@ -135,6 +136,32 @@ TEST_F(PassageConnectionsTest, ConnectedCodingsOfTextsDialogsAndGroups) {
     EXPECT_EQ(PassageRegistry::getAllConnectedCodings(group, codeA.get()),
               (List{inOther, inText1, inText2, inEarly, inLate, inTextMemo}));
     EXPECT_TRUE(PassageRegistry::getAllConnectedCodings(std::shared_ptr<Group>()).empty());
+
+    // The same codings reached document by document and grouped by code, for every code and
+    // every kind of item; nothing for missing items.
+    const auto grouped = [](const std::vector<const Document*>& documents, const Code* code) {
+        List result;
+        for (const Document* d : documents)
+            ConnectedCodingGroups::forEachCode(
+                d, [&](int id, const std::vector<std::shared_ptr<Passage>>& codings) {
+                    if (id == code->getId())
+                        for (const auto& c : codings)
+                            result.push_back(std::static_pointer_cast<Coding>(c));
+                });
+        return result;
+    };
+    for (const Code* c : {codeA.get(), codeB.get()}) {
+        EXPECT_EQ(grouped(ConnectedCodingGroups::documentsOf(text), c),
+                  PassageRegistry::getAllConnectedCodings(text, c));
+        EXPECT_EQ(grouped(ConnectedCodingGroups::documentsOf(dialog), c),
+                  PassageRegistry::getAllConnectedCodings(dialog, c));
+        EXPECT_EQ(grouped(ConnectedCodingGroups::documentsOf(group), c),
+                  PassageRegistry::getAllConnectedCodings(group, c));
+    }
+    EXPECT_EQ(grouped(ConnectedCodingGroups::documentsOf(group), codeA.get()).size(), 6u);
+    EXPECT_TRUE(ConnectedCodingGroups::documentsOf(std::shared_ptr<Group>()).empty());
+    EXPECT_TRUE(ConnectedCodingGroups::documentsOf(std::shared_ptr<Text>()).empty());
+    EXPECT_TRUE(ConnectedCodingGroups::documentsOf(std::shared_ptr<AIDialog>()).empty());
 }
 
 TEST_F(PassageConnectionsTest, ConnectedLeftItemsByWhereThePassageLies) {
