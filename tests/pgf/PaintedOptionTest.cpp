@@ -149,3 +149,16 @@ TEST(OptionNavigationTest, WrapsAroundAndSkipsFilteredOptions) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PaintedOptionTest, NarrowDetailsLeaveTheRowAsWideAsItsTitle) {
+    DropDownOption option("A long title", "ab"); // 84 and 14 pixels
+    auto row = make(option);
+    const wxSize size = layout(*row, -1);
+    EXPECT_EQ(row->getTitleScope()->getRect(), wxRect(8, 8, 85, 14));
+    EXPECT_EQ(row->getDetailsScope()->getRect().width, 14);
+    EXPECT_EQ(size.x, 8 + 85 + 8);
+}
+
+} // namespace

@@ -150,7 +150,8 @@ LayoutResult PaintedOption::useLayout(double scale, ElementStyle style, wxDC* dc
             measureWrapped(dc, details, detailsFont, style, scale, dw, MAX_DETAIL_LINES);
         if (detailsScope)
             detailsScope->setRect(wxRect(dx, dy, measured.x, measured.y));
-        right = dx + measured.x + (fits ? 0 : trail);
+        // The row is at least as wide as its title line, also when the details are narrower.
+        right = std::max(x, dx + measured.x + (fits ? 0 : trail));
         bottom = dy + measured.y + v;
     } else if (detailsScope) {
         detailsScope->setRect(wxRect(x0, y0, 0, 0));
