@@ -204,17 +204,23 @@ bool KaClipboard::copy(const std::vector<std::shared_ptr<Selection>>& selections
     return true;
 }
 
-ClipboardReadResult KaClipboard::read() const {
-    ClipboardReadResult result;
+const ClipboardContent* KaClipboard::readHeld(kastr& text) const {
     if (!backend_)
-        return result;
+        return nullptr;
     std::optional<ClipboardBackendData> data = backend_->read();
     if (!data)
-        return result;
-    result.text = std::move(data->plainText);
+        return nullptr;
+    text = std::move(data->plainText);
     // Byte for byte: another program's bytes, or another instance's token, never match.
     if (content_ && !token_.empty() && data->internalData == token_)
-        result.content = content_;
+        return &*content_;
+    return nullptr;
+}
+
+ClipboardReadResult KaClipboard::read() const {
+    ClipboardReadResult result;
+    if (const ClipboardContent* held = readHeld(result.text))
+        result.content = *held;
     return result;
 }
 
@@ -229,32 +235,34 @@ MaterializedClipboardSelection KaClipboard::plainRecord(const kastr& text) {
 
 std::vector<MaterializedClipboardSelection>
 KaClipboard::materializeFor(const std::shared_ptr<Document>& target) const {
-    ClipboardReadResult read = this->read();
+    kastr text;
+    const ClipboardContent* held = readHeld(text);
     std::vector<MaterializedClipboardSelection> result;
-    if (!read.content) {
-        result.push_back(plainRecord(read.text));
+    if (!held) {
+        result.push_back(plainRecord(text));
         return result;
     }
-    result.reserve(read.content->selections.size());
-    for (const ClipboardSelection& selection : read.content->selections)
+    result.reserve(held->selections.size());
+    for (const ClipboardSelection& selection : held->selections)
         result.push_back(ClipboardMaterializer::materialize(selection, target));
     return result;
 }
 
 MaterializedClipboardSelection
 KaClipboard::materializeCombinedFor(const std::shared_ptr<Document>& target) const {
-    ClipboardReadResult read = this->read();
-    if (!read.content)
-        return plainRecord(read.text);
+    kastr text;
+    const ClipboardContent* held = readHeld(text);
+    if (!held)
+        return plainRecord(text);
     MaterializedClipboardSelection combined;
     combined.rich = true;
     std::vector<Range> styleRanges[StyleList::styleTypes.size()];
-    const std::vector<ClipboardSelection>& selections = read.content->selections;
+    const std::vector<ClipboardSelection>& selections = held->selections;
     for (std::size_t i = 0; i < selections.size(); ++i) {
         MaterializedClipboardSelection part =
             ClipboardMaterializer::materialize(selections[i], target);
         if (i > 0 && !beginsWithParagraph(part.text))
-            combined.text += read.content->separator;
+            combined.text += held->separator;
         const int32_t offset = static_cast<int32_t>(combined.text.size());
         combined.text += part.text;
         for (const auto& [position, timestamp] : part.timestamps)

@@ -71,6 +71,9 @@ public:
 
 private:
     static MaterializedClipboardSelection plainRecord(const kastr& text);
+    /// What `read` finds, with the held content by address instead of copied (null when the
+    /// clipboard holds another copy's data).
+    const ClipboardContent* readHeld(kastr& text) const;
 
     std::unique_ptr<ClipboardBackend> backend_;
     std::optional<ClipboardContent> content_;

@@ -247,9 +247,9 @@ void Document::appendDocument(const Document& other) {
     notifyChange(Range(before, getContentLength() - before), EditMode::APPEND);
 }
 
-void Document::setContent(const kastr& content, const std::vector<int>& paraStarts) {
-    content_ = content;
-    paraStarts_ = paraStarts;
+void Document::setContent(kastr content, std::vector<int> paraStarts) {
+    content_ = std::move(content);
+    paraStarts_ = std::move(paraStarts);
 }
 
 void Document::setContent(const std::vector<kastr>& paragraphs) {

@@ -96,8 +96,9 @@ public:
     /// shifted likewise (new registered passages). Nothing for the document itself.
     virtual void appendDocument(const Document& other);
 
-    /// Replaces content and paragraph starts as given; sends nothing.
-    void setContent(const kastr& content, const std::vector<int>& paraStarts);
+    /// Replaces content and paragraph starts as given (taken over when moved in); sends
+    /// nothing.
+    void setContent(kastr content, std::vector<int> paraStarts);
     /// Replaces the content by the paragraphs joined by U+2029 (at least one is required;
     /// an empty list gives one empty paragraph) and clears the styles; sends nothing.
     void setContent(const std::vector<kastr>& paragraphs);

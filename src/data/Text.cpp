@@ -20,7 +20,7 @@ Text::Text(const kastr& title, const std::shared_ptr<Project>& project, const Do
     : Text(title, project) {
     kastr content = source.getSubcontent(range);
     std::vector<int> starts = computeParaStarts(content);
-    setContent(content, starts);
+    setContent(std::move(content), std::move(starts));
     getStyles() = source.getStylingsInRange(range);
     getStyles().shift(-std::max(0, range.getStart()));
 }
@@ -42,7 +42,7 @@ AIDialogOriginal::AIDialogOriginal(const std::shared_ptr<Project>& project, cons
     : AIDialogOriginal(project) {
     kastr content = source.getSubcontent(range);
     std::vector<int> starts = computeParaStarts(content);
-    setContent(content, starts);
+    setContent(std::move(content), std::move(starts));
 }
 
 AIDialogText::AIDialogText(const std::shared_ptr<Project>& project)
