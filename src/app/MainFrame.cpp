@@ -2,16 +2,22 @@
 
 #include "app/MainMenu.h"
 #include "commands/CommandRegistry.h"
+#include "data/Project.h"
 #include "filedialogs/FileHistory.h"
 #include "gui/KaIconBundle.h"
+#include "import/KaProjectLoader.h"
 #include "input/HotkeyManager.h"
+#include "lifecycle/CrashGuard.h"
 #include "prefs/PreferenceManager.h"
 #include "uihooks/LinkLauncher.h"
+#include "uihooks/UserMessages.h"
 #include "uitexts/UiTexts.h"
+#include "utils/Converter.h"
 #include "utils/HotkeyIds.h"
 #include "utils/PrefIds.h"
 #include "utils/Version.h"
 
+#include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
@@ -69,6 +75,41 @@ void MainFrame::refreshTitle() {
 
 void MainFrame::setProjectFile(const wxString& path) {
     curProjectFile = path;
+    refreshTitle();
+}
+
+bool MainFrame::loadProject(const wxString& path) {
+    std::string error;
+    const std::shared_ptr<Project> project =
+        KaProjectLoader::openProject(Converter::wxstr2StdPath(path), &error);
+    if (!project) {
+        wxLogWarning("Project could not be loaded: %s: %s", path, wxString::FromUTF8(error));
+        UserMessage message;
+        message.text =
+            wxString::Format(uiText("FILE_ERROR"), wxFileName(path).GetFullName().wc_str());
+        UserMessages::get().ask(message);
+        return false;
+    }
+    const std::shared_ptr<CrashGuard> guard = CrashGuard::getShPtr();
+    guard->write(CrashGuard::KEY_LAST_SAVE, path.utf8_string());
+    guard->write(CrashGuard::KEY_LAST_PROJECT, path.utf8_string());
+    guard->write(CrashGuard::KEY_DIRTY_STATE, CrashGuard::VALUE_CLEAN);
+    FileHistory::getInstance()->add(path);
+    setProjectFile(path);
+    return true;
+}
+
+void MainFrame::recoverProject(const LockfileData& data) {
+    const wxString savePath = Converter::stdPath2wxstr(data.getSavePath());
+    wxLogMessage("Recover project: %s", savePath);
+    if (!loadProject(savePath))
+        return;
+    curProjectFile = Converter::stdPath2wxstr(data.getOriginalPath());
+    const std::shared_ptr<CrashGuard> guard = CrashGuard::getShPtr();
+    guard->write(CrashGuard::KEY_LAST_PROJECT, curProjectFile.utf8_string());
+    CommandRegistry::setDirty(Project::getActiveProject(), data.isDirty());
+    guard->write(CrashGuard::KEY_DIRTY_STATE,
+                 data.isDirty() ? CrashGuard::VALUE_DIRTY : CrashGuard::VALUE_CLEAN);
     refreshTitle();
 }
 

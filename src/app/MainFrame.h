@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class LockfileData;
 class MainMenu;
 class wxPanel;
 
@@ -48,6 +49,16 @@ public:
     void refreshTitle();
     void setProjectFile(const wxString& path);
     const wxString& getProjectFile() const { return curProjectFile; }
+
+    /// Opens a project file as the project in use: read whole or not at all. On success the
+    /// crash guard records it (LAST_SAVE, LAST_PROJECT, DIRTY_STATE clean), it joins the used
+    /// projects and names the title. A file that cannot be read is logged with the reader's
+    /// message and shown as damaged; the window keeps its project and title.
+    bool loadProject(const wxString& path);
+    /// Reopens the project state a crashed run wrote last (the record's save path) and makes the
+    /// record's project file the project's file again, dirty or clean after the record; the
+    /// crash guard records both. Nothing of the record applies when the file cannot be read.
+    void recoverProject(const LockfileData& data);
 
     void undo();
     void redo();

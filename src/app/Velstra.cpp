@@ -1,5 +1,7 @@
 #include "app/Velstra.h"
 
+#include "app/CrashDialog.h"
+#include "app/CrashRecovery.h"
 #include "app/ExceptionReport.h"
 #include "app/MainFrame.h"
 #include "commands/CommandRegistry.h"
@@ -18,6 +20,7 @@
 #include "lifecycle/CommandLine.h"
 #include "lifecycle/CrashGuard.h"
 #include "lifecycle/CrashHandler.h"
+#include "lifecycle/Mail.h"
 #include "lifecycle/OsInfo.h"
 #include "lifecycle/ProcessFinder.h"
 #include "platform/session_signals.h"
@@ -384,21 +387,11 @@ bool Velstra::initializeApplication() {
         return false;
     TestHotkeyController::startIfSwitched(commandLine.enableTestHotkeys);
 
-    // 41. The running instances and their lock files (recovery comes with its own step).
-    const std::vector<int> instances = ProcessFinder::findKaInstances();
-    std::string ids;
-    for (int id : instances)
-        ids += std::to_string(id) + " ";
-    wxLogMessage("Running ka instances found: %s", wxString::FromUTF8(ids));
-    CrashGuard& guard = CrashGuard::getInstance();
-    if (guard.foundOrphanedLocks(instances))
-        wxLogMessage(
-            "Orphaned lock file found: %s",
-            pathToLogText(CrashGuard::getNewestOrphanedLockFile(guard.getPath(), instances)));
-    TempFolder::removeFoldersOfEndedRuns(instances);
-    (void)lastVersion;
+    // 41. Crash recovery, then the private folders of runs that ended.
+    evaluateCrashGuard(filesToOpen.empty(), lastVersion);
     if (checkSessionEnded())
         return false;
+    TempFolder::removeFoldersOfEndedRuns(ProcessFinder::findKaInstances());
 
     // 42. Files named on the command line.
     if (!filesToOpen.empty())
@@ -426,6 +419,31 @@ bool Velstra::initializeApplication() {
     // 46.
     wxLogMessage("ka start finished");
     return true;
+}
+
+void Velstra::evaluateCrashGuard(bool tryProjectRecovery, const wxString& prefVersionAtStart) {
+    CrashRecovery::Hooks hooks;
+    hooks.findInstances = [] { return ProcessFinder::findKaInstances(); };
+    hooks.askUser = [this](const LockfileData&, bool canReopen) {
+        CrashDialog dialog(mainFrame, canReopen);
+        startupDialog = &dialog;
+        const int answer = dialog.ShowModal();
+        startupDialog = nullptr;
+        CrashAnswer result;
+        result.reopen = answer == wxID_OK;
+        result.reportDeclined = dialog.isReportDeclined();
+        return result;
+    };
+    hooks.sessionEnded = [this] { return checkSessionEnded(); };
+    hooks.sendCrashReport = [](const std::filesystem::path& logFile) {
+        return Mail::createCrashReportMail(logFile);
+    };
+    hooks.recoverProject = [this](const LockfileData& record) {
+        if (mainFrame)
+            mainFrame->recoverProject(record);
+    };
+    CrashRecovery::evaluate(CrashGuard::getInstance(), hooks, tryProjectRecovery,
+                            prefVersionAtStart, VERSION);
 }
 
 bool Velstra::updateCheck(const wxString&) {

@@ -44,6 +44,11 @@ public:
     void onEndSession();
     void tearDown() { cleanupApplication(false, false); }
 
+    /// The crash recovery of start-up (see CrashRecovery): `tryProjectRecovery` is false when
+    /// files were named on the command line; `prefVersionAtStart` is the last version as the
+    /// preferences held it before start-up changed anything.
+    void evaluateCrashGuard(bool tryProjectRecovery, const wxString& prefVersionAtStart);
+
     /// The update check of start-up: true when an updater was started and the program must end.
     /// This build has no update service client: it logs so and returns false; it never starts
     /// a program.

@@ -1,6 +1,8 @@
 // The application object's exception reports and guarded shutdown, and the main window's shell:
 // size table, title, menu bar, application hotkeys, the size kept on close.
 #include "app/ApplicationShutdown.h"
+#include "app/CrashDialog.h"
+#include "app/CrashRecovery.h"
 #include "app/ExceptionReport.h"
 #include "app/MainFrame.h"
 #include "app/MainMenu.h"
@@ -9,6 +11,7 @@
 #include "commands/CommandRegistry.h"
 #include "common/gui_test_app.h"
 #include "common/test_env.h"
+#include "controls/KaCheckBox.h"
 #include "data/Project.h"
 #include "filedialogs/FileHistory.h"
 #include "gui/GlobalEventFilter.h"
@@ -17,13 +20,21 @@
 #include "prefs/Inits.h"
 #include "prefs/PreferenceManager.h"
 #include "uihooks/LinkLauncher.h"
+#include "uitexts/UiTexts.h"
 #include "utils/LogManager.h"
 #include "utils/PrefIds.h"
 #include "utils/SafeThread.h"
 #include "utils/Version.h"
+#include "xml/XercesLibrary.h"
 
 #include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/stattext.h>
 #include <wx/timer.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
 
 #include <stdexcept>
 #include <string>
@@ -43,7 +54,9 @@ public:
         LogManager& logs = LogManager::getInstance();
         logs.init(LogManager::configDirectory() + "logs/", 5);
         logs.initializeLogger(static_cast<int>(::getpid()));
+        ASSERT_TRUE(XercesLibrary::initXerces());
     }
+    void TearDown() override { XercesLibrary::terminateXerces(); }
 };
 const auto* const environment = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
 
@@ -425,6 +438,395 @@ TEST_F(MainFrameTest, CloseKeepsTheWindowSize) {
     EXPECT_EQ(mainPrefs->GetPrefInt(PREFID_WINDOW_HEIGHT), 720);
     EXPECT_FALSE(mainPrefs->GetPrefBool(PREFID_WINDOW_MAXIMIZED));
     EXPECT_EQ(dndCleanUps, 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Crash recovery at start-up
+
+constexpr int SELF = 424242;
+
+/// Plants the lock file a run with the pid left behind (this user, this host), with the entries
+/// given, written the given number of seconds ago.
+std::filesystem::path plantOrphan(const std::filesystem::path& folder, int pid,
+                                  const CrashGuard::Entries& entries, int ageSeconds = 60) {
+    CrashGuard orphan(pid);
+    orphan.setPath(folder);
+    for (const auto& [key, value] : entries)
+        orphan.write(key, value);
+    const std::filesystem::path file = orphan.getLockFile();
+    std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() -
+                                               std::chrono::seconds(ageSeconds));
+    return file;
+}
+
+class CrashRecoveryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        guard.setPath(folder.path());
+        hooks.findInstances = [this] { return instances; };
+        hooks.askUser = [this](const LockfileData& record, bool canReopen) {
+            asked.push_back(record);
+            offeredReopen = canReopen;
+            // The dialog is open: nothing is deleted yet.
+            orphansWhileAsking = countOrphans();
+            return answer;
+        };
+        hooks.sessionEnded = [this] { return sessionEnded; };
+        hooks.sendCrashReport = [this](const std::filesystem::path& logFile) {
+            reports.push_back(logFile);
+            return mailWorks;
+        };
+        hooks.recoverProject = [this](const LockfileData& record) {
+            recovered.push_back(record);
+            orphansWhileRecovering = countOrphans();
+        };
+    }
+
+    int countOrphans() const {
+        int count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+            count += CrashGuard::isOrphanedLockFile(entry, {SELF}) ? 1 : 0;
+        return count;
+    }
+
+    void evaluate(bool tryProjectRecovery = true, const wxString& versionAtStart = VERSION) {
+        CrashRecovery::evaluate(guard, hooks, tryProjectRecovery, versionAtStart, VERSION);
+    }
+
+    katest::TempDir folder;
+    CrashGuard guard{SELF};
+    CrashRecovery::Hooks hooks;
+    std::vector<int> instances{SELF};
+    CrashAnswer answer{true, false};
+    bool sessionEnded = false;
+    bool mailWorks = true;
+    std::vector<LockfileData> asked;
+    std::optional<bool> offeredReopen;
+    std::vector<std::filesystem::path> reports;
+    std::vector<LockfileData> recovered;
+    int orphansWhileAsking = -1;
+    int orphansWhileRecovering = -1;
+};
+
+const CrashGuard::Entries CRASHED_RUN = {
+    {CrashGuard::KEY_LAST_SAVE, "/data/autosave/study_1.kaproject"},
+    {CrashGuard::KEY_LAST_PROJECT, "/data/study.kaproject"},
+    {CrashGuard::KEY_DIRTY_STATE, CrashGuard::VALUE_DIRTY},
+    {CrashGuard::KEY_LOG_FILE, "/data/logs/log_crashed.txt"}};
+
+TEST_F(CrashRecoveryTest, NoOrphanLogsTheInstancesAndAsksNothing) {
+    instances = {SELF, 17};
+    katest::LogCapture log;
+    evaluate();
+    EXPECT_TRUE(log.contains("Evaluate CrashGuard (tryProjectRecovery: 1)"));
+    EXPECT_TRUE(log.contains("Running ka instances found: 424242 17 "));
+    EXPECT_FALSE(log.contains("Orphaned lock file found"));
+    EXPECT_TRUE(asked.empty());
+    EXPECT_TRUE(reports.empty());
+    EXPECT_TRUE(recovered.empty());
+    EXPECT_TRUE(std::filesystem::exists(guard.getLockFile()));
+}
+
+TEST_F(CrashRecoveryTest, ReopenSendsTheReportAndDeletesTheOrphansBeforeReopening) {
+    const auto orphan = plantOrphan(folder.path(), 999001, CRASHED_RUN);
+    katest::LogCapture log;
+    evaluate();
+    EXPECT_TRUE(log.contains("Orphaned lock file found"));
+    EXPECT_TRUE(log.contains("Project recovery will be tried"));
+    EXPECT_TRUE(log.contains("Crash report mail opened"));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(offeredReopen, true);
+    EXPECT_EQ(orphansWhileAsking, 1);
+    EXPECT_EQ(reports, (std::vector<std::filesystem::path>{"/data/logs/log_crashed.txt"}));
+    ASSERT_EQ(recovered.size(), 1u);
+    EXPECT_EQ(recovered[0].getSavePath(), "/data/autosave/study_1.kaproject");
+    EXPECT_EQ(recovered[0].getOriginalPath(), "/data/study.kaproject");
+    EXPECT_TRUE(recovered[0].isDirty());
+    // A project whose loading crashes the program is not offered again at the next start.
+    EXPECT_EQ(orphansWhileRecovering, 0);
+    EXPECT_FALSE(std::filesystem::exists(orphan));
+    EXPECT_TRUE(std::filesystem::exists(guard.getLockFile()));
+}
+
+struct AnswerCase {
+    const char* name;
+    CrashAnswer answer;
+    bool tryProjectRecovery;
+    bool withSavePath;
+    bool mailWorks;
+    bool offered;
+    int reports;
+    int recovered;
+    const char* logged;
+};
+
+class CrashAnswerTest : public CrashRecoveryTest,
+                        public ::testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(CrashAnswerTest, AnswerDecidesMailAndReopening) {
+    const AnswerCase& c = GetParam();
+    CrashGuard::Entries entries = CRASHED_RUN;
+    if (!c.withSavePath)
+        entries.erase(CrashGuard::KEY_LAST_SAVE);
+    const auto orphan = plantOrphan(folder.path(), 999001, entries);
+    answer = c.answer;
+    mailWorks = c.mailWorks;
+    katest::LogCapture log;
+    evaluate(c.tryProjectRecovery);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(offeredReopen, c.offered);
+    EXPECT_EQ(static_cast<int>(reports.size()), c.reports);
+    EXPECT_EQ(static_cast<int>(recovered.size()), c.recovered);
+    EXPECT_TRUE(log.contains(c.logged)) << c.logged;
+    EXPECT_FALSE(std::filesystem::exists(orphan));
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, CrashAnswerTest,
+                         ::testing::Values(AnswerCase{"DontReopen",
+                                                      {false, false},
+                                                      true,
+                                                      true,
+                                                      true,
+                                                      true,
+                                                      1,
+                                                      0,
+                                                      "Project recovery declined"},
+                                           AnswerCase{"ReopenWithoutReport",
+                                                      {true, true},
+                                                      true,
+                                                      true,
+                                                      true,
+                                                      true,
+                                                      0,
+                                                      1,
+                                                      "Project recovery will be tried"},
+                                           AnswerCase{
+                                               "FilesOnTheCommandLine",
+                                               {true, false},
+                                               false,
+                                               true,
+                                               true,
+                                               false,
+                                               1,
+                                               0,
+                                               "Evaluate CrashGuard (tryProjectRecovery: 0)"},
+                                           AnswerCase{"RecordWithoutSavePath",
+                                                      {true, false},
+                                                      true,
+                                                      false,
+                                                      true,
+                                                      false,
+                                                      1,
+                                                      0,
+                                                      "Project recovery will be tried"},
+                                           AnswerCase{"MailFailsRecoveryFollows",
+                                                      {true, false},
+                                                      true,
+                                                      true,
+                                                      false,
+                                                      true,
+                                                      1,
+                                                      1,
+                                                      "Failed to open crash report mail"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CrashRecoveryTest, AfterAnUpdateNothingIsAskedAndTheOrphanGoes) {
+    for (const wxString& before : {wxString("2025.9.1"), wxString()}) {
+        const auto orphan = plantOrphan(folder.path(), 999001, CRASHED_RUN);
+        katest::LogCapture log;
+        evaluate(true, before);
+        EXPECT_TRUE(log.contains("Orphaned lock file found, but version mismatch (actual version " +
+                                 std::string(VERSION) + " != prefVersion at start " +
+                                 before.utf8_string() + ")"));
+        EXPECT_FALSE(log.contains("Project recovery will be tried"));
+        EXPECT_FALSE(std::filesystem::exists(orphan));
+    }
+    EXPECT_TRUE(asked.empty());
+    EXPECT_TRUE(reports.empty());
+    EXPECT_TRUE(recovered.empty());
+}
+
+TEST_F(CrashRecoveryTest, NewerOfTwoOrphansIsOfferedAndBothGo) {
+    CrashGuard::Entries older = CRASHED_RUN;
+    older[CrashGuard::KEY_LAST_SAVE] = "/data/older.kaproject";
+    const auto first = plantOrphan(folder.path(), 999001, older, 3600);
+    const auto second = plantOrphan(folder.path(), 999002, CRASHED_RUN, 60);
+    // Another running instance's file is neither offered nor deleted.
+    instances = {SELF, 31337};
+    CrashGuard running(31337);
+    running.setPath(folder.path());
+    evaluate();
+    ASSERT_EQ(recovered.size(), 1u);
+    EXPECT_EQ(recovered[0].getSavePath(), "/data/autosave/study_1.kaproject");
+    EXPECT_FALSE(std::filesystem::exists(first));
+    EXPECT_FALSE(std::filesystem::exists(second));
+    EXPECT_TRUE(std::filesystem::exists(running.getLockFile()));
+}
+
+TEST_F(CrashRecoveryTest, SessionEndDuringTheDialogKeepsTheOrphans) {
+    const auto orphan = plantOrphan(folder.path(), 999001, CRASHED_RUN);
+    sessionEnded = true;
+    evaluate();
+    EXPECT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(reports.empty());
+    EXPECT_TRUE(recovered.empty());
+    EXPECT_TRUE(std::filesystem::exists(orphan));
+}
+
+TEST_F(CrashRecoveryTest, WithoutInstancesNothingIsDone) {
+    const auto orphan = plantOrphan(folder.path(), 999001, CRASHED_RUN);
+    instances.clear();
+    katest::LogCapture log;
+    evaluate();
+    EXPECT_TRUE(
+        log.contains("Failed to get pid. CrashGuard project recovery skipped.", wxLOG_Warning));
+    EXPECT_TRUE(asked.empty());
+    EXPECT_TRUE(std::filesystem::exists(orphan));
+}
+
+TEST_F(CrashRecoveryTest, GarbageInTheLockFolderGivesANormalStart) {
+    // A name without a process id counts as an orphan of process 0.
+    katest::writeFile(folder / "abc.lock", "LAST_SAVE=/x\n");
+    std::filesystem::last_write_time(folder / "abc.lock",
+                                     std::filesystem::file_time_type::clock::now() -
+                                         std::chrono::seconds(7200));
+    katest::writeFile(folder / "999003.lock", std::string(1, '\0') + "\xff\xfe=\r\n==\n");
+    std::filesystem::create_directory(folder / "7.lock");
+    // CR LF lines and "=" in a value: read as the crash guard reads them.
+    katest::writeFile(folder / "999004.lock",
+                      "LAST_SAVE=/data/a=b.kaproject\r\nDIRTY_STATE=DIRTY\r\n");
+    std::filesystem::last_write_time(folder / "999003.lock",
+                                     std::filesystem::file_time_type::clock::now() -
+                                         std::chrono::seconds(3600));
+    evaluate();
+    ASSERT_EQ(recovered.size(), 1u);
+    EXPECT_EQ(recovered[0].getSavePath(), "/data/a=b.kaproject");
+    EXPECT_TRUE(recovered[0].isDirty());
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "7.lock"));
+    EXPECT_EQ(countOrphans(), 0);
+}
+
+// The crash dialog
+
+TEST(CrashDialogTest, TextsCheckBoxAndButtons) {
+    for (const bool canReopen : {true, false}) {
+        CrashDialog dialog(nullptr, canReopen);
+        EXPECT_EQ(dialog.GetTitle(), "");
+        std::vector<wxString> labels;
+        for (wxWindow* child : dialog.GetChildren())
+            if (auto* label = dynamic_cast<wxStaticText*>(child))
+                labels.push_back(label->GetLabelText());
+        ASSERT_EQ(labels.size(), 2u);
+        EXPECT_EQ(labels[0], "ka crashed last time. We're really sorry about that.");
+        // No promise that the backup opens; the backups are where the menu names them.
+        EXPECT_EQ(labels[1].Find("will open"), wxNOT_FOUND);
+        EXPECT_NE(labels[1].Find(uiText("PREFERENCES")), wxNOT_FOUND);
+        EXPECT_EQ(labels[1].Find("Settings"), wxNOT_FOUND);
+        EXPECT_FALSE(dialog.isReportDeclined());
+        EXPECT_EQ(dialog.getReopenButton()->GetId(), wxID_OK);
+        if (canReopen) {
+            EXPECT_EQ(dialog.getReopenButton()->GetLabel(), "Reopen");
+            ASSERT_NE(dialog.getDontReopenButton(), nullptr);
+            EXPECT_EQ(dialog.getDontReopenButton()->GetLabel(), "Don't reopen");
+            EXPECT_EQ(dialog.GetEscapeId(), wxID_CANCEL);
+        } else {
+            EXPECT_EQ(dialog.getReopenButton()->GetLabel(), "OK");
+            EXPECT_EQ(dialog.getDontReopenButton(), nullptr);
+        }
+    }
+}
+
+TEST(CrashDialogTest, ButtonsAnswerAndTheCheckBoxIsRead) {
+    struct Case {
+        bool dontReopen;
+        bool tick;
+        int answer;
+    };
+    for (const Case& c : {Case{false, false, wxID_OK}, Case{true, true, wxID_CANCEL}}) {
+        CrashDialog dialog(nullptr, true);
+        wxTheApp->CallAfter([&] {
+            if (c.tick)
+                dialog.getReportCheckBox()->setChecked(true);
+            wxButton* button =
+                c.dontReopen ? dialog.getDontReopenButton() : dialog.getReopenButton();
+            wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+            click.SetEventObject(button);
+            button->ProcessWindowEvent(click);
+        });
+        EXPECT_EQ(dialog.ShowModal(), c.answer);
+        EXPECT_EQ(dialog.isReportDeclined(), c.tick);
+    }
+}
+
+// The main window reopens a crashed run's project
+
+class RecoverProjectTest : public MainFrameTest {
+protected:
+    void SetUp() override {
+        MainFrameTest::SetUp();
+        CrashGuard::getInstance().setPath(lockFolder.path());
+        saved = dataFolder / "study_autosave.kaproject";
+        std::filesystem::copy_file(std::string(KA_TEST_DATA_DIR) + "/xml/v3-rich.kaproject", saved);
+    }
+    void TearDown() override {
+        CrashGuard::getInstance().tearDown();
+        MainFrameTest::TearDown();
+    }
+    std::string lockEntry(const char* key) {
+        return CrashGuard::read(key, CrashGuard::getInstance().getLockFile());
+    }
+
+    katest::TempDir lockFolder;
+    katest::TempDir dataFolder;
+    std::filesystem::path saved;
+};
+
+TEST_F(RecoverProjectTest, RecordedProjectPathAndDirtyStateAreTakenOver) {
+    for (const bool dirty : {true, false}) {
+        const std::string original = (dataFolder / "study.kaproject").string();
+        const std::shared_ptr<Project> before = Project::getActiveProject();
+        katest::LogCapture log;
+        frame->recoverProject(LockfileData(saved.string(), original, "/x/log.txt", dirty, ""));
+        EXPECT_TRUE(log.contains("Recover project: " + saved.string()));
+        const std::shared_ptr<Project> project = Project::getActiveProject();
+        ASSERT_NE(project, before);
+        EXPECT_EQ(project->isDirty(), dirty);
+        EXPECT_EQ(frame->getProjectFile(), wxString::FromUTF8(original));
+        EXPECT_EQ(frame->GetTitle(), wxString::FromUTF8(original) + " - ka " + VERSION);
+        EXPECT_EQ(lockEntry(CrashGuard::KEY_LAST_SAVE), saved.string());
+        EXPECT_EQ(lockEntry(CrashGuard::KEY_LAST_PROJECT), original);
+        EXPECT_EQ(lockEntry(CrashGuard::KEY_DIRTY_STATE),
+                  dirty ? CrashGuard::VALUE_DIRTY : CrashGuard::VALUE_CLEAN);
+        const std::vector<wxString> used = FileHistory::getInstance()->getFiles();
+        ASSERT_FALSE(used.empty());
+        EXPECT_EQ(used.front(), wxString::FromUTF8(saved.string()));
+    }
+}
+
+TEST_F(RecoverProjectTest, NeverSavedProjectKeepsNoPath) {
+    frame->recoverProject(LockfileData(saved.string(), "", "", true, ""));
+    EXPECT_EQ(frame->getProjectFile(), "");
+    EXPECT_EQ(frame->GetTitle(), wxString("New project - ka ") + VERSION);
+    EXPECT_EQ(lockEntry(CrashGuard::KEY_LAST_PROJECT), "");
+    EXPECT_EQ(lockEntry(CrashGuard::KEY_DIRTY_STATE), CrashGuard::VALUE_DIRTY);
+    EXPECT_TRUE(Project::getActiveProject()->isDirty());
+}
+
+TEST_F(RecoverProjectTest, UnreadableSaveAppliesNothing) {
+    const std::filesystem::path corrupt = dataFolder / "broken.kaproject";
+    katest::writeFile(corrupt, "<?xml version=\"1.0\"?><ka:project");
+    for (const std::filesystem::path& file : {corrupt, dataFolder / "missing.kaproject"}) {
+        const std::shared_ptr<Project> before = Project::getActiveProject();
+        katest::LogCapture log;
+        frame->recoverProject(LockfileData(file.string(), "/data/study.kaproject", "", true, ""));
+        EXPECT_TRUE(log.contains("Project could not be loaded: " + file.string(), wxLOG_Warning));
+        EXPECT_EQ(Project::getActiveProject(), before);
+        EXPECT_EQ(frame->getProjectFile(), "");
+        EXPECT_EQ(frame->GetTitle(), wxString("New project - ka ") + VERSION);
+        EXPECT_EQ(lockEntry(CrashGuard::KEY_LAST_PROJECT), "");
+        EXPECT_EQ(lockEntry(CrashGuard::KEY_DIRTY_STATE), "");
+        EXPECT_TRUE(FileHistory::getInstance()->getFiles().empty());
+    }
 }
 
 } // namespace
