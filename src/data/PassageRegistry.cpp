@@ -14,6 +14,7 @@
 #include "data/Project.h"
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <shared_mutex>
 #include <unordered_map>
@@ -21,6 +22,13 @@
 namespace {
 
 using PassagePtr = std::shared_ptr<Passage>;
+
+/// Raised with every change of which passages are listed or of a listed coding's code.
+std::atomic<std::uint64_t> listedVersion{0};
+
+void listedChanged() {
+    listedVersion.fetch_add(1, std::memory_order_relaxed);
+}
 
 /// One sorted list of a document. Passages are appended and the list is sorted again (stable,
 /// so equal passages keep their insertion order) before the next read when an append or a
@@ -125,12 +133,14 @@ struct List {
         index.emplace(passage.get(), passage);
         maxLength = std::max(maxLength, passage->getLength());
         byCodeValid = false;
+        listedChanged();
     }
 
     bool erase(const Passage* passage) {
         if (index.erase(passage) == 0)
             return false;
         byCodeValid = false;
+        listedChanged();
         auto it = std::find_if(items.begin(), items.end(),
                                [&](const auto& p) { return p.get() == passage; });
         if (it != items.end())
@@ -359,7 +369,8 @@ void PassageRegistry::removeAll(const Document* document) {
                 project.get(), [&](PassageRegistryObserver& o) { o.beforeDeletePassage(p.get()); });
     {
         std::unique_lock lock(state().mutex);
-        state().entries.erase(document);
+        if (state().entries.erase(document) != 0)
+            listedChanged();
     }
     if (tell)
         for (const auto& p : passages) {
@@ -561,10 +572,19 @@ std::vector<std::shared_ptr<Comment>> PassageRegistry::getComments(const Documen
 std::vector<std::shared_ptr<Comment>>
 PassageRegistry::getComments(const std::shared_ptr<Project>& project,
                              const TypeFilter<PassageType>& filter) {
+    std::vector<const Document*> documents;
+    {
+        std::shared_lock lock(state().mutex);
+        for (const auto& [doc, entry] : state().entries)
+            if (entry.document->getProject() == project)
+                documents.push_back(doc);
+    }
+    // Each document's comment list alone, already in passage order: the comments come out as
+    // from the document's whole sorted passage list, without copying and sorting its codings.
     std::vector<std::shared_ptr<Comment>> result;
-    for (const auto& p : getPassages(project, filter))
-        if (kindOf(*p) == COMMENTS)
-            result.push_back(std::static_pointer_cast<Comment>(p));
+    for (const Document* d : documents)
+        for (const auto& p : getComments(d, filter))
+            result.push_back(p);
     return result;
 }
 
@@ -742,6 +762,7 @@ void PassageRegistry::updateNotification(const PassageEvent& event) {
         auto it = state().entries.find(passage->getDocument().get());
         if (it != state().entries.end())
             it->second.lists[CODINGS].byCodeValid = false;
+        listedChanged();
     }
     if (!passage || !allowed(*passage))
         return;
@@ -822,6 +843,20 @@ std::size_t PassageRegistry::movePassages(const std::shared_ptr<Document>& docum
     for (const auto& p : told)
         updateNotification(PassageEvent(p, EditMode::MOVE, PassageEvent::RANGE));
     return moved;
+}
+
+std::uint64_t PassageRegistry::getListedVersion() {
+    return listedVersion.load(std::memory_order_relaxed);
+}
+
+std::unordered_map<const Code*, int> PassageRegistry::getCodingCounts() {
+    std::unordered_map<const Code*, int> counts;
+    std::shared_lock lock(state().mutex);
+    for (const auto& [doc, entry] : state().entries)
+        for (const auto& p : entry.lists[CODINGS].items)
+            if (const Code* code = static_cast<const Coding&>(*p).getCode().get())
+                ++counts[code];
+    return counts;
 }
 
 int PassageRegistry::getChildCodingCount(const Code* code) {

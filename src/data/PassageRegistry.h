@@ -7,8 +7,10 @@
 #include "utils/ObserverRegistration.h"
 #include "utils/Range.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -104,6 +106,12 @@ public:
     static int getCodingCount(const Code* code);
     /// The sum of `getCodingCount` over all descendants of the code.
     static int getChildCodingCount(const Code* code);
+    /// The number of listed codings of every code (the code object) over all documents, read
+    /// in one pass: for callers that count many codes at once.
+    static std::unordered_map<const Code*, int> getCodingCounts();
+    /// Changes whenever a passage is listed or unlisted or a listed coding changes its code:
+    /// counts kept with the version it had are current while it stays the same.
+    static std::uint64_t getListedVersion();
 
     static std::vector<std::shared_ptr<Comment>>
     getComments(const Document* document, const TypeFilter<PassageType>& filter = {});

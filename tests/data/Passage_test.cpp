@@ -326,3 +326,95 @@ TEST_F(PassageTest, RangeChangesAndBulkMovesKeepTheListsInOrder) {
         ASSERT_EQ(keysOf(PassageRegistry::getCodings(doc.get(), window)), inside);
     }
 }
+
+TEST_F(PassageTest, CodingCountsOfAllCodesAndTheListedVersion) {
+    auto other = std::make_shared<Document>(project);
+    other->setContent(u"one two three", Document::computeParaStarts(u"one two three"));
+    auto a = CodeRegistry::create(project->getRootCode(), u"a", -1, false);
+    auto b = CodeRegistry::create(project->getRootCode(), u"b", -1, false);
+    auto c = CodeRegistry::create(b, u"c", -1, false);
+    const std::vector<std::shared_ptr<Code>> codes{a, b, c};
+    const auto agree = [&](const char* step) {
+        const auto counts = PassageRegistry::getCodingCounts();
+        for (const auto& code : codes) {
+            const auto it = counts.find(code.get());
+            EXPECT_EQ(it == counts.end() ? 0 : it->second,
+                      PassageRegistry::getCodingCount(code.get()))
+                << step << ", code " << code->getId();
+        }
+    };
+    std::vector<std::shared_ptr<Coding>> codings;
+    std::mt19937 random(3);
+    for (int i = 0; i < 40; ++i) {
+        auto target = i % 3 == 0 ? other : doc;
+        codings.push_back(PassageRegistry::create(
+            target, Range(static_cast<int>(random() % 8), 1 + static_cast<int>(random() % 3)),
+            codes[random() % codes.size()]));
+    }
+
+    std::uint64_t version = PassageRegistry::getListedVersion();
+    const auto changed = [&](const char* step) {
+        const std::uint64_t now = PassageRegistry::getListedVersion();
+        EXPECT_NE(now, version) << step;
+        version = now;
+        agree(step);
+    };
+    for (const auto& coding : codings)
+        PassageRegistry::insert(coding, false);
+    changed("inserted");
+    // Reading, sorting and moving ranges lists nothing new.
+    PassageRegistry::getCodings(doc.get(), a.get());
+    PassageRegistry::movePassages(doc, 2, 1);
+    EXPECT_EQ(PassageRegistry::getListedVersion(), version);
+    agree("moved");
+    codings[1]->setCode(codings[1]->getCode() == a ? b : a);
+    changed("code changed");
+    PassageRegistry::remove(codings[2]);
+    changed("removed");
+    auto comment = PassageRegistry::create(doc, Range(0, 2));
+    PassageRegistry::insert(comment, false);
+    changed("comment inserted");
+    PassageRegistry::removeAll(other.get());
+    changed("document cleared");
+    EXPECT_EQ(PassageRegistry::getCodingCounts().count(nullptr), 0u);
+}
+
+TEST_F(PassageTest, ProjectCommentsComeInTheOrderOfAllPassages) {
+    auto other = std::make_shared<Document>(project);
+    other->setContent(u"one two three", Document::computeParaStarts(u"one two three"));
+    auto code = CodeRegistry::create(project->getRootCode(), u"a", -1, false);
+    std::mt19937 random(5);
+    for (int i = 0; i < 60; ++i) {
+        auto target = i % 2 ? other : doc;
+        const Range range(static_cast<int>(random() % 8), static_cast<int>(random() % 4));
+        switch (random() % 3) {
+        case 0:
+            PassageRegistry::insert(PassageRegistry::create(target, range, code), false);
+            break;
+        case 1:
+            PassageRegistry::insert(PassageRegistry::create(target, range), false);
+            break;
+        default:
+            PassageRegistry::insert(PassageRegistry::createAIComment(target, range), false);
+        }
+    }
+    // Ranges changed after listing leave the lists to be sorted before the next read.
+    PassageRegistry::movePassages(doc, 3, 2);
+    const TypeFilter<PassageType> filters[] = {
+        TypeFilter<PassageType>(),
+        TypeFilter<PassageType>::of(typeBits(PassageType::Comment)),
+        TypeFilter<PassageType>::exact(PassageType::AIComment),
+        TypeFilter<PassageType>::exact(PassageType::Comment),
+    };
+    for (const auto& filter : filters) {
+        std::vector<std::shared_ptr<Passage>> expected;
+        for (const auto& p : PassageRegistry::getPassages(project, filter))
+            if (std::dynamic_pointer_cast<Comment>(p))
+                expected.push_back(p);
+        const auto comments = PassageRegistry::getComments(project, filter);
+        ASSERT_EQ(comments.size(), expected.size());
+        EXPECT_FALSE(comments.empty());
+        for (std::size_t i = 0; i < comments.size(); ++i)
+            EXPECT_EQ(comments[i].get(), expected[i].get()) << i;
+    }
+}

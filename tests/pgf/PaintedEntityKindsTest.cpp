@@ -11,6 +11,7 @@
 #include "data/AIDialog.h"
 #include "data/Code.h"
 #include "data/CodeRegistry.h"
+#include "data/Coding.h"
 #include "data/Comment.h"
 #include "data/DocumentRegistry.h"
 #include "data/Group.h"
@@ -148,6 +149,16 @@ TEST_F(EntityKindsTest, CodeLevelsAndCountsFollowTheTree) {
     row.updateItemCount();
     EXPECT_EQ(row.getItemCount(), 8u);
     EXPECT_EQ(row.getCountText(), "8");
+    // A coding moved to another code and a coding removed show at the next update too.
+    auto moved = PassageRegistry::getCodings(grandchild.get()).front();
+    moved->setCode(top);
+    row.updateItemCount();
+    EXPECT_EQ(row.getItemCount(), 7u);
+    PassageRegistry::remove(PassageRegistry::getCodings(child.get()).front());
+    row.updateItemCount();
+    EXPECT_EQ(row.getItemCount(), 6u);
+    PaintedCode topRow(top, false, Theme::ENTITY_DARK);
+    EXPECT_EQ(counted(topRow), 9u);
 }
 
 TEST_F(EntityKindsTest, CodeLabelsToolTipsAndClone) {

@@ -2,6 +2,7 @@
 
 #include "data/Code.h"
 #include "data/Comment.h"
+#include "data/Memo.h"
 #include "data/PassageRegistry.h"
 #include "data/Project.h"
 #include "gui/DrawingSupport.h"
@@ -11,6 +12,8 @@
 #include "uitexts/UiTexts.h"
 #include "utils/Converter.h"
 
+#include <cstdint>
+#include <unordered_map>
 #include <wx/dc.h>
 
 namespace {
@@ -20,10 +23,26 @@ unsigned countCommentMemos(const std::shared_ptr<Project>& project,
                            const TypeFilter<PassageType>& comments,
                            const TypeFilter<DataItemType>& memos) {
     unsigned count = 0;
-    for (const auto& passage : PassageRegistry::getPassages(project, comments))
-        if (const auto* comment = dynamic_cast<const Comment*>(passage.get()))
-            count += static_cast<unsigned>(comment->getMemos(memos).size());
+    for (const auto& comment : PassageRegistry::getComments(project, comments))
+        count += static_cast<unsigned>(comment->getMemos(memos).size());
     return count;
+}
+
+/// The codings of every code, read in one pass and kept while the passage registry's listing
+/// stays the same: a code system updates thousands of rows after each coding, and asking the
+/// registry code by code would visit every document once per row. GUI thread only.
+int codingCount(const Code* code) {
+    static std::uint64_t version = 0;
+    static bool filled = false;
+    static std::unordered_map<const Code*, int> counts;
+    const std::uint64_t current = PassageRegistry::getListedVersion();
+    if (!filled || version != current) {
+        counts = PassageRegistry::getCodingCounts();
+        version = current;
+        filled = true;
+    }
+    const auto it = counts.find(code);
+    return it == counts.end() ? 0 : it->second;
 }
 
 } // namespace
@@ -118,9 +137,11 @@ unsigned PaintedCode::useProvideItemCount() {
     if (project && locked == project->getAIMemoCode())
         return countCommentMemos(project, TypeFilter<PassageType>::exact(PassageType::AIComment),
                                  TypeFilter<DataItemType>::exact(DataItemType::AIImpuls));
-    int count = PassageRegistry::getCodingCount(locked.get());
+    // As `PassageRegistry::getCodingCount` and `getChildCodingCount`, from one shared count.
+    int count = codingCount(locked.get());
     if (isCollapsed() && locked->hasChildren())
-        count += PassageRegistry::getChildCodingCount(locked.get());
+        for (const auto& descendant : locked->getDescendants())
+            count += codingCount(descendant.get());
     return static_cast<unsigned>(std::max(0, count));
 }
 
