@@ -1,0 +1,340 @@
+#include "dialogs/KaDialogBase.h"
+
+#include "gui/GuiUtils.h"
+#include "gui/KaIconBundle.h"
+#include "gui/MainWindowLocks.h"
+
+#include <wx/dialog.h>
+#include <wx/evtloop.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/toplevel.h>
+
+#include <memory>
+
+const wxColour KaDialogBase::DIALOG_BG_CLR(94, 94, 94);
+const wxColour KaDialogBase::DIALOG_BORDER_CLR(207, 205, 210);
+
+int KaDialogBase::nextDialogId = 0;
+
+namespace {
+
+/// The main window's lock list when the application installed one.
+MainWindowLocks* mainWindowLocks() {
+    return dynamic_cast<MainWindowLocks*>(&MainWindowLock::get());
+}
+
+} // namespace
+
+KaDialogBase::KaDialogBase(wxWindow* dialogWindow) : dialogWindow(dialogWindow) {
+    outerPanel = new wxPanel(dialogWindow, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                             wxBORDER_NONE | wxTAB_TRAVERSAL, "panel");
+    dialogId = ++nextDialogId;
+    registry()[dialogId] = this;
+    contentPanel = new wxPanel(outerPanel, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                               wxBORDER_NONE | wxTAB_TRAVERSAL, "panel");
+    setBackgroundColour(DIALOG_BG_CLR);
+
+    auto* windowSizer = new wxBoxSizer(wxVERTICAL);
+    windowSizer->Add(outerPanel, 1, wxEXPAND, 0);
+    dialogWindow->SetSizer(windowSizer);
+    auto* outerSizer = new wxBoxSizer(wxHORIZONTAL);
+    contentSizerItem = outerSizer->Add(contentPanel, 1, wxEXPAND | wxALL, 0);
+    outerPanel->SetSizer(outerSizer);
+
+    dialogWindow->Bind(wxEVT_SHOW, &KaDialogBase::onShow, this);
+    dialogWindow->Bind(wxEVT_CLOSE_WINDOW, &KaDialogBase::onClose, this);
+}
+
+KaDialogBase::~KaDialogBase() {
+    dialogWindow->Unbind(wxEVT_SHOW, &KaDialogBase::onShow, this);
+    dialogWindow->Unbind(wxEVT_CLOSE_WINDOW, &KaDialogBase::onClose, this);
+    connectEvents(false);
+    // A dialog destroyed while a pseudo-modal open waits for it: the waiting open returns (as
+    // soon as the loops nested in its own have ended) and the main window is unlocked now, so
+    // that the lock list never keeps a dialog that is gone.
+    for (PseudoModalRun* run : runs) {
+        run->dialogDestroyed = true;
+        if (run->closeCode == STILL_OPEN)
+            run->closeCode = closeCode;
+        if (run->locker) {
+            if (MainWindowLocks* locks = mainWindowLocks())
+                locks->removeLock(run->locker);
+        }
+        requestExit(*run);
+    }
+    runs.clear();
+    registry().erase(dialogId);
+    openDialogs().erase(this);
+}
+
+std::map<int, KaDialogBase*>& KaDialogBase::registry() {
+    static std::map<int, KaDialogBase*> all;
+    return all;
+}
+
+std::set<KaDialogBase*>& KaDialogBase::openDialogs() {
+    static std::set<KaDialogBase*> open;
+    return open;
+}
+
+bool KaDialogBase::isOpen() const {
+    return openDialogs().count(const_cast<KaDialogBase*>(this)) > 0;
+}
+
+bool KaDialogBase::isDialogOpen(const wxPoint& screenPoint) {
+    for (const auto& [id, dialog] : registry()) {
+        if (dialog->dialogWindow->IsShown() &&
+            dialog->dialogWindow->GetScreenRect().Contains(screenPoint))
+            return true;
+    }
+    return false;
+}
+
+void KaDialogBase::setModal(bool value) {
+    modal = value;
+    pseudoModal = value && !dynamic_cast<wxDialog*>(dialogWindow);
+}
+
+void KaDialogBase::forcePseudoModal() {
+    modal = true;
+    pseudoModal = true;
+}
+
+void KaDialogBase::setCloseOnEscape(bool value) {
+    closeOnEscape = value;
+    connectEvents(dialogWindow->IsShown());
+}
+
+void KaDialogBase::setCloseOnW(bool value) {
+    closeOnW = value;
+    connectEvents(dialogWindow->IsShown());
+}
+
+void KaDialogBase::setDefaultCloseAction(int code) {
+    closeAction = code;
+    autoCloseAction = code;
+    escapeCloseAction = code;
+    triggerCloseAction = code;
+}
+
+void KaDialogBase::setBackgroundColour(const wxColour& colour) {
+    dialogWindow->SetBackgroundColour(colour);
+    outerPanel->SetBackgroundColour(colour);
+    contentPanel->SetBackgroundColour(colour);
+}
+
+void KaDialogBase::addIcon() {
+    if (auto* topLevel = dynamic_cast<wxTopLevelWindow*>(dialogWindow))
+        topLevel->SetIcons(KaIconBundle::getInstance().getIcons());
+}
+
+void KaDialogBase::setPosition(const wxPoint& position, bool stayInDisplay) {
+    if (dialogWindow->IsShown()) {
+        dialogWindow->Move(position);
+        return;
+    }
+    openPosition = position;
+    openPositionStayInDisplay = stayInDisplay;
+}
+
+int KaDialogBase::open(const wxPoint& position) {
+    if (position.x != wxDefaultPosition.x || position.y != wxDefaultPosition.y)
+        setPosition(position, false);
+    if (dialogWindow->IsShown()) {
+        dialogWindow->Raise();
+        return closeCode;
+    }
+    closeCode = STILL_OPEN;
+    result = NO_RESULT;
+
+    if (centreOnFirstView) {
+        beforeOpen();
+        centreOnFirstView = false;
+        dialogWindow->Centre(wxBOTH);
+    } else if (centreAlways) {
+        beforeOpen();
+        dialogWindow->Centre(wxBOTH);
+    } else if (openPosition != wxDefaultPosition) {
+        beforeOpen();
+        dialogWindow->Move(openPosition);
+        openPosition = wxDefaultPosition;
+        openPositionStayInDisplay = false;
+    } else {
+        beforeOpen();
+    }
+    openedAtLeastOnce = true;
+
+    if (pseudoModal)
+        return openPseudoModal();
+
+    auto* dialog = dynamic_cast<wxDialog*>(dialogWindow);
+    if (modal && dialog) {
+        dialogWindow->Refresh();
+        openDialogs().insert(this);
+        notifyKaDialogAction(KaDialogAction::OPEN);
+        modalLoopRunning = true;
+        dialog->ShowModal();
+        return closeCode;
+    }
+
+    openDialogs().insert(this);
+    auto* topLevel = dynamic_cast<wxTopLevelWindow*>(dialogWindow);
+    if (showWithoutActivating && topLevel)
+        topLevel->ShowWithoutActivating();
+    else
+        dialogWindow->Show(true);
+    dialogWindow->Refresh();
+    if (!showWithoutActivating)
+        dialogWindow->Raise();
+    notifyKaDialogAction(KaDialogAction::OPEN);
+    return closeCode;
+}
+
+int KaDialogBase::openPseudoModal() {
+    MainLocker locker(dialogWindow);
+    PseudoModalRun run;
+    run.locker = &locker;
+    // The lock goes on every way out, also when an exception leaves the loop. It is looked up
+    // again at the end: the dialog (and with it the run's lock) may be gone by then.
+    struct LockGuard {
+        MainLocker* locker;
+        ~LockGuard() {
+            if (MainWindowLocks* locks = mainWindowLocks())
+                locks->removeLock(locker);
+        }
+    } guard{&locker};
+    if (MainWindowLocks* locks = mainWindowLocks())
+        locks->addLock(&locker);
+
+    openDialogs().insert(this);
+    runs.push_back(&run);
+    struct RunGuard {
+        PseudoModalRun& run;
+        KaDialogBase* dialog;
+        ~RunGuard() {
+            if (!run.dialogDestroyed)
+                std::erase(dialog->runs, &run);
+        }
+    } runGuard{run, this};
+
+    dialogWindow->Show(true);
+    notifyKaDialogAction(KaDialogAction::OPEN);
+    // Closed (or destroyed) from a handler of the signal: there is nothing to wait for.
+    if (run.exitRequested)
+        return run.closeCode;
+    auto nested = std::make_unique<wxGUIEventLoop>();
+    run.loop = nested.get();
+    nested->Run();
+    run.loop = nullptr;
+    if (run.dialogDestroyed)
+        return run.closeCode;
+    return closeCode;
+}
+
+void KaDialogBase::requestExit(PseudoModalRun& run) {
+    if (run.exitRequested)
+        return;
+    run.exitRequested = true;
+    if (!run.loop)
+        return;
+    // Only the running (innermost) loop may be ended at once; an outer loop gets its exit
+    // scheduled and returns as soon as the loops nested in it have ended.
+    if (run.loop->IsRunning())
+        run.loop->Exit(0);
+    else
+        run.loop->ScheduleExit(0);
+}
+
+void KaDialogBase::endPseudoModalLoop() {
+    for (auto it = runs.rbegin(); it != runs.rend(); ++it) {
+        if (!(*it)->exitRequested) {
+            (*it)->closeCode = closeCode;
+            requestExit(**it);
+            return;
+        }
+    }
+}
+
+void KaDialogBase::close(int code) {
+    closeCode = code;
+    beforeClose();
+    result = code;
+    if (code == OK_CODE) {
+        beforeOk();
+        notifyKaDialogAction(KaDialogAction::OK);
+    } else if (code == CANCEL_CODE) {
+        beforeCancel();
+        notifyKaDialogAction(KaDialogAction::CANCELLED);
+    }
+    auto* dialog = dynamic_cast<wxDialog*>(dialogWindow);
+    if (!modal) {
+        dialogWindow->Show(false);
+    } else if (pseudoModal) {
+        endPseudoModalLoop();
+        dialogWindow->Show(false);
+    } else if (dialog) {
+        if (modalLoopRunning)
+            dialog->EndModal(code);
+        modalLoopRunning = false;
+    } else {
+        dialogWindow->Show(false);
+    }
+    openDialogs().erase(this);
+    notifyKaDialogAction(KaDialogAction::CLOSE);
+}
+
+void KaDialogBase::onShow(wxShowEvent& event) {
+    connectEvents(event.IsShown());
+    if (event.IsShown() && focusWindowAfterShow)
+        focusWindowAfterShow->SetFocus();
+    event.Skip();
+}
+
+void KaDialogBase::connectEvents(bool shown) {
+    const bool wantEscape = closeOnEscape && shown;
+    if (wantEscape != escapeBound) {
+        if (wantEscape)
+            dialogWindow->Bind(wxEVT_CHAR_HOOK, &KaDialogBase::onCharHook, this);
+        else
+            dialogWindow->Unbind(wxEVT_CHAR_HOOK, &KaDialogBase::onCharHook, this);
+        escapeBound = wantEscape;
+    }
+    const bool wantCtrlW = closeOnW && shown;
+    if (wantCtrlW != ctrlWRegistered) {
+        if (wantCtrlW)
+            GlobalEventManager::registerCatcher(this, wxEVT_KEY_DOWN);
+        else
+            GlobalEventManager::deregisterCatcher(this, wxEVT_KEY_DOWN);
+        ctrlWRegistered = wantCtrlW;
+    }
+}
+
+void KaDialogBase::onCharHook(wxKeyEvent& event) {
+    if (event.GetKeyCode() == WXK_ESCAPE) {
+        close(escapeCloseAction);
+        return;
+    }
+    event.Skip();
+}
+
+void KaDialogBase::onClose(wxCloseEvent& event) {
+    if (!event.CanVeto())
+        return;
+    event.Veto();
+    close(closeAction);
+}
+
+bool KaDialogBase::handleEvent(wxEvent& event) {
+    if (!dialogWindow->IsShown())
+        return true;
+    if (event.GetEventType() == wxEVT_KEY_DOWN && closeOnW) {
+        auto& key = static_cast<wxKeyEvent&>(event);
+        if (key.GetUnicodeKey() == 'W' && key.ControlDown()) {
+            auto* target = dynamic_cast<wxWindow*>(event.GetEventObject());
+            if (target && GuiUtils::isChildOf(dialogWindow, target))
+                dialogWindow->Close(false);
+        }
+    }
+    return true;
+}

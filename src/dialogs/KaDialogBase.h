@@ -1,0 +1,181 @@
+#pragma once
+
+#include "gui/GlobalEventManager.h"
+#include "utils/EnumNames.h"
+#include "utils/SignalHub.h"
+
+#include <wx/colour.h>
+#include <wx/gdicmn.h>
+#include <wx/timer.h>
+#include <wx/weakref.h>
+#include <wx/window.h>
+
+#include <map>
+#include <set>
+#include <vector>
+
+class MainLocker;
+class wxCloseEvent;
+class wxEventLoopBase;
+class wxKeyEvent;
+class wxPanel;
+class wxShowEvent;
+class wxSizerItem;
+
+// The signal hub of every dialog: one signal per `KaDialogAction` (CANCELLED, OK, CLOSE, OPEN),
+// raised by `open` and `close`.
+KA_SIGNAL_HUB(KaDialogAction);
+
+/// Marks windows whose events count as events of a "parent" of a dialog (the main window and
+/// the dialogs themselves).
+class KaDialogEventProvider {
+public:
+    virtual ~KaDialogEventProvider() = default;
+};
+
+/// The behaviour every dialog, popup and tool frame shares, mixed into its toolkit window (the
+/// shell): a content panel to build on, one `open` that shows the window modeless, modal or
+/// pseudo-modal (a nested event loop while the main window is locked for the dialog), close
+/// codes with hooks and signals, closing by Escape, Ctrl+W and the window's close request.
+///
+/// Close codes: `OK_CODE` (5100) and `CANCEL_CODE` (5101) run their own hooks and signals; any
+/// other code runs only the generic ones. GUI thread only.
+class KaDialogBase : public KaDialogEventProvider,
+                     public GlobalEventCatcher,
+                     public KaDialogActionObserveable {
+public:
+    static constexpr int OK_CODE = 5100;
+    static constexpr int CANCEL_CODE = 5101;
+    /// The result while no close has happened since the last `open`.
+    static constexpr int NO_RESULT = -3;
+    /// The close code of an opening that has not been closed yet.
+    static constexpr int STILL_OPEN = -1;
+    static const wxColour DIALOG_BG_CLR;
+    static const wxColour DIALOG_BORDER_CLR;
+
+    explicit KaDialogBase(wxWindow* dialogWindow);
+    ~KaDialogBase() override;
+    KaDialogBase(const KaDialogBase&) = delete;
+    KaDialogBase& operator=(const KaDialogBase&) = delete;
+
+    bool handleEvent(wxEvent& event) override;
+
+    /// Shows the dialog (at the position unless it is the default position) and, in the modal
+    /// and pseudo-modal modes, returns when it is closed, with the close code. On a shown
+    /// dialog it only raises the window and returns the current opening's close code.
+    int open(const wxPoint& position = wxDefaultPosition);
+    /// Runs the hooks, hides the window, ends a blocking `open` and raises the signals.
+    /// Closing a closed dialog runs the hooks and signals again.
+    void close(int code);
+    void close() { close(closeAction); }
+    void ok() { close(OK_CODE); }
+    void cancel() { close(CANCEL_CODE); }
+    void autoClose() { close(autoCloseAction); }
+
+    /// Modal on a `wxDialog` shell runs the toolkit's modal loop; on other shells it is
+    /// pseudo-modal.
+    void setModal(bool value);
+    void forcePseudoModal();
+    bool isModal() const { return modal; }
+    bool isPseudoModal() const { return pseudoModal; }
+    void setShowWithoutActivating(bool value) { showWithoutActivating = value; }
+    void setFocusWindowAfterShow(wxWindow* window) { focusWindowAfterShow = window; }
+    void setCloseOnEscape(bool value);
+    void setCloseOnW(bool value);
+    void setDefaultCloseAction(int code);
+    void setEscapeCloseAction(int code) { escapeCloseAction = code; }
+    int getCloseAction() const { return closeAction; }
+    void setCentreAlways(bool value) { centreAlways = value; }
+    void setCentreOnFirstView(bool value) { centreOnFirstView = value; }
+
+    bool isOk() const { return result == OK_CODE; }
+    bool isCancelled() const { return result == CANCEL_CODE; }
+    int getResult() const { return result; }
+    bool isOpenedAtLeastOnce() const { return openedAtLeastOnce; }
+    bool isOpen() const;
+    int getDialogId() const { return dialogId; }
+    wxWindow* getDialogWindow() const { return dialogWindow; }
+    wxPanel* getContentPanel() const { return contentPanel; }
+
+    void setBorder(bool value) { border = value; }
+    bool hasBorder() const { return border; }
+    void setBackgroundColour(const wxColour& colour);
+    /// Gives a top-level dialog window the program's icons.
+    void addIcon();
+
+    /// Moves a shown dialog at once; for a hidden one the position is kept for its next opening.
+    void setPosition(const wxPoint& position, bool stayInDisplay);
+
+    /// Number of dialogs constructed so far (ids are 1, 2, ... and never reused).
+    static int getCreatedCount() { return nextDialogId; }
+    /// All existing dialogs by id.
+    static const std::map<int, KaDialogBase*>& dialogs() { return registry(); }
+    /// The dialogs shown by `open` and not closed since.
+    static const std::set<KaDialogBase*>& getOpenDialogs() { return openDialogs(); }
+    /// Whether some dialog is shown and its screen rectangle contains the point.
+    static bool isDialogOpen(const wxPoint& screenPoint);
+
+protected:
+    // Hooks of subclasses, empty in the base.
+    virtual void onShow(wxShowEvent& event);
+    virtual void onCharHook(wxKeyEvent& event);
+    virtual void onClose(wxCloseEvent& event);
+    virtual void beforeCancel() {}
+    virtual void beforeOpen() {}
+    virtual void beforeOk() {}
+    virtual void beforeClose() {}
+
+    /// Connects or disconnects the Escape and Ctrl+W handling for the window's visibility.
+    void connectEvents(bool shown);
+
+    int autoCloseAction = CANCEL_CODE;
+
+private:
+    /// One pseudo-modal `open` in progress. It lives on the stack of `open`, so that a dialog
+    /// destroyed while its loop runs leaves `open` enough to return without touching it.
+    struct PseudoModalRun {
+        wxEventLoopBase* loop = nullptr;
+        MainLocker* locker = nullptr;
+        bool exitRequested = false;
+        bool dialogDestroyed = false;
+        int closeCode = STILL_OPEN;
+    };
+
+    int openPseudoModal();
+    void endPseudoModalLoop();
+    /// Ends the loop of the run: at once when it is the running loop, else as soon as the
+    /// loops nested in it have returned.
+    static void requestExit(PseudoModalRun& run);
+    static std::map<int, KaDialogBase*>& registry();
+    static std::set<KaDialogBase*>& openDialogs();
+
+    static int nextDialogId;
+
+    int result = NO_RESULT;
+    bool openedAtLeastOnce = false;
+    bool modalLoopRunning = false;
+    wxPanel* outerPanel = nullptr;
+    wxPanel* contentPanel = nullptr;
+    bool border = true;
+    bool centreAlways = false;
+    bool centreOnFirstView = false;
+    bool closeOnEscape = false;
+    bool closeOnW = false;
+    bool escapeBound = false;
+    bool ctrlWRegistered = false;
+    wxWindow* focusWindowAfterShow = nullptr;
+    wxPoint openPosition = wxDefaultPosition;
+    bool openPositionStayInDisplay = false;
+    wxWindow* dialogWindow;
+    wxSizerItem* contentSizerItem = nullptr;
+    /// Pseudo-modal openings whose `open` has not returned, innermost last.
+    std::vector<PseudoModalRun*> runs;
+    bool modal = false;
+    bool pseudoModal = false;
+    int closeCode = STILL_OPEN;
+    bool showWithoutActivating = false;
+    int escapeCloseAction = CANCEL_CODE;
+    int triggerCloseAction = CANCEL_CODE;
+    int closeAction = CANCEL_CODE;
+    int dialogId;
+};

@@ -1,0 +1,415 @@
+#include "dialogs/KaDialogShells.h"
+#include "gui/GlobalEventFilter.h"
+#include "gui/MainWindowLocks.h"
+
+#include "common/gui_test_app.h"
+
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/frame.h>
+#include <wx/panel.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+/// Fails the running test and closes every open dialog when a blocking opening has not
+/// returned in time, so that a fault ends the test instead of hanging the run.
+class Watchdog : public wxTimer {
+public:
+    Watchdog() { StartOnce(30000); }
+    void Notify() override {
+        fired = true;
+        ADD_FAILURE() << "watchdog: a blocking open did not return";
+        const auto open = KaDialogBase::getOpenDialogs();
+        for (KaDialogBase* dialog : open)
+            dialog->close(-99);
+    }
+    bool fired = false;
+};
+
+/// A dialog with a focusable button that logs its hooks.
+template <typename Shell> class Recording : public Shell {
+public:
+    template <typename... Args> explicit Recording(Args&&... args) : Shell(args...) {
+        button = new wxButton(this->getContentPanel(), wxID_ANY, "focus");
+        this->SetSize(200, 120);
+    }
+    std::vector<std::string> log;
+    int resultInBeforeClose = 0;
+    bool okInBeforeOk = false;
+    wxButton* button;
+
+protected:
+    void beforeOpen() override { log.push_back("beforeOpen"); }
+    void beforeClose() override {
+        log.push_back("beforeClose");
+        resultInBeforeClose = this->getResult();
+    }
+    void beforeOk() override {
+        log.push_back("beforeOk");
+        okInBeforeOk = this->isOk();
+    }
+    void beforeCancel() override { log.push_back("beforeCancel"); }
+};
+
+/// Logs the signals too, each noting whether the window was still shown.
+template <typename Shell> class Logged : public Recording<Shell> {
+public:
+    template <typename... Args> explicit Logged(Args&&... args) : Recording<Shell>(args...) {
+        this->connectKaDialogAction(KaDialogAction::OK, &Logged::onOk, this);
+        this->connectKaDialogAction(KaDialogAction::CANCELLED, &Logged::onCancelled, this);
+        this->connectKaDialogAction(KaDialogAction::CLOSE, &Logged::onCloseSignal, this);
+        this->connectKaDialogAction(KaDialogAction::OPEN, &Logged::onOpen, this);
+    }
+
+private:
+    SlotResult note(const char* name) {
+        this->log.push_back(std::string(name) + (this->IsShown() ? "/shown" : "/hidden"));
+        return SlotResult::NEXT_SLOT;
+    }
+    SlotResult onOk(KaDialogActionSlotData) { return note("OK"); }
+    SlotResult onCancelled(KaDialogActionSlotData) { return note("CANCELLED"); }
+    SlotResult onCloseSignal(KaDialogActionSlotData) { return note("CLOSE"); }
+    SlotResult onOpen(KaDialogActionSlotData) { return note("OPEN"); }
+};
+
+using LoggedDialog = Logged<KaNonOwnedDialog>;
+using LoggedFrame = Logged<KaFrame>;
+
+/// A main window with a button, locked through the program's lock list and event filter.
+class DialogTest : public ::testing::Test {
+protected:
+    DialogTest() {
+        mainFrame = new wxFrame(nullptr, wxID_ANY, "main", wxPoint(20, 20), wxSize(600, 500));
+        mainButton = new wxButton(mainFrame, wxID_ANY, "main", wxPoint(20, 20), wxSize(120, 40));
+        mainButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ++mainClicks; });
+        locks.setMainWindow(mainFrame);
+        previousLock = MainWindowLock::install(&locks);
+        katest::eventFilter().setMainWindowLock(&locks);
+    }
+    ~DialogTest() override {
+        katest::eventFilter().setMainWindowLock(nullptr);
+        MainWindowLock::install(previousLock);
+        mainFrame->Destroy();
+        katest::processEvents();
+    }
+
+    /// Gives a window of a shown dialog the real focus.
+    static void focus(wxWindow* window) {
+        window->SetFocus();
+        ASSERT_TRUE(katest::waitFor([window] { return wxWindow::FindFocus() == window; }));
+    }
+    static wxPoint centreOf(const wxWindow* window) {
+        const wxRect r = window->GetScreenRect();
+        return r.GetPosition() + wxPoint(r.width / 2, r.height / 2);
+    }
+    /// Clicks the main window's button with the real pointer and waits until the release has
+    /// been handled.
+    void clickMainButton() {
+        const wxPoint target = centreOf(mainButton);
+        sim.MouseMove(target);
+        ASSERT_TRUE(katest::waitFor([target] { return wxGetMousePosition() == target; }));
+        sim.MouseClick();
+        ASSERT_TRUE(katest::waitFor([] { return !wxGetMouseState().LeftIsDown(); }));
+        katest::processEvents();
+    }
+
+    wxFrame* mainFrame;
+    wxButton* mainButton;
+    int mainClicks = 0;
+    MainWindowLocks locks;
+    MainWindowLock* previousLock = nullptr;
+    wxUIActionSimulator sim;
+};
+
+TEST_F(DialogTest, DialogIdsCountConstructions) {
+    const int before = KaDialogBase::getCreatedCount();
+    auto* first = new KaNonOwnedDialog(wxID_ANY, "first");
+    const int firstId = first->getDialogId();
+    first->Destroy();
+    katest::processEvents();
+    auto* second = new KaNonOwnedDialog(wxID_ANY, "second");
+    EXPECT_EQ(firstId, before + 1);
+    EXPECT_EQ(second->getDialogId(), before + 2) << "ids are never reused";
+    EXPECT_EQ(KaDialogBase::getCreatedCount(), before + 2);
+    EXPECT_EQ(KaDialogBase::dialogs().count(firstId), 0u);
+    EXPECT_EQ(KaDialogBase::dialogs().at(second->getDialogId()), second);
+    second->Destroy();
+    katest::processEvents();
+}
+
+TEST_F(DialogTest, CloseRunsHooksAndSignalsInOrder) {
+    struct Case {
+        int code;
+        std::vector<std::string> expected;
+        bool ok;
+        bool cancelled;
+    };
+    const std::vector<Case> cases = {
+        {5100, {"beforeClose", "beforeOk", "OK/shown", "CLOSE/hidden"}, true, false},
+        {5101, {"beforeClose", "beforeCancel", "CANCELLED/shown", "CLOSE/hidden"}, false, true},
+        {5104, {"beforeClose", "CLOSE/hidden"}, false, false},
+    };
+    auto* dialog = new LoggedDialog(wxID_ANY, "modeless");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        dialog->log.clear();
+        EXPECT_EQ(dialog->open(), KaDialogBase::STILL_OPEN);
+        EXPECT_EQ(dialog->log, (std::vector<std::string>{"beforeOpen", "OPEN/shown"}));
+        EXPECT_TRUE(dialog->IsShown());
+        EXPECT_TRUE(dialog->isOpen());
+        EXPECT_FALSE(dialog->isOk());
+        EXPECT_FALSE(dialog->isCancelled()) << "open resets the result of the last close";
+        dialog->log.clear();
+        dialog->close(c.code);
+        EXPECT_EQ(dialog->log, c.expected);
+        EXPECT_FALSE(dialog->IsShown());
+        EXPECT_FALSE(dialog->isOpen());
+        EXPECT_EQ(dialog->isOk(), c.ok);
+        EXPECT_EQ(dialog->isCancelled(), c.cancelled);
+        EXPECT_EQ(dialog->resultInBeforeClose, KaDialogBase::NO_RESULT)
+            << "the result changes after beforeClose";
+    }
+    // Closing a closed dialog runs the hooks and signals again.
+    dialog->log.clear();
+    dialog->ok();
+    EXPECT_TRUE(dialog->okInBeforeOk) << "beforeOk sees the new result";
+    EXPECT_EQ(dialog->log,
+              (std::vector<std::string>{"beforeClose", "beforeOk", "OK/hidden", "CLOSE/hidden"}));
+    dialog->Destroy();
+    katest::processEvents();
+}
+
+TEST_F(DialogTest, OpeningAShownDialogOnlyRaisesIt) {
+    auto* dialog = new LoggedDialog(wxID_ANY, "shown");
+    dialog->open();
+    dialog->log.clear();
+    EXPECT_EQ(dialog->open(wxPoint(300, 310)), KaDialogBase::STILL_OPEN);
+    EXPECT_TRUE(dialog->log.empty()) << "neither beforeOpen nor OPEN";
+    EXPECT_TRUE(katest::waitFor([dialog] { return dialog->GetPosition() == wxPoint(300, 310); }))
+        << "a position given to a shown dialog moves it";
+    dialog->cancel();
+    dialog->Destroy();
+    katest::processEvents();
+}
+
+TEST_F(DialogTest, StoredPositionIsUsedOnceByTheNextOpening) {
+    auto* frame = new KaFrame(mainFrame, wxID_ANY, "placed");
+    frame->SetSize(150, 100);
+    frame->setPosition(wxPoint(240, 260), false);
+    frame->open();
+    EXPECT_TRUE(katest::waitFor([frame] { return frame->GetPosition() == wxPoint(240, 260); }));
+    frame->close();
+    frame->Destroy();
+    katest::processEvents();
+}
+
+TEST_F(DialogTest, DefaultAndEscapeCloseActions) {
+    auto* frame = new LoggedFrame(mainFrame, wxID_ANY, "actions");
+    frame->setCloseOnEscape(true);
+    frame->setDefaultCloseAction(KaDialogBase::OK_CODE);
+    frame->setEscapeCloseAction(KaDialogBase::CANCEL_CODE);
+    EXPECT_EQ(frame->getCloseAction(), KaDialogBase::OK_CODE);
+    struct Case {
+        const char* name;
+        std::function<void()> trigger;
+        int expected;
+    };
+    const std::vector<Case> cases = {
+        {"close request", [frame] { frame->Close(false); }, KaDialogBase::OK_CODE},
+        {"Ctrl+W", [this] { sim.Char('W', wxMOD_CONTROL); }, KaDialogBase::OK_CODE},
+        {"Escape", [this] { sim.Char(WXK_ESCAPE); }, KaDialogBase::CANCEL_CODE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        frame->open(wxPoint(200, 200));
+        ASSERT_TRUE(katest::showAndWait(frame));
+        focus(frame->button);
+        c.trigger();
+        ASSERT_TRUE(katest::waitFor([frame] { return !frame->isOpen(); }));
+        EXPECT_EQ(frame->getResult(), c.expected);
+        EXPECT_FALSE(frame->IsShown());
+    }
+    // Without the settings the keys do nothing.
+    frame->setCloseOnEscape(false);
+    frame->setCloseOnW(false);
+    frame->open();
+    ASSERT_TRUE(katest::showAndWait(frame));
+    focus(frame->button);
+    sim.Char(WXK_ESCAPE);
+    sim.Char('W', wxMOD_CONTROL);
+    // A later key that is handled tells that the earlier ones have been dispatched.
+    bool marker = false;
+    frame->button->Bind(wxEVT_CHAR, [&marker](wxKeyEvent& e) {
+        if (e.GetKeyCode() == 'x')
+            marker = true;
+        e.Skip();
+    });
+    sim.Char('x');
+    ASSERT_TRUE(katest::waitFor([&marker] { return marker; }));
+    EXPECT_TRUE(frame->isOpen());
+    frame->close();
+    frame->Destroy();
+    katest::processEvents();
+}
+
+TEST_F(DialogTest, ModalEscapeReturnsCancel) {
+    auto* dialog = new LoggedDialog(wxID_ANY, "modal");
+    dialog->setModal(true);
+    dialog->setCloseOnEscape(true);
+    EXPECT_FALSE(dialog->isPseudoModal()) << "a wxDialog runs the toolkit's modal loop";
+    Watchdog watchdog;
+    dialog->CallAfter([this, dialog] {
+        ASSERT_TRUE(katest::showAndWait(dialog));
+        focus(dialog->button);
+        sim.Char(WXK_ESCAPE);
+    });
+    EXPECT_EQ(dialog->open(), KaDialogBase::CANCEL_CODE);
+    EXPECT_FALSE(watchdog.fired);
+    EXPECT_TRUE(dialog->isCancelled());
+    EXPECT_FALSE(dialog->IsShown());
+    EXPECT_EQ(dialog->log.front(), "beforeOpen");
+    EXPECT_EQ(dialog->log.back(), "CLOSE/hidden");
+    dialog->Destroy();
+    katest::processEvents();
+}
+
+TEST_F(DialogTest, ModalOtherCodeIsReturned) {
+    auto* dialog = new LoggedDialog(wxID_ANY, "modal");
+    dialog->setModal(true);
+    Watchdog watchdog;
+    dialog->CallAfter([dialog] {
+        ASSERT_TRUE(katest::showAndWait(dialog));
+        dialog->close(5104);
+    });
+    EXPECT_EQ(dialog->open(), 5104);
+    EXPECT_FALSE(dialog->isOk());
+    EXPECT_FALSE(dialog->isCancelled());
+    dialog->Destroy();
+    katest::processEvents();
+}
+
+TEST_F(DialogTest, PseudoModalSwallowsMainWindowInputAndReturnsOk) {
+    ASSERT_TRUE(katest::showAndWait(mainFrame));
+    auto* frame = new LoggedFrame(mainFrame, wxID_ANY, "pseudo-modal");
+    frame->setModal(true);
+    EXPECT_TRUE(frame->isPseudoModal()) << "a frame set modal is pseudo-modal";
+    Watchdog watchdog;
+    int clicksWhileOpen = -1;
+    std::size_t locksWhileOpen = 0;
+    frame->CallAfter([&, frame] {
+        ASSERT_TRUE(katest::showAndWait(frame));
+        locksWhileOpen = locks.countLocks();
+        EXPECT_EQ(locks.getLockException(), frame);
+        clickMainButton();
+        clicksWhileOpen = mainClicks;
+        frame->ok();
+    });
+    EXPECT_EQ(frame->open(wxPoint(300, 300)), KaDialogBase::OK_CODE);
+    EXPECT_FALSE(watchdog.fired);
+    EXPECT_EQ(locksWhileOpen, 1u);
+    EXPECT_EQ(clicksWhileOpen, 0) << "the click on the main window was swallowed";
+    EXPECT_EQ(locks.countLocks(), 0u);
+    EXPECT_FALSE(frame->IsShown());
+    // The same click reaches the unlocked main window.
+    clickMainButton();
+    EXPECT_TRUE(katest::waitFor([this] { return mainClicks == 1; }));
+    frame->Destroy();
+    katest::processEvents();
+}
+
+TEST_F(DialogTest, NestedPseudoModalDialogsReturnInnermostFirst) {
+    auto* outer = new KaFrame(mainFrame, wxID_ANY, "outer");
+    auto* inner = new KaFrame(mainFrame, wxID_ANY, "inner");
+    outer->setModal(true);
+    inner->setModal(true);
+    Watchdog watchdog;
+    std::vector<std::string> order;
+    int innerCode = 0;
+    outer->CallAfter([&] {
+        inner->CallAfter([&] {
+            EXPECT_EQ(locks.countLocks(), 2u);
+            EXPECT_EQ(locks.getLockException(), inner) << "the newest lock decides";
+            order.push_back("inner closes");
+            inner->close(7001);
+        });
+        innerCode = inner->open();
+        order.push_back("inner returned");
+        EXPECT_EQ(locks.countLocks(), 1u);
+        outer->close(7002);
+    });
+    const int outerCode = outer->open();
+    order.push_back("outer returned");
+    EXPECT_FALSE(watchdog.fired);
+    EXPECT_EQ(innerCode, 7001);
+    EXPECT_EQ(outerCode, 7002);
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"inner closes", "inner returned", "outer returned"}));
+    EXPECT_EQ(locks.countLocks(), 0u);
+    inner->Destroy();
+    outer->Destroy();
+    katest::processEvents();
+}
+
+TEST_F(DialogTest, ClosingTheOuterDialogWhileTheInnerRunsEndsBothInnermostFirst) {
+    auto* outer = new KaFrame(mainFrame, wxID_ANY, "outer");
+    auto* inner = new KaFrame(mainFrame, wxID_ANY, "inner");
+    outer->setModal(true);
+    inner->setModal(true);
+    Watchdog watchdog;
+    std::vector<std::string> order;
+    int innerCode = 0;
+    outer->CallAfter([&] {
+        inner->CallAfter([&] {
+            outer->close(7002);
+            order.push_back("outer closed");
+            EXPECT_FALSE(outer->IsShown());
+            inner->CallAfter([&] {
+                order.push_back("inner closes");
+                inner->close(7001);
+            });
+        });
+        innerCode = inner->open();
+        order.push_back("inner returned");
+    });
+    const int outerCode = outer->open();
+    order.push_back("outer returned");
+    EXPECT_FALSE(watchdog.fired);
+    EXPECT_EQ(innerCode, 7001);
+    EXPECT_EQ(outerCode, 7002);
+    EXPECT_EQ(order, (std::vector<std::string>{"outer closed", "inner closes", "inner returned",
+                                               "outer returned"}));
+    EXPECT_EQ(locks.countLocks(), 0u);
+    EXPECT_TRUE(KaDialogBase::getOpenDialogs().empty());
+    inner->Destroy();
+    outer->Destroy();
+    katest::processEvents();
+}
+
+TEST_F(DialogTest, DestroyingAnOpenPseudoModalDialogEndsItsLoopAndLock) {
+    ASSERT_TRUE(katest::showAndWait(mainFrame));
+    auto* frame = new KaFrame(mainFrame, wxID_ANY, "destroyed");
+    frame->setModal(true);
+    Watchdog watchdog;
+    const int id = frame->getDialogId();
+    frame->CallAfter([&, frame] {
+        ASSERT_TRUE(katest::showAndWait(frame));
+        EXPECT_EQ(locks.countLocks(), 1u);
+        frame->Destroy();
+    });
+    EXPECT_EQ(frame->open(), KaDialogBase::STILL_OPEN);
+    EXPECT_FALSE(watchdog.fired);
+    EXPECT_EQ(locks.countLocks(), 0u);
+    EXPECT_EQ(KaDialogBase::dialogs().count(id), 0u);
+    EXPECT_TRUE(KaDialogBase::getOpenDialogs().empty());
+    // The main window takes input again.
+    clickMainButton();
+    EXPECT_TRUE(katest::waitFor([this] { return mainClicks == 1; }));
+}
+
+} // namespace
