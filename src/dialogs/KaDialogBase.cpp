@@ -9,6 +9,7 @@
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/toplevel.h>
+#include <wx/wupdlock.h>
 
 #include <memory>
 
@@ -26,11 +27,14 @@ MainWindowLocks* mainWindowLocks() {
 
 } // namespace
 
-KaDialogBase::KaDialogBase(wxWindow* dialogWindow) : dialogWindow(dialogWindow) {
+KaDialogBase::KaDialogBase(wxWindow* dialogWindow)
+    : PPISupport(wxWeakRef<wxWindow>(dialogWindow), new Styles()), dialogWindow(dialogWindow) {
     outerPanel = new wxPanel(dialogWindow, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                              wxBORDER_NONE | wxTAB_TRAVERSAL, "panel");
+    autoCloseMargin = addScalableSize(BaseSize<int>(40));
     dialogId = ++nextDialogId;
     registry()[dialogId] = this;
+    bindPainting(outerPanel);
     contentPanel = new wxPanel(outerPanel, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                wxBORDER_NONE | wxTAB_TRAVERSAL, "panel");
     setBackgroundColour(DIALOG_BG_CLR);
@@ -44,6 +48,7 @@ KaDialogBase::KaDialogBase(wxWindow* dialogWindow) : dialogWindow(dialogWindow) 
 
     dialogWindow->Bind(wxEVT_SHOW, &KaDialogBase::onShow, this);
     dialogWindow->Bind(wxEVT_CLOSE_WINDOW, &KaDialogBase::onClose, this);
+    updatePPI();
 }
 
 KaDialogBase::~KaDialogBase() {
@@ -122,6 +127,51 @@ void KaDialogBase::setBackgroundColour(const wxColour& colour) {
     dialogWindow->SetBackgroundColour(colour);
     outerPanel->SetBackgroundColour(colour);
     contentPanel->SetBackgroundColour(colour);
+}
+
+void KaDialogBase::setPadding(const BaseSize<int>& padding) {
+    addScalableBorderItem(contentSizerItem, padding);
+}
+
+void KaDialogBase::updateSizes() {
+    relayout();
+}
+
+void KaDialogBase::relayout() {
+    Styles* styles = getStyles();
+    const int width = styles ? styles->getWidth() : 0;
+    if (width <= 0)
+        return;
+    const int height = styles->getHeight();
+    wxWindowUpdateLocker freeze(dialogWindow);
+    if (height > 0) {
+        dialogWindow->SetClientSize(width, height);
+        dialogWindow->Layout();
+    } else {
+        dialogWindow->SetClientSize(width, dialogWindow->GetClientSize().y);
+        // Content whose minimum height keeps changing with the size must not loop for ever.
+        for (int round = 0; round < 5; ++round) {
+            dialogWindow->Layout();
+            wxSizer* sizer = dialogWindow->GetSizer();
+            const int minHeight = sizer ? sizer->GetMinSize().y : 0;
+            if (minHeight == dialogWindow->GetClientSize().y)
+                break;
+            dialogWindow->SetClientSize(width, minHeight);
+        }
+    }
+    dialogWindow->Refresh(true);
+}
+
+void KaDialogBase::draw() {
+    if (!getDc())
+        return;
+    disableRetinaTranslation();
+    const wxRect rect(0, 0, outerPanel->GetSize().x, outerPanel->GetSize().y);
+    const wxColour background = outerPanel->GetBackgroundColour();
+    drawRectangle(rect, background);
+    if (border)
+        drawBorder(rect, DIALOG_BORDER_CLR, wxTOP | wxBOTTOM | wxLEFT | wxRIGHT);
+    enableRetinaTranslation();
 }
 
 void KaDialogBase::addIcon() {

@@ -1,6 +1,10 @@
 #pragma once
 
 #include "gui/GlobalEventManager.h"
+#include "gui/PPISupport.h"
+#include "gui/ScrollBar.h"
+#include "gui/pgf/wxDrawingSupport.h"
+#include "gui/scaling/BaseSize.h"
 #include "utils/EnumNames.h"
 #include "utils/SignalHub.h"
 
@@ -42,6 +46,9 @@ public:
 /// other code runs only the generic ones. GUI thread only.
 class KaDialogBase : public KaDialogEventProvider,
                      public GlobalEventCatcher,
+                     public PPISupport,
+                     public wxDrawingSupport,
+                     public ScrollBarSupport,
                      public KaDialogActionObserveable {
 public:
     static constexpr int OK_CODE = 5100;
@@ -59,6 +66,10 @@ public:
     KaDialogBase& operator=(const KaDialogBase&) = delete;
 
     bool handleEvent(wxEvent& event) override;
+    /// Runs `relayout`.
+    void updateSizes() override;
+    /// Fills the outer panel with its background and outlines it while the border is on.
+    void draw() override;
 
     /// Shows the dialog (at the position unless it is the default position) and, in the modal
     /// and pseudo-modal modes, returns when it is closed, with the close code. On a shown
@@ -100,6 +111,10 @@ public:
     void setBorder(bool value) { border = value; }
     bool hasBorder() const { return border; }
     void setBackgroundColour(const wxColour& colour);
+    /// Space on all four sides of the content panel, scaled with the density.
+    void setPadding(const BaseSize<int>& padding);
+    /// The margin around the dialog used by the mouse-leave rule, scaled.
+    int getAutoCloseMargin() const { return *autoCloseMargin; }
     /// Gives a top-level dialog window the program's icons.
     void addIcon();
 
@@ -124,6 +139,9 @@ protected:
     virtual void beforeOpen() {}
     virtual void beforeOk() {}
     virtual void beforeClose() {}
+    /// Sizes the window from its styles: nothing without a width; a fixed client size with a
+    /// height; else the height follows the sizers' minimum, at most five rounds.
+    virtual void relayout();
 
     /// Connects or disconnects the Escape and Ctrl+W handling for the window's visibility.
     void connectEvents(bool shown);
@@ -163,6 +181,7 @@ private:
     bool closeOnW = false;
     bool escapeBound = false;
     bool ctrlWRegistered = false;
+    int* autoCloseMargin = nullptr;
     wxWindow* focusWindowAfterShow = nullptr;
     wxPoint openPosition = wxDefaultPosition;
     bool openPositionStayInDisplay = false;

@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
+#include <wx/dcmemory.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
+#include <wx/sizer.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -410,6 +413,115 @@ TEST_F(DialogTest, DestroyingAnOpenPseudoModalDialogEndsItsLoopAndLock) {
     // The main window takes input again.
     clickMainButton();
     EXPECT_TRUE(katest::waitFor([this] { return mainClicks == 1; }));
+}
+
+} // namespace
+
+namespace {
+
+/// A window whose minimum height grows each time a sizer asks for it.
+class GrowingWindow : public wxWindow {
+public:
+    explicit GrowingWindow(wxWindow* parent) : wxWindow(parent, wxID_ANY) {}
+    wxSize GetMinSize() const override { return wxSize(50, 20 + 10 * ++asked); }
+    mutable int asked = 0;
+};
+
+/// A frame shell that counts the client sizes given to its window and lets tests call
+/// relayout.
+class SizedFrame : public KaFrame {
+public:
+    explicit SizedFrame(wxTopLevelWindow* parent) : KaFrame(parent, wxID_ANY, "sized") {}
+    using KaDialogBase::relayout;
+    int sizings = 0;
+
+protected:
+    void DoSetClientSize(int width, int height) override {
+        ++sizings;
+        KaFrame::DoSetClientSize(width, height);
+    }
+};
+
+TEST_F(DialogTest, RelayoutFollowsTheContentAndStopsAfterFiveRounds) {
+    auto* frame = new SizedFrame(mainFrame);
+    frame->sizings = 0;
+    frame->relayout();
+    EXPECT_EQ(frame->sizings, 0) << "without a width the sizes are left alone";
+
+    // Steady content: the client height becomes the sizers' minimum height.
+    auto* steady = new wxWindow(frame->getContentPanel(), wxID_ANY);
+    steady->SetMinSize(wxSize(50, 77));
+    auto* contentSizer = new wxBoxSizer(wxVERTICAL);
+    contentSizer->Add(steady, 0, wxEXPAND);
+    frame->getContentPanel()->SetSizer(contentSizer);
+    frame->getStyles()->setAbsoluteWidth(300);
+    frame->setPadding(BaseSize<int>(5));
+    frame->relayout();
+    EXPECT_EQ(frame->GetClientSize(), wxSize(300, 87));
+
+    // A fixed height is taken as it is.
+    frame->getStyles()->setAbsoluteHeight(140);
+    frame->relayout();
+    EXPECT_EQ(frame->GetClientSize(), wxSize(300, 140));
+
+    // Content whose minimum keeps changing: five rounds, then it stops.
+    frame->getStyles()->setAbsoluteHeight(-1);
+    contentSizer->Clear(true);
+    auto* growing = new GrowingWindow(frame->getContentPanel());
+    contentSizer->Add(growing, 0, wxEXPAND);
+    frame->sizings = 0;
+    frame->relayout();
+    EXPECT_EQ(frame->sizings, 1 + 5) << "the width, then one height per round";
+    EXPECT_GT(growing->asked, 1);
+    frame->Destroy();
+    katest::processEvents();
+}
+
+TEST_F(DialogTest, PaintsBackgroundAndBorder) {
+    auto* frame = new KaFrame(mainFrame, wxID_ANY, "painted");
+    frame->SetClientSize(120, 80);
+    frame->open(wxPoint(100, 100));
+    ASSERT_TRUE(katest::showAndWait(frame));
+    ASSERT_TRUE(katest::waitFor(
+        [frame] { return frame->getContentPanel()->GetParent()->GetSize() == wxSize(120, 80); }));
+    auto paint = [frame] {
+        wxBitmap bitmap(120, 80, 24);
+        wxMemoryDC dc(bitmap);
+        dc.SetBackground(*wxBLACK_BRUSH);
+        dc.Clear();
+        DrawingSupportContext context;
+        context.dc = &dc;
+        frame->setDrawingContext(&context);
+        frame->draw();
+        frame->setDrawingContext(nullptr);
+        EXPECT_EQ(context.retinaTranslation, 0.5) << "the offset is switched on again";
+        dc.SelectObject(wxNullBitmap);
+        return bitmap.ConvertToImage();
+    };
+    // The device context blends edge pixels slightly: a colour counts when it is within a
+    // small distance (border and background lie far apart).
+    auto near = [](const wxImage& image, int x, int y, const wxColour& colour) {
+        const int d = std::abs(image.GetRed(x, y) - colour.Red()) +
+                      std::abs(image.GetGreen(x, y) - colour.Green()) +
+                      std::abs(image.GetBlue(x, y) - colour.Blue());
+        return d <= 24;
+    };
+    const wxColour borderColour = KaDialogBase::DIALOG_BORDER_CLR;
+    const wxColour background = KaDialogBase::DIALOG_BG_CLR;
+    const wxImage bordered = paint();
+    EXPECT_TRUE(near(bordered, 0, 0, borderColour));
+    EXPECT_TRUE(near(bordered, 119, 79, borderColour));
+    EXPECT_TRUE(near(bordered, 60, 0, borderColour));
+    EXPECT_TRUE(near(bordered, 1, 1, background));
+    EXPECT_TRUE(near(bordered, 60, 40, background));
+    frame->setBorder(false);
+    const wxImage plain = paint();
+    EXPECT_TRUE(near(plain, 0, 0, background));
+    EXPECT_TRUE(near(plain, 119, 79, background));
+    EXPECT_TRUE(near(plain, 60, 0, background));
+    frame->close();
+    frame->Destroy();
+    katest::processEvents();
 }
 
 } // namespace
