@@ -4,13 +4,16 @@
 #include "gui/KaIconBundle.h"
 #include "gui/MainWindowLocks.h"
 
+#include <wx/app.h>
 #include <wx/dialog.h>
+#include <wx/display.h>
 #include <wx/evtloop.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/toplevel.h>
 #include <wx/wupdlock.h>
 
+#include <algorithm>
 #include <memory>
 
 const wxColour KaDialogBase::DIALOG_BG_CLR(94, 94, 94);
@@ -52,6 +55,7 @@ KaDialogBase::KaDialogBase(wxWindow* dialogWindow)
 }
 
 KaDialogBase::~KaDialogBase() {
+    removeTrigger();
     dialogWindow->Unbind(wxEVT_SHOW, &KaDialogBase::onShow, this);
     dialogWindow->Unbind(wxEVT_CLOSE_WINDOW, &KaDialogBase::onClose, this);
     connectEvents(false);
@@ -181,7 +185,7 @@ void KaDialogBase::addIcon() {
 
 void KaDialogBase::setPosition(const wxPoint& position, bool stayInDisplay) {
     if (dialogWindow->IsShown()) {
-        dialogWindow->Move(position);
+        move(position, stayInDisplay);
         return;
     }
     openPosition = position;
@@ -198,7 +202,12 @@ int KaDialogBase::open(const wxPoint& position) {
     closeCode = STILL_OPEN;
     result = NO_RESULT;
 
-    if (centreOnFirstView) {
+    if (trigger && alignOnOpen) {
+        alignToTrigger();
+        beforeOpen();
+        if (trigger && alignOnOpen)
+            alignToTrigger();
+    } else if (centreOnFirstView) {
         beforeOpen();
         centreOnFirstView = false;
         dialogWindow->Centre(wxBOTH);
@@ -207,7 +216,7 @@ int KaDialogBase::open(const wxPoint& position) {
         dialogWindow->Centre(wxBOTH);
     } else if (openPosition != wxDefaultPosition) {
         beforeOpen();
-        dialogWindow->Move(openPosition);
+        move(openPosition, openPositionStayInDisplay);
         openPosition = wxDefaultPosition;
         openPositionStayInDisplay = false;
     } else {
@@ -338,6 +347,8 @@ void KaDialogBase::onShow(wxShowEvent& event) {
     connectEvents(event.IsShown());
     if (event.IsShown() && focusWindowAfterShow)
         focusWindowAfterShow->SetFocus();
+    if (KaButton* button = trigger.get(); button && button->isToggleButton())
+        button->setSelected(event.IsShown());
     event.Skip();
 }
 
@@ -387,4 +398,107 @@ bool KaDialogBase::handleEvent(wxEvent& event) {
         }
     }
     return true;
+}
+
+void KaDialogBase::move(wxPoint position, bool stayInDisplay) {
+    if (!stayInDisplay) {
+        lastMovedTo = position;
+        dialogWindow->Move(position);
+        return;
+    }
+    int display = wxDisplay::GetFromPoint(position);
+    if (display == wxNOT_FOUND) {
+        display = wxDisplay::GetFromPoint(lastMovedTo);
+        position.x = std::max(position.x, 0);
+        position.y = std::max(position.y, 0);
+    } else if (dragging) {
+        // A dragged dialog does not cross to another display.
+        const int lastDisplay = wxDisplay::GetFromPoint(lastMovedTo);
+        if (lastDisplay != wxNOT_FOUND && lastDisplay != display)
+            return;
+    }
+    const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0u : unsigned(display)).GetClientArea();
+    const wxSize size = dialogWindow->GetSize();
+    position.x = std::max(position.x, area.x);
+    position.y = std::max(position.y, area.y);
+    if (position.x + size.x >= area.x + area.width)
+        position.x = area.x + area.width - 1 - size.x;
+    if (position.y + size.y >= area.y + area.height)
+        position.y = area.y + area.height - 1 - size.y;
+    lastMovedTo = position;
+    dialogWindow->Move(position);
+}
+
+void KaDialogBase::alignTo(const wxRect& rect, int align, int side) {
+    const wxSize size = dialogWindow->GetSize();
+    int x = rect.x;
+    if (align & wxALIGN_RIGHT)
+        x = rect.x + rect.width - 1 - size.x;
+    else if (align & wxALIGN_CENTER_HORIZONTAL)
+        x = rect.x + rect.width / 2;
+    const int display = wxDisplay::GetFromPoint(rect.GetTopLeft());
+    const wxRect area =
+        display == wxNOT_FOUND ? wxRect() : wxDisplay(unsigned(display)).GetClientArea();
+    int y;
+    if (align & wxALIGN_CENTER_VERTICAL) {
+        y = rect.y + rect.height / 2;
+    } else if (align & wxALIGN_BOTTOM) {
+        y = rect.y + rect.height - 1;
+        if (display != wxNOT_FOUND && y + size.y >= area.y + area.height)
+            y = rect.y - size.y;
+    } else {
+        y = (side & wxTOP) ? rect.y - size.y : rect.y;
+        if (display != wxNOT_FOUND && y < area.y)
+            y = rect.y + rect.height - 1;
+    }
+    move(wxPoint(x, y), false);
+}
+
+void KaDialogBase::alignTo(wxWindow* window, int align, int side) {
+    if (window)
+        alignTo(window->GetScreenRect(), align, side);
+}
+
+void KaDialogBase::alignToTrigger() {
+    if (KaButton* button = trigger.get())
+        alignTo(button, triggerAlign, triggerSide);
+}
+
+void KaDialogBase::setTrigger(KaButton* button, bool alignOnOpenValue, int align, int side) {
+    triggerAlign = align;
+    alignOnOpen = alignOnOpenValue;
+    triggerSide = side;
+    removeTrigger();
+    if (button) {
+        button->connectKaButtonAction(KaButtonAction::PRESSED, &KaDialogBase::onTrigger, this);
+        autoCloseIgnore.push_back(button);
+    }
+    trigger = button;
+}
+
+void KaDialogBase::removeTrigger() {
+    KaButton* button = trigger.get();
+    if (!button || button->IsBeingDeleted())
+        return;
+    button->disconnectKaButtonAction(KaButtonAction::PRESSED, &KaDialogBase::onTrigger, this);
+    std::erase(autoCloseIgnore, static_cast<wxWindow*>(button));
+}
+
+SlotResult KaDialogBase::onTrigger(KaButtonActionSlotData) {
+    if (dialogWindow->IsShown())
+        close(triggerCloseAction);
+    else
+        open();
+    return SlotResult::NEXT_SLOT;
+}
+
+wxTopLevelWindow* KaDialogBase::resolveDialogParent(wxWindow* source) {
+    if (!source)
+        source = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+    if (!source)
+        return nullptr;
+    auto* top = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(source));
+    if (!top || top->IsBeingDeleted())
+        return nullptr;
+    return top;
 }

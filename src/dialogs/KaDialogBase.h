@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/KaButton.h"
 #include "gui/GlobalEventManager.h"
 #include "gui/PPISupport.h"
 #include "gui/ScrollBar.h"
@@ -24,6 +25,7 @@ class wxEventLoopBase;
 class wxKeyEvent;
 class wxPanel;
 class wxShowEvent;
+class wxTopLevelWindow;
 class wxSizerItem;
 
 // The signal hub of every dialog: one signal per `KaDialogAction` (CANCELLED, OK, CLOSE, OPEN),
@@ -120,6 +122,27 @@ public:
 
     /// Moves a shown dialog at once; for a hidden one the position is kept for its next opening.
     void setPosition(const wxPoint& position, bool stayInDisplay);
+    /// Moves the window; with stayInDisplay the position is clamped into the work area of its
+    /// display (of the last position when it lies on none).
+    void move(wxPoint position, bool stayInDisplay);
+    /// Places the dialog against the screen rectangle: the alignment flags choose the edges,
+    /// `wxTOP` in the side puts it above; it flips when it would leave the work area.
+    void alignTo(const wxRect& rect, int align, int side);
+    void alignTo(wxWindow* window, int align, int side);
+    /// Aligns to the trigger with the trigger's settings; nothing without a trigger.
+    virtual void alignToTrigger();
+    /// The button that opens and closes the dialog (null clears it); a toggle button shows the
+    /// dialog's visibility.
+    void setTrigger(KaButton* button, bool alignOnOpen = true, int align = wxALIGN_CENTER,
+                    int side = wxBOTTOM);
+    void removeTrigger();
+    KaButton* getTrigger() const { return trigger.get(); }
+    SlotResult onTrigger(KaButtonActionSlotData data);
+    /// The windows whose presses never count as clicks outside the dialog.
+    const std::vector<wxWindow*>& getAutoCloseIgnoreList() const { return autoCloseIgnore; }
+
+    /// The top-level window that should own a popup or frame opened from the source window.
+    static wxTopLevelWindow* resolveDialogParent(wxWindow* source);
 
     /// Number of dialogs constructed so far (ids are 1, 2, ... and never reused).
     static int getCreatedCount() { return nextDialogId; }
@@ -183,6 +206,13 @@ private:
     bool ctrlWRegistered = false;
     int* autoCloseMargin = nullptr;
     wxWindow* focusWindowAfterShow = nullptr;
+    wxWeakRef<KaButton> trigger;
+    int triggerAlign = wxALIGN_CENTER;
+    bool alignOnOpen = true;
+    int triggerSide = wxBOTTOM;
+    std::vector<wxWindow*> autoCloseIgnore;
+    wxPoint lastMovedTo{0, 0};
+    bool dragging = false;
     wxPoint openPosition = wxDefaultPosition;
     bool openPositionStayInDisplay = false;
     wxWindow* dialogWindow;

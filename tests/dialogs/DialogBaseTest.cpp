@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/dcmemory.h>
+#include <wx/display.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
@@ -522,6 +523,143 @@ TEST_F(DialogTest, PaintsBackgroundAndBorder) {
     frame->close();
     frame->Destroy();
     katest::processEvents();
+}
+
+} // namespace
+
+namespace {
+
+/// A 150 x 100 popup frame over the main window on a display without window manager, whose
+/// work area is the whole 1600 x 1200 screen.
+class PositionTest : public DialogTest {
+protected:
+    PositionTest() {
+        dialog = new KaFrame(mainFrame, wxID_ANY, "placed");
+        dialog->SetSize(150, 100);
+    }
+    ~PositionTest() override {
+        dialog->close();
+        dialog->Destroy();
+    }
+    /// Waits until the window is at the position (the display reports moves asynchronously).
+    ::testing::AssertionResult isAt(const wxPoint& expected) {
+        katest::waitFor([&] { return dialog->GetScreenPosition() == expected; });
+        const wxPoint actual = dialog->GetScreenPosition();
+        if (actual == expected)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "at (" << actual.x << ", " << actual.y << ")";
+    }
+    KaFrame* dialog;
+};
+
+TEST_F(PositionTest, AlignsAgainstARectangleAndFlipsAtTheWorkArea) {
+    const wxRect area = wxDisplay(0u).GetClientArea();
+    ASSERT_EQ(area, wxRect(0, 0, 1600, 1200)) << "the virtual display has no window manager";
+    ASSERT_EQ(dialog->GetSize(), wxSize(150, 100));
+    dialog->open();
+    ASSERT_TRUE(katest::showAndWait(dialog));
+    struct Case {
+        const char* name;
+        wxRect rect;
+        int align;
+        int side;
+        wxPoint expected;
+    };
+    const std::vector<Case> cases = {
+        {"right edges, below",
+         {100, 200, 80, 30},
+         wxALIGN_RIGHT | wxALIGN_BOTTOM,
+         wxBOTTOM,
+         {29, 229}},
+        {"centred", {100, 200, 80, 30}, wxALIGN_CENTER, wxBOTTOM, {140, 215}},
+        {"below would leave the area: above",
+         {100, 1100, 80, 30},
+         wxALIGN_RIGHT | wxALIGN_BOTTOM,
+         wxBOTTOM,
+         {29, 1000}},
+        {"just fits below",
+         {100, 1069, 80, 30},
+         wxALIGN_RIGHT | wxALIGN_BOTTOM,
+         wxBOTTOM,
+         {29, 1098}},
+        {"reaches the bottom: above",
+         {100, 1071, 80, 30},
+         wxALIGN_RIGHT | wxALIGN_BOTTOM,
+         wxBOTTOM,
+         {29, 971}},
+        {"above", {100, 200, 80, 30}, wxALIGN_RIGHT, wxTOP, {29, 100}},
+        {"above would leave the area: below", {100, 0, 80, 30}, wxALIGN_RIGHT, wxTOP, {29, 29}},
+        {"top edges", {100, 200, 80, 30}, wxALIGN_RIGHT, wxBOTTOM, {29, 200}},
+        {"left edges, vertically centred",
+         {100, 200, 80, 30},
+         wxALIGN_CENTER_VERTICAL,
+         wxBOTTOM,
+         {100, 215}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialog->alignTo(c.rect, c.align, c.side);
+        EXPECT_TRUE(isAt(c.expected));
+    }
+}
+
+TEST_F(PositionTest, StayInDisplayClampsIntoTheWorkArea) {
+    dialog->setPosition(wxPoint(-500, -500), true);
+    dialog->open();
+    ASSERT_TRUE(katest::showAndWait(dialog));
+    EXPECT_TRUE(isAt(wxPoint(0, 0))) << "a position off every display ends in the corner";
+    struct Case {
+        wxPoint target;
+        bool stayInDisplay;
+        wxPoint expected;
+    };
+    const std::vector<Case> cases = {
+        {{300, 400}, true, {300, 400}},      {{1590, 1190}, true, {1449, 1099}},
+        {{1450, 1100}, true, {1449, 1099}},  {{1449, 1099}, true, {1449, 1099}},
+        {{-500, 300}, true, {0, 300}},       {{300, -20}, true, {300, 0}},
+        {{1590, 1190}, false, {1590, 1190}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.target.x << ", " << c.target.y);
+        dialog->setPosition(c.target, c.stayInDisplay);
+        EXPECT_TRUE(isAt(c.expected));
+    }
+}
+
+TEST_F(PositionTest, TriggerOpensAlignedTogglesAndCloses) {
+    ASSERT_TRUE(katest::showAndWait(mainFrame));
+    KaButton* button = KaButton::createLabelButton(mainFrame, wxID_ANY, "menu", Theme::NO_THEME);
+    button->SetSize(300, 200, 80, 30);
+    button->enableToggleButton(true);
+    ASSERT_TRUE(katest::waitFor([button] { return button->GetSize() == wxSize(80, 30); }));
+    dialog->setTrigger(button, true, wxALIGN_RIGHT | wxALIGN_BOTTOM, wxBOTTOM);
+    EXPECT_EQ(dialog->getAutoCloseIgnoreList(), std::vector<wxWindow*>{button});
+    const wxRect r = button->GetScreenRect();
+
+    button->notifyKaButtonAction(KaButtonAction::PRESSED);
+    ASSERT_TRUE(katest::showAndWait(dialog));
+    EXPECT_TRUE(isAt(wxPoint(r.x + r.width - 1 - 150, r.y + r.height - 1)));
+    EXPECT_TRUE(button->isSelected()) << "the toggle shows the open popup";
+
+    button->notifyKaButtonAction(KaButtonAction::PRESSED);
+    EXPECT_FALSE(dialog->IsShown());
+    EXPECT_TRUE(dialog->isCancelled()) << "the trigger closes with its close action";
+    EXPECT_FALSE(button->isSelected());
+
+    // A destroyed trigger leaves the dialog without trigger rules.
+    button->Destroy();
+    katest::processEvents();
+    EXPECT_EQ(dialog->getTrigger(), nullptr);
+    dialog->setPosition(wxPoint(500, 500), false);
+    dialog->open();
+    ASSERT_TRUE(katest::showAndWait(dialog));
+    EXPECT_TRUE(isAt(wxPoint(500, 500)));
+}
+
+TEST_F(PositionTest, ResolvesTheTopLevelParent) {
+    EXPECT_EQ(KaDialogBase::resolveDialogParent(mainButton), mainFrame);
+    EXPECT_EQ(KaDialogBase::resolveDialogParent(mainFrame), mainFrame);
+    EXPECT_EQ(KaDialogBase::resolveDialogParent(dialog->getContentPanel()), dialog);
 }
 
 } // namespace
