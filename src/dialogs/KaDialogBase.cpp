@@ -51,6 +51,8 @@ KaDialogBase::KaDialogBase(wxWindow* dialogWindow)
 
     dialogWindow->Bind(wxEVT_SHOW, &KaDialogBase::onShow, this);
     dialogWindow->Bind(wxEVT_CLOSE_WINDOW, &KaDialogBase::onClose, this);
+    delayTimer.SetOwner(dialogWindow, wxID_ANY);
+    dialogWindow->Bind(wxEVT_TIMER, &KaDialogBase::onDelayAutoClose, this, delayTimer.GetId());
     updatePPI();
 }
 
@@ -58,7 +60,9 @@ KaDialogBase::~KaDialogBase() {
     removeTrigger();
     dialogWindow->Unbind(wxEVT_SHOW, &KaDialogBase::onShow, this);
     dialogWindow->Unbind(wxEVT_CLOSE_WINDOW, &KaDialogBase::onClose, this);
-    connectEvents(false);
+    delayTimer.Stop();
+    disconnectAll();
+    ignoreForCancelAll().erase(this);
     // A dialog destroyed while a pseudo-modal open waits for it: the waiting open returns (as
     // soon as the loops nested in its own have ended) and the main window is unlocked now, so
     // that the lock list never keeps a dialog that is gone.
@@ -112,12 +116,12 @@ void KaDialogBase::forcePseudoModal() {
 
 void KaDialogBase::setCloseOnEscape(bool value) {
     closeOnEscape = value;
-    connectEvents(dialogWindow->IsShown());
+    updateConnections();
 }
 
 void KaDialogBase::setCloseOnW(bool value) {
     closeOnW = value;
-    connectEvents(dialogWindow->IsShown());
+    updateConnections();
 }
 
 void KaDialogBase::setDefaultCloseAction(int code) {
@@ -193,6 +197,7 @@ void KaDialogBase::setPosition(const wxPoint& position, bool stayInDisplay) {
 }
 
 int KaDialogBase::open(const wxPoint& position) {
+    delayTimer.Stop();
     if (position.x != wxDefaultPosition.x || position.y != wxDefaultPosition.y)
         setPosition(position, false);
     if (dialogWindow->IsShown()) {
@@ -316,6 +321,9 @@ void KaDialogBase::endPseudoModalLoop() {
 }
 
 void KaDialogBase::close(int code) {
+    resetLeftDownOnIdle();
+    // A pending delayed close must not close the dialog a second time.
+    delayTimer.Stop();
     closeCode = code;
     beforeClose();
     result = code;
@@ -344,7 +352,7 @@ void KaDialogBase::close(int code) {
 }
 
 void KaDialogBase::onShow(wxShowEvent& event) {
-    connectEvents(event.IsShown());
+    updateConnections(event.IsShown());
     if (event.IsShown() && focusWindowAfterShow)
         focusWindowAfterShow->SetFocus();
     if (KaButton* button = trigger.get(); button && button->isToggleButton())
@@ -352,22 +360,168 @@ void KaDialogBase::onShow(wxShowEvent& event) {
     event.Skip();
 }
 
-void KaDialogBase::connectEvents(bool shown) {
-    const bool wantEscape = closeOnEscape && shown;
-    if (wantEscape != escapeBound) {
-        if (wantEscape)
-            dialogWindow->Bind(wxEVT_CHAR_HOOK, &KaDialogBase::onCharHook, this);
-        else
-            dialogWindow->Unbind(wxEVT_CHAR_HOOK, &KaDialogBase::onCharHook, this);
-        escapeBound = wantEscape;
+void KaDialogBase::disconnectAll() {
+    dialogWindow->Unbind(wxEVT_CHAR_HOOK, &KaDialogBase::onCharHook, this);
+    for (int type : {int(wxEVT_CLOSE_WINDOW), int(wxEVT_KEY_DOWN), int(wxEVT_MOVE), int(wxEVT_SIZE),
+                     int(wxEVT_ICONIZE)})
+        GlobalEventManager::deregisterCatcher(this, type);
+    dialogWindow->Unbind(wxEVT_IDLE, &KaDialogBase::onIdle, this);
+    dialogWindow->Unbind(wxEVT_SIZE, &KaDialogBase::onSize, this);
+}
+
+void KaDialogBase::updateConnections(bool connect) {
+    disconnectAll();
+    if (!connect)
+        return;
+    if (closeOnEscape)
+        dialogWindow->Bind(wxEVT_CHAR_HOOK, &KaDialogBase::onCharHook, this);
+    GlobalEventManager::registerCatcher(this, wxEVT_CLOSE_WINDOW);
+    if (autoCloseOnParentMoveOrResize) {
+        GlobalEventManager::registerCatcher(this, wxEVT_MOVE, true);
+        GlobalEventManager::registerCatcher(this, wxEVT_SIZE);
+        GlobalEventManager::registerCatcher(this, wxEVT_ICONIZE);
     }
-    const bool wantCtrlW = closeOnW && shown;
-    if (wantCtrlW != ctrlWRegistered) {
-        if (wantCtrlW)
-            GlobalEventManager::registerCatcher(this, wxEVT_KEY_DOWN);
-        else
-            GlobalEventManager::deregisterCatcher(this, wxEVT_KEY_DOWN);
-        ctrlWRegistered = wantCtrlW;
+    if (closeOnW)
+        GlobalEventManager::registerCatcher(this, wxEVT_KEY_DOWN);
+    if (autoCloseOnMove || autoCloseOnClick || autoCloseOnHiddenHierarchy)
+        dialogWindow->Bind(wxEVT_IDLE, &KaDialogBase::onIdle, this);
+    if (autoCloseOnClick)
+        dialogWindow->Bind(wxEVT_SIZE, &KaDialogBase::onSize, this);
+}
+
+void KaDialogBase::setAutoCloseOnClick(bool onClick, bool delayed) {
+    autoCloseOnClick = onClick;
+    delayedClick = delayed;
+    updateConnections();
+}
+
+void KaDialogBase::setAutoCloseOnMove(bool value) {
+    autoCloseOnMove = value;
+    updateConnections();
+}
+
+void KaDialogBase::setAutoCloseOnParentMoveOrResize(bool value) {
+    autoCloseOnParentMoveOrResize = value;
+    updateConnections();
+}
+
+void KaDialogBase::setSkipNextAutoCloseOnClickForAll(bool value) {
+    for (auto& [id, dialog] : registry())
+        dialog->skipNextClick = value;
+}
+
+void KaDialogBase::resetLeftDownOnIdle() {
+    for (auto& [id, dialog] : registry())
+        dialog->leftDown = false;
+}
+
+bool KaDialogBase::isChildOpen() const {
+    for (const auto& [id, dialog] : registry()) {
+        if (dialog != this && dialog->dialogWindow != dialogWindow &&
+            dialog->dialogWindow->IsShown() &&
+            GuiUtils::isChildOf(dialogWindow, dialog->dialogWindow))
+            return true;
+    }
+    return false;
+}
+
+bool KaDialogBase::isMouseOnWindowToIgnoreForAutoCloseOnClick() const {
+    if (autoCloseIgnore.empty())
+        return false;
+    wxPoint pointer;
+    wxWindow* under = wxFindWindowAtPointer(pointer);
+    return under && std::find(autoCloseIgnore.begin(), autoCloseIgnore.end(), under) !=
+                        autoCloseIgnore.end();
+}
+
+bool KaDialogBase::isParentDialogEventProviderEvent(const wxEvent& event) const {
+    auto* object = dynamic_cast<wxWindow*>(event.GetEventObject());
+    return object && object != dialogWindow && dynamic_cast<KaDialogEventProvider*>(object) &&
+           GuiUtils::isChildOf(object, dialogWindow);
+}
+
+void KaDialogBase::onIdle(wxIdleEvent& event) {
+    event.Skip();
+    const bool shown = dialogWindow->IsShown();
+    if (autoCloseOnHiddenHierarchy && shown && !GuiUtils::isHierarchicalVisible(dialogWindow)) {
+        autoClose();
+        return;
+    }
+    if (autoCloseOnMove && shown) {
+        const int margin = *autoCloseMargin;
+        wxRect area = dialogWindow->GetScreenRect();
+        area.Inflate(margin, margin);
+        if (!area.Contains(wxGetMousePosition())) {
+            autoClose();
+            return;
+        }
+    }
+    const wxMouseState mouse = wxGetMouseState();
+    const bool down = mouse.LeftIsDown();
+    const wxPoint pointer = mouse.GetPosition();
+    if (autoCloseOnClick) {
+        if (skipNextClick) {
+            if (leftDown && !down)
+                skipNextClick = false;
+        } else if (!lockAutoCloseOnClick && shown && !isChildOpen()) {
+            const bool inside = dialogWindow->GetScreenRect().Contains(pointer);
+            if (down) {
+                if (!pressOutside && !inside)
+                    pressOutside = true;
+            } else if (pressOutside) {
+                pressOutside = false;
+                if (!inside && !resizedWhilePressed &&
+                    !isMouseOnWindowToIgnoreForAutoCloseOnClick()) {
+                    if (delayedClick) {
+                        delayTimer.StartOnce(300);
+                    } else {
+                        autoClose();
+                        return;
+                    }
+                }
+            }
+        }
+    }
+    leftDown = down;
+    if (!down)
+        resizedWhilePressed = false;
+}
+
+void KaDialogBase::onSize(wxSizeEvent& event) {
+    resizedWhilePressed = true;
+    event.Skip();
+}
+
+void KaDialogBase::onDelayAutoClose(wxTimerEvent&) {
+    // A dialog closed meanwhile (by another rule, a button or the user) is not closed again.
+    if (dialogWindow->IsShown())
+        autoClose();
+}
+
+std::set<KaDialogBase*>& KaDialogBase::ignoreForCancelAll() {
+    static std::set<KaDialogBase*> ignored;
+    return ignored;
+}
+
+void KaDialogBase::addToIgnoreListForCancelAll(KaDialogBase* dialog) {
+    ignoreForCancelAll().insert(dialog);
+}
+
+void KaDialogBase::cancelAllDialogs() {
+    // Each cancel may close or destroy other dialogs: look the set up again every time.
+    std::set<KaDialogBase*> done;
+    while (true) {
+        KaDialogBase* next = nullptr;
+        for (KaDialogBase* dialog : openDialogs()) {
+            if (!done.count(dialog) && !ignoreForCancelAll().count(dialog)) {
+                next = dialog;
+                break;
+            }
+        }
+        if (!next)
+            return;
+        done.insert(next);
+        next->cancel();
     }
 }
 
@@ -389,7 +543,18 @@ void KaDialogBase::onClose(wxCloseEvent& event) {
 bool KaDialogBase::handleEvent(wxEvent& event) {
     if (!dialogWindow->IsShown())
         return true;
-    if (event.GetEventType() == wxEVT_KEY_DOWN && closeOnW) {
+    const wxEventType type = event.GetEventType();
+    if (type == wxEVT_CLOSE_WINDOW && isParentDialogEventProviderEvent(event)) {
+        autoClose();
+        return true;
+    }
+    if (autoCloseOnParentMoveOrResize &&
+        (type == wxEVT_MOVE || type == wxEVT_SIZE || type == wxEVT_ICONIZE) &&
+        isParentDialogEventProviderEvent(event)) {
+        autoClose();
+        return true;
+    }
+    if (type == wxEVT_KEY_DOWN && closeOnW) {
         auto& key = static_cast<wxKeyEvent&>(event);
         if (key.GetUnicodeKey() == 'W' && key.ControlDown()) {
             auto* target = dynamic_cast<wxWindow*>(event.GetEventObject());

@@ -24,7 +24,9 @@ class wxCloseEvent;
 class wxEventLoopBase;
 class wxKeyEvent;
 class wxPanel;
+class wxIdleEvent;
 class wxShowEvent;
+class wxSizeEvent;
 class wxTopLevelWindow;
 class wxSizerItem;
 
@@ -141,6 +143,36 @@ public:
     /// The windows whose presses never count as clicks outside the dialog.
     const std::vector<wxWindow*>& getAutoCloseIgnoreList() const { return autoCloseIgnore; }
 
+    // Automatic closing: every rule closes with the auto-close action.
+    /// A click outside closes the dialog, at once or 300 ms after the release.
+    void setAutoCloseOnClick(bool onClick, bool delayed = false);
+    /// The pointer leaving the dialog by more than the margin closes it.
+    void setAutoCloseOnMove(bool value);
+    /// A parent window (the main window or a dialog holding this one) moving, resizing or
+    /// being minimised closes the dialog.
+    void setAutoCloseOnParentMoveOrResize(bool value);
+    /// An ancestor window being hidden closes the dialog (from the next showing on).
+    void setAutoCloseOnHiddenHierarchy(bool value) { autoCloseOnHiddenHierarchy = value; }
+    void setLockAutoCloseOnClick(bool value) { lockAutoCloseOnClick = value; }
+    void setSkipNextAutoCloseOnClick(bool value) { skipNextClick = value; }
+    static void setSkipNextAutoCloseOnClickForAll(bool value);
+    static void resetLeftDownOnIdle();
+    void addToIgnoreListForAutoClose(wxWindow* window) { autoCloseIgnore.push_back(window); }
+    void removeFromIgnoreListForAutoClose(wxWindow* window) { std::erase(autoCloseIgnore, window); }
+    /// Whether another dialog whose window lies inside this one is shown.
+    bool isChildOpen() const;
+    /// Whether the innermost window under the pointer is on the ignore list.
+    bool isMouseOnWindowToIgnoreForAutoCloseOnClick() const;
+    /// Whether the event comes from a dialog or the main window that contains this dialog.
+    bool isParentDialogEventProviderEvent(const wxEvent& event) const;
+    bool isDelayedClosePending() const { return delayTimer.IsRunning(); }
+    /// The connection step for the window's current visibility.
+    void updateConnections() { updateConnections(dialogWindow->IsShown()); }
+    void updateConnections(bool connect);
+    /// Cancels every open dialog that is not in the ignore set.
+    static void cancelAllDialogs();
+    static void addToIgnoreListForCancelAll(KaDialogBase* dialog);
+
     /// The top-level window that should own a popup or frame opened from the source window.
     static wxTopLevelWindow* resolveDialogParent(wxWindow* source);
 
@@ -166,9 +198,6 @@ protected:
     /// height; else the height follows the sizers' minimum, at most five rounds.
     virtual void relayout();
 
-    /// Connects or disconnects the Escape and Ctrl+W handling for the window's visibility.
-    void connectEvents(bool shown);
-
     int autoCloseAction = CANCEL_CODE;
 
 private:
@@ -183,6 +212,11 @@ private:
     };
 
     int openPseudoModal();
+    void disconnectAll();
+    void onIdle(wxIdleEvent& event);
+    void onSize(wxSizeEvent& event);
+    void onDelayAutoClose(wxTimerEvent& event);
+    static std::set<KaDialogBase*>& ignoreForCancelAll();
     void endPseudoModalLoop();
     /// Ends the loop of the run: at once when it is the running loop, else as soon as the
     /// loops nested in it have returned.
@@ -202,9 +236,18 @@ private:
     bool centreOnFirstView = false;
     bool closeOnEscape = false;
     bool closeOnW = false;
-    bool escapeBound = false;
-    bool ctrlWRegistered = false;
     int* autoCloseMargin = nullptr;
+    wxTimer delayTimer;
+    bool leftDown = false;
+    bool pressOutside = false;
+    bool lockAutoCloseOnClick = false;
+    bool skipNextClick = false;
+    bool delayedClick = false;
+    bool resizedWhilePressed = false;
+    bool autoCloseOnParentMoveOrResize = false;
+    bool autoCloseOnClick = false;
+    bool autoCloseOnMove = false;
+    bool autoCloseOnHiddenHierarchy = false;
     wxWindow* focusWindowAfterShow = nullptr;
     wxWeakRef<KaButton> trigger;
     int triggerAlign = wxALIGN_CENTER;

@@ -4,6 +4,9 @@ KaPopupWindow::KaPopupWindow(wxTopLevelWindow* parent, int /*id*/)
     : wxDialog(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                wxBORDER_NONE | wxSTAY_ON_TOP, "dialog"),
       KaDialogBase(this) {
+    setAutoCloseOnClick(true, false);
+    setAutoCloseOnParentMoveOrResize(true);
+    setAutoCloseOnHiddenHierarchy(true);
     setCloseOnEscape(true);
 }
 

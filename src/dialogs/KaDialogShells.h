@@ -5,7 +5,8 @@
 #include <wx/dialog.h>
 #include <wx/frame.h>
 
-/// A border-less popup over a top-level window; closes on Escape.
+/// A border-less popup over a top-level window; closes on Escape, on a click outside and when
+/// its parent moves, resizes or is hidden.
 class KaPopupWindow : public wxDialog, public KaDialogBase {
 public:
     /// The id is not used: popups always take a fresh one.

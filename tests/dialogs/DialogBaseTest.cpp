@@ -663,3 +663,197 @@ TEST_F(PositionTest, ResolvesTheTopLevelParent) {
 }
 
 } // namespace
+
+namespace {
+
+/// A popup at (300, 300), 200 x 150, over the shown main window, with real pointer input.
+class AutoCloseTest : public DialogTest {
+protected:
+    AutoCloseTest() {
+        mainFrame->Show();
+        popup = new KaPopupWindow(mainFrame);
+        popup->SetSize(200, 150);
+    }
+    ~AutoCloseTest() override {
+        popup->close();
+        popup->Destroy();
+    }
+    void openPopup() {
+        popup->open(wxPoint(300, 300));
+        ASSERT_TRUE(katest::showAndWait(popup));
+        ASSERT_TRUE(
+            katest::waitFor([this] { return popup->GetScreenPosition() == wxPoint(300, 300); }));
+    }
+    void pointAt(const wxPoint& screen) {
+        sim.MouseMove(screen);
+        ASSERT_TRUE(katest::waitFor([screen] { return wxGetMousePosition() == screen; }));
+        // The idle checks see the pointer at its new place.
+        katest::processEvents();
+    }
+    /// Presses the left button at one point, drags to the other and releases it there; the
+    /// idle checks run while it is down and after the release.
+    void pressAndRelease(const wxPoint& down, const wxPoint& up) {
+        pointAt(down);
+        sim.MouseDown();
+        ASSERT_TRUE(katest::waitFor([] { return wxGetMouseState().LeftIsDown(); }));
+        katest::processEvents();
+        pointAt(up);
+        sim.MouseUp();
+        ASSERT_TRUE(katest::waitFor([] { return !wxGetMouseState().LeftIsDown(); }));
+        katest::processEvents();
+        katest::processEvents();
+    }
+    const wxPoint inside{400, 375};
+    const wxPoint outside{1000, 800};
+    KaPopupWindow* popup;
+};
+
+TEST_F(AutoCloseTest, ClickRule) {
+    popup->addToIgnoreListForAutoClose(mainButton);
+    const wxPoint ignored = centreOf(mainButton);
+    struct Case {
+        const char* name;
+        wxPoint down;
+        wxPoint up;
+        bool closes;
+    };
+    const std::vector<Case> cases = {
+        {"press and release outside", outside, outside, true},
+        {"press and release inside", inside, inside, false},
+        {"press outside, release inside", outside, inside, false},
+        {"press inside, release outside", inside, outside, true},
+        {"press and release on an ignored window", ignored, ignored, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        openPopup();
+        pressAndRelease(c.down, c.up);
+        if (c.closes) {
+            EXPECT_TRUE(katest::waitFor([this] { return !popup->IsShown(); }));
+            EXPECT_TRUE(popup->isCancelled()) << "closed with the auto-close action";
+        } else {
+            EXPECT_TRUE(popup->IsShown());
+            popup->close();
+        }
+    }
+}
+
+TEST_F(AutoCloseTest, AnOpenChildDialogKeepsThePopupOpen) {
+    openPopup();
+    auto* child = new KaFrame(popup, wxID_ANY, "child");
+    child->SetSize(100, 80);
+    child->open(wxPoint(700, 100));
+    ASSERT_TRUE(katest::showAndWait(child));
+    EXPECT_TRUE(popup->isChildOpen());
+    pressAndRelease(outside, outside);
+    EXPECT_TRUE(popup->IsShown());
+    child->close();
+    EXPECT_FALSE(popup->isChildOpen());
+    pressAndRelease(outside, outside);
+    EXPECT_TRUE(katest::waitFor([this] { return !popup->IsShown(); }));
+    child->Destroy();
+}
+
+TEST_F(AutoCloseTest, DelayedCloseIsCancelledByReopeningAndByClosing) {
+    popup->setAutoCloseOnClick(true, true);
+    int closes = 0;
+    struct Counter {
+        int* count;
+        SlotResult onClose(KaDialogActionSlotData) {
+            ++*count;
+            return SlotResult::NEXT_SLOT;
+        }
+    } counter{&closes};
+    popup->connectKaDialogAction(KaDialogAction::CLOSE, &Counter::onClose, &counter);
+
+    openPopup();
+    pressAndRelease(outside, outside);
+    EXPECT_TRUE(popup->IsShown()) << "the close waits for the delay";
+    EXPECT_TRUE(popup->isDelayedClosePending());
+    EXPECT_TRUE(katest::waitFor([this] { return !popup->IsShown(); }));
+    EXPECT_EQ(closes, 1);
+
+    openPopup();
+    pressAndRelease(outside, outside);
+    ASSERT_TRUE(popup->isDelayedClosePending());
+    popup->open();
+    EXPECT_FALSE(popup->isDelayedClosePending()) << "reopening drops the pending close";
+    EXPECT_TRUE(popup->IsShown());
+
+    pressAndRelease(outside, outside);
+    ASSERT_TRUE(popup->isDelayedClosePending());
+    popup->ok();
+    EXPECT_FALSE(popup->isDelayedClosePending()) << "a close stops the pending one";
+    EXPECT_EQ(closes, 2);
+    EXPECT_TRUE(popup->isOk());
+    popup->disconnectKaDialogAction(KaDialogAction::CLOSE, &Counter::onClose, &counter);
+}
+
+TEST_F(AutoCloseTest, MouseLeaveMarginScalesWithTheDensity) {
+    popup->setAutoCloseOnClick(false);
+    popup->setAutoCloseOnMove(true);
+    struct Case {
+        double factor;
+        int margin;
+    };
+    for (const Case& c : std::vector<Case>{{1.0, 40}, {2.0, 80}}) {
+        SCOPED_TRACE(c.factor);
+        popup->scale(c.factor, ElementStyle::normal);
+        EXPECT_EQ(popup->getAutoCloseMargin(), c.margin);
+        pointAt(inside);
+        openPopup();
+        // The window may have been resized by the scaling: measure it now.
+        const wxRect r = popup->GetScreenRect();
+        pointAt(wxPoint(r.x - c.margin, r.y + 10));
+        EXPECT_TRUE(popup->IsShown()) << "on the margin's edge";
+        pointAt(wxPoint(r.x - c.margin - 1, r.y + 10));
+        EXPECT_TRUE(katest::waitFor([this] { return !popup->IsShown(); }));
+        EXPECT_TRUE(popup->isCancelled());
+    }
+}
+
+TEST_F(AutoCloseTest, CancelAllSkipsIgnoredDialogs) {
+    auto* pinBoard = new KaFrame(mainFrame, wxID_ANY, "pinned");
+    auto* other = new KaFrame(mainFrame, wxID_ANY, "other");
+    KaDialogBase::addToIgnoreListForCancelAll(pinBoard);
+    popup->open(wxPoint(300, 300));
+    pinBoard->open(wxPoint(700, 100));
+    other->open(wxPoint(700, 400));
+    KaDialogBase::cancelAllDialogs();
+    EXPECT_FALSE(popup->IsShown());
+    EXPECT_FALSE(other->IsShown());
+    EXPECT_TRUE(popup->isCancelled());
+    EXPECT_TRUE(other->isCancelled());
+    EXPECT_TRUE(pinBoard->IsShown());
+    pinBoard->close();
+    pinBoard->Destroy();
+    other->Destroy();
+}
+
+TEST_F(AutoCloseTest, ACloseRequestOfTheMainWindowClosesItsDialogs) {
+    // The main window is a dialog event provider, as the program's main frame is.
+    struct ProviderFrame : public wxFrame, public KaDialogEventProvider {
+        ProviderFrame()
+            : wxFrame(nullptr, wxID_ANY, "provider", wxPoint(20, 20), wxSize(300, 200)) {}
+    };
+    auto* provider = new ProviderFrame;
+    provider->Bind(wxEVT_CLOSE_WINDOW, [](wxCloseEvent& e) { e.Veto(); });
+    auto* frame = new KaFrame(provider, wxID_ANY, "owned");
+    frame->setDefaultCloseAction(7003);
+    auto* unrelated = new KaFrame(mainFrame, wxID_ANY, "unrelated");
+    ASSERT_TRUE(katest::showAndWait(provider));
+    frame->open(wxPoint(500, 100));
+    unrelated->open(wxPoint(500, 400));
+    ASSERT_TRUE(katest::showAndWait(frame));
+    ASSERT_TRUE(katest::showAndWait(unrelated));
+    provider->Close(false);
+    EXPECT_TRUE(katest::waitFor([frame] { return !frame->IsShown(); }));
+    EXPECT_EQ(frame->getResult(), 7003) << "closed with its own auto-close action";
+    EXPECT_TRUE(unrelated->IsShown()) << "a dialog of another window stays";
+    unrelated->close();
+    unrelated->Destroy();
+    frame->Destroy();
+    provider->Destroy();
+}
+
+} // namespace
