@@ -10,6 +10,9 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 constexpr int TEXT_WIDTH = 480;
@@ -67,6 +70,31 @@ CrashDialog::CrashDialog(wxWindow* parent, bool canReopen)
     SetSizerAndFit(outer);
     CentreOnParent();
     reopenButton->SetFocus();
+    Bind(wxEVT_CHAR_HOOK, &CrashDialog::onCharHook, this);
+}
+
+void CrashDialog::onCharHook(wxKeyEvent& event) {
+    if (event.GetKeyCode() == WXK_TAB && !event.ControlDown() && !event.AltDown()) {
+        moveFocus(!event.ShiftDown());
+        return;
+    }
+    event.Skip();
+}
+
+void CrashDialog::moveFocus(bool forward) {
+    std::vector<wxWindow*> order{reportBox->getFocusObject()};
+    if (dontReopenButton)
+        order.push_back(dontReopenButton);
+    order.push_back(reopenButton);
+    const wxWindow* focused = wxWindow::FindFocus();
+    const auto found = std::find(order.begin(), order.end(), focused);
+    const std::size_t count = order.size();
+    std::size_t next = 0;
+    if (found != order.end()) {
+        const std::size_t index = static_cast<std::size_t>(found - order.begin());
+        next = forward ? (index + 1) % count : (index + count - 1) % count;
+    }
+    order[next]->SetFocus();
 }
 
 bool CrashDialog::isReportDeclined() const {

@@ -2,6 +2,7 @@
 
 #include <wx/dialog.h>
 
+class wxKeyEvent;
 class KaCheckBox;
 class wxButton;
 
@@ -21,7 +22,14 @@ public:
     /// Null without something to reopen.
     wxButton* getDontReopenButton() const { return dontReopenButton; }
 
+    /// Moves the keyboard focus to the next (or previous) of the check box and the buttons,
+    /// wrapping around; Tab and Shift+Tab do this, as the painted check box is outside the
+    /// toolkit's own focus chain.
+    void moveFocus(bool forward);
+
 private:
+    void onCharHook(wxKeyEvent& event);
+
     KaCheckBox* reportBox = nullptr;
     wxButton* reopenButton = nullptr;
     wxButton* dontReopenButton = nullptr;

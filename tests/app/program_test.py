@@ -8,7 +8,12 @@ lock file gone), the language choice answered by keys, unknown options and corru
 files, and a settings folder that cannot be made. Every wait is on a condition with a time-out;
 only processes started here are ended, by their pid.
 
-Usage: program_test.py <kat> <Version.h>
+After a killed or crashed run, the next start offers recovery: the crash dialog answered by
+keys, the crash-report mail handed to the recording mail program, the planted orphaned lock files
+of dead runs (reopened, declined, after an update, two of them, garbage beside them, a corrupt
+project), and another running instance's lock file left alone.
+
+Usage: program_test.py <kat> <Version.h> <fixture project>
 """
 import glob
 import os
@@ -19,10 +24,12 @@ import subprocess
 import sys
 import tempfile
 import time
+import urllib.parse
 
 KAT = sys.argv[1]
 VERSION = re.search(r'VERSION\[\] = "([^"]+)"', open(sys.argv[2]).read()).group(1)
 TITLE = "New project - ka " + VERSION
+FIXTURE = sys.argv[3]
 failures = []
 
 
@@ -325,11 +332,325 @@ def test_unusable_settings_folder(display):
         run.end()
 
 
+# ---------------------------------------------------------------------------------------------
+# Crash recovery
+
+def dead_pid():
+    """The pid of a process that has ended (started here and reaped)."""
+    proc = subprocess.Popen(["true"])
+    proc.wait()
+    return proc.pid
+
+
+def plant_orphan(run, pid, entries, age=60, name=None):
+    """Writes the lock file a dead run of this user on this host left behind."""
+    folder = os.path.join(run.cfg, "autosave")
+    os.makedirs(folder, mode=0o700, exist_ok=True)
+    path = os.path.join(folder, name or "%d.lock" % pid)
+    full = dict(HOST=socket.gethostname(), STARTED="2026-01-02 03:04:05", **entries)
+    with open(path, "w") as f:
+        f.write("".join("%s=%s\n" % item for item in sorted(full.items())))
+    os.chmod(path, 0o600)
+    stamp = time.time() - age
+    os.utime(path, (stamp, stamp))
+    return path
+
+
+def lock_entries(path):
+    return dict(line.split("=", 1) for line in open(path).read().splitlines())
+
+
+def crash_dialog(run, timeout=30):
+    """The crash dialog: once start-up has logged it, the visible window of the program without
+    a title that is no part of the main window."""
+    if not wait_until(lambda: "Project recovery will be tried" in run.log() or
+                      run.proc.poll() is not None, timeout):
+        return None
+    main = run.window(" - ka ", timeout)
+
+    def find():
+        found = run.xdo("search", "--onlyvisible", "--pid", str(run.proc.pid), "--name",
+                        "^$").stdout.split()
+        found = [w for w in found if w != main and
+                 run.xdo("getwindowname", w).stdout.strip() == ""]
+        return found[-1] if found else None
+    return wait_until(find, timeout, poll=0.1)
+
+
+def answer(run, dialog, *keys):
+    run.xdo("windowactivate", "--sync", dialog)
+    for key in keys:
+        run.xdo("key", key)
+
+
+def mail_links(run):
+    path = os.path.join(run.home, "launched.txt")
+    if not os.path.exists(path):
+        return []
+    return [line for line in open(path).read().splitlines() if line.startswith("mailto:")]
+
+
+def mail_body(link):
+    query = urllib.parse.urlparse(link).query
+    return urllib.parse.parse_qs(query).get("body", [""])[0]
+
+
+def start_seeded(run, *args, prefs=SEEDED):
+    run.seed(prefs=prefs)
+    return run.start("-u", "127.0.0.1:%d" % closed_port(), *args)
+
+
+def test_killed_run_is_recovered_at_the_next_start(display):
+    run = Run(display)
+    first = start_seeded(run)
+    try:
+        if not run.wait_started():
+            return
+        first_lock = run.lock_file()
+        first_log = run.log_path()
+        before = open(first_lock).read()
+        os.kill(first, signal.SIGKILL)
+        run.proc.wait()
+        check(open(first_lock).read() == before, "kill -9 leaves the lock file unchanged")
+        # A long log: the mail carries its end only.
+        with open(first_log, "a") as f:
+            for n in range(1000):
+                f.write("08:00:00: padding line %04d of the killed run\n" % n)
+
+        # The next start shows the crash dialog before it finishes.
+        second = start_seeded(run)
+        dialog = crash_dialog(run)
+        if not check(dialog is not None, "the next start shows the crash dialog"):
+            print(run.log())
+            return
+        log = run.log()
+        check("ka start finished" not in log, "start-up waits for the answer")
+        check(lines_in_order(log, ["Evaluate CrashGuard (tryProjectRecovery: 1)",
+                                   "Running ka instances found: %d " % second,
+                                   "Orphaned lock file found",
+                                   "Project recovery will be tried"]) is None,
+              "the recovery is logged in order")
+        answer(run, dialog, "Return")
+        if not run.wait_started():
+            return
+        check(not os.path.exists(first_lock), "the old lock file is gone")
+        links = mail_links(run)
+        check(len(links) == 1, "one crash-report mail is opened (got %d)" % len(links))
+        if links:
+            body = mail_body(links[0])
+            check("Log file of crash available" in run.log(), "the crashed run's log is read")
+            check("padding line 0999 of the killed run" in body,
+                  "the mail carries the end of the killed run's log")
+            check("Init CrashGuard" not in body, "the log in the mail is capped")
+            check(len(links[0]) <= 100 * 1024, "the mail link stays within its limit")
+        check("Recover project" not in run.log(), "a run without a project reopens nothing")
+
+        # Again, this time with "Don't send a crash report" ticked: no mail.
+        os.kill(second, signal.SIGKILL)
+        run.proc.wait()
+        run.start("-u", "127.0.0.1:%d" % closed_port())
+        dialog = crash_dialog(run)
+        if not check(dialog is not None, "the dialog shows again after the next kill"):
+            return
+        answer(run, dialog, "Tab", "space", "shift+Tab", "Return")
+        if not run.wait_started():
+            return
+        check(len(mail_links(run)) == 1, "a ticked box sends no mail")
+        check(not os.path.exists(os.path.join(run.cfg, "autosave", "%d.lock" % second)),
+              "the second killed run's lock file is gone")
+        os.kill(run.proc.pid, signal.SIGTERM)
+        check(run.wait_exit() == 0, "the recovered start ends cleanly")
+    finally:
+        run.end()
+
+
+def test_planted_orphan_reopen_and_decline(display):
+    for reopen in (True, False):
+        run = Run(display)
+        original = os.path.join(run.home, "study.kaproject")
+        saved = os.path.join(run.home, "autosave copy.kaproject")
+        with open(FIXTURE, "rb") as src, open(saved, "wb") as dst:
+            dst.write(src.read())
+        orphan = plant_orphan(run, dead_pid(), {
+            "LAST_SAVE": saved, "LAST_PROJECT": original, "DIRTY_STATE": "DIRTY",
+            "LOG_FILE": os.path.join(run.home, "gone.txt")})
+        start_seeded(run)
+        try:
+            dialog = crash_dialog(run)
+            if not check(dialog is not None, "a planted orphan brings the dialog"):
+                print(run.log())
+                continue
+            answer(run, dialog, "Return" if reopen else "Escape")
+            if not run.wait_started():
+                continue
+            log = run.log()
+            check(not os.path.exists(orphan), "the orphan is deleted")
+            entries = lock_entries(run.lock_file())
+            if reopen:
+                check("Recover project: " + saved in log, "Reopen logs the recovery")
+                title = original + " - ka " + VERSION
+                check(run.window("^" + re.escape(title) + "$") is not None,
+                      "the title shows the recorded project path")
+                check(entries.get("LAST_PROJECT") == original and
+                      entries.get("LAST_SAVE") == saved and
+                      entries.get("DIRTY_STATE") == "DIRTY",
+                      "the new lock file holds the record's project and DIRTY: %s" % entries)
+                # Closing with the recovered unsaved changes keeps them offered.
+                subprocess.run(["wmctrl", "-c", title], env=run.env)
+                check(run.wait_exit() == 0, "the close exits 0")
+                check(os.path.exists(run.lock_file()) and
+                      lock_entries(run.lock_file()).get("DIRTY_STATE") == "DIRTY",
+                      "closing with unsaved recovered changes keeps the lock file DIRTY")
+            else:
+                check("Recover project" not in log, "Don't reopen loads nothing")
+                check("Project recovery declined" in log, "the decline is logged")
+                check("LAST_PROJECT" not in entries, "nothing of the record is taken over")
+                check(run.window("^" + re.escape(TITLE) + "$") is not None,
+                      "the window keeps the new project")
+        finally:
+            run.end()
+
+
+def variant_update(run):
+    orphan = plant_orphan(run, dead_pid(), {"LAST_SAVE": FIXTURE})
+    start_seeded(run, prefs=b"LANGUAGE=en\nLAST_VERSION=2020.1.0\n")
+    if run.wait_started():
+        check("version mismatch" in run.log(), "update: the mismatch is logged")
+        check(not os.path.exists(orphan), "update: the orphan is deleted")
+        check(not mail_links(run), "update: no mail")
+
+
+def variant_files_named(run):
+    orphan = plant_orphan(run, dead_pid(), {"LAST_SAVE": FIXTURE})
+    start_seeded(run, FIXTURE)
+    dialog = crash_dialog(run)
+    if check(dialog is not None, "files named: the dialog shows"):
+        answer(run, dialog, "Return")
+    if run.wait_started():
+        check("tryProjectRecovery: 0" in run.log(), "files named: no recovery is tried")
+        check("Recover project" not in run.log(), "files named: nothing is reopened")
+        check(len(mail_links(run)) == 1, "files named: the mail is offered")
+        check(not os.path.exists(orphan), "files named: the orphan is deleted")
+
+
+def variant_two_orphans(run):
+    older = plant_orphan(run, dead_pid(), {"LAST_SAVE": "/nowhere/older.kaproject"}, age=3600)
+    newer = plant_orphan(run, dead_pid(), {"LAST_SAVE": FIXTURE}, age=60)
+    start_seeded(run)
+    dialog = crash_dialog(run)
+    if check(dialog is not None, "two orphans: the dialog shows"):
+        answer(run, dialog, "Return")
+    if run.wait_started():
+        check("Recover project: " + FIXTURE in run.log(), "two orphans: the newer is offered")
+        check(not os.path.exists(older) and not os.path.exists(newer),
+              "two orphans: both are deleted")
+
+
+def variant_running_instance(run):
+    start_seeded(run)
+    if not run.wait_started():
+        return
+    other = run.proc
+    other_lock = run.lock_file()
+    try:
+        second = start_seeded(run)
+        if run.wait_started():
+            check(re.search(r"Running ka instances found: (%d %d|%d %d) " %
+                            (other.pid, second, second, other.pid), run.log()),
+                  "running instance: both pids are logged")
+            check("Orphaned lock file found" not in run.log(),
+                  "running instance: its lock file is no orphan")
+            check(os.path.exists(other_lock), "running instance: its lock file is left alone")
+    finally:
+        other.kill()
+        other.wait()
+
+
+def variant_garbage(run):
+    folder = os.path.join(run.cfg, "autosave")
+    plant_orphan(run, dead_pid(), {"LAST_SAVE": "/nowhere/x=y.kaproject"}, age=7200,
+                 name="abc.lock")
+    crlf = plant_orphan(run, dead_pid(), {}, age=3600)
+    with open(crlf, "wb") as f:
+        f.write(("HOST=%s\r\nLAST_SAVE=/nowhere/a=b.kaproject\r\n" %
+                 socket.gethostname()).encode())
+    os.utime(crlf, (time.time() - 60, time.time() - 60))
+    os.makedirs(os.path.join(folder, "7.lock"))
+    start_seeded(run)
+    dialog = crash_dialog(run)
+    if check(dialog is not None, "garbage: the dead runs' files are offered"):
+        answer(run, dialog, "Return")
+    if run.wait_started():
+        check("Recover project: /nowhere/a=b.kaproject" in run.log(),
+              "garbage: a CR LF record with '=' in a value is read")
+        check(not os.path.exists(crlf), "garbage: the orphan is deleted")
+        check(os.path.isdir(os.path.join(folder, "7.lock")), "garbage: a folder is left alone")
+
+
+def variant_corrupt_project(run):
+    corrupt = os.path.join(run.home, "broken.kaproject")
+    with open(corrupt, "w") as f:
+        f.write('<?xml version="1.0"?><ka:project')
+    plant_orphan(run, dead_pid(), {"LAST_SAVE": corrupt, "LAST_PROJECT": corrupt})
+    start_seeded(run)
+    dialog = crash_dialog(run)
+    if check(dialog is not None, "corrupt project: the dialog shows"):
+        answer(run, dialog, "Return")
+    if not run.wait_started():
+        return
+    check("Project could not be loaded: " + corrupt in run.log(),
+          "corrupt project: one failed recovery with the reader's message")
+    os.kill(run.proc.pid, signal.SIGTERM)
+    run.wait_exit()
+    start_seeded(run)
+    if run.wait_started():
+        check("Orphaned lock file found" not in run.log(), "corrupt project: then a normal start")
+
+
+def test_recovery_variants(display):
+    for variant in (variant_update, variant_files_named, variant_two_orphans,
+                    variant_running_instance, variant_garbage, variant_corrupt_project):
+        print("---", variant.__name__, flush=True)
+        run = Run(display)
+        try:
+            variant(run)
+        finally:
+            run.end()
+
+
+def test_segv_is_logged_and_recovered(display):
+    run = Run(display)
+    pid = start_seeded(run)
+    try:
+        if not run.wait_started():
+            return
+        os.kill(pid, signal.SIGSEGV)
+        status = run.wait_exit()
+        check(status == -signal.SIGSEGV, "SIGSEGV ends the program by the signal (%s)" % status)
+        log = run.log()
+        check("Unhandled signal SIGSEGV (11) in thread 'MainThread'" in log,
+              "the log has the crash header with the thread")
+        check(len(re.findall(r"^  \[\d+\] \(.*offset 0x[0-9a-f]+\)$", log, re.M)) >= 3,
+              "the crash header is followed by frames")
+        lock = run.lock_file()
+        check(os.path.exists(lock), "the crashed run's lock file is kept")
+        start_seeded(run)
+        dialog = crash_dialog(run)
+        if check(dialog is not None, "the next start offers recovery"):
+            answer(run, dialog, "Return")
+            run.wait_started()
+            check(not os.path.exists(lock), "the crashed run's lock file is then removed")
+    finally:
+        run.end()
+
+
 def main():
     with Display() as display:
         for test in (test_start_window_and_close, test_sigterm_with_corrupt_hotkeys,
                      test_language_chosen_by_keys, test_session_end_during_the_language_choice,
-                     test_unusable_settings_folder):
+                     test_unusable_settings_folder, test_killed_run_is_recovered_at_the_next_start,
+                     test_planted_orphan_reopen_and_decline, test_recovery_variants,
+                     test_segv_is_logged_and_recovered):
             print("--", test.__name__, flush=True)
             test(display)
     if failures:
