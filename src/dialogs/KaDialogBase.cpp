@@ -667,3 +667,18 @@ wxTopLevelWindow* KaDialogBase::resolveDialogParent(wxWindow* source) {
         return nullptr;
     return top;
 }
+
+LockAutoCloseOnClick::LockAutoCloseOnClick(int windowId) : windowId(windowId) {
+    if (KaDialogBase* dialog = findDialogBase(windowId))
+        dialog->setLockAutoCloseOnClick(true);
+}
+
+LockAutoCloseOnClick::~LockAutoCloseOnClick() {
+    if (KaDialogBase* dialog = findDialogBase(windowId))
+        dialog->setLockAutoCloseOnClick(false);
+    KaDialogBase::resetLeftDownOnIdle();
+}
+
+KaDialogBase* LockAutoCloseOnClick::findDialogBase(int id) const {
+    return dynamic_cast<KaDialogBase*>(wxWindow::FindWindowById(id));
+}

@@ -271,3 +271,20 @@ private:
     int closeAction = CANCEL_CODE;
     int dialogId;
 };
+
+/// Suspends the click-outside rule of one dialog while alive (around work that opens other
+/// windows from inside the dialog). The dialog is found by its window's id, again at the end,
+/// so a dialog gone meanwhile is simply not found.
+class LockAutoCloseOnClick {
+public:
+    explicit LockAutoCloseOnClick(int windowId);
+    virtual ~LockAutoCloseOnClick();
+    LockAutoCloseOnClick(const LockAutoCloseOnClick&) = delete;
+    LockAutoCloseOnClick& operator=(const LockAutoCloseOnClick&) = delete;
+
+    /// The dialog whose window has the id, or null.
+    KaDialogBase* findDialogBase(int windowId) const;
+
+private:
+    int windowId;
+};

@@ -857,3 +857,26 @@ TEST_F(AutoCloseTest, ACloseRequestOfTheMainWindowClosesItsDialogs) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(AutoCloseTest, LockAndSkipSuspendTheClickRule) {
+    openPopup();
+    {
+        LockAutoCloseOnClick lock(popup->GetId());
+        EXPECT_EQ(lock.findDialogBase(popup->GetId()), popup);
+        pressAndRelease(outside, outside);
+        EXPECT_TRUE(popup->IsShown()) << "locked";
+    }
+    popup->setSkipNextAutoCloseOnClick(true);
+    pressAndRelease(outside, outside);
+    EXPECT_TRUE(popup->IsShown()) << "one click is skipped";
+    pressAndRelease(outside, outside);
+    EXPECT_TRUE(katest::waitFor([this] { return !popup->IsShown(); })) << "the next one closes";
+
+    // An id that finds no dialog does nothing.
+    LockAutoCloseOnClick none(mainFrame->GetId());
+    EXPECT_EQ(none.findDialogBase(mainFrame->GetId()), nullptr);
+}
+
+} // namespace
