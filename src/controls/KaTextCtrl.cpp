@@ -85,7 +85,15 @@ void KaTextCtrl::layoutComponents() {
 
 void KaTextCtrl::connectComponents() {
     textCtrl->Bind(wxEVT_TEXT, &KaTextCtrl::onInput, this);
-    textCtrl->Bind(wxEVT_TEXT_ENTER, &KaTextCtrl::onInput, this);
+    // Enter of the inner control is taken where it reaches the panel: binding it on a control
+    // made without wxTE_PROCESS_ENTER is refused by the toolkit. The Enter that a commit on
+    // focus loss posts to the panel itself carries no event object and passes.
+    Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent& event) {
+        if (event.GetEventObject() == textCtrl)
+            onInput(event);
+        else
+            event.Skip();
+    });
     textCtrl->Bind(wxEVT_KEY_DOWN, &KaTextCtrl::onKey, this);
     textCtrl->Bind(wxEVT_KEY_UP, &KaTextCtrl::onKeyUp, this);
     Bind(wxEVT_SYS_COLOUR_CHANGED, &KaTextCtrl::onSysColourChanged, this);

@@ -1,0 +1,122 @@
+// The text field and the e-mail check with long values: a keystroke into a field that holds
+// 10,000 characters (the key press that opens the undo step, the insertion and the text event
+// that stores the step and renews the tool tip), and the e-mail check of 10,000-character
+// candidates. Run under a display: xvfb-run -a build/bench/gui_controls_bench
+#include "controls/EmailAddress.h"
+#include "controls/KaTextCtrl.h"
+
+#include <benchmark/benchmark.h>
+#include <wx/app.h>
+#include <wx/frame.h>
+
+namespace {
+
+wxString dottedCandidate() {
+    wxString text = "a@";
+    while (text.length() < 9999)
+        text += "b.";
+    return text + "1";
+}
+
+void BM_EmailCheckDottedNearMiss(benchmark::State& state) {
+    const wxString candidate = dottedCandidate();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(EmailAddress::looksValid(candidate));
+    state.SetLabel(wxString::Format("%zu chars", candidate.length()).ToStdString());
+}
+BENCHMARK(BM_EmailCheckDottedNearMiss)->Unit(benchmark::kMicrosecond);
+
+void BM_EmailCheckWordNoAt(benchmark::State& state) {
+    const wxString candidate(wxUniChar('a'), 10000);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(EmailAddress::looksValid(candidate));
+}
+BENCHMARK(BM_EmailCheckWordNoAt)->Unit(benchmark::kMicrosecond);
+
+void BM_EmailCheckHyphensAfterAt(benchmark::State& state) {
+    const wxString candidate =
+        wxString(wxUniChar('.'), 5000) + "@" + wxString(wxUniChar('-'), 4997) + ".c";
+    for (auto _ : state)
+        benchmark::DoNotOptimize(EmailAddress::looksValid(candidate));
+}
+BENCHMARK(BM_EmailCheckHyphensAfterAt)->Unit(benchmark::kMicrosecond);
+
+void BM_EmailCheckValidLong(benchmark::State& state) {
+    const wxString candidate =
+        wxString(wxUniChar('a'), 5000) + "@" + wxString(wxUniChar('b'), 4990) + ".example";
+    for (auto _ : state)
+        benchmark::DoNotOptimize(EmailAddress::looksValid(candidate));
+}
+BENCHMARK(BM_EmailCheckValidLong)->Unit(benchmark::kMicrosecond);
+
+/// One typed character at the end of a 10,000-character value: key down (opens the step),
+/// insertion (the text event stores the step and renews the tool tip). Every 200 keystrokes
+/// the value and the history start again, outside the timing.
+void BM_KeystrokeInto10k(benchmark::State& state) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "bench", wxPoint(0, 0), wxSize(600, 100));
+    auto* field = new KaTextCtrl(frame, wxID_ANY, wxString(wxUniChar('w'), 10000));
+    field->SetSize(wxSize(580, 34));
+    if (state.range(0) == 0)
+        field->SetToolTip("fixed"); // no automatic tool tip: the share of its measuring
+    frame->Show();
+    wxTheApp->Yield();
+    const wxString start(wxUniChar('w'), 10000);
+    int typed = 0;
+    for (auto _ : state) {
+        wxKeyEvent key(wxEVT_KEY_DOWN);
+        key.m_keyCode = 'x';
+        key.SetEventObject(field->textCtrl);
+        field->textCtrl->GetEventHandler()->ProcessEvent(key);
+        field->textCtrl->WriteText("x");
+        if (++typed == 200) {
+            state.PauseTiming();
+            field->reset();
+            field->changeValue(start);
+            field->textCtrl->SetInsertionPointEnd();
+            typed = 0;
+            state.ResumeTiming();
+        }
+    }
+    state.counters["steps"] = static_cast<double>(field->getHistory().GetCommands().GetCount());
+    frame->Destroy();
+    wxTheApp->Yield();
+}
+BENCHMARK(BM_KeystrokeInto10k)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+/// The yardstick: the same insertion into a plain native text control.
+void BM_NativeInsertInto10k(benchmark::State& state) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "bench", wxPoint(0, 0), wxSize(600, 100));
+    auto* text = new wxTextCtrl(frame, wxID_ANY, wxString(wxUniChar('w'), 10000));
+    text->SetSize(wxSize(580, 34));
+    frame->Show();
+    wxTheApp->Yield();
+    text->SetInsertionPointEnd();
+    const wxString start(wxUniChar('w'), 10000);
+    int typed = 0;
+    for (auto _ : state) {
+        text->WriteText("x");
+        if (++typed == 200) {
+            state.PauseTiming();
+            text->ChangeValue(start);
+            text->SetInsertionPointEnd();
+            typed = 0;
+            state.ResumeTiming();
+        }
+    }
+    frame->Destroy();
+    wxTheApp->Yield();
+}
+BENCHMARK(BM_NativeInsertInto10k)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    wxApp::SetInstance(new wxApp);
+    if (!wxEntryStart(argc, argv))
+        return 2;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    wxEntryCleanup();
+    return 0;
+}
