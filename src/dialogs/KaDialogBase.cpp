@@ -1,5 +1,10 @@
 #include "dialogs/KaDialogBase.h"
 
+#include "controls/KaExtendedLabel.h"
+#include "controls/KaTextCtrl.h"
+#include "gui/Fonts.h"
+#include "gui/GuiColours.h"
+#include "gui/GuiSizes.h"
 #include "gui/GuiUtils.h"
 #include "gui/KaIconBundle.h"
 #include "gui/MainWindowLocks.h"
@@ -51,6 +56,8 @@ KaDialogBase::KaDialogBase(wxWindow* dialogWindow)
 
     dialogWindow->Bind(wxEVT_SHOW, &KaDialogBase::onShow, this);
     dialogWindow->Bind(wxEVT_CLOSE_WINDOW, &KaDialogBase::onClose, this);
+    dragAreas.insert(contentPanel);
+    dragAreas.insert(outerPanel);
     delayTimer.SetOwner(dialogWindow, wxID_ANY);
     dialogWindow->Bind(wxEVT_TIMER, &KaDialogBase::onDelayAutoClose, this, delayTimer.GetId());
     updatePPI();
@@ -180,6 +187,24 @@ void KaDialogBase::draw() {
     if (border)
         drawBorder(rect, DIALOG_BORDER_CLR, wxTOP | wxBOTTOM | wxLEFT | wxRIGHT);
     enableRetinaTranslation();
+}
+
+KaButton* KaDialogBase::createButton(int id, const wxString& label, Theme theme) {
+    return KaButton::createLabelButton(contentPanel, id, label, theme);
+}
+
+KaTextCtrl* KaDialogBase::createTextCtrl(int id) {
+    auto* field = new KaTextCtrl(contentPanel, id, wxString(), wxBORDER_NONE | wxTE_PROCESS_ENTER);
+    field->setHeightBase(BUTTON_HEIGHT_BASE);
+    return field;
+}
+
+KaExtendedLabel* KaDialogBase::createCaptionLabel(const wxString& text) {
+    auto* label = new KaExtendedLabel(contentPanel, text);
+    label->setFont(FontName::SMALL);
+    label->setTextColor(DIALOG_TEXT_CLR);
+    addToDragArea(label);
+    return label;
 }
 
 void KaDialogBase::addIcon() {

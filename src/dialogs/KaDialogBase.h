@@ -24,6 +24,8 @@ class wxCloseEvent;
 class wxEventLoopBase;
 class wxKeyEvent;
 class wxPanel;
+class KaExtendedLabel;
+class KaTextCtrl;
 class wxIdleEvent;
 class wxShowEvent;
 class wxSizeEvent;
@@ -119,6 +121,16 @@ public:
     void setPadding(const BaseSize<int>& padding);
     /// The margin around the dialog used by the mouse-leave rule, scaled.
     int getAutoCloseMargin() const { return *autoCloseMargin; }
+    // Factories of controls on the content panel.
+    KaButton* createButton(int id, const wxString& label, Theme theme);
+    /// A border-less text field that sends Enter, as high as a button.
+    KaTextCtrl* createTextCtrl(int id);
+    /// A caption; the dialog can be moved by it.
+    KaExtendedLabel* createCaptionLabel(const wxString& text);
+    /// Windows by which a moveable dialog is dragged.
+    void addToDragArea(wxWindow* window) { dragAreas.insert(window); }
+    bool isDragArea(wxWindow* window) const { return dragAreas.count(window) > 0; }
+
     /// Gives a top-level dialog window the program's icons.
     void addIcon();
 
@@ -249,6 +261,7 @@ private:
     bool autoCloseOnMove = false;
     bool autoCloseOnHiddenHierarchy = false;
     wxWindow* focusWindowAfterShow = nullptr;
+    std::set<wxWindow*> dragAreas;
     wxWeakRef<KaButton> trigger;
     int triggerAlign = wxALIGN_CENTER;
     bool alignOnOpen = true;

@@ -1,3 +1,5 @@
+#include "controls/KaExtendedLabel.h"
+#include "controls/KaTextCtrl.h"
 #include "dialogs/KaDialogShells.h"
 #include "gui/GlobalEventFilter.h"
 #include "gui/MainWindowLocks.h"
@@ -877,6 +879,25 @@ TEST_F(AutoCloseTest, LockAndSkipSuspendTheClickRule) {
     // An id that finds no dialog does nothing.
     LockAutoCloseOnClick none(mainFrame->GetId());
     EXPECT_EQ(none.findDialogBase(mainFrame->GetId()), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DialogTest, FactoriesBuildOnTheContentPanel) {
+    auto* frame = new KaFrame(mainFrame, wxID_ANY, "factories");
+    KaButton* button = frame->createButton(wxID_OK, "OK", Theme::NO_THEME);
+    KaTextCtrl* field = frame->createTextCtrl(4711);
+    KaExtendedLabel* caption = frame->createCaptionLabel("Caption");
+    for (wxWindow* window : std::vector<wxWindow*>{button, field, caption})
+        EXPECT_EQ(window->GetParent(), frame->getContentPanel());
+    EXPECT_EQ(field->GetId(), 4711);
+    EXPECT_TRUE(frame->isDragArea(caption)) << "the dialog moves by its caption";
+    EXPECT_TRUE(frame->isDragArea(frame->getContentPanel()));
+    EXPECT_FALSE(frame->isDragArea(button));
+    frame->Destroy();
+    katest::processEvents();
 }
 
 } // namespace
