@@ -7,6 +7,7 @@
 #include "gui/pgf/PaintedPerson.h"
 #include "gui/pgf/PaintedRynFile.h"
 #include "gui/pgf/PaintedText.h"
+#include "gui/pgf/StyleSets.h"
 
 #include "data/AIDialog.h"
 #include "data/Code.h"
@@ -49,6 +50,16 @@ class CodeProbe : public PaintedCode {
 public:
     using PaintedCode::PaintedCode;
     using PaintedCode::useProvideColorBarColor;
+};
+
+/// The smallest concrete row on the blank entity row; it keeps the default hooks.
+class BlankRow : public PaintedEntity {
+public:
+    BlankRow() = default;
+    BlankRow(const BlankRow& other) = default;
+    BlankRow* clone() const override { return new BlankRow(*this); }
+    wxString getLabel() const override { return {}; }
+    std::shared_ptr<Memoable> getMemoableShPtr() const override { return nullptr; }
 };
 
 /// Exposes the bar colour of the comment item.
@@ -530,3 +541,52 @@ TEST_F(EntityKindsTest, ServiceFileRowsShowTheFileNameAndTheirOwnToolTip) {
 }
 
 } // namespace
+
+TEST(BlankEntityRow, HoldsTheDefaultsAndNothingOfAUsableRow) {
+    BlankRow blank;
+    ASSERT_NE(blank.getStyles(), nullptr);
+    EXPECT_EQ(dynamic_cast<EntityStyles*>(blank.getStyles()), nullptr) << "plain styles only";
+    EXPECT_FALSE(blank.getStyles()->isShared());
+    EXPECT_EQ(blank.getStyles()->getScaledStandardHeight(), 0) << "no standard height";
+    EXPECT_FALSE(blank.matchesType(pgfBits(PGFItemType::PAINTED_ENTITY)));
+    EXPECT_TRUE(blank.getIcons().empty());
+    EXPECT_FALSE(blank.isWithClose());
+    EXPECT_EQ(blank.getScalableCollapsibleWidth(), 0) << "no scaled sizes";
+
+    EXPECT_TRUE(blank.getTag().empty());
+    EXPECT_FALSE(blank.isWithColorBar());
+    EXPECT_FALSE(blank.isExposeColorBarScope());
+    EXPECT_EQ(blank.findScope(PaintedEntity::COLOR_BAR_SCOPE), nullptr);
+    EXPECT_EQ(blank.getMaxLines(), 1u);
+    EXPECT_EQ(blank.getLines(), 1);
+    EXPECT_FALSE(blank.isWithCount());
+    EXPECT_EQ(blank.getItemCount(), 0u);
+    EXPECT_TRUE(blank.getCountText().empty());
+    EXPECT_EQ(blank.getLevel(), 0u);
+    EXPECT_EQ(blank.getIndent(), 0);
+    EXPECT_FALSE(blank.isWithLevelIndent());
+    EXPECT_FALSE(blank.isWithCollapsible());
+    EXPECT_FALSE(blank.isCollapsible());
+    EXPECT_TRUE(blank.isCollapsed());
+    EXPECT_FALSE(blank.getParentColour().IsOk());
+
+    // The default hooks: no tree level and no items.
+    blank.setLevel(4);
+    blank.updateLevel();
+    EXPECT_EQ(blank.getLevel(), 0u);
+    blank.setWithCount(true);
+    blank.updateItemCount();
+    EXPECT_EQ(blank.getItemCount(), 0u);
+
+    // A copy of a blank row stays blank and does not touch the missing sizes.
+    std::unique_ptr<BlankRow> copy(blank.clone());
+    EXPECT_EQ(copy->getScalableCollapsibleWidth(), 0);
+    EXPECT_TRUE(copy->getIcons().empty());
+
+    // A usable row, by contrast, registers all of it.
+    PaintedCode usable(std::weak_ptr<Code>(), true, Theme::ENTITY_DARK);
+    EXPECT_TRUE(usable.matchesType(pgfBits(PGFItemType::PAINTED_ENTITY)));
+    EXPECT_TRUE(usable.isWithClose());
+    EXPECT_GT(usable.getStyles()->getScaledStandardHeight(), 0);
+    EXPECT_GT(usable.getScalableCollapsibleWidth(), 0);
+}

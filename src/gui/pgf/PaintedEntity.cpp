@@ -50,6 +50,9 @@ wxString withoutEmphasis(const wxString& label) {
 
 } // namespace
 
+PaintedEntity::PaintedEntity()
+    : emphasisStyles(std::make_unique<Styles>()), tagFont(FontName::SMALL_ALT) {}
+
 PaintedEntity::PaintedEntity(bool withClose, Theme theme)
     : IntScaledPainted(new EntityStyles(theme)), emphasisStyles(std::make_unique<Styles>()),
       tagFont(FontName::SMALL_ALT) {
@@ -78,10 +81,12 @@ PaintedEntity::PaintedEntity(const PaintedEntity& other)
       emphasisStyles(std::make_unique<Styles>()), tagFont(FontName::SMALL_ALT),
       withColorBar(other.withColorBar), exposeColorBarScope(other.exposeColorBarScope),
       maxLines(other.maxLines), withCount(other.withCount) {
-    collapsibleWidth = addScalableSize(other.getBase(other.collapsibleWidth));
-    iconCellWidth = addScalableSize(other.getBase(other.iconCellWidth));
-    iconImageWidth = addScalableSize(other.getBase(other.iconImageWidth));
-    iconSpace = addScalableSize(other.getBase(other.iconSpace));
+    if (other.collapsibleWidth) { // a blank row has no scaled sizes
+        collapsibleWidth = addScalableSize(other.getBase(other.collapsibleWidth));
+        iconCellWidth = addScalableSize(other.getBase(other.iconCellWidth));
+        iconImageWidth = addScalableSize(other.getBase(other.iconImageWidth));
+        iconSpace = addScalableSize(other.getBase(other.iconSpace));
+    }
     initType(ENTITY_MASK, PGFItemType::PAINTED_ENTITY);
     // The copied scope set already holds the scopes; look them up again.
     bodyScope = findScope(BODY_SCOPE);

@@ -39,6 +39,10 @@ public:
         int centreX = 0;
     };
 
+    /// The blank row: plain styles of its own and the default members, but no scalable sizes,
+    /// no item type, no close icon and no standard height. It only names a row class (drag
+    /// images key their prototypes by class) and is never laid out, drawn or themed.
+    PaintedEntity();
     /// On entity styles of its own for the theme.
     PaintedEntity(bool withClose, Theme theme);
     /// On the given styles (shared by the host), taking the theme from them.
@@ -81,7 +85,7 @@ public:
     void setParentColour(const wxColour& value) { parentColour = value; }
     const wxColour& getParentColour() const { return parentColour; }
     int getIndent() const { return indent; }
-    int getScalableCollapsibleWidth() const { return *collapsibleWidth; }
+    int getScalableCollapsibleWidth() const { return collapsibleWidth ? *collapsibleWidth : 0; }
     unsigned getItemCount() const { return itemCount; }
     const wxString& getCountText() const { return countText; }
 
