@@ -7,6 +7,7 @@
 // BM_NumberedTextImportAndUndo: a plain text of 5,000 paragraphs "i.<tab>Name: words", whose
 // numbers are removed and whose labels become speakers, imported and undone; yardstick in the
 // same run: the same text without numbers and labels, imported and undone. Target: at most 3x.
+// Both the time on the clock and the processor time are reported (`ratio`, `ratio_cpu`).
 #include "commands/CommandRegistry.h"
 #include "commands/CommandStack.h"
 #include "data/Project.h"
@@ -18,6 +19,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -28,6 +30,14 @@ namespace fs = std::filesystem;
 
 double seconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double>(d).count();
+}
+
+/// The processor time the process has used so far, in seconds: on a shared machine it varies
+/// less than the time on the clock.
+double cpuSeconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 /// A private folder for the run's files, removed at the end.
@@ -51,10 +61,12 @@ private:
     fs::path path_;
 };
 
-/// Imports the file into a new project and optionally undoes it; the time of import and undo.
-double importOnce(const fs::path& file, bool undo, bool& ok) {
+/// Imports the file into a new project and optionally undoes it; the time of import and undo
+/// (the processor time it took in `cpu`).
+double importOnce(const fs::path& file, bool undo, bool& ok, double* cpu = nullptr) {
     const auto project = ProjectRegistry::create();
     Project::setActiveProject(project);
+    const double c0 = cpuSeconds();
     const auto t0 = std::chrono::steady_clock::now();
     {
         TextImporter importer(project);
@@ -64,6 +76,8 @@ double importOnce(const fs::path& file, bool undo, bool& ok) {
         if (const auto stack = CommandRegistry::findCommandStack(project).value_or(nullptr))
             stack->undo();
     const auto t1 = std::chrono::steady_clock::now();
+    if (cpu)
+        *cpu = cpuSeconds() - c0;
     Project::setActiveProject(nullptr);
     ProjectRegistry::remove(project);
     return seconds(t1 - t0);
@@ -136,24 +150,35 @@ void BM_NumberedTextImportAndUndo(benchmark::State& state) {
     }
     numbered.close();
     plain.close();
-    double withNumbers = 0, without = 0;
+    // One untimed round first: what the process does once (loading character data, first
+    // allocations) is no part of either import.
+    bool warm1 = false, warm2 = false;
+    importOnce(dir / "numbered.txt", true, warm1);
+    importOnce(dir / "plain.txt", true, warm2);
+    double withNumbers = 0, without = 0, withNumbersCpu = 0, withoutCpu = 0;
     for (auto _ : state) {
         bool ok1 = false, ok2 = false;
-        const double a = importOnce(dir / "numbered.txt", true, ok1);
-        const double b = importOnce(dir / "plain.txt", true, ok2);
+        double cpuA = 0, cpuB = 0;
+        const double a = importOnce(dir / "numbered.txt", true, ok1, &cpuA);
+        const double b = importOnce(dir / "plain.txt", true, ok2, &cpuB);
         if (!ok1 || !ok2) {
             state.SkipWithError("the text could not be imported");
             break;
         }
         withNumbers += a;
         without += b;
+        withNumbersCpu += cpuA;
+        withoutCpu += cpuB;
         state.SetIterationTime(a);
     }
     const double n = static_cast<double>(state.iterations());
-    if (n > 0 && without > 0) {
+    if (n > 0 && without > 0 && withoutCpu > 0) {
         state.counters["numbered_s"] = withNumbers / n;
         state.counters["plain_s"] = without / n;
         state.counters["ratio"] = withNumbers / without;
+        state.counters["numbered_cpu_s"] = withNumbersCpu / n;
+        state.counters["plain_cpu_s"] = withoutCpu / n;
+        state.counters["ratio_cpu"] = withNumbersCpu / withoutCpu;
     }
 }
 

@@ -42,7 +42,8 @@ std::unique_ptr<BulkImportedPersonsCommand> BulkImportedPersonsCommand::create(
         !PassageRegistry::getPassages(text.get()).empty())
         return nullptr;
     const kastr& content = text->getContent();
-    if (content.find(PERSON_CHAR) != kastr::npos || content.find(TS_CHAR) != kastr::npos)
+    if (std::any_of(content.begin(), content.end(),
+                    [](kachar c) { return c == PERSON_CHAR || c == TS_CHAR; }))
         return nullptr;
     const int length = text->getContentLength();
     int previousEnd = 0;
@@ -104,7 +105,7 @@ std::unique_ptr<BulkImportedPersonsCommand> BulkImportedPersonsCommand::create(
         byName.emplace(d.name, person);
     }
 
-    const int newLength = static_cast<int>(command->state_.content.size());
+    const int newLength = static_cast<int>(command->state_->content.size());
     for (size_t i = 0; i < designators.size(); ++i) {
         const int start = markerPositions[i];
         const int end = i + 1 < designators.size() ? markerPositions[i + 1] : newLength;
@@ -119,7 +120,7 @@ std::unique_ptr<BulkImportedPersonsCommand> BulkImportedPersonsCommand::create(
 
 BulkImportedPersonsCommand::BulkImportedPersonsCommand(
     const std::shared_ptr<Text>& text, State&& state, std::shared_ptr<const TextReplacementMap> map)
-    : text_(text), state_(std::move(state)), map_(std::move(map)) {
+    : text_(text), state_(std::make_shared<State>(std::move(state))), map_(std::move(map)) {
     setProject(text ? text->getProject() : nullptr);
 }
 
@@ -130,14 +131,14 @@ std::unique_ptr<Command> BulkImportedPersonsCommand::doStuff() {
 }
 
 void BulkImportedPersonsCommand::install() {
-    text_->setContent(state_.content, state_.paraStarts);
-    text_->getStyles() = state_.styles;
+    text_->swapContent(state_->content, state_->paraStarts);
+    std::swap(text_->getStyles(), state_->styles);
 }
 
 std::unique_ptr<Command> BulkImportedPersonsCommand::doForward() {
-    State before{text_->getContent(), text_->getParaStarts(), text_->getStyles()};
     auto inverse = std::make_unique<BulkImportedPersonsCommand>(
-        text_, std::move(before), std::make_shared<const TextReplacementMap>(map_->inverse()));
+        text_, State{}, std::make_shared<const TextReplacementMap>(map_->inverse()));
+    inverse->state_ = state_;
     inverse->undoForm_ = true;
 
     for (const std::shared_ptr<Person>& person : newPersons_)
@@ -168,8 +169,7 @@ std::unique_ptr<Command> BulkImportedPersonsCommand::doForward() {
     install();
     for (const std::shared_ptr<MetaInfoRange>& range : createdRanges_)
         PassageRegistry::beforeInsertNotification(range, {});
-    for (const std::shared_ptr<MetaInfoRange>& range : createdRanges_)
-        PassageRegistry::insert(range, false);
+    PassageRegistry::bulkInsert(createdRanges_);
     DocumentRegistry::updateNotification(DocumentChangeEvent(text_.get(), map_));
     for (const std::shared_ptr<MetaInfoRange>& range : createdRanges_)
         PassageRegistry::afterInsertNotification(range);
@@ -177,10 +177,10 @@ std::unique_ptr<Command> BulkImportedPersonsCommand::doForward() {
 }
 
 std::unique_ptr<Command> BulkImportedPersonsCommand::doUndoForm() {
-    // Last first: the registry keeps a text's ranges in position order, so each removal takes
-    // the end of the list instead of moving all later ranges.
-    for (auto it = createdRanges_.rbegin(); it != createdRanges_.rend(); ++it)
-        PassageRegistry::remove(*it);
+    // All ranges in one pass over the registry's list; observers hear of them last created
+    // first, as when they were removed one by one.
+    PassageRegistry::bulkRemove(std::vector<std::shared_ptr<MetaInfoRange>>(createdRanges_.rbegin(),
+                                                                            createdRanges_.rend()));
     install();
     DocumentRegistry::updateNotification(DocumentChangeEvent(text_.get(), map_));
     return std::make_unique<EmptyCommand>(getProject());

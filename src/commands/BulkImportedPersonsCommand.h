@@ -56,10 +56,14 @@ public:
 private:
     std::unique_ptr<Command> doForward();
     std::unique_ptr<Command> doUndoForm();
+    /// Exchanges the text's content, paragraph starts and styles with the kept version.
     void install();
 
     std::shared_ptr<Text> text_;
-    State state_;
+    /// The version of the text that is not the current one: the converted text while the
+    /// command is undone, the text before it while it is done. The command and its inverse
+    /// share it and each exchanges it with the text, so no run copies the whole text.
+    std::shared_ptr<State> state_;
     std::shared_ptr<const TextReplacementMap> map_;
     std::vector<std::shared_ptr<Person>> newPersons_;
     std::vector<std::pair<std::shared_ptr<Person>, Range>> personRanges_;

@@ -185,20 +185,24 @@ bool containsStructure(const kastr& written) {
 
 void DocumentCommand::doFindAndReplaceTimeStamps(const std::shared_ptr<Text>& text,
                                                  const Range& range, kastr format) {
-    const kastr content = text->getContent();
-    const int contentLength = static_cast<int>(content.size());
+    // The text is read in place, without a copy: it changes only after the search, by the
+    // commands executed below. The span is taken again after the question.
+    const auto span = [&text, &range](int& from, int& to) {
+        const int length = text->getContentLength();
+        from = 0;
+        to = length;
+        if (range != Range::NULL_RANGE) {
+            from = std::clamp(range.getStart(), 0, length);
+            to = std::clamp(range.getEnd(), from, length);
+        }
+    };
     int from = 0;
-    int to = contentLength;
-    if (range != Range::NULL_RANGE) {
-        from = std::clamp(range.getStart(), 0, contentLength);
-        to = std::clamp(range.getEnd(), from, contentLength);
-    }
-    const auto spanBegin = content.cbegin() + from;
-    const auto spanEnd = content.cbegin() + to;
-
+    int to = 0;
     if (format.empty()) {
+        span(from, to);
+        const kastr& detectIn = text->getContent();
         const TimestampFormatDetector::Result detected =
-            TimestampFormatDetector().detect(spanBegin, spanEnd);
+            TimestampFormatDetector().detect(detectIn.cbegin() + from, detectIn.cbegin() + to);
         if (!detected.found || detected.format.empty())
             return;
         format = detected.format;
@@ -219,6 +223,10 @@ void DocumentCommand::doFindAndReplaceTimeStamps(const std::shared_ptr<Text>& te
         // A redo replaces again without detecting or asking.
         timestampFormat_ = format;
     }
+    span(from, to);
+    const kastr& content = text->getContent();
+    const auto spanBegin = content.cbegin() + from;
+    const auto spanEnd = content.cbegin() + to;
 
     const kastr pattern = Timestamp::timeFormatToRegexStr(format);
     boost::u32regex re;

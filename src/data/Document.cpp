@@ -252,6 +252,11 @@ void Document::setContent(kastr content, std::vector<int> paraStarts) {
     paraStarts_ = std::move(paraStarts);
 }
 
+void Document::swapContent(kastr& content, std::vector<int>& paraStarts) {
+    content_.swap(content);
+    paraStarts_.swap(paraStarts);
+}
+
 void Document::setContent(const std::vector<kastr>& paragraphs) {
     content_.clear();
     styles_.clear();

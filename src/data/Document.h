@@ -99,6 +99,9 @@ public:
     /// Replaces content and paragraph starts as given (taken over when moved in); sends
     /// nothing.
     void setContent(kastr content, std::vector<int> paraStarts);
+    /// Exchanges content and paragraph starts with the given ones, without copying either;
+    /// sends nothing.
+    void swapContent(kastr& content, std::vector<int>& paraStarts);
     /// Replaces the content by the paragraphs joined by U+2029 (at least one is required;
     /// an empty list gives one empty paragraph) and clears the styles; sends nothing.
     void setContent(const std::vector<kastr>& paragraphs);

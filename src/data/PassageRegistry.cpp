@@ -18,6 +18,7 @@
 #include <map>
 #include <shared_mutex>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -141,11 +142,39 @@ struct List {
             return false;
         byCodeValid = false;
         listedChanged();
-        auto it = std::find_if(items.begin(), items.end(),
-                               [&](const auto& p) { return p.get() == passage; });
+        auto it = items.end();
+        if (!dirty) {
+            // In order: the passage lies among those with its range.
+            auto at = std::lower_bound(
+                items.begin(), items.end(), passage,
+                [](const PassagePtr& p, const Passage* q) { return p->isLessThen(*q); });
+            for (; at != items.end() && !passage->isLessThen(**at); ++at)
+                if (at->get() == passage) {
+                    it = at;
+                    break;
+                }
+        }
+        if (it == items.end())
+            it = std::find_if(items.begin(), items.end(),
+                              [&](const auto& p) { return p.get() == passage; });
         if (it != items.end())
             items.erase(it);
         return true;
+    }
+
+    /// Removes the listed ones among the passages in one pass over the list; their number.
+    std::size_t eraseAll(const std::unordered_set<const Passage*>& passages) {
+        std::size_t erased = 0;
+        for (const Passage* passage : passages)
+            erased += index.erase(passage);
+        if (erased == 0)
+            return 0;
+        byCodeValid = false;
+        listedChanged();
+        items.erase(std::remove_if(items.begin(), items.end(),
+                                   [&](const PassagePtr& p) { return passages.count(p.get()); }),
+                    items.end());
+        return erased;
     }
 
     /// Calls fn for every passage whose start lies in [from - maxLength, to], in order.
@@ -248,6 +277,87 @@ bool allowed(const Passage& passage) {
     return !passage.getDocument() || passage.getDocument()->isInfoOnUpdate();
 }
 
+/// Lists the passages of the kind under one lock, without notices; the last listed becomes the
+/// recent one of the kind.
+template <class T> void insertAllInto(const std::vector<std::shared_ptr<T>>& passages, int kind) {
+    State& s = state();
+    std::unique_lock lock(s.mutex);
+    Entry* entry = nullptr;
+    const Document* document = nullptr;
+    PassagePtr recent;
+    for (const auto& passage : passages) {
+        if (!passage || !passage->getDocument())
+            continue;
+        if (!entry || passage->getDocument().get() != document) {
+            document = passage->getDocument().get();
+            entry = &s.entries[document];
+            entry->document = passage->getDocument();
+        }
+        List& list = entry->lists[kind];
+        if (list.contains(passage.get()))
+            continue;
+        list.add(passage);
+        recent = passage;
+    }
+    if (!recent)
+        return;
+    if (kind == CODINGS)
+        s.recentCoding = std::static_pointer_cast<Coding>(recent);
+    else if (kind == COMMENTS)
+        s.recentComment = std::static_pointer_cast<Comment>(recent);
+    else
+        s.recentMetaInfoRange = std::static_pointer_cast<MetaInfoRange>(recent);
+}
+
+/// What `remove` does for each passage, with one pass over each list instead of one search and
+/// shift per passage: the notices before, the removal, the notices after, each in the given
+/// order.
+template <class T> void removeAllOf(const std::vector<std::shared_ptr<T>>& passages) {
+    struct Gone {
+        PassagePtr passage;
+        std::shared_ptr<Project> project;
+        int kind;
+        bool tell;
+    };
+    std::vector<Gone> gone;
+    gone.reserve(passages.size());
+    std::unordered_set<const Passage*> seen;
+    for (const auto& p : passages) {
+        if (!p || !PassageRegistry::isPassageRegisteredAndRelevant(p.get()) ||
+            !seen.insert(p.get()).second)
+            continue;
+        gone.push_back({p, p->getProject(), kindOf(*p), allowed(*p)});
+    }
+    if (gone.empty())
+        return;
+    State& s = state();
+    for (const Gone& g : gone)
+        if (g.tell)
+            s.observers.notify(g.project.get(), [&](PassageRegistryObserver& o) {
+                o.beforeDeletePassage(g.passage.get());
+            });
+    {
+        std::map<std::pair<const Document*, int>, std::unordered_set<const Passage*>> byList;
+        for (const Gone& g : gone)
+            byList[{g.passage->getDocument().get(), g.kind}].insert(g.passage.get());
+        std::unique_lock lock(s.mutex);
+        for (const auto& [where, members] : byList) {
+            auto it = s.entries.find(where.first);
+            if (it == s.entries.end())
+                continue;
+            it->second.lists[where.second].eraseAll(members);
+            if (it->second.empty())
+                s.entries.erase(it);
+        }
+    }
+    for (const Gone& g : gone) {
+        const void* former = g.passage.get();
+        if (g.tell)
+            s.observers.notify(g.project.get(),
+                               [&](PassageRegistryObserver& o) { o.afterDeletePassage(former); });
+    }
+}
+
 void insertInto(const PassagePtr& passage, int kind, bool notify) {
     if (!passage || !passage->getDocument())
         return;
@@ -327,8 +437,19 @@ void PassageRegistry::insert(const PassagePtr& passage, bool notify) {
 }
 
 void PassageRegistry::bulkInsert(const std::vector<std::shared_ptr<Coding>>& codings) {
-    for (const auto& c : codings)
-        insertInto(c, CODINGS, false);
+    insertAllInto(codings, CODINGS);
+}
+
+void PassageRegistry::bulkInsert(const std::vector<std::shared_ptr<MetaInfoRange>>& ranges) {
+    insertAllInto(ranges, METAS);
+}
+
+void PassageRegistry::bulkRemove(const std::vector<PassagePtr>& passages) {
+    removeAllOf(passages);
+}
+
+void PassageRegistry::bulkRemove(const std::vector<std::shared_ptr<MetaInfoRange>>& ranges) {
+    removeAllOf(ranges);
 }
 
 void PassageRegistry::remove(const PassagePtr& passage) {

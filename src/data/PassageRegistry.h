@@ -65,10 +65,17 @@ public:
     static void insert(const std::shared_ptr<Comment>& comment, bool notify = true);
     static void insert(const std::shared_ptr<MetaInfoRange>& range, bool notify = true);
     static void insert(const PassagePtr& passage, bool notify = true);
-    /// Lists every coding without notice; the last becomes the recent coding.
+    /// Lists every coding without notice, under one lock; the last becomes the recent coding.
     static void bulkInsert(const std::vector<std::shared_ptr<Coding>>& codings);
+    /// Lists every range without notice, under one lock; the last becomes the recent one.
+    static void bulkInsert(const std::vector<std::shared_ptr<MetaInfoRange>>& ranges);
     /// `beforeDeletePassage`, removal, `afterDeletePassage`; nothing for an unlisted passage.
     static void remove(const PassagePtr& passage);
+    /// Removes the listed ones among the passages as `remove` does, in one pass over each list:
+    /// every `beforeDeletePassage` (in the given order), the removal, then every
+    /// `afterDeletePassage`. Unlisted and repeated passages are passed over.
+    static void bulkRemove(const std::vector<PassagePtr>& passages);
+    static void bulkRemove(const std::vector<std::shared_ptr<MetaInfoRange>>& ranges);
     /// Removes every passage of the document (with notices).
     static void removeAll(const Document* document);
     /// Removes the passages of every document of the project, registered or not (memos, the

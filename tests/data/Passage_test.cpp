@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <random>
 #include <tuple>
 
@@ -417,4 +418,137 @@ TEST_F(PassageTest, ProjectCommentsComeInTheOrderOfAllPassages) {
         for (std::size_t i = 0; i < comments.size(); ++i)
             EXPECT_EQ(comments[i].get(), expected[i].get()) << i;
     }
+}
+
+namespace {
+/// The deletion notices of the passages whose numbers it knows, as "before n" and "after n".
+struct DeletionLog : PassageRegistryObserver {
+    std::map<const void*, int> numbers;
+    std::vector<std::string> log;
+    void beforeDeletePassage(Passage* p) override {
+        if (numbers.count(p))
+            log.push_back("before " + std::to_string(numbers.at(p)) +
+                          (PassageRegistry::isPassageRegisteredAndRelevant(p) ? "" : " gone"));
+    }
+    void afterDeletePassage(const void* p) override {
+        if (numbers.count(p))
+            log.push_back("after " + std::to_string(numbers.at(p)));
+    }
+};
+} // namespace
+
+// Listing and removing many passages at once gives what one call per passage gives: two
+// documents get the same random passages (codings, comments, person ranges, some moved after
+// listing), one document through the one-by-one calls, the other through the bulk calls; after
+// every round both list the same passages in the same order, the same one is the recent range,
+// and every passage is told of once before and once after its removal, in the given order.
+TEST_F(PassageTest, BulkListingAndRemovalAgreeWithOneByOne) {
+    auto code = CodeRegistry::create(project->getRootCode(), u"c", -1, false);
+    auto person = std::make_shared<Person>(u"P", doc, project);
+    auto info = std::make_shared<PersonMetaInfo>(person, project);
+    auto single = std::make_shared<Document>(project);
+    auto bulk = std::make_shared<Document>(project);
+    DeletionLog singleLog, bulkLog;
+    const ObserverRegistration singleRegistration =
+        PassageRegistry::enregisterObserver(&singleLog, true);
+    const ObserverRegistration bulkRegistration =
+        PassageRegistry::enregisterObserver(&bulkLog, true);
+
+    std::mt19937 random(20261218);
+    const auto below = [&](int n) { return static_cast<int>(random() % unsigned(n)); };
+    std::vector<std::shared_ptr<Passage>> singles, bulks; // same number, same range
+    const auto keysOf = [&](const Document* d, const std::vector<std::shared_ptr<Passage>>& all) {
+        std::vector<std::string> keys;
+        for (const auto& p : PassageRegistry::getPassages(d)) {
+            const auto at = std::find(all.begin(), all.end(), p);
+            keys.push_back(std::to_string(at - all.begin()) + "@" + std::to_string(p->getStart()) +
+                           "+" + std::to_string(p->getLength()));
+        }
+        return keys;
+    };
+    std::size_t told = 0;
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        // New passages: ranges often equal, listed out of order; some never listed.
+        std::vector<std::shared_ptr<MetaInfoRange>> newRanges;
+        std::vector<std::shared_ptr<Coding>> newCodings;
+        const int count = 1 + below(40);
+        for (int i = 0; i < count; ++i) {
+            const Range r(below(30), below(6));
+            const int kind = below(3);
+            const bool listed = below(8) != 0;
+            for (const auto& d : {single, bulk}) {
+                std::shared_ptr<Passage> p;
+                if (kind == 0)
+                    p = PassageRegistry::create(d, r, code);
+                else if (kind == 1)
+                    p = PassageRegistry::create(d, r);
+                else
+                    p = PassageRegistry::createMetaInfoRange(d, r, info);
+                auto& all = d == single ? singles : bulks;
+                (d == single ? singleLog : bulkLog).numbers[p.get()] = int(all.size());
+                all.push_back(p);
+                if (!listed)
+                    continue;
+                if (d == single || kind == 1)
+                    PassageRegistry::insert(p, false);
+                else if (kind == 0)
+                    newCodings.push_back(std::static_pointer_cast<Coding>(p));
+                else
+                    newRanges.push_back(std::static_pointer_cast<MetaInfoRange>(p));
+            }
+        }
+        // A passage listed twice in one call is listed once; the last one listed is the recent
+        // range.
+        if (!newRanges.empty())
+            newRanges.push_back(newRanges.front());
+        PassageRegistry::bulkInsert(newCodings);
+        PassageRegistry::bulkInsert(newRanges);
+        if (!newRanges.empty()) {
+            EXPECT_EQ(PassageRegistry::getRecentMetaInfoRange(), newRanges[newRanges.size() - 2]);
+        }
+        // Some listed passages move, which may leave a list waiting for its sort.
+        for (int i = 0; i < 3; ++i) {
+            const size_t n = size_t(below(int(singles.size())));
+            const Range r(below(30), below(6));
+            singles[n]->setRange(r);
+            bulks[n]->setRange(r);
+        }
+        ASSERT_EQ(keysOf(single.get(), singles), keysOf(bulk.get(), bulks));
+
+        // Removal of a random choice, with repeats and passages never or no longer listed.
+        std::vector<std::shared_ptr<Passage>> goneSingles, goneBulks;
+        const int removals = below(int(singles.size()) + 1);
+        for (int i = 0; i < removals; ++i) {
+            const size_t n = size_t(below(int(singles.size())));
+            goneSingles.push_back(singles[n]);
+            goneBulks.push_back(bulks[n]);
+        }
+        if (round % 4 == 1) { // read first, so that the lists are in order
+            PassageRegistry::getPassages(single.get());
+            PassageRegistry::getPassages(bulk.get());
+        }
+        singleLog.log.clear();
+        bulkLog.log.clear();
+        for (const auto& p : goneSingles)
+            PassageRegistry::remove(p);
+        PassageRegistry::bulkRemove(goneBulks);
+        ASSERT_EQ(keysOf(single.get(), singles), keysOf(bulk.get(), bulks));
+        std::vector<std::string> befores, afters;
+        for (const std::string& line : singleLog.log)
+            (line.rfind("before", 0) == 0 ? befores : afters).push_back(line);
+        std::vector<std::string> expected = befores;
+        expected.insert(expected.end(), afters.begin(), afters.end());
+        EXPECT_EQ(bulkLog.log, expected);
+        told += bulkLog.log.size();
+        for (size_t n = 0; n < singles.size(); ++n)
+            EXPECT_EQ(PassageRegistry::isPassageRegisteredAndRelevant(singles[n].get()),
+                      PassageRegistry::isPassageRegisteredAndRelevant(bulks[n].get()));
+    }
+    EXPECT_GT(told, 40u); // the rounds removed passages
+    // Removing all leaves nothing listed.
+    PassageRegistry::bulkRemove(bulks);
+    EXPECT_TRUE(PassageRegistry::getPassages(bulk.get()).empty());
+    PassageRegistry::deregisterObserver(&singleLog);
+    PassageRegistry::deregisterObserver(&bulkLog);
 }
