@@ -1,6 +1,8 @@
 #include "gui/pgf/PaintedEntity.h"
 
 #include "common/gui_test_app.h"
+#include "gui/Fonts.h"
+#include "gui/GuiColours.h"
 #include "gui/ImageResources.h"
 #include "gui/pgf/KaCanvas.h"
 #include "gui/pgf/PaintedBoxSizer.h"
@@ -14,6 +16,8 @@
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -325,6 +329,166 @@ TEST_F(EntityCanvasTest, ClicksReachTheScopesAndColoursArePainted) {
     const wxRect arrow = sceneRect(second, PaintedEntity::COLLAPSE_SCOPE);
     EXPECT_EQ(pixel(image, wxPoint(arrow.GetRight() + 2, secondBar.y + secondBar.height / 2)),
               second->bar);
+}
+
+/// Columns of a picture holding ink, i.e. pixels well away from the background.
+struct InkSpan {
+    int first = -1;
+    int last = -1;
+};
+
+bool isInk(const wxImage& image, int x, int y, const wxColour& background) {
+    return std::abs(image.GetRed(x, y) - background.Red()) +
+               std::abs(image.GetGreen(x, y) - background.Green()) +
+               std::abs(image.GetBlue(x, y) - background.Blue()) >
+           90;
+}
+
+InkSpan inkColumns(const wxImage& image, const wxRect& area, const wxColour& background) {
+    InkSpan span;
+    for (int x = area.x; x < area.GetRight() + 1; ++x)
+        for (int y = area.y; y < area.GetBottom() + 1; ++y)
+            if (isInk(image, x, y, background)) {
+                if (span.first < 0)
+                    span.first = x;
+                span.last = x;
+                break;
+            }
+    return span;
+}
+
+/// The same text drawn alone at x = 0 in the same font and colours: where its ink sits
+/// relative to the drawing position.
+InkSpan referenceInk(const wxString& text, FontName font, const wxColour& colour,
+                     const wxColour& background) {
+    wxBitmap bitmap(200, 60);
+    {
+        wxMemoryDC dc(bitmap);
+        dc.SetBackground(wxBrush(background));
+        dc.Clear();
+        dc.SetFont(*Fonts::getFont(font));
+        dc.SetTextForeground(colour);
+        dc.DrawText(text, 0, 10);
+    }
+    const wxImage image = bitmap.ConvertToImage();
+    return inkColumns(image, wxRect(0, 0, 200, 60), background);
+}
+
+int textWidth(const wxString& text, FontName font) {
+    wxBitmap bitmap(8, 8);
+    wxMemoryDC dc(bitmap);
+    dc.SetFont(*Fonts::getFont(font));
+    return dc.GetTextExtent(text).x;
+}
+
+bool near(const wxColour& a, const wxColour& b, int tolerance) {
+    return std::abs(a.Red() - b.Red()) <= tolerance &&
+           std::abs(a.Green() - b.Green()) <= tolerance &&
+           std::abs(a.Blue() - b.Blue()) <= tolerance;
+}
+
+TEST_F(EntityCanvasTest, CountBoxRightAlignedTagAndEmphasisArePainted) {
+    const wxColour background(71, 71, 71);
+    const wxColour magenta(255, 0, 255);
+    PaintedBoxSizer* list = PaintedBoxSizer::create(3, wxVERTICAL);
+    auto* counted = new TestRow("n");
+    counted->setWithCount(true);
+    counted->count = 999;
+    counted->updateItemCount();
+    auto* tagged = new TestRow("t");
+    tagged->setTag("HH");
+    tagged->setTagAlignment(wxALIGN_RIGHT);
+    auto* emphasised = new TestRow("<em>HH</em> ll");
+    emphasised->getEmphasisStyles()->setForegroundColor(magenta);
+    for (TestRow* row : {counted, tagged, emphasised}) {
+        row->getStyles()->setExpand(true);
+        list->addPainted(row);
+    }
+    canvas->setSizer(list);
+    canvas->setVirtualToClientWidth(true);
+    ASSERT_TRUE(katest::showAndWait(frame));
+    katest::processEvents();
+    canvas->layout(true, LayoutMode::Force);
+    const wxImage image = render();
+
+    // The label scope in scene coordinates: the body is drawn at its scene rectangle.
+    const auto labelRect = [this](TestRow* row) {
+        const wxRect body = sceneRect(row, PaintedEntity::BODY_SCOPE);
+        const InnerScope label = Painted::toScopePos(*row->findScope(PaintedEntity::LABEL_SCOPE),
+                                                     *row->findScope(PaintedEntity::BODY_SCOPE));
+        return wxRect(body.GetPosition() + label.getRect().GetPosition(),
+                      label.getRect().GetSize());
+    };
+    const auto rightHalf = [](const wxRect& r) {
+        return wxRect(r.x + r.width / 2, r.y, r.width - r.width / 2, r.height);
+    };
+
+    // The count: in the box of the "g99" sample, that box ending 1 pixel before the label's
+    // right edge, in the quotation-source colour.
+    {
+        const wxRect label = labelRect(counted);
+        const FontName font = counted->getStyles()->getFont();
+        const int boxLeft = label.x + label.width - 1 - textWidth("g99", font);
+        const InkSpan drawn = inkColumns(image, rightHalf(label), background);
+        const InkSpan alone = referenceInk("999", font, QUOTE_SRC_CLR, background);
+        ASSERT_GE(drawn.first, 0);
+        EXPECT_EQ(drawn.first, boxLeft + alone.first);
+        EXPECT_EQ(drawn.last, boxLeft + alone.last);
+        bool countColour = false;
+        for (int x = drawn.first; x <= drawn.last; ++x)
+            for (int y = label.y; y < label.GetBottom() + 1; ++y)
+                countColour = countColour || near(pixel(image, wxPoint(x, y)), QUOTE_SRC_CLR, 6);
+        EXPECT_TRUE(countColour);
+    }
+
+    // The right-aligned tag: its text box ends 1 pixel before the label's right edge.
+    {
+        const wxRect label = labelRect(tagged);
+        const InkSpan drawn = inkColumns(image, rightHalf(label), background);
+        ASSERT_GE(drawn.first, 0);
+        // The tag's colour as painted (its fully covered pixels), for the reference drawing.
+        wxColour tagColour;
+        int strongest = -1;
+        for (int x = drawn.first; x <= drawn.last; ++x)
+            for (int y = label.y; y < label.GetBottom() + 1; ++y) {
+                const wxColour c = pixel(image, wxPoint(x, y));
+                const int distance =
+                    std::abs(c.Red() - 71) + std::abs(c.Green() - 71) + std::abs(c.Blue() - 71);
+                if (distance > strongest) {
+                    strongest = distance;
+                    tagColour = c;
+                }
+            }
+        const InkSpan alone = referenceInk("HH", FontName::SMALL_ALT, tagColour, background);
+        const int tagLeft = label.x + label.width - 1 - textWidth("HH", FontName::SMALL_ALT);
+        EXPECT_EQ(drawn.first, tagLeft + alone.first);
+        EXPECT_EQ(drawn.last, tagLeft + alone.last);
+        EXPECT_LT(drawn.last, label.x + label.width - 1);
+    }
+
+    // Emphasis: the marked word in the emphasis colour, the rest in the label colour.
+    {
+        const wxRect label = labelRect(emphasised);
+        const FontName font = emphasised->getStyles()->getFont();
+        const int split = label.x + textWidth("HH", font);
+        int emphasisPixels = 0;
+        int emphasisBeyond = 0;
+        bool exact = false;
+        for (int x = label.x; x < label.GetRight() + 1; ++x)
+            for (int y = label.y; y < label.GetBottom() + 1; ++y) {
+                const wxColour c = pixel(image, wxPoint(x, y));
+                if (c.Red() - c.Green() > 100 && c.Blue() - c.Green() > 100) {
+                    ++(x < split ? emphasisPixels : emphasisBeyond);
+                    exact = exact || near(c, magenta, 10);
+                }
+            }
+        EXPECT_GT(emphasisPixels, 0);
+        EXPECT_TRUE(exact) << "fully covered pixels carry the emphasis colour";
+        EXPECT_EQ(emphasisBeyond, 0) << "the plain words keep the label colour";
+        const InkSpan plain = inkColumns(
+            image, wxRect(split + 1, label.y, label.GetRight() - split, label.height), background);
+        EXPECT_GE(plain.first, 0) << "the plain words are drawn";
+    }
 }
 
 } // namespace
