@@ -6,6 +6,7 @@
 #include "input/HotkeyManager.h"
 #include "utils/HotkeyIds.h"
 
+#include <algorithm>
 #include <wx/dcbuffer.h>
 #include <wx/secretstore.h>
 #include <wx/sizer.h>
@@ -169,8 +170,7 @@ void KaTextCtrl::setHeightBase(const BaseSize<int>& height) {
 void KaTextCtrl::setVerticalBorderBase(const BaseSize<int>& base) {
     if (!textItem)
         return;
-    removeScalableBorderItem(textItem);
-    addScalableBorderItem(textItem, base);
+    updateScalableBorderItem(textItem, base);
     Layout();
 }
 
@@ -180,6 +180,9 @@ void KaTextCtrl::setPaddingLeftBase(const BaseSize<int>& padding) {
 
 void KaTextCtrl::setFont(FontName font) {
     fontName = font;
+    // A font sized per element style needs the layout and the tool tip redone after a change.
+    if (Fonts::getInstance().getFontBase(fontName).getBaseSize().isStyled())
+        enableElementStyleAutoUpdate(false);
     Fonts::getInstance().addWindow(textCtrl, fontName);
 }
 
@@ -197,8 +200,15 @@ void KaTextCtrl::updateAutoToolTip() {
         return;
     }
     const wxString value = textCtrl->GetValue();
-    const int width = textCtrl->GetTextExtent(value).x;
-    if (width > textCtrl->GetSize().x)
+    const int available = textCtrl->GetSize().x;
+    // A long value whose beginning alone is already wider than the control is not measured
+    // whole.
+    const std::size_t prefixLength = std::max<std::size_t>(256, std::max(available, 0));
+    bool wider = value.length() > 2 * prefixLength &&
+                 textCtrl->GetTextExtent(value.Left(prefixLength)).x > available;
+    if (!wider)
+        wider = textCtrl->GetTextExtent(value).x > available;
+    if (wider)
         textCtrl->SetToolTip(value);
     else
         textCtrl->UnsetToolTip();

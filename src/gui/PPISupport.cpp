@@ -298,6 +298,19 @@ void PPISupport::addScalableBorderItem(wxSizerItem* item, const BaseSize<int>& b
     borderItems.push_back(item);
 }
 
+void PPISupport::updateScalableBorderItem(wxSizerItem* item, const BaseSize<int>& base) {
+    if (!item)
+        return;
+    auto* info = dynamic_cast<ScalingSizerInfo*>(item->GetUserData());
+    if (!info || std::find(borderItems.begin(), borderItems.end(), item) == borderItems.end()) {
+        addScalableBorderItem(item, base);
+        return;
+    }
+    noteStyled(base.isStyled());
+    info->setSize(base);
+    item->SetBorder(::scale(base.get(getElementStyle()), determineScale()));
+}
+
 void PPISupport::removeScalableBorderItem(wxSizerItem* item) {
     borderItems.erase(std::remove(borderItems.begin(), borderItems.end(), item), borderItems.end());
 }

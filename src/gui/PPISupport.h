@@ -103,6 +103,9 @@ public:
     wxSizerItem* insertScalableSpacer(wxSizer* sizer, std::size_t index, const BaseSize<int>& base);
     void updateScalableSpacer(wxSizerItem* item, const BaseSize<int>& base);
     void addScalableBorderItem(wxSizerItem* item, const BaseSize<int>& base);
+    /// Gives a registered border item a new base and applies it now; an item not yet
+    /// registered is added.
+    void updateScalableBorderItem(wxSizerItem* item, const BaseSize<int>& base);
     /// Takes every occurrence of the item out; an unknown item changes nothing.
     void removeScalableBorderItem(wxSizerItem* item);
     /// A panel already registered keeps its first base size.

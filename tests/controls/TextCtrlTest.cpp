@@ -1,4 +1,7 @@
 #include "controls/KaTextCtrl.h"
+#include "gui/ElementStyleAwarenessController.h"
+#include "gui/Fonts.h"
+#include "gui/pgf/ScalingSizerInfo.h"
 #include "input/HotkeyManager.h"
 #include "utils/Converter.h"
 #include "utils/HotkeyIds.h"
@@ -7,6 +10,7 @@
 #include "common/test_env.h"
 
 #include <gtest/gtest.h>
+#include <wx/sizer.h>
 
 namespace {
 
@@ -246,6 +250,68 @@ TEST_F(TextCtrlTest, AltKeypadTypesTheCharacterOrNothing) {
     }
     altKeypad(field, {1, 2, 8, 5, 1, 2}); // U+1F600, outside the basic plane
     EXPECT_EQ(field->GetValue(), wxString::FromUTF8("A\xC3\xA4\xF0\x9F\x98\x80"));
+}
+
+TEST_F(TextCtrlTest, ElementStyleChangeReachesTheFontAndTheToolTip) {
+    auto& controller = ElementStyleAwarenessController::getInstance();
+    ASSERT_EQ(controller.getElementStyle(), ElementStyle::normal);
+    struct RestoreStyle {
+        ~RestoreStyle() {
+            ElementStyleAwarenessController::getInstance().changeElementStyle(
+                ElementStyle::normal, ElementStyleSource::PREFERENCE, false);
+        }
+    } restore;
+
+    const wxString value = "A value measured in the normal and in the small font";
+    KaTextCtrl* field = make(0, value);
+    show();
+    EXPECT_EQ(field->textCtrl->GetFont().GetPointSize(), 11);
+    wxFont small = field->textCtrl->GetFont();
+    small.SetPointSize(10);
+    const int normalWidth = field->textCtrl->GetTextExtent(value).x;
+    int smallWidth = 0;
+    field->textCtrl->GetTextExtent(value, &smallWidth, nullptr, nullptr, nullptr, &small);
+    ASSERT_LT(smallWidth, normalWidth);
+    // The inner control exactly as wide as the value in the small font.
+    const int padding = field->GetSize().x - field->textCtrl->GetSize().x;
+    field->SetSize(wxSize(smallWidth + padding, field->GetSize().y));
+    field->Layout();
+    ASSERT_EQ(field->textCtrl->GetSize().x, smallWidth);
+    field->updateAutoToolTip();
+    EXPECT_EQ(field->textCtrl->GetToolTipText(), value);
+
+    controller.changeElementStyle(ElementStyle::xsmall, ElementStyleSource::PREFERENCE, false);
+    EXPECT_EQ(field->textCtrl->GetFont().GetPointSize(), 10);
+    EXPECT_EQ(field->textCtrl->GetToolTipText(), "") << "the field redid its tool tip";
+
+    controller.changeElementStyle(ElementStyle::normal, ElementStyleSource::PREFERENCE, false);
+    EXPECT_EQ(field->textCtrl->GetFont().GetPointSize(), 11);
+    EXPECT_EQ(field->textCtrl->GetToolTipText(), value);
+
+    EXPECT_TRUE(field->isAutoUpdateEnabled());
+}
+
+TEST_F(TextCtrlTest, VerticalBorderBaseUpdatesItsOneScalingRecord) {
+    KaTextCtrl* field = make();
+    wxSizerItem* item = field->GetSizer()->GetItem(field->textCtrl);
+    ASSERT_NE(item, nullptr);
+    const std::size_t records = field->countScalableBorderItems();
+    for (int base : {7, 2}) {
+        field->setVerticalBorderBase(BaseSize<int>(base));
+        EXPECT_EQ(field->countScalableBorderItems(), records) << "base " << base;
+        auto* info = dynamic_cast<ScalingSizerInfo*>(item->GetUserData());
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->getSize().get(ElementStyle::normal), base);
+        EXPECT_EQ(item->GetBorder(), scale(base, field->determineScale()));
+    }
+    // The one record follows a style change with the newest base.
+    field->setVerticalBorderBase(BaseSize<int>(6).xsmall(3));
+    EXPECT_EQ(field->countScalableBorderItems(), records);
+    auto& controller = ElementStyleAwarenessController::getInstance();
+    controller.changeElementStyle(ElementStyle::xsmall, ElementStyleSource::PREFERENCE, false);
+    EXPECT_EQ(item->GetBorder(), scale(3, field->determineScale()));
+    controller.changeElementStyle(ElementStyle::normal, ElementStyleSource::PREFERENCE, false);
+    EXPECT_EQ(item->GetBorder(), scale(6, field->determineScale()));
 }
 
 } // namespace
