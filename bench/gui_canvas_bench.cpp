@@ -154,14 +154,3 @@ void BM_CanvasForceLayoutDistinctLabels(benchmark::State& state) {
 BENCHMARK(BM_CanvasForceLayoutDistinctLabels)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    wxApp::SetInstance(new wxApp);
-    if (!wxEntryStart(argc, argv))
-        return 2;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    wxEntryCleanup();
-    return 0;
-}

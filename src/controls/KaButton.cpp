@@ -1,5 +1,6 @@
 #include "controls/KaButton.h"
 
+#include "gui/CachedPenList.h"
 #include "gui/Fonts.h"
 #include "gui/GuiUtils.h"
 #include "gui/KaImageResource.h"
@@ -11,15 +12,6 @@
 #include <wx/event.h>
 
 namespace {
-
-bool sameColour(const wxColour& a, const wxColour& b) {
-    if (a.IsOk() != b.IsOk())
-        return false;
-    if (!a.IsOk())
-        return true;
-    return a.Red() == b.Red() && a.Green() == b.Green() && a.Blue() == b.Blue() &&
-           a.Alpha() == b.Alpha();
-}
 
 wxString withoutEmphasisTags(const wxString& text) {
     wxString plain(text);

@@ -6,6 +6,7 @@
 #include "export/docx/DocxBuilder.h"
 #include "export/docx/DocxTextExporter.h"
 #include "files/FileUtils.h"
+#include "utils/ByteView.h"
 #include "xml/KaSchemaResolver.h"
 #include "xml/XmlValidator.h"
 
@@ -62,38 +63,6 @@ void addEntry(Poco::Zip::Compress& zip, const std::string& name, const std::stri
                 Poco::Zip::ZipCommon::CL_MAXIMUM);
 }
 
-/// Reads bytes it does not own as if they began at the given position of the stream, the
-/// positions before them left out: where a ZIP entry's header says its data starts.
-class ShiftedView : public std::streambuf {
-public:
-    ShiftedView(const std::string& bytes, std::streamoff shift) : shift_(shift) {
-        char* begin = const_cast<char*>(bytes.data()); // never written through
-        setg(begin, begin, begin + bytes.size());
-    }
-
-protected:
-    pos_type seekoff(off_type offset, std::ios_base::seekdir dir,
-                     std::ios_base::openmode which) override {
-        if (!(which & std::ios_base::in))
-            return pos_type(off_type(-1));
-        const off_type size = egptr() - eback();
-        const off_type base = dir == std::ios_base::beg   ? -shift_
-                              : dir == std::ios_base::cur ? gptr() - eback()
-                                                          : size;
-        const off_type at = base + offset;
-        if (at < 0 || at > size)
-            return pos_type(off_type(-1));
-        setg(eback(), eback() + at, egptr());
-        return pos_type(at + shift_);
-    }
-    pos_type seekpos(pos_type position, std::ios_base::openmode which) override {
-        return seekoff(off_type(position), std::ios_base::beg, which);
-    }
-
-private:
-    std::streamoff shift_;
-};
-
 /// Adds the bytes as a stored entry with the checksum given, as addEntry would store them.
 void addStoredEntry(Poco::Zip::Compress& zip, const std::string& name, const std::string& bytes,
                     std::uint32_t crc, const Poco::DateTime& time) {
@@ -104,7 +73,7 @@ void addStoredEntry(Poco::Zip::Compress& zip, const std::string& name, const std
     header.setCompressedSize(bytes.size());
     header.setUncompressedSize(bytes.size());
     header.setStartPos(0);
-    ShiftedView view(bytes, header.getDataStartPos());
+    ByteView view(bytes, header.getDataStartPos());
     std::istream in(&view);
     Poco::Zip::Keep(header).execute(zip, in);
 }

@@ -4,6 +4,7 @@
 #include "export/docx/ExportTempFile.h"
 #include "files/FileUtils.h"
 #include "prefs/PreferenceManager.h"
+#include "utils/ByteView.h"
 #include "utils/PrefIds.h"
 
 #include <Poco/DateTime.h>
@@ -62,34 +63,6 @@ void replaceAll(std::string& text, const std::string& placeholder, const std::st
          at = text.find(placeholder, at + value.size()))
         text.replace(at, placeholder.size(), value);
 }
-
-/// A read-only, seekable stream buffer over bytes it does not own.
-class ByteView : public std::streambuf {
-public:
-    explicit ByteView(const std::string& bytes) {
-        char* begin = const_cast<char*>(bytes.data()); // never written through
-        setg(begin, begin, begin + bytes.size());
-    }
-
-protected:
-    pos_type seekoff(off_type offset, std::ios_base::seekdir dir,
-                     std::ios_base::openmode which) override {
-        if (!(which & std::ios_base::in))
-            return pos_type(off_type(-1));
-        const off_type size = egptr() - eback();
-        const off_type base = dir == std::ios_base::beg   ? 0
-                              : dir == std::ios_base::cur ? gptr() - eback()
-                                                          : size;
-        const off_type at = base + offset;
-        if (at < 0 || at > size)
-            return pos_type(off_type(-1));
-        setg(eback(), eback() + at, egptr());
-        return pos_type(at);
-    }
-    pos_type seekpos(pos_type position, std::ios_base::openmode which) override {
-        return seekoff(off_type(position), std::ios_base::beg, which);
-    }
-};
 
 /// The parts that are the same in every package, deflated once at the ZIP writer's maximum
 /// level into an archive of their own. Every package copies their compressed entries with the
