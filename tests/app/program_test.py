@@ -15,9 +15,11 @@ project), and another running instance's lock file left alone.
 
 Usage: program_test.py <kat> <Version.h> <fixture project>
 """
+import ctypes
 import glob
 import os
 import re
+import select
 import signal
 import socket
 import subprocess
@@ -40,14 +42,79 @@ def check(condition, what):
     return condition
 
 
-def wait_until(condition, timeout, poll=0.02):
-    """Polls the condition until it holds or the time-out passes; returns its last value."""
+class Changes:
+    """Wakes a waiting test when anything its conditions look at may have changed: a file in a
+    watched folder tree (inotify), a window created, mapped, unmapped or a root window property
+    changed on the display (an `xev` on the root window), or a started program ending (its
+    process descriptor)."""
+
+    IN_EVENTS = 0x2 | 0x4 | 0x8 | 0x80 | 0x100 | 0x200  # modify, attrib, close-write, moves
+
+    def __init__(self):
+        self.libc = ctypes.CDLL(None, use_errno=True)
+        self.inotify = self.libc.inotify_init1(os.O_NONBLOCK | os.O_CLOEXEC)
+        if self.inotify < 0:
+            raise OSError(ctypes.get_errno(), "inotify_init1")
+        self.roots = []
+        self.watched = set()
+        self.fds = {self.inotify}
+        self.ends = set()
+
+    def watch_tree(self, folder):
+        self.roots.append(folder)
+        self.refresh()
+
+    def watch_fd(self, fd):
+        os.set_blocking(fd, False)
+        self.fds.add(fd)
+
+    def forget_fd(self, fd):
+        self.fds.discard(fd)
+
+    def watch_end(self, pid):
+        """Wakes once when the process ends (its descriptor then stays readable: it is
+        dropped after that wake)."""
+        fd = os.pidfd_open(pid)
+        self.ends.add(fd)
+        self.fds.add(fd)
+
+    def refresh(self):
+        """Watches every folder below the roots, also those made since the last call."""
+        for root in self.roots:
+            for folder, _, _ in os.walk(root):
+                if folder not in self.watched and self.libc.inotify_add_watch(
+                        self.inotify, folder.encode(), self.IN_EVENTS) >= 0:
+                    self.watched.add(folder)
+
+    def wait(self, seconds):
+        readable, _, _ = select.select(list(self.fds), [], [], max(seconds, 0))
+        for fd in readable:
+            if fd in self.ends:
+                self.ends.discard(fd)
+                self.fds.discard(fd)
+                os.close(fd)
+                continue
+            try:
+                while os.read(fd, 65536):
+                    pass
+            except (BlockingIOError, OSError):
+                pass
+        self.refresh()
+
+
+CHANGES = Changes()
+
+
+def wait_until(condition, timeout):
+    """Checks the condition again at every change it may depend on, until it holds or the
+    time-out passes; returns its last value."""
     deadline = time.monotonic() + timeout
     while True:
         value = condition()
-        if value or time.monotonic() >= deadline:
+        remaining = deadline - time.monotonic()
+        if value or remaining <= 0:
             return value
-        time.sleep(poll)
+        CHANGES.wait(remaining)
 
 
 class Display:
@@ -69,6 +136,11 @@ class Display:
         os.close(read_end)
         self.name = ":" + number.decode().strip()
         env = dict(os.environ, DISPLAY=self.name)
+        # Windows appearing and going, and the window manager announcing itself on the root.
+        self.xev = subprocess.Popen(["stdbuf", "-oL", "xev", "-root", "-event", "substructure", "-event",
+                                     "property"], env=env, stdout=subprocess.PIPE,
+                                    stderr=subprocess.DEVNULL)
+        CHANGES.watch_fd(self.xev.stdout.fileno())
         self.wm = subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL,
                                    stderr=subprocess.DEVNULL)
         if not wait_until(lambda: subprocess.run(["wmctrl", "-m"], env=env,
@@ -77,7 +149,8 @@ class Display:
         return self
 
     def __exit__(self, *exc):
-        for proc in (self.wm, self.xvfb):
+        CHANGES.forget_fd(self.xev.stdout.fileno())
+        for proc in (self.wm, self.xev, self.xvfb):
             proc.terminate()
             try:
                 proc.wait(10)
@@ -108,6 +181,9 @@ class Run:
         self.env["PATH"] = bin_dir + ":" + os.environ["PATH"]
         self.cfg = os.path.join(self.env["XDG_CONFIG_HOME"], "ka")
         self.proc = None
+        CHANGES.watch_tree(self.home)
+        if config_home:
+            CHANGES.watch_tree(config_home)
 
     def seed(self, prefs=None, hotkeys=None):
         os.makedirs(self.cfg, mode=0o700, exist_ok=True)
@@ -123,6 +199,8 @@ class Run:
         self.started_at = time.monotonic()
         self.proc = subprocess.Popen([KAT, *args], env=self.env, stdout=subprocess.DEVNULL,
                                      stderr=self.stderr)
+        # Readable once the program has ended.
+        CHANGES.watch_end(self.proc.pid)
         return self.proc.pid
 
     def log_path(self):
@@ -153,7 +231,7 @@ class Run:
                                   str(self.proc.pid), "--name", name], env=self.env,
                                  capture_output=True, text=True).stdout.split()
             return out[0] if out else None
-        return wait_until(find, timeout, poll=0.1)
+        return wait_until(find, timeout)
 
     def xdo(self, *args):
         return subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True)
@@ -240,7 +318,7 @@ def test_start_window_and_close(display):
             run.xdo("key", "F10")
             opened = wait_until(lambda: set(run.xdo(
                 "search", "--onlyvisible", "--pid", str(pid), "--name", "").stdout.split())
-                - before, 10, poll=0.1)
+                - before, 10)
             check(opened, "F10 opens a menu of the menu bar")
             run.xdo("key", "Escape")
 
@@ -374,7 +452,7 @@ def crash_dialog(run, timeout=30):
         found = [w for w in found if w != main and
                  run.xdo("getwindowname", w).stdout.strip() == ""]
         return found[-1] if found else None
-    return wait_until(find, timeout, poll=0.1)
+    return wait_until(find, timeout)
 
 
 def answer(run, dialog, *keys):
