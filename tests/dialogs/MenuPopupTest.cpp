@@ -1,0 +1,270 @@
+#include "dialogs/KaMenuPopup.h"
+#include "gui/DropDownOption.h"
+#include "gui/MainWindowLocks.h"
+#include "gui/ScrollBar.h"
+#include "gui/pgf/KaOptionCanvas.h"
+#include "gui/pgf/KaOptionPanel.h"
+#include "gui/pgf/PaintedOption.h"
+#include "gui/pgf/PaintedScope.h"
+#include "gui/pgf/PaintedSizer.h"
+
+#include "common/gui_test_app.h"
+
+#include <gtest/gtest.h>
+#include <wx/frame.h>
+#include <wx/uiaction.h>
+
+#include <optional>
+#include <vector>
+
+namespace {
+
+/// Receives the menu's commands and notes, for each, whether the menu was still shown.
+class CommandRecorder : public wxEvtHandler {
+public:
+    CommandRecorder() {
+        Bind(wxEVT_BUTTON, [this](wxCommandEvent& event) {
+            ids.push_back(event.GetId());
+            strings.push_back(event.GetString());
+            menuShownWhenHandled.push_back(menu && menu->IsShown());
+        });
+    }
+    wxWindow* menu = nullptr;
+    std::vector<int> ids;
+    std::vector<wxString> strings;
+    std::vector<bool> menuShownWhenHandled;
+};
+
+/// A menu over a shown main window, opened at a fixed place on a display without window
+/// manager.
+class MenuPopupTest : public ::testing::Test {
+protected:
+    MenuPopupTest() {
+        mainFrame = new wxFrame(nullptr, wxID_ANY, "main", wxPoint(20, 20), wxSize(600, 500));
+        locks.setMainWindow(mainFrame);
+        previousLock = MainWindowLock::install(&locks);
+        katest::eventFilter().setMainWindowLock(&locks);
+        mainFrame->Show();
+        menu = new KaMenuPopup(mainFrame, &recorder);
+        recorder.menu = menu;
+    }
+    ~MenuPopupTest() override {
+        menu->close();
+        menu->Destroy();
+        katest::eventFilter().setMainWindowLock(nullptr);
+        MainWindowLock::install(previousLock);
+        mainFrame->Destroy();
+        katest::processEvents();
+    }
+    void openMenu() {
+        menu->open(wxPoint(200, 150));
+        ASSERT_TRUE(katest::showAndWait(menu));
+        katest::processEvents();
+    }
+    void press(int keyCode, bool shift = false) {
+        wxKeyEvent event(wxEVT_CHAR_HOOK);
+        event.m_keyCode = keyCode;
+        event.SetShiftDown(shift);
+        event.SetEventObject(menu);
+        menu->ProcessWindowEvent(event);
+    }
+    Painted* focused() const { return menu->getOptionPanel()->getFocusedPainted(); }
+    /// The screen rectangle of an entry as the open list shows it.
+    std::optional<wxRect> screenRectOf(const Painted* entry) const {
+        KaOptionCanvas* canvas = menu->getOptionPanel()->getCanvas();
+        std::vector<PaintedScope> scopes;
+        canvas->getSizer()->collect(scopes);
+        for (const PaintedScope& scope : scopes)
+            if (scope.getReference().getPainted() == entry && scope.getId() == FULL_SCOPE_ID)
+                return wxRect(canvas->virtualToScreenPos(scope.getRect().GetPosition()),
+                              scope.getRect().GetSize());
+        return std::nullopt;
+    }
+    void clickAt(const wxPoint& screen) {
+        sim.MouseMove(screen);
+        ASSERT_TRUE(katest::waitFor([screen] { return wxGetMousePosition() == screen; }));
+        katest::processEvents();
+        sim.MouseClick();
+        ASSERT_TRUE(katest::waitFor([] { return !wxGetMouseState().LeftIsDown(); }));
+        katest::processEvents();
+    }
+    Painted* separatorAt(std::size_t index) const {
+        auto* painted = dynamic_cast<Painted*>(menu->getEntries().at(index));
+        EXPECT_TRUE(painted && KaMenuPopup::isSeparator(painted));
+        return painted;
+    }
+
+    wxFrame* mainFrame;
+    MainWindowLocks locks;
+    MainWindowLock* previousLock = nullptr;
+    CommandRecorder recorder;
+    KaMenuPopup* menu;
+    wxUIActionSimulator sim;
+};
+
+TEST_F(MenuPopupTest, SeparatorsAreAddedOnlyBehindEntriesAndATrailingOneIsHidden) {
+    menu->addSeparator(9);
+    EXPECT_EQ(menu->getEntryCount(), 0u) << "a separator never opens a menu";
+    menu->prependSeparator(8);
+    EXPECT_EQ(menu->getEntryCount(), 1u) << "prepending always adds";
+    menu->addMenuItem("Open", 1, "opens");
+    menu->addSeparator(9);
+    ASSERT_EQ(menu->getEntryCount(), 3u);
+    Painted* leading = separatorAt(0);
+    Painted* trailing = separatorAt(2);
+
+    openMenu();
+    EXPECT_TRUE(leading->isVisible()) << "a leading separator stays";
+    EXPECT_FALSE(trailing->isVisible()) << "a separator at the end shows no line";
+    const int heightWithHiddenLine = menu->GetSize().y;
+    menu->close();
+
+    menu->addMenuItem("Save", 2, "saves");
+    openMenu();
+    EXPECT_TRUE(trailing->isVisible()) << "items follow it now";
+    EXPECT_GT(menu->GetSize().y, heightWithHiddenLine);
+    menu->close();
+
+    // A hidden item behind a separator leaves it at the end of what is shown.
+    menu->showItem(2, false);
+    openMenu();
+    EXPECT_FALSE(trailing->isVisible());
+    EXPECT_EQ(menu->getOptionPanel()->getOptions().size(), 3u) << "the hidden item takes no row";
+}
+
+TEST_F(MenuPopupTest, KeysSkipSeparatorsAndDisabledItemsAndWrap) {
+    PaintedOption* open = menu->addMenuItem("Open", 1, "");
+    menu->addSeparator(50);
+    PaintedOption* save = menu->addMenuItem("Save", 2, "");
+    PaintedOption* close = menu->addMenuItem("Close", 3, "");
+    menu->addSeparator(51);
+    PaintedOption* quit = menu->addMenuItem("Quit", 4, "");
+    menu->enableItem(2, false);
+    openMenu();
+
+    struct Step {
+        int key;
+        bool shift;
+        Painted* expected;
+    };
+    const std::vector<Step> steps = {
+        {WXK_DOWN, false, open}, {WXK_DOWN, false, close}, {WXK_DOWN, false, quit},
+        {WXK_DOWN, false, open}, {WXK_UP, false, quit},    {WXK_UP, false, close},
+        {WXK_UP, false, open},   {WXK_TAB, false, close},  {WXK_TAB, true, open},
+        {WXK_TAB, true, quit},
+    };
+    int index = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(testing::Message() << "step " << index++);
+        press(step.key, step.shift);
+        EXPECT_EQ(focused(), step.expected);
+    }
+    EXPECT_FALSE(save->isFocused());
+
+    // Disabling the focused entry takes the focus away from it.
+    menu->enableItem(4, false);
+    EXPECT_EQ(focused(), nullptr);
+    EXPECT_TRUE(menu->IsShown()) << "the keys never close the menu by themselves";
+    EXPECT_TRUE(recorder.ids.empty());
+}
+
+TEST_F(MenuPopupTest, EnterPostsOneCommandHandledAfterTheMenuClosed) {
+    menu->addMenuItem("Open", 11, "");
+    menu->addMenuItem("Save", 12, "");
+    openMenu();
+    press(WXK_RETURN);
+    EXPECT_TRUE(menu->IsShown()) << "Enter without a focused entry chooses nothing";
+    press(WXK_DOWN);
+    press(WXK_DOWN);
+    press(WXK_NUMPAD_ENTER);
+    EXPECT_FALSE(menu->IsShown());
+    EXPECT_TRUE(menu->isOk());
+    EXPECT_TRUE(recorder.ids.empty()) << "the command is queued, not processed at once";
+    ASSERT_TRUE(katest::waitFor([this] { return !recorder.ids.empty(); }));
+    katest::processEvents();
+    katest::processEvents();
+    EXPECT_EQ(recorder.ids, std::vector<int>{12});
+    EXPECT_EQ(recorder.menuShownWhenHandled, std::vector<bool>{false});
+}
+
+TEST_F(MenuPopupTest, AClickChoosesAnItemButNotADisabledOneOrASeparator) {
+    menu->addMenuItem("Open", 21, "");
+    menu->addSeparator(29);
+    PaintedOption* disabled = menu->addMenuItem("Export", 22, "");
+    PaintedOption* save = menu->addMenuItem("Save", 23, "");
+    menu->enableItem(22, false);
+    openMenu();
+    const std::optional<wxRect> separatorRect = screenRectOf(separatorAt(1));
+    const std::optional<wxRect> disabledRect = screenRectOf(disabled);
+    const std::optional<wxRect> saveRect = screenRectOf(save);
+    ASSERT_TRUE(separatorRect && disabledRect && saveRect);
+
+    clickAt(separatorRect->GetPosition() + wxPoint(separatorRect->width / 2, 0));
+    clickAt(disabledRect->GetPosition() +
+            wxPoint(disabledRect->width / 2, disabledRect->height / 2));
+    katest::processEvents();
+    EXPECT_TRUE(menu->IsShown());
+    EXPECT_TRUE(recorder.ids.empty());
+
+    clickAt(saveRect->GetPosition() + wxPoint(saveRect->width / 2, saveRect->height / 2));
+    ASSERT_TRUE(katest::waitFor([this] { return !recorder.ids.empty(); }));
+    katest::processEvents();
+    katest::processEvents();
+    EXPECT_FALSE(menu->IsShown());
+    EXPECT_EQ(recorder.ids, std::vector<int>{23});
+    EXPECT_EQ(recorder.menuShownWhenHandled, std::vector<bool>{false});
+}
+
+TEST_F(MenuPopupTest, MoreThanFifteenEntriesScrollAndTheWidthHoldsTheBar) {
+    for (int i = 0; i < 15; ++i)
+        menu->addMenuItem(wxString::Format("Entry number %d", i), 100 + i, "");
+    openMenu();
+    ScrollBar* bar = menu->getOptionPanel()->getScrollBar();
+    KaOptionCanvas* canvas = menu->getOptionPanel()->getCanvas();
+    EXPECT_FALSE(bar->IsShown()) << "fifteen entries fit";
+    const wxSize fitting = menu->GetSize();
+    menu->close();
+
+    for (int i = 15; i < 20; ++i)
+        menu->addMenuItem(wxString::Format("Entry number %d", i), 100 + i, "");
+    openMenu();
+    EXPECT_TRUE(canvas->hasToScroll());
+    EXPECT_TRUE(bar->IsShown());
+    EXPECT_LE(menu->GetSize().y, fitting.y + 1) << "still fifteen rows high";
+    EXPECT_GT(canvas->getScrollSize().y, canvas->getScrollViewSize().y);
+    EXPECT_GE(menu->GetSize().x, canvas->GetSize().x + bar->GetSize().x);
+    EXPECT_GT(bar->GetSize().x, 0);
+    EXPECT_GE(menu->GetSize().x, fitting.x + bar->GetSize().x) << "the bar adds to the width";
+
+    // The keys bring the focused entry into view: the last row wraps to from the first.
+    press(WXK_UP);
+    ASSERT_NE(focused(), nullptr);
+    EXPECT_EQ(focused()->getBusinessId(), 119);
+    EXPECT_TRUE(katest::waitFor([canvas] { return canvas->getScrollPos().y > 0; }));
+}
+
+TEST_F(MenuPopupTest, OperationsByIdActOnEveryEntryWithTheId) {
+    menu->addMenuItem("A", 7, "first");
+    menu->addMenuItem("B", 8, "");
+    menu->addSeparator(7);
+    menu->addMenuItem("C", 7, "");
+    menu->setToolTip(7, "shared");
+    for (LayoutSupport* entry : menu->getEntries()) {
+        if (entry->getBusinessId() == 7) {
+            EXPECT_EQ(static_cast<Painted*>(entry)->getToolTip(), "shared");
+        }
+    }
+    openMenu();
+    menu->removeMenuItems(7);
+    ASSERT_EQ(menu->getEntryCount(), 1u);
+    EXPECT_EQ(menu->getEntries()[0]->getBusinessId(), 8);
+    menu->close();
+    openMenu();
+    EXPECT_EQ(menu->getOptionPanel()->getOptions().size(), 1u);
+    press(WXK_DOWN);
+    ASSERT_NE(focused(), nullptr);
+    menu->showItem(8, false);
+    EXPECT_FALSE(static_cast<Painted*>(menu->getEntries()[0])->isFocused());
+}
+
+} // namespace
