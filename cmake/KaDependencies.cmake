@@ -81,6 +81,13 @@ find_package(Poco 1.11 REQUIRED COMPONENTS Foundation Zip)
 add_library(ka_poco_zip INTERFACE)
 target_link_libraries(ka_poco_zip INTERFACE Poco::Zip Poco::Foundation)
 
+# POCO NetSSL: the HTTPS client of the online services (OpenSSL underneath, certificates
+# verified against the system's authorities).
+find_package(Poco 1.11 REQUIRED COMPONENTS Net NetSSL Crypto)
+add_library(ka_poco_netssl INTERFACE)
+target_link_libraries(ka_poco_netssl INTERFACE Poco::NetSSL Poco::Net Poco::Crypto
+    Poco::Foundation)
+
 # zlib: CRC-32 checksums combined from the checksums of their pieces.
 find_package(ZLIB REQUIRED)
 add_library(ka_zlib INTERFACE)

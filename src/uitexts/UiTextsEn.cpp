@@ -661,7 +661,7 @@ constexpr UiTextEntry kEnTexts[] = {
     {u"LOAD_BUTTON_TOOLTIP", u"Open and import files"},
     {u"LOAD_MEDIA_FILE", u"Load media"},
     {u"LOAD_MEDIA_FILE_FOR_MANUAL_TRANSCRIPTION", u"Open audio or video and transcribe yourself"},
-    {u"LOAD_UPDATE", u"An update is available. Would you like to install it now?"},
+    {u"LOAD_UPDATE", u"An update is available. Would you like to open the download page?"},
     {u"MAIN_BUTTON_TOOLTIP", u"Main menu"},
     {u"MANUAL_LINK", u"https://ka.example/en/manual"},
     {u"MEDIA_ERROR", u"Playback stopped unexpectedly. Please check whether this also happens with a different recording from another source."},
