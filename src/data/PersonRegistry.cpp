@@ -298,7 +298,9 @@ void PersonRegistry::adjustRangeToPersons(const Document* document, Range& range
 kastr PersonRegistry::getNewPersonName(const Document* document, const kastr& format) {
     const auto persons = getPersons(document);
     const size_t at = format.find(u"%d");
-    for (int n = 1;; ++n) {
+    // Counting starts after the persons there are, so a numbered name says roughly how many
+    // persons the document has.
+    for (int n = static_cast<int>(persons.size()) + 1;; ++n) {
         kastr name = format;
         if (at != kastr::npos)
             name.replace(at, 2, Converter::int2kastr(n));

@@ -97,8 +97,8 @@ public:
     /// at the end of a non-empty range.
     static void adjustRangeToPersons(const Document* document, Range& range);
 
-    /// The format (holding one "%d") with the first n from 1 that no person of the document
-    /// has as name.
+    /// The format (holding one "%d") with the first n from the document's person count plus 1
+    /// that no person of the document has as name.
     static kastr getNewPersonName(const Document* document, const kastr& format);
 
     /// A speaker label at a paragraph start: the speaker's name and the label's range (from

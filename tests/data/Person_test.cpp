@@ -125,12 +125,16 @@ TEST_F(PersonTest, RegistryRulesAndActions) {
 }
 
 TEST_F(PersonTest, NewPersonNames) {
-    EXPECT_EQ(PersonRegistry::getNewPersonName(doc.get(), u"Person %d"), u"Person 1");
-    PersonRegistry::insert(std::make_shared<Person>(u"Person 1", doc, project), doc);
-    PersonRegistry::insert(std::make_shared<Person>(u"Person 3", doc, project), doc);
-    EXPECT_EQ(PersonRegistry::getNewPersonName(doc.get(), u"Person %d"), u"Person 2");
-    PersonRegistry::insert(std::make_shared<Person>(u"Person 2", doc, project), doc);
-    EXPECT_EQ(PersonRegistry::getNewPersonName(doc.get(), u"Person %d"), u"Person 4");
+    // The numbers start after the persons there are: a gap below is not filled.
+    auto fresh = std::make_shared<Document>(project);
+    EXPECT_EQ(PersonRegistry::getNewPersonName(fresh.get(), u"Person %d"), u"Person 1");
+    PersonRegistry::insert(std::make_shared<Person>(u"Alice", fresh, project), fresh);
+    PersonRegistry::insert(std::make_shared<Person>(u"Person 3", fresh, project), fresh);
+    EXPECT_EQ(PersonRegistry::getNewPersonName(fresh.get(), u"Person %d"), u"Person 4");
+    PersonRegistry::insert(std::make_shared<Person>(u"Person 1", fresh, project), fresh);
+    EXPECT_EQ(PersonRegistry::getNewPersonName(fresh.get(), u"Person %d"), u"Person 4");
+    PersonRegistry::insert(std::make_shared<Person>(u"Person 4", fresh, project), fresh);
+    EXPECT_EQ(PersonRegistry::getNewPersonName(fresh.get(), u"Person %d"), u"Person 5");
     auto empty = std::make_shared<Document>(project);
     EXPECT_EQ(PersonRegistry::getNewPersonName(empty.get(), u"S%d:"), u"S1:");
 }
