@@ -2,12 +2,15 @@
 
 #include "app/MainMenu.h"
 #include "commands/CommandRegistry.h"
+#include "controls/KaTextCtrl.h"
 #include "data/Project.h"
 #include "filedialogs/FileHistory.h"
+#include "filedialogs/Files.h"
 #include "gui/KaIconBundle.h"
 #include "import/KaProjectLoader.h"
 #include "input/HotkeyManager.h"
 #include "lifecycle/CrashGuard.h"
+#include "prefs/GlobalSwitch.h"
 #include "prefs/PreferenceManager.h"
 #include "uihooks/LinkLauncher.h"
 #include "uihooks/UserMessages.h"
@@ -21,6 +24,7 @@
 #include <wx/log.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
+#include <wx/textctrl.h>
 
 #include <algorithm>
 #include <cmath>
@@ -99,6 +103,38 @@ bool MainFrame::loadProject(const wxString& path) {
     return true;
 }
 
+void MainFrame::open(const wxArrayString& files) {
+    if (!Files::isValidOpenFileSelection(files)) {
+        showInvalidFileSelectionMessage();
+        return;
+    }
+    const wxString& first = files[0];
+    if (Files::isProjectFile(first)) {
+        loadProject(first);
+        return;
+    }
+    // Converting an exchange file ends in saving it as a project, importing texts and media
+    // files needs the text list, and the question about unsaved changes comes with saving:
+    // none of them is part of this build yet.
+    if (Files::isRefiFile(first)) {
+        wxLogMessage("Opening REFI-QDA files is not available in this build: %s", first);
+        return;
+    }
+    if (Files::isImportDocumentFile(first))
+        wxLogMessage("Importing texts is not available in this build: %s", first);
+    if (Files::isMediaFile(first))
+        wxLogMessage("Opening media files is not available in this build: %s", first);
+}
+
+void MainFrame::showInvalidFileSelectionMessage() {
+    UserMessage message;
+    message.text = uiText("INVALID_FILE_SELECTION_1");
+    for (const char* key :
+         {"INVALID_FILE_SELECTION_2", "INVALID_FILE_SELECTION_3", "INVALID_FILE_SELECTION_4"})
+        message.lines.push_back({MessageLine::Kind::LABEL, uiText(key)});
+    UserMessages::get().ask(message);
+}
+
 void MainFrame::recoverProject(const LockfileData& data) {
     const wxString savePath = Converter::stdPath2wxstr(data.getSavePath());
     wxLogMessage("Recover project: %s", savePath);
@@ -131,10 +167,30 @@ void MainFrame::persistWindowSize() {
     mainPrefs->ChangePref(PREFID_WINDOW_HEIGHT, windowSize.y);
 }
 
-bool MainFrame::handleApplicationHotkey(const wxKeyEvent& event) {
+namespace {
+
+/// The main window's own hotkeys, in the order the event filter tests them.
+const char* const MAIN_WINDOW_HOTKEYS[] = {
+    KEYID_UNDO, KEYID_UNDO2,   KEYID_REDO,     KEYID_REDO2,     KEYID_REDO3,
+    KEYID_SAVE, KEYID_SAVE_AS, KEYID_NEW_TEXT, KEYID_NEW_GROUP, KEYID_LOAD};
+
+} // namespace
+
+bool MainFrame::handleApplicationHotkey(wxKeyEvent& event) {
     HotkeyManager* hotkeys = HotkeyManager::getInstance();
     if (!hotkeys || hotkeys->getKeyId(event).empty())
         return false;
+    for (const char* id : MAIN_WINDOW_HOTKEYS) {
+        if (hotkeys->isHotkeyEvent(event, id)) {
+            // The window's handler skips a key it does not act on (the new-group key outside
+            // the analysis mode): that key goes on to the focused window.
+            event.Skip(false);
+            onKeyDown(event);
+            const bool handled = !event.GetSkipped();
+            event.Skip(false);
+            return handled;
+        }
+    }
     if (hotkeys->isHotkeyEvent(event, KEYID_FULLSCREEN)) {
         // The place and size of before are put back on leaving: without a window manager that
         // restores them, the window would keep the display's size.
@@ -156,6 +212,36 @@ bool MainFrame::handleApplicationHotkey(const wxKeyEvent& event) {
     return false;
 }
 
+void MainFrame::onKeyDown(wxKeyEvent& event) {
+    HotkeyManager* hotkeys = HotkeyManager::getInstance();
+    if (!hotkeys) {
+        event.Skip();
+        return;
+    }
+    if (hotkeys->isHotkeyEvent(event, KEYID_UNDO) || hotkeys->isHotkeyEvent(event, KEYID_UNDO2)) {
+        undo();
+    } else if (hotkeys->isHotkeyEvent(event, KEYID_REDO) ||
+               hotkeys->isHotkeyEvent(event, KEYID_REDO2) ||
+               hotkeys->isHotkeyEvent(event, KEYID_REDO3)) {
+        redo();
+    } else if (hotkeys->isHotkeyEvent(event, KEYID_SAVE)) {
+        // Saving comes with the project writer and the operation token.
+        wxLogMessage("Saving the project is not available in this build");
+    } else if (hotkeys->isHotkeyEvent(event, KEYID_SAVE_AS)) {
+        wxLogMessage("Saving the project under a new name is not available in this build");
+    } else if (hotkeys->isHotkeyEvent(event, KEYID_LOAD)) {
+        // The open dialog needs the question about unsaved changes, which comes with saving.
+        wxLogMessage("Opening files is not available in this build");
+    } else if (hotkeys->isHotkeyEvent(event, KEYID_NEW_TEXT)) {
+        wxLogMessage("New texts are not available in this build");
+    } else if (GlobalSwitch::getInstance()->getMode() == ANALYSIS &&
+               hotkeys->isHotkeyEvent(event, KEYID_NEW_GROUP)) {
+        wxLogMessage("New groups are not available in this build");
+    } else {
+        event.Skip();
+    }
+}
+
 wxWindow* MainFrame::getFirstToFocus() const {
     return mainPanel;
 }
@@ -163,15 +249,55 @@ wxWindow* MainFrame::getFirstToFocus() const {
 void MainFrame::createMenuBar() {
     mainMenu = new MainMenu;
     SetMenuBar(mainMenu);
-    Bind(wxEVT_MENU, &MainFrame::onMainMenu, this, MainMenu::ID_UNDO);
-    Bind(wxEVT_MENU, &MainFrame::onMainMenu, this, MainMenu::ID_REDO);
     Bind(wxEVT_MENU, &MainFrame::onLoadMenu, this, FileHistory::MENU_ID_BASE,
          FileHistory::MENU_ID_BASE + 8);
     Bind(wxEVT_MENU, &MainFrame::onLoadMenu, this, MainMenu::ID_CLEAR_LIST);
+    for (int id : {MainMenu::ID_UNDO, MainMenu::ID_REDO, MainMenu::ID_COPY,
+                   MainMenu::ID_COPY_WITH_REFERENCE, MainMenu::ID_COPY_REFERENCE, MainMenu::ID_CUT,
+                   MainMenu::ID_PASTE, MainMenu::ID_SELECT_ALL})
+        Bind(wxEVT_MENU, &MainFrame::onMainMenu, this, id);
 }
 
 void MainFrame::onMainMenu(wxCommandEvent& event) {
-    switch (event.GetId()) {
+    runEditCommand(event.GetId());
+}
+
+void MainFrame::runEditCommand(int id) {
+    // A text field with the keyboard focus is meant: its own clipboard commands, and select
+    // all, undo and redo of the program's text field around it (a bare field has no history
+    // of its own here, and the project's is not meant).
+    if (auto* field = dynamic_cast<wxTextCtrl*>(wxWindow::FindFocus())) {
+        auto* owner = dynamic_cast<KaTextCtrl*>(field->GetParent());
+        switch (id) {
+        case MainMenu::ID_COPY:
+        case MainMenu::ID_COPY_WITH_REFERENCE:
+        case MainMenu::ID_COPY_REFERENCE:
+            field->Copy();
+            break;
+        case MainMenu::ID_CUT:
+            field->Cut();
+            break;
+        case MainMenu::ID_PASTE:
+            field->Paste();
+            break;
+        case MainMenu::ID_SELECT_ALL:
+            if (owner)
+                owner->selectAll();
+            break;
+        case MainMenu::ID_UNDO:
+            if (owner)
+                owner->undo();
+            break;
+        case MainMenu::ID_REDO:
+            if (owner)
+                owner->redo();
+            break;
+        default:
+            break;
+        }
+        return;
+    }
+    switch (id) {
     case MainMenu::ID_UNDO:
         undo();
         break;
@@ -179,6 +305,8 @@ void MainFrame::onMainMenu(wxCommandEvent& event) {
         redo();
         break;
     default:
+        // Copy, cut, paste and select all act on the active transcript editor, which this
+        // build does not have: nothing to do.
         break;
     }
 }

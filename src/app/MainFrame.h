@@ -1,5 +1,6 @@
 #pragma once
 
+#include <wx/arrstr.h>
 #include <wx/frame.h>
 
 #include <functional>
@@ -55,6 +56,12 @@ public:
     /// projects and names the title. A file that cannot be read is logged with the reader's
     /// message and shown as damaged; the window keeps its project and title.
     bool loadProject(const wxString& path);
+    /// Opens what the user named (on the command line): one project file is loaded as the
+    /// project in use. A selection of mixed kinds, or of several projects, is refused with the
+    /// message naming what can be opened. Exchange files, texts to import and media files are
+    /// logged as not available in this build.
+    void open(const wxArrayString& files);
+    void showInvalidFileSelectionMessage();
     /// Reopens the project state a crashed run wrote last (the record's save path) and makes the
     /// record's project file the project's file again, dirty or clean after the record; the
     /// crash guard records both. Nothing of the record applies when the file cannot be read.
@@ -63,14 +70,28 @@ public:
     void undo();
     void redo();
 
+    /// The Edit menu's commands (undo, redo, cut, the three copies, paste, select all). With the
+    /// keyboard focus in a text field they act on that field (select all, undo and redo only on
+    /// the program's own text fields); otherwise undo and redo act on the project in use and the
+    /// others on the active transcript editor, of which this build has none.
+    void runEditCommand(int id);
+
     /// Stores whether the window is maximised and its last size while neither maximised nor
     /// full screen.
     void persistWindowSize();
 
-    /// The application hotkeys of the event filter: full screen toggles, help opens the
-    /// online manual through the link launcher; both count as handled. Every other key
-    /// (the main window's own hotkeys included, until it has their actions) passes on.
-    bool handleApplicationHotkey(const wxKeyEvent& event);
+    /// The application hotkeys of the event filter, for a key-down anywhere in the program. A
+    /// key of the main window's ten hotkeys (undo, redo, save, save as, open, new text, new
+    /// group) goes to `onKeyDown`; full screen toggles, help opens the online manual through the
+    /// link launcher. Returns whether the key counts as handled: false for keys of no hotkey,
+    /// of other hotkeys, and for a key `onKeyDown` passed on (they reach the focused window).
+    bool handleApplicationHotkey(wxKeyEvent& event);
+    /// Runs the first of the main window's hotkeys the key event matches, in this order: undo,
+    /// redo, save, save as, open, new text, and in the analysis mode new group. A matched key is
+    /// not passed on (undo with nothing to undo included); any other key, the new-group key
+    /// outside the analysis mode included, is skipped on to the focused window. Saving,
+    /// opening, new texts and new groups are logged as not available in this build.
+    void onKeyDown(wxKeyEvent& event);
 
     /// What the window's close does before it goes, for an end without a close (the session
     /// ends): the size is stored and the drag and drop window cleaned up.

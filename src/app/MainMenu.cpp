@@ -4,9 +4,12 @@
 #include "filedialogs/FileHistory.h"
 #include "input/HotkeyManager.h"
 #include "prefs/PreferenceManager.h"
+#include "uihooks/EditorCaret.h"
 #include "uitexts/UiTexts.h"
 #include "utils/HotkeyIds.h"
 #include "utils/PrefIds.h"
+
+#include <wx/clipbrd.h>
 
 #include <initializer_list>
 
@@ -164,12 +167,27 @@ void MainMenu::onMenuOpen(wxMenuEvent& event) {
 }
 
 void MainMenu::updateEditMenu() {
-    // No editor is active before the main window has its panels: the editor entries stay off.
-    const bool activeEditor = false;
-    for (int id :
-         {ID_COPY, ID_COPY_REFERENCE, ID_COPY_WITH_REFERENCE, ID_CUT, ID_PASTE, ID_SELECT_ALL})
+    const bool activeEditor = EditorCaret::get().hasActiveEditor();
+    // Copying and cutting need the active editor's selection, which only the editor itself can
+    // tell: until it does, they stay off.
+    const bool editorWithSelection = false;
+    for (int id : {ID_COPY, ID_COPY_REFERENCE, ID_COPY_WITH_REFERENCE, ID_CUT})
         if (editMenu->FindItem(id))
-            editMenu->Enable(id, activeEditor);
+            editMenu->Enable(id, editorWithSelection);
     editMenu->Enable(ID_UNDO, CommandRegistry::getUsedProject() && CommandRegistry::canUndo());
     editMenu->Enable(ID_REDO, CommandRegistry::getUsedProject() && CommandRegistry::canRedo());
+    // Without an editor the clipboard is not opened: Paste stays off whatever it holds.
+    if (editMenu->FindItem(ID_PASTE))
+        editMenu->Enable(ID_PASTE, activeEditor && clipboardHoldsText());
+    if (editMenu->FindItem(ID_SELECT_ALL))
+        editMenu->Enable(ID_SELECT_ALL, activeEditor);
+}
+
+bool MainMenu::clipboardHoldsText() {
+    wxClipboard* clipboard = wxTheClipboard;
+    if (!clipboard || !clipboard->Open())
+        return false;
+    const bool text = clipboard->IsSupported(wxDataFormat(wxDF_UNICODETEXT));
+    clipboard->Close();
+    return text;
 }

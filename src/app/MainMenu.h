@@ -46,8 +46,13 @@ public:
     wxMenu* getRecentProjectsMenu() const { return recentProjectsMenu; }
     wxMenuItem* getRecentProjectsEntry() const { return recentProjectsEntry; }
 
-    /// Sets the Edit entries as the rules say (called each time the Edit menu opens).
+    /// Sets the Edit entries afresh (each time the Edit menu opens): Undo and Redo follow the
+    /// command stack of the project in use; Paste is on while an editor is active and the system
+    /// clipboard holds text; Select all while an editor is active; Cut and the three copy
+    /// entries while the active editor has a selection.
     void updateEditMenu();
+    /// Whether the system clipboard can be opened and holds text.
+    static bool clipboardHoldsText();
     /// Rewrites the shortcut part of every entry that shows a hotkey.
     void updateMenuItemHotkeys() const;
     /// Sets the entry's text to `text`, a tab and the hotkey's display text (with "Cmd",

@@ -295,8 +295,12 @@ bool Velstra::initializeApplication() {
     defaults.updateServer = KA_DEFAULT_UPDATE_SERVER;
     const CommandLineSettings commandLine = CommandLine::parse(args, defaults);
     Fonts::initFonts();
-    for (const wxString& file : commandLine.filesToOpen)
-        filesToOpen.Add(file);
+    // Kept absolute: the crash guard records the project's path for a start from any folder.
+    for (const wxString& file : commandLine.filesToOpen) {
+        wxFileName name(file);
+        name.MakeAbsolute();
+        filesToOpen.Add(name.GetFullPath());
+    }
     CommandLine::evaluateCmdLineForFeatures(commandLine, *FeatureController::getInstance());
 
     // 19.
@@ -394,8 +398,11 @@ bool Velstra::initializeApplication() {
     TempFolder::removeFoldersOfEndedRuns(ProcessFinder::findKaInstances());
 
     // 42. Files named on the command line.
-    if (!filesToOpen.empty())
-        wxLogMessage("Opening files named on the command line is not available in this build");
+    if (!filesToOpen.empty()) {
+        mainFrame->open(filesToOpen);
+        if (checkSessionEnded())
+            return false;
+    }
 
     // 43. - 45.
     logs.cleanupOldLogFiles();

@@ -229,8 +229,9 @@ bool Mnemonics::save() const {
     }
     if (file.empty())
         return false;
+    // The user's own list is a settings file: private, like the preferences beside it.
     JsonPtr json(FileUtils::readJsonFromString(toJson()));
-    return FileUtils::writeJsonToFile(file, json.get());
+    return FileUtils::writeJsonToFilePrivate(file, json.get());
 }
 
 bool Mnemonics::exportPreset(const std::filesystem::path& path) {

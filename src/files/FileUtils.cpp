@@ -225,7 +225,9 @@ bool FileUtils::writeTextFile(const std::string& text, const fs::path& target) {
     });
 }
 
-bool FileUtils::writeJsonToFile(const fs::path& target, const json_t* json) {
+namespace {
+
+bool writeJson(const fs::path& target, const json_t* json, bool privateFile) {
     if (json == nullptr) {
         wxLogError("Failed to write JSON to file: JSON object is null");
         return false;
@@ -236,7 +238,13 @@ bool FileUtils::writeJsonToFile(const fs::path& target, const json_t* json) {
         return false;
     }
     try {
-        bool ok = writeTextFile(text.get(), target);
+        const std::string_view bytes(text.get());
+        const FileUtils::Writer writer = [bytes](FileUtils::OutStream& out) {
+            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+            return true;
+        };
+        bool ok = privateFile ? FileUtils::streamOperationPrivate(target, writer)
+                              : FileUtils::streamOperation(target, writer);
         if (!ok)
             wxLogError("Failed to write JSON to file: %s", pathToLogText(target));
         return ok;
@@ -250,6 +258,16 @@ bool FileUtils::writeJsonToFile(const fs::path& target, const json_t* json) {
         wxLogError("Unknown exception when writing JSON to file: %s", pathToLogText(target));
     }
     return false;
+}
+
+} // namespace
+
+bool FileUtils::writeJsonToFile(const fs::path& target, const json_t* json) {
+    return writeJson(target, json, false);
+}
+
+bool FileUtils::writeJsonToFilePrivate(const fs::path& target, const json_t* json) {
+    return writeJson(target, json, true);
 }
 
 json_t* FileUtils::readJsonFromFile(const fs::path& path, json_error_t* error) {

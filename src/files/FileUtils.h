@@ -54,6 +54,8 @@ public:
     static bool writeTextFile(const std::string& text, const std::filesystem::path& target);
     /// Writes a JSON value on one line; false (and nothing touched) for a null value.
     static bool writeJsonToFile(const std::filesystem::path& target, const json_t* json);
+    /// The same for a settings file only the user may read: the target ends up 0600.
+    static bool writeJsonToFilePrivate(const std::filesystem::path& target, const json_t* json);
     /// A new JSON value owned by the caller, or null. Without an error record a parse error is
     /// logged with line and column. The top level must be an object or an array.
     static json_t* readJsonFromFile(const std::filesystem::path& path,

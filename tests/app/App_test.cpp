@@ -12,14 +12,19 @@
 #include "common/gui_test_app.h"
 #include "common/test_env.h"
 #include "controls/KaCheckBox.h"
+#include "controls/KaTextCtrl.h"
 #include "data/Project.h"
 #include "filedialogs/FileHistory.h"
 #include "gui/GlobalEventFilter.h"
 #include "input/HotkeyManager.h"
 #include "lifecycle/CrashGuard.h"
+#include "prefs/GlobalSwitch.h"
 #include "prefs/Inits.h"
 #include "prefs/PreferenceManager.h"
+#include "uihooks/EditorCaret.h"
 #include "uihooks/LinkLauncher.h"
+#include "uihooks/UiHook.h"
+#include "uihooks/UserMessages.h"
 #include "uitexts/UiTexts.h"
 #include "utils/LogManager.h"
 #include "utils/PrefIds.h"
@@ -29,8 +34,11 @@
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
+#include <wx/clipbrd.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 #include <wx/timer.h>
+#include <wx/uiaction.h>
 
 #include <chrono>
 #include <filesystem>
@@ -315,10 +323,14 @@ protected:
     }
 
     int filterKey(int keyCode, bool ctrl = false, bool alt = false) {
+        return filterKeyWith(keyCode, (ctrl ? wxMOD_CONTROL : 0) | (alt ? wxMOD_ALT : 0));
+    }
+    int filterKeyWith(int keyCode, int modifiers) {
         wxKeyEvent event(wxEVT_KEY_DOWN);
         event.m_keyCode = keyCode;
-        event.SetControlDown(ctrl);
-        event.SetAltDown(alt);
+        event.SetControlDown((modifiers & wxMOD_CONTROL) != 0);
+        event.SetAltDown((modifiers & wxMOD_ALT) != 0);
+        event.SetShiftDown((modifiers & wxMOD_SHIFT) != 0);
         event.SetEventObject(frame);
         return katest::eventFilter().filterEvent(event);
     }
@@ -417,11 +429,293 @@ TEST_F(MainFrameTest, HelpOpensTheManualOnceAndOtherKeysPassOn) {
     ASSERT_EQ(launcher.links.size(), 1u);
     EXPECT_EQ(launcher.links[0], "https://ka.example/en/manual");
 
-    // The main window's own hotkeys pass on until it has their actions; keys of no hotkey too.
-    EXPECT_EQ(filterKey('Z', true), GlobalEventFilter::Event_Skip);
+    // Keys of no hotkey, and of hotkeys that are not the application's, pass on.
     EXPECT_EQ(filterKey('Q'), GlobalEventFilter::Event_Skip);
+    EXPECT_EQ(filterKey('C', true), GlobalEventFilter::Event_Skip); // copy: the editor's
     EXPECT_EQ(launcher.links.size(), 1u);
     EXPECT_FALSE(frame->IsFullScreen());
+}
+
+struct MainHotkeyCase {
+    const char* name;
+    int keyCode;
+    int modifiers;
+    /// The counter after the key, starting from 1 with one step undone (redo possible).
+    int counterAfter;
+    /// The log line of an action this build does not have; empty for none.
+    const char* logged;
+};
+
+TEST_F(MainFrameTest, MainWindowHotkeysRunTheirActionAndStop) {
+    GlobalSwitch* modes = GlobalSwitch::getInstance();
+    modes->enabledMode(ANALYSIS);
+    modes->enabledMode(TRANSCRIPTION);
+    modes->setMode(ANALYSIS);
+    const MainHotkeyCase cases[] = {
+        {"undo", 'Z', wxMOD_CONTROL, 0, ""},
+        {"undo 2", WXK_BACK, wxMOD_ALT, 0, ""},
+        {"redo", 'Y', wxMOD_CONTROL, 2, ""},
+        {"redo 2", 'Z', wxMOD_CONTROL | wxMOD_SHIFT, 2, ""},
+        {"redo 3", WXK_BACK, wxMOD_SHIFT | wxMOD_ALT, 2, ""},
+        {"save", 'S', wxMOD_CONTROL, 1, "Saving the project is not available in this build"},
+        {"save as", 'S', wxMOD_CONTROL | wxMOD_SHIFT, 1,
+         "Saving the project under a new name is not available in this build"},
+        {"open", 'O', wxMOD_CONTROL, 1, "Opening files is not available in this build"},
+        {"new text", 'T', wxMOD_CONTROL, 1, "New texts are not available in this build"},
+        {"new group", 'G', wxMOD_CONTROL, 1, "New groups are not available in this build"},
+    };
+    for (const MainHotkeyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Two steps done, the second undone: both undo and redo have something to do.
+        int counter = 0;
+        Command::execute(std::make_unique<CountingCommand>(counter, 1));
+        Command::execute(std::make_unique<CountingCommand>(counter, 1));
+        CommandRegistry::undo();
+        ASSERT_EQ(counter, 1);
+        katest::LogCapture log;
+        EXPECT_EQ(filterKeyWith(c.keyCode, c.modifiers), GlobalEventFilter::Event_Processed);
+        EXPECT_EQ(counter, c.counterAfter);
+        if (*c.logged) {
+            EXPECT_TRUE(log.contains(c.logged));
+        } else {
+            EXPECT_TRUE(log.entries().empty());
+        }
+        CommandRegistry::cleanUp();
+    }
+    // Nothing to undo: the key still stops here.
+    EXPECT_EQ(filterKeyWith('Z', wxMOD_CONTROL), GlobalEventFilter::Event_Processed);
+    EXPECT_FALSE(frame->IsFullScreen());
+    EXPECT_TRUE(launcher.links.empty());
+
+    // Outside the analysis mode the new-group key goes on to the focused window.
+    modes->setMode(TRANSCRIPTION);
+    katest::LogCapture log;
+    EXPECT_EQ(filterKeyWith('G', wxMOD_CONTROL), GlobalEventFilter::Event_Skip);
+    EXPECT_FALSE(log.contains("New groups"));
+}
+
+TEST_F(MainFrameTest, TypedHotkeysStopOrReachTheFocusedField) {
+    GlobalSwitch* modes = GlobalSwitch::getInstance();
+    modes->enabledMode(ANALYSIS);
+    modes->enabledMode(TRANSCRIPTION);
+    modes->setMode(TRANSCRIPTION);
+    auto* field = new wxTextCtrl(frame, wxID_ANY, "", wxPoint(10, 10), wxSize(200, 30));
+    std::vector<int> reached;
+    field->Bind(wxEVT_KEY_DOWN, [&reached](wxKeyEvent& e) {
+        if (e.ControlDown() && e.GetKeyCode() != WXK_CONTROL)
+            reached.push_back(e.GetKeyCode());
+        e.Skip();
+    });
+    ASSERT_TRUE(katest::showAndWait(frame));
+    wxUIActionSimulator sim;
+    const wxRect r = field->GetScreenRect();
+    const wxPoint centre = r.GetPosition() + wxPoint(r.width / 2, r.height / 2);
+    sim.MouseMove(centre);
+    ASSERT_TRUE(katest::waitFor([centre] { return wxGetMousePosition() == centre; }));
+    field->SetFocus();
+    ASSERT_TRUE(katest::waitFor([field] { return wxWindow::FindFocus() == field; }));
+
+    int counter = 0;
+    Command::execute(std::make_unique<CountingCommand>(counter, 1));
+    sim.Char('Z', wxMOD_CONTROL); // undo: the project's, not the field's
+    sim.Char('G', wxMOD_CONTROL); // new group outside the analysis mode: the field's
+    sim.Char('K', wxMOD_CONTROL); // no hotkey: the field's, and the sign all came through
+    ASSERT_TRUE(katest::waitFor([&reached] { return !reached.empty() && reached.back() == 'K'; }));
+    EXPECT_EQ(reached, (std::vector<int>{'G', 'K'}));
+    EXPECT_EQ(counter, 0);
+    CommandRegistry::cleanUp();
+}
+
+/// Records every message asked; answers as closing the box would.
+class RecordingMessages : public UserMessages {
+public:
+    int ask(const UserMessage& message) override {
+        asked.push_back(message);
+        return closeAnswer(message.buttons);
+    }
+    std::optional<int> getSuppressedAnswer(const wxString&, MessageButtons) override {
+        return std::nullopt;
+    }
+    std::vector<UserMessage> asked;
+};
+
+/// An active editor without a caret: what the Edit menu asks of it.
+class ActiveEditor : public EditorCaret {
+public:
+    bool hasActiveEditor() const override { return true; }
+    std::optional<CaretLocation> getCaret() const override { return std::nullopt; }
+    void setCaretPosition(int, const std::shared_ptr<Document>&, bool) override {}
+    void setCaretPositionAndScroll(int, const std::shared_ptr<Document>&, int) override {}
+};
+
+struct OpenCase {
+    const char* name;
+    std::vector<std::string> files; ///< "@" stands for the fixture project
+    bool refused;                   ///< the selection message is shown
+    const char* logged;             ///< the not-available line; empty for none
+};
+
+TEST_F(MainFrameTest, OpenLoadsOneProjectAndRefusesMixedSelections) {
+    katest::TempDir folder;
+    const std::string project = (folder.path() / "study.kaproject").string();
+    std::filesystem::copy_file(std::string(KA_TEST_DATA_DIR) + "/xml/v3-rich.kaproject", project);
+    CrashGuard::getInstance().setPath(folder.path() / "locks");
+    const OpenCase cases[] = {
+        {"two projects", {"@", "/d/b.kaproject"}, true, ""},
+        {"project and text", {"@", "/d/a.txt"}, true, ""},
+        {"text and media", {"/d/a.docx", "/d/b.mp3"}, true, ""},
+        {"unknown kind", {"/d/a.xyz"}, true, ""},
+        {"exchange file", {"/d/a.qdpx"}, false, "Opening REFI-QDA files is not available"},
+        {"texts", {"/d/a.docx", "/d/b.RTF"}, false, "Importing texts is not available"},
+        {"media", {"/d/a.mp3", "/d/b.wav"}, false, "Opening media files is not available"},
+    };
+    for (const OpenCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingMessages messages;
+        ScopedUiHook<UserMessages> hook(messages);
+        katest::LogCapture log;
+        wxArrayString files;
+        for (const std::string& file : c.files)
+            files.Add(file == "@" ? project : file);
+        const std::shared_ptr<Project> before = Project::getActiveProject();
+        frame->open(files);
+        EXPECT_EQ(Project::getActiveProject(), before);
+        EXPECT_EQ(frame->getProjectFile(), "");
+        if (c.refused) {
+            ASSERT_EQ(messages.asked.size(), 1u);
+            EXPECT_EQ(messages.asked[0].text, "ka cannot open this selection. Choose either:");
+            ASSERT_EQ(messages.asked[0].lines.size(), 3u);
+            EXPECT_EQ(messages.asked[0].lines[0].text, "exactly one project");
+            EXPECT_EQ(messages.asked[0].lines[2].text, "several media files");
+        } else {
+            EXPECT_TRUE(messages.asked.empty());
+        }
+        if (*c.logged) {
+            EXPECT_TRUE(log.contains(c.logged));
+        }
+    }
+
+    RecordingMessages messages;
+    ScopedUiHook<UserMessages> hook(messages);
+    const std::shared_ptr<Project> before = Project::getActiveProject();
+    wxArrayString one;
+    one.Add(wxString::FromUTF8(project));
+    frame->open(one);
+    EXPECT_TRUE(messages.asked.empty());
+    EXPECT_NE(Project::getActiveProject(), before);
+    EXPECT_EQ(frame->GetTitle(), wxString::FromUTF8(project) + " - ka " + VERSION);
+    EXPECT_EQ(
+        CrashGuard::read(CrashGuard::KEY_LAST_PROJECT, CrashGuard::getInstance().getLockFile()),
+        project);
+    EXPECT_EQ(FileHistory::getInstance()->getFiles().front(), wxString::FromUTF8(project));
+    CrashGuard::getInstance().tearDown();
+}
+
+TEST_F(MainFrameTest, EditCommandsActOnTheFocusedField) {
+    auto* owned = new KaTextCtrl(frame, wxID_ANY, "alpha");
+    owned->SetSize(wxRect(10, 10, 200, 30));
+    auto* bare = new wxTextCtrl(frame, wxID_ANY, "beta", wxPoint(10, 60), wxSize(200, 30));
+    ASSERT_TRUE(katest::showAndWait(frame));
+    wxTextCtrl* inner = nullptr;
+    for (wxWindow* child : owned->GetChildren())
+        if (auto* text = dynamic_cast<wxTextCtrl*>(child))
+            inner = text;
+    ASSERT_NE(inner, nullptr);
+    int counter = 0;
+    Command::execute(std::make_unique<CountingCommand>(counter, 1));
+
+    // The program's field: select all, then copy puts its text on the clipboard.
+    inner->SetFocus();
+    ASSERT_TRUE(katest::waitFor([inner] { return wxWindow::FindFocus() == inner; }));
+    inner->SetSelection(0, 0);
+    frame->runEditCommand(MainMenu::ID_SELECT_ALL);
+    EXPECT_EQ(inner->GetStringSelection(), "alpha");
+    frame->runEditCommand(MainMenu::ID_COPY_WITH_REFERENCE);
+    wxString copied;
+    if (wxTheClipboard->Open()) {
+        wxTextDataObject data;
+        if (wxTheClipboard->GetData(data))
+            copied = data.GetText();
+        wxTheClipboard->Close();
+    }
+    EXPECT_EQ(copied, "alpha");
+    // Undo in a field is the field's: the project keeps its step.
+    frame->runEditCommand(MainMenu::ID_UNDO);
+    EXPECT_EQ(counter, 1);
+
+    // A bare field: paste is its own; select all and undo do nothing, the project's undo
+    // included.
+    bare->SetFocus();
+    ASSERT_TRUE(katest::waitFor([bare] { return wxWindow::FindFocus() == bare; }));
+    bare->SetInsertionPointEnd();
+    frame->runEditCommand(MainMenu::ID_PASTE);
+    EXPECT_TRUE(katest::waitFor([bare] { return bare->GetValue() == "betaalpha"; }))
+        << bare->GetValue();
+    bare->SetSelection(0, 0);
+    frame->runEditCommand(MainMenu::ID_SELECT_ALL);
+    EXPECT_EQ(bare->GetStringSelection(), "");
+    frame->runEditCommand(MainMenu::ID_UNDO);
+    EXPECT_EQ(counter, 1);
+    EXPECT_EQ(bare->GetValue(), "betaalpha");
+
+    // Without a field in focus undo is the project's; the editor's commands find no editor.
+    frame->getFirstToFocus()->SetFocus();
+    ASSERT_TRUE(
+        katest::waitFor([this] { return wxWindow::FindFocus() == frame->getFirstToFocus(); }));
+    for (int id :
+         {MainMenu::ID_CUT, MainMenu::ID_COPY, MainMenu::ID_PASTE, MainMenu::ID_SELECT_ALL})
+        frame->runEditCommand(id);
+    EXPECT_EQ(bare->GetValue(), "betaalpha");
+    wxCommandEvent undo(wxEVT_MENU, MainMenu::ID_UNDO);
+    frame->ProcessWindowEvent(undo);
+    EXPECT_EQ(counter, 0);
+    CommandRegistry::cleanUp();
+}
+
+TEST_F(MainFrameTest, EditorEntriesFollowTheActiveEditorAndTheClipboard) {
+    auto setClipboard = [](wxDataObject* data) {
+        ASSERT_TRUE(wxTheClipboard->Open());
+        if (data)
+            wxTheClipboard->SetData(data);
+        else
+            wxTheClipboard->Clear();
+        wxTheClipboard->Close();
+    };
+    const int editorEntries[] = {MainMenu::ID_CUT,
+                                 MainMenu::ID_COPY,
+                                 MainMenu::ID_COPY_WITH_REFERENCE,
+                                 MainMenu::ID_COPY_REFERENCE,
+                                 MainMenu::ID_PASTE,
+                                 MainMenu::ID_SELECT_ALL};
+    // No active editor: every editor entry off, text on the clipboard or not.
+    setClipboard(new wxTextDataObject("text"));
+    openEditMenu();
+    for (int id : editorEntries)
+        EXPECT_FALSE(enabled(id)) << id;
+
+    ActiveEditor editor;
+    ScopedUiHook<EditorCaret> hook(editor);
+    struct Case {
+        const char* name;
+        std::function<wxDataObject*()> content;
+        bool paste;
+    };
+    const Case cases[] = {
+        {"text", [] { return new wxTextDataObject("text"); }, true},
+        {"image", [] { return new wxBitmapDataObject(wxBitmap(4, 4)); }, false},
+        {"nothing", [] { return nullptr; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setClipboard(c.content());
+        openEditMenu();
+        EXPECT_EQ(enabled(MainMenu::ID_PASTE), c.paste);
+        EXPECT_TRUE(enabled(MainMenu::ID_SELECT_ALL));
+        // The editor does not tell its selection yet: the entries that need one stay off.
+        for (int id : {MainMenu::ID_CUT, MainMenu::ID_COPY, MainMenu::ID_COPY_WITH_REFERENCE,
+                       MainMenu::ID_COPY_REFERENCE})
+            EXPECT_FALSE(enabled(id)) << id;
+    }
 }
 
 TEST_F(MainFrameTest, CloseKeepsTheWindowSize) {

@@ -13,6 +13,9 @@ keys, the crash-report mail handed to the recording mail program, the planted or
 of dead runs (reopened, declined, after an update, two of them, garbage beside them, a corrupt
 project), and another running instance's lock file left alone.
 
+Also: a project named on the command line is opened, and the main window's save key reaches
+it; the settings files are private.
+
 Usage: program_test.py <kat> <Version.h> <fixture project>
 """
 import ctypes
@@ -28,7 +31,7 @@ import tempfile
 import time
 import urllib.parse
 
-KAT = sys.argv[1]
+KAT = os.path.abspath(sys.argv[1])
 VERSION = re.search(r'VERSION\[\] = "([^"]+)"', open(sys.argv[2]).read()).group(1)
 TITLE = "New project - ka " + VERSION
 FIXTURE = sys.argv[3]
@@ -194,11 +197,11 @@ class Run:
             with open(os.path.join(self.cfg, "hotkeys.pref"), "wb") as f:
                 f.write(hotkeys)
 
-    def start(self, *args):
+    def start(self, *args, cwd=None):
         self.stderr = open(os.path.join(self.home, "stderr.txt"), "w+")
         self.started_at = time.monotonic()
         self.proc = subprocess.Popen([KAT, *args], env=self.env, stdout=subprocess.DEVNULL,
-                                     stderr=self.stderr)
+                                     stderr=self.stderr, cwd=cwd)
         # Readable once the program has ended.
         CHANGES.watch_end(self.proc.pid)
         return self.proc.pid
@@ -327,9 +330,49 @@ def test_start_window_and_close(display):
         check(status == 0, "a close through the window manager exits 0 (got %s)" % status)
         check(not os.path.exists(run.lock_file()), "a clean close removes the lock file")
         for name in ("prefs.pref", "hotkeys.pref", "last.kasubstitutions"):
-            check(os.path.exists(os.path.join(run.cfg, name)), "%s is written" % name)
+            path = os.path.join(run.cfg, name)
+            if check(os.path.exists(path), "%s is written" % name):
+                check(mode(path) == 0o600, "%s is private (%o)" % (name, mode(path)))
         prefs = open(os.path.join(run.cfg, "prefs.pref")).read()
         check(re.search(r"^WINDOW_WIDTH=\d+$", prefs, re.M), "the window size is kept")
+    finally:
+        run.end()
+
+
+def test_project_named_on_the_command_line(display):
+    run = Run(display)
+    project = os.path.join(run.home, "p.kaproject")
+    with open(FIXTURE, "rb") as src, open(project, "wb") as dst:
+        dst.write(src.read())
+    run.seed(prefs=SEEDED)
+    # Named relative to the folder it is started in: the program keeps the absolute path.
+    run.start("-u", "127.0.0.1:%d" % closed_port(), "p.kaproject", cwd=run.home)
+    try:
+        if not run.wait_started():
+            return
+        log = run.log()
+        check(lines_in_order(log, ["File to load: p.kaproject", "tryProjectRecovery: 0",
+                                   "ka start finished"]) is None,
+              "the named file is logged and recovery is told about it")
+        entries = lock_entries(run.lock_file())
+        check(entries.get("LAST_PROJECT") == project and entries.get("LAST_SAVE") == project and
+              entries.get("DIRTY_STATE") == "CLEAN",
+              "the lock file records the loaded project: %s" % entries)
+        title = project + " - ka " + VERSION
+        window = run.window("^" + re.escape(title) + "$")
+        if check(window is not None, "the title names the loaded project"):
+            # The main window's hotkeys act wherever the focus is: saving is not part of this
+            # build, the key is taken and logged.
+            run.xdo("windowactivate", "--sync", window)
+            run.xdo("key", "ctrl+s")
+            check(wait_until(lambda: "Saving the project is not available" in run.log(), 10),
+                  "the save hotkey reaches the main window")
+        subprocess.run(["wmctrl", "-c", title], env=run.env)
+        check(run.wait_exit() == 0, "the close exits 0")
+        check(not os.path.exists(run.lock_file()), "a clean close removes the lock file")
+        prefs = open(os.path.join(run.cfg, "prefs.pref")).read()
+        check(re.search(r"^LAST_PROJECT_0\d+=%s$" % re.escape(project), prefs, re.M),
+              "the project joins the used projects")
     finally:
         run.end()
 
@@ -724,7 +767,8 @@ def test_segv_is_logged_and_recovered(display):
 
 def main():
     with Display() as display:
-        for test in (test_start_window_and_close, test_sigterm_with_corrupt_hotkeys,
+        for test in (test_start_window_and_close, test_project_named_on_the_command_line,
+                     test_sigterm_with_corrupt_hotkeys,
                      test_language_chosen_by_keys, test_session_end_during_the_language_choice,
                      test_unusable_settings_folder, test_killed_run_is_recovered_at_the_next_start,
                      test_planted_orphan_reopen_and_decline, test_recovery_variants,

@@ -3,6 +3,8 @@
 #include "common/test_env.h"
 #include "files/FileUtils.h"
 
+#include <filesystem>
+
 #include <gtest/gtest.h>
 #include <jansson.h>
 
@@ -115,4 +117,27 @@ TEST_F(MnemonicsTest, SaveAndLoadTheCurrentList) {
     katest::writeFile(dir / "last.kasubstitutions", "garbage");
     EXPECT_FALSE(m.load());
     EXPECT_EQ(m.getMnemonics().size(), 1u); // unchanged
+}
+
+TEST_F(MnemonicsTest, SavedListIsPrivateAndExportsKeepTheirMode) {
+    namespace fs = std::filesystem;
+    auto modeOf = [](const fs::path& p) { return fs::status(p).permissions() & fs::perms::all; };
+    auto& m = Mnemonics::getInstance();
+    katest::TempDir dir;
+    m.setCurPath(dir.path());
+    m.setMnemonics({Mnemonic(u"x", u"X")});
+    const fs::path list = dir / "last.kasubstitutions";
+    ASSERT_TRUE(m.save());
+    EXPECT_EQ(modeOf(list), fs::perms(0600));
+    // A list left readable by an older version becomes private at the next save.
+    fs::permissions(list, fs::perms(0644));
+    ASSERT_TRUE(m.save());
+    EXPECT_EQ(modeOf(list), fs::perms(0600));
+
+    // An exported preset is the user's file to share: its mode stays as it was.
+    const fs::path preset = dir / "shared.kaSubstitutions";
+    katest::writeFile(preset, "[]");
+    fs::permissions(preset, fs::perms(0644));
+    ASSERT_TRUE(m.exportPreset(preset));
+    EXPECT_EQ(modeOf(preset), fs::perms(0644));
 }

@@ -348,6 +348,20 @@ TEST_F(JsonFileTest, WrittenJsonIsValidAndCompact) {
     json_decref(back);
 }
 
+TEST_F(JsonFileTest, PrivateJsonIsOwnerOnlyWithTheSameBytes) {
+    json_t* v = json_pack("[{s:s}]", "text", "Gr\u00fc\u00dfe");
+    const fs::path shared = dir / "shared.json";
+    ASSERT_TRUE(FileUtils::writeJsonToFile(shared, v));
+    katest::writeFile(target, "old");
+    fs::permissions(target, fs::perms(0644));
+    ASSERT_TRUE(FileUtils::writeJsonToFilePrivate(target, v));
+    json_decref(v);
+    EXPECT_EQ(modeOf(target), 0600u);
+    EXPECT_EQ(katest::readFile(target), katest::readFile(shared));
+    EXPECT_FALSE(FileUtils::writeJsonToFilePrivate(target, nullptr));
+    EXPECT_EQ(katest::readFile(target), katest::readFile(shared));
+}
+
 TEST_F(JsonFileTest, NullValueTouchesNoFile) {
     EXPECT_FALSE(FileUtils::writeJsonToFile(target, nullptr));
     EXPECT_FALSE(fs::exists(target));
