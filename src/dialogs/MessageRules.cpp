@@ -1,0 +1,78 @@
+#include "dialogs/MessageRules.h"
+
+#include "utils/Converter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace MessageRules {
+
+namespace {
+
+constexpr double ASPECT_RATIO = 2.5;
+const wxString EM_START_MARKER = "___KA_EM_START___";
+const wxString EM_END_MARKER = "___KA_EM_END___";
+
+} // namespace
+
+wxString sanitizeLabelText(const wxString& text) {
+    wxString out = Converter::removeMailLink(text);
+    out.Replace("<em>", EM_START_MARKER, true);
+    out.Replace("</em>", EM_END_MARKER, true);
+    out = Converter::removeSimpleHtml(out);
+    out.Replace(EM_START_MARKER, "<em>", true);
+    out.Replace(EM_END_MARKER, "</em>", true);
+    return out;
+}
+
+std::vector<wxString> splitRows(const wxString& text) {
+    std::vector<wxString> rows;
+    std::size_t start = 0;
+    const std::size_t length = text.length();
+    while (start <= length) {
+        std::size_t end = text.find('\n', start);
+        if (end == wxString::npos)
+            end = length;
+        if (rows.size() + 1 == MAX_ROWS) {
+            // The last row takes everything that is left, blank lines trimmed at its ends.
+            wxString rest = text.Mid(start);
+            rest.Trim(true).Trim(false);
+            if (!rest.empty())
+                rows.push_back(rest);
+            break;
+        }
+        std::size_t pieceEnd = end;
+        if (pieceEnd > start && text[pieceEnd - 1] == '\r')
+            --pieceEnd;
+        if (pieceEnd > start)
+            rows.push_back(text.Mid(start, pieceEnd - start));
+        start = end + 1;
+    }
+    return rows;
+}
+
+int wrapWidth(int maxWidth, int sumHeight, int buttonRowWidth, int minWidth) {
+    const std::int64_t area =
+        std::int64_t(std::max(maxWidth, 0)) * std::int64_t(std::max(sumHeight, 0));
+    const double side = std::trunc(std::sqrt(double(area) / ASPECT_RATIO));
+    const double wide = std::trunc(side * ASPECT_RATIO);
+    int width = wide > double(INT32_MAX) ? INT32_MAX : int(wide);
+    width = std::max(width, buttonRowWidth);
+    if (minWidth > 0)
+        width = std::max(width, minWidth);
+    return width;
+}
+
+int defaultCloseAction(int type) {
+    switch (type) {
+    case 1:
+        return 5100;
+    case 3:
+        return 5104;
+    default:
+        return 5101;
+    }
+}
+
+} // namespace MessageRules

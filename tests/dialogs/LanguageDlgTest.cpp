@@ -1,0 +1,137 @@
+#include "dialogs/LanguageDlg.h"
+#include "controls/KaButton.h"
+#include "prefs/LanguageTables.h"
+
+#include "common/gui_test_app.h"
+
+#include <gtest/gtest.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class Watchdog : public wxTimer {
+public:
+    Watchdog() { StartOnce(30000); }
+    void Notify() override {
+        fired = true;
+        ADD_FAILURE() << "watchdog: a blocking open did not return";
+        const auto open = KaDialogBase::getOpenDialogs();
+        for (KaDialogBase* dialog : open)
+            dialog->close(-99);
+    }
+    bool fired = false;
+};
+
+wxPoint centreOf(const wxWindow* window) {
+    const wxRect r = window->GetScreenRect();
+    return r.GetPosition() + wxPoint(r.width / 2, r.height / 2);
+}
+
+class LanguageDlgTest : public ::testing::Test {
+protected:
+    void click(wxWindow* window) {
+        const wxPoint target = centreOf(window);
+        sim.MouseMove(target);
+        ASSERT_TRUE(katest::waitFor([target] { return wxGetMousePosition() == target; }));
+        sim.MouseClick();
+        ASSERT_TRUE(katest::waitFor([] { return !wxGetMouseState().LeftIsDown(); }));
+    }
+    wxUIActionSimulator sim;
+};
+
+TEST_F(LanguageDlgTest, EachButtonShowsItsOwnLanguageInOrder) {
+    LanguageDlg dialog;
+    std::vector<std::string> labels;
+    std::vector<int> ids;
+    for (wxWindow* child : dialog.getContentPanel()->GetChildren()) {
+        if (auto* button = dynamic_cast<KaButton*>(child)) {
+            labels.push_back(button->getLabelText().utf8_string());
+            ids.push_back(button->GetId());
+        }
+    }
+    EXPECT_EQ(labels,
+              (std::vector<std::string>{"Deutsch", "English", "Fran\u00e7ais", "Espa\u00f1ol",
+                                        "Portugu\u00eas", "T\u00fcrk\u00e7e"}));
+    EXPECT_EQ(ids, (std::vector<int>{159, 173, 212, 174, 310, 355}));
+    EXPECT_FALSE(dialog.IsShown()) << "built hidden";
+    EXPECT_EQ(dialog.getSelectionId(), -1);
+    EXPECT_EQ(dialog.getSelection(), "") << "nothing is chosen before a button is pressed";
+}
+
+TEST_F(LanguageDlgTest, PressedButtonGivesItsLanguage) {
+    struct Case {
+        const char* label;
+        int id;
+        const char* language;
+    };
+    for (const Case& c : {Case{"English", 173, "en"}, Case{"T\u00fcrk\u00e7e", 355, "tr"}}) {
+        SCOPED_TRACE(c.language);
+        LanguageDlg dialog;
+        KaButton* button = dialog.findLanguageButton(c.language);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->getLabelText(), wxString::FromUTF8(c.label));
+        Watchdog watchdog;
+        dialog.CallAfter([&] {
+            ASSERT_TRUE(katest::showAndWait(&dialog));
+            click(button);
+        });
+        EXPECT_EQ(dialog.open(), KaDialogBase::OK_CODE);
+        EXPECT_FALSE(watchdog.fired);
+        EXPECT_EQ(dialog.getSelectionId(), c.id);
+        EXPECT_EQ(dialog.getSelection(), c.language);
+    }
+}
+
+TEST_F(LanguageDlgTest, FirstButtonHasTheFocusAndReturnChoosesIt) {
+    LanguageDlg dialog;
+    Watchdog watchdog;
+    dialog.CallAfter([&] {
+        ASSERT_TRUE(katest::showAndWait(&dialog));
+        KaButton* first = dialog.findLanguageButton("de");
+        ASSERT_TRUE(katest::waitFor([first] { return wxWindow::FindFocus() == first; }));
+        sim.Char(WXK_ESCAPE); // does not close the choice
+        katest::processEvents();
+        EXPECT_TRUE(dialog.IsShown());
+        sim.Char(WXK_RETURN);
+    });
+    EXPECT_EQ(dialog.open(), KaDialogBase::OK_CODE);
+    EXPECT_EQ(dialog.getSelection(), "de");
+}
+
+TEST_F(LanguageDlgTest, CloseRequestChoosesNothing) {
+    LanguageDlg dialog;
+    Watchdog watchdog;
+    dialog.CallAfter([&] {
+        ASSERT_TRUE(katest::showAndWait(&dialog));
+        dialog.Close(false); // as the window manager's close button does
+    });
+    EXPECT_EQ(dialog.open(), KaDialogBase::CANCEL_CODE);
+    EXPECT_FALSE(watchdog.fired);
+    EXPECT_EQ(dialog.getSelectionId(), -1);
+    EXPECT_EQ(dialog.getSelection(), "");
+}
+
+TEST_F(LanguageDlgTest, LanguageWithoutTableShowsEnglishAndIsLoggedOnce) {
+    LanguageTables::unregisterTable("tr");
+    LanguageTables::registerTable("en", [] {
+        preferenceMap table;
+        table["OK"] = "OK";
+        return table;
+    });
+    katest::LogCapture log;
+    preferenceMap first = LanguageTables::buildOverlay("tr");
+    preferenceMap second = LanguageTables::buildOverlay("tr");
+    EXPECT_EQ(first["OK"], "OK");
+    EXPECT_EQ(second["OK"], "OK");
+    int lines = 0;
+    for (const auto& entry : log.entries())
+        lines += entry.text.find("tr") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(lines, 1) << "the missing table is logged once";
+    LanguageTables::unregisterTable("en");
+}
+
+} // namespace

@@ -1,0 +1,88 @@
+#include "dialogs/MessageRules.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct SanitizeCase {
+    const char* name;
+    const char* text;
+    const char* shown;
+};
+
+class SanitizeLabelText : public ::testing::TestWithParam<SanitizeCase> {};
+
+TEST_P(SanitizeLabelText, ShowsTheCleanedText) {
+    const SanitizeCase& c = GetParam();
+    EXPECT_EQ(MessageRules::sanitizeLabelText(wxString::FromUTF8(c.text)).utf8_string(),
+              std::string(c.shown));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SanitizeLabelText,
+    ::testing::Values(
+        SanitizeCase{"MailLinkBecomesItsAddress",
+                     "Write to <a href=\"mailto:help@example.org\">our support</a> today.",
+                     "Write to help@example.org today."},
+        SanitizeCase{"MailLinkAnyCase", "<A HREF=\"mailto:x@y.org\" target=\"_blank\">mail</A> us",
+                     "x@y.org us"},
+        SanitizeCase{"LowerCaseEmphasisKept", "a <em>word</em> b", "a <em>word</em> b"},
+        SanitizeCase{"UpperCaseEmphasisRemoved", "a <EM>word</EM> b", "a word b"},
+        SanitizeCase{"OtherTagsRemoved", "<b>bold</b><br/>next <a href=\"https://x\">x</a>",
+                     "boldnext x"},
+        SanitizeCase{"EntitiesDecoded", "&quot;a&quot; &apos;b&#39; &gt; &lt;", "\"a\" 'b' > <"},
+        SanitizeCase{"DoublyEscapedLessThanShowsBare", "1 &amp;lt; 2", "1 < 2"},
+        // Decoding comes after the tag removal: an escaped tag shows as text.
+        SanitizeCase{"EscapedTagStaysText", "&lt;b&gt;x&lt;/b&gt;", "<b>x</b>"},
+        SanitizeCase{"EmphasisInsideEscapedTextNotDoubled", "<em>&amp;</em>", "<em>&</em>"},
+        SanitizeCase{"PlainTextUnchanged", "Nothing to do: 3 > 2", "Nothing to do: 3 > 2"}),
+    [](const ::testing::TestParamInfo<SanitizeCase>& info) {
+        return std::string(info.param.name);
+    });
+
+TEST(MessageRules, RowsSplitAtLineFeedsWithoutBlankRows) {
+    using Rows = std::vector<wxString>;
+    EXPECT_EQ(MessageRules::splitRows("one\n\ntwo"), (Rows{"one", "two"}));
+    EXPECT_EQ(MessageRules::splitRows("\n\n\n"), Rows{});
+    EXPECT_EQ(MessageRules::splitRows(""), Rows{});
+    EXPECT_EQ(MessageRules::splitRows("a\r\nb\r\n"), (Rows{"a", "b"}));
+    EXPECT_EQ(MessageRules::splitRows("single line"), Rows{"single line"});
+}
+
+TEST(MessageRules, ManyLinesKeepTheRestInTheLastRow) {
+    wxString text;
+    for (int i = 0; i < 5000; ++i)
+        text << "line " << i << "\n";
+    const std::vector<wxString> rows = MessageRules::splitRows(text);
+    ASSERT_EQ(rows.size(), MessageRules::MAX_ROWS);
+    EXPECT_EQ(rows.front(), "line 0");
+    EXPECT_TRUE(rows.back().StartsWith("line 39\nline 40\n"));
+    EXPECT_TRUE(rows.back().EndsWith("line 4999"));
+}
+
+TEST(MessageRules, WrapWidthAimsAtTheAspectRatio) {
+    // One label of 600 x 20 and a button row of 100 x 30: sqrt(600 * 50 / 2.5) = 109.54 -> 109,
+    // 109 * 2.5 = 272.5 -> 272.
+    EXPECT_EQ(MessageRules::wrapWidth(600, 50, 100, 0), 272);
+    // Never narrower than the button row, nor than a minimum that is set.
+    EXPECT_EQ(MessageRules::wrapWidth(600, 50, 300, 0), 300);
+    EXPECT_EQ(MessageRules::wrapWidth(600, 50, 100, 400), 400);
+    EXPECT_EQ(MessageRules::wrapWidth(600, 50, 100, 200), 272);
+    // Nothing to wrap.
+    EXPECT_EQ(MessageRules::wrapWidth(0, 0, 0, 0), 0);
+    // A huge text does not overflow: 200000 x 100000 / 2.5 -> sqrt = 89442.7 -> 89442 * 2.5.
+    EXPECT_EQ(MessageRules::wrapWidth(200000, 100000, 0, 0), 223605);
+}
+
+TEST(MessageRules, DefaultCloseActionByType) {
+    EXPECT_EQ(MessageRules::defaultCloseAction(0), 5101);
+    EXPECT_EQ(MessageRules::defaultCloseAction(1), 5100);
+    EXPECT_EQ(MessageRules::defaultCloseAction(2), 5101);
+    EXPECT_EQ(MessageRules::defaultCloseAction(3), 5104);
+    EXPECT_EQ(MessageRules::defaultCloseAction(7), 5101);
+}
+
+} // namespace
