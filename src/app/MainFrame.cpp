@@ -159,6 +159,15 @@ void MainFrame::redo() {
         CommandRegistry::redo();
 }
 
+void MainFrame::showUpdateSuccessDlg() {
+    if (!mainPrefs || mainPrefs->GetPref(PREFID_LAST_VERSION) == VERSION)
+        return;
+    mainPrefs->ChangePref(PREFID_LAST_VERSION, VERSION);
+    UserMessage message;
+    message.text = wxString::Format(uiText("UPDATE_SUCCESS"), wxString(VERSION));
+    UserMessages::get().ask(message);
+}
+
 void MainFrame::persistWindowSize() {
     if (!mainPrefs)
         return;

@@ -76,6 +76,10 @@ public:
     /// others on the active transcript editor, of which this build has none.
     void runEditCommand(int id);
 
+    /// On the first start of another version: stores the running version as the last one and
+    /// tells the user that the update succeeded ("UPDATE_SUCCESS"). Nothing when they agree.
+    void showUpdateSuccessDlg();
+
     /// Stores whether the window is maximised and its last size while neither maximised nor
     /// full screen.
     void persistWindowSize();

@@ -23,6 +23,7 @@
 #include "lifecycle/Mail.h"
 #include "lifecycle/OsInfo.h"
 #include "lifecycle/ProcessFinder.h"
+#include "lifecycle/UpdateCheck.h"
 #include "platform/session_signals.h"
 #include "prefs/FeatureController.h"
 #include "prefs/GlobalSwitch.h"
@@ -387,6 +388,7 @@ bool Velstra::initializeApplication() {
 
     // 37. - 40.
     PPISupport::logGUIResourceInfo();
+    mainFrame->showUpdateSuccessDlg();
     if (checkSessionEnded())
         return false;
     TestHotkeyController::startIfSwitched(commandLine.enableTestHotkeys);
@@ -454,9 +456,10 @@ void Velstra::evaluateCrashGuard(bool tryProjectRecovery, const wxString& prefVe
 }
 
 bool Velstra::updateCheck(const wxString&) {
-    // No update service client is part of this build: nothing is asked, downloaded or started.
-    wxLogMessage("Update check is not available in this build (update address %s)",
-                 updateServerAddress);
+    // The server is asked over HTTPS; a new version is offered as its download page in the
+    // browser. Nothing is downloaded or started here, so start-up always goes on.
+    UpdateCheck check(updateServerAddress, VERSION, mainPrefs->GetPref(PREFID_PROXY));
+    check.getUpdate();
     wxLogMessage("UPDATE-CHECK PASSED");
     return false;
 }

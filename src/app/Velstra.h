@@ -49,9 +49,9 @@ public:
     /// preferences held it before start-up changed anything.
     void evaluateCrashGuard(bool tryProjectRecovery, const wxString& prefVersionAtStart);
 
-    /// The update check of start-up: true when an updater was started and the program must end.
-    /// This build has no update service client: it logs so and returns false; it never starts
-    /// a program.
+    /// The update check of start-up (see UpdateCheck): asks the update address, shows the
+    /// server's message or offers the download page of a new version. Returns true when the
+    /// program must end for an update; never here, since nothing downloaded is ever run.
     bool updateCheck(const wxString& programFolder);
 
     MainFrame* getMainFrame() const { return mainFrame; }

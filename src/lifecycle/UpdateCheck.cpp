@@ -119,8 +119,9 @@ int UpdateCheck::getUpdate() {
 
     const HttpsResponse response = fetch_(request);
     if (!response.ok()) {
-        wxLogMessage("Update check: %s (%s)", describe(response.outcome),
-                     wxString::FromUTF8(response.error));
+        wxLogMessage("Update check: no usable answer (%s)",
+                     response.error.empty() ? wxString(describe(response.outcome))
+                                            : wxString::FromUTF8(response.error));
         return NO_ANSWER;
     }
     wxLogMessage("NO ERROR WHILE UPDATE-CHECK");

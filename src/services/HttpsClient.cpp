@@ -272,18 +272,18 @@ HttpsResponse HttpsClient::get(const HttpsRequest& request) {
         response.outcome = Outcome::OK;
         return response;
     } catch (const Poco::TimeoutException&) {
-        return failure(Outcome::TIMED_OUT, "no answer in time");
+        return failure(Outcome::TIMED_OUT, "no answer within the time-out");
     } catch (const Poco::Net::SSLException& e) {
         if (watchdog.expired())
-            return failure(Outcome::TIMED_OUT, "no answer in time");
+            return failure(Outcome::TIMED_OUT, "no answer within the time-out");
         return failure(Outcome::TLS_FAILED, e.displayText());
     } catch (const Poco::Exception& e) {
         if (watchdog.expired())
-            return failure(Outcome::TIMED_OUT, "no answer in time");
+            return failure(Outcome::TIMED_OUT, "no answer within the time-out");
         return failure(Outcome::CONNECTION_FAILED, e.displayText());
     } catch (const std::exception& e) {
         if (watchdog.expired())
-            return failure(Outcome::TIMED_OUT, "no answer in time");
+            return failure(Outcome::TIMED_OUT, "no answer within the time-out");
         return failure(Outcome::CONNECTION_FAILED, e.what());
     }
 }

@@ -734,6 +734,21 @@ TEST_F(MainFrameTest, CloseKeepsTheWindowSize) {
     EXPECT_EQ(dndCleanUps, 1);
 }
 
+TEST_F(MainFrameTest, UpdateSuccessIsToldOnceAndStoresTheVersion) {
+    RecordingMessages messages;
+    ScopedUiHook<UserMessages> hook(messages);
+    mainPrefs->ChangePref(PREFID_LAST_VERSION, "2020.1.0");
+    frame->showUpdateSuccessDlg();
+    EXPECT_EQ(mainPrefs->GetPref(PREFID_LAST_VERSION), VERSION);
+    ASSERT_EQ(messages.asked.size(), 1u);
+    EXPECT_EQ(messages.asked[0].text,
+              wxString("Update to version ") + VERSION + " was successful.");
+    EXPECT_EQ(messages.asked[0].buttons, MessageButtons::OK);
+
+    frame->showUpdateSuccessDlg();
+    EXPECT_EQ(messages.asked.size(), 1u) << "the same version again tells nothing";
+}
+
 // ---------------------------------------------------------------------------------------------
 // Crash recovery at start-up
 
