@@ -2,6 +2,7 @@
 
 #include "controls/KaExtendedLabel.h"
 #include "controls/KaTextCtrl.h"
+#include "dialogs/KaInvisibleSplitter.h"
 #include "gui/Fonts.h"
 #include "gui/GuiColours.h"
 #include "gui/GuiSizes.h"
@@ -408,7 +409,7 @@ void KaDialogBase::updateConnections(bool connect) {
     }
     if (closeOnW)
         GlobalEventManager::registerCatcher(this, wxEVT_KEY_DOWN);
-    if (autoCloseOnMove || autoCloseOnClick || autoCloseOnHiddenHierarchy)
+    if (autoCloseOnMove || autoCloseOnClick || autoCloseOnSplitter || autoCloseOnHiddenHierarchy)
         dialogWindow->Bind(wxEVT_IDLE, &KaDialogBase::onIdle, this);
     if (autoCloseOnClick)
         dialogWindow->Bind(wxEVT_SIZE, &KaDialogBase::onSize, this);
@@ -465,6 +466,15 @@ bool KaDialogBase::isParentDialogEventProviderEvent(const wxEvent& event) const 
            GuiUtils::isChildOf(object, dialogWindow);
 }
 
+bool KaDialogBase::isMouseInRect(const wxPoint& point, const wxRect& rect,
+                                 const wxOrientation& orientation) const {
+    if (orientation == wxHORIZONTAL)
+        return rect.y <= point.y && point.y < rect.y + rect.height;
+    if (orientation == wxVERTICAL)
+        return rect.x <= point.x && point.x < rect.x + rect.width;
+    return false;
+}
+
 void KaDialogBase::onIdle(wxIdleEvent& event) {
     event.Skip();
     const bool shown = dialogWindow->IsShown();
@@ -484,7 +494,17 @@ void KaDialogBase::onIdle(wxIdleEvent& event) {
     const wxMouseState mouse = wxGetMouseState();
     const bool down = mouse.LeftIsDown();
     const wxPoint pointer = mouse.GetPosition();
-    if (autoCloseOnClick) {
+    KaInvisibleSplitter* splitter = KaInvisibleSplitter::getActiveSplitter();
+    if (autoCloseOnSplitter && down && shown && splitter) {
+        // A splitter dragged across the dialog or its trigger; the click watch rests meanwhile.
+        const wxOrientation orientation = splitter->getOrientation();
+        KaButton* button = trigger.get();
+        if (isMouseInRect(pointer, dialogWindow->GetScreenRect(), orientation) ||
+            (button && isMouseInRect(pointer, button->GetScreenRect(), orientation))) {
+            autoClose();
+            return;
+        }
+    } else if (autoCloseOnClick) {
         if (skipNextClick) {
             if (leftDown && !down)
                 skipNextClick = false;

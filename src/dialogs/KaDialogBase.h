@@ -163,6 +163,9 @@ public:
     /// A parent window (the main window or a dialog holding this one) moving, resizing or
     /// being minimised closes the dialog.
     void setAutoCloseOnParentMoveOrResize(bool value);
+    /// A splitter dragged across the dialog (or its trigger) closes it (from the next showing
+    /// on).
+    void setAutoCloseOnSplitter(bool value) { autoCloseOnSplitter = value; }
     /// An ancestor window being hidden closes the dialog (from the next showing on).
     void setAutoCloseOnHiddenHierarchy(bool value) { autoCloseOnHiddenHierarchy = value; }
     void setLockAutoCloseOnClick(bool value) { lockAutoCloseOnClick = value; }
@@ -177,6 +180,10 @@ public:
     bool isMouseOnWindowToIgnoreForAutoCloseOnClick() const;
     /// Whether the event comes from a dialog or the main window that contains this dialog.
     bool isParentDialogEventProviderEvent(const wxEvent& event) const;
+    /// Whether the point lies in the rectangle's band for the orientation: its rows for
+    /// `wxHORIZONTAL`, its columns for `wxVERTICAL`; false for any other value.
+    bool isMouseInRect(const wxPoint& point, const wxRect& rect,
+                       const wxOrientation& orientation) const;
     bool isDelayedClosePending() const { return delayTimer.IsRunning(); }
     /// The connection step for the window's current visibility.
     void updateConnections() { updateConnections(dialogWindow->IsShown()); }
@@ -260,6 +267,7 @@ private:
     bool autoCloseOnClick = false;
     bool autoCloseOnMove = false;
     bool autoCloseOnHiddenHierarchy = false;
+    bool autoCloseOnSplitter = false;
     wxWindow* focusWindowAfterShow = nullptr;
     std::set<wxWindow*> dragAreas;
     wxWeakRef<KaButton> trigger;
