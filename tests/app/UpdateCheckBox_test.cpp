@@ -1,0 +1,141 @@
+// The update check of start-up with the real message box, against a local HTTPS server whose
+// certificate comes from a test authority that SSL_CERT_FILE makes trusted.
+#include "controls/KaButton.h"
+#include "controls/KaExtendedLabel.h"
+#include "dialogs/MessageDlg.h"
+#include "lifecycle/UpdateCheck.h"
+#include "services/tls/TlsTestServer.h"
+#include "uihooks/LinkLauncher.h"
+#include "uihooks/UiHook.h"
+#include "uihooks/UserMessages.h"
+#include "utils/Version.h"
+
+#include "common/gui_test_app.h"
+#include "common/test_env.h"
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/timer.h>
+
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+/// Fails the test and closes every open dialog when a blocking question has not returned.
+class Watchdog : public wxTimer {
+public:
+    Watchdog() { StartOnce(30000); }
+    void Notify() override {
+        ADD_FAILURE() << "watchdog: the update check did not return";
+        const auto open = KaDialogBase::getOpenDialogs();
+        for (KaDialogBase* dialog : open)
+            dialog->close(-99);
+    }
+};
+
+class RecordingLauncher : public LinkLauncher {
+public:
+    bool openLink(const std::string& link) override {
+        links.push_back(link);
+        return true;
+    }
+    std::vector<std::string> links;
+};
+
+MessageDlg* shownBox() {
+    for (KaDialogBase* dialog : KaDialogBase::getOpenDialogs())
+        if (auto* box = dynamic_cast<MessageDlg*>(dialog); box && box->IsShown())
+            return box;
+    return nullptr;
+}
+
+class UpdateCheckBoxTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (const char* old = std::getenv("SSL_CERT_FILE"))
+            previousCertFile = old;
+        ::setenv("SSL_CERT_FILE", authority.certificateFile().c_str(), 1);
+    }
+    void TearDown() override {
+        if (previousCertFile)
+            ::setenv("SSL_CERT_FILE", previousCertFile->c_str(), 1);
+        else
+            ::unsetenv("SSL_CERT_FILE");
+        katest::processEvents();
+    }
+
+    /// Runs the check; `answer` acts on each box it shows (texts recorded) and closes it.
+    int check(const std::function<int(MessageDlg*)>& answer) {
+        std::function<void()> onShown;
+        onShown = [&] {
+            MessageDlg* box = nullptr;
+            ASSERT_TRUE(katest::waitFor([&box] { return (box = shownBox()) != nullptr; }));
+            ASSERT_TRUE(katest::showAndWait(box));
+            std::vector<std::string> texts;
+            for (KaExtendedLabel* label : box->getTextLabels())
+                texts.push_back(label->getLabelText().utf8_string());
+            shownTexts.push_back(texts);
+            box->close(answer(box));
+        };
+        wxTheApp->CallAfter(onShown);
+        Watchdog watchdog;
+        const int result =
+            UpdateCheck("127.0.0.1:" + std::to_string(server.port()), VERSION, "").getUpdate();
+        return result;
+    }
+
+    katest::TempDir folder;
+    katest::TestAuthority authority{folder.path(), "update-box-authority"};
+    katest::TlsTestServer server{authority.issue("update", "IP:127.0.0.1")};
+    std::optional<std::string> previousCertFile;
+    MessageDlgUserMessages boxes;
+    ScopedUiHook<UserMessages> installedBoxes{boxes};
+    RecordingLauncher launcher;
+    ScopedUiHook<LinkLauncher> installedLauncher{launcher};
+    std::vector<std::vector<std::string>> shownTexts;
+};
+
+TEST_F(UpdateCheckBoxTest, ServerMessageIsShownInTheBox) {
+    server.setReply({200, "MESSAGE: The service is down on Sunday.", 0, false});
+    EXPECT_EQ(check([](MessageDlg* box) {
+                  EXPECT_EQ(box->getButtons().size(), 1u);
+                  return 5100; // OK
+              }),
+              UpdateCheck::NOTHING_NEW);
+    ASSERT_EQ(shownTexts.size(), 1u);
+    EXPECT_EQ(shownTexts[0], std::vector<std::string>{"The service is down on Sunday."});
+    EXPECT_TRUE(launcher.links.empty());
+}
+
+TEST_F(UpdateCheckBoxTest, NewVersionDeclinedOpensNothing) {
+    server.setReply({200, "NEW VERSION: tok", 0, false});
+    EXPECT_EQ(check([](MessageDlg* box) {
+                  EXPECT_NE(box->findButton(5104), nullptr);
+                  return 5104; // No
+              }),
+              UpdateCheck::DECLINED);
+    ASSERT_EQ(shownTexts.size(), 1u);
+    EXPECT_EQ(shownTexts[0], std::vector<std::string>{
+                                 "An update is available. Would you like to open the download "
+                                 "page?"});
+    EXPECT_TRUE(launcher.links.empty());
+}
+
+TEST_F(UpdateCheckBoxTest, NewVersionAcceptedOpensItsDownloadPage) {
+    server.setReply({200, "NEW VERSION: tok", 0, false});
+    EXPECT_EQ(check([](MessageDlg* box) {
+                  EXPECT_NE(box->findButton(5103), nullptr);
+                  return 5103; // Yes
+              }),
+              UpdateCheck::PAGE_OPENED);
+    ASSERT_EQ(launcher.links.size(), 1u);
+    EXPECT_EQ(launcher.links[0],
+              "https://127.0.0.1:" + std::to_string(server.port()) + "?os=linux&u=tok");
+    EXPECT_EQ(server.requests().size(), 1u) << "nothing is downloaded";
+}
+
+} // namespace
