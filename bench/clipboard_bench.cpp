@@ -3,7 +3,7 @@
 // (materialization, insertion, styles, timestamps and speakers as one undo step). The
 // yardstick in the same run is the program's RTF reader parsing the RTF the copy produced.
 // Sizes: 1,000,000 UTF-16 units with 2,000 speaker turns, 4,000 timestamps and 4,000 style
-// ranges, and twice all of it.
+// ranges, and twice all of it. The undo of the paste is measured on its own.
 #include "clipboard/KaClipboard.h"
 #include "commands/AssignPersonCommand.h"
 #include "commands/CommandChain.h"
@@ -227,5 +227,24 @@ void BM_ClipboardPaste(benchmark::State& state) {
     DocumentRegistry::remove(target);
 }
 BENCHMARK(BM_ClipboardPaste)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+/// The undo of that paste (one step: the inserted text with its styles, timestamps and every
+/// pasted speaker turn), the paste redone outside the measurement.
+void BM_ClipboardPasteUndo(benchmark::State& state) {
+    Fixture& f = fixture(static_cast<int>(state.range(0)));
+    const KaClipboard clipboard = copied(f);
+    auto target = DocumentRegistry::createText(u"Target", u"", {0}, f.project);
+    DocumentRegistry::insert(target, -1, f.project, false);
+    for (auto _ : state) {
+        state.PauseTiming();
+        paste(clipboard, target, 0, f.project);
+        state.ResumeTiming();
+        CommandRegistry::undo(f.project);
+        if (target->getContentLength() != 0)
+            state.SkipWithError("the undo left text behind");
+    }
+    DocumentRegistry::remove(target);
+}
+BENCHMARK(BM_ClipboardPasteUndo)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace

@@ -264,11 +264,17 @@ KaClipboard::materializeCombinedFor(const std::shared_ptr<Document>& target) con
         if (i > 0 && !beginsWithParagraph(part.text))
             combined.text += held->separator;
         const int32_t offset = static_cast<int32_t>(combined.text.size());
-        combined.text += part.text;
-        for (const auto& [position, timestamp] : part.timestamps)
-            combined.timestamps.emplace_back(position + offset, timestamp);
-        for (const MaterializedPersonChange& person : part.persons)
-            combined.persons.push_back({person.position + offset, person.name});
+        // The part is made for this call alone: its text, timestamps and names move over.
+        if (combined.text.empty())
+            combined.text = std::move(part.text);
+        else
+            combined.text += part.text;
+        combined.timestamps.reserve(combined.timestamps.size() + part.timestamps.size());
+        for (auto& [position, timestamp] : part.timestamps)
+            combined.timestamps.emplace_back(position + offset, std::move(timestamp));
+        combined.persons.reserve(combined.persons.size() + part.persons.size());
+        for (MaterializedPersonChange& person : part.persons)
+            combined.persons.push_back({person.position + offset, std::move(person.name)});
         for (std::size_t s = 0; s < StyleList::styleTypes.size(); ++s)
             for (Range range : part.styles.getStyleRanges(StyleList::styleTypes[s])) {
                 range.move(offset);

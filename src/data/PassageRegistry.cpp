@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
 #include <map>
 #include <shared_mutex>
 #include <unordered_map>
@@ -36,9 +37,12 @@ void listedChanged() {
 /// range change broke the order; loading many passages thus costs one sort, not a shift per
 /// insertion. `index` answers membership without a scan; `maxLength` bounds the search window
 /// of position queries. `byCode` (codings only) holds the list split by code id, each part in
-/// list order; it is built on the first query by code after a change of the list.
+/// list order; it is built on the first query by code after a change of the list. The items sit
+/// in a deque: a passage added or removed near either end (the speaker turns of a paste, added
+/// from the last, and their removal on undo) moves no other entry, one in the middle moves those
+/// on its shorter side.
 struct List {
-    std::vector<PassagePtr> items;
+    std::deque<PassagePtr> items;
     std::unordered_map<const Passage*, PassagePtr> index;
     std::unordered_map<int, std::vector<PassagePtr>> byCode;
     bool byCodeValid = false;
@@ -113,7 +117,7 @@ struct List {
     bool codingsReady() const { return byCodeValid && !dirty; }
 
     /// The first passage starting at or after from (the list sorted first).
-    std::vector<PassagePtr>::iterator firstFrom(int from) {
+    std::deque<PassagePtr>::iterator firstFrom(int from) {
         ensureSorted();
         return std::lower_bound(items.begin(), items.end(), from,
                                 [](const PassagePtr& p, int v) { return p->getStart() < v; });
@@ -256,7 +260,8 @@ template <class T> std::vector<std::shared_ptr<T>> castAll(const std::vector<Pas
 
 std::vector<PassagePtr> listOf(const Document* document, int kind) {
     return readEntry(document, [&](const Entry* e) {
-        return e ? e->lists[kind].items : std::vector<PassagePtr>{};
+        return e ? std::vector<PassagePtr>(e->lists[kind].items.begin(), e->lists[kind].items.end())
+                 : std::vector<PassagePtr>{};
     });
 }
 

@@ -552,3 +552,78 @@ TEST_F(PassageTest, BulkListingAndRemovalAgreeWithOneByOne) {
     PassageRegistry::deregisterObserver(&singleLog);
     PassageRegistry::deregisterObserver(&bulkLog);
 }
+
+// Passages listed one by one into a list in order go where a stable sort of the list in the
+// order of listing puts them (behind their equals), whether they land at the front (the speaker
+// turns of a paste, listed from the last), in the middle or at the back, and removals from any
+// place keep the rest in that order. The reference keeps, for each listed passage, when it was
+// listed last.
+TEST_F(PassageTest, ListingAndRemovalAtEitherEndOrInTheMiddleKeepTheOrder) {
+    auto code = CodeRegistry::create(project->getRootCode(), u"c", -1, false);
+    std::mt19937 random(20261218);
+    const auto below = [&](int n) { return static_cast<int>(random() % unsigned(n)); };
+    std::vector<std::shared_ptr<Coding>> all;
+    std::map<const Passage*, int> listedAt; // listed passages and when they were listed
+    int clock = 0;
+    const auto expected = [&] {
+        std::vector<std::shared_ptr<Coding>> listed;
+        for (const auto& c : all)
+            if (listedAt.count(c.get()))
+                listed.push_back(c);
+        std::sort(listed.begin(), listed.end(), [&](const auto& a, const auto& b) {
+            if (PassageRegistry::compare_pos_code(a, b))
+                return true;
+            if (PassageRegistry::compare_pos_code(b, a))
+                return false;
+            return listedAt.at(a.get()) < listedAt.at(b.get());
+        });
+        return listed;
+    };
+    const auto list = [&](const std::shared_ptr<Coding>& c) {
+        PassageRegistry::insert(c, false);
+        listedAt[c.get()] = clock++;
+    };
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE(round);
+        const int pattern = round % 3;
+        const int count = 1 + below(60);
+        for (int i = 0; i < count; ++i) {
+            // Descending starts (each new one in front), ascending ones, or anywhere; many
+            // equal ranges.
+            const int start = pattern == 0   ? 500 - round * 10 - i
+                              : pattern == 1 ? 500 + round * 10 + i
+                                             : below(600);
+            all.push_back(PassageRegistry::create(doc, Range(start, below(3)), code));
+            list(all.back());
+            if (below(4) == 0) { // a read in between: the list stays in order
+                ASSERT_EQ(PassageRegistry::getCodings(doc.get()), expected());
+            }
+        }
+        ASSERT_EQ(PassageRegistry::getCodings(doc.get()), expected());
+        const int removals = below(count + 1);
+        for (int i = 0; i < removals; ++i) {
+            // From the front, from the back, or any, listed or not.
+            auto listed = expected();
+            std::shared_ptr<Coding> gone;
+            if (listed.empty() || below(3) == 0)
+                gone = all[size_t(below(int(all.size())))];
+            else
+                gone = below(2) ? listed.front() : listed.back();
+            PassageRegistry::remove(gone);
+            listedAt.erase(gone.get());
+            if (below(3) == 0) {
+                ASSERT_EQ(PassageRegistry::getCodings(doc.get()), expected());
+            }
+        }
+        ASSERT_EQ(PassageRegistry::getCodings(doc.get()), expected());
+        // A removed passage listed again goes behind its equals.
+        if (!all.empty() && below(2) == 0) {
+            const auto again = all[size_t(below(int(all.size())))];
+            PassageRegistry::remove(again);
+            listedAt.erase(again.get());
+            list(again);
+            ASSERT_EQ(PassageRegistry::getCodings(doc.get()), expected());
+        }
+    }
+    EXPECT_GT(PassageRegistry::getCodings(doc.get()).size(), 100u);
+}
