@@ -15,6 +15,8 @@
 #include "gui/Fonts.h"
 #include "gui/GuiUtils.h"
 #include "gui/PPISupport.h"
+#include "gui/pgf/dnd/DnDController.h"
+#include "gui/pgf/dnd/window/DragProvider.h"
 #include "input/HotkeyManager.h"
 #include "inputgui/TestHotkeyController.h"
 #include "lifecycle/CommandLine.h"
@@ -355,6 +357,9 @@ bool Velstra::initializeApplication() {
     mainFrame = new MainFrame;
     shutdown.appState = AppState::STARTING;
     mainFrame->Bind(wxEVT_DESTROY, &Velstra::onWindowDestroyed, this);
+    // Drag and drop: the drag image floats over the main window and goes when it closes.
+    DnDController::setDragImageFactory(&DragProvider::create);
+    MainFrame::dragAndDropCleanUp = &DnDController::cleanUpIfCreated;
     locks.setMainWindow(mainFrame);
     filter.setMainWindowLock(&locks);
     filter.setHotkeyHandler([this](wxKeyEvent& event) {

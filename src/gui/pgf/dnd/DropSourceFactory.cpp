@@ -2,13 +2,6 @@
 
 #include <wx/dataobj.h>
 
-// The toolkit's GTK drop source reads the widget of its window when it is made, so it gets the
-// window the drag starts on.
-DropSourceBase::DropSourceBase(wxWindow* window, DropSourceId id)
-    : wxDropSource(window), window(window), id(id) {}
-
-DropSourceBase::~DropSourceBase() = default;
-
 DropSourceFactory::DropSourceFactory(DropSourceId id) : id(id) {}
 
 DropSourceFactory::~DropSourceFactory() = default;

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "gui/pgf/dnd/DragElementUpdater.h"
+#include "gui/pgf/dnd/DropInterfaces.h"
+#include "gui/pgf/dnd/DropPosition.h"
+#include "gui/pgf/dnd/DropSourceBase.h"
+#include "utils/SignalHub.h"
+
+#include <wx/dnd.h>
+
+#include <any>
+#include <memory>
+#include <set>
+#include <vector>
+
+class KaCanvas;
+class ScrollBar;
+
+KA_SIGNAL_HUB(DropTargetAction);
+
+/// The toolkit drop target of one canvas window. It decides whether the running drag may drop
+/// here (by the drag's source id and by validators of its data), asks its finder where the
+/// drop would land, shows that place through its indicator, and raises DropTargetAction
+/// signals through which the owner of the canvas carries out the drop; it never changes the
+/// model itself. It accepts only drags that offer Unicode text (every drop source of the
+/// program does). Registered with the drag-and-drop controller for its whole life.
+///
+/// Owns its finder and indicator; the canvas window that it is installed on owns the target.
+/// GUI thread only; all callbacks run inside the toolkit's drag loop.
+class DropTarget : public wxDropTarget,
+                   public DragElementUpdater,
+                   public DropTargetActionObserveable {
+public:
+    /// Without a finder: no drop position is ever found until one is set.
+    explicit DropTarget(KaCanvas* canvas);
+    /// Takes ownership of the finder.
+    DropTarget(KaCanvas* canvas, DropPositionFinder* finder);
+    ~DropTarget() override;
+    DropTarget(const DropTarget&) = delete;
+    DropTarget& operator=(const DropTarget&) = delete;
+
+    /// An empty set admits every id.
+    void addAllowedDropSource(DropSourceId id) { allowedDropSources.insert(id); }
+    /// Takes ownership; an indicator set before is deleted.
+    void setDropIndicator(DropIndicator* indicator) { dropIndicator.reset(indicator); }
+    DropIndicator* getDropIndicator() const { return dropIndicator.get(); }
+    /// Takes ownership; a finder set before is deleted.
+    void setFinder(DropPositionFinder* value) { finder.reset(value); }
+    DropPositionFinder* getFinder() const { return finder.get(); }
+    void addInternalValidator(std::shared_ptr<IInternalDropDataValidator> validator) {
+        internalValidators.push_back(std::move(validator));
+    }
+    void addExternalValidator(std::shared_ptr<IExternalDropDataValidator> validator) {
+        externalValidators.push_back(std::move(validator));
+    }
+    void setAutoScrollBar(ScrollBar* bar) { autoScrollBar = bar; }
+    ScrollBar* getAutoScrollBar() const { return autoScrollBar; }
+    KaCanvas* getCanvas() const { return canvas; }
+
+    /// Called by the controller only. Pushing -1000 also hides the indicator of an entered
+    /// target (the toolkit does not call OnLeave after a drop).
+    void setActiveDropSource(DropSourceId id);
+    DropSourceId getActiveDropSource() const { return activeDropSource; }
+    bool isInternalDragging() const {
+        return activeDropSource != EXTERNAL_DROP_SOURCE_ID && activeDropSource != NO_DROP_SOURCE_ID;
+    }
+    bool isExternalDragging() const { return activeDropSource == EXTERNAL_DROP_SOURCE_ID; }
+    bool isDragging() const { return isInternalDragging() || isExternalDragging(); }
+    bool isEntered() const { return entered; }
+    bool getCanDrop() const { return canDrop; }
+
+    /// The internal data of the controller's active internal drop source, else the target's
+    /// own, which stays empty.
+    const std::any& getInternalData() const;
+    const DropPosition& getDropPosition() const { return dropPosition; }
+
+    wxDragResult OnEnter(wxCoord x, wxCoord y, wxDragResult suggested) override;
+    wxDragResult OnDragOver(wxCoord x, wxCoord y, wxDragResult suggested) override;
+    void OnLeave() override;
+    bool OnDrop(wxCoord x, wxCoord y) override;
+    wxDragResult OnData(wxCoord x, wxCoord y, wxDragResult suggested) override;
+
+private:
+    std::unique_ptr<DropPositionFinder> finder;
+    KaCanvas* canvas;
+    std::set<DropSourceId> allowedDropSources;
+    ScrollBar* autoScrollBar = nullptr;
+    DropSourceId activeDropSource = NO_DROP_SOURCE_ID;
+    std::unique_ptr<DropIndicator> dropIndicator;
+    std::vector<std::shared_ptr<IInternalDropDataValidator>> internalValidators;
+    std::vector<std::shared_ptr<IExternalDropDataValidator>> externalValidators;
+    DropPosition dropPosition;
+    bool canDrop = false;
+    std::any internalData;
+    bool entered = false;
+};
