@@ -19,6 +19,10 @@ DropDownPopup::DropDownPopup(wxWindow* parent)
     scaledPopupPadding = addScalableSize(popupPadding);
     enableElementStyleAutoUpdate(false);
     updatePPI();
+    // The list of a drop-down leaves the keyboard with the control's text field: an activated
+    // list window would hold the focus in none of its children, and keys would go nowhere.
+    if (owner)
+        setShowWithoutActivating(true);
 }
 
 DropDownPopup::~DropDownPopup() {

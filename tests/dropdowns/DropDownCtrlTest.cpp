@@ -5,6 +5,8 @@
 #include "gui/DropDownOption.h"
 #include "gui/GuiSizes.h"
 
+#include <wx/uiaction.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -267,6 +269,29 @@ TEST_F(DropDownCtrlTest, TheButtonOpensAndClosesTheListBelowTheControl) {
     EXPECT_FALSE(popup()->IsShown());
     EXPECT_FALSE(control->getButton()->isSelected());
     EXPECT_EQ(abortsAfterQueue(), 1) << "closing by the button cancels";
+}
+
+TEST_F(DropDownCtrlTest, RealKeysInTheFieldReachTheControl) {
+    make(option("Alpha"));
+    control->getTextCtrl()->setFocus(false);
+    wxTextCtrl* inner = control->getTextCtrl()->textCtrl;
+    // Without a window manager the keyboard follows the pointer: park it on the field.
+    wxUIActionSimulator sim;
+    const wxPoint centre = inner->GetScreenRect().GetPosition() + wxPoint(5, 5);
+    sim.MouseMove(centre);
+    ASSERT_TRUE(katest::waitFor([centre] { return wxGetMousePosition() == centre; }));
+    ASSERT_TRUE(katest::waitFor([inner] { return wxWindow::FindFocus() == inner; }));
+
+    sim.Char(WXK_DOWN);
+    ASSERT_TRUE(katest::waitFor([this] { return control->getPendingOption() != nullptr; }));
+    waitOpen(control);
+    EXPECT_EQ(control->getPendingOption(), option("Bravo"));
+    EXPECT_EQ(wxWindow::FindFocus(), inner) << "the open list leaves the keyboard to the field";
+    sim.Char(WXK_RETURN);
+    ASSERT_TRUE(katest::waitFor([this] { return texts == 1; }));
+    EXPECT_EQ(control->getSelectedOption(), option("Bravo"));
+    EXPECT_EQ(control->GetValue(), "Bravo") << "the key never reached the field itself";
+    EXPECT_FALSE(popup()->IsShown());
 }
 
 } // namespace

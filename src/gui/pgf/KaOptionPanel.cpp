@@ -10,6 +10,7 @@
 #include <wx/sizer.h>
 
 #include <algorithm>
+#include <unordered_set>
 
 KaOptionPanel::KaOptionPanel(wxWindow* parent)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_NONE,
@@ -98,9 +99,12 @@ std::vector<Painted*> KaOptionPanel::getOptions() const {
         return options;
     std::vector<PaintedScope> scopes;
     sizer->collect(scopes);
+    // A set for the test: long lists (thousands of options) are walked on every key.
+    std::unordered_set<const Painted*> seen;
+    seen.reserve(scopes.size());
     for (const PaintedScope& scope : scopes)
         if (Painted* painted = scope.getReference().getPainted();
-            painted && std::find(options.begin(), options.end(), painted) == options.end())
+            painted && seen.insert(painted).second)
             options.push_back(painted);
     return options;
 }
