@@ -14,6 +14,7 @@
 DropDownPopup::DropDownPopup(wxWindow* parent)
     : KaPopupWindow(KaDialogBase::resolveDialogParent(parent), wxID_ANY),
       owner(dynamic_cast<DropDownCtrl*>(parent)), optionHeightBase(ITEM_HEIGHT_BASE) {
+    setAutoCloseOnSplitter(true);
     KaDialogBase::setBackgroundColour(DROPDOWN_POPUP_BG_CLR);
     KaDialogBase::setPadding(popupPadding);
     scaledPopupPadding = addScalableSize(popupPadding);
