@@ -6,10 +6,12 @@
 #include <Poco/Net/HTTPClientSession.h>
 #include <Poco/Net/HTTPRequest.h>
 #include <Poco/Net/HTTPResponse.h>
+#include <Poco/Net/IPAddress.h>
 #include <Poco/Net/NetException.h>
 #include <Poco/Net/SSLException.h>
 #include <Poco/Net/SSLManager.h>
 #include <Poco/Net/SecureStreamSocket.h>
+#include <Poco/Net/SocketAddress.h>
 #include <Poco/Net/StreamSocket.h>
 #include <Poco/Timespan.h>
 #include <Poco/URI.h>
@@ -21,7 +23,9 @@
 #include <atomic>
 #include <charconv>
 #include <condition_variable>
+#include <exception>
 #include <istream>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -96,6 +100,45 @@ private:
     std::atomic<bool> fired_{false};
     std::thread thread_;
 };
+
+/// The address of a host name, looked up within the time left: the system's resolver has no
+/// time-out of its own, so a slow lookup goes on in a thread of its own, which is left behind
+/// when the time runs out. Numeric addresses need no lookup. Throws as the lookup does, and
+/// Poco::TimeoutException when the time ran out.
+Poco::Net::SocketAddress resolve(const std::string& host, Poco::UInt16 port,
+                                 Clock::time_point deadline) {
+    Poco::Net::IPAddress numeric;
+    if (Poco::Net::IPAddress::tryParse(host, numeric))
+        return Poco::Net::SocketAddress(numeric, port);
+    struct Lookup {
+        std::mutex mutex;
+        std::condition_variable done;
+        std::optional<Poco::Net::SocketAddress> address;
+        std::exception_ptr error;
+        bool finished = false;
+    };
+    auto lookup = std::make_shared<Lookup>();
+    std::thread([lookup, host, port] {
+        std::optional<Poco::Net::SocketAddress> address;
+        std::exception_ptr error;
+        try {
+            address.emplace(host, port);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        std::lock_guard lock(lookup->mutex);
+        lookup->address = address;
+        lookup->error = error;
+        lookup->finished = true;
+        lookup->done.notify_all();
+    }).detach();
+    std::unique_lock lock(lookup->mutex);
+    if (!lookup->done.wait_until(lock, deadline, [&] { return lookup->finished; }))
+        throw Poco::TimeoutException("host name lookup");
+    if (lookup->error)
+        std::rethrow_exception(lookup->error);
+    return *lookup->address;
+}
 
 bool isUnreserved(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
@@ -198,8 +241,8 @@ HttpsResponse HttpsClient::get(const HttpsRequest& request) {
 
         const Poco::Timespan wait = toTimespan(request.timeout);
         const Poco::Net::SocketAddress server =
-            request.proxy ? Poco::Net::SocketAddress(request.proxy->host, request.proxy->port)
-                          : Poco::Net::SocketAddress(uri.getHost(), uri.getPort());
+            request.proxy ? resolve(request.proxy->host, request.proxy->port, deadline)
+                          : resolve(uri.getHost(), uri.getPort(), deadline);
         plain.connect(server, toTimespan(deadline - Clock::now()));
         plain.setReceiveTimeout(wait);
         plain.setSendTimeout(wait);

@@ -66,6 +66,24 @@ TEST_F(HttpsClientTest, TrustedServerAnswersAndSeesTheRequestedTarget) {
     EXPECT_EQ(server.requests()[0].target, "/ka/update/?os=linux&v=2026.2.0");
 }
 
+TEST_F(HttpsClientTest, HostNameIsLookedUpAndVerified) {
+    server.setReply({200, "by name", 0, false});
+    const HttpsResponse response = HttpsClient::get(
+        trusted("https://localhost:" + std::to_string(server.port()) + "/ka/update/"));
+    ASSERT_TRUE(response.ok()) << response.error;
+    EXPECT_EQ(response.body, "by name");
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_TRUE(server.requests()[0].hasHeader("Host"));
+}
+
+TEST_F(HttpsClientTest, UnknownHostIsNoConnection) {
+    const HttpsResponse response =
+        HttpsClient::get(trusted("https://no-such-host.invalid/ka/update/"));
+    EXPECT_TRUE(response.outcome == Outcome::CONNECTION_FAILED ||
+                response.outcome == Outcome::TIMED_OUT)
+        << response.error;
+}
+
 TEST_F(HttpsClientTest, AddressWithoutPathAsksForTheRoot) {
     server.setReply({200, "", 0, false});
     const HttpsResponse response = HttpsClient::get(
