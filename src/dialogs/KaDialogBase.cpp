@@ -70,6 +70,8 @@ KaDialogBase::~KaDialogBase() {
     dialogWindow->Unbind(wxEVT_CLOSE_WINDOW, &KaDialogBase::onClose, this);
     delayTimer.Stop();
     disconnectAll();
+    if (dragging)
+        endDrag();
     ignoreForCancelAll().erase(this);
     // A dialog destroyed while a pseudo-modal open waits for it: the waiting open returns (as
     // soon as the loops nested in its own have ended) and the main window is unlocked now, so
@@ -387,6 +389,10 @@ void KaDialogBase::onShow(wxShowEvent& event) {
 }
 
 void KaDialogBase::disconnectAll() {
+    for (const wxWeakRef<wxWindow>& area : boundDragAreas)
+        if (wxWindow* window = area.get())
+            window->Unbind(wxEVT_LEFT_DOWN, &KaDialogBase::onMouse, this);
+    boundDragAreas.clear();
     dialogWindow->Unbind(wxEVT_CHAR_HOOK, &KaDialogBase::onCharHook, this);
     for (int type : {int(wxEVT_CLOSE_WINDOW), int(wxEVT_KEY_DOWN), int(wxEVT_MOVE), int(wxEVT_SIZE),
                      int(wxEVT_ICONIZE)})
@@ -397,8 +403,18 @@ void KaDialogBase::disconnectAll() {
 
 void KaDialogBase::updateConnections(bool connect) {
     disconnectAll();
-    if (!connect)
+    if (!connect) {
+        // A hidden dialog is not dragged any further.
+        if (dragging)
+            endDrag();
         return;
+    }
+    if (moveable) {
+        for (wxWindow* area : dragAreas) {
+            area->Bind(wxEVT_LEFT_DOWN, &KaDialogBase::onMouse, this);
+            boundDragAreas.emplace_back(area);
+        }
+    }
     if (closeOnEscape)
         dialogWindow->Bind(wxEVT_CHAR_HOOK, &KaDialogBase::onCharHook, this);
     GlobalEventManager::registerCatcher(this, wxEVT_CLOSE_WINDOW);
@@ -409,7 +425,8 @@ void KaDialogBase::updateConnections(bool connect) {
     }
     if (closeOnW)
         GlobalEventManager::registerCatcher(this, wxEVT_KEY_DOWN);
-    if (autoCloseOnMove || autoCloseOnClick || autoCloseOnSplitter || autoCloseOnHiddenHierarchy)
+    if (autoCloseOnMove || autoCloseOnClick || autoCloseOnSplitter || autoCloseOnHiddenHierarchy ||
+        moveable)
         dialogWindow->Bind(wxEVT_IDLE, &KaDialogBase::onIdle, this);
     if (autoCloseOnClick)
         dialogWindow->Bind(wxEVT_SIZE, &KaDialogBase::onSize, this);
@@ -419,6 +436,52 @@ void KaDialogBase::setAutoCloseOnClick(bool onClick, bool delayed) {
     autoCloseOnClick = onClick;
     delayedClick = delayed;
     updateConnections();
+}
+
+void KaDialogBase::setMoveable(bool value) {
+    moveable = value;
+    updateConnections();
+}
+
+void KaDialogBase::onMouse(wxMouseEvent& event) {
+    const wxEventType type = event.GetEventType();
+    if (type == wxEVT_LEFT_DOWN && moveable && !dragging) {
+        dragGrab = wxGetMousePosition() - dialogWindow->GetScreenPosition();
+        dialogWindow->Bind(wxEVT_MOUSE_CAPTURE_LOST, &KaDialogBase::onMouseCaptureLost, this);
+        dialogWindow->CaptureMouse();
+        dialogWindow->Bind(wxEVT_MOTION, &KaDialogBase::onMouse, this);
+        dialogWindow->Bind(wxEVT_LEFT_UP, &KaDialogBase::onMouse, this);
+        dragging = true;
+        return;
+    }
+    if (dragging && type == wxEVT_LEFT_UP) {
+        endDrag();
+        // The release must not count as the end of a click outside any dialog.
+        setSkipNextAutoCloseOnClickForAll(true);
+        return;
+    }
+    if (dragging && type == wxEVT_MOTION &&
+        (event.LeftIsDown() || event.MiddleIsDown() || event.RightIsDown() || event.Aux1IsDown() ||
+         event.Aux2IsDown())) {
+        move(wxGetMousePosition() - dragGrab, stayInDisplayWhileMoving);
+        return;
+    }
+    event.Skip();
+}
+
+void KaDialogBase::onMouseCaptureLost(wxMouseCaptureLostEvent&) {
+    // Another window took the pointer: the drag ends where it is.
+    endDrag();
+}
+
+void KaDialogBase::endDrag() {
+    dragGrab = wxDefaultPosition;
+    dialogWindow->Unbind(wxEVT_MOTION, &KaDialogBase::onMouse, this);
+    dialogWindow->Unbind(wxEVT_LEFT_UP, &KaDialogBase::onMouse, this);
+    if (dialogWindow->HasCapture())
+        dialogWindow->ReleaseMouse();
+    dialogWindow->Unbind(wxEVT_MOUSE_CAPTURE_LOST, &KaDialogBase::onMouseCaptureLost, this);
+    dragging = false;
 }
 
 void KaDialogBase::setAutoCloseOnMove(bool value) {

@@ -23,6 +23,8 @@ class MainLocker;
 class wxCloseEvent;
 class wxEventLoopBase;
 class wxKeyEvent;
+class wxMouseCaptureLostEvent;
+class wxMouseEvent;
 class wxPanel;
 class KaExtendedLabel;
 class KaTextCtrl;
@@ -127,9 +129,18 @@ public:
     KaTextCtrl* createTextCtrl(int id);
     /// A caption; the dialog can be moved by it.
     KaExtendedLabel* createCaptionLabel(const wxString& text);
-    /// Windows by which a moveable dialog is dragged.
+    /// Windows by which a moveable dialog is dragged (from the next connection step on).
     void addToDragArea(wxWindow* window) { dragAreas.insert(window); }
     bool isDragArea(wxWindow* window) const { return dragAreas.count(window) > 0; }
+    /// A moveable dialog follows the pointer while the left button, pressed on a drag area,
+    /// is held.
+    void setMoveable(bool value);
+    bool isMoveable() const { return moveable; }
+    /// Whether a drag by a drag area is under way.
+    bool isBeingDragged() const { return dragging; }
+    /// A dragged dialog stays in the work area of its display (the default).
+    void setStayInDisplayWhileMoving(bool value) { stayInDisplayWhileMoving = value; }
+    static bool isOSSupportingMove() { return true; }
 
     /// Gives a top-level dialog window the program's icons.
     void addIcon();
@@ -205,6 +216,9 @@ public:
     static bool isDialogOpen(const wxPoint& screenPoint);
 
 protected:
+    /// A press on a drag area starts a drag; while dragging, motion moves the dialog and the
+    /// release ends the drag (and the next click of every dialog is not watched).
+    virtual void onMouse(wxMouseEvent& event);
     // Hooks of subclasses, empty in the base.
     virtual void onShow(wxShowEvent& event);
     virtual void onCharHook(wxKeyEvent& event);
@@ -235,6 +249,9 @@ private:
     void onIdle(wxIdleEvent& event);
     void onSize(wxSizeEvent& event);
     void onDelayAutoClose(wxTimerEvent& event);
+    void onMouseCaptureLost(wxMouseCaptureLostEvent& event);
+    /// Ends a drag: the handlers of the drag go, the capture is released when still held.
+    void endDrag();
     static std::set<KaDialogBase*>& ignoreForCancelAll();
     void endPseudoModalLoop();
     /// Ends the loop of the run: at once when it is the running loop, else as soon as the
@@ -270,6 +287,11 @@ private:
     bool autoCloseOnSplitter = false;
     wxWindow* focusWindowAfterShow = nullptr;
     std::set<wxWindow*> dragAreas;
+    /// The drag areas whose press is bound now (weakly: an area may die before the dialog).
+    std::vector<wxWeakRef<wxWindow>> boundDragAreas;
+    bool moveable = false;
+    bool stayInDisplayWhileMoving = true;
+    wxPoint dragGrab = wxDefaultPosition;
     wxWeakRef<KaButton> trigger;
     int triggerAlign = wxALIGN_CENTER;
     bool alignOnOpen = true;

@@ -901,3 +901,129 @@ TEST_F(DialogTest, FactoriesBuildOnTheContentPanel) {
 }
 
 } // namespace
+
+namespace {
+
+/// A 200 x 150 frame at (300, 300) dragged with the real pointer.
+class MoveTest : public PositionTest {
+protected:
+    MoveTest() { dialog->SetSize(200, 150); }
+    ~MoveTest() override {
+        // A failed step must not leave the button down for the tests after it.
+        if (wxGetMouseState().LeftIsDown())
+            release();
+    }
+    void openAt(const wxPoint& position) {
+        dialog->open(position);
+        ASSERT_TRUE(katest::showAndWait(dialog));
+        ASSERT_TRUE(isAt(position));
+    }
+    void pointAt(const wxPoint& screen) {
+        sim.MouseMove(screen);
+        ASSERT_TRUE(katest::waitFor([screen] { return wxGetMousePosition() == screen; }));
+        katest::processEvents();
+    }
+    void press() {
+        sim.MouseDown();
+        ASSERT_TRUE(katest::waitFor([] { return wxGetMouseState().LeftIsDown(); }));
+        katest::processEvents();
+    }
+    void release() {
+        sim.MouseUp();
+        ASSERT_TRUE(katest::waitFor([] { return !wxGetMouseState().LeftIsDown(); }));
+        katest::processEvents();
+    }
+};
+
+TEST_F(MoveTest, DragAreaMovesTheDialogWithinTheWorkArea) {
+    dialog->setMoveable(true);
+    openAt(wxPoint(300, 300));
+    pointAt(wxPoint(350, 350));
+    press();
+    ASSERT_TRUE(katest::waitFor([this] { return dialog->isBeingDragged(); }));
+    EXPECT_TRUE(dialog->HasCapture());
+    struct Case {
+        wxPoint pointer;
+        wxPoint expected;
+    };
+    // The grab point stays under the pointer; with the default, the dialog stays in the work
+    // area, leaving its last column and row free.
+    const std::vector<Case> cases = {
+        {{450, 420}, {400, 370}},
+        {{1590, 1190}, {1399, 1049}},
+        {{20, 30}, {0, 0}},
+        {{700, 500}, {650, 450}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.pointer.x << ", " << c.pointer.y);
+        pointAt(c.pointer);
+        EXPECT_TRUE(isAt(c.expected));
+    }
+    release();
+    EXPECT_TRUE(katest::waitFor([this] { return !dialog->isBeingDragged(); }));
+    EXPECT_FALSE(dialog->HasCapture());
+    pointAt(wxPoint(900, 900));
+    EXPECT_TRUE(isAt(wxPoint(650, 450))) << "after the release the pointer moves alone";
+
+    // Without staying in the display the dialog goes where the pointer takes it. (The press
+    // lies elsewhere in the panel than the last, or the toolkit would see a double click.)
+    dialog->setStayInDisplayWhileMoving(false);
+    pointAt(wxPoint(720, 520));
+    press();
+    ASSERT_TRUE(katest::waitFor([this] { return dialog->isBeingDragged(); }));
+    pointAt(wxPoint(1590, 1190));
+    EXPECT_TRUE(isAt(wxPoint(1520, 1120)));
+    release();
+}
+
+TEST_F(MoveTest, OnlyAMoveableDialogIsDraggedAndALostCaptureEndsTheDrag) {
+    openAt(wxPoint(300, 300));
+    pointAt(wxPoint(350, 350));
+    press();
+    pointAt(wxPoint(450, 450));
+    release();
+    EXPECT_FALSE(dialog->isBeingDragged());
+    EXPECT_TRUE(isAt(wxPoint(300, 300))) << "not moveable";
+
+    dialog->setMoveable(true);
+    pointAt(wxPoint(360, 370));
+    press();
+    ASSERT_TRUE(katest::waitFor([this] { return dialog->isBeingDragged(); }));
+    pointAt(wxPoint(410, 380));
+    EXPECT_TRUE(isAt(wxPoint(350, 310)));
+    // Another window takes the pointer, as the toolkit tells it.
+    wxMouseCaptureLostEvent lost(dialog->GetId());
+    lost.SetEventObject(dialog);
+    dialog->GetEventHandler()->ProcessEvent(lost);
+    EXPECT_FALSE(dialog->isBeingDragged());
+    pointAt(wxPoint(600, 500));
+    EXPECT_TRUE(isAt(wxPoint(350, 310))) << "the drag has ended";
+    release();
+
+    // Closing the dialog in the middle of a drag ends it too.
+    pointAt(wxPoint(420, 380));
+    press();
+    ASSERT_TRUE(katest::waitFor([this] { return dialog->isBeingDragged(); }));
+    dialog->close();
+    EXPECT_FALSE(dialog->isBeingDragged());
+    EXPECT_FALSE(dialog->HasCapture());
+    release();
+}
+
+TEST_F(AutoCloseTest, DraggingAPopupByItsAreaDoesNotCloseIt) {
+    popup->setMoveable(true);
+    openPopup();
+    pointAt(inside);
+    sim.MouseDown();
+    ASSERT_TRUE(katest::waitFor([this] { return popup->isBeingDragged(); }));
+    pointAt(inside + wxPoint(300, 200));
+    ASSERT_TRUE(katest::waitFor(
+        [this] { return popup->GetScreenPosition() == wxPoint(300, 300) + wxPoint(300, 200); }));
+    sim.MouseUp();
+    ASSERT_TRUE(katest::waitFor([this] { return !popup->isBeingDragged(); }));
+    katest::processEvents();
+    katest::processEvents();
+    EXPECT_TRUE(popup->IsShown()) << "the pointer never left the popup";
+}
+
+} // namespace

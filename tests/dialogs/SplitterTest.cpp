@@ -106,6 +106,9 @@ protected:
             });
     }
     ~SplitterTest() override {
+        // A failed step must not leave the button down for the tests after it.
+        if (wxGetMouseState().LeftIsDown())
+            pointer.release();
         splitter.reset();
         frame->Destroy();
         katest::processEvents();
