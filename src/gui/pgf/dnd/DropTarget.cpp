@@ -1,11 +1,13 @@
 #include "gui/pgf/dnd/DropTarget.h"
 
 #include "gui/ScrollBar.h"
+#include "gui/pgf/dnd/DefaultCanvasDropPositionFinder.h"
 #include "gui/pgf/dnd/DnDController.h"
 
 #include <wx/dataobj.h>
 
-DropTarget::DropTarget(KaCanvas* canvas) : DropTarget(canvas, nullptr) {}
+DropTarget::DropTarget(KaCanvas* canvas)
+    : DropTarget(canvas, canvas ? new DefaultCanvasDropPositionFinder(canvas) : nullptr) {}
 
 DropTarget::DropTarget(KaCanvas* canvas, DropPositionFinder* finder)
     : wxDropTarget(new wxTextDataObject(wxString())), finder(finder), canvas(canvas) {

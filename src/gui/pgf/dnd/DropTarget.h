@@ -31,7 +31,8 @@ class DropTarget : public wxDropTarget,
                    public DragElementUpdater,
                    public DropTargetActionObserveable {
 public:
-    /// Without a finder: no drop position is ever found until one is set.
+    /// With the default (geometry only) finder of the canvas; without a canvas no drop
+    /// position is ever found until a finder is set.
     explicit DropTarget(KaCanvas* canvas);
     /// Takes ownership of the finder.
     DropTarget(KaCanvas* canvas, DropPositionFinder* finder);

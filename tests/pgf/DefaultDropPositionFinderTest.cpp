@@ -1,0 +1,113 @@
+// The drop target's default finder on rows and columns of plain elements, without a window.
+
+#include "gui/pgf/PaintedArea.h"
+#include "gui/pgf/PaintedBoxSizer.h"
+#include "gui/pgf/PaintedPanel.h"
+#include "gui/pgf/dnd/DefaultCanvasDropPositionFinder.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+/// Three 30 x 20 elements in a box sizer that takes copy drops.
+struct Strip {
+    explicit Strip(wxOrientation orientation) {
+        sizer = PaintedBoxSizer::create(3, orientation);
+        panel.setSizer(sizer);
+        panel.setExposeFullScope(false);
+        for (int i = 0; i < 3; ++i) {
+            elements.push_back(new PaintedArea(BaseSize<wxSize>(wxSize(30, 20)), *wxRED));
+            elements.back()->setBusinessId(i + 1);
+            sizer->addPainted(elements.back());
+        }
+        sizer->getStyles()->setDropCopyAllowed(true);
+        sizer->setExposeFullScope(true);
+        layout();
+        sizer->findScope(FULL_SCOPE_ID)->setDropCopyAllowed(true);
+        layout();
+        finder = std::make_unique<DefaultCanvasDropPositionFinder>(std::make_unique<PanelDropView>(
+            &panel, wxRect(0, 0, 200, 200), panel.determineSpanningRect()));
+    }
+    ~Strip() {
+        std::vector<LayoutSupport*> garbage;
+        panel.setDisposable(false);
+        sizer->setDisposable(true);
+        panel.dispose(garbage);
+        for (LayoutSupport* item : garbage)
+            delete item;
+    }
+    void layout() {
+        panel.layout(1.0, ElementStyle::normal, nullptr, Boundaries(0, 0, 200, 200), Boundaries(),
+                     LayoutMode::Force);
+        panel.fillTree(true, LayoutMode::Force);
+    }
+
+    PaintedPanel panel;
+    PaintedBoxSizer* sizer;
+    std::vector<PaintedArea*> elements;
+    std::unique_ptr<DefaultCanvasDropPositionFinder> finder;
+};
+
+TEST(DefaultDropPositionFinderTest, TheSideOfTheNearestElementInTheSizersDirection) {
+    struct Case {
+        wxOrientation orientation;
+        wxPoint point;
+        int disabled; // index of a disabled element, or -1
+        int neighbor; // index, or -1 for none
+        RelativePosition relation;
+    };
+    using R = RelativePosition;
+    const Case cases[] = {
+        {wxVERTICAL, wxPoint(10, 21), -1, 1, R::BEFORE},
+        {wxVERTICAL, wxPoint(10, 38), -1, 1, R::AFTER},
+        {wxVERTICAL, wxPoint(10, 58), -1, 2, R::AFTER},
+        {wxHORIZONTAL, wxPoint(31, 10), -1, 1, R::BEFORE},
+        {wxHORIZONTAL, wxPoint(50, 10), -1, 1, R::AFTER},
+        // A disabled element is passed over: the point lies right of the first.
+        {wxHORIZONTAL, wxPoint(40, 10), 1, 0, R::AFTER},
+    };
+    for (const Case& c : cases) {
+        Strip strip(c.orientation);
+        if (c.disabled >= 0) {
+            strip.elements[c.disabled]->setEnabled(false);
+            strip.layout();
+        }
+        auto found =
+            strip.finder->findDropPositionFor(std::any(), c.point.x, c.point.y, wxDragCopy);
+        ASSERT_TRUE(found) << c.point.x << "," << c.point.y;
+        EXPECT_TRUE(found->getDropArea().getReference().hasSizer());
+        EXPECT_EQ(found->getNeighbor().getReference().getPainted(),
+                  c.neighbor < 0 ? nullptr : strip.elements[c.neighbor])
+            << c.point.x << "," << c.point.y;
+        EXPECT_EQ(found->getRelativeToNeighbor(), c.relation) << c.point.x << "," << c.point.y;
+        EXPECT_EQ(found->getIndicatorPos(), wxDefaultPosition);
+        EXPECT_FALSE(found->hasTargetData());
+        // The sizer takes copies only; other results find no area.
+        EXPECT_FALSE(
+            strip.finder->findDropPositionFor(std::any(), c.point.x, c.point.y, wxDragMove));
+        EXPECT_FALSE(
+            strip.finder->findDropPositionFor(std::any(), c.point.x, c.point.y, wxDragLink));
+    }
+}
+
+TEST(DefaultDropPositionFinderTest, AnElementThatTakesTheDropIsTheAreaWhateverIsDragged) {
+    Strip strip(wxVERTICAL);
+    PaintedArea* target = strip.elements[1];
+    target->getStyles()->setDropCopyAllowed(true);
+    target->findScope(FULL_SCOPE_ID)->setDropCopyAllowed(true);
+    auto found = strip.finder->findDropPositionFor(std::any(3), 10, 30, wxDragCopy);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->getDropArea().getReference().getPainted(), target);
+    EXPECT_EQ(found->getRelativeToNeighbor(), RelativePosition::NONE);
+    EXPECT_TRUE(found->getNeighbor().isEmpty());
+    // A disabled element takes nothing.
+    target->setEnabled(false);
+    found = strip.finder->findDropPositionFor(std::any(3), 10, 30, wxDragCopy);
+    ASSERT_TRUE(found);
+    EXPECT_TRUE(found->getDropArea().getReference().hasSizer());
+}
+
+} // namespace
