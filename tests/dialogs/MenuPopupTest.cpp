@@ -1,105 +1,24 @@
 #include "dialogs/KaMenuPopup.h"
-#include "gui/DropDownOption.h"
-#include "gui/MainWindowLocks.h"
 #include "gui/ScrollBar.h"
-#include "gui/pgf/KaOptionCanvas.h"
-#include "gui/pgf/KaOptionPanel.h"
 #include "gui/pgf/PaintedOption.h"
-#include "gui/pgf/PaintedScope.h"
-#include "gui/pgf/PaintedSizer.h"
 
-#include "common/gui_test_app.h"
+#include "MenuTestSupport.h"
 
 #include <gtest/gtest.h>
-#include <wx/frame.h>
-#include <wx/uiaction.h>
 
-#include <optional>
 #include <vector>
 
 namespace {
 
-/// Receives the menu's commands and notes, for each, whether the menu was still shown.
-class CommandRecorder : public wxEvtHandler {
-public:
-    CommandRecorder() {
-        Bind(wxEVT_BUTTON, [this](wxCommandEvent& event) {
-            ids.push_back(event.GetId());
-            strings.push_back(event.GetString());
-            menuShownWhenHandled.push_back(menu && menu->IsShown());
-        });
-    }
-    wxWindow* menu = nullptr;
-    std::vector<int> ids;
-    std::vector<wxString> strings;
-    std::vector<bool> menuShownWhenHandled;
-};
-
-/// A menu over a shown main window, opened at a fixed place on a display without window
-/// manager.
-class MenuPopupTest : public ::testing::Test {
+/// A menu over a shown main window.
+class MenuPopupTest : public menutest::MenuFixture {
 protected:
-    MenuPopupTest() {
-        mainFrame = new wxFrame(nullptr, wxID_ANY, "main", wxPoint(20, 20), wxSize(600, 500));
-        locks.setMainWindow(mainFrame);
-        previousLock = MainWindowLock::install(&locks);
-        katest::eventFilter().setMainWindowLock(&locks);
-        mainFrame->Show();
-        menu = new KaMenuPopup(mainFrame, &recorder);
-        recorder.menu = menu;
-    }
-    ~MenuPopupTest() override {
-        menu->close();
-        menu->Destroy();
-        katest::eventFilter().setMainWindowLock(nullptr);
-        MainWindowLock::install(previousLock);
-        mainFrame->Destroy();
-        katest::processEvents();
-    }
-    void openMenu() {
-        menu->open(wxPoint(200, 150));
-        ASSERT_TRUE(katest::showAndWait(menu));
-        katest::processEvents();
-    }
-    void press(int keyCode, bool shift = false) {
-        wxKeyEvent event(wxEVT_CHAR_HOOK);
-        event.m_keyCode = keyCode;
-        event.SetShiftDown(shift);
-        event.SetEventObject(menu);
-        menu->ProcessWindowEvent(event);
-    }
-    Painted* focused() const { return menu->getOptionPanel()->getFocusedPainted(); }
-    /// The screen rectangle of an entry as the open list shows it.
-    std::optional<wxRect> screenRectOf(const Painted* entry) const {
-        KaOptionCanvas* canvas = menu->getOptionPanel()->getCanvas();
-        std::vector<PaintedScope> scopes;
-        canvas->getSizer()->collect(scopes);
-        for (const PaintedScope& scope : scopes)
-            if (scope.getReference().getPainted() == entry && scope.getId() == FULL_SCOPE_ID)
-                return wxRect(canvas->virtualToScreenPos(scope.getRect().GetPosition()),
-                              scope.getRect().GetSize());
-        return std::nullopt;
-    }
-    void clickAt(const wxPoint& screen) {
-        sim.MouseMove(screen);
-        ASSERT_TRUE(katest::waitFor([screen] { return wxGetMousePosition() == screen; }));
-        katest::processEvents();
-        sim.MouseClick();
-        ASSERT_TRUE(katest::waitFor([] { return !wxGetMouseState().LeftIsDown(); }));
-        katest::processEvents();
-    }
+    MenuPopupTest() { setMenu(new KaMenuPopup(mainFrame, &recorder)); }
     Painted* separatorAt(std::size_t index) const {
         auto* painted = dynamic_cast<Painted*>(menu->getEntries().at(index));
         EXPECT_TRUE(painted && KaMenuPopup::isSeparator(painted));
         return painted;
     }
-
-    wxFrame* mainFrame;
-    MainWindowLocks locks;
-    MainWindowLock* previousLock = nullptr;
-    CommandRecorder recorder;
-    KaMenuPopup* menu;
-    wxUIActionSimulator sim;
 };
 
 TEST_F(MenuPopupTest, SeparatorsAreAddedOnlyBehindEntriesAndATrailingOneIsHidden) {
