@@ -11,6 +11,7 @@
 #include "data/Project.h"
 #include "data/ProjectMutator.h"
 #include "data/ProjectRegistry.h"
+#include "dialogs/LanguageDlg.h"
 #include "files/FileUtils.h"
 #include "gui/Fonts.h"
 #include "gui/GuiUtils.h"
@@ -45,7 +46,6 @@
 #include "utils/Version.h"
 #include "xml/XercesLibrary.h"
 
-#include <wx/choicdlg.h>
 #include <wx/display.h>
 #include <wx/evtloop.h>
 #include <wx/evtloopsrc.h>
@@ -107,14 +107,6 @@ wxString englishText(const char* key) {
     return texts[key];
 }
 
-struct LanguageOption {
-    const char* id;
-    const wchar_t* name;
-};
-constexpr LanguageOption LANGUAGES[] = {{"en", L"English"},        {"de", L"Deutsch"},
-                                        {"fr", L"Fran\u00e7ais"},  {"tr", L"T\u00fcrk\u00e7e"},
-                                        {"pt", L"Portugu\u00eas"}, {"es", L"Espa\u00f1ol"}};
-
 } // namespace
 
 /// Watches the read end of the signal pipe in every event loop, the nested loops of start-up
@@ -141,6 +133,8 @@ Velstra::Velstra() {
 }
 
 Velstra::~Velstra() {
+    if (&UserMessages::get() == &userMessages)
+        UserMessages::install(nullptr);
     if (hooksInstalled) {
         LinkLauncher::install(nullptr);
         MainWindowLock::install(nullptr);
@@ -212,7 +206,9 @@ void Velstra::onEndSession() {
         return;
     }
     shutdown.sessionEnded = true;
-    if (startupDialog)
+    if (auto* dialog = dynamic_cast<KaDialogBase*>(startupDialog))
+        dialog->cancel();
+    else if (startupDialog)
         startupDialog->EndModal(wxID_CANCEL);
 }
 
@@ -321,6 +317,8 @@ bool Velstra::initializeApplication() {
     if (mainPrefs->GetPref(PREFID_LANGUAGE) == "NONE" && !chooseLanguage())
         return false;
     Inits::setLanguage();
+    // From now on the core's questions and messages show the message box.
+    UserMessages::install(&userMessages);
 
     // 24. Feature conditions of the released features.
     FeatureController::getInstance()->setReleaseConditions();
@@ -509,18 +507,18 @@ void Velstra::initXerces() {
 
 bool Velstra::chooseLanguage() {
     wxLogMessage("Locale not set, open dialog for user");
-    wxArrayString names;
-    for (const LanguageOption& option : LANGUAGES)
-        names.Add(option.name);
-    wxSingleChoiceDialog dialog(nullptr, englishText("LANGUAGE"), "ka", names);
-    dialog.SetSelection(0);
+    LanguageDlg dialog;
     startupDialog = &dialog;
-    const int answer = dialog.ShowModal();
+    dialog.open();
     startupDialog = nullptr;
     if (checkSessionEnded())
         return false;
-    const int chosen = answer == wxID_OK ? dialog.GetSelection() : 0;
-    const char* id = LANGUAGES[chosen >= 0 ? chosen : 0].id;
+    const wxString id = dialog.getSelection();
+    if (id.empty()) {
+        // Closed without a choice: English for this run, and the choice comes again.
+        wxLogMessage("Language choice closed without a choice: English for this run");
+        return true;
+    }
     mainPrefs->ChangePref(PREFID_LANGUAGE, id);
     wxLogMessage("Locale set by user to %s", id);
     return true;

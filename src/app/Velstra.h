@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ApplicationShutdown.h"
+#include "dialogs/MessageDlg.h"
 #include "gui/GlobalEventFilter.h"
 #include "gui/MainWindowLocks.h"
 #include "lifecycle/DesktopLinkLauncher.h"
@@ -79,6 +80,7 @@ private:
     GlobalEventFilter filter;
     MainWindowLocks locks;
     DesktopLinkLauncher linkLauncher;
+    MessageDlgUserMessages userMessages;
     std::unique_ptr<SignalWatch> signalWatch;
     wxEventLoopSource* signalSource = nullptr;
     wxDialog* startupDialog = nullptr;

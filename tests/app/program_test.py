@@ -4,7 +4,7 @@
 Starts `kat` as a user would and checks what only the whole program shows: the start-up lines
 in their order, the crash-guard lock file, the private folders, the main window with its title
 and menus, the end through the window manager's close and through SIGTERM (settings written,
-lock file gone), the language choice answered by keys, unknown options and corrupt settings
+lock file gone), the language choice answered by keys and closed by the window manager, unknown options and corrupt settings
 files, and a settings folder that cannot be made. Every wait is on a condition with a time-out;
 only processes started here are ended, by their pid.
 
@@ -413,11 +413,34 @@ def test_language_chosen_by_keys(display):
         run.xdo("key", "Return")
         if not run.wait_started():
             return
-        check("Locale set by user to de" in run.log(), "the key choice is taken")
+        # Deutsch has the focus; the arrow key moves it to the next language, English.
+        check("Locale set by user to en" in run.log(), "the key choice is taken")
         os.kill(run.proc.pid, signal.SIGTERM)
         check(run.wait_exit() == 0, "the program ends with 0")
         prefs = open(os.path.join(run.cfg, "prefs.pref")).read()
-        check(re.search(r"^LANGUAGE=de$", prefs, re.M), "the chosen language is stored")
+        check(re.search(r"^LANGUAGE=en$", prefs, re.M), "the chosen language is stored")
+    finally:
+        run.end()
+
+
+def test_language_choice_closed_by_the_window_manager(display):
+    run = Run(display)
+    run.start("-u", "127.0.0.1:%d" % closed_port())
+    try:
+        dialog = run.window("^ka$")
+        if not check(dialog is not None, "the language choice is shown"):
+            return
+        # The window manager's close request (its close button, Alt+F4).
+        subprocess.run(["wmctrl", "-i", "-c", hex(int(dialog))], env=run.env)
+        if not run.wait_started():
+            return
+        check("Language choice closed without a choice" in run.log(),
+              "a close request chooses no language")
+        os.kill(run.proc.pid, signal.SIGTERM)
+        check(run.wait_exit() == 0, "the program ends with 0")
+        prefs = open(os.path.join(run.cfg, "prefs.pref")).read()
+        check(not re.search(r"^LANGUAGE=(?!NONE$)", prefs, re.M),
+              "no language is stored, so the next start asks again")
     finally:
         run.end()
 
@@ -481,11 +504,10 @@ def lock_entries(path):
     return dict(line.split("=", 1) for line in open(path).read().splitlines())
 
 
-def crash_dialog(run, timeout=30):
-    """The crash dialog: once start-up has logged it, the visible window of the program without
-    a title that is no part of the main window."""
-    if not wait_until(lambda: "Project recovery will be tried" in run.log() or
-                      run.proc.poll() is not None, timeout):
+def untitled_window(run, logged, timeout=30):
+    """A dialog or message box of the program: once start-up has logged what it is about, the
+    visible window of the program without a title that is no part of the main window."""
+    if not wait_until(lambda: logged in run.log() or run.proc.poll() is not None, timeout):
         return None
     main = run.window(" - ka ", timeout)
 
@@ -496,6 +518,16 @@ def crash_dialog(run, timeout=30):
                  run.xdo("getwindowname", w).stdout.strip() == ""]
         return found[-1] if found else None
     return wait_until(find, timeout)
+
+
+def crash_dialog(run, timeout=30):
+    """The crash dialog."""
+    return untitled_window(run, "Project recovery will be tried", timeout)
+
+
+def failed_load_box(run, timeout=30):
+    """The message box that tells that a project could not be loaded."""
+    return untitled_window(run, "Project could not be loaded", timeout)
 
 
 def answer(run, dialog, *keys):
@@ -635,6 +667,9 @@ def test_planted_orphan_reopen_and_decline(display):
 def variant_update(run):
     orphan = plant_orphan(run, dead_pid(), {"LAST_SAVE": FIXTURE})
     start_seeded(run, prefs=b"LANGUAGE=en\nLAST_VERSION=2020.1.0\n")
+    box = untitled_window(run, "UPDATE-CHECK PASSED")
+    if check(box is not None, "update: the new version is announced"):
+        answer(run, box, "Return")
     if run.wait_started():
         check("version mismatch" in run.log(), "update: the mismatch is logged")
         check(not os.path.exists(orphan), "update: the orphan is deleted")
@@ -701,6 +736,9 @@ def variant_garbage(run):
     dialog = crash_dialog(run)
     if check(dialog is not None, "garbage: the dead runs' files are offered"):
         answer(run, dialog, "Return")
+    box = failed_load_box(run)
+    if check(box is not None, "garbage: the failed recovery is told"):
+        answer(run, box, "Return")
     if run.wait_started():
         check("Recover project: /nowhere/a=b.kaproject" in run.log(),
               "garbage: a CR LF record with '=' in a value is read")
@@ -717,6 +755,9 @@ def variant_corrupt_project(run):
     dialog = crash_dialog(run)
     if check(dialog is not None, "corrupt project: the dialog shows"):
         answer(run, dialog, "Return")
+    box = failed_load_box(run)
+    if check(box is not None, "corrupt project: the failed recovery is told"):
+        answer(run, box, "Return")
     if not run.wait_started():
         return
     check("Project could not be loaded: " + corrupt in run.log(),
@@ -769,7 +810,9 @@ def main():
     with Display() as display:
         for test in (test_start_window_and_close, test_project_named_on_the_command_line,
                      test_sigterm_with_corrupt_hotkeys,
-                     test_language_chosen_by_keys, test_session_end_during_the_language_choice,
+                     test_language_chosen_by_keys,
+                     test_language_choice_closed_by_the_window_manager,
+                     test_session_end_during_the_language_choice,
                      test_unusable_settings_folder, test_killed_run_is_recovered_at_the_next_start,
                      test_planted_orphan_reopen_and_decline, test_recovery_variants,
                      test_segv_is_logged_and_recovered):
