@@ -24,6 +24,7 @@ CommentPopup::CommentPopup(wxTopLevelWindow* parent, KaButton* trigger) : KaPopu
     setBackgroundColour(DIALOG_BG_CLR);
     padding = addScalableSize(DIALOG_PADDING_SMALL_BASE);
     setTrigger(trigger, true, wxALIGN_RIGHT, wxTOP);
+    setAutoCloseOnSplitter(true);
     createComponents();
     layoutComponents();
     connectEventHandlersWithComponents();

@@ -9,9 +9,9 @@ class wxCommandEvent;
 
 /// The small dark popup that lists comments for choosing: a painted list with its own
 /// vertical bar, of a fixed scalable width, opened above its trigger button with right edges
-/// aligned (the button toggles it). The popup only provides the frame, the list and the bar;
-/// its owner fills the list's root sizer, handles the list's signals and asks for a new layout
-/// after changing the rows. GUI thread only.
+/// aligned (the button toggles it), and closed when a splitter is dragged across it. The popup only
+/// provides the frame, the list and the bar; its owner fills the list's root sizer, handles the
+/// list's signals and asks for a new layout after changing the rows. GUI thread only.
 class CommentPopup : public KaPopupWindow {
 public:
     /// The trigger is not owned.

@@ -1,5 +1,6 @@
 #include "dialogs/CommentPopup.h"
 #include "controls/KaButton.h"
+#include "dialogs/KaInvisibleSplitter.h"
 #include "gui/DropDownOption.h"
 #include "gui/ElementStyleAwarenessController.h"
 #include "gui/ScrollBar.h"
@@ -10,6 +11,9 @@
 #include "MenuTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <wx/panel.h>
+#include <wx/sizer.h>
 
 #include <memory>
 #include <vector>
@@ -151,6 +155,52 @@ TEST_F(CommentPopupTest, TheTriggerOpensItAboveRightAlignedAndClosesIt) {
     button->notifyKaButtonAction(KaButtonAction::PRESSED);
     ASSERT_TRUE(katest::showAndWait(popup));
     EXPECT_TRUE(katest::waitFor([&] { return popup->GetScreenPosition() == expected; }));
+}
+
+TEST_F(CommentPopupTest, DraggingASplitterAcrossItClosesIt) {
+    // A second window at (700, 100) whose two halves meet at y = 500 (no window manager: the
+    // client area starts at the window's position).
+    auto* frame =
+        new wxFrame(mainFrame, wxID_ANY, "split", wxPoint(700, 100), wxDefaultSize, wxBORDER_NONE);
+    frame->SetClientSize(300, 600);
+    auto* top = new wxPanel(frame, wxID_ANY);
+    auto* bottom = new wxPanel(frame, wxID_ANY);
+    top->SetMinSize(wxSize(-1, 400));
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(top, 0, wxEXPAND);
+    sizer->Add(bottom, 1, wxEXPAND);
+    frame->SetSizer(sizer);
+    frame->Layout();
+    KaInvisibleSplitter splitter(wxHORIZONTAL);
+    splitter.addTop(top);
+    splitter.addBottom(bottom);
+    splitter.addSizer(sizer);
+    ASSERT_TRUE(katest::showAndWait(frame));
+    ASSERT_TRUE(katest::waitFor([top] { return top->GetScreenRect().GetBottom() == 499; }));
+
+    makePopup();
+    fill(4);
+    button->notifyKaButtonAction(KaButtonAction::PRESSED);
+    ASSERT_TRUE(katest::showAndWait(popup));
+    const wxRect shown = popup->GetScreenRect();
+    ASSERT_LT(shown.GetBottom(), 490) << "the popup lies above the boundary";
+
+    const wxPoint start(850, 497);
+    sim.MouseMove(start);
+    ASSERT_TRUE(
+        katest::waitFor([&] { return wxGetMousePosition() == start && splitter.isInside(); }));
+    sim.MouseDown();
+    ASSERT_TRUE(katest::waitFor([&] { return splitter.isDragging(); }));
+    EXPECT_TRUE(popup->IsShown()) << "the drag has not reached the popup's rows";
+    const wxPoint across(850, shown.y + shown.height / 2);
+    sim.MouseMove(across);
+    EXPECT_TRUE(katest::waitFor([this] { return !popup->IsShown(); }));
+    EXPECT_TRUE(popup->isCancelled());
+    sim.MouseUp();
+    ASSERT_TRUE(katest::waitFor([] { return !wxGetMouseState().LeftIsDown(); }));
+    katest::processEvents();
+    frame->Destroy();
+    katest::processEvents();
 }
 
 } // namespace
