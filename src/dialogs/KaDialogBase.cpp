@@ -393,9 +393,13 @@ void KaDialogBase::disconnectAll() {
         if (wxWindow* window = area.get())
             window->Unbind(wxEVT_LEFT_DOWN, &KaDialogBase::onMouse, this);
     boundDragAreas.clear();
+    for (const wxWeakRef<ScrollBar>& bar : boundScrollBars)
+        if (ScrollBar* window = bar.get())
+            window->Unbind(wxEVT_SCROLLBAR, &KaDialogBase::onScrollBarUpdated, this);
+    boundScrollBars.clear();
     dialogWindow->Unbind(wxEVT_CHAR_HOOK, &KaDialogBase::onCharHook, this);
     for (int type : {int(wxEVT_CLOSE_WINDOW), int(wxEVT_KEY_DOWN), int(wxEVT_MOVE), int(wxEVT_SIZE),
-                     int(wxEVT_ICONIZE)})
+                     int(wxEVT_ICONIZE), int(wxEVT_SCROLLBAR)})
         GlobalEventManager::deregisterCatcher(this, type);
     dialogWindow->Unbind(wxEVT_IDLE, &KaDialogBase::onIdle, this);
     dialogWindow->Unbind(wxEVT_SIZE, &KaDialogBase::onSize, this);
@@ -423,6 +427,8 @@ void KaDialogBase::updateConnections(bool connect) {
         GlobalEventManager::registerCatcher(this, wxEVT_SIZE);
         GlobalEventManager::registerCatcher(this, wxEVT_ICONIZE);
     }
+    if (autoCloseOnScroll)
+        GlobalEventManager::registerCatcher(this, wxEVT_SCROLLBAR);
     if (closeOnW)
         GlobalEventManager::registerCatcher(this, wxEVT_KEY_DOWN);
     if (autoCloseOnMove || autoCloseOnClick || autoCloseOnSplitter || autoCloseOnHiddenHierarchy ||
@@ -430,6 +436,33 @@ void KaDialogBase::updateConnections(bool connect) {
         dialogWindow->Bind(wxEVT_IDLE, &KaDialogBase::onIdle, this);
     if (autoCloseOnClick)
         dialogWindow->Bind(wxEVT_SIZE, &KaDialogBase::onSize, this);
+    for (const wxWeakRef<ScrollBar>& bar : autoCloseScrollBars) {
+        if (ScrollBar* window = bar.get()) {
+            window->Bind(wxEVT_SCROLLBAR, &KaDialogBase::onScrollBarUpdated, this);
+            boundScrollBars.push_back(bar);
+        }
+    }
+}
+
+void KaDialogBase::addAutoCloseOnScrollBar(ScrollBar* bar) {
+    if (!bar)
+        return;
+    for (const wxWeakRef<ScrollBar>& listed : autoCloseScrollBars)
+        if (listed.get() == bar)
+            return;
+    autoCloseScrollBars.emplace_back(bar);
+}
+
+void KaDialogBase::removeAutoCloseOnScrollBar(ScrollBar* bar) {
+    std::erase_if(autoCloseScrollBars, [bar](const wxWeakRef<ScrollBar>& listed) {
+        return !listed || listed.get() == bar;
+    });
+}
+
+void KaDialogBase::onScrollBarUpdated(wxCommandEvent& event) {
+    event.Skip();
+    if (dialogWindow->IsShown())
+        autoClose();
 }
 
 void KaDialogBase::setAutoCloseOnClick(bool onClick, bool delayed) {
@@ -659,6 +692,11 @@ bool KaDialogBase::handleEvent(wxEvent& event) {
     if (autoCloseOnParentMoveOrResize &&
         (type == wxEVT_MOVE || type == wxEVT_SIZE || type == wxEVT_ICONIZE) &&
         isParentDialogEventProviderEvent(event)) {
+        autoClose();
+        return true;
+    }
+    if (autoCloseOnScroll && type == wxEVT_SCROLLBAR &&
+        dynamic_cast<ScrollBar*>(event.GetEventObject())) {
         autoClose();
         return true;
     }

@@ -22,6 +22,7 @@
 class MainLocker;
 class wxCloseEvent;
 class wxEventLoopBase;
+class wxCommandEvent;
 class wxKeyEvent;
 class wxMouseCaptureLostEvent;
 class wxMouseEvent;
@@ -177,6 +178,13 @@ public:
     /// A splitter dragged across the dialog (or its trigger) closes it (from the next showing
     /// on).
     void setAutoCloseOnSplitter(bool value) { autoCloseOnSplitter = value; }
+    /// Any scroll bar of the program scrolling closes the dialog (from the next showing on).
+    void setAutoCloseOnScroll(bool value) { autoCloseOnScroll = value; }
+    /// A listed scroll bar scrolling closes the dialog, whatever the switch (bound from the
+    /// next connection step on; a bar destroyed meanwhile is skipped).
+    void addAutoCloseOnScrollBar(ScrollBar* bar);
+    /// Drops the bar and every bar destroyed meanwhile.
+    void removeAutoCloseOnScrollBar(ScrollBar* bar);
     /// An ancestor window being hidden closes the dialog (from the next showing on).
     void setAutoCloseOnHiddenHierarchy(bool value) { autoCloseOnHiddenHierarchy = value; }
     void setLockAutoCloseOnClick(bool value) { lockAutoCloseOnClick = value; }
@@ -250,6 +258,7 @@ private:
     void onSize(wxSizeEvent& event);
     void onDelayAutoClose(wxTimerEvent& event);
     void onMouseCaptureLost(wxMouseCaptureLostEvent& event);
+    void onScrollBarUpdated(wxCommandEvent& event);
     /// Ends a drag: the handlers of the drag go, the capture is released when still held.
     void endDrag();
     static std::set<KaDialogBase*>& ignoreForCancelAll();
@@ -285,6 +294,10 @@ private:
     bool autoCloseOnMove = false;
     bool autoCloseOnHiddenHierarchy = false;
     bool autoCloseOnSplitter = false;
+    bool autoCloseOnScroll = false;
+    std::vector<wxWeakRef<ScrollBar>> autoCloseScrollBars;
+    /// The listed scroll bars bound now.
+    std::vector<wxWeakRef<ScrollBar>> boundScrollBars;
     wxWindow* focusWindowAfterShow = nullptr;
     std::set<wxWindow*> dragAreas;
     /// The drag areas whose press is bound now (weakly: an area may die before the dialog).

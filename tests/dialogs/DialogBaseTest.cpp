@@ -3,6 +3,7 @@
 #include "dialogs/KaDialogShells.h"
 #include "gui/GlobalEventFilter.h"
 #include "gui/MainWindowLocks.h"
+#include "gui/ScrollBar.h"
 
 #include "common/gui_test_app.h"
 
@@ -12,6 +13,7 @@
 #include <wx/display.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
+#include <wx/scrolbar.h>
 #include <wx/sizer.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
@@ -1024,6 +1026,217 @@ TEST_F(AutoCloseTest, DraggingAPopupByItsAreaDoesNotCloseIt) {
     katest::processEvents();
     katest::processEvents();
     EXPECT_TRUE(popup->IsShown()) << "the pointer never left the popup";
+}
+
+} // namespace
+
+namespace {
+
+/// Content of 1,000 pixels seen through 100.
+struct ScrolledArea : public Scrollable {
+    wxSize getScrollViewSize() override { return wxSize(100, 100); }
+    wxSize getScrollSize() override { return wxSize(100, 1000); }
+    void scroll(int) override {}
+};
+
+TEST_F(AutoCloseTest, ScrollBarsCloseByTheSwitchOrByTheList) {
+    ScrolledArea area;
+    auto makeBar = [this, &area] {
+        auto* bar = new ScrollBar(mainFrame, wxID_ANY, wxPoint(500, 20), wxSize(24, 200));
+        bar->setScrollObject(&area, true);
+        return bar;
+    };
+    ScrollBar* anyBar = makeBar();
+    ScrollBar* listedBar = makeBar();
+    auto* nativeBar =
+        new wxScrollBar(mainFrame, wxID_ANY, wxPoint(540, 20), wxSize(16, 200), wxSB_VERTICAL);
+    popup->setAutoCloseOnClick(false);
+    popup->addAutoCloseOnScrollBar(listedBar);
+    popup->addAutoCloseOnScrollBar(listedBar);
+    int position = 0;
+    auto scroll = [&position](ScrollBar* bar) { bar->setScrollPosition(position += 50, 1); };
+    // A scroll event that is not a program scroll bar's.
+    auto scrollNative = [nativeBar] {
+        wxScrollEvent event(wxEVT_SCROLLBAR, nativeBar->GetId(), 10, wxVERTICAL);
+        event.SetEventObject(nativeBar);
+        nativeBar->GetEventHandler()->ProcessEvent(event);
+    };
+    struct Case {
+        const char* name;
+        bool onScroll;
+        std::function<void()> action;
+        bool closes;
+    };
+    const std::vector<Case> cases = {
+        {"any bar, switch on", true, [&] { scroll(anyBar); }, true},
+        {"any bar, switch off", false, [&] { scroll(anyBar); }, false},
+        {"listed bar, switch off", false, [&] { scroll(listedBar); }, true},
+        {"another kind of scroll bar", true, scrollNative, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        popup->setAutoCloseOnScroll(c.onScroll);
+        openPopup();
+        c.action();
+        if (c.closes) {
+            EXPECT_TRUE(katest::waitFor([this] { return !popup->IsShown(); }));
+            EXPECT_TRUE(popup->isCancelled());
+        } else {
+            // The scroll event has been handled once the bar's position is delivered.
+            katest::processEvents();
+            EXPECT_TRUE(popup->IsShown());
+            popup->close();
+        }
+    }
+
+    // A listed bar destroyed before the next showing is skipped, and dropped on removal.
+    popup->setAutoCloseOnScroll(false);
+    listedBar->Destroy();
+    katest::processEvents();
+    openPopup();
+    scroll(anyBar);
+    katest::processEvents();
+    EXPECT_TRUE(popup->IsShown());
+    popup->removeAutoCloseOnScrollBar(anyBar);
+    popup->close();
+}
+
+TEST_F(AutoCloseTest, TheDelayTimerSkipsAHiddenDialog) {
+    popup->setAutoCloseOnClick(true, true);
+    int closes = 0;
+    struct Counter {
+        int* count;
+        SlotResult onClose(KaDialogActionSlotData) {
+            ++*count;
+            return SlotResult::NEXT_SLOT;
+        }
+    } counter{&closes};
+    popup->connectKaDialogAction(KaDialogAction::CLOSE, &Counter::onClose, &counter);
+    openPopup();
+    pressAndRelease(outside, outside);
+    ASSERT_TRUE(popup->isDelayedClosePending());
+    // Hidden by other means than a close: the pending close finds nothing to close.
+    popup->Hide();
+    EXPECT_TRUE(katest::waitFor([this] { return !popup->isDelayedClosePending(); }));
+    katest::processEvents();
+    EXPECT_EQ(closes, 0);
+    EXPECT_EQ(popup->getResult(), KaDialogBase::NO_RESULT) << "nothing has closed it";
+    popup->disconnectKaDialogAction(KaDialogAction::CLOSE, &Counter::onClose, &counter);
+}
+
+TEST_F(DialogTest, CtrlWClosesEveryShellThatAsksForIt) {
+    // A popup over a hidden window would close at once.
+    ASSERT_TRUE(katest::showAndWait(mainFrame));
+    auto* dialog = new LoggedDialog(wxID_ANY, "dialog");
+    auto* popupShell = new Logged<KaPopupWindow>(mainFrame);
+    struct Case {
+        const char* name;
+        KaDialogBase* base;
+        wxWindow* window;
+        wxWindow* focusTarget;
+    };
+    const std::vector<Case> cases = {
+        {"border-less dialog", dialog, dialog, dialog->button},
+        {"popup", popupShell, popupShell, popupShell->button},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.base->setCloseOnW(true);
+        c.base->setDefaultCloseAction(7004);
+        c.base->open(wxPoint(200, 200));
+        ASSERT_TRUE(katest::showAndWait(c.window));
+        // Without a window manager the keyboard follows the pointer.
+        const wxPoint target = centreOf(c.focusTarget);
+        sim.MouseMove(target);
+        ASSERT_TRUE(katest::waitFor([target] { return wxGetMousePosition() == target; }));
+        focus(c.focusTarget);
+        sim.Char('W', wxMOD_CONTROL);
+        EXPECT_TRUE(katest::waitFor([&c] { return !c.base->isOpen(); }));
+        EXPECT_EQ(c.base->getResult(), 7004) << "closed with its close action";
+        EXPECT_FALSE(c.window->IsShown());
+    }
+    dialog->Destroy();
+    popupShell->Destroy();
+    katest::processEvents();
+}
+
+/// A main window that counts as a parent of its dialogs, with a popup on it.
+class ParentRuleTest : public DialogTest {
+protected:
+    struct ProviderFrame : public wxFrame, public KaDialogEventProvider {
+        ProviderFrame()
+            : wxFrame(nullptr, wxID_ANY, "provider", wxPoint(20, 20), wxSize(300, 200)) {}
+    };
+    ParentRuleTest() {
+        provider = new ProviderFrame;
+        popup = new KaPopupWindow(provider);
+        popup->SetSize(150, 100);
+        popup->setAutoCloseOnClick(false);
+    }
+    ~ParentRuleTest() override {
+        popup->Destroy();
+        provider->Destroy();
+        katest::processEvents();
+    }
+    void openPopup() {
+        popup->open(wxPoint(600, 400));
+        ASSERT_TRUE(katest::showAndWait(popup));
+    }
+    ProviderFrame* provider;
+    KaPopupWindow* popup;
+};
+
+TEST_F(ParentRuleTest, ParentMoveResizeAndMinimiseClose) {
+    ASSERT_TRUE(katest::showAndWait(provider));
+    struct Case {
+        const char* name;
+        std::function<void()> action;
+    };
+    int step = 0;
+    const std::vector<Case> cases = {
+        {"move", [&] { provider->Move(40 + 10 * ++step, 30); }},
+        {"resize", [&] { provider->SetSize(320 + 10 * ++step, 220); }},
+        {"minimise",
+         [&] {
+             // Without a window manager nothing is minimised: the toolkit's event is sent as
+             // the window would get it.
+             wxIconizeEvent event(provider->GetId(), true);
+             event.SetEventObject(provider);
+             provider->GetEventHandler()->ProcessEvent(event);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        openPopup();
+        c.action();
+        EXPECT_TRUE(katest::waitFor([this] { return !popup->IsShown(); }));
+        EXPECT_TRUE(popup->isCancelled());
+    }
+    // Switched off, the parent's changes leave the popup alone; another window's always do.
+    popup->setAutoCloseOnParentMoveOrResize(false);
+    openPopup();
+    provider->Move(90, 30);
+    mainFrame->Show();
+    mainFrame->Move(60, 60);
+    EXPECT_TRUE(katest::waitFor([this] { return provider->GetPosition() == wxPoint(90, 30); }));
+    katest::processEvents();
+    EXPECT_TRUE(popup->IsShown());
+    popup->close();
+}
+
+TEST_F(ParentRuleTest, AHiddenParentClosesThePopup) {
+    ASSERT_TRUE(katest::showAndWait(provider));
+    openPopup();
+    provider->Hide();
+    EXPECT_TRUE(katest::waitFor([this] { return !popup->IsShown(); }));
+    EXPECT_TRUE(popup->isCancelled());
+    // Switched off, a popup of a hidden parent stays.
+    popup->setAutoCloseOnHiddenHierarchy(false);
+    openPopup();
+    katest::processEvents();
+    katest::processEvents();
+    EXPECT_TRUE(popup->IsShown());
+    popup->close();
 }
 
 } // namespace
