@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
 #include <wx/display.h>
 #include <wx/frame.h>
 #include <wx/hyperlink.h> // also declares the generic control
@@ -22,6 +24,7 @@
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -381,6 +384,63 @@ TEST_F(MessageDlgTest, HyperlinkUsesItsColoursAndOpensThroughTheLauncher) {
     EXPECT_EQ(box.open(), 5100);
     EXPECT_EQ(launcher.links, std::vector<std::string>{"https://example.org/a b"});
     LinkLauncher::install(previous);
+}
+
+/// What the display shows of the window.
+wxImage grab(const wxWindow* window) {
+    const wxRect area = window->GetScreenRect();
+    wxBitmap shot(area.GetSize());
+    {
+        wxScreenDC screen;
+        wxMemoryDC memory(shot);
+        memory.Blit(0, 0, area.width, area.height, &screen, area.x, area.y);
+    }
+    return shot.ConvertToImage();
+}
+
+/// The number of pixels of the colour inside the rectangle of the image.
+int countColour(const wxImage& image, const wxRect& rect, const wxColour& colour) {
+    int count = 0;
+    for (int y = std::max(rect.y, 0); y < std::min(rect.GetBottom() + 1, image.GetHeight()); ++y) {
+        for (int x = std::max(rect.x, 0); x < std::min(rect.GetRight() + 1, image.GetWidth());
+             ++x) {
+            count += image.GetRed(x, y) == colour.Red() && image.GetGreen(x, y) == colour.Green() &&
+                     image.GetBlue(x, y) == colour.Blue();
+        }
+    }
+    return count;
+}
+
+TEST_F(MessageDlgTest, PaintsWhiteTextOnTheDarkBackground) {
+    MessageDlg box(nullptr, "Replace the <em>timestamps</em> of this text?\nIt cannot be undone.",
+                   MessageDlg::YES_NO);
+    box.addLabel("Every paragraph keeps its text.", BaseSize<int>(0), true);
+    box.addHyperlink("https://example.org/help", "https://example.org/help");
+    wxImage image;
+    wxRect labelRect;
+    wxRect emphasisRect;
+    Watchdog watchdog;
+    whenShown([&](MessageDlg* shown) {
+        const wxPoint origin = shown->GetScreenPosition();
+        const wxWindow* label = shown->getTextLabels().back();
+        labelRect = wxRect(label->GetScreenPosition() - origin, label->GetSize());
+        const wxWindow* first = shown->getTextLabels().front();
+        emphasisRect = wxRect(first->GetScreenPosition() - origin, first->GetSize());
+        // Painting follows the showing: wait until the text shows.
+        EXPECT_TRUE(katest::waitFor([&] {
+            image = grab(shown);
+            return countColour(image, labelRect, DIALOG_TEXT_CLR) > 20;
+        }));
+        shown->close(5104);
+    });
+    EXPECT_EQ(box.open("TEST_PAINT_HINT"), 5104);
+    ASSERT_TRUE(image.IsOk());
+    const wxColour inside(image.GetRed(8, 8), image.GetGreen(8, 8), image.GetBlue(8, 8));
+    EXPECT_EQ(inside, KaDialogBase::DIALOG_BG_CLR);
+    EXPECT_GT(countColour(image, labelRect, DIALOG_TEXT_CLR), 20) << "white text";
+    EXPECT_GT(countColour(image, emphasisRect, AI_WORD_CLR), 5) << "the emphasised word";
+    EXPECT_TRUE(
+        image.SaveFile((katest::artifactDir() / "message-box.png").string(), wxBITMAP_TYPE_PNG));
 }
 
 } // namespace
