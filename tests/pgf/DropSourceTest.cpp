@@ -99,6 +99,7 @@ TEST(DropSourceFlagsTest, StylesAndHandleDecideTheToolkitFlags) {
         }
     }
     // Without a handle element no styles are read: copy handles copy, move handles move.
+    loop.during = nullptr;
     const struct {
         H handle;
         int flags;
