@@ -25,6 +25,7 @@ protected:
         for (const auto& option : owned)
             list.push_back(option.get());
     }
+    ~DropDownCtrlTest() override { closeFrame(); }
     void make(DropDownOption* selected = nullptr) {
         control = new DropDownCtrl(panel, CONTROL_ID, list, selected, BUTTON_HEIGHT_BASE);
         control->createComponents();

@@ -15,6 +15,10 @@ namespace {
 
 class DropDownPopupTest : public DropDownFixture {
 protected:
+    ~DropDownPopupTest() override {
+        recorder.reset();
+        closeFrame();
+    }
     void make(int count, int selectedIndex) {
         for (int i = 0; i < count; ++i)
             owned.push_back(std::make_unique<DropDownOption>(wxString::Format("Option %d", i)));
@@ -136,6 +140,7 @@ TEST_F(DropDownPopupTest, RowsFollowPaddingAndHeightOfExistingAndLaterRows) {
     ASSERT_EQ(popup()->getRows().size(), 1u);
     EXPECT_EQ(popup()->getRows()[0]->getStyles()->getScaledStandardHeight(), 31);
     EXPECT_EQ(popup()->getRows()[0]->getStyles()->getScaledPaddingLeft(), 5);
+    control->setOptions({}); // the option goes before the control
 }
 
 TEST_F(DropDownPopupTest, TheControlGivesRowsItsPaddingPlusOne) {
@@ -201,6 +206,7 @@ TEST_F(DropDownPopupTest, APopupWithoutOwnerUsesItsPreferredWidth) {
     ASSERT_TRUE(katest::waitFor([loose] { return loose->IsShownOnScreen(); }));
     EXPECT_EQ(loose->GetClientSize().x, 150);
     loose->cancel();
+    loose->setData(DropDownPopupData{}); // the options go before the popup
     loose->Destroy();
 }
 

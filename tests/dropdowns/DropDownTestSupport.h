@@ -78,8 +78,14 @@ protected:
         panel->Bind(
             ABORT_DD_SELECTION, [this](wxCommandEvent&) { ++aborts; }, CONTROL_ID);
     }
-    ~DropDownFixture() override {
+    ~DropDownFixture() override { closeFrame(); }
+    /// Destroys the frame with the control and its list. Fixtures that own options call it in
+    /// their destructor: the options must outlive every row that shows them.
+    void closeFrame() {
+        if (!frame)
+            return;
         frame->Destroy();
+        frame = nullptr;
         katest::processEvents();
     }
 
