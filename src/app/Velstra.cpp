@@ -418,6 +418,7 @@ bool Velstra::initializeApplication() {
             .GetGeometry()
             .width;
     if (1200 * scale > displayWidth) {
+        wxLogMessage("Display of %d pixels is too narrow: small-screen hint", displayWidth);
         UserMessage hint;
         hint.text = uiText("RESOLUTION_HINT");
         hint.hintKey = PREFID_RESOLUTION_HINT;

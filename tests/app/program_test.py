@@ -121,13 +121,16 @@ def wait_until(condition, timeout):
 
 
 class Display:
-    """A virtual display of 1920 x 1080 (wide enough that no small-screen hint appears) and a
-    small window manager on it."""
+    """A virtual display, by default of 1920 x 1080 (wide enough that no small-screen hint
+    appears), and a small window manager on it."""
+
+    def __init__(self, size="1920x1080"):
+        self.size = size
 
     def __enter__(self):
         read_end, write_end = os.pipe()
         self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1080x24",
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", self.size + "x24",
              "-nolisten", "tcp"], pass_fds=(write_end,), stderr=subprocess.DEVNULL)
         os.close(write_end)
         number = b""
@@ -806,6 +809,71 @@ def test_segv_is_logged_and_recovered(display):
         run.end()
 
 
+def message_box(run, logged, timeout=30):
+    """The message box shown once start-up has logged what it is about: a top-level window of
+    the program without a title, as the window manager lists them."""
+    if not wait_until(lambda: logged in run.log() or run.proc.poll() is not None, timeout):
+        return None
+
+    def find():
+        for line in subprocess.run(["wmctrl", "-lp"], env=run.env, capture_output=True,
+                                   text=True).stdout.splitlines():
+            fields = line.split(None, 4)
+            if len(fields) == 4 and fields[2] == str(run.proc.pid):
+                return str(int(fields[0], 16))
+        return None
+    return wait_until(find, timeout)
+
+
+def test_small_screen_hint():
+    """On a display narrower than 1200 pixels the start shows the hint in the message box, at
+    every start until the user has ticked "Do not show again" (stored in the preferences)."""
+    with Display("1024x768") as small:
+        run = Run(small)
+        try:
+            start_seeded(run)
+            box = message_box(run, "small-screen hint")
+            if not check(box is not None, "a narrow display shows the small-screen hint"):
+                print(run.log())
+                return
+            check("ka start finished" not in run.log(), "start-up waits for the hint")
+            answer(run, box, "Return")
+            if not run.wait_started():
+                return
+            os.kill(run.proc.pid, signal.SIGTERM)
+            run.wait_exit()
+            prefs = open(os.path.join(run.cfg, "prefs.pref")).read()
+            check(not re.search(r"^RESOLUTION_HINT=1$", prefs, re.M),
+                  "the hint answered with OK alone is not silenced")
+
+            # The next start shows it again (closed with Escape this time).
+            run.start("-u", "127.0.0.1:%d" % closed_port())
+            box = message_box(run, "small-screen hint")
+            if not check(box is not None, "the hint shows again at the next start"):
+                return
+            answer(run, box, "Escape")
+            if not run.wait_started():
+                return
+            os.kill(run.proc.pid, signal.SIGTERM)
+            run.wait_exit()
+
+            # Silenced ("Do not show again" ticked once): the start goes on without a box.
+            path = os.path.join(run.cfg, "prefs.pref")
+            kept = [line for line in open(path).read().splitlines()
+                    if not line.startswith("RESOLUTION_HINT")]
+            with open(path, "w") as f:
+                f.write("\n".join(kept + ["RESOLUTION_HINT=1", "RESOLUTION_HINT_ACTION=5100"]))
+            run.start("-u", "127.0.0.1:%d" % closed_port())
+            if run.wait_started():
+                check("small-screen hint" in run.log(), "the display is still too narrow")
+                check(message_box(run, "small-screen hint", timeout=0) is None,
+                      "a silenced hint shows no box")
+                os.kill(run.proc.pid, signal.SIGTERM)
+                run.wait_exit()
+        finally:
+            run.end()
+
+
 def main():
     with Display() as display:
         for test in (test_start_window_and_close, test_project_named_on_the_command_line,
@@ -818,6 +886,8 @@ def main():
                      test_segv_is_logged_and_recovered):
             print("--", test.__name__, flush=True)
             test(display)
+    print("-- test_small_screen_hint", flush=True)
+    test_small_screen_hint()
     if failures:
         print("%d check(s) failed" % len(failures))
         return 1
