@@ -42,8 +42,25 @@ std::size_t escapedSize(const kachar* first, const kachar* last) {
     return size;
 }
 
+/// Printable ASCII that RTF takes as it is.
+bool isPlain(kachar c) {
+    return c >= 0x20 && c < 0x80 && c != u'\\' && c != u'{' && c != u'}';
+}
+
 void writeEscaped(std::string& out, const kachar* first, const kachar* last) {
     for (const kachar* p = first; p != last; ++p) {
+        // A run of characters written as they are goes in at once.
+        const kachar* run = p;
+        while (p != last && isPlain(*p))
+            ++p;
+        if (p != run) {
+            const std::size_t at = out.size();
+            out.resize(at + static_cast<std::size_t>(p - run));
+            std::transform(run, p, out.begin() + static_cast<std::ptrdiff_t>(at),
+                           [](kachar c) { return static_cast<char>(c); });
+            if (p == last)
+                break;
+        }
         const kachar c = *p;
         switch (c) {
         case u'\t':

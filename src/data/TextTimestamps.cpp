@@ -126,7 +126,8 @@ void Text::removeTimestamp(int pos) {
 
 void Text::replaceTimestamps(const TimestampList& list) {
     TimestampList sorted = list;
-    std::stable_sort(sorted.begin(), sorted.end(), byPosition);
+    if (!std::is_sorted(sorted.begin(), sorted.end(), byPosition)) // mostly given in order
+        std::stable_sort(sorted.begin(), sorted.end(), byPosition);
     if (sorted == timestamps_)
         return;
     timestamps_ = std::move(sorted);

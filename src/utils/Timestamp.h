@@ -48,6 +48,21 @@ public:
     Timestamp() = default;
     /// Formats the value with the configured format.
     explicit Timestamp(long millis);
+    Timestamp(const Timestamp&) = default;
+    Timestamp& operator=(const Timestamp&) = default;
+    /// A move takes over the display text without copying it (the toolkit's string has no
+    /// move of its own, so a default move would copy it): lists of timestamps grow, sort and
+    /// pass along without an allocation per entry. The moved-from timestamp keeps its value
+    /// and size and is left with another (possibly empty) text.
+    Timestamp(Timestamp&& other) noexcept : millis(other.millis), size(other.size) {
+        text.swap(other.text);
+    }
+    Timestamp& operator=(Timestamp&& other) noexcept {
+        millis = other.millis;
+        size = other.size;
+        text.swap(other.text);
+        return *this;
+    }
 
     int getMillis() const { return millis; }
     Size getSize() const { return size; }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -67,6 +69,57 @@ TEST(ClipboardRtfWriterTest, EscapesEveryCodeUnit) {
     for (const EscapeCase& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ClipboardRtfWriter::escape(c.text), c.expected);
+    }
+}
+
+namespace {
+
+/// The escaping one code unit at a time, as the writer did before it wrote plain runs at once.
+std::string escapeOneByOne(const kastr& text) {
+    std::string out;
+    for (const char16_t c : text) {
+        if (c == u'\t')
+            out += "\\tab ";
+        else if (c == u'\n')
+            out += "\\line\n";
+        else if (c == u'\\' || c == u'{' || c == u'}')
+            out += std::string("\\") + static_cast<char>(c);
+        else if (c == u'\u2029')
+            out += "\\par\n";
+        else if (c < 0x20)
+            continue;
+        else if (c < 0x80)
+            out += static_cast<char>(c);
+        else
+            out += "\\u" + std::to_string(c < 0x8000 ? int(c) : int(c) - 0x10000) + "?";
+    }
+    return out;
+}
+
+} // namespace
+
+// Random texts of plain runs of every length between escaped units (at the start, at the end,
+// side by side) escape as one unit at a time does.
+TEST(ClipboardRtfWriterTest, PlainRunsEscapeAsOneUnitAtATime) {
+    const char16_t specials[] = {u'\t', u'\n', u'\\', u'{',   u'}',   u'\u2029', 0x01,  0x1f,
+                                 0x7f,  0x80,  0xe4,  0x20ac, 0xd800, 0xf476,    0xffff};
+    std::mt19937 random(20261218);
+    for (int round = 0; round < 400; ++round) {
+        kastr text;
+        const int parts = static_cast<int>(random() % 8);
+        for (int i = 0; i < parts; ++i) {
+            const int plain = static_cast<int>(random() % 5 == 0 ? 0 : random() % 40);
+            for (int k = 0; k < plain; ++k)
+                text += static_cast<char16_t>(0x20 + random() % 0x5f);
+            const int escaped = static_cast<int>(random() % 3);
+            for (int k = 0; k < escaped; ++k)
+                text += specials[random() % std::size(specials)];
+        }
+        SCOPED_TRACE(round);
+        ASSERT_EQ(ClipboardRtfWriter::escape(text), escapeOneByOne(text));
+        std::string appended = "{";
+        ClipboardRtfWriter::appendEscaped(appended, text.data(), text.data() + text.size());
+        ASSERT_EQ(appended, "{" + escapeOneByOne(text));
     }
 }
 

@@ -7,11 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <iterator>
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -229,6 +232,52 @@ TEST(TimestampTest, ConstructionAndEquality) {
     b.setSize({40, 12});
     EXPECT_EQ(b.getSize(), (Timestamp::Size{40, 12}));
     EXPECT_NE(narrow(a.toString()).find("5000"), std::string::npos);
+}
+
+// Copies and moves carry the value, the measured size and the display text; a list of
+// timestamps that grows, sorts and is handed on keeps every entry.
+TEST(TimestampTest, CopiesAndMovesKeepValueSizeAndText) {
+    Timestamp original(3723004);
+    original.setFormat("HH:MM:SS.mmm");
+    original.setSize({52, 14});
+    const Timestamp copy(original);
+    EXPECT_EQ(copy, original);
+    EXPECT_EQ(copy.getSize(), original.getSize());
+
+    Timestamp moved(std::move(original));
+    EXPECT_EQ(moved, copy);
+    EXPECT_EQ(moved.getSize(), (Timestamp::Size{52, 14}));
+    EXPECT_EQ(moved.getRenderString(), "01:02:03.004");
+
+    Timestamp assigned(1000);
+    assigned = std::move(moved);
+    EXPECT_EQ(assigned, copy);
+    EXPECT_EQ(assigned.getSize(), copy.getSize());
+    Timestamp copyAssigned(2000);
+    copyAssigned = copy;
+    EXPECT_EQ(copyAssigned, copy);
+    moved = Timestamp(7000); // a moved-from timestamp takes a new value
+    EXPECT_EQ(moved.getRenderString(), "#00:00:07#");
+    EXPECT_EQ(moved.getMillis(), 7000);
+
+    std::vector<std::pair<int, Timestamp>> list;
+    std::vector<std::pair<int, Timestamp>> expected;
+    for (int i = 0; i < 200; ++i) {
+        Timestamp t((i * 7919) % 200 * 1000L);
+        if (i % 3 == 0)
+            t.setFormat("S.mmm");
+        expected.emplace_back((i * 7919) % 200, t);
+        list.emplace_back((i * 7919) % 200, std::move(t));
+    }
+    EXPECT_EQ(list, expected);
+    std::stable_sort(list.begin(), list.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    EXPECT_EQ(list, expected);
+    const auto handedOn = std::move(list);
+    EXPECT_EQ(handedOn, expected);
+    EXPECT_EQ(handedOn[5].second.getRenderString(), expected[5].second.getRenderString());
 }
 
 TEST(TimestampTest, FormatToRegex) {
