@@ -132,6 +132,10 @@ KaCanvas::KaCanvas(wxWindow* parent, wxWindowID id, long style, const wxString& 
 }
 
 KaCanvas::~KaCanvas() {
+    // The drop target and its indicator go while the canvas is whole: the indicator clears
+    // the drop indicator area it may still set.
+    if (GetDropTarget())
+        SetDropTarget(nullptr);
     clickTimer.Stop();
     leftDownScope = PaintedScope();
     leftUpScope = PaintedScope();
