@@ -10,6 +10,7 @@
 #include "commands/Command.h"
 #include "commands/CommandRegistry.h"
 #include "common/gui_test_app.h"
+#include "common/recording_launcher.h"
 #include "common/test_env.h"
 #include "controls/KaCheckBox.h"
 #include "controls/KaTextCtrl.h"
@@ -281,15 +282,6 @@ TEST(MainFrameSize, StartWidthRules) {
 // ---------------------------------------------------------------------------------------------
 // Main window: shell
 
-class RecordingLauncher : public LinkLauncher {
-public:
-    bool openLink(const std::string& link) override {
-        links.push_back(link);
-        return false; // no browser: the hotkey still counts as handled
-    }
-    std::vector<std::string> links;
-};
-
 /// A change that counts: executing adds one, its inverse takes one away.
 class CountingCommand : public Command {
 public:
@@ -311,6 +303,7 @@ protected:
         frame = new MainFrame;
         katest::eventFilter().setHotkeyHandler(
             [this](wxKeyEvent& event) { return frame && frame->handleApplicationHotkey(event); });
+        launcher.answer = false; // no browser: the hotkey still counts as handled
         previousLauncher = LinkLauncher::install(&launcher);
     }
     void TearDown() override {
@@ -343,7 +336,7 @@ protected:
     bool enabled(int id) { return frame->getMainMenu()->IsEnabled(id); }
 
     MainFrame* frame = nullptr;
-    RecordingLauncher launcher;
+    katest::RecordingLauncher launcher;
     LinkLauncher* previousLauncher = nullptr;
 };
 

@@ -10,7 +10,9 @@
 #include "uihooks/UserMessages.h"
 #include "utils/Version.h"
 
+#include "common/dialog_watchdog.h"
 #include "common/gui_test_app.h"
+#include "common/recording_launcher.h"
 #include "common/test_env.h"
 
 #include <gtest/gtest.h>
@@ -24,27 +26,6 @@
 #include <vector>
 
 namespace {
-
-/// Fails the test and closes every open dialog when a blocking question has not returned.
-class Watchdog : public wxTimer {
-public:
-    Watchdog() { StartOnce(30000); }
-    void Notify() override {
-        ADD_FAILURE() << "watchdog: the update check did not return";
-        const auto open = KaDialogBase::getOpenDialogs();
-        for (KaDialogBase* dialog : open)
-            dialog->close(-99);
-    }
-};
-
-class RecordingLauncher : public LinkLauncher {
-public:
-    bool openLink(const std::string& link) override {
-        links.push_back(link);
-        return true;
-    }
-    std::vector<std::string> links;
-};
 
 MessageDlg* shownBox() {
     for (KaDialogBase* dialog : KaDialogBase::getOpenDialogs())
@@ -82,7 +63,7 @@ protected:
             box->close(answer(box));
         };
         wxTheApp->CallAfter(onShown);
-        Watchdog watchdog;
+        katest::DialogWatchdog watchdog;
         const int result =
             UpdateCheck("127.0.0.1:" + std::to_string(server.port()), VERSION, "").getUpdate();
         return result;
@@ -94,7 +75,7 @@ protected:
     std::optional<std::string> previousCertFile;
     MessageDlgUserMessages boxes;
     ScopedUiHook<UserMessages> installedBoxes{boxes};
-    RecordingLauncher launcher;
+    katest::RecordingLauncher launcher;
     ScopedUiHook<LinkLauncher> installedLauncher{launcher};
     std::vector<std::vector<std::string>> shownTexts;
 };

@@ -5,6 +5,7 @@
 #include "gui/MainWindowLocks.h"
 #include "gui/ScrollBar.h"
 
+#include "common/dialog_watchdog.h"
 #include "common/gui_test_app.h"
 
 #include <gtest/gtest.h>
@@ -24,21 +25,6 @@
 #include <vector>
 
 namespace {
-
-/// Fails the running test and closes every open dialog when a blocking opening has not
-/// returned in time, so that a fault ends the test instead of hanging the run.
-class Watchdog : public wxTimer {
-public:
-    Watchdog() { StartOnce(30000); }
-    void Notify() override {
-        fired = true;
-        ADD_FAILURE() << "watchdog: a blocking open did not return";
-        const auto open = KaDialogBase::getOpenDialogs();
-        for (KaDialogBase* dialog : open)
-            dialog->close(-99);
-    }
-    bool fired = false;
-};
 
 /// A dialog with a focusable button that logs its hooks.
 template <typename Shell> class Recording : public Shell {
@@ -271,7 +257,7 @@ TEST_F(DialogTest, ModalEscapeReturnsCancel) {
     dialog->setModal(true);
     dialog->setCloseOnEscape(true);
     EXPECT_FALSE(dialog->isPseudoModal()) << "a wxDialog runs the toolkit's modal loop";
-    Watchdog watchdog;
+    katest::DialogWatchdog watchdog;
     dialog->CallAfter([this, dialog] {
         ASSERT_TRUE(katest::showAndWait(dialog));
         focus(dialog->button);
@@ -290,7 +276,7 @@ TEST_F(DialogTest, ModalEscapeReturnsCancel) {
 TEST_F(DialogTest, ModalOtherCodeIsReturned) {
     auto* dialog = new LoggedDialog(wxID_ANY, "modal");
     dialog->setModal(true);
-    Watchdog watchdog;
+    katest::DialogWatchdog watchdog;
     dialog->CallAfter([dialog] {
         ASSERT_TRUE(katest::showAndWait(dialog));
         dialog->close(5104);
@@ -307,7 +293,7 @@ TEST_F(DialogTest, PseudoModalSwallowsMainWindowInputAndReturnsOk) {
     auto* frame = new LoggedFrame(mainFrame, wxID_ANY, "pseudo-modal");
     frame->setModal(true);
     EXPECT_TRUE(frame->isPseudoModal()) << "a frame set modal is pseudo-modal";
-    Watchdog watchdog;
+    katest::DialogWatchdog watchdog;
     int clicksWhileOpen = -1;
     std::size_t locksWhileOpen = 0;
     frame->CallAfter([&, frame] {
@@ -336,7 +322,7 @@ TEST_F(DialogTest, NestedPseudoModalDialogsReturnInnermostFirst) {
     auto* inner = new KaFrame(mainFrame, wxID_ANY, "inner");
     outer->setModal(true);
     inner->setModal(true);
-    Watchdog watchdog;
+    katest::DialogWatchdog watchdog;
     std::vector<std::string> order;
     int innerCode = 0;
     outer->CallAfter([&] {
@@ -369,7 +355,7 @@ TEST_F(DialogTest, ClosingTheOuterDialogWhileTheInnerRunsEndsBothInnermostFirst)
     auto* inner = new KaFrame(mainFrame, wxID_ANY, "inner");
     outer->setModal(true);
     inner->setModal(true);
-    Watchdog watchdog;
+    katest::DialogWatchdog watchdog;
     std::vector<std::string> order;
     int innerCode = 0;
     outer->CallAfter([&] {
@@ -403,7 +389,7 @@ TEST_F(DialogTest, DestroyingAnOpenPseudoModalDialogEndsItsLoopAndLock) {
     ASSERT_TRUE(katest::showAndWait(mainFrame));
     auto* frame = new KaFrame(mainFrame, wxID_ANY, "destroyed");
     frame->setModal(true);
-    Watchdog watchdog;
+    katest::DialogWatchdog watchdog;
     const int id = frame->getDialogId();
     frame->CallAfter([&, frame] {
         ASSERT_TRUE(katest::showAndWait(frame));

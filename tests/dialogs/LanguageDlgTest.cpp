@@ -2,6 +2,7 @@
 #include "controls/KaButton.h"
 #include "prefs/LanguageTables.h"
 
+#include "common/dialog_watchdog.h"
 #include "common/gui_test_app.h"
 
 #include <gtest/gtest.h>
@@ -12,19 +13,6 @@
 #include <vector>
 
 namespace {
-
-class Watchdog : public wxTimer {
-public:
-    Watchdog() { StartOnce(30000); }
-    void Notify() override {
-        fired = true;
-        ADD_FAILURE() << "watchdog: a blocking open did not return";
-        const auto open = KaDialogBase::getOpenDialogs();
-        for (KaDialogBase* dialog : open)
-            dialog->close(-99);
-    }
-    bool fired = false;
-};
 
 wxPoint centreOf(const wxWindow* window) {
     const wxRect r = window->GetScreenRect();
@@ -74,7 +62,7 @@ TEST_F(LanguageDlgTest, PressedButtonGivesItsLanguage) {
         KaButton* button = dialog.findLanguageButton(c.language);
         ASSERT_NE(button, nullptr);
         EXPECT_EQ(button->getLabelText(), wxString::FromUTF8(c.label));
-        Watchdog watchdog;
+        katest::DialogWatchdog watchdog;
         dialog.CallAfter([&] {
             ASSERT_TRUE(katest::showAndWait(&dialog));
             click(button);
@@ -88,7 +76,7 @@ TEST_F(LanguageDlgTest, PressedButtonGivesItsLanguage) {
 
 TEST_F(LanguageDlgTest, FirstButtonHasTheFocusAndReturnChoosesIt) {
     LanguageDlg dialog;
-    Watchdog watchdog;
+    katest::DialogWatchdog watchdog;
     dialog.CallAfter([&] {
         ASSERT_TRUE(katest::showAndWait(&dialog));
         KaButton* first = dialog.findLanguageButton("de");
@@ -104,7 +92,7 @@ TEST_F(LanguageDlgTest, FirstButtonHasTheFocusAndReturnChoosesIt) {
 
 TEST_F(LanguageDlgTest, CloseRequestChoosesNothing) {
     LanguageDlg dialog;
-    Watchdog watchdog;
+    katest::DialogWatchdog watchdog;
     dialog.CallAfter([&] {
         ASSERT_TRUE(katest::showAndWait(&dialog));
         dialog.Close(false); // as the window manager's close button does

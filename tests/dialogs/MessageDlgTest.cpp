@@ -10,7 +10,9 @@
 #include "uihooks/UserMessages.h"
 #include "uitexts/UiTexts.h"
 
+#include "common/dialog_watchdog.h"
 #include "common/gui_test_app.h"
+#include "common/recording_launcher.h"
 #include "common/test_env.h"
 
 #include <gtest/gtest.h>
@@ -31,31 +33,6 @@
 #include <vector>
 
 namespace {
-
-/// Fails the running test and closes every open dialog when a blocking opening has not
-/// returned in time.
-class Watchdog : public wxTimer {
-public:
-    Watchdog() { StartOnce(30000); }
-    void Notify() override {
-        fired = true;
-        ADD_FAILURE() << "watchdog: a blocking open did not return";
-        const auto open = KaDialogBase::getOpenDialogs();
-        for (KaDialogBase* dialog : open)
-            dialog->close(-99);
-    }
-    bool fired = false;
-};
-
-/// Records the links handed to the desktop.
-class RecordingLauncher : public LinkLauncher {
-public:
-    bool openLink(const std::string& link) override {
-        links.push_back(link);
-        return true;
-    }
-    std::vector<std::string> links;
-};
 
 MessageDlg* shownBox() {
     for (KaDialogBase* dialog : KaDialogBase::getOpenDialogs()) {
@@ -148,7 +125,7 @@ TEST_F(MessageDlgTest, EachTypeHasItsButtonsCloseActionAndFocus) {
         EXPECT_EQ(box.getCloseAction(), c.closeAction);
         EXPECT_EQ(MessageDlg::defaultCloseAction(c.type), c.closeAction);
         int focused = 0;
-        Watchdog watchdog;
+        katest::DialogWatchdog watchdog;
         whenShown([&focused](MessageDlg* shown) {
             ASSERT_TRUE(katest::waitFor(
                 [&] { return shown->getButtons().empty() || wxWindow::FindFocus() != nullptr; }));
@@ -184,7 +161,7 @@ TEST_F(MessageDlgTest, AskIfYesIsTrueOnlyForYes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Watchdog watchdog;
+        katest::DialogWatchdog watchdog;
         whenShown([this, &c](MessageDlg* box) { c.answer(*this, box); });
         EXPECT_EQ(MessageDlg::askIfYes("Go on?"), c.expected);
         EXPECT_FALSE(watchdog.fired);
@@ -196,7 +173,7 @@ TEST_F(MessageDlgTest, TickedHintClosedByEscapeIsRememberedAndAnswersWithoutABox
     const wxString hint = "TEST_QUESTION_HINT";
     EXPECT_FALSE(MessageDlg::getSuppressedAnswer(hint, MessageDlg::YES_NO).has_value())
         << "a missing hint preference is not silenced";
-    Watchdog watchdog;
+    katest::DialogWatchdog watchdog;
     bool offered = false;
     whenShown([this, &offered](MessageDlg* box) {
         KaCheckBox* never = box->getNeverShowAgainBox();
@@ -229,7 +206,7 @@ TEST_F(MessageDlgTest, TickedHintClosedByEscapeIsRememberedAndAnswersWithoutABox
 
 TEST_F(MessageDlgTest, RememberedYesAnswersYesAndOddPreferencesReadSafely) {
     const wxString hint = "TEST_YES_HINT";
-    Watchdog watchdog;
+    katest::DialogWatchdog watchdog;
     whenShown([this](MessageDlg* box) {
         click(box->getNeverShowAgainBox()->getBox());
         ASSERT_TRUE(katest::waitFor([box] { return box->getNeverShowAgainBox()->isChecked(); }));
@@ -264,7 +241,7 @@ TEST_F(MessageDlgTest, CoreQuestionsShowTheInstalledBox) {
     question.hintKey = "TEST_CORE_HINT";
     std::vector<std::string> labels;
     bool valueShown = false;
-    Watchdog watchdog;
+    katest::DialogWatchdog watchdog;
     whenShown([&](MessageDlg* box) {
         for (KaExtendedLabel* label : box->getTextLabels())
             labels.push_back(label->getLabelText().utf8_string());
@@ -327,7 +304,7 @@ TEST_F(MessageDlgTest, LongTextWrapsNearTheAspectRatioAndStaysOnScreen) {
     for (const wxString& text : {sentence, huge}) {
         MessageDlg box(nullptr, text, MessageDlg::OK);
         const wxSize oneLine = box.getTextLabels().front()->GetBestSize();
-        Watchdog watchdog;
+        katest::DialogWatchdog watchdog;
         wxSize labelSize;
         wxRect boxRect;
         whenShown([&](MessageDlg* shown) {
@@ -355,7 +332,7 @@ TEST_F(MessageDlgTest, LongTextWrapsNearTheAspectRatioAndStaysOnScreen) {
 TEST_F(MessageDlgTest, MinimumWidthAndTypeNoneClosesOnlyByEscape) {
     MessageDlg box(nullptr, "Short", MessageDlg::NONE);
     box.setMinSize(BaseSize<wxSize>(wxSize(500, 10)));
-    Watchdog watchdog;
+    katest::DialogWatchdog watchdog;
     whenShown([this](MessageDlg* shown) {
         EXPECT_TRUE(shown->getButtons().empty());
         pressEscape(shown);
@@ -365,7 +342,7 @@ TEST_F(MessageDlgTest, MinimumWidthAndTypeNoneClosesOnlyByEscape) {
 }
 
 TEST_F(MessageDlgTest, HyperlinkUsesItsColoursAndOpensThroughTheLauncher) {
-    RecordingLauncher launcher;
+    katest::RecordingLauncher launcher;
     LinkLauncher* previous = LinkLauncher::install(&launcher);
     MessageDlg box(nullptr, "See the page:", MessageDlg::OK);
     auto* link = dynamic_cast<wxGenericHyperlinkCtrl*>(
@@ -375,7 +352,7 @@ TEST_F(MessageDlgTest, HyperlinkUsesItsColoursAndOpensThroughTheLauncher) {
     EXPECT_EQ(link->GetNormalColour(), KAV_LOGO_CLR);
     EXPECT_EQ(link->GetHoverColour(), *wxWHITE);
     EXPECT_EQ(link->GetVisitedColour(), *wxWHITE);
-    Watchdog watchdog;
+    katest::DialogWatchdog watchdog;
     whenShown([&](MessageDlg* shown) {
         click(link);
         ASSERT_TRUE(katest::waitFor([&] { return !launcher.links.empty(); }));
@@ -419,7 +396,7 @@ TEST_F(MessageDlgTest, PaintsWhiteTextOnTheDarkBackground) {
     wxImage image;
     wxRect labelRect;
     wxRect emphasisRect;
-    Watchdog watchdog;
+    katest::DialogWatchdog watchdog;
     whenShown([&](MessageDlg* shown) {
         const wxPoint origin = shown->GetScreenPosition();
         const wxWindow* label = shown->getTextLabels().back();

@@ -1,5 +1,6 @@
 #include "lifecycle/Mail.h"
 
+#include "common/recording_launcher.h"
 #include "common/test_env.h"
 #include "common/wx_log_capture.h"
 #include "data/Code.h"
@@ -24,16 +25,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-class RecordingLauncher : public LinkLauncher {
-public:
-    bool openLink(const std::string& link) override {
-        links.push_back(link);
-        return answer;
-    }
-    std::vector<std::string> links;
-    bool answer = true;
-};
 
 int hexValue(char c) {
     if (c >= '0' && c <= '9')
@@ -134,7 +125,7 @@ protected:
         return launcher.links.empty() ? std::string() : launcher.links.front();
     }
 
-    RecordingLauncher launcher;
+    katest::RecordingLauncher launcher;
     katest::TempDir dir;
     std::shared_ptr<Project> project;
 

@@ -1,5 +1,6 @@
 #include "lifecycle/UpdateCheck.h"
 
+#include "common/recording_launcher.h"
 #include "common/test_env.h"
 #include "common/wx_log_capture.h"
 #include "prefs/Inits.h"
@@ -34,16 +35,6 @@ public:
     }
     std::optional<int> getSuppressedAnswer(const wxString&, MessageButtons) override {
         return std::nullopt;
-    }
-};
-
-class RecordingLauncher : public LinkLauncher {
-public:
-    bool result = true;
-    std::vector<std::string> links;
-    bool openLink(const std::string& link) override {
-        links.push_back(link);
-        return result;
     }
 };
 
@@ -158,7 +149,7 @@ protected:
     }
 
     RecordingMessages messages;
-    RecordingLauncher launcher;
+    katest::RecordingLauncher launcher;
     std::vector<HttpsRequest> requests;
     UserMessages* previousMessages = nullptr;
     LinkLauncher* previousLauncher = nullptr;
@@ -228,7 +219,7 @@ TEST_F(UpdateCheckFlowTest, NewVersionAcceptedOpensTheDownloadPage) {
 
 TEST_F(UpdateCheckFlowTest, PageThatCannotOpenIsNoUpdate) {
     messages.answer = wxID_YES;
-    launcher.result = false;
+    launcher.answer = false;
     EXPECT_EQ(run("NEW VERSION: tok"), UpdateCheck::NO_ANSWER);
     EXPECT_EQ(launcher.links.size(), 1u);
 }
