@@ -1,0 +1,52 @@
+#pragma once
+
+#include "gui/pgf/dnd/CanvasDropPositionFinder.h"
+
+#include <functional>
+
+/// The frame of the finders that reorder a flat list: among the rows near the point the first
+/// one that is not the dragged row is the neighbour, the half of it under the point the side;
+/// a drop that would leave the dragged row where it is, and a line that would lie outside the
+/// visible area, find no place.
+class ListDropPositionFinder : public CanvasDropPositionFinder {
+public:
+    using CanvasDropPositionFinder::CanvasDropPositionFinder;
+
+    /// How the line's y follows from the neighbour: LINE_END puts an AFTER line on the
+    /// neighbour's last pixel row and a BEFORE line t above it; NEXT_ROW puts an AFTER line
+    /// under the neighbour and a BEFORE line on its top. Both stay inside the spanning
+    /// rectangle.
+    enum class LineRule { LINE_END, NEXT_ROW };
+
+protected:
+    /// Steps of the reordering: the k candidates nearest by centre, those the filter keeps as
+    /// rows (full element scopes with an element only), the neighbour (the first row of another
+    /// business id than the dragged one), side, no-op test, indicator point and visible test.
+    std::optional<DropPosition> reorder(const wxPoint& p, const PaintedScope& area, unsigned k,
+                                        const std::function<bool(const PaintedScope&)>& isRow,
+                                        int draggedId, LineRule rule);
+};
+
+/// The mnemonic list: mnemonic rows reordered by the dragged mnemonic id (an int). Drags
+/// without data go on as id -1; data of any other kind finds no place.
+class MnemonicManagerDropPositionFinder : public ListDropPositionFinder {
+public:
+    using ListDropPositionFinder::ListDropPositionFinder;
+
+protected:
+    std::optional<DropPosition> findBetween(const std::any& dragData, const wxPoint& p,
+                                            const PaintedScope& area,
+                                            wxDragResult suggested) override;
+};
+
+/// The AI dialog list: AI dialog rows reordered by a dragged living AI dialog; anything else
+/// finds no place.
+class AIDialogManagerDropPositionFinder : public ListDropPositionFinder {
+public:
+    using ListDropPositionFinder::ListDropPositionFinder;
+
+protected:
+    std::optional<DropPosition> findBetween(const std::any& dragData, const wxPoint& p,
+                                            const PaintedScope& area,
+                                            wxDragResult suggested) override;
+};

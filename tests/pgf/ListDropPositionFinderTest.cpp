@@ -1,0 +1,191 @@
+// The list finders on a column of rows in a painted panel, without a window: the neighbour and
+// side, the refused no-op drops, the line's place and the visible-area test.
+
+#include "gui/pgf/dnd/ListDropPositionFinders.h"
+
+#include "data/AIDialog.h"
+#include "data/Memoable.h"
+#include "data/Project.h"
+#include "data/ProjectRegistry.h"
+#include "gui/pgf/PaintedAIDialog.h"
+#include "gui/pgf/PaintedBoxSizer.h"
+#include "gui/pgf/PaintedMnemonic.h"
+#include "gui/pgf/PaintedPanel.h"
+#include "gui/pgf/TextMeasurer.h"
+#include "prefs/Inits.h"
+#include "uitexts/UiTexts.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int ROW_HEIGHT = 44;
+
+/// Rows stretched across a column of 200 pixels that takes move drops; by default four
+/// mnemonic rows of ids 11 to 14, 44 pixels high.
+template <class Finder> struct Column {
+    Column()
+        : Column([this](int index) -> Painted* {
+              return index < 4 ? new PaintedMnemonic(&styles, 11 + index) : nullptr;
+          }) {}
+    /// The rows the function makes for the indices 0, 1, ... until it gives null.
+    explicit Column(const std::function<Painted*(int)>& makeRow) {
+        styles.setScaledHeight(BaseSize<int>(ROW_HEIGHT)).setShared(true);
+        sizer = PaintedBoxSizer::create(4, wxVERTICAL);
+        panel.setSizer(sizer);
+        panel.setExposeFullScope(false);
+        for (int index = 0;; ++index) {
+            Painted* row = makeRow(index);
+            if (!row)
+                break;
+            row->getStyles()->setExpand(true);
+            sizer->addPainted(row);
+        }
+        sizer->getStyles()->setDropMoveAllowed(true);
+        sizer->setExposeFullScope(true);
+        layout();
+        sizer->findScope(FULL_SCOPE_ID)->setDropMoveAllowed(true);
+        layout();
+        auto owned = std::make_unique<PanelDropView>(&panel, wxRect(0, 0, 200, 200),
+                                                     panel.determineSpanningRect());
+        view = owned.get();
+        finder = std::make_unique<Finder>(std::move(owned));
+    }
+    ~Column() {
+        std::vector<LayoutSupport*> garbage;
+        panel.setDisposable(false);
+        sizer->setDisposable(true);
+        panel.dispose(garbage);
+        for (LayoutSupport* item : garbage)
+            delete item;
+    }
+    void layout() {
+        panel.layout(1.0, ElementStyle::normal, nullptr, Boundaries(0, 0, 200, 200), Boundaries(),
+                     LayoutMode::Force);
+        panel.fillTree(true, LayoutMode::Force);
+    }
+
+    FixedWidthTextMeasurer measurer{7, 14};
+    ScopedTextMeasurer installed{&measurer};
+    Styles styles;
+    PaintedPanel panel;
+    PaintedBoxSizer* sizer;
+    PanelDropView* view = nullptr;
+    std::unique_ptr<Finder> finder;
+};
+
+using MnemonicColumn = Column<MnemonicManagerDropPositionFinder>;
+
+int neighborId(const DropPosition& position) {
+    return position.getNeighbor().getReference().getPainted()->getBusinessId();
+}
+
+TEST(ListDropPositionFinderTest, MnemonicRowsFindTheOtherRowsSideAndRefuseNoOpDrops) {
+    MnemonicColumn column;
+    ASSERT_EQ(column.view->getSpanningRect().GetBottom() + 1, 4 * ROW_HEIGHT);
+    const int t = column.finder->lineThickness();
+    using R = RelativePosition;
+    struct Case {
+        std::any data;
+        wxPoint point;
+        int neighbor; // -1: no position
+        R relation;
+        int lineY;
+    };
+    const std::vector<Case> cases = {
+        {12, wxPoint(10, 5), 11, R::BEFORE, 0},
+        {12, wxPoint(10, 30), -1, R::NONE, 0},     // after 11 is where 12 already is
+        {12, wxPoint(10, 95), -1, R::NONE, 0},     // before 13 likewise
+        {12, wxPoint(10, 50), -1, R::NONE, 0},     // over itself: the nearest other row is 11
+        {12, wxPoint(10, 120), 13, R::AFTER, 132}, // under the neighbour
+        {11, wxPoint(10, 170), 14, R::AFTER, 4 * ROW_HEIGHT - t},      // kept inside at the bottom
+        {std::any(), wxPoint(10, 5), 11, R::BEFORE, 0},                // no data: id -1 goes on
+        {std::any(std::string("12")), wxPoint(10, 5), -1, R::NONE, 0}, // another kind
+    };
+    for (const Case& c : cases) {
+        const auto found =
+            column.finder->findDropPositionFor(c.data, c.point.x, c.point.y, wxDragMove);
+        if (c.neighbor < 0) {
+            EXPECT_FALSE(found) << c.point.y;
+            continue;
+        }
+        ASSERT_TRUE(found) << c.point.y;
+        EXPECT_EQ(neighborId(*found), c.neighbor) << c.point.y;
+        EXPECT_EQ(found->getRelativeToNeighbor(), c.relation) << c.point.y;
+        EXPECT_EQ(found->getIndicatorPos(), wxPoint(0, c.lineY)) << c.point.y;
+        EXPECT_EQ(found->getVirtualPos(), c.point);
+        EXPECT_TRUE(found->getDropArea().getReference().hasSizer());
+        EXPECT_FALSE(found->hasTargetData());
+    }
+
+    // Drag results other than copy and move find no drop area.
+    EXPECT_FALSE(column.finder->findDropPositionFor(std::any(12), 10, 5, wxDragLink));
+    EXPECT_FALSE(column.finder->findDropPositionFor(std::any(12), 10, 5, wxDragCopy))
+        << "the column takes moves only";
+}
+
+TEST(ListDropPositionFinderTest, APositionWhoseLineIsOutOfViewIsNotOffered) {
+    MnemonicColumn column;
+    ASSERT_TRUE(column.finder->findDropPositionFor(std::any(11), 10, 120, wxDragMove));
+    column.view->setVisibleArea(wxRect(0, 0, 200, 130)); // the line at y 132 is out of view
+    EXPECT_FALSE(column.finder->findDropPositionFor(std::any(11), 10, 120, wxDragMove));
+    // The BEFORE line on the same row's top is still in view.
+    const auto before = column.finder->findDropPositionFor(std::any(11), 10, 92, wxDragMove);
+    ASSERT_TRUE(before);
+    EXPECT_EQ(before->getIndicatorPos(), wxPoint(0, 88));
+}
+
+TEST(ListDropPositionFinderTest, AIDialogRowsAreReorderedForADraggedLivingDialogOnly) {
+    registerUiTextTables();
+    Inits::setLanguage();
+    std::shared_ptr<Project> project = ProjectRegistry::create();
+    Project::setActiveProject(project);
+    std::vector<std::shared_ptr<AIDialog>> dialogs;
+    for (const char16_t* name : {u"First", u"Second", u"Third"})
+        dialogs.push_back(std::make_shared<AIDialog>(name, project));
+    {
+        Column<AIDialogManagerDropPositionFinder> column([&](int index) -> Painted* {
+            if (index >= static_cast<int>(dialogs.size()))
+                return nullptr;
+            auto* row = new PaintedAIDialog(dialogs[index], false, Theme::ENTITY_DARK);
+            row->getStyles()->setScaledHeight(BaseSize<int>(ROW_HEIGHT));
+            row->setBusinessId(dialogs[index]->getId());
+            return row;
+        });
+        const int t = column.finder->lineThickness();
+        const std::weak_ptr<Memoable> third = dialogs[2];
+        const auto before = column.finder->findDropPositionFor(third, 10, 5, wxDragMove);
+        ASSERT_TRUE(before);
+        EXPECT_EQ(neighborId(*before), dialogs[0]->getId());
+        EXPECT_EQ(before->getIndicatorPos(), wxPoint(0, 0));
+        // Formula of the entity lists: an AFTER line on the neighbour's last pixel row.
+        const std::weak_ptr<Memoable> first = dialogs[0];
+        const auto after = column.finder->findDropPositionFor(first, 10, 70, wxDragMove);
+        ASSERT_TRUE(after);
+        EXPECT_EQ(neighborId(*after), dialogs[1]->getId());
+        EXPECT_EQ(after->getRelativeToNeighbor(), RelativePosition::AFTER);
+        EXPECT_EQ(after->getIndicatorPos(), wxPoint(0, 2 * ROW_HEIGHT - 1));
+        const auto last = column.finder->findDropPositionFor(first, 10, 120, wxDragMove);
+        ASSERT_TRUE(last);
+        EXPECT_EQ(last->getIndicatorPos(), wxPoint(0, 3 * ROW_HEIGHT - t - 1));
+        EXPECT_FALSE(column.finder->findDropPositionFor(first, 10, 30, wxDragMove))
+            << "the first dialog already stands before the second";
+
+        // No dialog, a mnemonic id, an expired dialog: no place.
+        std::weak_ptr<Memoable> gone;
+        {
+            auto temporary = std::make_shared<AIDialog>(u"Gone", project);
+            gone = temporary;
+        }
+        for (const std::any& data : {std::any(), std::any(12), std::any(gone)})
+            EXPECT_FALSE(column.finder->findDropPositionFor(data, 10, 5, wxDragMove));
+    }
+    Project::setActiveProject(nullptr);
+}
+
+} // namespace
