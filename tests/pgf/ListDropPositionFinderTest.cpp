@@ -4,11 +4,14 @@
 #include "gui/pgf/dnd/ListDropPositionFinders.h"
 
 #include "data/AIDialog.h"
+#include "data/Code.h"
+#include "data/CodeRegistry.h"
 #include "data/Memoable.h"
 #include "data/Project.h"
 #include "data/ProjectRegistry.h"
 #include "gui/pgf/PaintedAIDialog.h"
 #include "gui/pgf/PaintedBoxSizer.h"
+#include "gui/pgf/PaintedCode.h"
 #include "gui/pgf/PaintedMnemonic.h"
 #include "gui/pgf/PaintedPanel.h"
 #include "gui/pgf/TextMeasurer.h"
@@ -184,6 +187,73 @@ TEST(ListDropPositionFinderTest, AIDialogRowsAreReorderedForADraggedLivingDialog
         }
         for (const std::any& data : {std::any(), std::any(12), std::any(gone)})
             EXPECT_FALSE(column.finder->findDropPositionFor(data, 10, 5, wxDragMove));
+    }
+    Project::setActiveProject(nullptr);
+}
+
+TEST(ListDropPositionFinderTest, TheSearchFilterPlacesAnItemAmongItsOwnKindOnly) {
+    registerUiTextTables();
+    Inits::setLanguage();
+    std::shared_ptr<Project> project = ProjectRegistry::create();
+    Project::setActiveProject(project);
+    const std::shared_ptr<Code> root = project->getRootCode();
+    const auto a = CodeRegistry::create(root, u"A", -1, false);
+    const auto b = CodeRegistry::create(root, u"B", -1, false);
+    const auto c = CodeRegistry::create(root, u"C", -1, false);
+    const auto x = std::make_shared<AIDialog>(u"X", project);
+    const auto y = std::make_shared<AIDialog>(u"Y", project);
+    EXPECT_TRUE(SearchFilterDropPositionFinder::isSameTypeGroup(a, b));
+    EXPECT_TRUE(SearchFilterDropPositionFinder::isSameTypeGroup(x, y));
+    EXPECT_FALSE(SearchFilterDropPositionFinder::isSameTypeGroup(a, x));
+    EXPECT_FALSE(SearchFilterDropPositionFinder::isLeftItemType(a));
+    EXPECT_TRUE(SearchFilterDropPositionFinder::isLeftItemType(x));
+    {
+        // Rows top to bottom: A, X, B, Y, C.
+        Column<SearchFilterDropPositionFinder> column([&](int index) -> Painted* {
+            PaintedEntity* row = nullptr;
+            switch (index) {
+            case 0:
+            case 2:
+            case 4: {
+                const auto& code = index == 0 ? a : index == 2 ? b : c;
+                row = new PaintedCode(code, false, Theme::ENTITY_DARK);
+                row->setBusinessId(code->getId());
+                break;
+            }
+            case 1:
+            case 3: {
+                const auto& dialog = index == 1 ? x : y;
+                row = new PaintedAIDialog(dialog, false, Theme::ENTITY_DARK);
+                row->setBusinessId(dialog->getId());
+                break;
+            }
+            default:
+                return nullptr;
+            }
+            row->getStyles()->setScaledHeight(BaseSize<int>(ROW_HEIGHT));
+            return row;
+        });
+        const int t = column.finder->lineThickness();
+        auto drag = [](const std::shared_ptr<Memoable>& item) {
+            return std::any(std::weak_ptr<Memoable>(item));
+        };
+        // A code over the top row goes before code A.
+        auto found = column.finder->findDropPositionFor(drag(c), 10, 5, wxDragMove);
+        ASSERT_TRUE(found);
+        EXPECT_EQ(neighborId(*found), a->getId());
+        EXPECT_EQ(found->getRelativeToNeighbor(), RelativePosition::BEFORE);
+        // A dialog over the same code row is placed before dialog X, the nearest dialog; the
+        // vertical list decides by the rows' tops.
+        found = column.finder->findDropPositionFor(drag(y), 10, 5, wxDragMove);
+        ASSERT_TRUE(found);
+        EXPECT_EQ(neighborId(*found), x->getId());
+        EXPECT_EQ(found->getRelativeToNeighbor(), RelativePosition::BEFORE);
+        EXPECT_EQ(found->getIndicatorPos(), wxPoint(0, ROW_HEIGHT - t));
+        // Code B over dialog X, below code A: it already stands after A among the codes.
+        EXPECT_FALSE(column.finder->findDropPositionFor(drag(b), 10, 60, wxDragMove));
+        // Anything but a living item finds no place.
+        EXPECT_FALSE(column.finder->findDropPositionFor(std::any(3), 10, 5, wxDragMove));
+        EXPECT_FALSE(column.finder->findDropPositionFor(std::any(), 10, 5, wxDragMove));
     }
     Project::setActiveProject(nullptr);
 }

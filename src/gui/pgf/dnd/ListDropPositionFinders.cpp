@@ -1,8 +1,11 @@
 #include "gui/pgf/dnd/ListDropPositionFinders.h"
 
 #include "data/AIDialog.h"
+#include "data/DataItemType.h"
 #include "data/Memoable.h"
 #include "gui/pgf/PaintedAIDialog.h"
+#include "gui/pgf/PaintedBoxSizer.h"
+#include "gui/pgf/PaintedEntity.h"
 #include "gui/pgf/PaintedMnemonic.h"
 
 #include <algorithm>
@@ -11,6 +14,7 @@ namespace {
 
 constexpr unsigned MNEMONIC_CANDIDATES = 10;
 constexpr unsigned AI_DIALOG_CANDIDATES = 10;
+constexpr unsigned SEARCH_FILTER_CANDIDATES = 20;
 
 int businessIdOf(const PaintedScope& scope) {
     const Painted* painted = scope.getReference().getPainted();
@@ -22,7 +26,8 @@ int businessIdOf(const PaintedScope& scope) {
 std::optional<DropPosition>
 ListDropPositionFinder::reorder(const wxPoint& p, const PaintedScope& area, unsigned k,
                                 const std::function<bool(const PaintedScope&)>& isRow,
-                                int draggedId, LineRule rule) {
+                                int draggedId, LineRule rule,
+                                const std::function<RelativePosition(const wxRect&)>& side) {
     std::vector<PaintedScope> candidates;
     getView().findNearestAtPosByCenter(p, candidates, k);
     std::vector<PaintedScope> rows;
@@ -37,7 +42,8 @@ ListDropPositionFinder::reorder(const wxPoint& p, const PaintedScope& area, unsi
     const PaintedScope chosen = *neighbor;
     const wxRect& n = chosen.getRect();
     const RelativePosition relation =
-        p.y < n.y + n.height / 2 ? RelativePosition::BEFORE : RelativePosition::AFTER;
+        side ? side(n)
+             : (p.y < n.y + n.height / 2 ? RelativePosition::BEFORE : RelativePosition::AFTER);
 
     std::sort(rows.begin(), rows.end(), &PaintedScope::compareByY);
     if (DropPositionUtil::areNeighbors(rows, draggedId, businessIdOf(chosen), relation))
@@ -104,4 +110,56 @@ std::optional<DropPosition> AIDialogManagerDropPositionFinder::findBetween(const
             return dynamic_cast<PaintedAIDialog*>(scope.getReference().getPainted()) != nullptr;
         },
         dialog->getId(), LineRule::LINE_END);
+}
+
+bool SearchFilterDropPositionFinder::isLeftItemType(const std::shared_ptr<Memoable>& item) {
+    constexpr auto left = static_cast<std::uint64_t>(DataItemType::Text) |
+                          static_cast<std::uint64_t>(DataItemType::Group) |
+                          static_cast<std::uint64_t>(DataItemType::AIDialog);
+    return item && item->matchesType(left);
+}
+
+bool SearchFilterDropPositionFinder::isSameTypeGroup(const std::shared_ptr<Memoable>& a,
+                                                     const std::shared_ptr<Memoable>& b) {
+    if (!a || !b)
+        return false;
+    constexpr auto code = static_cast<std::uint64_t>(DataItemType::Code);
+    if (a->matchesType(code) && b->matchesType(code))
+        return true;
+    return isLeftItemType(a) && isLeftItemType(b);
+}
+
+std::optional<DropPosition> SearchFilterDropPositionFinder::findBetween(const std::any& dragData,
+                                                                        const wxPoint& p,
+                                                                        const PaintedScope& area,
+                                                                        wxDragResult) {
+    const auto* weak = std::any_cast<std::weak_ptr<Memoable>>(&dragData);
+    const std::shared_ptr<Memoable> dragged = weak ? weak->lock() : nullptr;
+    const auto item = std::dynamic_pointer_cast<DataItem>(dragged);
+    if (!item)
+        return std::nullopt;
+    auto* box = dynamic_cast<PaintedBoxSizer*>(area.getReference().getSizer());
+    const wxOrientation orientation = box ? box->getOrientation() : wxHORIZONTAL;
+    const bool across = orientation == wxHORIZONTAL || orientation == wxBOTH;
+    return reorder(
+        p, area, SEARCH_FILTER_CANDIDATES,
+        [&](const PaintedScope& scope) {
+            if (scope == area || !scope.isEnabled())
+                return false;
+            auto* entity = dynamic_cast<PaintedEntity*>(scope.getReference().getPainted());
+            return entity && isSameTypeGroup(dragged, entity->getMemoableShPtr());
+        },
+        item->getId(), LineRule::LINE_END,
+        [&](const wxRect& n) {
+            if (across) {
+                if (n.Contains(p))
+                    return p.x < n.x + n.width / 2 ? RelativePosition::BEFORE
+                                                   : RelativePosition::AFTER;
+                return p.x < n.x ? RelativePosition::BEFORE : RelativePosition::AFTER;
+            }
+            if (n.Contains(p))
+                return p.y < n.y + n.height / 2 ? RelativePosition::BEFORE
+                                                : RelativePosition::AFTER;
+            return p.y < n.y ? RelativePosition::BEFORE : RelativePosition::AFTER;
+        });
 }

@@ -3,6 +3,9 @@
 #include "gui/pgf/dnd/CanvasDropPositionFinder.h"
 
 #include <functional>
+#include <memory>
+
+class Memoable;
 
 /// The frame of the finders that reorder a flat list: among the rows near the point the first
 /// one that is not the dragged row is the neighbour, the half of it under the point the side;
@@ -22,9 +25,11 @@ protected:
     /// Steps of the reordering: the k candidates nearest by centre, those the filter keeps as
     /// rows (full element scopes with an element only), the neighbour (the first row of another
     /// business id than the dragged one), side, no-op test, indicator point and visible test.
-    std::optional<DropPosition> reorder(const wxPoint& p, const PaintedScope& area, unsigned k,
-                                        const std::function<bool(const PaintedScope&)>& isRow,
-                                        int draggedId, LineRule rule);
+    /// The side is the half of the neighbour under the point unless a rule is given.
+    std::optional<DropPosition>
+    reorder(const wxPoint& p, const PaintedScope& area, unsigned k,
+            const std::function<bool(const PaintedScope&)>& isRow, int draggedId, LineRule rule,
+            const std::function<RelativePosition(const wxRect&)>& side = {});
 };
 
 /// The mnemonic list: mnemonic rows reordered by the dragged mnemonic id (an int). Drags
@@ -44,6 +49,26 @@ protected:
 class AIDialogManagerDropPositionFinder : public ListDropPositionFinder {
 public:
     using ListDropPositionFinder::ListDropPositionFinder;
+
+protected:
+    std::optional<DropPosition> findBetween(const std::any& dragData, const wxPoint& p,
+                                            const PaintedScope& area,
+                                            wxDragResult suggested) override;
+};
+
+/// The search filter's lists: a dragged living item is placed among the rows of its own kind
+/// (codes among codes; texts, groups and AI dialogs among each other). The side follows the
+/// list's direction: left or right of the neighbour in horizontal lists (also when the area is
+/// not a box sizer), above or below it in vertical ones.
+class SearchFilterDropPositionFinder : public ListDropPositionFinder {
+public:
+    using ListDropPositionFinder::ListDropPositionFinder;
+
+    /// A text, a group or an AI dialog.
+    static bool isLeftItemType(const std::shared_ptr<Memoable>& item);
+    /// Both codes, or both of a left item type.
+    static bool isSameTypeGroup(const std::shared_ptr<Memoable>& a,
+                                const std::shared_ptr<Memoable>& b);
 
 protected:
     std::optional<DropPosition> findBetween(const std::any& dragData, const wxPoint& p,
