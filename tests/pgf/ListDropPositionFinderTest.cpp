@@ -7,13 +7,17 @@
 #include "data/Code.h"
 #include "data/CodeRegistry.h"
 #include "data/Memoable.h"
+#include "data/Person.h"
 #include "data/Project.h"
 #include "data/ProjectRegistry.h"
+#include "data/Text.h"
 #include "gui/pgf/PaintedAIDialog.h"
 #include "gui/pgf/PaintedBoxSizer.h"
 #include "gui/pgf/PaintedCode.h"
 #include "gui/pgf/PaintedMnemonic.h"
 #include "gui/pgf/PaintedPanel.h"
+#include "gui/pgf/PaintedPerson.h"
+#include "gui/pgf/PaintedText.h"
 #include "gui/pgf/TextMeasurer.h"
 #include "prefs/Inits.h"
 #include "uitexts/UiTexts.h"
@@ -24,6 +28,11 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace droptest {
+void addPerson(const std::shared_ptr<Person>& person, const std::shared_ptr<Document>& document);
+void removePersons(const std::shared_ptr<Project>& project);
+} // namespace droptest
 
 namespace {
 
@@ -54,7 +63,7 @@ template <class Finder> struct Column {
         layout();
         sizer->findScope(FULL_SCOPE_ID)->setDropMoveAllowed(true);
         layout();
-        auto owned = std::make_unique<PanelDropView>(&panel, wxRect(0, 0, 200, 200),
+        auto owned = std::make_unique<PanelDropView>(&panel, wxRect(0, 0, 200, 400),
                                                      panel.determineSpanningRect());
         view = owned.get();
         finder = std::make_unique<Finder>(std::move(owned));
@@ -68,7 +77,7 @@ template <class Finder> struct Column {
             delete item;
     }
     void layout() {
-        panel.layout(1.0, ElementStyle::normal, nullptr, Boundaries(0, 0, 200, 200), Boundaries(),
+        panel.layout(1.0, ElementStyle::normal, nullptr, Boundaries(0, 0, 200, 400), Boundaries(),
                      LayoutMode::Force);
         panel.fillTree(true, LayoutMode::Force);
     }
@@ -255,6 +264,84 @@ TEST(ListDropPositionFinderTest, TheSearchFilterPlacesAnItemAmongItsOwnKindOnly)
         EXPECT_FALSE(column.finder->findDropPositionFor(std::any(3), 10, 5, wxDragMove));
         EXPECT_FALSE(column.finder->findDropPositionFor(std::any(), 10, 5, wxDragMove));
     }
+    Project::setActiveProject(nullptr);
+}
+
+TEST(ListDropPositionFinderTest, TextListPersonsStayInTheirTextAndTextsMoveWithTheirPersons) {
+    registerUiTextTables();
+    Inits::setLanguage();
+    std::shared_ptr<Project> project = ProjectRegistry::create();
+    Project::setActiveProject(project);
+    const auto t1 = std::make_shared<Text>(u"One", project);
+    const auto t2 = std::make_shared<Text>(u"Two", project);
+    const auto t3 = std::make_shared<Text>(u"Three", project);
+    auto person = [&](const char16_t* name, const std::shared_ptr<Text>& text) {
+        auto made = std::make_shared<Person>(name, text, project);
+        droptest::addPerson(made, text);
+        return made;
+    };
+    const auto p1a = person(u"Anna", t1);
+    const auto p1b = person(u"Ben", t1);
+    const auto p2a = person(u"Cleo", t2);
+    {
+        // Rows top to bottom, 44 pixels each: One, Anna, Ben, Two, Cleo, Three.
+        Column<TextManagerDropPositionFinder> column([&](int index) -> Painted* {
+            PaintedEntity* row = nullptr;
+            const std::shared_ptr<Text> texts[] = {t1, nullptr, nullptr, t2, nullptr, t3};
+            const std::shared_ptr<Person> persons[] = {nullptr, p1a, p1b, nullptr, p2a, nullptr};
+            if (index >= 6)
+                return nullptr;
+            if (texts[index]) {
+                row = new PaintedText(texts[index], false, Theme::ENTITY_DARK);
+                row->setBusinessId(texts[index]->getId());
+            } else {
+                row = new PaintedPerson(persons[index], false, Theme::ENTITY_DARK);
+                row->setBusinessId(persons[index]->getId());
+            }
+            row->getStyles()->setScaledHeight(BaseSize<int>(ROW_HEIGHT));
+            return row;
+        });
+        const int t = column.finder->lineThickness();
+        auto drag = [](const std::shared_ptr<Memoable>& item) {
+            return std::any(std::weak_ptr<Memoable>(item));
+        };
+        struct Case {
+            std::shared_ptr<Memoable> dragged;
+            int y;
+            int neighbor; // business id, -1 for no position
+            RelativePosition relation;
+            int lineY;
+        };
+        using R = RelativePosition;
+        const std::vector<Case> cases = {
+            {p1b, 50, p1a->getId(), R::BEFORE, 44 - t},
+            {p1b, 80, -1, R::NONE, 0}, // already after Anna
+            {p2a, 50, -1, R::NONE, 0}, // the only person of its text
+            // Near Cleo, but only the persons of the own text count.
+            {p1a, 180, p1b->getId(), R::AFTER, 3 * ROW_HEIGHT - 1},
+            {t3, 5, t1->getId(), R::BEFORE, 0},
+            {t1, 100, -1, R::NONE, 0}, // before Two, where One already is
+            // In Two's block above its middle (Two with Cleo: 132 to 220), though below the
+            // middle of Two's own row.
+            {t3, 160, t2->getId(), R::BEFORE, 3 * ROW_HEIGHT - t},
+            // Between Cleo and Three: before Three, the nearest text row.
+            {t1, 200, t3->getId(), R::BEFORE, 5 * ROW_HEIGHT - t},
+        };
+        for (const Case& c : cases) {
+            const auto found =
+                column.finder->findDropPositionFor(drag(c.dragged), 10, c.y, wxDragMove);
+            if (c.neighbor < 0) {
+                EXPECT_FALSE(found) << c.y;
+                continue;
+            }
+            ASSERT_TRUE(found) << c.y;
+            EXPECT_EQ(neighborId(*found), c.neighbor) << c.y;
+            EXPECT_EQ(found->getRelativeToNeighbor(), c.relation) << c.y;
+            EXPECT_EQ(found->getIndicatorPos(), wxPoint(0, c.lineY)) << c.y;
+        }
+        EXPECT_FALSE(column.finder->findDropPositionFor(std::any(4), 10, 5, wxDragMove));
+    }
+    droptest::removePersons(project);
     Project::setActiveProject(nullptr);
 }
 

@@ -3,10 +3,15 @@
 #include "data/AIDialog.h"
 #include "data/DataItemType.h"
 #include "data/Memoable.h"
+#include "data/Person.h"
+#include "data/Text.h"
 #include "gui/pgf/PaintedAIDialog.h"
 #include "gui/pgf/PaintedBoxSizer.h"
 #include "gui/pgf/PaintedEntity.h"
 #include "gui/pgf/PaintedMnemonic.h"
+#include "gui/pgf/PaintedPerson.h"
+#include "gui/pgf/PaintedText.h"
+#include "gui/pgf/dnd/DropModelQueries.h"
 
 #include <algorithm>
 
@@ -15,13 +20,44 @@ namespace {
 constexpr unsigned MNEMONIC_CANDIDATES = 10;
 constexpr unsigned AI_DIALOG_CANDIDATES = 10;
 constexpr unsigned SEARCH_FILTER_CANDIDATES = 20;
+constexpr unsigned TEXT_CANDIDATES = 200;
 
 int businessIdOf(const PaintedScope& scope) {
+    // Full scopes of elements only: a sizer's scope has no business id.
     const Painted* painted = scope.getReference().getPainted();
     return painted ? painted->getBusinessId() : -1;
 }
 
 } // namespace
+
+std::optional<wxPoint> ListDropPositionFinder::linePoint(const wxRect& n, RelativePosition relation,
+                                                         LineRule rule) {
+    const int t = lineThickness();
+    const wxRect spanning = getView().getSpanningRect();
+    const int bottom = spanning.y + spanning.height;
+    int y = 0;
+    if (rule == LineRule::LINE_END) {
+        if (relation == RelativePosition::BEFORE) {
+            y = std::max(n.y - t, 0);
+        } else {
+            y = n.y + n.height - 1;
+            if (y + t >= bottom)
+                y = bottom - t - 1;
+        }
+    } else {
+        if (relation == RelativePosition::BEFORE) {
+            y = std::max(n.y, 0);
+        } else {
+            y = n.y + n.height;
+            if (y + t >= bottom)
+                y = bottom - t;
+        }
+    }
+    const wxPoint indicator(n.x, y);
+    if (!getView().getVisibleArea().Contains(indicator))
+        return std::nullopt;
+    return indicator;
+}
 
 std::optional<DropPosition>
 ListDropPositionFinder::reorder(const wxPoint& p, const PaintedScope& area, unsigned k,
@@ -49,31 +85,10 @@ ListDropPositionFinder::reorder(const wxPoint& p, const PaintedScope& area, unsi
     if (DropPositionUtil::areNeighbors(rows, draggedId, businessIdOf(chosen), relation))
         return std::nullopt;
 
-    const int t = lineThickness();
-    const wxRect spanning = getView().getSpanningRect();
-    const int bottom = spanning.y + spanning.height;
-    int y = 0;
-    if (rule == LineRule::LINE_END) {
-        if (relation == RelativePosition::BEFORE) {
-            y = std::max(n.y - t, 0);
-        } else {
-            y = n.y + n.height - 1;
-            if (y + t >= bottom)
-                y = bottom - t - 1;
-        }
-    } else {
-        if (relation == RelativePosition::BEFORE) {
-            y = std::max(n.y, 0);
-        } else {
-            y = n.y + n.height;
-            if (y + t >= bottom)
-                y = bottom - t;
-        }
-    }
-    const wxPoint indicator(n.x, y);
-    if (!getView().getVisibleArea().Contains(indicator))
+    const std::optional<wxPoint> indicator = linePoint(n, relation, rule);
+    if (!indicator)
         return std::nullopt;
-    return DropPosition(p, area, chosen, relation, indicator);
+    return DropPosition(p, area, chosen, relation, *indicator);
 }
 
 std::optional<DropPosition> MnemonicManagerDropPositionFinder::findBetween(const std::any& dragData,
@@ -162,4 +177,73 @@ std::optional<DropPosition> SearchFilterDropPositionFinder::findBetween(const st
                                                 : RelativePosition::AFTER;
             return p.y < n.y ? RelativePosition::BEFORE : RelativePosition::AFTER;
         });
+}
+
+std::optional<DropPosition> TextManagerDropPositionFinder::findBetween(const std::any& dragData,
+                                                                       const wxPoint& p,
+                                                                       const PaintedScope& area,
+                                                                       wxDragResult) {
+    const auto* weak = std::any_cast<std::weak_ptr<Memoable>>(&dragData);
+    const std::shared_ptr<Memoable> dragged = weak ? weak->lock() : nullptr;
+    if (const auto text = std::dynamic_pointer_cast<Text>(dragged))
+        return findForText(p, area, text->getId());
+    const auto person = std::dynamic_pointer_cast<Person>(dragged);
+    if (!person)
+        return std::nullopt;
+    const std::shared_ptr<Document> text = person->getParent().lock();
+    if (!text || dropmodel::personCount(text.get()) < 2)
+        return std::nullopt;
+    return reorder(
+        p, area, TEXT_CANDIDATES,
+        [&](const PaintedScope& scope) {
+            auto* row = dynamic_cast<PaintedPerson*>(scope.getReference().getPainted());
+            const std::shared_ptr<Person> shown = row ? row->getPerson().lock() : nullptr;
+            return shown && shown->getParent().lock() == text;
+        },
+        person->getId(), LineRule::LINE_END);
+}
+
+std::optional<DropPosition> TextManagerDropPositionFinder::findForText(const wxPoint& p,
+                                                                       const PaintedScope& area,
+                                                                       int draggedId) {
+    std::vector<PaintedScope> candidates;
+    getView().findNearestAtPosByCenter(p, candidates, TEXT_CANDIDATES);
+    std::vector<PaintedScope> rows;
+    std::optional<PaintedScope> neighbor;
+    for (const PaintedScope& scope : candidates) {
+        if (scope.getId() != FULL_SCOPE_ID || !scope.isEnabled())
+            continue;
+        Painted* painted = scope.getReference().getPainted();
+        const bool header = dynamic_cast<PaintedText*>(painted) != nullptr;
+        if (!header && !dynamic_cast<PaintedPerson*>(painted))
+            continue;
+        rows.push_back(scope);
+        if (header && !neighbor && painted->getBusinessId() != draggedId)
+            neighbor = scope;
+    }
+    if (!neighbor)
+        return std::nullopt;
+
+    // Each text row with the person rows under it forms one block.
+    std::sort(rows.begin(), rows.end(), &PaintedScope::compareByY);
+    std::vector<PaintedScope> blocks;
+    for (const PaintedScope& row : rows) {
+        if (dynamic_cast<PaintedText*>(row.getReference().getPainted())) {
+            blocks.push_back(row);
+        } else if (!blocks.empty()) {
+            PaintedScope& open = blocks.back();
+            open.setHeight(row.getRect().GetBottom() + 1 - open.getRect().y);
+            if (open == *neighbor)
+                neighbor->setHeight(open.getRect().height);
+        }
+    }
+    const wxRect& n = neighbor->getRect();
+    const RelativePosition relation =
+        p.y < n.y + n.height / 2 ? RelativePosition::BEFORE : RelativePosition::AFTER;
+    if (DropPositionUtil::areNeighbors(blocks, draggedId, businessIdOf(*neighbor), relation))
+        return std::nullopt;
+    const std::optional<wxPoint> indicator = linePoint(n, relation, LineRule::LINE_END);
+    if (!indicator)
+        return std::nullopt;
+    return DropPosition(p, area, *neighbor, relation, *indicator);
 }

@@ -25,6 +25,9 @@ protected:
     /// Steps of the reordering: the k candidates nearest by centre, those the filter keeps as
     /// rows (full element scopes with an element only), the neighbour (the first row of another
     /// business id than the dragged one), side, no-op test, indicator point and visible test.
+    /// The line's point beside the neighbour's rectangle; none when it is out of view.
+    std::optional<wxPoint> linePoint(const wxRect& neighbor, RelativePosition relation,
+                                     LineRule rule);
     /// The side is the half of the neighbour under the point unless a rule is given.
     std::optional<DropPosition>
     reorder(const wxPoint& p, const PaintedScope& area, unsigned k,
@@ -74,4 +77,21 @@ protected:
     std::optional<DropPosition> findBetween(const std::any& dragData, const wxPoint& p,
                                             const PaintedScope& area,
                                             wxDragResult suggested) override;
+};
+
+/// The text list: a dragged person is reordered among the persons of its own text (a text with
+/// a single person has nothing to reorder); a dragged text among the texts, each taken
+/// together with the person rows under it.
+class TextManagerDropPositionFinder : public ListDropPositionFinder {
+public:
+    using ListDropPositionFinder::ListDropPositionFinder;
+
+protected:
+    std::optional<DropPosition> findBetween(const std::any& dragData, const wxPoint& p,
+                                            const PaintedScope& area,
+                                            wxDragResult suggested) override;
+
+private:
+    std::optional<DropPosition> findForText(const wxPoint& p, const PaintedScope& area,
+                                            int draggedId);
 };
