@@ -345,4 +345,79 @@ TEST(ListDropPositionFinderTest, TextListPersonsStayInTheirTextAndTextsMoveWithT
     Project::setActiveProject(nullptr);
 }
 
+TEST(ListDropPositionFinderTest, TheSelectiveFilterFollowsItsProvidersOrder) {
+    registerUiTextTables();
+    Inits::setLanguage();
+    std::shared_ptr<Project> project = ProjectRegistry::create();
+    Project::setActiveProject(project);
+    const std::shared_ptr<Code> root = project->getRootCode();
+    std::vector<std::shared_ptr<Code>> codes;
+    for (const char16_t* name : {u"A", u"B", u"C", u"D"})
+        codes.push_back(CodeRegistry::create(root, name, -1, false));
+    const auto &a = codes[0], &b = codes[1], &c = codes[2], &d = codes[3];
+    std::vector<std::weak_ptr<Code>> order(codes.begin(), codes.end());
+    auto provider = [&order] { return order; };
+
+    // Expired entries count for the index, but never match.
+    const std::weak_ptr<Code> gone;
+    EXPECT_EQ(SelectiveFilterCodeDropPositionFinder::findIndexByBusinessId({gone, a}, a->getId()),
+              1);
+    EXPECT_EQ(SelectiveFilterCodeDropPositionFinder::findIndexByBusinessId({a}, b->getId()), -1);
+    {
+        Column<SearchFilterDropPositionFinder> column([&](int index) -> Painted* {
+            if (index >= 4)
+                return nullptr;
+            auto* row = new PaintedCode(codes[index], false, Theme::ENTITY_DARK);
+            row->setBusinessId(codes[index]->getId());
+            row->getStyles()->setScaledHeight(BaseSize<int>(ROW_HEIGHT));
+            return row;
+        });
+        auto view = [&] {
+            return std::make_unique<PanelDropView>(&column.panel, wxRect(0, 0, 200, 400),
+                                                   column.panel.determineSpanningRect());
+        };
+        SelectiveFilterCodeDropPositionFinder finder(view(), provider, false);
+        SelectiveFilterCodeDropPositionFinder beforeOnly(view(), provider, true);
+        const int t = finder.lineThickness();
+        auto drag = [](const std::shared_ptr<Code>& code) {
+            return std::any(std::weak_ptr<Memoable>(std::static_pointer_cast<Memoable>(code)));
+        };
+        struct Case {
+            SelectiveFilterCodeDropPositionFinder* finder;
+            std::shared_ptr<Code> dragged;
+            int y;
+            std::shared_ptr<Code> neighbor; // null: no position
+            RelativePosition relation;
+            int lineY;
+        };
+        using R = RelativePosition;
+        const std::vector<Case> cases = {
+            {&finder, c, 5, a, R::BEFORE, 0},
+            {&finder, c, 80, nullptr, R::NONE, 0}, // after B, where C stands
+            {&finder, a, 60, nullptr, R::NONE, 0}, // before B, where A stands
+            {&finder, a, 80, b, R::AFTER, 2 * ROW_HEIGHT - 1},
+            {&beforeOnly, a, 80, nullptr, R::NONE, 0},
+            {&beforeOnly, d, 5, a, R::BEFORE, 0},
+            {&finder, d, 170, nullptr, R::NONE, 0}, // over itself: after C, where it stands
+            {&finder, b, 170, d, R::AFTER, 4 * ROW_HEIGHT - t - 1}, // kept inside at the bottom
+        };
+        for (const Case& k : cases) {
+            const auto found = k.finder->findDropPositionFor(drag(k.dragged), 10, k.y, wxDragMove);
+            if (!k.neighbor) {
+                EXPECT_FALSE(found) << k.y;
+                continue;
+            }
+            ASSERT_TRUE(found) << k.y;
+            EXPECT_EQ(neighborId(*found), k.neighbor->getId()) << k.y;
+            EXPECT_EQ(found->getRelativeToNeighbor(), k.relation) << k.y;
+            EXPECT_EQ(found->getIndicatorPos(), wxPoint(0, k.lineY)) << k.y;
+        }
+        // In the provider's order D stands before A: a drop before A leaves it there.
+        order = {d, a, b, c};
+        EXPECT_FALSE(finder.findDropPositionFor(drag(d), 10, 5, wxDragMove));
+        EXPECT_FALSE(finder.findDropPositionFor(std::any(), 10, 5, wxDragMove));
+    }
+    Project::setActiveProject(nullptr);
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 #include "gui/pgf/dnd/ListDropPositionFinders.h"
 
 #include "data/AIDialog.h"
+#include "data/Code.h"
 #include "data/DataItemType.h"
 #include "data/Memoable.h"
 #include "data/Person.h"
@@ -14,6 +15,7 @@
 #include "gui/pgf/dnd/DropModelQueries.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -21,6 +23,7 @@ constexpr unsigned MNEMONIC_CANDIDATES = 10;
 constexpr unsigned AI_DIALOG_CANDIDATES = 10;
 constexpr unsigned SEARCH_FILTER_CANDIDATES = 20;
 constexpr unsigned TEXT_CANDIDATES = 200;
+constexpr unsigned SELECTIVE_FILTER_CANDIDATES = 20;
 
 int businessIdOf(const PaintedScope& scope) {
     // Full scopes of elements only: a sizer's scope has no business id.
@@ -241,6 +244,88 @@ std::optional<DropPosition> TextManagerDropPositionFinder::findForText(const wxP
     const RelativePosition relation =
         p.y < n.y + n.height / 2 ? RelativePosition::BEFORE : RelativePosition::AFTER;
     if (DropPositionUtil::areNeighbors(blocks, draggedId, businessIdOf(*neighbor), relation))
+        return std::nullopt;
+    const std::optional<wxPoint> indicator = linePoint(n, relation, LineRule::LINE_END);
+    if (!indicator)
+        return std::nullopt;
+    return DropPosition(p, area, *neighbor, relation, *indicator);
+}
+
+SelectiveFilterCodeDropPositionFinder::SelectiveFilterCodeDropPositionFinder(
+    KaCanvas* canvas, CodesProvider codesProvider, bool beforeOnly)
+    : ListDropPositionFinder(canvas), codesProvider(std::move(codesProvider)),
+      beforeOnly(beforeOnly) {}
+
+SelectiveFilterCodeDropPositionFinder::SelectiveFilterCodeDropPositionFinder(
+    std::unique_ptr<DropCanvasView> view, CodesProvider codesProvider, bool beforeOnly)
+    : ListDropPositionFinder(std::move(view)), codesProvider(std::move(codesProvider)),
+      beforeOnly(beforeOnly) {}
+
+int SelectiveFilterCodeDropPositionFinder::findIndexByBusinessId(
+    const std::vector<std::weak_ptr<Code>>& codes, int id) {
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        const std::shared_ptr<Code> code = codes[i].lock();
+        if (code && code->getId() == id)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+bool SelectiveFilterCodeDropPositionFinder::isNoOpDrop(int draggedId, int neighborId,
+                                                       RelativePosition relation) const {
+    if (!codesProvider)
+        return false;
+    const std::vector<std::weak_ptr<Code>> codes = codesProvider();
+    const int i = findIndexByBusinessId(codes, draggedId);
+    const int j = findIndexByBusinessId(codes, neighborId);
+    if (i < 0 || j < 0 || std::abs(i - j) != 1)
+        return false;
+    return (relation == RelativePosition::BEFORE && i < j) ||
+           (relation == RelativePosition::AFTER && j < i);
+}
+
+std::optional<DropPosition>
+SelectiveFilterCodeDropPositionFinder::findBetween(const std::any& dragData, const wxPoint& p,
+                                                   const PaintedScope& area, wxDragResult) {
+    const auto* weak = std::any_cast<std::weak_ptr<Memoable>>(&dragData);
+    const auto dragged = std::dynamic_pointer_cast<Code>(weak ? weak->lock() : nullptr);
+    if (!dragged)
+        return std::nullopt;
+    std::vector<PaintedScope> candidates;
+    getView().findNearestAtPosByCenter(p, candidates, SELECTIVE_FILTER_CANDIDATES);
+    std::optional<PaintedScope> neighbor;
+    int neighborId = -1;
+    for (const PaintedScope& scope : candidates) {
+        if (scope.getId() != FULL_SCOPE_ID || scope == area || !scope.isEnabled())
+            continue;
+        auto* entity = dynamic_cast<PaintedEntity*>(scope.getReference().getPainted());
+        const auto item =
+            std::dynamic_pointer_cast<DataItem>(entity ? entity->getMemoableShPtr() : nullptr);
+        if (!item || item->getId() == dragged->getId())
+            continue;
+        neighbor = scope;
+        neighborId = item->getId();
+        break;
+    }
+    if (!neighbor)
+        return std::nullopt;
+    const wxRect& n = neighbor->getRect();
+    auto* box = dynamic_cast<PaintedBoxSizer*>(area.getReference().getSizer());
+    const wxOrientation orientation = box ? box->getOrientation() : wxVERTICAL;
+    RelativePosition relation;
+    if (orientation == wxHORIZONTAL || orientation == wxBOTH) {
+        if (n.Contains(p))
+            relation = p.x < n.x + n.width / 2 ? RelativePosition::BEFORE : RelativePosition::AFTER;
+        else
+            relation = p.x < n.x ? RelativePosition::BEFORE : RelativePosition::AFTER;
+    } else if (n.Contains(p)) {
+        relation = p.y < n.y + n.height / 2 ? RelativePosition::BEFORE : RelativePosition::AFTER;
+    } else {
+        relation = p.y < n.y ? RelativePosition::BEFORE : RelativePosition::AFTER;
+    }
+    if (beforeOnly && relation == RelativePosition::AFTER)
+        return std::nullopt;
+    if (isNoOpDrop(dragged->getId(), neighborId, relation))
         return std::nullopt;
     const std::optional<wxPoint> indicator = linePoint(n, relation, LineRule::LINE_END);
     if (!indicator)

@@ -4,7 +4,9 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
+class Code;
 class Memoable;
 
 /// The frame of the finders that reorder a flat list: among the rows near the point the first
@@ -94,4 +96,33 @@ protected:
 private:
     std::optional<DropPosition> findForText(const wxPoint& p, const PaintedScope& area,
                                             int draggedId);
+};
+
+/// The selective filter's code list: a dragged living code is placed beside the nearest other
+/// code row, by the list's direction (above or below unless the area is a horizontal box
+/// sizer). The order is the one the provider gives: a drop next to the code's own place there
+/// finds no place, nor does any drop after a row when only drops before rows are wanted.
+class SelectiveFilterCodeDropPositionFinder : public ListDropPositionFinder {
+public:
+    using CodesProvider = std::function<std::vector<std::weak_ptr<Code>>()>;
+
+    SelectiveFilterCodeDropPositionFinder(KaCanvas* canvas, CodesProvider codesProvider,
+                                          bool beforeOnly);
+    SelectiveFilterCodeDropPositionFinder(std::unique_ptr<DropCanvasView> view,
+                                          CodesProvider codesProvider, bool beforeOnly);
+
+    /// The position of the first entry whose code is alive and has the id, counting every
+    /// entry; -1 when there is none.
+    static int findIndexByBusinessId(const std::vector<std::weak_ptr<Code>>& codes, int id);
+    /// Whether the drop leaves the dragged code where it stands in the provider's order.
+    bool isNoOpDrop(int draggedId, int neighborId, RelativePosition relation) const;
+
+protected:
+    std::optional<DropPosition> findBetween(const std::any& dragData, const wxPoint& p,
+                                            const PaintedScope& area,
+                                            wxDragResult suggested) override;
+
+private:
+    CodesProvider codesProvider;
+    bool beforeOnly;
 };
