@@ -14,17 +14,22 @@
 #include "gui/pgf/PaintedAIDialog.h"
 #include "gui/pgf/PaintedBoxSizer.h"
 #include "gui/pgf/PaintedCode.h"
+#include "gui/pgf/PaintedGroup.h"
 #include "gui/pgf/PaintedMnemonic.h"
 #include "gui/pgf/PaintedPanel.h"
 #include "gui/pgf/PaintedPerson.h"
 #include "gui/pgf/PaintedText.h"
 #include "gui/pgf/TextMeasurer.h"
+#include "gui/pgf/dnd/DnDController.h"
+#include "gui/pgf/dnd/DropSource.h"
 #include "prefs/Inits.h"
 #include "uitexts/UiTexts.h"
+#include <wx/window.h>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +37,10 @@
 namespace droptest {
 void addPerson(const std::shared_ptr<Person>& person, const std::shared_ptr<Document>& document);
 void removePersons(const std::shared_ptr<Project>& project);
+std::shared_ptr<Group> makeGroup(const kastr& name, const std::shared_ptr<Project>& project,
+                                 const std::vector<std::shared_ptr<Text>>& members);
+int groupId(const std::shared_ptr<Group>& group);
+std::weak_ptr<Memoable> groupDrag(const std::shared_ptr<Group>& group);
 } // namespace droptest
 
 namespace {
@@ -416,6 +425,129 @@ TEST(ListDropPositionFinderTest, TheSelectiveFilterFollowsItsProvidersOrder) {
         order = {d, a, b, c};
         EXPECT_FALSE(finder.findDropPositionFor(drag(d), 10, 5, wxDragMove));
         EXPECT_FALSE(finder.findDropPositionFor(std::any(), 10, 5, wxDragMove));
+    }
+    Project::setActiveProject(nullptr);
+}
+
+/// The group each row's layout id belongs to, as the group manager would answer.
+class MapLookup : public GroupLayoutLookup {
+public:
+    int findGroupBusinessIdInLayout(int layoutId) const override { return find(layoutId); }
+    int findParentGroupInLayout(int layoutId) const override { return find(layoutId); }
+    std::map<int, int> groups;
+
+private:
+    int find(int layoutId) const {
+        const auto it = groups.find(layoutId);
+        return it == groups.end() ? -1 : it->second;
+    }
+};
+
+/// Runs the test's check inside a drag instead of the toolkit's loop.
+class CheckingDragLoop : public DragLoop {
+public:
+    CheckingDragLoop() { DropSourceBase::setDragLoop(this); }
+    ~CheckingDragLoop() override { DropSourceBase::setDragLoop(nullptr); }
+    bool canRun() const override { return true; }
+    wxDragResult run(DropSourceBase&, int) override {
+        if (check)
+            check();
+        return wxDragNone;
+    }
+    std::function<void()> check;
+};
+
+TEST(ListDropPositionFinderTest, GroupMembersStayInTheirGroupAndGroupsMoveWithTheirMembers) {
+    registerUiTextTables();
+    Inits::setLanguage();
+    std::shared_ptr<Project> project = ProjectRegistry::create();
+    Project::setActiveProject(project);
+    const auto t1a = std::make_shared<Text>(u"One a", project);
+    const auto t1b = std::make_shared<Text>(u"One b", project);
+    const auto t2a = std::make_shared<Text>(u"Two a", project);
+    const auto g1 = droptest::makeGroup(u"One", project, {t1a, t1b});
+    const auto g2 = droptest::makeGroup(u"Two", project, {t2a});
+    const auto g3 = droptest::makeGroup(u"Three", project, {});
+    MapLookup lookup;
+    std::vector<Painted*> rows;
+    {
+        // Rows top to bottom, 44 pixels each: One, One a, One b, Two, Two a, Three.
+        Column<SearchFilterDropPositionFinder> column([&](int index) -> Painted* {
+            if (index >= 6)
+                return nullptr;
+            const std::shared_ptr<Group> groups[] = {g1, nullptr, nullptr, g2, nullptr, g3};
+            const std::shared_ptr<Text> texts[] = {nullptr, t1a, t1b, nullptr, t2a, nullptr};
+            const int owner[] = {-1, droptest::groupId(g1), droptest::groupId(g1),
+                                 -1, droptest::groupId(g2), -1};
+            PaintedEntity* row = nullptr;
+            if (groups[index]) {
+                row = new PaintedGroup(groups[index], false, Theme::ENTITY_DARK);
+                row->setBusinessId(droptest::groupId(groups[index]));
+            } else {
+                row = new PaintedText(texts[index], false, Theme::ENTITY_DARK);
+                row->setBusinessId(texts[index]->getId());
+                lookup.groups[row->getId()] = owner[index];
+            }
+            row->getStyles()->setScaledHeight(BaseSize<int>(ROW_HEIGHT));
+            rows.push_back(row);
+            return row;
+        });
+        GroupManagerDropPositionFinder finder(
+            std::make_unique<PanelDropView>(&column.panel, wxRect(0, 0, 200, 400),
+                                            column.panel.determineSpanningRect()),
+            &lookup);
+        const int t = finder.lineThickness();
+        auto text = [](const std::shared_ptr<Text>& item) {
+            return std::any(std::weak_ptr<Memoable>(std::static_pointer_cast<Memoable>(item)));
+        };
+
+        // Groups move with their members: over One b (the lower part of One's block) a group
+        // goes before Two.
+        auto found =
+            finder.findDropPositionFor(std::any(droptest::groupDrag(g3)), 10, 120, wxDragMove);
+        ASSERT_TRUE(found);
+        EXPECT_EQ(neighborId(*found), droptest::groupId(g2));
+        EXPECT_EQ(found->getRelativeToNeighbor(), RelativePosition::BEFORE);
+        EXPECT_EQ(found->getIndicatorPos(), wxPoint(0, 3 * ROW_HEIGHT - t));
+        EXPECT_FALSE(
+            finder.findDropPositionFor(std::any(droptest::groupDrag(g1)), 10, 120, wxDragMove))
+            << "One already stands before Two";
+
+        // A member dragged outside a drag of a row with a handle finds nothing.
+        EXPECT_FALSE(finder.findDropPositionFor(text(t1a), 10, 100, wxDragMove));
+
+        static wxWindow uncreated;
+        CheckingDragLoop loop;
+        struct Case {
+            int handleRow;
+            std::shared_ptr<Text> dragged;
+            int y;
+            std::shared_ptr<Text> neighbor; // null: no position
+            RelativePosition relation;
+        };
+        const std::vector<Case> cases = {
+            {2, t1b, 50, t1a, RelativePosition::BEFORE},
+            {2, t1b, 80, nullptr, RelativePosition::NONE},  // already after One a
+            {1, t1a, 190, t1b, RelativePosition::AFTER},    // near Two a, but One's rows count
+            {4, t2a, 190, nullptr, RelativePosition::NONE}, // the only member of Two
+        };
+        for (const Case& c : cases) {
+            DropSource source(&uncreated, 3);
+            source.setDragHandle(rows[static_cast<std::size_t>(c.handleRow)]);
+            source.setInternalData(text(c.dragged));
+            std::optional<DropPosition> seen;
+            loop.check = [&] {
+                seen = finder.findDropPositionFor(text(c.dragged), 10, c.y, wxDragMove);
+            };
+            source.DoDragDrop(wxDrag_AllowMove);
+            if (!c.neighbor) {
+                EXPECT_FALSE(seen) << c.y;
+                continue;
+            }
+            ASSERT_TRUE(seen) << c.y;
+            EXPECT_EQ(neighborId(*seen), c.neighbor->getId()) << c.y;
+            EXPECT_EQ(seen->getRelativeToNeighbor(), c.relation) << c.y;
+        }
     }
     Project::setActiveProject(nullptr);
 }

@@ -9,10 +9,13 @@
 #include "gui/pgf/PaintedAIDialog.h"
 #include "gui/pgf/PaintedBoxSizer.h"
 #include "gui/pgf/PaintedEntity.h"
+#include "gui/pgf/PaintedGroup.h"
 #include "gui/pgf/PaintedMnemonic.h"
 #include "gui/pgf/PaintedPerson.h"
 #include "gui/pgf/PaintedText.h"
+#include "gui/pgf/dnd/DnDController.h"
 #include "gui/pgf/dnd/DropModelQueries.h"
+#include "gui/pgf/dnd/DropSource.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -24,6 +27,11 @@ constexpr unsigned AI_DIALOG_CANDIDATES = 10;
 constexpr unsigned SEARCH_FILTER_CANDIDATES = 20;
 constexpr unsigned TEXT_CANDIDATES = 200;
 constexpr unsigned SELECTIVE_FILTER_CANDIDATES = 20;
+constexpr unsigned GROUP_CANDIDATES = 200;
+
+bool isGroupMemberRow(Painted* painted) {
+    return dynamic_cast<PaintedText*>(painted) || dynamic_cast<PaintedAIDialog*>(painted);
+}
 
 int businessIdOf(const PaintedScope& scope) {
     // Full scopes of elements only: a sizer's scope has no business id.
@@ -209,16 +217,28 @@ std::optional<DropPosition> TextManagerDropPositionFinder::findBetween(const std
 std::optional<DropPosition> TextManagerDropPositionFinder::findForText(const wxPoint& p,
                                                                        const PaintedScope& area,
                                                                        int draggedId) {
+    return reorderBlocks(
+        p, area, TEXT_CANDIDATES,
+        [](Painted* painted) { return dynamic_cast<PaintedText*>(painted) != nullptr; },
+        [](Painted* painted) { return dynamic_cast<PaintedPerson*>(painted) != nullptr; },
+        draggedId);
+}
+
+std::optional<DropPosition>
+ListDropPositionFinder::reorderBlocks(const wxPoint& p, const PaintedScope& area, unsigned k,
+                                      const std::function<bool(Painted*)>& isHeader,
+                                      const std::function<bool(Painted*)>& isMember,
+                                      int draggedId) {
     std::vector<PaintedScope> candidates;
-    getView().findNearestAtPosByCenter(p, candidates, TEXT_CANDIDATES);
+    getView().findNearestAtPosByCenter(p, candidates, k);
     std::vector<PaintedScope> rows;
     std::optional<PaintedScope> neighbor;
     for (const PaintedScope& scope : candidates) {
         if (scope.getId() != FULL_SCOPE_ID || !scope.isEnabled())
             continue;
         Painted* painted = scope.getReference().getPainted();
-        const bool header = dynamic_cast<PaintedText*>(painted) != nullptr;
-        if (!header && !dynamic_cast<PaintedPerson*>(painted))
+        const bool header = isHeader(painted);
+        if (!header && !isMember(painted))
             continue;
         rows.push_back(scope);
         if (header && !neighbor && painted->getBusinessId() != draggedId)
@@ -231,7 +251,7 @@ std::optional<DropPosition> TextManagerDropPositionFinder::findForText(const wxP
     std::sort(rows.begin(), rows.end(), &PaintedScope::compareByY);
     std::vector<PaintedScope> blocks;
     for (const PaintedScope& row : rows) {
-        if (dynamic_cast<PaintedText*>(row.getReference().getPainted())) {
+        if (isHeader(row.getReference().getPainted())) {
             blocks.push_back(row);
         } else if (!blocks.empty()) {
             PaintedScope& open = blocks.back();
@@ -331,4 +351,45 @@ SelectiveFilterCodeDropPositionFinder::findBetween(const std::any& dragData, con
     if (!indicator)
         return std::nullopt;
     return DropPosition(p, area, *neighbor, relation, *indicator);
+}
+
+GroupManagerDropPositionFinder::GroupManagerDropPositionFinder(KaCanvas* canvas,
+                                                               const GroupLayoutLookup* lookup)
+    : ListDropPositionFinder(canvas), lookup(lookup) {}
+
+GroupManagerDropPositionFinder::GroupManagerDropPositionFinder(std::unique_ptr<DropCanvasView> view,
+                                                               const GroupLayoutLookup* lookup)
+    : ListDropPositionFinder(std::move(view)), lookup(lookup) {}
+
+std::optional<DropPosition> GroupManagerDropPositionFinder::findBetween(const std::any& dragData,
+                                                                        const wxPoint& p,
+                                                                        const PaintedScope& area,
+                                                                        wxDragResult) {
+    const auto* weak = std::any_cast<std::weak_ptr<Memoable>>(&dragData);
+    const std::shared_ptr<Memoable> dragged = weak ? weak->lock() : nullptr;
+    const auto item = std::dynamic_pointer_cast<DataItem>(dragged);
+    if (!item || !lookup)
+        return std::nullopt;
+    if (dropmodel::isGroup(item))
+        return reorderBlocks(
+            p, area, GROUP_CANDIDATES,
+            [](Painted* painted) { return dynamic_cast<PaintedGroup*>(painted) != nullptr; },
+            &isGroupMemberRow, item->getId());
+    if (!std::dynamic_pointer_cast<Text>(item) && !std::dynamic_pointer_cast<AIDialog>(item))
+        return std::nullopt;
+    const auto active = DnDController::getInstance()->getActiveInternalDropSource();
+    auto* source = active ? dynamic_cast<DropSource*>(*active) : nullptr;
+    if (!source || !source->getDragHandle())
+        return std::nullopt;
+    const int groupId = lookup->findGroupBusinessIdInLayout(source->getDragHandle()->getId());
+    if (groupId < 0 || dropmodel::groupMemberCount(*item, groupId) < 2)
+        return std::nullopt;
+    return reorder(
+        p, area, GROUP_CANDIDATES,
+        [&](const PaintedScope& scope) {
+            Painted* painted = scope.getReference().getPainted();
+            return isGroupMemberRow(painted) &&
+                   lookup->findParentGroupInLayout(painted->getId()) == groupId;
+        },
+        item->getId(), LineRule::LINE_END);
 }

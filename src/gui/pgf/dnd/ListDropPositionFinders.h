@@ -30,6 +30,14 @@ protected:
     /// The line's point beside the neighbour's rectangle; none when it is out of view.
     std::optional<wxPoint> linePoint(const wxRect& neighbor, RelativePosition relation,
                                      LineRule rule);
+    /// Reordering of blocks: header rows with the member rows under them. The neighbour is
+    /// the nearest header row of another business id; side, no-op test and line follow the
+    /// blocks' rectangles.
+    std::optional<DropPosition> reorderBlocks(const wxPoint& p, const PaintedScope& area,
+                                              unsigned k,
+                                              const std::function<bool(Painted*)>& isHeader,
+                                              const std::function<bool(Painted*)>& isMember,
+                                              int draggedId);
     /// The side is the half of the neighbour under the point unless a rule is given.
     std::optional<DropPosition>
     reorder(const wxPoint& p, const PaintedScope& area, unsigned k,
@@ -125,4 +133,33 @@ protected:
 private:
     CodesProvider codesProvider;
     bool beforeOnly;
+};
+
+/// What the group finder asks of the group manager's layout.
+class GroupLayoutLookup {
+public:
+    virtual ~GroupLayoutLookup() = default;
+    /// The business id of the group that the element of the layout id belongs to; -1 for none.
+    virtual int findGroupBusinessIdInLayout(int layoutId) const = 0;
+    /// The business id of the group under which the element of the layout id stands; -1 for
+    /// none.
+    virtual int findParentGroupInLayout(int layoutId) const = 0;
+};
+
+/// The group list: a dragged text or AI dialog is reordered among the rows of its own group
+/// (the group of the dragged row, which must have at least two members); a dragged group among
+/// the groups, each taken together with the member rows under it. The lookup is not owned.
+class GroupManagerDropPositionFinder : public ListDropPositionFinder {
+public:
+    GroupManagerDropPositionFinder(KaCanvas* canvas, const GroupLayoutLookup* lookup);
+    GroupManagerDropPositionFinder(std::unique_ptr<DropCanvasView> view,
+                                   const GroupLayoutLookup* lookup);
+
+protected:
+    std::optional<DropPosition> findBetween(const std::any& dragData, const wxPoint& p,
+                                            const PaintedScope& area,
+                                            wxDragResult suggested) override;
+
+private:
+    const GroupLayoutLookup* lookup;
 };
