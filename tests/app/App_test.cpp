@@ -1060,6 +1060,43 @@ TEST(CrashDialogTest, ButtonsAnswerAndTheCheckBoxIsRead) {
     }
 }
 
+TEST(CrashDialogTest, KeysMoveThroughTheCheckBoxAndButtons) {
+    CrashDialog dialog(nullptr, true);
+    wxUIActionSimulator sim;
+    wxWindow* tick = dialog.getReportCheckBox()->getFocusObject();
+    wxWindow* reopen = dialog.getReopenButton();
+    bool driven = false;
+    const auto press = [&sim](int key, int modifiers, wxWindow* expected) {
+        sim.Char(key, modifiers);
+        return katest::waitFor([expected] { return wxWindow::FindFocus() == expected; });
+    };
+    wxTheApp->CallAfter([&] {
+        // Real key presses: Tab from Reopen goes round to the check box, Space ticks it,
+        // Shift+Tab goes back and Return answers with the focused button.
+        const bool ready = katest::waitFor([&] { return wxWindow::FindFocus() == reopen; });
+        EXPECT_TRUE(ready) << "Reopen has the focus after showing";
+        const bool reached = ready && press(WXK_TAB, wxMOD_NONE, tick);
+        EXPECT_TRUE(reached) << "Tab reaches the check box";
+        if (reached) {
+            sim.Char(WXK_SPACE);
+            EXPECT_TRUE(katest::waitFor([&] { return dialog.isReportDeclined(); }))
+                << "Space ticks the check box";
+        }
+        const bool back = reached && press(WXK_TAB, wxMOD_SHIFT, reopen);
+        EXPECT_TRUE(back) << "Shift+Tab goes back to Reopen";
+        if (!back || !dialog.IsModal()) {
+            if (dialog.IsModal())
+                dialog.EndModal(-1);
+            return;
+        }
+        driven = true;
+        sim.Char(WXK_RETURN);
+    });
+    EXPECT_EQ(dialog.ShowModal(), wxID_OK);
+    EXPECT_TRUE(driven);
+    EXPECT_TRUE(dialog.isReportDeclined());
+}
+
 // The main window reopens a crashed run's project
 
 class RecoverProjectTest : public MainFrameTest {

@@ -846,16 +846,21 @@ def test_small_screen_hint():
             check(not re.search(r"^RESOLUTION_HINT=1$", prefs, re.M),
                   "the hint answered with OK alone is not silenced")
 
-            # The next start shows it again (closed with Escape this time).
+            # The next start shows it again: "Do not show again" reached by Tab and ticked by
+            # Space, the box closed with Escape.
             run.start("-u", "127.0.0.1:%d" % closed_port())
             box = message_box(run, "small-screen hint")
             if not check(box is not None, "the hint shows again at the next start"):
                 return
-            answer(run, box, "Escape")
+            answer(run, box, "Tab", "space", "Escape")
             if not run.wait_started():
                 return
             os.kill(run.proc.pid, signal.SIGTERM)
             run.wait_exit()
+            prefs = open(os.path.join(run.cfg, "prefs.pref")).read()
+            check(re.search(r"^RESOLUTION_HINT=1$", prefs, re.M) and
+                  re.search(r"^RESOLUTION_HINT_ACTION=5100$", prefs, re.M),
+                  "the hint ticked by keys and closed with Escape is silenced with OK")
 
             # Silenced ("Do not show again" ticked once): the start goes on without a box.
             path = os.path.join(run.cfg, "prefs.pref")

@@ -204,6 +204,45 @@ TEST_F(MessageDlgTest, TickedHintClosedByEscapeIsRememberedAndAnswersWithoutABox
     }
 }
 
+TEST_F(MessageDlgTest, KeysReachAndTickTheHintBoxAndEscapeRemembersIt) {
+    const wxString hint = "TEST_KEYS_HINT";
+    katest::DialogWatchdog watchdog;
+    bool driven = false;
+    whenShown([this, &driven](MessageDlg* box) {
+        KaCheckBox* never = box->getNeverShowAgainBox();
+        ASSERT_NE(never, nullptr);
+        ASSERT_EQ(box->getButtons().size(), 2u);
+        KaButton* yes = box->getButtons()[0];
+        KaButton* no = box->getButtons()[1];
+        wxWindow* tick = never->getFocusObject();
+        ASSERT_TRUE(katest::waitFor([yes] { return wxWindow::FindFocus() == yes; }))
+            << "Yes has the focus after showing";
+        // Real key presses: the focus goes round the box and the two buttons, both ways.
+        const auto press = [this](int key, int modifiers, wxWindow* expected) {
+            sim.Char(key, modifiers);
+            return katest::waitFor([expected] { return wxWindow::FindFocus() == expected; });
+        };
+        ASSERT_TRUE(press(WXK_TAB, wxMOD_NONE, no)) << "Tab from Yes";
+        ASSERT_TRUE(press(WXK_TAB, wxMOD_NONE, tick)) << "Tab from No reaches the check box";
+        EXPECT_FALSE(never->isChecked());
+        sim.Char(WXK_SPACE);
+        ASSERT_TRUE(katest::waitFor([never] { return never->isChecked(); }))
+            << "Space ticks the focused check box";
+        EXPECT_TRUE(box->IsShown()) << "Space on the check box does not close the box";
+        ASSERT_TRUE(press(WXK_TAB, wxMOD_SHIFT, no)) << "Shift+Tab goes back";
+        ASSERT_TRUE(press(WXK_TAB, wxMOD_SHIFT, yes)) << "Shift+Tab goes back again";
+        ASSERT_TRUE(press(WXK_TAB, wxMOD_SHIFT, tick)) << "Shift+Tab from Yes wraps round";
+        EXPECT_TRUE(never->isChecked()) << "moving the focus changes nothing";
+        driven = true;
+        sim.Char(WXK_ESCAPE);
+    });
+    EXPECT_FALSE(MessageDlg::askIfYes(nullptr, "Replace?", hint));
+    EXPECT_TRUE(driven);
+    EXPECT_EQ(mainPrefs->GetPref(hint), "1");
+    EXPECT_EQ(mainPrefs->GetPref(hint + "_ACTION"), "5104");
+    EXPECT_EQ(MessageDlg::getSuppressedAnswer(hint, MessageDlg::YES_NO), 5104);
+}
+
 TEST_F(MessageDlgTest, RememberedYesAnswersYesAndOddPreferencesReadSafely) {
     const wxString hint = "TEST_YES_HINT";
     katest::DialogWatchdog watchdog;
