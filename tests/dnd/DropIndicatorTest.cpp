@@ -4,6 +4,16 @@
 
 #include "gui/pgf/dnd/DropIndicators.h"
 
+#include "data/Code.h"
+#include "data/CodeRegistry.h"
+#include "data/Memoable.h"
+#include "data/Project.h"
+#include "data/ProjectRegistry.h"
+#include "gui/pgf/PaintedCode.h"
+#include "gui/pgf/dnd/CodeManagerDropPositionFinder.h"
+#include "prefs/Inits.h"
+#include "uitexts/UiTexts.h"
+
 #include "common/gui_test_app.h"
 #include "gui/GuiColours.h"
 #include "gui/pgf/KaCanvas.h"
@@ -542,6 +552,70 @@ TEST_F(DropIndicatorTest, TheDropTargetShowsItsIndicatorWhileAPlaceIsFoundAndHid
     source.DoDragDrop(wxDrag_AllowMove);
     EXPECT_EQ(seen, (std::vector<bool>{true, false, true, false, true}));
     EXPECT_FALSE(isShown()) << "the end of the drag hides the indicator";
+}
+
+TEST_F(DropIndicatorTest, TheCodeLineStartFollowsTheLevelThePointerChooses) {
+    registerUiTextTables();
+    Inits::setLanguage();
+    std::shared_ptr<Project> project = ProjectRegistry::create();
+    Project::setActiveProject(project);
+    const std::shared_ptr<Code> root = project->getRootCode();
+    const auto a = CodeRegistry::create(root, u"A", -1, false);
+    const auto a1 = CodeRegistry::create(a, u"A1", -1, false);
+    const auto b = CodeRegistry::create(root, u"B", -1, false);
+    const auto c = CodeRegistry::create(root, u"C", -1, false);
+    ASSERT_GE(project->getMaxCodeDepth(), 3);
+    {
+        auto* codes = PaintedBoxSizer::create(4, wxVERTICAL);
+        PaintedCode* nested = nullptr;
+        for (const auto& code : {a, a1, b, c}) {
+            auto* row = new PaintedCode(code, false, Theme::ENTITY_DARK);
+            row->setWithLevelIndent(true);
+            row->updateLevel();
+            row->getStyles()->setScaledIndent(16).setExpand(true);
+            row->setBusinessId(code->getId());
+            codes->addPainted(row);
+            if (code == a1)
+                nested = row;
+        }
+        codes->getStyles()->setDropMoveAllowed(true);
+        codes->setExposeFullScope(true);
+        canvas->setSizer(codes);
+        canvas->layout(false, LayoutMode::Force);
+        codes->findScope(FULL_SCOPE_ID)->setDropMoveAllowed(true);
+        canvas->layout(false, LayoutMode::Force);
+
+        CodeManagerDropPositionFinder finder(canvas);
+        CodeManagerLineDropIndicator indicator(canvas);
+        const wxRect row = sceneScope(nested, -10).getRect();
+        const int g = nested->getStyles()->getScaledIndent();
+        const int toggle = nested->getScalableCollapsibleWidth();
+        ASSERT_GT(g, 1);
+        const int labelStart = row.x + toggle + g; // level 1
+        const std::any dragged = std::weak_ptr<Memoable>(std::static_pointer_cast<Memoable>(c));
+        const int y = row.y + row.height - 3; // lower half
+        struct Case {
+            int x;
+            int lineStart;
+        };
+        const std::vector<Case> cases = {
+            {labelStart + 2, labelStart},             // a sibling of A1
+            {labelStart - g, row.x + toggle},         // out to the top level
+            {labelStart + 3 * g + 2, labelStart + g}, // into A1 as its first child
+        };
+        for (const Case& k : cases) {
+            const wxPoint client = canvas->virtualToClientPos(wxPoint(k.x, y));
+            const auto found = finder.findDropPositionFor(dragged, client.x, client.y, wxDragMove);
+            ASSERT_TRUE(found) << k.x;
+            indicator.updateIndicator(*found, wxDragMove);
+            ASSERT_TRUE(isShown()) << k.x;
+            EXPECT_EQ(shown().x, k.lineStart) << k.x;
+            EXPECT_EQ(shown().GetRight(), row.GetRight() - 1)
+                << "ends before the row's last column";
+        }
+        indicator.stopIndicator();
+    }
+    Project::setActiveProject(nullptr);
 }
 
 } // namespace
