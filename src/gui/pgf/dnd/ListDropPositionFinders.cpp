@@ -22,6 +22,13 @@
 
 namespace {
 
+/// The living item a drag carries as a weak pointer, as the given kind; none for other data,
+/// an item that is gone or one of another kind.
+template <class T> std::shared_ptr<T> draggedAs(const std::any& dragData) {
+    const auto* weak = std::any_cast<std::weak_ptr<Memoable>>(&dragData);
+    return weak ? std::dynamic_pointer_cast<T>(weak->lock()) : nullptr;
+}
+
 constexpr unsigned MNEMONIC_CANDIDATES = 10;
 constexpr unsigned AI_DIALOG_CANDIDATES = 10;
 constexpr unsigned SEARCH_FILTER_CANDIDATES = 20;
@@ -125,9 +132,7 @@ std::optional<DropPosition> AIDialogManagerDropPositionFinder::findBetween(const
                                                                            const wxPoint& p,
                                                                            const PaintedScope& area,
                                                                            wxDragResult) {
-    const auto* item = std::any_cast<std::weak_ptr<Memoable>>(&dragData);
-    const std::shared_ptr<AIDialog> dialog =
-        item ? std::dynamic_pointer_cast<AIDialog>(item->lock()) : nullptr;
+    const std::shared_ptr<AIDialog> dialog = draggedAs<AIDialog>(dragData);
     if (!dialog)
         return std::nullopt;
     return reorder(
@@ -159,8 +164,7 @@ std::optional<DropPosition> SearchFilterDropPositionFinder::findBetween(const st
                                                                         const wxPoint& p,
                                                                         const PaintedScope& area,
                                                                         wxDragResult) {
-    const auto* weak = std::any_cast<std::weak_ptr<Memoable>>(&dragData);
-    const std::shared_ptr<Memoable> dragged = weak ? weak->lock() : nullptr;
+    const std::shared_ptr<Memoable> dragged = draggedAs<Memoable>(dragData);
     const auto item = std::dynamic_pointer_cast<DataItem>(dragged);
     if (!item)
         return std::nullopt;
@@ -194,8 +198,7 @@ std::optional<DropPosition> TextManagerDropPositionFinder::findBetween(const std
                                                                        const wxPoint& p,
                                                                        const PaintedScope& area,
                                                                        wxDragResult) {
-    const auto* weak = std::any_cast<std::weak_ptr<Memoable>>(&dragData);
-    const std::shared_ptr<Memoable> dragged = weak ? weak->lock() : nullptr;
+    const std::shared_ptr<Memoable> dragged = draggedAs<Memoable>(dragData);
     if (const auto text = std::dynamic_pointer_cast<Text>(dragged))
         return findForText(p, area, text->getId());
     const auto person = std::dynamic_pointer_cast<Person>(dragged);
@@ -307,8 +310,7 @@ bool SelectiveFilterCodeDropPositionFinder::isNoOpDrop(int draggedId, int neighb
 std::optional<DropPosition>
 SelectiveFilterCodeDropPositionFinder::findBetween(const std::any& dragData, const wxPoint& p,
                                                    const PaintedScope& area, wxDragResult) {
-    const auto* weak = std::any_cast<std::weak_ptr<Memoable>>(&dragData);
-    const auto dragged = std::dynamic_pointer_cast<Code>(weak ? weak->lock() : nullptr);
+    const auto dragged = draggedAs<Code>(dragData);
     if (!dragged)
         return std::nullopt;
     std::vector<PaintedScope> candidates;
@@ -365,9 +367,7 @@ std::optional<DropPosition> GroupManagerDropPositionFinder::findBetween(const st
                                                                         const wxPoint& p,
                                                                         const PaintedScope& area,
                                                                         wxDragResult) {
-    const auto* weak = std::any_cast<std::weak_ptr<Memoable>>(&dragData);
-    const std::shared_ptr<Memoable> dragged = weak ? weak->lock() : nullptr;
-    const auto item = std::dynamic_pointer_cast<DataItem>(dragged);
+    const auto item = draggedAs<DataItem>(dragData);
     if (!item || !lookup)
         return std::nullopt;
     if (dropmodel::isGroup(item))
