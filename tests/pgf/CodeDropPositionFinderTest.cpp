@@ -116,7 +116,7 @@ protected:
     std::shared_ptr<Code> root, a, a1, a2, a2a, b;
 };
 
-TEST_F(CodeDropPositionFinderTest, ThePartsTableOfPlaces) {
+TEST_F(CodeDropPositionFinderTest, PlacesByPointerSideIndentAndBranch) {
     CodeCanvas canvas({a, a1, a2, a2a, b});
     auto finder = canvas.finder();
     enum Where { UPPER, LOWER };
