@@ -14,6 +14,15 @@ if(KA_WERROR)
     list(APPEND KA_WARNINGS -Werror)
 endif()
 
+# Debug sections are written compressed: build folders and the compiler cache stay a fraction
+# of their size (gdb, the stack traces and the sanitizers read them as they are).
+add_compile_options(-gz)
+add_link_options(-gz)
+if(NOT KA_SANITIZE STREQUAL "")
+    # Sanitizer reports need file and line only: line tables instead of full debug information.
+    add_compile_options(-g1)
+endif()
+
 if(KA_SANITIZE STREQUAL "address")
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)

@@ -8,6 +8,10 @@
 # run after 5400) is the time by which everything must be done: a sanitizer run starts only when
 # its estimated duration still fits. The first estimate is derived from the measured duration of
 # the normal build and test run; each later one from the sanitizer run before it.
+#
+# Each build folder is deleted once its tests have passed, so that the runs never hold more
+# than one build on the disk (the compiler cache keeps rebuilds short); KA_KEEP_BUILDS=1 keeps
+# them. A failed run leaves its folder for a look.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 start=$SECONDS
@@ -17,6 +21,12 @@ export LC_ALL=C.UTF-8 LANG=C.UTF-8
 
 "$root/scripts/install-deps.sh"
 "$root/scripts/check-format.sh"
+
+discard_build() {
+    if [[ "${KA_KEEP_BUILDS:-0}" != "1" ]]; then
+        rm -rf "$1"
+    fi
+}
 
 run_ctest() {
     local dir="$1"; shift
@@ -29,6 +39,7 @@ t0=$SECONDS
 t1=$SECONDS
 run_ctest "$root/build-test"
 t2=$SECONDS
+discard_build "$root/build-test"
 build_time=$((t1 - t0))
 test_time=$((t2 - t1))
 echo "Normal build: ${build_time} s, tests: ${test_time} s (${jobs} jobs)."
@@ -58,6 +69,7 @@ if [[ "${KA_SANITIZERS:-1}" == "1" ]]; then
                 LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp" \
                 run_ctest "$root/build-$san"
         fi
+        discard_build "$root/build-$san"
         # The next sanitizer run builds as much again; its tests are fewer.
         estimate=$((SECONDS - s0))
         echo "The $san sanitizer run took ${estimate} s."
@@ -76,6 +88,7 @@ if [[ "${KA_SANITIZERS:-1}" == "1" ]]; then
         ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1" \
             LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp" \
             ctest --test-dir "$root/build-address-pgf" --output-on-failure -L pgf
+        discard_build "$root/build-address-pgf"
     fi
 fi
 echo "All runs done in $((SECONDS - start)) s."
