@@ -7,6 +7,7 @@
 #include "data/CodeRegistry.h"
 #include "data/Coding.h"
 #include "data/Memo.h"
+#include "data/ModelLog.h"
 #include "data/PassageRegistry.h"
 
 #include <algorithm>
@@ -141,6 +142,12 @@ std::unique_ptr<Command> CodeCommand::doChangeColor() {
 }
 
 std::unique_ptr<Command> CodeCommand::doMoveCode() {
+    // A code moved into its own branch would hang under itself, cut off from the root with
+    // all its sub-codes and codings: such a move changes nothing.
+    if (!otherCode_ || otherCode_ == code_ || otherCode_->isDescendantOf(code_.get())) {
+        logModelWarning("Move of a code into its own branch left out");
+        return std::make_unique<EmptyCommand>(getProject());
+    }
     std::unique_ptr<Command> inverse;
     if (auto oldParent = code_->getParent()) {
         const int former = oldParent->eraseChild(code_.get());

@@ -96,6 +96,23 @@ TEST_F(CodeCommandTest, MoveWithinOneParentIsUndoneToTheFormerPlace) {
     EXPECT_EQ(root->getIndexOfChild(a.get()), 0);
 }
 
+TEST_F(CodeCommandTest, MoveIntoTheOwnBranchChangesNothing) {
+    auto a = code(root, u"a"), child = code(a, u"child"), grandchild = code(child, u"grand");
+    coding(grandchild, 2, 3);
+    DumpOptions options;
+    options.exactTimes = true;
+    const auto before = dumpProject(project, options);
+    for (const auto& target : {a, child, grandchild}) {
+        SCOPED_TRACE(Converter::kastr2str(target->getName()));
+        Command::execute(CodeCommand::createMoveCodeCommand(a, target, -1));
+        EXPECT_EQ(a->getParent(), root);
+        EXPECT_EQ(child->getParent(), a);
+        EXPECT_EQ(dumpProject(project, options), before);
+        CommandRegistry::undo(project);
+        EXPECT_EQ(dumpProject(project, options), before);
+    }
+}
+
 TEST_F(CodeCommandTest, ColourOfASubtreeIsUndoneCodeByCode) {
     auto a = code(root, u"a"), child = code(a, u"child"), grandchild = code(child, u"grand");
     const CoreColour ca(1, 1, 1), cc(2, 2, 2), cg(3, 3, 3), red(255, 0, 0);
