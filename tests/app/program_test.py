@@ -23,6 +23,7 @@ import glob
 import os
 import re
 import select
+import shutil
 import signal
 import socket
 import subprocess
@@ -36,6 +37,14 @@ VERSION = re.search(r'VERSION\[\] = "([^"]+)"', open(sys.argv[2]).read()).group(
 TITLE = "New project - ka " + VERSION
 FIXTURE = sys.argv[3]
 failures = []
+# The homes the runs made: removed at the end when every check passed, kept for a look otherwise.
+homes = []
+
+
+def make_home():
+    home = tempfile.mkdtemp(prefix="kat-program-")
+    homes.append(home)
+    return home
 
 
 def check(condition, what):
@@ -169,7 +178,7 @@ class Run:
     """One start of the program in a fresh home."""
 
     def __init__(self, display, config_home=None):
-        self.home = tempfile.mkdtemp(prefix="kat-program-")
+        self.home = make_home()
         self.env = dict(os.environ, DISPLAY=display.name, HOME=self.home, LANG="C.UTF-8",
                         LC_ALL="C.UTF-8",
                         XDG_CONFIG_HOME=config_home or os.path.join(self.home, ".config"),
@@ -466,7 +475,7 @@ def test_session_end_during_the_language_choice(display):
 
 
 def test_unusable_settings_folder(display):
-    home = tempfile.mkdtemp(prefix="kat-program-")
+    home = make_home()
     blocker = os.path.join(home, "not-a-folder")
     open(blocker, "w").close()
     run = Run(display, config_home=os.path.join(blocker, "config"))
@@ -894,8 +903,10 @@ def main():
     print("-- test_small_screen_hint", flush=True)
     test_small_screen_hint()
     if failures:
-        print("%d check(s) failed" % len(failures))
+        print("%d check(s) failed; the runs' homes are kept: %s" % (len(failures), " ".join(homes)))
         return 1
+    for home in homes:
+        shutil.rmtree(home, ignore_errors=True)
     print("all checks passed")
     return 0
 
