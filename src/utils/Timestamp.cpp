@@ -164,7 +164,14 @@ Timestamp::Timestamp(long value) : millis(static_cast<int>(value)), size{-1, -1}
 }
 
 void Timestamp::setFormat(const wxString& format) {
-    text = millisToString(format);
+    wxString formatted = millisToString(format);
+    if (formatted.empty()) {
+        text.reset();
+        return;
+    }
+    auto shared = std::make_shared<wxString>();
+    shared->swap(formatted);
+    text = std::move(shared);
 }
 
 wxString Timestamp::millisToString(const wxString& format) const {
@@ -333,14 +340,20 @@ kastr Timestamp::getPreviewString(const wxString& format) {
 }
 
 bool Timestamp::operator==(const Timestamp& other) const {
-    return millis == other.millis && text == other.text;
+    if (millis != other.millis)
+        return false;
+    if (text == other.text)
+        return true;
+    if (!text || !other.text)
+        return false; // an empty text is held as null
+    return *text == *other.text;
 }
 
 kastr Timestamp::toString() const {
     std::ostringstream out;
     out << "Timestamp[millis=" << millis << "] @" << static_cast<const void*>(this);
     const std::string s = out.str();
-    return kastr(s.begin(), s.end()) + u" " + Converter::wxstr2kastr(text);
+    return kastr(s.begin(), s.end()) + u" " + Converter::wxstr2kastr(getRenderString());
 }
 
 kastr Timestamp::timeFormatToRegexStr(const kastr& input) {

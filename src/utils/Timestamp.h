@@ -5,6 +5,7 @@
 #include <wx/string.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 /// A media position in milliseconds together with the text it is shown as. The notation (the
@@ -48,26 +49,19 @@ public:
     Timestamp() = default;
     /// Formats the value with the configured format.
     explicit Timestamp(long millis);
+    /// Copies and moves share the display text, which is never changed in place (a new format
+    /// gives the timestamp a text of its own): lists of timestamps are copied, grown, sorted
+    /// and passed along without an allocation per entry. A moved-from timestamp keeps its
+    /// value and size and has an empty text.
     Timestamp(const Timestamp&) = default;
     Timestamp& operator=(const Timestamp&) = default;
-    /// A move takes over the display text without copying it (the toolkit's string has no
-    /// move of its own, so a default move would copy it): lists of timestamps grow, sort and
-    /// pass along without an allocation per entry. The moved-from timestamp keeps its value
-    /// and size and is left with another (possibly empty) text.
-    Timestamp(Timestamp&& other) noexcept : millis(other.millis), size(other.size) {
-        text.swap(other.text);
-    }
-    Timestamp& operator=(Timestamp&& other) noexcept {
-        millis = other.millis;
-        size = other.size;
-        text.swap(other.text);
-        return *this;
-    }
+    Timestamp(Timestamp&&) noexcept = default;
+    Timestamp& operator=(Timestamp&&) noexcept = default;
 
     int getMillis() const { return millis; }
     Size getSize() const { return size; }
     void setSize(Size measured) { size = measured; }
-    wxString getRenderString() const { return text; }
+    wxString getRenderString() const { return text ? *text : wxString(); }
 
     /// The display text becomes the value in the given format.
     void setFormat(const wxString& format);
@@ -126,5 +120,5 @@ private:
 
     int millis = -1;
     Size size;
-    wxString text;
+    std::shared_ptr<const wxString> text; ///< null for the empty text
 };

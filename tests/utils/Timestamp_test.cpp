@@ -260,6 +260,23 @@ TEST(TimestampTest, CopiesAndMovesKeepValueSizeAndText) {
     EXPECT_EQ(moved.getRenderString(), "#00:00:07#");
     EXPECT_EQ(moved.getMillis(), 7000);
 
+    // A new format changes only the timestamp it is given to, never its copies or originals.
+    Timestamp reformatted(copy);
+    reformatted.setFormat("S.mmm");
+    EXPECT_EQ(reformatted.getRenderString(), "3.004");
+    EXPECT_EQ(copy.getRenderString(), "01:02:03.004");
+    EXPECT_EQ(copyAssigned.getRenderString(), "01:02:03.004");
+    EXPECT_NE(reformatted, copy);
+    copyAssigned.setFormat("#HH:MM:SS#");
+    EXPECT_EQ(copy.getRenderString(), "01:02:03.004");
+    EXPECT_EQ(assigned.getRenderString(), "01:02:03.004");
+    // Equal texts held apart compare equal; an empty text equals another empty one.
+    Timestamp apart(3723004);
+    apart.setFormat("HH:MM:SS.mmm");
+    EXPECT_EQ(apart, copy);
+    EXPECT_EQ(Timestamp(), Timestamp::NULL_TIMESTAMP);
+    EXPECT_NE(Timestamp(0), Timestamp());
+
     std::vector<std::pair<int, Timestamp>> list;
     std::vector<std::pair<int, Timestamp>> expected;
     for (int i = 0; i < 200; ++i) {
