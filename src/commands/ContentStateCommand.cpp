@@ -8,6 +8,8 @@
 #include "data/PassageRegistry.h"
 #include "utils/TextReplacementMap.h"
 
+#include <utility>
+
 ContentStateCommand::ContentStateCommand(const std::shared_ptr<Document>& document,
                                          ContentState state,
                                          std::shared_ptr<const TextReplacementMap> map)
@@ -18,27 +20,30 @@ ContentStateCommand::ContentStateCommand(const std::shared_ptr<Document>& docume
 std::unique_ptr<Command> ContentStateCommand::doStuff() {
     Document& document = *document_;
     auto* text = dynamic_cast<Text*>(&document);
+    // The state to set stays with this command for a redo, so it is copied once; the copy then
+    // trades places with the document's state, which becomes the inverse's. Everything that
+    // may fail to allocate happens before the document changes.
     ContentState previous;
-    previous.content = document.getContent();
-    previous.paraStarts = document.getParaStarts();
-    previous.styles = document.getStyles();
+    previous.content = state_.content;
+    previous.paraStarts = state_.paraStarts;
+    previous.styles = state_.styles;
     if (text)
-        previous.timestamps = text->getTimestamps();
+        previous.timestamps = state_.timestamps;
     // The inverse moves the passages back the other way: in the opposite order.
     previous.passageRanges.reserve(state_.passageRanges.size());
     for (auto it = state_.passageRanges.rbegin(); it != state_.passageRanges.rend(); ++it)
         previous.passageRanges.emplace_back(it->first, it->first->getRange());
     auto inverse = std::make_unique<ContentStateCommand>(
-        document_, std::move(previous),
-        std::make_shared<const TextReplacementMap>(map_->inverse()));
+        document_, ContentState(), std::make_shared<const TextReplacementMap>(map_->inverse()));
 
     for (const auto& [passage, range] : state_.passageRanges)
         PassageRegistry::beforeUpdateNotification(
             PassageEvent(passage, EditMode::CHANGE, PassageEvent::RANGE));
-    document.setContent(state_.content, state_.paraStarts);
-    document.getStyles() = state_.styles;
+    document.swapContent(previous.content, previous.paraStarts);
+    std::swap(document.getStyles(), previous.styles);
     if (text)
-        text->getTimestampsRef() = state_.timestamps;
+        text->getTimestampsRef().swap(previous.timestamps);
+    inverse->state_ = std::move(previous);
     // In the order given, so that each passage lands where its list already has it, equal
     // ranges keeping their order: the map keeps the order of positions.
     for (const auto& [passage, range] : state_.passageRanges)
