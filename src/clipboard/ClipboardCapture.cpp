@@ -88,8 +88,12 @@ Text::TimestampList visibleTimestamps(const Text& text, const Range& range) {
     return list;
 }
 
+/// The timestamp as the text displays it (`Text::toDisplayTimestamp`), in the notation: the
+/// shown value is formatted once, straight in the notation.
 kastr displayText(const Text& text, const Timestamp& timestamp, const wxString& notation) {
-    return Converter::wxstr2kastr(text.toDisplayTimestamp(timestamp).millisToString(notation));
+    const int millis = timestamp.getMillis();
+    const int shown = millis < 0 ? millis : static_cast<int>(text.toDisplayTime(millis));
+    return Converter::wxstr2kastr(Timestamp::formatMillis(shown, notation));
 }
 
 kastr labelOf(const Person& person) {

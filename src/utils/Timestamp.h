@@ -67,6 +67,8 @@ public:
     void setFormat(const wxString& format);
     /// The value in the given format; does not change the object.
     wxString millisToString(const wxString& format) const;
+    /// A value in the given format, as a timestamp of that value shows it.
+    static wxString formatMillis(int millis, const wxString& format);
     /// The value in the configured format; does not change the display text.
     kastr getKaString() const;
     /// "HH:MM:SS,mmm" with unwrapped hours (three digits from 100 h on); "00:00:00,000" for a
@@ -116,8 +118,6 @@ public:
     static kastr findTimestampFormat(kastr::const_iterator begin, kastr::const_iterator end);
 
 private:
-    static wxString formatMillis(int millis, const wxString& format);
-
     int millis = -1;
     Size size;
     std::shared_ptr<const wxString> text; ///< null for the empty text
