@@ -29,6 +29,7 @@
 #include "utils/Markers.h"
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <map>
 #include <random>
@@ -109,6 +110,13 @@ struct Fixture {
     }
 };
 
+/// Minor page faults of the process so far (pages the kernel had to map on first touch).
+long minorFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 /// One fixture per scale, made on first use.
 Fixture& fixture(int scale) {
     static std::map<int, std::unique_ptr<Fixture>> made;
@@ -183,11 +191,14 @@ void BM_ClipboardCopy(benchmark::State& state) {
     auto owned = std::make_unique<MemoryClipboardBackend>();
     MemoryClipboardBackend* backend = owned.get();
     KaClipboard clipboard(std::move(owned));
+    const long faults = minorFaults();
     for (auto _ : state) {
         if (!clipboard.copy(f.wholeText(), "#HH:MM:SS#", SelectionCopyType::WITHOUT_REFERENCE,
                             u"\r\n"))
             state.SkipWithError("copy refused");
     }
+    state.counters["faults"] = benchmark::Counter(static_cast<double>(minorFaults() - faults),
+                                                  benchmark::Counter::kAvgIterations);
     state.counters["rtf_bytes"] = static_cast<double>(backend->read()->rtf.size());
 }
 BENCHMARK(BM_ClipboardCopy)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -216,14 +227,19 @@ void BM_ClipboardPaste(benchmark::State& state) {
     const KaClipboard clipboard = copied(f);
     auto target = DocumentRegistry::createText(u"Target", u"", {0}, f.project);
     DocumentRegistry::insert(target, -1, f.project, false);
+    long faults = 0;
     for (auto _ : state) {
+        const long before = minorFaults();
         paste(clipboard, target, 0, f.project);
+        faults += minorFaults() - before;
         state.PauseTiming();
         if (target->getContentLength() < f.text->getContentLength())
             state.SkipWithError("the paste is incomplete");
         CommandRegistry::undo(f.project);
         state.ResumeTiming();
     }
+    state.counters["faults"] =
+        benchmark::Counter(static_cast<double>(faults), benchmark::Counter::kAvgIterations);
     DocumentRegistry::remove(target);
 }
 BENCHMARK(BM_ClipboardPaste)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(2.0);
