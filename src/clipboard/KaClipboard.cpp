@@ -51,9 +51,10 @@ bool beginsWithParagraph(const kastr& text) {
     return !text.empty() && text.front() == PAR_CHAR;
 }
 
-/// The plain text as other programs get it: many of them break no line at U+2029.
-kastr withLineEndings(const kastr& text, const kastr& lineEnding) {
-    kastr out;
+/// The plain text as other programs get it (many of them break no line at U+2029), written
+/// over `out`.
+void writeWithLineEndings(const kastr& text, const kastr& lineEnding, kastr& out) {
+    out.clear();
     out.reserve(text.size() + text.size() / 64 * lineEnding.size());
     std::size_t from = 0;
     for (std::size_t at; (at = text.find(PAR_CHAR, from)) != kastr::npos; from = at + 1) {
@@ -61,7 +62,6 @@ kastr withLineEndings(const kastr& text, const kastr& lineEnding) {
         out += lineEnding;
     }
     out.append(text, from, kastr::npos);
-    return out;
 }
 
 /// A captured selection with what the copy needs to know of its source.
@@ -92,6 +92,11 @@ bool KaClipboard::copy(const std::vector<std::shared_ptr<Selection>>& selections
         content_.reset();
         return backend_ && backend_->write(ClipboardBackendData{references, {}, {}});
     }
+
+    // The last copy's content goes first, so that its memory serves this copy (every way out
+    // below that does not hold the new content leaves the clipboard empty anyway).
+    token_.clear();
+    content_.reset();
 
     // Capture, with the memo of a comment whose end is copied marked as such.
     std::vector<CopiedSelection> copied;
@@ -151,7 +156,10 @@ bool KaClipboard::copy(const std::vector<std::shared_ptr<Selection>>& selections
                      entry.captured.payload.suffix.size() + lineEnding.size();
     kastr plainText;
     plainText.reserve(plainSize);
-    std::string rtf = ClipboardRtfWriter::documentStart();
+    // The record for the backend is built in the one kept from the last copy: its strings
+    // already have room, so a copy of a long text takes no fresh pages for them.
+    std::string& rtf = outgoing_.rtf;
+    rtf.assign(ClipboardRtfWriter::documentStart());
     for (const CopiedSelection& entry : copied) {
         const ClipboardPayload& payload = entry.captured.payload;
         // The full text is prefix, plain text and suffix.
@@ -186,9 +194,9 @@ bool KaClipboard::copy(const std::vector<std::shared_ptr<Selection>>& selections
         return false;
     }
     token_ = token;
-    const bool written =
-        backend_ && backend_->write(ClipboardBackendData{withLineEndings(plainText, lineEnding),
-                                                         token_, std::move(rtf)});
+    writeWithLineEndings(plainText, lineEnding, outgoing_.plainText);
+    outgoing_.internalData = token_;
+    const bool written = backend_ && backend_->write(outgoing_);
     if (!written) {
         token_.clear();
         content_.reset();

@@ -78,4 +78,6 @@ private:
     std::unique_ptr<ClipboardBackend> backend_;
     std::optional<ClipboardContent> content_;
     std::string token_;
+    /// The record last handed to the backend; its strings are reused by the next copy.
+    ClipboardBackendData outgoing_;
 };

@@ -414,3 +414,30 @@ TEST_F(KaClipboardTest, LoneSurrogatesAreEscapedNotRefused) {
     EXPECT_EQ(bodyOf(written()->rtf), "a\\u-10240?b\\u-9216?");
     EXPECT_EQ(clipboard->materializeCombinedFor(t).text, broken);
 }
+
+// A copy after a longer one hands the backend exactly what a fresh clipboard would: nothing of
+// the earlier copy's text, RTF or token is left behind in the record.
+TEST_F(KaClipboardTest, ACopyAfterALongerOneWritesOnlyItsOwnData) {
+    auto t = text("alpha beta¶gamma delta epsilon¶zeta");
+    t->getStyles().addStyle(Range(6, 4), STYLE_BOLD);
+    ASSERT_TRUE(
+        clipboard->copy({sel(t, 0, 35)}, notation, SelectionCopyType::WITHOUT_REFERENCE, dos));
+    const std::string firstToken = clipboard->getToken();
+    ASSERT_TRUE(
+        clipboard->copy({sel(t, 11, 5)}, notation, SelectionCopyType::WITHOUT_REFERENCE, dos));
+    const std::optional<ClipboardBackendData> second = written();
+
+    auto freshMemory = std::make_shared<MemoryClipboardBackend>();
+    KaClipboard fresh(std::make_unique<SharedBackend>(freshMemory));
+    ASSERT_TRUE(fresh.copy({sel(t, 11, 5)}, notation, SelectionCopyType::WITHOUT_REFERENCE, dos));
+    const std::optional<ClipboardBackendData> alone = freshMemory->read();
+
+    ASSERT_TRUE(second && alone);
+    EXPECT_EQ(second->plainText, u"gamma");
+    EXPECT_EQ(second->plainText, alone->plainText);
+    EXPECT_EQ(second->rtf, alone->rtf);
+    EXPECT_EQ(second->internalData, clipboard->getToken());
+    EXPECT_NE(second->internalData, firstToken);
+    EXPECT_EQ(describe(clipboard->materializeCombinedFor(text("target"))),
+              "gamma | starts  | styles  | ts | persons");
+}
