@@ -693,9 +693,18 @@ protected:
         katest::processEvents();
         katest::processEvents();
     }
+    /// From now on `closes` counts the popup's CLOSE actions.
+    void countCloses() {
+        popup->connectKaDialogAction(KaDialogAction::CLOSE, &AutoCloseTest::onClose, this);
+    }
+    SlotResult onClose(KaDialogActionSlotData) {
+        ++closes;
+        return SlotResult::NEXT_SLOT;
+    }
     const wxPoint inside{400, 375};
     const wxPoint outside{1000, 800};
     KaPopupWindow* popup;
+    int closes = 0;
 };
 
 TEST_F(AutoCloseTest, ClickRule) {
@@ -746,15 +755,7 @@ TEST_F(AutoCloseTest, AnOpenChildDialogKeepsThePopupOpen) {
 
 TEST_F(AutoCloseTest, DelayedCloseIsCancelledByReopeningAndByClosing) {
     popup->setAutoCloseOnClick(true, true);
-    int closes = 0;
-    struct Counter {
-        int* count;
-        SlotResult onClose(KaDialogActionSlotData) {
-            ++*count;
-            return SlotResult::NEXT_SLOT;
-        }
-    } counter{&closes};
-    popup->connectKaDialogAction(KaDialogAction::CLOSE, &Counter::onClose, &counter);
+    countCloses();
 
     openPopup();
     pressAndRelease(outside, outside);
@@ -776,7 +777,6 @@ TEST_F(AutoCloseTest, DelayedCloseIsCancelledByReopeningAndByClosing) {
     EXPECT_FALSE(popup->isDelayedClosePending()) << "a close stops the pending one";
     EXPECT_EQ(closes, 2);
     EXPECT_TRUE(popup->isOk());
-    popup->disconnectKaDialogAction(KaDialogAction::CLOSE, &Counter::onClose, &counter);
 }
 
 TEST_F(AutoCloseTest, MouseLeaveMarginScalesWithTheDensity) {
@@ -1089,15 +1089,7 @@ TEST_F(AutoCloseTest, ScrollBarsCloseByTheSwitchOrByTheList) {
 
 TEST_F(AutoCloseTest, TheDelayTimerSkipsAHiddenDialog) {
     popup->setAutoCloseOnClick(true, true);
-    int closes = 0;
-    struct Counter {
-        int* count;
-        SlotResult onClose(KaDialogActionSlotData) {
-            ++*count;
-            return SlotResult::NEXT_SLOT;
-        }
-    } counter{&closes};
-    popup->connectKaDialogAction(KaDialogAction::CLOSE, &Counter::onClose, &counter);
+    countCloses();
     openPopup();
     pressAndRelease(outside, outside);
     ASSERT_TRUE(popup->isDelayedClosePending());
@@ -1107,7 +1099,6 @@ TEST_F(AutoCloseTest, TheDelayTimerSkipsAHiddenDialog) {
     katest::processEvents();
     EXPECT_EQ(closes, 0);
     EXPECT_EQ(popup->getResult(), KaDialogBase::NO_RESULT) << "nothing has closed it";
-    popup->disconnectKaDialogAction(KaDialogAction::CLOSE, &Counter::onClose, &counter);
 }
 
 TEST_F(DialogTest, CtrlWClosesEveryShellThatAsksForIt) {

@@ -15,6 +15,7 @@
 #include "uitexts/UiTexts.h"
 
 #include "common/gui_test_app.h"
+#include "common/scripted_drag_loop.h"
 #include "gui/GuiColours.h"
 #include "gui/pgf/KaCanvas.h"
 #include "gui/pgf/PaintedArea.h"
@@ -56,19 +57,7 @@ private:
     wxString label;
 };
 
-/// Runs the drag through the test's script instead of the toolkit's loop.
-class ScriptedDragLoop : public DragLoop {
-public:
-    ScriptedDragLoop() { DropSourceBase::setDragLoop(this); }
-    ~ScriptedDragLoop() override { DropSourceBase::setDragLoop(nullptr); }
-    bool canRun() const override { return true; }
-    wxDragResult run(DropSourceBase&, int) override {
-        if (script)
-            script();
-        return wxDragNone;
-    }
-    std::function<void()> script;
-};
+using katest::ScriptedDragLoop;
 
 /// Always answers the position it holds (none when empty).
 class FixedFinder : public DropPositionFinder {
@@ -508,9 +497,10 @@ TEST_F(DropIndicatorTest, TheGroupIndicatorFollowsTheKindOfTheDrag) {
         if (c.withHandle)
             source.setDragHandle(rows[2]);
         std::vector<ScopeId> seen;
-        loop.script = [&] {
+        loop.script = [&](DropSourceBase&) {
             EXPECT_EQ(target.getActiveDropSource(), c.id);
             seen = {what(between), what(overMerge), what(overAdd)};
+            return wxDragNone;
         };
         source.DoDragDrop(wxDrag_AllowMove);
         EXPECT_EQ(seen, (std::vector<ScopeId>{c.gap, c.merge, c.addButton}))
@@ -533,7 +523,7 @@ TEST_F(DropIndicatorTest, TheDropTargetShowsItsIndicatorWhileAPlaceIsFoundAndHid
     DropSource source(canvas, 2);
     source.setInternalData(5);
     std::vector<bool> seen;
-    loop.script = [&] {
+    loop.script = [&](DropSourceBase&) {
         target.OnEnter(10, 10, wxDragMove);
         seen.push_back(isShown());
         finder->position.reset();
@@ -548,6 +538,7 @@ TEST_F(DropIndicatorTest, TheDropTargetShowsItsIndicatorWhileAPlaceIsFoundAndHid
         seen.push_back(isShown());
         target.OnEnter(10, 14, wxDragMove);
         seen.push_back(isShown());
+        return wxDragNone;
     };
     source.DoDragDrop(wxDrag_AllowMove);
     EXPECT_EQ(seen, (std::vector<bool>{true, false, true, false, true}));

@@ -2,6 +2,7 @@
 // that drives the drop targets' callbacks with chosen points, as the toolkit's loop would.
 
 #include "gui/pgf/dnd/DnDController.h"
+#include "common/scripted_drag_loop.h"
 #include "data/Memoable.h"
 #include "gui/pgf/PaintedArea.h"
 #include "gui/pgf/dnd/DragImage.h"
@@ -20,27 +21,7 @@
 
 namespace {
 
-/// Records every drag instead of running the toolkit's loop, and runs the test's script
-/// inside it.
-class ScriptedDragLoop : public DragLoop {
-public:
-    struct Drag {
-        DropSourceId id;
-        int flags;
-    };
-    ScriptedDragLoop() { DropSourceBase::setDragLoop(this); }
-    ~ScriptedDragLoop() override { DropSourceBase::setDragLoop(nullptr); }
-
-    bool canRun() const override { return eventLoopRunning; }
-    wxDragResult run(DropSourceBase& source, int flags) override {
-        drags.push_back({source.getId(), flags});
-        return script ? script(source) : wxDragNone;
-    }
-
-    bool eventLoopRunning = true;
-    std::function<wxDragResult(DropSourceBase&)> script;
-    std::vector<Drag> drags;
-};
+using katest::ScriptedDragLoop;
 
 /// The toolkit's drop source reads the widget of its window when it is made: a window object
 /// that is never created has none, and needs no display.

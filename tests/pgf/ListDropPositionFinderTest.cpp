@@ -1,6 +1,7 @@
 // The list finders on a column of rows in a painted panel, without a window: the neighbour and
 // side, the refused no-op drops, the line's place and the visible-area test.
 
+#include "common/scripted_drag_loop.h"
 #include "gui/pgf/dnd/ListDropPositionFinders.h"
 
 #include "data/AIDialog.h"
@@ -443,20 +444,6 @@ private:
     }
 };
 
-/// Runs the test's check inside a drag instead of the toolkit's loop.
-class CheckingDragLoop : public DragLoop {
-public:
-    CheckingDragLoop() { DropSourceBase::setDragLoop(this); }
-    ~CheckingDragLoop() override { DropSourceBase::setDragLoop(nullptr); }
-    bool canRun() const override { return true; }
-    wxDragResult run(DropSourceBase&, int) override {
-        if (check)
-            check();
-        return wxDragNone;
-    }
-    std::function<void()> check;
-};
-
 TEST(ListDropPositionFinderTest, GroupMembersStayInTheirGroupAndGroupsMoveWithTheirMembers) {
     registerUiTextTables();
     Inits::setLanguage();
@@ -517,7 +504,7 @@ TEST(ListDropPositionFinderTest, GroupMembersStayInTheirGroupAndGroupsMoveWithTh
         EXPECT_FALSE(finder.findDropPositionFor(text(t1a), 10, 100, wxDragMove));
 
         static wxWindow uncreated;
-        CheckingDragLoop loop;
+        katest::ScriptedDragLoop loop;
         struct Case {
             int handleRow;
             std::shared_ptr<Text> dragged;
@@ -536,8 +523,9 @@ TEST(ListDropPositionFinderTest, GroupMembersStayInTheirGroupAndGroupsMoveWithTh
             source.setDragHandle(rows[static_cast<std::size_t>(c.handleRow)]);
             source.setInternalData(text(c.dragged));
             std::optional<DropPosition> seen;
-            loop.check = [&] {
+            loop.script = [&](DropSourceBase&) {
                 seen = finder.findDropPositionFor(text(c.dragged), 10, c.y, wxDragMove);
+                return wxDragNone;
             };
             source.DoDragDrop(wxDrag_AllowMove);
             if (!c.neighbor) {
