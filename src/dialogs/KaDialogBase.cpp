@@ -703,8 +703,9 @@ bool KaDialogBase::handleEvent(wxEvent& event) {
     if (type == wxEVT_KEY_DOWN && closeOnW) {
         auto& key = static_cast<wxKeyEvent&>(event);
         if (key.GetUnicodeKey() == 'W' && key.ControlDown()) {
+            // From inside the dialog or from its trigger, which usually lies elsewhere.
             auto* target = dynamic_cast<wxWindow*>(event.GetEventObject());
-            if (target && GuiUtils::isChildOf(dialogWindow, target))
+            if (target && (target == trigger.get() || GuiUtils::isChildOf(dialogWindow, target)))
                 dialogWindow->Close(false);
         }
     }
@@ -809,7 +810,8 @@ wxTopLevelWindow* KaDialogBase::resolveDialogParent(wxWindow* source) {
     if (!source)
         return nullptr;
     auto* top = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(source));
-    if (!top || top->IsBeingDeleted())
+    // A window on its way out, or one whose native window was never made or is gone.
+    if (!top || top->IsBeingDeleted() || !top->GetHandle())
         return nullptr;
     return top;
 }

@@ -187,6 +187,38 @@ TEST_F(DialogTest, OpeningAShownDialogOnlyRaisesIt) {
     EXPECT_TRUE(dialog->log.empty()) << "neither beforeOpen nor OPEN";
     EXPECT_TRUE(katest::waitFor([dialog] { return dialog->GetPosition() == wxPoint(300, 310); }))
         << "a position given to a shown dialog moves it";
+
+    // A second dialog opened over it covers it, until the first is opened again.
+    auto* cover = new LoggedDialog(wxID_ANY, "cover");
+    cover->setCentreOnFirstView(false);
+    cover->open(wxPoint(400, 360));
+    ASSERT_TRUE(katest::showAndWait(cover));
+    ASSERT_TRUE(katest::waitFor([cover] { return cover->GetPosition() == wxPoint(400, 360); }));
+    // The window that gets a click in the overlap is the one on top.
+    wxWindow* clicked = nullptr;
+    for (LoggedDialog* shown : {dialog, cover}) {
+        for (auto type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_DCLICK})
+            shown->getContentPanel()->Bind(type, [&clicked, shown](wxMouseEvent& e) {
+                clicked = shown;
+                e.Skip();
+            });
+    }
+    auto clickOverlap = [&](const wxPoint& point) -> wxWindow* {
+        clicked = nullptr;
+        sim.MouseMove(point);
+        EXPECT_TRUE(katest::waitFor([point] { return wxGetMousePosition() == point; }));
+        sim.MouseClick();
+        EXPECT_TRUE(katest::waitFor([&clicked] { return clicked != nullptr; }));
+        katest::processEvents();
+        return clicked;
+    };
+    EXPECT_EQ(clickOverlap(wxPoint(450, 400)), cover);
+    dialog->log.clear();
+    EXPECT_EQ(dialog->open(), KaDialogBase::STILL_OPEN);
+    EXPECT_TRUE(dialog->log.empty());
+    EXPECT_EQ(clickOverlap(wxPoint(470, 410)), dialog) << "raised above the other";
+    cover->cancel();
+    cover->Destroy();
     dialog->cancel();
     dialog->Destroy();
     katest::processEvents();
@@ -636,6 +668,15 @@ TEST_F(PositionTest, TriggerOpensAlignedTogglesAndCloses) {
     EXPECT_TRUE(dialog->isCancelled()) << "the trigger closes with its close action";
     EXPECT_FALSE(button->isSelected());
 
+    // Pressed again, it opens the popup again at the trigger, wherever the popup was moved.
+    dialog->setPosition(wxPoint(700, 700), false);
+    button->notifyKaButtonAction(KaButtonAction::PRESSED);
+    ASSERT_TRUE(katest::showAndWait(dialog));
+    EXPECT_TRUE(isAt(wxPoint(r.x + r.width - 1 - 150, r.y + r.height - 1)));
+    EXPECT_TRUE(button->isSelected());
+    button->notifyKaButtonAction(KaButtonAction::PRESSED);
+    EXPECT_FALSE(dialog->IsShown());
+
     // A destroyed trigger leaves the dialog without trigger rules.
     button->Destroy();
     katest::processEvents();
@@ -650,6 +691,10 @@ TEST_F(PositionTest, ResolvesTheTopLevelParent) {
     EXPECT_EQ(KaDialogBase::resolveDialogParent(mainButton), mainFrame);
     EXPECT_EQ(KaDialogBase::resolveDialogParent(mainFrame), mainFrame);
     EXPECT_EQ(KaDialogBase::resolveDialogParent(dialog->getContentPanel()), dialog);
+    // A top-level window whose native window does not exist owns nothing.
+    auto* uncreated = new wxFrame;
+    EXPECT_EQ(KaDialogBase::resolveDialogParent(uncreated), nullptr);
+    delete uncreated;
 }
 
 } // namespace
@@ -735,6 +780,81 @@ TEST_F(AutoCloseTest, ClickRule) {
             popup->close();
         }
     }
+}
+
+TEST_F(AutoCloseTest, ClickingTheTriggerTogglesThePopupOnce) {
+    // A click on the trigger is no click outside: it closes the popup only through the trigger,
+    // once, and does not open it again at once.
+    KaButton* button = KaButton::createLabelButton(mainFrame, wxID_ANY, "menu", Theme::NO_THEME);
+    button->SetSize(400, 100, 80, 30);
+    popup->setTrigger(button, false);
+    countCloses();
+    ASSERT_TRUE(katest::waitFor([button] { return button->IsShownOnScreen(); }));
+    const wxPoint onTrigger = centreOf(button);
+
+    openPopup();
+    pressAndRelease(onTrigger, onTrigger);
+    EXPECT_TRUE(katest::waitFor([this] { return !popup->IsShown(); }));
+    katest::processEvents();
+    katest::processEvents();
+    EXPECT_FALSE(popup->IsShown()) << "not opened again by the same click";
+    EXPECT_EQ(closes, 1);
+    EXPECT_TRUE(popup->isCancelled()) << "the trigger's close action";
+
+    // The next click on it opens the popup, and a click outside closes it again.
+    pressAndRelease(onTrigger + wxPoint(10, 0), onTrigger + wxPoint(10, 0));
+    EXPECT_TRUE(katest::waitFor([this] { return popup->IsShown(); }));
+    katest::processEvents();
+    katest::processEvents();
+    EXPECT_TRUE(popup->IsShown()) << "not closed by the click that opened it";
+    EXPECT_EQ(closes, 1);
+    pressAndRelease(outside, outside);
+    EXPECT_TRUE(katest::waitFor([this] { return !popup->IsShown(); }));
+    EXPECT_EQ(closes, 2);
+}
+
+TEST_F(AutoCloseTest, CtrlWOnTheTriggerClosesThePopup) {
+    KaButton* button = KaButton::createLabelButton(mainFrame, wxID_ANY, "menu", Theme::NO_THEME);
+    button->SetSize(400, 100, 80, 30);
+    popup->setTrigger(button, false);
+    popup->setCloseOnW(true);
+    popup->setDefaultCloseAction(7005);
+    countCloses();
+    openPopup();
+    // Without a window manager the keyboard follows the pointer.
+    struct Case {
+        const char* name;
+        wxWindow* focused;
+        bool closes;
+    };
+    const std::vector<Case> cases = {
+        {"another window of the main window", mainButton, false},
+        {"the trigger", button, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pointAt(centreOf(c.focused));
+        focus(c.focused);
+        bool marker = false;
+        auto onChar = [&marker](wxKeyEvent& e) {
+            if (e.GetKeyCode() == 'x')
+                marker = true;
+            e.Skip();
+        };
+        c.focused->Bind(wxEVT_CHAR, onChar);
+        sim.Char('W', wxMOD_CONTROL);
+        if (c.closes) {
+            EXPECT_TRUE(katest::waitFor([this] { return !popup->IsShown(); }));
+            EXPECT_EQ(popup->getResult(), 7005) << "closed with its close action";
+        } else {
+            // A later key that arrives tells that Ctrl+W has been dispatched.
+            sim.Char('x');
+            ASSERT_TRUE(katest::waitFor([&marker] { return marker; }));
+            EXPECT_TRUE(popup->IsShown());
+        }
+        c.focused->Unbind(wxEVT_CHAR, onChar);
+    }
+    EXPECT_EQ(closes, 1);
 }
 
 TEST_F(AutoCloseTest, AnOpenChildDialogKeepsThePopupOpen) {
@@ -1012,6 +1132,52 @@ TEST_F(AutoCloseTest, DraggingAPopupByItsAreaDoesNotCloseIt) {
     katest::processEvents();
     katest::processEvents();
     EXPECT_TRUE(popup->IsShown()) << "the pointer never left the popup";
+}
+
+TEST_F(AutoCloseTest, DraggingADialogLetsAnotherPopupCloseOnTheNextIdle) {
+    // A frame dragged by its area while a popup is open: the popup saw the press outside
+    // itself; the release that ends the drag is skipped by every dialog, and the popup closes
+    // at a later idle, with the button up and the pointer still outside it.
+    auto* dragged = new KaFrame(mainFrame, wxID_ANY, "dragged");
+    dragged->SetSize(200, 150);
+    dragged->setMoveable(true);
+    dragged->setAutoCloseOnClick(true);
+    dragged->open(wxPoint(800, 300));
+    ASSERT_TRUE(katest::showAndWait(dragged));
+    ASSERT_TRUE(
+        katest::waitFor([dragged] { return dragged->GetScreenPosition() == wxPoint(800, 300); }));
+    openPopup();
+    int draggedCloses = 0;
+    struct Counter {
+        int& count;
+        SlotResult onClose(KaDialogActionSlotData) {
+            ++count;
+            return SlotResult::NEXT_SLOT;
+        }
+    } counter{draggedCloses};
+    dragged->connectKaDialogAction(KaDialogAction::CLOSE, &Counter::onClose, &counter);
+    countCloses();
+
+    pointAt(wxPoint(900, 400));
+    sim.MouseDown();
+    ASSERT_TRUE(katest::waitFor([dragged] { return dragged->isBeingDragged(); }));
+    katest::processEvents();
+    EXPECT_TRUE(popup->IsShown()) << "a press outside does not close by itself";
+    pointAt(wxPoint(1000, 500));
+    ASSERT_TRUE(
+        katest::waitFor([dragged] { return dragged->GetScreenPosition() == wxPoint(900, 400); }));
+    sim.MouseUp();
+    ASSERT_TRUE(katest::waitFor([dragged] { return !dragged->isBeingDragged(); }));
+    EXPECT_TRUE(katest::waitFor([this] { return !popup->IsShown(); }))
+        << "the popup closes once the skipped release has passed";
+    EXPECT_EQ(closes, 1);
+    EXPECT_TRUE(popup->isCancelled());
+    katest::processEvents();
+    katest::processEvents();
+    EXPECT_TRUE(dragged->IsShown()) << "the dragged frame had the pointer inside throughout";
+    EXPECT_EQ(draggedCloses, 0);
+    dragged->close();
+    dragged->Destroy();
 }
 
 } // namespace
