@@ -1,3 +1,4 @@
+#include "controls/KaButton.h"
 #include "dialogs/KaDialogShells.h"
 #include "dialogs/KaInvisibleSplitter.h"
 #include "gui/CursorManager.h"
@@ -162,7 +163,9 @@ protected:
     std::unique_ptr<KaInvisibleSplitter> splitter;
     std::vector<wxWindow*> presses;
     Pointer pointer;
-    int pressX = 240;
+    /// Where the last drag pressed, kept across tests: a test's first press may come right
+    /// after the last test's.
+    static inline int pressX = 240;
 };
 
 TEST_F(SplitterTest, SensitiveZoneShowsTheCursorAndTakesThePress) {
@@ -232,6 +235,17 @@ TEST_F(SplitterTest, DragResizesBothSidesAndKeepsOtherWindows) {
     EXPECT_EQ(heights(), "90/410/50");
     drag(540, {140});
     EXPECT_EQ(heights(), "0/500/50");
+}
+
+TEST_F(SplitterTest, DragUpBeyondTheFirstSideEndsAtItsMinimum) {
+    makeSplitter();
+    show();
+    // From 300 and 200, up by 400 (above the frame): the first side stops at its minimum 0 and
+    // the second side takes the whole.
+    drag(745, {545, 345});
+    EXPECT_EQ(heights(), "0/500/50");
+    EXPECT_EQ(top->GetMinSize().y, 0);
+    EXPECT_EQ(bottom->GetMinSize().y, 500);
 }
 
 TEST_F(SplitterTest, CollapseRules) {
@@ -421,6 +435,25 @@ TEST_F(SplitterTest, DraggingAcrossAPopupClosesIt) {
     EXPECT_TRUE(popup->isCancelled());
     pointer.release();
 
+    // The rows of its trigger count too: the trigger lies between the popup and the boundary.
+    auto* button = KaButton::createLabelButton(top, wxID_ANY, "trigger", Theme::NO_THEME);
+    button->SetSize(250, 230, 80, 30);
+    popup->setTrigger(button, false);
+    popup->open(wxPoint(600, 500));
+    ASSERT_TRUE(katest::showAndWait(popup));
+    ASSERT_TRUE(katest::waitFor([button] { return button->GetScreenPosition().y == 680; }));
+    // The boundary lies at 654 now; odd distances from there resize nothing.
+    pointer.moveTo(wxPoint(240, 655));
+    ASSERT_TRUE(splitter->isInside());
+    pointer.press();
+    ASSERT_TRUE(splitter->isDragging());
+    pointer.moveTo(at(672));
+    EXPECT_TRUE(popup->IsShown()) << "above the trigger's rows";
+    pointer.moveTo(at(700));
+    EXPECT_TRUE(katest::waitFor([popup] { return !popup->IsShown(); })) << "in the trigger's rows";
+    pointer.release();
+    popup->setTrigger(nullptr);
+
     // Without the switch a drag across it leaves it open (the click rule aside).
     popup->setAutoCloseOnSplitter(false);
     popup->setAutoCloseOnClick(false);
@@ -430,6 +463,92 @@ TEST_F(SplitterTest, DraggingAcrossAPopupClosesIt) {
     EXPECT_TRUE(popup->IsShown());
     popup->close();
     popup->Destroy();
+    katest::processEvents();
+}
+
+TEST_F(SplitterTest, EnterDoubleClickAndAReleaseNobodySaw) {
+    makeSplitter();
+    show();
+    auto send = [this](wxEventType type) {
+        wxMouseEvent event(type);
+        event.SetEventObject(footer);
+        return splitter->handleEvent(event);
+    };
+    pointer.moveTo(at(745));
+    ASSERT_TRUE(splitter->isInside());
+    EXPECT_TRUE(send(wxEVT_LEFT_DCLICK)) << "a double click over the boundary is passed on";
+    EXPECT_FALSE(splitter->isDragging());
+    EXPECT_TRUE(send(wxEVT_ENTER_WINDOW)) << "passed on while not dragging";
+
+    pointer.press();
+    ASSERT_TRUE(splitter->isDragging());
+    EXPECT_FALSE(send(wxEVT_ENTER_WINDOW)) << "no other window notices the pointer while dragging";
+    // Ending over the zone: the resize cursor stays.
+    pointer.moveTo(at(747));
+    pointer.release();
+    EXPECT_FALSE(splitter->isDragging());
+    EXPECT_TRUE(splitter->isInside());
+    EXPECT_TRUE(CursorManager::getInstance().isCursorSet()) << "still over the boundary";
+
+    // A drag whose release no window of the program saw: the next motion finds the button up,
+    // ends the drag and is passed on.
+    EXPECT_EQ(heights(), "302/198/50");
+    splitter->setDragging(true);
+    ASSERT_TRUE(splitter->isDragging());
+    ASSERT_FALSE(wxGetMouseState().LeftIsDown());
+    EXPECT_TRUE(send(wxEVT_MOTION));
+    EXPECT_FALSE(splitter->isDragging());
+    EXPECT_EQ(KaInvisibleSplitter::getActiveSplitter(), nullptr);
+    EXPECT_EQ(heights(), "302/198/50") << "nothing resized";
+}
+
+TEST_F(SplitterTest, AVerticalSplitterClosesAPopupByItsColumns) {
+    // A second frame at (600, 50) whose 400 x 300 client area holds a left and a right window
+    // of 200 each: the boundary lies at x = 800.
+    auto* columns =
+        new wxFrame(nullptr, wxID_ANY, "columns", wxPoint(600, 50), wxDefaultSize, wxBORDER_NONE);
+    columns->SetClientSize(400, 300);
+    wxPanel* left = makeWindow(columns, *wxWHITE);
+    wxPanel* right = makeWindow(columns, *wxLIGHT_GREY);
+    left->SetMinSize(wxSize(200, -1));
+    right->SetMinSize(wxSize(200, -1));
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    row->Add(left, 0, wxEXPAND);
+    row->Add(right, 0, wxEXPAND);
+    columns->SetSizer(row);
+    ASSERT_TRUE(katest::showAndWait(columns));
+    ASSERT_TRUE(
+        katest::waitFor([right] { return right->GetScreenPosition() == wxPoint(800, 50); }));
+    KaInvisibleSplitter vertical(wxVERTICAL);
+    vertical.addLeft(left);
+    vertical.addRight(right);
+    vertical.addSizer(row);
+
+    // A popup far below the splitter's windows, over the columns 1000 to 1199.
+    auto* popup = new KaPopupWindow(columns);
+    popup->SetSize(200, 150);
+    popup->setAutoCloseOnClick(false);
+    popup->setAutoCloseOnSplitter(true);
+    popup->open(wxPoint(1000, 900));
+    ASSERT_TRUE(katest::showAndWait(popup));
+    ASSERT_TRUE(
+        katest::waitFor([popup] { return popup->GetScreenPosition() == wxPoint(1000, 900); }));
+
+    pointer.moveTo(wxPoint(800, 150));
+    ASSERT_TRUE(vertical.isInside());
+    pointer.press();
+    ASSERT_TRUE(vertical.isDragging());
+    pointer.moveTo(wxPoint(990, 150));
+    EXPECT_EQ(right->GetSize().x, 10) << "the right side stops at its minimum";
+    EXPECT_TRUE(popup->IsShown()) << "left of the popup's columns";
+    pointer.moveTo(wxPoint(1001, 150));
+    EXPECT_TRUE(katest::waitFor([popup] { return !popup->IsShown(); }))
+        << "in the popup's columns, whatever the height";
+    EXPECT_TRUE(popup->isCancelled());
+    pointer.release();
+    EXPECT_FALSE(vertical.isDragging());
+    popup->Destroy();
+    columns->Destroy();
     katest::processEvents();
 }
 
