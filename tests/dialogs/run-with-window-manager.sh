@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Runs a GUI test program on a virtual display of its own (1600 x 1200) with a small window
+# manager (openbox) in a fresh home, with KA_WINDOW_MANAGER set so that the tests of behaviour
+# that depends on window activation run. Display, window manager and home end with the command,
+# whose exit status is passed on. Exits 77 (the test counts as skipped) when Xvfb, openbox or
+# wmctrl is missing or the window manager does not come up.
+set -u
+for tool in Xvfb openbox wmctrl; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+        echo "$tool is not installed: skipped"
+        exit 77
+    fi
+done
+home=$(mktemp -d "${TMPDIR:-/tmp}/kat-wm-XXXXXX")
+xvfb_pid=
+wm_pid=
+cleanup() {
+    [[ -n "$wm_pid" ]] && kill "$wm_pid" 2>/dev/null && wait "$wm_pid" 2>/dev/null
+    [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    rm -rf "$home"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# Xvfb picks a free display number and writes it to the pipe.
+mkfifo "$home/display"
+Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$home/display" 2>/dev/null &
+xvfb_pid=$!
+if ! read -r -t 30 number <"$home/display"; then
+    echo "Xvfb did not start: skipped"
+    exit 77
+fi
+export DISPLAY=":$number" HOME="$home" XDG_CONFIG_HOME="$home/config"
+export XDG_CACHE_HOME="$home/cache" XDG_DATA_HOME="$home/data" GDK_BACKEND=x11 NO_AT_BRIDGE=1
+unset WAYLAND_DISPLAY
+
+openbox >/dev/null 2>&1 &
+wm_pid=$!
+for _ in $(seq 300); do
+    wmctrl -m >/dev/null 2>&1 && break
+    sleep 0.1
+done
+if ! wmctrl -m >/dev/null 2>&1; then
+    echo "the window manager did not start: skipped"
+    exit 77
+fi
+
+KA_WINDOW_MANAGER=openbox "$@"
