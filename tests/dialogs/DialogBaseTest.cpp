@@ -617,6 +617,13 @@ TEST_F(PositionTest, AlignsAgainstARectangleAndFlipsAtTheWorkArea) {
          wxALIGN_CENTER_VERTICAL,
          wxBOTTOM,
          {100, 215}},
+        // Next to a rectangle on no display nothing flips and nothing is corrected.
+        {"above, off every display", {-500, -500, 80, 30}, wxALIGN_RIGHT, wxTOP, {-571, -600}},
+        {"below, off every display",
+         {100, 5000, 80, 30},
+         wxALIGN_RIGHT | wxALIGN_BOTTOM,
+         wxBOTTOM,
+         {29, 5029}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
