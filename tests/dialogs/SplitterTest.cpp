@@ -552,6 +552,38 @@ TEST_F(SplitterTest, AVerticalSplitterClosesAPopupByItsColumns) {
     katest::processEvents();
 }
 
+TEST_F(SplitterTest, AParentTooSmallForItsSizerTakesFromTheSecondSideFirst) {
+    // The frame's sizer needs the heights of the three windows; a size event that leaves less
+    // makes the splitter's windows give way: the bottom one down to its minimum 10, then the
+    // top one down to its minimum 0.
+    struct Case {
+        int excess;
+        int topMin;
+        int bottomMin;
+    };
+    const std::vector<Case> cases = {
+        {0, 300, 200}, {100, 300, 100}, {190, 300, 10}, {220, 270, 10}, {600, 0, 10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.excess);
+        top->SetMinSize(wxSize(-1, 300));
+        bottom->SetMinSize(wxSize(-1, 200));
+        makeSplitter();
+        show();
+        const int need = sizer->GetMinSize().y;
+        wxSizeEvent event(wxSize(400, need - c.excess), frame->GetId());
+        event.SetEventObject(frame);
+        splitter->onParentSizeEvent(event);
+        EXPECT_EQ(top->GetMinSize().y, c.topMin);
+        EXPECT_EQ(bottom->GetMinSize().y, c.bottomMin);
+        EXPECT_TRUE(event.GetSkipped()) << "the event goes on";
+    }
+    // An event of no window changes nothing.
+    wxSizeEvent orphan(wxSize(400, 10));
+    splitter->onParentSizeEvent(orphan);
+    EXPECT_EQ(bottom->GetMinSize().y, 10);
+    EXPECT_EQ(top->GetMinSize().y, 0);
+}
+
 TEST_F(SplitterTest, DirectionFilterAndTheSplitterEnabledLast) {
     makeSplitter();
     splitter->setAllowedDirection(wxUP);
