@@ -198,6 +198,54 @@ TEST_F(KaClipboardTest, CopiesTextRtfAndTokenAndPastesTheHeldContent) {
     }
 }
 
+// Pasted one by one, each held selection keeps its own positions: its styles, timestamps and
+// speakers are not moved by the selections before it, and its paragraph starts are its
+// snapshot's (0 among them), not recounted from separators.
+TEST_F(KaClipboardTest, EachHeldSelectionMaterializesOnItsOwn) {
+    auto t = text("@aa bb¶@§cc dd");
+    speaker(t, u"Ann", 0, 7);
+    speaker(t, u"Ben", 7, 7);
+    t->getTimestampsRef() = {{8, Timestamp(2000)}};
+    t->getStyles().addStyle(Range(4, 2), STYLE_BOLD);
+    t->getStyles().addStyle(Range(12, 2), STYLE_ITALIC);
+    ASSERT_TRUE(clipboard->copy({sel(t, 0, 3), sel(t, 3, 3), sel(t, 7, 7)}, notation,
+                                SelectionCopyType::WITH_REFERENCE, dos));
+    auto target = text("target", u"Target");
+    std::vector<std::string> parts;
+    for (const auto& part : clipboard->materializeFor(target))
+        parts.push_back(describe(part));
+    EXPECT_EQ(parts, (std::vector<std::string>{
+                         openSign + "aa | starts  | styles  | ts | persons 2=Ann",
+                         " bb" + closeSign +
+                             " (Interview, Paragraph 1) | starts  | styles 1@1+2 "
+                             "| ts | persons",
+                         openSign + "§cc dd" + closeSign +
+                             " (Interview, Paragraph 2) | starts  | styles 2@6+2 | ts 2=2000 | "
+                             "persons 2=Ben"}));
+    // Without prefix and suffix the snapshot's starts are mapped.
+    ASSERT_TRUE(clipboard->copy({sel(t, 0, 14), sel(t, 7, 3)}, notation,
+                                SelectionCopyType::WITHOUT_REFERENCE, dos));
+    parts.clear();
+    for (const auto& part : clipboard->materializeFor(target))
+        parts.push_back(describe(part));
+    EXPECT_EQ(parts, (std::vector<std::string>{
+                         "aa bb¶§cc dd | starts 0,6 | styles 1@3+2 2@10+2 | ts 6=2000 | persons "
+                         "0=Ann 6=Ben",
+                         "§c | starts 0 | styles  | ts 0=2000 | persons 0=Ben"}));
+}
+
+// A run of references takes in only selections of one document: a selection of another text
+// that starts where the previous one ends opens a run of its own.
+TEST_F(KaClipboardTest, ARunOfReferencesStaysInOneDocument) {
+    auto first = text("alpha beta", u"First");
+    auto second = text("0123456789gamma", u"Second");
+    ASSERT_TRUE(clipboard->copy({sel(first, 0, 10), sel(second, 10, 5)}, notation,
+                                SelectionCopyType::WITH_REFERENCE, dos));
+    EXPECT_EQ(n(written()->plainText), openSign + "alpha beta" + closeSign +
+                                           " (First, Paragraph 1)\r\n" + openSign + "gamma" +
+                                           closeSign + " (Second, Paragraph 1)");
+}
+
 TEST_F(KaClipboardTest, HeldPlainTextKeepsParagraphSeparators) {
     auto t = text("a¶b");
     ASSERT_TRUE(
