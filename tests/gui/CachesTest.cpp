@@ -3,8 +3,12 @@
 #include "gui/FastLRUCache.h"
 #include "gui/pgf/TextSizeCache.h"
 
+#include "common/gui_test_app.h"
+
 #include <gtest/gtest.h>
+#include <wx/dcclient.h>
 #include <wx/dcmemory.h>
+#include <wx/frame.h>
 
 namespace {
 
@@ -101,6 +105,35 @@ TEST(TextSizeCacheTest, MeasuresOncePerTextFontAndScale) {
     dc.SetFont(font);
     EXPECT_EQ(cache.getTextExtent(dc, font, 1.0, 1.0, 3u).x, dc.GetTextExtent("g99").x);
     EXPECT_EQ(cache.getTextExtent(dc, font, 1.0, 1.0, 1u).x, dc.GetTextExtent("g").x);
+}
+
+TEST(TextSizeCacheTest, TheResolutionScaleIsTheDeviceContextsPixelsPerInch) {
+    wxBitmap bitmap(10, 10);
+    wxMemoryDC memory(bitmap);
+    EXPECT_DOUBLE_EQ(TextSizeCache::resolutionScaleOf(memory), memory.GetPPI().x / 96.0);
+
+    // Windows one after another, moved, and gone and made again: each time the value the
+    // display gives for the window.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        auto* frame = new wxFrame(nullptr, wxID_ANY, "ppi", wxPoint(30, 30), wxSize(200, 100));
+        auto* child = new wxWindow(frame, wxID_ANY, wxPoint(5, 5), wxSize(50, 50));
+        ASSERT_TRUE(katest::showAndWait(frame));
+        for (wxWindow* window : {static_cast<wxWindow*>(frame), child, child}) {
+            wxClientDC dc(window);
+            const double expected = dc.GetPPI().x / 96.0;
+            EXPECT_GT(expected, 0.0);
+            EXPECT_DOUBLE_EQ(TextSizeCache::resolutionScaleOf(dc), expected);
+            EXPECT_DOUBLE_EQ(TextSizeCache::resolutionScaleOf(memory), memory.GetPPI().x / 96.0)
+                << "a context without a window between them";
+        }
+        frame->Move(300, 200);
+        ASSERT_TRUE(katest::waitFor([frame] { return frame->GetPosition() == wxPoint(300, 200); }));
+        wxClientDC moved(child);
+        EXPECT_DOUBLE_EQ(TextSizeCache::resolutionScaleOf(moved), moved.GetPPI().x / 96.0);
+        frame->Destroy();
+        katest::processEvents();
+    }
 }
 
 } // namespace

@@ -2,6 +2,9 @@
 
 #include <wx/dc.h>
 #include <wx/font.h>
+#include <wx/toplevel.h>
+#include <wx/weakref.h>
+#include <wx/window.h>
 
 #include <functional>
 
@@ -27,7 +30,28 @@ TextSizeCache& TextSizeCache::getInstance() {
 }
 
 double TextSizeCache::resolutionScaleOf(const wxDC& dc) {
-    return dc.GetPPI().x / 96.0;
+    wxWindow* window = dc.GetWindow();
+    if (!window)
+        return dc.GetPPI().x / 96.0;
+    // A window's device context asks the display server which monitor the window is on, and
+    // waits for the answer, each time: with every label of a long list measured on every
+    // layout and paint, those round trips took most of the time. The answer changes only when
+    // the window goes to another monitor: it is kept while the window's top-level window
+    // stays in place.
+    struct Known {
+        wxWeakRef<wxWindow> window;
+        wxRect placement;
+        double scale = 0.0;
+    };
+    static Known known;
+    wxWindow* top = wxGetTopLevelParent(window);
+    const wxRect placement = top ? top->GetRect() : wxRect();
+    if (known.window.get() != window || known.placement != placement) {
+        known.window = window;
+        known.placement = placement;
+        known.scale = dc.GetPPI().x / 96.0;
+    }
+    return known.scale;
 }
 
 wxSize TextSizeCache::getTextExtent(wxDC& dc, const wxFont& font, const wxString& text) {

@@ -49,6 +49,9 @@ public:
     wxSize getTextExtent(wxDC& dc, const wxFont& font, double resolutionScale, double contentScale,
                          unsigned int sampleLength);
 
+    /// The device context's horizontal pixels per inch / 96. A window's value is asked of the
+    /// display once and then kept while the window's top-level window keeps its place (it
+    /// changes only on another monitor).
     static double resolutionScaleOf(const wxDC& dc);
 
     /// Number of measurements made on device contexts (misses), for tests and diagnostics.
