@@ -96,7 +96,7 @@ void DropDownCtrl::setOptionsInPopup(const std::vector<DropDownOption*>& list) {
 }
 
 void DropDownCtrl::showTitle(DropDownOption* option) {
-    textField->changeValue(option ? option->getTitle() : wxString());
+    textField->changeValue(option ? option->getShownTitle() : wxString());
     textField->textCtrl->ShowPosition(0);
 }
 
@@ -119,13 +119,13 @@ void DropDownCtrl::notifySelected() const {
     wxCommandEvent event(wxEVT_TEXT, GetId());
     event.SetEventObject(const_cast<DropDownCtrl*>(this));
     if (selectedOption)
-        event.SetString(selectedOption->getTitle());
+        event.SetString(selectedOption->getShownTitle());
     parent->GetEventHandler()->ProcessEvent(event);
 }
 
 void DropDownCtrl::revertSelection() {
     pendingOption = nullptr;
-    textField->changeValue(selectedOption ? selectedOption->getTitle() : wxString());
+    textField->changeValue(selectedOption ? selectedOption->getShownTitle() : wxString());
     textField->textCtrl->SetInsertionPointEnd();
 }
 
@@ -153,33 +153,11 @@ void DropDownCtrl::showPopup() {
     popup->open();
 }
 
-DropDownOption* DropDownCtrl::findMatchingOption(const std::vector<DropDownOption*>& list,
-                                                 const wxString& typed) {
-    if (typed.empty())
-        return nullptr;
-    wxString lowered = typed;
-    lowered.MakeLower();
-    for (DropDownOption* option : list) {
-        if (!option)
-            continue;
-        wxString title = option->getTitle();
-        if (title.length() < lowered.length())
-            continue;
-        // Only the beginning of the title matters: lower-case just as much of it (the
-        // toolkit lower-cases character by character).
-        title.Truncate(lowered.length());
-        title.MakeLower();
-        if (title.StartsWith(lowered))
-            return option;
-    }
-    return nullptr;
-}
-
 void DropDownCtrl::selectMostMatchingElement() {
-    if (typedText.empty())
+    if (getTypedText().empty())
         return;
     showPopup();
-    if (DropDownOption* match = findMatchingOption(options, typedText))
+    if (DropDownOption* match = findMatchingOption(options, getTypedText()))
         popup->setSelectedOption(match, false, false, true);
 }
 
@@ -223,11 +201,7 @@ void DropDownCtrl::onCharHook(wxKeyEvent& event) {
         return;
     }
     showPopup();
-    const int time = static_cast<int>(event.GetTimestamp());
-    if (time - lastKeyTime > TYPE_AHEAD_PAUSE_MS)
-        typedText.clear();
-    lastKeyTime = time;
-    typedText += character;
+    typeAhead.type(character, static_cast<int>(event.GetTimestamp()));
     selectMostMatchingElement();
 }
 
@@ -293,7 +267,8 @@ int DropDownCtrl::getWidestOptionTextWidth() const {
     int widest = 0;
     for (const DropDownOption* option : options)
         if (option)
-            widest = std::max(widest, textField->textCtrl->GetTextExtent(option->getTitle()).x);
+            widest =
+                std::max(widest, textField->textCtrl->GetTextExtent(option->getShownTitle()).x);
     return widest;
 }
 

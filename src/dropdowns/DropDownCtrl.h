@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dropdowns/DropDownPopup.h"
+#include "dropdowns/TypeAhead.h"
 #include "gui/PPISupport.h"
 #include "gui/scaling/BaseSize.h"
 #include "utils/SignalHub.h"
@@ -40,7 +41,7 @@ public:
     static constexpr int TEXT_FIELD_ID = 164;
     static constexpr int BUTTON_ID = 161;
     /// The longest pause between two typed keys that still extends the typed text.
-    static constexpr int TYPE_AHEAD_PAUSE_MS = 500;
+    static constexpr int TYPE_AHEAD_PAUSE_MS = TypeAhead::PAUSE_MS;
 
     DropDownCtrl(wxWindow* parent, int id, std::vector<DropDownOption*> options,
                  DropDownOption* selected, const BaseSize<int>& heightBase);
@@ -70,18 +71,19 @@ public:
     void notifySelected() const;
     /// Opens the list below the control (raises it when open).
     void showPopup();
-    /// Highlights the first option whose title begins with the typed text, ignoring case.
+    /// Highlights the first option whose shown title begins with the typed text, ignoring case.
     void selectMostMatchingElement();
-    /// The first option whose lower-cased title begins with the lower-cased text; null for an
-    /// empty text or when none does.
+    /// The first option whose shown title begins with the text, ignoring case (`TypeAhead`).
     static DropDownOption* findMatchingOption(const std::vector<DropDownOption*>& options,
-                                              const wxString& typed);
+                                              const wxString& typed) {
+        return TypeAhead::findMatchingOption(options, typed);
+    }
     void onCharHook(wxKeyEvent& event);
 
     const std::vector<DropDownOption*>& getOptions() const { return options; }
     DropDownOption* getSelectedOption() const { return selectedOption; }
     DropDownOption* getPendingOption() const { return pendingOption; }
-    const wxString& getTypedText() const { return typedText; }
+    const wxString& getTypedText() const { return typeAhead.getTypedText(); }
     int getShownOptions() const { return shownOptions; }
     void setShownOptions(int count) { shownOptions = count; }
     KaTextCtrl* getTextCtrl() const { return textField; }
@@ -122,8 +124,7 @@ private:
     SlotResult onCancelledPopup(KaDialogActionSlotData data);
 
     BaseSize<int> heightBase;
-    int lastKeyTime = 0;
-    wxString typedText;
+    TypeAhead typeAhead;
     std::vector<DropDownOption*> options;
     DropDownOption* selectedOption = nullptr;
     DropDownOption* pendingOption = nullptr;

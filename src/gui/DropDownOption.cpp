@@ -1,5 +1,14 @@
 #include "gui/DropDownOption.h"
 
+wxString withoutEmphasisMarks(const wxString& text) {
+    if (text.find('<') == wxString::npos)
+        return text;
+    wxString plain = text;
+    plain.Replace("<em>", "");
+    plain.Replace("</em>", "");
+    return plain;
+}
+
 int DropDownOption::nextId = 0;
 
 DropDownOption::DropDownOption() : id(++nextId) {}

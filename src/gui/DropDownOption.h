@@ -4,9 +4,13 @@
 
 #include <utility>
 
+/// The text without the emphasis marks "<em>" and "</em>" of painted texts.
+wxString withoutEmphasisMarks(const wxString& text);
+
 /// One entry of a drop-down list or painted menu: a title, an optional details text and an id
 /// unique within the run (ids start at 1 and increase by 1 per option made). Options belong to
-/// the window that makes them, never to the control or the popup. GUI thread only.
+/// the window that makes them, never to the control or the popup. A title may carry emphasis
+/// marks, which the rows paint as emphasis. GUI thread only.
 class DropDownOption {
 public:
     DropDownOption();
@@ -16,6 +20,8 @@ public:
 
     int getId() const { return id; }
     const wxString& getTitle() const { return title; }
+    /// The title as rows and text fields show it: without the emphasis marks.
+    wxString getShownTitle() const { return withoutEmphasisMarks(title); }
     const wxString& getDetails() const { return details; }
 
 private:

@@ -109,6 +109,51 @@ TEST_F(DropDownCtrlTest, MatchingIgnoresCaseAndDetailsAndEmptyLists) {
         << "marks are plain characters of the title";
 }
 
+TEST_F(DropDownCtrlTest, TitlesWithEmphasisMarksShowAndMatchAsTheRowsShowThem) {
+    owned.push_back(std::make_unique<DropDownOption>("<em>AI</em> Impulse"));
+    list.push_back(owned.back().get());
+    DropDownOption* impulse = list.back();
+    make(option("Echo"));
+    type(control, 'a', 1000);
+    waitOpen(control);
+    EXPECT_EQ(control->getPendingOption(), option("Alpha"));
+    type(control, 'i', 1100);
+    EXPECT_EQ(control->getPendingOption(), impulse) << "typed as the row reads";
+    EXPECT_EQ(control->GetValue(), "AI Impulse") << "the field shows no marks";
+
+    press(control, key(WXK_RETURN));
+    EXPECT_EQ(control->getSelectedOption(), impulse);
+    EXPECT_EQ(textStrings, std::vector<wxString>{"AI Impulse"});
+    control->getTextCtrl()->changeValue("typed over");
+    control->revertSelection();
+    EXPECT_EQ(control->GetValue(), "AI Impulse");
+    EXPECT_EQ(control->getWidestOptionTextWidth(),
+              control->getTextCtrl()->textCtrl->GetTextExtent("AI Impulse").x)
+        << "the longest title as shown";
+}
+
+TEST_F(DropDownCtrlTest, AnEmptyListOpensAndOffersNothing) {
+    list.clear();
+    make();
+    EXPECT_TRUE(press(control, key(WXK_DOWN)));
+    waitOpen(control);
+    EXPECT_EQ(control->getPendingOption(), nullptr);
+    EXPECT_TRUE(type(control, 'a', 1000));
+    EXPECT_EQ(control->getTypedText(), "a");
+    EXPECT_EQ(control->getPendingOption(), nullptr);
+    EXPECT_EQ(highlighted(popup()), nullptr);
+    EXPECT_EQ(control->getWidestOptionTextWidth(), 0);
+
+    EXPECT_TRUE(press(control, key(WXK_RETURN))) << "nothing to commit: the list is cancelled";
+    EXPECT_FALSE(popup()->IsShown());
+    EXPECT_TRUE(popup()->isCancelled());
+    EXPECT_EQ(abortsAfterQueue(), 1);
+    EXPECT_EQ(texts, 0);
+    EXPECT_EQ(control->GetValue(), "");
+    control->clear();
+    EXPECT_EQ(control->getSelectedOption(), nullptr);
+}
+
 TEST_F(DropDownCtrlTest, EnterWithTheListClosedOnlyOpensIt) {
     make(option("Bravo"));
     EXPECT_TRUE(press(control, key(WXK_RETURN)));

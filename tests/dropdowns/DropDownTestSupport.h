@@ -2,7 +2,8 @@
 
 // Shared pieces of the drop-down tests: a frame with a panel that counts the events a drop-down
 // control sends it, a recorder of the popup's signals, key events as the toolkit delivers them
-// (with their own time stamps), and the screen rectangle of a row of the popup.
+// (with their own time stamps), and the screen rectangle of a row of the popup and a real click
+// on it.
 
 #include "common/gui_test_app.h"
 #include "controls/KaTextCtrl.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
+#include <wx/uiaction.h>
 
 #include <vector>
 
@@ -73,6 +75,7 @@ protected:
             [this](wxCommandEvent& event) {
                 ++texts;
                 textObjects.push_back(event.GetEventObject());
+                textStrings.push_back(event.GetString());
             },
             CONTROL_ID);
         panel->Bind(
@@ -132,6 +135,7 @@ protected:
     int texts = 0;
     int aborts = 0;
     std::vector<wxObject*> textObjects;
+    std::vector<wxString> textStrings;
 };
 
 /// The screen rectangle of the row of the option in an open popup; empty when it has none.
@@ -148,6 +152,19 @@ inline wxRect rowScreenRect(DropDownPopup* popup, const DropDownOption* option) 
         return rect;
     }
     return wxRect();
+}
+
+/// Clicks the middle of the option's row in the open popup with the real pointer.
+inline void clickRow(DropDownPopup* popup, const DropDownOption* option) {
+    const wxRect rect = rowScreenRect(popup, option);
+    ASSERT_FALSE(rect.IsEmpty()) << "the option has no row in view";
+    const wxPoint centre(rect.x + rect.width / 2, rect.y + rect.height / 2);
+    wxUIActionSimulator sim;
+    sim.MouseMove(centre);
+    ASSERT_TRUE(katest::waitFor([centre] { return wxGetMousePosition() == centre; }));
+    katest::processEvents();
+    sim.MouseClick();
+    ASSERT_TRUE(katest::waitFor([] { return !wxGetMouseState().LeftIsDown(); }));
 }
 
 /// The option whose row is highlighted in the popup, or null.

@@ -13,12 +13,6 @@
 
 namespace {
 
-wxString withoutEmphasis(wxString text) {
-    text.Replace("<em>", "");
-    text.Replace("</em>", "");
-    return text;
-}
-
 /// The extent of the markup broken into at most maxLines lines of maxWidth pixels; below 1
 /// pixel one line of unlimited width.
 wxSize measureWrapped(wxDC* dc, const wxString& markup, FontName font, ElementStyle style,
@@ -73,7 +67,7 @@ void PaintedOption::useSetHover(ScopeId) {
 
 std::optional<wxString> PaintedOption::useProvideToolTip(ScopeId scopeId) {
     if (scopeId == FULL_SCOPE_ID && titleCut && option && !option->getTitle().empty())
-        return withoutEmphasis(option->getTitle());
+        return option->getShownTitle();
     return Painted::useProvideToolTip(scopeId);
 }
 
@@ -89,7 +83,7 @@ LayoutResult PaintedOption::useLayout(double scale, ElementStyle style, wxDC* dc
     const wxString title = option ? option->getTitle() : wxString();
     const wxString details = option ? option->getDetails() : wxString();
 
-    const wxString t = withoutEmphasis(title);
+    const wxString t = withoutEmphasisMarks(title);
     wxSize text = measurer.getTextExtent(t.empty() ? wxString("Gg") : t, font, style, scale);
     if (t.empty())
         text.x = 0;
