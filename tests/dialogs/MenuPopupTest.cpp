@@ -186,4 +186,35 @@ TEST_F(MenuPopupTest, OperationsByIdActOnEveryEntryWithTheId) {
     EXPECT_FALSE(static_cast<Painted*>(menu->getEntries()[0])->isFocused());
 }
 
+TEST_F(MenuPopupTest, IdsWithoutEntriesAndAnEmptyMenuChangeNothing) {
+    PaintedOption* open = menu->addMenuItem("Open", 1, "opens");
+    menu->enableItem(99, false);
+    menu->showItem(99, false);
+    menu->setToolTip(99, "other");
+    menu->removeMenuItems(99);
+    ASSERT_EQ(menu->getEntryCount(), 1u);
+    EXPECT_TRUE(open->isEnabled());
+    EXPECT_TRUE(open->isDisplayed());
+    EXPECT_EQ(open->getToolTip(), "opens");
+    openMenu();
+    press(WXK_DOWN);
+    EXPECT_EQ(focused(), open);
+    press(WXK_RETURN);
+    ASSERT_TRUE(waitForCommands());
+    EXPECT_EQ(recorder.ids, std::vector<int>{1});
+
+    // Without entries the menu opens, and the keys find nothing to choose.
+    menu->removeMenuItems(1);
+    EXPECT_EQ(menu->getEntryCount(), 0u);
+    openMenu();
+    EXPECT_TRUE(menu->getOptionPanel()->getOptions().empty());
+    press(WXK_DOWN);
+    press(WXK_TAB);
+    press(WXK_RETURN);
+    katest::processEvents();
+    EXPECT_EQ(focused(), nullptr);
+    EXPECT_TRUE(menu->IsShown());
+    EXPECT_EQ(recorder.ids, std::vector<int>{1});
+}
+
 } // namespace

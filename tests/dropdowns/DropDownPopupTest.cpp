@@ -4,8 +4,6 @@
 #include "gui/DropDownOption.h"
 #include "gui/GuiSizes.h"
 
-#include <wx/uiaction.h>
-
 #include <memory>
 #include <vector>
 
@@ -39,22 +37,12 @@ protected:
         ASSERT_TRUE(katest::waitFor([this] { return popup()->IsShownOnScreen(); }));
     }
     /// Clicks the middle of the option's row with the real pointer.
-    void clickRow(DropDownOption* option) {
-        const wxRect rect = rowScreenRect(popup(), option);
-        ASSERT_FALSE(rect.IsEmpty());
-        const wxPoint centre(rect.x + rect.width / 2, rect.y + rect.height / 2);
-        sim.MouseMove(centre);
-        ASSERT_TRUE(katest::waitFor([centre] { return wxGetMousePosition() == centre; }));
-        katest::processEvents();
-        sim.MouseClick();
-        ASSERT_TRUE(katest::waitFor([] { return !wxGetMouseState().LeftIsDown(); }));
-    }
+    void clickRow(DropDownOption* option) { ddtest::clickRow(popup(), option); }
 
     std::vector<std::unique_ptr<DropDownOption>> owned;
     std::vector<DropDownOption*> list;
     DropDownCtrl* control = nullptr;
     std::unique_ptr<PopupRecorder> recorder;
-    wxUIActionSimulator sim;
 };
 
 TEST_F(DropDownPopupTest, OpeningHighlightsTheSelectionWithoutASignal) {
@@ -78,6 +66,19 @@ TEST_F(DropDownPopupTest, KeysWrapAroundAtBothEnds) {
     EXPECT_EQ(highlighted(popup()), list[2]) << "Up on the first row goes to the last";
     EXPECT_EQ(recorder->soft, 2);
     EXPECT_EQ(recorder->hard, 0);
+
+    // The same with the keys of the control.
+    EXPECT_TRUE(press(control, key(WXK_DOWN)));
+    EXPECT_EQ(highlighted(popup()), list[0]) << "Down on the last row";
+    EXPECT_EQ(control->getPendingOption(), list[0]);
+    EXPECT_EQ(control->GetValue(), "Option 0");
+    EXPECT_TRUE(press(control, key(WXK_UP)));
+    EXPECT_EQ(highlighted(popup()), list[2]) << "Up on the first row";
+    EXPECT_EQ(control->getPendingOption(), list[2]);
+    EXPECT_EQ(recorder->soft, 4);
+    EXPECT_EQ(recorder->hard, 0);
+    EXPECT_EQ(texts, 0);
+    EXPECT_TRUE(popup()->IsShown());
 }
 
 TEST_F(DropDownPopupTest, DownWithoutHighlightTakesTheFirstRowAndAnEmptyListNothing) {

@@ -146,6 +146,30 @@ TEST_F(PersonsDropDownTest, ChoosingTheNewPersonRowInTheListCreatesAndCloses) {
     EXPECT_EQ(texts, 1);
 }
 
+TEST_F(PersonsDropDownTest, AClickOnTheNewPersonRowCreatesTheNextPerson) {
+    addPerson(text, u"Alice");
+    make(text);
+    control->showPopup();
+    waitOpen(control);
+    // The click rebuilds the rows while the list still handles it.
+    clickRow(control->getPopup(), control->getNewPersonOption());
+    ASSERT_TRUE(katest::waitFor([this] { return texts == 1; }));
+    EXPECT_EQ(titles(), "Alice|Person 2|+ New person");
+    ASSERT_NE(control->getSelectedOption(), nullptr);
+    EXPECT_EQ(control->getSelectedOption(), optionTitled("Person 2"));
+    EXPECT_EQ(control->GetValue(), "Person 2");
+    EXPECT_FALSE(control->getPopup()->IsShown());
+    EXPECT_TRUE(control->getPopup()->isOk());
+    EXPECT_EQ(abortsAfterQueue(), 0);
+
+    // Opened again, the list is painted from the new rows with the new person highlighted.
+    control->showPopup();
+    waitOpen(control);
+    katest::processEvents();
+    EXPECT_EQ(highlighted(control->getPopup()), optionTitled("Person 2"));
+    EXPECT_EQ(control->getPopup()->getRows().size(), 3u);
+}
+
 TEST_F(PersonsDropDownTest, NoPersonIsMadeWhilePersonsCannotBeAssigned) {
     addPerson(text, u"Alice");
     make(text);
