@@ -75,8 +75,11 @@ if [[ "${KA_SANITIZERS:-1}" == "1" ]]; then
         echo "The $san sanitizer run took ${estimate} s."
     done
     # The painted framework's headless tests (ownership of Styles, user data and disposed
-    # elements) under AddressSanitizer: the GUI library is needed, no display. It builds the
-    # core and GUI libraries once more: estimated as long as the whole normal build.
+    # elements) under AddressSanitizer: the GUI library is needed, no display. With them the
+    # drop-down lists' tests, on the virtual display (options that a list, its selection or
+    # its pending choice still names while their owner replaces them). It builds the core and
+    # GUI libraries once more: estimated as long as the whole normal build. The toolkit's
+    # accessibility bridge is left out: it keeps what it allocates at start-up until the end.
     left=$((budget - (SECONDS - start)))
     if (( build_time > left )); then
         echo "Skipping the painted framework's AddressSanitizer run: it would take about" \
@@ -84,10 +87,14 @@ if [[ "${KA_SANITIZERS:-1}" == "1" ]]; then
     else
         cmake -S "$root" -B "$root/build-address-pgf" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
             -DKA_WERROR=ON -DKA_SANITIZE=address -DKA_BUILD_BENCH=OFF
-        cmake --build "$root/build-address-pgf" -j "$jobs" --target pgf_tests
+        cmake --build "$root/build-address-pgf" -j "$jobs" \
+            --target pgf_tests dropdowns_tests dropdowns_rules_tests
         ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1" \
             LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp" \
             ctest --test-dir "$root/build-address-pgf" --output-on-failure -L pgf
+        NO_AT_BRIDGE=1 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
+            UBSAN_OPTIONS="print_stacktrace=1" LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp" \
+            run_ctest "$root/build-address-pgf" -L '^dropdowns(_rules)?$'
         discard_build "$root/build-address-pgf"
     fi
 fi
