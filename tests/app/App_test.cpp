@@ -1075,6 +1075,12 @@ TEST(CrashDialogTest, KeysMoveThroughTheCheckBoxAndButtons) {
         // Shift+Tab goes back and Return answers with the focused button.
         const bool ready = katest::waitFor([&] { return wxWindow::FindFocus() == reopen; });
         EXPECT_TRUE(ready) << "Reopen has the focus after showing";
+        // Without a window manager the keyboard follows the pointer: it rests on the dialog
+        // (an earlier test may have left it anywhere).
+        const wxRect area = dialog.GetScreenRect();
+        const wxPoint centre = area.GetPosition() + wxPoint(area.width / 2, area.height / 2);
+        sim.MouseMove(centre);
+        EXPECT_TRUE(katest::waitFor([centre] { return wxGetMousePosition() == centre; }));
         const bool reached = ready && press(WXK_TAB, wxMOD_NONE, tick);
         EXPECT_TRUE(reached) << "Tab reaches the check box";
         if (reached) {
