@@ -32,6 +32,23 @@ constexpr const char* STATIC_HOTKEYS[] = {
     KEYID_UNDO2,
 };
 
+/// Whether a stored hotkey value names a key in the form the table writes: empty (the user
+/// cleared the hotkey), or "CTRL+", "SHIFT+" and "ALT+" as far as held, in this order, and a
+/// positive decimal key code of at most nine digits without leading zeros.
+bool isKeyString(const wxString& value) {
+    if (value.empty())
+        return true;
+    wxString code = value;
+    for (const char* modifier : {"CTRL+", "SHIFT+", "ALT+"})
+        code.StartsWith(modifier, &code);
+    if (code.empty() || code.length() > 9 || code[0] == '0')
+        return false;
+    for (wxUniChar c : code)
+        if (c < '0' || c > '9')
+            return false;
+    return true;
+}
+
 /// The leading decimal integer of the text after the last "+" (all of it without "+"); 0
 /// when it starts with no digit.
 int readKeyCode(const wxString& keyString) {
@@ -119,14 +136,27 @@ void HotkeyManager::load() {
     {
         PreferenceManager stored(hotkeyPrefs->GetFile());
         stored.Load();
+        // Entries that name no hotkey, or no key, are left out: those hotkeys keep their
+        // defaults (a damaged file gives the default table), and the file is named in the log.
+        const std::set<wxString> known(hotkeyIds.begin(), hotkeyIds.end());
+        std::size_t ignored = 0;
+        for (const wxString& key : stored.keys())
+            ignored += known.count(key) == 0;
         for (const wxString& id : hotkeyIds) {
             if (!stored.keyExists(id))
                 continue;
             wxString value = stored.GetPref(id);
+            if (!isKeyString(value)) {
+                ++ignored;
+                continue;
+            }
             // A cleared hotkey never conflicts with another cleared one: both stay cleared.
             if (value.empty() || hotkeyPrefs->findByVal(value).empty())
                 hotkeyPrefs->Add(id, value, false);
         }
+        if (ignored > 0)
+            wxLogWarning("Ignored %zu entries of %s that name no hotkey or no key", ignored,
+                         stored.GetFile());
     }
     for (const wxString& id : staticHotkeys) {
         wxString d = defaultKeys->GetPref(id);

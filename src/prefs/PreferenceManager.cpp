@@ -6,7 +6,9 @@
 #include <climits>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
+#include <wx/file.h>
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/textfile.h>
@@ -15,6 +17,27 @@ PreferenceManager* mainPrefs = nullptr;
 PreferenceManager* languagePrefs = nullptr;
 
 namespace {
+
+/// Whether the file holds more than a byte-order mark (a file of a mark alone is empty text).
+bool holdsMoreThanAByteOrderMark(const wxString& path) {
+    using namespace std::string_view_literals;
+    wxFile file;
+    {
+        wxLogNull quiet;
+        if (!file.Open(path))
+            return false;
+    }
+    char bytes[5] = {};
+    const ssize_t count = file.Read(bytes, sizeof bytes);
+    if (count <= 0)
+        return false;
+    const std::string_view start(bytes, static_cast<std::size_t>(count));
+    for (std::string_view mark :
+         {"\xef\xbb\xbf"sv, "\xff\xfe"sv, "\xfe\xff"sv, "\xff\xfe\0\0"sv, "\0\0\xfe\xff"sv})
+        if (start == mark)
+            return false;
+    return true;
+}
 
 // The leading decimal integer of a text, as the C library reads it (blanks, sign, digits),
 // saturated to 32 bits; 0 when there is none. Independent of the locale.
@@ -181,6 +204,11 @@ void PreferenceManager::Load() {
         wxLogWarning("Opening failed: %s", path);
         return;
     }
+    // A text that cannot be decoded (broken UTF-16, say) opens as no lines at all.
+    if (file.GetLineCount() == 0 && holdsMoreThanAByteOrderMark(path)) {
+        wxLogWarning("Not readable as text, nothing loaded: %s", path);
+        return;
+    }
     std::vector<std::pair<wxString, wxString>> entries;
     size_t refused = 0;
     for (size_t i = 0; i < file.GetLineCount(); ++i) {
@@ -339,6 +367,15 @@ long PreferenceManager::GetPrefLong(const wxString& key) const {
 bool PreferenceManager::keyExists(const wxString& key) const {
     std::shared_lock lock(valuesMutex_);
     return values_.find(key) != values_.end();
+}
+
+std::vector<wxString> PreferenceManager::keys() const {
+    std::shared_lock lock(valuesMutex_);
+    std::vector<wxString> result;
+    result.reserve(values_.size());
+    for (const auto& entry : values_)
+        result.push_back(entry.first);
+    return result;
 }
 
 bool PreferenceManager::exists(wxString key) const {

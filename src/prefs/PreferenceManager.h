@@ -62,6 +62,8 @@ public:
     int GetPrefInt(const wxString& key) const;
     long GetPrefLong(const wxString& key) const;
     bool keyExists(const wxString& key) const;
+    /// The keys that hold a value (defaults alone not counted), in no particular order.
+    std::vector<wxString> keys() const;
     bool exists(wxString key) const;
 
     /// Stores the value when it differs from the current one, then notifies

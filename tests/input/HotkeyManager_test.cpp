@@ -1,6 +1,7 @@
 #include "input/HotkeyManager.h"
 
 #include "common/test_env.h"
+#include "common/wx_log_capture.h"
 #include "input/GlobalHotkeyTarget.h"
 #include "input/input_test_env.h"
 #include "prefs/PreferenceObserver.h"
@@ -59,6 +60,8 @@ struct LoadCase {
     bool rewritten;                              // the file changed during loading
     const char* lineAfterSave;                   // a line the file holds after save ("" none)
     const char* goneAfterSave;                   // a line the file lacks after save ("" none)
+    /// Entries of the file that name no hotkey or no key: the warning's count (0: no warning).
+    int ignored = 0;
 };
 
 // Test output names the case instead of dumping its bytes (which hold addresses).
@@ -72,7 +75,16 @@ TEST_P(HotkeyLoadTest, FileIsMergedByTheTableRules) {
     const LoadCase& c = GetParam();
     fs::copy_file(fs::path(KA_TEST_DATA_DIR) / "input" / "hotkeys" / c.fixture, hotkeyFile());
     std::string before = katest::readFile(hotkeyFile());
-    table.init(dirText(dir.path()));
+    {
+        katest::WxLogCapture log;
+        table.init(dirText(dir.path()));
+        const std::string warning = "Ignored " + std::to_string(c.ignored) + " entries of " +
+                                    hotkeyFile().string() + " that name no hotkey or no key";
+        EXPECT_EQ(log.count("that name no hotkey or no key", wxLOG_Warning), c.ignored ? 1 : 0);
+        if (c.ignored) {
+            EXPECT_TRUE(log.contains(warning)) << warning;
+        }
+    }
 
     for (const HotkeyDefinition& def : HOTKEY_DEFINITIONS) {
         auto it = c.expected.find(def.id);
@@ -122,7 +134,16 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{
             "two_cleared.pref", {{"BOLD_KEY", ""}, {"ITALIC_KEY", ""}}, false, "BOLD_KEY=", ""},
         // An unknown id is dropped and blocks nothing.
-        LoadCase{"unknown_id.pref", {}, false, "BOLD_KEY=CTRL+66", "UNKNOWN_KEY"}),
+        LoadCase{"unknown_id.pref", {}, false, "BOLD_KEY=CTRL+66", "UNKNOWN_KEY", 1},
+        // Values that name no key (no code, a modifier twice or out of order, an unknown
+        // modifier, a leading zero) and an id of garbage leave the defaults; a cleared hotkey
+        // stays cleared.
+        LoadCase{"unusable_values.pref",
+                 {{"NO_STYLE_KEY", ""}},
+                 false,
+                 "SAVE_KEY=CTRL+83",
+                 "garbage",
+                 7}),
     [](const ::testing::TestParamInfo<LoadCase>& info) {
         // The fixture's name without its extension: "bold_takes_italic".
         const std::string file = info.param.fixture;

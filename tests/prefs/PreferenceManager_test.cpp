@@ -335,20 +335,33 @@ TEST_F(PreferenceManagerTest, BadFilesKeepTheOtherPreferences) {
         std::string bytes;
         const char* key; // a key expected from the file, or nullptr
         const char* value;
+        const char* warning; // the warning that names the file, or nullptr for none
     } cases[] = {
-        {"NUL bytes", "ZOOM=1\0\0=3\r\nGOOD=yes\r\nNU\0L=x\r\n"s, "GOOD", "yes"},
-        {"no equals", "just some words\r\nGOOD=yes\r\n", "GOOD", "yes"},
-        {"1 MB line", "BIG=" + std::string(1 << 20, 'x') + "\r\nGOOD=yes\r\n", "GOOD", "yes"},
-        {"UTF-16 with BOM", "\xff\xfeG\0O\0O\0D\0=\0y\0e\0s\0\r\0\n\0"s, "GOOD", "yes"},
-        {"UTF-16 without BOM", "G\0O\0O\0D\0=\0y\0e\0s\0\r\0\n\0"s, nullptr, nullptr},
-        {"binary garbage", std::string("\x00\xff\xfe\x01\x80\x81", 6), nullptr, nullptr},
+        {"NUL bytes", "ZOOM=1\0\0=3\r\nGOOD=yes\r\nNU\0L=x\r\n"s, "GOOD", "yes",
+         "Skipped 2 lines holding NUL characters in "},
+        {"no equals", "just some words\r\nGOOD=yes\r\n", "GOOD", "yes", nullptr},
+        {"1 MB line", "BIG=" + std::string(1 << 20, 'x') + "\r\nGOOD=yes\r\n", "GOOD", "yes",
+         nullptr},
+        {"UTF-16 with BOM", "\xff\xfeG\0O\0O\0D\0=\0y\0e\0s\0\r\0\n\0"s, "GOOD", "yes", nullptr},
+        {"UTF-16 without BOM", "G\0O\0O\0D\0=\0y\0e\0s\0\r\0\n\0"s, nullptr, nullptr,
+         "Skipped 3 lines holding NUL characters in "},
+        {"binary garbage", std::string("\x00\xff\xfe\x01\x80\x81", 6), nullptr, nullptr,
+         "Skipped 1 lines holding NUL characters in "},
+        {"broken UTF-16", "\xff\xfeG\0O\0O\0D\0=\0y\0e\0s\0\r\0\n"s, nullptr, nullptr,
+         "Not readable as text, nothing loaded: "},
+        {"a byte-order mark alone", "\xef\xbb\xbf", nullptr, nullptr, nullptr},
     };
     for (const Case& c : cases) {
         PreferenceManager p(u8(file.string()));
         p.Add("ZOOM", 100, true);
         p.Add("LANGUAGE", "de", false);
         katest::writeFile(file, c.bytes);
+        katest::WxLogCapture log;
         p.Load();
+        EXPECT_EQ(log.count(file.string(), wxLOG_Warning), c.warning ? 1 : 0) << c.name;
+        if (c.warning) {
+            EXPECT_TRUE(log.contains(c.warning + file.string(), wxLOG_Warning)) << c.name;
+        }
         EXPECT_EQ(p.GetPref("LANGUAGE"), "de") << c.name;
         const wxString zoom = p.GetPref("ZOOM");
         EXPECT_TRUE(zoom == "100" || zoom == "1") << c.name;
