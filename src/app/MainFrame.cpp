@@ -325,7 +325,8 @@ void MainFrame::onLoadMenu(wxCommandEvent& event) {
         FileHistory::getInstance()->clear();
         return;
     }
-    // Opening projects comes with the project loader.
+    // Opening another project needs the question about unsaved changes first, which comes
+    // with saving (as for the open key).
     wxLogMessage("Opening a used project is not available in this build");
 }
 

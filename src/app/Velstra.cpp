@@ -102,11 +102,6 @@ bool createPrivateFolder(const wxString& path) {
     return true;
 }
 
-wxString englishText(const char* key) {
-    preferenceMap texts = get_en_lang();
-    return texts[key];
-}
-
 } // namespace
 
 /// Watches the read end of the signal pipe in every event loop, the nested loops of start-up
@@ -206,9 +201,10 @@ void Velstra::onEndSession() {
         return;
     }
     shutdown.sessionEnded = true;
-    if (auto* dialog = dynamic_cast<KaDialogBase*>(startupDialog))
-        dialog->cancel();
-    else if (startupDialog)
+    // Whatever start-up waits for goes: the language choice, the message box of a question or
+    // hint, the crash dialog. Start-up then stops at its next check.
+    KaDialogBase::cancelAllDialogs();
+    if (startupDialog && !dynamic_cast<KaDialogBase*>(startupDialog) && startupDialog->IsModal())
         startupDialog->EndModal(wxID_CANCEL);
 }
 
@@ -242,12 +238,7 @@ bool Velstra::initializeApplication() {
     // say so and stop rather than write into a shared or system folder.
     const wxString configDir = LogManager::configDirectory();
     if (!wxFileName::DirExists(configDir) || !wxFileName::IsDirWritable(configDir)) {
-        wxString text = englishText("CONFIG_FOLDER_UNUSABLE");
-        text.Replace("%path%", configDir);
-        std::fprintf(stderr, "%s\n", text.utf8_str().data());
-        UserMessage message;
-        message.text = text;
-        UserMessages::get().ask(message);
+        reportUnusableConfigFolder(configDir);
         return false;
     }
 
@@ -432,6 +423,21 @@ bool Velstra::initializeApplication() {
     // 46.
     wxLogMessage("ka start finished");
     return true;
+}
+
+void Velstra::reportUnusableConfigFolder(const wxString& folder) {
+    // Without settings there is no chosen language either: the English texts tell it, on
+    // standard error and in the message box.
+    delete languagePrefs;
+    languagePrefs = new PreferenceManager("lang");
+    languagePrefs->SetPreferences(get_en_lang());
+    wxString text = uiText("CONFIG_FOLDER_UNUSABLE");
+    text.Replace("%path%", folder);
+    std::fprintf(stderr, "%s\n", text.utf8_str().data());
+    UserMessages::install(&userMessages);
+    UserMessage message;
+    message.text = text;
+    UserMessages::get().ask(message);
 }
 
 void Velstra::evaluateCrashGuard(bool tryProjectRecovery, const wxString& prefVersionAtStart) {

@@ -62,6 +62,9 @@ public:
 private:
     class SignalWatch;
 
+    /// Tells that the settings folder cannot be made or written (standard error and the message
+    /// box, in English).
+    void reportUnusableConfigFolder(const wxString& folder);
     bool findOrCreateDirectory(const char* key, const wxString& defaultPath);
     void initCrashGuard(const wxString& logFilePath);
     void logVersionInfo();

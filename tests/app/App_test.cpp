@@ -369,6 +369,17 @@ TEST_F(MainFrameTest, UsedProjectsFollowTheFileHistory) {
     EXPECT_TRUE(menu->getRecentProjectsEntry()->IsEnabled());
     EXPECT_NE(menu->getRecentProjectsMenu()->FindItem(FileHistory::MENU_ID_BASE), nullptr);
 
+    // Choosing it opens nothing yet (the question about unsaved changes comes with saving).
+    {
+        katest::LogCapture log;
+        const std::shared_ptr<Project> before = Project::getActiveProject();
+        wxCommandEvent used(wxEVT_MENU, FileHistory::MENU_ID_BASE);
+        frame->ProcessWindowEvent(used);
+        EXPECT_TRUE(log.contains("Opening a used project is not available in this build"));
+        EXPECT_EQ(Project::getActiveProject(), before);
+        EXPECT_EQ(frame->getProjectFile(), "");
+    }
+
     wxCommandEvent clear(wxEVT_MENU, MainMenu::ID_CLEAR_LIST);
     frame->ProcessWindowEvent(clear);
     EXPECT_TRUE(FileHistory::getInstance()->getFiles().empty());

@@ -3,15 +3,18 @@
 
 Starts `kat` as a user would and checks what only the whole program shows: the start-up lines
 in their order, the crash-guard lock file, the private folders, the main window with its title
-and menus, the end through the window manager's close and through SIGTERM (settings written,
-lock file gone), the language choice answered by keys and closed by the window manager, unknown options and corrupt settings
-files, and a settings folder that cannot be made. Every wait is on a condition with a time-out;
-only processes started here are ended, by their pid.
+and menus, the end through the window manager's close and through SIGTERM, SIGHUP and SIGINT
+(settings written, lock file gone), the language choice answered by keys and closed by the
+window manager, a session end while start-up waits for the language or a hint, unknown options
+and corrupt settings files (defaults, logged), and a settings folder that cannot be made or
+written (the message box, an error exit). Every wait is on a condition with a time-out; only
+processes started here are ended, by their pid.
 
 After a killed or crashed run, the next start offers recovery: the crash dialog answered by
 keys, the crash-report mail handed to the recording mail program, the planted orphaned lock files
-of dead runs (reopened, declined, after an update, two of them, garbage beside them, a corrupt
-project), and another running instance's lock file left alone.
+of dead runs (reopened and then closed or ended by SIGTERM with the changes unsaved, declined,
+after an update, two of them, garbage beside them, a corrupt project), and another running
+instance's lock file left alone.
 
 Also: a project named on the command line is opened, and the main window's save key reaches
 it; the settings files are private.
@@ -304,11 +307,12 @@ def test_start_window_and_close(display):
         missing = lines_in_order(log, [
             "Init CrashGuard", "CrashGuard initialized", "General infos", "ka " + VERSION,
             "prefVersion: " + VERSION, "LOCALE IS", "UPDATE-CHECK PASSED",
-            "UPDATE-CHECK PASSED", "Running ka instances found: %d " % pid,
-            "ka start finished"])
+            "UPDATE-CHECK PASSED", "Online services are not available in this build",
+            "Running ka instances found: %d " % pid, "ka start finished"])
         check(missing is None, "start-up line in order: %s" % missing)
         check("failed" not in log.lower(), "no line of the start-up says failed")
-        check("noSuchOption" in run.stderr_text(), "an unknown option is named on stderr")
+        check("noSuchOption" in run.stderr_text() and "Usage:" in run.stderr_text(),
+              "an unknown option is named on stderr with the usage")
 
         entries = dict(line.split("=", 1) for line in
                        open(run.lock_file()).read().splitlines())
@@ -330,6 +334,20 @@ def test_start_window_and_close(display):
             # Keys go through the X server's test extension to the active window (events sent
             # to a window directly are ignored by the toolkit).
             run.xdo("windowactivate", "--sync", window)
+            # The application hotkeys: help opens the online manual in the browser (the
+            # recording xdg-open), full screen toggles the window manager's state.
+            run.xdo("key", "F1")
+            check(wait_until(lambda: launched(run) == ["https://ka.example/en/manual"], 10),
+                  "F1 opens the online manual once: %s" % launched(run))
+
+            def full_screen():
+                return "_NET_WM_STATE_FULLSCREEN" in subprocess.run(
+                    ["xprop", "-id", window, "_NET_WM_STATE"], env=run.env,
+                    capture_output=True, text=True).stdout
+            run.xdo("key", "alt+Return")
+            check(wait_until(full_screen, 10), "Alt+Return shows the window full screen")
+            run.xdo("key", "alt+Return")
+            check(wait_until(lambda: not full_screen(), 10), "Alt+Return again leaves it")
             run.xdo("key", "F10")
             opened = wait_until(lambda: set(run.xdo(
                 "search", "--onlyvisible", "--pid", str(pid), "--name", "").stdout.split())
@@ -402,10 +420,15 @@ def test_sigterm_with_corrupt_hotkeys(display):
         check(status == 0, "SIGTERM ends the program with 0 (got %s)" % status)
         check("Signal 15 received" in run.log(), "the signal reaches the event loop")
         check(not os.path.exists(run.lock_file()), "SIGTERM removes the lock file")
+        check("Warning: Not readable as text, nothing loaded: %s" %
+              os.path.join(run.cfg, "hotkeys.pref") in run.log(),
+              "the corrupt hotkey file is logged")
         hotkeys = open(os.path.join(run.cfg, "hotkeys.pref")).read()
         check("UNDO_KEY=CTRL+90" in hotkeys, "a corrupt hotkey file gives the default keys")
         check(os.path.exists(os.path.join(run.cfg, "last.kasubstitutions")),
               "SIGTERM writes the mnemonics")
+        prefs = open(os.path.join(run.cfg, "prefs.pref")).read()
+        check(re.search(r"^WINDOW_WIDTH=\d+$", prefs, re.M), "SIGTERM writes the preferences")
     finally:
         run.end()
 
@@ -427,8 +450,14 @@ def test_language_chosen_by_keys(display):
             return
         # Deutsch has the focus; the arrow key moves it to the next language, English.
         check("Locale set by user to en" in run.log(), "the key choice is taken")
-        os.kill(run.proc.pid, signal.SIGTERM)
-        check(run.wait_exit() == 0, "the program ends with 0")
+        check("Warning: Skipped 1 lines holding NUL characters in %s" %
+              os.path.join(run.cfg, "prefs.pref") in run.log(),
+              "the corrupt preference file is logged")
+        # SIGHUP (the terminal went away) ends the session as SIGTERM does.
+        os.kill(run.proc.pid, signal.SIGHUP)
+        check(run.wait_exit() == 0, "SIGHUP ends the program with 0")
+        check("Signal %d received" % signal.SIGHUP in run.log(), "SIGHUP reaches the event loop")
+        check(not os.path.exists(run.lock_file()), "SIGHUP removes the lock file")
         prefs = open(os.path.join(run.cfg, "prefs.pref")).read()
         check(re.search(r"^LANGUAGE=en$", prefs, re.M), "the chosen language is stored")
     finally:
@@ -448,8 +477,15 @@ def test_language_choice_closed_by_the_window_manager(display):
             return
         check("Language choice closed without a choice" in run.log(),
               "a close request chooses no language")
-        os.kill(run.proc.pid, signal.SIGTERM)
-        check(run.wait_exit() == 0, "the program ends with 0")
+        # The settings folder the program made itself, and the folders in it, are private.
+        for folder in ("", "logs", "autosave", "update"):
+            check(mode(os.path.join(run.cfg, folder)) == 0o700,
+                  "the settings folder %s is 0700 when the program makes it" % folder)
+        # SIGINT (Ctrl+C in the terminal) ends the session as SIGTERM does.
+        os.kill(run.proc.pid, signal.SIGINT)
+        check(run.wait_exit() == 0, "SIGINT ends the program with 0")
+        check("Signal %d received" % signal.SIGINT in run.log(), "SIGINT reaches the event loop")
+        check(not os.path.exists(run.lock_file()), "SIGINT removes the lock file")
         prefs = open(os.path.join(run.cfg, "prefs.pref")).read()
         check(not re.search(r"^LANGUAGE=(?!NONE$)", prefs, re.M),
               "no language is stored, so the next start asks again")
@@ -475,17 +511,47 @@ def test_session_end_during_the_language_choice(display):
 
 
 def test_unusable_settings_folder(display):
-    home = make_home()
-    blocker = os.path.join(home, "not-a-folder")
-    open(blocker, "w").close()
-    run = Run(display, config_home=os.path.join(blocker, "config"))
-    run.start()
-    try:
-        status = run.wait_exit()
-        check(status != 0, "an unusable settings folder ends the program with an error")
-        check("settings folder" in run.stderr_text(), "the user is told why")
-    finally:
-        run.end()
+    """The settings folder cannot be made or written: the program says why on standard error and
+    in the message box, and ends with an error once the box is answered."""
+    def below_a_file(home):
+        blocker = os.path.join(home, "not-a-folder")
+        open(blocker, "w").close()
+        return os.path.join(blocker, "config"), os.path.join(blocker, "config", "ka")
+
+    def a_file_in_its_place(home):
+        config = os.path.join(home, "config")
+        os.makedirs(config)
+        open(os.path.join(config, "ka"), "w").close()
+        return config, os.path.join(config, "ka")
+
+    def read_only(home):
+        config = os.path.join(home, "config")
+        os.makedirs(os.path.join(config, "ka"))
+        os.chmod(os.path.join(config, "ka"), 0o500)
+        return config, os.path.join(config, "ka")
+
+    cases = [below_a_file, a_file_in_its_place]
+    if os.geteuid() != 0:
+        cases.append(read_only)
+    else:
+        print("(the read-only settings folder is not tried: root writes anywhere)")
+    for case in cases:
+        print("---", case.__name__, flush=True)
+        config, folder = case(make_home())
+        run = Run(display, config_home=config)
+        run.start()
+        try:
+            box = top_window(run)
+            if check(box is not None, "%s: the message box tells it" % case.__name__):
+                answer(run, box, "Return")
+            status = run.wait_exit()
+            check(status != 0, "%s: the program ends with an error" % case.__name__)
+            check("cannot create or write its settings folder \"%s/\"" % folder in
+                  run.stderr_text(), "%s: standard error names the folder" % case.__name__)
+        finally:
+            if os.path.isdir(folder):
+                os.chmod(folder, 0o700)
+            run.end()
 
 
 # ---------------------------------------------------------------------------------------------
@@ -542,10 +608,32 @@ def failed_load_box(run, timeout=30):
     return untitled_window(run, "Project could not be loaded", timeout)
 
 
+def top_window(run, timeout=30):
+    """A top-level window of the program without a title (a message box or dialog), as the
+    window manager lists them; None when none shows within the time or the program ended."""
+    def find():
+        if run.proc.poll() is not None:
+            return "ended"
+        for line in subprocess.run(["wmctrl", "-lp"], env=run.env, capture_output=True,
+                                   text=True).stdout.splitlines():
+            fields = line.split(None, 4)
+            if len(fields) == 4 and fields[2] == str(run.proc.pid):
+                return str(int(fields[0], 16))
+        return None
+    found = wait_until(find, timeout)
+    return None if found == "ended" else found
+
+
 def answer(run, dialog, *keys):
     run.xdo("windowactivate", "--sync", dialog)
     for key in keys:
         run.xdo("key", key)
+
+
+def launched(run):
+    """The links handed to the recording xdg-open and xdg-email, in order."""
+    path = os.path.join(run.home, "launched.txt")
+    return open(path).read().splitlines() if os.path.exists(path) else []
 
 
 def mail_links(run):
@@ -630,7 +718,10 @@ def test_killed_run_is_recovered_at_the_next_start(display):
 
 
 def test_planted_orphan_reopen_and_decline(display):
-    for reopen in (True, False):
+    # Reopened, the recovered changes are unsaved: ending by the window's close or by the
+    # session's end (SIGTERM, where nothing can be asked) keeps them offered.
+    for reopen, ending in ((True, "close"), (True, "SIGTERM"), (False, None)):
+        print("---", "reopen" if reopen else "decline", ending or "", flush=True)
         run = Run(display)
         original = os.path.join(run.home, "study.kaproject")
         saved = os.path.join(run.home, "autosave copy.kaproject")
@@ -660,12 +751,16 @@ def test_planted_orphan_reopen_and_decline(display):
                       entries.get("LAST_SAVE") == saved and
                       entries.get("DIRTY_STATE") == "DIRTY",
                       "the new lock file holds the record's project and DIRTY: %s" % entries)
-                # Closing with the recovered unsaved changes keeps them offered.
-                subprocess.run(["wmctrl", "-c", title], env=run.env)
-                check(run.wait_exit() == 0, "the close exits 0")
+                if ending == "close":
+                    subprocess.run(["wmctrl", "-c", title], env=run.env)
+                else:
+                    os.kill(run.proc.pid, signal.SIGTERM)
+                check(run.wait_exit() == 0, "the %s exits 0" % ending)
                 check(os.path.exists(run.lock_file()) and
                       lock_entries(run.lock_file()).get("DIRTY_STATE") == "DIRTY",
-                      "closing with unsaved recovered changes keeps the lock file DIRTY")
+                      "the %s with unsaved recovered changes keeps the lock file DIRTY" % ending)
+                check("Project has unsaved changes: the crash guard lock file is kept" in
+                      run.log(), "the %s logs why the lock file stays" % ending)
             else:
                 check("Recover project" not in log, "Don't reopen loads nothing")
                 check("Project recovery declined" in log, "the decline is logged")
@@ -823,15 +918,7 @@ def message_box(run, logged, timeout=30):
     the program without a title, as the window manager lists them."""
     if not wait_until(lambda: logged in run.log() or run.proc.poll() is not None, timeout):
         return None
-
-    def find():
-        for line in subprocess.run(["wmctrl", "-lp"], env=run.env, capture_output=True,
-                                   text=True).stdout.splitlines():
-            fields = line.split(None, 4)
-            if len(fields) == 4 and fields[2] == str(run.proc.pid):
-                return str(int(fields[0], 16))
-        return None
-    return wait_until(find, timeout)
+    return top_window(run, timeout)
 
 
 def test_small_screen_hint():
@@ -846,6 +933,22 @@ def test_small_screen_hint():
                 print(run.log())
                 return
             check("ka start finished" not in run.log(), "start-up waits for the hint")
+            # The session ends while the hint waits: the box goes and the start is refused,
+            # its lock file removed and the settings not saved (the hotkeys and mnemonics are
+            # written only by the end of a run).
+            os.kill(run.proc.pid, signal.SIGTERM)
+            status = run.wait_exit()
+            check(status != 0, "a session end during the hint refuses the start (%s)" % status)
+            check("ka start finished" not in run.log(), "start-up stops at the hint")
+            check(not os.path.exists(run.lock_file()), "the refused start removes its lock file")
+            check(not any(os.path.exists(os.path.join(run.cfg, name))
+                          for name in ("hotkeys.pref", "last.kasubstitutions")),
+                  "the refused start saves no settings")
+
+            run.start("-u", "127.0.0.1:%d" % closed_port())
+            box = message_box(run, "small-screen hint")
+            if not check(box is not None, "the hint shows at the next start"):
+                return
             answer(run, box, "Return")
             if not run.wait_started():
                 return
