@@ -128,6 +128,29 @@ INSTANTIATE_TEST_SUITE_P(
                       ExceptionCase{"int", [] { throw 7; }, "Unknown exception type caught"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(ExceptionReportTest, UnhandledExceptionReportNamesTheDynamicType) {
+    // As the toolkit calls the hook: from inside its catch of what escaped.
+    const struct {
+        std::function<void()> thrower;
+        const char* thirdLine;
+    } cases[] = {
+        {[] { throw std::invalid_argument("y z"); },
+         "Unhandled Exception: Type=std::invalid_argument Message='y z'"},
+        {[] { throw std::string("text"); }, "Unknown exception type caught"},
+    };
+    for (const auto& c : cases) {
+        const std::size_t before = logText().size();
+        try {
+            c.thrower();
+        } catch (...) {
+            ExceptionReport::reportUnhandledException();
+        }
+        const std::string report = "OnUnhandledException - crash imminent\nThread: MainThread\n" +
+                                   std::string(c.thirdLine) + "\n";
+        EXPECT_NE(logText().find(report, before), std::string::npos) << logText().substr(before);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Guarded shutdown
 
@@ -352,14 +375,41 @@ TEST_F(MainFrameTest, IdTitleAndMenus) {
     EXPECT_EQ(menu->GetMenuLabelText(0), "File");
     EXPECT_EQ(menu->GetMenuLabelText(1), "Edit");
     // Commands that come with the main window's operations are not offered yet.
-    for (int id : {MainMenu::ID_OPEN_PROJECT, MainMenu::ID_SAVE, MainMenu::ID_NEW_PROJECT,
-                   MainMenu::ID_IMPORT_TEXTS})
+    for (int id : {MainMenu::ID_ABOUT, MainMenu::ID_PREFERENCES, MainMenu::ID_NEW_PROJECT,
+                   MainMenu::ID_OPEN_PROJECT, MainMenu::ID_FUSION_PROJECT, MainMenu::ID_SAVE,
+                   MainMenu::ID_SAVE_AS, MainMenu::ID_IMPORT_TEXTS, MainMenu::ID_NEW_TEXT,
+                   MainMenu::ID_LOAD_MEDIA})
         EXPECT_FALSE(enabled(id)) << id;
     // The shortcut behind an entry follows the hotkey table.
     EXPECT_EQ(menu->GetLabel(MainMenu::ID_UNDO), "Undo\tCtrl+Z");
     HotkeyManager::getInstance()->setHotkey("UNDO_KEY", "CTRL+SHIFT+89");
     EXPECT_EQ(menu->GetLabel(MainMenu::ID_UNDO), "Undo\tCtrl+Shift+Y");
     HotkeyManager::getInstance()->setHotkey("UNDO_KEY", "CTRL+90");
+}
+
+TEST_F(MainFrameTest, CopyShortcutsFollowCopyTypeAndClearedHotkeysKeepTheText) {
+    MainMenu* menu = frame->getMainMenu();
+    ASSERT_TRUE(mainPrefs->GetPrefBool(PREFID_COPY_TYPE));
+    EXPECT_EQ(menu->GetLabel(MainMenu::ID_COPY), "Copy\tCtrl+Shift+C");
+    EXPECT_EQ(menu->GetLabel(MainMenu::ID_COPY_WITH_REFERENCE),
+              "Copy with source reference\tCtrl+C");
+    EXPECT_EQ(menu->GetLabel(MainMenu::ID_COPY_REFERENCE), "Copy reference only\tAlt+C");
+    // Switched off, the two copy shortcuts change places at once.
+    mainPrefs->ChangePref(PREFID_COPY_TYPE, false);
+    EXPECT_EQ(menu->GetLabel(MainMenu::ID_COPY), "Copy\tCtrl+C");
+    EXPECT_EQ(menu->GetLabel(MainMenu::ID_COPY_WITH_REFERENCE),
+              "Copy with source reference\tCtrl+Shift+C");
+    mainPrefs->ChangePref(PREFID_COPY_TYPE, true);
+    EXPECT_EQ(menu->GetLabel(MainMenu::ID_COPY), "Copy\tCtrl+Shift+C");
+
+    // A hotkey the user clears leaves the entry's text as it was, shortcut included.
+    HotkeyManager* hotkeys = HotkeyManager::getInstance();
+    hotkeys->setHotkey("SAVE_KEY", "");
+    EXPECT_EQ(menu->GetLabel(MainMenu::ID_SAVE), "Save project\tCtrl+S");
+    hotkeys->setHotkey("SAVE_KEY", "CTRL+SHIFT+87");
+    EXPECT_EQ(menu->GetLabel(MainMenu::ID_SAVE), "Save project\tCtrl+Shift+W");
+    hotkeys->setHotkey("SAVE_KEY", "CTRL+83");
+    EXPECT_EQ(menu->GetLabel(MainMenu::ID_SAVE), "Save project\tCtrl+S");
 }
 
 TEST_F(MainFrameTest, UsedProjectsFollowTheFileHistory) {
