@@ -114,5 +114,5 @@ private:
     std::shared_ptr<Group> mergedGroup_;
     std::shared_ptr<Groupable> member_;
     std::shared_ptr<Groupable> otherMember_;
-    RelativePosition position_ = static_cast<RelativePosition>(0);
+    RelativePosition position_ = RelativePosition::NONE;
 };

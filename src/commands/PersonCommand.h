@@ -92,5 +92,5 @@ private:
     std::shared_ptr<Person> person_;
     std::shared_ptr<Document> document_;
     std::shared_ptr<Person> relativePerson_;
-    RelativePosition relativePosition_ = static_cast<RelativePosition>(0);
+    RelativePosition relativePosition_ = RelativePosition::NONE;
 };

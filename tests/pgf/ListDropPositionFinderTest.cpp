@@ -7,8 +7,12 @@
 #include "data/AIDialog.h"
 #include "data/Code.h"
 #include "data/CodeRegistry.h"
+#include "data/Group.h"
+#include "data/GroupRegistry.h"
+#include "data/Groupable.h"
 #include "data/Memoable.h"
 #include "data/Person.h"
+#include "data/PersonRegistry.h"
 #include "data/Project.h"
 #include "data/ProjectRegistry.h"
 #include "data/Text.h"
@@ -35,18 +39,21 @@
 #include <string>
 #include <vector>
 
-namespace droptest {
-void addPerson(const std::shared_ptr<Person>& person, const std::shared_ptr<Document>& document);
-void removePersons(const std::shared_ptr<Project>& project);
-std::shared_ptr<Group> makeGroup(const kastr& name, const std::shared_ptr<Project>& project,
-                                 const std::vector<std::shared_ptr<Text>>& members);
-int groupId(const std::shared_ptr<Group>& group);
-std::weak_ptr<Memoable> groupDrag(const std::shared_ptr<Group>& group);
-} // namespace droptest
-
 namespace {
 
 constexpr int ROW_HEIGHT = 44;
+
+std::shared_ptr<Group> makeGroup(const kastr& name, const std::shared_ptr<Project>& project,
+                                 const std::vector<std::shared_ptr<Text>>& members) {
+    auto group = GroupRegistry::create(name, project, -1, false);
+    for (const auto& member : members)
+        group->add(std::weak_ptr<Groupable>(std::static_pointer_cast<Groupable>(member)));
+    return group;
+}
+
+std::weak_ptr<Memoable> groupDrag(const std::shared_ptr<Group>& group) {
+    return std::static_pointer_cast<Memoable>(group);
+}
 
 /// Rows stretched across a column of 200 pixels that takes move drops; by default four
 /// mnemonic rows of ids 11 to 14, 44 pixels high.
@@ -287,7 +294,7 @@ TEST(ListDropPositionFinderTest, TextListPersonsStayInTheirTextAndTextsMoveWithT
     const auto t3 = std::make_shared<Text>(u"Three", project);
     auto person = [&](const char16_t* name, const std::shared_ptr<Text>& text) {
         auto made = std::make_shared<Person>(name, text, project);
-        droptest::addPerson(made, text);
+        PersonRegistry::insert(made, text, -1, false);
         return made;
     };
     const auto p1a = person(u"Anna", t1);
@@ -351,7 +358,7 @@ TEST(ListDropPositionFinderTest, TextListPersonsStayInTheirTextAndTextsMoveWithT
         }
         EXPECT_FALSE(column.finder->findDropPositionFor(std::any(4), 10, 5, wxDragMove));
     }
-    droptest::removePersons(project);
+    PersonRegistry::removeAll(project);
     Project::setActiveProject(nullptr);
 }
 
@@ -452,9 +459,9 @@ TEST(ListDropPositionFinderTest, GroupMembersStayInTheirGroupAndGroupsMoveWithTh
     const auto t1a = std::make_shared<Text>(u"One a", project);
     const auto t1b = std::make_shared<Text>(u"One b", project);
     const auto t2a = std::make_shared<Text>(u"Two a", project);
-    const auto g1 = droptest::makeGroup(u"One", project, {t1a, t1b});
-    const auto g2 = droptest::makeGroup(u"Two", project, {t2a});
-    const auto g3 = droptest::makeGroup(u"Three", project, {});
+    const auto g1 = makeGroup(u"One", project, {t1a, t1b});
+    const auto g2 = makeGroup(u"Two", project, {t2a});
+    const auto g3 = makeGroup(u"Three", project, {});
     MapLookup lookup;
     std::vector<Painted*> rows;
     {
@@ -464,12 +471,11 @@ TEST(ListDropPositionFinderTest, GroupMembersStayInTheirGroupAndGroupsMoveWithTh
                 return nullptr;
             const std::shared_ptr<Group> groups[] = {g1, nullptr, nullptr, g2, nullptr, g3};
             const std::shared_ptr<Text> texts[] = {nullptr, t1a, t1b, nullptr, t2a, nullptr};
-            const int owner[] = {-1, droptest::groupId(g1), droptest::groupId(g1),
-                                 -1, droptest::groupId(g2), -1};
+            const int owner[] = {-1, g1->getId(), g1->getId(), -1, g2->getId(), -1};
             PaintedEntity* row = nullptr;
             if (groups[index]) {
                 row = new PaintedGroup(groups[index], false, Theme::ENTITY_DARK);
-                row->setBusinessId(droptest::groupId(groups[index]));
+                row->setBusinessId(groups[index]->getId());
             } else {
                 row = new PaintedText(texts[index], false, Theme::ENTITY_DARK);
                 row->setBusinessId(texts[index]->getId());
@@ -490,14 +496,12 @@ TEST(ListDropPositionFinderTest, GroupMembersStayInTheirGroupAndGroupsMoveWithTh
 
         // Groups move with their members: over One b (the lower part of One's block) a group
         // goes before Two.
-        auto found =
-            finder.findDropPositionFor(std::any(droptest::groupDrag(g3)), 10, 120, wxDragMove);
+        auto found = finder.findDropPositionFor(std::any(groupDrag(g3)), 10, 120, wxDragMove);
         ASSERT_TRUE(found);
-        EXPECT_EQ(neighborId(*found), droptest::groupId(g2));
+        EXPECT_EQ(neighborId(*found), g2->getId());
         EXPECT_EQ(found->getRelativeToNeighbor(), RelativePosition::BEFORE);
         EXPECT_EQ(found->getIndicatorPos(), wxPoint(0, 3 * ROW_HEIGHT - t));
-        EXPECT_FALSE(
-            finder.findDropPositionFor(std::any(droptest::groupDrag(g1)), 10, 120, wxDragMove))
+        EXPECT_FALSE(finder.findDropPositionFor(std::any(groupDrag(g1)), 10, 120, wxDragMove))
             << "One already stands before Two";
 
         // A member dragged outside a drag of a row with a handle finds nothing.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/RelativePosition.h"
 #include "gui/pgf/PaintedScope.h"
 
 #include <wx/gdicmn.h>
@@ -7,10 +8,9 @@
 #include <any>
 #include <vector>
 
-/// Where a drop lies relative to its neighbour: NONE (no neighbour relation; the finder decides
-/// what the place means, for example a drop onto an element), BEFORE (above it in vertical
-/// lists, left of it in horizontal ones), AFTER (below or right of it).
-enum class RelativePosition : int { NONE = 0, BEFORE = 1, AFTER = 2 };
+// Where a drop lies relative to its neighbour is the model's RelativePosition: NONE (no
+// neighbour relation; the finder decides what the place means, for example a drop onto an
+// element), BEFORE, AFTER.
 
 /// The place a drop would land, as a drop position finder computed it: the drop point in scene
 /// coordinates, the scope that receives the drop, the neighbouring scope and the relation to

@@ -3,8 +3,12 @@
 #include "data/AIDialog.h"
 #include "data/Code.h"
 #include "data/DataItemType.h"
+#include "data/Group.h"
+#include "data/GroupRegistry.h"
 #include "data/Memoable.h"
 #include "data/Person.h"
+#include "data/PersonRegistry.h"
+#include "data/Project.h"
 #include "data/Text.h"
 #include "gui/pgf/PaintedAIDialog.h"
 #include "gui/pgf/PaintedBoxSizer.h"
@@ -14,7 +18,6 @@
 #include "gui/pgf/PaintedPerson.h"
 #include "gui/pgf/PaintedText.h"
 #include "gui/pgf/dnd/DnDController.h"
-#include "gui/pgf/dnd/DropModelQueries.h"
 #include "gui/pgf/dnd/DropSource.h"
 
 #include <algorithm>
@@ -38,6 +41,15 @@ constexpr unsigned GROUP_CANDIDATES = 200;
 
 bool isGroupMemberRow(Painted* painted) {
     return dynamic_cast<PaintedText*>(painted) || dynamic_cast<PaintedAIDialog*>(painted);
+}
+
+/// How many members the group of that id in the item's project has; -1 when there is no such
+/// group.
+int groupMemberCount(const DataItem& item, int groupId) {
+    const std::shared_ptr<Project> project = item.getProject();
+    const std::shared_ptr<Group> group =
+        project ? GroupRegistry::getGroup(project, groupId) : nullptr;
+    return group ? static_cast<int>(group->getMember().size()) : -1;
 }
 
 int businessIdOf(const PaintedScope& scope) {
@@ -205,7 +217,7 @@ std::optional<DropPosition> TextManagerDropPositionFinder::findBetween(const std
     if (!person)
         return std::nullopt;
     const std::shared_ptr<Document> text = person->getParent().lock();
-    if (!text || dropmodel::personCount(text.get()) < 2)
+    if (!text || PersonRegistry::getPersons(text.get()).size() < 2)
         return std::nullopt;
     return reorder(
         p, area, TEXT_CANDIDATES,
@@ -370,7 +382,7 @@ std::optional<DropPosition> GroupManagerDropPositionFinder::findBetween(const st
     const auto item = draggedAs<DataItem>(dragData);
     if (!item || !lookup)
         return std::nullopt;
-    if (dropmodel::isGroup(item))
+    if (std::dynamic_pointer_cast<Group>(item))
         return reorderBlocks(
             p, area, GROUP_CANDIDATES,
             [](Painted* painted) { return dynamic_cast<PaintedGroup*>(painted) != nullptr; },
@@ -382,7 +394,7 @@ std::optional<DropPosition> GroupManagerDropPositionFinder::findBetween(const st
     if (!source || !source->getDragHandle())
         return std::nullopt;
     const int groupId = lookup->findGroupBusinessIdInLayout(source->getDragHandle()->getId());
-    if (groupId < 0 || dropmodel::groupMemberCount(*item, groupId) < 2)
+    if (groupId < 0 || groupMemberCount(*item, groupId) < 2)
         return std::nullopt;
     return reorder(
         p, area, GROUP_CANDIDATES,
