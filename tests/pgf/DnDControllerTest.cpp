@@ -175,10 +175,24 @@ TEST_F(DnDControllerTest, AnInternalDragPushesTheSourceIdAndSubscribersSeeTheSta
 }
 
 TEST_F(DnDControllerTest, AnExternalDragThatEntersAndLeavesReturnsEverythingToIdle) {
-    DropTarget first(nullptr);
-    DropTarget second(nullptr);
-    EXPECT_EQ(first.OnEnter(10, 10, wxDragCopy), wxDragNone); // no external validator
+    // Targets as their owners make them: allowed ids, internal validators, a finder that finds
+    // a place everywhere left of x = 100, but no external validator.
+    auto* firstFinder = new HalfFinder;
+    auto* secondFinder = new HalfFinder;
+    DropTarget first(nullptr, firstFinder);
+    DropTarget second(nullptr, secondFinder);
+    first.addAllowedDropSource(2);
+    second.addAllowedDropSource(EXTERNAL_DROP_SOURCE_ID); // even the external id admits nothing
+    for (DropTarget* target : {&first, &second}) {
+        target->addInternalValidator(
+            std::make_shared<InternalDropDataValidator<std::weak_ptr<Memoable>>>());
+        target->addInternalValidator(std::make_shared<InternalDropDataValidator<int>>());
+    }
+    EXPECT_EQ(first.OnEnter(10, 10, wxDragCopy), wxDragNone);
     EXPECT_TRUE(controller->isExternalDragging());
+    EXPECT_EQ(second.OnDragOver(10, 10, wxDragCopy), wxDragNone);
+    EXPECT_FALSE(second.OnDrop(10, 10));
+    EXPECT_EQ(firstFinder->calls + secondFinder->calls, 0) << "no place is even looked for";
     EXPECT_EQ(controller->getActiveDropSourceId(), EXTERNAL_DROP_SOURCE_ID);
     EXPECT_EQ(second.getActiveDropSource(), EXTERNAL_DROP_SOURCE_ID);
     EXPECT_TRUE(first.isExternalDragging());

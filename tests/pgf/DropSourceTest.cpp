@@ -279,6 +279,63 @@ TEST_F(EntityDragTest, ARowOfAGoneCodeCarriesNoDataButItsLabelAndOtherElementsNe
     EXPECT_EQ(factory.getDataObject()->GetText(), "");
 }
 
+TEST_F(EntityDragTest, ARowTurnedByMinusNinetyDegreesGetsItsSizeSwappedWithoutSubtraction) {
+    PaintedBoxSizer sizer(2, wxHORIZONTAL);
+    PaintedCode row(child, true, Theme::ENTITY_DARK);
+    row.updateLevel();
+    row.setWithLevelIndent(true);
+    row.setCollapsible(true);
+    row.setWithCollapsible(true);
+    row.getStyles()->setScaledIndent(16).setRotate(-90.0);
+    sizer.addPainted(&row);
+    sizer.layout(1.0, ElementStyle::normal, nullptr, Boundaries(0, 0, 300, 300), Boundaries(),
+                 LayoutMode::Force);
+    ASSERT_GT(row.getIndent(), 0);
+    const Boundaries inner = sizer.findSizerItem(&row)->getLayoutResult().getInnerBoundaries();
+    ASSERT_NE(inner.width, inner.height);
+    PrototypeFactory prototypes;
+    prototypes.add<PaintedCode>(std::make_unique<PaintedEntityPrototypeCreator>());
+    std::unique_ptr<LayoutSupport> image(prototypes.createPrototype(&row));
+    auto* copy = dynamic_cast<PaintedCode*>(image.get());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->getStyles()->getAbsoluteWidth(), inner.height);
+    EXPECT_EQ(copy->getStyles()->getAbsoluteHeight(), inner.width);
+    EXPECT_FALSE(copy->isWithLevelIndent());
+    EXPECT_FALSE(copy->isWithCollapsible());
+    sizer.clear();
+}
+
+/// Notes, each time it makes a source, whether the previous drag's text was still there.
+class NotingFactory : public EntityDropSourceFactory {
+public:
+    NotingFactory() : EntityDropSourceFactory(2) {}
+    std::vector<bool> textBefore;
+
+protected:
+    DropSourceBase* doCreateDropSource(wxWindow* window) override {
+        textBefore.push_back(getDataObject() != nullptr);
+        return EntityDropSourceFactory::doCreateDropSource(window);
+    }
+};
+
+TEST_F(EntityDragTest, EachDragDeletesThePreviousDragsTextBeforeMakingItsSourceAndCarriesItsOwn) {
+    PaintedCode first(top, false, Theme::ENTITY_DARK);
+    PaintedCode second(child, false, Theme::ENTITY_DARK);
+    NotingFactory factory;
+    factory.setDragHandle(PaintedScope(&first, wxRect(0, 0, 1, 1), -1));
+    std::unique_ptr<DropSourceBase> one(factory.createDropSource(uncreatedWindow()));
+    EXPECT_EQ(one->GetDataObject(), factory.getDataObject()) << "the toolkit carries the text";
+    EXPECT_EQ(factory.getDataObject()->GetText(), "Top");
+    one.reset(); // the canvas deletes the source when its drag ends
+
+    factory.setDragHandle(PaintedScope(&second, wxRect(0, 0, 1, 1), -1));
+    std::unique_ptr<DropSourceBase> two(factory.createDropSource(uncreatedWindow()));
+    EXPECT_EQ(factory.textBefore, (std::vector<bool>{false, false}))
+        << "the first drag's text is gone before the second source is made";
+    EXPECT_EQ(two->GetDataObject(), factory.getDataObject());
+    EXPECT_EQ(factory.getDataObject()->GetText(), "Child");
+}
+
 TEST(MnemonicDragTest, AMnemonicRowCarriesItsIdAndReplacement) {
     RecordingLoop loop;
     const std::vector<Mnemonic> saved = Mnemonics::getInstance().getMnemonics();
