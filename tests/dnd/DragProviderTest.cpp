@@ -90,8 +90,9 @@ TEST_F(DragProviderTest, TheImageOpensFivePixelsRightAndBelowThePointerAndFollow
 
 TEST_F(DragProviderTest, TheControllerShowsTheImageDuringADragAndCleanUpDestroysTheWindow) {
     ScriptedDragLoop loop;
-    DnDController::setDragImageFactory(&DragProvider::create);
     DnDController* controller = DnDController::getInstance();
+    controller->reopenAfterCleanUp(); // an earlier test may have ended the application
+    DnDController::setDragImageFactory(&DragProvider::create);
     auto* provider = dynamic_cast<DragProvider*>(controller->getDragProvider());
     ASSERT_NE(provider, nullptr);
     wxWeakRef<wxWindow> alive(provider);

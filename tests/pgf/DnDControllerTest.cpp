@@ -377,6 +377,7 @@ TEST(DecorableCollectionTest, AddKeepsDuplicatesAndRemoveErasesThemAll) {
 }
 
 TEST_F(DnDControllerTest, TheDragImageIsShownFollowsTheMouseAndIsOwnedUntilReplacedOrCleanedUp) {
+    controller->reopenAfterCleanUp(); // an earlier test may have ended the application
     std::vector<std::string> log;
     DnDController::setDragImageFactory([&log] { return new RecordingImage(&log); });
     ASSERT_NE(controller->getDragProvider(), nullptr);

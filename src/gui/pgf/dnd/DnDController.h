@@ -79,6 +79,9 @@ public:
     /// Destroys the drag window and deletes the last drag image; called once when the
     /// application quits. Every later use of the drag window is skipped.
     void cleanUp();
+    /// Forgets an earlier cleanUp, so that the next drag image factory makes a window again.
+    /// For tests, which live through several application ends in one process.
+    void reopenAfterCleanUp() { cleanedUp = false; }
 
     /// Stores the id and passes it to every registered drop target, in registration order.
     void updateActiveDropSourceIdAndNotifyDropTargets(DropSourceId id);
