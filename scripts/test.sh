@@ -75,11 +75,14 @@ if [[ "${KA_SANITIZERS:-1}" == "1" ]]; then
         echo "The $san sanitizer run took ${estimate} s."
     done
     # The painted framework's headless tests (ownership of Styles, user data and disposed
-    # elements) under AddressSanitizer: the GUI library is needed, no display. With them the
-    # drop-down lists' tests, on the virtual display (options that a list, its selection or
-    # its pending choice still names while their owner replaces them). It builds the core and
-    # GUI libraries once more: estimated as long as the whole normal build. The toolkit's
-    # accessibility bridge is left out: it keeps what it allocates at start-up until the end.
+    # elements, the drag-and-drop state machine, drag images and finders) under AddressSanitizer:
+    # the GUI library is needed, no display. With them, on the virtual display, the drop-down
+    # lists' tests (options that a list, its selection or its pending choice still names while
+    # their owner replaces them) and drag and drop in real windows (drag image window,
+    # indicators and their button copies). It builds the core and GUI libraries once more:
+    # estimated as long as the whole normal build. The toolkit's accessibility bridge is left
+    # out: it keeps what it allocates at start-up until the end. So is the drag through the
+    # toolkit's own loop: the toolkit keeps the format names of every drag it starts.
     left=$((budget - (SECONDS - start)))
     if (( build_time > left )); then
         echo "Skipping the painted framework's AddressSanitizer run: it would take about" \
@@ -88,13 +91,13 @@ if [[ "${KA_SANITIZERS:-1}" == "1" ]]; then
         cmake -S "$root" -B "$root/build-address-pgf" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
             -DKA_WERROR=ON -DKA_SANITIZE=address -DKA_BUILD_BENCH=OFF
         cmake --build "$root/build-address-pgf" -j "$jobs" \
-            --target pgf_tests dropdowns_tests dropdowns_rules_tests
+            --target pgf_tests dropdowns_tests dropdowns_rules_tests dnd_tests
         ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1" \
             LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp" \
             ctest --test-dir "$root/build-address-pgf" --output-on-failure -L pgf
         NO_AT_BRIDGE=1 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
             UBSAN_OPTIONS="print_stacktrace=1" LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp" \
-            run_ctest "$root/build-address-pgf" -L '^dropdowns(_rules)?$'
+            run_ctest "$root/build-address-pgf" -L '^(dropdowns(_rules)?|dnd)$' -E 'RealDragTest'
         discard_build "$root/build-address-pgf"
     fi
 fi
