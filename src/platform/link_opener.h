@@ -12,8 +12,9 @@ enum class LinkKind {
     MAIL,    ///< a "mailto:" link
 };
 
-/// What kind of link `link` is. The scheme is compared without regard to case; blanks and
-/// control characters anywhere (a link is passed on whole, as one argument) refuse it.
+/// What kind of link `link` is. The scheme is compared without regard to case; control
+/// characters anywhere (line ends, NUL, tab, DEL) refuse it. Blanks and quotes are kept: the
+/// link is passed on whole, as one argument, and no shell ever reads it.
 LinkKind classifyLink(const std::string& link);
 
 /// Opens the link with the desktop's handler ("xdg-open" for web pages, "xdg-email" for mail

@@ -87,7 +87,7 @@ bool waitFor(pid_t pid, std::chrono::milliseconds limit, int& status) {
 LinkKind classifyLink(const std::string& link) {
     for (const char c : link) {
         const auto u = static_cast<unsigned char>(c);
-        if (u <= 0x20 || u == 0x7f) {
+        if (u < 0x20 || u == 0x7f) {
             return LinkKind::REFUSED;
         }
     }
@@ -97,12 +97,13 @@ LinkKind classifyLink(const std::string& link) {
         const std::string authority = rest.substr(0, hostEnd);
         const std::size_t at = authority.rfind('@');
         const std::string host = at == std::string::npos ? authority : authority.substr(at + 1);
-        if (host.empty() || host[0] == ':') {
+        // Blanks may stand in the path, query or fragment, never in the host and port.
+        if (host.empty() || host[0] == ':' || authority.find(' ') != std::string::npos) {
             return LinkKind::REFUSED;
         }
         return LinkKind::WEB;
     }
-    if (startsWithNoCase(link, "mailto:") && link.size() > 7) {
+    if (startsWithNoCase(link, "mailto:") && link.size() > 7 && link[7] != ' ') {
         return LinkKind::MAIL;
     }
     return LinkKind::REFUSED;

@@ -46,8 +46,15 @@ TEST(LinkClassificationTest, Table) {
         {"/usr/bin/xterm", LinkKind::REFUSED},
         {"--help", LinkKind::REFUSED},
         {"", LinkKind::REFUSED},
-        {"https://example.org/a b", LinkKind::REFUSED},
+        {"https://example.org/a b", LinkKind::WEB},
+        {"https://example.org/?q=\"two words\" 'x'", LinkKind::WEB},
+        {"mailto:a@b.example?subject=two words", LinkKind::MAIL},
+        {"https://exa mple.org/", LinkKind::REFUSED},
+        {"https:// example.org/", LinkKind::REFUSED},
+        {"mailto: a@b.example", LinkKind::REFUSED},
         {"https://example.org/\n--x", LinkKind::REFUSED},
+        {"https://example.org/\r\nx", LinkKind::REFUSED},
+        {"https://example.org/\tx", LinkKind::REFUSED},
         {std::string("mailto:a@b.example\0x", 20), LinkKind::REFUSED},
         {"mailto:a@b.example\x7f", LinkKind::REFUSED},
     };
@@ -123,6 +130,43 @@ TEST_F(DesktopLinkLauncherTest, HandsEachKindToItsHandlerAsOneArgument) {
     // Nothing of the link ran as shell syntax.
     EXPECT_FALSE(fs::exists("pwned"));
     EXPECT_FALSE(fs::exists(dir_.path() / "pwned"));
+}
+
+TEST_F(DesktopLinkLauncherTest, LinkWithQuotesAndBlanksArrivesAsOneArgument) {
+    const std::vector<std::string> links = {
+        "https://example.org/find?q=\"two words\" and 'three more'&x=a;b|c",
+        "https://example.org/a b/--help \"$HOME\"",
+    };
+    for (const std::string& link : links) {
+        ASSERT_TRUE(launcher_.openLink(link)) << link;
+        const auto call = recorded("xdg-open");
+        ASSERT_EQ(call.size(), 2u) << link;
+        EXPECT_EQ(call[1], link);
+    }
+    const std::string mail = "mailto:support@ka.example?subject=ka \"it's\" broken&body=a b";
+    ASSERT_TRUE(launcher_.openLink(mail));
+    const auto call = recorded("xdg-email");
+    ASSERT_EQ(call.size(), 2u);
+    EXPECT_EQ(call[1], mail);
+}
+
+TEST_F(DesktopLinkLauncherTest, RefusedLinksReachNoHandler) {
+    katest::WxLogCapture capture;
+    for (const char* link : {"http://example.org/", "file:///etc/passwd", "javascript:alert(1)",
+                             "JavaScript:alert(document.cookie)", "ftp://example.org/x",
+                             "https://example.org/\n--x"}) {
+        EXPECT_FALSE(launcher_.openLink(link)) << link;
+    }
+    EXPECT_TRUE(recorded("xdg-open").empty());
+    EXPECT_TRUE(recorded("xdg-email").empty());
+    const auto entries = capture.entries();
+    ASSERT_EQ(entries.size(), 6u) << "each refused link is logged";
+    for (const auto& e : entries) {
+        EXPECT_EQ(e.level, wxLOG_Warning);
+        EXPECT_NE(e.text.find("not a web or mail link"), std::string::npos) << e.text;
+        EXPECT_EQ(e.text.find("example"), std::string::npos) << e.text;
+        EXPECT_EQ(e.text.find("alert"), std::string::npos) << e.text;
+    }
 }
 
 TEST_F(DesktopLinkLauncherTest, RefusedAndFailedLinksAreLoggedWithoutTheLink) {
