@@ -11,6 +11,7 @@ KaManagerDialog::KaManagerDialog(wxTopLevelWindow* parent, int id)
     : wxFrame(parent, id, wxString(), wxDefaultPosition, wxDefaultSize,
               wxBORDER_NONE | wxFRAME_FLOAT_ON_PARENT, "frame"),
       KaDialogBase(this) {
+    setMoveable(true);
     setCloseOnEscape(true);
     setAutoCloseOnHiddenHierarchy(true);
     setAutoCloseOnParentMoveOrResize(true);

@@ -43,6 +43,8 @@ LanguageDlg::~LanguageDlg() {
 
 void LanguageDlg::init() {
     setCentreOnFirstView(true);
+    // Dragged by its texts.
+    setMoveable(true);
     selection = -1;
     Bind(wxEVT_ERASE_BACKGROUND, &LanguageDlg::onErase, this);
 

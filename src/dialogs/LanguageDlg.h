@@ -13,7 +13,7 @@ class wxEraseEvent;
 /// A language button closes it with OK and `getSelection` tells the language. Escape does not
 /// close it; a close request of the window manager closes it without a choice, and
 /// `getSelection` is then empty: start-up keeps English for the run and stores nothing, so the
-/// choice comes again at the next start. GUI thread only.
+/// choice comes again at the next start. It is dragged by its texts. GUI thread only.
 class LanguageDlg : public KaNonOwnedDialog {
 public:
     /// The window title (the dialog has no caption; window lists show it).

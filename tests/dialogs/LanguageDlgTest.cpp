@@ -1,5 +1,6 @@
 #include "dialogs/LanguageDlg.h"
 #include "controls/KaButton.h"
+#include "controls/KaExtendedLabel.h"
 #include "prefs/LanguageTables.h"
 
 #include "common/dialog_watchdog.h"
@@ -88,6 +89,44 @@ TEST_F(LanguageDlgTest, FirstButtonHasTheFocusAndReturnChoosesIt) {
     });
     EXPECT_EQ(dialog.open(), KaDialogBase::OK_CODE);
     EXPECT_EQ(dialog.getSelection(), "de");
+}
+
+TEST_F(LanguageDlgTest, DraggedByItsTextsWithoutChoosing) {
+    LanguageDlg dialog;
+    EXPECT_TRUE(dialog.isMoveable());
+    std::vector<KaExtendedLabel*> texts;
+    for (wxWindow* child : dialog.getContentPanel()->GetChildren())
+        if (auto* label = dynamic_cast<KaExtendedLabel*>(child))
+            texts.push_back(label);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0]->getLabelText(), "Please choose your language");
+    EXPECT_EQ(texts[1]->getLabelText(), wxString::FromUTF8("Bitte w\u00e4hlen sie ihre Sprache"));
+    wxPoint before;
+    wxPoint after;
+    katest::DialogWatchdog watchdog;
+    dialog.CallAfter([&] {
+        ASSERT_TRUE(katest::showAndWait(&dialog));
+        before = dialog.GetScreenPosition();
+        const wxPoint grab = centreOf(texts[1]);
+        sim.MouseMove(grab);
+        ASSERT_TRUE(katest::waitFor([grab] { return wxGetMousePosition() == grab; }));
+        sim.MouseDown();
+        ASSERT_TRUE(katest::waitFor([&] { return dialog.isBeingDragged(); }));
+        const wxPoint to = grab + wxPoint(60, 40);
+        sim.MouseMove(to);
+        EXPECT_TRUE(katest::waitFor(
+            [&] { return dialog.GetScreenPosition() == before + wxPoint(60, 40); }));
+        sim.MouseUp();
+        ASSERT_TRUE(katest::waitFor([&] { return !dialog.isBeingDragged(); }));
+        after = dialog.GetScreenPosition();
+        EXPECT_TRUE(dialog.IsShown()) << "a drag chooses nothing";
+        EXPECT_EQ(dialog.getSelectionId(), -1);
+        click(dialog.findLanguageButton("fr"));
+    });
+    EXPECT_EQ(dialog.open(), KaDialogBase::OK_CODE);
+    EXPECT_FALSE(watchdog.fired);
+    EXPECT_EQ(after, before + wxPoint(60, 40));
+    EXPECT_EQ(dialog.getSelection(), "fr");
 }
 
 TEST_F(LanguageDlgTest, CloseRequestChoosesNothing) {

@@ -1,4 +1,5 @@
 #include "controls/KaButton.h"
+#include "controls/KaExtendedLabel.h"
 #include "data/Project.h"
 #include "data/ProjectRegistry.h"
 #include "dialogs/KaManagerDialog.h"
@@ -27,9 +28,11 @@ struct ProviderFrame : public wxFrame, public KaDialogEventProvider {
 class NameDialog : public KaManagerDialog {
 public:
     explicit NameDialog(wxTopLevelWindow* parent) : KaManagerDialog(parent, wxID_ANY) {
+        caption = createCaptionLabel("Name");
         field = new wxTextCtrl(getContentPanel(), wxID_ANY);
         closeButton = createCloseButton();
         auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(caption, 0, wxEXPAND);
         sizer->Add(field, 0, wxEXPAND);
         sizer->Add(closeButton, 0);
         getContentPanel()->SetSizer(sizer);
@@ -40,6 +43,7 @@ public:
         field->Clear();
         ++clears;
     }
+    KaExtendedLabel* caption;
     wxTextCtrl* field;
     wxWindow* closeButton;
     int clears = 0;
@@ -104,6 +108,27 @@ TEST_F(ManagerDialogTest, MovingOrResizingTheMainWindowClosesIt) {
     mainFrame->SetSize(mainFrame->GetSize() + wxSize(30, 30));
     EXPECT_TRUE(katest::waitFor([this] { return !dialog->IsShown(); }));
     EXPECT_EQ(dialog->clears, 2);
+}
+
+TEST_F(ManagerDialogTest, DraggedByItsCaptionItStaysOpenWithItsInput) {
+    EXPECT_TRUE(dialog->isMoveable());
+    openDialog();
+    const wxPoint before = dialog->GetScreenPosition();
+    const wxRect captionRect = dialog->caption->GetScreenRect();
+    const wxPoint grab(captionRect.x + 10, captionRect.y + captionRect.height / 2);
+    sim.MouseMove(grab);
+    ASSERT_TRUE(katest::waitFor([grab] { return wxGetMousePosition() == grab; }));
+    sim.MouseDown();
+    ASSERT_TRUE(katest::waitFor([this] { return dialog->isBeingDragged(); }));
+    sim.MouseMove(grab + wxPoint(80, 50));
+    EXPECT_TRUE(
+        katest::waitFor([&] { return dialog->GetScreenPosition() == before + wxPoint(80, 50); }));
+    sim.MouseUp();
+    ASSERT_TRUE(katest::waitFor([this] { return !dialog->isBeingDragged(); }));
+    katest::processEvents();
+    EXPECT_TRUE(dialog->IsShown()) << "moving the dialog itself does not close it";
+    EXPECT_EQ(dialog->field->GetValue(), "typed");
+    EXPECT_EQ(dialog->clears, 0);
 }
 
 TEST_F(ManagerDialogTest, CloseButtonAndFrame) {
