@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -292,8 +293,18 @@ protected:
             ::unsetenv("SSL_CERT_FILE");
         UpdateCheckFlowTest::TearDown();
     }
-    int check(unsigned short port) {
-        return UpdateCheck("127.0.0.1:" + std::to_string(port), VERSION, "").getUpdate();
+    int check(unsigned short port, const wxString& proxy = "") {
+        return UpdateCheck("127.0.0.1:" + std::to_string(port), VERSION, proxy).getUpdate();
+    }
+    /// The check against an address without an answer: -1 within about the time-out, silently.
+    void expectNoAnswerInTime(const wxString& address, std::chrono::milliseconds atLeast) {
+        const auto begin = std::chrono::steady_clock::now();
+        EXPECT_EQ(UpdateCheck(address, VERSION, "").getUpdate(), UpdateCheck::NO_ANSWER);
+        const auto elapsed = std::chrono::steady_clock::now() - begin;
+        EXPECT_GE(elapsed, atLeast);
+        EXPECT_LT(elapsed, 10s) << "the 5-second time-out ends the check";
+        EXPECT_TRUE(messages.asked.empty());
+        EXPECT_TRUE(launcher.links.empty());
     }
 
     katest::TempDir folder;
@@ -338,19 +349,106 @@ TEST_F(UpdateCheckServerTest, CertificateOfAnotherAuthorityIsNoAnswer) {
     EXPECT_TRUE(messages.asked.empty());
 }
 
-TEST_F(UpdateCheckServerTest, NoServerIsNoAnswer) {
-    EXPECT_EQ(check(katest::refusedPort()), UpdateCheck::NO_ANSWER);
-    EXPECT_TRUE(messages.asked.empty());
+TEST_F(UpdateCheckServerTest, RefusedPortIsNoAnswer) {
+    expectNoAnswerInTime("127.0.0.1:" + std::to_string(katest::refusedPort()), 0ms);
+}
+
+TEST_F(UpdateCheckServerTest, NoServerOfTheNameIsNoAnswer) {
+    // A name that no resolver knows: the lookup fails, or the time-out ends it.
+    expectNoAnswerInTime("https://no-such-update-server.invalid/ka/update/", 0ms);
 }
 
 TEST_F(UpdateCheckServerTest, ServerThatNeverAnswersIsNoAnswerAfterFiveSeconds) {
     katest::SilentServer silent;
-    const auto begin = std::chrono::steady_clock::now();
-    EXPECT_EQ(check(silent.port()), UpdateCheck::NO_ANSWER);
-    const auto elapsed = std::chrono::steady_clock::now() - begin;
-    EXPECT_GE(elapsed, 4900ms);
-    EXPECT_LT(elapsed, 60s);
+    expectNoAnswerInTime("127.0.0.1:" + std::to_string(silent.port()), 4900ms);
+}
+
+TEST_F(UpdateCheckServerTest, AnswersWithoutAnUpdateAskNothing) {
+    const std::string answers[] = {
+        "message: lower case",
+        "Message: Mixed case",
+        "new version: tok",
+        "",
+        std::string("MESSAGE\0: with a NUL", 20),
+        // "MESSAGE: x" in UTF-16 with its byte-order mark.
+        std::string("\xff\xfeM\0E\0S\0S\0A\0G\0E\0:\0 \0x\0", 22),
+        "\xef\xbb\xbfMESSAGE: after a byte-order mark",
+        "<html><body>Maintenance</body></html>",
+    };
+    for (const std::string& answer : answers) {
+        server.setReply({200, answer, 0, false});
+        EXPECT_EQ(check(server.port()), UpdateCheck::NOTHING_NEW) << answer;
+    }
+    EXPECT_EQ(server.requests().size(), std::size(answers));
     EXPECT_TRUE(messages.asked.empty());
+    EXPECT_TRUE(launcher.links.empty());
+}
+
+TEST_F(UpdateCheckServerTest, MessageWithNulAndInvalidBytesIsShownReadable) {
+    server.setReply({200, std::string("MESSAGE: caf\xe9\0 open", 19), 0, false});
+    EXPECT_EQ(check(server.port()), UpdateCheck::NOTHING_NEW);
+    ASSERT_EQ(messages.asked.size(), 1u);
+    EXPECT_EQ(messages.asked[0].text, wxString::FromUTF8("caf\xef\xbf\xbd open"));
+}
+
+TEST_F(UpdateCheckServerTest, NewVersionDeclinedOpensNothing) {
+    server.setReply({200, "NEW VERSION: tok", 0, false});
+    messages.answer = wxID_NO;
+    EXPECT_EQ(check(server.port()), UpdateCheck::DECLINED);
+    ASSERT_EQ(messages.asked.size(), 1u);
+    EXPECT_EQ(messages.asked[0].buttons, MessageButtons::YES_NO);
+    EXPECT_EQ(messages.asked[0].text,
+              "An update is available. Would you like to open the download page?");
+    EXPECT_TRUE(launcher.links.empty());
+    EXPECT_EQ(server.requests().size(), 1u);
+}
+
+TEST_F(UpdateCheckServerTest, BadTokensAreRefusedWithoutAsking) {
+    messages.answer = wxID_YES;
+    const char* answers[] = {
+        "NEW VERSION: tok\r\nHost: evil.example",
+        "NEW VERSION: tok\n",
+        "NEW VERSION: tok\r",
+        "NEW VERSION: a/b",
+        "NEW VERSION: ../../etc/passwd",
+        "NEW VERSION: a..b",
+        "NEW VERSION: tok?u=x",
+        "NEW VERSION: ",
+    };
+    for (const char* answer : answers) {
+        server.setReply({200, answer, 0, false});
+        katest::WxLogCapture log;
+        EXPECT_EQ(check(server.port()), UpdateCheck::NO_ANSWER) << answer;
+        EXPECT_TRUE(log.contains("download token of the answer is refused")) << answer;
+    }
+    EXPECT_TRUE(messages.asked.empty());
+    EXPECT_TRUE(launcher.links.empty());
+}
+
+TEST_F(UpdateCheckServerTest, ProxyOfThePreferenceCarriesTheCheck) {
+    server.setReply({200, "MESSAGE: through the proxy", 0, false});
+    {
+        katest::ConnectProxy proxy("Basic YW5uYTpzM2NyZXQ="); // anna:s3cret
+        katest::WxLogCapture log;
+        EXPECT_EQ(check(server.port(), "anna:s3cret@127.0.0.1:" + std::to_string(proxy.port())),
+                  UpdateCheck::NOTHING_NEW);
+        ASSERT_EQ(proxy.requests().size(), 1u);
+        EXPECT_EQ(proxy.requests()[0].target, "127.0.0.1:" + std::to_string(server.port()));
+        for (const auto& entry : log.entries())
+            EXPECT_EQ(entry.text.find("s3cret"), std::string::npos) << entry.text;
+    }
+    {
+        katest::ConnectProxy proxy("");
+        EXPECT_EQ(check(server.port(), "127.0.0.1:" + std::to_string(proxy.port())),
+                  UpdateCheck::NOTHING_NEW);
+        ASSERT_EQ(proxy.requests().size(), 1u);
+        EXPECT_FALSE(proxy.requests()[0].hasHeader("Proxy-Authorization"))
+            << "a proxy without user and password gets no credentials";
+    }
+    ASSERT_EQ(server.requests().size(), 2u);
+    for (const auto& request : server.requests())
+        EXPECT_FALSE(request.hasHeader("Proxy-Authorization")) << "credentials go to the proxy";
+    EXPECT_EQ(messages.asked.size(), 2u);
 }
 
 } // namespace
