@@ -17,21 +17,28 @@ after an update, two of them, garbage beside them, a corrupt project), and anoth
 instance's lock file left alone.
 
 Also: a project named on the command line is opened, and the main window's save key reaches
-it; the settings files are private.
+it; the settings files are private. The update check of start-up asks a local HTTPS server
+(python3, its certificate issued by an authority made with openssl and trusted through
+SSL_CERT_FILE): its message is shown, a new version declined and accepted (the download page
+handed to the recording browser), a server that never answers and one of another authority
+let the start go on without a box.
 
 Usage: program_test.py <kat> <Version.h> <fixture project>
 """
 import ctypes
 import glob
+import http.server
 import os
 import re
 import select
 import shutil
 import signal
 import socket
+import ssl
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import urllib.parse
 
@@ -489,6 +496,20 @@ def test_language_choice_closed_by_the_window_manager(display):
         prefs = open(os.path.join(run.cfg, "prefs.pref")).read()
         check(not re.search(r"^LANGUAGE=(?!NONE$)", prefs, re.M),
               "no language is stored, so the next start asks again")
+        run.start("-u", "127.0.0.1:%d" % closed_port())
+        dialog = run.window("^ka$")
+        if not check(dialog is not None, "the next start asks for the language again"):
+            return
+        check("ka start finished" not in run.log(), "start-up waits for the language again")
+        run.xdo("windowactivate", "--sync", dialog)
+        run.xdo("key", "Return")
+        if not run.wait_started():
+            return
+        check("Locale set by user to de" in run.log(), "the language is chosen this time")
+        os.kill(run.proc.pid, signal.SIGTERM)
+        check(run.wait_exit() == 0, "the program ends with 0")
+        prefs = open(os.path.join(run.cfg, "prefs.pref")).read()
+        check(re.search(r"^LANGUAGE=de$", prefs, re.M), "and it is stored")
     finally:
         run.end()
 
@@ -991,6 +1012,155 @@ def test_small_screen_hint():
             run.end()
 
 
+def openssl(*args):
+    subprocess.run(["openssl", *args], check=True, capture_output=True)
+
+
+def make_authority(folder, name):
+    """A certificate authority made for the test (EC P-256): the paths of its certificate and
+    key."""
+    crt, key = os.path.join(folder, name + ".crt"), os.path.join(folder, name + ".key")
+    openssl("req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+            "-nodes", "-keyout", key, "-out", crt, "-days", "2", "-subj", "/CN=" + name,
+            "-addext", "basicConstraints=critical,CA:TRUE",
+            "-addext", "keyUsage=critical,keyCertSign,cRLSign")
+    return crt, key
+
+
+def issue_certificate(folder, authority, name):
+    """A server certificate for 127.0.0.1 issued by the authority: its certificate and key."""
+    crt, key = os.path.join(folder, name + ".crt"), os.path.join(folder, name + ".key")
+    csr, ext = os.path.join(folder, name + ".csr"), os.path.join(folder, name + ".ext")
+    with open(ext, "w") as f:
+        f.write("subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n"
+                "extendedKeyUsage=serverAuth\n")
+    openssl("req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+            "-keyout", key, "-out", csr, "-subj", "/CN=" + name)
+    openssl("x509", "-req", "-in", csr, "-CA", authority[0], "-CAkey", authority[1],
+            "-CAcreateserial", "-out", crt, "-days", "2", "-extfile", ext)
+    return crt, key
+
+
+class UpdateServer:
+    """An HTTPS server on 127.0.0.1 in a thread of its own that answers every GET with `body`
+    and records the targets asked for."""
+
+    def __init__(self, certificate):
+        self.body = b""
+        self.targets = []
+        owner = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                owner.targets.append(self.path)
+                self.send_response(200)
+                self.send_header("Content-Type", "text/plain; charset=utf-8")
+                self.send_header("Content-Length", str(len(owner.body)))
+                self.end_headers()
+                self.wfile.write(owner.body)
+
+            def log_message(self, *args):
+                pass
+
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(*certificate)
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.httpd.socket = context.wrap_socket(self.httpd.socket, server_side=True)
+        self.port = self.httpd.server_address[1]
+        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
+        self.thread.start()
+
+    def close(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+        self.thread.join(10)
+
+
+def launched_links(run):
+    path = os.path.join(run.home, "launched.txt")
+    return open(path).read().splitlines() if os.path.exists(path) else []
+
+
+def test_update_check_against_a_local_https_server(display):
+    folder = tempfile.mkdtemp(prefix="kat-update-")
+    homes.append(folder)
+    authority = make_authority(folder, "update-test-authority")
+    server = UpdateServer(issue_certificate(folder, authority, "update"))
+    other = make_authority(folder, "other-authority")
+    stranger = UpdateServer(issue_certificate(folder, other, "stranger"))
+    silent = socket.socket()
+    silent.bind(("127.0.0.1", 0))
+    silent.listen(8)  # never accepts: connections wait in the backlog and hear nothing
+
+    def start(port):
+        run = Run(display)
+        run.env["SSL_CERT_FILE"] = authority[0]
+        run.seed(prefs=SEEDED)
+        run.start("-u", "127.0.0.1:%d" % port)
+        return run
+
+    def box_then_keys(run, logged, *keys):
+        box = message_box(run, logged)
+        if not check(box is not None, "the update check shows a box after '%s'" % logged):
+            print(run.log())
+            return False
+        check("ka start finished" not in run.log(), "start-up waits for the box")
+        answer(run, box, *keys)
+        return run.wait_started()
+
+    try:
+        server.body = b"MESSAGE: The update server says hello."
+        run = start(server.port)
+        try:
+            if box_then_keys(run, "NO ERROR WHILE UPDATE-CHECK", "Return"):
+                check(server.targets == ["/?os=linux&v=" + VERSION],
+                      "the check asks once for the Linux version: %s" % server.targets)
+                check("NEW VERSION AVAILABLE" not in run.log(), "a message is no new version")
+                check(not launched_links(run), "a message opens nothing")
+        finally:
+            run.end()
+
+        server.body = b"NEW VERSION: ka-2026.9.0"
+        page = "https://127.0.0.1:%d?os=linux&u=ka-2026.9.0" % server.port
+        for keys, accepted in ((("Escape",), False), (("Return",), True)):
+            run = start(server.port)
+            try:
+                if box_then_keys(run, "NEW VERSION AVAILABLE", *keys):
+                    links = launched_links(run)
+                    if accepted:
+                        check(links == [page], "Yes opens the download page: %s" % links)
+                    else:
+                        check(not links, "No opens nothing: %s" % links)
+                    check("Update check: download page opened" in run.log() or not accepted,
+                          "the opened page is logged")
+                    os.kill(run.proc.pid, signal.SIGTERM)
+                    check(run.wait_exit() == 0, "the program ends with 0")
+                    check(not os.listdir(os.path.join(run.cfg, "update")),
+                          "nothing is downloaded into the update folder")
+            finally:
+                run.end()
+
+        for port, what in ((silent.getsockname()[1], "a server that never answers"),
+                           (stranger.port, "a server of another authority")):
+            run = start(port)
+            try:
+                if run.wait_started():
+                    check("Update check: no usable answer" in run.log(),
+                          "%s gives no answer" % what)
+                    check("NO ERROR WHILE UPDATE-CHECK" not in run.log(),
+                          "%s is not read" % what)
+                    check(message_box(run, "ka start finished", timeout=0) is None,
+                          "%s shows no box" % what)
+                    check(not launched_links(run), "%s opens nothing" % what)
+            finally:
+                run.end()
+        check(not stranger.targets, "the stranger never hears the request")
+    finally:
+        server.close()
+        stranger.close()
+        silent.close()
+
+
 def main():
     with Display() as display:
         for test in (test_start_window_and_close, test_project_named_on_the_command_line,
@@ -1000,7 +1170,8 @@ def main():
                      test_session_end_during_the_language_choice,
                      test_unusable_settings_folder, test_killed_run_is_recovered_at_the_next_start,
                      test_planted_orphan_reopen_and_decline, test_recovery_variants,
-                     test_segv_is_logged_and_recovered):
+                     test_segv_is_logged_and_recovered,
+                     test_update_check_against_a_local_https_server):
             print("--", test.__name__, flush=True)
             test(display)
     print("-- test_small_screen_hint", flush=True)
