@@ -3,6 +3,7 @@
 #include "gui/GuiSizes.h"
 #include "gui/pgf/KaCanvas.h"
 #include "gui/pgf/Painted.h"
+#include "gui/pgf/PaintedBoxSizer.h"
 #include "gui/pgf/PaintedPanel.h"
 #include "gui/pgf/PaintedSizer.h"
 #include "gui/pgf/dnd/DropTarget.h"
@@ -74,6 +75,12 @@ CanvasDropPositionFinder::~CanvasDropPositionFinder() = default;
 
 int CanvasDropPositionFinder::lineThickness() const {
     return ::scale(FILTER_ITEM_SPACE_BASE.get(view->getElementStyle()), view->getScaleFactor());
+}
+
+wxOrientation CanvasDropPositionFinder::orientationOf(const PaintedScope& area,
+                                                      wxOrientation fallback) {
+    const auto* box = dynamic_cast<const PaintedBoxSizer*>(area.getReference().getSizer());
+    return box ? box->getOrientation() : fallback;
 }
 
 bool CanvasDropPositionFinder::isDropArea(const PaintedScope& scope, wxDragResult suggested) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 class KaCanvas;
+class Memoable;
 class PaintedPanel;
 
 /// What the drop position finders read of a canvas: coordinates, its scopes near a point, its
@@ -111,6 +112,15 @@ public:
     int lineThickness() const;
 
 protected:
+    /// The living item a drag carries as a weak pointer, as the given kind; none for other
+    /// data, an item that is gone or one of another kind. (T and Memoable must be complete
+    /// where it is used.)
+    template <class T> static std::shared_ptr<T> draggedAs(const std::any& dragData) {
+        const auto* weak = std::any_cast<std::weak_ptr<Memoable>>(&dragData);
+        return weak ? std::dynamic_pointer_cast<T>(weak->lock()) : nullptr;
+    }
+    /// The orientation of the area's box sizer; the fallback for any other area.
+    static wxOrientation orientationOf(const PaintedScope& area, wxOrientation fallback);
     /// Where between the elements of the area the drop at p lands.
     virtual std::optional<DropPosition> findBetween(const std::any& dragData, const wxPoint& p,
                                                     const PaintedScope& area,

@@ -12,21 +12,13 @@ namespace {
 
 constexpr unsigned CANDIDATES = 15;
 
-/// The dragged code, when the drag data is a weak pointer to a living code.
-std::shared_ptr<Code> draggedCode(const std::any& data) {
-    const auto* item = std::any_cast<std::weak_ptr<Memoable>>(&data);
-    if (!item)
-        return nullptr;
-    return std::dynamic_pointer_cast<Code>(item->lock());
-}
-
 } // namespace
 
 std::optional<DropPosition> CodeManagerDropPositionFinder::findBetween(const std::any& dragData,
                                                                        const wxPoint& p,
                                                                        const PaintedScope&,
                                                                        wxDragResult) {
-    std::shared_ptr<Code> dragged = draggedCode(dragData);
+    std::shared_ptr<Code> dragged = draggedAs<Code>(dragData);
     if (!dragged)
         return std::nullopt;
     std::vector<PaintedScope> candidates;

@@ -1,7 +1,5 @@
 #include "gui/pgf/dnd/DefaultCanvasDropPositionFinder.h"
 
-#include "gui/pgf/PaintedBoxSizer.h"
-
 namespace {
 
 constexpr unsigned CANDIDATES = 10;
@@ -33,9 +31,7 @@ std::optional<DropPosition> DefaultCanvasDropPositionFinder::findBetween(const s
                                                                          const wxPoint& p,
                                                                          const PaintedScope& area,
                                                                          wxDragResult) {
-    int orientation = wxHORIZONTAL;
-    if (auto* box = dynamic_cast<PaintedBoxSizer*>(area.getReference().getSizer()))
-        orientation = box->getOrientation();
+    const wxOrientation orientation = orientationOf(area, wxHORIZONTAL);
     std::vector<PaintedScope> candidates;
     getView().findNearestAtPosByCenter(p, candidates, CANDIDATES);
     PaintedScope neighbor;

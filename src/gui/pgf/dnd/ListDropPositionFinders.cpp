@@ -11,7 +11,6 @@
 #include "data/Project.h"
 #include "data/Text.h"
 #include "gui/pgf/PaintedAIDialog.h"
-#include "gui/pgf/PaintedBoxSizer.h"
 #include "gui/pgf/PaintedEntity.h"
 #include "gui/pgf/PaintedGroup.h"
 #include "gui/pgf/PaintedMnemonic.h"
@@ -24,13 +23,6 @@
 #include <cstdlib>
 
 namespace {
-
-/// The living item a drag carries as a weak pointer, as the given kind; none for other data,
-/// an item that is gone or one of another kind.
-template <class T> std::shared_ptr<T> draggedAs(const std::any& dragData) {
-    const auto* weak = std::any_cast<std::weak_ptr<Memoable>>(&dragData);
-    return weak ? std::dynamic_pointer_cast<T>(weak->lock()) : nullptr;
-}
 
 constexpr unsigned MNEMONIC_CANDIDATES = 10;
 constexpr unsigned AI_DIALOG_CANDIDATES = 10;
@@ -50,6 +42,23 @@ int groupMemberCount(const DataItem& item, int groupId) {
     const std::shared_ptr<Group> group =
         project ? GroupRegistry::getGroup(project, groupId) : nullptr;
     return group ? static_cast<int>(group->getMember().size()) : -1;
+}
+
+/// The side of the neighbour n for p in a list running across (horizontally) or down: over
+/// the neighbour the half under p, beside it the side of its start p lies on.
+RelativePosition sideAlong(const wxRect& n, const wxPoint& p, bool across) {
+    if (across) {
+        if (n.Contains(p))
+            return p.x < n.x + n.width / 2 ? RelativePosition::BEFORE : RelativePosition::AFTER;
+        return p.x < n.x ? RelativePosition::BEFORE : RelativePosition::AFTER;
+    }
+    if (n.Contains(p))
+        return p.y < n.y + n.height / 2 ? RelativePosition::BEFORE : RelativePosition::AFTER;
+    return p.y < n.y ? RelativePosition::BEFORE : RelativePosition::AFTER;
+}
+
+bool runsAcross(wxOrientation orientation) {
+    return orientation == wxHORIZONTAL || orientation == wxBOTH;
 }
 
 int businessIdOf(const PaintedScope& scope) {
@@ -89,6 +98,17 @@ std::optional<wxPoint> ListDropPositionFinder::linePoint(const wxRect& n, Relati
     return indicator;
 }
 
+std::optional<DropPosition> ListDropPositionFinder::lineBeside(const wxPoint& p,
+                                                               const PaintedScope& area,
+                                                               const PaintedScope& neighbor,
+                                                               RelativePosition relation,
+                                                               LineRule rule) {
+    const std::optional<wxPoint> indicator = linePoint(neighbor.getRect(), relation, rule);
+    if (!indicator)
+        return std::nullopt;
+    return DropPosition(p, area, neighbor, relation, *indicator);
+}
+
 std::optional<DropPosition>
 ListDropPositionFinder::reorder(const wxPoint& p, const PaintedScope& area, unsigned k,
                                 const std::function<bool(const PaintedScope&)>& isRow,
@@ -115,10 +135,7 @@ ListDropPositionFinder::reorder(const wxPoint& p, const PaintedScope& area, unsi
     if (DropPositionUtil::areNeighbors(rows, draggedId, businessIdOf(chosen), relation))
         return std::nullopt;
 
-    const std::optional<wxPoint> indicator = linePoint(n, relation, rule);
-    if (!indicator)
-        return std::nullopt;
-    return DropPosition(p, area, chosen, relation, *indicator);
+    return lineBeside(p, area, chosen, relation, rule);
 }
 
 std::optional<DropPosition> MnemonicManagerDropPositionFinder::findBetween(const std::any& dragData,
@@ -180,9 +197,7 @@ std::optional<DropPosition> SearchFilterDropPositionFinder::findBetween(const st
     const auto item = std::dynamic_pointer_cast<DataItem>(dragged);
     if (!item)
         return std::nullopt;
-    auto* box = dynamic_cast<PaintedBoxSizer*>(area.getReference().getSizer());
-    const wxOrientation orientation = box ? box->getOrientation() : wxHORIZONTAL;
-    const bool across = orientation == wxHORIZONTAL || orientation == wxBOTH;
+    const bool across = runsAcross(orientationOf(area, wxHORIZONTAL));
     return reorder(
         p, area, SEARCH_FILTER_CANDIDATES,
         [&](const PaintedScope& scope) {
@@ -192,18 +207,7 @@ std::optional<DropPosition> SearchFilterDropPositionFinder::findBetween(const st
             return entity && isSameTypeGroup(dragged, entity->getMemoableShPtr());
         },
         item->getId(), LineRule::LINE_END,
-        [&](const wxRect& n) {
-            if (across) {
-                if (n.Contains(p))
-                    return p.x < n.x + n.width / 2 ? RelativePosition::BEFORE
-                                                   : RelativePosition::AFTER;
-                return p.x < n.x ? RelativePosition::BEFORE : RelativePosition::AFTER;
-            }
-            if (n.Contains(p))
-                return p.y < n.y + n.height / 2 ? RelativePosition::BEFORE
-                                                : RelativePosition::AFTER;
-            return p.y < n.y ? RelativePosition::BEFORE : RelativePosition::AFTER;
-        });
+        [&](const wxRect& n) { return sideAlong(n, p, across); });
 }
 
 std::optional<DropPosition> TextManagerDropPositionFinder::findBetween(const std::any& dragData,
@@ -280,10 +284,7 @@ ListDropPositionFinder::reorderBlocks(const wxPoint& p, const PaintedScope& area
         p.y < n.y + n.height / 2 ? RelativePosition::BEFORE : RelativePosition::AFTER;
     if (DropPositionUtil::areNeighbors(blocks, draggedId, businessIdOf(*neighbor), relation))
         return std::nullopt;
-    const std::optional<wxPoint> indicator = linePoint(n, relation, LineRule::LINE_END);
-    if (!indicator)
-        return std::nullopt;
-    return DropPosition(p, area, *neighbor, relation, *indicator);
+    return lineBeside(p, area, *neighbor, relation, LineRule::LINE_END);
 }
 
 SelectiveFilterCodeDropPositionFinder::SelectiveFilterCodeDropPositionFinder(
@@ -343,28 +344,13 @@ SelectiveFilterCodeDropPositionFinder::findBetween(const std::any& dragData, con
     }
     if (!neighbor)
         return std::nullopt;
-    const wxRect& n = neighbor->getRect();
-    auto* box = dynamic_cast<PaintedBoxSizer*>(area.getReference().getSizer());
-    const wxOrientation orientation = box ? box->getOrientation() : wxVERTICAL;
-    RelativePosition relation;
-    if (orientation == wxHORIZONTAL || orientation == wxBOTH) {
-        if (n.Contains(p))
-            relation = p.x < n.x + n.width / 2 ? RelativePosition::BEFORE : RelativePosition::AFTER;
-        else
-            relation = p.x < n.x ? RelativePosition::BEFORE : RelativePosition::AFTER;
-    } else if (n.Contains(p)) {
-        relation = p.y < n.y + n.height / 2 ? RelativePosition::BEFORE : RelativePosition::AFTER;
-    } else {
-        relation = p.y < n.y ? RelativePosition::BEFORE : RelativePosition::AFTER;
-    }
+    const RelativePosition relation =
+        sideAlong(neighbor->getRect(), p, runsAcross(orientationOf(area, wxVERTICAL)));
     if (beforeOnly && relation == RelativePosition::AFTER)
         return std::nullopt;
     if (isNoOpDrop(dragged->getId(), neighborId, relation))
         return std::nullopt;
-    const std::optional<wxPoint> indicator = linePoint(n, relation, LineRule::LINE_END);
-    if (!indicator)
-        return std::nullopt;
-    return DropPosition(p, area, *neighbor, relation, *indicator);
+    return lineBeside(p, area, *neighbor, relation, LineRule::LINE_END);
 }
 
 GroupManagerDropPositionFinder::GroupManagerDropPositionFinder(KaCanvas* canvas,

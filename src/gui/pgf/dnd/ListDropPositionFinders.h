@@ -30,6 +30,10 @@ protected:
     /// The line's point beside the neighbour's rectangle; none when it is out of view.
     std::optional<wxPoint> linePoint(const wxRect& neighbor, RelativePosition relation,
                                      LineRule rule);
+    /// The drop beside the neighbour with the line's point; none when the line is out of view.
+    std::optional<DropPosition> lineBeside(const wxPoint& p, const PaintedScope& area,
+                                           const PaintedScope& neighbor, RelativePosition relation,
+                                           LineRule rule);
     /// Reordering of blocks: header rows with the member rows under them. The neighbour is
     /// the nearest header row of another business id; side, no-op test and line follow the
     /// blocks' rectangles.
