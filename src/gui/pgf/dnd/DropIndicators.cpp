@@ -7,7 +7,6 @@
 #include "gui/pgf/PaintedButton.h"
 #include "gui/pgf/PaintedEntity.h"
 #include "gui/pgf/PaintedSizer.h"
-#include "gui/pgf/dnd/DnDController.h"
 #include "gui/pgf/dnd/DropSource.h"
 #include "gui/pgf/dnd/DropTarget.h"
 #include "gui/pgf/dnd/PaintedLineDropIndicator.h"
@@ -267,9 +266,7 @@ GroupManagerDropIndicator::~GroupManagerDropIndicator() = default;
 void GroupManagerDropIndicator::updateIndicator(const DropPosition& position,
                                                 wxDragResult suggested) {
     canvas->unsetDropIndicatorArea();
-    const auto active = DnDController::getInstance()->getActiveInternalDropSource();
-    auto* source = active ? dynamic_cast<DropSource*>(*active) : nullptr;
-    if (!source || !source->getDragHandle() || !target)
+    if (!DropSource::getActiveDragHandle() || !target)
         return;
     const PaintedScope& area = position.getDropArea();
     const bool onElement = area.getReference().hasPainted();

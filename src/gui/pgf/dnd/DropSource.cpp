@@ -1,6 +1,7 @@
 #include "gui/pgf/dnd/DropSource.h"
 
 #include "gui/pgf/LayoutSupport.h"
+#include "gui/pgf/dnd/DnDController.h"
 
 #include <wx/window.h>
 
@@ -12,6 +13,12 @@ DropSource::~DropSource() = default;
 void DropSource::addPrototypeCreator(std::unique_ptr<LayoutSupport> sample,
                                      std::unique_ptr<PrototypeCreator> creator) {
     prototypeFactory->add(std::move(sample), std::move(creator));
+}
+
+LayoutSupport* DropSource::getActiveDragHandle() {
+    const auto active = DnDController::getInstance()->getActiveInternalDropSource();
+    const auto* source = active ? dynamic_cast<const DropSource*>(*active) : nullptr;
+    return source ? source->getDragHandle() : nullptr;
 }
 
 int DropSource::flagsFor(StylesDragHandleType styles, ScopeDragHandleType handle) {

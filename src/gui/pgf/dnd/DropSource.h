@@ -30,6 +30,9 @@ public:
     /// The element the drag starts from (not owned); cleared after the drag.
     void setDragHandle(LayoutSupport* element) { dragHandle = element; }
     LayoutSupport* getDragHandle() const { return dragHandle; }
+    /// The handle of the internal drag under way when its source is a DropSource with one;
+    /// null otherwise (no drag, a drag of another source kind, or one without a handle).
+    static LayoutSupport* getActiveDragHandle();
     void addPrototypeCreator(std::unique_ptr<LayoutSupport> sample,
                              std::unique_ptr<PrototypeCreator> creator);
     PrototypeFactory& getPrototypeFactory() { return *prototypeFactory; }

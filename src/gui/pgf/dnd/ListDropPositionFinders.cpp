@@ -16,7 +16,6 @@
 #include "gui/pgf/PaintedMnemonic.h"
 #include "gui/pgf/PaintedPerson.h"
 #include "gui/pgf/PaintedText.h"
-#include "gui/pgf/dnd/DnDController.h"
 #include "gui/pgf/dnd/DropSource.h"
 
 #include <algorithm>
@@ -375,11 +374,10 @@ std::optional<DropPosition> GroupManagerDropPositionFinder::findBetween(const st
             &isGroupMemberRow, item->getId());
     if (!std::dynamic_pointer_cast<Text>(item) && !std::dynamic_pointer_cast<AIDialog>(item))
         return std::nullopt;
-    const auto active = DnDController::getInstance()->getActiveInternalDropSource();
-    auto* source = active ? dynamic_cast<DropSource*>(*active) : nullptr;
-    if (!source || !source->getDragHandle())
+    const LayoutSupport* handle = DropSource::getActiveDragHandle();
+    if (!handle)
         return std::nullopt;
-    const int groupId = lookup->findGroupBusinessIdInLayout(source->getDragHandle()->getId());
+    const int groupId = lookup->findGroupBusinessIdInLayout(handle->getId());
     if (groupId < 0 || groupMemberCount(*item, groupId) < 2)
         return std::nullopt;
     return reorder(
