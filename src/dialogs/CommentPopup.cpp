@@ -8,18 +8,6 @@
 
 #include <wx/sizer.h>
 
-namespace {
-
-/// The same sum of two scalable lengths in every element style.
-BaseSize<int> sum(const BaseSize<int>& a, const BaseSize<int>& b, int timesB = 1) {
-    const auto at = [&](ElementStyle style) { return a.get(style) + timesB * b.get(style); };
-    return BaseSize<int>(at(ElementStyle::normal))
-        .small(at(ElementStyle::small))
-        .xsmall(at(ElementStyle::xsmall));
-}
-
-} // namespace
-
 CommentPopup::CommentPopup(wxTopLevelWindow* parent, KaButton* trigger) : KaPopupWindow(parent) {
     setBackgroundColour(DIALOG_BG_CLR);
     padding = addScalableSize(DIALOG_PADDING_SMALL_BASE);
@@ -62,14 +50,14 @@ void CommentPopup::createComponents() {
 }
 
 void CommentPopup::layoutComponents() {
-    getStyles()->setScaledWidth(sum(TABLE_BASE_WITH, DIALOG_PADDING_SMALL_BASE, 2));
+    getStyles()->setScaledWidth(TABLE_BASE_WITH + BaseSize<int>(2) * DIALOG_PADDING_SMALL_BASE);
 
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     addScalableSpacer(row, DIALOG_PADDING_SMALL_BASE);
     row->Add(canvas, 1, wxEXPAND);
     row->Add(scrollBar, 0, wxEXPAND);
     addScalableSpacer(row, DIALOG_PADDING_SMALL_BASE);
-    scrollBar->setWidth(sum(SCROLLBAR_DEFAULT_PICKER_WIDTH, DIALOG_PADDING_SMALL_BASE),
+    scrollBar->setWidth(SCROLLBAR_DEFAULT_PICKER_WIDTH + DIALOG_PADDING_SMALL_BASE,
                         SCROLLBAR_DEFAULT_PICKER_WIDTH);
     scrollBar->setAlignment(wxALIGN_RIGHT);
 

@@ -233,9 +233,7 @@ void MessageDlg::setFocusButtonAfterShow(int id) {
 }
 
 void MessageDlg::setMinSize(const BaseSize<wxSize>& size) {
-    BaseSize<int> width(size.getStandard().x);
-    for (ElementStyle style : size.getStyles())
-        width.set(style, size.get(style).x);
+    const BaseSize<int> width = getX(size);
     if (minWidth)
         updateScalableSize(minWidth, width);
     else

@@ -245,10 +245,7 @@ void DropDownCtrl::updateSizes() {
 
 void DropDownCtrl::setPaddingLeftBase(const BaseSize<int>& base) {
     textField->setPaddingLeftBase(base);
-    BaseSize<int> rowPadding(base.getStandard() + 1);
-    for (ElementStyle style : base.getStyles())
-        rowPadding.set(style, base.get(style) + 1);
-    popup->setOptionPaddingLeftRightBase(rowPadding);
+    popup->setOptionPaddingLeftRightBase(base + BaseSize<int>(1));
 }
 
 void DropDownCtrl::setButtonImageSizeBase(const BaseSize<wxSize>& base) {
