@@ -68,6 +68,8 @@ public:
     static constexpr int STILL_OPEN = -1;
     static const wxColour DIALOG_BG_CLR;
     static const wxColour DIALOG_BORDER_CLR;
+    /// The theme of the text buttons on the dialogs' dark background.
+    static constexpr Theme DARK_BUTTON_THEME = static_cast<Theme>(12);
 
     explicit KaDialogBase(wxWindow* dialogWindow);
     ~KaDialogBase() override;

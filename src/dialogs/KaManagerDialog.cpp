@@ -32,7 +32,7 @@ void KaManagerDialog::beforeCancel() {
 
 wxWindow* KaManagerDialog::createCloseButton() {
     KaButton* button = KaButton::createLabelButton(getContentPanel(), CLOSE_BUTTON_ID, uiText("OK"),
-                                                   static_cast<Theme>(12));
+                                                   DARK_BUTTON_THEME);
     button->getStyles()->setScaledWidth(BUTTON_CTA_MIN_WIDTH_BASE);
     button->InvalidateBestSize();
     return button;

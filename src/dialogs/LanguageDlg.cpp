@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr Theme DARK_DIALOG_BUTTON_THEME = static_cast<Theme>(12);
-
 struct LanguageButton {
     int buttonId;
     const char* languageId;
@@ -71,7 +69,7 @@ KaButton* LanguageDlg::addLanguage(int buttonId, const wxString& languageId,
     languages[buttonId] = languageId;
     addScalableSpacer(column, BUTTON_SPACE_BASE);
     KaButton* button =
-        KaButton::createLabelButton(getContentPanel(), buttonId, label, DARK_DIALOG_BUTTON_THEME);
+        KaButton::createLabelButton(getContentPanel(), buttonId, label, DARK_BUTTON_THEME);
     column->Add(button, 0, wxEXPAND, 0);
     Bind(wxEVT_BUTTON, &LanguageDlg::onLanguageButton, this, buttonId);
     return button;

@@ -25,7 +25,6 @@
 namespace {
 
 constexpr int BOX_WIDTH = 440;
-constexpr Theme DARK_DIALOG_BUTTON_THEME = static_cast<Theme>(12);
 const BaseSize<int> ROW_SPACING(10);
 const BaseSize<int> BULLET_ROW_SPACING(3);
 const BaseSize<int> BULLET_INDENT(5);
@@ -186,7 +185,7 @@ int MessageDlg::getInsertIndex() const {
 
 KaButton* MessageDlg::addButton(int id, const wxString& textKey) {
     KaButton* button =
-        KaButton::createLabelButton(buttonPanel, id, uiText(textKey), DARK_DIALOG_BUTTON_THEME);
+        KaButton::createLabelButton(buttonPanel, id, uiText(textKey), DARK_BUTTON_THEME);
     addScalableBorderItem(buttonSizer->Add(button, 0, wxEXPAND | wxRIGHT, 0), BUTTON_SPACE_BASE);
     buttons.push_back(button);
     // One handler per id, however many buttons share it: a click closes the box once.
