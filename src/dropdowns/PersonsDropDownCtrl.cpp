@@ -95,10 +95,6 @@ void PersonsDropDownCtrl::commitSelection(DropDownOption* option) {
     DropDownCtrl::commitSelection(option);
 }
 
-void PersonsDropDownCtrl::setSelection(DropDownOption* option, bool notify) {
-    DropDownCtrl::setSelection(option, notify);
-}
-
 void PersonsDropDownCtrl::createNewPerson() {
     if (!UserDocumentActions::canAssignPerson(document))
         return;
@@ -111,7 +107,7 @@ void PersonsDropDownCtrl::createNewPerson() {
     if (!recent)
         return;
     if (DropDownOption* option = findPersonOption(Converter::kastr2wxstr(recent->getName())))
-        DropDownCtrl::setSelection(option, true);
+        setSelection(option, true);
 }
 
 int PersonsDropDownCtrl::getWidthToFitNewPersonOptionLabel() const {

@@ -33,7 +33,6 @@ public:
     /// Creates a person for the new-person option; for another option the base commit. Nothing
     /// while persons cannot be assigned in the document.
     void commitSelection(DropDownOption* option) override;
-    void setSelection(DropDownOption* option, bool notify) override;
     /// Creates the next numbered person through a command and selects it with notification.
     void createNewPerson();
     int getWidthToFitNewPersonOptionLabel() const;
