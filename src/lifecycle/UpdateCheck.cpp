@@ -18,10 +18,6 @@ constexpr std::string_view MESSAGE_PREFIX = "MESSAGE: ";
 constexpr std::string_view NEW_VERSION_PREFIX = "NEW VERSION: ";
 constexpr std::size_t MAX_TOKEN_LENGTH = 128;
 
-bool startsWith(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && text.substr(0, prefix.size()) == prefix;
-}
-
 /// The server's text for the user: invalid UTF-8 replaced, NUL characters dropped.
 wxString messageText(const std::string& bytes) {
     std::string valid;
@@ -52,10 +48,10 @@ const char* describe(HttpsResponse::Outcome outcome) {
 
 UpdateAnswer UpdateAnswer::classify(std::string_view answer) {
     UpdateAnswer result;
-    if (startsWith(answer, MESSAGE_PREFIX)) {
+    if (answer.starts_with(MESSAGE_PREFIX)) {
         result.kind = Kind::MESSAGE;
         result.rest = std::string(answer.substr(MESSAGE_PREFIX.size()));
-    } else if (startsWith(answer, NEW_VERSION_PREFIX)) {
+    } else if (answer.starts_with(NEW_VERSION_PREFIX)) {
         result.kind = Kind::NEW_VERSION;
         result.rest = std::string(answer.substr(NEW_VERSION_PREFIX.size()));
     }

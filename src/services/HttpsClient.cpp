@@ -149,7 +149,7 @@ bool isUnreserved(unsigned char c) {
 
 std::optional<HttpsProxy> HttpsProxy::parse(std::string_view setting) {
     constexpr std::string_view scheme = "http://";
-    if (setting.size() >= scheme.size() && setting.substr(0, scheme.size()) == scheme)
+    if (setting.starts_with(scheme))
         setting.remove_prefix(scheme.size());
     while (!setting.empty() && setting.back() == '/')
         setting.remove_suffix(1);
