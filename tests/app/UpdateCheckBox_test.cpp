@@ -19,9 +19,7 @@
 #include <wx/app.h>
 #include <wx/timer.h>
 
-#include <cstdlib>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,18 +34,7 @@ MessageDlg* shownBox() {
 
 class UpdateCheckBoxTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        if (const char* old = std::getenv("SSL_CERT_FILE"))
-            previousCertFile = old;
-        ::setenv("SSL_CERT_FILE", authority.certificateFile().c_str(), 1);
-    }
-    void TearDown() override {
-        if (previousCertFile)
-            ::setenv("SSL_CERT_FILE", previousCertFile->c_str(), 1);
-        else
-            ::unsetenv("SSL_CERT_FILE");
-        katest::processEvents();
-    }
+    void TearDown() override { katest::processEvents(); }
 
     /// Runs the check; `answer` acts on each box it shows (texts recorded) and closes it.
     int check(const std::function<int(MessageDlg*)>& answer) {
@@ -72,7 +59,7 @@ protected:
     katest::TempDir folder;
     katest::TestAuthority authority{folder.path(), "update-box-authority"};
     katest::TlsTestServer server{authority.issue("update", "IP:127.0.0.1")};
-    std::optional<std::string> previousCertFile;
+    katest::EnvironmentOverride trusted{"SSL_CERT_FILE", authority.certificateFile().c_str()};
     MessageDlgUserMessages boxes;
     ScopedUiHook<UserMessages> installedBoxes{boxes};
     katest::RecordingLauncher launcher;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace katest {
@@ -22,6 +23,20 @@ public:
 
 private:
     std::filesystem::path path_;
+};
+
+/// Sets an environment variable (a null value unsets it) for the life of the object; then
+/// what was there before comes back.
+class EnvironmentOverride {
+public:
+    EnvironmentOverride(std::string name, const char* value);
+    ~EnvironmentOverride();
+    EnvironmentOverride(const EnvironmentOverride&) = delete;
+    EnvironmentOverride& operator=(const EnvironmentOverride&) = delete;
+
+private:
+    std::string name_;
+    std::optional<std::string> previous_;
 };
 
 /// Reads a whole file as bytes; empty when it does not exist.

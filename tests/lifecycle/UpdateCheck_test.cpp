@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -280,19 +279,6 @@ TEST_F(UpdateCheckFlowTest, PlainHttpAddressIsNotAsked) {
 /// that SSL_CERT_FILE makes trusted, as the program's own tests do.
 class UpdateCheckServerTest : public UpdateCheckFlowTest {
 protected:
-    void SetUp() override {
-        UpdateCheckFlowTest::SetUp();
-        if (const char* old = std::getenv("SSL_CERT_FILE"))
-            previousCertFile = old;
-        ::setenv("SSL_CERT_FILE", authority.certificateFile().c_str(), 1);
-    }
-    void TearDown() override {
-        if (previousCertFile)
-            ::setenv("SSL_CERT_FILE", previousCertFile->c_str(), 1);
-        else
-            ::unsetenv("SSL_CERT_FILE");
-        UpdateCheckFlowTest::TearDown();
-    }
     int check(unsigned short port, const wxString& proxy = "") {
         return UpdateCheck("127.0.0.1:" + std::to_string(port), VERSION, proxy).getUpdate();
     }
@@ -310,7 +296,7 @@ protected:
     katest::TempDir folder;
     katest::TestAuthority authority{folder.path(), "update-test-authority"};
     katest::TlsTestServer server{authority.issue("update", "IP:127.0.0.1")};
-    std::optional<std::string> previousCertFile;
+    katest::EnvironmentOverride trusted{"SSL_CERT_FILE", authority.certificateFile().c_str()};
 };
 
 TEST_F(UpdateCheckServerTest, MessageFromTheServerIsShown) {
