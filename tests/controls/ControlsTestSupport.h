@@ -4,7 +4,7 @@
 // through the toolkit's simulator, and pixels of a window drawn into a memory device context.
 
 #include "common/gui_test_app.h"
-#include "gui/DrawingSupport.h"
+#include "common/window_pixels.h"
 
 #include <gtest/gtest.h>
 #include <wx/dcmemory.h>
@@ -63,42 +63,5 @@ protected:
     wxPanel* panel;
     wxUIActionSimulator sim;
 };
-
-/// Draws a drawing-support window (with a public draw()) at its size into a bitmap.
-template <typename W> wxImage drawToImage(W* window, wxSize size = wxDefaultSize) {
-    if (size == wxDefaultSize)
-        size = window->GetSize();
-    wxBitmap bitmap(size.x, size.y, 24);
-    {
-        wxMemoryDC dc(bitmap);
-        dc.SetBackground(*wxBLACK_BRUSH);
-        dc.Clear();
-        DrawingSupportContext context;
-        context.dc = &dc;
-        window->setDrawingContext(&context);
-        window->draw();
-        window->setDrawingContext(nullptr);
-    }
-    return bitmap.ConvertToImage();
-}
-
-inline wxColour pixelOf(const wxImage& image, int x, int y) {
-    return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
-}
-
-/// Number of pixels of the rectangle within a small distance of the colour (text is
-/// antialiased, so its colour shows exactly only in the middle of its strokes).
-inline int countNear(const wxImage& image, const wxRect& rect, const wxColour& colour,
-                     int tolerance = 40) {
-    int count = 0;
-    for (int y = rect.y; y < rect.GetBottom() + 1 && y < image.GetHeight(); ++y)
-        for (int x = rect.x; x < rect.GetRight() + 1 && x < image.GetWidth(); ++x) {
-            const int d = std::abs(image.GetRed(x, y) - colour.Red()) +
-                          std::abs(image.GetGreen(x, y) - colour.Green()) +
-                          std::abs(image.GetBlue(x, y) - colour.Blue());
-            count += d <= tolerance ? 1 : 0;
-        }
-    return count;
-}
 
 } // namespace katest

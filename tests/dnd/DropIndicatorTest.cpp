@@ -16,6 +16,7 @@
 
 #include "common/gui_test_app.h"
 #include "common/scripted_drag_loop.h"
+#include "common/window_pixels.h"
 #include "gui/GuiColours.h"
 #include "gui/pgf/KaCanvas.h"
 #include "gui/pgf/PaintedArea.h"
@@ -30,7 +31,6 @@
 #include "gui/pgf/dnd/PaintedLineDropIndicator.h"
 
 #include <gtest/gtest.h>
-#include <wx/dcmemory.h>
 #include <wx/frame.h>
 #include <wx/sizer.h>
 
@@ -57,6 +57,7 @@ private:
     wxString label;
 };
 
+using katest::pixelOf;
 using katest::ScriptedDragLoop;
 
 /// Always answers the position it holds (none when empty).
@@ -117,22 +118,7 @@ protected:
     bool isShown() { return !canvas->getDropIndicatorArea().isEmpty(); }
 
     /// The canvas painted into a bitmap, as an image.
-    wxImage paint() {
-        wxBitmap bitmap(canvas->GetSize());
-        {
-            wxMemoryDC dc(bitmap);
-            DrawingSupportContext context;
-            context.dc = &dc;
-            canvas->setDrawingContext(&context);
-            canvas->draw();
-            canvas->setDrawingContext(nullptr);
-        }
-        return bitmap.ConvertToImage();
-    }
-    static wxColour pixel(const wxImage& image, const wxPoint& point) {
-        return wxColour(image.GetRed(point.x, point.y), image.GetGreen(point.x, point.y),
-                        image.GetBlue(point.x, point.y));
-    }
+    wxImage paint() { return katest::drawToImage(canvas); }
     /// The scene point as a client point of the canvas.
     wxPoint client(const wxPoint& scene) { return canvas->virtualToClientPos(scene); }
 
@@ -248,12 +234,13 @@ TEST_F(DropIndicatorTest, TheCanvasPaintsTheLineInOrangeOverTheRowsUntilItIsStop
     const wxPoint inLine = client(wxPoint(second.x + second.width / 2, second.y - t + t / 2));
     const wxPoint belowLine = client(wxPoint(second.x + second.width / 2, second.y + t + 2));
     const wxImage with = paint();
-    EXPECT_TRUE(sameColour(pixel(with, inLine), KA_ORANGE)) << pixel(with, inLine).GetAsString();
-    EXPECT_TRUE(sameColour(pixel(with, belowLine), ROW));
+    EXPECT_TRUE(sameColour(pixelOf(with, inLine), KA_ORANGE))
+        << pixelOf(with, inLine).GetAsString();
+    EXPECT_TRUE(sameColour(pixelOf(with, belowLine), ROW));
 
     indicator.stopIndicator();
     const wxImage without = paint();
-    EXPECT_TRUE(sameColour(pixel(without, inLine), ROW)) << "after stopping the row shows again";
+    EXPECT_TRUE(sameColour(pixelOf(without, inLine), ROW)) << "after stopping the row shows again";
 }
 
 TEST_F(DropIndicatorTest, ManagerLinesStartAtTheIndicatorPointOrShowNothing) {
@@ -363,11 +350,12 @@ TEST_F(DropIndicatorTest, TheButtonCopyInTheDropThemeCoversTheButtonAndIsMadeOnc
     const wxRect rect = onButton.getRect();
     const wxPoint inside = client(wxPoint(rect.x + 3, rect.y + rect.height / 2));
     const wxImage with = paint();
-    EXPECT_TRUE(sameColour(pixel(with, inside), KA_ORANGE)) << pixel(with, inside).GetAsString();
+    EXPECT_TRUE(sameColour(pixelOf(with, inside), KA_ORANGE))
+        << pixelOf(with, inside).GetAsString();
     indicator.stopIndicator();
     EXPECT_FALSE(isShown());
     const wxImage without = paint();
-    EXPECT_FALSE(sameColour(pixel(without, inside), KA_ORANGE));
+    EXPECT_FALSE(sameColour(pixelOf(without, inside), KA_ORANGE));
 
     // Later drops reuse the copy.
     indicator.updateIndicator(position, wxDragCopy);

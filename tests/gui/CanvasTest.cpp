@@ -1,6 +1,7 @@
 #include "gui/pgf/KaCanvas.h"
 
 #include "common/gui_test_app.h"
+#include "common/window_pixels.h"
 #include "gui/pgf/Geometry.h"
 #include "gui/pgf/KaCanvasPanel.h"
 #include "gui/pgf/Painted.h"
@@ -11,7 +12,6 @@
 #include "prefs/FeatureController.h"
 
 #include <gtest/gtest.h>
-#include <wx/dcmemory.h>
 #include <wx/frame.h>
 #include <wx/sizer.h>
 #include <wx/tooltip.h>
@@ -203,19 +203,7 @@ protected:
         ASSERT_TRUE(katest::waitFor([&] { return log->count(KaCanvasAction::LEFT_UP) > ups; }));
     }
     wxColour pixelAt(const wxPoint& client) {
-        const wxSize size = canvas->GetSize();
-        wxBitmap bitmap(size);
-        {
-            wxMemoryDC dc(bitmap);
-            DrawingSupportContext context;
-            context.dc = &dc;
-            canvas->setDrawingContext(&context);
-            canvas->draw();
-            canvas->setDrawingContext(nullptr);
-        }
-        const wxImage image = bitmap.ConvertToImage();
-        return wxColour(image.GetRed(client.x, client.y), image.GetGreen(client.x, client.y),
-                        image.GetBlue(client.x, client.y));
+        return katest::pixelOf(katest::drawToImage(canvas), client);
     }
 
     wxFrame* frame;

@@ -2,6 +2,7 @@
 #include "gui/pgf/PaintedMnemonic.h"
 
 #include "common/gui_test_app.h"
+#include "common/window_pixels.h"
 #include "data/Code.h"
 #include "data/CodeRegistry.h"
 #include "data/Mnemonics.h"
@@ -12,7 +13,6 @@
 #include "gui/pgf/PaintedBoxSizer.h"
 
 #include <gtest/gtest.h>
-#include <wx/dcmemory.h>
 #include <wx/frame.h>
 #include <wx/sizer.h>
 
@@ -20,9 +20,7 @@
 
 namespace {
 
-wxColour pixel(const wxImage& image, wxPoint p) {
-    return wxColour(image.GetRed(p.x, p.y), image.GetGreen(p.x, p.y), image.GetBlue(p.x, p.y));
-}
+using katest::pixelOf;
 
 /// Code and mnemonic rows drawn by a real canvas into a memory bitmap.
 class EntityKindsDrawingTest : public ::testing::Test {
@@ -49,20 +47,7 @@ protected:
         EXPECT_TRUE(found.has_value()) << id;
         return found ? found->getRect() : wxRect();
     }
-    wxImage render() {
-        wxBitmap bitmap(canvas->GetSize());
-        {
-            wxMemoryDC dc(bitmap);
-            dc.SetBackground(*wxBLUE_BRUSH);
-            dc.Clear();
-            DrawingSupportContext context;
-            context.dc = &dc;
-            canvas->setDrawingContext(&context);
-            canvas->draw();
-            canvas->setDrawingContext(nullptr);
-        }
-        return bitmap.ConvertToImage();
-    }
+    wxImage render() { return katest::drawToImage(canvas, wxDefaultSize, *wxBLUE); }
 
     // The mnemonic list's shared styles outlive the rows (the frame goes in the destructor).
     Styles mnemonicStyles;
@@ -106,13 +91,13 @@ TEST_F(EntityKindsDrawingTest, CodeRowsGoneCodesAndMnemonicColumns) {
 
     const wxImage image = render();
     const wxRect body = sceneRect(codeRow, PaintedEntity::BODY_SCOPE);
-    EXPECT_EQ(pixel(image, wxPoint(body.x + 2, body.y + 2)), wxColour(71, 71, 71));
+    EXPECT_EQ(pixelOf(image, wxPoint(body.x + 2, body.y + 2)), wxColour(71, 71, 71));
     // The colour bar lies left of the body, in the code's colour; a gone code's bar is red.
     const wxPoint bar(body.x - 3, body.y + body.height / 2);
-    EXPECT_EQ(pixel(image, bar), wxColour(30, 160, 90));
+    EXPECT_EQ(pixelOf(image, bar), wxColour(30, 160, 90));
     const wxRect goneBody = sceneRect(goneRow, PaintedEntity::BODY_SCOPE);
     EXPECT_EQ(goneBody.height, 44) << "an empty label keeps the row height";
-    EXPECT_EQ(pixel(image, wxPoint(goneBody.x - 3, goneBody.y + goneBody.height / 2)), *wxRED);
+    EXPECT_EQ(pixelOf(image, wxPoint(goneBody.x - 3, goneBody.y + goneBody.height / 2)), *wxRED);
 
     // The long replacement is drawn in its column, on one line, and nothing beyond it.
     const wxRect column = sceneRect(mnemonicRow, PaintedMnemonic::REPLACEMENT_SCOPE);
@@ -123,9 +108,9 @@ TEST_F(EntityKindsDrawingTest, CodeRowsGoneCodesAndMnemonicColumns) {
     const auto dark = [](const wxColour& c) { return c.Red() + c.Green() + c.Blue() < 300; };
     for (int y = column.y; y < column.GetBottom(); ++y) {
         for (int x = column.x; x <= column.GetRight(); ++x)
-            inside += dark(pixel(image, wxPoint(x, y))) ? 1 : 0;
+            inside += dark(pixelOf(image, wxPoint(x, y))) ? 1 : 0;
         for (int x = column.GetRight() + 2; x < image.GetWidth() - 8; ++x)
-            beyond += dark(pixel(image, wxPoint(x, y))) ? 1 : 0;
+            beyond += dark(pixelOf(image, wxPoint(x, y))) ? 1 : 0;
     }
     EXPECT_GT(inside, 0);
     EXPECT_EQ(beyond, 0);

@@ -1,6 +1,7 @@
 #include "gui/pgf/PaintedEntity.h"
 
 #include "common/gui_test_app.h"
+#include "common/window_pixels.h"
 #include "gui/Fonts.h"
 #include "gui/GuiColours.h"
 #include "gui/ImageResources.h"
@@ -10,7 +11,6 @@
 #include "uitexts/UiTexts.h"
 
 #include <gtest/gtest.h>
-#include <wx/dcmemory.h>
 #include <wx/frame.h>
 #include <wx/sizer.h>
 #include <wx/uiaction.h>
@@ -21,6 +21,8 @@
 #include <vector>
 
 namespace {
+
+using katest::pixelOf;
 
 /// A row of a plain label, count and bar colour.
 class TestRow : public PaintedEntity {
@@ -262,18 +264,7 @@ protected:
         sim.MouseClick();
         ASSERT_TRUE(katest::waitFor([&] { return clicks.size() > before; }));
     }
-    wxImage render() {
-        wxBitmap bitmap(canvas->GetSize());
-        {
-            wxMemoryDC dc(bitmap);
-            DrawingSupportContext context;
-            context.dc = &dc;
-            canvas->setDrawingContext(&context);
-            canvas->draw();
-            canvas->setDrawingContext(nullptr);
-        }
-        return bitmap.ConvertToImage();
-    }
+    wxImage render() { return katest::drawToImage(canvas); }
 
     wxFrame* frame;
     KaCanvas* canvas;
@@ -281,10 +272,6 @@ protected:
     std::vector<PaintedScope> clicks;
     wxUIActionSimulator sim;
 };
-
-wxColour pixel(const wxImage& image, wxPoint p) {
-    return wxColour(image.GetRed(p.x, p.y), image.GetGreen(p.x, p.y), image.GetBlue(p.x, p.y));
-}
 
 TEST_F(EntityCanvasTest, ClicksReachTheScopesAndColoursArePainted) {
     PaintedBoxSizer* list = PaintedBoxSizer::create(2, wxVERTICAL);
@@ -321,13 +308,13 @@ TEST_F(EntityCanvasTest, ClicksReachTheScopesAndColoursArePainted) {
     const wxImage image = render();
     const wxRect body = sceneRect(first, PaintedEntity::BODY_SCOPE);
     // The dark theme's background right of the label, before the icons.
-    EXPECT_EQ(pixel(image, wxPoint(body.x + 2, body.y + 2)), wxColour(71, 71, 71));
+    EXPECT_EQ(pixelOf(image, wxPoint(body.x + 2, body.y + 2)), wxColour(71, 71, 71));
     const wxRect bar = sceneRect(first, PaintedEntity::COLOR_BAR_SCOPE);
-    EXPECT_EQ(pixel(image, wxPoint(bar.x + 1, bar.y + bar.height / 2)), first->bar);
+    EXPECT_EQ(pixelOf(image, wxPoint(bar.x + 1, bar.y + bar.height / 2)), first->bar);
     const wxRect secondBar = sceneRect(second, PaintedEntity::BODY_SCOPE);
     // The unexposed bar is painted with the body, just left of it.
     const wxRect arrow = sceneRect(second, PaintedEntity::COLLAPSE_SCOPE);
-    EXPECT_EQ(pixel(image, wxPoint(arrow.GetRight() + 2, secondBar.y + secondBar.height / 2)),
+    EXPECT_EQ(pixelOf(image, wxPoint(arrow.GetRight() + 2, secondBar.y + secondBar.height / 2)),
               second->bar);
 }
 
@@ -437,7 +424,7 @@ TEST_F(EntityCanvasTest, CountBoxRightAlignedTagAndEmphasisArePainted) {
         bool countColour = false;
         for (int x = drawn.first; x <= drawn.last; ++x)
             for (int y = label.y; y < label.GetBottom() + 1; ++y)
-                countColour = countColour || near(pixel(image, wxPoint(x, y)), QUOTE_SRC_CLR, 6);
+                countColour = countColour || near(pixelOf(image, wxPoint(x, y)), QUOTE_SRC_CLR, 6);
         EXPECT_TRUE(countColour);
     }
 
@@ -451,7 +438,7 @@ TEST_F(EntityCanvasTest, CountBoxRightAlignedTagAndEmphasisArePainted) {
         int strongest = -1;
         for (int x = drawn.first; x <= drawn.last; ++x)
             for (int y = label.y; y < label.GetBottom() + 1; ++y) {
-                const wxColour c = pixel(image, wxPoint(x, y));
+                const wxColour c = pixelOf(image, wxPoint(x, y));
                 const int distance =
                     std::abs(c.Red() - 71) + std::abs(c.Green() - 71) + std::abs(c.Blue() - 71);
                 if (distance > strongest) {
@@ -476,7 +463,7 @@ TEST_F(EntityCanvasTest, CountBoxRightAlignedTagAndEmphasisArePainted) {
         bool exact = false;
         for (int x = label.x; x < label.GetRight() + 1; ++x)
             for (int y = label.y; y < label.GetBottom() + 1; ++y) {
-                const wxColour c = pixel(image, wxPoint(x, y));
+                const wxColour c = pixelOf(image, wxPoint(x, y));
                 if (c.Red() - c.Green() > 100 && c.Blue() - c.Green() > 100) {
                     ++(x < split ? emphasisPixels : emphasisBeyond);
                     exact = exact || near(c, magenta, 10);

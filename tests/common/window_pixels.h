@@ -1,0 +1,60 @@
+#pragma once
+
+// What a drawing-support window (a painted canvas, an owner-drawn control) paints, read back as
+// pixels: the window is drawn into a memory device context.
+
+#include "gui/DrawingSupport.h"
+
+#include <wx/brush.h>
+#include <wx/colour.h>
+#include <wx/dcmemory.h>
+#include <wx/image.h>
+
+#include <cstdlib>
+
+namespace katest {
+
+/// Draws a drawing-support window (with a public draw()) at its size, or the given one, into a
+/// 24-bit bitmap cleared with the background first.
+template <typename W>
+wxImage drawToImage(W* window, wxSize size = wxDefaultSize, const wxColour& background = *wxBLACK) {
+    if (size == wxDefaultSize)
+        size = window->GetSize();
+    wxBitmap bitmap(size.x, size.y, 24);
+    {
+        wxMemoryDC dc(bitmap);
+        dc.SetBackground(wxBrush(background));
+        dc.Clear();
+        DrawingSupportContext context;
+        context.dc = &dc;
+        window->setDrawingContext(&context);
+        window->draw();
+        window->setDrawingContext(nullptr);
+    }
+    return bitmap.ConvertToImage();
+}
+
+inline wxColour pixelOf(const wxImage& image, int x, int y) {
+    return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
+}
+
+inline wxColour pixelOf(const wxImage& image, const wxPoint& point) {
+    return pixelOf(image, point.x, point.y);
+}
+
+/// Number of pixels of the rectangle within a small distance of the colour (text is
+/// antialiased, so its colour shows exactly only in the middle of its strokes).
+inline int countNear(const wxImage& image, const wxRect& rect, const wxColour& colour,
+                     int tolerance = 40) {
+    int count = 0;
+    for (int y = rect.y; y < rect.GetBottom() + 1 && y < image.GetHeight(); ++y)
+        for (int x = rect.x; x < rect.GetRight() + 1 && x < image.GetWidth(); ++x) {
+            const int d = std::abs(image.GetRed(x, y) - colour.Red()) +
+                          std::abs(image.GetGreen(x, y) - colour.Green()) +
+                          std::abs(image.GetBlue(x, y) - colour.Blue());
+            count += d <= tolerance ? 1 : 0;
+        }
+    return count;
+}
+
+} // namespace katest
