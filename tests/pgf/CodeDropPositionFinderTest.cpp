@@ -1,14 +1,13 @@
 // The code system's drop position finder on a canvas of code rows without a window: a painted
 // panel laid out with the fixed-width measurer over an in-memory project.
 
+#include "DropListTestSupport.h"
 #include "data/Code.h"
 #include "data/CodeRegistry.h"
 #include "data/Memoable.h"
 #include "data/Project.h"
 #include "data/ProjectRegistry.h"
-#include "gui/pgf/PaintedBoxSizer.h"
 #include "gui/pgf/PaintedCode.h"
-#include "gui/pgf/PaintedPanel.h"
 #include "gui/pgf/TextMeasurer.h"
 #include "gui/pgf/dnd/CodeManagerDropPositionFinder.h"
 #include "prefs/Inits.h"
@@ -27,10 +26,8 @@ constexpr int INDENT = 16;
 /// Rows of codes in a vertical list that takes move drops between its rows.
 class CodeCanvas {
 public:
-    explicit CodeCanvas(const std::vector<std::shared_ptr<Code>>& codes) {
-        sizer = PaintedBoxSizer::create(static_cast<int>(codes.size()), wxVERTICAL);
-        panel.setSizer(sizer);
-        panel.setExposeFullScope(false);
+    explicit CodeCanvas(const std::vector<std::shared_ptr<Code>>& codes)
+        : list(wxVERTICAL, wxSize(300, -1), static_cast<int>(codes.size())) {
         for (const auto& code : codes) {
             auto* row = new PaintedCode(code, false, Theme::ENTITY_DARK);
             row->setWithLevelIndent(true);
@@ -38,31 +35,14 @@ public:
             // Rows span the list's width, as in the code manager.
             row->getStyles()->setScaledIndent(INDENT).setExpand(true);
             row->setBusinessId(code->getId());
-            sizer->addPainted(row);
+            list.add(row);
             rows[code.get()] = row;
         }
-        sizer->getStyles()->setDropMoveAllowed(true);
-        sizer->setExposeFullScope(true);
-        layout();
-        sizer->findScope(FULL_SCOPE_ID)->setDropMoveAllowed(true);
-        layout();
-    }
-    ~CodeCanvas() {
-        std::vector<LayoutSupport*> garbage;
-        panel.setDisposable(false);
-        sizer->setDisposable(true);
-        panel.dispose(garbage);
-        for (LayoutSupport* item : garbage)
-            delete item;
-    }
-    void layout() {
-        panel.layout(1.0, ElementStyle::normal, nullptr, Boundaries(0, 0, 300, -1), Boundaries(),
-                     LayoutMode::Force);
-        panel.fillTree(true, LayoutMode::Force);
+        list.acceptDrops(wxDragMove);
     }
     /// The row's rectangle in the scene.
     wxRect rect(const std::shared_ptr<Code>& code) const {
-        for (const PaintedScope& scope : panel.getTreeScopes())
+        for (const PaintedScope& scope : list.panel.getTreeScopes())
             if (scope.getId() == FULL_SCOPE_ID &&
                 scope.getReference().getPainted() == rows.at(code.get()))
                 return scope.getRect();
@@ -76,12 +56,10 @@ public:
                static_cast<int>(row->getLevel()) * INDENT;
     }
     std::unique_ptr<CodeManagerDropPositionFinder> finder() {
-        return std::make_unique<CodeManagerDropPositionFinder>(std::make_unique<PanelDropView>(
-            &panel, wxRect(0, 0, 300, 2000), panel.determineSpanningRect()));
+        return std::make_unique<CodeManagerDropPositionFinder>(list.view(wxRect(0, 0, 300, 2000)));
     }
 
-    PaintedPanel panel;
-    PaintedBoxSizer* sizer;
+    katest::DropList list;
     std::map<const Code*, PaintedCode*> rows;
 };
 
@@ -189,7 +167,7 @@ TEST_F(CodeDropPositionFinderTest, PlacesByPointerSideIndentAndBranch) {
                   c.relation == RelativePosition::BEFORE
                       ? std::max(r.y - t - 1, 0)
                       : std::min(r.y + r.height - 1,
-                                 canvas.panel.determineSpanningRect().GetBottom() - t))
+                                 canvas.list.panel.determineSpanningRect().GetBottom() - t))
             << c.name;
     }
 }

@@ -1,8 +1,7 @@
 // The drop target's default finder on rows and columns of plain elements, without a window.
 
+#include "DropListTestSupport.h"
 #include "gui/pgf/PaintedArea.h"
-#include "gui/pgf/PaintedBoxSizer.h"
-#include "gui/pgf/PaintedPanel.h"
 #include "gui/pgf/dnd/DefaultCanvasDropPositionFinder.h"
 
 #include <gtest/gtest.h>
@@ -14,39 +13,19 @@ namespace {
 
 /// Three 30 x 20 elements in a box sizer that takes copy drops.
 struct Strip {
-    explicit Strip(wxOrientation orientation) {
-        sizer = PaintedBoxSizer::create(3, orientation);
-        panel.setSizer(sizer);
-        panel.setExposeFullScope(false);
+    explicit Strip(wxOrientation orientation) : list(orientation, wxSize(200, 200), 3) {
         for (int i = 0; i < 3; ++i) {
             elements.push_back(new PaintedArea(BaseSize<wxSize>(wxSize(30, 20)), *wxRED));
             elements.back()->setBusinessId(i + 1);
-            sizer->addPainted(elements.back());
+            list.add(elements.back());
         }
-        sizer->getStyles()->setDropCopyAllowed(true);
-        sizer->setExposeFullScope(true);
-        layout();
-        sizer->findScope(FULL_SCOPE_ID)->setDropCopyAllowed(true);
-        layout();
-        finder = std::make_unique<DefaultCanvasDropPositionFinder>(std::make_unique<PanelDropView>(
-            &panel, wxRect(0, 0, 200, 200), panel.determineSpanningRect()));
+        list.acceptDrops(wxDragCopy);
+        finder =
+            std::make_unique<DefaultCanvasDropPositionFinder>(list.view(wxRect(0, 0, 200, 200)));
     }
-    ~Strip() {
-        std::vector<LayoutSupport*> garbage;
-        panel.setDisposable(false);
-        sizer->setDisposable(true);
-        panel.dispose(garbage);
-        for (LayoutSupport* item : garbage)
-            delete item;
-    }
-    void layout() {
-        panel.layout(1.0, ElementStyle::normal, nullptr, Boundaries(0, 0, 200, 200), Boundaries(),
-                     LayoutMode::Force);
-        panel.fillTree(true, LayoutMode::Force);
-    }
+    void layout() { list.layout(); }
 
-    PaintedPanel panel;
-    PaintedBoxSizer* sizer;
+    katest::DropList list;
     std::vector<PaintedArea*> elements;
     std::unique_ptr<DefaultCanvasDropPositionFinder> finder;
 };

@@ -1,6 +1,7 @@
 // The list finders on a column of rows in a painted panel, without a window: the neighbour and
 // side, the refused no-op drops, the line's place and the visible-area test.
 
+#include "DropListTestSupport.h"
 #include "common/scripted_drag_loop.h"
 #include "gui/pgf/dnd/ListDropPositionFinders.h"
 
@@ -65,45 +66,23 @@ template <class Finder> struct Column {
     /// The rows the function makes for the indices 0, 1, ... until it gives null.
     explicit Column(const std::function<Painted*(int)>& makeRow) {
         styles.setScaledHeight(BaseSize<int>(ROW_HEIGHT)).setShared(true);
-        sizer = PaintedBoxSizer::create(4, wxVERTICAL);
-        panel.setSizer(sizer);
-        panel.setExposeFullScope(false);
         for (int index = 0;; ++index) {
             Painted* row = makeRow(index);
             if (!row)
                 break;
             row->getStyles()->setExpand(true);
-            sizer->addPainted(row);
+            list.add(row);
         }
-        sizer->getStyles()->setDropMoveAllowed(true);
-        sizer->setExposeFullScope(true);
-        layout();
-        sizer->findScope(FULL_SCOPE_ID)->setDropMoveAllowed(true);
-        layout();
-        auto owned = std::make_unique<PanelDropView>(&panel, wxRect(0, 0, 200, 400),
-                                                     panel.determineSpanningRect());
+        list.acceptDrops(wxDragMove);
+        std::unique_ptr<PanelDropView> owned = list.view(wxRect(0, 0, 200, 400));
         view = owned.get();
         finder = std::make_unique<Finder>(std::move(owned));
-    }
-    ~Column() {
-        std::vector<LayoutSupport*> garbage;
-        panel.setDisposable(false);
-        sizer->setDisposable(true);
-        panel.dispose(garbage);
-        for (LayoutSupport* item : garbage)
-            delete item;
-    }
-    void layout() {
-        panel.layout(1.0, ElementStyle::normal, nullptr, Boundaries(0, 0, 200, 400), Boundaries(),
-                     LayoutMode::Force);
-        panel.fillTree(true, LayoutMode::Force);
     }
 
     FixedWidthTextMeasurer measurer{7, 14};
     ScopedTextMeasurer installed{&measurer};
     Styles styles;
-    PaintedPanel panel;
-    PaintedBoxSizer* sizer;
+    katest::DropList list{wxVERTICAL, wxSize(200, 400), 4};
     PanelDropView* view = nullptr;
     std::unique_ptr<Finder> finder;
 };
@@ -389,10 +368,7 @@ TEST(ListDropPositionFinderTest, TheSelectiveFilterFollowsItsProvidersOrder) {
             row->getStyles()->setScaledHeight(BaseSize<int>(ROW_HEIGHT));
             return row;
         });
-        auto view = [&] {
-            return std::make_unique<PanelDropView>(&column.panel, wxRect(0, 0, 200, 400),
-                                                   column.panel.determineSpanningRect());
-        };
+        auto view = [&] { return column.list.view(wxRect(0, 0, 200, 400)); };
         SelectiveFilterCodeDropPositionFinder finder(view(), provider, false);
         SelectiveFilterCodeDropPositionFinder beforeOnly(view(), provider, true);
         const int t = finder.lineThickness();
@@ -485,10 +461,7 @@ TEST(ListDropPositionFinderTest, GroupMembersStayInTheirGroupAndGroupsMoveWithTh
             rows.push_back(row);
             return row;
         });
-        GroupManagerDropPositionFinder finder(
-            std::make_unique<PanelDropView>(&column.panel, wxRect(0, 0, 200, 400),
-                                            column.panel.determineSpanningRect()),
-            &lookup);
+        GroupManagerDropPositionFinder finder(column.list.view(wxRect(0, 0, 200, 400)), &lookup);
         const int t = finder.lineThickness();
         auto text = [](const std::shared_ptr<Text>& item) {
             return std::any(std::weak_ptr<Memoable>(std::static_pointer_cast<Memoable>(item)));
