@@ -89,11 +89,29 @@ template <class Finder> struct Column {
 
 using MnemonicColumn = Column<MnemonicManagerDropPositionFinder>;
 
+/// English texts and an in-memory project, active while the test runs (also when it stops at
+/// a failed assertion).
+class ListDropPositionFinderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        registerUiTextTables();
+        Inits::setLanguage();
+        project = ProjectRegistry::create();
+        Project::setActiveProject(project);
+    }
+    void TearDown() override {
+        Project::setActiveProject(nullptr);
+        ProjectRegistry::remove(project);
+    }
+
+    std::shared_ptr<Project> project;
+};
+
 int neighborId(const DropPosition& position) {
     return position.getNeighbor().getReference().getPainted()->getBusinessId();
 }
 
-TEST(ListDropPositionFinderTest, MnemonicRowsFindTheOtherRowsSideAndRefuseNoOpDrops) {
+TEST_F(ListDropPositionFinderTest, MnemonicRowsFindTheOtherRowsSideAndRefuseNoOpDrops) {
     MnemonicColumn column;
     ASSERT_EQ(column.view->getSpanningRect().GetBottom() + 1, 4 * ROW_HEIGHT);
     const int t = column.finder->lineThickness();
@@ -137,7 +155,7 @@ TEST(ListDropPositionFinderTest, MnemonicRowsFindTheOtherRowsSideAndRefuseNoOpDr
         << "the column takes moves only";
 }
 
-TEST(ListDropPositionFinderTest, APositionWhoseLineIsOutOfViewIsNotOffered) {
+TEST_F(ListDropPositionFinderTest, APositionWhoseLineIsOutOfViewIsNotOffered) {
     MnemonicColumn column;
     ASSERT_TRUE(column.finder->findDropPositionFor(std::any(11), 10, 120, wxDragMove));
     column.view->setVisibleArea(wxRect(0, 0, 200, 130)); // the line at y 132 is out of view
@@ -148,11 +166,7 @@ TEST(ListDropPositionFinderTest, APositionWhoseLineIsOutOfViewIsNotOffered) {
     EXPECT_EQ(before->getIndicatorPos(), wxPoint(0, 88));
 }
 
-TEST(ListDropPositionFinderTest, AIDialogRowsAreReorderedForADraggedLivingDialogOnly) {
-    registerUiTextTables();
-    Inits::setLanguage();
-    std::shared_ptr<Project> project = ProjectRegistry::create();
-    Project::setActiveProject(project);
+TEST_F(ListDropPositionFinderTest, AIDialogRowsAreReorderedForADraggedLivingDialogOnly) {
     std::vector<std::shared_ptr<AIDialog>> dialogs;
     for (const char16_t* name : {u"First", u"Second", u"Third"})
         dialogs.push_back(std::make_shared<AIDialog>(name, project));
@@ -193,14 +207,9 @@ TEST(ListDropPositionFinderTest, AIDialogRowsAreReorderedForADraggedLivingDialog
         for (const std::any& data : {std::any(), std::any(12), std::any(gone)})
             EXPECT_FALSE(column.finder->findDropPositionFor(data, 10, 5, wxDragMove));
     }
-    Project::setActiveProject(nullptr);
 }
 
-TEST(ListDropPositionFinderTest, TheSearchFilterPlacesAnItemAmongItsOwnKindOnly) {
-    registerUiTextTables();
-    Inits::setLanguage();
-    std::shared_ptr<Project> project = ProjectRegistry::create();
-    Project::setActiveProject(project);
+TEST_F(ListDropPositionFinderTest, TheSearchFilterPlacesAnItemAmongItsOwnKindOnly) {
     const std::shared_ptr<Code> root = project->getRootCode();
     const auto a = CodeRegistry::create(root, u"A", -1, false);
     const auto b = CodeRegistry::create(root, u"B", -1, false);
@@ -260,14 +269,9 @@ TEST(ListDropPositionFinderTest, TheSearchFilterPlacesAnItemAmongItsOwnKindOnly)
         EXPECT_FALSE(column.finder->findDropPositionFor(std::any(3), 10, 5, wxDragMove));
         EXPECT_FALSE(column.finder->findDropPositionFor(std::any(), 10, 5, wxDragMove));
     }
-    Project::setActiveProject(nullptr);
 }
 
-TEST(ListDropPositionFinderTest, TextListPersonsStayInTheirTextAndTextsMoveWithTheirPersons) {
-    registerUiTextTables();
-    Inits::setLanguage();
-    std::shared_ptr<Project> project = ProjectRegistry::create();
-    Project::setActiveProject(project);
+TEST_F(ListDropPositionFinderTest, TextListPersonsStayInTheirTextAndTextsMoveWithTheirPersons) {
     const auto t1 = std::make_shared<Text>(u"One", project);
     const auto t2 = std::make_shared<Text>(u"Two", project);
     const auto t3 = std::make_shared<Text>(u"Three", project);
@@ -338,14 +342,9 @@ TEST(ListDropPositionFinderTest, TextListPersonsStayInTheirTextAndTextsMoveWithT
         EXPECT_FALSE(column.finder->findDropPositionFor(std::any(4), 10, 5, wxDragMove));
     }
     PersonRegistry::removeAll(project);
-    Project::setActiveProject(nullptr);
 }
 
-TEST(ListDropPositionFinderTest, TheSelectiveFilterFollowsItsProvidersOrder) {
-    registerUiTextTables();
-    Inits::setLanguage();
-    std::shared_ptr<Project> project = ProjectRegistry::create();
-    Project::setActiveProject(project);
+TEST_F(ListDropPositionFinderTest, TheSelectiveFilterFollowsItsProvidersOrder) {
     const std::shared_ptr<Code> root = project->getRootCode();
     std::vector<std::shared_ptr<Code>> codes;
     for (const char16_t* name : {u"A", u"B", u"C", u"D"})
@@ -410,7 +409,6 @@ TEST(ListDropPositionFinderTest, TheSelectiveFilterFollowsItsProvidersOrder) {
         EXPECT_FALSE(finder.findDropPositionFor(drag(d), 10, 5, wxDragMove));
         EXPECT_FALSE(finder.findDropPositionFor(std::any(), 10, 5, wxDragMove));
     }
-    Project::setActiveProject(nullptr);
 }
 
 /// The group each row's layout id belongs to, as the group manager would answer.
@@ -427,11 +425,7 @@ private:
     }
 };
 
-TEST(ListDropPositionFinderTest, GroupMembersStayInTheirGroupAndGroupsMoveWithTheirMembers) {
-    registerUiTextTables();
-    Inits::setLanguage();
-    std::shared_ptr<Project> project = ProjectRegistry::create();
-    Project::setActiveProject(project);
+TEST_F(ListDropPositionFinderTest, GroupMembersStayInTheirGroupAndGroupsMoveWithTheirMembers) {
     const auto t1a = std::make_shared<Text>(u"One a", project);
     const auto t1b = std::make_shared<Text>(u"One b", project);
     const auto t2a = std::make_shared<Text>(u"Two a", project);
@@ -514,7 +508,6 @@ TEST(ListDropPositionFinderTest, GroupMembersStayInTheirGroupAndGroupsMoveWithTh
             EXPECT_EQ(seen->getRelativeToNeighbor(), c.relation) << c.y;
         }
     }
-    Project::setActiveProject(nullptr);
 }
 
 } // namespace
