@@ -12,6 +12,7 @@
 
 #include "common/dialog_watchdog.h"
 #include "common/gui_test_app.h"
+#include "common/message_box.h"
 #include "common/recording_launcher.h"
 #include "common/test_env.h"
 
@@ -25,31 +26,19 @@
 
 namespace {
 
-MessageDlg* shownBox() {
-    for (KaDialogBase* dialog : KaDialogBase::getOpenDialogs())
-        if (auto* box = dynamic_cast<MessageDlg*>(dialog); box && box->IsShown())
-            return box;
-    return nullptr;
-}
-
 class UpdateCheckBoxTest : public ::testing::Test {
 protected:
     void TearDown() override { katest::processEvents(); }
 
     /// Runs the check; `answer` acts on each box it shows (texts recorded) and closes it.
     int check(const std::function<int(MessageDlg*)>& answer) {
-        std::function<void()> onShown;
-        onShown = [&] {
-            MessageDlg* box = nullptr;
-            ASSERT_TRUE(katest::waitFor([&box] { return (box = shownBox()) != nullptr; }));
-            ASSERT_TRUE(katest::showAndWait(box));
+        katest::whenMessageBoxShown([this, &answer](MessageDlg* box) {
             std::vector<std::string> texts;
             for (KaExtendedLabel* label : box->getTextLabels())
                 texts.push_back(label->getLabelText().utf8_string());
             shownTexts.push_back(texts);
             box->close(answer(box));
-        };
-        wxTheApp->CallAfter(onShown);
+        });
         katest::DialogWatchdog watchdog;
         const int result =
             UpdateCheck("127.0.0.1:" + std::to_string(server.port()), VERSION, "").getUpdate();

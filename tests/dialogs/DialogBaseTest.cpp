@@ -7,6 +7,7 @@
 
 #include "common/dialog_watchdog.h"
 #include "common/gui_test_app.h"
+#include "common/pointer_input.h"
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
@@ -25,6 +26,8 @@
 #include <vector>
 
 namespace {
+
+using katest::centreOf;
 
 /// A dialog with a focusable button that logs its hooks.
 template <typename Shell> class Recording : public Shell {
@@ -98,18 +101,10 @@ protected:
         window->SetFocus();
         ASSERT_TRUE(katest::waitFor([window] { return wxWindow::FindFocus() == window; }));
     }
-    static wxPoint centreOf(const wxWindow* window) {
-        const wxRect r = window->GetScreenRect();
-        return r.GetPosition() + wxPoint(r.width / 2, r.height / 2);
-    }
     /// Clicks the main window's button with the real pointer and waits until the release has
     /// been handled.
     void clickMainButton() {
-        const wxPoint target = centreOf(mainButton);
-        sim.MouseMove(target);
-        ASSERT_TRUE(katest::waitFor([target] { return wxGetMousePosition() == target; }));
-        sim.MouseClick();
-        ASSERT_TRUE(katest::waitFor([] { return !wxGetMouseState().LeftIsDown(); }));
+        katest::clickAt(sim, centreOf(mainButton));
         katest::processEvents();
     }
 

@@ -5,6 +5,7 @@
 
 #include "common/dialog_watchdog.h"
 #include "common/gui_test_app.h"
+#include "common/pointer_input.h"
 
 #include <gtest/gtest.h>
 #include <wx/timer.h>
@@ -15,20 +16,12 @@
 
 namespace {
 
-wxPoint centreOf(const wxWindow* window) {
-    const wxRect r = window->GetScreenRect();
-    return r.GetPosition() + wxPoint(r.width / 2, r.height / 2);
-}
+using katest::centreOf;
 
 class LanguageDlgTest : public ::testing::Test {
 protected:
-    void click(wxWindow* window) {
-        const wxPoint target = centreOf(window);
-        sim.MouseMove(target);
-        ASSERT_TRUE(katest::waitFor([target] { return wxGetMousePosition() == target; }));
-        sim.MouseClick();
-        ASSERT_TRUE(katest::waitFor([] { return !wxGetMouseState().LeftIsDown(); }));
-    }
+    /// Clicks the window with the real pointer and waits for the release.
+    void click(wxWindow* window) { katest::clickAt(sim, centreOf(window)); }
     wxUIActionSimulator sim;
 };
 

@@ -12,6 +12,8 @@
 
 #include "common/dialog_watchdog.h"
 #include "common/gui_test_app.h"
+#include "common/message_box.h"
+#include "common/pointer_input.h"
 #include "common/recording_launcher.h"
 #include "common/test_env.h"
 
@@ -34,19 +36,6 @@
 
 namespace {
 
-MessageDlg* shownBox() {
-    for (KaDialogBase* dialog : KaDialogBase::getOpenDialogs()) {
-        if (auto* box = dynamic_cast<MessageDlg*>(dialog); box && box->IsShown())
-            return box;
-    }
-    return nullptr;
-}
-
-wxPoint centreOf(const wxWindow* window) {
-    const wxRect r = window->GetScreenRect();
-    return r.GetPosition() + wxPoint(r.width / 2, r.height / 2);
-}
-
 /// English texts and a fresh user preference store per test.
 class MessageDlgTest : public ::testing::Test {
 public:
@@ -63,23 +52,8 @@ public:
         katest::processEvents();
     }
 
-    /// Runs the action on the message box as soon as the blocking call that follows shows it.
-    void whenShown(std::function<void(MessageDlg*)> action) {
-        wxTheApp->CallAfter([action] {
-            MessageDlg* box = nullptr;
-            ASSERT_TRUE(katest::waitFor([&box] { return (box = shownBox()) != nullptr; }));
-            ASSERT_TRUE(katest::showAndWait(box));
-            action(box);
-        });
-    }
     /// Clicks the window with the real pointer and waits for the release.
-    void click(wxWindow* window) {
-        const wxPoint target = centreOf(window);
-        sim.MouseMove(target);
-        ASSERT_TRUE(katest::waitFor([target] { return wxGetMousePosition() == target; }));
-        sim.MouseClick();
-        ASSERT_TRUE(katest::waitFor([] { return !wxGetMouseState().LeftIsDown(); }));
-    }
+    void click(wxWindow* window) { katest::clickAt(sim, katest::centreOf(window)); }
     void pressEscape(MessageDlg* box) {
         wxWindow* target = box->getButtons().empty()
                                ? static_cast<wxWindow*>(box->getContentPanel())
@@ -126,7 +100,7 @@ TEST_F(MessageDlgTest, EachTypeHasItsButtonsCloseActionAndFocus) {
         EXPECT_EQ(MessageDlg::defaultCloseAction(c.type), c.closeAction);
         int focused = 0;
         katest::DialogWatchdog watchdog;
-        whenShown([&focused](MessageDlg* shown) {
+        katest::whenMessageBoxShown([&focused](MessageDlg* shown) {
             ASSERT_TRUE(katest::waitFor(
                 [&] { return shown->getButtons().empty() || wxWindow::FindFocus() != nullptr; }));
             if (wxWindow* focus = wxWindow::FindFocus(); focus && !shown->getButtons().empty())
@@ -162,10 +136,10 @@ TEST_F(MessageDlgTest, AskIfYesIsTrueOnlyForYes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         katest::DialogWatchdog watchdog;
-        whenShown([this, &c](MessageDlg* box) { c.answer(*this, box); });
+        katest::whenMessageBoxShown([this, &c](MessageDlg* box) { c.answer(*this, box); });
         EXPECT_EQ(MessageDlg::askIfYes("Go on?"), c.expected);
         EXPECT_FALSE(watchdog.fired);
-        EXPECT_EQ(shownBox(), nullptr);
+        EXPECT_EQ(katest::shownMessageBox(), nullptr);
     }
 }
 
@@ -175,7 +149,7 @@ TEST_F(MessageDlgTest, TickedHintClosedByEscapeIsRememberedAndAnswersWithoutABox
         << "a missing hint preference is not silenced";
     katest::DialogWatchdog watchdog;
     bool offered = false;
-    whenShown([this, &offered](MessageDlg* box) {
+    katest::whenMessageBoxShown([this, &offered](MessageDlg* box) {
         KaCheckBox* never = box->getNeverShowAgainBox();
         ASSERT_NE(never, nullptr);
         offered = true;
@@ -208,7 +182,7 @@ TEST_F(MessageDlgTest, KeysReachAndTickTheHintBoxAndEscapeRemembersIt) {
     const wxString hint = "TEST_KEYS_HINT";
     katest::DialogWatchdog watchdog;
     bool driven = false;
-    whenShown([this, &driven](MessageDlg* box) {
+    katest::whenMessageBoxShown([this, &driven](MessageDlg* box) {
         KaCheckBox* never = box->getNeverShowAgainBox();
         ASSERT_NE(never, nullptr);
         ASSERT_EQ(box->getButtons().size(), 2u);
@@ -246,7 +220,7 @@ TEST_F(MessageDlgTest, KeysReachAndTickTheHintBoxAndEscapeRemembersIt) {
 TEST_F(MessageDlgTest, RememberedYesAnswersYesAndOddPreferencesReadSafely) {
     const wxString hint = "TEST_YES_HINT";
     katest::DialogWatchdog watchdog;
-    whenShown([this](MessageDlg* box) {
+    katest::whenMessageBoxShown([this](MessageDlg* box) {
         click(box->getNeverShowAgainBox()->getBox());
         ASSERT_TRUE(katest::waitFor([box] { return box->getNeverShowAgainBox()->isChecked(); }));
         click(box->findButton(5103));
@@ -281,7 +255,7 @@ TEST_F(MessageDlgTest, CoreQuestionsShowTheInstalledBox) {
     std::vector<std::string> labels;
     bool valueShown = false;
     katest::DialogWatchdog watchdog;
-    whenShown([&](MessageDlg* box) {
+    katest::whenMessageBoxShown([&](MessageDlg* box) {
         for (KaExtendedLabel* label : box->getTextLabels())
             labels.push_back(label->getLabelText().utf8_string());
         for (wxWindow* child : box->getControlPanel()->GetChildren()) {
@@ -346,7 +320,7 @@ TEST_F(MessageDlgTest, LongTextWrapsNearTheAspectRatioAndStaysOnScreen) {
         katest::DialogWatchdog watchdog;
         wxSize labelSize;
         wxRect boxRect;
-        whenShown([&](MessageDlg* shown) {
+        katest::whenMessageBoxShown([&](MessageDlg* shown) {
             labelSize = shown->getTextLabels().front()->GetSize();
             boxRect = shown->GetScreenRect();
             pressEscape(shown);
@@ -372,7 +346,7 @@ TEST_F(MessageDlgTest, MinimumWidthAndTypeNoneClosesOnlyByEscape) {
     MessageDlg box(nullptr, "Short", MessageDlg::NONE);
     box.setMinSize(BaseSize<wxSize>(wxSize(500, 10)));
     katest::DialogWatchdog watchdog;
-    whenShown([this](MessageDlg* shown) {
+    katest::whenMessageBoxShown([this](MessageDlg* shown) {
         EXPECT_TRUE(shown->getButtons().empty());
         pressEscape(shown);
     });
@@ -392,7 +366,7 @@ TEST_F(MessageDlgTest, HyperlinkUsesItsColoursAndOpensThroughTheLauncher) {
     EXPECT_EQ(link->GetHoverColour(), *wxWHITE);
     EXPECT_EQ(link->GetVisitedColour(), *wxWHITE);
     katest::DialogWatchdog watchdog;
-    whenShown([&](MessageDlg* shown) {
+    katest::whenMessageBoxShown([&](MessageDlg* shown) {
         click(link);
         ASSERT_TRUE(katest::waitFor([&] { return !launcher.links.empty(); }));
         shown->close(5100);
@@ -436,7 +410,7 @@ TEST_F(MessageDlgTest, PaintsWhiteTextOnTheDarkBackground) {
     wxRect labelRect;
     wxRect emphasisRect;
     katest::DialogWatchdog watchdog;
-    whenShown([&](MessageDlg* shown) {
+    katest::whenMessageBoxShown([&](MessageDlg* shown) {
         const wxPoint origin = shown->GetScreenPosition();
         const wxWindow* label = shown->getTextLabels().back();
         labelRect = wxRect(label->GetScreenPosition() - origin, label->GetSize());
