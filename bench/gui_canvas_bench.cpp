@@ -2,8 +2,8 @@
 // after one row changed, and painting the visible part of a 1280 x 800 window; also the text
 // size cache's hit rate when the list has more distinct labels than the cache holds. Run under
 // a display: xvfb-run -a build/bench/gui_canvas_bench
+#include "LabelRowBenchSupport.h"
 #include "gui/pgf/KaCanvas.h"
-#include "gui/pgf/Painted.h"
 #include "gui/pgf/PaintedBoxSizer.h"
 #include "gui/pgf/TextSizeCache.h"
 
@@ -16,50 +16,6 @@
 #include <vector>
 
 namespace {
-
-const wxFont& labelFont() {
-    static const wxFont font(wxFontInfo(10).FaceName("DejaVu Sans"));
-    return font;
-}
-
-/// A row like an entity row: its label measured through the text size cache, drawn with a
-/// colour bar and the label.
-class LabelRow : public Painted {
-public:
-    explicit LabelRow(wxString text) : label(std::move(text)) {
-        getStyles()->setExpand(true);
-        getStyles()->setBackgroundColor(*wxWHITE);
-    }
-    LabelRow* clone() const override { return new LabelRow(*this); }
-    void setLabel(const wxString& text) {
-        label = text;
-        markDirty();
-    }
-
-protected:
-    LayoutResult useLayout(double, ElementStyle, wxDC* dc, Boundaries& available, Boundaries&,
-                           LayoutMode) override {
-        int width = 40;
-        if (dc)
-            width += TextSizeCache::getInstance().getTextExtent(*dc, labelFont(), label).x;
-        if (available.isWidthLimited())
-            width = std::max(width, available.width);
-        return LayoutResult(Boundaries(0, 0, width, 28));
-    }
-    void useDraw(const InnerScope& scope) override {
-        Painted::useDraw(scope);
-        wxDC* dc = getDc();
-        if (!dc)
-            return;
-        const wxRect rect = scope.getRect();
-        drawRectangle(wxRect(rect.x + 4, rect.y + 4, 5, rect.height - 8), wxColour(46, 134, 193));
-        dc->SetFont(labelFont());
-        dc->DrawText(label, rect.x + 16, rect.y + 6);
-    }
-
-private:
-    wxString label;
-};
 
 /// A shown frame of 1280 x 800 whose client area is one canvas holding the rows.
 struct CanvasFixture {

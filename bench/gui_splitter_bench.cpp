@@ -5,15 +5,13 @@
 // canvas only changes its height); the vertical one changes the canvas's width, so that every
 // motion lays the 5,000 rows out again. Run under a display:
 // xvfb-run -a build/bench/gui_splitter_bench
+#include "LabelRowBenchSupport.h"
 #include "dialogs/KaInvisibleSplitter.h"
 #include "gui/pgf/KaCanvasPanel.h"
-#include "gui/pgf/Painted.h"
 #include "gui/pgf/PaintedBoxSizer.h"
-#include "gui/pgf/TextSizeCache.h"
 
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
-#include <wx/dc.h>
 #include <wx/frame.h>
 #include <wx/sizer.h>
 #include <wx/utils.h>
@@ -21,42 +19,6 @@
 #include <memory>
 
 namespace {
-
-const wxFont& labelFont() {
-    static const wxFont font(wxFontInfo(10).FaceName("DejaVu Sans"));
-    return font;
-}
-
-/// A row like an entity row: its label measured through the text size cache.
-class LabelRow : public Painted {
-public:
-    explicit LabelRow(wxString text) : label(std::move(text)) {
-        getStyles()->setExpand(true);
-        getStyles()->setBackgroundColor(*wxWHITE);
-    }
-    LabelRow* clone() const override { return new LabelRow(*this); }
-
-protected:
-    LayoutResult useLayout(double, ElementStyle, wxDC* dc, Boundaries& available, Boundaries&,
-                           LayoutMode) override {
-        int width = 40;
-        if (dc)
-            width += TextSizeCache::getInstance().getTextExtent(*dc, labelFont(), label).x;
-        if (available.isWidthLimited())
-            width = std::max(width, available.width);
-        return LayoutResult(Boundaries(0, 0, width, 28));
-    }
-    void useDraw(const InnerScope& scope) override {
-        Painted::useDraw(scope);
-        if (wxDC* dc = getDc()) {
-            dc->SetFont(labelFont());
-            dc->DrawText(label, scope.getRect().x + 16, scope.getRect().y + 6);
-        }
-    }
-
-private:
-    wxString label;
-};
 
 constexpr int ROWS = 5000;
 
