@@ -20,15 +20,11 @@
 #include "gui/pgf/PaintedPanel.h"
 #include "gui/pgf/PaintedPerson.h"
 #include "gui/pgf/PaintedText.h"
-#include "gui/pgf/TextMeasurer.h"
 #include "gui/pgf/dnd/CodeManagerDropPositionFinder.h"
 #include "gui/pgf/dnd/DropSource.h"
 #include "gui/pgf/dnd/ListDropPositionFinders.h"
-#include "prefs/Inits.h"
-#include "uitexts/UiTexts.h"
 
 #include <benchmark/benchmark.h>
-#include <wx/init.h>
 #include <wx/window.h>
 
 #include <functional>
@@ -271,20 +267,3 @@ void BM_GroupFinderDragOverMember(benchmark::State& state) {
 BENCHMARK(BM_GroupFinderDragOverMember)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    wxInitializer wx;
-    if (!wx.IsOk())
-        return 2;
-    ProjectRegistry::installWithoutCommandStacks();
-    registerUiTextTables();
-    Inits::setLanguage();
-    FixedWidthTextMeasurer measurer{7, 14};
-    ScopedTextMeasurer installed{&measurer};
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -12,11 +12,8 @@
 #include "data/ProjectRegistry.h"
 #include "data/Text.h"
 #include "gui/pgf/PaintedCode.h"
-#include "prefs/Inits.h"
-#include "uitexts/UiTexts.h"
 
 #include <benchmark/benchmark.h>
-#include <wx/init.h>
 
 #include <memory>
 #include <random>
@@ -142,18 +139,3 @@ void BM_CodeCountsOnly(benchmark::State& state) {
 BENCHMARK(BM_CodeCountsOnly)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    wxInitializer wx;
-    if (!wx.IsOk())
-        return 2;
-    ProjectRegistry::installWithoutCommandStacks();
-    registerUiTextTables();
-    Inits::setLanguage();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
