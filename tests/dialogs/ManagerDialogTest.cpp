@@ -4,9 +4,8 @@
 #include "data/ProjectRegistry.h"
 #include "dialogs/KaManagerDialog.h"
 #include "gui/GuiSizes.h"
-#include "prefs/PreferenceManager.h"
-#include "uitexts/UiTexts.h"
 
+#include "common/english_texts.h"
 #include "common/gui_test_app.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +13,6 @@
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
-
-#include <memory>
 
 namespace {
 
@@ -52,9 +49,6 @@ public:
 class ManagerDialogTest : public ::testing::Test {
 protected:
     ManagerDialogTest() {
-        languageTable = std::make_unique<PreferenceManager>(wxString());
-        languageTable->SetPreferences(get_en_lang());
-        languagePrefs = languageTable.get();
         mainFrame = new ProviderFrame;
         EXPECT_TRUE(katest::showAndWait(mainFrame));
         dialog = new NameDialog(mainFrame);
@@ -63,7 +57,6 @@ protected:
         dialog->Destroy();
         mainFrame->Destroy();
         katest::processEvents();
-        languagePrefs = nullptr;
     }
     void openDialog() {
         dialog->open(wxPoint(100, 300));
@@ -71,7 +64,7 @@ protected:
         dialog->field->SetValue("typed");
     }
 
-    std::unique_ptr<PreferenceManager> languageTable;
+    katest::EnglishTexts texts;
     ProviderFrame* mainFrame;
     NameDialog* dialog;
     wxUIActionSimulator sim;

@@ -11,6 +11,7 @@
 #include "uitexts/UiTexts.h"
 
 #include "common/dialog_watchdog.h"
+#include "common/english_texts.h"
 #include "common/gui_test_app.h"
 #include "common/message_box.h"
 #include "common/pointer_input.h"
@@ -39,16 +40,10 @@ namespace {
 /// English texts and a fresh user preference store per test.
 class MessageDlgTest : public ::testing::Test {
 public:
-    MessageDlgTest() {
-        languageTable = std::make_unique<PreferenceManager>(wxString());
-        languageTable->SetPreferences(get_en_lang());
-        languagePrefs = languageTable.get();
-        Inits::setMainPrefs(wxString::FromUTF8(config.path().string()) + "/");
-    }
+    MessageDlgTest() { Inits::setMainPrefs(wxString::FromUTF8(config.path().string()) + "/"); }
     ~MessageDlgTest() override {
         delete mainPrefs;
         mainPrefs = nullptr;
-        languagePrefs = nullptr;
         katest::processEvents();
     }
 
@@ -66,7 +61,7 @@ public:
         sim.Char(WXK_ESCAPE);
     }
 
-    std::unique_ptr<PreferenceManager> languageTable;
+    katest::EnglishTexts texts;
     katest::TempDir config;
     wxUIActionSimulator sim;
 };

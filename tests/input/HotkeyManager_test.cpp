@@ -1,9 +1,9 @@
 #include "input/HotkeyManager.h"
 
+#include "common/english_texts.h"
 #include "common/test_env.h"
 #include "common/wx_log_capture.h"
 #include "input/GlobalHotkeyTarget.h"
-#include "input/input_test_env.h"
 #include "prefs/PreferenceObserver.h"
 #include "uihooks/UiHook.h"
 #include "uihooks/UserMessages.h"

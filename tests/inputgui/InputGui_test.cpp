@@ -1,7 +1,7 @@
+#include "common/english_texts.h"
 #include "common/gui_test_app.h"
 #include "gui/GlobalEventManager.h"
 #include "input/HotkeyManager.h"
-#include "input_test_env.h"
 #include "inputgui/HotkeyKeyEvents.h"
 #include "inputgui/TestHotkeyController.h"
 #include "inputgui/WindowHotkeyTarget.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The English UI texts for tests that show or check program texts.
+
 #include "prefs/PreferenceManager.h"
 #include "uitexts/UiTexts.h"
 
