@@ -1,11 +1,11 @@
 #include "gui/pgf/dnd/CanvasDropPositionFinder.h"
 
-#include "gui/GuiSizes.h"
 #include "gui/pgf/KaCanvas.h"
 #include "gui/pgf/Painted.h"
 #include "gui/pgf/PaintedBoxSizer.h"
 #include "gui/pgf/PaintedPanel.h"
 #include "gui/pgf/PaintedSizer.h"
+#include "gui/pgf/dnd/DropIndicators.h"
 #include "gui/pgf/dnd/DropTarget.h"
 
 #include <algorithm>
@@ -74,7 +74,7 @@ CanvasDropPositionFinder::CanvasDropPositionFinder(std::unique_ptr<DropCanvasVie
 CanvasDropPositionFinder::~CanvasDropPositionFinder() = default;
 
 int CanvasDropPositionFinder::lineThickness() const {
-    return ::scale(FILTER_ITEM_SPACE_BASE.get(view->getElementStyle()), view->getScaleFactor());
+    return dropIndicatorThickness(view->getElementStyle(), view->getScaleFactor());
 }
 
 wxOrientation CanvasDropPositionFinder::orientationOf(const PaintedScope& area,

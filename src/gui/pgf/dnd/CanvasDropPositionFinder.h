@@ -108,7 +108,7 @@ public:
     static bool isDropArea(const PaintedScope& scope, wxDragResult suggested);
 
     DropCanvasView& getView() { return *view; }
-    /// The thickness of indicator lines: FILTER_ITEM_SPACE_BASE scaled for the canvas.
+    /// The thickness of indicator lines (`dropIndicatorThickness`) for the view.
     int lineThickness() const;
 
 protected:

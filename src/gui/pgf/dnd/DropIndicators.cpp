@@ -62,8 +62,12 @@ void clearAndRepaint(KaCanvas* canvas) {
 
 } // namespace
 
+int dropIndicatorThickness(ElementStyle style, double scaleFactor) {
+    return ::scale(FILTER_ITEM_SPACE_BASE.get(style), scaleFactor);
+}
+
 int dropIndicatorThickness(const KaCanvas* canvas) {
-    return ::scale(FILTER_ITEM_SPACE_BASE.get(canvas->getElementStyle()), canvas->getScaleFactor());
+    return dropIndicatorThickness(canvas->getElementStyle(), canvas->getScaleFactor());
 }
 
 // LineDropIndicator

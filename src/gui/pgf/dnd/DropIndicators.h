@@ -2,6 +2,7 @@
 
 #include "gui/pgf/dnd/DropInterfaces.h"
 #include "gui/pgf/dnd/DropSourceBase.h"
+#include "gui/scaling/ElementStyle.h"
 
 #include <memory>
 
@@ -17,8 +18,10 @@ class PaintedLineDropIndicator;
 /// still shows one of its elements. The canvas is not owned and must outlive the indicator; the
 /// drop target that the indicator is given to owns it. GUI thread only.
 
-/// The thickness of indicator lines on the canvas: the filter item space of its element style,
-/// scaled.
+/// The thickness of indicator lines: the filter item space of the element style, scaled. The
+/// finders place their lines by it and the indicators draw them with it.
+int dropIndicatorThickness(ElementStyle style, double scaleFactor);
+/// The same for the canvas's element style and scale.
 int dropIndicatorThickness(const KaCanvas* canvas);
 
 /// A line beside the neighbour, placed from the neighbour's rectangle alone: above or below it
