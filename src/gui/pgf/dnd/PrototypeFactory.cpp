@@ -9,8 +9,6 @@
 namespace {
 
 constexpr double ROTATED = -90.0;
-constexpr ScopeId COLLAPSE_TOGGLE_SCOPE = 5002;
-constexpr ScopeId COLOR_BAR_SCOPE = 5005;
 
 /// The inner size of the element's sizer item, when a sizer holds it.
 std::optional<wxSize> onScreenSize(LayoutSupport* element) {
@@ -62,7 +60,7 @@ LayoutSupport* PaintedEntityPrototypeCreator::useCreatePrototype(LayoutSupport* 
         styles->setMargin(BaseSize<int>(0));
         if (styles->getRotate() != ROTATED) {
             if (entity->isWithCollapsible()) {
-                if (InnerScope* toggle = entity->findScope(COLLAPSE_TOGGLE_SCOPE))
+                if (InnerScope* toggle = entity->findScope(PaintedEntity::COLLAPSE_SCOPE))
                     size->x -= toggle->getRect().width;
             }
             if (entity->isWithLevelIndent())
@@ -77,7 +75,7 @@ LayoutSupport* PaintedEntityPrototypeCreator::useCreatePrototype(LayoutSupport* 
     copy->setWithCollapsible(false);
     if (copy->isWithColorBar() && copy->isExposeColorBarScope()) {
         copy->setExposeColorBarScope(false);
-        copy->conceilInnerScope(COLOR_BAR_SCOPE);
+        copy->conceilInnerScope(PaintedEntity::COLOR_BAR_SCOPE);
     }
     return copy;
 }
