@@ -12,8 +12,9 @@ struct PersonActionData;
 /// new person. It follows the person registry: whenever a person of its document is created,
 /// changed, moved or deleted, the options are made anew and the selection becomes the first
 /// person option with the title selected before, or none. Choosing the new-person option
-/// creates a person named "Person n" (the first free number) as one undoable command and
-/// selects it. A document without person editing (or no document) offers nothing at all.
+/// creates a person named "Person n" (the first number from the document's person count plus 1
+/// that no person of the document has) as one undoable command and selects it. A document without
+/// person editing (or no document) offers nothing at all.
 ///
 /// The control owns its options; option pointers taken from it are valid until the next
 /// rebuild. Made with `create`. GUI thread only.
