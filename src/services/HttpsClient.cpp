@@ -110,25 +110,32 @@ Poco::Net::SocketAddress resolve(const std::string& host, Poco::UInt16 port,
     Poco::Net::IPAddress numeric;
     if (Poco::Net::IPAddress::tryParse(host, numeric))
         return Poco::Net::SocketAddress(numeric, port);
+    // A failed lookup hands over a copy of its exception, owned by the lookup, and the caller
+    // throws a copy of its own: the thrown object is never shared with the lookup's thread,
+    // which may still be letting go of it when the caller handles it.
     struct Lookup {
         std::mutex mutex;
         std::condition_variable done;
         std::optional<Poco::Net::SocketAddress> address;
-        std::exception_ptr error;
+        std::unique_ptr<Poco::Exception> error;
         bool finished = false;
     };
     auto lookup = std::make_shared<Lookup>();
     std::thread([lookup, host, port] {
         std::optional<Poco::Net::SocketAddress> address;
-        std::exception_ptr error;
+        std::unique_ptr<Poco::Exception> error;
         try {
             address.emplace(host, port);
+        } catch (const Poco::Exception& e) {
+            error.reset(e.clone());
+        } catch (const std::exception& e) {
+            error = std::make_unique<Poco::Exception>(e.what());
         } catch (...) {
-            error = std::current_exception();
+            error = std::make_unique<Poco::Exception>("host name lookup failed");
         }
         std::lock_guard lock(lookup->mutex);
         lookup->address = address;
-        lookup->error = error;
+        lookup->error = std::move(error);
         lookup->finished = true;
         lookup->done.notify_all();
     }).detach();
@@ -136,7 +143,7 @@ Poco::Net::SocketAddress resolve(const std::string& host, Poco::UInt16 port,
     if (!lookup->done.wait_until(lock, deadline, [&] { return lookup->finished; }))
         throw Poco::TimeoutException("host name lookup");
     if (lookup->error)
-        std::rethrow_exception(lookup->error);
+        lookup->error->rethrow();
     return *lookup->address;
 }
 
