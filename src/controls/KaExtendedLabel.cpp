@@ -28,6 +28,9 @@ KaExtendedLabel::KaExtendedLabel(wxWindow* parent, const wxString& label)
     Bind(wxEVT_LEAVE_WINDOW, &KaExtendedLabel::onLeave, this);
     if (parent)
         SetBackgroundColour(parent->GetBackgroundColour());
+    // The toolkit's own Tab order, used until the window has built its Tab order from
+    // AcceptsFocus, counts every window that can take the focus: a label takes none.
+    SetCanFocus(false);
     updatePPI();
 }
 
@@ -83,6 +86,7 @@ void KaExtendedLabel::defineBestSize(int totalWidth) {
 
 void KaExtendedLabel::setFocusable(bool value) {
     focusable = value;
+    SetCanFocus(value);
     if (value) {
         Bind(wxEVT_SET_FOCUS, &KaExtendedLabel::onFocus, this);
         Bind(wxEVT_KILL_FOCUS, &KaExtendedLabel::onFocus, this);

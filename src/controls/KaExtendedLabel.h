@@ -14,7 +14,7 @@ enum class FontName;
 /// emphasis, on one line or wrapped to at most `setMaxLines` lines, cut with "…" where it does
 /// not fit; paddings, a centring height, text colours per state and the content alignment come
 /// from its own styles (`getStyles`). Line breaks may be CR LF, CR or LF. It raises no signals
-/// and reports no clicks. GUI thread only.
+/// and reports no clicks. It takes the keyboard focus only once made focusable. GUI thread only.
 class KaExtendedLabel : public wxWindow, public PPISupport, public wxDrawingSupport {
 public:
     KaExtendedLabel(wxWindow* parent, const wxString& text);

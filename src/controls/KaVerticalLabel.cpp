@@ -29,6 +29,9 @@ void KaVerticalLabel::init(const BaseSize<wxString>& text) {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     if (GetParent())
         SetBackgroundColour(GetParent()->GetBackgroundColour());
+    // Also no Tab stop in the toolkit's own Tab order, used until the window has built its
+    // Tab order from AcceptsFocus.
+    SetCanFocus(false);
     updatePPI();
     Bind(wxEVT_PAINT, &KaVerticalLabel::onPaint, this);
 }

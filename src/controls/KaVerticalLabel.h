@@ -11,7 +11,7 @@ enum class FontName;
 /// One line of text rotated by 90 degrees, read from bottom to top and centred across the
 /// window's width; its best width is the item height (44, 32 under the xsmall element style)
 /// and its best height the text's length. A text longer than the window is cut at the top.
-/// The text may differ per element style. GUI thread only.
+/// The text may differ per element style. Never takes the keyboard focus. GUI thread only.
 class KaVerticalLabel : public wxWindow, public PPISupport {
 public:
     KaVerticalLabel(wxWindow* parent, const wxString& text);
@@ -24,6 +24,8 @@ public:
     void setFont(const FontName& font);
     void setTextColor(const wxColour& colour) { textColour = colour; }
     void updateSizes() override;
+    bool AcceptsFocus() const override { return false; }
+    bool AcceptsFocusFromKeyboard() const override { return false; }
 
     /// Draws the background and the rotated text on the device context.
     void paint(wxDC& dc);

@@ -8,7 +8,11 @@
 #include "gui/GuiColours.h"
 
 #include <gtest/gtest.h>
+#include <wx/button.h>
 #include <wx/sizer.h>
+
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -226,6 +230,71 @@ TEST_F(VerticalLabelTest, TextRunsUpFromTheBottomAndIsCutAtTheTop) {
     image = render();
     EXPECT_GT(countNear(image, wxRect(0, 0, 44, 10), *wxBLACK), 0) << "runs past the top";
     EXPECT_GT(countNear(image, wxRect(0, 190, 44, 10), *wxBLACK), 0);
+}
+
+} // namespace
+
+namespace {
+
+/// The program's labels are no Tab stops, also in a window just made, before the toolkit has
+/// built its Tab order (as when keys arrive while a new dialog is still being laid out).
+class LabelFocusTest : public katest::ControlsFixture {
+protected:
+    /// A new panel of the shown window with a button, the label made by `make` and a second
+    /// button below each other, the focus put on the first button; then Tab at once.
+    wxWindow* tabFromBefore(const std::function<wxWindow*(wxWindow*)>& make) {
+        auto* area = new wxPanel(panel, wxID_ANY, wxPoint(0, 0), wxSize(300, 300));
+        before = new wxButton(area, wxID_ANY, "Before", wxPoint(10, 10));
+        label = make(area);
+        label->SetSize(wxRect(10, 60, 80, 40));
+        after = new wxButton(area, wxID_ANY, "After", wxPoint(10, 120));
+        before->SetFocus();
+        sim.Char(WXK_TAB);
+        return area;
+    }
+
+    wxWindow* before = nullptr;
+    wxWindow* label = nullptr;
+    wxWindow* after = nullptr;
+};
+
+TEST_F(LabelFocusTest, NoLabelIsATabStopAlsoBeforeTheTabOrderIsBuilt) {
+    struct Case {
+        const char* name;
+        std::function<wxWindow*(wxWindow*)> make;
+    };
+    const std::vector<Case> cases = {
+        {"extended label", [](wxWindow* parent) { return new KaExtendedLabel(parent, "Text"); }},
+        {"wrapping label", [](wxWindow* parent) { return new KaLabel(parent, "Text"); }},
+        {"vertical label", [](wxWindow* parent) { return new KaVerticalLabel(parent, "Text"); }},
+        {"extended label made focusable and then not",
+         [](wxWindow* parent) {
+             auto* label = new KaExtendedLabel(parent, "Text");
+             label->setFocusable(true);
+             label->setFocusable(false);
+             return label;
+         }},
+    };
+    show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        wxWindow* area = tabFromBefore(c.make);
+        EXPECT_FALSE(label->AcceptsFocus());
+        EXPECT_FALSE(label->AcceptsFocusFromKeyboard());
+        EXPECT_TRUE(katest::waitFor([this] { return wxWindow::FindFocus() == after; }))
+            << "Tab goes from the button above the label to the one below it";
+        area->Destroy();
+        katest::processEvents();
+    }
+
+    // An extended label made focusable is a Tab stop.
+    wxWindow* area = tabFromBefore([](wxWindow* parent) {
+        auto* label = new KaExtendedLabel(parent, "Text");
+        label->setFocusable(true);
+        return label;
+    });
+    EXPECT_TRUE(katest::waitFor([this] { return wxWindow::FindFocus() == label; }));
+    area->Destroy();
 }
 
 } // namespace

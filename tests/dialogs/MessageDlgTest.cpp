@@ -4,6 +4,7 @@
 #include "controls/KaExtendedLabel.h"
 #include "dialogs/MessageRules.h"
 #include "gui/GuiColours.h"
+#include "gui/GuiSizes.h"
 #include "prefs/Inits.h"
 #include "prefs/PreferenceManager.h"
 #include "uihooks/LinkLauncher.h"
@@ -23,6 +24,7 @@
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/display.h>
+#include <wx/evtloop.h>
 #include <wx/frame.h>
 #include <wx/hyperlink.h> // also declares the generic control
 
@@ -210,6 +212,43 @@ TEST_F(MessageDlgTest, KeysReachAndTickTheHintBoxAndEscapeRemembersIt) {
     EXPECT_EQ(mainPrefs->GetPref(hint), "1");
     EXPECT_EQ(mainPrefs->GetPref(hint + "_ACTION"), "5104");
     EXPECT_EQ(MessageDlg::getSuppressedAnswer(hint, MessageDlg::YES_NO), 5104);
+}
+
+TEST_F(MessageDlgTest, TabRightAfterTheHintBoxShowsPassesOverItsTextsToTheCheckBox) {
+    // Keys that arrive as soon as the box shows, before the toolkit has been idle and built the
+    // box's Tab order: only the box's own events are handled until then.
+    const wxString hint = "TEST_EARLY_KEYS_HINT";
+    const auto withoutIdle = [](const std::function<bool()>& condition) {
+        for (int slice = 0; slice < 1000 && !condition(); ++slice) {
+            wxEventLoopBase::GetActive()->YieldFor(wxEVT_CATEGORY_UI | wxEVT_CATEGORY_USER_INPUT);
+            wxMilliSleep(5);
+        }
+        return condition();
+    };
+    katest::DialogWatchdog watchdog;
+    bool driven = false;
+    wxTheApp->CallAfter([this, &driven, &withoutIdle] {
+        MessageDlg* box = katest::shownMessageBox();
+        ASSERT_NE(box, nullptr);
+        KaCheckBox* never = box->getNeverShowAgainBox();
+        ASSERT_NE(never, nullptr);
+        wxWindow* ok = box->getButtons().front();
+        ASSERT_TRUE(withoutIdle([ok] { return wxWindow::FindFocus() == ok; }))
+            << "OK has the focus once the box shows";
+        sim.Char(WXK_TAB);
+        withoutIdle([never] { return wxWindow::FindFocus() == never->getFocusObject(); });
+        EXPECT_EQ(wxWindow::FindFocus(), never->getFocusObject())
+            << "Tab from OK reaches the check box, not a text";
+        sim.Char(WXK_SPACE);
+        EXPECT_TRUE(katest::waitFor([never] { return never->isChecked(); }));
+        driven = true;
+        sim.Char(WXK_ESCAPE);
+    });
+    MessageDlg box(nullptr, "A hint\nin two rows", MessageDlg::OK);
+    box.addLabel("A bullet", ZERO_BASE, true);
+    EXPECT_EQ(box.open(hint), 5100);
+    EXPECT_TRUE(driven);
+    EXPECT_EQ(mainPrefs->GetPref(hint), "1");
 }
 
 TEST_F(MessageDlgTest, RememberedYesAnswersYesAndOddPreferencesReadSafely) {
