@@ -75,18 +75,20 @@ CrashDialog::CrashDialog(wxWindow* parent, bool canReopen)
 
 void CrashDialog::onCharHook(wxKeyEvent& event) {
     if (event.GetKeyCode() == WXK_TAB && !event.ControlDown() && !event.AltDown()) {
-        moveFocus(!event.ShiftDown());
+        // From the window the key came to: right after a focus change the toolkit may still
+        // report the window focused before it.
+        moveFocus(!event.ShiftDown(), dynamic_cast<const wxWindow*>(event.GetEventObject()));
         return;
     }
     event.Skip();
 }
 
-void CrashDialog::moveFocus(bool forward) {
+void CrashDialog::moveFocus(bool forward, const wxWindow* from) {
     std::vector<wxWindow*> order{reportBox->getFocusObject()};
     if (dontReopenButton)
         order.push_back(dontReopenButton);
     order.push_back(reopenButton);
-    const wxWindow* focused = wxWindow::FindFocus();
+    const wxWindow* focused = from && from != this ? from : wxWindow::FindFocus();
     const auto found = std::find(order.begin(), order.end(), focused);
     const std::size_t count = order.size();
     std::size_t next = 0;

@@ -22,10 +22,11 @@ public:
     /// Null without something to reopen.
     wxButton* getDontReopenButton() const { return dontReopenButton; }
 
-    /// Moves the keyboard focus to the next (or previous) of the check box and the buttons,
-    /// wrapping around; Tab and Shift+Tab do this, as the painted check box is outside the
-    /// toolkit's own focus chain.
-    void moveFocus(bool forward);
+    /// Moves the keyboard focus from `from` (by default the window the toolkit reports as
+    /// focused) to the next (or previous) of the check box and the buttons, wrapping around;
+    /// Tab and Shift+Tab do this, as the painted check box is outside the toolkit's own focus
+    /// chain. From a window that is none of them the focus goes to the check box.
+    void moveFocus(bool forward, const wxWindow* from = nullptr);
 
 private:
     void onCharHook(wxKeyEvent& event);

@@ -1164,6 +1164,48 @@ TEST(CrashDialogTest, KeysMoveThroughTheCheckBoxAndButtons) {
     EXPECT_TRUE(dialog.isReportDeclined());
 }
 
+TEST(CrashDialogTest, TabMovesOnFromTheWindowTheKeyCameTo) {
+    // Right after a focus change (keys typed in one go while the window manager activates the
+    // dialog) the toolkit may still report the window focused before: Tab moves on from the
+    // window the key came to, and only from another window from the reported focus.
+    struct Case {
+        bool canReopen;
+        const char* from; // "box", "dialog"
+        const char* expected;
+    };
+    const Case cases[] = {
+        {false, "box", "reopen"},
+        {true, "box", "dontReopen"},
+        {false, "dialog", "box"},
+        {true, "dialog", "box"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.canReopen ? "with Reopen" : "with OK") + ", from " + c.from);
+        CrashDialog dialog(nullptr, c.canReopen);
+        wxWindow* box = dialog.getReportCheckBox()->getFocusObject();
+        wxWindow* reopen = dialog.getReopenButton();
+        const auto named = [&](const std::string& name) -> wxWindow* {
+            if (name == "box")
+                return box;
+            if (name == "dontReopen")
+                return dialog.getDontReopenButton();
+            if (name == "reopen")
+                return reopen;
+            return &dialog;
+        };
+        wxTheApp->CallAfter([&] {
+            EXPECT_TRUE(katest::waitFor([&] { return wxWindow::FindFocus() == reopen; }))
+                << "the default button has the focus after showing";
+            dialog.moveFocus(true, named(c.from));
+            wxWindow* expected = named(c.expected);
+            EXPECT_TRUE(katest::waitFor([expected] { return wxWindow::FindFocus() == expected; }))
+                << "the focus goes to " << c.expected;
+            dialog.EndModal(wxID_OK);
+        });
+        EXPECT_EQ(dialog.ShowModal(), wxID_OK);
+    }
+}
+
 // The main window reopens a crashed run's project
 
 class RecoverProjectTest : public MainFrameTest {
