@@ -7,8 +7,8 @@ and menus, the end through the window manager's close and through SIGTERM, SIGHU
 (settings written, lock file gone), the language choice answered by keys and closed by the
 window manager, a session end while start-up waits for the language or a hint, unknown options
 and corrupt settings files (defaults, logged), and a settings folder that cannot be made or
-written (the message box, an error exit). Every wait is on a condition with a time-out; only
-processes started here are ended, by their pid.
+written (the message box, an error exit). Every wait is on a condition with a time-out (long
+enough for a slow, loaded machine); only processes started here are ended, by their pid.
 
 After a killed or crashed run, the next start offers recovery: the crash dialog answered by
 keys, the crash-report mail handed to the recording mail program, the planted orphaned lock files
@@ -23,7 +23,14 @@ SSL_CERT_FILE): its message is shown, a new version declined and accepted (the d
 handed to the recording browser), a server that never answers and one of another authority
 let the start go on without a box.
 
-Usage: program_test.py <kat> <Version.h> <fixture project>
+Each sub-test runs on its own: one that fails or raises is reported (with the end of the
+program's log) and the next one starts with no program of the last one left running. Keys go to
+a dialog only once the window manager has made it the active window, and an answered dialog is
+seen to close before the next step. The display, the window manager and every program started
+here are ended when the test ends, also after a failure; a watchdog ends the whole test with a
+failure before the time it may take (the optional fourth argument, in seconds) runs out.
+
+Usage: program_test.py <kat> <Version.h> <fixture project> [<seconds for the whole test>]
 """
 import ctypes
 import glob
@@ -40,13 +47,28 @@ import sys
 import tempfile
 import threading
 import time
+import traceback
 import urllib.parse
 
 KAT = os.path.abspath(sys.argv[1])
 VERSION = re.search(r'VERSION\[\] = "([^"]+)"', open(sys.argv[2]).read()).group(1)
 TITLE = "New project - ka " + VERSION
 FIXTURE = sys.argv[3]
+# The whole test ends with a failure once this many seconds have passed since its start.
+TOTAL_SECONDS = float(sys.argv[4]) if len(sys.argv) > 4 else 840
+STARTED = time.monotonic()
+# The longest a single wait lasts: a slow machine with other tests running may take minutes to
+# start the program or show a window. Waits that end early when what they wait for has
+# happened; a wait never runs past the whole test's deadline.
+WAIT = 240
 failures = []
+# Every process started here (displays, window managers, event watchers, the program), ended
+# when the test ends.
+started_processes = []
+# The runs of the sub-test that runs now: their logs are shown when it fails.
+current_runs = []
+# Set once the watchdog ends the test: nothing is started any more.
+expired = threading.Event()
 # The homes the runs made: removed at the end when every check passed, kept for a look otherwise.
 homes = []
 
@@ -62,6 +84,74 @@ def check(condition, what):
         failures.append(what)
         print("FAIL:", what, flush=True)
     return condition
+
+
+def spawn(*args, **kwargs):
+    """subprocess.Popen, the process remembered so that it is ended when the test ends."""
+    if expired.is_set():
+        # The watchdog is ending the test: this thread waits for the end.
+        while True:
+            time.sleep(60)
+    proc = subprocess.Popen(*args, **kwargs)
+    started_processes.append(proc)
+    return proc
+
+
+def end_processes(processes):
+    """Ends the processes still running (SIGTERM, then SIGKILL after 5 s) and reaps them."""
+    for proc in processes:
+        if proc.poll() is None:
+            try:
+                proc.terminate()
+            except OSError:
+                pass
+    for proc in processes:
+        try:
+            proc.wait(5)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+
+
+def tail(text, lines=25):
+    return "\n".join(text.splitlines()[-lines:])
+
+
+def show_runs(runs):
+    """The end of the log and of standard error of each run, for a failure's report."""
+    for run in runs:
+        if run.proc is None:
+            continue
+        print("---- the program's log (%s), last lines:" % (run.log_path() or "no log file"))
+        print(tail(run.log()))
+        err = run.stderr_text()
+        if err.strip():
+            print("---- its standard error, last lines:")
+            print(tail(err, 10))
+    sys.stdout.flush()
+
+
+def start_watchdog(name_of_step):
+    """Ends the whole test with a failure and ends every process it started when the deadline
+    passes, so that a hang is reported here rather than by the test runner's time-out."""
+    def expire():
+        expired.set()
+        print("FAIL: the whole test did not end within %d s (stuck in %s)" %
+              (TOTAL_SECONDS, name_of_step()), flush=True)
+        try:
+            show_runs(list(current_runs)[-2:])
+        finally:
+            end_processes(list(started_processes))
+            os._exit(1)
+    timer = threading.Timer(max(TOTAL_SECONDS - (time.monotonic() - STARTED), 0), expire)
+    timer.daemon = True
+    timer.start()
+    return timer
+
+
+def left():
+    """Seconds left until the whole test's deadline."""
+    return TOTAL_SECONDS - (time.monotonic() - STARTED)
 
 
 class Changes:
@@ -127,16 +217,16 @@ class Changes:
 CHANGES = Changes()
 
 
-def wait_until(condition, timeout):
-    """Checks the condition again at every change it may depend on, until it holds or the
-    time-out passes; returns its last value."""
-    deadline = time.monotonic() + timeout
+def wait_until(condition, timeout, poll=None):
+    """Checks the condition again at every change it may depend on (and every `poll` seconds,
+    when given), until it holds or the time-out passes; returns its last value."""
+    deadline = time.monotonic() + min(timeout, max(left(), 0))
     while True:
         value = condition()
         remaining = deadline - time.monotonic()
         if value or remaining <= 0:
             return value
-        CHANGES.wait(remaining)
+        CHANGES.wait(min(remaining, poll) if poll else remaining)
 
 
 class Display:
@@ -148,7 +238,7 @@ class Display:
 
     def __enter__(self):
         read_end, write_end = os.pipe()
-        self.xvfb = subprocess.Popen(
+        self.xvfb = spawn(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", self.size + "x24",
              "-nolisten", "tcp"], pass_fds=(write_end,), stderr=subprocess.DEVNULL)
         os.close(write_end)
@@ -162,26 +252,20 @@ class Display:
         self.name = ":" + number.decode().strip()
         env = dict(os.environ, DISPLAY=self.name)
         # Windows appearing and going, and the window manager announcing itself on the root.
-        self.xev = subprocess.Popen(["stdbuf", "-oL", "xev", "-root", "-event", "substructure", "-event",
+        self.xev = spawn(["stdbuf", "-oL", "xev", "-root", "-event", "substructure", "-event",
                                      "property"], env=env, stdout=subprocess.PIPE,
                                     stderr=subprocess.DEVNULL)
         CHANGES.watch_fd(self.xev.stdout.fileno())
-        self.wm = subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL,
+        self.wm = spawn(["openbox"], env=env, stdout=subprocess.DEVNULL,
                                    stderr=subprocess.DEVNULL)
         if not wait_until(lambda: subprocess.run(["wmctrl", "-m"], env=env,
-                                                 capture_output=True).returncode == 0, 30):
+                                                 capture_output=True).returncode == 0, WAIT):
             raise RuntimeError("the window manager did not start")
         return self
 
     def __exit__(self, *exc):
         CHANGES.forget_fd(self.xev.stdout.fileno())
-        for proc in (self.wm, self.xev, self.xvfb):
-            proc.terminate()
-            try:
-                proc.wait(10)
-            except subprocess.TimeoutExpired:
-                proc.kill()
-                proc.wait()
+        end_processes((self.wm, self.xev, self.xvfb))
 
 
 class Run:
@@ -206,6 +290,7 @@ class Run:
         self.env["PATH"] = bin_dir + ":" + os.environ["PATH"]
         self.cfg = os.path.join(self.env["XDG_CONFIG_HOME"], "ka")
         self.proc = None
+        current_runs.append(self)
         CHANGES.watch_tree(self.home)
         if config_home:
             CHANGES.watch_tree(config_home)
@@ -222,7 +307,7 @@ class Run:
     def start(self, *args, cwd=None):
         self.stderr = open(os.path.join(self.home, "stderr.txt"), "w+")
         self.started_at = time.monotonic()
-        self.proc = subprocess.Popen([KAT, *args], env=self.env, stdout=subprocess.DEVNULL,
+        self.proc = spawn([KAT, *args], env=self.env, stdout=subprocess.DEVNULL,
                                      stderr=self.stderr, cwd=cwd)
         # Readable once the program has ended.
         CHANGES.watch_end(self.proc.pid)
@@ -236,7 +321,7 @@ class Run:
         path = self.log_path()
         return open(path, encoding="utf-8", errors="replace").read() if path else ""
 
-    def wait_started(self, timeout=60):
+    def wait_started(self, timeout=WAIT):
         ok = wait_until(lambda: "ka start finished" in self.log() or
                         self.proc.poll() is not None, timeout)
         ok = ok and self.proc.poll() is None
@@ -249,7 +334,7 @@ class Run:
         self.stderr.seek(0)
         return self.stderr.read()
 
-    def window(self, name, timeout=30):
+    def window(self, name, timeout=WAIT):
         """The id of a visible window of the program whose name matches, or None."""
         def find():
             out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid",
@@ -259,11 +344,29 @@ class Run:
         return wait_until(find, timeout)
 
     def xdo(self, *args):
-        return subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True)
+        return xtool(["xdotool", *args], self.env)
 
-    def wait_exit(self, timeout=30):
+    def activate(self, window):
+        """Asks the window manager to activate the window (again every few seconds) and waits
+        until it is the active window; False when it did not become active in time or the
+        program ended."""
+        asked = [0.0]
+
+        def active():
+            if self.proc.poll() is not None:
+                return "ended"
+            if self.xdo("getactivewindow").stdout.strip() == str(window):
+                return "active"
+            if time.monotonic() - asked[0] >= 3:
+                self.xdo("windowactivate", str(window))
+                asked[0] = time.monotonic()
+            return None
+        return check(wait_until(active, WAIT, poll=1) == "active",
+                     "the window %s becomes the active window" % window)
+
+    def wait_exit(self, timeout=WAIT):
         try:
-            return self.proc.wait(timeout)
+            return self.proc.wait(max(min(timeout, left()), 1))
         except subprocess.TimeoutExpired:
             check(False, "the program ended within %d s" % timeout)
             self.proc.kill()
@@ -276,6 +379,15 @@ class Run:
 
     def lock_file(self):
         return os.path.join(self.cfg, "autosave", "%d.lock" % self.proc.pid)
+
+
+def xtool(command, env):
+    """Runs an X tool (xdotool, wmctrl, xprop); one that hangs counts as one that found
+    nothing."""
+    try:
+        return subprocess.run(command, env=env, capture_output=True, text=True, timeout=60)
+    except subprocess.TimeoutExpired:
+        return subprocess.CompletedProcess(command, 1, "", "timed out")
 
 
 def mode(path):
@@ -340,25 +452,24 @@ def test_start_window_and_close(display):
                                  "").stdout.split())
             # Keys go through the X server's test extension to the active window (events sent
             # to a window directly are ignored by the toolkit).
-            run.xdo("windowactivate", "--sync", window)
+            run.activate(window)
             # The application hotkeys: help opens the online manual in the browser (the
             # recording xdg-open), full screen toggles the window manager's state.
             run.xdo("key", "F1")
-            check(wait_until(lambda: launched(run) == ["https://ka.example/en/manual"], 10),
+            check(wait_until(lambda: launched(run) == ["https://ka.example/en/manual"], WAIT),
                   "F1 opens the online manual once: %s" % launched(run))
 
             def full_screen():
-                return "_NET_WM_STATE_FULLSCREEN" in subprocess.run(
-                    ["xprop", "-id", window, "_NET_WM_STATE"], env=run.env,
-                    capture_output=True, text=True).stdout
+                return "_NET_WM_STATE_FULLSCREEN" in xtool(
+                    ["xprop", "-id", window, "_NET_WM_STATE"], run.env).stdout
             run.xdo("key", "alt+Return")
-            check(wait_until(full_screen, 10), "Alt+Return shows the window full screen")
+            check(wait_until(full_screen, WAIT), "Alt+Return shows the window full screen")
             run.xdo("key", "alt+Return")
-            check(wait_until(lambda: not full_screen(), 10), "Alt+Return again leaves it")
+            check(wait_until(lambda: not full_screen(), WAIT), "Alt+Return again leaves it")
             run.xdo("key", "F10")
             opened = wait_until(lambda: set(run.xdo(
                 "search", "--onlyvisible", "--pid", str(pid), "--name", "").stdout.split())
-                - before, 10)
+                - before, WAIT)
             check(opened, "F10 opens a menu of the menu bar")
             run.xdo("key", "Escape")
 
@@ -400,9 +511,9 @@ def test_project_named_on_the_command_line(display):
         if check(window is not None, "the title names the loaded project"):
             # The main window's hotkeys act wherever the focus is: saving is not part of this
             # build, the key is taken and logged.
-            run.xdo("windowactivate", "--sync", window)
+            run.activate(window)
             run.xdo("key", "ctrl+s")
-            check(wait_until(lambda: "Saving the project is not available" in run.log(), 10),
+            check(wait_until(lambda: "Saving the project is not available" in run.log(), WAIT),
                   "the save hotkey reaches the main window")
         subprocess.run(["wmctrl", "-c", title], env=run.env)
         check(run.wait_exit() == 0, "the close exits 0")
@@ -450,9 +561,7 @@ def test_language_chosen_by_keys(display):
         if not check(dialog is not None, "the language choice comes first"):
             return
         check("ka start finished" not in run.log(), "start-up waits for the language")
-        run.xdo("windowactivate", "--sync", dialog)
-        run.xdo("key", "Down")
-        run.xdo("key", "Return")
+        answer(run, dialog, "Down", "Return")
         if not run.wait_started():
             return
         # Deutsch has the focus; the arrow key moves it to the next language, English.
@@ -501,8 +610,7 @@ def test_language_choice_closed_by_the_window_manager(display):
         if not check(dialog is not None, "the next start asks for the language again"):
             return
         check("ka start finished" not in run.log(), "start-up waits for the language again")
-        run.xdo("windowactivate", "--sync", dialog)
-        run.xdo("key", "Return")
+        answer(run, dialog, "Return")
         if not run.wait_started():
             return
         check("Locale set by user to de" in run.log(), "the language is chosen this time")
@@ -603,52 +711,54 @@ def lock_entries(path):
     return dict(line.split("=", 1) for line in open(path).read().splitlines())
 
 
-def untitled_window(run, logged, timeout=30):
-    """A dialog or message box of the program: once start-up has logged what it is about, the
-    visible window of the program without a title that is no part of the main window."""
-    if not wait_until(lambda: logged in run.log() or run.proc.poll() is not None, timeout):
-        return None
-    main = run.window(" - ka ", timeout)
-
-    def find():
-        found = run.xdo("search", "--onlyvisible", "--pid", str(run.proc.pid), "--name",
-                        "^$").stdout.split()
-        found = [w for w in found if w != main and
-                 run.xdo("getwindowname", w).stdout.strip() == ""]
-        return found[-1] if found else None
-    return wait_until(find, timeout)
-
-
-def crash_dialog(run, timeout=30):
+def crash_dialog(run, timeout=WAIT):
     """The crash dialog."""
-    return untitled_window(run, "Project recovery will be tried", timeout)
+    return message_box(run, "Project recovery will be tried", timeout)
 
 
-def failed_load_box(run, timeout=30):
+def failed_load_box(run, timeout=WAIT):
     """The message box that tells that a project could not be loaded."""
-    return untitled_window(run, "Project could not be loaded", timeout)
+    return message_box(run, "Project could not be loaded", timeout)
 
 
-def top_window(run, timeout=30):
+def top_windows(run):
+    """The ids of the program's top-level windows as the window manager lists them, each with
+    its title."""
+    found = {}
+    for line in xtool(["wmctrl", "-lp"], run.env).stdout.splitlines():
+        fields = line.split(None, 4)
+        if len(fields) >= 4 and fields[2] == str(run.proc.pid):
+            found[str(int(fields[0], 16))] = fields[4] if len(fields) == 5 else ""
+    return found
+
+
+def top_window(run, timeout=WAIT):
     """A top-level window of the program without a title (a message box or dialog), as the
     window manager lists them; None when none shows within the time or the program ended."""
     def find():
         if run.proc.poll() is not None:
             return "ended"
-        for line in subprocess.run(["wmctrl", "-lp"], env=run.env, capture_output=True,
-                                   text=True).stdout.splitlines():
-            fields = line.split(None, 4)
-            if len(fields) == 4 and fields[2] == str(run.proc.pid):
-                return str(int(fields[0], 16))
-        return None
+        untitled = [window for window, title in top_windows(run).items() if not title]
+        return untitled[0] if untitled else None
     found = wait_until(find, timeout)
     return None if found == "ended" else found
 
 
+def shown(run, window):
+    """Whether the window is still one of the program's windows on the screen."""
+    visible = run.xdo("search", "--onlyvisible", "--pid", str(run.proc.pid), "--name",
+                      "").stdout.split()
+    return window in visible or window in top_windows(run)
+
+
 def answer(run, dialog, *keys):
-    run.xdo("windowactivate", "--sync", dialog)
+    """Sends the keys to the dialog once it is the active window, then waits until the answered
+    dialog has closed (or the program ended)."""
+    run.activate(dialog)
     for key in keys:
         run.xdo("key", key)
+    check(wait_until(lambda: run.proc.poll() is not None or not shown(run, dialog), WAIT),
+          "the dialog answered with %s closes" % "+".join(keys))
 
 
 def launched(run):
@@ -708,7 +818,8 @@ def test_killed_run_is_recovered_at_the_next_start(display):
         if not run.wait_started():
             return
         check(not os.path.exists(first_lock), "the old lock file is gone")
-        links = mail_links(run)
+        # The mail program is started by the program and records the link a moment later.
+        links = wait_until(lambda: mail_links(run), WAIT) or []
         check(len(links) == 1, "one crash-report mail is opened (got %d)" % len(links))
         if links:
             body = mail_body(links[0])
@@ -795,7 +906,7 @@ def test_planted_orphan_reopen_and_decline(display):
 def variant_update(run):
     orphan = plant_orphan(run, dead_pid(), {"LAST_SAVE": FIXTURE})
     start_seeded(run, prefs=b"LANGUAGE=en\nLAST_VERSION=2020.1.0\n")
-    box = untitled_window(run, "UPDATE-CHECK PASSED")
+    box = message_box(run, "UPDATE-CHECK PASSED")
     if check(box is not None, "update: the new version is announced"):
         answer(run, box, "Return")
     if run.wait_started():
@@ -813,7 +924,8 @@ def variant_files_named(run):
     if run.wait_started():
         check("tryProjectRecovery: 0" in run.log(), "files named: no recovery is tried")
         check("Recover project" not in run.log(), "files named: nothing is reopened")
-        check(len(mail_links(run)) == 1, "files named: the mail is offered")
+        check(len(wait_until(lambda: mail_links(run), WAIT) or []) == 1,
+              "files named: the mail is offered")
         check(not os.path.exists(orphan), "files named: the orphan is deleted")
 
 
@@ -914,7 +1026,10 @@ def test_segv_is_logged_and_recovered(display):
     try:
         if not run.wait_started():
             return
-        os.kill(pid, signal.SIGSEGV)
+        # To the main thread (its thread id is the pid), as a fault of the main thread raises
+        # it: a signal sent to the process may be handled by any of its threads.
+        if CHANGES.libc.tgkill(pid, pid, signal.SIGSEGV) != 0:
+            raise OSError(ctypes.get_errno(), "tgkill")
         status = run.wait_exit()
         check(status == -signal.SIGSEGV, "SIGSEGV ends the program by the signal (%s)" % status)
         log = run.log()
@@ -934,7 +1049,7 @@ def test_segv_is_logged_and_recovered(display):
         run.end()
 
 
-def message_box(run, logged, timeout=30):
+def message_box(run, logged, timeout=WAIT):
     """The message box shown once start-up has logged what it is about: a top-level window of
     the program without a title, as the window manager lists them."""
     if not wait_until(lambda: logged in run.log() or run.proc.poll() is not None, timeout):
@@ -1126,7 +1241,8 @@ def test_update_check_against_a_local_https_server(display):
             run = start(server.port)
             try:
                 if box_then_keys(run, "NEW VERSION AVAILABLE", *keys):
-                    links = launched_links(run)
+                    links = (wait_until(lambda: launched_links(run), WAIT) if accepted else
+                             launched_links(run))
                     if accepted:
                         check(links == [page], "Yes opens the download page: %s" % links)
                     else:
@@ -1161,21 +1277,51 @@ def test_update_check_against_a_local_https_server(display):
         silent.close()
 
 
+def run_isolated(name, test, *args):
+    """Runs one sub-test: an exception it raises is a failure of its own, the processes it
+    started and left running are ended, and when it failed the end of its runs' logs is
+    shown."""
+    print("--", name, flush=True)
+    failed_before = len(failures)
+    spawned_before = len(started_processes)
+    current_runs.clear()
+    try:
+        test(*args)
+    except Exception:
+        check(False, "%s raised an error:\n%s" % (name, traceback.format_exc()))
+    finally:
+        end_processes(started_processes[spawned_before:])
+    if len(failures) > failed_before:
+        show_runs(current_runs)
+    current_runs.clear()
+
+
 def main():
-    with Display() as display:
-        for test in (test_start_window_and_close, test_project_named_on_the_command_line,
-                     test_sigterm_with_corrupt_hotkeys,
-                     test_language_chosen_by_keys,
-                     test_language_choice_closed_by_the_window_manager,
-                     test_session_end_during_the_language_choice,
-                     test_unusable_settings_folder, test_killed_run_is_recovered_at_the_next_start,
-                     test_planted_orphan_reopen_and_decline, test_recovery_variants,
-                     test_segv_is_logged_and_recovered,
-                     test_update_check_against_a_local_https_server):
-            print("--", test.__name__, flush=True)
-            test(display)
-    print("-- test_small_screen_hint", flush=True)
-    test_small_screen_hint()
+    step = ["start-up"]
+    watchdog = start_watchdog(lambda: step[0])
+    # The test runner's own time-out or an interrupt still ends what was started here.
+    for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        signal.signal(number, lambda number, frame: sys.exit("FAIL: ended by signal %d" % number))
+    try:
+        with Display() as display:
+            for test in (test_start_window_and_close, test_project_named_on_the_command_line,
+                         test_sigterm_with_corrupt_hotkeys,
+                         test_language_chosen_by_keys,
+                         test_language_choice_closed_by_the_window_manager,
+                         test_session_end_during_the_language_choice,
+                         test_unusable_settings_folder,
+                         test_killed_run_is_recovered_at_the_next_start,
+                         test_planted_orphan_reopen_and_decline, test_recovery_variants,
+                         test_segv_is_logged_and_recovered,
+                         test_update_check_against_a_local_https_server):
+                step[0] = test.__name__
+                run_isolated(test.__name__, test, display)
+        step[0] = "test_small_screen_hint"
+        run_isolated("test_small_screen_hint", test_small_screen_hint)
+    finally:
+        watchdog.cancel()
+        end_processes(started_processes)
+    print("the whole test took %.0f s" % (time.monotonic() - STARTED))
     if failures:
         print("%d check(s) failed; the runs' homes are kept: %s" % (len(failures), " ".join(homes)))
         return 1
