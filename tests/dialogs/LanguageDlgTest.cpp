@@ -100,6 +100,8 @@ TEST_F(LanguageDlgTest, DraggedByItsTextsWithoutChoosing) {
     dialog.CallAfter([&] {
         ASSERT_TRUE(katest::showAndWait(&dialog));
         before = dialog.GetScreenPosition();
+        KaButton* french = dialog.findLanguageButton("fr");
+        const wxPoint frenchBefore = centreOf(french);
         const wxPoint grab = centreOf(texts[1]);
         sim.MouseMove(grab);
         ASSERT_TRUE(katest::waitFor([grab] { return wxGetMousePosition() == grab; }));
@@ -114,7 +116,11 @@ TEST_F(LanguageDlgTest, DraggedByItsTextsWithoutChoosing) {
         after = dialog.GetScreenPosition();
         EXPECT_TRUE(dialog.IsShown()) << "a drag chooses nothing";
         EXPECT_EQ(dialog.getSelectionId(), -1);
-        click(dialog.findLanguageButton("fr"));
+        // The toolkit moves the window on the display at its next layout, after the position
+        // it reports has changed: the click waits until the button is there.
+        ASSERT_TRUE(
+            katest::waitFor([&] { return centreOf(french) == frenchBefore + wxPoint(60, 40); }));
+        click(french);
     });
     EXPECT_EQ(dialog.open(), KaDialogBase::OK_CODE);
     EXPECT_FALSE(watchdog.fired);
