@@ -376,7 +376,10 @@ TEST_F(WaveformGeneratorTest, CleanupEndsRunningJobsQuickly) {
         const auto took = std::chrono::steady_clock::now() - start;
         EXPECT_LT(took, std::chrono::seconds(2));
         EXPECT_EQ(generator.jobCount(), 0u);
-        EXPECT_EQ(threadCount(), threadsBefore);
+        // A joined thread can stay listed for a moment while the system finishes its exit.
+        EXPECT_TRUE(pumpUntil([&] { return threadCount() == threadsBefore; }))
+            << threadCount() << " threads, " << threadsBefore << " before:\n"
+            << threadNames();
         const int eventsBefore =
             listener.progressEvents + listener.dataEvents + listener.failedEvents;
         pumpUntil([] { return false; }, 100);
