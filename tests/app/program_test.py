@@ -89,9 +89,8 @@ def check(condition, what):
 def spawn(*args, **kwargs):
     """subprocess.Popen, the process remembered so that it is ended when the test ends."""
     if expired.is_set():
-        # The watchdog is ending the test: this thread waits for the end.
-        while True:
-            time.sleep(60)
+        # The watchdog is ending the test: this thread waits, without end, for the process's.
+        threading.Event().wait()
     proc = subprocess.Popen(*args, **kwargs)
     started_processes.append(proc)
     return proc
