@@ -17,7 +17,7 @@
 
 namespace {
 
-class FixedAdvanceMeasurer : public TextMeasurer {
+class FixedAdvanceMeasurer : public EditorTextMeasurer {
 public:
     TextExtent getTextExtent(const kastr& text, const TextFont& font) override {
         return {static_cast<int>(text.size()) * ((font.style & 1) ? 11 : 10), 20};

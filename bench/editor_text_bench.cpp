@@ -13,7 +13,7 @@
 
 namespace {
 
-class FixedAdvanceMeasurer : public TextMeasurer {
+class FixedAdvanceMeasurer : public EditorTextMeasurer {
 public:
     TextExtent getTextExtent(const kastr& text, const TextFont& font) override {
         const int advance = (font.style & 1) ? 11 : 10;
@@ -42,7 +42,7 @@ std::shared_ptr<Document> document(const kastr& text) {
     return doc;
 }
 
-StyledText layered(const Document& doc, TextMeasurer& measurer) {
+StyledText layered(const Document& doc, EditorTextMeasurer& measurer) {
     StyledText styled(&doc, Range(0, doc.getContentLength()), &measurer, false, 1.0);
     std::mt19937 random(11);
     for (int i = 0; i < 20; ++i) {

@@ -31,7 +31,7 @@ bool onlySeparatorsBetween(const Document& document, const Range& a, const Range
 } // namespace
 
 Block::Block(const std::shared_ptr<Document>& document, int start, int length, int maxUnderlinings,
-             TextMeasurer* measurer, bool monospaced, int maxCharsPerLine, int markHeight,
+             EditorTextMeasurer* measurer, bool monospaced, int maxCharsPerLine, int markHeight,
              int quoteSpace, int memoDocumentSpace)
     : Passage(document, Range(start, length)), monospaced(monospaced), measurer(measurer),
       groupLeader(this), maxUnderlinings(maxUnderlinings), markHeight(markHeight),

@@ -12,7 +12,7 @@
 
 class Document;
 class QuotePolicy;
-class TextMeasurer;
+class EditorTextMeasurer;
 
 /// One laid-out piece of one document in the editor's doubly linked block list: a passage (a
 /// document and a range) with its layout, caret and group state. The list has no container:
@@ -34,7 +34,7 @@ public:
     /// measurer stands for the device context and font the block is measured with (not
     /// owned); monospaced and maxCharsPerLine > 0 select fixed width.
     Block(const std::shared_ptr<Document>& document, int start, int length, int maxUnderlinings,
-          TextMeasurer* measurer, bool monospaced, int maxCharsPerLine, int markHeight,
+          EditorTextMeasurer* measurer, bool monospaced, int maxCharsPerLine, int markHeight,
           int quoteSpace, int memoDocumentSpace);
     /// Copies every field, the list links and the group leader included.
     Block(const Block& other);
@@ -69,8 +69,8 @@ public:
     void setIndentChars(int value) { indentChars = value; }
     int getMarkHeight() const { return markHeight; }
     void setMarkHeight(int value) { markHeight = value; }
-    TextMeasurer* getMeasurer() const { return measurer; }
-    void setMeasurer(TextMeasurer* value) { measurer = value; }
+    EditorTextMeasurer* getMeasurer() const { return measurer; }
+    void setMeasurer(EditorTextMeasurer* value) { measurer = value; }
     bool isMonospaced() const { return monospaced; }
     bool isPlaying() const { return playing; }
     void setPlaying(bool value) { playing = value; }
@@ -210,7 +210,7 @@ private:
     bool monospaced;
     bool playing = false;
     QuotePolicy* quotePolicy = nullptr;
-    TextMeasurer* measurer;
+    EditorTextMeasurer* measurer;
     Block* groupLeader;
     int maxUnderlinings;
     int markHeight;

@@ -15,7 +15,8 @@ kastr PersonToken::getDisplayString() const {
     return person ? person->getName() + u": " : kastr(u"?: ");
 }
 
-void PersonToken::calcAndSetWidth(TextMeasurer& measurer, const TextFont& font, bool fixedWidth) {
+void PersonToken::calcAndSetWidth(EditorTextMeasurer& measurer, const TextFont& font,
+                                  bool fixedWidth) {
     if (fixedWidth) {
         height = measurer.getCharHeight(font);
         width = measurer.getAverageCharWidth(font) * static_cast<int>(getDisplayString().size());
@@ -28,7 +29,7 @@ void PersonToken::calcAndSetWidth(TextMeasurer& measurer, const TextFont& font, 
     height = extent.height;
 }
 
-void PersonToken::setPerson(TextMeasurer& measurer, std::shared_ptr<Person> value,
+void PersonToken::setPerson(EditorTextMeasurer& measurer, std::shared_ptr<Person> value,
                             const TextFont& font) {
     person = std::move(value);
     calcAndSetWidth(measurer, font, false);

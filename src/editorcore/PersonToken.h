@@ -19,7 +19,8 @@ public:
     bool hasSameRenderAttr(const StyledToken& other) const override;
     /// Fixed width: the label's length in average character widths of the font (not bold);
     /// otherwise the label's extent in bold.
-    void calcAndSetWidth(TextMeasurer& measurer, const TextFont& font, bool fixedWidth) override;
+    void calcAndSetWidth(EditorTextMeasurer& measurer, const TextFont& font,
+                         bool fixedWidth) override;
     bool hasPerson() const override { return true; }
     using StyledToken::operator=;
 
@@ -27,7 +28,8 @@ public:
     /// The name followed by ": ", or "?: " without a person.
     kastr getDisplayString() const;
     /// Replaces the person and measures the token in proportional font.
-    void setPerson(TextMeasurer& measurer, std::shared_ptr<Person> value, const TextFont& font);
+    void setPerson(EditorTextMeasurer& measurer, std::shared_ptr<Person> value,
+                   const TextFont& font);
 
     /// The same person object.
     bool operator==(const PersonToken& other) const { return person == other.person; }

@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <iterator>
 
-StyledText::StyledText(const Document* document, const Range& range, TextMeasurer* m, bool fixed,
-                       double z)
+StyledText::StyledText(const Document* document, const Range& range, EditorTextMeasurer* m,
+                       bool fixed, double z)
     : measurer(m), zoom(z), fixedWidth(fixed) {
     if (document) {
         // A range reaching past the content is cut at its end, so that the tokens always

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "editorcore/EditorTextMeasurer.h"
 #include "editorcore/Geometry.h"
 #include "editorcore/StyledToken.h"
-#include "editorcore/TextMeasurer.h"
 #include "utils/Range.h"
 
 #include <memory>
@@ -32,7 +32,7 @@ public:
     /// a timestamp marker becomes a timestamp token of the display timestamp stored at its
     /// position and a speaker marker covered by a speaker range a person token; every other
     /// token, and every token of another kind of document, is plain.
-    StyledText(const Document* document, const Range& range, TextMeasurer* measurer,
+    StyledText(const Document* document, const Range& range, EditorTextMeasurer* measurer,
                bool fixedWidth, double zoom);
     StyledText(const StyledText& other);
     StyledText& operator=(const StyledText& other);
@@ -58,7 +58,7 @@ public:
     void refreshTimestamps(const Text* text, int blockStart);
 
     double getZoom() const { return zoom; }
-    TextMeasurer* getMeasurer() const { return measurer; }
+    EditorTextMeasurer* getMeasurer() const { return measurer; }
     bool isFixedWidth() const { return fixedWidth; }
     /// The base font at the text's zoom.
     TextFont getFont() const { return TextFont{0, zoom}; }
@@ -103,7 +103,7 @@ private:
     void measureToken(StyledToken& token, Iterator next, const TextFont& font,
                       TokenRenderer* renderer);
 
-    TextMeasurer* measurer = nullptr;
+    EditorTextMeasurer* measurer = nullptr;
     TokenList tokens;
     Iterator cursor = tokens.end();
     double zoom = 1.0;

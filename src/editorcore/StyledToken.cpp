@@ -99,7 +99,8 @@ void StyledToken::setStyleToFont(TextFont& font, int bits) {
     font.style = bits & (STYLE_BOLD | STYLE_ITALIC | STYLE_UNDERLINE | STYLE_STRIKETHROUGH);
 }
 
-void StyledToken::calcAndSetWidth(TextMeasurer& measurer, const TextFont& font, bool fixedWidth) {
+void StyledToken::calcAndSetWidth(EditorTextMeasurer& measurer, const TextFont& font,
+                                  bool fixedWidth) {
     if (fixedWidth) {
         height = measurer.getCharHeight(font);
         width = measurer.getAverageCharWidth(font) * getVisibleCharCount();
@@ -110,7 +111,7 @@ void StyledToken::calcAndSetWidth(TextMeasurer& measurer, const TextFont& font, 
     height = extent.height;
 }
 
-int StyledToken::getWidthOnLength(TextMeasurer& measurer, int n, const TextFont& font,
+int StyledToken::getWidthOnLength(EditorTextMeasurer& measurer, int n, const TextFont& font,
                                   bool fixedWidth) {
     if (n < 0 || isTab())
         return 0;
@@ -120,7 +121,7 @@ int StyledToken::getWidthOnLength(TextMeasurer& measurer, int n, const TextFont&
     return width - measurer.getTextExtent(text.substr(at), font).width;
 }
 
-void StyledToken::calcAndSetKerning(TextMeasurer& measurer, const StyledToken& next,
+void StyledToken::calcAndSetKerning(EditorTextMeasurer& measurer, const StyledToken& next,
                                     const TextFont& font, bool fixedWidth) {
     if (fixedWidth || isWordEnd() || hasTimeStamp() || hasPerson() || next.isTab()) {
         kerning = 0;

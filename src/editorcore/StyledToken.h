@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editorcore/TextMeasurer.h"
+#include "editorcore/EditorTextMeasurer.h"
 #include "utils/CoreColour.h"
 #include "utils/kastr.h"
 
@@ -54,7 +54,8 @@ public:
     virtual bool hasSameRenderAttr(const StyledToken& other) const;
     /// Measures the token in the font: in fixed width the average character width times the
     /// visible count and the character height; otherwise the text's extent (-1 wide for a tab).
-    virtual void calcAndSetWidth(TextMeasurer& measurer, const TextFont& font, bool fixedWidth);
+    virtual void calcAndSetWidth(EditorTextMeasurer& measurer, const TextFont& font,
+                                 bool fixedWidth);
     virtual bool hasTimeStamp() const { return false; }
     virtual bool hasPerson() const { return false; }
     /// Same text, style bits, background, text colour and underline colours.
@@ -113,11 +114,12 @@ public:
     static void setStyleToFont(TextFont& font, int style);
 
     /// The drawn width of the first n code units: 0 for negative n or a tab token.
-    int getWidthOnLength(TextMeasurer& measurer, int n, const TextFont& font, bool fixedWidth);
+    int getWidthOnLength(EditorTextMeasurer& measurer, int n, const TextFont& font,
+                         bool fixedWidth);
     /// The overlap with the next token when drawn side by side: 0 after a word end, for marker
     /// tokens, before a tab token and in fixed width; else measured in the font.
-    void calcAndSetKerning(TextMeasurer& measurer, const StyledToken& next, const TextFont& font,
-                           bool fixedWidth);
+    void calcAndSetKerning(EditorTextMeasurer& measurer, const StyledToken& next,
+                           const TextFont& font, bool fixedWidth);
     /// Has the renderer draw the token, unless it is empty, a marker, a tab or unmeasured.
     void calcCache(TokenRenderer& renderer, const TextFont& font);
 

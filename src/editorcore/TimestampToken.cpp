@@ -29,7 +29,7 @@ int TimestampToken::getDisplayLength() const {
     return length == 0 ? 12 : length;
 }
 
-void TimestampToken::calcAndSetWidth(TextMeasurer& measurer, const TextFont& font,
+void TimestampToken::calcAndSetWidth(EditorTextMeasurer& measurer, const TextFont& font,
                                      bool fixedWidth) {
     if (fixedWidth) {
         height = measurer.getCharHeight(font);
@@ -42,7 +42,7 @@ void TimestampToken::calcAndSetWidth(TextMeasurer& measurer, const TextFont& fon
     height = extent.height;
 }
 
-void TimestampToken::setTimestamp(TextMeasurer& measurer, const Timestamp& value,
+void TimestampToken::setTimestamp(EditorTextMeasurer& measurer, const Timestamp& value,
                                   const TextFont& font) {
     timestamp = inConfiguredNotation(value);
     calcAndSetWidth(measurer, font, false);

@@ -14,7 +14,8 @@ public:
 
     /// Another timestamp token with an equal timestamp (value and shown text).
     bool hasSameRenderAttr(const StyledToken& other) const override;
-    void calcAndSetWidth(TextMeasurer& measurer, const TextFont& font, bool fixedWidth) override;
+    void calcAndSetWidth(EditorTextMeasurer& measurer, const TextFont& font,
+                         bool fixedWidth) override;
     bool hasTimeStamp() const override { return true; }
     using StyledToken::operator=;
 
@@ -24,7 +25,7 @@ public:
     /// The number of characters shown: the shown text's length, 12 when it is empty.
     int getDisplayLength() const;
     /// Replaces the timestamp (re-rendered in the configured notation) and measures it.
-    void setTimestamp(TextMeasurer& measurer, const Timestamp& value, const TextFont& font);
+    void setTimestamp(EditorTextMeasurer& measurer, const Timestamp& value, const TextFont& font);
 
     /// Compares the shown texts of both timestamps.
     bool operator==(const TimestampToken& other) const;

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "editorcore/EditorTextMeasurer.h"
 #include "editorcore/StyledToken.h"
-#include "editorcore/TextMeasurer.h"
 
 #include <map>
 #include <memory>
@@ -11,7 +11,7 @@
 /// Measures with fixed advances per UTF-16 code unit (10 px, bold 11 px), a kerning table for
 /// chosen pairs and a line height of 20 px (bold 24 px), everything scaled by the zoom; counts
 /// and records its calls.
-class FakeMeasurer : public TextMeasurer {
+class FakeMeasurer : public EditorTextMeasurer {
 public:
     std::map<std::pair<kachar, kachar>, int> kerningPairs{{{u'A', u'V'}, 3}, {{u'T', u'o'}, 2}};
     std::vector<kastr> measured;

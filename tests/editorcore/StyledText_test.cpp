@@ -46,7 +46,7 @@ std::shared_ptr<Document> plainDocument(const kastr& content) {
     return doc;
 }
 
-StyledText build(const std::shared_ptr<Document>& doc, TextMeasurer* measurer,
+StyledText build(const std::shared_ptr<Document>& doc, EditorTextMeasurer* measurer,
                  bool fixedWidth = false, double zoom = 1.0) {
     return StyledText(doc.get(), Range(0, doc->getContentLength()), measurer, fixedWidth, zoom);
 }

@@ -23,9 +23,9 @@ struct TextExtent {
 /// with and measures everything anew for another one. The editor window installs one on the
 /// toolkit's device context; tests install fakes. Never fails: a lone surrogate (half of a
 /// character cut by a style layer) is measured like any other code unit. GUI thread.
-class TextMeasurer {
+class EditorTextMeasurer {
 public:
-    virtual ~TextMeasurer() = default;
+    virtual ~EditorTextMeasurer() = default;
 
     /// The extent of the text drawn in the font.
     virtual TextExtent getTextExtent(const kastr& text, const TextFont& font) = 0;
