@@ -15,6 +15,9 @@
 #include <xercesc/util/XMLUni.hpp>
 
 #include <functional>
+#include <optional>
+#include <unordered_map>
+#include <vector>
 
 using namespace xercesc;
 
@@ -44,13 +47,31 @@ const XMLCh* wordValue(const Attributes& attributes) {
     return nullptr;
 }
 
-/// The on/off rule of WordprocessingML: absent or any value but "0", "false", "none" is on.
+/// The on/off rule of WordprocessingML's toggles (ST_OnOff: "true", "false", "on", "off", "1",
+/// "0"), plus "none" of underline: absent or any value but "0", "false", "off", "none" is on.
 bool switchedOn(const Attributes& attributes) {
     const XMLCh* value = wordValue(attributes);
     if (!value)
         return true;
     const std::u16string_view v(value);
-    return v != u"0" && v != u"false" && v != u"none";
+    return v != u"0" && v != u"false" && v != u"off" && v != u"none";
+}
+
+/// Whether a "br" is a line break: every break but a page or column break is one (text
+/// wrapping breaks, with or without "clear").
+bool isLineBreak(const Attributes& attributes) {
+    for (XMLSize_t i = 0; i < attributes.getLength(); ++i)
+        if (isWord(attributes.getURI(i)) &&
+            std::u16string_view(attributes.getLocalName(i)) == u"type") {
+            const std::u16string_view type(attributes.getValue(i));
+            return type != u"page" && type != u"column";
+        }
+    return true;
+}
+
+/// Elements whose content is no text of the document.
+bool isSkipped(std::u16string_view name) {
+    return name == u"drawing" || name == u"instrText" || name == u"tabs" || name == u"object";
 }
 
 CommandEnum formatCommand(std::u16string_view name) {
@@ -104,75 +125,99 @@ public:
     DocxStyle current;
 };
 
+/// Hashes a style id for lookups by the 16-bit name the parser reports, without a conversion.
+struct StyleIdHash {
+    using is_transparent = void;
+    std::size_t operator()(std::u16string_view id) const {
+        return std::hash<std::u16string_view>()(id);
+    }
+};
+
 class DocxDocumentHandler : public PartHandler {
 public:
-    explicit DocxDocumentHandler(const std::list<DocxStyle>& styles) : styles_(styles) {}
+    /// The first style of an id wins, as a search through the list in document order would.
+    explicit DocxDocumentHandler(const std::list<DocxStyle>& styles) {
+        styles_.reserve(styles.size());
+        for (const DocxStyle& style : styles) {
+            Formatting commands;
+            for (const auto& command : style.getStyleCommands())
+                commands.push_back(command->getCommandEnum());
+            styles_.emplace(XmlStrings::fromUtf8(style.getStyleId()), std::move(commands));
+        }
+    }
 
     void startElement(const XMLCh* uri, const XMLCh* localName, const XMLCh*,
                       const Attributes& attributes) override {
-        if (skip_)
+        inText_ = false;
+        // Inside a skipped element every element only counts, so that the end of a nested
+        // skipped element (the tab stops of a text box in a drawing) never ends the outer skip.
+        if (skipDepth_ > 0) {
+            ++skipDepth_;
             return;
+        }
         const auto name = wordName(uri, localName);
-        if (name == u"drawing" || name == u"instrText" || name == u"tabs" || name == u"object") {
-            skip_ = true;
+        if (isSkipped(name)) {
+            skipDepth_ = 1;
         } else if (name == u"p") {
-            paragraphStyle_ = DocxStyle();
+            paragraphStyle_.clear();
         } else if (name == u"pStyle" || name == u"rStyle") {
             const XMLCh* value = wordValue(attributes);
-            const std::string id = value ? XmlStrings::toUtf8(value) : std::string();
-            for (const DocxStyle& style : styles_) {
-                if (style.getStyleId() == id) {
-                    (name == u"pStyle" ? paragraphStyle_ : runStyle_) = style;
-                    break;
-                }
-            }
+            const auto style = styles_.find(value ? std::u16string_view(value) : u"");
+            if (style != styles_.end())
+                (name == u"pStyle" ? paragraphStyle_ : runStyle_) = style->second;
         } else if (const CommandEnum command = formatCommand(name); command != COMMAND_UNKNOWN) {
             if (switchedOn(attributes))
-                runStyle_.add(command);
+                runStyle_.push_back(command);
             else
-                runStyle_.remove(command);
+                std::erase(runStyle_, command);
         } else if (name == u"r") {
-            runStyle_ = paragraphStyle_;
+            runStyle_ = paragraphStyle_; // reuses the capacity: no allocation per run
         } else if (name == u"t") {
             inText_ = true;
-            for (const auto& command : runStyle_.getStyleCommands())
-                model_.startCommand(command->getCommandEnum());
-            return;
+            for (const CommandEnum command : runStyle_)
+                model_.startCommand(command);
         } else if (name == u"br") {
-            if (attributes.getLength() == 0)
+            if (isLineBreak(attributes))
                 model_.addText("\n");
         } else if (name == u"cr") {
             model_.addText("\n");
         } else if (name == u"tab") {
             model_.addText("\t");
         }
-        inText_ = false;
     }
 
     void endElement(const XMLCh* uri, const XMLCh* localName, const XMLCh*) override {
         inText_ = false;
         const auto name = wordName(uri, localName);
-        if (name == u"drawing" || name == u"instrText" || name == u"object" || name == u"tabs")
-            skip_ = false;
-        else if (name == u"r")
-            for (const auto& command : runStyle_.getStyleCommands())
-                model_.stopCommand(command->getCommandEnum());
+        if (skipDepth_ > 0) {
+            --skipDepth_;
+            // The paragraphs of a text box still end with a paragraph sign.
+            if (name == u"p")
+                model_.addText("\u2029");
+            return;
+        }
+        if (name == u"r")
+            for (const CommandEnum command : runStyle_)
+                model_.stopCommand(command);
         else if (name == u"p")
             model_.addText("\u2029");
     }
 
     void characters(const XMLCh* chars, const XMLSize_t length) override {
-        if (!skip_ && inText_)
+        if (skipDepth_ == 0 && inText_)
             model_.addText(XmlStrings::toUtf8(std::u16string_view(chars, length)));
     }
 
     ka::rtf::KaDocument model_;
 
 private:
-    const std::list<DocxStyle>& styles_;
-    DocxStyle paragraphStyle_;
-    DocxStyle runStyle_;
-    bool skip_ = false;
+    /// Formatting commands in the order they were switched on; a value may occur twice.
+    using Formatting = std::vector<CommandEnum>;
+
+    std::unordered_map<std::u16string, Formatting, StyleIdHash, std::equal_to<>> styles_;
+    Formatting paragraphStyle_;
+    Formatting runStyle_;
+    int skipDepth_ = 0;
     bool inText_ = false;
 };
 
@@ -208,14 +253,143 @@ void parsePart(std::string_view xml, PartHandler& handler) {
     }
 }
 
+constexpr std::u16string_view kRelationshipsNs =
+    u"http://schemas.openxmlformats.org/package/2006/relationships";
+constexpr std::u16string_view kRelTypesTransitional =
+    u"http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+constexpr std::u16string_view kRelTypesStrict =
+    u"http://purl.oclc.org/ooxml/officeDocument/relationships/";
+
+/// Collects the internal targets of one relationship type from a relationships part.
+class RelationshipsHandler : public PartHandler {
+public:
+    explicit RelationshipsHandler(std::u16string_view type) : type_(type) {}
+
+    void startElement(const XMLCh* uri, const XMLCh* localName, const XMLCh*,
+                      const Attributes& attributes) override {
+        if (!uri || std::u16string_view(uri) != kRelationshipsNs ||
+            std::u16string_view(localName) != u"Relationship")
+            return;
+        const XMLCh* type = attributes.getValue(u"Type");
+        const XMLCh* target = attributes.getValue(u"Target");
+        const XMLCh* mode = attributes.getValue(u"TargetMode");
+        if (!type || !target || (mode && std::u16string_view(mode) == u"External"))
+            return;
+        const std::u16string_view t(type);
+        for (const std::u16string_view prefix : {kRelTypesTransitional, kRelTypesStrict})
+            if (t.size() == prefix.size() + type_.size() && t.starts_with(prefix) &&
+                t.ends_with(type_))
+                targets.push_back(XmlStrings::toUtf8(target));
+    }
+    std::vector<std::string> targets;
+
+private:
+    std::u16string_view type_;
+};
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+/// The part name a relationship's target names, relative to the folder of its source part
+/// ("" for the package) or, with a leading "/", to the package root: percent escapes decoded,
+/// "." and ".." segments resolved. Empty when the target leaves the package.
+std::string resolveTarget(std::string_view folder, std::string_view target) {
+    std::string decoded;
+    for (std::size_t i = 0; i < target.size(); ++i) {
+        if (target[i] == '%' && i + 2 < target.size() && hexDigit(target[i + 1]) >= 0 &&
+            hexDigit(target[i + 2]) >= 0) {
+            decoded += static_cast<char>(hexDigit(target[i + 1]) * 16 + hexDigit(target[i + 2]));
+            i += 2;
+        } else {
+            decoded += target[i];
+        }
+    }
+    std::string_view rest(decoded);
+    std::vector<std::string_view> segments;
+    const std::string base(folder);
+    if (!rest.starts_with('/')) {
+        for (std::string_view f(base); !f.empty();) {
+            const auto slash = f.find('/');
+            segments.push_back(f.substr(0, slash));
+            f = slash == std::string_view::npos ? std::string_view() : f.substr(slash + 1);
+        }
+    }
+    while (!rest.empty()) {
+        const auto slash = rest.find('/');
+        const std::string_view segment = rest.substr(0, slash);
+        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+        if (segment.empty() || segment == ".")
+            continue;
+        if (segment == "..") {
+            if (segments.empty())
+                return {};
+            segments.pop_back();
+        } else {
+            segments.push_back(segment);
+        }
+    }
+    std::string name;
+    for (const std::string_view segment : segments)
+        name += (name.empty() ? "" : "/") + std::string(segment);
+    return name;
+}
+
+/// The folder of a part name, without the closing "/"; "" for a part at the root.
+std::string_view folderOf(std::string_view part) {
+    const auto slash = part.rfind('/');
+    return slash == std::string_view::npos ? std::string_view() : part.substr(0, slash);
+}
+
+/// The relationships part of a part: "_rels/NAME.rels" in the part's folder.
+std::string relationshipsOf(std::string_view part) {
+    const std::string_view folder = folderOf(part);
+    const std::string_view file = folder.empty() ? part : part.substr(folder.size() + 1);
+    return (folder.empty() ? std::string() : std::string(folder) + "/") + "_rels/" +
+           std::string(file) + ".rels";
+}
+
+/// The first internal target of the type in the relationships of `source` ("" for the
+/// package), resolved to a part name; nullopt when `source` has no relationships part, "" when
+/// it has one without such a relationship. Part names compare without regard to ASCII case.
+std::optional<std::string> relatedPart(ZipEntryReader& package, std::string_view source,
+                                       std::u16string_view type) {
+    const auto rels = package.findIgnoringCase(source.empty() ? std::string("_rels/.rels")
+                                                              : relationshipsOf(source));
+    if (!rels)
+        return std::nullopt;
+    RelationshipsHandler handler(type);
+    parsePart(package.read(*rels), handler);
+    for (const std::string& target : handler.targets)
+        if (const auto name = package.findIgnoringCase(resolveTarget(folderOf(source), target)))
+            return *name;
+    return std::string();
+}
+
 ka::rtf::KaDocument parsePackage(ZipEntryReader& package) {
-    std::list<DocxStyle> styles;
-    if (const auto name = package.findIgnoringCase("word/styles.xml"))
-        styles = DocxReader::parseStylesXml(package.read(*name));
-    const auto document = package.findIgnoringCase("word/document.xml");
-    if (!document)
+    // The main part is the one the package's relationships name; a package without them (or
+    // naming none) is read from the usual place.
+    std::string main;
+    if (const auto named = relatedPart(package, "", u"officeDocument"); named && !named->empty())
+        main = *named;
+    else if (const auto usual = package.findIgnoringCase("word/document.xml"))
+        main = *usual;
+    else
         throw DocxError("the package has no document part \"word/document.xml\"");
-    return DocxReader::parseDocumentXml(package.read(*document, true), styles);
+    std::list<DocxStyle> styles;
+    std::optional<std::string> stylesPart = relatedPart(package, main, u"styles");
+    if (!stylesPart) // no relationships of the main part: the styles beside it, if any
+        stylesPart = package.findIgnoringCase(std::string(folderOf(main)) +
+                                              (folderOf(main).empty() ? "" : "/") + "styles.xml");
+    if (stylesPart && !stylesPart->empty())
+        styles = DocxReader::parseStylesXml(package.read(*stylesPart));
+    return DocxReader::parseDocumentXml(package.read(main, true), styles);
 }
 
 } // namespace

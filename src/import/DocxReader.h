@@ -39,8 +39,12 @@ public:
 /// field instructions and embedded objects are left out (the paragraphs of a text box still end
 /// with a paragraph sign).
 ///
-/// Only "word/styles.xml" and "word/document.xml" are read, by name and into memory, through
-/// `ZipEntryReader` and its limits: nothing is written to disk. Elements are matched by their
+/// Typed breaks other than page and column breaks are line breaks; on/off values follow the
+/// complete on/off rule ("1", "true", "on" and "0", "false", "off"). The main part is the one
+/// the package relationships ("_rels/.rels") name, its styles part the one its own
+/// relationships name; without relationships "word/document.xml" and the "styles.xml" beside
+/// the main part are read. Only these parts are read, into memory, through `ZipEntryReader` and
+/// its limits: nothing is written to disk. Elements are matched by their
 /// namespace (WordprocessingML, transitional or strict), whatever prefix the package uses. The
 /// XML parser refuses a DOCTYPE, loads nothing from outside and limits entity expansion.
 /// Stateless; any thread (the XML library must be initialised).

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -72,8 +73,11 @@ std::string render(const ka::rtf::KaDocument& model) {
         if ((*it)->text().empty())
             continue;
         std::string commands;
-        for (auto c = (*it)->getActiveCommandsBegin(); c != (*it)->getActiveCommandsEnd(); ++c)
-            commands += (commands.empty() ? "" : ",") + (*c)->getName();
+        for (auto c = (*it)->getActiveCommandsBegin(); c != (*it)->getActiveCommandsEnd(); ++c) {
+            std::ostringstream name; // names strike-through too, unlike getName
+            ka::rtf::operator<<(name, (*c)->getCommandEnum());
+            commands += (commands.empty() ? "" : ",") + name.str();
+        }
         std::string text = (*it)->text();
         for (auto at = text.find("\u2029"); at != std::string::npos; at = text.find("\u2029"))
             text.replace(at, 3, "/");
@@ -142,6 +146,141 @@ TEST(DocxReaderTest, FormattingAndStructure) {
         const fs::path file = writePackage(dir / "t.docx", parts);
         EXPECT_EQ(c.expected, render(DocxReader::parseDocx(file)));
         EXPECT_EQ(c.expected, render(DocxReader::parseDocxBytes(katest::readFile(file))));
+    }
+}
+
+std::string relationships(const std::string& type, const std::string& target) {
+    return "<?xml version=\"1.0\"?><Relationships "
+           "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+           "<Relationship Id=\"rIdX\" Type=\"http://example.com/other\" Target=\"nothing.xml\"/>"
+           "<Relationship Id=\"rId1\" "
+           "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/" +
+           type + "\" Target=\"" + target + "\"/></Relationships>";
+}
+
+struct PackageCase {
+    const char* label;
+    std::vector<std::pair<std::string, std::string>> parts;
+    std::string expected;
+};
+
+// Each toggle with every on/off spelling, one run per value: on, off, true, false, 1, 0, absent.
+PackageCase onOffValues() {
+    PackageCase c{"OnOffValues", {}, ""};
+    std::string body;
+    const std::pair<const char*, const char*> toggles[] = {
+        {"b", "bold"}, {"i", "italic"}, {"u", "underline"}, {"strike", "strikethrough"}};
+    for (const auto& [element, name] : toggles) {
+        body += "<w:p>";
+        const char* values[] = {" w:val=\"on\"",
+                                " w:val=\"off\"",
+                                " w:val=\"true\"",
+                                " w:val=\"false\"",
+                                " w:val=\"1\"",
+                                " w:val=\"0\"",
+                                ""};
+        char text = 'a';
+        for (const char* value : values) {
+            body += std::string("<w:r><w:rPr><w:") + element + value + "/></w:rPr><w:t>" + text +
+                    "</w:t></w:r>";
+            const bool on = (text - 'a') % 2 == 0;
+            c.expected += std::string("{") + (on ? name : "") + "}" + text;
+            ++text;
+        }
+        body += "</w:p>";
+        c.expected += "{}/";
+    }
+    // Underline's own values; a style that switches a toggle on and off again.
+    body += "<w:p><w:r><w:rPr><w:u w:val=\"double\"/></w:rPr><w:t>d</w:t></w:r>"
+            "<w:r><w:rPr><w:u w:val=\"none\"/></w:rPr><w:t>n</w:t></w:r></w:p>"
+            "<w:p><w:pPr><w:pStyle w:val=\"Toggled\"/></w:pPr><w:r><w:t>s</w:t></w:r></w:p>";
+    c.expected += "{underline}d{}n/{italic}s{}/";
+    c.parts = {{"word/document.xml", document(body)},
+               {"word/styles.xml",
+                styles("<w:style w:type=\"paragraph\" w:styleId=\"Toggled\"><w:rPr><w:b/>"
+                       "<w:b w:val=\"off\"/><w:i w:val=\"on\"/></w:rPr></w:style>")}};
+    return c;
+}
+
+// 2,000 character styles, each run in one of them; a later style with a taken id is not used.
+PackageCase manyStyles() {
+    PackageCase c{"TwoThousandStyles", {}, ""};
+    const char* elements[] = {"b", "i", "u", "strike"};
+    const char* names[] = {"bold", "italic", "underline", "strikethrough"};
+    std::string defined, body = "<w:p>";
+    for (int i = 0; i < 2000; ++i) {
+        const std::string id = "S" + std::to_string(i);
+        defined += "<w:style w:type=\"character\" w:styleId=\"" + id +
+                   "\"><w:rPr><w:" + elements[i % 4] + "/></w:rPr></w:style>";
+        body += "<w:r><w:rPr><w:rStyle w:val=\"" + id + "\"/></w:rPr><w:t>" + id + "</w:t></w:r>";
+        c.expected += std::string("{") + names[i % 4] + "}" + id;
+    }
+    defined += "<w:style w:type=\"character\" w:styleId=\"S7\"><w:rPr><w:b/></w:rPr></w:style>";
+    body += "<w:r><w:rPr><w:rStyle w:val=\"S7\"/></w:rPr><w:t>again</w:t></w:r></w:p>";
+    c.expected += "{strikethrough}again{}/";
+    c.parts = {{"word/document.xml", document(body)}, {"word/styles.xml", styles(defined)}};
+    return c;
+}
+
+std::vector<PackageCase> packageCases() {
+    const std::string bold =
+        styles("<w:style w:type=\"paragraph\" w:styleId=\"P\"><w:rPr><w:b/></w:rPr></w:style>");
+    const std::string italic =
+        styles("<w:style w:type=\"paragraph\" w:styleId=\"P\"><w:rPr><w:i/></w:rPr></w:style>");
+    const std::string styled =
+        document("<w:p><w:pPr><w:pStyle w:val=\"P\"/></w:pPr><w:r><w:t>main</w:t></w:r></w:p>");
+    return {
+        {"TypedBreaks",
+         {{"word/document.xml",
+           document("<w:p><w:r><w:t>l1</w:t><w:br w:type=\"textWrapping\"/><w:t>l2</w:t>"
+                    "<w:br w:clear=\"all\"/><w:t>l3</w:t>"
+                    "<w:br w:type=\"textWrapping\" w:clear=\"left\"/><w:t>l4</w:t><w:br/>"
+                    "<w:t>l5</w:t><w:cr/><w:t>l6</w:t><w:br w:type=\"page\"/><w:t>p</w:t>"
+                    "<w:br w:type=\"column\"/><w:t>c</w:t></w:r></w:p>")}},
+         "{}l1\nl2\nl3\nl4\nl5\nl6pc/"},
+        onOffValues(),
+        {"TextBoxWithTabsInADrawing",
+         {{"word/document.xml",
+           document("<w:p><w:r><w:t>x</w:t><w:drawing><w:txbxContent><w:p><w:pPr><w:tabs>"
+                    "<w:tab w:val=\"left\" w:pos=\"720\"/></w:tabs></w:pPr><w:r><w:t>boxed</w:t>"
+                    "</w:r></w:p><w:p><w:r><w:instrText>PAGE</w:instrText><w:t>too</w:t></w:r>"
+                    "</w:p></w:txbxContent></w:drawing><w:t>y</w:t></w:r></w:p>")}},
+         "{}x//y/"},
+        {"MainPartNamedByTheRelationships",
+         {{"_rels/.rels", relationships("officeDocument", "word/document2.xml")},
+          {"word/_rels/document2.xml.rels", relationships("styles", "custom.xml")},
+          {"word/document.xml", document("<w:p><w:r><w:t>wrong</w:t></w:r></w:p>")},
+          {"word/styles.xml", italic},
+          {"word/document2.xml", styled},
+          {"word/custom.xml", bold}},
+         "{bold}main{}/"},
+        {"AbsoluteAndEscapedTargets",
+         {{"_rels/.rels", relationships("officeDocument", "/Text/Main%20Part.xml")},
+          {"Text/_rels/Main Part.xml.rels", relationships("styles", "../word/./s.xml")},
+          {"Text/Main Part.xml", styled},
+          {"word/s.xml", bold}},
+         "{bold}main{}/"},
+        {"MainPartWithoutRelationshipsOfItsOwn",
+         {{"_rels/.rels", relationships("officeDocument", "doc/main.xml")},
+          {"doc/main.xml", styled},
+          {"doc/styles.xml", italic},
+          {"word/styles.xml", bold}},
+         "{italic}main{}/"},
+        {"RelationshipsNamingAMissingPart",
+         {{"_rels/.rels", relationships("officeDocument", "word/gone.xml")},
+          {"word/document.xml", styled},
+          {"word/styles.xml", bold}},
+         "{bold}main{}/"},
+        manyStyles(),
+    };
+}
+
+TEST(DocxReaderTest, PackagesReadAsWritten) {
+    katest::TempDir dir;
+    for (const PackageCase& c : packageCases()) {
+        SCOPED_TRACE(c.label);
+        const fs::path file = writePackage(dir / "p.docx", c.parts);
+        EXPECT_EQ(c.expected, render(DocxReader::parseDocx(file)));
     }
 }
 
