@@ -22,18 +22,26 @@ double seconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
-void BM_DocxReaderAgainstPythonDocx(benchmark::State& state) {
+/// Initialises the XML library and makes a private folder for the packages; empty (and the
+/// benchmark skipped) when either fails.
+std::filesystem::path setUp(benchmark::State& state) {
     static const bool xerces = XercesLibrary::initXerces();
     if (!xerces) {
         state.SkipWithError("the XML library could not be initialised");
-        return;
+        return {};
     }
     char folder[] = "/tmp/ka-bench-XXXXXX";
     if (!::mkdtemp(folder)) {
         state.SkipWithError("no temporary folder");
-        return;
+        return {};
     }
-    const std::filesystem::path dir(folder);
+    return folder;
+}
+
+void BM_DocxReaderAgainstPythonDocx(benchmark::State& state) {
+    const std::filesystem::path dir = setUp(state);
+    if (dir.empty())
+        return;
     const std::filesystem::path file = dir / "large.docx";
     const std::string make = "/usr/bin/python3 -c \"import docx, sys\n"
                              "d = docx.Document()\n"
@@ -110,17 +118,9 @@ bool writeStyledPackage(const std::filesystem::path& file, int styleCount) {
 }
 
 void BM_DocxReaderStyleLookups(benchmark::State& state) {
-    static const bool xerces = XercesLibrary::initXerces();
-    if (!xerces) {
-        state.SkipWithError("the XML library could not be initialised");
+    const std::filesystem::path dir = setUp(state);
+    if (dir.empty())
         return;
-    }
-    char folder[] = "/tmp/ka-bench-XXXXXX";
-    if (!::mkdtemp(folder)) {
-        state.SkipWithError("no temporary folder");
-        return;
-    }
-    const std::filesystem::path dir(folder);
     const std::filesystem::path many = dir / "many.docx", one = dir / "one.docx";
     if (!writeStyledPackage(many, 2000) || !writeStyledPackage(one, 1)) {
         state.SkipWithError("the packages could not be written");
