@@ -2,6 +2,7 @@
 
 #include "files/ZipEntryReader.h"
 #include "xml/KaSchemaResolver.h"
+#include "xml/XercesParserFactory.h"
 #include "xml/XmlStrings.h"
 
 #include <xercesc/framework/MemBufInputSource.hpp>
@@ -11,8 +12,6 @@
 #include <xercesc/sax2/Attributes.hpp>
 #include <xercesc/sax2/DefaultHandler.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
-#include <xercesc/util/SecurityManager.hpp>
-#include <xercesc/util/XMLUni.hpp>
 
 #include <functional>
 #include <optional>
@@ -221,27 +220,19 @@ private:
     bool inText_ = false;
 };
 
-/// Parses one part with a reader set up like the program's other hardened parsers.
+/// Parses one part with the program's hardened reader (no validation, no external entities).
 void parsePart(std::string_view xml, PartHandler& handler) {
     KaSchemaResolver resolver; // answers every request with nothing
-    SecurityManager security;
-    security.setEntityExpansionLimit(kEntityExpansionLimit);
-    SAX2XMLReaderImpl reader;
-    reader.setFeature(XMLUni::fgSAX2CoreNameSpaces, true);
-    reader.setFeature(XMLUni::fgSAX2CoreNameSpacePrefixes, false);
-    reader.setFeature(XMLUni::fgSAX2CoreValidation, false);
-    reader.setFeature(XMLUni::fgXercesSchema, false);
-    reader.setFeature(XMLUni::fgXercesLoadExternalDTD, false);
-    reader.setFeature(XMLUni::fgXercesDisableDefaultEntityResolution, true);
-    reader.setProperty(XMLUni::fgXercesSecurityManager, &security);
-    reader.setXMLEntityResolver(&resolver);
-    reader.setContentHandler(&handler);
-    reader.setErrorHandler(&handler);
-    reader.setLexicalHandler(&handler);
+    XercesParserOptions options;
+    options.entityExpansionLimit = kEntityExpansionLimit;
+    const HardenedSaxReader reader = XercesParserFactory::createSaxReader(resolver, options);
+    reader->setContentHandler(&handler);
+    reader->setErrorHandler(&handler);
+    reader->setLexicalHandler(&handler);
     const MemBufInputSource source(reinterpret_cast<const XMLByte*>(xml.data()), xml.size(),
                                    u"KA_PROJECT", false);
     try {
-        reader.parse(source);
+        reader->parse(source);
     } catch (const SAXParseException& e) {
         throw DocxError("malformed XML: " + XmlStrings::toUtf8(e.getMessage()));
     } catch (const XMLException& e) {

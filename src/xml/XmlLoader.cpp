@@ -1,6 +1,7 @@
 #include "xml/XmlLoader.h"
 
 #include "files/FileUtils.h"
+#include "xml/XercesParserFactory.h"
 #include "xml/XmlErrorRecorder.h"
 #include "xml/XmlStrings.h"
 
@@ -11,19 +12,15 @@
 #include <xercesc/dom/DOMXPathResult.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
-#include <xercesc/util/SecurityManager.hpp>
 #include <xercesc/util/XMLString.hpp>
 
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 
 using namespace xercesc;
 
 namespace {
-
-/// Entity references expanded per document before the parser gives up. Project files use none
-/// besides character references and the predefined entities, which do not count.
-constexpr XMLSize_t kEntityExpansionLimit = 1000;
 
 const char16_t kSystemId[] = u"KA_PROJECT";
 
@@ -41,15 +38,13 @@ wxString utf8(const std::string& s) {
 
 struct XmlLoader::Impl {
     Impl(XMLEntityResolver& r, const char* location)
-        : externalSchemaLocation(location), resolver(r) {
-        security.setEntityExpansionLimit(kEntityExpansionLimit);
-    }
+        : externalSchemaLocation(location ? XmlStrings::fromUtf8(location) : std::u16string()),
+          resolver(r) {}
 
-    const char* externalSchemaLocation;
+    std::u16string externalSchemaLocation;
     XMLEntityResolver& resolver;
     XmlErrorRecorder errorHandler;
-    SecurityManager security;
-    std::unique_ptr<XercesDOMParser> parser; // after what it points to: destroyed first
+    std::optional<HardenedDomParser> parser;
     DOMDocument* document = nullptr;
     DOMElement* root = nullptr;
     DOMXPathNSResolver* nsResolver = nullptr;
@@ -64,22 +59,21 @@ struct XmlLoader::Impl {
         root = nullptr;
     }
 
-    /// Settings of both modes that keep foreign documents from reaching anything outside.
-    void secure() {
-        parser->setErrorHandler(&errorHandler);
-        parser->setXMLEntityResolver(&resolver);
-        parser->setDisableDefaultEntityResolution(true);
-        parser->setLoadExternalDTD(false);
-        parser->setSecurityManager(&security);
-        parser->setDoXInclude(false);
-        parser->setCreateEntityReferenceNodes(false);
+    /// A new parser for one import (the document of the last one goes with its parser).
+    /// Project files use no entities besides character references and the predefined ones.
+    void newParser(bool validate) {
+        XercesParserOptions options;
+        options.validate = validate;
+        options.namespaces = validate;
+        options.externalSchemaLocation = externalSchemaLocation;
+        parser.reset();
+        parser = XercesParserFactory::createDomParser(resolver, options);
+        (*parser)->setErrorHandler(&errorHandler);
     }
 };
 
 XmlLoader::XmlLoader(XMLEntityResolver& resolver, const char* externalSchemaLocation)
-    : d_(std::make_unique<Impl>(resolver, externalSchemaLocation)) {
-    d_->parser = std::make_unique<XercesDOMParser>();
-}
+    : d_(std::make_unique<Impl>(resolver, externalSchemaLocation)) {}
 
 XmlLoader::~XmlLoader() {
     d_->releaseDocument();
@@ -87,23 +81,11 @@ XmlLoader::~XmlLoader() {
 }
 
 void XmlLoader::initParser() {
-    XercesDOMParser& p = *d_->parser;
-    p.setValidationScheme(XercesDOMParser::Val_Always);
-    if (d_->externalSchemaLocation)
-        p.setExternalSchemaLocation(d_->externalSchemaLocation);
-    p.setDoNamespaces(true);
-    p.setDoSchema(true);
-    p.setValidationSchemaFullChecking(true);
-    d_->secure();
+    d_->newParser(true);
 }
 
 void XmlLoader::initWeakParser() {
-    XercesDOMParser& p = *d_->parser;
-    p.setValidationScheme(XercesDOMParser::Val_Never);
-    p.setDoNamespaces(false);
-    p.setDoSchema(false);
-    p.setValidationSchemaFullChecking(false);
-    d_->secure();
+    d_->newParser(false);
 }
 
 void XmlLoader::cleanControlCharacters(std::string& bytes) {
@@ -130,13 +112,13 @@ void XmlLoader::parseFileContent(std::string_view content, bool validate) {
     MemBufInputSource source(reinterpret_cast<const XMLByte*>(content.data()), content.size(),
                              kSystemId, false);
     d_->errorHandler.resetErrors();
-    d_->parser->parse(source);
-    if (validate && d_->parser->getErrorCount() > 0)
+    (*d_->parser)->parse(source);
+    if (validate && (*d_->parser)->getErrorCount() > 0)
         throw XmlValidationError();
 }
 
 void XmlLoader::initMembers() {
-    d_->document = d_->parser->getDocument();
+    d_->document = (*d_->parser)->getDocument();
     d_->root = d_->document ? d_->document->getDocumentElement() : nullptr;
     if (d_->root)
         d_->nsResolver = d_->document->createNSResolver(d_->root);

@@ -1,5 +1,6 @@
 #include "xml/XmlTree.h"
 
+#include "xml/XercesParserFactory.h"
 #include "xml/XmlErrorRecorder.h"
 #include "xml/XmlStrings.h"
 
@@ -12,9 +13,7 @@
 #include <xercesc/sax2/DefaultHandler.hpp>
 #include <xercesc/util/BinInputStream.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
-#include <xercesc/util/SecurityManager.hpp>
 #include <xercesc/util/XMLException.hpp>
-#include <xercesc/util/XMLUni.hpp>
 
 #include <cstring>
 #include <deque>
@@ -26,9 +25,6 @@
 using namespace xercesc;
 
 namespace {
-
-/// Entity references expanded per document before the parser gives up (as `XmlLoader`).
-constexpr XMLSize_t kEntityExpansionLimit = 1000;
 
 const char16_t kSystemId[] = u"KA_PROJECT";
 
@@ -113,12 +109,9 @@ const char16_t* XmlElement::getAttribute(const char16_t* name) const {
 }
 
 struct XmlTree::Impl {
-    explicit Impl(XMLEntityResolver& r) : resolver(r) {
-        security.setEntityExpansionLimit(kEntityExpansionLimit);
-    }
+    explicit Impl(XMLEntityResolver& r) : resolver(r) {}
     XMLEntityResolver& resolver;
     XmlErrorRecorder errorHandler;
-    SecurityManager security;
     std::string lastError;
     std::u16string externalSchemaLocation;
 
@@ -252,24 +245,15 @@ bool XmlTree::parse(const xercesc::InputSource& source) {
     d_->lastError.clear();
     d_->errorHandler.resetErrors();
     Builder builder(*d_);
-    SAX2XMLReaderImpl reader;
-    reader.setFeature(XMLUni::fgSAX2CoreValidation, true);
-    reader.setFeature(XMLUni::fgXercesDynamic, false);
-    reader.setFeature(XMLUni::fgSAX2CoreNameSpaces, true);
-    reader.setFeature(XMLUni::fgXercesSchema, true);
-    reader.setFeature(XMLUni::fgXercesSchemaFullChecking, true);
-    reader.setFeature(XMLUni::fgXercesLoadExternalDTD, false);
-    reader.setFeature(XMLUni::fgXercesDisableDefaultEntityResolution, true);
-    reader.setProperty(XMLUni::fgXercesSecurityManager, &d_->security);
-    if (!d_->externalSchemaLocation.empty())
-        reader.setProperty(XMLUni::fgXercesSchemaExternalSchemaLocation,
-                           const_cast<char16_t*>(d_->externalSchemaLocation.c_str()));
-    reader.setErrorHandler(&d_->errorHandler);
-    reader.setXMLEntityResolver(&d_->resolver);
-    reader.setContentHandler(&builder);
+    XercesParserOptions options;
+    options.validate = true;
+    options.externalSchemaLocation = d_->externalSchemaLocation;
+    const HardenedSaxReader reader = XercesParserFactory::createSaxReader(d_->resolver, options);
+    reader->setErrorHandler(&d_->errorHandler);
+    reader->setContentHandler(&builder);
     try {
-        reader.parse(source);
-        if (reader.getErrorCount() == 0 && d_->root)
+        reader->parse(source);
+        if (reader->getErrorCount() == 0 && d_->root)
             return true;
         d_->lastError = d_->errorHandler.firstError().empty() ? "Validation of XML failed."
                                                               : d_->errorHandler.firstError();

@@ -3,15 +3,13 @@
 #include "xml/XmlStrings.h"
 #include "xml/XmlValidator.h"
 
+#include "common/loopback_listener.h"
 #include "common/test_env.h"
 
 #include <gtest/gtest.h>
 #include <xercesc/dom/DOMElement.hpp>
 #include <xercesc/util/NumberFormatException.hpp>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -241,31 +239,7 @@ TEST(XmlLoaderRefiTest, ExternalSchemaLocationValidatesAProjectWithoutHint) {
 // --- Safety against foreign documents -----------------------------------------------------
 
 /// A TCP listener on 127.0.0.1 that records whether anyone connected.
-class Listener {
-public:
-    Listener() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        addr.sin_port = 0;
-        EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-        EXPECT_EQ(::listen(fd_, 8), 0);
-        socklen_t len = sizeof addr;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-        port_ = ntohs(addr.sin_port);
-    }
-    ~Listener() { ::close(fd_); }
-    int port() const { return port_; }
-    bool connected() const {
-        pollfd p{fd_, POLLIN, 0};
-        return ::poll(&p, 1, 200) > 0;
-    }
-
-private:
-    int fd_ = -1;
-    int port_ = 0;
-};
+using Listener = katest::LoopbackListener;
 
 TEST(ListenerTest, NoticesAConnection) {
     Listener listener;

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <xercesc/util/XercesDefs.hpp>
+
+XERCES_CPP_NAMESPACE_BEGIN
+class SAX2XMLReaderImpl;
+class SecurityManager;
+class XercesDOMParser;
+class XMLEntityResolver;
+XERCES_CPP_NAMESPACE_END
+
+/// What a hardened parser checks besides well-formedness.
+struct XercesParserOptions {
+    /// Validate against the schemas the resolver builds in (namespaces, schema processing and
+    /// full schema checking on; every document is validated). Off: no validation, no schema.
+    bool validate = false;
+    /// Namespace processing; always on when validating.
+    bool namespaces = true;
+    /// Entity references expanded per document before the parser gives up. Character
+    /// references and the predefined entities do not count.
+    std::size_t entityExpansionLimit = 1000;
+    /// Namespace and location pairs handed to a validating parser in addition to the hints in
+    /// the document; empty for none.
+    std::u16string externalSchemaLocation;
+};
+
+/// A parser owned together with what it points to (its security manager, the schema location
+/// text), so that neither can be dropped while the parser lives.
+template <class Parser> class HardenedParser {
+public:
+    HardenedParser(HardenedParser&&) noexcept;
+    HardenedParser& operator=(HardenedParser&&) noexcept;
+    ~HardenedParser();
+    Parser& operator*() const { return *parser_; }
+    Parser* operator->() const { return parser_.get(); }
+
+private:
+    friend class XercesParserFactory;
+    HardenedParser();
+    std::unique_ptr<xercesc::SecurityManager> security_;
+    std::u16string externalSchemaLocation_;
+    std::unique_ptr<Parser> parser_; // after what it points to: destroyed first
+};
+
+using HardenedSaxReader = HardenedParser<xercesc::SAX2XMLReaderImpl>;
+using HardenedDomParser = HardenedParser<xercesc::XercesDOMParser>;
+
+/// The one place where the program's XML parsers are set up for foreign documents: external
+/// entities and DTDs are never loaded (the library's own entity resolution is off and every
+/// request goes to `resolver`, which answers with built-in schemas or nothing; the library has
+/// no network accessor once `XercesLibrary` initialised it), XInclude is off and entity
+/// expansion is limited, so a document can neither read a local file nor reach the network nor
+/// expand without bound. Every reader of XML gets its parser here.
+///
+/// `resolver` is not owned and must outlive the parser. The caller adds its own handlers
+/// (content, errors). The XML library must be initialised; a parser is used by one thread at a
+/// time.
+class XercesParserFactory {
+public:
+    static HardenedSaxReader createSaxReader(xercesc::XMLEntityResolver& resolver,
+                                             const XercesParserOptions& options);
+    /// The DOM builder; entity reference nodes are not created (their text is inlined).
+    static HardenedDomParser createDomParser(xercesc::XMLEntityResolver& resolver,
+                                             const XercesParserOptions& options);
+};
