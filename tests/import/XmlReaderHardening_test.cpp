@@ -9,6 +9,7 @@
 #include "xml/XmlTree.h"
 #include "xml/XmlValidator.h"
 
+#include "common/fixture_edits.h"
 #include "common/loopback_listener.h"
 #include "common/test_env.h"
 
@@ -22,13 +23,7 @@
 
 namespace {
 
-std::string replaced(std::string s, const std::string& from, const std::string& to) {
-    const auto at = s.find(from);
-    EXPECT_NE(at, std::string::npos) << "fixture lacks: " << from;
-    if (at != std::string::npos)
-        s.replace(at, from.size(), to);
-    return s;
-}
+using katest::replaced;
 
 std::u16string allText(const XmlElement* e) {
     std::u16string out(e->getText());

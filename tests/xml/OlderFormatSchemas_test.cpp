@@ -3,6 +3,7 @@
 #include "xml/KaSchemaResolver.h"
 #include "xml/XmlLoader.h"
 
+#include "common/fixture_edits.h"
 #include "common/test_env.h"
 
 #include <gtest/gtest.h>
@@ -16,13 +17,7 @@ std::string fixture(const std::string& name) {
     return katest::readFile(std::string(KA_TEST_DATA_DIR) + "/xml/" + name);
 }
 
-std::string replaced(std::string s, const std::string& from, const std::string& to) {
-    const auto at = s.find(from);
-    EXPECT_NE(at, std::string::npos) << "fixture lacks: " << from;
-    if (at != std::string::npos)
-        s.replace(at, from.size(), to);
-    return s;
-}
+using katest::replaced;
 
 struct Format {
     const char* file;

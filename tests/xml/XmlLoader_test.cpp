@@ -3,6 +3,7 @@
 #include "xml/XmlStrings.h"
 #include "xml/XmlValidator.h"
 
+#include "common/fixture_edits.h"
 #include "common/loopback_listener.h"
 #include "common/test_env.h"
 
@@ -24,13 +25,7 @@ std::string richFixture() {
     return katest::readFile(std::string(KA_TEST_DATA_DIR) + "/xml/v3-rich.kaproject");
 }
 
-std::string replaced(std::string s, const std::string& from, const std::string& to) {
-    const auto at = s.find(from);
-    EXPECT_NE(at, std::string::npos) << "fixture lacks: " << from;
-    if (at != std::string::npos)
-        s.replace(at, from.size(), to);
-    return s;
-}
+using katest::replaced;
 
 /// The text of the first element the path selects, as UTF-16.
 std::u16string textOf(XmlLoader& loader, const std::string& path) {

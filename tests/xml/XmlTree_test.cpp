@@ -2,6 +2,7 @@
 #include "xml/XmlStrings.h"
 #include "xml/XmlTree.h"
 
+#include "common/fixture_edits.h"
 #include "common/loopback_listener.h"
 #include "common/test_env.h"
 
@@ -15,13 +16,7 @@ std::string richFixture() {
     return katest::readFile(std::string(KA_TEST_DATA_DIR) + "/xml/v3-rich.kaproject");
 }
 
-std::string replaced(std::string s, const std::string& from, const std::string& to) {
-    const auto at = s.find(from);
-    EXPECT_NE(at, std::string::npos) << "fixture lacks: " << from;
-    if (at != std::string::npos)
-        s.replace(at, from.size(), to);
-    return s;
-}
+using katest::replaced;
 
 /// The first child of the element with the local name; null when none.
 const XmlElement* child(const XmlElement* parent, std::u16string_view name) {
