@@ -8,33 +8,93 @@
 #include <array>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
+#include <streambuf>
 
 namespace {
 
 constexpr std::size_t CHUNK = 64 * 1024;
 
-std::uint64_t readLe(const std::string& bytes, std::size_t pos, int width) {
+std::uint64_t readLe(std::string_view bytes, std::size_t pos, int width) {
     std::uint64_t value = 0;
     for (int i = width - 1; i >= 0; --i)
         value = (value << 8) | static_cast<unsigned char>(bytes[pos + static_cast<std::size_t>(i)]);
     return value;
 }
 
-/// The entry count from the end-of-central-directory record (and its 64-bit form), read before
-/// the archive is parsed so that a huge directory is refused without building it in memory.
-std::uint64_t declaredEntryCount(std::istream& in) {
+/// Hands the bytes of another stream buffer on and counts how many it handed, so that the
+/// compressed bytes an entry's inflation consumed are known while it inflates.
+class CountingStreamBuf : public std::streambuf {
+public:
+    explicit CountingStreamBuf(std::streambuf* inner) : inner_(inner) {}
+
+    /// Bytes read through this buffer so far (read ahead but not yet handed on excluded).
+    std::uint64_t consumed() const {
+        return pulled_ - static_cast<std::uint64_t>(egptr() - gptr());
+    }
+
+protected:
+    int_type underflow() override {
+        const std::streamsize got =
+            inner_->sgetn(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+        if (got <= 0)
+            return traits_type::eof();
+        pulled_ += static_cast<std::uint64_t>(got);
+        setg(buffer_.data(), buffer_.data(), buffer_.data() + got);
+        return traits_type::to_int_type(buffer_[0]);
+    }
+    pos_type seekoff(off_type off, std::ios_base::seekdir dir,
+                     std::ios_base::openmode which) override {
+        if (dir == std::ios_base::cur)
+            off -= egptr() - gptr();
+        pulled_ -= static_cast<std::uint64_t>(egptr() - gptr());
+        setg(nullptr, nullptr, nullptr);
+        return inner_->pubseekoff(off, dir, which);
+    }
+    pos_type seekpos(pos_type pos, std::ios_base::openmode which) override {
+        pulled_ -= static_cast<std::uint64_t>(egptr() - gptr());
+        setg(nullptr, nullptr, nullptr);
+        return inner_->pubseekpos(pos, which);
+    }
+
+private:
+    std::streambuf* inner_;
+    std::array<char, 16 * 1024> buffer_{};
+    std::uint64_t pulled_ = 0;
+};
+
+/// One record of the central directory, as far as the checks need it.
+struct DirectoryEntry {
+    std::string name;
+    std::uint64_t compressedSize = 0;
+    std::uint64_t size = 0; ///< declared inflated size
+    std::uint32_t externalAttributes = 0;
+    std::uint16_t flags = 0;
+};
+
+std::string readExactly(std::istream& in, std::uint64_t at, std::size_t size) {
+    std::string bytes(size, '\0');
+    in.clear();
+    in.seekg(static_cast<std::streamoff>(at));
+    in.read(bytes.data(), static_cast<std::streamsize>(size));
+    if (!in || static_cast<std::size_t>(in.gcount()) != size)
+        throw ZipError("corrupt ZIP archive (the central directory cannot be read)");
+    return bytes;
+}
+
+/// Reads and checks the central directory before the archive library parses anything: the
+/// entry count (declared and actual), the names (no two alike) and the declared sizes. Walks
+/// the records one at a time and stops at the first one over the limit, so a huge directory
+/// is refused without being held in memory.
+std::vector<DirectoryEntry> readDirectory(std::istream& in, const ZipLimits& limits) {
     in.clear();
     in.seekg(0, std::ios::end);
     const auto end = static_cast<std::uint64_t>(in.tellg());
     const std::uint64_t tailSize = std::min<std::uint64_t>(end, 22 + 65535);
     if (tailSize < 22)
         throw ZipError("not a ZIP archive");
-    std::string tail(tailSize, '\0');
-    in.seekg(static_cast<std::streamoff>(end - tailSize));
-    in.read(tail.data(), static_cast<std::streamsize>(tailSize));
-    if (!in)
-        throw ZipError("the archive cannot be read");
+    const std::string tail = readExactly(in, end - tailSize, static_cast<std::size_t>(tailSize));
     std::size_t eocd = std::string::npos;
     for (std::size_t pos = tailSize - 22 + 1; pos-- > 0;) {
         if (tail.compare(pos, 4, "PK\x05\x06") == 0) {
@@ -45,54 +105,126 @@ std::uint64_t declaredEntryCount(std::istream& in) {
     if (eocd == std::string::npos)
         throw ZipError("not a ZIP archive (no central directory)");
     std::uint64_t count = readLe(tail, eocd + 10, 2);
-    if (count == 0xFFFF && eocd >= 20 && tail.compare(eocd - 20, 4, "PK\x06\x07") == 0) {
+    std::uint64_t directorySize = readLe(tail, eocd + 12, 4);
+    std::uint64_t directoryAt = readLe(tail, eocd + 16, 4);
+    const bool wide = count == 0xFFFF || directorySize == 0xFFFFFFFF || directoryAt == 0xFFFFFFFF;
+    if (wide && eocd >= 20 && tail.compare(eocd - 20, 4, "PK\x06\x07") == 0) {
         const std::uint64_t recordAt = readLe(tail, eocd - 20 + 8, 8);
-        std::string record(40, '\0');
-        in.seekg(static_cast<std::streamoff>(recordAt));
-        in.read(record.data(), 40);
-        if (!in || record.compare(0, 4, "PK\x06\x06") != 0)
+        if (recordAt > end || end - recordAt < 56)
+            throw ZipError("corrupt ZIP archive (64-bit directory)");
+        const std::string record = readExactly(in, recordAt, 56);
+        if (record.compare(0, 4, "PK\x06\x06") != 0)
             throw ZipError("corrupt ZIP archive (64-bit directory)");
         count = readLe(record, 32, 8);
+        directorySize = readLe(record, 40, 8);
+        directoryAt = readLe(record, 48, 8);
     }
+    if (count > limits.maxEntries)
+        throw ZipError("the archive lists too many entries (" + std::to_string(count) + ")");
+    if (directoryAt > end || directorySize > end - directoryAt)
+        throw ZipError("corrupt ZIP archive (the central directory lies outside the file)");
+
+    std::vector<DirectoryEntry> entries;
+    std::set<std::string, std::less<>> names;
+    in.clear();
+    in.seekg(static_cast<std::streamoff>(directoryAt));
+    std::uint64_t left = directorySize;
+    std::array<char, 46> fixed{};
+    while (left >= 46) {
+        in.read(fixed.data(), fixed.size());
+        if (!in)
+            throw ZipError("corrupt ZIP archive (the central directory cannot be read)");
+        const std::string_view record(fixed.data(), fixed.size());
+        if (record.substr(0, 4) != "PK\x01\x02")
+            throw ZipError("corrupt ZIP archive (a damaged central directory record)");
+        if (entries.size() >= limits.maxEntries)
+            throw ZipError("the archive holds too many entries (more than " +
+                           std::to_string(limits.maxEntries) + ")");
+        const auto nameSize = static_cast<std::size_t>(readLe(record, 28, 2));
+        const auto extraSize = static_cast<std::size_t>(readLe(record, 30, 2));
+        const auto commentSize = static_cast<std::size_t>(readLe(record, 32, 2));
+        const std::uint64_t recordSize = 46 + nameSize + extraSize + commentSize;
+        if (recordSize > left)
+            throw ZipError("corrupt ZIP archive (a damaged central directory record)");
+        std::string variable(nameSize + extraSize + commentSize, '\0');
+        in.read(variable.data(), static_cast<std::streamsize>(variable.size()));
+        if (!in)
+            throw ZipError("corrupt ZIP archive (the central directory cannot be read)");
+        DirectoryEntry entry;
+        entry.name = variable.substr(0, nameSize);
+        entry.flags = static_cast<std::uint16_t>(readLe(record, 8, 2));
+        entry.compressedSize = readLe(record, 20, 4);
+        entry.size = readLe(record, 24, 4);
+        entry.externalAttributes = static_cast<std::uint32_t>(readLe(record, 38, 4));
+        // The 64-bit sizes stand in the extra field when the short ones are saturated.
+        const std::string_view extra = std::string_view(variable).substr(nameSize, extraSize);
+        for (std::size_t at = 0; at + 4 <= extra.size();) {
+            const auto id = readLe(extra, at, 2);
+            const auto size = static_cast<std::size_t>(readLe(extra, at + 2, 2));
+            if (at + 4 + size > extra.size())
+                break;
+            if (id == 0x0001) {
+                std::size_t field = at + 4;
+                auto wideValue = [&](std::uint64_t& value) {
+                    if (value == 0xFFFFFFFF && field + 8 <= at + 4 + size) {
+                        value = readLe(extra, field, 8);
+                        field += 8;
+                    }
+                };
+                wideValue(entry.size);
+                wideValue(entry.compressedSize);
+            }
+            at += 4 + size;
+        }
+        if (!names.insert(entry.name).second)
+            throw ZipError("the archive holds two entries named \"" + entry.name + "\"");
+        left -= recordSize;
+        entries.push_back(std::move(entry));
+    }
+    if (entries.size() != count)
+        throw ZipError("corrupt ZIP archive (the end record counts " + std::to_string(count) +
+                       " entries, the directory holds " + std::to_string(entries.size()) + ")");
     in.clear();
     in.seekg(0);
-    return count;
+    return entries;
 }
 
-bool isSymlink(const Poco::Zip::ZipFileInfo& info) {
-    // The external attributes (offset 38 of the central directory record) hold the Unix mode in
-    // their upper half.
-    const std::string header = info.createHeader();
-    if (header.size() < 42)
-        return false;
-    const auto mode = (readLe(header, 38, 4) >> 16) & 0170000u;
-    return mode == 0120000u;
+bool isSymlink(const DirectoryEntry& entry) {
+    // The external attributes hold the Unix mode in their upper half.
+    return ((entry.externalAttributes >> 16) & 0170000u) == 0120000u;
 }
 
-char lowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equalIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return lowerAscii(x) == lowerAscii(y);
-           });
+std::string lowerAscii(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return lower;
 }
 
 } // namespace
 
 struct ZipEntryReader::Impl {
+    struct Usable {
+        const Poco::Zip::ZipLocalFileHeader* header = nullptr;
+        std::uint64_t size = 0; ///< declared inflated size
+    };
+
     ZipLimits limits;
+    std::unique_ptr<std::istream> source;
+    std::unique_ptr<CountingStreamBuf> counting;
     std::unique_ptr<std::istream> stream;
     std::unique_ptr<Poco::Zip::ZipArchive> archive;
-    /// Usable entries: name → (local header, compressed size).
-    std::map<std::string, const Poco::Zip::ZipLocalFileHeader*, std::less<>> usable;
+    std::map<std::string, Usable, std::less<>> usable;
+    /// Lower-case name → the first usable entry of that name in the archive's spelling.
+    std::map<std::string, std::string, std::less<>> lowerNames;
     std::uint64_t inflated = 0;
 
-    void open() {
-        const std::uint64_t declared = declaredEntryCount(*stream);
-        if (declared > limits.maxEntries)
-            throw ZipError("the archive lists too many entries (" + std::to_string(declared) + ")");
+    void open(std::unique_ptr<std::istream> in) {
+        source = std::move(in);
+        counting = std::make_unique<CountingStreamBuf>(source->rdbuf());
+        stream = std::make_unique<std::istream>(counting.get());
+        const std::vector<DirectoryEntry> directory = readDirectory(*stream, limits);
         try {
             archive = std::make_unique<Poco::Zip::ZipArchive>(*stream);
         } catch (const Poco::Exception& e) {
@@ -100,23 +232,21 @@ struct ZipEntryReader::Impl {
         } catch (const std::exception& e) {
             throw ZipError(std::string("corrupt ZIP archive: ") + e.what());
         }
-        const auto headers =
-            static_cast<std::size_t>(std::distance(archive->headerBegin(), archive->headerEnd()));
-        if (headers > limits.maxEntries)
-            throw ZipError("the archive holds too many entries (" + std::to_string(headers) + ")");
-        std::map<std::string, const Poco::Zip::ZipFileInfo*> infos;
-        for (auto it = archive->fileInfoBegin(); it != archive->fileInfoEnd(); ++it)
-            infos.emplace(it->first, &it->second);
+        std::map<std::string_view, const DirectoryEntry*> records;
+        for (const DirectoryEntry& entry : directory)
+            records.emplace(entry.name, &entry);
         for (auto it = archive->headerBegin(); it != archive->headerEnd(); ++it) {
             const auto& header = it->second;
             if (!header.isFile() || header.isEncrypted() || !isSafeName(it->first))
                 continue;
-            const auto info = infos.find(it->first);
-            if (info != infos.end() && (isSymlink(*info->second) || info->second->isEncrypted() ||
-                                        info->second->isDirectory()))
+            const auto record = records.find(it->first);
+            if (record == records.end() || isSymlink(*record->second) ||
+                (record->second->flags & 0x1) != 0 || record->second->name.back() == '/')
                 continue;
-            usable.emplace(it->first, &header);
+            usable.emplace(it->first, Usable{&header, record->second->size});
         }
+        for (const auto& [name, entry] : usable)
+            lowerNames.try_emplace(lowerAscii(name), name);
         stream->clear();
     }
 
@@ -124,15 +254,18 @@ struct ZipEntryReader::Impl {
         const auto found = usable.find(name);
         if (found == usable.end())
             throw ZipError("the archive has no entry \"" + std::string(name) + "\"");
-        const auto& header = *found->second;
+        const auto& header = *found->second.header;
+        const std::uint64_t declared = found->second.size;
         const std::uint64_t entryLimit =
             mainEntry ? limits.maxMainEntryBytes : limits.maxEntryBytes;
-        const std::uint64_t compressed = std::max<std::uint64_t>(header.getCompressedSize(), 1);
+        if (declared > entryLimit)
+            throw ZipError("the entry \"" + std::string(name) + "\" is larger than allowed");
         std::uint64_t count = 0;
         try {
             stream->clear();
             Poco::Zip::ZipInputStream in(*stream, header, true);
             in.exceptions(std::ios::badbit);
+            const std::uint64_t consumedBefore = counting->consumed();
             std::array<char, CHUNK> buffer{};
             while (in) {
                 in.read(buffer.data(), buffer.size());
@@ -144,9 +277,16 @@ struct ZipEntryReader::Impl {
                 if (count > entryLimit)
                     throw ZipError("the entry \"" + std::string(name) +
                                    "\" is larger than allowed");
+                if (count > declared)
+                    throw ZipError("the entry \"" + std::string(name) +
+                                   "\" is larger than its header says");
                 if (inflated > limits.maxTotalBytes)
                     throw ZipError("the archive's entries are larger than allowed together");
-                if (count > limits.ratioFloorBytes && count / compressed >= limits.maxRatio)
+                // Compressed bytes consumed so far, not the entry's whole compressed size: a
+                // bomb is stopped as soon as it inflates too much for what it has read.
+                const std::uint64_t consumed =
+                    std::max<std::uint64_t>(counting->consumed() - consumedBefore, 1);
+                if (count > limits.ratioFloorBytes && count / consumed >= limits.maxRatio)
                     throw ZipError("the entry \"" + std::string(name) +
                                    "\" inflates too much for its size");
                 sink(buffer.data(), static_cast<std::size_t>(got));
@@ -171,8 +311,7 @@ ZipEntryReader::ZipEntryReader(const std::filesystem::path& path, ZipLimits limi
     auto file = std::make_unique<std::ifstream>(path, std::ios::binary);
     if (!*file)
         throw ZipError("the archive cannot be opened");
-    impl_->stream = std::move(file);
-    impl_->open();
+    impl_->open(std::move(file));
 }
 
 ZipEntryReader::ZipEntryReader(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -180,8 +319,7 @@ ZipEntryReader::ZipEntryReader(std::unique_ptr<Impl> impl) : impl_(std::move(imp
 ZipEntryReader ZipEntryReader::fromBytes(std::string bytes, ZipLimits limits) {
     auto impl = std::make_unique<Impl>();
     impl->limits = limits;
-    impl->stream = std::make_unique<std::istringstream>(std::move(bytes), std::ios::binary);
-    impl->open();
+    impl->open(std::make_unique<std::istringstream>(std::move(bytes), std::ios::binary));
     return ZipEntryReader(std::move(impl));
 }
 
@@ -204,14 +342,24 @@ bool ZipEntryReader::contains(std::string_view name) const {
 std::optional<std::string> ZipEntryReader::findIgnoringCase(std::string_view name) const {
     if (contains(name))
         return std::string(name);
-    for (const auto& entry : impl_->usable)
-        if (equalIgnoringCase(entry.first, name))
-            return entry.first;
-    return std::nullopt;
+    const auto found = impl_->lowerNames.find(lowerAscii(name));
+    if (found == impl_->lowerNames.end())
+        return std::nullopt;
+    return found->second;
+}
+
+std::optional<std::uint64_t> ZipEntryReader::declaredSize(std::string_view name) const {
+    const auto found = impl_->usable.find(name);
+    if (found == impl_->usable.end())
+        return std::nullopt;
+    return found->second.size;
 }
 
 std::string ZipEntryReader::read(std::string_view name, bool mainEntry) {
     std::string result;
+    if (const auto size = declaredSize(name))
+        result.reserve(static_cast<std::size_t>(std::min(
+            *size, mainEntry ? impl_->limits.maxMainEntryBytes : impl_->limits.maxEntryBytes)));
     impl_->inflate(name, mainEntry,
                    [&result](const char* data, std::size_t size) { result.append(data, size); });
     return result;

@@ -9,8 +9,9 @@
 #include <string_view>
 #include <vector>
 
-/// Limits of reading a ZIP archive from outside, in one place. Sizes count the bytes actually
-/// inflated, never the sizes the archive's headers claim.
+/// Limits of reading a ZIP archive from outside, in one place. The central directory is read and
+/// checked against them before anything else (entry count, names, declared sizes); inflation
+/// then counts the bytes actually inflated, and never goes past an entry's declared size.
 struct ZipLimits {
     static constexpr std::uint64_t MiB = 1024 * 1024;
 
@@ -22,8 +23,8 @@ struct ZipLimits {
     std::uint64_t maxEntryBytes = 256 * MiB;
     /// Most bytes of all entries read from one archive together.
     std::uint64_t maxTotalBytes = 2048 * MiB;
-    /// Above `ratioFloorBytes` an entry may inflate to at most this many times its compressed
-    /// size.
+    /// Above `ratioFloorBytes` an entry may inflate to at most this many times the compressed
+    /// bytes it has consumed so far.
     std::uint64_t maxRatio = 200;
     std::uint64_t ratioFloorBytes = 1 * MiB;
 };
@@ -46,7 +47,8 @@ public:
 class ZipEntryReader {
 public:
     /// Opens the archive at `path`. Throws ZipError when the file cannot be read, is no ZIP
-    /// archive, is corrupt or lists more entries than allowed.
+    /// archive, is corrupt, lists more entries than allowed or holds two entries of one name;
+    /// all of this is checked on the central directory before the archive is parsed further.
     explicit ZipEntryReader(const std::filesystem::path& path, ZipLimits limits = {});
     /// Reads an archive held in memory (the bytes are copied).
     static ZipEntryReader fromBytes(std::string bytes, ZipLimits limits = {});
@@ -59,12 +61,16 @@ public:
     /// Whether a usable entry has exactly this name.
     bool contains(std::string_view name) const;
     /// The name of the usable entry whose name equals `name` without regard to ASCII case; an
-    /// exact match wins over others.
+    /// exact match wins over others, then the first in name order. One look-up in an index
+    /// built when the archive is opened.
     std::optional<std::string> findIgnoringCase(std::string_view name) const;
+    /// The inflated size the central directory declares for a usable entry; reading never
+    /// yields more.
+    std::optional<std::uint64_t> declaredSize(std::string_view name) const;
 
     /// The entry's inflated bytes. Throws ZipError when the entry is missing or unusable, its
-    /// data is corrupt (a CRC mismatch included) or a limit is exceeded; `mainEntry` selects the
-    /// larger per-entry limit.
+    /// data is corrupt (a CRC mismatch or more bytes than declared included) or a limit is
+    /// exceeded; `mainEntry` selects the larger per-entry limit.
     std::string read(std::string_view name, bool mainEntry = false);
     /// Writes the entry's bytes to `target` (created or truncated; the caller picks the name).
     /// Throws ZipError like `read`; on failure `target` is removed.

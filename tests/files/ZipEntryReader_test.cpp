@@ -160,9 +160,10 @@ ZipLimits limits(std::uint64_t entry, std::uint64_t total, std::uint64_t ratio =
 INSTANTIATE_TEST_SUITE_P(
     Archives, ZipEntryReaderLimitTest,
     testing::Values(
-        // 300 MiB of zeros deflate to about 300 KiB: the ratio stops them near 60 MiB.
+        // 300 MiB of zeros deflate to about 300 KiB: the ratio counts the compressed bytes
+        // consumed so far and stops them just past the 1 MiB floor.
         LimitCase{"ZerosByRatio", R"([{"name":"z","zeros":314572800}])", ZipLimits{}, false,
-                  64 * ZipLimits::MiB},
+                  2 * ZipLimits::MiB},
         LimitCase{"EntrySize", R"([{"name":"r","random":300000,"stored":true}])",
                   limits(200000, 1 << 30), false, 200000},
         LimitCase{"MainEntrySize", R"([{"name":"r","random":500000,"stored":true}])",
@@ -181,6 +182,50 @@ TEST(ZipEntryReaderTest, RefusesTooManyEntries) {
     EXPECT_THROW(ZipEntryReader{many}, ZipError);
     const auto enough = makeZip(dir, "enough.zip", R"({"count":1000})");
     EXPECT_EQ(1000u, ZipEntryReader(enough).names().size());
+}
+
+TEST(ZipEntryReaderTest, RefusesADirectoryLongerThanItsEndRecordSays) {
+    katest::TempDir dir;
+    // The end record claims one entry; the directory walks on to the limit and stops there.
+    const auto lying = makeZip(dir, "lying.zip", R"({"count":200000,"declare":1})");
+    try {
+        ZipEntryReader reader(lying);
+        ADD_FAILURE() << "opened";
+    } catch (const ZipError& e) {
+        EXPECT_EQ("the archive holds too many entries (more than 100000)", std::string(e.what()));
+    }
+    // Within the limit a wrong count is a corrupt archive, not a crash inside the library.
+    const auto wrong = makeZip(dir, "wrong.zip", R"({"count":5,"declare":3})");
+    EXPECT_THROW(ZipEntryReader{wrong}, ZipError);
+}
+
+TEST(ZipEntryReaderTest, RefusesTwoEntriesOfOneName) {
+    katest::TempDir dir;
+    const auto twice = makeZip(dir, "twice.zip",
+                               R"([{"name":"sources/a.txt","text":"one"},
+                                   {"name":"sources/a.txt","text":"two"}])");
+    try {
+        ZipEntryReader reader(twice);
+        ADD_FAILURE() << "opened";
+    } catch (const ZipError& e) {
+        EXPECT_EQ("the archive holds two entries named \"sources/a.txt\"", std::string(e.what()));
+    }
+}
+
+TEST(ZipEntryReaderTest, CaseInsensitiveLookUpPrefersTheExactName) {
+    katest::TempDir dir;
+    const auto zip = makeZip(dir, "c.zip",
+                             R"([{"name":"Sources/A.txt","text":"upper"},
+                                 {"name":"sources/a.txt","text":"lower"}])");
+    ZipEntryReader reader(zip);
+    EXPECT_EQ(std::optional<std::string>("sources/a.txt"),
+              reader.findIgnoringCase("sources/a.txt"));
+    EXPECT_EQ(std::optional<std::string>("Sources/A.txt"),
+              reader.findIgnoringCase("Sources/A.txt"));
+    EXPECT_EQ(std::optional<std::string>("Sources/A.txt"),
+              reader.findIgnoringCase("SOURCES/A.TXT"));
+    EXPECT_EQ(std::optional<std::uint64_t>(5), reader.declaredSize("sources/a.txt"));
+    EXPECT_EQ(std::nullopt, reader.declaredSize("SOURCES/A.TXT"));
 }
 
 TEST(ZipEntryReaderTest, RefusesCorruptArchives) {

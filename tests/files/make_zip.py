@@ -1,22 +1,52 @@
 #!/usr/bin/python3
 """Writes a ZIP archive from a JSON list of entries, for the archive reader's tests.
 
-Each entry: "name" and one of "text" (UTF-8), "hex" (the bytes in hexadecimal), "zeros" (a count of zero bytes, written in
-chunks), "random" (a count of seeded pseudo-random bytes), "symlink" (the link's target);
-optional "stored" (no compression), "encrypted" (the encryption flag set), "bad_crc" (the CRC
-in both headers off by one). A top-level {"count": N} instead of a list writes N empty entries.
+Each entry: "name" and one of "text" (UTF-8), "hex" (the bytes in hexadecimal), "zeros" (a count
+of zero bytes, written in chunks), "random" (a count of seeded pseudo-random bytes), "symlink"
+(the link's target); optional "stored" (no compression), "encrypted" (the encryption flag set),
+"bad_crc" (the CRC in both headers off by one). Two entries may share a name.
+
+A top-level {"count": N} instead of a list writes N empty entries; with "declare": M the end
+record claims M entries instead. Large counts are written by cloning the records zipfile wrote
+for the first entry (names of one width), which takes seconds instead of minutes.
 """
 import json
 import random
+import struct
 import sys
+import warnings
 import zipfile
 
+warnings.simplefilter("ignore")  # zipfile warns about duplicate names, which tests want
+
+
+def write_count(out, count, declare):
+    width = len(str(max(count - 1, 0)))
+    with zipfile.ZipFile(out, "w", zipfile.ZIP_STORED) as z:
+        z.writestr("e%0*d.txt" % (width, 0), b"")
+    data = open(out, "rb").read()
+    cd = data.rfind(b"PK\x01\x02")
+    eocd = data.rfind(b"PK\x05\x06")
+    local, central = data[:cd], data[cd:eocd]
+    names = [b"e%0*d.txt" % (width, i) for i in range(count)]
+    size = len(names[0])
+    head, tail = local[:30], local[30 + size:]
+    body = b"".join([head + name + tail for name in names])
+    step = len(local)
+    fixed, rest = central[:42], central[46 + size:]
+    offsets = struct.pack("<%dI" % count, *range(0, count * step, step))
+    directory = b"".join([fixed + offsets[4 * i:4 * i + 4] + name + rest
+                          for i, name in enumerate(names)])
+    end = struct.pack("<4sHHHHIIH", b"PK\x05\x06", 0, 0, min(declare, 0xFFFF),
+                      min(declare, 0xFFFF), len(directory), len(body), 0)
+    open(out, "wb").write(body + directory + end)
+
+
 out, layout = sys.argv[1], json.load(open(sys.argv[2], encoding="utf-8"))
+if isinstance(layout, dict):
+    write_count(out, layout["count"], layout.get("declare", layout["count"]))
+    sys.exit(0)
 with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
-    if isinstance(layout, dict):
-        for i in range(layout["count"]):
-            z.writestr("e%d.txt" % i, b"")
-        sys.exit(0)
     for e in layout:
         info = zipfile.ZipInfo(e["name"], (2020, 1, 1, 0, 0, 0))
         info.compress_type = zipfile.ZIP_STORED if e.get("stored") else zipfile.ZIP_DEFLATED
@@ -43,7 +73,7 @@ with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
             info.flag_bits |= 0x1
         if e.get("bad_crc"):
             info.CRC ^= 1
-if any(e.get("encrypted") or e.get("bad_crc") for e in (layout if isinstance(layout, list) else [])):
+if any(e.get("encrypted") or e.get("bad_crc") for e in layout):
     # Rewrite the headers with the changed flags: patch local headers in place.
     data = bytearray(open(out, "rb").read())
     with zipfile.ZipFile(out) as z:
