@@ -27,10 +27,11 @@
 //       Loads IN and exports the absolute frequencies of all codes in all texts as an XLSX
 //       workbook (a number sheet and a text sheet, English sheet names). Errors and warnings of
 //       the export go to standard error, one a line.
-//   projtool refi-import IN.qdpx|IN.qdc OUT [--speakers] [--timestamps]
+//   projtool refi-import IN.qdpx|IN.qdc OUT [--speakers] [--timestamps] [--outside-sources]
 //       Reads a REFI-QDA project archive or codebook into a new project and saves it to OUT;
 //       --speakers turns speaker designators into speakers, --timestamps written timestamps into
-//       timestamp markers (every question answered yes). Warnings go to standard error.
+//       timestamp markers (every question answered yes); files outside the archive that its
+//       sources name are read only with --outside-sources. Warnings go to standard error.
 //   projtool import PROJECT OUT [--undo] [--redo] FILE...
 //       Imports the text files (.txt, .rtf, .docx) as new texts into PROJECT ("-": a new empty
 //       project), as the program's text import does (person detection on, the timestamp
@@ -91,6 +92,7 @@ int usage() {
                "       projtool refi-export IN OUT.qdpx|OUT.qdc\n"
                "       projtool xlsx IN OUT.xlsx\n"
                "       projtool refi-import IN.qdpx|IN.qdc OUT [--speakers] [--timestamps]\n"
+               "                            [--outside-sources]\n"
                "       projtool import PROJECT|- OUT [--undo] [--redo] FILE...\n"
                "       projtool merge TARGET SOURCE OUT [--ident TEXT] [--undo-check]\n"
                "       projtool dump IN [--quotes]\n"
@@ -293,12 +295,22 @@ int xlsx(const std::vector<std::string>& args) {
 }
 
 /// Answers every question of the core with yes.
-class YesToAll : public UserMessages {
+/// Answers every question of the REFI-QDA import with yes, except whether files outside the
+/// archive are read, which gets `outside`.
+class RefiAnswers : public UserMessages {
 public:
-    int ask(const UserMessage&) override { return wxID_YES; }
+    explicit RefiAnswers(bool outside) : outside_(outside) {}
+    int ask(const UserMessage& message) override {
+        if (message.text == RefiProjectLoader::outsideSourcesQuestion())
+            return outside_ ? wxID_YES : wxID_NO;
+        return wxID_YES;
+    }
     std::optional<int> getSuppressedAnswer(const wxString&, MessageButtons) override {
         return std::nullopt;
     }
+
+private:
+    bool outside_;
 };
 
 int refiImport(const std::vector<std::string>& args) {
@@ -306,16 +318,19 @@ int refiImport(const std::vector<std::string>& args) {
         return usage();
     RefiProjectLoader::Options options;
     options.replaceTimestamps = false;
+    bool outside = false;
     for (std::size_t i = 2; i < args.size(); ++i) {
         if (args[i] == "--speakers")
             options.detectSpeakers = true;
         else if (args[i] == "--timestamps")
             options.replaceTimestamps = true;
+        else if (args[i] == "--outside-sources")
+            outside = true;
         else
             return usage();
     }
-    YesToAll yes;
-    UserMessages* previous = UserMessages::install(&yes);
+    RefiAnswers answers(outside);
+    UserMessages* previous = UserMessages::install(&answers);
     RefiProjectLoader loader(options);
     const bool loaded = loader.loadProject(args[0]);
     UserMessages::install(previous);

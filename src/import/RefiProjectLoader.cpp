@@ -23,6 +23,7 @@
 #include "import/rtf/KaDocumentUtils.h"
 #include "import/rtf/RtfGrammar.h"
 #include "uihooks/MainWindowLock.h"
+#include "uihooks/UserMessages.h"
 #include "uitexts/UiTextTables.h"
 #include "uitexts/UiTexts.h"
 #include "utils/Converter.h"
@@ -160,6 +161,17 @@ std::pair<kastr, std::vector<int>> paragraphs(std::u16string_view text) {
     return {source.content(), source.paraStarts()};
 }
 
+/// The UI text of the key, or the English one where no language is set up (the tools, a
+/// reader without a window).
+wxString englishFallback(const char* key) {
+    wxString text = uiText(key);
+    if (text.empty())
+        if (const UiTextEntry* entry =
+                UiTextTables::find(uiTextTableEn(), Converter::str2kastr(key)))
+            text = Converter::kastr2wxstr(kastr(entry->text));
+    return text;
+}
+
 } // namespace
 
 struct RefiProjectLoader::NoteUse {
@@ -178,13 +190,7 @@ RefiProjectLoader::RefiProjectLoader(Options options)
 RefiProjectLoader::~RefiProjectLoader() = default;
 
 void RefiProjectLoader::addWarning(const char* key, const std::string& subject) {
-    // The English text where no language is set up (the tools, a reader without a window).
-    wxString text = uiText(key);
-    if (text.empty())
-        if (const UiTextEntry* entry =
-                UiTextTables::find(uiTextTableEn(), Converter::str2kastr(key)))
-            text = Converter::kastr2wxstr(kastr(entry->text));
-    warnings_.push_back(text.utf8_string() + subject);
+    warnings_.push_back(englishFallback(key).utf8_string() + subject);
 }
 
 bool RefiProjectLoader::loadProject(const std::filesystem::path& path) {
@@ -363,40 +369,95 @@ bool RefiProjectLoader::hasSourceEntry(std::string_view fileName) const {
            archive_->findIgnoringCase("sources/" + std::string(fileName));
 }
 
-std::optional<std::string> RefiProjectLoader::readPath(std::u16string_view value,
-                                                       const char* extension) {
+std::optional<std::filesystem::path> RefiProjectLoader::outsideFile(std::u16string_view value,
+                                                                    std::string_view slot) const {
     const std::string path = utf8(value);
-    constexpr std::string_view internal = "internal://";
     constexpr std::string_view relative = "relative://";
     constexpr std::string_view absolute = "absolute://";
-    const ZipLimits limits;
-    if (path.starts_with(internal))
-        return readSourceEntry(std::string_view(path).substr(internal.size()));
+    std::filesystem::path file;
+    if (path.starts_with(relative))
+        file = std::filesystem::path(path.substr(relative.size()));
+    else if (path.starts_with(absolute))
+        file = std::filesystem::path(path.substr(absolute.size()));
+    else
+        return std::nullopt;
+    // Only the kinds the text importer reads, and only in the slot that names that kind.
+    const std::string extension = lowerExtension(file.filename().string());
+    const bool plain = slot == "plainTextPath";
+    if (plain ? extension != ".txt" : (extension != ".docx" && extension != ".rtf"))
+        return std::nullopt;
+    std::error_code error;
     if (path.starts_with(relative)) {
         // Inside the opened file's folder after every link is resolved.
-        std::error_code error;
         const auto base = std::filesystem::canonical(baseDir_, error);
         if (error)
             return std::nullopt;
-        const auto target = std::filesystem::canonical(
-            baseDir_ / std::filesystem::path(path.substr(relative.size())), error);
+        file = std::filesystem::canonical(baseDir_ / file, error);
         if (error)
             return std::nullopt;
-        const auto inside = target.lexically_relative(base);
+        const auto inside = file.lexically_relative(base);
         if (inside.empty() || *inside.begin() == ".." || inside.is_absolute())
             return std::nullopt;
-        return readFile(target, limits.maxEntryBytes);
+    } else if (!file.is_absolute()) {
+        return std::nullopt;
     }
-    if (path.starts_with(absolute)) {
-        const std::filesystem::path file(path.substr(absolute.size()));
-        if (!file.is_absolute() || lowerExtension(file.filename().string()) != extension)
-            return std::nullopt;
-        auto bytes = readFile(file, limits.maxEntryBytes);
-        if (bytes)
-            addWarning("REFI_OUTSIDE_SOURCE_WARNING", file.string());
-        return bytes;
-    }
-    return std::nullopt;
+    if (!std::filesystem::is_regular_file(file, error))
+        return std::nullopt;
+    return file;
+}
+
+void RefiProjectLoader::askForOutsideSources() {
+    outsideAllowed_ = false;
+    std::vector<std::filesystem::path> files;
+    auto collect = [&](const XmlElement* list, std::u16string_view kind) {
+        for (const XmlElement* e = list ? list->getFirstElementChild() : nullptr; e;
+             e = e->getNextElementSibling()) {
+            if (!is(e, kind))
+                continue;
+            for (const char* slot : {"plainTextPath", "richTextPath"}) {
+                const kastr name = Converter::str2kastr(slot);
+                if (auto file = outsideFile(attribute(e, name.c_str()), slot))
+                    if (std::find(files.begin(), files.end(), *file) == files.end())
+                        files.push_back(std::move(*file));
+            }
+        }
+    };
+    collect(child(xml_->getRootElement(), u"Sources"), u"TextSource");
+    collect(child(xml_->getRootElement(), u"Notes"), u"Note");
+    if (files.empty())
+        return;
+    UserMessage question;
+    question.text = outsideSourcesQuestion();
+    question.buttons = MessageButtons::YES_NO;
+    constexpr std::size_t kShown = 20;
+    for (std::size_t i = 0; i < files.size() && i < kShown; ++i)
+        question.lines.push_back({MessageLine::Kind::VALUE, wxString::FromUTF8(files[i].string())});
+    if (files.size() > kShown)
+        question.lines.push_back(
+            {MessageLine::Kind::LABEL, englishFallback("REFI_OUTSIDE_SOURCES_MORE") +
+                                           wxString::Format("%zu", files.size() - kShown)});
+    outsideAllowed_ = UserMessages::get().ask(question) == wxID_YES;
+}
+
+wxString RefiProjectLoader::outsideSourcesQuestion() {
+    return englishFallback("REFI_OUTSIDE_SOURCES_QUESTION");
+}
+
+std::optional<std::string> RefiProjectLoader::readPath(std::u16string_view value,
+                                                       std::string_view slot) {
+    const std::string path = utf8(value);
+    constexpr std::string_view internal = "internal://";
+    if (path.starts_with(internal))
+        return readSourceEntry(std::string_view(path).substr(internal.size()));
+    if (!outsideAllowed_)
+        return std::nullopt;
+    const auto file = outsideFile(value, slot);
+    if (!file)
+        return std::nullopt;
+    auto bytes = readFile(*file, ZipLimits{}.maxEntryBytes);
+    if (bytes)
+        addWarning("REFI_OUTSIDE_SOURCE_WARNING", file->string());
+    return bytes;
 }
 
 std::unique_ptr<RefiSourceText> RefiProjectLoader::plainTextOf(const XmlElement* element,
@@ -404,7 +465,7 @@ std::unique_ptr<RefiSourceText> RefiProjectLoader::plainTextOf(const XmlElement*
                                                                bool& richOnly) {
     richOnly = false;
     if (const auto value = attribute(element, u"plainTextPath"); !value.empty())
-        if (auto bytes = readPath(value, ".txt"))
+        if (auto bytes = readPath(value, "plainTextPath"))
             return std::make_unique<RefiSourceText>(RefiSourceText::decode(*bytes));
     for (const XmlElement* c = element->getFirstElementChild(); c; c = c->getNextElementSibling())
         if (is(c, u"PlainTextContent") && !c->getText().empty())
@@ -428,7 +489,7 @@ std::optional<ka::rtf::KaDocument> RefiProjectLoader::wordDocumentOf(const XmlEl
     const auto rich = attribute(element, u"richTextPath");
     const std::string extension = rich.empty() ? std::string() : lowerExtension(utf8(rich));
     if (extension == ".docx" || extension == ".rtf") {
-        bytes = readPath(rich, extension.c_str());
+        bytes = readPath(rich, "richTextPath");
         rtf = extension == ".rtf";
     }
     if (!bytes && note) {
@@ -510,6 +571,7 @@ std::shared_ptr<Memo> RefiProjectLoader::addMemo(const std::shared_ptr<Memoable>
 }
 
 void RefiProjectLoader::loadTexts() {
+    askForOutsideSources();
     const XmlElement* sources = child(xml_->getRootElement(), u"Sources");
     reading_ = std::make_unique<RefiReading>();
     if (!sources)

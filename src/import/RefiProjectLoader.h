@@ -5,6 +5,8 @@
 
 #include "utils/kastr.h"
 
+#include <wx/string.h>
+
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -31,9 +33,11 @@ struct RefiReading;
 /// comments, the notes as memos and the sets as groups.
 ///
 /// The archive is never unpacked: its entries are read by name into memory through
-/// `ZipEntryReader` and its limits. "internal://" names an entry of the sources folder only;
-/// "relative://" must stay inside the opened file's folder; "absolute://" is followed for
-/// ".txt", ".docx" and ".rtf" only, and every file so read is named in the warnings.
+/// `ZipEntryReader` and its limits. "internal://" names an entry of the sources folder only.
+/// Files outside the archive ("relative://", which must stay inside the opened file's folder,
+/// and "absolute://"; ".txt" as plain text, ".docx" and ".rtf" as rich text, nothing else) are
+/// read only when the user agrees: the loader asks once through `UserMessages`, listing them,
+/// and every file so read is named in the warnings. Without a yes they are not read.
 ///
 /// A text is its plain-text representation, which the selections count; the way a file counts
 /// (UTF-16 units or code points, CR LF as one or two) is decided once per file from its
@@ -59,6 +63,10 @@ public:
     /// Warnings collected by the last load, in order, as full lines for the user.
     const std::vector<std::string>& getWarnings() const { return warnings_; }
 
+    /// The text of the question whether files outside the archive are read too (the files
+    /// follow as lines); a yes reads them.
+    static wxString outsideSourcesQuestion();
+
 protected:
     void loadCodes() override;
     void loadTexts() override;
@@ -79,8 +87,16 @@ private:
     /// there is none; `richOnly` is then set when a word-processing file stands in its place.
     std::unique_ptr<RefiSourceText> plainTextOf(const XmlElement* element, const std::string& guid,
                                                 bool note, bool& richOnly);
-    /// The bytes that a path attribute names, or nothing (see the class for the schemes).
-    std::optional<std::string> readPath(std::u16string_view value, const char* extension);
+    /// The bytes that a path attribute ("plainTextPath" or "richTextPath") names, or nothing
+    /// (see the class for the schemes).
+    std::optional<std::string> readPath(std::u16string_view value, std::string_view slot);
+    /// The file outside the archive that a path attribute names, when it may be offered: an
+    /// importable kind for the slot, an existing file, "relative://" inside the folder.
+    std::optional<std::filesystem::path> outsideFile(std::u16string_view value,
+                                                     std::string_view slot) const;
+    /// Collects the files outside the archive that sources and notes name and, if there are
+    /// any, asks once whether they are read.
+    void askForOutsideSources();
     /// The word-processing file that stands for the text when there is no plain text: the
     /// ".docx" or ".rtf" of "richTextPath", for a note also the entry named after its guid
     /// (".docx" before ".rtf"). Empty when there is none or it cannot be read.
@@ -104,6 +120,7 @@ private:
     std::unique_ptr<XmlTree> xml_;
     std::unique_ptr<ZipEntryReader> archive_;
     std::filesystem::path baseDir_;
+    bool outsideAllowed_ = false;
     std::string sourcesFolder_; ///< the archive's sources folder as spelt there, with "/"
     std::vector<std::string> warnings_;
     std::unique_ptr<RefiReading> reading_;

@@ -508,10 +508,36 @@ TEST_F(RefiImportTest, BrokenArchivesFailCleanly) {
     EXPECT_TRUE(load(writeArchive(dir / "o.qdpx", {{"Other.QDE", project("")}})).ok);
 }
 
-TEST_F(RefiImportTest, PathsOutsideTheArchive) {
+/// Answers the question whether files outside the archive are read, and keeps what it listed.
+class OutsideAnswer : public UserMessages {
+public:
+    explicit OutsideAnswer(int answer) : answer_(answer) {}
+    int ask(const UserMessage& message) override {
+        if (message.text != RefiProjectLoader::outsideSourcesQuestion()) {
+            ADD_FAILURE() << "unexpected question: " << message.text.utf8_string();
+            return wxID_NO;
+        }
+        ++questions;
+        for (const MessageLine& line : message.lines)
+            lines.push_back(line.text.utf8_string());
+        return answer_;
+    }
+    std::optional<int> getSuppressedAnswer(const wxString&, MessageButtons) override {
+        return std::nullopt;
+    }
+    int questions = 0;
+    std::vector<std::string> lines;
+
+private:
+    int answer_;
+};
+
+TEST_F(RefiImportTest, PathsOutsideTheArchiveAreReadOnlyWhenTheUserAgrees) {
     const fs::path inner = dir / "inner";
     fs::create_directories(inner / "texts");
     katest::writeFile(inner / "texts" / "in.txt", "inside");
+    katest::writeFile(inner / "beside.txt", "beside");
+    katest::writeFile(inner / "bank.csv", "IBAN;amount");
     katest::writeFile(dir / "outside.txt", "outside");
     katest::writeFile(dir / "script.sh", "echo");
     fs::create_symlink(dir / "outside.txt", inner / "texts" / "link.txt");
@@ -523,15 +549,79 @@ TEST_F(RefiImportTest, PathsOutsideTheArchive) {
         (dir / "outside.txt").string() +
         "\"/>"
         "<TextSource guid=\"@t4\" name=\"Sh\" plainTextPath=\"absolute://" +
-        (dir / "script.sh").string() + "\"/></Sources>";
-    const Result r = load(writeArchive(inner / "p.qdpx", {{"project.qde", project(sources)}}));
+        (dir / "script.sh").string() +
+        "\"/>"
+        "<TextSource guid=\"@t5\" name=\"Csv\" plainTextPath=\"relative://bank.csv\"/>"
+        "<TextSource guid=\"@t6\" name=\"Beside\" plainTextPath=\"relative://beside.txt\"/>"
+        "</Sources>";
+    const fs::path file = writeArchive(inner / "p.qdpx", {{"project.qde", project(sources)}});
+    // Only importable files that may be read at all are offered, once each.
+    const std::vector<std::string> offered{(inner / "texts" / "in.txt").string(),
+                                           (dir / "outside.txt").string(),
+                                           (inner / "beside.txt").string()};
+    const std::vector<std::string> neverRead{
+        "Could not import text: Link", "Could not import text: Sh", "Could not import text: Csv"};
+    {
+        OutsideAnswer no(wxID_NO);
+        UserMessages* previous = UserMessages::install(&no);
+        const Result r = load(file);
+        UserMessages::install(previous);
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(1, no.questions);
+        EXPECT_EQ(offered, no.lines);
+        EXPECT_EQ(std::vector<std::string>{}, r.lines);
+        EXPECT_EQ((std::vector<std::string>{
+                      "Could not import text: Rel", "Could not import text: Link",
+                      "Could not import text: Abs", "Could not import text: Sh",
+                      "Could not import text: Csv", "Could not import text: Beside"}),
+                  r.warnings);
+    }
+    {
+        // Without anyone to ask the answer is no.
+        const Result r = load(file);
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(std::vector<std::string>{}, r.lines);
+    }
+    {
+        OutsideAnswer yes(wxID_YES);
+        UserMessages* previous = UserMessages::install(&yes);
+        const Result r = load(file);
+        UserMessages::install(previous);
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(1, yes.questions);
+        EXPECT_EQ((std::vector<std::string>{"text Rel <inside> []", "text Abs <outside> []",
+                                            "text Beside <beside> []"}),
+                  r.lines);
+        EXPECT_EQ(
+            (std::vector<std::string>{"A text was read from outside the project archive: " +
+                                          (inner / "texts" / "in.txt").string(),
+                                      "Could not import text: Link",
+                                      "A text was read from outside the project archive: " +
+                                          (dir / "outside.txt").string(),
+                                      "Could not import text: Sh", "Could not import text: Csv",
+                                      "A text was read from outside the project archive: " +
+                                          (inner / "beside.txt").string()}),
+            r.warnings);
+    }
+}
+
+TEST_F(RefiImportTest, OutsideFilesAreListedUpToTwentyThenCounted) {
+    std::string sources = "<Sources>";
+    for (int i = 0; i < 23; ++i) {
+        const fs::path file = dir / ("t" + std::to_string(i) + ".txt");
+        katest::writeFile(file, "text " + std::to_string(i));
+        sources += "<TextSource guid=\"@t" + std::string(1, static_cast<char>('a' + i)) +
+                   "\" name=\"T\" plainTextPath=\"absolute://" + file.string() + "\"/>";
+    }
+    sources += "</Sources>";
+    OutsideAnswer no(wxID_NO);
+    UserMessages* previous = UserMessages::install(&no);
+    const Result r = load(writeArchive(dir / "many.qdpx", {{"project.qde", project(sources)}}));
+    UserMessages::install(previous);
     ASSERT_TRUE(r.ok) << r.error;
-    EXPECT_EQ((std::vector<std::string>{"text Rel <inside> []", "text Abs <outside> []"}), r.lines);
-    EXPECT_EQ((std::vector<std::string>{"Could not import text: Link",
-                                        "A text was read from outside the project archive: " +
-                                            (dir / "outside.txt").string(),
-                                        "Could not import text: Sh"}),
-              r.warnings);
+    ASSERT_EQ(21u, no.lines.size());
+    EXPECT_EQ((dir / "t19.txt").string(), no.lines[19]);
+    EXPECT_EQ("Further files not listed: 3", no.lines[20]);
 }
 
 // --- Speakers, timestamps, dates --------------------------------------------------------------
@@ -747,6 +837,27 @@ TEST_F(RefiImportTest, ToolImportsAndReportsWarnings) {
     EXPECT_EQ(0, importtest::run(std::string(KA_PROJTOOL) + " refi-import " + q(warned) + " " +
                                  q(dir / "w.kaproject") + " 2>" + q(dir / "err")));
     EXPECT_EQ("projtool: warning: Could not import text: T\n", katest::readFile(dir / "err"));
+
+    // Files outside the archive are read only with --outside-sources.
+    katest::writeFile(dir / "elsewhere.txt", "from elsewhere");
+    const fs::path outside = writeArchive(
+        dir / "o.qdpx",
+        {{"project.qde",
+          project("<Sources><TextSource guid=\"@t1\" name=\"T\" plainTextPath=\"absolute://" +
+                  (dir / "elsewhere.txt").string() + "\"/></Sources>")}});
+    for (const bool agree : {false, true}) {
+        ASSERT_EQ(0, importtest::run(std::string(KA_PROJTOOL) + " refi-import " + q(outside) + " " +
+                                     q(dir / "o.kaproject") + (agree ? " --outside-sources" : "") +
+                                     " 2>" + q(dir / "err")));
+        EXPECT_EQ(agree ? "projtool: warning: A text was read from outside the project archive: " +
+                              (dir / "elsewhere.txt").string() + "\n"
+                        : "projtool: warning: Could not import text: T\n",
+                  katest::readFile(dir / "err"));
+        std::string dump;
+        ASSERT_EQ(0, importtest::run(std::string(KA_PROJTOOL) + " dump " + q(dir / "o.kaproject"),
+                                     &dump));
+        EXPECT_EQ(agree, dump.find("\"texts\": 1,") != std::string::npos) << dump;
+    }
 
     // A file that fails writes nothing.
     katest::writeFile(dir / "bad.qdpx", "not an archive");
