@@ -4,6 +4,7 @@
 // size (target: under 4 times); and what an autosave after a small edit costs: load, change one
 // character, save.
 #include "ProjectGenerator.h"
+#include "common/test_paths.h"
 #include "data/DocumentRegistry.h"
 #include "data/Project.h"
 #include "data/ProjectRegistry.h"

@@ -2,6 +2,7 @@
 // validate and write atomically, against `xmllint --noout --schema` on the written file as the
 // yardstick, measured in the same run. Target: the save takes at most 1.5 times as long.
 #include "ProjectGenerator.h"
+#include "common/test_paths.h"
 #include "data/ProjectRegistry.h"
 #include "export/KaProjectWriter.h"
 #include "xml/XercesLibrary.h"

@@ -5,6 +5,7 @@
 // growth of the resident set above the level before the import) stays under four times the
 // unpacked size of the archive.
 #include "ProjectGenerator.h"
+#include "common/test_paths.h"
 #include "data/ProjectRegistry.h"
 #include "export/RefiExport.h"
 #include "import/RefiProjectLoader.h"
@@ -76,7 +77,7 @@ void BM_RefiImportAgainstXmllint(benchmark::State& state) {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir / "unpacked"))
         if (entry.is_regular_file())
             unpacked += static_cast<double>(entry.file_size());
-    const std::string xmllint = "xmllint --noout --schema '" KA_SCHEMA_DIR
+    const std::string xmllint = "xmllint --noout --schema '" + KA_SCHEMA_DIR +
                                 "/refi-qda/Project.xsd' '" +
                                 (dir / "unpacked" / "project.qde").string() + "' 2>/dev/null";
 

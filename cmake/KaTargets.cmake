@@ -172,6 +172,36 @@ function(ka_gui_library target)
     ka_check_layering(${target} ${area} FILES ${srcs} DEPS ${A_DEPS})
 endfunction()
 
+# ka_test_paths(<target> [CHECKOUT NAME=path...] [BUILD NAME=path...] [PROJTOOL NAME])
+# Path macros for a test or benchmark target. Each NAME expands to a std::string: the checkout's
+# root (CHECKOUT) or the build folder (BUILD) joined with the relative path; PROJTOOL names the
+# macro of the projtool program (built before the target). The absolute paths live in one
+# generated source only (tests/common/test_paths.h), never in the target's compile commands,
+# so the compiler cache serves the target's objects to clones in other folders.
+function(ka_test_paths target)
+    cmake_parse_arguments(A "" "PROJTOOL" "CHECKOUT;BUILD" ${ARGN})
+    set(defs)
+    foreach(kind CHECKOUT BUILD)
+        if(kind STREQUAL "CHECKOUT")
+            set(call checkoutPath)
+        else()
+            set(call buildPath)
+        endif()
+        foreach(pair ${A_${kind}})
+            if(NOT pair MATCHES "^([A-Z0-9_]+)=(.*)$")
+                message(FATAL_ERROR "ka_test_paths: ${pair} is not NAME=relative/path")
+            endif()
+            list(APPEND defs "${CMAKE_MATCH_1}=::katest::${call}(\"${CMAKE_MATCH_2}\")")
+        endforeach()
+    endforeach()
+    if(A_PROJTOOL)
+        list(APPEND defs "${A_PROJTOOL}=::katest::projtoolPath()")
+        add_dependencies(${target} projtool)
+    endif()
+    target_compile_definitions(${target} PRIVATE ${defs})
+    target_link_libraries(${target} PRIVATE ka_test_paths)
+endfunction()
+
 # ka_test_executable(<area> [GUI] [THREADS filter] [WIRING commands|model] SOURCES f...
 #                    [SUBDIRS d...] [DEPS t...])
 # One GoogleTest executable per area, built from its listed files plus the shared test main,
@@ -190,7 +220,7 @@ function(ka_test_executable area)
     add_executable(${exe} ${srcs} ${KA_TEST_ROOT}/common/test_main.cpp)
     target_compile_options(${exe} PRIVATE ${KA_WARNINGS})
     target_include_directories(${exe} PRIVATE ${KA_TEST_ROOT})
-    target_compile_definitions(${exe} PRIVATE KA_TEST_DATA_DIR="${KA_TEST_ROOT}/data")
+    ka_test_paths(${exe} CHECKOUT KA_TEST_DATA_DIR=tests/data)
     target_link_libraries(${exe} PRIVATE ka_test_main ${A_DEPS} GTest::gmock)
     # What the shared main wires in before the tests, as the program's start-up does: "commands"
     # (the command layer's project hooks) or "model" (projects without command stacks).

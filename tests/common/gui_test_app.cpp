@@ -1,5 +1,7 @@
 #include "common/gui_test_app.h"
 
+#include "common/test_paths.h"
+
 #include "gui/GlobalEventFilter.h"
 #include "utils/SafeCallAfter.h"
 

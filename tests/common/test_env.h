@@ -1,5 +1,8 @@
 #pragma once
 
+// The path macros of the test targets (KA_TEST_DATA_DIR, KA_PROJTOOL, ...).
+#include "common/test_paths.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>

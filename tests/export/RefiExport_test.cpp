@@ -305,20 +305,19 @@ TEST_F(RefiExportTest, RichArchiveIsValidReadableAndPositionsMatch) {
     const fs::path out = dir / "out";
     ASSERT_EQ(run("unzip -q " + q(archive) + " -d " + q(out) + " 2>&1", &status), "");
     ASSERT_EQ(status, 0);
-    const std::string lint =
-        run("xmllint --noout --schema '" KA_SCHEMA_DIR "/refi-qda/Project.xsd' " +
-                q(out / "project.qde") + " 2>&1",
-            &status);
+    const std::string lint = run("xmllint --noout --schema '" + KA_SCHEMA_DIR +
+                                     "/refi-qda/Project.xsd' " + q(out / "project.qde") + " 2>&1",
+                                 &status);
     EXPECT_EQ(status, 0) << lint;
     katest::writeFile(dir / "expected.json", expectedJson(fixture.selections));
-    const std::string check = run("python3 '" KA_TEST_SOURCE_DIR "/refi_check.py' " + q(out) + " " +
-                                      q(dir / "expected.json") + " 2>&1",
+    const std::string check = run("python3 '" + KA_TEST_SOURCE_DIR + "/refi_check.py' " + q(out) +
+                                      " " + q(dir / "expected.json") + " 2>&1",
                                   &status);
     EXPECT_EQ(status, 0) << check;
     // The DOCX copies: named by "richTextPath", stored, read by python-docx with the text of
     // the ".txt" copies.
-    const std::string docx = run("/usr/bin/python3 '" KA_TEST_SOURCE_DIR "/refi_docx_check.py' " +
-                                     q(archive) + " " + q(out) + " 2>&1",
+    const std::string docx = run("/usr/bin/python3 '" + KA_TEST_SOURCE_DIR +
+                                     "/refi_docx_check.py' " + q(archive) + " " + q(out) + " 2>&1",
                                  &status);
     EXPECT_EQ(status, 0) << docx;
     EXPECT_NE(docx.find("checked 6\n"), std::string::npos) << docx;
@@ -350,10 +349,9 @@ TEST_F(RefiExportTest, CodebookIsValidWithJoinedMemos) {
     std::string error;
     ASSERT_TRUE(RefiExport::writeQdcFile(project, dir / "codes.qdc", &error)) << error;
     int status = 0;
-    const std::string lint =
-        run("xmllint --noout --schema '" KA_SCHEMA_DIR "/refi-qda/Codebook.xsd' " +
-                q(dir / "codes.qdc") + " 2>&1",
-            &status);
+    const std::string lint = run("xmllint --noout --schema '" + KA_SCHEMA_DIR +
+                                     "/refi-qda/Codebook.xsd' " + q(dir / "codes.qdc") + " 2>&1",
+                                 &status);
     EXPECT_EQ(status, 0) << lint;
     const std::string text = katest::readFile(dir / "codes.qdc");
     EXPECT_NE(text.find("<Code name=\"Feelings\" color=\"#FF8000\" guid=\""), std::string::npos)

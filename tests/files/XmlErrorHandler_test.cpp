@@ -1,5 +1,7 @@
 #include "files/XmlErrorHandler.h"
 
+#include "common/test_paths.h"
+
 #include "common/wx_log_capture.h"
 
 #include <array>

@@ -18,7 +18,7 @@ fs::path makeZip(const katest::TempDir& dir, const std::string& name, const std:
     const fs::path json = dir / (name + ".json");
     const fs::path out = dir / name;
     katest::writeFile(json, layout);
-    const std::string cmd = "/usr/bin/python3 '" KA_TEST_SOURCE_DIR "/make_zip.py' '" +
+    const std::string cmd = "/usr/bin/python3 '" + KA_TEST_SOURCE_DIR + "/make_zip.py' '" +
                             out.string() + "' '" + json.string() + "'";
     if (std::system(cmd.c_str()) != 0)
         ADD_FAILURE() << "cannot write the archive: " << cmd;

@@ -4,6 +4,7 @@
 #include "CanvasDemo.h"
 
 #include "common/gui_test_app.h"
+#include "common/test_paths.h"
 
 #include <gtest/gtest.h>
 #include <wx/frame.h>
@@ -23,7 +24,7 @@ TEST(CanvasDemoTest, RowsMatchTheCheckedInPicture) {
     ASSERT_TRUE(rendered.IsOk());
     rendered.SaveFile((katest::artifactDir() / "canvas_rows.png").string(), wxBITMAP_TYPE_PNG);
 
-    const wxImage expected(KA_TEST_DATA_DIR "/pgf/canvas_rows.png", wxBITMAP_TYPE_PNG);
+    const wxImage expected(KA_TEST_DATA_DIR + "/pgf/canvas_rows.png", wxBITMAP_TYPE_PNG);
     ASSERT_TRUE(expected.IsOk());
     ASSERT_EQ(rendered.GetSize(), expected.GetSize());
     ASSERT_EQ(rendered.GetHeight(), canvasdemo::ROW_COUNT * canvasdemo::ROW_HEIGHT);

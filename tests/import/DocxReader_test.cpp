@@ -47,8 +47,8 @@ fs::path writePackage(const fs::path& file,
         layout += (layout.size() > 1 ? "," : "") + rawLayout;
     layout += "]";
     katest::writeFile(file.string() + ".json", layout);
-    const std::string cmd =
-        "/usr/bin/python3 '" KA_ZIP_MAKER "' '" + file.string() + "' '" + file.string() + ".json'";
+    const std::string cmd = "/usr/bin/python3 '" + KA_ZIP_MAKER + "' '" + file.string() + "' '" +
+                            file.string() + ".json'";
     if (std::system(cmd.c_str()) != 0)
         ADD_FAILURE() << "cannot write " << file;
     fs::remove(file.string() + ".json");

@@ -95,7 +95,7 @@ fs::path writeArchive(const fs::path& file, const std::vector<Entry>& entries,
     const fs::path json = file.string() + ".json";
     katest::writeFile(json, layout);
     const std::string cmd =
-        "/usr/bin/python3 '" KA_ZIP_MAKER "' '" + file.string() + "' '" + json.string() + "'";
+        "/usr/bin/python3 '" + KA_ZIP_MAKER + "' '" + file.string() + "' '" + json.string() + "'";
     if (std::system(cmd.c_str()) != 0)
         ADD_FAILURE() << "cannot write " << file;
     fs::remove(json);
@@ -891,10 +891,10 @@ TEST_F(RefiImportTest, SampleOfAnotherProgramImportsEveryCodingOnItsText) {
     EXPECT_EQ("", katest::readFile(dir / "err"));
     ASSERT_EQ(0, importtest::run(std::string(KA_PROJTOOL) + " dump " + q(out) + " --quotes > " +
                                  q(dir / "dump.json")));
-    EXPECT_EQ(0,
-              importtest::run("/usr/bin/python3 '" KA_SOURCE_ROOT "/tests/import/refi_quotes.py' " +
-                                  q(sample) + " " + q(dir / "dump.json"),
-                              &output))
+    EXPECT_EQ(0, importtest::run("/usr/bin/python3 '" + KA_SOURCE_ROOT +
+                                     "/tests/import/refi_quotes.py' " + q(sample) + " " +
+                                     q(dir / "dump.json"),
+                                 &output))
         << output;
     EXPECT_EQ("303 codings equal\n", output);
 

@@ -142,9 +142,9 @@ TEST(TextImportMutationTest, MutatedInputsNeverCrashAndRefusalsChangeNothing) {
     std::vector<std::pair<std::string, std::string>> parts; // (document.xml, styles.xml)
     for (const char* kind : {"formats", "nostyles"}) {
         const fs::path file = dir / (std::string(kind) + ".docx");
-        const auto made =
-            katest::runCommand("/usr/bin/python3 '" KA_SOURCE_ROOT "/tests/import/make_docx.py' " +
-                               std::string(kind) + " '" + file.string() + "'");
+        const auto made = katest::runCommand("/usr/bin/python3 '" + KA_SOURCE_ROOT +
+                                             "/tests/import/make_docx.py' " + std::string(kind) +
+                                             " '" + file.string() + "'");
         ASSERT_EQ(made.status, 0) << made.output;
         packages.push_back(katest::readFile(file));
         ZipEntryReader reader(file);

@@ -151,9 +151,8 @@ TEST(TextImportToolTest, LibreOfficeFilesImportWithSpeakersAndTimestamps) {
                   &output),
               0)
         << output;
-    ASSERT_EQ(run("xmllint --noout --schema '" KA_SOURCE_ROOT
-                  "/data/schemas/kaproject-V3-project.xsd' " +
-                      q(out) + " 2>&1",
+    ASSERT_EQ(run("xmllint --noout --schema '" + KA_SOURCE_ROOT +
+                      "/data/schemas/kaproject-V3-project.xsd' " + q(out) + " 2>&1",
                   &output),
               0)
         << output;

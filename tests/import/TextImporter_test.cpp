@@ -80,7 +80,7 @@ std::string styles(const Document& document) {
 }
 
 std::string docxMaker(const std::string& kind, const fs::path& out) {
-    return "/usr/bin/python3 '" KA_SOURCE_ROOT "/tests/import/make_docx.py' " + kind + " '" +
+    return "/usr/bin/python3 '" + KA_SOURCE_ROOT + "/tests/import/make_docx.py' " + kind + " '" +
            out.string() + "'";
 }
 
@@ -274,7 +274,7 @@ TEST_F(TextImporterTest, NonAsciiPathAndNothingLeftBehind) {
 /// A package written by python3's zipfile from a JSON layout (see make_zip.py).
 fs::path zipPackage(const fs::path& file, const std::string& layout) {
     katest::writeFile(file.string() + ".json", layout);
-    const auto made = katest::runCommand("/usr/bin/python3 '" KA_ZIP_MAKER "' " +
+    const auto made = katest::runCommand("/usr/bin/python3 '" + KA_ZIP_MAKER + "' " +
                                          katest::shellQuote(file.string()) + " " +
                                          katest::shellQuote(file.string() + ".json"));
     EXPECT_EQ(made.status, 0) << made.output;

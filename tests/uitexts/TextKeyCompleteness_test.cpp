@@ -1,3 +1,4 @@
+#include "common/test_paths.h"
 #include "uitexts/TextKeyScanner.h"
 #include "uitexts/UiTexts.h"
 

@@ -1,5 +1,7 @@
 #include "utils/EnumNames.h"
 
+#include "common/test_paths.h"
+
 #include <gtest/gtest.h>
 
 #include <array>

@@ -1,5 +1,7 @@
 #include "utils/HotkeyIds.h"
 
+#include "common/test_paths.h"
+
 #include <boost/regex.hpp>
 #include <gtest/gtest.h>
 

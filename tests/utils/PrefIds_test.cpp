@@ -1,5 +1,7 @@
 #include "utils/PrefIds.h"
 
+#include "common/test_paths.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>

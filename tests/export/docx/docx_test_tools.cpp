@@ -1,5 +1,7 @@
 #include "docx_test_tools.h"
 
+#include "common/test_paths.h"
+
 namespace katest {
 
 CommandResult docxCheck(const std::string& mode, const std::filesystem::path& file) {

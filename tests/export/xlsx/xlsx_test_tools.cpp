@@ -1,5 +1,7 @@
 #include "xlsx_test_tools.h"
 
+#include "common/test_paths.h"
+
 #include <jansson.h>
 
 #include <cstdio>

@@ -1,5 +1,7 @@
 #include "TestMedia.h"
 
+#include "common/test_paths.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
