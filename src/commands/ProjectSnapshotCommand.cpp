@@ -130,3 +130,12 @@ std::unique_ptr<Command> ProjectSnapshotCommand::doStuff() {
     dropForeignAnchorEnds(snapshot, mapping_->getMetaInfoMapping());
     return std::make_unique<EmptyCommand>(source);
 }
+
+std::pair<std::shared_ptr<Project>, std::shared_ptr<ProjectMapping>>
+createProjectSnapshotForExport() {
+    const std::shared_ptr<Project> project = Project::getActiveProject();
+    if (!project)
+        return {};
+    const auto command = ProjectSnapshotCommand::takeSnapshot(project);
+    return {command->getSnapShotProject(), command->getMapping()};
+}

@@ -3,6 +3,7 @@
 #include "commands/Command.h"
 
 #include <memory>
+#include <utility>
 
 class ProjectMapping;
 
@@ -41,3 +42,11 @@ private:
     std::shared_ptr<Project> snapshotProject_;
     std::shared_ptr<ProjectMapping> mapping_;
 };
+
+/// The copy of the active project that saves, the autosave and the project-wide exports write
+/// from, with the mapping from the open project's objects to their copies. A clean project stays
+/// clean and a changed one changed; the undo history is not touched. The snapshot is a project of
+/// its own in the registries until the caller removes it (`ProjectRegistry::remove`, GUI thread);
+/// a worker may read it meanwhile. Both are empty when there is no active project. GUI thread.
+std::pair<std::shared_ptr<Project>, std::shared_ptr<ProjectMapping>>
+createProjectSnapshotForExport();

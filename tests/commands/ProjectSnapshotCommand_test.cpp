@@ -23,6 +23,9 @@
 #include "commands/ProjectMapping.h"
 #include "commands/ProjectSnapshotCommand.h"
 #include "data/CodeRegistry.h"
+#include "data/DataLock.h"
+#include "data/DataLockRegistry.h"
+#include "data/ProjectRegistry.h"
 #include "export/KaProjectWriter.h"
 #include "utils/Converter.h"
 
@@ -324,6 +327,77 @@ TEST_F(SnapshotFixture, RemovedSnapshotReleasesItsPromptTextsAndCodes) {
         EXPECT_TRUE(code.expired());
     // The source keeps its own.
     EXPECT_EQ(PassageRegistry::getCodings(ai->getPromptText().get()).size(), 1u);
+}
+
+// What saves, the autosave and the exports call: the active project's snapshot.
+TEST_F(SnapshotFixture, SnapshotForExportCopiesTheActiveProjectAndKeepsItsState) {
+    Project::setActiveProject(project);
+    const std::string before = dumpProject(project, {.exactTimes = true});
+    const bool couldUndo = CommandRegistry::canUndo(project);
+    const bool couldRedo = CommandRegistry::canRedo(project);
+
+    for (const bool dirty : {false, true}) {
+        SCOPED_TRACE(dirty ? "changed" : "clean");
+        CommandRegistry::setDirty(project, dirty);
+        auto [copy, copyMapping] = createProjectSnapshotForExport();
+        ASSERT_TRUE(copy && copyMapping);
+        EXPECT_EQ(project->isDirty(), dirty);
+        EXPECT_EQ(CommandRegistry::canUndo(project), couldUndo);
+        EXPECT_EQ(CommandRegistry::canRedo(project), couldRedo);
+        EXPECT_NE(copy, project);
+        EXPECT_EQ(Project::getActiveProject(), project);
+        {
+            const auto projects = ProjectRegistry::getProjects();
+            EXPECT_NE(std::find(projects.begin(), projects.end(), copy), projects.end());
+        }
+        EXPECT_EQ(dumpProject(copy, {.exactTimes = true}), before);
+        ASSERT_TRUE(copyMapping->getMapping(dialog));
+        EXPECT_EQ(copyMapping->getMapping(dialog)->getProject(), copy);
+
+        std::weak_ptr<Project> gone = copy;
+        std::weak_ptr<AIDialog> dialogCopy = copyMapping->getMapping(dialog);
+        std::weak_ptr<Document> textCopy =
+            copyMapping->getMapping(std::shared_ptr<Document>(text1));
+        ProjectRegistry::remove(copy);
+        copy.reset();
+        copyMapping.reset();
+        EXPECT_TRUE(gone.expired());
+        EXPECT_TRUE(dialogCopy.expired());
+        EXPECT_TRUE(textCopy.expired());
+    }
+    EXPECT_EQ(dumpProject(project, {.exactTimes = true}), before);
+}
+
+// An AI answer streaming into a text holds a lock on its range: the snapshot neither waits for
+// it nor takes it away.
+TEST_F(SnapshotFixture, SnapshotForExportWhileARangeIsLocked) {
+    Project::setActiveProject(project);
+    const RangeLock lock(text1->getId(), RangeLock::Kind::CODING, Range(0, 5));
+    DataLockRegistry::getInstance().addLocks({&lock});
+    auto [copy, copyMapping] = createProjectSnapshotForExport();
+    EXPECT_TRUE(copy);
+    EXPECT_TRUE(DataLockRegistry::getInstance().testLock(lock));
+    DataLockRegistry::getInstance().releaseLocksInConflict(lock);
+    ProjectRegistry::remove(copy);
+}
+
+TEST(ProjectSnapshotForExport, EmptyAndMissingActiveProject) {
+    const auto previous = Project::getActiveProject();
+    Project::setActiveProject(nullptr);
+    auto none = createProjectSnapshotForExport();
+    EXPECT_FALSE(none.first);
+    EXPECT_FALSE(none.second);
+
+    auto empty = ProjectRegistry::create();
+    Project::setActiveProject(empty);
+    auto [copy, copyMapping] = createProjectSnapshotForExport();
+    ASSERT_TRUE(copy);
+    EXPECT_TRUE(copy->getCodes().empty());
+    EXPECT_TRUE(DocumentRegistry::getAllTexts(copy).empty());
+    EXPECT_FALSE(empty->isDirty());
+    ProjectRegistry::remove(copy);
+    Project::setActiveProject(previous);
+    ProjectRegistry::remove(empty);
 }
 
 TEST(ProjectSnapshotGenerated, GeneratedProjectSnapshotEqualsItsSource) {

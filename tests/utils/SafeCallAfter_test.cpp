@@ -24,26 +24,8 @@ struct Target : wxEvtHandler {
     int runs = 0;
 };
 
-// The console application object stands in for the GUI application; its pending events are
-// pumped by hand where the real program's event loop would run them.
-class CallAfterTest : public katest::LoggingFixture {
+class CallAfterTest : public katest::CallAfterFixture {
 protected:
-    void SetUp() override {
-        LoggingFixture::SetUp();
-        ASSERT_NE(wxTheApp, nullptr);
-        gThreadName = "MainThread";
-        CallAfterDispatcher::start(*wxTheApp);
-    }
-    void TearDown() override {
-        pump();
-        CallAfterDispatcher::stop();
-        pump();
-        gThreadName = "(unnamed)";
-    }
-    static void pump() {
-        while (wxTheApp->HasPendingEvents())
-            wxTheApp->ProcessPendingEvents();
-    }
     // Posts from a worker thread and waits for it to finish.
     template <typename F> static void postFromWorker(const CallAfterTarget<Target>& token, F fn) {
         SafeThread::create("Test::post", [token, fn] { SafeCallAfter(token, fn); }).join();
