@@ -675,10 +675,16 @@ void KaDialogBase::onCharHook(wxKeyEvent& event) {
 }
 
 void KaDialogBase::onClose(wxCloseEvent& event) {
-    if (!event.CanVeto())
+    if (event.CanVeto()) {
+        event.Veto();
+        close(closeAction);
         return;
-    event.Veto();
-    close(closeAction);
+    }
+    // A forced close (Close(true), the end of the session) closes: the close action runs for a
+    // dialog still open, then the toolkit's own handler destroys a frame or hides a dialog.
+    if (isOpen() || dialogWindow->IsShown())
+        close(closeAction);
+    event.Skip();
 }
 
 bool KaDialogBase::handleEvent(wxEvent& event) {

@@ -50,6 +50,9 @@ public:
 /// shell): a content panel to build on, one `open` that shows the window modeless, modal or
 /// pseudo-modal (a nested event loop while the main window is locked for the dialog), close
 /// codes with hooks and signals, closing by Escape, Ctrl+W and the window's close request.
+/// A close request that can be vetoed is vetoed and closes with the close action (the dialog
+/// stays for the next opening); one that cannot (`Close(true)`) closes with the close action
+/// too and then lets the toolkit destroy a frame or hide a dialog.
 ///
 /// Close codes: `OK_CODE` (5100) and `CANCEL_CODE` (5101) run their own hooks and signals; any
 /// other code runs only the generic ones. GUI thread only.

@@ -279,6 +279,62 @@ TEST_F(DialogTest, DefaultAndEscapeCloseActions) {
     katest::processEvents();
 }
 
+TEST_F(DialogTest, AForcedCloseClosesEveryKind) {
+    // A popup over a hidden window would close at once.
+    ASSERT_TRUE(katest::showAndWait(mainFrame));
+    struct Case {
+        const char* name;
+        std::function<KaDialogBase*()> make;
+        bool modal;
+        bool destroyed;
+    };
+    const std::vector<Case> cases = {
+        {"border-less dialog", [] { return new LoggedDialog(wxID_ANY, "dialog"); }, false, false},
+        {"popup", [this] { return new Logged<KaPopupWindow>(mainFrame); }, false, false},
+        {"frame", [this] { return new LoggedFrame(mainFrame, wxID_ANY, "frame"); }, false, true},
+        {"modal dialog", [] { return new LoggedDialog(wxID_ANY, "modal"); }, true, false},
+        {"pseudo-modal frame", [this] { return new LoggedFrame(mainFrame, wxID_ANY, "pseudo"); },
+         true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KaDialogBase* base = c.make();
+        wxWeakRef<wxWindow> window = base->getDialogWindow();
+        base->setDefaultCloseAction(7005);
+        base->setModal(c.modal);
+        bool closeReturned = false;
+        if (c.modal) {
+            katest::DialogWatchdog watchdog;
+            window->CallAfter([&closeReturned, window] {
+                ASSERT_TRUE(katest::showAndWait(window.get()));
+                closeReturned = window->Close(true);
+            });
+            EXPECT_EQ(base->open(wxPoint(200, 200)), 7005) << "the opening ends";
+            EXPECT_FALSE(watchdog.fired);
+        } else {
+            base->open(wxPoint(200, 200));
+            ASSERT_TRUE(katest::showAndWait(window.get()));
+            closeReturned = window->Close(true);
+            // The toolkit destroys a frame only on the next idle.
+            EXPECT_EQ(base->getResult(), 7005) << "closed with its close action";
+            EXPECT_FALSE(base->isOpen());
+        }
+        EXPECT_TRUE(closeReturned);
+        EXPECT_EQ(locks.countLocks(), 0u);
+        katest::processEvents();
+        if (c.destroyed) {
+            EXPECT_TRUE(katest::waitFor([&window] { return !window; }))
+                << "the toolkit destroys a closed frame";
+            continue;
+        }
+        ASSERT_TRUE(window);
+        EXPECT_FALSE(base->isOpen());
+        EXPECT_FALSE(window->IsShown());
+        window->Destroy();
+        katest::processEvents();
+    }
+}
+
 TEST_F(DialogTest, ModalEscapeReturnsCancel) {
     auto* dialog = new LoggedDialog(wxID_ANY, "modal");
     dialog->setModal(true);
