@@ -26,20 +26,21 @@ std::function<double(const wxWindow*)>& densitySource() {
     return source;
 }
 
-/// Holds the scaling guard when it was free; releases it only when it took it.
-class GuardTry {
+/// Marks a rescale as running for its scope. A rescale nested in another (a hook that rescales
+/// again) runs inside the outer one's scope and leaves the mark to it.
+class RescaleScope {
 public:
-    explicit GuardTry(std::mutex& guard) : guard(guard), taken(guard.try_lock()) {}
-    ~GuardTry() {
-        if (taken)
-            guard.unlock();
+    explicit RescaleScope(bool& running) : running(running), outermost(!running) { running = true; }
+    ~RescaleScope() {
+        if (outermost)
+            running = false;
     }
-    GuardTry(const GuardTry&) = delete;
-    GuardTry& operator=(const GuardTry&) = delete;
+    RescaleScope(const RescaleScope&) = delete;
+    RescaleScope& operator=(const RescaleScope&) = delete;
 
 private:
-    std::mutex& guard;
-    bool taken;
+    bool& running;
+    bool outermost;
 };
 
 } // namespace
@@ -126,7 +127,7 @@ void PPISupport::onPPIChanged(wxDPIChangedEvent& event) {
 }
 
 void PPISupport::handlePPIChangedMSW() {
-    GuardTry guard(scalingGuard);
+    RescaleScope scope(rescaling);
     updateContentScaleFactorMSW();
     deleteSilentDC();
     afterPPIChanged();
@@ -150,7 +151,7 @@ void PPISupport::updateContentScaleFactorMSW() {
 }
 
 void PPISupport::updatePPI() {
-    GuardTry guard(scalingGuard);
+    RescaleScope scope(rescaling);
     scale(determineScale(), getElementStyle());
     updateSizesAndInvalidate();
 }
@@ -404,10 +405,12 @@ void PPISupport::deleteSilentDC() {
 }
 
 void PPISupport::beforeElementStyleChange(const ElementStyleEvent&) {
-    if (!scalingGuard.try_lock()) {
+    // A style change announced while this window rescales is left to the next rescale.
+    if (rescaling) {
         styleChangeSkipped = true;
         return;
     }
+    rescaling = true;
     scale(determineScale(), getElementStyle());
 }
 
@@ -422,7 +425,7 @@ void PPISupport::afterElementStyleChange(const ElementStyleEvent&) {
         return;
     }
     layoutAfterScaling();
-    scalingGuard.unlock();
+    rescaling = false;
 }
 
 PPISupport::GUIRessourceInfo PPISupport::getGUIResourceInfo() {

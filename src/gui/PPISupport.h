@@ -10,7 +10,6 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -164,8 +163,10 @@ private:
 
     bool initialised = false;
     wxWeakRef<wxWindow> window;
-    std::mutex scalingGuard;
-    std::atomic<bool> styleChangeSkipped{false};
+    /// A rescale of this window is running (set from before to after an element style change,
+    /// and for the scope of an explicit rescale).
+    bool rescaling = false;
+    bool styleChangeSkipped = false;
     double densityFactor = 1.0;
     bool dpiHandlingActive = false;
     mutable wxDC* silentDc = nullptr;
