@@ -42,8 +42,6 @@ void ApplicationShutdown::cleanupApplication(bool closeWindows, bool saveSetting
         guard("Xerces", actions.terminateXerces);
         xercesInitialized = false;
     }
-    if (crashHandlerInitialized)
-        guard("crash handler", actions.tearDownCrashHandler);
     // Unsaved changes (a session end or a signal cannot ask) keep the lock file, marked dirty,
     // so that the next start offers recovery instead of taking the run for a clean one.
     if (crashGuardInitialized) {

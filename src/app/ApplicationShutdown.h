@@ -34,7 +34,6 @@ public:
         std::function<void()> saveMnemonics;
         std::function<void()> savePreferences;
         std::function<void()> terminateXerces;
-        std::function<void()> tearDownCrashHandler;
         /// Removes the lock file; false when there was none to remove.
         std::function<bool()> tearDownCrashGuard;
         /// Whether the project holds changes that were not saved.
@@ -50,7 +49,6 @@ public:
     bool mnemonicsLoaded = false;
     bool xercesInitialized = false;
     bool crashGuardInitialized = false;
-    bool crashHandlerInitialized = false;
 
     Actions actions;
 

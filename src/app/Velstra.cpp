@@ -172,7 +172,6 @@ bool Velstra::OnExceptionInMainLoop() {
 
 bool Velstra::handleExceptionInMainLoop() {
     ExceptionReport::reportExceptionInMainLoop();
-    CrashHandler::getInstance().fixMainLoop();
     return true;
 }
 
@@ -260,7 +259,6 @@ bool Velstra::initializeApplication() {
 
     // 9. Crash handler.
     CrashHandler::getInstance().setUp(logs.getLogFilePath());
-    shutdown.crashHandlerInitialized = true;
 
     // 10. Crash guard.
     initCrashGuard(logFile);
@@ -284,7 +282,6 @@ bool Velstra::initializeApplication() {
     CommandLineDefaults defaults;
     defaults.updateServer = KA_DEFAULT_UPDATE_SERVER;
     const CommandLineSettings commandLine = CommandLine::parse(args, defaults);
-    Fonts::initFonts();
     // Kept absolute: the crash guard records the project's path for a start from any folder.
     for (const wxString& file : commandLine.filesToOpen) {
         wxFileName name(file);
@@ -582,7 +579,6 @@ void Velstra::installShutdownActions() {
     };
     a.savePreferences = [] { mainPrefs->Save(); };
     a.terminateXerces = [] { XercesLibrary::terminateXerces(); };
-    a.tearDownCrashHandler = [] { CrashHandler::getInstance().tearDown(); };
     a.tearDownCrashGuard = [] { return CrashGuard::getInstance().tearDown(); };
     a.hasUnsavedChanges = [] {
         const std::shared_ptr<Project> project = Project::getActiveProject();

@@ -61,9 +61,8 @@ public:
     /// The faces tried, in order, for the proportional fonts.
     static const std::vector<wxString>& defaultFaceCandidates();
 
+    /// The table, built on the first call.
     static Fonts& getInstance();
-    /// Start-up hook of the font step; the table is built by the first getInstance.
-    static void initFonts() {}
 
     /// The font for the name, sized for the current style. A name that is not registered gives
     /// the toolkit's normal GUI font (never null).

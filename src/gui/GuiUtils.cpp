@@ -307,10 +307,6 @@ void GuiUtils::emulateKey(wchar_t character) {
     focused->GetEventHandler()->QueueEvent(event);
 }
 
-void GuiUtils::emulateKeyPressed(wxEvtHandler*, wchar_t character) {
-    emulateKey(character);
-}
-
 int GuiUtils::createKeyCodeOfNumpadCombination(const std::vector<int>& keyCodes) {
     // Kept at INT_MAX for absurdly long digit runs instead of overflowing.
     long long value = 0;

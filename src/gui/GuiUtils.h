@@ -106,7 +106,6 @@ public:
     /// Types the character into the focused window: a character event is queued to it (there
     /// is no system input queue to feed). Nothing happens without a focused window.
     static void emulateKey(wchar_t character);
-    static void emulateKeyPressed(wxEvtHandler* handler, wchar_t character);
     /// The decimal number typed as numeric-keypad digits; other key codes are skipped.
     static int createKeyCodeOfNumpadCombination(const std::vector<int>& keyCodes);
 

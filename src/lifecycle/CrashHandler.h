@@ -19,11 +19,9 @@ public:
     /// cannot be opened) and installs the handlers; the calling thread (the GUI thread) gets its
     /// alternate stack. Called once at start-up after logging; a second call only changes the
     /// file.
+    /// The handlers stay until the process ends, so that a crash in the toolkit's exit work
+    /// is still reported.
     void setUp(const std::filesystem::path& logFile);
-    /// Does nothing: the handlers stay until the process ends.
-    void tearDown() {}
-    /// Does nothing (called by the main loop's exception hook).
-    void fixMainLoop() {}
 
 private:
     CrashHandler() = default;

@@ -164,7 +164,6 @@ protected:
         shutdown.mnemonicsLoaded = true;
         shutdown.xercesInitialized = true;
         shutdown.crashGuardInitialized = true;
-        shutdown.crashHandlerInitialized = true;
         ApplicationShutdown::Actions& a = shutdown.actions;
         a.closeWindows = [this] { ran.push_back("windows"); };
         a.ppi = [this] { ran.push_back("PPI"); };
@@ -172,7 +171,6 @@ protected:
         a.saveMnemonics = [this] { ran.push_back("mnemonics"); };
         a.savePreferences = [this] { ran.push_back("preferences"); };
         a.terminateXerces = [this] { ran.push_back("Xerces"); };
-        a.tearDownCrashHandler = [this] { ran.push_back("crash handler"); };
         a.tearDownCrashGuard = [this] {
             ran.push_back("crash guard");
             return guard.tearDown();
@@ -194,7 +192,7 @@ TEST_F(ShutdownTest, NormalExitSavesAndRemovesTheLockFile) {
     shutdown.appState = AppState::RUNNING;
     shutdown.cleanupApplication(false, true);
     EXPECT_EQ(ran, (std::vector<std::string>{"PPI", "hotkeys", "mnemonics", "preferences", "Xerces",
-                                             "crash handler", "crash guard"}));
+                                             "crash guard"}));
     EXPECT_TRUE(shutdown.succeeded());
     EXPECT_FALSE(std::filesystem::exists(guard.getLockFile()));
     EXPECT_EQ(shutdown.appState, AppState::CLEANED_UP);
@@ -210,8 +208,7 @@ TEST_F(ShutdownTest, FailingStepIsLoggedTheOthersRunAndTheLockFileStays) {
 
     EXPECT_TRUE(log.contains("Cleanup preferences failed: disk full", wxLOG_Error));
     EXPECT_TRUE(log.contains("Cleanup hotkeys failed", wxLOG_Error));
-    EXPECT_EQ(ran,
-              (std::vector<std::string>{"windows", "PPI", "mnemonics", "Xerces", "crash handler"}));
+    EXPECT_EQ(ran, (std::vector<std::string>{"windows", "PPI", "mnemonics", "Xerces"}));
     EXPECT_FALSE(shutdown.succeeded());
     EXPECT_TRUE(std::filesystem::exists(guard.getLockFile()));
     EXPECT_EQ(CrashGuard::read(CrashGuard::KEY_LOG_FILE, guard.getLockFile()), "/tmp/log.txt");
@@ -228,8 +225,7 @@ TEST_F(ShutdownTest, RefusedStartReleasesWithoutSaving) {
     shutdown.hotkeysInitialized = false;
     shutdown.mnemonicsLoaded = false;
     shutdown.cleanupApplication(true, false);
-    EXPECT_EQ(ran, (std::vector<std::string>{"windows", "PPI", "Xerces", "crash handler",
-                                             "crash guard"}));
+    EXPECT_EQ(ran, (std::vector<std::string>{"windows", "PPI", "Xerces", "crash guard"}));
     EXPECT_FALSE(std::filesystem::exists(guard.getLockFile()));
 }
 

@@ -159,10 +159,6 @@ KaCanvas::~KaCanvas() {
         delete element;
 }
 
-void KaCanvas::addSharedStyles(Styles* styles) {
-    addStyles(styles);
-}
-
 bool KaCanvas::isLayoutDesignEmpty() const {
     const PaintedSizer* root = scenePanel.getSizer();
     return !root || root->isEmpty();

@@ -119,9 +119,6 @@ public:
     KaCanvas(const KaCanvas&) = delete;
     KaCanvas& operator=(const KaCanvas&) = delete;
 
-    /// Registers shared styles with the canvas's scaling (they follow its density).
-    void addSharedStyles(Styles* styles);
-
     // Scene.
     /// Disposes of the old root sizer's tree (deleted at the next paint) and forgets every
     /// scope of the old scene; the new sizer is owned by the canvas.
