@@ -388,7 +388,7 @@ bool Velstra::initializeApplication() {
     evaluateCrashGuard(filesToOpen.empty(), lastVersion);
     if (checkSessionEnded())
         return false;
-    TempFolder::removeFoldersOfEndedRuns(ProcessFinder::findKaInstances());
+    TempFolder::removeFoldersOfEndedRuns(runningInstances());
 
     // 42. Files named on the command line.
     if (!filesToOpen.empty()) {
@@ -437,9 +437,14 @@ void Velstra::reportUnusableConfigFolder(const wxString& folder) {
     UserMessages::get().ask(message);
 }
 
+std::vector<int> Velstra::runningInstances() {
+    return CrashGuard::withLockHolders(CrashGuard::getInstance().getPath(),
+                                       ProcessFinder::findKaInstances());
+}
+
 void Velstra::evaluateCrashGuard(bool tryProjectRecovery, const wxString& prefVersionAtStart) {
     CrashRecovery::Hooks hooks;
-    hooks.findInstances = [] { return ProcessFinder::findKaInstances(); };
+    hooks.findInstances = [] { return runningInstances(); };
     hooks.askUser = [this](const LockfileData&, bool canReopen) {
         CrashDialog dialog(mainFrame, canReopen);
         startupDialog = &dialog;

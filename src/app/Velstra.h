@@ -10,6 +10,7 @@
 #include <wx/arrstr.h>
 
 #include <memory>
+#include <vector>
 
 class MainFrame;
 class wxDialog;
@@ -49,6 +50,9 @@ public:
     /// files were named on the command line; `prefVersionAtStart` is the last version as the
     /// preferences held it before start-up changed anything.
     void evaluateCrashGuard(bool tryProjectRecovery, const wxString& prefVersionAtStart);
+    /// The running instances of the program: the processes of its executable and every run
+    /// that holds the lock of its lock file.
+    static std::vector<int> runningInstances();
 
     /// The update check of start-up (see UpdateCheck): asks the update address, shows the
     /// server's message or offers the download page of a new version. Returns true when the

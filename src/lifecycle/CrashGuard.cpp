@@ -167,7 +167,14 @@ void CrashGuard::writeMap(const Entries& entries) {
     std::string bytes;
     for (const auto& [key, value] : entries)
         bytes += key + "=" + value + "\n";
-    FileUtils::writeBytesPrivate(bytes, getLockFile());
+    if (pid_ != platform::currentProcessId()) {
+        FileUtils::writeBytesPrivate(bytes, getLockFile());
+        return;
+    }
+    std::string error;
+    if (!platform::replaceFileHoldingLock(getLockFile().string(), bytes, lock_, error))
+        wxLogError("Cannot write the lock file %s: %s", pathText(getLockFile()),
+                   wxString::FromUTF8(error));
 }
 
 std::string CrashGuard::read(const std::string& key, const fs::path& path) {
@@ -177,7 +184,10 @@ std::string CrashGuard::read(const std::string& key, const fs::path& path) {
 }
 
 bool CrashGuard::tearDown() {
-    return fs::remove(getLockFile());
+    // The file goes while it is still locked, so nobody takes it for a finished run's.
+    const bool removed = fs::remove(getLockFile());
+    lock_.release();
+    return removed;
 }
 
 bool CrashGuard::isOrphanedLockFile(const fs::directory_entry& entry,
@@ -197,7 +207,20 @@ bool CrashGuard::isOrphanedLockFile(const fs::directory_entry& entry,
     const auto host = entries.find(KEY_HOST);
     if (host != entries.end() && host->second != platform::hostName())
         return false;
+    if (platform::isFileLocked(path.string()))
+        return false;
     return !contains(runningIds, leadingNumber(path.stem().string()));
+}
+
+std::vector<int> CrashGuard::withLockHolders(const fs::path& folder, std::vector<int> runningIds) {
+    for (const auto& entry : listFolder(folder)) {
+        const fs::path& path = entry.path();
+        if (path.extension() == ".lock" && platform::isFileLocked(path.string()))
+            runningIds.push_back(leadingNumber(path.stem().string()));
+    }
+    std::sort(runningIds.begin(), runningIds.end());
+    runningIds.erase(std::unique(runningIds.begin(), runningIds.end()), runningIds.end());
+    return runningIds;
 }
 
 bool CrashGuard::foundOrphanedLocks(std::vector<int> runningIds) const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/file_lock.h"
+
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -33,6 +35,13 @@ private:
 /// where that was last written and whether it had unsaved changes. A clean shutdown removes it;
 /// after a crash it stays, and the next start finds it orphaned (no running instance has its
 /// process id) and offers recovery.
+///
+/// The guard of the current process holds an exclusive lock on its file for the whole run (the
+/// lock moves with every rewrite and ends with the process, however it ends). A lock file, and
+/// the private temporary folder of its run, count as a finished run's only when that lock can
+/// be taken: a process id alone can mislead, as the system may not show a running copy as this
+/// program (its executable replaced by an update, another program's id reused). Guards made
+/// for other process ids (tests) hold no lock.
 ///
 /// The file: lines "KEY=value" ending in a line feed, keys in byte order, UTF-8 paths, mode
 /// 0600, always rewritten whole through the atomic file write. Besides the entries of the run
@@ -99,6 +108,11 @@ public:
     LockfileData getOrphanLockData(std::vector<int> runningIds) const;
     /// Deletes every orphaned lock file of the lock folder; failures are logged and skipped.
     void removeOrphanedLockFiles(std::vector<int> runningIds) const;
+    /// The running ids together with the process ids of the folder's lock files whose lock is
+    /// held (runs that are alive whatever the process list says), in ascending order, no id
+    /// twice.
+    static std::vector<int> withLockHolders(const std::filesystem::path& folder,
+                                            std::vector<int> runningIds);
 
     /// The process id a lock file's name begins with (the part before its first "." read as a
     /// whole decimal number), or -1 when it does not exist or the name is no number.
@@ -108,12 +122,13 @@ public:
     static std::string createReadableTimestamp();
 
     /// Whether the folder entry is an orphaned lock file: a regular file whose name ends in
-    /// ".lock", owned by this user, written on this host, whose process id (the leading digits
-    /// of its name; none gives 0) is not among the running ids.
+    /// ".lock", owned by this user, written on this host, whose lock nobody holds and whose
+    /// process id (the leading digits of its name; none gives 0) is not among the running ids.
     static bool isOrphanedLockFile(const std::filesystem::directory_entry& entry,
                                    const std::vector<int>& runningIds);
 
 private:
     std::filesystem::path path_;
     int pid_;
+    platform::HeldFileLock lock_;
 };

@@ -2,16 +2,25 @@
 
 #include "common/test_env.h"
 #include "common/wx_log_capture.h"
+#include "platform/file_lock.h"
 #include "platform/process_info.h"
+#include "utils/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
 #include <regex>
+#include <thread>
 
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -218,6 +227,120 @@ TEST(CrashGuardTest, ProcessIdOfLockFileNames) {
         EXPECT_EQ(CrashGuard::getPidFromLockFile(dir / name), pid) << name;
     }
     EXPECT_EQ(CrashGuard::getPidFromLockFile(dir / "5.lock"), -1); // missing
+}
+
+// The other side of HeldLockKeepsARunRunningThoughItsExecutableWasReplaced: a run that sets up
+// its crash guard and temporary folder in the folders the environment names, tells where they
+// are and lives until it is killed. Skipped unless started so.
+TEST(CrashGuardTest, LockHoldingRun) {
+    const char* folder = std::getenv("KA_TEST_LOCK_FOLDER");
+    if (!folder)
+        GTEST_SKIP() << "runs only as the child of the replaced-executable test";
+    CrashGuard& guard = CrashGuard::getInstance();
+    guard.setPath(folder);
+    guard.write(CrashGuard::KEY_LAST_SAVE, "/data/running.kaproject");
+    // The test main gave this process a cache folder of its own; the parent's is the one.
+    ::setenv("XDG_CACHE_HOME", std::getenv("KA_TEST_CACHE_FOLDER"), 1);
+    const fs::path temp = TempFolder::get();
+    std::ofstream(fs::path(folder) / "ready.tmp") << temp.string();
+    fs::rename(fs::path(folder) / "ready.tmp", fs::path(folder) / "ready");
+    for (;;)
+        ::pause();
+}
+
+TEST(CrashGuardTest, HeldLockKeepsARunRunningThoughItsExecutableWasReplaced) {
+    katest::TempDir dir;
+    const fs::path folder = dir / "autosave";
+    fs::create_directories(folder);
+    katest::EnvironmentOverride cache("XDG_CACHE_HOME", (dir / "cache").c_str());
+    katest::EnvironmentOverride lockFolder("KA_TEST_LOCK_FOLDER", folder.c_str());
+    katest::EnvironmentOverride childCache("KA_TEST_CACHE_FOLDER", (dir / "cache").c_str());
+    const fs::path program = dir / "lifecycle_tests_copy";
+    fs::copy_file("/proc/self/exe", program);
+
+    std::string exe = program.string();
+    std::string filter = "--gtest_filter=CrashGuardTest.LockHoldingRun";
+    char* argv[] = {exe.data(), filter.data(), nullptr};
+    pid_t child = -1;
+    ASSERT_EQ(::posix_spawn(&child, exe.c_str(), nullptr, nullptr, argv, environ), 0);
+    // Also when a check below fails, the child goes.
+    struct Reaper {
+        pid_t& pid;
+        ~Reaper() {
+            if (pid > 0 && ::kill(pid, SIGKILL) == 0)
+                ::waitpid(pid, nullptr, 0);
+        }
+    } reaper{child};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!fs::exists(folder / "ready") && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(fs::exists(folder / "ready")) << "the child never got ready";
+    const fs::path childTemp = katest::readFile(folder / "ready");
+    const fs::path childLock = folder / (std::to_string(child) + ".lock");
+    ASSERT_TRUE(fs::exists(childLock));
+    ASSERT_TRUE(fs::is_directory(childTemp));
+
+    // An update replaces the program's file while it runs: the running copy is no longer the
+    // same file as any executable on disk.
+    fs::copy_file("/proc/self/exe", dir / "new_copy");
+    fs::rename(dir / "new_copy", program);
+
+    // This process's guard: it has a fake id and holds no lock, but it runs.
+    CrashGuard second(PID);
+    second.setPath(folder);
+    std::vector<int> byProcessList = platform::findInstancesOfThisProgram();
+    byProcessList.push_back(PID);
+    EXPECT_EQ(std::count(byProcessList.begin(), byProcessList.end(), child), 0)
+        << "the process list alone does not see the run";
+    const std::vector<int> running = CrashGuard::withLockHolders(folder, byProcessList);
+    EXPECT_EQ(std::count(running.begin(), running.end(), child), 1);
+
+    for (const std::vector<int>& ids : {byProcessList, running}) {
+        EXPECT_FALSE(second.foundOrphanedLocks(ids)) << "no recovery is offered";
+        EXPECT_TRUE(second.getOrphanLockData(ids).getSavePath().empty());
+        second.removeOrphanedLockFiles(ids);
+        EXPECT_TRUE(fs::exists(childLock));
+    }
+    EXPECT_EQ(TempFolder::removeFoldersOfEndedRuns(running), 0);
+    EXPECT_TRUE(fs::is_directory(childTemp));
+    EXPECT_EQ(CrashGuard::read(CrashGuard::KEY_LAST_SAVE, childLock), "/data/running.kaproject");
+
+    // Killed, the run lets go of its lock: now its file and folder are a finished run's.
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const pid_t ended = child;
+    child = -1;
+    const std::vector<int> after = CrashGuard::withLockHolders(folder, byProcessList);
+    EXPECT_EQ(std::count(after.begin(), after.end(), ended), 0);
+    EXPECT_TRUE(second.foundOrphanedLocks(after));
+    EXPECT_EQ(second.getOrphanLockData(after).getSavePath(), "/data/running.kaproject");
+    second.removeOrphanedLockFiles(after);
+    EXPECT_FALSE(fs::exists(childLock));
+    EXPECT_EQ(TempFolder::removeFoldersOfEndedRuns(after), 1);
+    EXPECT_FALSE(fs::exists(childTemp));
+}
+
+TEST(CrashGuardTest, TheRunsOwnFileIsLockedForItsWholeLife) {
+    katest::TempDir dir;
+    CrashGuard guard(static_cast<int>(::getpid()));
+    guard.setPath(dir.path());
+    EXPECT_TRUE(platform::isFileLocked(guard.getLockFile().string()));
+    // Every rewrite replaces the file; the new one is locked too, and no temporary file stays.
+    guard.write(CrashGuard::KEY_LAST_SAVE, "/a");
+    guard.write(CrashGuard::KEY_DIRTY_STATE, CrashGuard::VALUE_DIRTY);
+    EXPECT_TRUE(platform::isFileLocked(guard.getLockFile().string()));
+    EXPECT_EQ(mode(guard.getLockFile()), 0600u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+    EXPECT_FALSE(CrashGuard::isOrphanedLockFile(fs::directory_entry(guard.getLockFile()), {}))
+        << "locked, even when the process list misses it";
+    EXPECT_TRUE(guard.tearDown());
+    EXPECT_FALSE(fs::exists(guard.getLockFile()));
+    // A guard for another process id (tests plant orphans with them) holds no lock.
+    CrashGuard other(PID);
+    other.setPath(dir.path());
+    EXPECT_FALSE(platform::isFileLocked(other.getLockFile().string()));
+    EXPECT_FALSE(platform::isFileLocked((dir / "missing.lock").string()));
 }
 
 TEST(CrashGuardTest, TheInstanceUsesThisProcess) {
