@@ -158,7 +158,14 @@ std::optional<std::string> readFile(const std::filesystem::path& path, std::uint
 /// The text of a description or note content: every CR LF, CR and LF one paragraph sign.
 std::pair<kastr, std::vector<int>> paragraphs(std::u16string_view text) {
     RefiSourceText source{kastr(text)};
-    return {source.content(), source.paraStarts()};
+    kastr content = source.takeContent();
+    auto starts = Document::computeParaStarts(content);
+    return {std::move(content), std::move(starts)};
+}
+
+std::string budgetMessage(std::uint64_t budget) {
+    return "the archive's texts would take more than " + std::to_string(budget >> 20) +
+           " MiB once decoded, the most one import reads";
 }
 
 /// The UI text of the key, or the English one where no language is set up (the tools, a
@@ -306,6 +313,8 @@ void RefiProjectLoader::clear() {
     lifeCycles_.clear();
     descriptions_.clear();
     importedGroups_.clear();
+    entries_.clear();
+    decodedBytes_ = 0;
     xml_.reset();
     archive_.reset();
 }
@@ -355,18 +364,101 @@ void RefiProjectLoader::loadCodes() {
 
 // --- Texts ------------------------------------------------------------------------------------
 
-std::optional<std::string> RefiProjectLoader::readSourceEntry(std::string_view fileName) {
+std::optional<std::string> RefiProjectLoader::entryName(std::string_view fileName) const {
     if (!archive_ || !ZipEntryReader::isSafeName(fileName))
         return std::nullopt;
-    const auto name = archive_->findIgnoringCase("sources/" + std::string(fileName));
-    if (!name)
-        return std::nullopt;
-    return archive_->read(*name);
+    return archive_->findIgnoringCase("sources/" + std::string(fileName));
+}
+
+std::optional<std::string> RefiProjectLoader::sourceEntryOf(std::u16string_view value) const {
+    const std::string path = utf8(value);
+    constexpr std::string_view internal = "internal://";
+    if (path.starts_with(internal))
+        return entryName(std::string_view(path).substr(internal.size()));
+    // A path without a scheme, as some producers write it, names an entry of the sources
+    // folder, never a file.
+    if (!path.empty() && path.find("://") == std::string::npos)
+        return entryName(path);
+    return std::nullopt;
+}
+
+std::vector<std::string> RefiProjectLoader::namedEntries(const XmlElement* element,
+                                                         bool note) const {
+    std::vector<std::string> names;
+    auto add = [&names](std::optional<std::string> name) {
+        if (name && std::find(names.begin(), names.end(), *name) == names.end())
+            names.push_back(std::move(*name));
+    };
+    add(sourceEntryOf(attribute(element, u"plainTextPath")));
+    add(sourceEntryOf(attribute(element, u"richTextPath")));
+    if (note)
+        for (const std::string& guid :
+             {utf8(attribute(element, u"guid")), guidKey(attribute(element, u"guid"))})
+            for (const char* kind : {".txt", ".docx", ".rtf"})
+                add(entryName(guid + kind));
+    return names;
+}
+
+void RefiProjectLoader::countEntryUsers() {
+    for (const auto& [list, kind] : {std::pair{u"Sources", u"TextSource"}, {u"Notes", u"Note"}}) {
+        const XmlElement* parent = child(xml_->getRootElement(), list);
+        for (const XmlElement* e = parent ? parent->getFirstElementChild() : nullptr; e;
+             e = e->getNextElementSibling())
+            if (is(e, kind))
+                for (const std::string& name :
+                     namedEntries(e, kind == std::u16string_view(u"Note")))
+                    ++entries_[name].users;
+    }
+}
+
+void RefiProjectLoader::doneWith(const XmlElement* element, bool note) {
+    for (const std::string& name : namedEntries(element, note)) {
+        const auto found = entries_.find(name);
+        if (found != entries_.end() && --found->second.users <= 0)
+            entries_.erase(found);
+    }
+}
+
+std::shared_ptr<const std::string> RefiProjectLoader::readEntry(const std::string& name) {
+    const auto found = entries_.find(name);
+    if (found != entries_.end() && found->second.bytes)
+        return found->second.bytes;
+    auto bytes = std::make_shared<const std::string>(archive_->read(name));
+    // Kept only while another element that names it has still to be read.
+    if (found != entries_.end() && found->second.users > 1)
+        found->second.bytes = bytes;
+    return bytes;
+}
+
+std::shared_ptr<const std::string> RefiProjectLoader::readSourceEntry(std::string_view fileName) {
+    const auto name = entryName(fileName);
+    return name ? readEntry(*name) : nullptr;
 }
 
 bool RefiProjectLoader::hasSourceEntry(std::string_view fileName) const {
-    return archive_ && ZipEntryReader::isSafeName(fileName) &&
-           archive_->findIgnoringCase("sources/" + std::string(fileName));
+    return entryName(fileName).has_value();
+}
+
+void RefiProjectLoader::chargeDecoded(std::size_t units) {
+    decodedBytes_ += static_cast<std::uint64_t>(units) * sizeof(char16_t);
+    if (decodedBytes_ > options_.decodedTextBudget)
+        throw LoadError(budgetMessage(options_.decodedTextBudget));
+}
+
+void RefiProjectLoader::checkDecodedBudgetAhead() {
+    // Before anything is decoded: every plain-text entry that a source names, each time it is
+    // named, at two bytes per stored byte (its most as UTF-16).
+    const XmlElement* sources = child(xml_->getRootElement(), u"Sources");
+    std::uint64_t ahead = 0;
+    for (const XmlElement* e = sources ? sources->getFirstElementChild() : nullptr; e;
+         e = e->getNextElementSibling()) {
+        if (!is(e, u"TextSource"))
+            continue;
+        if (const auto name = sourceEntryOf(attribute(e, u"plainTextPath")))
+            ahead += archive_->declaredSize(*name).value_or(0) * sizeof(char16_t);
+        if (ahead > options_.decodedTextBudget)
+            throw LoadError(budgetMessage(options_.decodedTextBudget));
+    }
 }
 
 std::optional<std::filesystem::path> RefiProjectLoader::outsideFile(std::u16string_view value,
@@ -443,21 +535,32 @@ wxString RefiProjectLoader::outsideSourcesQuestion() {
     return englishFallback("REFI_OUTSIDE_SOURCES_QUESTION");
 }
 
-std::optional<std::string> RefiProjectLoader::readPath(std::u16string_view value,
-                                                       std::string_view slot) {
-    const std::string path = utf8(value);
-    constexpr std::string_view internal = "internal://";
-    if (path.starts_with(internal))
-        return readSourceEntry(std::string_view(path).substr(internal.size()));
+std::shared_ptr<const std::string> RefiProjectLoader::readPath(std::u16string_view value,
+                                                               std::string_view slot) {
+    if (const auto name = sourceEntryOf(value))
+        return readEntry(*name);
     if (!outsideAllowed_)
-        return std::nullopt;
+        return nullptr;
     const auto file = outsideFile(value, slot);
     if (!file)
-        return std::nullopt;
+        return nullptr;
     auto bytes = readFile(*file, ZipLimits{}.maxEntryBytes);
-    if (bytes)
-        addWarning("REFI_OUTSIDE_SOURCE_WARNING", file->string());
-    return bytes;
+    if (!bytes)
+        return nullptr;
+    addWarning("REFI_OUTSIDE_SOURCE_WARNING", file->string());
+    return std::make_shared<const std::string>(std::move(*bytes));
+}
+
+std::unique_ptr<RefiSourceText> RefiProjectLoader::decodeSource(const std::string& bytes,
+                                                                const XmlElement* element) {
+    auto decoded = RefiSourceText::decode(bytes);
+    if (decoded.replaced > 0) {
+        const auto name = attribute(element, u"name");
+        addWarning("REFI_INVALID_TEXT_WARNING",
+                   utf8(name.empty() ? attribute(element, u"guid") : name));
+    }
+    chargeDecoded(decoded.text.size());
+    return std::make_unique<RefiSourceText>(std::move(decoded.text));
 }
 
 std::unique_ptr<RefiSourceText> RefiProjectLoader::plainTextOf(const XmlElement* element,
@@ -465,16 +568,18 @@ std::unique_ptr<RefiSourceText> RefiProjectLoader::plainTextOf(const XmlElement*
                                                                bool& richOnly) {
     richOnly = false;
     if (const auto value = attribute(element, u"plainTextPath"); !value.empty())
-        if (auto bytes = readPath(value, "plainTextPath"))
-            return std::make_unique<RefiSourceText>(RefiSourceText::decode(*bytes));
+        if (const auto bytes = readPath(value, "plainTextPath"))
+            return decodeSource(*bytes, element);
     for (const XmlElement* c = element->getFirstElementChild(); c; c = c->getNextElementSibling())
-        if (is(c, u"PlainTextContent") && !c->getText().empty())
+        if (is(c, u"PlainTextContent") && !c->getText().empty()) {
+            chargeDecoded(c->getText().size());
             return std::make_unique<RefiSourceText>(kastr(c->getText()));
+        }
     if (note) {
         const std::string written = utf8(attribute(element, u"guid"));
         for (const std::string& name : {written, guid})
-            if (auto bytes = readSourceEntry(name + ".txt"))
-                return std::make_unique<RefiSourceText>(RefiSourceText::decode(*bytes));
+            if (const auto bytes = readSourceEntry(name + ".txt"))
+                return decodeSource(*bytes, element);
         for (const std::string& name : {written, guid})
             richOnly = richOnly || hasSourceEntry(name + ".docx") || hasSourceEntry(name + ".rtf");
     }
@@ -484,7 +589,7 @@ std::unique_ptr<RefiSourceText> RefiProjectLoader::plainTextOf(const XmlElement*
 
 std::optional<ka::rtf::KaDocument> RefiProjectLoader::wordDocumentOf(const XmlElement* element,
                                                                      bool note) {
-    std::optional<std::string> bytes;
+    std::shared_ptr<const std::string> bytes;
     bool rtf = false;
     const auto rich = attribute(element, u"richTextPath");
     const std::string extension = rich.empty() ? std::string() : lowerExtension(utf8(rich));
@@ -512,7 +617,7 @@ std::optional<ka::rtf::KaDocument> RefiProjectLoader::wordDocumentOf(const XmlEl
         return std::nullopt;
     }
     try {
-        return DocxReader::parseDocxBytes(std::move(*bytes));
+        return DocxReader::parseDocxBytes(std::string(*bytes));
     } catch (const DocxError& e) {
         wxLogWarning("A word-processing file in '%s' cannot be read: %s", name,
                      wxString::FromUTF8(e.what()));
@@ -534,12 +639,15 @@ std::optional<std::pair<int, int>> RefiProjectLoader::selectionRange(const XmlEl
         dropped = true;
         return std::nullopt;
     }
-    int rawEnd = static_cast<int>(source.raw().size());
-    if (end && *end >= *start)
+    // A selection that ends before it starts says nothing about its words.
+    if (end && *end < *start) {
+        dropped = true;
+        return std::nullopt;
+    }
+    int rawEnd = source.rawSize();
+    if (end)
         if (const auto index = source.rawIndex(*end, *reading_))
             rawEnd = *index;
-    if (end && *end < *start)
-        rawEnd = *rawStart;
     return std::make_pair(source.contentIndex(*rawStart), source.contentIndex(rawEnd));
 }
 
@@ -574,35 +682,40 @@ void RefiProjectLoader::loadTexts() {
     askForOutsideSources();
     const XmlElement* sources = child(xml_->getRootElement(), u"Sources");
     reading_ = std::make_unique<RefiReading>();
+    countEntryUsers();
     if (!sources)
         return;
+    checkDecodedBudgetAhead();
     struct Source {
         const XmlElement* element;
-        std::string guid;
         kastr name;
-        std::unique_ptr<RefiSourceText> text;
-        std::shared_ptr<Text> made; ///< a text already filled from a word-processing file
+        std::shared_ptr<Text> text;
+        RefiSourceText positions; ///< without its text once the document holds it
     };
     const auto project = getProject();
     std::vector<Source> read;
-    std::vector<RefiSelectionSample> samples;
+    RefiReadingVote vote;
+    // One source at a time: decoded, sampled for the reading, made a document; only its
+    // position mapping is kept.
     for (const XmlElement* e = sources->getFirstElementChild(); e; e = e->getNextElementSibling()) {
         if (!is(e, u"TextSource"))
             continue;
         const kastr name(attribute(e, u"name"));
         const std::string guid = guidKey(attribute(e, u"guid"));
         bool richOnly = false;
-        auto text = plainTextOf(e, guid, false, richOnly);
-        std::shared_ptr<Text> made;
-        if (!text) {
+        auto source = plainTextOf(e, guid, false, richOnly);
+        std::shared_ptr<Text> text;
+        if (!source) {
             // Only a word-processing file: its text stands for the plain text.
             if (const auto model = wordDocumentOf(e, false)) {
-                made = DocumentRegistry::createText(name, project);
-                KaDocumentUtils::kadocToDoc(*model, made);
-                text = std::make_unique<RefiSourceText>(made->getContent());
+                text = DocumentRegistry::createText(name, project);
+                KaDocumentUtils::kadocToDoc(*model, text);
+                chargeDecoded(text->getContent().size());
+                source = std::make_unique<RefiSourceText>(text->getContent());
             }
         }
-        if (!text) {
+        doneWith(e, false);
+        if (!source) {
             addWarning("REFI_TEXT_IMPORT_WARNING", utf8(name));
             continue;
         }
@@ -612,22 +725,27 @@ void RefiProjectLoader::loadTexts() {
             const auto start = parseInteger(attribute(s, u"startPosition"));
             const auto end = parseInteger(attribute(s, u"endPosition"));
             if (start && end)
-                samples.push_back({text.get(), *start, *end, kastr(attribute(s, u"name"))});
+                vote.add(*source, *start, *end, kastr(attribute(s, u"name")));
         }
-        read.push_back({e, guid, name, std::move(text), std::move(made)});
+        if (text) {
+            source->takeContent();
+        } else {
+            text = DocumentRegistry::createText(name, project);
+            kastr content = source->takeContent();
+            auto starts = Document::computeParaStarts(content);
+            text->setContent(std::move(content), std::move(starts));
+        }
+        DocumentRegistry::insert(text, -1, project, false);
+        text->setTitle(name);
+        sourcesByGuid_.try_emplace(guid, text);
+        textsInOrder_.push_back(text);
+        lifeCycles_.emplace_back(text, e);
+        read.push_back({e, name, text, std::move(*source)});
     }
-    *reading_ = chooseRefiReading(samples);
+    *reading_ = vote.choose();
 
     for (Source& source : read) {
-        auto text = source.made ? source.made
-                                : DocumentRegistry::createText(source.name, source.text->content(),
-                                                               source.text->paraStarts(), project);
-        DocumentRegistry::insert(text, -1, project, false);
-        text->setTitle(source.name);
-        sourcesByGuid_.try_emplace(source.guid, text);
-        textsInOrder_.push_back(text);
-        lifeCycles_.emplace_back(text, source.element);
-
+        const auto& text = source.text;
         // Speaker designators become markers first; selections are then mapped through the
         // edits, but only when the bulk command actually made them.
         std::optional<TextReplacementMap> speakers;
@@ -654,7 +772,7 @@ void RefiProjectLoader::loadTexts() {
                 noteUses_.emplace(guidKey(attribute(e, u"targetGUID")),
                                   NoteUse{text, nullptr, 0, 0, nullptr});
             } else if (is(e, u"PlainTextSelection")) {
-                const auto range = selectionRange(e, *source.text, dropped);
+                const auto range = selectionRange(e, source.positions, dropped);
                 if (!range)
                     continue;
                 const int start = map(range->first);
@@ -711,11 +829,20 @@ void RefiProjectLoader::loadNotes() {
             continue;
         const std::string guid = guidKey(attribute(e, u"guid"));
         const auto [first, last] = noteUses_.equal_range(guid);
-        if (first == last)
+        if (first == last) {
+            doneWith(e, true);
             continue;
+        }
         bool richOnly = false;
         const auto source = plainTextOf(e, guid, true, richOnly);
         const auto model = source ? std::nullopt : wordDocumentOf(e, true);
+        doneWith(e, true);
+        kastr content;
+        std::vector<int> starts;
+        if (source) {
+            content = source->takeContent();
+            starts = Document::computeParaStarts(content);
+        }
         if (!source && !model) {
             if (richOnly) {
                 const auto name = attribute(e, u"name");
@@ -726,9 +853,10 @@ void RefiProjectLoader::loadNotes() {
         }
         auto makeMemo = [&](const std::shared_ptr<Memoable>& owner) {
             if (source)
-                return addMemo(owner, source->content(), source->paraStarts());
+                return addMemo(owner, content, starts);
             auto memo = DocumentRegistry::createMemo(owner);
             KaDocumentUtils::kadocToDoc(*model, memo);
+            chargeDecoded(memo->getContent().size());
             DocumentRegistry::insert(memo, -1, getProject(), false);
             owner->addMemo(memo);
             return memo;
@@ -747,7 +875,13 @@ void RefiProjectLoader::loadNotes() {
                 lifeCycles_.emplace_back(comment, use->second.selection);
             }
             lifeCycles_.emplace_back(memo, e);
-            importNoteCodings(e, memo, source ? *source : RefiSourceText(memo->getContent()));
+            if (source) {
+                importNoteCodings(e, memo, *source);
+            } else {
+                // The memo's own text: sampled like a plain text, nothing kept.
+                const RefiSourceText own(memo->getContent());
+                importNoteCodings(e, memo, own);
+            }
         }
     }
 }

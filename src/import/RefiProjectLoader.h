@@ -7,6 +7,7 @@
 
 #include <wx/string.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -52,7 +53,13 @@ public:
         int speakerWords = 3;
         /// Turn written timestamps into timestamp markers; the user is asked once per file.
         bool replaceTimestamps = true;
+        /// Most memory the decoded texts of one import may take (UTF-16); an archive that
+        /// would need more is refused with one error naming the limit.
+        std::uint64_t decodedTextBudget = kDecodedTextBudget;
     };
+
+    /// The default budget of decoded text per import.
+    static constexpr std::uint64_t kDecodedTextBudget = 256ull * 1024 * 1024;
 
     RefiProjectLoader();
     explicit RefiProjectLoader(Options options);
@@ -87,9 +94,13 @@ private:
     /// there is none; `richOnly` is then set when a word-processing file stands in its place.
     std::unique_ptr<RefiSourceText> plainTextOf(const XmlElement* element, const std::string& guid,
                                                 bool note, bool& richOnly);
-    /// The bytes that a path attribute ("plainTextPath" or "richTextPath") names, or nothing
+    /// The bytes that a path attribute ("plainTextPath" or "richTextPath") names, or null
     /// (see the class for the schemes).
-    std::optional<std::string> readPath(std::u16string_view value, std::string_view slot);
+    std::shared_ptr<const std::string> readPath(std::u16string_view value, std::string_view slot);
+    /// The text of a plain-text file, counted against the budget; a text with invalid UTF-8
+    /// gives one warning naming the element.
+    std::unique_ptr<RefiSourceText> decodeSource(const std::string& bytes,
+                                                 const XmlElement* element);
     /// The file outside the archive that a path attribute names, when it may be offered: an
     /// importable kind for the slot, an existing file, "relative://" inside the folder.
     std::optional<std::filesystem::path> outsideFile(std::u16string_view value,
@@ -102,8 +113,25 @@ private:
     /// (".docx" before ".rtf"). Empty when there is none or it cannot be read.
     std::optional<ka::rtf::KaDocument> wordDocumentOf(const XmlElement* element, bool note);
     /// The entry of the sources folder with that file name (folder and name in any case).
-    std::optional<std::string> readSourceEntry(std::string_view fileName);
+    std::optional<std::string> entryName(std::string_view fileName) const;
+    /// The entry that a path attribute names inside the archive: "internal://" and, as some
+    /// producers write it, a file name without a scheme.
+    std::optional<std::string> sourceEntryOf(std::u16string_view value) const;
+    /// The entries a source or note may read.
+    std::vector<std::string> namedEntries(const XmlElement* element, bool note) const;
+    /// Counts, for every entry, the sources and notes that name it.
+    void countEntryUsers();
+    /// A source or note has been read: entries that nobody else names are let go.
+    void doneWith(const XmlElement* element, bool note);
+    /// An entry's bytes, inflated at most once per import while others still name it.
+    std::shared_ptr<const std::string> readEntry(const std::string& name);
+    std::shared_ptr<const std::string> readSourceEntry(std::string_view fileName);
     bool hasSourceEntry(std::string_view fileName) const;
+    /// Counts decoded text against the budget; throws past it.
+    void chargeDecoded(std::size_t units);
+    /// Refuses, before anything is decoded, an archive whose plain-text sources alone would
+    /// exceed the budget.
+    void checkDecodedBudgetAhead();
 
     /// The content range of a selection, or nothing when it must be dropped.
     std::optional<std::pair<int, int>>
@@ -124,6 +152,12 @@ private:
     std::string sourcesFolder_; ///< the archive's sources folder as spelt there, with "/"
     std::vector<std::string> warnings_;
     std::unique_ptr<RefiReading> reading_;
+    struct CachedEntry {
+        int users = 0;
+        std::shared_ptr<const std::string> bytes;
+    };
+    std::map<std::string, CachedEntry> entries_;
+    std::uint64_t decodedBytes_ = 0;
 
     std::map<std::string, std::shared_ptr<Code>> codesByGuid_;
     std::vector<std::shared_ptr<Code>> codesInOrder_;

@@ -43,6 +43,56 @@ constexpr char16_t kCp1252[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026
                                   0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                   0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
+/// Length of the maximal invalid subpart that starts at `at`: the lead byte and the
+/// continuation bytes that could still have completed it (at least one byte).
+std::size_t invalidSubpart(std::string_view bytes, std::size_t at) {
+    const auto b = static_cast<unsigned char>(bytes[at]);
+    std::size_t needed = 0;
+    unsigned char low = 0x80, high = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF) {
+        needed = 1;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        needed = 2;
+        low = b == 0xE0 ? 0xA0 : 0x80;
+        high = b == 0xED ? 0x9F : 0xBF;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        needed = 3;
+        low = b == 0xF0 ? 0x90 : 0x80;
+        high = b == 0xF4 ? 0x8F : 0xBF;
+    }
+    std::size_t length = 1;
+    while (length <= needed && at + length < bytes.size()) {
+        const auto c = static_cast<unsigned char>(bytes[at + length]);
+        if (c < low || c > high)
+            break;
+        low = 0x80;
+        high = 0xBF;
+        ++length;
+    }
+    return std::min(length, needed == 0 ? std::size_t{1} : needed);
+}
+
+/// UTF-8 to UTF-16, each maximal invalid subpart one U+FFFD. Returns the replaced count and
+/// the bytes they covered.
+std::pair<std::size_t, std::size_t> utf8Replacing(std::string_view bytes, kastr& out) {
+    out.reserve(out.size() + bytes.size());
+    std::size_t replaced = 0, invalidBytes = 0;
+    auto at = bytes.begin();
+    while (at != bytes.end()) {
+        const auto bad = utf8::find_invalid(at, bytes.end());
+        utf8::unchecked::utf8to16(at, bad, std::back_inserter(out));
+        if (bad == bytes.end())
+            break;
+        const std::size_t length =
+            invalidSubpart(bytes, static_cast<std::size_t>(bad - bytes.begin()));
+        out += u'\uFFFD';
+        ++replaced;
+        invalidBytes += length;
+        at = bad + static_cast<std::ptrdiff_t>(length);
+    }
+    return {replaced, invalidBytes};
+}
+
 kastr normalisedQuote(std::u16string_view text) {
     kastr out;
     for (char16_t c : text) {
@@ -68,51 +118,67 @@ const std::vector<RefiReading>& RefiReading::all() {
 RefiSourceText::RefiSourceText(kastr raw) : raw_(std::move(raw)) {
     if (!raw_.empty() && raw_.front() == 0xFEFF)
         raw_.erase(0, 1);
-    for (std::size_t i = 1; i < raw_.size(); ++i)
+    rawSize_ = static_cast<int>(raw_.size());
+    for (std::size_t i = 1; i < raw_.size(); ++i) {
         if (raw_[i] == kLf && raw_[i - 1] == kCr)
-            crlfLineFeeds_.push_back(static_cast<int>(i));
-    content_ = raw_;
-    DocumentUtils::convertNewlineToParaStart(content_);
-    paraStarts_ = Document::computeParaStarts(content_);
+            crlfs_.push_back(static_cast<int>(i - 1));
+        else if (isLow(raw_[i]) && isHigh(raw_[i - 1]))
+            surrogates_.push_back(static_cast<int>(i - 1));
+    }
 }
 
-const std::vector<int>& RefiSourceText::countedStarts(const RefiReading& reading) const {
-    const std::size_t slot = (reading.codePoints ? 2u : 0u) + (reading.crlfAsOne ? 1u : 0u);
-    if (!built_[slot]) {
-        std::vector<int>& starts = starts_[slot];
-        starts.reserve(raw_.size() + 1);
-        for (std::size_t i = 0; i < raw_.size(); ++i) {
-            starts.push_back(static_cast<int>(i));
-            if (i + 1 < raw_.size()) {
-                const bool pair = (reading.codePoints && isHigh(raw_[i]) && isLow(raw_[i + 1])) ||
-                                  (reading.crlfAsOne && raw_[i] == kCr && raw_[i + 1] == kLf);
-                if (pair)
-                    ++i;
-            }
+kastr RefiSourceText::takeContent() {
+    kastr content = std::move(raw_);
+    raw_.clear();
+    DocumentUtils::convertNewlineToParaStart(content);
+    return content;
+}
+
+std::size_t RefiSourceText::positionBytes() const {
+    return (surrogates_.capacity() + crlfs_.capacity() + both_.capacity()) * sizeof(int);
+}
+
+const std::vector<int>& RefiSourceText::collapsed(const RefiReading& reading) const {
+    if (reading.codePoints && reading.crlfAsOne) {
+        if (!bothBuilt_) {
+            both_.reserve(surrogates_.size() + crlfs_.size());
+            std::merge(surrogates_.begin(), surrogates_.end(), crlfs_.begin(), crlfs_.end(),
+                       std::back_inserter(both_));
+            bothBuilt_ = true;
         }
-        starts.push_back(static_cast<int>(raw_.size()));
-        built_[slot] = true;
+        return both_;
     }
-    return starts_[slot];
+    return reading.codePoints ? surrogates_ : crlfs_;
 }
 
 std::optional<int> RefiSourceText::rawIndex(long long position, const RefiReading& reading) const {
     if (position < 0)
         return std::nullopt;
     if (!reading.codePoints && !reading.crlfAsOne) {
-        if (position > static_cast<long long>(raw_.size()))
+        if (position > rawSize_)
             return std::nullopt;
         return static_cast<int>(position);
     }
-    const auto& starts = countedStarts(reading);
-    if (position >= static_cast<long long>(starts.size()))
+    // Each collapsed pair j starts at counted position pairs[j] - j, a strictly growing
+    // sequence; the pairs counted before the position each add one raw unit.
+    const std::vector<int>& pairs = collapsed(reading);
+    if (position > static_cast<long long>(rawSize_) - static_cast<long long>(pairs.size()))
         return std::nullopt;
-    return starts[static_cast<std::size_t>(position)];
+    std::size_t low = 0, high = pairs.size();
+    while (low < high) {
+        const std::size_t mid = low + (high - low) / 2;
+        if (pairs[mid] - static_cast<long long>(mid) < position)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    return static_cast<int>(position + static_cast<long long>(low));
 }
 
 int RefiSourceText::contentIndex(int rawIndex) const {
-    const auto before = std::lower_bound(crlfLineFeeds_.begin(), crlfLineFeeds_.end(), rawIndex);
-    return rawIndex - static_cast<int>(before - crlfLineFeeds_.begin());
+    // Every CR LF pair whose LF lies before the index counts one less.
+    const auto before = std::lower_bound(crlfs_.begin(), crlfs_.end(), rawIndex - 1);
+    return rawIndex - static_cast<int>(before - crlfs_.begin());
 }
 
 bool RefiSourceText::splitsPair(int rawIndex) const {
@@ -132,8 +198,9 @@ bool RefiSourceText::isWordBorder(int rawIndex) const {
            isWordUnit(raw_[static_cast<std::size_t>(rawIndex)]);
 }
 
-kastr RefiSourceText::decode(std::string_view bytes) {
-    kastr out;
+RefiSourceText::Decoded RefiSourceText::decode(std::string_view bytes) {
+    Decoded result;
+    kastr& out = result.text;
     auto u8 = [](char c) { return static_cast<unsigned char>(c); };
     if (bytes.size() >= 2 && ((u8(bytes[0]) == 0xFF && u8(bytes[1]) == 0xFE) ||
                               (u8(bytes[0]) == 0xFE && u8(bytes[1]) == 0xFF))) {
@@ -142,62 +209,65 @@ kastr RefiSourceText::decode(std::string_view bytes) {
         for (std::size_t i = 2; i + 1 < bytes.size(); i += 2)
             out += little ? static_cast<char16_t>(u8(bytes[i]) | (u8(bytes[i + 1]) << 8))
                           : static_cast<char16_t>((u8(bytes[i]) << 8) | u8(bytes[i + 1]));
-        return out;
+        return result;
     }
     if (bytes.size() >= 3 && u8(bytes[0]) == 0xEF && u8(bytes[1]) == 0xBB && u8(bytes[2]) == 0xBF) {
-        const std::string_view body = bytes.substr(3);
-        std::string valid;
-        valid.reserve(body.size());
-        utf8::replace_invalid(body.begin(), body.end(), std::back_inserter(valid), 0xFFFD);
-        out.reserve(valid.size());
-        utf8::unchecked::utf8to16(valid.begin(), valid.end(), std::back_inserter(out));
-        return out;
+        result.replaced = utf8Replacing(bytes.substr(3), out).first;
+        return result;
     }
     if (utf8::is_valid(bytes.begin(), bytes.end())) {
         out.reserve(bytes.size());
         utf8::unchecked::utf8to16(bytes.begin(), bytes.end(), std::back_inserter(out));
-        return out;
+        return result;
     }
+    const auto [replaced, invalidBytes] = utf8Replacing(bytes, out);
+    const auto high = static_cast<std::size_t>(
+        std::count_if(bytes.begin(), bytes.end(), [&](char c) { return u8(c) >= 0x80; }));
+    if (invalidBytes * 2 <= high) {
+        result.replaced = replaced;
+        return result;
+    }
+    out.clear();
+    result.windows1252 = true;
     out.reserve(bytes.size());
     for (char c : bytes) {
         const unsigned char b = u8(c);
         out += (b >= 0x80 && b <= 0x9F) ? kCp1252[b - 0x80] : static_cast<char16_t>(b);
     }
-    return out;
+    return result;
 }
 
-RefiReading chooseRefiReading(const std::vector<RefiSelectionSample>& samples) {
+void RefiReadingVote::add(const RefiSourceText& source, long long start, long long end,
+                          const kastr& name) {
     const auto& readings = RefiReading::all();
-    std::vector<long long> quotes(readings.size(), 0);
-    std::vector<long long> borders(readings.size(), 0);
+    const kastr wanted = name.empty() ? kastr() : normalisedQuote(name);
     for (std::size_t r = 0; r < readings.size(); ++r) {
-        for (const RefiSelectionSample& s : samples) {
-            if (!s.source)
-                continue;
-            const auto start = s.source->rawIndex(s.start, readings[r]);
-            const auto end = s.source->rawIndex(s.end, readings[r]);
-            for (const auto& index : {start, end}) {
-                if (!index)
-                    borders[r] -= 1;
-                else if (s.source->splitsPair(*index))
-                    borders[r] -= 1;
-                else if (s.source->isWordBorder(*index))
-                    borders[r] += 1;
-            }
-            if (!s.name.empty() && start && end && *end >= *start) {
-                const kastr name = normalisedQuote(s.name);
-                const kastr quoted =
-                    normalisedQuote(std::u16string_view(s.source->raw())
-                                        .substr(static_cast<std::size_t>(*start),
-                                                static_cast<std::size_t>(*end - *start)));
-                if (!name.empty() && name == quoted)
-                    ++quotes[r];
-            }
+        const auto from = source.rawIndex(start, readings[r]);
+        const auto to = source.rawIndex(end, readings[r]);
+        for (const auto& index : {from, to}) {
+            if (!index)
+                borders_[r] -= 1;
+            else if (source.splitsPair(*index))
+                borders_[r] -= 1;
+            else if (source.isWordBorder(*index))
+                borders_[r] += 1;
+        }
+        if (!wanted.empty() && from && to && *to >= *from) {
+            const kastr quoted =
+                normalisedQuote(std::u16string_view(source.raw())
+                                    .substr(static_cast<std::size_t>(*from),
+                                            static_cast<std::size_t>(*to - *from)));
+            if (wanted == quoted)
+                ++quotes_[r];
         }
     }
+}
+
+RefiReading RefiReadingVote::choose() const {
+    const auto& readings = RefiReading::all();
+    const bool byQuotes = *std::max_element(quotes_.begin(), quotes_.end()) > 0;
+    const auto& score = byQuotes ? quotes_ : borders_;
     std::size_t best = 0;
-    const bool byQuotes = *std::max_element(quotes.begin(), quotes.end()) > 0;
-    const auto& score = byQuotes ? quotes : borders;
     for (std::size_t r = 1; r < readings.size(); ++r)
         if (score[r] > score[best])
             best = r;

@@ -2,6 +2,7 @@
 
 #include "utils/kastr.h"
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,51 +23,71 @@ struct RefiReading {
 /// One source's plain text as the exchange file gives it (byte order mark removed) and what it
 /// becomes in a document: every CR LF, CR and LF one paragraph sign. Maps the positions that a
 /// file counts under a reading to positions of that content.
+///
+/// Positions are kept as the places where the counts diverge only (each surrogate pair, each
+/// CR LF pair), mapped by binary search: their memory grows with those places, not with the
+/// text. The text itself is handed over once (`takeContent`); the positions stay.
 class RefiSourceText {
 public:
     explicit RefiSourceText(kastr raw);
 
+    /// The text as the file gives it; empty once the content was taken.
     const kastr& raw() const { return raw_; }
-    /// The document content and its paragraph starts.
-    const kastr& content() const { return content_; }
-    const std::vector<int>& paraStarts() const { return paraStarts_; }
+    /// Length of the text as the file gives it, in UTF-16 units.
+    int rawSize() const { return rawSize_; }
+    /// Turns the text into the document content in place and hands it over; `raw` is empty
+    /// afterwards, the position mapping stays.
+    kastr takeContent();
 
-    /// The index in `raw` of a position counted under the reading; empty when the position lies
-    /// beyond the end of the text (the end itself is a position).
+    /// The index in the raw text of a position counted under the reading; empty when the
+    /// position lies beyond the end of the text (the end itself is a position).
     std::optional<int> rawIndex(long long position, const RefiReading& reading) const;
     /// The content position of a raw index; an index between CR and LF goes after the sign.
     int contentIndex(int rawIndex) const;
     /// Whether a raw index lies between two words (or at an end of the text); false inside a
-    /// surrogate pair or a CR LF pair.
+    /// surrogate pair or a CR LF pair. Needs the raw text.
     bool isWordBorder(int rawIndex) const;
-    /// Whether a raw index splits a surrogate pair or a CR LF pair.
+    /// Whether a raw index splits a surrogate pair or a CR LF pair. Needs the raw text.
     bool splitsPair(int rawIndex) const;
+    /// Bytes held for the position mapping.
+    std::size_t positionBytes() const;
 
-    /// The source text decoded: UTF-8 (with or without byte order mark), UTF-16 with a byte
-    /// order mark, and text without a mark that is not valid UTF-8 as windows-1252.
-    static kastr decode(std::string_view bytes);
+    /// A decoded source text and how it was read.
+    struct Decoded {
+        kastr text;
+        /// Invalid UTF-8 sequences each replaced by U+FFFD.
+        std::size_t replaced = 0;
+        /// Read as windows-1252 because it is mostly invalid UTF-8.
+        bool windows1252 = false;
+    };
+    /// The source text decoded: UTF-16 with a byte order mark; UTF-8 (with or without a mark)
+    /// with U+FFFD for each invalid sequence (the maximal invalid subpart, as the Unicode
+    /// standard recommends); windows-1252 for text without a mark of which more than half of
+    /// the bytes above 0x7F lie in invalid UTF-8 sequences.
+    static Decoded decode(std::string_view bytes);
 
 private:
-    const std::vector<int>& countedStarts(const RefiReading& reading) const;
+    const std::vector<int>& collapsed(const RefiReading& reading) const;
 
     kastr raw_;
-    kastr content_;
-    std::vector<int> paraStarts_;
-    std::vector<int> crlfLineFeeds_; ///< raw indices of the LF of each CR LF pair
-    mutable std::vector<std::vector<int>> starts_{4};
-    mutable std::vector<bool> built_ = std::vector<bool>(4, false);
+    int rawSize_ = 0;
+    std::vector<int> surrogates_; ///< raw indices of the high half of each surrogate pair
+    std::vector<int> crlfs_;      ///< raw indices of the CR of each CR LF pair
+    mutable std::vector<int> both_;
+    mutable bool bothBuilt_ = false;
 };
 
-/// A selection as the file gives it, for choosing the reading.
-struct RefiSelectionSample {
-    const RefiSourceText* source = nullptr;
-    long long start = 0;
-    long long end = 0;
-    kastr name; ///< the selection's "name", which some producers fill with the quoted text
-};
+/// Chooses the one reading of a file from its selections, a source at a time: the reading
+/// under which most selection names equal the quoted text; without such matches the one that
+/// puts most selection ends on borders between words (a split surrogate or CR LF pair counts
+/// against it); ties go to the earlier reading of `RefiReading::all`.
+class RefiReadingVote {
+public:
+    /// Counts one selection of a source whose raw text is still there.
+    void add(const RefiSourceText& source, long long start, long long end, const kastr& name);
+    RefiReading choose() const;
 
-/// The one reading of a file: the one under which most selection names equal the quoted text;
-/// without such matches the one that puts most selection ends on borders between words (a
-/// split surrogate or CR LF pair counts against it); ties go to the earlier reading of
-/// `RefiReading::all`.
-RefiReading chooseRefiReading(const std::vector<RefiSelectionSample>& samples);
+private:
+    std::array<long long, 4> quotes_{};
+    std::array<long long, 4> borders_{};
+};

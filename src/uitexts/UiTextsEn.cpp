@@ -771,6 +771,7 @@ constexpr UiTextEntry kEnTexts[] = {
     {u"REDO", u"Redo"},
     {u"REFI_HINT", u"The REFI standard lets you exchange projects with other analysis programs. Not every program supports all features, so some information may be lost.\nYou can find more details on this under"},
     {u"REFI_IMPORT_HINT", u"When opened, the REFI project is converted into an ka project. Afterwards you will be asked to save it as kaproject.\n\nNot every program supports all features, so some information may be lost.\nYou can find more details on this under"},
+    {u"REFI_INVALID_TEXT_WARNING", u"Invalid characters in a text were replaced: "},
     {u"REFI_OUTSIDE_SOURCE_WARNING", u"A text was read from outside the project archive: "},
     {u"REFI_OUTSIDE_SOURCES_MORE", u"Further files not listed: "},
     {u"REFI_OUTSIDE_SOURCES_QUESTION", u"The archive names these files outside itself. They are not part of the archive; import these files too?"},

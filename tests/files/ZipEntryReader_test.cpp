@@ -160,10 +160,14 @@ ZipLimits limits(std::uint64_t entry, std::uint64_t total, std::uint64_t ratio =
 INSTANTIATE_TEST_SUITE_P(
     Archives, ZipEntryReaderLimitTest,
     testing::Values(
-        // 300 MiB of zeros deflate to about 300 KiB: the ratio counts the compressed bytes
-        // consumed so far and stops them just past the 1 MiB floor.
-        LimitCase{"ZerosByRatio", R"([{"name":"z","zeros":314572800}])", ZipLimits{}, false,
-                  2 * ZipLimits::MiB},
+        // 200 MiB of zeros (within the entry limit) deflate to about 200 KiB: the ratio counts
+        // the compressed bytes consumed so far (the library reads at most some 32 KiB ahead)
+        // and stops them within a few MiB, not at the end of the entry.
+        LimitCase{"ZerosByRatio", R"([{"name":"z","zeros":209715200}])", ZipLimits{}, false,
+                  8 * ZipLimits::MiB},
+        // 300 MiB declared: refused before anything is inflated.
+        LimitCase{"DeclaredPastTheEntryLimit", R"([{"name":"z","zeros":314572800}])", ZipLimits{},
+                  false, 0},
         LimitCase{"EntrySize", R"([{"name":"r","random":300000,"stored":true}])",
                   limits(200000, 1 << 30), false, 200000},
         LimitCase{"MainEntrySize", R"([{"name":"r","random":500000,"stored":true}])",

@@ -322,6 +322,29 @@ note</PlainTextContent>
          {{kT1, "abc def"}},
          {"code A #FF8800 []", "code B #044B9B []", "text T <abc def> []", "coding T A <def>"},
          {"Passages beyond the end of a text were left out: T"}},
+        // A selection that ends before it starts is dropped like one past the end.
+        {"SelectionEndingBeforeItsStart",
+         project(source(selection(4, 1, "@c1") + selection(4, 7, "@c2"))),
+         {{kT1, "abc def"}},
+         {"code A #FF8800 []", "code B #044B9B []", "text T <abc def> []", "coding T B <def>"},
+         {"Passages beyond the end of a text were left out: T"}},
+        // A path without a scheme names an entry of the sources folder, never a file.
+        {"PathsWithoutAScheme",
+         project(std::string(kCodes) + R"(<Sources>
+            <TextSource guid="@t1" name="Board" plainTextPath="board_2017.txt">)" +
+                 selection(6, 10, "@c1") + R"(</TextSource>
+            <TextSource guid="@t2" name="Up" plainTextPath="../secret.txt"/>
+            <TextSource guid="@t3" name="Rooted" plainTextPath="/etc/hostname"/></Sources>)"),
+         {{"Sources/Board_2017.TXT", "board minutes"}},
+         {"code A #FF8800 []", "code B #044B9B []", "text Board <board minutes> []",
+          "coding Board A <minu>"},
+         {"Could not import text: Up", "Could not import text: Rooted"}},
+        // Code points and CR LF as one together; a pair of each before the selection.
+        {"CodePointsAndCrLfAsOne",
+         project(source(selection(5, 10, "@c1", "world"))),
+         {{kT1, "\U0001F600a\r\nb world"}},
+         {"code A #FF8800 []", "code B #044B9B []", "text T <\U0001F600a/b world> []",
+          "coding T A <world>"}},
         {"MissingAndRichOnlySources",
          project(std::string(kCodes) + R"(<Sources>
             <TextSource guid="@t1" name="Missing" plainTextPath="internal://none.txt"/>
@@ -877,6 +900,85 @@ fs::path findSample() {
             break;
     }
     return {};
+}
+
+std::string hexOf(const std::string& bytes) {
+    std::string hex;
+    for (unsigned char c : bytes) {
+        char buf[3];
+        std::snprintf(buf, sizeof buf, "%02x", c);
+        hex += buf;
+    }
+    return hex;
+}
+
+TEST_F(RefiImportTest, InvalidUtf8QuotesTheWordsOfADecodingWithReplacement) {
+    std::string valid;
+    for (int i = 0; i < 10; ++i)
+        valid += " \u00e4\u00f6\u00fc\u00df";
+    const std::pair<const char*, std::string> cases[] = {
+        {"one invalid byte",
+         "Gr\u00fc\u00dfe aus K\u00f6ln \xff und sp\u00e4ter Caf\u00e9 na\u00efve Stra\u00dfe "
+         "\U0001F600 Ende"},
+        // Each kind of invalid sequence is one replacement per maximal invalid subpart.
+        {"every kind", "\u00e9 \xe2\x82 \u00fc \xc0\xaf \u00f6 \xed\xa0\x80 \u00e4 \x80\x80 \u00df "
+                       "\xf4\x90\x80\x80 \u00f1 \xf0\x9f\x98 end" +
+                           valid},
+        {"byte order mark", "\xef\xbb\xbf"
+                            "abc \xff d\u00e9f gh\xc3"},
+    };
+    for (const auto& [label, bytes] : cases) {
+        SCOPED_TRACE(label);
+        const fs::path file = dir / "invalid.qdpx";
+        ASSERT_EQ(0, importtest::run("/usr/bin/python3 '" + KA_SOURCE_ROOT +
+                                     "/tests/import/make_refi_text.py' " + q(file) + " " +
+                                     hexOf(bytes)));
+        const fs::path out = dir / "invalid.kaproject";
+        ASSERT_EQ(0, importtest::run(std::string(KA_PROJTOOL) + " refi-import " + q(file) + " " +
+                                     q(out) + " 2>" + q(dir / "err")));
+        EXPECT_EQ("projtool: warning: Invalid characters in a text were replaced: T\n",
+                  katest::readFile(dir / "err"));
+        ASSERT_EQ(0, importtest::run(std::string(KA_PROJTOOL) + " dump " + q(out) + " --quotes > " +
+                                     q(dir / "dump.json")));
+        std::string output;
+        EXPECT_EQ(0, importtest::run("/usr/bin/python3 '" + KA_SOURCE_ROOT +
+                                         "/tests/import/refi_quotes.py' " + q(file) + " " +
+                                         q(dir / "dump.json"),
+                                     &output))
+            << output;
+    }
+}
+
+TEST_F(RefiImportTest, MostlyInvalidUtf8IsReadAsWindows1252) {
+    const std::string qde = project(source(selection(5, 10, "@c1") + selection(11, 12, "@c2")));
+    const Result r = load(writeArchive(dir / "w.qdpx", {{"project.qde", qde}},
+                                       "{\"name\":" + jsonString(kT1) + ",\"hex\":\"" +
+                                           hexOf("Caf\xe9 na\xefve \x80") + "\"}"));
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(std::vector<std::string>{}, r.warnings);
+    EXPECT_EQ((std::vector<std::string>{"code A #FF8800 []", "code B #044B9B []",
+                                        "text T <Caf\u00e9 na\u00efve \u20ac> []",
+                                        "coding T A <na\u00efve>", "coding T B <\u20ac>"}),
+              r.lines);
+}
+
+TEST_F(RefiImportTest, TextsBeyondTheDecodedBudgetAreRefused) {
+    const std::string qde = project(source(selection(0, 2, "@c1")));
+    const fs::path file =
+        writeArchive(dir / "b.qdpx", {{"project.qde", qde}, {kT1, std::string(600, 'a')}});
+    RefiProjectLoader::Options options;
+    options.decodedTextBudget = 1000;
+    const Result refused = load(file, options);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_NE(std::string::npos, refused.error.find("once decoded")) << refused.error;
+    options.decodedTextBudget = 1200;
+    EXPECT_TRUE(load(file, options).ok);
+    // The budget holds for text that no declared size announces (a text content).
+    const std::string inline600 = project(source("<PlainTextContent>" + std::string(600, 'b') +
+                                                     "</PlainTextContent>" + selection(0, 2, "@c1"),
+                                                 ""));
+    options.decodedTextBudget = 1000;
+    EXPECT_FALSE(load(writeArchive(dir / "c.qdpx", {{"project.qde", inline600}}), options).ok);
 }
 
 TEST_F(RefiImportTest, SampleOfAnotherProgramImportsEveryCodingOnItsText) {

@@ -4,7 +4,7 @@
 usage: refi_quotes.py ARCHIVE.qdpx DUMP.json
 
 Takes each coded selection's text from the archive's plain-text source, counting UTF-16 units
-after the byte order mark, with every CR LF, CR and LF as one paragraph sign (a coding does not
+after the byte order mark (invalid UTF-8 decoded with errors="replace"), with every CR LF, CR and LF as one paragraph sign (a coding does not
 begin or end with a paragraph sign: the program trims them off), and checks that
 the dump (projtool dump --quotes) holds exactly these codings: per text, the code path and the
 quote. Prints one line of counts on success; exits 1 with the differences otherwise.
@@ -37,7 +37,7 @@ with zipfile.ZipFile(archive) as z:
         raw = z.read(names[entry])
         if raw.startswith(b"\xef\xbb\xbf"):
             raw = raw[3:]
-        units = raw.decode("utf-8").encode("utf-16-le")
+        units = raw.decode("utf-8", errors="replace").encode("utf-16-le")
         for sel in source.findall(NS + "PlainTextSelection"):
             start, end = int(sel.get("startPosition")), int(sel.get("endPosition"))
             text = units[2 * start : 2 * end].decode("utf-16-le", errors="surrogatepass")
