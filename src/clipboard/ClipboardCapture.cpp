@@ -1,10 +1,9 @@
 #include "clipboard/ClipboardCapture.h"
 
 #include "data/Document.h"
-#include "data/MetaInfo.h"
-#include "data/MetaInfoRange.h"
-#include "data/PassageRegistry.h"
+#include "data/MarkerWriter.h"
 #include "data/Person.h"
+#include "data/PersonLookup.h"
 #include "data/Selection.h"
 #include "data/Text.h"
 #include "utils/Converter.h"
@@ -13,63 +12,6 @@
 #include <algorithm>
 
 namespace {
-
-/// The person at a position as `PersonRegistry::getPerson` finds it (the first person range of
-/// the document that holds the position), with the ranges read once: a copy of a long text
-/// asks for every speaker marker. When the ranges do not overlap, at most one holds a position
-/// and a binary search finds it; otherwise the ranges are scanned in registry order.
-class PersonLookup {
-public:
-    explicit PersonLookup(const Document* document)
-        : ranges_(PassageRegistry::getMetaInfoRanges(document, PassageRegistry::isPersonRange)) {
-        sorted_ = ranges_;
-        std::stable_sort(sorted_.begin(), sorted_.end(), [](const auto& a, const auto& b) {
-            return a->getStart() < b->getStart();
-        });
-        for (std::size_t i = 1; i < sorted_.size() && disjoint_; ++i)
-            if (sorted_[i - 1]->getLength() > 0 &&
-                sorted_[i - 1]->getEnd() > sorted_[i]->getStart())
-                disjoint_ = false;
-    }
-
-    std::shared_ptr<Person> at(int pos) const {
-        const MetaInfoRange* found = nullptr;
-        if (disjoint_) {
-            auto it = std::upper_bound(sorted_.begin(), sorted_.end(), pos,
-                                       [](int p, const auto& r) { return p < r->getStart(); });
-            // Empty ranges hold nothing; step back over them to the range that may.
-            while (it != sorted_.begin()) {
-                --it;
-                if ((*it)->getLength() > 0) {
-                    if ((*it)->inRange(pos))
-                        found = it->get();
-                    break;
-                }
-            }
-        } else {
-            for (const auto& r : ranges_)
-                if (r->inRange(pos)) {
-                    found = r.get();
-                    break;
-                }
-        }
-        if (!found)
-            return nullptr;
-        auto info = std::dynamic_pointer_cast<PersonMetaInfo>(found->getMetaInfo());
-        return info ? info->getPerson() : nullptr;
-    }
-
-private:
-    std::vector<std::shared_ptr<MetaInfoRange>> ranges_;
-    std::vector<std::shared_ptr<MetaInfoRange>> sorted_;
-    bool disjoint_ = true;
-};
-
-struct PlainReplacement {
-    int32_t position = 0;
-    int32_t length = 0;
-    kastr text;
-};
 
 /// The range clamped to the content: [start, end).
 std::pair<int, int> clampedBounds(const Document& document, const Range& range) {
@@ -111,40 +53,12 @@ std::vector<ClipboardTimestamp> captureTimestamps(const Document& document, cons
     return captured;
 }
 
-/// The plain form of the range with the timestamps as captured (formatted once for both).
-kastr buildPlainContent(const Document& document, const Range& range,
-                        const std::vector<ClipboardTimestamp>& timestamps,
-                        const PersonLookup& persons) {
-    const auto [start, end] = clampedBounds(document, range);
-    const kastr& content = document.getContent();
-    std::vector<PlainReplacement> replacements;
-    replacements.reserve(timestamps.size());
-    for (const ClipboardTimestamp& timestamp : timestamps)
-        replacements.push_back({timestamp.position, 1, timestamp.text});
-    for (int pos = start; pos < end; ++pos) {
-        if (content[pos] != PERSON_CHAR)
-            continue;
-        if (auto person = persons.at(pos))
-            replacements.push_back({pos - range.getStart(), 1, labelOf(*person)});
-    }
-    // Each replacement stands on its own marker, so no two share a position; applying them
-    // in ascending order onto a fresh string gives what replacing from the end in place does,
-    // in linear time.
-    std::stable_sort(replacements.begin(), replacements.end(),
-                     [](const auto& a, const auto& b) { return a.position < b.position; });
-    kastr out;
-    out.reserve(static_cast<std::size_t>(end - start) + replacements.size() * 16);
-    const int base = start - range.getStart();
-    int cursor = base;
-    for (const PlainReplacement& r : replacements) {
-        if (r.position < cursor)
-            continue;
-        out.append(content, start + (cursor - base), r.position - cursor);
-        out += r.text;
-        cursor = r.position + std::min(r.length, end - start + base - r.position);
-    }
-    out.append(content, start + (cursor - base), end - start + base - cursor);
-    return out;
+/// The plain form of the range: timestamps in the notation, speakers as their labels,
+/// everything else (markers without a value included) as it is.
+kastr buildPlainContent(const Document& document, const Range& range, const wxString& notation) {
+    MarkerWriterOptions options;
+    options.timestampNotation = notation;
+    return MarkerWriter::write(document, range, options);
 }
 
 } // namespace
@@ -166,8 +80,7 @@ kastr ClipboardCapture::createPlainContent(const std::shared_ptr<Document>& docu
                                            const Range& range, const wxString& notation) {
     if (!document)
         return kastr();
-    return buildPlainContent(*document, range, captureTimestamps(*document, range, notation),
-                             PersonLookup(document.get()));
+    return buildPlainContent(*document, range, notation);
 }
 
 ClipboardSelection ClipboardCapture::capture(const std::shared_ptr<Selection>& selection,
@@ -185,8 +98,7 @@ ClipboardSelection ClipboardCapture::capture(const std::shared_ptr<Selection>& s
 
     const PersonLookup persons(document.get());
     captured.payload.timestamps = captureTimestamps(*document, range, notation);
-    captured.payload.plainText =
-        buildPlainContent(*document, range, captured.payload.timestamps, persons);
+    captured.payload.plainText = buildPlainContent(*document, range, notation);
 
     const auto [start, end] = clampedBounds(*document, range);
     const kastr& content = document->getContent();

@@ -1,5 +1,7 @@
 #include "clipboard/ClipboardRtfWriter.h"
 
+#include "utils/Markers.h"
+
 #include <algorithm>
 #include <charconv>
 #include <map>
@@ -80,6 +82,10 @@ void writeEscaped(std::string& out, const kachar* first, const kachar* last) {
             continue;
         case u'\u2029':
             out += "\\par\n";
+            continue;
+        case TS_CHAR:
+        case PERSON_CHAR:
+            // A marker not written out as text would show as a box in another program.
             continue;
         default:
             break;

@@ -51,15 +51,17 @@ bool beginsWithParagraph(const kastr& text) {
     return !text.empty() && text.front() == PAR_CHAR;
 }
 
-/// The plain text as other programs get it (many of them break no line at U+2029), written
-/// over `out`.
+/// The plain text as other programs get it, written over `out`: many of them break no line at
+/// U+2029, and the markers left in the program's own text would show as boxes there.
 void writeWithLineEndings(const kastr& text, const kastr& lineEnding, kastr& out) {
     out.clear();
     out.reserve(text.size() + text.size() / 64 * lineEnding.size());
+    static constexpr kachar kSpecial[] = {PAR_CHAR, TS_CHAR, PERSON_CHAR, 0};
     std::size_t from = 0;
-    for (std::size_t at; (at = text.find(PAR_CHAR, from)) != kastr::npos; from = at + 1) {
+    for (std::size_t at; (at = text.find_first_of(kSpecial, from)) != kastr::npos; from = at + 1) {
         out.append(text, from, at - from);
-        out += lineEnding;
+        if (text[at] == PAR_CHAR)
+            out += lineEnding;
     }
     out.append(text, from, kastr::npos);
 }

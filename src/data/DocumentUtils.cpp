@@ -1,10 +1,10 @@
 #include "data/DocumentUtils.h"
 
 #include "data/Document.h"
-#include "data/DocumentTokenizer.h"
+#include "data/MarkerWriter.h"
 #include "data/StyleList.h"
-#include "utils/Converter.h"
 #include "utils/Markers.h"
+#include "utils/Range.h"
 
 #include <algorithm>
 
@@ -78,16 +78,13 @@ std::vector<int> DocumentUtils::getNewlines(const Document& document) {
 
 std::string DocumentUtils::extractPlainText(const std::shared_ptr<Document>& document,
                                             bool displayTimes) {
-    std::string out;
     if (!document)
-        return out;
-    DocumentTokenizer tokenizer(document, TimestampStyle::OWN, displayTimes);
-    for (const DocumentToken& token : tokenizer.getAllTokens()) {
-        if (token.isNewline() || (token.isParaStart() && token.getStart() > 0))
-            out += "\n";
-        out += Converter::kastr2str(token.getContent());
-    }
-    return out;
+        return {};
+    MarkerWriterOptions options;
+    options.displayTimes = displayTimes;
+    options.unresolved = MarkerWriterOptions::Unresolved::DROP;
+    options.paragraphBreak = NEW_LIGN_SIGN;
+    return MarkerWriter::writeUtf8(*document, Range(0, document->getContentLength()), options);
 }
 
 std::vector<PositionStyleEvent> DocumentUtils::buildStyleEventList(const Document& document,

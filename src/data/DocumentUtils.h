@@ -40,9 +40,10 @@ public:
     static bool validateParagraphs(const Document& document);
     /// Every index of "\n", ascending.
     static std::vector<int> getNewlines(const Document& document);
-    /// The document as UTF-8 plain text through its tokens: "\n" before every line break and
-    /// every paragraph but the first; timestamps in the program's notation (with display
-    /// times, the text's offset applied).
+    /// The document as UTF-8 plain text (`MarkerWriter`): every paragraph separator and line
+    /// break as "\n", timestamps in the configured notation (with display times, the text's
+    /// offset applied), speakers as "Name: "; markers without value and lone surrogates are
+    /// left out.
     static std::string extractPlainText(const std::shared_ptr<Document>& document,
                                         bool displayTimes);
     /// The style runs inside the range as begin and end events, sorted by

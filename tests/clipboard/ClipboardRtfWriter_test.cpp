@@ -58,8 +58,8 @@ TEST(ClipboardRtfWriterTest, EscapesEveryCodeUnit) {
         {"euro sign", u"\u20ac", "\\u8364?"},
         {"largest positive number", u"\u7fff", "\\u32767?"},
         {"smallest negative number", u"\u8000", "\\u-32768?"},
-        {"timestamp marker", u"\uF475", "\\u-2955?"},
-        {"speaker marker", u"\uF476", "\\u-2954?"},
+        {"a timestamp marker is left out", u"a\uF475b", "ab"},
+        {"a speaker marker is left out", u"\uF476a", "a"},
         {"U+FFFF", u"\uffff", "\\u-1?"},
         {"a surrogate pair is two escapes", u"\U0001F600", "\\u-10179?\\u-8704?"},
         {"a lone high surrogate", kastr(1, char16_t(0xD800)), "\\u-10240?"},
@@ -86,7 +86,7 @@ std::string escapeOneByOne(const kastr& text) {
             out += std::string("\\") + static_cast<char>(c);
         else if (c == u'\u2029')
             out += "\\par\n";
-        else if (c < 0x20)
+        else if (c < 0x20 || c == u'\uF475' || c == u'\uF476')
             continue;
         else if (c < 0x80)
             out += static_cast<char>(c);

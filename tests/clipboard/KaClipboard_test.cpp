@@ -463,6 +463,29 @@ TEST_F(KaClipboardTest, LoneSurrogatesAreEscapedNotRefused) {
     EXPECT_EQ(clipboard->materializeCombinedFor(t).text, broken);
 }
 
+// Other programs get every marker written out or left out: a speaker marker without person and
+// a timestamp marker without a visible timestamp would show there as boxes. The program's own
+// held content keeps them, so that a paste inside the program restores them.
+TEST_F(KaClipboardTest, OtherProgramsGetNoMarkerCharacters) {
+    auto t = text("@Hi §there¶@You §now");
+    speaker(t, u"Anna", 0, 10);
+    t->getTimestampsRef() = {{4, Timestamp(61000)}};
+    ASSERT_TRUE(
+        clipboard->copy({sel(t, 0, 20)}, notation, SelectionCopyType::WITHOUT_REFERENCE, dos));
+    const auto data = written();
+    ASSERT_TRUE(data.has_value());
+    EXPECT_EQ(Converter::kastr2str(data->plainText), "Anna: Hi #00:01:01#there\r\nYou now");
+    EXPECT_EQ(bodyOf(data->rtf), "Anna: Hi #00:01:01#there\\par\nYou now");
+    for (const kachar marker : {TS_CHAR, PERSON_CHAR}) {
+        EXPECT_EQ(data->plainText.find(marker), kastr::npos);
+        EXPECT_EQ(data->rtf.find("\\u" + std::to_string(int(marker) - 0x10000) + "?"),
+                  std::string::npos);
+    }
+    const ClipboardReadResult held = clipboard->read();
+    ASSERT_TRUE(held.content.has_value());
+    EXPECT_EQ(n(held.content->plainText), "Anna: Hi #00:01:01#there¶@You §now");
+}
+
 // A copy after a longer one hands the backend exactly what a fresh clipboard would: nothing of
 // the earlier copy's text, RTF or token is left behind in the record.
 TEST_F(KaClipboardTest, ACopyAfterALongerOneWritesOnlyItsOwnData) {
