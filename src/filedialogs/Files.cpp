@@ -69,10 +69,24 @@ const std::vector<FileDescriptor>& Files::getMediaFileDescriptors() {
     return list;
 }
 
+namespace {
+
+// Extensions are compared without the locale's case rules: under a Turkish locale the toolkit's
+// lower-casing turns "AVI" into "avı", which no extension matches.
+wxString asciiLower(const wxString& text) {
+    wxString out;
+    out.reserve(text.length());
+    for (const wxUniChar c : text)
+        out += (c >= 'A' && c <= 'Z') ? wxUniChar(c.GetValue() - 'A' + 'a') : c;
+    return out;
+}
+
+} // namespace
+
 bool Files::hasPathOneOfFileDescriptors(const wxString& path, const DescriptorProvider& provider) {
-    wxString key = "." + wxFileName(path).GetExt().Lower();
+    const wxString key = "." + asciiLower(wxFileName(path).GetExt());
     for (const FileDescriptor& d : provider())
-        if (d.getExtension().Lower() == key)
+        if (asciiLower(d.getExtension()) == key)
             return true;
     return false;
 }

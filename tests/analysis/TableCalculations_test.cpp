@@ -10,6 +10,7 @@
 #include "commands/Command.h"
 #include "commands/DocumentCommand.h"
 #include "commands/PassageCommand.h"
+#include "common/other_locale.h"
 #include "common/test_env.h"
 #include "data/Coding.h"
 #include "data/Comment.h"
@@ -20,7 +21,6 @@
 
 #include <wx/uilocale.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -251,10 +251,8 @@ TEST_F(CalculationTest, PercentagesFollowEveryChange) {
 // rest of the tests in the C locale.
 TEST_F(CalculationTest, PercentagesUnderATurkishLocale) {
     katest::TempDir dir;
-    const std::string locales = (dir / "locales").string();
-    const std::string make =
-        "mkdir -p " + locales + " && localedef -i tr_TR -f UTF-8 " + locales + "/tr_TR.UTF-8";
-    ASSERT_EQ(std::system(make.c_str()), 0) << make;
+    const auto locales = dir / "locales";
+    ASSERT_TRUE(katest::makeTurkishLocale(locales));
 
     const auto Y = code(u"Y"), Z = code(u"Z"), W = code(u"W");
     const auto c = longText(u"c");
@@ -268,30 +266,10 @@ TEST_F(CalculationTest, PercentagesUnderATurkishLocale) {
     table.calculateCells(filter);
     ASSERT_EQ(formatPercentage(100.0 / 3.0, 2), "33.33%");
 
-    int channel[2];
-    ASSERT_EQ(pipe(channel), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(channel[0]);
-        setenv("LOCPATH", locales.c_str(), 1);
-        setenv("LC_ALL", "tr_TR.UTF-8", 1);
+    const auto received = katest::outputInLocale(locales, "tr_TR.UTF-8", [&table] {
         wxUILocale::UseDefault();
-        const std::string text =
-            table.getToolTip(0, 0).utf8_string() + "\n" + table.getLabel(0, 0).utf8_string();
-        const bool written =
-            write(channel[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
-        _exit(written ? 0 : 1);
-    }
-    close(channel[1]);
-    std::string received;
-    char buffer[512];
-    for (ssize_t n; (n = read(channel[0], buffer, sizeof buffer)) > 0;)
-        received.append(buffer, static_cast<std::size_t>(n));
-    close(channel[0]);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        return table.getToolTip(0, 0).utf8_string() + "\n" + table.getLabel(0, 0).utf8_string();
+    });
     EXPECT_EQ(received, filled("CALCULATION_PERCENTAGES_PER_TEXT_CELL_TOOLTIP",
                                {{"%number%", "33,33%"}, {"%code%", "Y"}, {"%text%", "c"}}) +
                             "\n33%");

@@ -5,6 +5,7 @@
 #include "FocusedWindow.h"
 
 #include "common/gui_test_app.h"
+#include "common/other_locale.h"
 #include "common/test_env.h"
 #include "prefs/Inits.h"
 #include "prefs/PreferenceManager.h"
@@ -14,6 +15,8 @@
 #include "utils/Converter.h"
 #include "utils/PrefIds.h"
 
+#include <clocale>
+#include <cwctype>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -95,6 +98,21 @@ TEST(Files, MediaKindsAreTheAcceptedExtensions) {
                  {"x.docx", false}};
     for (const Case& c : cases)
         EXPECT_EQ(Files::isMediaFile(c.path), c.media) << c.path;
+}
+
+// Under a Turkish locale the locale's lower-casing makes "AVI" "avı": extensions must still
+// be recognised.
+TEST(Files, MediaKindsUnderATurkishLocale) {
+    katest::TempDir dir;
+    ASSERT_TRUE(katest::makeTurkishLocale(dir / "locales"));
+    const auto received = katest::outputInLocale(dir / "locales", "tr_TR.UTF-8", [] {
+        const bool turkish = setlocale(LC_ALL, "") != nullptr && towlower(L'I') != L'i';
+        std::string out = turkish ? "" : "locale not switched ";
+        for (const char* path : {"/rec/TALK.AVI", "/rec/talk.AIFF", "/rec/x.MP3", "/rec/x.DOCX"})
+            out += Files::isMediaFile(path) ? "1" : "0";
+        return out;
+    });
+    EXPECT_EQ(received, "1110");
 }
 
 TEST(Files, OpenSelections) {
