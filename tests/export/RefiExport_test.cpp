@@ -27,6 +27,7 @@
 
 #include "common/test_env.h"
 #include "common/wx_log_capture.h"
+#include "ooxml_validate.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
@@ -341,6 +342,28 @@ TEST_F(RefiExportTest, RichArchiveIsValidReadableAndPositionsMatch) {
     const std::string txt = katest::readFile(out / entries[3]); // the first ".txt" copy
     EXPECT_EQ(txt.find("\r"), std::string::npos);
     EXPECT_NE(txt.rfind("\xEF\xBB\xBF", 0), 0u);
+}
+
+// The DOCX copies of the sources and notes validate against the WordprocessingML schemas.
+TEST_F(RefiExportTest, DocxCopiesAreSchemaValid) {
+    KA_SKIP_WITHOUT_OOXML_VALIDATOR();
+    buildRichProject(project);
+    katest::TempDir dir;
+    const fs::path archive = dir / "p.qdpx";
+    std::string error;
+    ASSERT_TRUE(RefiExport::writeQdpxFile(project, archive, &error)) << error;
+    int status = 0;
+    run("unzip -q " + q(archive) + " -d " + q(dir / "out") + " 2>&1", &status);
+    ASSERT_EQ(status, 0);
+    int copies = 0;
+    for (const auto& entry : fs::directory_iterator(dir / "out" / "sources")) {
+        if (entry.path().extension() != ".docx")
+            continue;
+        ++copies;
+        const auto check = katest::ooxmlValidate(entry.path());
+        EXPECT_EQ(check.status, 0) << entry.path().filename() << "\n" << check.output;
+    }
+    EXPECT_GT(copies, 0);
 }
 
 TEST_F(RefiExportTest, CodebookIsValidWithJoinedMemos) {

@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <stdexcept>
 #include <string_view>
-#include <unordered_set>
 
 namespace {
 
@@ -46,9 +45,6 @@ private:
     tinyxml2::XMLPrinter printer_;
 };
 
-/// How many distinct well-formed property fragments a thread remembers.
-constexpr std::size_t MAX_KNOWN_PROPERTIES = 4096;
-
 bool preferenceOn(const char* key) {
     return mainPrefs && mainPrefs->keyExists(key) && mainPrefs->GetPrefBool(key);
 }
@@ -66,60 +62,58 @@ std::string DocxParagraph::toHex(const CoreColour& colour) {
     return hex;
 }
 
-void DocxParagraph::appendText(std::string text, unsigned char flags) {
-    RunPrinter run;
-    run.open("w:r");
-    if (flags != 0) {
-        run.open("w:rPr");
-        if (flags & FLAG_AI_EMPHASIS) {
-            run.open("w:rStyle").attribute("w:val", "kaAIEmphasisChar").close();
-            run.open("w:color").attribute("w:val", toHex(AI_WORD_CLR)).close();
-        }
-        if (flags & FLAG_BOLD)
-            run.empty("w:b");
-        if (flags & FLAG_ITALIC)
-            run.empty("w:i");
-        if (flags & FLAG_UNDERLINE)
-            run.open("w:u").attribute("w:val", "single").close();
-        if (flags & FLAG_STRIKE)
-            run.empty("w:strike");
-        for (const auto& [flag, fill] :
-             {std::pair{FLAG_COMMENT, "F6F6F0"}, std::pair{FLAG_AI_COMMENT, "E9F1F5"}})
-            if (flags & flag)
-                run.open("w:shd")
-                    .attribute("w:val", "clear")
-                    .attribute("w:color", "auto")
-                    .attribute("w:fill", fill)
-                    .close();
-        run.close();
+void DocxParagraph::appendRun(const DocxProperties& properties, const std::string& text,
+                              bool withProperties) {
+    runs_ += "<w:r>";
+    if (properties.empty() && withProperties) {
+        runs_ += "<w:rPr/>";
+    } else if (!properties.empty()) {
+        runs_ += "<w:rPr>";
+        properties.appendTo(runs_);
+        runs_ += "</w:rPr>";
     }
-    run.text(text).close();
-    runs_ += run.view();
+    RunPrinter element;
+    element.text(text);
+    runs_ += element.view();
+    runs_ += "</w:r>";
+}
+
+void DocxParagraph::appendText(std::string text, unsigned char flags) {
+    DocxProperties properties(DocxProperties::Kind::RUN);
+    if (flags & FLAG_AI_EMPHASIS) {
+        properties.set("w:rStyle", {{"w:val", "kaAIEmphasisChar"}});
+        properties.set("w:color", {{"w:val", toHex(AI_WORD_CLR)}});
+    }
+    if (flags & FLAG_BOLD)
+        properties.set("w:b");
+    if (flags & FLAG_ITALIC)
+        properties.set("w:i");
+    if (flags & FLAG_UNDERLINE)
+        properties.set("w:u", {{"w:val", "single"}});
+    if (flags & FLAG_STRIKE)
+        properties.set("w:strike");
+    // A run both commented and AI-commented is shaded once, with the AI comment's fill.
+    for (const auto& [flag, fill] :
+         {std::pair{FLAG_COMMENT, "F6F6F0"}, std::pair{FLAG_AI_COMMENT, "E9F1F5"}})
+        if (flags & flag)
+            properties.set("w:shd", {{"w:val", "clear"}, {"w:color", "auto"}, {"w:fill", fill}});
+    appendRun(properties, text, flags != 0);
 }
 
 void DocxParagraph::appendTextWithCharStyle(std::string text, const std::string& charStyle) {
-    RunPrinter run;
-    run.open("w:r");
+    DocxProperties properties(DocxProperties::Kind::RUN);
     if (!charStyle.empty())
-        run.open("w:rPr").open("w:rStyle").attribute("w:val", charStyle).close().close();
-    run.text(text).close();
-    runs_ += run.view();
+        properties.set("w:rStyle", {{"w:val", charStyle}});
+    appendRun(properties, text);
 }
 
 void DocxParagraph::appendColoredText(const std::string& text, const CoreColour& foreground,
                                       const CoreColour& background) {
-    RunPrinter run;
-    run.open("w:r")
-        .open("w:rPr")
-        .open("w:shd")
-        .attribute("w:val", "clear")
-        .attribute("w:color", foreground.isSet() ? toHex(foreground) : "auto")
-        .attribute("w:fill", toHex(background))
-        .close()
-        .close()
-        .text(text)
-        .close();
-    runs_ += run.view();
+    DocxProperties properties(DocxProperties::Kind::RUN);
+    properties.set("w:shd", {{"w:val", "clear"},
+                             {"w:color", foreground.isSet() ? toHex(foreground) : "auto"},
+                             {"w:fill", toHex(background)}});
+    appendRun(properties, text);
 }
 
 void DocxParagraph::appendCode(const std::shared_ptr<Code>& code) {
@@ -143,20 +137,7 @@ void DocxParagraph::addPageBreak() {
 }
 
 void DocxParagraph::addProperty(const std::string& xml) {
-    // Reports add the same few fragments to thousands of paragraphs (keep-with-next, spacing,
-    // a code's colour bar): each distinct fragment is parsed once per thread.
-    thread_local std::unordered_set<std::string> wellFormed;
-    if (wellFormed.count(xml) == 0) {
-        // A fragment may hold several elements: parse it inside a wrapper element.
-        tinyxml2::XMLDocument check;
-        const std::string wrapped = "<w:pPr>" + xml + "</w:pPr>";
-        if (check.Parse(wrapped.c_str(), wrapped.size()) != tinyxml2::XML_SUCCESS)
-            throw std::invalid_argument("Paragraph property is not well-formed XML: " + xml);
-        if (wellFormed.size() >= MAX_KNOWN_PROPERTIES)
-            wellFormed.clear();
-        wellFormed.insert(xml);
-    }
-    properties_ += xml;
+    properties_.addXml(xml);
 }
 
 bool DocxParagraph::isEmpty() const {
@@ -172,7 +153,7 @@ std::string DocxParagraph::toString() const {
 
 std::size_t DocxParagraph::sizeHint() const {
     // <w:p><w:pPr><w:pStyle w:val="STYLE"/>PROPERTIES</w:pPr>RUNS</w:p>
-    return 46 + style_.size() + properties_.size() + runs_.size();
+    return 46 + style_.size() + properties_.sizeHint() + runs_.size();
 }
 
 void DocxParagraph::appendTo(std::string& out) const {
@@ -180,7 +161,7 @@ void DocxParagraph::appendTo(std::string& out) const {
     head.open("w:pStyle").attribute("w:val", style_).close();
     out += "<w:p><w:pPr>";
     out += head.view();
-    out += properties_;
+    properties_.appendTo(out);
     out += "</w:pPr>";
     out += runs_;
     out += "</w:p>";

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "export/docx/DocxProperties.h"
 #include "utils/CoreColour.h"
 
 #include <cstddef>
@@ -33,8 +34,9 @@ public:
     /// as monospaced text.
     DocxParagraph();
 
-    /// A run with the properties of the set flags (AI emphasis first, then bold, italic,
-    /// underline, strike-through, comment and AI-comment shading); 0x80 selects none.
+    /// A run with the properties of the set flags (AI emphasis: the character style and its
+    /// colour; bold, italic, underline, strike-through; comment or AI-comment shading, the
+    /// AI comment's when both are set), written in the schema's order; 0x80 selects none.
     void appendText(std::string text, unsigned char flags);
     /// A run with the character style; no run properties for an empty style.
     void appendTextWithCharStyle(std::string text, const std::string& charStyle);
@@ -46,8 +48,10 @@ public:
     void addLineBreak();
     void addTab();
     void addPageBreak();
-    /// Appends paragraph properties (XML written inside `w:pPr` after the style). Throws
-    /// std::invalid_argument when the fragment is not well-formed XML; nothing is added then.
+    /// Adds paragraph properties (XML of elements of `w:pPr`), written after the style in the
+    /// schema's order, an element given twice merged into one (see `DocxProperties`). Throws
+    /// std::invalid_argument when the fragment is not well-formed XML or holds what is no
+    /// paragraph property (the style included); nothing is added then.
     void addProperty(const std::string& xml);
     void setStyle(const std::string& styleId) { style_ = styleId; }
     const std::string& getStyle() const { return style_; }
@@ -68,7 +72,11 @@ public:
     static std::string toHex(const CoreColour& colour);
 
 private:
+    /// `withProperties`: an empty `w:rPr` even without properties.
+    void appendRun(const DocxProperties& properties, const std::string& text,
+                   bool withProperties = false);
+
     std::string runs_;
-    std::string properties_;
+    DocxProperties properties_{DocxProperties::Kind::PARAGRAPH};
     std::string style_;
 };

@@ -82,8 +82,8 @@ TEST(DocxBuilderTest, ParagraphsAndHeadings) {
          para("kaStandard", run("a&lt;&amp;&gt;b"))},
         {"emphasis first, then bold",
          [](DocxBuilder& b) { b.newStandardParagraph().addText("x", 0x41); },
-         para("kaStandard", "<w:r><w:rPr><w:rStyle w:val=\"kaAIEmphasisChar\"/><w:color "
-                            "w:val=\"0080C0\"/><w:b/></w:rPr>" +
+         para("kaStandard", "<w:r><w:rPr><w:rStyle w:val=\"kaAIEmphasisChar\"/><w:b/><w:color "
+                            "w:val=\"0080C0\"/></w:rPr>" +
                                 T + "x</w:t></w:r>")},
         {"flag 0x80", [](DocxBuilder& b) { b.newStandardParagraph().addText("x", 0x80); },
          para("kaStandard", "<w:r><w:rPr/>" + T + "x</w:t></w:r>")},

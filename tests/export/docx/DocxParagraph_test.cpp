@@ -1,4 +1,5 @@
 #include "export/docx/DocxParagraph.h"
+#include "export/docx/DocxProperties.h"
 
 #include "common/test_env.h"
 #include "data/Code.h"
@@ -10,6 +11,7 @@
 
 #include <functional>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -39,13 +41,18 @@ TEST(DocxParagraphTest, RunMarkup) {
     } cases[] = {
         {"escaping, no run properties", [](DocxParagraph& p) { p.appendText("a<b & 'c'", 0); },
          run("", "a&lt;b &amp; 'c'")},
-        {"emphasis first", [](DocxParagraph& p) { p.appendText("x", 0x40 | 0x01); },
-         run("<w:rPr><w:rStyle w:val=\"kaAIEmphasisChar\"/><w:color w:val=\"0080C0\"/><w:b/>"
+        {"emphasis: the style first, its colour after the toggles",
+         [](DocxParagraph& p) { p.appendText("x", 0x40 | 0x01); },
+         run("<w:rPr><w:rStyle w:val=\"kaAIEmphasisChar\"/><w:b/><w:color w:val=\"0080C0\"/>"
              "</w:rPr>",
              "x")},
-        {"all flags in their order",
-         [](DocxParagraph& p) { p.appendText("x", 0x01 | 0x02 | 0x04 | 0x08 | 0x10); },
-         run("<w:rPr><w:b/><w:i/><w:u w:val=\"single\"/><w:strike/>"
+        {"all flags in the schema's order", [](DocxParagraph& p) { p.appendText("x", 0x7F); },
+         run("<w:rPr><w:rStyle w:val=\"kaAIEmphasisChar\"/><w:b/><w:i/><w:strike/>"
+             "<w:color w:val=\"0080C0\"/><w:u w:val=\"single\"/>"
+             "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"E9F1F5\"/></w:rPr>",
+             "x")},
+        {"comment shading", [](DocxParagraph& p) { p.appendText("x", 0x10 | 0x08 | 0x04); },
+         run("<w:rPr><w:strike/><w:u w:val=\"single\"/>"
              "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"F6F6F0\"/></w:rPr>",
              "x")},
         {"AI comment shading", [](DocxParagraph& p) { p.appendText("x", 0x20); },
@@ -125,10 +132,10 @@ TEST(DocxParagraphTest, PropertiesStyleAndEmptiness) {
     EXPECT_EQ(DocxParagraph::getTextElement("a&b"), T + "a&amp;b</w:t>");
 }
 
-// Fragments are checked once per thread and then remembered: a repeated fragment is added each
-// time, and a malformed one is refused every time, also after a well-formed one of the same
-// start.
-TEST(DocxParagraphTest, RepeatedPropertiesAreAddedAndBadOnesAlwaysRefused) {
+// Fragments are parsed once per thread and then remembered: a repeated fragment is merged into
+// the element there already, and a malformed one is refused every time, also after a
+// well-formed one of the same start.
+TEST(DocxParagraphTest, RepeatedPropertiesAreMergedAndBadOnesAlwaysRefused) {
     DocxParagraph p;
     for (int i = 0; i < 2; ++i) {
         p.addProperty("<w:keepNext/>");
@@ -136,7 +143,71 @@ TEST(DocxParagraphTest, RepeatedPropertiesAreAddedAndBadOnesAlwaysRefused) {
         EXPECT_THROW(p.addProperty("<w:keepNext/><"), std::invalid_argument);
     }
     EXPECT_EQ(p.toString(), "<w:p><w:pPr><w:pStyle w:val=\"kaStandard\"/><w:keepNext/>"
-                            "<w:keepNext/></w:pPr></w:p>");
+                            "</w:pPr></w:p>");
+}
+
+// Paragraph properties come out in the schema's sequence whatever order they were added in,
+// with one element per property; what is no paragraph property is refused and adds nothing.
+TEST(DocxParagraphTest, PropertiesInTheSchemasOrder) {
+    const std::string bar = "<w:pBdr><w:left w:val=\"single\" w:sz=\"36\" w:space=\"6\" "
+                            "w:color=\"FF0000\"/></w:pBdr>";
+    struct Case {
+        const char* name;
+        std::vector<std::string> added;
+        std::string expected;
+    } cases[] = {
+        {"indentation after the border",
+         {"<w:ind w:left=\"400\" />", bar, "<w:keepNext/>"},
+         "<w:keepNext/><w:pBdr><w:left w:val=\"single\" w:sz=\"36\" w:space=\"6\" "
+         "w:color=\"FF0000\"/></w:pBdr><w:ind w:left=\"400\"/>"},
+        {"border sides top, left, bottom, right",
+         {"<w:pBdr>\n  <w:top w:val=\"single\"/>\n  <w:bottom w:val=\"single\"/>\n"
+          "  <w:left w:val=\"double\"/>\n  <w:right w:val=\"single\"/>\n</w:pBdr>"},
+         "<w:pBdr><w:top w:val=\"single\"/><w:left w:val=\"double\"/><w:bottom w:val=\"single\"/>"
+         "<w:right w:val=\"single\"/></w:pBdr>"},
+        {"two spacing requests become one element",
+         {"<w:spacing w:after=\"60\"/>", "<w:spacing w:before=\"0\" w:after=\"0\"/>",
+          "<w:spacing w:after=\"60\"/>"},
+         "<w:spacing w:after=\"60\" w:before=\"0\"/>"},
+        {"border sides merged into one border",
+         {"<w:pBdr><w:left w:val=\"single\"/></w:pBdr>",
+          "<w:pBdr><w:top w:val=\"nil\"/><w:left w:color=\"00FF00\"/></w:pBdr>"},
+         "<w:pBdr><w:top w:val=\"nil\"/><w:left w:val=\"single\" w:color=\"00FF00\"/></w:pBdr>"},
+        {"several elements in one fragment, tab stops kept in their order",
+         {"<w:jc w:val=\"center\"/><w:tabs><w:tab w:val=\"right\" w:pos=\"900\"/>"
+          "<w:tab w:val=\"left\" w:pos=\"100\"/></w:tabs><w:keepLines/>"},
+         "<w:keepLines/><w:tabs><w:tab w:val=\"right\" w:pos=\"900\"/>"
+         "<w:tab w:val=\"left\" w:pos=\"100\"/></w:tabs><w:jc w:val=\"center\"/>"},
+        {"the paragraph mark's run properties last, in their own order",
+         {"<w:rPr><w:u w:val=\"single\"/><w:b/></w:rPr>", "<w:jc w:val=\"both\"/>"},
+         "<w:jc w:val=\"both\"/><w:rPr><w:b/><w:u w:val=\"single\"/></w:rPr>"},
+        {"values escaped again",
+         {"<w:divId w:val=\"&quot;&amp;&lt;\"/>"},
+         "<w:divId w:val=\"&quot;&amp;&lt;\"/>"},
+    };
+    for (const auto& c : cases) {
+        DocxParagraph p;
+        p.setStyle("S");
+        for (const auto& xml : c.added)
+            p.addProperty(xml);
+        EXPECT_EQ(p.toString(),
+                  "<w:p><w:pPr><w:pStyle w:val=\"S\"/>" + c.expected + "</w:pPr></w:p>")
+            << c.name;
+    }
+    DocxParagraph refused;
+    for (const char* xml : {"<w:color w:val=\"FF0000\"/>", "<w:keepNext/><w:pStyle w:val=\"X\"/>",
+                            "<w:pBdr><w:ind/></w:pBdr>", "<w:jc>text</w:jc>", "<x:jc/>"})
+        EXPECT_THROW(refused.addProperty(xml), std::invalid_argument) << xml;
+    EXPECT_EQ(refused.toString(), "<w:p><w:pPr><w:pStyle w:val=\"kaStandard\"/></w:pPr></w:p>");
+
+    // Run properties go through the same rules.
+    DocxProperties run(DocxProperties::Kind::RUN);
+    run.set("w:u", {{"w:val", "single"}}).set("w:color", {{"w:val", "0080C0"}}).set("w:b");
+    run.addXml("<w:strike/><w:rStyle w:val=\"kaX\"/><w:b w:val=\"1\"/>");
+    EXPECT_EQ(run.toString(), "<w:rStyle w:val=\"kaX\"/><w:b w:val=\"1\"/><w:strike/>"
+                              "<w:color w:val=\"0080C0\"/><w:u w:val=\"single\"/>");
+    EXPECT_THROW(run.set("w:jc"), std::invalid_argument);
+    EXPECT_THROW(run.addXml("<w:keepNext/>"), std::invalid_argument);
 }
 
 TEST(DocxParagraphTest, CodeLabel) {

@@ -199,7 +199,7 @@ const std::string CODE_SYSTEM_REPORT =
     "P kaStandard after=60\nR F6F6F0|wo\nR F6F6F0|rld.\n"
     "P kaMemo after=0\nR |Long one\n"
     "P kaStandard spacer=60\n"
-    "P kaMemo keep after=60 after=60\nR |At the end\n"
+    "P kaMemo keep after=60\nR |At the end\n"
     "P kaAIDocumentationReference\nR |Interview, Paragraph 1\n"
     // The coding in the group's memo after those of the texts.
     "P kaStandard keep after=60\nR |About\n"
@@ -278,6 +278,20 @@ TEST_F(DocxReportsTest, ReportsOfAProject) {
     // A second export by the same exporter starts a new document.
     codes.doExport(dir / "again.docx");
     EXPECT_EQ(reportOf(dir / "again.docx"), CODE_SYSTEM_REPORT);
+}
+
+// Every report validates against the WordprocessingML schemas: properties in the schema's
+// order, no duplicate properties.
+TEST_F(DocxReportsTest, ReportsAreSchemaValid) {
+    KA_SKIP_WITHOUT_OOXML_VALIDATOR();
+    buildFixture();
+    DocxCodesystemExporter(project->getRootCode()).doExport(dir / "codes.docx");
+    DocxGroupCommentsExporter(project).doExport(dir / "groups.docx");
+    DocxCaseSummariesExporter(project).doExport(dir / "cases.docx");
+    for (const char* name : {"codes.docx", "groups.docx", "cases.docx"}) {
+        const auto check = katest::ooxmlValidate(dir / name);
+        EXPECT_EQ(check.status, 0) << name << "\n" << check.output;
+    }
 }
 
 // LibreOffice opens each report; the first page of each goes among the test artifacts.
@@ -1077,6 +1091,14 @@ TEST_F(DocxAIDocumentationTest, EmptyAndBrokenContent) {
                   "R cs=kaAIImpulseMetaChar|(AI Impulse in: T, Paragraph 1)\n"
                   "P kaMemo\nR |orphan\n");
     EXPECT_ANY_THROW(exporter.doExport(dir / "missing" / "a.docx"));
+}
+
+TEST_F(DocxAIDocumentationTest, DocumentationIsSchemaValid) {
+    KA_SKIP_WITHOUT_OOXML_VALIDATOR();
+    buildAIFixture();
+    DocxAIDocumentationExporter(project).doExport(dir / "ai.docx");
+    const auto check = katest::ooxmlValidate(dir / "ai.docx");
+    EXPECT_EQ(check.status, 0) << check.output;
 }
 
 TEST_F(DocxAIDocumentationTest, LibreOfficeOpensTheDocumentation) {

@@ -238,6 +238,31 @@ TEST_F(DocxTextExportTest, AllTextsArchive) {
     ProjectRegistry::remove(empty);
 }
 
+// The text export and every package of the all-texts archive validate against the
+// WordprocessingML schemas.
+TEST_F(DocxTextExportTest, PackagesAreSchemaValid) {
+    KA_SKIP_WITHOUT_OOXML_VALIDATOR();
+    DocxTextExporter exporter;
+    exporter.setTimestampStyle(TimestampStyle::ISO);
+    exporter.setWithParaNumbers(true);
+    exporter.doExport(text, dir / "text.docx");
+    const auto check = katest::ooxmlValidate(dir / "text.docx");
+    EXPECT_EQ(check.status, 0) << check.output;
+
+    addText(u"Second", u"plain");
+    AllTextsExporter(std::make_shared<DocxTextExporter>(), project).doExport(dir / "all.zip");
+    const auto unpack = katest::runCommand("cd " + katest::shellQuote(dir.path().string()) +
+                                           " && mkdir all && cd all && unzip -q ../all.zip");
+    ASSERT_EQ(unpack.status, 0) << unpack.output;
+    int packages = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "all")) {
+        ++packages;
+        const auto each = katest::ooxmlValidate(entry.path());
+        EXPECT_EQ(each.status, 0) << entry.path().filename() << "\n" << each.output;
+    }
+    EXPECT_EQ(packages, 2);
+}
+
 // Bad targets and a full disk: the export raises, an existing target stays byte-identical and
 // no temporary file stays.
 TEST_F(DocxTextExportTest, FailuresLeaveTheTargetAlone) {

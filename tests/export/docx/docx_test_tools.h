@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../ooxml_validate.h"
 #include "common/test_env.h"
 
 #include <filesystem>

@@ -25,7 +25,7 @@ def paragraph_props(p):
     if border is not None:
         left = border.find(W + "left")
         sides = [c.tag.replace(W, "") for c in border]
-        kind = "frame" if sides == ["top", "bottom", "left", "right"] else "bar"
+        kind = "frame" if sides == ["top", "left", "bottom", "right"] else "bar"
         props.append(kind + "=" + left.get(W + "color"))
     if ppr.find(W + "keepNext") is not None:
         props.append("keep")
