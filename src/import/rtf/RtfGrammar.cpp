@@ -371,13 +371,17 @@ struct Grammar : qi::grammar<It> {
         specialChar = specChars[_val = _1] >> !letter >> qi::omit[parameter];
         controlSymbol = csymbols[_val = _1];
         unicodeChar = lit('u') >> !letter >>
-                      parameter[_val = phx::bind(&Actions::unicode, act, _1)] >>
-                      eps[phx::bind(&Actions::nest, act)] >> unicodeSkip >>
-                      eps[phx::bind(&Actions::unnest, act)];
+                      parameter[_val = phx::bind(&Actions::unicode, act, _1)] >> unicodeSkip;
         // The fallback of a Unicode escape: as many text units as the skip count says, white
-        // space not counted; a brace, a control word or the end of the input ends it early.
+        // space not counted; a brace, a control word (another Unicode escape too) or the end of
+        // the input ends it early, so a skip count larger than what follows ends at the group's
+        // end, and escapes written without their fallback all read.
         unicodeSkip = eps[_a = phx::bind(&Actions::unicodeCount, act)] >>
-                      *(eps(_a > 0) >> *white >> (character[_a -= 1] | eps[_a = 0]));
+                      *(eps(_a > 0) >> *white >> (skippedUnit[_a -= 1] | eps[_a = 0]));
+        // One skipped unit: a character, a control word that stands for one or a hex escape,
+        // passed over as a whole without being read as text or nesting anything.
+        skippedUnit = (lit('\\') >> (specialChar | controlSymbol | (lit('\'') >> hex2))) | tab |
+                      dropped | raw | plainByte;
         hexChar = lit('\'') >> hex2[_val = phx::bind(&Actions::hex, act, _1)];
         lineBreak = lit("\r\n") | lit('\n') | lit('\r');
 
@@ -437,8 +441,8 @@ struct Grammar : qi::grammar<It> {
         speakerList = lit("#SPEAKER_LIST_START#") >> *speakerByte >> lit("#SPEAKER_LIST_END#");
     }
 
-    qi::rule<It> root, contentUnit, collectedUnit, ignoredContent, lineBreak, control, group,
-        collectingGroup, ignoredGroup, themeFont, info, infoBody, infoItem, docComment;
+    qi::rule<It> root, contentUnit, collectedUnit, ignoredContent, skippedUnit, lineBreak, control,
+        group, collectingGroup, ignoredGroup, themeFont, info, infoBody, infoItem, docComment;
     qi::rule<It, std::string()> text, character, specialChar, controlSymbol, unicodeChar, hexChar,
         controlName, tsFormat, speakerList;
     qi::rule<It, qi::locals<int>> unicodeSkip;

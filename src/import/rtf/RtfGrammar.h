@@ -21,10 +21,11 @@ namespace ka::rtf::parser {
 /// callers discard it.
 class RtfGrammar {
 public:
-    /// Groups (and header tables and Unicode fallbacks) nested deeper than this fail the
-    /// parse, so that no input can exhaust the stack. Real files nest a few dozen groups. In a
-    /// debug build with the address sanitizer one level takes up to 13 KB of stack (a Unicode
-    /// fallback nested in another), so this bound keeps a parse below half of an 8 MB stack.
+    /// Groups (and header tables) nested deeper than this fail the parse, so that no input can
+    /// exhaust the stack. Real files nest a few dozen groups. In a debug build with the address
+    /// sanitizer one level takes up to 13 KB of stack, so this bound keeps a parse below half
+    /// of an 8 MB stack. The fallback of a Unicode escape nests nothing: a run of escapes of
+    /// any length reads.
     static constexpr int MAX_NESTING_DEPTH = 256;
 
     explicit RtfGrammar(KaDocument& document);

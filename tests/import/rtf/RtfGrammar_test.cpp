@@ -56,6 +56,12 @@ std::vector<Case> cases() {
         {"unpaired high surrogate", R"({\rtf1\uc0 \u55357\u65})", te("\uFFFDA")},
         {"lone low surrogate", R"({\rtf1\uc0 \u56832})", te("\uFFFD")},
         {"uc scoped by its group", R"({\rtf1{\uc0 \u8364?}\u8364?})", te("\u20AC?") + te("\u20AC")},
+        {"escapes without fallback under uc1", R"({\rtf1\uc1\u1055\u1088\u1080?x})",
+         te("\u041F\u0440\u0438x")},
+        {"a hex escape and a special character are one unit each",
+         R"({\rtf1\uc2 \u8364\'80\emdash y\uc1\u8364\rquote z})", te("\u20ACy\u20ACz")},
+        {"a skip count larger than what follows ends at the group's end",
+         R"({\rtf1{\uc3\u1234 x}{\b next}y})", te("\u04D2") + te("next", "bold ") + te("y")},
         // --- code pages ---
         {"cp1252 escapes", R"({\rtf1\ansi\ansicpg1252 \'e9\'E9\'80})", te("\u00E9\u00E9\u20AC")},
         {"cp1251 through the font charset",
@@ -205,11 +211,26 @@ TEST(RtfGrammarTest, BadInputFailsQuickly) {
     for (int i = 0; i < 100000; ++i)
         tables += "\\fonttbl\\f0 \\info ";
     EXPECT_FALSE(parsed(tables + "}"));
-    // Unicode escapes whose fallback is the next escape.
-    std::string escapes = "{\\rtf1";
-    for (int i = 0; i < 100000; ++i)
-        escapes += "\\u65";
-    EXPECT_FALSE(parsed(escapes + "}"));
+}
+
+// Writers that leave out the fallback characters under \uc1 (Cyrillic or CJK text written as
+// escapes only): each escape ends the fallback of the one before, so the text reads as under
+// \uc0, however long the run.
+TEST(RtfGrammarTest, RunsOfUnicodeEscapesWithoutFallback) {
+    for (const int count : {300, 100000}) {
+        std::string escapes, expected;
+        for (int i = 0; i < count; ++i) {
+            const int code = i % 2 == 0 ? 0x0416 : 0x4E2D; // Zhe, and a CJK ideograph
+            escapes += "\\u" + std::to_string(code);
+            expected += code == 0x0416 ? "\u0416" : "\u4E2D";
+        }
+        const auto uc1 = parsed("{\\rtf1\\uc1" + escapes + "}");
+        const auto uc0 = parsed("{\\rtf1\\uc0" + escapes + "}");
+        ASSERT_TRUE(uc1.has_value()) << count;
+        ASSERT_TRUE(uc0.has_value()) << count;
+        EXPECT_EQ(*uc1, *uc0) << count;
+        EXPECT_EQ(*uc1, te(expected)) << count;
+    }
 }
 
 // Each shape nests a different chain of rules per level; all of them must parse right below
@@ -226,7 +247,6 @@ TEST(RtfGrammarTest, NestingAtTheBound) {
         {"skipped destinations", "{\\*\\x ", "}", 1},
         {"font entries", "{\\fonttbl{\\f0 ", ";}}", 3},
         {"information groups", "{\\info ", "}", 2},
-        {"unicode fallbacks", "\\u65", "", 1},
     };
     for (const auto& shape : shapes) {
         const int atBound = bound / shape.depthPerLevel;
