@@ -30,7 +30,14 @@
 #include <gtest/gtest.h>
 #include <wx/defs.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -889,6 +896,149 @@ TEST_F(RefiImportTest, ToolImportsAndReportsWarnings) {
     EXPECT_FALSE(fs::exists(dir / "bad.kaproject"));
     EXPECT_EQ(2, importtest::run(std::string(KA_PROJTOOL) + " refi-import " + q(file) + " " +
                                  q(out) + " --other 2>/dev/null"));
+}
+
+struct Measured {
+    int exit = -1;
+    double peakMB = 0; ///< the child's own peak resident set
+    std::string err;
+};
+
+/// Runs projtool with the arguments and measures its peak resident set through wait4.
+Measured runMeasured(const std::vector<std::string>& args, const fs::path& errFile) {
+    std::vector<std::string> all{std::string(KA_PROJTOOL)};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    Measured m;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(err, 2);
+        ::dup2(null, 1);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    struct rusage usage {};
+    if (pid > 0 && ::wait4(pid, &status, 0, &usage) == pid) {
+        m.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        m.peakMB = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    }
+    m.err = katest::readFile(errFile);
+    return m;
+}
+
+std::vector<std::string> filesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        names.push_back(entry.path().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(RefiImportTest, HostileArchivesAreRefusedWithinTheirMemoryAndWriteNothing) {
+    const std::string oneText = project(source(selection(0, 2, "@c1")));
+    std::string manySources = std::string(kCodes) + "<Sources>";
+    for (int i = 0; i < 3000; ++i)
+        manySources += "<TextSource guid=\"00000000-0000-4000-8000-" +
+                       std::to_string(100000000000 + i) + "\" name=\"T" + std::to_string(i) +
+                       "\" plainTextPath=\"internal://big.txt\"/>";
+    manySources += "</Sources>";
+    std::string mebibyte;
+    while (mebibyte.size() < (1u << 20))
+        mebibyte += "word ";
+    mebibyte.resize(1u << 20);
+    struct Case {
+        const char* label;
+        std::function<fs::path(const fs::path&)> write;
+        double inflatedMB;
+        std::string error; ///< a part of the one line on standard error
+    };
+    const Case cases[] = {
+        {"a million entries behind an end record that says one",
+         [&](const fs::path& f) {
+             katest::writeFile(f.string() + ".json", R"({"count":1000000,"declare":1})");
+             EXPECT_EQ(0, importtest::run("/usr/bin/python3 '" + KA_ZIP_MAKER + "' " + q(f) + " " +
+                                          q(f.string() + ".json")));
+             fs::remove(f.string() + ".json");
+             return f;
+         },
+         0, "too many entries"},
+        {"3,000 sources naming one 1 MiB entry",
+         [&](const fs::path& f) {
+             return writeArchive(
+                 f, {{"project.qde", project(manySources)}, {"sources/big.txt", mebibyte}});
+         },
+         1.5, "256 MiB once decoded"},
+        {"a 1 MB bomb as a source's word-processing file",
+         [&](const fs::path& f) {
+             const std::string docx = "sources/" + expandGuids("@t1") + ".docx";
+             return writeArchive(
+                 f,
+                 {{"project.qde",
+                   project(source(selection(0, 2, "@c1"),
+                                  "richTextPath=\"internal://" + expandGuids("@t1") + ".docx\""))}},
+                 R"({"name":")" + docx + R"(","zeros":1073741824})");
+         },
+         1024, "larger than allowed"},
+        {"two entries of one name",
+         [&](const fs::path& f) {
+             return writeArchive(f, {{"project.qde", oneText}, {kT1, "one"}, {kT1, "two"}});
+         },
+         0, "two entries named \"" + kT1 + "\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const fs::path folder = dir / "hostile";
+        fs::create_directories(folder);
+        const fs::path file = c.write(folder / "h.qdpx");
+        const auto before = filesIn(folder);
+        const Measured m = runMeasured(
+            {"refi-import", file.string(), (folder / "h.kaproject").string()}, dir / "err");
+        EXPECT_EQ(1, m.exit);
+        EXPECT_NE(std::string::npos, m.err.find(c.error)) << m.err;
+        EXPECT_EQ(1, std::count(m.err.begin(), m.err.end(), '\n')) << m.err;
+        EXPECT_EQ(before, filesIn(folder)) << "nothing written on refusal";
+        EXPECT_LE(m.peakMB, std::max(4 * c.inflatedMB, 300.0));
+        std::printf("[ peak     ] %s: %.1f MB\n", c.label, m.peakMB);
+        fs::remove_all(folder);
+    }
+}
+
+TEST_F(RefiImportTest, OutsideFilesOfAHostileArchiveAreReadOnlyWithTheYesAnswer) {
+    const fs::path folder = dir / "mail";
+    fs::create_directories(folder);
+    fs::create_directories(dir / "elsewhere");
+    katest::writeFile(folder / "bank.csv", "IBAN;amount");
+    katest::writeFile(folder / "beside.txt", "beside the archive");
+    katest::writeFile(dir / "elsewhere" / "notes.txt", "private notes");
+    const std::string sources =
+        "<Sources>"
+        "<TextSource guid=\"@t1\" name=\"Csv\" plainTextPath=\"relative://bank.csv\"/>"
+        "<TextSource guid=\"@t2\" name=\"Beside\" plainTextPath=\"relative://beside.txt\"/>"
+        "<TextSource guid=\"@t3\" name=\"Elsewhere\" plainTextPath=\"absolute://" +
+        (dir / "elsewhere" / "notes.txt").string() + "\"/></Sources>";
+    const fs::path file = writeArchive(folder / "m.qdpx", {{"project.qde", project(sources)}});
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "yes" : "no");
+        std::vector<std::string> args{"refi-import", file.string(), (dir / "m.kaproject").string()};
+        if (yes)
+            args.push_back("--outside-sources");
+        const Measured m = runMeasured(args, dir / "err");
+        ASSERT_EQ(0, m.exit) << m.err;
+        EXPECT_LE(m.peakMB, 300.0);
+        std::string dump;
+        ASSERT_EQ(0, importtest::run(std::string(KA_PROJTOOL) + " dump " + q(dir / "m.kaproject"),
+                                     &dump));
+        EXPECT_EQ(yes, dump.find("\"title\": \"Beside\"") != std::string::npos) << dump;
+        EXPECT_EQ(yes, dump.find("\"title\": \"Elsewhere\"") != std::string::npos) << dump;
+        EXPECT_EQ(std::string::npos, dump.find("\"title\": \"Csv\""));
+        EXPECT_NE(std::string::npos, m.err.find("Could not import text: Csv")) << m.err;
+    }
 }
 
 fs::path findSample() {
