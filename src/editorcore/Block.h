@@ -10,9 +10,11 @@
 #include <utility>
 #include <vector>
 
+class BlockPainter;
 class Document;
-class QuotePolicy;
 class EditorTextMeasurer;
+class QuotePolicy;
+class Timestamp;
 
 /// One laid-out piece of one document in the editor's doubly linked block list: a passage (a
 /// document and a range) with its layout, caret and group state. The list has no container:
@@ -94,8 +96,88 @@ public:
     void clearCache() { styledText.clearCache(); }
     /// Re-measures the timestamp tokens of the styled text against the document's timestamps.
     void refreshTimestamp();
-    /// Recomputes the fixed-width indentation; filled in by the layout.
-    void updateIndent() {}
+    /// In fixed width: the cells that the block's paragraph line already holds in front of the
+    /// block's first character, counted as the styled text lays its lines out (shown
+    /// characters of markers, whole words unless a word is wider than a line). Nothing
+    /// otherwise.
+    void updateIndent();
+    int getIndentChars() const { return indentChars; }
+    int getRestWidth() const { return restWidth; }
+    int getMaxCharsPerLine() const { return maxCharsPerLine; }
+
+    // --- layout and rendering ------------------------------------------------------------------
+    /// The block's styled text for a zoom with the document's style bits painted on; in fixed
+    /// width the zoom is replaced by the one filling the width (a negative width: the block's
+    /// own) and the pixels left over become `getRestWidth`. Empty without document.
+    StyledText createStyledText(double zoom, int width);
+    /// The zoom at which the cells of the font fill the width, searched in steps of 0.1 from
+    /// 1.0: growing, the last zoom that still fits; shrinking, the first that fits; always in
+    /// 0.5..2.4. rest receives the width minus the cells' width at the zoom returned.
+    static double getZoomForWidth(int width, int& rest, EditorTextMeasurer& measurer,
+                                  const TextFont& font, int cells);
+    /// The same with the block's measurer, base font and `maxCharsPerLine`; 1.0 without
+    /// measurer.
+    double getZoomForWidth(int width, int& rest);
+    /// Lays out, draws and queries the block (see the modes below). text replaces the block's
+    /// styled text, keeping its measurements, except in the queries, which walk the text given.
+    /// pos: where the block's top-left corner is drawn; mouse: the mouse relative to it
+    /// (`NO_POINT` for none). Modes:
+    /// - full render (rectOut and posOut null, clip `NULL_RECT`): records lines, size,
+    ///   position and rectangles, clears dirty; draws unless silent or without painter;
+    /// - paint (clip given): draws the lines meeting the clip, records no layout;
+    /// - caret rectangle query (*posOut >= 0, *rectOut `NULL_RECT`): *rectOut becomes the caret
+    ///   rectangle of the relative position;
+    /// - position query (rectOut->x >= 0 and rectOut->y >= 0): returns the relative position
+    ///   at the point, *rectOut its caret rectangle;
+    /// - timestamp query (only timestampOut): a full render that copies the timestamp under
+    ///   the mouse.
+    /// A width below 1 returns 0 at once. Returns the characters passed.
+    int render(StyledText text, int width, BlockPainter* painter, bool silent, CorePoint pos,
+               CorePoint mouse, CoreRect clip, CoreRect* rectOut, int* posOut,
+               Timestamp* timestampOut);
+    /// The layout pass: a silent full render at no position.
+    int render(StyledText text, int width);
+    /// A paint through the painter at the position, limited to the clip (`NULL_RECT`: all).
+    int draw(StyledText text, int width, BlockPainter& painter, CorePoint pos, CorePoint mouse,
+             CoreRect clip);
+    /// The room below every text line for the underline lanes.
+    int getLineSpace() const;
+    int getSpaceBeforeMemoSurface() const;
+    int getLastLineTop() const { return lastLineTop; }
+    /// Line starts and ends of the last full render: relative position → caret rectangle.
+    const std::map<int, CoreRect>& getLineStarts() const { return lineStarts; }
+    const std::map<int, CoreRect>& getLineEnds() const { return lineEnds; }
+
+    // --- hit-testing (relative to the block's top-left corner) ---------------------------------
+    /// The relative position at a point and its caret rectangle; 0 for a point above the block
+    /// or below its height (the rectangle then unchanged).
+    int getCaret(CorePoint p, CoreRect& rect);
+    /// Places the caret at the position `getCaret` finds.
+    void setCaret(CorePoint p);
+    /// The caret rectangle of a document position.
+    CoreRect getCaretRectOn(int pos);
+    /// `NULL_RECT` without caret.
+    CoreRect getCaretRect();
+    /// The token under a point, its relative position and its rectangle; null and `NULL_RECT`
+    /// when no token lies there.
+    std::shared_ptr<StyledToken> getTokenOnPos(const CorePoint& p, int& pos, CoreRect& rect);
+    /// The timestamp of the timestamp token under the point; unset when none. Lays the block
+    /// out anew (at no position).
+    Timestamp getTimestampOn(CorePoint p);
+    /// The query render over a copy of the styled text at the block's width.
+    int renderForPosition(CoreRect* rect, int* pos);
+    int renderForTimestamp(CorePoint mouse, Timestamp* timestamp);
+    /// The height of the line holding a relative position.
+    int getLineHeightOn(int pos) const;
+    /// The greatest line start below the relative position; 0 when none.
+    int getPrevLineStart(int pos) const;
+    /// The smallest line end above the relative position; the block's length when none.
+    int getNextLineEnd(int pos) const;
+    /// The relative position minus the greatest line start at or below it.
+    int getRelativePosToLineStart(int pos) const;
+    bool isQuoteOn(CorePoint p) const;
+    bool isFollowUpOn(CorePoint p) const;
+    bool isPlayButtonOn(CorePoint p) const;
 
     // --- range helpers -------------------------------------------------------------------------
     /// Length below 1.
@@ -206,6 +288,9 @@ public:
 
 private:
     Block* makeSibling(int start, int length) const;
+    struct RenderPass;
+    void layoutQuoteAndFollowUp(RenderPass& pass);
+    void layoutFollowUp(RenderPass& pass);
 
     bool monospaced;
     bool playing = false;
@@ -225,7 +310,7 @@ private:
     CoreRect lastRenderPos;
     CoreRect quoteRect = NULL_RECT;
     CoreRect playButtonRect = NULL_RECT;
-    CoreRect followUpRect;
+    CoreRect followUpRect = NULL_RECT;
     int quoteHeightOutsideSurface = 0;
     int spaceBelowSurface = 0;
     bool dirty = true;

@@ -3,13 +3,19 @@
 #include "utils/kastr.h"
 
 /// The font a text is measured in: the style bits that change the glyphs (1 bold, 2 italic,
-/// 4 underlined, 8 strikethrough) and the zoom of the editor. The measurer owns the base font;
-/// its point size at a zoom is the integer part of point size × zoom.
+/// 4 underlined, 8 strikethrough), the zoom of the editor and the face: 0 the block's own font,
+/// otherwise the entry of the program's font table (`QUOTE_FACE` for quote lines and follow-up
+/// links). The measurer owns the fonts; a point size at a zoom is the integer part of point
+/// size × zoom.
 struct TextFont {
     int style = 0;
     double zoom = 1.0;
+    int face = 0;
     bool operator==(const TextFont&) const = default;
 };
+
+/// The font-table entry of the quote lines under blocks and of follow-up links.
+inline constexpr int QUOTE_FACE = 25;
 
 /// The size of a measured text in pixels.
 struct TextExtent {

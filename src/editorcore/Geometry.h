@@ -25,8 +25,16 @@ struct CoreRect {
     bool contains(const CorePoint& p) const {
         return p.x >= x && p.y >= y && p.x < x + width && p.y < y + height;
     }
+    /// Both have a positive area and share at least one pixel.
+    bool intersects(const CoreRect& o) const {
+        return width > 0 && height > 0 && o.width > 0 && o.height > 0 && x < o.x + o.width &&
+               o.x < x + width && y < o.y + o.height && o.y < y + height;
+    }
     bool operator==(const CoreRect&) const = default;
 };
 
 /// The rectangle that stands for "not set".
 inline constexpr CoreRect NULL_RECT{-1, -1, -1, -1};
+
+/// The point that stands for "none" (no mouse, nothing drawn).
+inline constexpr CorePoint NO_POINT{-1, -1};

@@ -7,6 +7,7 @@
 #include "editorcore/TimestampToken.h"
 #include "utils/Markers.h"
 #include "utils/Tokenizer.h"
+#include "utils/Utf16.h"
 
 #include <algorithm>
 #include <iterator>
@@ -308,7 +309,154 @@ std::vector<std::shared_ptr<StyledToken>> StyledText::getNextWord() {
     return {first, end};
 }
 
-StyledText::IteratorPair StyledText::getLineAsIteratorPair(int maxWidth, CoreSize& size) {
+namespace {
+
+/// The largest n in [0, length) at a character boundary of text[offset, offset + length) with
+/// used + width(n) <= maxWidth, found from an estimate by widening steps and halving: a few
+/// measurements of slices about as long as the line, whatever the token's length.
+template <class Width>
+int fittingPrefix(const kastr& text, int offset, int length, const Width& width, int used,
+                  int maxWidth, int unitWidth) {
+    const auto fits = [&](int n) { return used + width(n) <= maxWidth; };
+    int lo = 0;
+    int hi = length; // does not fit: the whole slice overflows
+    const int room = std::max(0, maxWidth - used);
+    const int estimate =
+        std::clamp(unitWidth > 0 ? room / unitWidth : 1, 1, std::max(1, length - 1));
+    if (fits(estimate)) {
+        lo = estimate;
+        for (int step = 1; lo + step < hi; step *= 2) {
+            if (!fits(lo + step)) {
+                hi = lo + step;
+                break;
+            }
+            lo += step;
+        }
+    } else {
+        hi = estimate;
+        for (int step = 1; hi - step > lo; step *= 2) {
+            if (fits(hi - step)) {
+                lo = hi - step;
+                break;
+            }
+            hi -= step;
+        }
+    }
+    while (hi - lo > 1) {
+        const int mid = lo + (hi - lo) / 2;
+        (fits(mid) ? lo : hi) = mid;
+    }
+    const auto at = std::size_t(offset + lo);
+    if (lo > 0 && lo < length && Utf16::isHighSurrogate(text[at - 1]) &&
+        Utf16::isLowSurrogate(text[at]))
+        --lo;
+    return lo;
+}
+
+} // namespace
+
+StyledText::Iterator StyledText::cutWideWord(Iterator wordStart, Iterator wordEnd, int maxWidth,
+                                             int& width) {
+    int used = 0;
+    for (auto it = wordStart; it != wordEnd; ++it) {
+        const StyledToken& token = **it;
+        const int drawWidth = token.isTab() ? StyledToken::TAB_STOP - used % StyledToken::TAB_STOP
+                                            : token.getWidth() - token.getKerning();
+        if (used + drawWidth <= maxWidth) {
+            used += drawWidth;
+            continue;
+        }
+        const bool firstOnLine = it == wordStart;
+        const bool plain = !token.hasTimeStamp() && !token.hasPerson() && !token.isTab();
+        if (plain && token.getLength() > 1 && measurer) {
+            auto pieces = cutIntoLines(token, used, maxWidth);
+            const bool nothingHere = pieces.front()->getLength() == 0;
+            if (nothingHere)
+                pieces.erase(pieces.begin());
+            if (pieces.size() > 1) {
+                // The shared token stays as it is; this text gets the pieces.
+                const auto node = tokens.erase(it, it);
+                *node = pieces.front();
+                tokens.insert(std::next(node), std::next(pieces.begin()), pieces.end());
+                if (nothingHere) {
+                    width = used;
+                    return node;
+                }
+                width = used + pieces.front()->getWidth();
+                return std::next(node);
+            }
+        }
+        if (firstOnLine) {
+            width = used + drawWidth;
+            return std::next(it);
+        }
+        width = used;
+        return it;
+    }
+    width = used;
+    return wordEnd;
+}
+
+std::vector<std::shared_ptr<StyledToken>> StyledText::cutIntoLines(const StyledToken& token,
+                                                                   int used, int maxWidth) {
+    // The first piece fills the rest of this line, each further piece a whole line of the same
+    // width; only the last keeps the token's kerning with its successor. Every piece but the
+    // last reads as a word end, so that each following line takes one piece.
+    TextFont font = getFont();
+    StyledToken::setStyleToFont(font, token.getStyle());
+    const kastr& text = token.getText();
+    const int length = token.getLength();
+    const int unitWidth = std::max(1, token.getWidth() / std::max(1, length));
+    std::vector<std::shared_ptr<StyledToken>> pieces;
+    int offset = 0;
+    int consumed = 0; // the width of the pieces made
+    while (offset < length) {
+        const int left = length - offset;
+        const auto sliceWidth = [&](int n) {
+            if (n <= 0)
+                return 0;
+            if (fixedWidth)
+                return n * measurer->getAverageCharWidth(font);
+            return measurer->getTextExtent(text.substr(std::size_t(offset), std::size_t(n)), font)
+                .width;
+        };
+        // The rest's width from the token's own measurement, never by measuring the rest.
+        const int rest = token.getWidth() - consumed;
+        int cut = left;
+        if (used + rest > maxWidth) {
+            cut = left > 1
+                      ? fittingPrefix(text, offset, left, sliceWidth, used, maxWidth, unitWidth)
+                      : 0;
+            if (cut == 0 && (used == 0 || !pieces.empty()))
+                cut = Utf16::isHighSurrogate(text[std::size_t(offset)]) && left > 1
+                          ? 2
+                          : 1; // at least one
+        }
+        auto piece =
+            std::make_shared<StyledToken>(text.substr(std::size_t(offset), std::size_t(cut)));
+        piece->setStyle(token.getStyle());
+        piece->setBgColour(token.getBgColour());
+        piece->setTextColour(token.getTextColour());
+        for (int lane = 0; lane < StyledToken::UNDERLINE_LANES; ++lane)
+            if (token.getUlColours()[std::size_t(lane)].isSet())
+                piece->addUlClr(lane, token.getUlColours()[std::size_t(lane)]);
+        const bool last = offset + cut >= length;
+        const int pieceWidth = cut == left ? std::max(0, rest) : sliceWidth(cut);
+        piece->setSize(pieceWidth, token.getHeight());
+        consumed += pieceWidth;
+        piece->setKerning(last ? token.getKerning() : 0);
+        piece->setLineCut(!last || token.isLineCut());
+        pieces.push_back(std::move(piece));
+        offset += cut;
+        used = 0;
+    }
+    return pieces;
+}
+
+StyledText::IteratorPair StyledText::getLineAsIteratorPair(int maxWidth, CoreSize& size,
+                                                           int cutWidth) {
+    if (cutWidth < 0)
+        cutWidth = maxWidth;
     const auto first = cursor;
     auto lineEnd = cursor;
     int x = 0;
@@ -317,19 +465,51 @@ StyledText::IteratorPair StyledText::getLineAsIteratorPair(int maxWidth, CoreSiz
         const auto [wordStart, wordEnd] = getNextWordAsIteratorPair();
         const auto [w, h] = StyledToken::getDimensionOfTokens(wordStart, wordEnd, x);
         size.height = std::max(size.height, h);
-        if (hasWord && x + w > maxWidth) {
-            cursor = wordStart;
+        // The pieces of a cut token keep the lines they were cut for: a word ending on one
+        // starts a line and ends it.
+        const bool cutHere = wordStart != wordEnd && (*std::prev(wordEnd))->isLineCut();
+        if (x + w > maxWidth || (hasWord && cutHere)) {
+            if (hasWord) {
+                cursor = wordStart;
+                break;
+            }
+            if (x + w <= cutWidth) {
+                // Wider than this (indented) line only: alone on it.
+                x += w;
+                lineEnd = wordEnd;
+                break;
+            }
+            // A first word wider than a whole line is cut where the line ends, so that nothing
+            // lies beyond the line's width.
+            lineEnd = cutWideWord(wordStart, wordEnd, maxWidth, x);
+            cursor = lineEnd;
             break;
         }
         x += w;
         hasWord = true;
         lineEnd = wordEnd;
+        if (cutHere)
+            break;
     }
     size.width = x;
     return {first, lineEnd};
 }
 
 int StyledText::getInnerLineStartForInnerPos(int pos, int maxChars) {
+    int column = 0;
+    return walkFixedWidthLines(pos, maxChars, column);
+}
+
+int StyledText::getFixedWidthColumn(int pos, int maxChars) {
+    resetCursor();
+    int column = 0;
+    walkFixedWidthLines(pos, maxChars, column);
+    resetCursor();
+    return column;
+}
+
+int StyledText::walkFixedWidthLines(int pos, int maxChars, int& column) {
+    maxChars = std::max(1, maxChars);
     int lineStart = 0;
     int fill = 0;
     while (cursor != tokens.end()) {
@@ -338,17 +518,25 @@ int StyledText::getInnerLineStartForInnerPos(int pos, int maxChars) {
         const int real = getCharCountForTokens(first, end, shown);
         if (shown != real)
             pos += shown - real;
-        const bool newLine = fill + shown > maxChars;
-        const int wordLineStart = newLine ? lineStart + fill : lineStart;
-        if (pos < lineStart + fill + shown)
-            return wordLineStart;
-        if (newLine) {
+        if (fill + shown > maxChars && fill > 0) {
             lineStart += fill;
-            fill = shown;
+            fill = 0;
+        }
+        if (pos < lineStart + fill + shown) {
+            // A word wider than a line fills whole lines, as the line reader cuts it.
+            const int inWord = fill == 0 ? (pos - lineStart) / maxChars * maxChars : 0;
+            column = pos - lineStart - inWord;
+            return lineStart + inWord;
+        }
+        if (shown > maxChars) {
+            const int fullLines = (shown - 1) / maxChars;
+            lineStart += fullLines * maxChars;
+            fill = shown - fullLines * maxChars;
         } else {
             fill += shown;
         }
     }
+    column = pos - lineStart;
     return lineStart;
 }
 

@@ -82,14 +82,23 @@ public:
     /// past it.
     IteratorPair getNextWordAsIteratorPair();
     std::vector<std::shared_ptr<StyledToken>> getNextWord();
-    /// The next inner line from the cursor: whole words while they fit the width (a first word
-    /// wider than the line stays alone on it). size receives the line's width and the largest
-    /// height met, including that of a word put back.
-    IteratorPair getLineAsIteratorPair(int maxWidth, CoreSize& size);
+    /// The next inner line from the cursor: whole words while they fit the width. A first word
+    /// wider than cutWidth (-1: the line's width) is cut at the last character boundary that
+    /// fits the line (at least one character stays; markers and tabs are never cut): its token
+    /// is replaced in this text by measured pieces, one a line, which keep their lines in later
+    /// readings. A first word wider than the line but not than cutWidth stays alone on it.
+    /// size receives the line's width and the largest height met, including that of a word put
+    /// back.
+    IteratorPair getLineAsIteratorPair(int maxWidth, CoreSize& size, int cutWidth = -1);
     /// In fixed width: the inner start (in display positions) of the line of maxChars cells
     /// that holds the inner position, reading words from the cursor; marker tokens shift the
     /// position by the difference of shown and document characters.
+    /// A word wider than a line starts a line of its own and fills whole lines, as the line
+    /// reader cuts it.
     int getInnerLineStartForInnerPos(int pos, int maxChars);
+    /// In fixed width: the cell of the inner position in its line of maxChars cells, counted
+    /// from the text's start by the same rule (maxChars when a full line ends there).
+    int getFixedWidthColumn(int pos, int maxChars);
 
     /// The token whose span holds the inner position, its inner start in tokenStart; at or
     /// past the end and for a negative position the last token. Null for an empty text, which
@@ -100,6 +109,14 @@ public:
     static int getCharCountForTokens(Iterator first, Iterator end, int& displayCount);
 
 private:
+    /// Cuts the word [wordStart, wordEnd) at the line's width; returns where the next line
+    /// starts, width the width kept on the line.
+    int walkFixedWidthLines(int pos, int maxChars, int& column);
+    Iterator cutWideWord(Iterator wordStart, Iterator wordEnd, int maxWidth, int& width);
+    /// The token cut into pieces that fit: the first behind used pixels, the others alone on a
+    /// line of maxWidth. The first piece may be empty when nothing fits behind used.
+    std::vector<std::shared_ptr<StyledToken>> cutIntoLines(const StyledToken& token, int used,
+                                                           int maxWidth);
     void measureToken(StyledToken& token, Iterator next, const TextFont& font,
                       TokenRenderer* renderer);
 

@@ -11,7 +11,7 @@ StyledToken::StyledToken(kastr t) : text(std::move(t)) {}
 StyledToken::StyledToken(const StyledToken& other)
     : text(other.text), style(other.style), bgColour(other.bgColour), textColour(other.textColour),
       ulColours(other.ulColours), cache(other.cache), width(other.width), height(other.height),
-      kerning(other.kerning) {}
+      kerning(other.kerning), lineCut(other.lineCut) {}
 
 StyledToken& StyledToken::operator=(const StyledToken& other) {
     if (this == &other)
@@ -24,6 +24,7 @@ StyledToken& StyledToken::operator=(const StyledToken& other) {
     width = other.width;
     height = other.height;
     kerning = other.kerning;
+    lineCut = other.lineCut;
     cache = other.cache;
     visibleCharCount = -1;
     return *this;
@@ -57,6 +58,8 @@ std::shared_ptr<StyledToken> StyledToken::splitTokenOn(int n) {
     right->bgColour = bgColour;
     right->textColour = textColour;
     right->ulColours = ulColours;
+    right->lineCut = lineCut;
+    lineCut = false;
     resetText(text.substr(0, at));
     return right;
 }
@@ -84,7 +87,7 @@ int StyledToken::addUlClr(int lane, const CoreColour& colour) {
 }
 
 bool StyledToken::isWordEnd() const {
-    return !text.empty() && Tokenizer::isDelimiter(text.back());
+    return lineCut || (!text.empty() && Tokenizer::isDelimiter(text.back()));
 }
 
 bool StyledToken::isTab() const {
@@ -119,6 +122,16 @@ int StyledToken::getWidthOnLength(EditorTextMeasurer& measurer, int n, const Tex
         return n * measurer.getAverageCharWidth(font);
     const auto at = static_cast<std::size_t>(std::min(n, getLength()));
     return width - measurer.getTextExtent(text.substr(at), font).width;
+}
+
+int StyledToken::getPrefixWidth(EditorTextMeasurer& measurer, int n, const TextFont& font,
+                                bool fixedWidth) const {
+    if (n <= 0 || isTab())
+        return 0;
+    if (fixedWidth)
+        return n * measurer.getAverageCharWidth(font);
+    const auto at = static_cast<std::size_t>(std::min(n, getLength()));
+    return measurer.getTextExtent(text.substr(0, at), font).width;
 }
 
 void StyledToken::calcAndSetKerning(EditorTextMeasurer& measurer, const StyledToken& next,

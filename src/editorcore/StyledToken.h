@@ -100,8 +100,12 @@ public:
     void setCache(std::shared_ptr<TokenImage> image) { cache = std::move(image); }
     void clearCache() { cache.reset(); }
 
-    /// The last code unit is one of the tokenizer's delimiters.
+    /// The last code unit is one of the tokenizer's delimiters, or a line was cut after the
+    /// token.
     bool isWordEnd() const;
+    /// A piece of a token too wide for a line ends where its line ends.
+    void setLineCut(bool value) { lineCut = value; }
+    bool isLineCut() const { return lineCut; }
     /// The text is exactly one tab.
     bool isTab() const;
     /// At least two code units ending with a tab.
@@ -116,6 +120,10 @@ public:
     /// The drawn width of the first n code units: 0 for negative n or a tab token.
     int getWidthOnLength(EditorTextMeasurer& measurer, int n, const TextFont& font,
                          bool fixedWidth);
+    /// The width of the first n code units measured on their own: what a line holds when the
+    /// token is cut after them. 0 for n <= 0 or a tab token.
+    int getPrefixWidth(EditorTextMeasurer& measurer, int n, const TextFont& font,
+                       bool fixedWidth) const;
     /// The overlap with the next token when drawn side by side: 0 after a word end, for marker
     /// tokens, before a tab token and in fixed width; else measured in the font.
     void calcAndSetKerning(EditorTextMeasurer& measurer, const StyledToken& next,
@@ -143,4 +151,5 @@ protected:
     int height = 0;
     int kerning = 0;
     int visibleCharCount = -1;
+    bool lineCut = false;
 };

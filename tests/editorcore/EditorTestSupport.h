@@ -1,10 +1,15 @@
 #pragma once
 
+#include "editorcore/BlockPainter.h"
 #include "editorcore/EditorTextMeasurer.h"
+#include "editorcore/PersonToken.h"
 #include "editorcore/StyledToken.h"
+#include "editorcore/TimestampToken.h"
+#include "utils/Converter.h"
 
 #include <map>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -69,5 +74,50 @@ public:
     std::shared_ptr<TokenImage> render(const StyledToken& token, const TextFont&) override {
         ++renders;
         return std::make_shared<FakeImage>(token.getText());
+    }
+};
+
+/// Records every drawing call as one line of text ("text 'ab' 10,0 #000000", "fill 0,20 30x2
+/// #FF0000", ...), in order.
+class RecordingPainter : public BlockPainter {
+public:
+    std::vector<std::string> calls;
+    bool transcription = false;
+
+    static std::string at(CorePoint p) { return std::to_string(p.x) + "," + std::to_string(p.y); }
+    static std::string box(const CoreRect& r) {
+        return at({r.x, r.y}) + " " + std::to_string(r.width) + "x" + std::to_string(r.height);
+    }
+    void drawText(const kastr& text, CorePoint p, const TextFont&, const CoreColour& c) override {
+        calls.push_back("text '" + Converter::kastr2str(text) + "' " + at(p) + " " + c.toHex());
+    }
+    void fillRect(const CoreRect& r, const CoreColour& c) override {
+        calls.push_back("fill " + box(r) + " " + c.toHex());
+    }
+    void drawLine(CorePoint from, CorePoint to, const CoreColour& c) override {
+        calls.push_back("line " + at(from) + " " + at(to) + " " + c.toHex());
+    }
+    void drawTokenImage(const TokenImage&, CorePoint p) override {
+        calls.push_back("image " + at(p));
+    }
+    void drawImage(BlockImage image, const CoreRect& r) override {
+        calls.push_back("icon " + std::to_string(static_cast<int>(image)) + " " + box(r));
+    }
+    void drawTimestamp(const TimestampToken&, CorePoint p, const TextFont&, bool hovered) override {
+        calls.push_back("timestamp " + at(p) + (hovered ? " hovered" : ""));
+    }
+    void drawPerson(const PersonToken& token, CorePoint p, const TextFont&,
+                    bool highlighted) override {
+        calls.push_back("person '" + Converter::kastr2str(token.getDisplayString()) + "' " + at(p) +
+                        (highlighted ? " highlighted" : ""));
+    }
+    bool isTranscriptionMode() const override { return transcription; }
+    /// The calls starting with the prefix.
+    std::vector<std::string> only(const std::string& prefix) const {
+        std::vector<std::string> out;
+        for (const auto& c : calls)
+            if (c.rfind(prefix, 0) == 0)
+                out.push_back(c);
+        return out;
     }
 };

@@ -397,7 +397,7 @@ TEST(StyledTextMeasureTest, ImagesAreSharedOnlyWhenBothColoursAreEqual) {
 
 // --- lines and positions -------------------------------------------------------------------
 
-TEST(StyledTextLinesTest, WordsFillLinesAndAWideWordStaysAlone) {
+TEST(StyledTextLinesTest, WordsFillLinesAndAWideWordIsCutAtCharacters) {
     FakeMeasurer measurer;
     StyledText source = build(plainDocument(u"aa bbbbbbbbbb cc"), &measurer);
     source.addStyle(3, 11, 1, clrStyle{}); // the long word in bold: 11 px a unit, 24 high
@@ -413,13 +413,16 @@ TEST(StyledTextLinesTest, WordsFillLinesAndAWideWordStaysAlone) {
             line += (*it)->getText();
         lines.emplace_back(line, size);
     }
-    ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[0].first, u"aa ");
-    EXPECT_EQ(lines[0].second, (CoreSize{30, 24})); // the bold word put back counts
-    EXPECT_EQ(lines[1].first, u"bbbbbbbbbb ");
-    EXPECT_EQ(lines[1].second, (CoreSize{121, 24}));
-    EXPECT_EQ(lines[2].first, u"cc");
-    EXPECT_EQ(lines[2].second, (CoreSize{20, 20}));
+    // The bold word (121 px) is wider than the line: it is cut after four characters (44 px)
+    // twice, and its rest keeps the word's blank.
+    const std::vector<std::pair<kastr, CoreSize>> expected{
+        {u"aa ", {30, 24}}, // the bold word put back counts
+        {u"bbbb", {44, 24}}, {u"bbbb", {44, 24}}, {u"bb ", {33, 24}}, {u"cc", {20, 20}},
+    };
+    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(shown.getText(), u"aa bbbbbbbbbb cc");
+    // The source's tokens are shared and stay whole.
+    EXPECT_EQ(source.getTokens().size(), 3u);
 }
 
 TEST(StyledTextLinesTest, ATabReachesTheNextTabStop) {
