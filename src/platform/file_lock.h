@@ -32,8 +32,8 @@ private:
 /// is locked before it takes the name, so the name never stands for an unlocked file while the
 /// holder lives. On failure returns false with the reason in `error`; the file and `lock` are
 /// then unchanged.
-bool replaceFileHoldingLock(const std::string& path, const std::string& bytes,
-                            HeldFileLock& lock, std::string& error);
+bool replaceFileHoldingLock(const std::string& path, const std::string& bytes, HeldFileLock& lock,
+                            std::string& error);
 
 /// Whether some open file holds a lock on the file (this process's own included): tries to
 /// take the lock without waiting and lets go of it at once. A file that does not exist or

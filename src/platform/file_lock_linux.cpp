@@ -56,8 +56,8 @@ void HeldFileLock::release() {
     fd_ = -1;
 }
 
-bool replaceFileHoldingLock(const std::string& path, const std::string& bytes,
-                            HeldFileLock& lock, std::string& error) {
+bool replaceFileHoldingLock(const std::string& path, const std::string& bytes, HeldFileLock& lock,
+                            std::string& error) {
     std::vector<char> name(path.begin(), path.end());
     const std::string suffix = ".tmp-XXXXXX";
     name.insert(name.end(), suffix.begin(), suffix.end());
