@@ -16,6 +16,8 @@
 #include <Poco/Timespan.h>
 #include <Poco/URI.h>
 
+#include "utils/SafeThread.h"
+
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -23,6 +25,7 @@
 #include <atomic>
 #include <charconv>
 #include <condition_variable>
+#include <deque>
 #include <exception>
 #include <istream>
 #include <memory>
@@ -51,12 +54,24 @@ HttpsResponse failure(HttpsResponse::Outcome outcome, std::string error) {
     return response;
 }
 
-/// Ends a blocking exchange when its time is up, whatever phase it is in: a thread that, at
-/// the deadline, shuts the watched socket down, so that every read or write on it returns at
-/// once. The guard stops watching before the socket can be closed and its number reused.
+/// How often a wait looks at the caller's cancellation.
+constexpr auto CANCEL_CHECK = std::chrono::milliseconds(20);
+
+bool isCancelled(const HttpsRequest& request) {
+    return request.cancelled && request.cancelled->load();
+}
+
+/// Thrown when the caller cancelled the exchange.
+struct Cancelled {};
+
+/// Ends a blocking exchange when its time is up or the caller cancels it, whatever phase it is
+/// in: a thread that then shuts the watched socket down, so that every read or write on it
+/// returns at once. The guard stops watching before the socket can be closed and its number
+/// reused.
 class Deadline {
 public:
-    explicit Deadline(Clock::time_point deadline) : deadline_(deadline) {}
+    Deadline(Clock::time_point deadline, std::shared_ptr<const std::atomic<bool>> cancelled)
+        : deadline_(deadline), cancelled_(std::move(cancelled)) {}
 
     class Guard {
     public:
@@ -72,14 +87,23 @@ public:
     };
 
     bool expired() const { return fired_.load(); }
+    bool cancelled() const { return cancelledFired_.load(); }
 
 private:
     void start(int fd) {
-        thread_ = std::thread([this, fd] {
+        thread_ = SafeThread::create("HttpsDeadline", [this, fd] {
             std::unique_lock lock(mutex_);
-            if (!wake_.wait_until(lock, deadline_, [this] { return stopped_; })) {
-                fired_ = true;
-                ::shutdown(fd, SHUT_RDWR);
+            while (!stopped_) {
+                const Clock::time_point now = Clock::now();
+                const bool cancel = cancelled_ && cancelled_->load();
+                if (now >= deadline_ || cancel) {
+                    (cancel ? cancelledFired_ : fired_) = true;
+                    ::shutdown(fd, SHUT_RDWR);
+                    return;
+                }
+                const Clock::time_point wake =
+                    cancelled_ ? std::min(deadline_, now + CANCEL_CHECK) : deadline_;
+                wake_.wait_until(lock, wake, [this] { return stopped_; });
             }
         });
     }
@@ -94,54 +118,105 @@ private:
     }
 
     Clock::time_point deadline_;
+    std::shared_ptr<const std::atomic<bool>> cancelled_;
     std::mutex mutex_;
     std::condition_variable wake_;
     bool stopped_ = false;
     std::atomic<bool> fired_{false};
+    std::atomic<bool> cancelledFired_{false};
     std::thread thread_;
 };
 
-/// The address of a host name, looked up within the time left: the system's resolver has no
-/// time-out of its own, so a slow lookup goes on in a thread of its own, which is left behind
-/// when the time runs out. Numeric addresses need no lookup. Throws as the lookup does, and
-/// Poco::TimeoutException when the time ran out.
+/// One host name lookup, shared by the caller and the resolver. A failed lookup hands over a
+/// copy of its exception, owned by the lookup, and the caller throws a copy of its own: the
+/// thrown object is never shared with the resolver's thread.
+struct Lookup {
+    std::string host;
+    Poco::UInt16 port = 0;
+    std::mutex mutex;
+    std::condition_variable done;
+    std::optional<Poco::Net::SocketAddress> address;
+    std::unique_ptr<Poco::Exception> error;
+    bool finished = false;
+};
+
+/// The system's resolver has no time-out of its own, so lookups run on one long-lived thread
+/// ("HostLookup", started with the first lookup, ending with the process), one after the other;
+/// a caller whose time runs out stops waiting and the resolver finishes and drops the lookup.
+class Resolver {
+public:
+    static Resolver& instance() {
+        // Never destroyed: its thread may be inside a lookup when the process ends.
+        static Resolver* resolver = new Resolver;
+        return *resolver;
+    }
+
+    void submit(std::shared_ptr<Lookup> lookup) {
+        {
+            std::lock_guard lock(mutex_);
+            queue_.push_back(std::move(lookup));
+        }
+        wake_.notify_one();
+    }
+
+private:
+    Resolver() { SafeThread::create("HostLookup", &Resolver::run, this).detach(); }
+
+    void run() {
+        for (;;) {
+            std::shared_ptr<Lookup> lookup;
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [this] { return !queue_.empty(); });
+                lookup = std::move(queue_.front());
+                queue_.pop_front();
+            }
+            std::optional<Poco::Net::SocketAddress> address;
+            std::unique_ptr<Poco::Exception> error;
+            try {
+                address.emplace(lookup->host, lookup->port);
+            } catch (const Poco::Exception& e) {
+                error.reset(e.clone());
+            } catch (const std::exception& e) {
+                error = std::make_unique<Poco::Exception>(e.what());
+            } catch (...) {
+                error = std::make_unique<Poco::Exception>("host name lookup failed");
+            }
+            std::lock_guard lock(lookup->mutex);
+            lookup->address = address;
+            lookup->error = std::move(error);
+            lookup->finished = true;
+            lookup->done.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::shared_ptr<Lookup>> queue_;
+};
+
+/// The address of a host name, looked up by the resolver within the time left. Numeric
+/// addresses need no lookup. Throws as the lookup does, Poco::TimeoutException when the time
+/// ran out and Cancelled when the caller cancelled.
 Poco::Net::SocketAddress resolve(const std::string& host, Poco::UInt16 port,
-                                 Clock::time_point deadline) {
+                                 Clock::time_point deadline, const HttpsRequest& request) {
     Poco::Net::IPAddress numeric;
     if (Poco::Net::IPAddress::tryParse(host, numeric))
         return Poco::Net::SocketAddress(numeric, port);
-    // A failed lookup hands over a copy of its exception, owned by the lookup, and the caller
-    // throws a copy of its own: the thrown object is never shared with the lookup's thread,
-    // which may still be letting go of it when the caller handles it.
-    struct Lookup {
-        std::mutex mutex;
-        std::condition_variable done;
-        std::optional<Poco::Net::SocketAddress> address;
-        std::unique_ptr<Poco::Exception> error;
-        bool finished = false;
-    };
     auto lookup = std::make_shared<Lookup>();
-    std::thread([lookup, host, port] {
-        std::optional<Poco::Net::SocketAddress> address;
-        std::unique_ptr<Poco::Exception> error;
-        try {
-            address.emplace(host, port);
-        } catch (const Poco::Exception& e) {
-            error.reset(e.clone());
-        } catch (const std::exception& e) {
-            error = std::make_unique<Poco::Exception>(e.what());
-        } catch (...) {
-            error = std::make_unique<Poco::Exception>("host name lookup failed");
-        }
-        std::lock_guard lock(lookup->mutex);
-        lookup->address = address;
-        lookup->error = std::move(error);
-        lookup->finished = true;
-        lookup->done.notify_all();
-    }).detach();
+    lookup->host = host;
+    lookup->port = port;
+    Resolver::instance().submit(lookup);
     std::unique_lock lock(lookup->mutex);
-    if (!lookup->done.wait_until(lock, deadline, [&] { return lookup->finished; }))
-        throw Poco::TimeoutException("host name lookup");
+    while (!lookup->finished) {
+        if (isCancelled(request))
+            throw Cancelled{};
+        const Clock::time_point now = Clock::now();
+        if (now >= deadline)
+            throw Poco::TimeoutException("host name lookup");
+        lookup->done.wait_until(lock, request.cancelled ? std::min(deadline, now + CANCEL_CHECK)
+                                                        : deadline);
+    }
     if (lookup->error)
         lookup->error->rethrow();
     return *lookup->address;
@@ -227,7 +302,7 @@ HttpsResponse HttpsClient::get(const HttpsRequest& request) {
     const std::string hostPort = uri.getHost() + ":" + std::to_string(uri.getPort());
 
     initialiseTls();
-    Deadline watchdog(deadline);
+    Deadline watchdog(deadline, request.cancelled);
     try {
         Poco::Net::Context::Params params;
         params.verificationMode = Poco::Net::Context::VERIFY_STRICT;
@@ -248,8 +323,8 @@ HttpsResponse HttpsClient::get(const HttpsRequest& request) {
 
         const Poco::Timespan wait = toTimespan(request.timeout);
         const Poco::Net::SocketAddress server =
-            request.proxy ? resolve(request.proxy->host, request.proxy->port, deadline)
-                          : resolve(uri.getHost(), uri.getPort(), deadline);
+            request.proxy ? resolve(request.proxy->host, request.proxy->port, deadline, request)
+                          : resolve(uri.getHost(), uri.getPort(), deadline, request);
         plain.connect(server, toTimespan(deadline - Clock::now()));
         plain.setReceiveTimeout(wait);
         plain.setSendTimeout(wait);
@@ -316,22 +391,34 @@ HttpsResponse HttpsClient::get(const HttpsRequest& request) {
         }
         if (guard.expired())
             return failure(Outcome::TIMED_OUT, "the answer did not arrive in time");
+        if (watchdog.cancelled())
+            return failure(Outcome::CANCELLED, "cancelled");
         if (!response.truncated && answer.hasContentLength() &&
             static_cast<std::size_t>(answer.getContentLength64()) != response.body.size())
             return failure(Outcome::CONNECTION_FAILED, "the answer was cut short");
         response.outcome = Outcome::OK;
         return response;
+    } catch (const Cancelled&) {
+        return failure(Outcome::CANCELLED, "cancelled");
     } catch (const Poco::TimeoutException&) {
+        if (watchdog.cancelled())
+            return failure(Outcome::CANCELLED, "cancelled");
         return failure(Outcome::TIMED_OUT, "no answer within the time-out");
     } catch (const Poco::Net::SSLException& e) {
+        if (watchdog.cancelled())
+            return failure(Outcome::CANCELLED, "cancelled");
         if (watchdog.expired())
             return failure(Outcome::TIMED_OUT, "no answer within the time-out");
         return failure(Outcome::TLS_FAILED, e.displayText());
     } catch (const Poco::Exception& e) {
+        if (watchdog.cancelled())
+            return failure(Outcome::CANCELLED, "cancelled");
         if (watchdog.expired())
             return failure(Outcome::TIMED_OUT, "no answer within the time-out");
         return failure(Outcome::CONNECTION_FAILED, e.displayText());
     } catch (const std::exception& e) {
+        if (watchdog.cancelled())
+            return failure(Outcome::CANCELLED, "cancelled");
         if (watchdog.expired())
             return failure(Outcome::TIMED_OUT, "no answer within the time-out");
         return failure(Outcome::CONNECTION_FAILED, e.what());

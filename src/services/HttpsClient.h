@@ -1,7 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +34,10 @@ struct HttpsRequest {
     /// A file of trusted authorities (PEM) in place of the system's; empty: the system's
     /// authorities as OpenSSL finds them (SSL_CERT_FILE and SSL_CERT_DIR are honoured).
     std::string caFile;
+    /// When set, the caller may cancel the exchange from any thread by setting it true: the
+    /// request then ends within about 20 ms (`CANCELLED`), except while the connection is being
+    /// set up, which ends at the time-out at the latest.
+    std::shared_ptr<const std::atomic<bool>> cancelled;
 };
 
 struct HttpsResponse {
@@ -42,6 +48,7 @@ struct HttpsResponse {
         TIMED_OUT,         ///< the time-out ran out
         TLS_FAILED,        ///< handshake failed or the certificate was not accepted
         HTTP_STATUS,       ///< the server answered with a status other than 2xx
+        CANCELLED,         ///< the caller cancelled it
     };
     Outcome outcome = Outcome::CONNECTION_FAILED;
     int status = 0;
@@ -56,7 +63,8 @@ struct HttpsResponse {
 
 /// A small blocking HTTPS client: certificates are verified against the trusted authorities
 /// and the host name, TLS 1.2 at least, no redirects followed. Callable from any thread; each
-/// call uses its own connection.
+/// call uses its own connection and a named thread ("HttpsDeadline") that ends it at its
+/// deadline; host names are looked up on one long-lived thread ("HostLookup").
 class HttpsClient {
 public:
     static HttpsResponse get(const HttpsRequest& request);

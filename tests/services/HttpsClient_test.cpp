@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 using namespace std::chrono_literals;
 using Outcome = HttpsResponse::Outcome;
@@ -122,6 +125,41 @@ TEST_F(HttpsClientTest, ServerThatNeverAnswersEndsWithTheTimeOut) {
     EXPECT_EQ(response.outcome, Outcome::TIMED_OUT) << response.error;
     EXPECT_GE(elapsed, 350ms) << "it waited for the answer";
     EXPECT_LT(elapsed, 30s) << "and not forever";
+}
+
+TEST_F(HttpsClientTest, ACancelledRequestEndsLongBeforeItsTimeOut) {
+    katest::SilentServer silent;
+    const std::string port = std::to_string(silent.port());
+    struct Case {
+        const char* name;
+        std::string address;
+        bool cancelWhileWaiting;
+    };
+    const Case cases[] = {
+        {"cancelled before, numeric address", "https://127.0.0.1:" + port + "/", false},
+        {"cancelled before, host name", "https://localhost:" + port + "/", false},
+        {"cancelled while the answer is awaited", "https://127.0.0.1:" + port + "/", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto cancelled = std::make_shared<std::atomic<bool>>(!c.cancelWhileWaiting);
+        HttpsRequest request = trusted(c.address);
+        request.timeout = 60s;
+        request.cancelled = cancelled;
+        std::thread canceller;
+        if (c.cancelWhileWaiting)
+            canceller = std::thread([cancelled] {
+                std::this_thread::sleep_for(300ms);
+                cancelled->store(true);
+            });
+        const auto begin = std::chrono::steady_clock::now();
+        const HttpsResponse response = HttpsClient::get(request);
+        const auto elapsed = std::chrono::steady_clock::now() - begin;
+        if (canceller.joinable())
+            canceller.join();
+        EXPECT_EQ(response.outcome, Outcome::CANCELLED) << response.error;
+        EXPECT_LT(elapsed, 30s) << "the time-out did not end it";
+    }
 }
 
 TEST_F(HttpsClientTest, RefusedPortIsNoConnection) {
