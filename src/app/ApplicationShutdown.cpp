@@ -26,6 +26,7 @@ void ApplicationShutdown::cleanupApplication(bool closeWindows, bool saveSetting
     success = true;
     keptForUnsaved = false;
 
+    guard("update check", actions.updateCheck);
     guard("status checks", actions.statusChecks);
     guard("ryn workers", actions.rynWorkers);
     guard("waveforms", actions.waveforms);

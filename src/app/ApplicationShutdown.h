@@ -25,6 +25,7 @@ enum class AppState {
 class ApplicationShutdown {
 public:
     struct Actions {
+        std::function<void()> updateCheck;  ///< cancels the update check and joins its thread
         std::function<void()> statusChecks; ///< stops the service-status checks
         std::function<void()> rynWorkers;   ///< stops the online-service client's workers
         std::function<void()> waveforms;    ///< stops the waveform generator

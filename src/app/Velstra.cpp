@@ -128,6 +128,7 @@ Velstra::Velstra() {
 }
 
 Velstra::~Velstra() {
+    stopUpdateCheck();
     if (&UserMessages::get() == &userMessages)
         UserMessages::install(nullptr);
     if (hooksInstalled) {
@@ -229,9 +230,7 @@ bool Velstra::initializeApplication() {
     std::locale::global(
         std::locale(std::locale(base, new NoSeparators<char>), new NoSeparators<wchar_t>));
 
-    // 3. Program folder.
-    const wxString programFolder =
-        wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath(wxPATH_GET_SEPARATOR);
+    // 3. Program folder: only an updater would need it, and nothing downloaded is ever run.
 
     // 4. Configuration folder (0700). Without it nothing of the user's work could be kept:
     // say so and stop rather than write into a shared or system folder.
@@ -311,10 +310,8 @@ bool Velstra::initializeApplication() {
     // 24. Feature conditions of the released features.
     FeatureController::getInstance()->setReleaseConditions();
 
-    // 25. - 26. Update check.
-    if (updateCheck(programFolder))
-        return false;
-    wxLogMessage("UPDATE-CHECK PASSED");
+    // 25. - 26. Update check, on its own thread.
+    startUpdateCheck();
     if (checkSessionEnded())
         return false;
 
@@ -419,6 +416,9 @@ bool Velstra::initializeApplication() {
 
     // 46.
     wxLogMessage("ka start finished");
+    startupFinished = true;
+    if (updateAnswerWaiting)
+        CallAfter([this] { updateCheck(); });
     return true;
 }
 
@@ -467,13 +467,40 @@ void Velstra::evaluateCrashGuard(bool tryProjectRecovery, const wxString& prefVe
                             prefVersionAtStart, VERSION);
 }
 
-bool Velstra::updateCheck(const wxString&) {
+void Velstra::startUpdateCheck() {
     // The server is asked over HTTPS; a new version is offered as its download page in the
-    // browser. Nothing is downloaded or started here, so start-up always goes on.
+    // browser. Nothing is downloaded or started, so start-up always goes on.
     UpdateCheck check(updateServerAddress, VERSION, mainPrefs->GetPref(PREFID_PROXY));
-    check.getUpdate();
+    check.setCancellation(updateCancelled);
+    wxLogMessage("Update check started");
+    updateThread = SafeThread::create("UpdateCheck", [this, check] {
+        updateFetched = check.fetch();
+        // The application outlives the thread: the shutdown joins it.
+        CallAfter([this] {
+            if (!startupFinished)
+                updateAnswerWaiting = true;
+            else
+                updateCheck();
+        });
+    });
+}
+
+int Velstra::updateCheck() {
+    updateAnswerWaiting = false;
+    // Ended meanwhile: nobody is asked any more.
+    if (shutdown.appState != AppState::RUNNING || !updateThread.joinable())
+        return UpdateCheck::NO_ANSWER;
+    updateThread.join();
+    const UpdateCheck check(updateServerAddress, VERSION, wxString());
+    const int result = check.present(updateFetched);
     wxLogMessage("UPDATE-CHECK PASSED");
-    return false;
+    return result;
+}
+
+void Velstra::stopUpdateCheck() {
+    updateCancelled->store(true);
+    if (updateThread.joinable())
+        updateThread.join();
 }
 
 bool Velstra::findOrCreateDirectory(const char* key, const wxString& defaultPath) {
@@ -567,6 +594,7 @@ void Velstra::installShutdownActions() {
         hooksInstalled = true;
     }
     ApplicationShutdown::Actions& a = shutdown.actions;
+    a.updateCheck = [this] { stopUpdateCheck(); };
     a.closeWindows = [this] {
         DeletePendingEvents();
         if (mainFrame)

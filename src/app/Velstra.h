@@ -5,11 +5,14 @@
 #include "gui/GlobalEventFilter.h"
 #include "gui/MainWindowLocks.h"
 #include "lifecycle/DesktopLinkLauncher.h"
+#include "lifecycle/UpdateCheck.h"
 
 #include <wx/app.h>
 #include <wx/arrstr.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 class MainFrame;
@@ -54,10 +57,17 @@ public:
     /// that holds the lock of its lock file.
     static std::vector<int> runningInstances();
 
-    /// The update check of start-up (see UpdateCheck): asks the update address, shows the
-    /// server's message or offers the download page of a new version. Returns true when the
-    /// program must end for an update; never here, since nothing downloaded is ever run.
-    bool updateCheck(const wxString& programFolder);
+    /// The update check of start-up (see UpdateCheck): asks the update address on a thread of
+    /// its own ("UpdateCheck"); start-up never waits for it. Its answer comes back by call-after
+    /// and is shown by `updateCheck` once start-up has finished.
+    void startUpdateCheck();
+    /// Shows the fetched answer of the update check (the server's message, or the offer of the
+    /// download page), logs "UPDATE-CHECK PASSED" and returns what happened (an
+    /// UpdateCheck::Result). Nothing downloaded is ever run, so the program never ends for an
+    /// update. GUI thread, once start-up has finished.
+    int updateCheck();
+    /// Cancels a running update check and waits for its thread (a shutdown step).
+    void stopUpdateCheck();
 
     MainFrame* getMainFrame() const { return mainFrame; }
     AppState getAppState() const { return shutdown.appState; }
@@ -92,6 +102,14 @@ private:
     wxEventLoopSource* signalSource = nullptr;
     wxDialog* startupDialog = nullptr;
     bool hooksInstalled = false;
+
+    std::thread updateThread;
+    std::shared_ptr<std::atomic<bool>> updateCancelled = std::make_shared<std::atomic<bool>>();
+    /// Written by the update thread before it posts its call-after, read on the GUI thread in it.
+    UpdateCheck::Fetched updateFetched;
+    /// GUI thread: the answer came while start-up still ran; shown when it has finished.
+    bool updateAnswerWaiting = false;
+    bool startupFinished = false;
 };
 
 wxDECLARE_APP(Velstra);

@@ -40,6 +40,8 @@ const char* describe(HttpsResponse::Outcome outcome) {
         return "certificate or handshake not accepted";
     case HttpsResponse::Outcome::HTTP_STATUS:
         return "error status";
+    case HttpsResponse::Outcome::CANCELLED:
+        return "cancelled";
     }
     return "?";
 }
@@ -96,20 +98,26 @@ std::optional<std::string> UpdateCheck::downloadPageUrl(const std::string& https
 }
 
 int UpdateCheck::getUpdate() {
+    return present(fetch());
+}
+
+UpdateCheck::Fetched UpdateCheck::fetch() const {
+    Fetched fetched;
     const std::optional<std::string> address = normalizeAddress(address_);
     if (!address) {
         wxLogWarning("Update check skipped: the update address is not an https address");
-        return NO_ANSWER;
+        return fetched;
     }
     HttpsRequest request;
     request.url = checkUrl(*address, version_);
+    request.cancelled = cancelled_;
     if (!proxySetting_.empty()) {
         request.proxy = HttpsProxy::parse(proxySetting_.utf8_string());
         if (!request.proxy) {
             // The setting is not repeated: it may hold the proxy's password.
             wxLogWarning("Update check skipped: the proxy setting is not of the form "
                          "[user:password@]host:port");
-            return NO_ANSWER;
+            return fetched;
         }
     }
 
@@ -118,14 +126,22 @@ int UpdateCheck::getUpdate() {
         wxLogMessage("Update check: no usable answer (%s)",
                      response.error.empty() ? wxString(describe(response.outcome))
                                             : wxString::FromUTF8(response.error));
-        return NO_ANSWER;
+        return fetched;
     }
     wxLogMessage("NO ERROR WHILE UPDATE-CHECK");
     if (response.truncated)
         wxLogMessage("Update check: the answer was cut at %lu bytes",
                      static_cast<unsigned long>(response.body.size()));
+    fetched.answered = true;
+    fetched.address = *address;
+    fetched.answer = UpdateAnswer::classify(response.body);
+    return fetched;
+}
 
-    const UpdateAnswer answer = UpdateAnswer::classify(response.body);
+int UpdateCheck::present(const Fetched& fetched) const {
+    if (!fetched.answered)
+        return NO_ANSWER;
+    const UpdateAnswer& answer = fetched.answer;
     if (answer.kind == UpdateAnswer::Kind::MESSAGE) {
         UserMessage message;
         message.text = messageText(answer.rest);
@@ -137,7 +153,7 @@ int UpdateCheck::getUpdate() {
         return NOTHING_NEW;
 
     wxLogMessage("NEW VERSION AVAILABLE");
-    const std::optional<std::string> page = downloadPageUrl(*address, answer.rest);
+    const std::optional<std::string> page = downloadPageUrl(fetched.address, answer.rest);
     if (!page) {
         wxLogWarning("Update check: the download token of the answer is refused (only 1 to 128 "
                      "letters, digits, '.', '_' and '-' are taken)");

@@ -27,7 +27,11 @@ struct UpdateAnswer {
 /// exists, shows a message the server sends, and on a new version offers to open its download
 /// page in the browser. Nothing is downloaded and nothing is run: installing stays with the
 /// user and the system's package management. Questions go through `UserMessages`, the page
-/// through `LinkLauncher`. GUI thread; blocks for at most the time-out (5 seconds).
+/// through `LinkLauncher`.
+///
+/// The check has two halves: `fetch` asks the server (any thread; it blocks for at most the
+/// time-out of 5 seconds and talks to nobody but the log), `present` tells the user what the
+/// answer means (GUI thread). `getUpdate` runs both in turn.
 class UpdateCheck {
 public:
     /// Results of `getUpdate`.
@@ -41,6 +45,15 @@ public:
 
     using Fetch = std::function<HttpsResponse(const HttpsRequest&)>;
 
+    /// What `fetch` brought back.
+    struct Fetched {
+        /// A usable answer came (else there is nothing to present).
+        bool answered = false;
+        /// The update address as the https address that was asked.
+        std::string address;
+        UpdateAnswer answer;
+    };
+
     /// `address`: the update address ("https://host[:port]/path", or "host:port", which means
     /// https); `proxySetting`: the proxy preference as the preference store hands it out
     /// (with its password; empty for a direct connection).
@@ -48,8 +61,18 @@ public:
 
     /// Replaces the HTTPS request (tests).
     void setFetch(Fetch fetch) { fetch_ = std::move(fetch); }
+    /// A flag that cancels a running `fetch` when set (from any thread).
+    void setCancellation(std::shared_ptr<const std::atomic<bool>> cancelled) {
+        cancelled_ = std::move(cancelled);
+    }
 
+    /// `present(fetch())`: a Result.
     int getUpdate();
+    /// Asks the server; any thread. Logs what went wrong; never asks the user.
+    Fetched fetch() const;
+    /// Shows the message or offers the download page of the answer; GUI thread. A Result:
+    /// `NO_ANSWER` for a fetch without a usable answer.
+    int present(const Fetched& fetched) const;
 
     /// The address as an "https://" address; nothing when it names another scheme.
     static std::optional<std::string> normalizeAddress(const wxString& address);
@@ -67,4 +90,5 @@ private:
     std::string version_;
     wxString proxySetting_;
     Fetch fetch_;
+    std::shared_ptr<const std::atomic<bool>> cancelled_;
 };

@@ -424,10 +424,14 @@ def test_start_window_and_close(display):
               "the log file is named after date, time and pid")
         missing = lines_in_order(log, [
             "Init CrashGuard", "CrashGuard initialized", "General infos", "ka " + VERSION,
-            "prefVersion: " + VERSION, "LOCALE IS", "UPDATE-CHECK PASSED",
-            "UPDATE-CHECK PASSED", "Online services are not available in this build",
+            "prefVersion: " + VERSION, "LOCALE IS", "Update check started",
+            "Online services are not available in this build",
             "Running ka instances found: %d " % pid, "ka start finished"])
         check(missing is None, "start-up line in order: %s" % missing)
+        # The check runs on its own thread; a refused port answers at once.
+        check(wait_until(lambda: "UPDATE-CHECK PASSED" in run.log(), WAIT) and
+              run.log().count("UPDATE-CHECK PASSED") == 1,
+              "the update check ends with one UPDATE-CHECK PASSED")
         check("failed" not in log.lower(), "no line of the start-up says failed")
         check("noSuchOption" in run.stderr_text() and "Usage:" in run.stderr_text(),
               "an unknown option is named on stderr with the usage")
@@ -905,7 +909,7 @@ def test_planted_orphan_reopen_and_decline(display):
 def variant_update(run):
     orphan = plant_orphan(run, dead_pid(), {"LAST_SAVE": FIXTURE})
     start_seeded(run, prefs=b"LANGUAGE=en\nLAST_VERSION=2020.1.0\n")
-    box = message_box(run, "UPDATE-CHECK PASSED")
+    box = message_box(run, "Update check started")
     if check(box is not None, "update: the new version is announced"):
         answer(run, box, "Return")
     if run.wait_started():
@@ -1218,7 +1222,7 @@ def test_update_check_against_a_local_https_server(display):
         if not check(box is not None, "the update check shows a box after '%s'" % logged):
             print(run.log())
             return False
-        check("ka start finished" not in run.log(), "start-up waits for the box")
+        check("ka start finished" in run.log(), "the box comes after start-up, which never waits")
         answer(run, box, *keys)
         return run.wait_started()
 
@@ -1260,7 +1264,7 @@ def test_update_check_against_a_local_https_server(display):
             run = start(port)
             try:
                 if run.wait_started():
-                    check("Update check: no usable answer" in run.log(),
+                    check(wait_until(lambda: "Update check: no usable answer" in run.log(), WAIT),
                           "%s gives no answer" % what)
                     check("NO ERROR WHILE UPDATE-CHECK" not in run.log(),
                           "%s is not read" % what)
