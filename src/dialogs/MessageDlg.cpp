@@ -17,6 +17,7 @@
 #include <wx/hyperlink.h> // also declares the generic control
 
 #include <wx/panel.h>
+#include <wx/thread.h>
 #include <wx/toplevel.h>
 #include <wx/wupdlock.h>
 
@@ -373,6 +374,17 @@ void MessageDlg::notifyWithLink(wxTopLevelWindow* parent, const wxString& text,
 // --- the core's questions ----------------------------------------------------------------------
 
 int MessageDlgUserMessages::ask(const UserMessage& message) {
+    // Windows belong to the GUI thread: a question from any other thread is not shown but
+    // answered as if the box had been closed.
+    if (!wxThread::IsMain()) {
+        wxLogError("A question was asked off the GUI thread and answered with its close answer: "
+                   "%s",
+                   message.text);
+#ifndef NDEBUG
+        wxFAIL_MSG("UserMessages::ask off the GUI thread");
+#endif
+        return UserMessages::closeAnswer(message.buttons);
+    }
     const auto type = static_cast<MessageDlg::Type>(int(message.buttons));
     if (const std::optional<int> answer = MessageDlg::getSuppressedAnswer(message.hintKey, type))
         return *answer;

@@ -142,7 +142,9 @@ private:
 };
 
 /// The message box as the core's `UserMessages`: the application installs it, so that the
-/// questions of the core show a `MessageDlg`. GUI thread only.
+/// questions of the core show a `MessageDlg`. A question asked from another thread than the
+/// GUI thread shows nothing: it is logged and answered with the close answer of its buttons
+/// (and asserts in debug builds).
 class MessageDlgUserMessages final : public UserMessages {
 public:
     int ask(const UserMessage& message) override;

@@ -18,6 +18,7 @@
 #include "common/pointer_input.h"
 #include "common/recording_launcher.h"
 #include "common/test_env.h"
+#include "common/wx_log_capture.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -35,6 +36,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -106,6 +108,26 @@ TEST_F(MessageDlgTest, EachTypeHasItsButtonsCloseActionAndFocus) {
         });
         EXPECT_EQ(box.open(), 4711);
         EXPECT_EQ(focused, c.focused);
+    }
+}
+
+TEST_F(MessageDlgTest, AQuestionFromAnotherThreadIsAnsweredWithItsCloseAnswer) {
+    MessageDlgUserMessages messages;
+    const MessageButtons kinds[] = {MessageButtons::NONE, MessageButtons::OK,
+                                    MessageButtons::OK_CANCEL, MessageButtons::YES_NO};
+    for (MessageButtons buttons : kinds) {
+        SCOPED_TRACE(int(buttons));
+        katest::WxLogCapture log;
+        UserMessage question;
+        question.text = "Asked by a worker";
+        question.buttons = buttons;
+        int answer = 0;
+        std::thread worker([&] { answer = messages.ask(question); });
+        worker.join();
+        EXPECT_EQ(answer, UserMessages::closeAnswer(buttons));
+        EXPECT_EQ(katest::shownMessageBox(), nullptr) << "no window was made";
+        EXPECT_TRUE(log.contains("asked off the GUI thread", wxLOG_Error));
+        EXPECT_TRUE(log.contains("Asked by a worker"));
     }
 }
 
