@@ -10,6 +10,10 @@
 #include "data/ProjectKeyedRegistries.h"
 #include "utils/Converter.h"
 #include "utils/Markers.h"
+#include "utils/TimestampFormatDetector.h"
+
+#include <unicode/uchar.h>
+#include <unicode/utf16.h>
 
 #include <algorithm>
 #include <map>
@@ -68,6 +72,57 @@ std::shared_ptr<Person> personOf(const MetaInfoRange& range) {
 
 std::vector<std::shared_ptr<MetaInfoRange>> personRanges(const Document* document) {
     return PassageRegistry::getMetaInfoRanges(document, PassageRegistry::isPersonRange);
+}
+
+// A label's colon ends its word: a blank, a line end or the paragraph's end follows it.
+bool endsWord(const kastr& content, int pos, int paragraphEnd) {
+    if (pos >= paragraphEnd)
+        return true;
+    const kachar c = content[static_cast<size_t>(pos)];
+    return c == WHITESPACE_CHAR || c == TAB_CHAR || c == NEW_LIGN_CHAR || c == u'\r' ||
+           c == PAR_CHAR;
+}
+
+// Whether a name holds at least one letter of any script; digits and punctuation alone
+// ("1", "3") are a number, not a speaker.
+bool containsLetter(const kastr& name) {
+    const auto* units = reinterpret_cast<const UChar*>(name.data());
+    const int32_t length = static_cast<int32_t>(name.size());
+    for (int32_t i = 0; i < length;) {
+        UChar32 c = 0;
+        U16_NEXT(units, i, length, c);
+        if (u_isalpha(c))
+            return true;
+    }
+    return false;
+}
+
+// Longest wrapped notation: four groups of up to three digits, three separators, two wrappers.
+constexpr std::ptrdiff_t maxWrappedLength = 17;
+
+// Where a paragraph's label may begin: after the timestamp markers and the one written
+// timestamp ("#00:01:01#", "[00:00:09] ", "(1:02.5)") that open it, so that the notation stays
+// in front of the speaker marker and becomes a timestamp of its own.
+int skipLeadingTimestamp(const kastr& content, int start, int end) {
+    int pos = start;
+    while (pos < end && content[static_cast<size_t>(pos)] == TS_CHAR)
+        ++pos;
+    static const TimestampFormatDetector detector;
+    const auto begin = content.begin() + pos;
+    const auto stop = content.begin() + end;
+    auto written = detector.readCandidate(begin, begin, stop);
+    // A name written right after a wrapped notation ("#00:01:01#Anna:") is no boundary for
+    // the recognition, so the notation is read again as if the text ended at its wrapper.
+    if (!written && pos < end && TimestampFormatDetector::isOpeningWrapper(*begin)) {
+        const kachar closing = TimestampFormatDetector::closingWrapperFor(*begin);
+        const auto limit = begin + std::min<std::ptrdiff_t>(stop - begin, maxWrappedLength);
+        const auto close = std::find(begin + 1, limit, closing);
+        if (close != limit)
+            written = detector.readCandidate(begin, begin, close + 1);
+    }
+    if (written)
+        pos += static_cast<int>(written->length);
+    return pos;
 }
 
 } // namespace
@@ -331,24 +386,26 @@ PersonRegistry::detectPersonDesignators(const Document* document, int maxWords) 
     const kastr& content = document->getContent();
     const int length = static_cast<int>(content.size());
     const std::vector<int> starts = document->getParaStarts();
+    const auto at = [&content](int pos) { return content[static_cast<size_t>(pos)]; };
     for (size_t p = 0; p < starts.size(); ++p) {
         const int start = starts[p];
         int end = p + 1 < starts.size() ? starts[p + 1] : length;
         end = std::min(end, length);
-        if (start >= end || content[static_cast<size_t>(start)] == PERSON_CHAR)
+        if (start >= end || at(start) == PERSON_CHAR)
             continue;
-        if (content[static_cast<size_t>(end - 1)] == PAR_CHAR)
+        if (at(end - 1) == PAR_CHAR)
             --end;
+        const int labelStart = skipLeadingTimestamp(content, start, end);
         std::vector<kastr> words;
-        int pos = start;
+        int pos = labelStart;
         int count = 0;
         while (pos < end && count < maxWords) {
-            while (pos < end && content[static_cast<size_t>(pos)] == WHITESPACE_CHAR)
+            while (pos < end && at(pos) == WHITESPACE_CHAR)
                 ++pos;
             if (pos >= end)
                 break;
             int wordEnd = pos;
-            while (wordEnd < end && content[static_cast<size_t>(wordEnd)] != WHITESPACE_CHAR)
+            while (wordEnd < end && at(wordEnd) != WHITESPACE_CHAR)
                 ++wordEnd;
             ++count;
             const kastr word =
@@ -359,6 +416,11 @@ PersonRegistry::detectPersonDesignators(const Document* document, int maxWords) 
                 pos = wordEnd;
                 continue;
             }
+            // The first colon decides: one inside a word ("12:00", "3:2") belongs to a time or
+            // a number, and the paragraph has no label.
+            const int colonPos = pos + static_cast<int>(colon);
+            if (!endsWord(content, colonPos + 1, end))
+                break;
             if (colon > 0)
                 words.push_back(word.substr(0, colon));
             kastr name;
@@ -367,11 +429,11 @@ PersonRegistry::detectPersonDesignators(const Document* document, int maxWords) 
                     name += WHITESPACE_CHAR;
                 name += w;
             }
-            int labelEnd = pos + static_cast<int>(colon) + 1;
-            if (labelEnd < end && content[static_cast<size_t>(labelEnd)] == WHITESPACE_CHAR)
+            int labelEnd = colonPos + 1;
+            if (labelEnd < end && at(labelEnd) == WHITESPACE_CHAR)
                 ++labelEnd;
-            if (!name.empty())
-                result.push_back({name, Range(start, labelEnd - start)});
+            if (containsLetter(name))
+                result.push_back({name, Range(labelStart, labelEnd - labelStart)});
             break;
         }
     }

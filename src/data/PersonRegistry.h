@@ -102,7 +102,8 @@ public:
     static kastr getNewPersonName(const Document* document, const kastr& format);
 
     /// A speaker label at a paragraph start: the speaker's name and the label's range (from
-    /// the paragraph start through the colon and one following blank, if there is one).
+    /// the paragraph start, or from the end of a timestamp that opens the paragraph, through
+    /// the colon and one following blank, if there is one).
     struct PersonDesignator {
         kastr name;
         Range range;
@@ -110,7 +111,12 @@ public:
     };
     /// For every paragraph that does not begin with a speaker marker: a colon within the first
     /// `maxWords` blank-separated words makes a designator whose name is the words before the
-    /// colon joined by single blanks (an empty name makes none). In text order.
+    /// colon joined by single blanks. Timestamp markers and one written timestamp in any
+    /// notation the timestamp recognition knows ("#00:01:01#", "[00:00:09]") that open the
+    /// paragraph come before the label and are no words of it. The first colon decides: one
+    /// that does not end its word (a blank, a line end or the paragraph end follows it), as in
+    /// "12:00" or "3:2", makes no designator, and neither does a name without a letter. In
+    /// text order.
     static std::vector<PersonDesignator> detectPersonDesignators(const Document* document,
                                                                  int maxWords);
 

@@ -7,6 +7,7 @@
 #include "data/MetaInfoRegistry.h"
 #include "data/PassageRegistry.h"
 #include "data/PersonRegistry.h"
+#include "utils/Converter.h"
 
 #include <gtest/gtest.h>
 
@@ -176,17 +177,89 @@ TEST_F(PersonTest, DetectionFindsLabelsAtParagraphStarts) {
     text->setContent({u"A: x", u"Anna Smith: y", u"\uF476B: marked", u"no label here",
                       u"time is 10:30", u"C:z", u": nameless", u"  Lead: blanks"});
     const auto found = PersonRegistry::detectPersonDesignators(text.get(), 2);
-    ASSERT_EQ(found.size(), 4u);
+    ASSERT_EQ(found.size(), 3u);
     EXPECT_EQ(found[0], (PersonRegistry::PersonDesignator{u"A", Range(0, 3)}));
     EXPECT_EQ(found[1], (PersonRegistry::PersonDesignator{u"Anna Smith", Range(5, 12)}));
-    // "10:30" is the third word, beyond the limit; a label without blank ends at the colon.
-    EXPECT_EQ(found[2].name, u"C");
-    EXPECT_EQ(found[2].range.getLength(), 2);
-    EXPECT_EQ(found[3].name, u"Lead");
-    EXPECT_EQ(found[3].range.getStart(), text->getParaStartPosition(7));
-    EXPECT_EQ(found[3].range.getLength(), 8);
+    // "C:z": a colon inside its word is no label's colon.
+    EXPECT_EQ(found[2].name, u"Lead");
+    EXPECT_EQ(found[2].range.getStart(), text->getParaStartPosition(7));
+    EXPECT_EQ(found[2].range.getLength(), 8);
+    // "10:30" within the limit is a time, not the end of a name.
     const auto wider = PersonRegistry::detectPersonDesignators(text.get(), 3);
-    ASSERT_EQ(wider.size(), 5u);
-    EXPECT_EQ(wider[2].name, u"time is 10");
+    EXPECT_EQ(wider, found);
     EXPECT_TRUE(PersonRegistry::detectPersonDesignators(text.get(), 0).empty());
+}
+
+// One paragraph per row: the name detected (empty: none) and where the label starts and ends
+// within the paragraph.
+TEST_F(PersonTest, DetectionTakesNoTimeOrTimestampForAName) {
+    struct Case {
+        const char16_t* paragraph;
+        const char16_t* name;
+        int start;
+        int length;
+    };
+    const kastr longName = [] {
+        kastr words;
+        for (int i = 0; i < 200; ++i)
+            words += u"word ";
+        return words + u": text";
+    }();
+    const Case cases[] = {
+        // A written timestamp before the name, in each notation the recognition knows.
+        {u"#00:01:01#Anna: Hello", u"Anna", 10, 6},
+        {u"#00:01:01# Anna: Hello", u"Anna", 10, 7},
+        {u"[00:00:09] Interviewer: so", u"Interviewer", 10, 14},
+        {u"(00:01:02.5) Anna: Hello", u"Anna", 12, 7},
+        {u"(1:02) Anna: Hello", u"Anna", 6, 7},
+        {u"/01:02/Anna: x", u"Anna", 7, 6},
+        {u"00:01:02 Anna: Hello", u"Anna", 8, 7},
+        {u"00:01:02.345 Anna: Hello", u"Anna", 12, 7},
+        {u"0:01:02-5 Anna: Hello", u"Anna", 9, 7},
+        {u"\uF475Anna: Hello", u"Anna", 1, 6},
+        // The program's own default notation with no label after it.
+        {u"#00:00:00# Hallo", u"", 0, 0},
+        {u"#00:00:00#", u"", 0, 0},
+        {u"#00:00:00#:", u"", 0, 0},
+        // Colons of times and numbers.
+        {u"12:00 the meeting starts", u"", 0, 0},
+        {u"1:30", u"", 0, 0},
+        {u"Ratio 3:2 was", u"", 0, 0},
+        {u"Um 10:30 Uhr kam er", u"", 0, 0},
+        {u"Das Verh\u00e4ltnis 3:1 zeigt", u"", 0, 0},
+        {u"1: first point", u"", 0, 0},
+        {u"12.03.2021: minutes", u"", 0, 0},
+        // Labels detected as before.
+        {u"Interviewer: so", u"Interviewer", 0, 13},
+        {u"Dr. Anna Weber: yes", u"Dr. Anna Weber", 0, 16},
+        {u"B2: yes", u"B2", 0, 4},
+        {u"Hinweis: bitte", u"Hinweis", 0, 9},
+        {u"\u00c4rztin:", u"\u00c4rztin", 0, 7},
+        {u"Anna:\nHello", u"Anna", 0, 5},
+        // Bad input.
+        {u"", u"", 0, 0},
+        {u":", u"", 0, 0},
+        {u" : ", u"", 0, 0},
+        {longName.c_str(), u"", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Converter::kastr2str(c.paragraph));
+        auto text = std::make_shared<Document>(project);
+        text->setContent({u"Before", c.paragraph, u"After"});
+        const auto found = PersonRegistry::detectPersonDesignators(text.get(), 3);
+        if (*c.name == u'\0') {
+            EXPECT_TRUE(found.empty());
+            continue;
+        }
+        ASSERT_EQ(found.size(), 1u);
+        const int paragraph = text->getParaStartPosition(1);
+        EXPECT_EQ(found[0].name, kastr(c.name));
+        EXPECT_EQ(found[0].range, Range(paragraph + c.start, c.length));
+    }
+    auto huge = std::make_shared<Document>(project);
+    huge->setContent({longName});
+    // Only a limit that reaches the colon makes the 200 words a name.
+    const auto all = PersonRegistry::detectPersonDesignators(huge.get(), 1000);
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].name.size(), 200u * 5 - 1);
 }
