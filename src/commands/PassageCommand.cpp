@@ -241,11 +241,8 @@ void PassageCommand::doChangePassage() {
         auto coding = std::dynamic_pointer_cast<Coding>(passage_);
         if (!coding)
             return;
-        PassageRegistry::beforeUpdateNotification(
-            PassageEvent(passage_, EditMode::CHANGE, PassageEvent::CODE));
+        // The coding sends the notices and keeps its list in order.
         coding->setCode(code_);
-        PassageRegistry::updateNotification(
-            PassageEvent(passage_, EditMode::CHANGE, PassageEvent::CODE));
         return;
     }
     PassageRegistry::beforeUpdateNotification(

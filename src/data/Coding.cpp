@@ -38,5 +38,6 @@ void Coding::setCode(const std::shared_ptr<Code>& code) {
     PassageEvent event(self, EditMode::CHANGE, PassageEvent::CODE);
     PassageRegistry::beforeUpdateNotification(event);
     code_ = code;
+    PassageRegistry::passageCodeChanged(*this);
     PassageRegistry::updateNotification(event);
 }

@@ -16,8 +16,10 @@ public:
     std::string toString() const override;
 
     const std::shared_ptr<Code>& getCode() const { return code_; }
-    /// When the code differs: before-update notice, change, after-update notice (`CHANGE`,
-    /// property code). The same code does nothing.
+    /// When the code differs: before-update notice, change, the coding takes its place in its
+    /// document's list (equal ranges are ordered by code id), after-update notice (`CHANGE`,
+    /// property code). The same code does nothing. Undoable changes go through
+    /// `PassageCommand::createSetCodeOnlyCommand`.
     void setCode(const std::shared_ptr<Code>& code);
 
 private:

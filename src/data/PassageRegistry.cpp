@@ -882,14 +882,6 @@ void PassageRegistry::beforeUpdateNotification(const PassageEvent& event) {
 
 void PassageRegistry::updateNotification(const PassageEvent& event) {
     const auto& passage = event.getPassage();
-    if (passage && (event.getProperty() & PassageEvent::CODE) && passage->getDocument()) {
-        // A coding that changed its code moves to another part of its list's split by code.
-        std::unique_lock lock(state().mutex);
-        auto it = state().entries.find(passage->getDocument().get());
-        if (it != state().entries.end())
-            it->second.lists[CODINGS].byCodeValid = false;
-        listedChanged();
-    }
     if (!passage || !allowed(*passage))
         return;
     auto project = passage->getProject();
@@ -911,19 +903,38 @@ void PassageRegistry::deregisterObserver(PassageRegistryObserver* observer) {
     state().observers.remove(observer);
 }
 
-void PassageRegistry::passageRangeChanged(const Passage& passage, const Range& before) {
-    if (!passage.getDocument())
-        return;
-    std::unique_lock lock(state().mutex);
+namespace {
+
+/// The list of the kind that holds the passage; null when the passage is not listed there. The
+/// caller holds the registry's lock.
+List* listHolding(const Passage& passage, int kind) {
+    if (!passage.getDocument() || kind < 0)
+        return nullptr;
     auto it = state().entries.find(passage.getDocument().get());
     if (it == state().entries.end())
-        return;
-    const int kind = kindOf(passage);
-    if (kind < 0)
-        return;
+        return nullptr;
     List& list = it->second.lists[kind];
-    if (list.contains(&passage))
-        list.reposition(&passage, before);
+    return list.contains(&passage) ? &list : nullptr;
+}
+
+} // namespace
+
+void PassageRegistry::passageRangeChanged(const Passage& passage, const Range& before) {
+    std::unique_lock lock(state().mutex);
+    if (List* list = listHolding(passage, kindOf(passage)))
+        list->reposition(&passage, before);
+}
+
+void PassageRegistry::passageCodeChanged(const Passage& passage) {
+    std::unique_lock lock(state().mutex);
+    List* list = listHolding(passage, CODINGS);
+    if (!list)
+        return;
+    // The range stayed: the coding moves, if at all, among the codings of the same range.
+    list->reposition(&passage, passage.getRange());
+    // It also moves to another part of the list's split by code.
+    list->byCodeValid = false;
+    listedChanged();
 }
 
 std::size_t PassageRegistry::movePassages(const std::shared_ptr<Document>& document, int from,

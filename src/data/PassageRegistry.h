@@ -261,4 +261,7 @@ public:
     /// Called by a passage whose range was `before`: the passage takes its place in its list
     /// (usually it stays where it is).
     static void passageRangeChanged(const Passage& passage, const Range& before);
+    /// Called by a listed coding that took another code: it takes its place among the codings
+    /// of its range, and the counts and lists by code are computed again.
+    static void passageCodeChanged(const Passage& passage);
 };
