@@ -551,9 +551,9 @@ std::shared_ptr<const std::string> RefiProjectLoader::readPath(std::u16string_vi
     return std::make_shared<const std::string>(std::move(*bytes));
 }
 
-std::unique_ptr<RefiSourceText> RefiProjectLoader::decodeSource(const std::string& bytes,
-                                                                const XmlElement* element) {
-    auto decoded = RefiSourceText::decode(bytes);
+std::unique_ptr<RefiSourceText>
+RefiProjectLoader::decodeSource(const std::string& bytes, const XmlElement* element, kastr buffer) {
+    auto decoded = RefiSourceText::decode(bytes, std::move(buffer));
     if (decoded.replaced > 0) {
         const auto name = attribute(element, u"name");
         addWarning("REFI_INVALID_TEXT_WARNING",
@@ -567,9 +567,15 @@ std::unique_ptr<RefiSourceText> RefiProjectLoader::plainTextOf(const XmlElement*
                                                                const std::string& guid, bool note,
                                                                bool& richOnly) {
     richOnly = false;
-    if (const auto value = attribute(element, u"plainTextPath"); !value.empty())
+    if (const auto value = attribute(element, u"plainTextPath"); !value.empty()) {
+        // The text's own string first (UTF-8 never needs more units than bytes), the bytes
+        // after it: once they go, no hole is left below what stays.
+        kastr buffer;
+        if (const auto name = sourceEntryOf(value))
+            buffer.reserve(static_cast<std::size_t>(archive_->declaredSize(*name).value_or(0)));
         if (const auto bytes = readPath(value, "plainTextPath"))
-            return decodeSource(*bytes, element);
+            return decodeSource(*bytes, element, std::move(buffer));
+    }
     for (const XmlElement* c = element->getFirstElementChild(); c; c = c->getNextElementSibling())
         if (is(c, u"PlainTextContent") && !c->getText().empty()) {
             chargeDecoded(c->getText().size());

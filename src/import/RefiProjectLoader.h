@@ -100,7 +100,7 @@ private:
     /// The text of a plain-text file, counted against the budget; a text with invalid UTF-8
     /// gives one warning naming the element.
     std::unique_ptr<RefiSourceText> decodeSource(const std::string& bytes,
-                                                 const XmlElement* element);
+                                                 const XmlElement* element, kastr buffer = {});
     /// The file outside the archive that a path attribute names, when it may be offered: an
     /// importable kind for the slot, an existing file, "relative://" inside the folder.
     std::optional<std::filesystem::path> outsideFile(std::u16string_view value,

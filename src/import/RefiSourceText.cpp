@@ -10,6 +10,7 @@ namespace {
 
 constexpr char16_t kCr = u'\r';
 constexpr char16_t kLf = u'\n';
+constexpr char16_t kParagraphSign = u'\u2029';
 
 bool isHigh(char16_t c) {
     return c >= 0xD800 && c <= 0xDBFF;
@@ -130,7 +131,21 @@ RefiSourceText::RefiSourceText(kastr raw) : raw_(std::move(raw)) {
 kastr RefiSourceText::takeContent() {
     kastr content = std::move(raw_);
     raw_.clear();
-    DocumentUtils::convertNewlineToParaStart(content);
+    // In place, so the document's string is the one decoded, with no copy left behind.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < content.size(); ++i) {
+        char16_t c = content[i];
+        if (c == kCr || c == kLf) {
+            if (c == kCr && i + 1 < content.size() && content[i + 1] == kLf)
+                ++i;
+            c = kParagraphSign;
+        }
+        content[kept++] = c;
+    }
+    content.resize(kept);
+    // Slack from an estimate made before decoding is given back.
+    if (content.capacity() > content.size() + content.size() / 8)
+        content.shrink_to_fit();
     return content;
 }
 
@@ -198,9 +213,11 @@ bool RefiSourceText::isWordBorder(int rawIndex) const {
            isWordUnit(raw_[static_cast<std::size_t>(rawIndex)]);
 }
 
-RefiSourceText::Decoded RefiSourceText::decode(std::string_view bytes) {
+RefiSourceText::Decoded RefiSourceText::decode(std::string_view bytes, kastr buffer) {
     Decoded result;
+    result.text = std::move(buffer);
     kastr& out = result.text;
+    out.clear();
     auto u8 = [](char c) { return static_cast<unsigned char>(c); };
     if (bytes.size() >= 2 && ((u8(bytes[0]) == 0xFF && u8(bytes[1]) == 0xFE) ||
                               (u8(bytes[0]) == 0xFE && u8(bytes[1]) == 0xFF))) {

@@ -63,8 +63,10 @@ public:
     /// The source text decoded: UTF-16 with a byte order mark; UTF-8 (with or without a mark)
     /// with U+FFFD for each invalid sequence (the maximal invalid subpart, as the Unicode
     /// standard recommends); windows-1252 for text without a mark of which more than half of
-    /// the bytes above 0x7F lie in invalid UTF-8 sequences.
-    static Decoded decode(std::string_view bytes);
+    /// the bytes above 0x7F lie in invalid UTF-8 sequences. The text is written into `buffer`,
+    /// which a caller may have reserved before the bytes were read (so the text that stays is
+    /// allocated before the bytes that go).
+    static Decoded decode(std::string_view bytes, kastr buffer = {});
 
 private:
     const std::vector<int>& collapsed(const RefiReading& reading) const;
