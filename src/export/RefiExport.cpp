@@ -3,29 +3,32 @@
 #include "export/KaProjectWriter.h"
 #include "export/QdcWriter.h"
 #include "export/QdeWriter.h"
+#include "export/RefiPlainText.h"
 #include "export/docx/DocxBuilder.h"
 #include "export/docx/DocxTextExporter.h"
 #include "files/FileUtils.h"
-#include "utils/ByteView.h"
+#include "files/ZipDeflate.h"
+#include "utils/OrderedJobs.h"
 #include "xml/KaSchemaResolver.h"
 #include "xml/XmlValidator.h"
 
 #include <Poco/DateTime.h>
 #include <Poco/Path.h>
 #include <Poco/Zip/Compress.h>
-#include <Poco/Zip/Keep.h>
-#include <Poco/Zip/ZipLocalFileHeader.h>
 #include <tinyxml2.h>
 #include <wx/log.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdint>
+#include <cstddef>
 #include <cstring>
-#include <fstream>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
-#include <streambuf>
+#include <string_view>
+#include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -55,27 +58,27 @@ void validate(const std::string& text, const char* what) {
                                  " does not validate: " + validator.getLastError());
 }
 
-void addEntry(Poco::Zip::Compress& zip, const std::string& name, const std::string& bytes,
-              const Poco::DateTime& time,
-              Poco::Zip::ZipCommon::CompressionMethod method = Poco::Zip::ZipCommon::CM_DEFLATE) {
-    std::istringstream in(bytes);
-    zip.addFile(in, time, Poco::Path(name, Poco::Path::PATH_UNIX), method,
-                Poco::Zip::ZipCommon::CL_MAXIMUM);
-}
+// The project document is compressed in chunks of this size, each on a worker, each with the
+// end of the chunk before as its dictionary, so it deflates almost as tightly as in one go.
+constexpr std::size_t QDE_CHUNK = std::size_t{1} << 20;
+// Jobs started or finished ahead of the archive writer, per worker: enough to keep every
+// worker busy while a large entry is written, few enough to keep memory small.
+constexpr std::size_t JOBS_AHEAD = 4;
 
-/// Adds the bytes as a stored entry with the checksum given, as addEntry would store them.
-void addStoredEntry(Poco::Zip::Compress& zip, const std::string& name, const std::string& bytes,
-                    std::uint32_t crc, const Poco::DateTime& time) {
-    Poco::Zip::ZipLocalFileHeader header(Poco::Path(name, Poco::Path::PATH_UNIX), time,
-                                         Poco::Zip::ZipCommon::CM_STORE,
-                                         Poco::Zip::ZipCommon::CL_MAXIMUM);
-    header.setCRC(crc);
-    header.setCompressedSize(bytes.size());
-    header.setUncompressedSize(bytes.size());
-    header.setStartPos(0);
-    ByteView view(bytes, header.getDataStartPos());
-    std::istream in(&view);
-    Poco::Zip::Keep(header).execute(zip, in);
+/// The deflated DOCX copy: the runs every package shares come as they were compressed once
+/// (`shared`, by the index of `DocxBuilder::sharedPackageBytes`), the bytes between them are
+/// compressed here with what precedes them as dictionary.
+DeflatePiece deflatePackage(const std::string& package, const std::vector<DeflatePiece>& shared) {
+    const std::string_view bytes(package);
+    DeflateJoin join;
+    std::size_t done = 0;
+    for (const auto& [offset, index] : DocxBuilder::findSharedPackageBytes(package)) {
+        join.appendBytes(bytes.substr(done, offset - done), bytes.substr(0, done));
+        join.append(shared.at(index));
+        done = offset + static_cast<std::size_t>(shared[index].size);
+    }
+    join.appendBytes(bytes.substr(done), bytes.substr(0, done));
+    return std::move(join).finish();
 }
 
 bool fail(const fs::path& path, const std::string& reason, std::string* error) {
@@ -98,35 +101,85 @@ RefiExport::DocxWriter RefiExport::defaultDocxWriter() {
 }
 
 void RefiExport::writeQdpx(const std::shared_ptr<Project>& project, const std::string& projectName,
-                           std::ostream& out) {
+                           std::ostream& out, unsigned workers) {
+    if (workers == 0)
+        workers = std::max(1u, std::thread::hardware_concurrency());
     const DocxWriter docx = currentDocxWriter();
+    // What every DOCX copy shares is compressed while the project document is built.
+    const std::vector<std::string_view>& sharedBytes = DocxBuilder::sharedPackageBytes();
+    std::optional<OrderedJobs<DeflatePiece>> sharedJobs;
+    if (docx)
+        sharedJobs.emplace(
+            sharedBytes.size(), [&](std::size_t i) { return deflatePiece(sharedBytes[i]); },
+            workers, sharedBytes.size(), "RefiExport");
+
     QdeWriter writer(project, static_cast<bool>(docx));
     const std::string qde = KaProjectWriter::printDocument(writer.getDocument(projectName));
-    validate(qde, "project document");
+    const auto& documents = writer.getDocumentUuidMap();
+    // The plain texts are made here: the project document's writer is not shared with workers.
+    std::vector<const RefiPlainText*> plainTexts;
+    plainTexts.reserve(documents.size());
+    for (const auto& entry : documents)
+        plainTexts.push_back(&writer.getPlainText(*entry.first));
+    std::vector<DeflatePiece> shared;
+    while (sharedJobs && sharedJobs->hasNext())
+        shared.push_back(sharedJobs->next());
+    sharedJobs.reset();
+
+    // The validation runs beside the compression; its result is awaited before the archive is
+    // finished.
+    OrderedJobs<bool> validation(
+        1,
+        [&](std::size_t) {
+            validate(qde, "project document");
+            return true;
+        },
+        1, 1, "RefiExport validation");
+
+    // The jobs in the archive's order: the chunks of project.qde, then for each document its
+    // ".txt" and its ".docx" copy. Workers only read the snapshot and the texts made above.
+    const std::string_view qdeBytes(qde);
+    const std::size_t qdeChunks =
+        std::max<std::size_t>(1, (qde.size() + QDE_CHUNK - 1) / QDE_CHUNK);
+    const std::size_t perDocument = docx ? 2 : 1;
+    const auto job = [&](std::size_t i) -> DeflatePiece {
+        if (i < qdeChunks)
+            return deflatePiece(qdeBytes.substr(std::min(qde.size(), i * QDE_CHUNK), QDE_CHUNK),
+                                qdeBytes.substr(0, std::min(qde.size(), i * QDE_CHUNK)));
+        i -= qdeChunks;
+        const std::size_t document = i / perDocument;
+        if (i % perDocument == 0) {
+            DeflateJoin join;
+            join.appendBytes(plainTexts[document]->utf8());
+            return std::move(join).finish();
+        }
+        return deflatePackage(docx(documents[document].first), shared);
+    };
+    OrderedJobs<DeflatePiece> jobs(qdeChunks + documents.size() * perDocument, job, workers,
+                                   JOBS_AHEAD * workers, "RefiExport");
 
     const Poco::DateTime now;
     Poco::Zip::Compress zip(out, true);
-    addEntry(zip, "project.qde", qde, now);
+    DeflateJoin qdeEntry;
+    for (std::size_t i = 0; i < qdeChunks; ++i)
+        qdeEntry.append(jobs.next());
+    addDeflatedEntry(zip, "project.qde", std::move(qdeEntry).finish(), now);
     zip.addDirectory(Poco::Path("sources/", Poco::Path::PATH_UNIX), now);
-    for (const auto& [document, guid] : writer.getDocumentUuidMap()) {
-        addEntry(zip, "sources/" + guid + ".txt", writer.getPlainText(*document).utf8(), now);
-        // A DOCX copy is a ZIP package itself: it is stored, since deflating it again cost more
-        // than writing it. Its checksum leaves out the fonts' unchanged bytes.
-        if (docx) {
-            const std::string package = docx(document);
-            addStoredEntry(zip, "sources/" + guid + ".docx", package,
-                           DocxBuilder::packageCrc(package), now);
-        }
+    for (const auto& [document, guid] : documents) {
+        addDeflatedEntry(zip, "sources/" + guid + ".txt", jobs.next(), now);
+        if (docx)
+            addDeflatedEntry(zip, "sources/" + guid + ".docx", jobs.next(), now);
     }
+    validation.next();
     zip.close();
     if (!out)
         throw std::runtime_error("The archive could not be written");
 }
 
 std::string RefiExport::buildQdpx(const std::shared_ptr<Project>& project,
-                                  const std::string& projectName) {
+                                  const std::string& projectName, unsigned workers) {
     std::ostringstream bytes(std::ios::binary | std::ios::out);
-    writeQdpx(project, projectName, bytes);
+    writeQdpx(project, projectName, bytes, workers);
     return std::move(bytes).str();
 }
 

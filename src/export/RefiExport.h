@@ -30,21 +30,25 @@ public:
 
     /// The archive: "project.qde" (named after the target's stem), the folder "sources/", then
     /// for each text and note "sources/<guid>.txt" and "sources/<guid>.docx" (named by the
-    /// document's "richTextPath"). The DOCX copies, ZIP packages themselves, are stored; the
-    /// rest is deflated at the maximum level.
+    /// document's "richTextPath"), every entry deflated at the maximum level. The entries are
+    /// compressed on as many worker threads as the machine has cores and written in that order;
+    /// the DOCX copies join the bytes all packages share, compressed once per export.
     static bool writeQdpxFile(const std::shared_ptr<Project>& project,
                               const std::filesystem::path& path, std::string* error = nullptr);
     /// The codebook. A project without codes gives an error: the format needs at least one.
     static bool writeQdcFile(const std::shared_ptr<Project>& project,
                              const std::filesystem::path& path, std::string* error = nullptr);
 
-    /// Writes the archive into the stream (seekable), validated first; raises
-    /// std::runtime_error with the reason.
+    /// Writes the archive into the stream (seekable); the project document is validated while
+    /// the entries are written, and the stream is good only when both succeeded. Raises
+    /// std::runtime_error with the reason (the stream then holds no usable archive). `workers`
+    /// is the number of compressing threads, 0 for as many as the machine has cores; the
+    /// entries inflate to the same bytes whatever the number.
     static void writeQdpx(const std::shared_ptr<Project>& project, const std::string& projectName,
-                          std::ostream& out);
+                          std::ostream& out, unsigned workers = 0);
     /// The archive's bytes, validated; raises std::runtime_error with the reason.
     static std::string buildQdpx(const std::shared_ptr<Project>& project,
-                                 const std::string& projectName);
+                                 const std::string& projectName, unsigned workers = 0);
     /// The codebook's printed text, validated; raises std::runtime_error with the reason.
     static std::string buildQdc(const std::shared_ptr<Project>& project);
 };

@@ -21,11 +21,14 @@
 #include "data/ProjectRegistry.h"
 #include "data/Text.h"
 #include "export/KaProjectWriter.h"
+#include "export/docx/DocxTextExporter.h"
+#include "files/ZipEntryReader.h"
 #include "utils/Converter.h"
 #include "utils/TempFolder.h"
 #include "utils/Timestamp.h"
 
 #include "common/test_env.h"
+#include "common/thread_count.h"
 #include "common/wx_log_capture.h"
 #include "ooxml_validate.h"
 
@@ -34,15 +37,21 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cctype>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <regex>
 #include <set>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -239,6 +248,89 @@ std::vector<std::string> guidsOf(const std::string& xml) {
     return out;
 }
 
+// The bytes with every guid (either case, braces kept) replaced by its number of first
+// appearance in `seen`, and every ISO 8601 time by one placeholder: what two exports of one
+// project may differ in.
+std::string normalised(const std::string& bytes, std::map<std::string, int>& seen) {
+    // Scanned by hand: the library's regular expressions recurse per character and overflow the
+    // stack on entries of megabytes.
+    auto matches = [&](std::size_t at, const char* pattern) {
+        std::size_t n = 0;
+        for (; pattern[n] != '\0'; ++n) {
+            if (at + n >= bytes.size())
+                return std::size_t{0};
+            const auto c = static_cast<unsigned char>(bytes[at + n]);
+            const bool ok = pattern[n] == 'h'   ? std::isxdigit(c) != 0
+                            : pattern[n] == 'd' ? std::isdigit(c) != 0
+                                                : c == static_cast<unsigned char>(pattern[n]);
+            if (!ok)
+                return std::size_t{0};
+        }
+        return n;
+    };
+    std::string out;
+    out.reserve(bytes.size());
+    for (std::size_t at = 0; at < bytes.size();) {
+        if (const std::size_t n = matches(at, "hhhhhhhh-hhhh-hhhh-hhhh-hhhhhhhhhhhh")) {
+            std::string lower = bytes.substr(at, n);
+            std::transform(lower.begin(), lower.end(), lower.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            const auto [entry, added] = seen.emplace(lower, static_cast<int>(seen.size()));
+            out += "<guid " + std::to_string(entry->second) + ">";
+            at += n;
+        } else if (const std::size_t t = matches(at, "dddd-dd-ddTdd:dd:dd")) {
+            out += "<time>";
+            at += t;
+            while (at < bytes.size() &&
+                   (bytes[at] == '.' || std::isdigit(static_cast<unsigned char>(bytes[at]))))
+                ++at;
+            if (at < bytes.size() && bytes[at] == 'Z')
+                ++at;
+        } else {
+            out += bytes[at++];
+        }
+    }
+    return out;
+}
+
+// The entries of an archive, names and contents normalised, ordered by their names (whose
+// guids are numbered in the order of project.qde); a DOCX copy becomes its own parts (each font
+// without its obfuscated first 32 bytes).
+std::vector<std::pair<std::string, std::string>> normalisedEntries(const std::string& archive) {
+    ZipEntryReader reader = ZipEntryReader::fromBytes(archive);
+    std::map<std::string, int> seen;
+    std::vector<std::pair<std::string, std::string>> entries;
+    normalised(reader.read("project.qde", true), seen); // numbers the guids in document order
+    for (const std::string& name : reader.names()) {
+        if (name.back() == '/')
+            continue;
+        std::string bytes = reader.read(name, name == "project.qde");
+        const std::string entry = normalised(name, seen);
+        if (name.size() < 5 || name.compare(name.size() - 5, 5, ".docx") != 0) {
+            entries.emplace_back(entry, normalised(bytes, seen));
+            continue;
+        }
+        ZipEntryReader package = ZipEntryReader::fromBytes(std::move(bytes));
+        std::map<std::string, int> keys = seen; // the package's own font keys numbered apart
+        for (const std::string& part : package.names()) {
+            std::string content = package.read(part);
+            if (part.rfind("word/fonts/", 0) == 0 && content.size() > 32)
+                content.erase(0, 32);
+            entries.emplace_back(entry + ":" + part, normalised(content, keys));
+        }
+    }
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+// Installs a DOCX writer for one test and puts the default back however the test ends.
+struct DocxWriterForTest {
+    explicit DocxWriterForTest(RefiExport::DocxWriter writer) {
+        RefiExport::setDocxWriter(std::move(writer));
+    }
+    ~DocxWriterForTest() { RefiExport::setDocxWriter(RefiExport::defaultDocxWriter()); }
+};
+
 class RefiExportTest : public ::testing::Test {
 protected:
     void SetUp() override { project = ProjectRegistry::create(); }
@@ -322,6 +414,29 @@ TEST_F(RefiExportTest, RichArchiveIsValidReadableAndPositionsMatch) {
                                  &status);
     EXPECT_EQ(status, 0) << docx;
     EXPECT_NE(docx.find("checked 6\n"), std::string::npos) << docx;
+    // Each DOCX copy has its fonts as the font files after de-obfuscation, and python-docx
+    // reads the paragraphs a DOCX of the same document exported alone has.
+    const std::string checker = "/usr/bin/python3 '" + KA_TEST_SOURCE_DIR + "/docx/docx_check.py' ";
+    std::multiset<std::string> copies, alone;
+    for (const std::string& entry : entries) {
+        if (entry.size() < 5 || entry.compare(entry.size() - 5, 5, ".docx") != 0)
+            continue;
+        const std::string fixed = run(checker + "fixed " + q(out / entry) + " 2>&1", &status);
+        EXPECT_EQ(status, 0) << entry << ": " << fixed;
+        copies.insert(run(checker + "paragraphs " + q(out / entry) + " 2>&1"));
+    }
+    QdeWriter documents(project, true);
+    documents.getDocument("p");
+    fs::create_directory(dir / "alone");
+    for (const auto& [document, guid] : documents.getDocumentUuidMap()) {
+        DocxTextExporter exporter;
+        exporter.setUseTimeOffset(false);
+        const fs::path file = dir / "alone" / (guid + ".docx");
+        katest::writeFile(file, exporter.exportToPackage(document));
+        alone.insert(run(checker + "paragraphs " + q(file) + " 2>&1"));
+    }
+    EXPECT_EQ(copies.size(), 6u);
+    EXPECT_EQ(copies, alone);
 
     const std::string document = katest::readFile(out / "project.qde");
     EXPECT_NE(document.find("origin=\"ka 2026.2.0\" name=\"My project\""), std::string::npos);
@@ -364,6 +479,67 @@ TEST_F(RefiExportTest, DocxCopiesAreSchemaValid) {
         EXPECT_EQ(check.status, 0) << entry.path().filename() << "\n" << check.output;
     }
     EXPECT_GT(copies, 0);
+}
+
+// Every entry inflates to exactly the bytes that were written into it, one worker or many, and
+// two exports differ only in guids and times. A large text makes project.qde and its ".txt"
+// copy run over several compression chunks.
+TEST_F(RefiExportTest, EntriesInflateToTheWrittenBytesWithOneWorkerOrMany) {
+    const RichFixture fixture = buildRichProject(project);
+    kastr words;
+    for (int i = 0; words.size() < 3'000'000; ++i)
+        words += Converter::str2kastr("word " + std::to_string(i * 7919L % 100003) + " ");
+    auto large = addText(project, u"Large", words);
+    auto feelings = project->getRootCode()->getChildren().front();
+    for (int at = 0; at + 10 < static_cast<int>(words.size()); at += 150)
+        code(large, at, 10, feelings);
+
+    std::mutex mutex;
+    std::multiset<std::string> written;
+    const DocxWriterForTest recording([&](const std::shared_ptr<Document>& document) {
+        std::string package = RefiExport::defaultDocxWriter()(document);
+        std::lock_guard lock(mutex);
+        written.insert(package);
+        return package;
+    });
+    std::vector<std::vector<std::pair<std::string, std::string>>> runs;
+    for (unsigned workers : {1u, 7u, 0u}) {
+        written.clear();
+        const std::string archive = RefiExport::buildQdpx(project, "p", workers);
+        ZipEntryReader reader = ZipEntryReader::fromBytes(archive);
+        std::multiset<std::string> copies;
+        for (const std::string& name : reader.names())
+            if (name.size() > 5 && name.compare(name.size() - 5, 5, ".docx") == 0)
+                copies.insert(reader.read(name));
+        EXPECT_EQ(copies.size(), 7u) << workers << " workers";
+        EXPECT_TRUE(copies == written) << workers << " workers: the DOCX copies as written";
+        EXPECT_GT(reader.read("project.qde", true).size(), 3u << 20);
+        runs.push_back(normalisedEntries(archive));
+    }
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_GT(runs[0].size(), 7u * 15u);
+    // The first entry that differs, for the failure message.
+    auto firstDifference = [&](const auto& a, const auto& b) {
+        for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+            if (a[i] != b[i]) {
+                std::size_t at = 0;
+                while (at < std::min(a[i].second.size(), b[i].second.size()) &&
+                       a[i].second[at] == b[i].second[at])
+                    ++at;
+                return a[i].first + " / " + b[i].first + " at byte " + std::to_string(at) + ": " +
+                       a[i].second.substr(at, 60) + " / " + b[i].second.substr(at, 60);
+            }
+        return std::to_string(a.size()) + " entries against " + std::to_string(b.size());
+    };
+    EXPECT_TRUE(runs[0] == runs[1])
+        << "one worker and seven: " << firstDifference(runs[0], runs[1]);
+    EXPECT_TRUE(runs[0] == runs[2])
+        << "one worker and one per core: " << firstDifference(runs[0], runs[2]);
+    const auto txt = std::find_if(runs[0].begin(), runs[0].end(), [&](const auto& entry) {
+        return entry.second == Converter::kastr2str(words);
+    });
+    EXPECT_NE(txt, runs[0].end()) << "the large text's copy";
+    (void)fixture;
 }
 
 TEST_F(RefiExportTest, CodebookIsValidWithJoinedMemos) {
@@ -567,16 +743,25 @@ TEST_F(RefiExportTest, FailuresKeepTheOldFileAndLeaveNoTemporaryFile) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(katest::readFile(target), old);
 
-    // A DOCX copy that cannot be written.
-    katest::writeFile(target, old);
-    RefiExport::setDocxWriter([](const std::shared_ptr<Document>&) -> std::string {
-        throw std::runtime_error("no room for the copy");
-    });
-    error.clear();
-    EXPECT_FALSE(RefiExport::writeQdpxFile(project, target, &error));
-    RefiExport::setDocxWriter(RefiExport::defaultDocxWriter());
-    EXPECT_NE(error.find("no room for the copy"), std::string::npos) << error;
-    EXPECT_EQ(katest::readFile(target), old);
+    // A DOCX copy that cannot be written: every one, or only the third, while other workers
+    // are busy. No worker is left running.
+    const int threads = katest::threadCount();
+    for (int failing : {0, 3}) {
+        katest::writeFile(target, old);
+        std::atomic<int> calls = 0;
+        const DocxWriterForTest failingWriter(
+            [&](const std::shared_ptr<Document>& document) -> std::string {
+                if (failing == 0 || ++calls == failing)
+                    throw std::runtime_error("no room for the copy");
+                return RefiExport::defaultDocxWriter()(document);
+            });
+        error.clear();
+        EXPECT_FALSE(RefiExport::writeQdpxFile(project, target, &error));
+        EXPECT_NE(error.find("no room for the copy"), std::string::npos) << error;
+        EXPECT_EQ(katest::readFile(target), old);
+        EXPECT_TRUE(katest::threadsBackTo(threads))
+            << katest::threadCount() << " threads, " << threads << " before";
+    }
 
     // A codebook of a project without codes.
     auto empty = ProjectRegistry::create();

@@ -5,8 +5,8 @@ which has python-docx).
 usage: refi_docx_check.py ARCHIVE FOLDER
 
 FOLDER holds the unpacked archive. Every "TextSource" and "Note" of project.qde must name a
-".docx" copy beside its ".txt" copy ("richTextPath", same guid); the copy is stored in the
-archive (it is a ZIP package itself) while the ".txt" is deflated; python-docx opens it, and
+".docx" copy beside its ".txt" copy ("richTextPath", same guid); every file entry of the
+archive, the copies included, is deflated; python-docx opens the copy, and
 its text equals the ".txt" text once white space and control characters are left out on both
 sides (line ends, tabs and characters XML cannot carry are written differently in the two).
 Prints one line per problem and, at the end, "checked N" with the number of copies read; exit
@@ -30,6 +30,9 @@ def main():
     archive, folder = sys.argv[1], sys.argv[2]
     problems = []
     methods = {i.filename: i.compress_type for i in zipfile.ZipFile(archive).infolist()}
+    for name, method in sorted(methods.items()):
+        if not name.endswith("/") and method != zipfile.ZIP_DEFLATED:
+            problems.append(name + " is not deflated")
     root = ET.parse(os.path.join(folder, "project.qde")).getroot()
     owners = list(root.iterfind("q:Sources/q:TextSource", NS)) + list(
         root.iterfind("q:Notes/q:Note", NS))
@@ -45,10 +48,9 @@ def main():
             continue
         txt_entry = "sources/" + plain[len("internal://"):]
         docx_entry = "sources/" + rich[len("internal://"):]
-        if methods.get(docx_entry) != zipfile.ZIP_STORED:
-            problems.append(docx_entry + " is not stored")
-        if methods.get(txt_entry) != zipfile.ZIP_DEFLATED:
-            problems.append(txt_entry + " is not deflated")
+        if docx_entry not in methods or txt_entry not in methods:
+            problems.append("%s or %s is missing" % (docx_entry, txt_entry))
+            continue
         with open(os.path.join(folder, txt_entry), encoding="utf-8") as f:
             expected = letters(f.read())
         try:

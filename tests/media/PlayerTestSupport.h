@@ -4,6 +4,7 @@
 
 #include "TestMedia.h"
 #include "common/test_env.h"
+#include "common/thread_count.h"
 
 #include <wx/app.h>
 
@@ -43,15 +44,6 @@ inline bool pumpUntil(const std::function<bool()>& condition, int timeoutMs = 50
 inline void pumpPending() {
     while (wxTheApp->HasPendingEvents())
         wxTheApp->ProcessPendingEvents();
-}
-
-/// Number of threads of this process.
-inline int threadCount() {
-    int n = 0;
-    for ([[maybe_unused]] const auto& entry :
-         std::filesystem::directory_iterator("/proc/self/task"))
-        ++n;
-    return n;
 }
 
 /// Names of the threads of this process, for failure messages.

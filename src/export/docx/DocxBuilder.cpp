@@ -24,6 +24,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <streambuf>
+#include <string_view>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -83,6 +84,16 @@ public:
         ByteView view(archive_);
         std::istream in(&view);
         Poco::Zip::Keep(header->second).execute(zip, in);
+    }
+
+    /// The compressed data of each fixed part, by entry name.
+    std::vector<std::pair<std::string, std::string_view>> compressedData() const {
+        std::vector<std::pair<std::string, std::string_view>> data;
+        for (const auto& [name, header] : headers_)
+            data.emplace_back(name, std::string_view(archive_).substr(
+                                        static_cast<std::size_t>(header.getDataStartPos()),
+                                        static_cast<std::size_t>(header.getCompressedSize())));
+        return data;
     }
 
 private:
@@ -169,9 +180,20 @@ public:
         return crc32_z(empty, data, size);
     }
 
-private:
+    /// Each font's bytes after the obfuscated ones, by entry name.
+    std::vector<std::pair<std::string, std::string_view>> unchangedBytes() const {
+        std::vector<std::pair<std::string, std::string_view>> data;
+        for (const auto& [name, font] : fonts_)
+            if (font.size > OBFUSCATED_BYTES)
+                data.emplace_back(
+                    name, std::string_view(reinterpret_cast<const char*>(font.bytes), font.size)
+                              .substr(OBFUSCATED_BYTES));
+        return data;
+    }
+
     static constexpr std::size_t OBFUSCATED_BYTES = 32;
 
+private:
     struct Font {
         std::string archive;
         Poco::Zip::ZipLocalFileHeader header;
@@ -215,6 +237,55 @@ private:
 
     std::map<std::string, Font> fonts_;
 };
+
+/// A local entry of a package whose sizes stand in its header.
+struct LocalEntry {
+    std::string_view name;
+    std::size_t method;
+    std::size_t data; // offset of the entry's data in the package
+    std::size_t compressed;
+    std::size_t uncompressed;
+};
+
+/// Calls `visit` for the local entries from the start of the bytes, up to the first that is not
+/// a sound entry with its sizes in its header (sizes after the data, cut short, no entry).
+template <typename Visit> void forEachLocalEntry(const std::string& package, Visit&& visit) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(package.data());
+    const std::size_t size = package.size();
+    const auto le16 = [bytes](std::size_t at) {
+        return static_cast<std::size_t>(bytes[at]) | static_cast<std::size_t>(bytes[at + 1]) << 8;
+    };
+    const auto le32 = [&](std::size_t at) { return le16(at) | le16(at + 2) << 16; };
+    for (std::size_t at = 0; at + 30 <= size && le32(at) == 0x04034b50;) {
+        const std::size_t nameLength = le16(at + 26);
+        const LocalEntry entry{std::string_view(package).substr(at + 30, nameLength), le16(at + 8),
+                               at + 30 + nameLength + le16(at + 28), le32(at + 18), le32(at + 22)};
+        if ((le16(at + 6) & 0x08) != 0 || entry.data > size || entry.compressed > size - entry.data)
+            break;
+        visit(entry);
+        at = entry.data + entry.compressed;
+    }
+}
+
+/// The runs of bytes every package carries unchanged, with the entry holding each and where in
+/// the entry's data it starts.
+struct SharedRun {
+    std::string entry;
+    std::size_t skip;
+    std::string_view bytes;
+};
+
+const std::vector<SharedRun>& sharedRuns() {
+    static const std::vector<SharedRun> runs = [] {
+        std::vector<SharedRun> all;
+        for (auto& [name, bytes] : FixedParts::get().compressedData())
+            all.push_back({name, 0, bytes});
+        for (auto& [name, bytes] : FontParts::get().unchangedBytes())
+            all.push_back({name, FontParts::OBFUSCATED_BYTES, bytes});
+        return all;
+    }();
+    return runs;
+}
 
 } // namespace
 
@@ -485,33 +556,47 @@ void DocxBuilder::writePackage(std::ostream& out) {
 
 std::uint32_t DocxBuilder::packageCrc(const std::string& package) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(package.data());
-    const std::size_t size = package.size();
-    const auto le16 = [bytes](std::size_t at) {
-        return static_cast<std::size_t>(bytes[at]) | static_cast<std::size_t>(bytes[at + 1]) << 8;
-    };
-    const auto le32 = [&](std::size_t at) { return le16(at) | le16(at + 2) << 16; };
     const FontParts& fonts = FontParts::get();
     uLong crc = crc32(0L, Z_NULL, 0);
     std::size_t done = 0; // bytes checksummed so far
-    // The local entries from the start: a stored entry with its sizes in its header is
-    // checksummed as an entry (a font's unchanged bytes compared instead); everything between
-    // and after the entries (headers, central directory) byte by byte.
-    for (std::size_t at = 0; at + 30 <= size && le32(at) == 0x04034b50;) {
-        const std::size_t flags = le16(at + 6);
-        const std::size_t method = le16(at + 8);
-        const std::size_t stored = le32(at + 18);
-        const std::size_t nameLength = le16(at + 26);
-        const std::size_t data = at + 30 + nameLength + le16(at + 28);
-        if ((flags & 0x08) != 0 || data > size || stored > size - data)
-            break; // sizes after the data, or not a sound entry: the plain checksum below
-        if (method == 0 && stored == le32(at + 22)) {
-            const std::string name(package, at + 30, nameLength);
-            crc = crc32_z(crc, bytes + done, data - done);
-            crc = crc32_combine(crc, fonts.entryCrc(name, bytes + data, stored),
-                                static_cast<z_off_t>(stored));
-            done = data + stored;
+    // A stored entry is checksummed as an entry (a font's unchanged bytes compared instead);
+    // everything between and after the entries (headers, central directory) byte by byte.
+    forEachLocalEntry(package, [&](const LocalEntry& entry) {
+        if (entry.method != 0 || entry.compressed != entry.uncompressed)
+            return;
+        crc = crc32_z(crc, bytes + done, entry.data - done);
+        crc = crc32_combine(
+            crc, fonts.entryCrc(std::string(entry.name), bytes + entry.data, entry.compressed),
+            static_cast<z_off_t>(entry.compressed));
+        done = entry.data + entry.compressed;
+    });
+    return static_cast<std::uint32_t>(crc32_z(crc, bytes + done, package.size() - done));
+}
+
+const std::vector<std::string_view>& DocxBuilder::sharedPackageBytes() {
+    static const std::vector<std::string_view> bytes = [] {
+        std::vector<std::string_view> all;
+        for (const SharedRun& run : sharedRuns())
+            all.push_back(run.bytes);
+        return all;
+    }();
+    return bytes;
+}
+
+std::vector<std::pair<std::size_t, std::size_t>>
+DocxBuilder::findSharedPackageBytes(const std::string& package) {
+    const std::vector<SharedRun>& runs = sharedRuns();
+    std::vector<std::pair<std::size_t, std::size_t>> found;
+    forEachLocalEntry(package, [&](const LocalEntry& entry) {
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            const SharedRun& run = runs[i];
+            if (run.entry == entry.name && entry.compressed == run.skip + run.bytes.size() &&
+                std::string_view(package).substr(entry.data + run.skip, run.bytes.size()) ==
+                    run.bytes) {
+                found.emplace_back(entry.data + run.skip, i);
+                break;
+            }
         }
-        at = data + stored;
-    }
-    return static_cast<std::uint32_t>(crc32_z(crc, bytes + done, size - done));
+    });
+    return found;
 }

@@ -11,6 +11,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 class Code;
 
@@ -87,6 +90,15 @@ public:
     /// The CRC-32 of a package's bytes (of any bytes), as zlib's crc32 gives it; the fonts of a
     /// package this builder wrote are not checksummed again beyond their obfuscated bytes.
     static std::uint32_t packageCrc(const std::string& package);
+    /// The runs of bytes that every package this builder writes carries unchanged: each
+    /// embedded font after its obfuscated first 32 bytes and the compressed data of each fixed
+    /// part. The views stay valid while the program runs.
+    static const std::vector<std::string_view>& sharedPackageBytes();
+    /// Where the package carries runs of `sharedPackageBytes`, in package order: the offset in
+    /// the package and the index in that list. Each run is found through its entry's header and
+    /// compared byte for byte, so any bytes may be given; bytes with none give an empty list.
+    static std::vector<std::pair<std::size_t, std::size_t>>
+    findSharedPackageBytes(const std::string& package);
 
 private:
     DocxParagraph* current();

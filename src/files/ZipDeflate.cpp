@@ -1,0 +1,129 @@
+#include "files/ZipDeflate.h"
+
+#include "utils/ByteView.h"
+
+#include <Poco/DateTime.h>
+#include <Poco/Path.h>
+#include <Poco/Zip/Compress.h>
+#include <Poco/Zip/Keep.h>
+#include <Poco/Zip/ZipLocalFileHeader.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <istream>
+#include <limits>
+#include <stdexcept>
+
+namespace {
+
+constexpr std::size_t WINDOW = 32 * 1024;
+// Chunks handed to zlib at a time: its counters are 32 bits wide.
+constexpr std::size_t MAX_CHUNK = std::size_t{1} << 30;
+
+/// A raw deflate stream at the maximum level, with the parameters the ZIP writer uses for its
+/// own entries.
+class Deflater {
+public:
+    Deflater() {
+        if (deflateInit2(&z_, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) !=
+            Z_OK)
+            throw std::runtime_error("The compressor could not be started");
+    }
+    ~Deflater() { deflateEnd(&z_); }
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
+
+    void setDictionary(std::string_view dictionary) {
+        if (dictionary.size() > WINDOW)
+            dictionary.remove_prefix(dictionary.size() - WINDOW);
+        if (!dictionary.empty() &&
+            deflateSetDictionary(&z_, reinterpret_cast<const Bytef*>(dictionary.data()),
+                                 static_cast<uInt>(dictionary.size())) != Z_OK)
+            throw std::runtime_error("The compressor refused its dictionary");
+    }
+
+    /// Compresses all the bytes and ends with `flush` (Z_FULL_FLUSH or Z_FINISH), appending the
+    /// output to `out`.
+    void run(std::string_view bytes, int flush, std::string& out) {
+        std::size_t produced = out.size();
+        out.resize(produced +
+                   deflateBound(&z_, static_cast<uLong>(std::min(bytes.size(), MAX_CHUNK))) + 64);
+        std::size_t offered = 0;
+        for (;;) {
+            if (z_.avail_in == 0 && offered < bytes.size()) {
+                const std::size_t n = std::min(bytes.size() - offered, MAX_CHUNK);
+                z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data() + offered));
+                z_.avail_in = static_cast<uInt>(n);
+                offered += n;
+            }
+            const bool last = offered == bytes.size();
+            if (out.size() - produced < 64)
+                out.resize(out.size() + out.size() / 2 + 64);
+            const std::size_t room =
+                std::min(out.size() - produced, std::size_t{std::numeric_limits<uInt>::max()});
+            z_.next_out = reinterpret_cast<Bytef*>(out.data() + produced);
+            z_.avail_out = static_cast<uInt>(room);
+            const int rc = deflate(&z_, last ? flush : Z_NO_FLUSH);
+            if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
+                throw std::runtime_error("The compressor failed");
+            produced += room - z_.avail_out;
+            if (last && z_.avail_in == 0 &&
+                (flush == Z_FINISH ? rc == Z_STREAM_END : z_.avail_out != 0))
+                break;
+        }
+        out.resize(produced);
+    }
+
+private:
+    z_stream z_{};
+};
+
+std::uint32_t crcOf(std::string_view bytes) {
+    return static_cast<std::uint32_t>(
+        crc32_z(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
+}
+
+} // namespace
+
+DeflatePiece deflatePiece(std::string_view bytes, std::string_view dictionary) {
+    DeflatePiece piece;
+    Deflater deflater;
+    deflater.setDictionary(dictionary);
+    deflater.run(bytes, Z_FULL_FLUSH, piece.data);
+    piece.crc = crcOf(bytes);
+    piece.size = bytes.size();
+    return piece;
+}
+
+void DeflateJoin::append(const DeflatePiece& piece) {
+    joined_.data += piece.data;
+    joined_.crc = static_cast<std::uint32_t>(
+        crc32_combine(joined_.crc, piece.crc, static_cast<z_off_t>(piece.size)));
+    joined_.size += piece.size;
+}
+
+void DeflateJoin::appendBytes(std::string_view bytes, std::string_view dictionary) {
+    if (!bytes.empty())
+        append(deflatePiece(bytes, dictionary));
+}
+
+DeflatePiece DeflateJoin::finish() && {
+    Deflater deflater;
+    deflater.run({}, Z_FINISH, joined_.data);
+    return std::move(joined_);
+}
+
+void addDeflatedEntry(Poco::Zip::Compress& zip, const std::string& name, const DeflatePiece& entry,
+                      const Poco::DateTime& time) {
+    Poco::Zip::ZipLocalFileHeader header(Poco::Path(name, Poco::Path::PATH_UNIX), time,
+                                         Poco::Zip::ZipCommon::CM_DEFLATE,
+                                         Poco::Zip::ZipCommon::CL_MAXIMUM);
+    header.setSearchCRCAndSizesAfterData(false);
+    header.setCRC(entry.crc);
+    header.setCompressedSize(entry.data.size());
+    header.setUncompressedSize(entry.size);
+    header.setStartPos(0);
+    ByteView view(entry.data, header.getDataStartPos());
+    std::istream in(&view);
+    Poco::Zip::Keep(header).execute(zip, in);
+}

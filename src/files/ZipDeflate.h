@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace Poco {
+class DateTime;
+namespace Zip {
+class Compress;
+} // namespace Zip
+} // namespace Poco
+
+/// A piece of a raw deflate stream (no zlib or gzip wrapper) with the CRC-32 and the length of
+/// the bytes it inflates to.
+///
+/// A piece made by `deflatePiece` ends on a byte boundary after a full flush: no back-reference
+/// leaves it, and none reaches before its start except into the dictionary it was given. Such
+/// pieces join by plain concatenation (`DeflateJoin`), so a part that many entries carry can be
+/// compressed once and joined into each of them, and the pieces of one large entry can be
+/// compressed on several threads.
+struct DeflatePiece {
+    std::string data;
+    std::uint32_t crc = 0;  // of the inflated bytes
+    std::uint64_t size = 0; // inflated bytes
+};
+
+/// Deflates the bytes at the maximum level into a piece that ends with a full flush.
+/// `dictionary` holds the bytes that come right before these in the entry (only its last 32 KiB
+/// count): back-references may reach into them, so the piece must follow exactly those bytes.
+/// Raises std::runtime_error when the compressor fails.
+DeflatePiece deflatePiece(std::string_view bytes, std::string_view dictionary = {});
+
+/// Joins pieces, in order, into the deflate stream of one entry.
+class DeflateJoin {
+public:
+    void append(const DeflatePiece& piece);
+    /// Deflates the bytes and appends them; `dictionary` as for `deflatePiece`. Nothing for no
+    /// bytes.
+    void appendBytes(std::string_view bytes, std::string_view dictionary = {});
+    /// Ends the stream with the compressor's final empty block and hands over the entry.
+    DeflatePiece finish() &&;
+
+private:
+    DeflatePiece joined_;
+};
+
+/// Adds a deflated entry whose data, CRC and sizes are given: the ZIP writer's raw-copy path
+/// (the one it uses to keep entries of another archive) writes its headers and directory record
+/// and copies the data as it is.
+void addDeflatedEntry(Poco::Zip::Compress& zip, const std::string& name, const DeflatePiece& entry,
+                      const Poco::DateTime& time);

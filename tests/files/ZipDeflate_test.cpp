@@ -1,0 +1,160 @@
+// Deflate pieces joined into one entry: inflated independently they give exactly the bytes
+// joined, with the right checksum and size, and ZIP entries written from them read back.
+#include "files/ZipDeflate.h"
+
+#include "files/ZipEntryReader.h"
+
+#include <Poco/DateTime.h>
+#include <Poco/Path.h>
+#include <Poco/Zip/Compress.h>
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Inflates a raw deflate stream with zlib; fails the test on a stream that does not end.
+std::string inflateRaw(const std::string& data) {
+    z_stream z{};
+    EXPECT_EQ(inflateInit2(&z, -MAX_WBITS), Z_OK);
+    std::string out;
+    char buffer[65536];
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z.avail_in = static_cast<uInt>(data.size());
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        z.next_out = reinterpret_cast<Bytef*>(buffer);
+        z.avail_out = sizeof buffer;
+        rc = inflate(&z, Z_NO_FLUSH);
+        out.append(buffer, sizeof buffer - z.avail_out);
+        if (rc == Z_BUF_ERROR && z.avail_in == 0)
+            break;
+    }
+    EXPECT_EQ(rc, Z_STREAM_END) << "the stream ends with its final block";
+    EXPECT_EQ(z.avail_in, 0u) << "nothing after the final block";
+    inflateEnd(&z);
+    return out;
+}
+
+std::uint32_t crcOf(const std::string& bytes) {
+    return static_cast<std::uint32_t>(
+        crc32_z(0, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
+}
+
+// Text that compresses well and has repeats far apart, so back-references cross chunk borders.
+std::string words(std::size_t size, unsigned seed) {
+    std::mt19937 random(seed);
+    std::string text;
+    while (text.size() < size)
+        text += "word" + std::to_string(random() % 5000) + (random() % 9 == 0 ? "\n" : " ");
+    text.resize(size);
+    return text;
+}
+
+std::string noise(std::size_t size, unsigned seed) {
+    std::mt19937 random(seed);
+    std::string bytes(size, '\0');
+    for (char& c : bytes)
+        c = static_cast<char>(random());
+    return bytes;
+}
+
+std::string deflateInOneGo(const std::string& bytes) {
+    z_stream z{};
+    deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&z, static_cast<uLong>(bytes.size())), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    z.avail_in = static_cast<uInt>(bytes.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+TEST(ZipDeflate, JoinedPiecesInflateToTheJoinedBytes) {
+    const DeflatePiece shared = deflatePiece(noise(200000, 1));
+    const std::string sharedBytes = noise(200000, 1);
+    const std::string large = words(2'300'000, 2);
+    struct Case {
+        const char* name;
+        std::vector<std::string> parts; // "=" stands for the shared piece
+        bool chained;                   // each part with the bytes before as its dictionary
+    };
+    const Case cases[] = {
+        {"no bytes at all", {}, false},
+        {"one empty part", {""}, false},
+        {"one small part", {"hello"}, false},
+        {"shared piece alone", {"="}, false},
+        {"shared piece first and last", {"=", "between", "="}, false},
+        {"shared piece between variable parts", {"head", "=", "", "=", "tail"}, true},
+        {"noise chained", {noise(70000, 3), noise(5, 4), noise(100000, 5)}, true},
+        {"large text in chunks",
+         {large.substr(0, 1 << 20), large.substr(1 << 20, 1 << 20), large.substr(2 << 20)},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeflateJoin join;
+        std::string expected;
+        for (const std::string& part : c.parts) {
+            if (part == "=") {
+                join.append(shared);
+                expected += sharedBytes;
+            } else {
+                join.appendBytes(part, c.chained ? std::string_view(expected) : std::string_view());
+                expected += part;
+            }
+        }
+        const DeflatePiece entry = std::move(join).finish();
+        EXPECT_EQ(inflateRaw(entry.data), expected);
+        EXPECT_EQ(entry.crc, crcOf(expected));
+        EXPECT_EQ(entry.size, expected.size());
+    }
+
+    // Chunks with their dictionaries deflate almost as tightly as the whole in one go.
+    DeflateJoin chunks;
+    for (std::size_t at = 0; at < large.size(); at += 1 << 20)
+        chunks.append(deflatePiece(std::string_view(large).substr(at, 1 << 20),
+                                   std::string_view(large).substr(0, at)));
+    const DeflatePiece chunked = std::move(chunks).finish();
+    const std::size_t whole = deflateInOneGo(large).size();
+    EXPECT_LE(chunked.data.size(), whole + whole / 200) << "at most 0.5 % larger";
+    EXPECT_EQ(inflateRaw(chunked.data), large);
+}
+
+TEST(ZipDeflate, EntriesWrittenFromPiecesReadBackAndCarryTheirChecksum) {
+    const std::string text = words(300000, 7);
+    DeflateJoin join;
+    join.appendBytes(std::string_view(text).substr(0, 1000));
+    join.append(
+        deflatePiece(std::string_view(text).substr(1000), std::string_view(text).substr(0, 1000)));
+    const DeflatePiece entry = std::move(join).finish();
+    DeflatePiece damaged = entry;
+    damaged.crc ^= 1;
+
+    std::ostringstream out(std::ios::binary | std::ios::out);
+    {
+        Poco::Zip::Compress zip(out, true);
+        const Poco::DateTime now;
+        addDeflatedEntry(zip, "a/text.txt", entry, now);
+        std::istringstream plain("plain");
+        zip.addFile(plain, now, Poco::Path("b.txt", Poco::Path::PATH_UNIX));
+        addDeflatedEntry(zip, "empty.txt", DeflateJoin().finish(), now);
+        addDeflatedEntry(zip, "damaged.txt", damaged, now);
+        zip.close();
+    }
+    ZipEntryReader reader = ZipEntryReader::fromBytes(std::move(out).str());
+    EXPECT_EQ(reader.read("a/text.txt"), text);
+    EXPECT_EQ(reader.read("b.txt"), "plain");
+    EXPECT_EQ(reader.read("empty.txt"), "");
+    EXPECT_THROW(reader.read("damaged.txt"), ZipError) << "the checksum given is the one checked";
+}
+
+} // namespace
