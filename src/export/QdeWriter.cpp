@@ -19,6 +19,7 @@
 #include <wx/log.h>
 
 #include <charconv>
+#include <stdexcept>
 
 namespace {
 
@@ -81,10 +82,18 @@ QdeWriter::QdeWriter(const std::shared_ptr<Project>& project, bool richText)
 QdeWriter::~QdeWriter() = default;
 
 tinyxml2::XMLDocument& QdeWriter::getDocument(const std::string& projectName) {
+    if (!document_)
+        throw std::logic_error("The project document was released");
     std::string escaped;
     XmlEscape::appendAttributeUtf8(escaped, projectName);
     projectElement_->SetAttribute("name", escaped.c_str());
     return *document_;
+}
+
+void QdeWriter::releaseDocument() {
+    projectElement_ = nullptr;
+    notesElement_ = nullptr;
+    document_.reset();
 }
 
 const RefiPlainText& QdeWriter::getPlainText(const Document& document) {

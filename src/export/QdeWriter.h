@@ -61,6 +61,10 @@ public:
     /// Sets the project's "name" (UTF-8; the stem of the archive's file name) and returns the
     /// document.
     tinyxml2::XMLDocument& getDocument(const std::string& projectName);
+    /// Frees the document (of a large project it is the largest thing the export holds) once it
+    /// has been printed; the guids and plain texts stay. getDocument raises std::logic_error
+    /// afterwards.
+    void releaseDocument();
 
     /// The texts and memos whose sources go into "sources/", with their guids, in the order
     /// they were given guids (texts in registry order, then the memos).

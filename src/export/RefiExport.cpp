@@ -63,21 +63,22 @@ void validate(const std::string& text, const char* what) {
 constexpr std::size_t QDE_CHUNK = std::size_t{1} << 20;
 // Jobs started or finished ahead of the archive writer, per worker: enough to keep every
 // worker busy while a large entry is written, few enough to keep memory small.
-constexpr std::size_t JOBS_AHEAD = 4;
+constexpr std::size_t JOBS_AHEAD = 2;
 
 /// The deflated DOCX copy: the runs every package shares come as they were compressed once
 /// (`shared`, by the index of `DocxBuilder::sharedPackageBytes`), the bytes between them are
-/// compressed here with what precedes them as dictionary.
+/// compressed here. They are headers and parts compressed already, so they get no dictionary:
+/// loading one cost more than it saved.
 DeflatePiece deflatePackage(const std::string& package, const std::vector<DeflatePiece>& shared) {
     const std::string_view bytes(package);
     DeflateJoin join;
     std::size_t done = 0;
     for (const auto& [offset, index] : DocxBuilder::findSharedPackageBytes(package)) {
-        join.appendBytes(bytes.substr(done, offset - done), bytes.substr(0, done));
+        join.appendBytes(bytes.substr(done, offset - done));
         join.append(shared.at(index));
         done = offset + static_cast<std::size_t>(shared[index].size);
     }
-    join.appendBytes(bytes.substr(done), bytes.substr(0, done));
+    join.appendBytes(bytes.substr(done));
     return std::move(join).finish();
 }
 
@@ -115,6 +116,7 @@ void RefiExport::writeQdpx(const std::shared_ptr<Project>& project, const std::s
 
     QdeWriter writer(project, static_cast<bool>(docx));
     const std::string qde = KaProjectWriter::printDocument(writer.getDocument(projectName));
+    writer.releaseDocument();
     const auto& documents = writer.getDocumentUuidMap();
     // The plain texts are made here: the project document's writer is not shared with workers.
     std::vector<const RefiPlainText*> plainTexts;

@@ -20,6 +20,8 @@ constexpr std::size_t WINDOW = 32 * 1024;
 // Chunks handed to zlib at a time: its counters are 32 bits wide.
 constexpr std::size_t MAX_CHUNK = std::size_t{1} << 30;
 
+} // namespace
+
 /// A raw deflate stream at the maximum level, with the parameters the ZIP writer uses for its
 /// own entries.
 class Deflater {
@@ -78,6 +80,8 @@ private:
     z_stream z_{};
 };
 
+namespace {
+
 std::uint32_t crcOf(std::string_view bytes) {
     return static_cast<std::uint32_t>(
         crc32_z(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
@@ -90,10 +94,15 @@ DeflatePiece deflatePiece(std::string_view bytes, std::string_view dictionary) {
     Deflater deflater;
     deflater.setDictionary(dictionary);
     deflater.run(bytes, Z_FULL_FLUSH, piece.data);
+    piece.data.shrink_to_fit(); // room was made for incompressible bytes
     piece.crc = crcOf(bytes);
     piece.size = bytes.size();
     return piece;
 }
+
+DeflateJoin::DeflateJoin() = default;
+DeflateJoin::~DeflateJoin() = default;
+DeflateJoin::DeflateJoin(DeflateJoin&&) noexcept = default;
 
 void DeflateJoin::append(const DeflatePiece& piece) {
     joined_.data += piece.data;
@@ -102,14 +111,27 @@ void DeflateJoin::append(const DeflatePiece& piece) {
     joined_.size += piece.size;
 }
 
+Deflater& DeflateJoin::deflater() {
+    if (!deflater_)
+        deflater_ = std::make_unique<Deflater>();
+    return *deflater_;
+}
+
 void DeflateJoin::appendBytes(std::string_view bytes, std::string_view dictionary) {
-    if (!bytes.empty())
-        append(deflatePiece(bytes, dictionary));
+    if (bytes.empty())
+        return;
+    // One compressor for all the pieces of the entry: after its full flush it refers to nothing
+    // before, and a raw stream takes a new dictionary at that point.
+    Deflater& z = deflater();
+    z.setDictionary(dictionary);
+    z.run(bytes, Z_FULL_FLUSH, joined_.data);
+    joined_.crc = static_cast<std::uint32_t>(
+        crc32_combine(joined_.crc, crcOf(bytes), static_cast<z_off_t>(bytes.size())));
+    joined_.size += bytes.size();
 }
 
 DeflatePiece DeflateJoin::finish() && {
-    Deflater deflater;
-    deflater.run({}, Z_FINISH, joined_.data);
+    deflater().run({}, Z_FINISH, joined_.data);
     return std::move(joined_);
 }
 

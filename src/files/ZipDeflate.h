@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -31,18 +32,27 @@ struct DeflatePiece {
 /// Raises std::runtime_error when the compressor fails.
 DeflatePiece deflatePiece(std::string_view bytes, std::string_view dictionary = {});
 
-/// Joins pieces, in order, into the deflate stream of one entry.
+class Deflater;
+
+/// Joins pieces, in order, into the deflate stream of one entry. One thread at a time.
 class DeflateJoin {
 public:
+    DeflateJoin();
+    ~DeflateJoin();
+    DeflateJoin(DeflateJoin&&) noexcept;
+
     void append(const DeflatePiece& piece);
-    /// Deflates the bytes and appends them; `dictionary` as for `deflatePiece`. Nothing for no
-    /// bytes.
+    /// Deflates the bytes and appends them as `deflatePiece` would (ending with a full flush);
+    /// `dictionary` as there. Nothing for no bytes.
     void appendBytes(std::string_view bytes, std::string_view dictionary = {});
     /// Ends the stream with the compressor's final empty block and hands over the entry.
     DeflatePiece finish() &&;
 
 private:
+    Deflater& deflater();
+
     DeflatePiece joined_;
+    std::unique_ptr<Deflater> deflater_; // made on first use, kept for the entry's pieces
 };
 
 /// Adds a deflated entry whose data, CRC and sizes are given: the ZIP writer's raw-copy path
