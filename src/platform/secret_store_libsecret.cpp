@@ -1,5 +1,7 @@
 #include "platform/secret_store.h"
 
+#include "utils/SafeThread.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -101,7 +103,9 @@ struct SecretStore::Impl {
 
     static SecretService* probe() {
         auto state = std::make_shared<ProbeState>();
-        std::thread([state] {
+        // Left to finish alone past its deadline: the bus calls are cancelled then, and the
+        // probe runs once per process.
+        SafeThread::create("KeyringProbe", [state] {
             SecretService* service = probeService(state->cancellable);
             std::lock_guard lock(state->mutex);
             state->service = service;
