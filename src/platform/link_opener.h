@@ -13,14 +13,20 @@ enum class LinkKind {
 };
 
 /// What kind of link `link` is. The scheme is compared without regard to case; control
-/// characters anywhere (line ends, NUL, tab, DEL) refuse it. Blanks and quotes are kept: the
-/// link is passed on whole, as one argument, and no shell ever reads it.
+/// characters anywhere (line ends, NUL, tab, DEL) and blanks in the host refuse it.
 LinkKind classifyLink(const std::string& link);
 
+/// The link with every byte outside the URI grammar's characters (letters, digits,
+/// "-._~:/?#[]@!$&'()*+,;=") percent-encoded, blanks, double quotes and bytes beyond ASCII
+/// among them; a "%" stays only where two hexadecimal digits follow it (an existing escape).
+std::string encodeLink(const std::string& link);
+
 /// Opens the link with the desktop's handler ("xdg-open" for web pages, "xdg-email" for mail
-/// links), started without a shell and with the link as its only argument. Waits at most two
+/// links), started without a shell and with the encoded link (`encodeLink`) as its only
+/// argument. Waits at most two
 /// seconds for the handler; a handler still running then counts as having taken the link and
-/// is reaped in the background. On failure `error` says why, without repeating the link.
+/// is reaped by a later call once it has ended (no thread waits for it). On failure `error`
+/// says why, without repeating the link.
 bool openLink(const std::string& link, std::string& error);
 
 } // namespace platform

@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -82,7 +84,60 @@ bool waitFor(pid_t pid, std::chrono::milliseconds limit, int& status) {
     return rc == pid;
 }
 
+// Handlers still running when their link was taken, reaped as they end. Any thread.
+class Reaper {
+public:
+    void add(pid_t pid) {
+        std::lock_guard lock(mutex_);
+        running_.push_back(pid);
+    }
+    /// Reaps the handlers that have ended since; the others stay listed.
+    void reapEnded() {
+        std::lock_guard lock(mutex_);
+        std::erase_if(running_, [](pid_t pid) {
+            int status = 0;
+            const pid_t rc = ::waitpid(pid, &status, WNOHANG);
+            return rc == pid || (rc < 0 && errno == ECHILD);
+        });
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<pid_t> running_;
+};
+
+Reaper& reaper() {
+    static Reaper* instance = new Reaper;
+    return *instance;
+}
+
 } // namespace
+
+std::string encodeLink(const std::string& link) {
+    static constexpr char HEX[] = "0123456789ABCDEF";
+    auto isHex = [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+    };
+    auto allowed = [](unsigned char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+               std::strchr("-._~:/?#[]@!$&'()*+,;=", c) != nullptr;
+    };
+    std::string encoded;
+    encoded.reserve(link.size());
+    for (std::size_t i = 0; i < link.size(); ++i) {
+        const auto c = static_cast<unsigned char>(link[i]);
+        const bool escape =
+            c == '%' && i + 2 < link.size() && isHex(link[i + 1]) && isHex(link[i + 2]);
+        if (c != '\0' && (allowed(c) || escape)) {
+            encoded += link[i];
+        } else {
+            encoded += '%';
+            encoded += HEX[c >> 4];
+            encoded += HEX[c & 0x0F];
+        }
+    }
+    return encoded;
+}
 
 LinkKind classifyLink(const std::string& link) {
     for (const char c : link) {
@@ -116,13 +171,15 @@ bool openLink(const std::string& link, std::string& error) {
         return false;
     }
     const char* program = kind == LinkKind::MAIL ? "xdg-email" : "xdg-open";
+    reaper().reapEnded();
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
 
     std::string programArg = program;
-    std::string linkArg = link;
+    // The opener scripts get a link of the URI grammar's characters only.
+    std::string linkArg = encodeLink(link);
     char* argv[] = {programArg.data(), linkArg.data(), nullptr};
     pid_t pid = 0;
     const int rc = ::posix_spawnp(&pid, program, &actions, nullptr, argv, environ);
@@ -134,12 +191,9 @@ bool openLink(const std::string& link, std::string& error) {
 
     int status = 0;
     if (!waitFor(pid, std::chrono::seconds(2), status)) {
-        // Some handlers stay until the browser or mail program ends: the link is taken.
-        std::thread([pid] {
-            int ignored = 0;
-            while (::waitpid(pid, &ignored, 0) < 0 && errno == EINTR) {
-            }
-        }).detach();
+        // Some handlers stay until the browser or mail program ends: the link is taken, and
+        // the handler is reaped by a later opening once it has ended.
+        reaper().add(pid);
         return true;
     }
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {

@@ -118,36 +118,44 @@ TEST_F(DesktopLinkLauncherTest, HandsEachKindToItsHandlerAsOneArgument) {
     ASSERT_TRUE(launcher_.openLink(web));
     const auto openCall = recorded("xdg-open");
     ASSERT_EQ(openCall.size(), 2u);
-    EXPECT_EQ(openCall[1], web);
+    EXPECT_EQ(openCall[1], "https://example.org/help?topic=a&b=$(touch$%7BIFS%7Dpwned)%60id%60;x");
     EXPECT_TRUE(recorded("xdg-email").empty());
 
     const std::string mail = "mailto:support@ka.example?subject=ka&body=%22'%3B|%26";
     ASSERT_TRUE(launcher_.openLink(mail));
     const auto emailCall = recorded("xdg-email");
     ASSERT_EQ(emailCall.size(), 2u);
-    EXPECT_EQ(emailCall[1], mail);
+    EXPECT_EQ(emailCall[1], "mailto:support@ka.example?subject=ka&body=%22'%3B%7C%26");
 
     // Nothing of the link ran as shell syntax.
     EXPECT_FALSE(fs::exists("pwned"));
     EXPECT_FALSE(fs::exists(dir_.path() / "pwned"));
 }
 
-TEST_F(DesktopLinkLauncherTest, LinkWithQuotesAndBlanksArrivesAsOneArgument) {
-    const std::vector<std::string> links = {
-        "https://example.org/find?q=\"two words\" and 'three more'&x=a;b|c",
-        "https://example.org/a b/--help \"$HOME\"",
+TEST_F(DesktopLinkLauncherTest, LinkWithQuotesAndBlanksArrivesEncodedAsOneArgument) {
+    struct Case {
+        const char* handler;
+        std::string link;
+        std::string handedOn;
     };
-    for (const std::string& link : links) {
-        ASSERT_TRUE(launcher_.openLink(link)) << link;
-        const auto call = recorded("xdg-open");
-        ASSERT_EQ(call.size(), 2u) << link;
-        EXPECT_EQ(call[1], link);
+    const std::vector<Case> cases = {
+        {"xdg-open", "https://example.org/find?q=\"two words\" and 'three more'&x=a;b|c",
+         "https://example.org/find?q=%22two%20words%22%20and%20'three%20more'&x=a;b%7Cc"},
+        {"xdg-open", "https://example.org/a b/--help \"$HOME\"",
+         "https://example.org/a%20b/--help%20%22$HOME%22"},
+        // Existing escapes stay; a "%" that starts none, and bytes beyond ASCII, are encoded.
+        {"xdg-open", "https://example.org/%41%zz/caf\xc3\xa9/100%",
+         "https://example.org/%41%25zz/caf%C3%A9/100%25"},
+        {"xdg-email", "mailto:support@ka.example?subject=ka \"it's\" broken&body=a b",
+         "mailto:support@ka.example?subject=ka%20%22it's%22%20broken&body=a%20b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link);
+        ASSERT_TRUE(launcher_.openLink(c.link));
+        const auto call = recorded(c.handler);
+        ASSERT_EQ(call.size(), 2u);
+        EXPECT_EQ(call[1], c.handedOn);
     }
-    const std::string mail = "mailto:support@ka.example?subject=ka \"it's\" broken&body=a b";
-    ASSERT_TRUE(launcher_.openLink(mail));
-    const auto call = recorded("xdg-email");
-    ASSERT_EQ(call.size(), 2u);
-    EXPECT_EQ(call[1], mail);
 }
 
 TEST_F(DesktopLinkLauncherTest, RefusedLinksReachNoHandler) {
@@ -217,13 +225,15 @@ TEST_F(DesktopLinkLauncherTest, HandlerThatStaysTakesTheLinkAndIsReaped) {
     ASSERT_FALSE(stat.empty());
     EXPECT_EQ(stat.find(") Z "), std::string::npos) << stat;
 
-    // Once it ends it is reaped: no zombie stays behind.
+    // Once it has ended, the next opening reaps it (no thread waits for it): no zombie stays.
     const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
     ASSERT_GE(pidfd, 0);
     katest::writeFile(release, "");
     pollfd ended{pidfd, POLLIN, 0};
     EXPECT_EQ(::poll(&ended, 1, 30000), 1) << "the handler did not end";
     ::close(pidfd);
+    unsetenv("KA_FAKE_WAIT_FOR");
+    ASSERT_TRUE(launcher_.openLink("https://example.org/next"));
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (fs::exists(proc) && std::chrono::steady_clock::now() < limit)
         std::this_thread::yield();
