@@ -7,9 +7,11 @@
 #include "files/FileUtils.h"
 #include "lifecycle/EnvironmentInfo.h"
 #include "lifecycle/OsInfo.h"
+#include "platform/process_info.h"
 #include "platform/process_resources.h"
 #include "uihooks/LinkLauncher.h"
 #include "uitexts/UiTexts.h"
+#include "utils/LogManager.h"
 #include "utils/Version.h"
 
 #include <wx/log.h>
@@ -227,7 +229,28 @@ bool Mail::createSupportMail(const std::filesystem::path& logFile) {
     return mail.launchMailClient();
 }
 
+bool Mail::isCrashLogFile(const std::filesystem::path& logFile,
+                          const std::filesystem::path& logFolder) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (logFile.empty() || logFolder.empty() ||
+        LogManager::extractPidFromLogFilename(logFile.filename().string()) < 0)
+        return false;
+    const fs::path folder = fs::canonical(logFolder, ec);
+    if (ec || fs::canonical(logFile.parent_path(), ec) != folder || ec)
+        return false;
+    if (fs::symlink_status(logFile, ec).type() != fs::file_type::regular || ec)
+        return false;
+    const auto owner = platform::fileOwner(logFile.string());
+    return owner && *owner == platform::currentUserId();
+}
+
 bool Mail::createCrashReportMail(const std::filesystem::path& logFile) {
+    return createCrashReportMail(logFile, LogManager::getInstance().getLogFilePath().parent_path());
+}
+
+bool Mail::createCrashReportMail(const std::filesystem::path& logFile,
+                                 const std::filesystem::path& logFolder) {
     Mail mail(uiText("CRASH_MAIL_SUBJECT"));
     mail.setReceiver(wxString::FromUTF8(CRASH_REPORT_MAIL_RECEIVER));
     mail.addLine(uiText("CRASH_MAIL_SALUTATION"));
@@ -247,8 +270,10 @@ bool Mail::createCrashReportMail(const std::filesystem::path& logFile) {
     mail.addLine(uiText("CRASH_MAIL_CLOSING"));
     mail.addNewLine();
     mail.addLine(uiText("CRASH_MAIL_SIGNATURE"));
-    mail.addLogSection(logFile,
-                       "AUTOMATISCH GENERIERTES FEHLERPROTOKOLL:", "Log file of crash available",
-                       "Log file of crash not available");
+    if (isCrashLogFile(logFile, logFolder))
+        mail.addLogSection(logFile, "AUTOMATISCH GENERIERTES FEHLERPROTOKOLL:",
+                           "Log file of crash available", "Log file of crash not available");
+    else
+        wxLogMessage("Log file of crash not available (not a log file of the log folder)");
     return mail.launchMailClient();
 }

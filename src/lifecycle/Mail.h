@@ -55,8 +55,18 @@ public:
     /// answer.
     static bool createSupportMail(const std::filesystem::path& logFile);
     /// Composes the crash report (the questions to the user, then the end of the crashed run's
-    /// log file) to CRASH_REPORT_MAIL_RECEIVER and opens it. The launcher's answer.
+    /// log file) to CRASH_REPORT_MAIL_RECEIVER and opens it. The launcher's answer. The log file
+    /// comes from a lock file, which anyone who can write the lock folder may have planted:
+    /// its end is attached only when it is a log file of this program in this run's log folder
+    /// (see isCrashLogFile); otherwise the mail goes without it.
     static bool createCrashReportMail(const std::filesystem::path& logFile);
+    /// The same with the log folder given (tests).
+    static bool createCrashReportMail(const std::filesystem::path& logFile,
+                                      const std::filesystem::path& logFolder);
+    /// Whether the file is a regular file (no symbolic link) of this user named
+    /// "log_<8 digits>_<6 digits>_<pid>.txt" directly inside the log folder.
+    static bool isCrashLogFile(const std::filesystem::path& logFile,
+                               const std::filesystem::path& logFolder);
 
 private:
     /// Adds the log section: an empty line, a hyphen line, the marker, the log file's path, the

@@ -293,9 +293,9 @@ TEST_F(MailTest, SupportMailWithoutProjectOrLog) {
 }
 
 TEST_F(MailTest, CrashReportBody) {
-    const fs::path log = dir / "crashed.txt";
+    const fs::path log = dir / "log_20261217_101010_1.txt";
     katest::writeFile(log, "a\r\nb\n");
-    ASSERT_TRUE(Mail::createCrashReportMail(log));
+    ASSERT_TRUE(Mail::createCrashReportMail(log, dir.path()));
     const ParsedLink mail = parseLink(onlyLink());
     EXPECT_EQ(mail.receiver, CRASH_REPORT_MAIL_RECEIVER);
     EXPECT_EQ(mail.subject, "Crash report: ka crashed");
@@ -331,13 +331,46 @@ TEST_F(MailTest, CrashReportBody) {
 
     launcher.links.clear();
     katest::WxLogCapture capture;
-    ASSERT_TRUE(Mail::createCrashReportMail(dir / "gone.txt"));
+    ASSERT_TRUE(Mail::createCrashReportMail(dir / "log_20261217_101010_9.txt", dir.path()));
     EXPECT_EQ(lines(parseLink(onlyLink()).body).back(), "The ka team");
     EXPECT_TRUE(capture.contains("Log file of crash not available"));
 }
 
+TEST_F(MailTest, CrashReportAttachesOnlyALogFileOfTheLogFolder) {
+    const fs::path logs = dir / "logs";
+    const fs::path other = dir / "elsewhere";
+    const fs::path log = logs / "log_20261217_101010_1.txt";
+    katest::writeFile(log, "crash entry\n");
+    katest::writeFile(logs / "secrets.txt", "password=x\n");
+    katest::writeFile(other / "log_20261217_101010_2.txt", "other folder\n");
+    katest::writeFile(logs / "sub" / "log_20261217_101010_3.txt", "sub folder\n");
+    fs::create_symlink(dir / "secrets.txt", logs / "log_20261217_101010_4.txt");
+    struct Case {
+        fs::path file;
+        bool attached;
+    };
+    const Case cases[] = {
+        {log, true},
+        {logs / "secrets.txt", false},
+        {other / "log_20261217_101010_2.txt", false},
+        {logs / "sub" / "log_20261217_101010_3.txt", false},
+        {logs / "log_20261217_101010_4.txt", false}, // a symbolic link
+        {logs / ".." / "logs" / "log_20261217_101010_1.txt", true},
+        {fs::path(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.string());
+        EXPECT_EQ(Mail::isCrashLogFile(c.file, logs), c.attached);
+        launcher.links.clear();
+        ASSERT_TRUE(Mail::createCrashReportMail(c.file, logs));
+        const auto body = lines(parseLink(onlyLink()).body);
+        EXPECT_EQ(body.back() == HYPHENS, c.attached);
+        EXPECT_EQ(std::find(body.begin(), body.end(), "crash entry") != body.end(), c.attached);
+    }
+}
+
 TEST_F(MailTest, LargeLogGivesItsEndUnderTheCap) {
-    const fs::path log = dir / "big.txt";
+    const fs::path log = dir / "log_20261217_101010_2.txt";
     std::string content;
     int n = 0;
     while (content.size() < 5 * 1024 * 1024)
@@ -345,7 +378,7 @@ TEST_F(MailTest, LargeLogGivesItsEndUnderTheCap) {
             "2026-12-17 10:10:10: line " + std::to_string(n++) + " \xc3\xa4\xc3\xb6\xc3\xbc\n";
     katest::writeFile(log, content);
 
-    ASSERT_TRUE(Mail::createCrashReportMail(log));
+    ASSERT_TRUE(Mail::createCrashReportMail(log, dir.path()));
     const std::string link = onlyLink();
     EXPECT_LE(link.size(), Mail::MAX_LINK_LENGTH);
     const auto body = lines(parseLink(link).body);
@@ -366,9 +399,9 @@ TEST_F(MailTest, LargeLogGivesItsEndUnderTheCap) {
 }
 
 TEST_F(MailTest, InvalidUtf8IsReplacedNotDropped) {
-    const fs::path log = dir / "bad.txt";
+    const fs::path log = dir / "log_20261217_101010_3.txt";
     katest::writeFile(log, "before\nbad \xff\xfe bytes\nafter\n");
-    ASSERT_TRUE(Mail::createCrashReportMail(log));
+    ASSERT_TRUE(Mail::createCrashReportMail(log, dir.path()));
     const auto body = lines(parseLink(onlyLink()).body);
     ASSERT_GE(body.size(), 4u);
     EXPECT_EQ(body[body.size() - 4], "before");
