@@ -7,10 +7,15 @@
 #include <wx/defs.h>
 #include <wx/log.h>
 
+#include <Poco/Exception.h>
+#include <Poco/URI.h>
+
 #include <utf8.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <iterator>
+#include <utility>
 
 namespace {
 
@@ -75,8 +80,32 @@ std::optional<std::string> UpdateCheck::normalizeAddress(const wxString& address
     return "https" + text.substr(separator);
 }
 
+namespace {
+
+// The address with the parameters added to its query (behind one it may already have);
+// unchanged when it cannot be read as an address.
+std::string withQuery(const std::string& address,
+                      std::initializer_list<std::pair<const char*, std::string_view>> params) {
+    try {
+        Poco::URI uri(address);
+        for (const auto& [name, value] : params)
+            uri.addQueryParameter(name, std::string(value));
+        return uri.toString();
+    } catch (const Poco::Exception&) {
+        std::string result = address;
+        char separator = address.find('?') == std::string::npos ? '?' : '&';
+        for (const auto& [name, value] : params) {
+            result += separator + std::string(name) + "=" + HttpsClient::percentEncode(value);
+            separator = '&';
+        }
+        return result;
+    }
+}
+
+} // namespace
+
 std::string UpdateCheck::checkUrl(const std::string& httpsAddress, std::string_view version) {
-    return httpsAddress + "?os=linux&v=" + HttpsClient::percentEncode(version);
+    return withQuery(httpsAddress, {{"os", "linux"}, {"v", version}});
 }
 
 bool UpdateCheck::isUsableToken(std::string_view token) {
@@ -94,7 +123,7 @@ std::optional<std::string> UpdateCheck::downloadPageUrl(const std::string& https
                                                         std::string_view token) {
     if (!isUsableToken(token))
         return std::nullopt;
-    return httpsAddress + "?os=linux&u=" + HttpsClient::percentEncode(token);
+    return withQuery(httpsAddress, {{"os", "linux"}, {"u", token}});
 }
 
 int UpdateCheck::getUpdate() {

@@ -76,12 +76,14 @@ public:
 
     /// The address as an "https://" address; nothing when it names another scheme.
     static std::optional<std::string> normalizeAddress(const wxString& address);
-    /// address + "?os=linux&v=" + the version (percent-encoded).
+    /// The address with "os=linux&v=" + the version (percent-encoded) added to its query,
+    /// behind a query it already has.
     static std::string checkUrl(const std::string& httpsAddress, std::string_view version);
     /// Whether the server's download token may go into a link: 1 to 128 of A-Z a-z 0-9 . _ -
     /// and no "..".
     static bool isUsableToken(std::string_view token);
-    /// address + "?os=linux&u=" + the token (percent-encoded); nothing for an unusable token.
+    /// The address with "os=linux&u=" + the token added to its query; nothing for an unusable
+    /// token.
     static std::optional<std::string> downloadPageUrl(const std::string& httpsAddress,
                                                       std::string_view token);
 

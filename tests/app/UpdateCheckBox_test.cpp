@@ -91,7 +91,7 @@ TEST_F(UpdateCheckBoxTest, NewVersionAcceptedOpensItsDownloadPage) {
               UpdateCheck::PAGE_OPENED);
     ASSERT_EQ(launcher.links.size(), 1u);
     EXPECT_EQ(launcher.links[0],
-              "https://127.0.0.1:" + std::to_string(server.port()) + "?os=linux&u=tok");
+              "https://127.0.0.1:" + std::to_string(server.port()) + "/?os=linux&u=tok");
     EXPECT_EQ(server.requests().size(), 1u) << "nothing is downloaded";
 }
 

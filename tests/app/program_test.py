@@ -1239,7 +1239,7 @@ def test_update_check_against_a_local_https_server(display):
             run.end()
 
         server.body = b"NEW VERSION: ka-2026.9.0"
-        page = "https://127.0.0.1:%d?os=linux&u=ka-2026.9.0" % server.port
+        page = "https://127.0.0.1:%d/?os=linux&u=ka-2026.9.0" % server.port
         for keys, accepted in ((("Escape",), False), (("Return",), True)):
             run = start(server.port)
             try:

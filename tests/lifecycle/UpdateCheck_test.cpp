@@ -115,6 +115,13 @@ TEST(UpdateCheckTest, AddressesAndCheckRequest) {
               "https://u.example/ka/update/?os=linux&v=2026.2.0");
     EXPECT_EQ(UpdateCheck::checkUrl("https://u.example/", "1.0 beta&x"),
               "https://u.example/?os=linux&v=1.0%20beta%26x");
+    // An address that already asks something keeps its query and fragment.
+    EXPECT_EQ(UpdateCheck::checkUrl("https://u.example/up?channel=beta#top", "2026.2.0"),
+              "https://u.example/up?channel=beta&os=linux&v=2026.2.0#top");
+    EXPECT_EQ(UpdateCheck::downloadPageUrl("https://u.example/up?channel=beta", "ka-1"),
+              "https://u.example/up?channel=beta&os=linux&u=ka-1");
+    EXPECT_EQ(UpdateCheck::checkUrl("https://127.0.0.1:8443", "1"),
+              "https://127.0.0.1:8443/?os=linux&v=1");
 }
 
 class UpdateCheckFlowTest : public ::testing::Test {
@@ -213,8 +220,8 @@ TEST_F(UpdateCheckFlowTest, NewVersionAcceptedOpensTheDownloadPage) {
     messages.answer = wxID_YES;
     EXPECT_EQ(run("NEW VERSION: ka-2026.3.0", "127.0.0.1:8443"), UpdateCheck::PAGE_OPENED);
     ASSERT_EQ(launcher.links.size(), 1u);
-    EXPECT_EQ(launcher.links[0], "https://127.0.0.1:8443?os=linux&u=ka-2026.3.0");
-    EXPECT_EQ(requests[0].url, std::string("https://127.0.0.1:8443?os=linux&v=") + VERSION);
+    EXPECT_EQ(launcher.links[0], "https://127.0.0.1:8443/?os=linux&u=ka-2026.3.0");
+    EXPECT_EQ(requests[0].url, std::string("https://127.0.0.1:8443/?os=linux&v=") + VERSION);
 }
 
 TEST_F(UpdateCheckFlowTest, PageThatCannotOpenIsNoUpdate) {
@@ -314,7 +321,7 @@ TEST_F(UpdateCheckServerTest, NewVersionAcceptedOpensThePageOfTheToken) {
     EXPECT_EQ(check(server.port()), UpdateCheck::PAGE_OPENED);
     ASSERT_EQ(launcher.links.size(), 1u);
     EXPECT_EQ(launcher.links[0],
-              "https://127.0.0.1:" + std::to_string(server.port()) + "?os=linux&u=tok");
+              "https://127.0.0.1:" + std::to_string(server.port()) + "/?os=linux&u=tok");
     EXPECT_EQ(server.requests().size(), 1u) << "nothing is downloaded";
 }
 
