@@ -1,14 +1,16 @@
 // One keystroke in the editor model of a long transcript, without a window: after the
 // document's insert, the block list follows (extendBlock), the caret is placed, the changed
-// block's styled text is built with its layers (document styles, each coding as an underline,
-// each comment as a background), takes over the measurements of its previous styled text (a
-// fake measurer) and is broken into lines of 700 px. Yardstick in the same run: the document's
-// insert command for that keystroke. Also the editor's fill: every block's styled text.
+// block's styled text is built with the editor's style layers and laid out at 700 px by the
+// block's full render, which takes over the measurements of its previous styled text (a fake
+// measurer). Yardstick in the same run: the document's insert command for that keystroke. Also
+// the editor's fill: every block's layered styled text measured and broken into lines.
+#include "EditorBenchSupport.h"
 #include "TranscriptFixture.h"
 #include "commands/Command.h"
 #include "commands/CommandStack.h"
 #include "commands/DocumentCommand.h"
 #include "editorcore/Block.h"
+#include "editorcore/StyleLayers.h"
 #include "editorcore/StyledText.h"
 
 #include <benchmark/benchmark.h>
@@ -16,15 +18,6 @@
 #include <memory>
 
 namespace {
-
-class FixedAdvanceMeasurer : public EditorTextMeasurer {
-public:
-    TextExtent getTextExtent(const kastr& text, const TextFont& font) override {
-        return {static_cast<int>(text.size()) * ((font.style & 1) ? 11 : 10), 20};
-    }
-    int getAverageCharWidth(const TextFont&) override { return 10; }
-    int getCharHeight(const TextFont&) override { return 20; }
-};
 
 TranscriptShape shapeFor(int length, int codings) {
     TranscriptShape shape;
@@ -51,31 +44,21 @@ struct EditorModel {
         head = new Block(fixture.text, 0, fixture.text->getContentLength(), 10, &measurer, false, 0,
                          2, 0, 0);
         head->autoSplitBlock();
-        fill();
+        for (Block* b = head; b; b = b->getNextBlock())
+            render(*b);
     }
     ~EditorModel() { Block::deleteAllBlock(head); }
     EditorModel(const EditorModel&) = delete;
     EditorModel& operator=(const EditorModel&) = delete;
 
-    StyledText layered(const Block& block) {
-        const Document& doc = *block.getDocument();
-        const Range range = block.getRange();
-        const int s = range.getStart();
-        StyledText text(&doc, range, &measurer, false, 1.0);
-        const StyleList styles = doc.getStylingsInRange(range);
-        for (int flag : StyleList::styleTypes)
-            for (const Range& r : styles.getStyleRanges(flag))
-                text.addStyle(r.getStart() - s, r.getLength(), flag, clrStyle{});
-        for (const auto& coding : PassageRegistry::getCodings(&doc, range))
-            text.addStyle(coding->getStart() - s, coding->getLength(), 0,
-                          clrStyle{{}, {}, coding->getCode()->getColour()});
-        for (const auto& comment : PassageRegistry::getComments(&doc, range))
-            text.addStyle(comment->getStart() - s, comment->getLength(), 0,
-                          clrStyle{CoreColour(255, 250, 205), {}, {}});
-        return text;
+    /// The block's styled text with the editor's layer stack (document styles, codings,
+    /// comments and the other passages meeting it), no hover, selection or search.
+    StyledText layered(Block& block) {
+        return StyleLayers::getStyledTextForBlock(block, 700, StyleLayerState{});
     }
-    int render(Block& block) {
-        StyledText shown = block.getCurrentStyledText();
+    /// The fill's shape: the layered text measured anew and broken into lines of 700 px.
+    int fillBlock(Block& block) {
+        StyledText shown;
         shown.setContent(layered(block));
         int lines = 0;
         shown.resetCursor();
@@ -88,10 +71,16 @@ struct EditorModel {
         block.setStyledText(std::move(shown));
         return lines;
     }
+    /// The keystroke's layout: the block's full render of its new layered text at 700 px, which
+    /// takes over the measurements of its previous text.
+    int render(Block& block) {
+        block.render(layered(block), 700);
+        return static_cast<int>(block.getLineStarts().size());
+    }
     int fill() {
         int lines = 0;
         for (Block* b = head; b; b = b->getNextBlock())
-            lines += render(*b);
+            lines += fillBlock(*b);
         return lines;
     }
     Block* blockAt(int pos) { return Block::getBlockOnPos(pos, fixture.text.get(), head); }

@@ -1,6 +1,7 @@
 // The styled text of one editor block: building it for a 600-unit paragraph with 20 coding
 // layers, and taking over its measurements after one typed character (a fake measurer with
 // fixed advances stands for the device context). Yardstick: tokenizing the paragraph alone.
+#include "EditorBenchSupport.h"
 #include "data/Document.h"
 #include "editorcore/StyledText.h"
 #include "utils/CoreColour.h"
@@ -12,29 +13,6 @@
 #include <random>
 
 namespace {
-
-class FixedAdvanceMeasurer : public EditorTextMeasurer {
-public:
-    TextExtent getTextExtent(const kastr& text, const TextFont& font) override {
-        const int advance = (font.style & 1) ? 11 : 10;
-        return {static_cast<int>(text.size()) * advance, 20};
-    }
-    int getAverageCharWidth(const TextFont&) override { return 10; }
-    int getCharHeight(const TextFont&) override { return 20; }
-};
-
-kastr paragraph(std::size_t length) {
-    std::mt19937 random(7);
-    kastr text;
-    while (text.size() < length) {
-        const int word = 2 + static_cast<int>(random() % 8);
-        for (int i = 0; i < word && text.size() < length; ++i)
-            text += static_cast<kachar>(u'a' + random() % 26);
-        if (text.size() < length)
-            text += random() % 9 == 0 ? u',' : u' ';
-    }
-    return text;
-}
 
 std::shared_ptr<Document> document(const kastr& text) {
     auto doc = std::make_shared<Document>();
@@ -55,7 +33,7 @@ StyledText layered(const Document& doc, EditorTextMeasurer& measurer) {
 }
 
 void BM_TokenizeParagraph(benchmark::State& state) {
-    const kastr text = paragraph(600);
+    const kastr text = benchParagraph(600);
     for (auto _ : state) {
         Tokenizer tokenizer(text);
         int count = 0;
@@ -68,7 +46,7 @@ BENCHMARK(BM_TokenizeParagraph)->Unit(benchmark::kMicrosecond);
 
 void BM_BuildStyledTextWith20Codings(benchmark::State& state) {
     FixedAdvanceMeasurer measurer;
-    auto doc = document(paragraph(600));
+    auto doc = document(benchParagraph(600));
     for (auto _ : state) {
         StyledText styled = layered(*doc, measurer);
         benchmark::DoNotOptimize(styled.getTokens().size());
@@ -78,7 +56,7 @@ BENCHMARK(BM_BuildStyledTextWith20Codings)->Unit(benchmark::kMicrosecond);
 
 void BM_SetContentAfterTypedCharacter(benchmark::State& state) {
     FixedAdvanceMeasurer measurer;
-    const kastr text = paragraph(600);
+    const kastr text = benchParagraph(600);
     auto before = document(text);
     kastr typed = text;
     typed.insert(300, u"x");

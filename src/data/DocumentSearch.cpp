@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>
+#include <vector>
 
 namespace {
 
@@ -81,6 +82,31 @@ std::vector<kastr> splitTerms(const kastr& term) {
 }
 
 /// The code point at the position (a lone surrogate stands for itself).
+/// The compiled pattern; throws like `boost::make_u32regex`. Compiling costs more than
+/// searching a paragraph, and the editor searches every shown block for one term on each paint,
+/// so the patterns compiled last on this thread are kept.
+boost::u32regex compiled(const kastr& pattern, boost::regex_constants::syntax_option_type flags) {
+    struct Entry {
+        kastr pattern;
+        boost::regex_constants::syntax_option_type flags;
+        boost::u32regex re;
+    };
+    thread_local std::vector<Entry> recent;
+    for (auto it = recent.begin(); it != recent.end(); ++it) {
+        if (it->pattern == pattern && it->flags == flags) {
+            std::rotate(recent.begin(), it, std::next(it));
+            return recent.front().re;
+        }
+    }
+    boost::u32regex re = boost::make_u32regex(
+        reinterpret_cast<const UChar*>(pattern.data()),
+        reinterpret_cast<const UChar*>(pattern.data() + pattern.size()), flags);
+    if (recent.size() >= 8)
+        recent.pop_back();
+    recent.insert(recent.begin(), Entry{pattern, flags, re});
+    return re;
+}
+
 UChar32 codePointAt(const kastr& s, int pos) {
     UChar32 c = s[pos];
     if (U16_IS_LEAD(c) && pos + 1 < static_cast<int>(s.size()) && U16_IS_TRAIL(s[pos + 1]))
@@ -115,9 +141,7 @@ FindResult Document::find(const kastr& term, const Range& range, int mode) const
             boost::regex_constants::syntax_option_type flags = boost::regex_constants::perl;
             if (!(mode & SEARCH_CASE_SENSITIVE))
                 flags = flags | boost::regex_constants::icase;
-            re = boost::make_u32regex(
-                reinterpret_cast<const UChar*>(pattern.data()),
-                reinterpret_cast<const UChar*>(pattern.data() + pattern.size()), flags);
+            re = compiled(pattern, flags);
         } catch (const std::exception& e) {
             result.setInvalid(alternative, e.what());
             continue;

@@ -289,6 +289,14 @@ public:
 private:
     Block* makeSibling(int start, int length) const;
     struct RenderPass;
+    /// render's walk over the text given, or for a query without one over the block's own.
+    int renderText(StyledText* text, int width, BlockPainter* painter, bool silent, CorePoint pos,
+                   CorePoint mouse, CoreRect clip, CoreRect* rectOut, int* posOut,
+                   Timestamp* timestampOut);
+    /// Where a query over the block's own text starts: the line it asks about, with its
+    /// position (count) and top; the text's start when the line maps cannot tell.
+    StyledText::Iterator queryStart(StyledText& walk, const CoreRect* rectOut, const int* posOut,
+                                    bool caretQuery, int& count, int& top) const;
     void layoutQuoteAndFollowUp(RenderPass& pass);
     void layoutFollowUp(RenderPass& pass);
 

@@ -15,7 +15,10 @@ int Block::getCaret(CorePoint p, CoreRect& rect) {
     const int space = getLineSpace();
     // At or right of a line's end, on that line: the line end (the wrap character).
     int band = 0;
+    // Bands only grow downwards: once a band starts below the point, no later line matches.
     for (const auto& [key, r] : lineEnds) {
+        if (y < band)
+            break;
         const int lineBottom = r.y + r.height - 1 + space;
         if (y >= band && y <= lineBottom && p.x >= r.x) {
             rect = r;
@@ -27,6 +30,8 @@ int Block::getCaret(CorePoint p, CoreRect& rect) {
     band = 0;
     const std::pair<const int, CoreRect>* last = nullptr;
     for (const auto& entry : lineStarts) {
+        if (y < band)
+            break;
         const CoreRect& r = entry.second;
         const int lineBottom = r.y + r.height - 1 + space;
         if (y >= band && y <= lineBottom && p.x < r.x) {
@@ -116,8 +121,10 @@ Timestamp Block::getTimestampOn(CorePoint p) {
 }
 
 int Block::renderForPosition(CoreRect* rect, int* pos) {
-    return render(styledText, size.width, nullptr, true, NO_POINT, NO_POINT, NULL_RECT, rect, pos,
-                  nullptr);
+    // The query walks the block's own text without copying it: it changes no layout field and
+    // at most cuts wide tokens as the layout did.
+    return renderText(nullptr, size.width, nullptr, true, NO_POINT, NO_POINT, NULL_RECT, rect, pos,
+                      nullptr);
 }
 
 int Block::renderForTimestamp(CorePoint mouse, Timestamp* timestamp) {

@@ -215,6 +215,47 @@ int Block::draw(StyledText text, int width, BlockPainter& painter, CorePoint pos
 int Block::render(StyledText text, int width, BlockPainter* painter, bool silent, CorePoint pos,
                   CorePoint mouse, CoreRect clip, CoreRect* rectOut, int* posOut,
                   Timestamp* timestampOut) {
+    return renderText(&text, width, painter, silent, pos, mouse, clip, rectOut, posOut,
+                      timestampOut);
+}
+
+StyledText::Iterator Block::queryStart(StyledText& walk, const CoreRect* rectOut, const int* posOut,
+                                       bool caretQuery, int& count, int& top) const {
+    // The line maps are those of the text walked while no change came in since the full
+    // render; a line start that is no token boundary of the text (a paint's text cut
+    // differently) makes the walk start at the top.
+    const auto& tokens = walk.getTokens();
+    if (dirty || lineStarts.empty())
+        return tokens.begin();
+    auto line = lineStarts.end();
+    if (caretQuery) {
+        const auto above = lineStarts.lower_bound(*posOut);
+        if (above != lineStarts.begin())
+            line = std::prev(above);
+    } else {
+        for (auto it = lineStarts.begin(); it != lineStarts.end() && it->second.y <= rectOut->y;
+             ++it)
+            line = it;
+    }
+    if (line == lineStarts.end() || line->first == 0)
+        return tokens.begin();
+    int at = 0;
+    for (auto it = tokens.begin(); it != tokens.end(); ++it) {
+        if (at == line->first) {
+            count = at;
+            top = line->second.y;
+            return it;
+        }
+        at += (*it)->getLength();
+        if (at > line->first)
+            break;
+    }
+    return tokens.begin();
+}
+
+int Block::renderText(StyledText* given, int width, BlockPainter* painter, bool silent,
+                      CorePoint pos, CorePoint mouse, CoreRect clip, CoreRect* rectOut, int* posOut,
+                      Timestamp* timestampOut) {
     const bool noClip = clip == NULL_RECT;
     const bool caretQuery = posOut && *posOut >= 0 && rectOut && *rectOut == NULL_RECT;
     const bool positionQuery = !caretQuery && rectOut && rectOut->x >= 0 && rectOut->y >= 0;
@@ -229,14 +270,17 @@ int Block::render(StyledText text, int width, BlockPainter* painter, bool silent
     }
     if (width < 1)
         return 0;
-    EditorTextMeasurer* m = text.getMeasurer() ? text.getMeasurer() : measurer;
+    // The queries walk the text given, or without one the block's own; layout and paint keep
+    // the text given as the block's text, so that the tokens cut at line ends stay cut for the
+    // queries that follow.
+    StyledText& walk = query && given ? *given : styledText;
+    EditorTextMeasurer* m = (given ? given : &styledText)->getMeasurer();
+    if (!m)
+        m = measurer;
     if (!m)
         return 0;
-    // The queries walk the text given; layout and paint keep it as the block's text, so that
-    // the tokens cut at line ends stay cut for the queries that follow.
-    if (!query)
-        styledText.setContent(text);
-    StyledText& walk = query ? text : styledText;
+    if (!query && given)
+        styledText.setContent(*given);
 
     RenderPass pass(*m);
     pass.painter = silent ? nullptr : painter;
@@ -268,8 +312,12 @@ int Block::render(StyledText text, int width, BlockPainter* painter, bool silent
     int x = 0;
     int lineTop = 0;
     bool answered = false;
-    bool firstLine = true;
     walk.resetCursor();
+    if (query && !given) {
+        // A query starts at the line it asks about.
+        walk.setCursor(queryStart(walk, rectOut, posOut, caretQuery, count, pass.height));
+    }
+    bool firstLine = count == 0;
     while (walk.hasMoreTokens() && !answered) {
         lineTop = pass.height;
         const int lineIndent = firstLine ? firstIndent : 0;

@@ -52,8 +52,13 @@ StyledText StyleLayers::getStyledTextForBlock(Block& block, int width,
                                               const StyleLayerState& state) {
     if (block.hasNoDocument())
         return block.createStyledText(state.zoom, width);
-    return getStyledTextForBlock(block, PassageRegistry::getPassages(block.getDocument().get()),
-                                 width, state);
+    // Passages outside the block add nothing, so only those meeting it are read; the handled
+    // passage joins them, since its live range may reach into the block while its own does not.
+    auto passages = PassageRegistry::getPassages(block.getDocument().get(), block.getRange());
+    if (const auto handled = state.handledPassage.lock();
+        handled && std::find(passages.begin(), passages.end(), handled) == passages.end())
+        passages.push_back(handled);
+    return getStyledTextForBlock(block, passages, width, state);
 }
 
 StyledText StyleLayers::getStyledTextForBlock(Block& block,

@@ -65,7 +65,8 @@ public:
     static StyledText getStyledTextForBlock(Block& block,
                                             const std::vector<std::shared_ptr<Passage>>& passages,
                                             int width, const StyleLayerState& state);
-    /// The same over every passage of the block's document.
+    /// The same over every passage of the block's document (those meeting the block are read
+    /// from the registry, with the handled passage).
     static StyledText getStyledTextForBlock(Block& block, int width, const StyleLayerState& state);
     /// The emphasis background of one passage over the part of the range inside the block: the
     /// code's colour for a coding, the emphasised comment colours for comments; white text on a
