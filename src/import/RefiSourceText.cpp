@@ -2,6 +2,7 @@
 
 #include "data/Document.h"
 #include "data/DocumentUtils.h"
+#include "utils/IncomingText.h"
 
 #include <algorithm>
 #include <utf8.h>
@@ -120,7 +121,11 @@ RefiSourceText::RefiSourceText(kastr raw) : raw_(std::move(raw)) {
     if (!raw_.empty() && raw_.front() == 0xFEFF)
         raw_.erase(0, 1);
     rawSize_ = static_cast<int>(raw_.size());
-    for (std::size_t i = 1; i < raw_.size(); ++i) {
+    for (std::size_t i = 0; i < raw_.size(); ++i) {
+        if (isDroppedFromIncomingText(raw_[i]))
+            dropped_.push_back(static_cast<int>(i));
+        if (i == 0)
+            continue;
         if (raw_[i] == kLf && raw_[i - 1] == kCr)
             crlfs_.push_back(static_cast<int>(i - 1));
         else if (isLow(raw_[i]) && isHigh(raw_[i - 1]))
@@ -129,8 +134,11 @@ RefiSourceText::RefiSourceText(kastr raw) : raw_(std::move(raw)) {
 }
 
 kastr RefiSourceText::takeContent() {
+    // Marker characters of the file would stand as markers with nothing behind them; the
+    // positions the file counts still refer to the raw text (`contentIndex`).
     kastr content = std::move(raw_);
     raw_.clear();
+    cleanIncomingTextInPlace(content);
     // In place, so the document's string is the one decoded, with no copy left behind.
     std::size_t kept = 0;
     for (std::size_t i = 0; i < content.size(); ++i) {
@@ -150,7 +158,8 @@ kastr RefiSourceText::takeContent() {
 }
 
 std::size_t RefiSourceText::positionBytes() const {
-    return (surrogates_.capacity() + crlfs_.capacity() + both_.capacity()) * sizeof(int);
+    return (surrogates_.capacity() + crlfs_.capacity() + dropped_.capacity() + both_.capacity()) *
+           sizeof(int);
 }
 
 const std::vector<int>& RefiSourceText::collapsed(const RefiReading& reading) const {
@@ -191,9 +200,12 @@ std::optional<int> RefiSourceText::rawIndex(long long position, const RefiReadin
 }
 
 int RefiSourceText::contentIndex(int rawIndex) const {
-    // Every CR LF pair whose LF lies before the index counts one less.
+    // Every CR LF pair whose LF lies before the index counts one less, and so does every
+    // dropped unit before it.
     const auto before = std::lower_bound(crlfs_.begin(), crlfs_.end(), rawIndex - 1);
-    return rawIndex - static_cast<int>(before - crlfs_.begin());
+    const auto gone = std::lower_bound(dropped_.begin(), dropped_.end(), rawIndex);
+    return rawIndex - static_cast<int>(before - crlfs_.begin()) -
+           static_cast<int>(gone - dropped_.begin());
 }
 
 bool RefiSourceText::splitsPair(int rawIndex) const {

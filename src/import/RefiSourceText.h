@@ -21,7 +21,8 @@ struct RefiReading {
 };
 
 /// One source's plain text as the exchange file gives it (byte order mark removed) and what it
-/// becomes in a document: every CR LF, CR and LF one paragraph sign. Maps the positions that a
+/// becomes in a document: every CR LF, CR and LF one paragraph sign, the text cleaned as all
+/// text from outside (`cleanIncomingText`). Maps the positions that a
 /// file counts under a reading to positions of that content.
 ///
 /// Positions are kept as the places where the counts diverge only (each surrogate pair, each
@@ -75,6 +76,7 @@ private:
     int rawSize_ = 0;
     std::vector<int> surrogates_; ///< raw indices of the high half of each surrogate pair
     std::vector<int> crlfs_;      ///< raw indices of the CR of each CR LF pair
+    std::vector<int> dropped_;    ///< raw indices of the units that cleaning drops
     mutable std::vector<int> both_;
     mutable bool bothBuilt_ = false;
 };

@@ -674,6 +674,22 @@ TEST_F(RefiImportTest, SpeakerDetectionMapsTheSelections) {
               r.lines);
 }
 
+// Marker characters and non-characters inside a source are dropped; the selections, counted
+// in the file's text, still cover their words.
+TEST_F(RefiImportTest, MarkerCharactersOfASourceAreDropped) {
+    const std::string qde = project(
+        source(selection(0, 6, "@c1") + selection(7, 13, "@c2") + selection(15, 18, "@c1")));
+    const fs::path file = writeArchive(dir / "m.qdpx", {{"project.qde", qde},
+                                                        {kT1, "Hel\uF475lo wor\uF476ld \uFFFF"
+                                                              "end\uFFFE"}});
+    const Result r = load(file);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ((std::vector<std::string>{"code A #FF8800 []", "code B #044B9B []",
+                                        "text T <Hello world end> []", "coding T A <Hello>",
+                                        "coding T B <world>", "coding T A <end>"}),
+              r.lines);
+}
+
 TEST_F(RefiImportTest, DatesOfSelectionsCodingsAndOffsets) {
     const std::string qde = project(std::string(kCodes) + R"(<Sources>
         <TextSource guid="@t1" name="T" creationDateTime="2020-01-02T12:00:00Z"

@@ -251,6 +251,83 @@ TEST_F(TextImporterTest, WordProcessingPackagesMadeByPythonDocx) {
     EXPECT_EQ(styles(*DocumentRegistry::getRecentText()), "1:3-9 ");
 }
 
+// A minimal word-processing package with one paragraph of the given WordprocessingML text
+// (character references allowed), written by python3's zipfile.
+fs::path writeDocxWithText(const fs::path& out, const std::string& text) {
+    const std::string script =
+        "import sys, zipfile\n"
+        "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
+        "z.writestr('[Content_Types].xml', '<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+        "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+        "<Default Extension=\"rels\" "
+        "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+        "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+        "<Override PartName=\"/word/document.xml\" ContentType=\"application/"
+        "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>')\n"
+        "z.writestr('_rels/.rels', '<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+        "relationships/officeDocument\" Target=\"word/document.xml\"/></Relationships>')\n"
+        "z.writestr('word/document.xml', '<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+        "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+        "<w:body><w:p><w:r><w:t>' + sys.argv[2] + '</w:t></w:r></w:p></w:body></w:document>')\n"
+        "z.close()\n";
+    const fs::path scriptFile = out.string() + ".py";
+    katest::writeFile(scriptFile, script);
+    const auto result =
+        katest::runCommand("/usr/bin/python3 " + katest::shellQuote(scriptFile.string()) + " " +
+                           katest::shellQuote(out.string()) + " " + katest::shellQuote(text));
+    EXPECT_EQ(result.status, 0) << result.output;
+    fs::remove(scriptFile);
+    return out;
+}
+
+// Marker characters and non-characters inside a file from outside would stand in the text as
+// markers with nothing behind them: every kind of file drops them and mends lone surrogates;
+// the control characters the file holds stay.
+TEST_F(TextImporterTest, MarkerCharactersOfTheFileAreDropped) {
+    struct Case {
+        const char* label;
+        std::string name;
+        std::string bytes; ///< the file; empty: a word-processing package of `docxText`
+        std::string docxText;
+        std::string expected;
+    };
+    const std::string utf16Lone = std::string("\xFF\xFE", 2) + std::string("a\0\x00\xD8"
+                                                                           "b\0",
+                                                                           6);
+    const std::vector<Case> cases{
+        {"plain UTF-8", "in.txt",
+         "a\uF475b\uF476c\uFFFE"
+         "d\uFFFF"
+         "e\x01"
+         "f\tg",
+         "",
+         "abcde\x01"
+         "f\tg"},
+        {"plain UTF-16 with a lone surrogate", "in.txt", utf16Lone, "",
+         "a\uFFFD"
+         "b"},
+        {"RTF escapes", "in.rtf", "{\\rtf1\\ansi a\\u-2955?b\\u-2954?c\\u-2?d\\u-1?e}", "",
+         "abcde"},
+        {"word-processing package", "in.docx", "", "a&#xF475;b&#xF476;c\td", "abc\td"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const fs::path file =
+            c.bytes.empty() ? writeDocxWithText(dir / c.name, c.docxText) : write(c.name, c.bytes);
+        TextImporter importer(project);
+        importer.doSkipPersonDetection();
+        ASSERT_TRUE(importer.import(file));
+        const auto text = DocumentRegistry::getRecentText();
+        ASSERT_TRUE(text);
+        EXPECT_EQ(show(text->getContent()), c.expected);
+        for (kachar unit : {TS_CHAR, PERSON_CHAR, kachar(0xFFFE), kachar(0xFFFF)})
+            EXPECT_EQ(text->getContent().find(unit), kastr::npos);
+        fs::remove(file);
+    }
+}
+
 // A path with letters outside ASCII is read in place; nothing is left in the private folder.
 TEST_F(TextImporterTest, NonAsciiPathAndNothingLeftBehind) {
     const fs::path docxFile = makeDocx("nostyles", "Übersicht Müller ß.docx");

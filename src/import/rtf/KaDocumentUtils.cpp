@@ -4,6 +4,7 @@
 #include "data/DocumentUtils.h"
 #include "data/StyleList.h"
 #include "import/rtf/KaDocument.h"
+#include "utils/IncomingText.h"
 #include "utils/Markers.h"
 
 #include <utf8.h>
@@ -88,7 +89,9 @@ void KaDocumentUtils::kadocToDoc(const ka::rtf::KaDocument& kadoc,
     bool previousWasLonePar = false;
     for (auto it = kadoc.getElementsBegin(); it != kadoc.getElementsEnd(); ++it) {
         const auto& element = **it;
-        const kastr converted = utf8ToKastr(element.text());
+        // Marker characters in a file from outside would stand as markers with nothing behind.
+        kastr converted = utf8ToKastr(element.text());
+        cleanIncomingTextInPlace(converted);
         const bool lonePar = converted == parSign;
         if (lonePar && previousWasLonePar)
             continue;
