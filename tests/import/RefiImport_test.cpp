@@ -792,6 +792,36 @@ public:
     int questions = 0;
 };
 
+// A transcript whose speakers follow a written timestamp: the notation stays before the
+// speaker marker and becomes a timestamp; the selections keep their words.
+TEST_F(RefiImportTest, SpeakersAfterWrittenTimestampsKeepTheSelections) {
+    const std::string qde = project(source(selection(16, 21, "@c1") + selection(37, 41, "@c2") +
+                                           selection(59, 64, "@c1") + selection(10, 21, "@c2")));
+    const fs::path file =
+        writeArchive(dir / "t.qdpx",
+                     {{"project.qde", qde},
+                      {kT1, "#00:00:01#Anna: words\n#00:00:05#Ben: more\n#00:00:09# Anna: again"}});
+    // The timestamp step asks once whether the notation found is the one to convert.
+    YesToAll yes;
+    UserMessages* previous = UserMessages::install(&yes);
+    RefiProjectLoader::Options options;
+    options.detectSpeakers = true;
+    RefiProjectLoader loader(options);
+    const bool loaded = loader.loadProject(file);
+    UserMessages::install(previous);
+    ASSERT_TRUE(loaded) << loader.getLastError();
+    const std::vector<std::string> lines = describe(loader.getProject());
+    ProjectRegistry::remove(loader.getProject());
+    // A selection that started inside the label ("Anna: words") starts after the marker.
+    EXPECT_EQ((std::vector<std::string>{
+                  "code A #FF8800 []", "code B #044B9B []",
+                  "text T <\uF475\uF476words/\uF475\uF476more/\uF475\uF476again> []",
+                  "timestamp T 0 1000", "timestamp T 8 5000", "timestamp T 15 9000",
+                  "coding T A <words>", "coding T B <words>", "coding T B <more>",
+                  "coding T A <again>", "person T Anna", "person T Ben"}),
+              lines);
+}
+
 std::shared_ptr<Memo> memo(const std::shared_ptr<Memoable>& owner, const kastr& content) {
     return importtest::addMemo(owner, content);
 }

@@ -328,6 +328,35 @@ TEST_F(TextImporterTest, MarkerCharactersOfTheFileAreDropped) {
     }
 }
 
+// Minutes with times and ratios at paragraph starts: no speaker is taken from a time or a
+// number; a label stays a speaker; a written timestamp before a name becomes a timestamp
+// marker before the speaker marker.
+TEST_F(TextImporterTest, MinutesWithTimesAtParagraphStarts) {
+    const fs::path file = write("minutes.txt", "Um 10:30 Uhr kam er.\n"
+                                               "12:00 the meeting starts\n"
+                                               "Das Verh\u00e4ltnis 3:1 zeigt es\n"
+                                               "1:30\n"
+                                               "Hinweis: bitte lesen\n"
+                                               "#00:00:00# Hallo\n"
+                                               "#00:00:05#Anna: ja\n"
+                                               "#00:00:09# Interviewer: so\n");
+    TextImporter importer(project);
+    ASSERT_TRUE(importer.import(file));
+    const auto text = only();
+    ASSERT_TRUE(text);
+    EXPECT_EQ(show(text->getContent()), "Um 10:30 Uhr kam er./12:00 the meeting starts/"
+                                        "Das Verh\u00e4ltnis 3:1 zeigt es/1:30/$bitte lesen/"
+                                        "@ Hallo/@$ja/@$so");
+    std::vector<std::string> persons;
+    for (const auto& person : PersonRegistry::getPersons(text.get()))
+        persons.push_back(Converter::kastr2str(person->getName()));
+    EXPECT_EQ(persons, (std::vector<std::string>{"Hinweis", "Anna", "Interviewer"}));
+    std::vector<long> times;
+    for (const auto& [position, timestamp] : text->getTimestamps())
+        times.push_back(timestamp.getMillis());
+    EXPECT_EQ(times, (std::vector<long>{0, 5000, 9000}));
+}
+
 // A path with letters outside ASCII is read in place; nothing is left in the private folder.
 TEST_F(TextImporterTest, NonAsciiPathAndNothingLeftBehind) {
     const fs::path docxFile = makeDocx("nostyles", "Übersicht Müller ß.docx");
