@@ -332,7 +332,8 @@ int Block::renderText(StyledText* given, int width, BlockPainter* painter, bool 
         const int lineHeight = getLineSpace() + lineSize.height;
         pass.height = std::max(pass.height, lineTop + lineHeight);
         if (!noClip && !query) {
-            if (lineTop + pos.y < clip.y) {
+            // A line reaching into the clip from above is drawn: its lower part is repainted.
+            if (lineTop + lineHeight + pos.y <= clip.y) {
                 for (auto it = first; it != end; ++it)
                     count += (*it)->getLength();
                 continue;

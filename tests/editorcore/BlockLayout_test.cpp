@@ -331,6 +331,17 @@ TEST_F(BlockLayoutTest, APaintDrawsOnlyTheLinesInItsClipAndKeepsTheLayout) {
     EXPECT_EQ(block->getPosition(), (CorePoint{-1, -1})); // the layout pass drew nowhere
 }
 
+TEST_F(BlockLayoutTest, APaintRepaintsALineReachingIntoItsClip) {
+    auto text = makeText(u"aaaa bbbb cccc dddd eeee");
+    Block* block = whole(text);
+    layout(block, 100); // lines at 0, 24, 48
+    RecordingPainter painter;
+    block->draw(block->getCurrentStyledText(), 100, painter, {0, 0}, NO_POINT,
+                CoreRect{0, 30, 200, 10}); // the middle of the second line only
+    EXPECT_EQ(painter.only("text"), (std::vector<std::string>{"text 'cccc ' 0,24 #000000",
+                                                              "text 'dddd ' 50,24 #000000"}));
+}
+
 TEST_F(BlockLayoutTest, ALongUrlIsCutOverLinesWithinTheWidth) {
     const kastr url = u"https://example.org/" + kastr(280, u'x');
     auto text = makeText(url);
@@ -500,6 +511,71 @@ TEST_F(BlockHitTest, CaretRectanglesAndTokens) {
     EXPECT_FALSE(block->isFollowUpOn({0, 0}));
     EXPECT_FALSE(block->isFollowUpOn({100, 60}));
     EXPECT_FALSE(block->isPlayButtonOn({0, 0}));
+}
+
+TEST_F(BlockHitTest, SpeakersAndTimestampsReactWhileDrawn) {
+    RecordingPainter painter;
+    block->draw(block->getCurrentStyledText(), 200, painter, {0, 0}, CorePoint{40, 35}, NULL_RECT);
+    EXPECT_EQ(painter.only("timestamp"), std::vector<std::string>{"timestamp 0,28 hovered"});
+    EXPECT_EQ(painter.only("person"), std::vector<std::string>{"person 'Anna: ' 20,0"});
+    // In the transcription mode a speaker under the mouse, or at the caret, is highlighted.
+    painter.transcription = true;
+    for (const CorePoint mouse : {CorePoint{30, 5}, NO_POINT}) {
+        painter.calls.clear();
+        if (mouse == NO_POINT)
+            block->setCaret(0, true);
+        block->draw(block->getCurrentStyledText(), 200, painter, {0, 0}, mouse, NULL_RECT);
+        EXPECT_EQ(painter.only("person"),
+                  std::vector<std::string>{"person 'Anna: ' 20,0 highlighted"});
+    }
+}
+
+TEST_F(BlockLayoutTest, QuotesOutsideAMemoSurfaceWithAPlayButton) {
+    FakeQuotePolicy policy;
+    policy.quote = true;
+    policy.label = u"Source";
+    policy.placement = QuotePolicy::OUTSIDE;
+    auto text = makeText(u"text");
+    auto memo = std::make_shared<Memo>(std::weak_ptr<Memoable>{}, project);
+    memo->setContent(u"memo", Document::computeParaStarts(u"memo"));
+    Block* textBlock = whole(text);
+    Block* memoBlock = whole(memo);
+    memoBlock->setGroupLeader(textBlock);
+    memoBlock->setQuotePolicy(&policy);
+    memoBlock->setMemoBottomPadding(5);
+    memoBlock->setStyle(8); // playable: the group leader's text allows playback
+    layout(memoBlock, 400);
+    // Quote font 10 x 20: play button 16 px and a gap of 10; the label 60 px, pin 18, gap 5.
+    const CoreRect quote = memoBlock->getQouteRect();
+    EXPECT_EQ(quote, (CoreRect{400 - 18 - 5 - 60, 24 + 5, 18 + 5 + 60, 2 + 4 + 3 + 20}));
+    const CoreRect play = memoBlock->getPlayButtonRect();
+    EXPECT_EQ(play, (CoreRect{400 - 18 - 5 - 60 - 26, 24 + 5 + 2 + 2 - 2, 16, 16}));
+    EXPECT_TRUE(memoBlock->isPlayButtonOn({play.x + 1, play.y + 1}));
+    // The memo's end padding comes before an outside quote; the quote and the memo document
+    // space lie outside the surface.
+    EXPECT_EQ(memoBlock->getQuoteHeightOutsideSurface(), 2 + 4 + 3 + 20 + 6);
+    EXPECT_EQ(memoBlock->getSpaceBelowSurface(), 0);
+    EXPECT_EQ(memoBlock->getSize().height, 24 + 5 + (2 + 4 + 3 + 20) + 6);
+    RecordingPainter painter;
+    memoBlock->draw(memoBlock->getCurrentStyledText(), 400, painter, {0, 0},
+                    CorePoint{play.x + 1, play.y + 1}, NULL_RECT);
+    EXPECT_EQ(painter.only("icon"),
+              std::vector<std::string>{"icon 1 " + RecordingPainter::box(play)});
+    // A memo without quote closes its surface with two mark heights and the padding.
+    policy.quote = false;
+    layout(memoBlock, 400);
+    EXPECT_EQ(memoBlock->getSpaceBelowSurface(), 4);
+    EXPECT_EQ(memoBlock->getSize().height, 24 + 4 + 5);
+    // The text block in front of the memo leaves room for the memo surface's lanes.
+    EXPECT_EQ(textBlock->getSpaceBeforeMemoSurface(), 0); // 2 lanes of 2 px, no padding
+    textBlock->setMaxUnderlinings(5);
+    textBlock->setMemoBottomPadding(3);
+    // (5 - min(2, 2)) lanes x 2 px + 3 - line space 10.
+    EXPECT_EQ(textBlock->getSpaceBeforeMemoSurface(), 0);
+    textBlock->setMemoBottomPadding(7);
+    EXPECT_EQ(textBlock->getSpaceBeforeMemoSurface(), 3);
+    layout(textBlock, 400);
+    EXPECT_EQ(textBlock->getSize().height, 20 + 10 + 3);
 }
 
 TEST_F(BlockLayoutTest, APlainQuoteIsNotClickable) {
