@@ -127,7 +127,13 @@ FindResult Document::find(const kastr& term, const Range& range, int mode) const
     const int size = getContentLength();
     const int from = std::clamp(range.getStart(), 0, size);
     const int to = std::clamp(range.getEnd(), from, size);
-    const kastr text = withPairedSurrogates(getContent());
+    // The range and a stretch in front of it (what a look-behind, a word boundary or the
+    // previous character sees) are read, not the whole content: the editor searches each shown
+    // block of a long transcript on every paint.
+    constexpr int CONTEXT = 256;
+    const int window = std::max(0, from - CONTEXT);
+    const kastr text =
+        withPairedSurrogates(getContent().substr(std::size_t(window), std::size_t(to - window)));
     std::vector<Range> hits;
     for (const kastr& alternative : splitTerms(term)) {
         kastr pattern = (mode & SEARCH_REGEX) ? alternative : wildcardPattern(alternative);
@@ -147,16 +153,16 @@ FindResult Document::find(const kastr& term, const Range& range, int mode) const
             continue;
         }
         const auto base = text.cbegin();
-        auto pos = base + from;
-        const auto last = base + to;
+        auto pos = base + (from - window);
+        const auto last = base + (to - window);
         boost::match_flag_type flags = boost::match_default;
-        if (from > 0)
+        if (from > window)
             flags = flags | boost::match_prev_avail;
         kamatch m;
         try {
             while (pos < last && boost::u32regex_search(pos, last, m, re, flags, base)) {
-                const int start = static_cast<int>(m[0].first - base);
-                const int end = static_cast<int>(m[0].second - base);
+                const int start = window + static_cast<int>(m[0].first - base);
+                const int end = window + static_cast<int>(m[0].second - base);
                 if (end > start) {
                     hits.emplace_back(start, end - start);
                     pos = m[0].second;

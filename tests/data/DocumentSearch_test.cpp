@@ -115,3 +115,29 @@ TEST(DocumentWords, WordHelpers) {
     EXPECT_EQ(doc->getRangeByParagraphBounding(Range(12, 1)), Range(0, 17));
     EXPECT_EQ(doc->getRangeByParagraphBounding(Range(18, 1)), Range(17, 5));
 }
+
+TEST(DocumentFind, ARangeDeepInALongTextFindsAsTheWholeText) {
+    // A range far behind the start, with its previous character and a look-behind before it.
+    kastr text;
+    for (int i = 0; i < 2000; ++i)
+        text += u"alpha beta ";
+    auto doc = docWith(text);
+    const Range range(11 * 1500 + 3, 40);
+    const struct {
+        const char16_t* term;
+        int mode;
+    } cases[] = {{u"beta", SEARCH_DEFAULT},
+                 {u"ta al", SEARCH_DEFAULT},
+                 {u"pha", SEARCH_WHOLE_WORD},
+                 {u"(?<=alpha )beta", SEARCH_REGEX},
+                 {u"\\bal", SEARCH_REGEX}};
+    for (const auto& c : cases) {
+        std::vector<Range> expected;
+        for (const Range& hit : doc->find(c.term, c.mode))
+            if (hit.getStart() >= range.getStart() && hit.getEnd() <= range.getEnd())
+                expected.push_back(hit);
+        const FindResult found = doc->find(c.term, range, c.mode);
+        EXPECT_EQ(describe(found), describe(expected)) << c.mode;
+        EXPECT_TRUE(found.isValid());
+    }
+}
