@@ -1,5 +1,6 @@
 #include "xml/XmlEscape.h"
 
+#include "utils/Utf16.h"
 #include "xml/XmlStrings.h"
 
 #include <utf8.h>
@@ -52,15 +53,14 @@ template <bool Attribute> void append(std::string& out, std::u16string_view text
                 out += Attribute ? "&#10;" : "\n";
             else
                 out.push_back(' ');
-        } else if (u >= 0xD800 && u <= 0xDBFF) {
-            if (i + 1 < n && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-                appendCodePoint(out, 0x10000 + ((char32_t(u) - 0xD800) << 10) +
-                                         (char32_t(text[i + 1]) - 0xDC00));
+        } else if (Utf16::isHighSurrogate(u)) {
+            if (i + 1 < n && Utf16::isLowSurrogate(text[i + 1])) {
+                appendCodePoint(out, Utf16::combine(u, text[i + 1]));
                 ++i;
             } else {
                 out.push_back(' ');
             }
-        } else if ((u >= 0xDC00 && u <= 0xDFFF) || u == 0xFFFE || u == 0xFFFF) {
+        } else if (Utf16::isLowSurrogate(u) || u == 0xFFFE || u == 0xFFFF) {
             out.push_back(' ');
         } else {
             appendCodePoint(out, u);

@@ -1,5 +1,7 @@
 #include "xml/XmlStrings.h"
 
+#include "utils/Utf16.h"
+
 #include <utf8.h>
 
 namespace XmlStrings {
@@ -14,10 +16,11 @@ std::string toUtf8(std::u16string_view text) {
     const char16_t* p = text.data();
     const char16_t* end = p + text.size();
     while (p != end) {
-        char32_t cp = *p++;
-        if (cp >= 0xD800 && cp <= 0xDBFF && p != end && *p >= 0xDC00 && *p <= 0xDFFF)
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (*p++ - 0xDC00);
-        else if (cp >= 0xD800 && cp <= 0xDFFF)
+        const char16_t unit = *p++;
+        char32_t cp = unit;
+        if (Utf16::isHighSurrogate(unit) && p != end && Utf16::isLowSurrogate(*p))
+            cp = Utf16::combine(unit, *p++);
+        else if (Utf16::isSurrogate(unit))
             cp = 0xFFFD;
         utf8::unchecked::append(cp, std::back_inserter(out));
     }

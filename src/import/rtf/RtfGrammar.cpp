@@ -15,6 +15,8 @@
 #include <boost/phoenix/stl/container.hpp>
 #include <boost/spirit/include/qi.hpp>
 
+#include <utf8.h>
+
 #include <array>
 #include <cstddef>
 #include <string>
@@ -249,34 +251,15 @@ struct Actions {
         return state.evalHexChar(b);
     }
 
+    /// The length of the UTF-8 sequence at first (utfcpp's checks: no overlong form, no
+    /// surrogate, nothing beyond U+10FFFF); 0 when the bytes form none.
     static std::size_t utf8SequenceLength(It first, It last) {
         const unsigned char lead = byteAt(first);
-        std::size_t n = 0;
-        unsigned cp = 0;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            n = 2;
-            cp = lead & 0x1Fu;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            n = 3;
-            cp = lead & 0x0Fu;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            n = 4;
-            cp = lead & 0x07u;
-        } else {
+        const std::size_t n = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+        if (n == 0 || static_cast<std::size_t>(last - first) < n)
             return 0;
-        }
-        if (static_cast<std::size_t>(last - first) < n)
-            return 0;
-        for (std::size_t i = 1; i < n; ++i) {
-            const unsigned char c = byteAt(first + i);
-            if ((c & 0xC0) != 0x80)
-                return 0;
-            cp = (cp << 6) | (c & 0x3Fu);
-        }
-        if ((n == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
-            (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
-            return 0;
-        return n;
+        const It end = first + static_cast<std::ptrdiff_t>(n);
+        return utf8::is_valid(first, end) ? n : 0;
     }
 
     KaDocument& doc;
