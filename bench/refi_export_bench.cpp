@@ -11,6 +11,7 @@
 #include "export/QdeWriter.h"
 #include "export/RefiExport.h"
 #include "export/RefiPlainText.h"
+#include "export/docx/DocxOptions.h"
 #include "xml/XercesLibrary.h"
 
 #include <Poco/DateTime.h>
@@ -81,7 +82,7 @@ Yardstick oneThread;
 void BM_OneThreadArchiveYardstick(benchmark::State& state) {
     static Libraries libraries;
     const auto project = largeProject();
-    const RefiExport::DocxWriter docx = RefiExport::defaultDocxWriter();
+    const RefiExport::DocxWriter docx = RefiExport::docxWriter(DocxOptions());
     for (auto _ : state) {
         const std::clock_t c0 = std::clock();
         const auto t0 = std::chrono::steady_clock::now();
@@ -119,8 +120,8 @@ void BM_OneThreadArchiveYardstick(benchmark::State& state) {
 void BM_RefiExportAgainstProjectSave(benchmark::State& state) {
     static Libraries libraries;
     const bool docxCopies = state.range(0) != 0;
-    RefiExport::setDocxWriter(docxCopies ? RefiExport::defaultDocxWriter()
-                                         : RefiExport::DocxWriter());
+    const RefiExport::DocxWriter docx =
+        docxCopies ? RefiExport::docxWriter(DocxOptions()) : RefiExport::DocxWriter();
     const auto project = largeProject();
 
     char folder[] = "/tmp/ka-bench-XXXXXX";
@@ -137,7 +138,7 @@ void BM_RefiExportAgainstProjectSave(benchmark::State& state) {
         resetPeakMemory();
         const std::clock_t c0 = std::clock();
         const auto t0 = std::chrono::steady_clock::now();
-        if (!RefiExport::writeQdpxFile(project, archive, &error)) {
+        if (!RefiExport::writeQdpxFile(project, archive, docx, &error)) {
             state.SkipWithError(error.c_str());
             break;
         }
@@ -179,7 +180,6 @@ void BM_RefiExportAgainstProjectSave(benchmark::State& state) {
     }
     std::filesystem::remove_all(folder);
     ProjectRegistry::remove(project);
-    RefiExport::setDocxWriter(RefiExport::defaultDocxWriter());
 }
 
 BENCHMARK(BM_OneThreadArchiveYardstick)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

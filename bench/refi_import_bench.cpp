@@ -13,6 +13,7 @@
 #include "common/test_paths.h"
 #include "data/ProjectRegistry.h"
 #include "export/RefiExport.h"
+#include "export/docx/DocxOptions.h"
 #include "import/RefiProjectLoader.h"
 #include "xml/XercesLibrary.h"
 
@@ -220,7 +221,8 @@ void makeGenerated(Fixture& f) {
     options.codes = 500;
     options.codings = 100000;
     const auto project = generateProject(options);
-    const bool written = RefiExport::writeQdpxFile(project, f.archive, &f.error);
+    const bool written = RefiExport::writeQdpxFile(project, f.archive,
+                                                   RefiExport::docxWriter(DocxOptions()), &f.error);
     ProjectRegistry::remove(project);
     if (!written)
         return;

@@ -56,6 +56,7 @@
 #include "data/ProjectRegistry.h"
 #include "export/KaProjectWriter.h"
 #include "export/RefiExport.h"
+#include "export/docx/DocxOptions.h"
 #include "export/xlsx/ExcelExporter.h"
 #include "import/KaProjectLoader.h"
 #include "import/RefiProjectLoader.h"
@@ -264,8 +265,11 @@ int refiExport(const std::vector<std::string>& args) {
     if (!project)
         return status;
     std::string error;
-    const bool written = extension == ".qdpx" ? RefiExport::writeQdpxFile(project, args[1], &error)
-                                              : RefiExport::writeQdcFile(project, args[1], &error);
+    const bool written =
+        extension == ".qdpx"
+            ? RefiExport::writeQdpxFile(
+                  project, args[1], RefiExport::docxWriter(DocxOptions::fromPreferences()), &error)
+            : RefiExport::writeQdcFile(project, args[1], &error);
     ProjectRegistry::remove(project);
     if (!written)
         return fail(args[1] + ": " + error);

@@ -5,6 +5,7 @@
 #include "export/QdeWriter.h"
 #include "export/RefiPlainText.h"
 #include "export/docx/DocxBuilder.h"
+#include "export/docx/DocxOptions.h"
 #include "export/docx/DocxTextExporter.h"
 #include "files/FileUtils.h"
 #include "files/ZipDeflate.h"
@@ -22,7 +23,6 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
-#include <mutex>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -33,22 +33,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// The DOCX copy of a source as the DOCX text export writes it, timestamps without the text's
-// time offset (as in the plain-text copy).
-std::string docxCopy(const std::shared_ptr<Document>& document) {
-    DocxTextExporter exporter;
-    exporter.setUseTimeOffset(false);
-    return exporter.exportToPackage(document);
-}
-
-std::mutex docxMutex;
-RefiExport::DocxWriter docxWriter = docxCopy;
-
-RefiExport::DocxWriter currentDocxWriter() {
-    std::lock_guard lock(docxMutex);
-    return docxWriter;
-}
 
 void validate(const std::string& text, const char* what) {
     KaSchemaResolver resolver;
@@ -92,20 +76,21 @@ bool fail(const fs::path& path, const std::string& reason, std::string* error) {
 
 } // namespace
 
-void RefiExport::setDocxWriter(DocxWriter writer) {
-    std::lock_guard lock(docxMutex);
-    docxWriter = std::move(writer);
-}
-
-RefiExport::DocxWriter RefiExport::defaultDocxWriter() {
-    return docxCopy;
+RefiExport::DocxWriter RefiExport::docxWriter(const DocxOptions& options) {
+    // The DOCX copy of a source as the DOCX text export writes it, timestamps without the
+    // text's time offset (as in the plain-text copy).
+    return [options](const std::shared_ptr<Document>& document) {
+        DocxTextExporter exporter;
+        exporter.setDocxOptions(options);
+        exporter.setUseTimeOffset(false);
+        return exporter.exportToPackage(document);
+    };
 }
 
 void RefiExport::writeQdpx(const std::shared_ptr<Project>& project, const std::string& projectName,
-                           std::ostream& out, unsigned workers) {
+                           const DocxWriter& docx, std::ostream& out, unsigned workers) {
     if (workers == 0)
         workers = std::max(1u, std::thread::hardware_concurrency());
-    const DocxWriter docx = currentDocxWriter();
     // What every DOCX copy shares is compressed while the project document is built.
     const std::vector<std::string_view>& sharedBytes = DocxBuilder::sharedPackageBytes();
     std::optional<OrderedJobs<DeflatePiece>> sharedJobs;
@@ -179,9 +164,10 @@ void RefiExport::writeQdpx(const std::shared_ptr<Project>& project, const std::s
 }
 
 std::string RefiExport::buildQdpx(const std::shared_ptr<Project>& project,
-                                  const std::string& projectName, unsigned workers) {
+                                  const std::string& projectName, const DocxWriter& docx,
+                                  unsigned workers) {
     std::ostringstream bytes(std::ios::binary | std::ios::out);
-    writeQdpx(project, projectName, bytes, workers);
+    writeQdpx(project, projectName, docx, bytes, workers);
     return std::move(bytes).str();
 }
 
@@ -195,14 +181,15 @@ std::string RefiExport::buildQdc(const std::shared_ptr<Project>& project) {
 }
 
 bool RefiExport::writeQdpxFile(const std::shared_ptr<Project>& project, const fs::path& path,
-                               std::string* error) {
+                               const DocxWriter& docx, std::string* error) {
     try {
         // Written straight into the temporary file beside the target, which then replaces it:
         // the archive of a large project with DOCX copies is hundreds of megabytes, which need
         // neither be held in memory nor copied from another folder.
         try {
-            FileUtils::replaceFileWith(
-                path, [&](std::ostream& out) { writeQdpx(project, path.stem().string(), out); });
+            FileUtils::replaceFileWith(path, [&](std::ostream& out) {
+                writeQdpx(project, path.stem().string(), docx, out);
+            });
         } catch (const std::ios_base::failure&) {
             throw std::runtime_error("Cannot write the archive: " +
                                      std::string(std::strerror(errno)));

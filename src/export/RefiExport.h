@@ -8,6 +8,7 @@
 
 class Document;
 class Project;
+struct DocxOptions;
 
 /// Writing REFI-QDA files: the project archive (".qdpx") and the codebook (".qdc"). The main
 /// window calls these with a snapshot of the project, the archive on a worker thread.
@@ -21,20 +22,21 @@ public:
     /// Writes the DOCX copy of a document (the bytes of a ".docx" file); it raises on failure.
     using DocxWriter = std::function<std::string(const std::shared_ptr<Document>&)>;
 
-    /// Replaces the writer of the sources' ".docx" copies; by default the DOCX text export
-    /// writes them, without the texts' time offsets. With an empty writer the archive holds the
-    /// ".txt" copies only and no "richTextPath" is written.
-    static void setDocxWriter(DocxWriter writer);
-    /// The writer installed by default.
-    static DocxWriter defaultDocxWriter();
+    /// The writer of the sources' ".docx" copies: the DOCX text export with the options, without
+    /// the texts' time offsets. The options are taken before the export (see `DocxOptions`);
+    /// the writer may run on any thread.
+    static DocxWriter docxWriter(const DocxOptions& options);
 
     /// The archive: "project.qde" (named after the target's stem), the folder "sources/", then
-    /// for each text and note "sources/<guid>.txt" and "sources/<guid>.docx" (named by the
-    /// document's "richTextPath"), every entry deflated at the maximum level. The entries are
-    /// compressed on as many worker threads as the machine has cores and written in that order;
-    /// the DOCX copies join the bytes all packages share, compressed once per export.
+    /// for each text and note "sources/<guid>.txt" and, with a `docx` writer,
+    /// "sources/<guid>.docx" (named by the document's "richTextPath"), every entry deflated at
+    /// the maximum level. With an empty writer the archive holds the ".txt" copies only and no
+    /// "richTextPath" is written. The entries are compressed on as many worker threads as the
+    /// machine has cores and written in that order; the DOCX copies join the bytes all packages
+    /// share, compressed once per export.
     static bool writeQdpxFile(const std::shared_ptr<Project>& project,
-                              const std::filesystem::path& path, std::string* error = nullptr);
+                              const std::filesystem::path& path, const DocxWriter& docx,
+                              std::string* error = nullptr);
     /// The codebook. A project without codes gives an error: the format needs at least one.
     static bool writeQdcFile(const std::shared_ptr<Project>& project,
                              const std::filesystem::path& path, std::string* error = nullptr);
@@ -45,10 +47,11 @@ public:
     /// is the number of compressing threads, 0 for as many as the machine has cores; the
     /// entries inflate to the same bytes whatever the number.
     static void writeQdpx(const std::shared_ptr<Project>& project, const std::string& projectName,
-                          std::ostream& out, unsigned workers = 0);
+                          const DocxWriter& docx, std::ostream& out, unsigned workers = 0);
     /// The archive's bytes, validated; raises std::runtime_error with the reason.
     static std::string buildQdpx(const std::shared_ptr<Project>& project,
-                                 const std::string& projectName, unsigned workers = 0);
+                                 const std::string& projectName, const DocxWriter& docx,
+                                 unsigned workers = 0);
     /// The codebook's printed text, validated; raises std::runtime_error with the reason.
     static std::string buildQdc(const std::shared_ptr<Project>& project);
 };

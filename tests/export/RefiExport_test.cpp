@@ -4,6 +4,7 @@
 #include "export/QdeWriter.h"
 #include "export/RefiExport.h"
 #include "export/RefiXml.h"
+#include "export/docx/DocxOptions.h"
 
 #include "data/Code.h"
 #include "data/CodeRegistry.h"
@@ -58,6 +59,11 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+/// The DOCX copies as an export with the default options writes them.
+RefiExport::DocxWriter docxCopies() {
+    return RefiExport::docxWriter(DocxOptions());
+}
 
 int countOf(const std::string& text, const std::string& what) {
     int n = 0;
@@ -323,14 +329,6 @@ std::vector<std::pair<std::string, std::string>> normalisedEntries(const std::st
     return entries;
 }
 
-// Installs a DOCX writer for one test and puts the default back however the test ends.
-struct DocxWriterForTest {
-    explicit DocxWriterForTest(RefiExport::DocxWriter writer) {
-        RefiExport::setDocxWriter(std::move(writer));
-    }
-    ~DocxWriterForTest() { RefiExport::setDocxWriter(RefiExport::defaultDocxWriter()); }
-};
-
 class RefiExportTest : public ::testing::Test {
 protected:
     void SetUp() override { project = ProjectRegistry::create(); }
@@ -354,7 +352,7 @@ TEST_F(RefiExportTest, RichArchiveIsValidReadableAndPositionsMatch) {
     const fs::path archive = dir / "My project.qdpx";
     katest::WxLogCapture log;
     std::string error;
-    ASSERT_TRUE(RefiExport::writeQdpxFile(project, archive, &error)) << error;
+    ASSERT_TRUE(RefiExport::writeQdpxFile(project, archive, docxCopies(), &error)) << error;
     EXPECT_EQ(log.count("left out 1 codings of codes outside the code tree and 0 group members"),
               1);
 
@@ -466,7 +464,7 @@ TEST_F(RefiExportTest, DocxCopiesAreSchemaValid) {
     katest::TempDir dir;
     const fs::path archive = dir / "p.qdpx";
     std::string error;
-    ASSERT_TRUE(RefiExport::writeQdpxFile(project, archive, &error)) << error;
+    ASSERT_TRUE(RefiExport::writeQdpxFile(project, archive, docxCopies(), &error)) << error;
     int status = 0;
     run("unzip -q " + q(archive) + " -d " + q(dir / "out") + " 2>&1", &status);
     ASSERT_EQ(status, 0);
@@ -496,16 +494,16 @@ TEST_F(RefiExportTest, EntriesInflateToTheWrittenBytesWithOneWorkerOrMany) {
 
     std::mutex mutex;
     std::multiset<std::string> written;
-    const DocxWriterForTest recording([&](const std::shared_ptr<Document>& document) {
-        std::string package = RefiExport::defaultDocxWriter()(document);
+    const RefiExport::DocxWriter recording = [&](const std::shared_ptr<Document>& document) {
+        std::string package = docxCopies()(document);
         std::lock_guard lock(mutex);
         written.insert(package);
         return package;
-    });
+    };
     std::vector<std::vector<std::pair<std::string, std::string>>> runs;
     for (unsigned workers : {1u, 7u, 0u}) {
         written.clear();
-        const std::string archive = RefiExport::buildQdpx(project, "p", workers);
+        const std::string archive = RefiExport::buildQdpx(project, "p", recording, workers);
         ZipEntryReader reader = ZipEntryReader::fromBytes(archive);
         std::multiset<std::string> copies;
         for (const std::string& name : reader.names())
@@ -689,7 +687,7 @@ TEST_F(RefiExportTest, EdgeCasesOfTheMapping) {
         const std::string qdcText = KaProjectWriter::printDocument(qdcWriter.getDocument());
         c.check(qdeText, qdcText);
         std::string built;
-        EXPECT_NO_THROW(built = RefiExport::buildQdpx(p, "x")) << "validates";
+        EXPECT_NO_THROW(built = RefiExport::buildQdpx(p, "x", docxCopies())) << "validates";
         ProjectRegistry::remove(p);
     }
 }
@@ -714,13 +712,14 @@ TEST_F(RefiExportTest, FailuresKeepTheOldFileAndLeaveNoTemporaryFile) {
     };
 
     std::string error;
-    EXPECT_FALSE(RefiExport::writeQdpxFile(project, dir / "missing" / "a.qdpx", &error));
+    EXPECT_FALSE(
+        RefiExport::writeQdpxFile(project, dir / "missing" / "a.qdpx", docxCopies(), &error));
     EXPECT_FALSE(error.empty());
     EXPECT_FALSE(fs::exists(dir / "missing"));
 
     fs::create_directory(dir / "folder.qdpx");
     error.clear();
-    EXPECT_FALSE(RefiExport::writeQdpxFile(project, dir / "folder.qdpx", &error));
+    EXPECT_FALSE(RefiExport::writeQdpxFile(project, dir / "folder.qdpx", docxCopies(), &error));
     EXPECT_FALSE(error.empty());
     EXPECT_TRUE(fs::is_directory(dir / "folder.qdpx"));
     EXPECT_TRUE(fs::is_empty(dir / "folder.qdpx"));
@@ -735,7 +734,7 @@ TEST_F(RefiExportTest, FailuresKeepTheOldFileAndLeaveNoTemporaryFile) {
         rlimit limit{200, 200};
         ::setrlimit(RLIMIT_FSIZE, &limit);
         std::string reason;
-        const bool written = RefiExport::writeQdpxFile(project, target, &reason);
+        const bool written = RefiExport::writeQdpxFile(project, target, docxCopies(), &reason);
         std::_Exit(!written && !reason.empty() ? 0 : 1);
     }
     int status = 0;
@@ -749,14 +748,14 @@ TEST_F(RefiExportTest, FailuresKeepTheOldFileAndLeaveNoTemporaryFile) {
     for (int failing : {0, 3}) {
         katest::writeFile(target, old);
         std::atomic<int> calls = 0;
-        const DocxWriterForTest failingWriter(
+        const RefiExport::DocxWriter failingWriter =
             [&](const std::shared_ptr<Document>& document) -> std::string {
-                if (failing == 0 || ++calls == failing)
-                    throw std::runtime_error("no room for the copy");
-                return RefiExport::defaultDocxWriter()(document);
-            });
+            if (failing == 0 || ++calls == failing)
+                throw std::runtime_error("no room for the copy");
+            return docxCopies()(document);
+        };
         error.clear();
-        EXPECT_FALSE(RefiExport::writeQdpxFile(project, target, &error));
+        EXPECT_FALSE(RefiExport::writeQdpxFile(project, target, failingWriter, &error));
         EXPECT_NE(error.find("no room for the copy"), std::string::npos) << error;
         EXPECT_EQ(katest::readFile(target), old);
         EXPECT_TRUE(katest::threadsBackTo(threads))

@@ -19,6 +19,7 @@
 #include "data/ProjectRegistry.h"
 #include "data/Text.h"
 #include "export/RefiExport.h"
+#include "export/docx/DocxOptions.h"
 #include "import_test_support.h"
 #include "uihooks/UserMessages.h"
 #include "utils/Converter.h"
@@ -869,7 +870,9 @@ TEST_F(RefiImportTest, RoundTripThroughTheExport) {
 
     const fs::path file = dir / "rich.qdpx";
     std::string error;
-    ASSERT_TRUE(RefiExport::writeQdpxFile(original, file, &error)) << error;
+    ASSERT_TRUE(
+        RefiExport::writeQdpxFile(original, file, RefiExport::docxWriter(DocxOptions()), &error))
+        << error;
     const std::vector<std::string> before = describe(original);
     ProjectRegistry::remove(original);
 

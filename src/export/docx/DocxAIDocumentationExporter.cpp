@@ -64,7 +64,7 @@ DocxAIDocumentationExporter::DocxAIDocumentationExporter(std::shared_ptr<Project
     : project_(std::move(project)), aiDialog_(std::move(dialog)) {}
 
 void DocxAIDocumentationExporter::doExport(const std::filesystem::path& target) {
-    builder = DocxBuilder();
+    builder = DocxBuilder(docxOptions_);
     promptRefsByKey.clear();
     usedPrompts.clear();
     dialogPromptCount = impulsPromptCount = impulsShortPromptCount = 0;

@@ -3,9 +3,7 @@
 #include "export/docx/DocxFontObfuscation.h"
 #include "export/docx/ExportTempFile.h"
 #include "files/FileUtils.h"
-#include "prefs/PreferenceManager.h"
 #include "utils/ByteView.h"
-#include "utils/PrefIds.h"
 
 #include <Poco/DateTime.h>
 #include <Poco/DateTimeFormat.h>
@@ -53,10 +51,6 @@ namespace {
 
 std::string text(const unsigned char* data, std::size_t size) {
     return std::string(reinterpret_cast<const char*>(data), size);
-}
-
-bool preferenceOn(const char* key) {
-    return mainPrefs && mainPrefs->keyExists(key) && mainPrefs->GetPrefBool(key);
 }
 
 void replaceAll(std::string& text, const std::string& placeholder, const std::string& value) {
@@ -321,10 +315,6 @@ DocxParagraph* DocxBuilder::current() {
     return paragraphs_.empty() ? nullptr : &paragraphs_.back();
 }
 
-bool DocxBuilder::commentsMono() const {
-    return preferenceOn(PREFID_TEXT_IN_FIXED_WIDTH) || preferenceOn(PREFID_COMMENT_AS_MONO);
-}
-
 DocxBuilder& DocxBuilder::addText(std::string text) {
     return addText(std::move(text), 0);
 }
@@ -366,29 +356,29 @@ DocxBuilder& DocxBuilder::addParagraphProperty(const std::string& xml) {
 }
 
 DocxBuilder& DocxBuilder::newStandardParagraph() {
-    paragraphs_.emplace_back();
+    paragraphs_.emplace_back(options_);
     return *this;
 }
 
 DocxBuilder& DocxBuilder::newStyleParagraph(const std::string& styleId) {
-    paragraphs_.emplace_back().setStyle(styleId);
+    paragraphs_.emplace_back(options_).setStyle(styleId);
     return *this;
 }
 
 DocxBuilder& DocxBuilder::newCommentParagraph() {
-    return newStyleParagraph(commentsMono() ? "kaMonoKommentar" : "kaKommentar");
+    return newStyleParagraph(options_.commentsMono ? "kaMonoKommentar" : "kaKommentar");
 }
 
 DocxBuilder& DocxBuilder::newMemoParagraph() {
-    return newStyleParagraph(commentsMono() ? "kaMonoMemo" : "kaMemo");
+    return newStyleParagraph(options_.commentsMono ? "kaMonoMemo" : "kaMemo");
 }
 
 DocxBuilder& DocxBuilder::newAICommentMemoParagraph() {
-    return newStyleParagraph(commentsMono() ? "kaMonoAICommentMemo" : "kaAICommentMemo");
+    return newStyleParagraph(options_.commentsMono ? "kaMonoAICommentMemo" : "kaAICommentMemo");
 }
 
 DocxBuilder& DocxBuilder::newAIImpulseParagraph() {
-    return newStyleParagraph(commentsMono() ? "kaMonoAIImpulse" : "kaAIImpulse");
+    return newStyleParagraph(options_.commentsMono ? "kaMonoAIImpulse" : "kaAIImpulse");
 }
 
 DocxBuilder& DocxBuilder::newSelectionParagraph() {

@@ -33,7 +33,9 @@ public:
     /// The core-properties part with the placeholder "#CURDATE#".
     static const std::string coreXmlPrototype;
 
-    DocxBuilder() = default;
+    /// The paragraphs' styles follow the options (taken once, before the export).
+    explicit DocxBuilder(const DocxOptions& options = DocxOptions()) : options_(options) {}
+    const DocxOptions& getOptions() const { return options_; }
 
     DocxBuilder& addText(std::string text) override;
     /// Appends a run unless the text is empty.
@@ -47,11 +49,11 @@ public:
     /// fragment that is not well-formed XML.
     DocxBuilder& addParagraphProperty(const std::string& xml);
 
-    /// "kaStandard", or "kaMono" when texts show in fixed width or as monospaced text.
+    /// "kaStandard", or "kaMono" with `DocxOptions::textsMono`.
     DocxBuilder& newStandardParagraph() override;
     DocxBuilder& newStyleParagraph(const std::string& styleId);
-    /// "kaKommentar", or "kaMonoKommentar" when texts show in fixed width or comments as
-    /// monospaced text; the memo and AI paragraphs follow the same two switches.
+    /// "kaKommentar", or "kaMonoKommentar" with `DocxOptions::commentsMono`; the memo and AI
+    /// paragraphs follow the same switch.
     DocxBuilder& newCommentParagraph() override;
     DocxBuilder& newMemoParagraph() override;
     DocxBuilder& newAICommentMemoParagraph();
@@ -103,9 +105,9 @@ public:
 private:
     DocxParagraph* current();
     DocxBuilder& newTitleLike(std::string text, const char* style);
-    bool commentsMono() const;
     std::size_t bodySizeHint() const;
 
+    DocxOptions options_;
     std::string documentBody_;
     std::list<DocxParagraph> paragraphs_;
 };

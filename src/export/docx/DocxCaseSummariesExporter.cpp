@@ -22,7 +22,7 @@ DocxCaseSummariesExporter::DocxCaseSummariesExporter(std::shared_ptr<Project> pr
     : project_(std::move(project)) {}
 
 void DocxCaseSummariesExporter::doExport(const std::filesystem::path& target) {
-    builder = DocxBuilder();
+    builder = DocxBuilder(docxOptions_);
     builder.insertHeading(Converter::wxstr2str(uiText("EXPORT_CASE_SUMMARIES_TITLE")), 1);
     if (project_)
         for (const auto& text : DocumentRegistry::getAllTexts(project_))

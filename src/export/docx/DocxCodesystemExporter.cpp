@@ -48,7 +48,7 @@ DocxCodesystemExporter::DocxCodesystemExporter(std::shared_ptr<Code> rootCode)
     : rootCode_(std::move(rootCode)) {}
 
 void DocxCodesystemExporter::doExport(const std::filesystem::path& target) {
-    builder = DocxBuilder();
+    builder = DocxBuilder(docxOptions_);
     collectCodings();
     exportCodesystem();
     exportCodes();

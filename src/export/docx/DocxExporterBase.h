@@ -39,6 +39,9 @@ public:
 
     /// Set when a tokenizer of a memo written by the export had to repair its paragraphs.
     bool withWarnings() const { return withWarnings_; }
+    /// The options of the paragraphs' styles for the exports to come (default: all off). The
+    /// caller takes them from the preferences before the export.
+    void setDocxOptions(const DocxOptions& options) { docxOptions_ = options; }
     DocxBuilder& getBuilder() { return builder; }
     const DocxBuilder& getBuilder() const { return builder; }
 
@@ -109,6 +112,7 @@ public:
     void insertHeadingWithAIEmphasis(const wxString& text, int level);
 
 protected:
+    DocxOptions docxOptions_;
     DocxBuilder builder;
     bool withWarnings_ = false;
     std::map<std::shared_ptr<Document>, DocumentTokenizer> tokenizers;

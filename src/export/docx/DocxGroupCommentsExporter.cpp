@@ -15,7 +15,7 @@ DocxGroupCommentsExporter::DocxGroupCommentsExporter(std::shared_ptr<Project> pr
     : project_(std::move(project)) {}
 
 void DocxGroupCommentsExporter::doExport(const std::filesystem::path& target) {
-    builder = DocxBuilder();
+    builder = DocxBuilder(docxOptions_);
     insertHeadingWithAIEmphasis(uiText("EXPORT_GROUP_COMMENTS_TITLE"), 1);
     if (project_)
         for (const auto& group : GroupRegistry::getAllGroups(project_))

@@ -1,11 +1,10 @@
 #include "export/docx/DocxParagraph.h"
 
 #include "data/Code.h"
-#include "prefs/PreferenceManager.h"
 #include "utils/Converter.h"
-#include "utils/PrefIds.h"
 
 #include <tinyxml2.h>
+#include <utf8.h>
 
 #include <cstddef>
 #include <cstdio>
@@ -45,16 +44,10 @@ private:
     tinyxml2::XMLPrinter printer_;
 };
 
-bool preferenceOn(const char* key) {
-    return mainPrefs && mainPrefs->keyExists(key) && mainPrefs->GetPrefBool(key);
-}
-
 } // namespace
 
-DocxParagraph::DocxParagraph()
-    : style_(preferenceOn(PREFID_TEXT_IN_FIXED_WIDTH) || preferenceOn(PREFID_TEXT_AS_MONO)
-                 ? "kaMono"
-                 : "kaStandard") {}
+DocxParagraph::DocxParagraph(const DocxOptions& options)
+    : style_(options.textsMono ? "kaMono" : "kaStandard") {}
 
 std::string DocxParagraph::toHex(const CoreColour& colour) {
     char hex[8];
@@ -176,43 +169,20 @@ std::string DocxParagraph::getTextElement(std::string text) {
 std::string DocxParagraph::xmlSafeText(const std::string& text) {
     std::string out;
     out.reserve(text.size());
-    std::size_t i = 0;
-    const std::size_t n = text.size();
-    while (i < n) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t length = 0;
-        unsigned cp = 0;
-        if (lead < 0x80) {
-            length = 1;
-            cp = lead;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            cp = lead & 0x1Fu;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            cp = lead & 0x0Fu;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            cp = lead & 0x07u;
+    auto it = text.begin();
+    while (it != text.end()) {
+        // A valid stretch, then one byte that is not UTF-8 (dropped).
+        const auto invalid = utf8::find_invalid(it, text.end());
+        while (it != invalid) {
+            const auto start = it;
+            const char32_t cp = utf8::unchecked::next(it);
+            const bool forbidden = (cp < 0x20 && cp != 0x09 && cp != 0x0A && cp != 0x0D) ||
+                                   cp == 0xFFFE || cp == 0xFFFF;
+            if (!forbidden)
+                out.append(start, it);
         }
-        bool valid = length > 0 && i + length <= n;
-        for (std::size_t k = 1; valid && k < length; ++k) {
-            const auto c = static_cast<unsigned char>(text[i + k]);
-            valid = (c & 0xC0) == 0x80;
-            cp = (cp << 6) | (c & 0x3Fu);
-        }
-        if (valid &&
-            ((length == 3 && cp < 0x800) || (length == 4 && (cp < 0x10000 || cp > 0x10FFFF))))
-            valid = false;
-        if (!valid) {
-            ++i; // not UTF-8: dropped
-            continue;
-        }
-        const bool forbidden = (cp < 0x20 && cp != 0x09 && cp != 0x0A && cp != 0x0D) ||
-                               (cp >= 0xD800 && cp <= 0xDFFF) || cp == 0xFFFE || cp == 0xFFFF;
-        if (!forbidden)
-            out.append(text, i, length);
-        i += length;
+        if (it != text.end())
+            ++it;
     }
     return out;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "export/docx/DocxOptions.h"
 #include "export/docx/DocxProperties.h"
 #include "utils/CoreColour.h"
 
@@ -30,9 +31,8 @@ public:
     static constexpr CoreColour AI_WORD_CLR{0, 128, 192};
     static constexpr CoreColour CODE_MANAGER_CODELABEL_BG_CLR{94, 94, 94};
 
-    /// Style "kaStandard", or "kaMono" when the user preferences show texts in fixed width or
-    /// as monospaced text.
-    DocxParagraph();
+    /// Style "kaStandard", or "kaMono" with `DocxOptions::textsMono`.
+    explicit DocxParagraph(const DocxOptions& options = DocxOptions());
 
     /// A run with the properties of the set flags (AI emphasis: the character style and its
     /// colour; bold, italic, underline, strike-through; comment or AI-comment shading, the

@@ -3,6 +3,7 @@
 #include "data/Text.h"
 #include "export/docx/DocxBuilder.h"
 #include "utils/Converter.h"
+#include "utils/Utf16.h"
 
 #include <sstream>
 
@@ -11,16 +12,15 @@ namespace {
 /// The UTF-8 text of a run. An unpaired surrogate has no UTF-8 form and XML forbids it: it is
 /// left out, like the other characters XML forbids (which the paragraph drops).
 std::string runText(const kastr& content) {
-    auto high = [](char16_t c) { return c >= 0xD800 && c <= 0xDBFF; };
-    auto low = [](char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; };
     kastr kept;
     kept.reserve(content.size());
     for (std::size_t i = 0; i < content.size(); ++i) {
         const char16_t c = content[i];
-        if (high(c) && i + 1 < content.size() && low(content[i + 1])) {
+        if (Utf16::isHighSurrogate(c) && i + 1 < content.size() &&
+            Utf16::isLowSurrogate(content[i + 1])) {
             kept += c;
             kept += content[++i];
-        } else if (!high(c) && !low(c)) {
+        } else if (!Utf16::isSurrogate(c)) {
             kept += c;
         }
     }
@@ -36,13 +36,13 @@ void DocxTextExporter::doExport(const std::shared_ptr<Text>& text,
 
 void DocxTextExporter::doExport(const std::shared_ptr<Document>& document,
                                 const std::filesystem::path& target) {
-    DocxBuilder builder;
+    DocxBuilder builder(docxOptions_);
     fill(document, builder);
     builder.writeDocx(target);
 }
 
 std::string DocxTextExporter::exportToPackage(const std::shared_ptr<Document>& document) {
-    DocxBuilder builder;
+    DocxBuilder builder(docxOptions_);
     fill(document, builder);
     std::ostringstream out(std::ios::binary | std::ios::out);
     builder.writePackage(out);

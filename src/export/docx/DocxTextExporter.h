@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/DocumentTokenizer.h"
+#include "export/docx/DocxOptions.h"
 #include "export/docx/TextExporter.h"
 
 class DocxBuilder;
@@ -24,10 +25,14 @@ public:
     void setWithParaNumbers(bool withParaNumbers) { withParaNumbers_ = withParaNumbers; }
     /// Whether timestamps are shifted by the text's time offset (on by default).
     void setUseTimeOffset(bool useTimeOffset) { useTimeOffset_ = useTimeOffset; }
+    /// The options of the paragraphs' styles (default: all off), taken by the caller from the
+    /// preferences before the export.
+    void setDocxOptions(const DocxOptions& options) { docxOptions_ = options; }
 
 private:
     void fill(const std::shared_ptr<Document>& document, DocxBuilder& builder);
 
+    DocxOptions docxOptions_;
     TimestampStyle timestampStyle_ = TimestampStyle::OWN;
     bool withParaNumbers_ = false;
     bool useTimeOffset_ = true;

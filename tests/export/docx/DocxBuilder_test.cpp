@@ -9,10 +9,12 @@
 #include <boost/crc.hpp>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -143,7 +145,7 @@ TEST(DocxBuilderTest, FixedWidthSwitchesChooseTheStyles) {
     };
     for (const auto& c : cases) {
         MonoPrefs prefs(c.fixedWidth, c.textMono, c.commentMono);
-        DocxBuilder builder;
+        DocxBuilder builder(DocxOptions::fromPreferences());
         builder.newStandardParagraph().newCommentParagraph().newMemoParagraph();
         builder.newAICommentMemoParagraph().newAIImpulseParagraph().newSelectionParagraph();
         std::vector<std::string> styles;
@@ -153,6 +155,31 @@ TEST(DocxBuilderTest, FixedWidthSwitchesChooseTheStyles) {
                                                     c.impulse, "kaAuswahl"}))
             << c.fixedWidth << c.textMono << c.commentMono;
     }
+}
+
+// The options are taken once: preferences changed on another thread while a document is built
+// change none of its paragraphs.
+TEST(DocxBuilderTest, APreferenceChangedDuringAnExportChangesNoParagraph) {
+    MonoPrefs prefs(false, true, true);
+    const DocxOptions options = DocxOptions::fromPreferences();
+    ASSERT_TRUE(options.textsMono);
+    ASSERT_TRUE(options.commentsMono);
+    DocxBuilder builder(options);
+    for (int i = 0; i < 6; ++i) {
+        builder.newStandardParagraph().addText("text");
+        builder.newCommentParagraph().addText("comment");
+        builder.newMemoParagraph().addText("memo");
+        std::thread([on = i % 2 == 0] {
+            mainPrefs->ChangePref(PREFID_TEXT_AS_MONO, on);
+            mainPrefs->ChangePref(PREFID_COMMENT_AS_MONO, on);
+        }).join();
+    }
+    ASSERT_FALSE(DocxOptions::fromPreferences() == options); // the preferences did change
+    std::vector<std::string> styles;
+    for (const auto& paragraph : builder.getParagraphs())
+        styles.push_back(paragraph.getStyle());
+    for (std::size_t i = 0; i < styles.size(); ++i)
+        EXPECT_EQ(styles[i], (std::array{"kaMono", "kaMonoKommentar", "kaMonoMemo"}[i % 3])) << i;
 }
 
 // The package as other programs read it: part order, folder entries, compression, well-formed

@@ -229,12 +229,12 @@ TEST(DocxParagraphTest, MonospacedPreferenceChoosesTheDefaultStyle) {
     mainPrefs = new PreferenceManager(wxString::FromUTF8((dir / "prefs.pref").string()));
     mainPrefs->Add(PREFID_TEXT_AS_MONO, false, true);
     mainPrefs->Add(PREFID_TEXT_IN_FIXED_WIDTH, false, true);
-    DocxParagraph standard;
+    DocxParagraph standard(DocxOptions::fromPreferences());
     mainPrefs->ChangePref(PREFID_TEXT_AS_MONO, true);
-    DocxParagraph mono;
+    DocxParagraph mono(DocxOptions::fromPreferences());
     mainPrefs->ChangePref(PREFID_TEXT_AS_MONO, false);
     mainPrefs->ChangePref(PREFID_TEXT_IN_FIXED_WIDTH, true);
-    DocxParagraph fixed;
+    DocxParagraph fixed(DocxOptions::fromPreferences());
     EXPECT_EQ(standard.getStyle(), "kaStandard");
     EXPECT_EQ(mono.getStyle(), "kaMono");
     EXPECT_EQ(fixed.getStyle(), "kaMono");
