@@ -1,5 +1,6 @@
 #include "app/MainFrame.h"
 
+#include "app/FileDropPanelMainFrameController.h"
 #include "app/MainMenu.h"
 #include "commands/CommandRegistry.h"
 #include "controls/KaTextCtrl.h"
@@ -10,6 +11,7 @@
 #include "import/KaProjectLoader.h"
 #include "input/HotkeyManager.h"
 #include "lifecycle/CrashGuard.h"
+#include "mainframe/FileDropPanel.h"
 #include "prefs/GlobalSwitch.h"
 #include "prefs/PreferenceManager.h"
 #include "uihooks/LinkLauncher.h"
@@ -43,10 +45,18 @@ MainFrame::MainFrame()
     windowSize = GetSize();
     Bind(wxEVT_CLOSE_WINDOW, &MainFrame::onQuit, this);
     Bind(wxEVT_SIZE, &MainFrame::onSize, this);
+    fileDropController = std::make_unique<FileDropPanelMainFrameController>();
+    fileDropController->setMainFrame(this);
+    fileDropPanel = new FileDropPanel(this, FileDropPanel::WINDOW_ID);
+    SetDropTarget(fileDropPanel); // the window owns it from here
+    fileDropController->setFileDropPanel(fileDropPanel);
     refreshTitle();
 }
 
-MainFrame::~MainFrame() = default;
+MainFrame::~MainFrame() {
+    // The drop target goes with the window's base; the controller lets go of it first.
+    fileDropController->setFileDropPanel(nullptr);
+}
 
 StartSize MainFrame::computeStartSize(int storedWidth, int storedHeight, int displayWidth,
                                       int displayHeight) {

@@ -4,7 +4,10 @@
 #include <wx/frame.h>
 
 #include <functional>
+#include <memory>
 
+class FileDropPanel;
+class FileDropPanelMainFrameController;
 class LockfileData;
 class MainMenu;
 class wxPanel;
@@ -28,7 +31,8 @@ public:
     static constexpr int MIN_WIDTH = 800;
     static constexpr int MIN_HEIGHT = 500;
 
-    /// Builds the window (not shown) with its menu bar and the title of a new project.
+    /// Builds the window (not shown) with its menu bar, the drop target for files (opened as
+    /// `open` opens them) and the title of a new project.
     MainFrame();
     ~MainFrame() override;
 
@@ -48,6 +52,7 @@ public:
     /// The title: the project file's path (or the text of a new project), " - ", "ka " and the
     /// program version.
     void refreshTitle();
+    FileDropPanel* getFileDropPanel() const { return fileDropPanel; }
     void setProjectFile(const wxString& path);
     const wxString& getProjectFile() const { return curProjectFile; }
 
@@ -122,4 +127,7 @@ private:
     /// The last size while neither maximised nor full screen.
     wxSize windowSize;
     wxRect rectBeforeFullScreen;
+    /// Files dropped on the window are opened; the window owns the drop target.
+    FileDropPanel* fileDropPanel = nullptr;
+    std::unique_ptr<FileDropPanelMainFrameController> fileDropController;
 };

@@ -27,6 +27,7 @@
 #include "lifecycle/OsInfo.h"
 #include "lifecycle/ProcessFinder.h"
 #include "lifecycle/UpdateCheck.h"
+#include "mainframe/StatusController.h"
 #include "platform/session_signals.h"
 #include "prefs/FeatureController.h"
 #include "prefs/GlobalSwitch.h"
@@ -34,6 +35,7 @@
 #include "prefs/PreferenceManager.h"
 #include "uihooks/LinkLauncher.h"
 #include "uihooks/MainWindowLock.h"
+#include "uihooks/StatusProgress.h"
 #include "uihooks/UserMessages.h"
 #include "uitexts/UiTexts.h"
 #include "utils/Converter.h"
@@ -134,6 +136,7 @@ Velstra::~Velstra() {
     if (hooksInstalled) {
         LinkLauncher::install(nullptr);
         MainWindowLock::install(nullptr);
+        StatusDisplay::install(nullptr);
     }
     delete signalSource;
     platform::removeSessionEndSignals();
@@ -591,6 +594,7 @@ void Velstra::installShutdownActions() {
     if (!hooksInstalled) {
         LinkLauncher::install(&linkLauncher);
         MainWindowLock::install(&locks);
+        StatusDisplay::install(&StatusController::getInstance());
         hooksInstalled = true;
     }
     ApplicationShutdown::Actions& a = shutdown.actions;
