@@ -90,7 +90,8 @@ public:
         for (int i = 0; i < 5; ++i) // let the target answer the last position
             moveTo(sim, target + wxPoint(i % 2, 0));
         sim.MouseUp();
-        ASSERT_TRUE(katest::waitFor(dropped, std::chrono::milliseconds(10000))) << "step: the drop reaching the target";
+        ASSERT_TRUE(katest::waitFor(dropped, std::chrono::milliseconds(10000)))
+            << "step: the drop reaching the target";
     }
 
 private:
