@@ -55,9 +55,15 @@ constexpr std::size_t JOBS_AHEAD = 2;
 /// loading one cost more than it saved.
 DeflatePiece deflatePackage(const std::string& package, const std::vector<DeflatePiece>& shared) {
     const std::string_view bytes(package);
+    const auto runs = DocxBuilder::findSharedPackageBytes(package);
+    // Room for the shared pieces as they are and the rest at worst stored, with block headers.
+    std::size_t room = package.size() + 1024;
+    for (const auto& run : runs)
+        room += shared.at(run.second).data.size() + 64;
     DeflateJoin join;
+    join.reserve(room);
     std::size_t done = 0;
-    for (const auto& [offset, index] : DocxBuilder::findSharedPackageBytes(package)) {
+    for (const auto& [offset, index] : runs) {
         join.appendBytes(bytes.substr(done, offset - done));
         join.append(shared.at(index));
         done = offset + static_cast<std::size_t>(shared[index].size);
@@ -101,6 +107,15 @@ void RefiExport::writeQdpx(const std::shared_ptr<Project>& project, const std::s
 
     QdeWriter writer(project, static_cast<bool>(docx));
     const std::string qde = KaProjectWriter::printDocument(writer.getDocument(projectName));
+    // The validation, the longest single task, starts at once and runs beside the compression;
+    // its result is awaited before the archive is finished.
+    OrderedJobs<bool> validation(
+        1,
+        [&](std::size_t) {
+            validate(qde, "project document");
+            return true;
+        },
+        1, 1, "RefiExport validation");
     writer.releaseDocument();
     const auto& documents = writer.getDocumentUuidMap();
     // The plain texts are made here: the project document's writer is not shared with workers.
@@ -112,16 +127,6 @@ void RefiExport::writeQdpx(const std::shared_ptr<Project>& project, const std::s
     while (sharedJobs && sharedJobs->hasNext())
         shared.push_back(sharedJobs->next());
     sharedJobs.reset();
-
-    // The validation runs beside the compression; its result is awaited before the archive is
-    // finished.
-    OrderedJobs<bool> validation(
-        1,
-        [&](std::size_t) {
-            validate(qde, "project document");
-            return true;
-        },
-        1, 1, "RefiExport validation");
 
     // The jobs in the archive's order: the chunks of project.qde, then for each document its
     // ".txt" and its ".docx" copy. Workers only read the snapshot and the texts made above.

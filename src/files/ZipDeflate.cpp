@@ -104,6 +104,10 @@ DeflateJoin::DeflateJoin() = default;
 DeflateJoin::~DeflateJoin() = default;
 DeflateJoin::DeflateJoin(DeflateJoin&&) noexcept = default;
 
+void DeflateJoin::reserve(std::size_t bytes) {
+    joined_.data.reserve(bytes);
+}
+
 void DeflateJoin::append(const DeflatePiece& piece) {
     joined_.data += piece.data;
     joined_.crc = static_cast<std::uint32_t>(

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -41,6 +42,8 @@ public:
     ~DeflateJoin();
     DeflateJoin(DeflateJoin&&) noexcept;
 
+    /// Makes room for this many compressed bytes in all, so that joining copies nothing twice.
+    void reserve(std::size_t bytes);
     void append(const DeflatePiece& piece);
     /// Deflates the bytes and appends them as `deflatePiece` would (ending with a full flush);
     /// `dictionary` as there. Nothing for no bytes.

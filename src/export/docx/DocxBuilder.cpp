@@ -573,6 +573,17 @@ const std::vector<std::string_view>& DocxBuilder::sharedPackageBytes() {
     return bytes;
 }
 
+std::size_t DocxBuilder::packageSizeHint() {
+    static const std::size_t hint = [] {
+        // The shared runs, and room for the headers, the directory and the variable parts.
+        std::size_t size = 64 * 1024;
+        for (const std::string_view bytes : sharedPackageBytes())
+            size += bytes.size();
+        return size;
+    }();
+    return hint;
+}
+
 std::vector<std::pair<std::size_t, std::size_t>>
 DocxBuilder::findSharedPackageBytes(const std::string& package) {
     const std::vector<SharedRun>& runs = sharedRuns();

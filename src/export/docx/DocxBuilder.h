@@ -96,6 +96,8 @@ public:
     /// embedded font after its obfuscated first 32 bytes and the compressed data of each fixed
     /// part. The views stay valid while the program runs.
     static const std::vector<std::string_view>& sharedPackageBytes();
+    /// About the size of a package with a short main document: what every package carries.
+    static std::size_t packageSizeHint();
     /// Where the package carries runs of `sharedPackageBytes`, in package order: the offset in
     /// the package and the index in that list. Each run is found through its entry's header and
     /// compared byte for byte, so any bytes may be given; bytes with none give an empty list.

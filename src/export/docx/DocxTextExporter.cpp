@@ -44,7 +44,11 @@ void DocxTextExporter::doExport(const std::shared_ptr<Document>& document,
 std::string DocxTextExporter::exportToPackage(const std::shared_ptr<Document>& document) {
     DocxBuilder builder(docxOptions_);
     fill(document, builder);
-    std::ostringstream out(std::ios::binary | std::ios::out);
+    // Room for the embedded fonts and the fixed parts up front: grown by doubling instead, the
+    // package was copied several times on its way.
+    std::string room;
+    room.reserve(DocxBuilder::packageSizeHint());
+    std::ostringstream out(std::move(room), std::ios::binary | std::ios::out);
     builder.writePackage(out);
     return std::move(out).str();
 }
