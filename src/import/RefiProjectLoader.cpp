@@ -27,6 +27,7 @@
 #include "uitexts/UiTextTables.h"
 #include "uitexts/UiTexts.h"
 #include "utils/Converter.h"
+#include "utils/Markers.h"
 #include "utils/TextReplacementMap.h"
 #include "xml/KaSchemaResolver.h"
 #include "xml/XmlLoader.h"
@@ -684,6 +685,34 @@ std::shared_ptr<Memo> RefiProjectLoader::addMemo(const std::shared_ptr<Memoable>
     return memo;
 }
 
+std::shared_ptr<Text> RefiProjectLoader::richTextMatching(const XmlElement* element,
+                                                          const kastr& content) {
+    const auto rich = attribute(element, u"richTextPath");
+    const std::string extension = rich.empty() ? std::string() : lowerExtension(utf8(rich));
+    if (extension != ".docx" && extension != ".rtf")
+        return nullptr;
+    const auto model = wordDocumentOf(element, false);
+    if (!model)
+        return nullptr;
+    auto text = DocumentRegistry::createText(kastr(attribute(element, u"name")), getProject());
+    KaDocumentUtils::kadocToDoc(*model, text, true);
+    // Positions count the plain text, so the copy is used only when it is that text: each
+    // line end of the plain text a paragraph end or a line break there, everything else
+    // alike.
+    const kastr& richContent = text->getContent();
+    bool same = richContent.size() == content.size();
+    for (std::size_t i = 0; same && i < content.size(); ++i)
+        same = richContent[i] == content[i] ||
+               (content[i] == PAR_CHAR && richContent[i] == NEW_LIGN_CHAR);
+    if (!same) {
+        wxLogMessage("The word-processing copy of '%s' differs from its plain text; the plain "
+                     "text is read.",
+                     wxString::FromUTF8(utf8(attribute(element, u"name"))));
+        return nullptr;
+    }
+    return text;
+}
+
 void RefiProjectLoader::loadTexts() {
     askForOutsideSources();
     const XmlElement* sources = child(xml_->getRootElement(), u"Sources");
@@ -736,10 +765,15 @@ void RefiProjectLoader::loadTexts() {
         if (text) {
             source->takeContent();
         } else {
-            text = DocumentRegistry::createText(name, project);
             kastr content = source->takeContent();
-            auto starts = Document::computeParaStarts(content);
-            text->setContent(std::move(content), std::move(starts));
+            // The word-processing copy, when it holds the same text, carries what the plain
+            // text cannot: line breaks inside paragraphs and styles.
+            text = richTextMatching(e, content);
+            if (!text) {
+                text = DocumentRegistry::createText(name, project);
+                auto starts = Document::computeParaStarts(content);
+                text->setContent(std::move(content), std::move(starts));
+            }
         }
         DocumentRegistry::insert(text, -1, project, false);
         text->setTitle(name);

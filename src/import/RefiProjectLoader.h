@@ -42,8 +42,12 @@ struct RefiReading;
 ///
 /// A text is its plain-text representation, which the selections count; the way a file counts
 /// (UTF-16 units or code points, CR LF as one or two) is decided once per file from its
-/// selections. All or nothing, like every loader: any failure returns false with one line in
-/// `getLastError` and leaves no project. GUI thread.
+/// selections. When the source's word-processing copy ("richTextPath") holds the same text, the
+/// text is made from that copy, so its line breaks, paragraphs and styles come back. Sources
+/// are read one at a time and only their position mappings kept; every entry is inflated at
+/// most once; decoded text beyond `Options::decodedTextBudget` refuses the archive. All or nothing,
+/// like every loader: any failure returns false with one line in `getLastError` and leaves no
+/// project. GUI thread.
 class RefiProjectLoader : public ProjectLoader {
 public:
     struct Options {
@@ -112,6 +116,9 @@ private:
     /// ".docx" or ".rtf" of "richTextPath", for a note also the entry named after its guid
     /// (".docx" before ".rtf"). Empty when there is none or it cannot be read.
     std::optional<ka::rtf::KaDocument> wordDocumentOf(const XmlElement* element, bool note);
+    /// A text made from the source's word-processing copy ("richTextPath"), when its text is the
+    /// plain text's `content` (line ends may be line breaks there); null otherwise.
+    std::shared_ptr<Text> richTextMatching(const XmlElement* element, const kastr& content);
     /// The entry of the sources folder with that file name (folder and name in any case).
     std::optional<std::string> entryName(std::string_view fileName) const;
     /// The entry that a path attribute names inside the archive: "internal://" and, as some

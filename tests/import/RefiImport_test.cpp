@@ -1111,6 +1111,34 @@ std::string hexOf(const std::string& bytes) {
     return hex;
 }
 
+// A generated project carries what the round trip must keep: styles, line breaks inside
+// paragraphs, speakers after written timestamps, timestamps, codings, comments and memos.
+TEST_F(RefiImportTest, OwnExportComesBackWhole) {
+    const std::string tool = std::string(KA_PROJTOOL);
+    const fs::path original = dir / "g.kaproject";
+    ASSERT_EQ(0, importtest::run(tool + " generate " + q(original) +
+                                 " --texts 3 --codes 5 --codings 30 > /dev/null"));
+    ASSERT_EQ(0, importtest::run(tool + " refi-export " + q(original) + " " + q(dir / "g.qdpx")));
+    ASSERT_EQ(0, importtest::run(tool + " refi-import " + q(dir / "g.qdpx") + " " +
+                                 q(dir / "back.kaproject") + " --speakers --timestamps 2>" +
+                                 q(dir / "err")));
+    EXPECT_EQ("", katest::readFile(dir / "err"));
+    ASSERT_EQ(0, importtest::run(tool + " dump " + q(original) + " > " + q(dir / "a.json")));
+    ASSERT_EQ(0, importtest::run(tool + " dump " + q(dir / "back.kaproject") + " > " +
+                                 q(dir / "b.json")));
+    std::string output;
+    EXPECT_EQ(0, importtest::run("/usr/bin/python3 '" + KA_SOURCE_ROOT +
+                                     "/tests/import/refi_roundtrip.py' " + q(dir / "a.json") + " " +
+                                     q(dir / "b.json"),
+                                 &output))
+        << output;
+    // The fixture does hold what is compared.
+    const std::string dump = katest::readFile(dir / "a.json");
+    EXPECT_NE(std::string::npos, dump.find("\"stylings\": [\n        \"1 ")) << "bold runs";
+    EXPECT_NE(std::string::npos, dump.find("\"timestamps\": 75")) << "timestamps";
+    EXPECT_NE(std::string::npos, dump.find("\"textComments\": 1")) << "a comment";
+}
+
 TEST_F(RefiImportTest, InvalidUtf8QuotesTheWordsOfADecodingWithReplacement) {
     std::string valid;
     for (int i = 0; i < 10; ++i)

@@ -78,7 +78,7 @@ int styleOf(CommandEnum command) {
 } // namespace
 
 void KaDocumentUtils::kadocToDoc(const ka::rtf::KaDocument& kadoc,
-                                 const std::shared_ptr<Document>& document) {
+                                 const std::shared_ptr<Document>& document, bool keepBreaks) {
     if (!document)
         return;
     const kastr parSign(PAR_SIGN);
@@ -93,10 +93,10 @@ void KaDocumentUtils::kadocToDoc(const ka::rtf::KaDocument& kadoc,
         kastr converted = utf8ToKastr(element.text());
         cleanIncomingTextInPlace(converted);
         const bool lonePar = converted == parSign;
-        if (lonePar && previousWasLonePar)
+        if (lonePar && previousWasLonePar && !keepBreaks)
             continue;
         previousWasLonePar = lonePar;
-        const kastr piece = collapseBreaks(converted);
+        const kastr piece = keepBreaks ? converted : collapseBreaks(converted);
         const int offset = static_cast<int>(content.size());
         const int length = static_cast<int>(piece.size());
         content += piece;

@@ -17,6 +17,10 @@ public:
     /// underline and strikethrough as the styles 1, 2, 4 and 8 over their runs. Bytes that are
     /// not UTF-8 become U+FFFD; nothing throws apart from memory exhaustion. Does nothing for a
     /// null document. The model's header values are not read.
+    ///
+    /// With `keepBreaks` every line break stays a line break and every paragraph end a
+    /// paragraph, one character each, no element dropped: the text is the model's text exactly,
+    /// as a reader needs whose positions count that text.
     static void kadocToDoc(const ka::rtf::KaDocument& kadoc,
-                           const std::shared_ptr<Document>& document);
+                           const std::shared_ptr<Document>& document, bool keepBreaks = false);
 };

@@ -36,6 +36,20 @@ TEST(KaDocToDocTest, LoneParagraphSignsAndBreakRunsCollapse) {
     EXPECT_TRUE(DocumentUtils::validateParagraphs(*doc));
 }
 
+TEST(KaDocToDocTest, KeptBreaksStayOneCharacterEach) {
+    KaDocument kadoc("A\n\nB");
+    kadoc.addTextElement("\u2029");
+    kadoc.addTextElement("\u2029");
+    kadoc.startCommand(COMMAND_BOLD);
+    kadoc.addText("C");
+    auto doc = std::make_shared<Document>();
+    KaDocumentUtils::kadocToDoc(kadoc, doc, true);
+    EXPECT_EQ(doc->getContent(), u"A\n\nB\u2029\u2029C");
+    EXPECT_EQ(starts(*doc), (std::vector<int>{0, 5, 6}));
+    EXPECT_EQ(doc->getStyles().getStyleRanges(STYLE_BOLD), (std::vector<Range>{Range(6, 1)}));
+    EXPECT_TRUE(DocumentUtils::validateParagraphs(*doc));
+}
+
 TEST(KaDocToDocTest, FinalEmptyParagraphDropped) {
     KaDocument kadoc;
     kadoc.startCommand(COMMAND_ITALIC);
