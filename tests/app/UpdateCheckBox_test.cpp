@@ -1,10 +1,10 @@
 // The update check of start-up with the real message box, against a local HTTPS server whose
 // certificate comes from a test authority that SSL_CERT_FILE makes trusted.
+#include "common/tls/TlsTestServer.h"
 #include "controls/KaButton.h"
 #include "controls/KaExtendedLabel.h"
 #include "dialogs/MessageDlg.h"
 #include "lifecycle/UpdateCheck.h"
-#include "services/tls/TlsTestServer.h"
 #include "uihooks/LinkLauncher.h"
 #include "uihooks/UiHook.h"
 #include "uihooks/UserMessages.h"

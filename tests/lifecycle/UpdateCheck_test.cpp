@@ -2,9 +2,9 @@
 
 #include "common/recording_launcher.h"
 #include "common/test_env.h"
+#include "common/tls/TlsTestServer.h"
 #include "common/wx_log_capture.h"
 #include "prefs/Inits.h"
-#include "services/tls/TlsTestServer.h"
 #include "uihooks/LinkLauncher.h"
 #include "uihooks/UserMessages.h"
 #include "uitexts/UiTexts.h"

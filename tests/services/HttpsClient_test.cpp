@@ -1,7 +1,7 @@
 #include "services/HttpsClient.h"
 
 #include "common/test_env.h"
-#include "services/tls/TlsTestServer.h"
+#include "common/tls/TlsTestServer.h"
 
 #include <gtest/gtest.h>
 

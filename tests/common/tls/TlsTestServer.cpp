@@ -1,4 +1,4 @@
-#include "services/tls/TlsTestServer.h"
+#include "common/tls/TlsTestServer.h"
 
 #include <Poco/Net/Context.h>
 #include <Poco/Net/HTTPRequestHandler.h>
