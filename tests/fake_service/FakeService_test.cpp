@@ -1,0 +1,717 @@
+#include "ControlEndpoint.h"
+#include "FakeService.h"
+#include "common/test_env.h"
+#include "common/tls/TlsTestServer.h"
+
+#include <Poco/Base64Encoder.h>
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+
+using katest::runCommand;
+using katest::shellQuote;
+
+const std::string kApplication =
+    std::string(kafake::kApplicationEmail) + ":" + kafake::kApplicationPassword;
+const std::string kScripts = KA_FAKE_SERVICE_SCRIPTS;
+
+std::string base64(const std::string& text) {
+    std::ostringstream out;
+    Poco::Base64Encoder encoder(out);
+    encoder.rdbuf()->setLineLength(0);
+    encoder << text;
+    encoder.close();
+    return out.str();
+}
+
+struct CurlResult {
+    int exit = -1;
+    int status = 0;
+    std::string body;
+    std::string headers;
+    std::string errors;
+
+    /// The value of a response header ("" when absent).
+    std::string header(const std::string& name) const {
+        std::istringstream lines(headers);
+        for (std::string line; std::getline(lines, line);) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            if (line.size() > name.size() && line[name.size()] == ':' &&
+                strncasecmp(line.c_str(), name.c_str(), name.size()) == 0)
+                return line.substr(line.find_first_not_of(' ', name.size() + 1));
+        }
+        return {};
+    }
+};
+
+/// A fake in-process on ephemeral ports, driven by curl; after each test every answer it sent
+/// is checked for the HAL form.
+class FakeServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        kafake::Options options;
+        options.workFolder = dir_.path();
+        fake_ = std::make_unique<kafake::FakeService>(options);
+    }
+
+    void TearDown() override {
+        const auto dump = dir_ / "recorder.json";
+        katest::writeFile(dump, kafake::recordedRequestsJson(*fake_));
+        const auto check = runCommand("python3 " + shellQuote(kScripts + "/check_hal.py") + " " +
+                                      shellQuote(dump.string()));
+        EXPECT_EQ(check.status, 0) << check.output;
+    }
+
+    std::string root(const std::string& listener = kafake::kHttp) const {
+        return fake_->url(listener) + "/karecognition/resources";
+    }
+
+    /// curl with `arguments` (already quoted); the body, headers and errors land in files of the
+    /// test folder, the status comes from curl's write-out.
+    CurlResult curl(const std::string& arguments) {
+        const std::string stem = (dir_ / ("curl" + std::to_string(++calls_))).string();
+        const auto result = runCommand("(curl -sS -o " + shellQuote(stem + ".body") + " -D " +
+                                       shellQuote(stem + ".head") + " -w '%{http_code}' " +
+                                       arguments + " 2>" + shellQuote(stem + ".err") + ")");
+        CurlResult out;
+        out.exit = result.status;
+        out.status = std::atoi(result.output.c_str());
+        out.body = katest::readFile(stem + ".body");
+        out.headers = katest::readFile(stem + ".head");
+        out.errors = katest::readFile(stem + ".err");
+        lastBody_ = stem + ".body";
+        return out;
+    }
+
+    CurlResult get(const std::string& url, const std::string& credentials) {
+        return curl("-u " + shellQuote(credentials) + " " + shellQuote(url));
+    }
+
+    CurlResult send(const std::string& method, const std::string& url,
+                    const std::string& credentials, const std::string& json = "") {
+        std::string arguments = "-X " + method + " -u " + shellQuote(credentials) +
+                                " -H 'Content-Type: application/json' -H 'Accept: "
+                                "application/json' ";
+        arguments +=
+            json.empty() ? "-H 'Content-Length: 0' " : "--data-binary " + shellQuote(json) + " ";
+        return curl(arguments + shellQuote(url));
+    }
+
+    /// jq -r over the body of the last curl call.
+    std::string jq(const std::string& filter) const {
+        auto result = runCommand("jq -r " + shellQuote(filter) + " " + shellQuote(lastBody_));
+        while (!result.output.empty() && result.output.back() == '\n')
+            result.output.pop_back();
+        return result.status == 0 ? result.output : "(jq failed: " + result.output + ")";
+    }
+
+    std::string absolute(const std::string& href) const { return fake_->url(kafake::kHttp) + href; }
+
+    void addUser(const std::string& email, const std::string& password, bool verified = true,
+                 kafake::Terms terms = kafake::Terms::Valid, bool cancelled = false) {
+        kafake::Account account;
+        account.email = email;
+        account.password = password;
+        account.verified = verified;
+        account.terms = terms;
+        account.cancelled = cancelled;
+        fake_->addAccount(account);
+    }
+
+    katest::TempDir dir_;
+    std::unique_ptr<kafake::FakeService> fake_;
+    int calls_ = 0;
+    std::string lastBody_;
+};
+
+TEST_F(FakeServiceTest, RootWithTheApplicationAccountLinksEveryResource) {
+    const auto answer = get(root(), kApplication);
+    ASSERT_EQ(answer.exit, 0) << answer.errors;
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(answer.header("Content-Type"), "application/hal+json");
+    EXPECT_EQ(jq("._links | keys_unsorted | join(\",\")"),
+              "self,myuser,users,passwordLoss,validAgb,i18n,documents,validatePassword,config,"
+              "llms,dialogs,aiQueryWebSocket,aiDialogWebSocket,aiqueryStatus,aidialogStatus");
+    EXPECT_EQ(jq("._links.self.href"), "/karecognition/resources");
+    // WebSocket links are absolute, with the port of the listener asked.
+    EXPECT_EQ(jq("._links.aiQueryWebSocket.href"),
+              "ws://127.0.0.1:" + std::to_string(fake_->port(kafake::kHttp)) +
+                  "/karecognition/ai/ws/query");
+
+    const auto stub =
+        get(fake_->url(kafake::kHttp) + "/karecognition/kaaccessmgmt/root", kApplication);
+    EXPECT_EQ(stub.status, 200);
+    EXPECT_EQ(jq("._links.self.href"), "/karecognition/kaaccessmgmt/root");
+
+    // Over HTTPS the WebSocket links are wss.
+    const auto secure = curl("--cacert " + shellQuote(fake_->authorityFile().string()) + " -u " +
+                             shellQuote(kApplication) + " " + shellQuote(root(kafake::kHttps)));
+    EXPECT_EQ(secure.status, 200) << secure.errors;
+    EXPECT_EQ(jq("._links.aiDialogWebSocket.href"),
+              "wss://127.0.0.1:" + std::to_string(fake_->port(kafake::kHttps)) +
+                  "/karecognition/ai/ws/dialog");
+
+    // The recorder saw each request with its credentials, route and listener.
+    const auto seen = fake_->requests();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].method, "GET");
+    EXPECT_EQ(seen[0].route, "root");
+    EXPECT_EQ(seen[0].listener, kafake::kHttp);
+    EXPECT_FALSE(seen[0].tls);
+    EXPECT_EQ(seen[0].header("Authorization"), "Basic " + base64(kApplication));
+    EXPECT_EQ(seen[1].route, "accessRoot");
+    EXPECT_TRUE(seen[2].tls);
+    EXPECT_EQ(seen[2].listener, kafake::kHttps);
+    EXPECT_EQ(fake_->counters()["root"], 2u);
+}
+
+TEST_F(FakeServiceTest, LoginStatesAndTheirRemedies) {
+    enum class Remedy { None, Verify, AcceptTerms };
+    struct Case {
+        const char* name;
+        bool verified;
+        kafake::Terms terms;
+        bool cancelled;
+        bool wrongPassword;
+        int status;
+        const char* reason;
+        const char* links;
+        Remedy remedy;
+    };
+    const Case cases[] = {
+        {"valid", true, kafake::Terms::Valid, false, false, 200, "null", "", Remedy::None},
+        {"wrong password", true, kafake::Terms::Valid, false, true, 401, "KAE05", "self",
+         Remedy::None},
+        {"unverified", false, kafake::Terms::Valid, false, false, 403, "KAE01",
+         "self,userVerification", Remedy::Verify},
+        {"terms missing", true, kafake::Terms::Missing, false, false, 403, "KAE02",
+         "self,validAgb,agb", Remedy::AcceptTerms},
+        {"terms outdated", true, kafake::Terms::Outdated, false, false, 403, "KAE15",
+         "self,validAgb,agb", Remedy::AcceptTerms},
+        {"cancelled", true, kafake::Terms::Valid, true, false, 401, "KAE05", "self", Remedy::None},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string email = "user" + std::to_string(++n) + "@example.test";
+        const std::string user = email + ":secret-" + std::to_string(n);
+        addUser(email, "secret-" + std::to_string(n), c.verified, c.terms, c.cancelled);
+        const auto first = get(root(), c.wrongPassword ? email + ":wrong" : user);
+        EXPECT_EQ(first.status, c.status);
+        EXPECT_EQ(jq(".reason"), c.reason);
+        if (c.status != 200) {
+            EXPECT_EQ(jq("._links | keys_unsorted | join(\",\")"), c.links);
+        }
+        if (c.remedy == Remedy::Verify) {
+            const auto verification =
+                send("POST", absolute(jq("._links.userVerification.href")), user);
+            EXPECT_EQ(verification.status, 200);
+            EXPECT_EQ(jq(".verificationPending, .codeLength, .verificationCodeExpired | tostring"),
+                      "true\n6\nfalse");
+            const std::string code = fake_->lastCode(email, "verification");
+            ASSERT_EQ(code.size(), 6u);
+            const auto confirmed =
+                send("POST", absolute(jq("._links.verificationCode.href")), user,
+                     "{\"securityCode\":\"" + code + "\",\"expired\":false,\"length\":6}");
+            EXPECT_EQ(confirmed.status, 200);
+            EXPECT_TRUE(fake_->account(email)->verified);
+        }
+        if (c.remedy == Remedy::AcceptTerms) {
+            const std::string agb = jq("._links.agb.href");
+            const auto terms = get(absolute(jq("._links.validAgb.href")), user);
+            EXPECT_EQ(terms.status, 200);
+            EXPECT_NE(jq(".html"), "null");
+            const auto accepted = send("PUT", absolute(agb), user);
+            EXPECT_EQ(accepted.status, 200);
+            EXPECT_EQ(jq(".agbStatus"), "valid");
+        }
+        if (c.remedy != Remedy::None) {
+            EXPECT_EQ(get(root(), user).status, 200);
+        }
+    }
+    // Without credentials, or with a user on an application-only resource: 401 KAE05.
+    EXPECT_EQ(curl(shellQuote(root())).status, 401);
+    EXPECT_EQ(jq(".reason"), "KAE05");
+    EXPECT_EQ(get(absolute(fake_->href("config")), "user1@example.test:secret-1").status, 401);
+    EXPECT_EQ(get(absolute(fake_->href("myuser")), kApplication).status, 401);
+}
+
+TEST_F(FakeServiceTest, VerificationCodesCanBeWrongOrExpired) {
+    addUser("late@example.test", "pw", false);
+    const std::string user = "late@example.test:pw";
+    const std::string verify = absolute(fake_->href("userVerification"));
+    const std::string code = absolute(fake_->href("verificationCode"));
+    EXPECT_EQ(send("POST", verify, user).status, 200);
+    const std::string sent = fake_->lastCode("late@example.test", "verification");
+    const std::string wrong = sent == "000000" ? "000001" : "000000";
+    EXPECT_EQ(send("POST", code, user, "{\"securityCode\":\"" + wrong + "\"}").status, 403);
+    EXPECT_EQ(jq(".reason"), "KAE16");
+    EXPECT_EQ(send("POST", code, user, "{\"securityCode\":5}").status, 400);
+    fake_->expireCodes("late@example.test");
+    EXPECT_EQ(send("POST", code, user, "{\"securityCode\":\"" + sent + "\"}").status, 408);
+    EXPECT_EQ(jq(".reason"), "KAE17");
+    EXPECT_FALSE(fake_->account("late@example.test")->verified);
+    // A new code replaces the expired one.
+    EXPECT_EQ(send("POST", verify, user).status, 200);
+    const std::string fresh = fake_->lastCode("late@example.test", "verification");
+    EXPECT_EQ(send("POST", code, user, "{\"securityCode\":\"" + fresh + "\"}").status, 200);
+    EXPECT_EQ(fake_->mailedCodes().size(), 2u);
+}
+
+TEST_F(FakeServiceTest, MyuserReadsAndChanges) {
+    addUser("me@example.test", "pw");
+    const std::string user = "me@example.test:pw";
+    const std::string me = absolute(fake_->href("myuser"));
+    ASSERT_EQ(get(me, user).status, 200);
+    EXPECT_EQ(jq("[.firstName, .lastName, .locale, .verificationPending, .agbStatus] | "
+                 "map(tostring) | join(\",\")"),
+              "Erika,Muster,de,false,valid");
+    EXPECT_EQ(jq("._links | keys_unsorted | join(\",\")"),
+              "self,jobs,messages,quota,addresses,credentials,cancellation,advs,bookings,"
+              "defaultOpts,agb");
+    fake_->setNormaliseNames(true);
+    EXPECT_EQ(
+        send("PUT", me, user, R"({"firstName":"  Anna  Maria ","lastName":"Berg","locale":"en"})")
+            .status,
+        200);
+    EXPECT_EQ(jq(".firstName + \"|\" + .locale"), "Anna Maria|en");
+    EXPECT_EQ(send("PATCH", me, user, R"({"locale":"de"})").status, 200);
+    EXPECT_EQ(jq(".firstName + \"|\" + .locale"), "Anna Maria|de");
+    EXPECT_EQ(fake_->account("me@example.test")->locale, "de");
+    // Incomplete or malformed bodies: 400, the account unchanged.
+    EXPECT_EQ(send("PUT", me, user, R"({"firstName":"X"})").status, 400);
+    EXPECT_EQ(send("PATCH", me, user, "not json").status, 400);
+    EXPECT_EQ(fake_->account("me@example.test")->firstName, "Anna Maria");
+}
+
+TEST_F(FakeServiceTest, ConfigValuesAreSettable) {
+    const std::string config = absolute(fake_->href("config"));
+    ASSERT_EQ(get(config, kApplication).status, 200);
+    EXPECT_EQ(jq(".values | length"), "10");
+    EXPECT_EQ(jq(".values.aibClientInitResponseTimeout"), "20000");
+    EXPECT_EQ(jq(".values.aibClientInitResponseTimeout | type"), "string");
+    fake_->setConfigValue("aibClientInitResponseTimeout", std::int64_t{300});
+    fake_->setConfigValue("aibDialogMaxSourceWords", std::string("12"));
+    ASSERT_EQ(get(config, kApplication).status, 200);
+    EXPECT_EQ(jq(".values.aibClientInitResponseTimeout | type"), "number");
+    EXPECT_EQ(jq(".values.aibClientInitResponseTimeout"), "300");
+    EXPECT_EQ(jq(".values.aibDialogMaxSourceWords"), "12");
+}
+
+TEST_F(FakeServiceTest, MaintenanceSwitches) {
+    addUser("m@example.test", "pw");
+    const std::string user = "m@example.test:pw";
+    struct Probe {
+        std::string route;
+        std::string credentials;
+    };
+    const std::vector<Probe> probes = {{"root", user},
+                                       {"myuser", user},
+                                       {"validAgb", user},
+                                       {"config", kApplication},
+                                       {"aiqueryStatus", user},
+                                       {"aidialogStatus", user},
+                                       {"accessRoot", kApplication}};
+    auto statusOf = [&](const Probe& probe) {
+        const std::string href = probe.route == "root"         ? "/karecognition/resources"
+                                 : probe.route == "accessRoot" ? "/karecognition/kaaccessmgmt/root"
+                                                               : fake_->href(probe.route);
+        const auto answer = get(absolute(href), probe.credentials);
+        if (answer.status == 503) {
+            EXPECT_EQ(jq(".reason"), "KAS01") << probe.route;
+            EXPECT_EQ(answer.header("Retry-After"), "7") << probe.route;
+        }
+        return answer.status;
+    };
+    struct Setting {
+        const char* name;
+        kafake::Maintenance switches;
+        std::set<std::string> down;
+    };
+    const Setting settings[] = {
+        {"global",
+         {true, false, false, 7},
+         {"root", "myuser", "validAgb", "config", "aiqueryStatus", "aidialogStatus", "accessRoot"}},
+        {"AI query", {false, true, false, 7}, {"aiqueryStatus"}},
+        {"AI dialog", {false, false, true, 7}, {"aidialogStatus"}},
+        {"off", {false, false, false, 7}, {}},
+    };
+    for (const Setting& setting : settings) {
+        SCOPED_TRACE(setting.name);
+        fake_->setMaintenance(setting.switches);
+        for (const Probe& probe : probes)
+            EXPECT_EQ(statusOf(probe), setting.down.count(probe.route) ? 503 : 200) << probe.route;
+    }
+    // Global maintenance also answers paths that name no resource, and requests without
+    // credentials.
+    fake_->setMaintenance({true, false, false, 7});
+    EXPECT_EQ(curl(shellQuote(fake_->url(kafake::kHttp) + "/karecognition/ai/ws/query")).status,
+              503);
+    EXPECT_EQ(curl(shellQuote(fake_->url(kafake::kHttp) + "/nothing")).status, 503);
+}
+
+TEST_F(FakeServiceTest, FaultHooksAsCurlSeesThem) {
+    const std::string me = absolute(fake_->href("myuser"));
+    addUser("f@example.test", "pw");
+    const std::string user = "f@example.test:pw";
+    const std::regex httpDate(R"([A-Z][a-z]{2}, \d{2} [A-Z][a-z]{2} \d{4} \d{2}:\d{2}:\d{2} GMT)");
+
+    struct Case {
+        const char* name;
+        kafake::FaultRule rule;
+        std::string url;
+        std::string extra;
+        std::function<void(const CurlResult&)> check;
+    };
+    kafake::Fault override;
+    override.status = 418;
+    override.headers = {{"X-Fake", "yes"}, {"Content-Type", "application/json"}};
+    override.body = R"({"replaced":true})";
+    kafake::Fault slow;
+    slow.delay = std::chrono::milliseconds(3000);
+    kafake::Fault drop;
+    drop.closeWithoutAnswer = true;
+    kafake::Fault page;
+    page.notFoundPage = true;
+    kafake::Fault notJson;
+    notJson.notJson = true;
+    kafake::Fault types;
+    types.wrongMemberTypes = true;
+    kafake::Fault missing;
+    missing.dropLink = "myuser";
+    kafake::Fault date;
+    date.status = 503;
+    date.retryAfterAsDate = true;
+    const std::vector<Case> cases = {
+        {"override",
+         {"root", 0, override},
+         root(),
+         "",
+         [&](const CurlResult& r) {
+             EXPECT_EQ(r.status, 418);
+             EXPECT_EQ(r.header("X-Fake"), "yes");
+             EXPECT_EQ(jq(".replaced"), "true");
+         }},
+        {"delay beyond curl's limit",
+         {"root", 0, slow},
+         root(),
+         "--max-time 0.5",
+         [&](const CurlResult& r) { EXPECT_EQ(r.exit, 28) << r.errors; }},
+        {"closed without answer",
+         {"root", 0, drop},
+         root(),
+         "",
+         [&](const CurlResult& r) { EXPECT_EQ(r.exit, 52) << r.errors; }},
+        {"404 page",
+         {"myuser", 0, page},
+         me,
+         "",
+         [&](const CurlResult& r) {
+             EXPECT_EQ(r.status, 404);
+             EXPECT_NE(r.body.find("404 - Not Found"), std::string::npos);
+             EXPECT_EQ(r.header("Content-Type"), "text/html");
+         }},
+        {"not JSON",
+         {"myuser", 0, notJson},
+         me,
+         "",
+         [&](const CurlResult& r) {
+             EXPECT_EQ(r.status, 200);
+             EXPECT_EQ(jq(".").rfind("(jq failed", 0), 0u);
+         }},
+        {"wrong member types",
+         {"myuser", 0, types},
+         me,
+         "",
+         [&](const CurlResult& r) {
+             EXPECT_EQ(jq(".firstName | type"), "number");
+             EXPECT_EQ(jq(".verificationPending | type"), "string");
+             EXPECT_EQ(jq("._links.self | type"), "object");
+         }},
+        {"link left out",
+         {"root", 0, missing},
+         root(),
+         "",
+         [&](const CurlResult& r) {
+             EXPECT_EQ(r.status, 200);
+             EXPECT_EQ(jq("._links | has(\"myuser\"), has(\"users\") | tostring"), "false\ntrue");
+         }},
+        {"Retry-After as a date",
+         {"", 0, date},
+         me,
+         "",
+         [&](const CurlResult& r) {
+             EXPECT_EQ(r.status, 503);
+             EXPECT_TRUE(std::regex_match(r.header("Retry-After"), httpDate))
+                 << r.header("Retry-After");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake_->addFault(c.rule);
+        c.check(curl(c.extra + " -u " + shellQuote(c.rule.route == "root" ? kApplication : user) +
+                     " " + shellQuote(c.url)));
+        fake_->clearFaults();
+        EXPECT_EQ(get(c.url, c.rule.route == "root" ? kApplication : user).status, 200);
+    }
+
+    // The n-th request of a route only, then never again.
+    kafake::Fault failure;
+    failure.status = 500;
+    fake_->addFault({"root", 2, failure});
+    std::vector<int> statuses;
+    for (int i = 0; i < 4; ++i)
+        statuses.push_back(get(root(), kApplication).status);
+    EXPECT_EQ(statuses, (std::vector<int>{200, 500, 200, 200}));
+
+    // A moved link: the root names the new href, the old one answers 404.
+    const std::string old = fake_->href("myuser");
+    fake_->moveLink("myuser");
+    ASSERT_EQ(get(root(), kApplication).status, 200);
+    const std::string moved = jq("._links.myuser.href");
+    EXPECT_NE(moved, old);
+    EXPECT_EQ(moved, fake_->href("myuser"));
+    EXPECT_EQ(get(absolute(old), user).status, 404);
+    EXPECT_EQ(get(absolute(moved), user).status, 200);
+}
+
+TEST_F(FakeServiceTest, TlsListenersAsCurlAndOpensslSeeThem) {
+    const std::string authority = fake_->authorityFile().string();
+    struct Case {
+        const char* listener;
+        const char* host;
+        bool trusted;
+        const char* verifyCode;
+    };
+    const Case cases[] = {
+        {kafake::kHttps, "127.0.0.1", true, "0 (ok)"},
+        {kafake::kHttps, "localhost", true, "0 (ok)"},
+        {kafake::kHttpsWrongHost, "127.0.0.1", false, "62 (hostname mismatch)"},
+        {kafake::kHttpsUntrusted, "127.0.0.1", false,
+         "21 (unable to verify the first certificate)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.listener) + " as " + c.host);
+        const std::string port = std::to_string(fake_->port(c.listener));
+        const auto answer = curl(
+            "--cacert " + shellQuote(authority) + " -u " + shellQuote(kApplication) + " " +
+            shellQuote(std::string("https://") + c.host + ":" + port + "/karecognition/resources"));
+        if (c.trusted) {
+            EXPECT_EQ(answer.exit, 0) << answer.errors;
+            EXPECT_EQ(answer.status, 200);
+        } else {
+            EXPECT_EQ(answer.exit, 60) << answer.errors;
+        }
+        const auto handshake = runCommand("openssl s_client -connect 127.0.0.1:" + port +
+                                          " -verify_hostname localhost -CAfile " +
+                                          shellQuote(authority) + " </dev/null");
+        EXPECT_NE(handshake.output.find(std::string("Verify return code: ") + c.verifyCode),
+                  std::string::npos)
+            << handshake.output;
+    }
+    // The untrusted listener's own authority makes it trusted.
+    const auto own =
+        curl("--cacert " + shellQuote(fake_->untrustedAuthorityFile().string()) + " -u " +
+             shellQuote(kApplication) + " " + shellQuote(root(kafake::kHttpsUntrusted)));
+    EXPECT_EQ(own.status, 200) << own.errors;
+}
+
+TEST_F(FakeServiceTest, ListenersStopStartAndFailOver) {
+    const std::string url = root();
+    fake_->stopListener(kafake::kHttp);
+    EXPECT_FALSE(fake_->listenerRunning(kafake::kHttp));
+    EXPECT_EQ(get(url, kApplication).exit, 7); // connection refused
+    fake_->startListener(kafake::kHttpSecond);
+    EXPECT_EQ(get(root(kafake::kHttpSecond), kApplication).status, 200);
+    fake_->startListener(kafake::kHttp);
+    EXPECT_EQ(root(), url); // same port again
+    EXPECT_EQ(get(url, kApplication).status, 200);
+    const auto seen = fake_->requests();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].listener, kafake::kHttpSecond);
+    EXPECT_EQ(seen[1].listener, kafake::kHttp);
+    // Every connection was opened and closed again, in order.
+    const auto connections = fake_->connections();
+    ASSERT_EQ(connections.size(), 2u);
+    for (const auto& connection : connections) {
+        ASSERT_TRUE(connection.closed.has_value());
+        EXPECT_LE(connection.opened, *connection.closed);
+    }
+}
+
+TEST_F(FakeServiceTest, ProxiedRequestsKeepTheirCredentialsInMemoryOnly) {
+    const std::string proxySecret = "proxy-pass-word-114";
+    const std::string proxyUser = "proxy-user:" + proxySecret;
+    // Plain HTTP through the fake's own listener as a forward proxy (absolute-form requests).
+    const auto plain =
+        curl("-x " + shellQuote(fake_->url(kafake::kHttp)) + " -U " + shellQuote(proxyUser) +
+             " -u " + shellQuote(kApplication) + " " + shellQuote(root()));
+    EXPECT_EQ(plain.status, 200) << plain.errors;
+    EXPECT_EQ(jq("._links.self.href"), "/karecognition/resources");
+    const auto seen = fake_->requests();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].target, root());
+    EXPECT_EQ(seen[0].route, "root");
+    EXPECT_EQ(seen[0].header("Proxy-Authorization"), "Basic " + base64(proxyUser));
+
+    // A host other than 127.0.0.1 is never reached.
+    const auto elsewhere =
+        curl("-x " + shellQuote(fake_->url(kafake::kHttp)) + " -u " + shellQuote(kApplication) +
+             " http://192.0.2.1:9/karecognition/resources");
+    EXPECT_EQ(elsewhere.status, 502);
+
+    // HTTPS through the CONNECT proxy.
+    katest::ConnectProxy proxy("Basic " + base64(proxyUser));
+    const auto tunnelled =
+        curl("-x http://127.0.0.1:" + std::to_string(proxy.port()) + " -U " +
+             shellQuote(proxyUser) + " --cacert " + shellQuote(fake_->authorityFile().string()) +
+             " -u " + shellQuote(kApplication) + " " + shellQuote(root(kafake::kHttps)));
+    EXPECT_EQ(tunnelled.status, 200) << tunnelled.errors;
+    ASSERT_EQ(proxy.requests().size(), 1u);
+    EXPECT_TRUE(proxy.requests()[0].hasHeader("Proxy-Authorization"));
+
+    // Neither the secrets nor their encodings are in any file of the test folder, nor in what
+    // the control endpoint tells.
+    const std::vector<std::string> secrets = {proxySecret, base64(proxyUser), base64(kApplication)};
+    const std::string recorder = kafake::recordedRequestsJson(*fake_);
+    for (const auto& secret : secrets)
+        EXPECT_EQ(recorder.find(secret), std::string::npos);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_.path())) {
+        if (!entry.is_regular_file())
+            continue;
+        const std::string content = katest::readFile(entry.path());
+        for (const auto& secret : secrets)
+            EXPECT_EQ(content.find(secret), std::string::npos) << entry.path();
+    }
+}
+
+TEST_F(FakeServiceTest, MalformedAndOversizeRequests) {
+    // Garbage on every listener: each answered 400 or dropped, and the fake serves on.
+    const std::string plain = std::to_string(fake_->port(kafake::kHttp));
+    const std::string tls = std::to_string(fake_->port(kafake::kHttps)) + "," +
+                            std::to_string(fake_->port(kafake::kHttpsWrongHost)) + "," +
+                            std::to_string(fake_->port(kafake::kHttpsUntrusted));
+    const auto run =
+        runCommand("python3 " + shellQuote(kScripts + "/garbage_requests.py") + " 114 40 " + plain +
+                   " " + tls + " " + shellQuote(fake_->authorityFile().string()));
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::istringstream lines(run.output);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_TRUE(line == "400" || line == "closed" || line == "401" || line == "404" ||
+                    line == "405")
+            << line;
+    EXPECT_GE(std::count(run.output.begin(), run.output.end(), '4'), 40);
+    std::size_t malformed = 0;
+    for (const auto& request : fake_->requests())
+        if (!request.problem.empty()) {
+            ++malformed;
+            EXPECT_TRUE(request.status == 400 || request.status == 0) << request.problem;
+        }
+    EXPECT_GE(malformed, 40u);
+    EXPECT_EQ(get(root(), kApplication).status, 200);
+    EXPECT_EQ(curl("--cacert " + shellQuote(fake_->authorityFile().string()) + " -u " +
+                   shellQuote(kApplication) + " " + shellQuote(root(kafake::kHttps)))
+                  .status,
+              200);
+
+    // A body over 64 MiB: 413, and the recorder holds only its size. Once sent whole, once
+    // refused before it is sent (Expect: 100-continue).
+    const auto big = dir_ / "big.bin";
+    ASSERT_EQ(runCommand("truncate -s " + std::to_string(64 * 1024 * 1024 + 1) + " " +
+                         shellQuote(big.string()))
+                  .status,
+              0);
+    for (const std::string expect : {"-H 'Expect:'", "-H 'Expect: 100-continue'"}) {
+        SCOPED_TRACE(expect);
+        fake_->clearRecorder();
+        const auto answer = curl(expect + " -u " + shellQuote(kApplication) + " --data-binary @" +
+                                 shellQuote(big.string()) + " " + shellQuote(root()));
+        EXPECT_EQ(answer.status, 413) << answer.errors;
+        ASSERT_EQ(fake_->requests().size(), 1u);
+        EXPECT_EQ(fake_->requests()[0].bodySize, 64u * 1024 * 1024 + 1);
+        EXPECT_TRUE(fake_->requests()[0].body.empty());
+    }
+}
+
+TEST(FakeServiceExecutable, WritesPortsAnswersAndEndsOnSigterm) {
+    katest::TempDir dir;
+    const auto portFile = dir / "ports.json";
+    const std::string exe = KA_FAKE_SERVICE_EXE;
+    std::vector<std::string> args = {exe, "--port-file", portFile.string(), "--seed", "demo"};
+    std::vector<char*> argv;
+    for (auto& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!std::filesystem::exists(portFile) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(std::filesystem::exists(portFile));
+    auto field = [&](const std::string& name) {
+        auto result = runCommand("jq -r ." + name + " " + shellQuote(portFile.string()));
+        result.output.erase(result.output.find_last_not_of('\n') + 1);
+        return result.output;
+    };
+    const std::string http = field("http");
+    EXPECT_TRUE(std::filesystem::exists(field("authority")));
+    // The demo account logs in over HTTPS with the written authority.
+    const auto demo =
+        runCommand("curl -sS --cacert " + shellQuote(field("authority")) + " -u " +
+                   shellQuote(std::string(kafake::kDemoEmail) + ":" + kafake::kDemoPassword) +
+                   " https://127.0.0.1:" + field("https") +
+                   "/karecognition/resources/myuser | jq -r .agbStatus");
+    EXPECT_EQ(demo.output, "valid\n");
+    // The control endpoint flips a switch; the service answers with it.
+    const std::string control = "http://127.0.0.1:" + field("control");
+    EXPECT_EQ(runCommand("curl -sS --data-binary '{\"global\":true,\"retryAfter\":3}' " + control +
+                         "/control/maintenance | jq -r .ok")
+                  .output,
+              "true\n");
+    EXPECT_EQ(runCommand("curl -s -o /dev/null -w '%{http_code}' http://127.0.0.1:" + http +
+                         "/karecognition/resources")
+                  .output,
+              "503");
+    const auto recorded =
+        runCommand("curl -sS " + control + "/control/requests | jq -r '.[].headers[][1]'");
+    EXPECT_NE(recorded.output.find("(masked)"), std::string::npos);
+    EXPECT_EQ(recorded.output.find(base64(std::string(kafake::kDemoEmail) + ":")),
+              std::string::npos);
+    const auto codes = runCommand("curl -sS " + control + "/control/codes | jq -r length");
+    EXPECT_EQ(codes.output, "0\n");
+
+    const auto stopAt = std::chrono::steady_clock::now();
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    int status = 0;
+    pid_t ended = 0;
+    while ((ended = ::waitpid(pid, &status, WNOHANG)) == 0 &&
+           std::chrono::steady_clock::now() - stopAt < std::chrono::seconds(5))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto took = std::chrono::steady_clock::now() - stopAt;
+    if (ended == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+    ASSERT_EQ(ended, pid);
+    EXPECT_LT(took, std::chrono::seconds(1));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_FALSE(std::filesystem::exists(field("authority"))); // its keys went with it
+}
+
+} // namespace

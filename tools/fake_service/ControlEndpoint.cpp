@@ -1,0 +1,320 @@
+#include "ControlEndpoint.h"
+
+#include "FakeService.h"
+#include "Json.h"
+
+#include <chrono>
+#include <stdexcept>
+
+namespace kafake {
+
+namespace {
+
+bool isSecretHeader(const std::string& name) {
+    return equalsIgnoringCase(name, "Authorization") ||
+           equalsIgnoringCase(name, "Proxy-Authorization");
+}
+
+double millisecondsSinceEpoch(Clock::time_point time) {
+    return static_cast<double>(
+        std::chrono::duration_cast<std::chrono::microseconds>(time.time_since_epoch()).count() /
+        1000);
+}
+
+json_t* headersJson(const std::vector<std::pair<std::string, std::string>>& headers) {
+    json_t* list = json_array();
+    for (const auto& [name, value] : headers) {
+        json_t* pair = json_array();
+        json_array_append_new(pair, json_stringn(name.data(), name.size()));
+        if (isSecretHeader(name))
+            json_array_append_new(pair, json_string("(masked)"));
+        else
+            json_array_append_new(pair, json_stringn(value.data(), value.size()));
+        json_array_append_new(list, pair);
+    }
+    return list;
+}
+
+HttpReply jsonReply(int status, Json body) {
+    HttpReply reply;
+    reply.status = status;
+    reply.headers.emplace_back("Content-Type", "application/json");
+    reply.body = dumpJson(body.get());
+    return reply;
+}
+
+HttpReply done() {
+    Json body(json_object());
+    json_object_set_new(body.get(), "ok", json_true());
+    return jsonReply(200, std::move(body));
+}
+
+HttpReply failure(int status, const std::string& detail) {
+    Json body(json_object());
+    setString(body.get(), "error", detail);
+    return jsonReply(status, std::move(body));
+}
+
+bool boolMember(const json_t* object, const char* key, bool fallback) {
+    const json_t* value = json_object_get(object, key);
+    return json_is_boolean(value) ? json_is_true(value) : fallback;
+}
+
+std::string stringOr(const json_t* object, const char* key, const std::string& fallback) {
+    const char* value = stringMember(object, key);
+    return value ? value : fallback;
+}
+
+Terms termsFrom(const std::string& text) {
+    if (text == "missing")
+        return Terms::Missing;
+    if (text == "outdated")
+        return Terms::Outdated;
+    if (text == "valid")
+        return Terms::Valid;
+    throw std::invalid_argument("terms must be missing, outdated or valid");
+}
+
+HttpReply addAccount(FakeService& service, const json_t* body) {
+    Account account;
+    account.email = stringOr(body, "email", "");
+    account.password = stringOr(body, "password", "");
+    if (account.email.empty() || account.password.empty())
+        return failure(400, "an account needs \"email\" and \"password\"");
+    account.verified = boolMember(body, "verified", account.verified);
+    account.terms = termsFrom(stringOr(body, "terms", "valid"));
+    account.cancelled = boolMember(body, "cancelled", account.cancelled);
+    account.firstName = stringOr(body, "firstName", account.firstName);
+    account.lastName = stringOr(body, "lastName", account.lastName);
+    account.locale = stringOr(body, "locale", account.locale);
+    service.addAccount(account);
+    return done();
+}
+
+HttpReply addFault(FakeService& service, const json_t* body) {
+    FaultRule rule;
+    rule.route = stringOr(body, "route", "");
+    if (const json_t* nth = json_object_get(body, "nth"); json_is_integer(nth))
+        rule.nth = static_cast<unsigned>(json_integer_value(nth));
+    Fault& fault = rule.fault;
+    if (const json_t* status = json_object_get(body, "status"); json_is_integer(status))
+        fault.status = static_cast<int>(json_integer_value(status));
+    if (const json_t* headers = json_object_get(body, "headers"); json_is_object(headers)) {
+        const char* key;
+        json_t* value;
+        json_object_foreach(const_cast<json_t*>(headers), key, value) {
+            if (json_is_string(value))
+                fault.headers.emplace_back(key, json_string_value(value));
+        }
+    }
+    if (const char* text = stringMember(body, "body"))
+        fault.body = text;
+    if (const json_t* delay = json_object_get(body, "delayMs"); json_is_integer(delay))
+        fault.delay =
+            std::chrono::milliseconds(std::clamp<json_int_t>(json_integer_value(delay), 0, 30000));
+    fault.closeWithoutAnswer = boolMember(body, "close", false);
+    fault.notFoundPage = boolMember(body, "notFoundPage", false);
+    fault.notJson = boolMember(body, "notJson", false);
+    fault.wrongMemberTypes = boolMember(body, "wrongMemberTypes", false);
+    fault.dropLink = stringOr(body, "dropLink", "");
+    fault.retryAfterAsDate = boolMember(body, "retryAfterAsDate", false);
+    service.addFault(rule);
+    return done();
+}
+
+} // namespace
+
+std::string recordedRequestsJson(const FakeService& service) {
+    Json list(json_array());
+    for (const RecordedRequest& request : service.requests()) {
+        json_t* entry = json_object();
+        json_object_set_new(entry, "sequence",
+                            json_integer(static_cast<json_int_t>(request.sequence)));
+        json_object_set_new(entry, "connection",
+                            json_integer(static_cast<json_int_t>(request.connection)));
+        setString(entry, "listener", request.listener);
+        json_object_set_new(entry, "tls", json_boolean(request.tls));
+        json_object_set_new(entry, "timeMs", json_real(millisecondsSinceEpoch(request.time)));
+        setString(entry, "method", request.method);
+        setString(entry, "target", request.target);
+        setString(entry, "path", request.path);
+        setString(entry, "rawQuery", request.rawQuery);
+        json_object_set_new(entry, "headers", headersJson(request.headers));
+        setString(entry, "body", request.body);
+        json_object_set_new(entry, "bodySize",
+                            json_integer(static_cast<json_int_t>(request.bodySize)));
+        setString(entry, "problem", request.problem);
+        setString(entry, "route", request.route);
+        json_object_set_new(entry, "faulted", json_boolean(request.faulted));
+        json_object_set_new(entry, "status", json_integer(request.status));
+        json_object_set_new(entry, "responseHeaders", headersJson(request.responseHeaders));
+        setString(entry, "responseBody", request.responseBody);
+        json_array_append_new(list.get(), entry);
+    }
+    return dumpJson(list.get());
+}
+
+HttpReply controlReply(FakeService& service, const HttpRequest& request) {
+    if (!request.problem.empty())
+        return failure(400, request.problem);
+    const std::string& path = request.path;
+    const std::string& method = request.method;
+    Json body = parseJson(request.body.empty() ? "{}" : request.body);
+    if (!json_is_object(body.get()))
+        return failure(400, "the body must be a JSON object");
+    try {
+        if (method == "GET" && path == "/control/ports") {
+            Json answer(json_object());
+            for (const char* name :
+                 {kHttp, kHttps, kHttpsWrongHost, kHttpsUntrusted, kHttpSecond, kControl})
+                if (const unsigned short port = service.port(name))
+                    json_object_set_new(answer.get(), name, json_integer(port));
+            setString(answer.get(), "authority", service.authorityFile().string());
+            setString(answer.get(), "untrustedAuthority",
+                      service.untrustedAuthorityFile().string());
+            return jsonReply(200, std::move(answer));
+        }
+        if (method == "POST" && path == "/control/reset") {
+            service.reset();
+            return done();
+        }
+        if (method == "POST" && path == "/control/application-account") {
+            const std::string email = stringOr(body.get(), "email", "");
+            const std::string password = stringOr(body.get(), "password", "");
+            if (email.empty() || password.empty())
+                return failure(400, "the application account needs \"email\" and \"password\"");
+            service.setApplicationAccount(email, password);
+            return done();
+        }
+        if (method == "POST" && path == "/control/accounts")
+            return addAccount(service, body.get());
+        if (method == "GET" && path == "/control/account") {
+            const std::string prefix = "email=";
+            const std::string email = request.rawQuery.rfind(prefix, 0) == 0
+                                          ? request.rawQuery.substr(prefix.size())
+                                          : std::string();
+            const auto account = service.account(email);
+            if (!account)
+                return failure(404, "no account " + email);
+            Json answer(json_object());
+            setString(answer.get(), "email", account->email);
+            json_object_set_new(answer.get(), "verified", json_boolean(account->verified));
+            setString(answer.get(), "terms", termsName(account->terms));
+            json_object_set_new(answer.get(), "cancelled", json_boolean(account->cancelled));
+            setString(answer.get(), "firstName", account->firstName);
+            setString(answer.get(), "lastName", account->lastName);
+            setString(answer.get(), "locale", account->locale);
+            return jsonReply(200, std::move(answer));
+        }
+        if (method == "GET" && path == "/control/codes") {
+            Json answer(json_array());
+            for (const MailedCode& code : service.mailedCodes()) {
+                json_t* entry = json_object();
+                setString(entry, "email", code.email);
+                setString(entry, "purpose", code.purpose);
+                setString(entry, "code", code.code);
+                json_array_append_new(answer.get(), entry);
+            }
+            return jsonReply(200, std::move(answer));
+        }
+        if (method == "POST" && path == "/control/codes/expire") {
+            service.expireCodes(stringOr(body.get(), "email", ""));
+            return done();
+        }
+        if (method == "POST" && path == "/control/maintenance") {
+            Maintenance switches = service.maintenance();
+            switches.global = boolMember(body.get(), "global", switches.global);
+            switches.aiQuery = boolMember(body.get(), "aiQuery", switches.aiQuery);
+            switches.aiDialog = boolMember(body.get(), "aiDialog", switches.aiDialog);
+            if (const json_t* seconds = json_object_get(body.get(), "retryAfter");
+                json_is_integer(seconds))
+                switches.retryAfterSeconds = static_cast<int>(json_integer_value(seconds));
+            service.setMaintenance(switches);
+            return done();
+        }
+        if (method == "POST" && path == "/control/config") {
+            const char* key;
+            json_t* value;
+            json_object_foreach(body.get(), key, value) {
+                if (json_is_string(value))
+                    service.setConfigValue(key, std::string(json_string_value(value)));
+                else if (json_is_integer(value))
+                    service.setConfigValue(key,
+                                           static_cast<std::int64_t>(json_integer_value(value)));
+                else
+                    return failure(400, std::string("value of ") + key +
+                                            " must be a string or an integer");
+            }
+            return done();
+        }
+        if (method == "POST" && path == "/control/normalise-names") {
+            service.setNormaliseNames(boolMember(body.get(), "on", true));
+            return done();
+        }
+        if (method == "POST" && path == "/control/faults")
+            return addFault(service, body.get());
+        if (method == "DELETE" && path == "/control/faults") {
+            service.clearFaults();
+            return done();
+        }
+        if (method == "POST" && path == "/control/links/move") {
+            service.moveLink(stringOr(body.get(), "route", ""));
+            return done();
+        }
+        if (method == "GET" && path == "/control/links") {
+            Json answer(json_object());
+            for (const std::string& name : routeNames())
+                setString(answer.get(), name.c_str(), service.href(name));
+            return jsonReply(200, std::move(answer));
+        }
+        if (method == "POST" && path == "/control/listeners") {
+            const std::string name = stringOr(body.get(), "name", "");
+            if (name == kControl)
+                return failure(400, "the control listener stays up");
+            if (boolMember(body.get(), "running", true))
+                service.startListener(name);
+            else
+                service.stopListener(name);
+            return done();
+        }
+        if (method == "GET" && path == "/control/requests") {
+            HttpReply reply;
+            reply.headers.emplace_back("Content-Type", "application/json");
+            reply.body = recordedRequestsJson(service);
+            return reply;
+        }
+        if (method == "DELETE" && path == "/control/requests") {
+            service.clearRecorder();
+            return done();
+        }
+        if (method == "GET" && path == "/control/counters") {
+            Json answer(json_object());
+            for (const auto& [route, count] : service.counters())
+                json_object_set_new(answer.get(), route.c_str(), json_integer(count));
+            return jsonReply(200, std::move(answer));
+        }
+        if (method == "GET" && path == "/control/connections") {
+            Json answer(json_array());
+            for (const ConnectionRecord& connection : service.connections()) {
+                json_t* entry = json_object();
+                json_object_set_new(entry, "id",
+                                    json_integer(static_cast<json_int_t>(connection.id)));
+                setString(entry, "listener", connection.listener);
+                json_object_set_new(entry, "tls", json_boolean(connection.tls));
+                json_object_set_new(entry, "openedMs",
+                                    json_real(millisecondsSinceEpoch(connection.opened)));
+                json_object_set_new(entry, "closedMs",
+                                    connection.closed
+                                        ? json_real(millisecondsSinceEpoch(*connection.closed))
+                                        : json_null());
+                json_array_append_new(answer.get(), entry);
+            }
+            return jsonReply(200, std::move(answer));
+        }
+    } catch (const std::exception& error) {
+        return failure(400, error.what());
+    }
+    return failure(404, "no control call " + method + " " + path);
+}
+
+} // namespace kafake

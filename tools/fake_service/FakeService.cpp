@@ -1,0 +1,898 @@
+#include "FakeService.h"
+
+#include "ControlEndpoint.h"
+#include "HttpListener.h"
+#include "Json.h"
+#include "common/tls/TlsTestServer.h"
+
+#include <Poco/Base64Decoder.h>
+#include <Poco/Exception.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <mutex>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+
+namespace kafake {
+
+namespace {
+
+std::optional<std::string>
+findHeader(const std::vector<std::pair<std::string, std::string>>& headers,
+           const std::string& name) {
+    for (const auto& [key, value] : headers)
+        if (equalsIgnoringCase(key, name))
+            return value;
+    return std::nullopt;
+}
+
+void setHeader(std::vector<std::pair<std::string, std::string>>& headers, const std::string& name,
+               const std::string& value) {
+    for (auto& [key, existing] : headers)
+        if (equalsIgnoringCase(key, name)) {
+            existing = value;
+            return;
+        }
+    headers.emplace_back(name, value);
+}
+
+enum class Principal { Application, User, Any };
+
+struct Route {
+    std::string name;
+    std::string path;
+    Principal principal;
+    /// User requests are refused while the account is unverified or its terms are not valid.
+    bool gated;
+    /// Served by this fake (the others are linked for the clients that come later and answer
+    /// 501 until then).
+    bool served;
+};
+
+const char* const kHalType = "application/hal+json";
+
+std::vector<Route> initialRoutes() {
+    const std::string r = "/karecognition/resources";
+    const std::string me = r + "/myuser";
+    const std::string ai = "/karecognition/ai";
+    using P = Principal;
+    return {
+        {"root", r, P::Any, true, true},
+        {"accessRoot", "/karecognition/kaaccessmgmt/root", P::Any, false, true},
+        {"myuser", me, P::User, true, true},
+        {"users", r + "/users", P::Application, false, false},
+        {"passwordLoss", r + "/passwordLoss", P::Application, false, false},
+        {"validAgb", r + "/agb/valid", P::User, false, true},
+        {"i18n", r + "/i18n", P::User, true, false},
+        {"documents", r + "/documents", P::User, true, false},
+        {"validatePassword", r + "/validatePassword", P::Application, false, false},
+        {"config", ai + "/config", P::Application, false, true},
+        {"llms", ai + "/llms", P::User, true, false},
+        {"dialogs", ai + "/dialogs", P::User, true, false},
+        {"aiQueryWebSocket", ai + "/ws/query", P::User, true, false},
+        {"aiDialogWebSocket", ai + "/ws/dialog", P::User, true, false},
+        {"aiqueryStatus", ai + "/query/status", P::User, true, true},
+        {"aidialogStatus", ai + "/dialog/status", P::User, true, true},
+        {"userVerification", me + "/verification", P::User, false, true},
+        {"verificationCode", me + "/verification/code", P::User, false, true},
+        {"agb", me + "/agb", P::User, false, true},
+        {"jobs", me + "/jobs", P::User, true, false},
+        {"messages", me + "/messages", P::User, true, false},
+        {"quota", me + "/quota", P::User, true, false},
+        {"addresses", me + "/addresses", P::User, true, false},
+        {"credentials", me + "/credentials", P::User, true, false},
+        {"cancellation", me + "/cancellation", P::User, true, false},
+        {"advs", me + "/advs", P::User, true, false},
+        {"bookings", me + "/bookings", P::User, true, false},
+        {"defaultOpts", me + "/defaultOpts", P::User, true, false},
+    };
+}
+
+const std::vector<std::string> kRootLinks = {
+    "myuser",        "users",         "passwordLoss",     "validAgb",
+    "i18n",          "documents",     "validatePassword", "config",
+    "llms",          "dialogs",       "aiQueryWebSocket", "aiDialogWebSocket",
+    "aiqueryStatus", "aidialogStatus"};
+
+const std::vector<std::string> kMyuserLinks = {"jobs",        "messages",     "quota", "addresses",
+                                               "credentials", "cancellation", "advs",  "bookings",
+                                               "defaultOpts", "agb"};
+
+std::vector<std::pair<std::string, ConfigValue>> defaultConfig() {
+    return {
+        {"aibClientInitResponseTimeout", std::string("20000")},
+        {"aibClientStreamTimeout", std::string("5000")},
+        {"aibClientThinkTimeout", std::string("60000")},
+        {"aibClientWsIdleTimeout", std::string("300000")},
+        {"aibDialogMaxSourceWords", std::string("600")},
+        {"aibDialogMaxThreadWords", std::string("50000")},
+        {"aibDialogMaxUserPromptWords", std::string("600")},
+        {"aibImpulseMaxInputWords", std::string("600")},
+        {"aibImpulseMaxUserPromptWords", std::string("600")},
+        {"aibImpulseMaxSourceWords", std::string("600")},
+    };
+}
+
+std::string httpDate(Clock::time_point when) {
+    const std::time_t seconds = Clock::to_time_t(when);
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    static const char* const days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    char text[64];
+    std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d GMT", days[utc.tm_wday],
+                  utc.tm_mday, months[utc.tm_mon], utc.tm_year + 1900, utc.tm_hour, utc.tm_min,
+                  utc.tm_sec);
+    return text;
+}
+
+std::string normaliseName(const std::string& name) {
+    std::string out;
+    bool space = false;
+    for (char c : name) {
+        if (c == ' ' || c == '\t') {
+            space = !out.empty();
+            continue;
+        }
+        if (space)
+            out += ' ';
+        space = false;
+        out += c;
+    }
+    return out;
+}
+
+/// Every member outside "_links" and "_embedded" gets a value of another JSON type.
+void scrambleTypes(json_t* object) {
+    const char* key;
+    json_t* value;
+    void* tmp;
+    json_object_foreach_safe(object, tmp, key, value) {
+        const std::string name = key;
+        if (name == "_links" || name == "_embedded")
+            continue;
+        json_t* replacement = nullptr;
+        if (json_is_string(value))
+            replacement = json_integer(7);
+        else if (json_is_number(value) || json_is_boolean(value))
+            replacement = json_string(dumpJson(value).c_str());
+        else if (json_is_object(value))
+            replacement = json_array();
+        else if (json_is_array(value))
+            replacement = json_object();
+        else
+            replacement = json_false();
+        json_object_set_new(object, key, replacement);
+    }
+}
+
+std::filesystem::path makePrivateFolder(const std::filesystem::path& parent) {
+    std::filesystem::path base = parent;
+    if (base.empty()) {
+        const char* tmp = std::getenv("TMPDIR");
+        base = tmp && *tmp ? tmp : "/tmp";
+    }
+    std::string pattern = (base / "fake-service-XXXXXX").string();
+    if (!::mkdtemp(pattern.data()))
+        throw std::system_error(errno, std::generic_category(), "fake service folder");
+    return pattern;
+}
+
+} // namespace
+
+const char* termsName(Terms terms) {
+    switch (terms) {
+    case Terms::Missing:
+        return "missing";
+    case Terms::Outdated:
+        return "outdated";
+    case Terms::Valid:
+        break;
+    }
+    return "valid";
+}
+
+std::optional<std::string> RecordedRequest::header(const std::string& name) const {
+    return findHeader(headers, name);
+}
+
+std::optional<std::string> RecordedRequest::responseHeader(const std::string& name) const {
+    return findHeader(responseHeaders, name);
+}
+
+std::vector<std::string> routeNames() {
+    std::vector<std::string> names;
+    for (const Route& route : initialRoutes())
+        names.push_back(route.name);
+    return names;
+}
+
+struct FakeService::Impl : ListenerObserver {
+    Options options;
+    std::filesystem::path folder;
+    std::unique_ptr<katest::TestAuthority> authority;
+    std::unique_ptr<katest::TestAuthority> untrusted;
+    std::map<std::string, TlsFiles> tlsFiles;
+    std::map<std::string, std::unique_ptr<HttpListener>> listeners;
+
+    mutable std::mutex mutex;
+    std::string applicationEmail = kApplicationEmail;
+    std::string applicationPassword = kApplicationPassword;
+    std::map<std::string, Account> accounts;
+    std::vector<MailedCode> codes;
+    /// Pending verification code per e-mail, and whether it expired.
+    std::map<std::string, std::pair<std::string, bool>> pendingVerification;
+    std::mt19937 codeRandom{114};
+    bool normaliseNames = false;
+    std::vector<std::pair<std::string, ConfigValue>> config = defaultConfig();
+    Maintenance switches;
+    struct ActiveRule {
+        FaultRule rule;
+        unsigned seen = 0;
+    };
+    std::vector<ActiveRule> faults;
+    std::vector<Route> routes = initialRoutes();
+    unsigned moves = 0;
+    std::vector<RecordedRequest> recorded;
+    std::map<std::string, unsigned> counts;
+    std::map<std::uint64_t, ConnectionRecord> connections;
+
+    void connectionOpened(std::uint64_t id, const std::string& listener, bool tls) override {
+        std::lock_guard lock(mutex);
+        connections[id] = ConnectionRecord{id, listener, tls, Clock::now(), std::nullopt};
+    }
+    void connectionClosed(std::uint64_t id) override {
+        std::lock_guard lock(mutex);
+        if (auto it = connections.find(id); it != connections.end())
+            it->second.closed = Clock::now();
+    }
+
+    void addListener(const std::string& name, std::optional<TlsFiles> tls);
+    HttpReply serve(HttpRequest& request, Exchange& exchange);
+
+    // Called with the mutex held.
+    const Route* routeAt(const std::string& path) const;
+    const Route* routeNamed(const std::string& name) const;
+    std::string linkHref(const std::string& rel, const Exchange& exchange) const;
+    void addLinks(json_t* object, const std::string& self, const std::vector<std::string>& rels,
+                  const Exchange& exchange) const;
+    HttpReply hal(int status, Json body, const std::string& self,
+                  const std::vector<std::string>& rels, const Exchange& exchange) const;
+    HttpReply error(int status, const std::string& reason, const std::string& title,
+                    const std::string& detail, const std::string& self,
+                    const std::vector<std::string>& rels, const Exchange& exchange) const;
+    HttpReply maintenanceReply(const std::string& which, const std::string& self,
+                               const Exchange& exchange) const;
+    HttpReply answer(const Route& route, const HttpRequest& request, Account* user,
+                     const Exchange& exchange);
+    HttpReply myuserAnswer(const HttpRequest& request, Account& user, const Exchange& exchange);
+    std::string mailCode(const std::string& email, const std::string& purpose);
+    std::optional<Fault> takeFault(const std::string& route);
+    void applyFault(const Fault& fault, HttpReply& reply) const;
+};
+
+void FakeService::Impl::addListener(const std::string& name, std::optional<TlsFiles> tls) {
+    const auto fixed = options.ports.find(name);
+    auto listener = std::make_unique<HttpListener>(
+        name, std::move(tls),
+        [this](HttpRequest& request, Exchange& exchange) { return serve(request, exchange); }, this,
+        fixed == options.ports.end() ? 0 : fixed->second);
+    listener->start();
+    listeners[name] = std::move(listener);
+}
+
+const Route* FakeService::Impl::routeAt(const std::string& path) const {
+    for (const Route& route : routes)
+        if (route.path == path)
+            return &route;
+    return nullptr;
+}
+
+const Route* FakeService::Impl::routeNamed(const std::string& name) const {
+    for (const Route& route : routes)
+        if (route.name == name)
+            return &route;
+    return nullptr;
+}
+
+std::string FakeService::Impl::linkHref(const std::string& rel, const Exchange& exchange) const {
+    const Route* route = routeNamed(rel);
+    if (!route)
+        return {};
+    // WebSocket links are absolute URLs with an explicit port; REST links are absolute paths.
+    if (rel == "aiQueryWebSocket" || rel == "aiDialogWebSocket")
+        return std::string(exchange.tls() ? "wss" : "ws") +
+               "://127.0.0.1:" + std::to_string(exchange.port()) + route->path;
+    return route->path;
+}
+
+void FakeService::Impl::addLinks(json_t* object, const std::string& self,
+                                 const std::vector<std::string>& rels,
+                                 const Exchange& exchange) const {
+    json_t* links = json_object();
+    json_t* selfLink = json_object();
+    setString(selfLink, "href", self);
+    json_object_set_new(links, "self", selfLink);
+    for (const std::string& rel : rels) {
+        json_t* link = json_object();
+        setString(link, "href", linkHref(rel, exchange));
+        json_object_set_new(links, rel.c_str(), link);
+    }
+    json_object_set_new(object, "_links", links);
+}
+
+HttpReply FakeService::Impl::hal(int status, Json body, const std::string& self,
+                                 const std::vector<std::string>& rels,
+                                 const Exchange& exchange) const {
+    if (!body)
+        body.reset(json_object());
+    addLinks(body.get(), self, rels, exchange);
+    HttpReply reply;
+    reply.status = status;
+    reply.headers.emplace_back("Content-Type", kHalType);
+    reply.body = dumpJson(body.get());
+    return reply;
+}
+
+HttpReply FakeService::Impl::error(int status, const std::string& reason, const std::string& title,
+                                   const std::string& detail, const std::string& self,
+                                   const std::vector<std::string>& rels,
+                                   const Exchange& exchange) const {
+    Json body(json_object());
+    setString(body.get(), "reason", reason);
+    setString(body.get(), "title", title);
+    setString(body.get(), "detail", detail);
+    HttpReply reply = hal(status, std::move(body), self, rels, exchange);
+    if (status == 401)
+        reply.headers.emplace_back("WWW-Authenticate", "Basic realm=\"karecognition\"");
+    return reply;
+}
+
+HttpReply FakeService::Impl::maintenanceReply(const std::string& which, const std::string& self,
+                                              const Exchange& exchange) const {
+    HttpReply reply =
+        error(503, "KAS01", which + " maintenance",
+              "The service is being maintained. Please try again later.", self, {}, exchange);
+    reply.headers.emplace_back("Retry-After", std::to_string(switches.retryAfterSeconds));
+    return reply;
+}
+
+std::string FakeService::Impl::mailCode(const std::string& email, const std::string& purpose) {
+    std::uniform_int_distribution<int> digits(0, 999999);
+    char text[8];
+    std::snprintf(text, sizeof text, "%06d", digits(codeRandom));
+    codes.push_back(MailedCode{email, purpose, text, Clock::now()});
+    return text;
+}
+
+std::optional<Fault> FakeService::Impl::takeFault(const std::string& route) {
+    for (auto it = faults.begin(); it != faults.end(); ++it) {
+        if (!it->rule.route.empty() && it->rule.route != route)
+            continue;
+        if (it->rule.nth == 0)
+            return it->rule.fault;
+        if (++it->seen == it->rule.nth) {
+            Fault fault = it->rule.fault;
+            faults.erase(it);
+            return fault;
+        }
+    }
+    return std::nullopt;
+}
+
+void FakeService::Impl::applyFault(const Fault& fault, HttpReply& reply) const {
+    if (fault.notFoundPage) {
+        reply.status = 404;
+        reply.headers = {{"Content-Type", "text/html"}};
+        reply.body = "<html><head><title>404 - Not Found</title></head>"
+                     "<body><h1>404 - Not Found</h1></body></html>";
+    }
+    if (fault.notJson) {
+        reply.body = "<html><body>Not JSON: the service answered with a page.</body></html>";
+    }
+    if (fault.wrongMemberTypes || !fault.dropLink.empty()) {
+        if (Json body = parseJson(reply.body); json_is_object(body.get())) {
+            if (fault.wrongMemberTypes)
+                scrambleTypes(body.get());
+            if (json_t* links = json_object_get(body.get(), "_links"); !fault.dropLink.empty())
+                json_object_del(links, fault.dropLink.c_str());
+            reply.body = dumpJson(body.get());
+        }
+    }
+    if (fault.status)
+        reply.status = *fault.status;
+    for (const auto& [name, value] : fault.headers)
+        setHeader(reply.headers, name, value);
+    if (fault.body)
+        reply.body = *fault.body;
+    if (fault.retryAfterAsDate) {
+        int seconds = switches.retryAfterSeconds;
+        if (auto given = findHeader(reply.headers, "Retry-After");
+            given && !given->empty() &&
+            given->find_first_not_of("0123456789") == std::string::npos && given->size() < 9)
+            seconds = std::stoi(*given);
+        setHeader(reply.headers, "Retry-After",
+                  httpDate(Clock::now() + std::chrono::seconds(seconds)));
+    }
+}
+
+HttpReply FakeService::Impl::myuserAnswer(const HttpRequest& request, Account& user,
+                                          const Exchange& exchange) {
+    const std::string self = routeNamed("myuser")->path;
+    if (request.method == "PUT" || request.method == "PATCH") {
+        Json body = parseJson(request.body);
+        const char* locale = stringMember(body.get(), "locale");
+        const char* first = stringMember(body.get(), "firstName");
+        const char* last = stringMember(body.get(), "lastName");
+        const bool complete =
+            request.method == "PATCH" ? locale != nullptr : locale && first && last;
+        if (!complete)
+            return error(400, "KAE00", "Invalid request",
+                         request.method == "PATCH"
+                             ? "The body must be an object with the string \"locale\"."
+                             : "The body must be an object with the strings \"firstName\", "
+                               "\"lastName\" and \"locale\".",
+                         self, {}, exchange);
+        user.locale = locale;
+        if (request.method == "PUT") {
+            user.firstName = normaliseNames ? normaliseName(first) : first;
+            user.lastName = normaliseNames ? normaliseName(last) : last;
+        }
+    } else if (request.method != "GET") {
+        return error(405, "KAE00", "Method not allowed", request.method + " is not served here",
+                     self, {}, exchange);
+    }
+    Json body(json_object());
+    setString(body.get(), "firstName", user.firstName);
+    setString(body.get(), "lastName", user.lastName);
+    setString(body.get(), "locale", user.locale);
+    json_object_set_new(body.get(), "verificationPending", json_boolean(!user.verified));
+    setString(body.get(), "agbStatus", termsName(user.terms));
+    return hal(200, std::move(body), self, kMyuserLinks, exchange);
+}
+
+HttpReply FakeService::Impl::answer(const Route& route, const HttpRequest& request, Account* user,
+                                    const Exchange& exchange) {
+    const std::string& self = route.path;
+    auto onlyMethod = [&](const char* method) -> std::optional<HttpReply> {
+        if (request.method == method)
+            return std::nullopt;
+        return error(405, "KAE00", "Method not allowed",
+                     request.method + " is not served here; use " + method, self, {}, exchange);
+    };
+    if (route.name == "root") {
+        if (auto refused = onlyMethod("GET"))
+            return *refused;
+        return hal(200, nullptr, self, kRootLinks, exchange);
+    }
+    if (route.name == "accessRoot") {
+        if (auto refused = onlyMethod("GET"))
+            return *refused;
+        return hal(200, nullptr, self, {}, exchange);
+    }
+    if (route.name == "myuser")
+        return myuserAnswer(request, *user, exchange);
+    if (route.name == "userVerification") {
+        if (auto refused = onlyMethod("POST"))
+            return *refused;
+        Json body(json_object());
+        if (!user->verified) {
+            pendingVerification[user->email] = {mailCode(user->email, "verification"), false};
+        }
+        json_object_set_new(body.get(), "verificationPending", json_boolean(!user->verified));
+        setString(body.get(), "verificationCode", "");
+        json_object_set_new(body.get(), "codeLength", json_integer(6));
+        json_object_set_new(body.get(), "verificationCodeExpired", json_false());
+        return hal(200, std::move(body), self, {"verificationCode"}, exchange);
+    }
+    if (route.name == "verificationCode") {
+        if (auto refused = onlyMethod("POST"))
+            return *refused;
+        Json body = parseJson(request.body);
+        const char* code = stringMember(body.get(), "securityCode");
+        if (!code)
+            return error(400, "KAE00", "Invalid request",
+                         "The body must be an object with the string \"securityCode\".", self, {},
+                         exchange);
+        const auto pending = pendingVerification.find(user->email);
+        if (pending == pendingVerification.end() || pending->second.first != code)
+            return error(403, "KAE16", "Wrong code", "The code is not the one we sent.", self, {},
+                         exchange);
+        if (pending->second.second)
+            return error(408, "KAE17", "Code expired", "The code has expired.", self, {}, exchange);
+        pendingVerification.erase(pending);
+        user->verified = true;
+        Json answerBody(json_object());
+        json_object_set_new(answerBody.get(), "verificationPending", json_false());
+        return hal(200, std::move(answerBody), self, {}, exchange);
+    }
+    if (route.name == "validAgb") {
+        if (auto refused = onlyMethod("GET"))
+            return *refused;
+        Json body(json_object());
+        setString(body.get(), "html", "<p>Terms of use of the fake service: test data only.</p>");
+        return hal(200, std::move(body), self, {}, exchange);
+    }
+    if (route.name == "agb") {
+        if (auto refused = onlyMethod("PUT"))
+            return *refused;
+        user->terms = Terms::Valid;
+        Json body(json_object());
+        setString(body.get(), "agbStatus", "valid");
+        return hal(200, std::move(body), self, {}, exchange);
+    }
+    if (route.name == "config") {
+        if (auto refused = onlyMethod("GET"))
+            return *refused;
+        Json values(json_object());
+        for (const auto& [key, value] : config) {
+            if (const auto* text = std::get_if<std::string>(&value))
+                setString(values.get(), key.c_str(), *text);
+            else
+                json_object_set_new(values.get(), key.c_str(),
+                                    json_integer(std::get<std::int64_t>(value)));
+        }
+        Json body(json_object());
+        json_object_set_new(body.get(), "values", values.release());
+        return hal(200, std::move(body), self, {}, exchange);
+    }
+    if (route.name == "aiqueryStatus" || route.name == "aidialogStatus") {
+        if (auto refused = onlyMethod("GET"))
+            return *refused;
+        const bool down = route.name == "aiqueryStatus" ? switches.aiQuery : switches.aiDialog;
+        if (down)
+            return maintenanceReply(route.name == "aiqueryStatus" ? "AI query" : "AI dialog", self,
+                                    exchange);
+        return hal(200, nullptr, self, {}, exchange);
+    }
+    return error(501, "KAE00", "Not served",
+                 "The fake service does not serve \"" + route.name + "\" yet.", self, {}, exchange);
+}
+
+HttpReply FakeService::Impl::serve(HttpRequest& request, Exchange& exchange) {
+    std::unique_lock lock(mutex);
+    RecordedRequest record;
+    record.sequence = recorded.size() + 1;
+    record.connection = exchange.connection();
+    record.listener = exchange.listener();
+    record.tls = exchange.tls();
+    record.time = Clock::now();
+    record.method = request.method;
+    record.target = request.target;
+    record.path = request.path;
+    record.rawQuery = request.rawQuery;
+    record.headers = request.headers;
+    record.body = request.body;
+    record.bodySize = request.bodySize;
+    record.problem = request.problem;
+    const std::size_t index = recorded.size();
+    recorded.push_back(record);
+
+    HttpReply reply;
+    std::optional<Fault> fault;
+    const std::string self = request.path.empty() ? "/" : request.path;
+    const Route* route = nullptr;
+    if (!request.problem.empty()) {
+        reply = error(400, "KAE00", "Bad request",
+                      "The request could not be read: " + request.problem, self, {}, exchange);
+    } else if (request.bodyTooLarge) {
+        reply = error(413, "KAE00", "Request too large", "Request bodies are limited to 64 MiB.",
+                      self, {}, exchange);
+    } else if (request.method == "CONNECT") {
+        reply = error(405, "KAE00", "Not a tunnel",
+                      "This listener serves absolute-form requests; tunnels go through the "
+                      "CONNECT proxy.",
+                      self, {}, exchange);
+    } else if (!request.proxyAuthority.empty() &&
+               request.proxyAuthority.rfind("127.0.0.1:", 0) != 0 &&
+               request.proxyAuthority.rfind("localhost:", 0) != 0 &&
+               request.proxyAuthority != "127.0.0.1" && request.proxyAuthority != "localhost") {
+        // As a forward proxy the fake reaches nothing but itself.
+        reply = error(502, "KAE00", "Bad gateway",
+                      "Only 127.0.0.1 is reachable through this proxy.", self, {}, exchange);
+    } else if (switches.global) {
+        route = routeAt(request.path);
+        reply = maintenanceReply("Global", self, exchange);
+    } else if (!(route = routeAt(request.path))) {
+        reply =
+            error(404, "KAE00", "Not found", "No resource at " + request.path, self, {}, exchange);
+    } else {
+        // Authentication: Basic e-mail:password of the application or of a user account.
+        std::string email, password;
+        bool credentials = false;
+        if (auto header = request.header("Authorization");
+            header && header->size() > 6 && equalsIgnoringCase(header->substr(0, 6), "Basic ")) {
+            std::istringstream encoded(header->substr(6));
+            Poco::Base64Decoder decoder(encoded);
+            std::string plain;
+            try {
+                plain.assign(std::istreambuf_iterator<char>(decoder), {});
+            } catch (const Poco::Exception&) {
+                plain.clear();
+            }
+            if (const auto colon = plain.find(':'); colon != std::string::npos) {
+                email = plain.substr(0, colon);
+                password = plain.substr(colon + 1);
+                credentials = true;
+            }
+        }
+        const bool application =
+            credentials && email == applicationEmail && password == applicationPassword;
+        Account* user = nullptr;
+        if (credentials && !application)
+            if (auto it = accounts.find(email);
+                it != accounts.end() && it->second.password == password && !it->second.cancelled)
+                user = &it->second;
+        const bool allowed = (application && route->principal != Principal::User) ||
+                             (user && route->principal != Principal::Application);
+        if (!allowed) {
+            reply = error(401, "KAE05", "Login failed",
+                          "The e-mail address or password is incorrect.", self, {}, exchange);
+        } else if (user && route->gated && !user->verified) {
+            reply = error(403, "KAE01", "E-mail address not verified",
+                          "Please confirm your e-mail address first.", self, {"userVerification"},
+                          exchange);
+        } else if (user && route->gated && user->terms != Terms::Valid) {
+            const bool missing = user->terms == Terms::Missing;
+            reply = error(403, missing ? "KAE02" : "KAE15",
+                          missing ? "Terms not accepted" : "Terms outdated",
+                          missing ? "Please accept the terms of use."
+                                  : "The terms of use have changed; please accept them again.",
+                          self, {"validAgb", "agb"}, exchange);
+        } else {
+            reply = answer(*route, request, user, exchange);
+        }
+    }
+    if (route)
+        ++counts[route->name];
+    fault = takeFault(route ? route->name : std::string());
+    std::chrono::milliseconds delay{0};
+    if (fault) {
+        applyFault(*fault, reply);
+        reply.closeWithoutAnswer = fault->closeWithoutAnswer;
+        delay = std::min(fault->delay, std::chrono::milliseconds(30000));
+    }
+    {
+        RecordedRequest& done = recorded[index];
+        done.route = route ? route->name : "";
+        done.faulted = fault.has_value();
+        if (!reply.closeWithoutAnswer) {
+            done.status = reply.status;
+            done.responseHeaders = reply.headers;
+            done.responseBody = reply.body;
+        }
+    }
+    lock.unlock();
+    if (delay.count() > 0 && !exchange.pause(delay))
+        reply.closeWithoutAnswer = true;
+    return reply;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+FakeService::FakeService(Options options) : impl_(std::make_unique<Impl>()) {
+    impl_->options = std::move(options);
+    impl_->folder = makePrivateFolder(impl_->options.workFolder);
+    impl_->authority = std::make_unique<katest::TestAuthority>(impl_->folder, "fake-authority");
+    impl_->untrusted =
+        std::make_unique<katest::TestAuthority>(impl_->folder, "untrusted-authority");
+    const auto good = impl_->authority->issue("service", "IP:127.0.0.1,DNS:localhost");
+    const auto wrong = impl_->authority->issue("wrong-host", "DNS:wrong-host.invalid");
+    const auto other = impl_->untrusted->issue("untrusted", "IP:127.0.0.1,DNS:localhost");
+    impl_->tlsFiles[kHttps] = {good.certificate, good.key};
+    impl_->tlsFiles[kHttpsWrongHost] = {wrong.certificate, wrong.key};
+    impl_->tlsFiles[kHttpsUntrusted] = {other.certificate, other.key};
+    impl_->addListener(kHttp, std::nullopt);
+    for (const char* name : {kHttps, kHttpsWrongHost, kHttpsUntrusted})
+        impl_->addListener(name, impl_->tlsFiles[name]);
+    if (impl_->options.secondHttp)
+        impl_->addListener(kHttpSecond, std::nullopt);
+    if (impl_->options.control) {
+        const auto fixed = impl_->options.ports.find(kControl);
+        auto control = std::make_unique<HttpListener>(
+            kControl, std::nullopt,
+            [this](HttpRequest& request, Exchange&) { return controlReply(*this, request); },
+            nullptr, fixed == impl_->options.ports.end() ? 0 : fixed->second);
+        control->start();
+        impl_->listeners[kControl] = std::move(control);
+    }
+}
+
+FakeService::~FakeService() {
+    for (auto& [name, listener] : impl_->listeners)
+        listener->stop();
+    impl_->listeners.clear();
+    std::error_code ignored;
+    std::filesystem::remove_all(impl_->folder, ignored);
+}
+
+unsigned short FakeService::port(const std::string& listener) const {
+    const auto it = impl_->listeners.find(listener);
+    return it == impl_->listeners.end() ? 0 : it->second->port();
+}
+
+std::string FakeService::url(const std::string& listener) const {
+    const auto it = impl_->listeners.find(listener);
+    if (it == impl_->listeners.end())
+        return {};
+    return std::string(it->second->tls() ? "https" : "http") +
+           "://127.0.0.1:" + std::to_string(it->second->port());
+}
+
+void FakeService::stopListener(const std::string& listener) {
+    if (const auto it = impl_->listeners.find(listener); it != impl_->listeners.end())
+        it->second->stop();
+}
+
+void FakeService::startListener(const std::string& listener) {
+    if (const auto it = impl_->listeners.find(listener); it != impl_->listeners.end())
+        it->second->start();
+    else if (listener == kHttpSecond)
+        impl_->addListener(kHttpSecond, std::nullopt);
+    else
+        throw std::invalid_argument("no listener named " + listener);
+}
+
+bool FakeService::listenerRunning(const std::string& listener) const {
+    const auto it = impl_->listeners.find(listener);
+    return it != impl_->listeners.end() && it->second->running();
+}
+
+std::filesystem::path FakeService::authorityFile() const {
+    return impl_->authority->certificateFile();
+}
+
+std::filesystem::path FakeService::untrustedAuthorityFile() const {
+    return impl_->untrusted->certificateFile();
+}
+
+void FakeService::setApplicationAccount(const std::string& email, const std::string& password) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->applicationEmail = email;
+    impl_->applicationPassword = password;
+}
+
+void FakeService::addAccount(const Account& account) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->accounts[account.email] = account;
+}
+
+void FakeService::seedDemo() {
+    Account demo;
+    demo.email = kDemoEmail;
+    demo.password = kDemoPassword;
+    addAccount(demo);
+}
+
+std::optional<Account> FakeService::account(const std::string& email) const {
+    std::lock_guard lock(impl_->mutex);
+    const auto it = impl_->accounts.find(email);
+    if (it == impl_->accounts.end())
+        return std::nullopt;
+    return it->second;
+}
+
+std::vector<MailedCode> FakeService::mailedCodes() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->codes;
+}
+
+std::string FakeService::lastCode(const std::string& email, const std::string& purpose) const {
+    std::lock_guard lock(impl_->mutex);
+    for (auto it = impl_->codes.rbegin(); it != impl_->codes.rend(); ++it)
+        if (it->email == email && it->purpose == purpose)
+            return it->code;
+    return {};
+}
+
+void FakeService::expireCodes(const std::string& email) {
+    std::lock_guard lock(impl_->mutex);
+    if (auto it = impl_->pendingVerification.find(email); it != impl_->pendingVerification.end())
+        it->second.second = true;
+}
+
+void FakeService::setNormaliseNames(bool on) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->normaliseNames = on;
+}
+
+void FakeService::setConfigValue(const std::string& key, const ConfigValue& value) {
+    std::lock_guard lock(impl_->mutex);
+    for (auto& [name, existing] : impl_->config)
+        if (name == key) {
+            existing = value;
+            return;
+        }
+    impl_->config.emplace_back(key, value);
+}
+
+void FakeService::setMaintenance(const Maintenance& maintenance) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->switches = maintenance;
+}
+
+Maintenance FakeService::maintenance() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->switches;
+}
+
+void FakeService::addFault(const FaultRule& rule) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->faults.push_back({rule, 0});
+}
+
+void FakeService::clearFaults() {
+    std::lock_guard lock(impl_->mutex);
+    impl_->faults.clear();
+}
+
+void FakeService::moveLink(const std::string& route) {
+    std::lock_guard lock(impl_->mutex);
+    for (Route& entry : impl_->routes)
+        if (entry.name == route) {
+            const std::vector<Route> initial = initialRoutes();
+            const Route original = *std::find_if(initial.begin(), initial.end(),
+                                                 [&](const Route& r) { return r.name == route; });
+            entry.path = "/karecognition/moved/" + std::to_string(++impl_->moves) +
+                         original.path.substr(std::string("/karecognition").size());
+            return;
+        }
+    throw std::invalid_argument("no route named " + route);
+}
+
+std::string FakeService::href(const std::string& route) const {
+    std::lock_guard lock(impl_->mutex);
+    const Route* entry = impl_->routeNamed(route);
+    return entry ? entry->path : std::string();
+}
+
+std::vector<RecordedRequest> FakeService::requests() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->recorded;
+}
+
+std::map<std::string, unsigned> FakeService::counters() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->counts;
+}
+
+std::vector<ConnectionRecord> FakeService::connections() const {
+    std::lock_guard lock(impl_->mutex);
+    std::vector<ConnectionRecord> out;
+    for (const auto& [id, record] : impl_->connections)
+        out.push_back(record);
+    return out;
+}
+
+void FakeService::clearRecorder() {
+    std::lock_guard lock(impl_->mutex);
+    impl_->recorded.clear();
+    impl_->counts.clear();
+    impl_->connections.clear();
+}
+
+void FakeService::reset() {
+    std::lock_guard lock(impl_->mutex);
+    impl_->applicationEmail = kApplicationEmail;
+    impl_->applicationPassword = kApplicationPassword;
+    impl_->accounts.clear();
+    impl_->codes.clear();
+    impl_->pendingVerification.clear();
+    impl_->codeRandom.seed(114);
+    impl_->normaliseNames = false;
+    impl_->config = defaultConfig();
+    impl_->switches = Maintenance{};
+    impl_->faults.clear();
+    impl_->routes = initialRoutes();
+    impl_->moves = 0;
+    impl_->recorded.clear();
+    impl_->counts.clear();
+    impl_->connections.clear();
+}
+
+} // namespace kafake

@@ -1,0 +1,224 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace kafake {
+
+using Clock = std::chrono::system_clock;
+
+/// The listeners of a fake service, by the names the recorder and the port file use.
+inline constexpr const char* kHttp = "http";
+inline constexpr const char* kHttps = "https";
+inline constexpr const char* kHttpsWrongHost = "httpsWrongHost";
+inline constexpr const char* kHttpsUntrusted = "httpsUntrusted";
+inline constexpr const char* kHttpSecond = "httpSecond";
+inline constexpr const char* kControl = "control";
+
+/// The application account every fake starts with (test data, not a secret of the program).
+inline constexpr const char* kApplicationEmail = "application@fake-service.test";
+inline constexpr const char* kApplicationPassword = "fake-application-password";
+/// The account `seedDemo` creates.
+inline constexpr const char* kDemoEmail = "demo@fake-service.test";
+inline constexpr const char* kDemoPassword = "fake-demo-password";
+
+enum class Terms { Missing, Outdated, Valid };
+/// "missing", "outdated" or "valid" (the myuser "agbStatus" texts).
+const char* termsName(Terms terms);
+
+/// A user account of the fake.
+struct Account {
+    std::string email;
+    std::string password;
+    bool verified = true;
+    Terms terms = Terms::Valid;
+    bool cancelled = false;
+    std::string firstName = "Erika";
+    std::string lastName = "Muster";
+    std::string locale = "de";
+};
+
+/// A code the fake "mailed" to an account.
+struct MailedCode {
+    std::string email;
+    /// "verification" for now; later kinds add their own names.
+    std::string purpose;
+    std::string code;
+    Clock::time_point time;
+};
+
+/// One exchange as the recorder keeps it. Header values of Authorization and
+/// Proxy-Authorization are kept here, in memory only: the control endpoint masks them and the
+/// fake never prints or writes them.
+struct RecordedRequest {
+    std::uint64_t sequence = 0;
+    std::uint64_t connection = 0;
+    std::string listener;
+    bool tls = false;
+    Clock::time_point time;
+    std::string method;
+    std::string target;
+    std::string path;
+    std::string rawQuery;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+    std::size_t bodySize = 0;
+    /// Why the request could not be read ("" when it was well-formed).
+    std::string problem;
+    /// The route that served it ("" when none did).
+    std::string route;
+    /// A scripted fault changed the answer.
+    bool faulted = false;
+    /// The answer: status 0 when the connection was closed without one.
+    int status = 0;
+    std::vector<std::pair<std::string, std::string>> responseHeaders;
+    std::string responseBody;
+
+    /// The first header of that name (ASCII case-insensitive).
+    std::optional<std::string> header(const std::string& name) const;
+    std::optional<std::string> responseHeader(const std::string& name) const;
+};
+
+/// When a connection of a listener opened and closed.
+struct ConnectionRecord {
+    std::uint64_t id = 0;
+    std::string listener;
+    bool tls = false;
+    Clock::time_point opened;
+    std::optional<Clock::time_point> closed;
+};
+
+/// A scripted deviation from the normal answer. Fields that are unset keep the normal answer.
+struct Fault {
+    std::optional<int> status;
+    /// Replace (or add) these answer headers.
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::optional<std::string> body;
+    /// Wait before answering (at most 30 s).
+    std::chrono::milliseconds delay{0};
+    /// Drop the connection instead of answering.
+    bool closeWithoutAnswer = false;
+    /// 404 with an HTML page reading "404 - Not Found".
+    bool notFoundPage = false;
+    /// A body that is not JSON.
+    bool notJson = false;
+    /// Every member of the JSON answer (outside "_links") gets a value of another type.
+    bool wrongMemberTypes = false;
+    /// A link the answer leaves out.
+    std::string dropLink;
+    /// "Retry-After" as an HTTP-date instead of seconds (on every answer that has one).
+    bool retryAfterAsDate = false;
+};
+
+/// When a fault applies: to a route ("" = every route) on every request, or only on the n-th
+/// request of that route counted from the moment the rule was added (then once).
+struct FaultRule {
+    std::string route;
+    unsigned nth = 0;
+    Fault fault;
+};
+
+/// A value of the AI settings resource: a string or an integer.
+using ConfigValue = std::variant<std::string, std::int64_t>;
+
+struct Maintenance {
+    bool global = false;
+    bool aiQuery = false;
+    bool aiDialog = false;
+    int retryAfterSeconds = 10;
+};
+
+struct Options {
+    /// Folder for the certificates and keys of the TLS listeners (removed with the fake). Empty:
+    /// a fresh private folder below $TMPDIR (or /tmp).
+    std::filesystem::path workFolder;
+    /// Fixed ports (0: ephemeral) for manual sessions.
+    std::map<std::string, unsigned short> ports;
+    /// Also start the second HTTP listener (fail-over).
+    bool secondHttp = false;
+    /// Also start the control endpoint.
+    bool control = false;
+};
+
+/// A fake of the online service on 127.0.0.1 for tests: HTTP and HTTPS listeners, accounts with
+/// Basic authentication, HAL answers, maintenance switches, scripted faults and a recorder of
+/// everything it received. Its state changes only through these calls and the requests it
+/// serves (no timers). All member functions are safe to call from any thread.
+class FakeService {
+public:
+    explicit FakeService(Options options = {});
+    ~FakeService();
+    FakeService(const FakeService&) = delete;
+    FakeService& operator=(const FakeService&) = delete;
+
+    // Listeners ------------------------------------------------------------------------------
+    /// The port of a listener (kHttp, kHttps, ...), 0 when it does not exist.
+    unsigned short port(const std::string& listener) const;
+    /// "http://127.0.0.1:<port>" or "https://127.0.0.1:<port>".
+    std::string url(const std::string& listener) const;
+    void stopListener(const std::string& listener);
+    /// Starts it again on the same port; creates the second HTTP listener on first use.
+    void startListener(const std::string& listener);
+    bool listenerRunning(const std::string& listener) const;
+    /// The certificate of the authority that issued the good and the wrong-host certificates.
+    std::filesystem::path authorityFile() const;
+    /// The certificate of the authority behind the untrusted listener.
+    std::filesystem::path untrustedAuthorityFile() const;
+
+    // Accounts -------------------------------------------------------------------------------
+    void setApplicationAccount(const std::string& email, const std::string& password);
+    /// Adds or replaces the account of that e-mail.
+    void addAccount(const Account& account);
+    void seedDemo();
+    std::optional<Account> account(const std::string& email) const;
+    std::vector<MailedCode> mailedCodes() const;
+    /// The last code mailed to that address for that purpose ("" when none).
+    std::string lastCode(const std::string& email, const std::string& purpose) const;
+    /// The pending codes of that address answer "expired" from now on.
+    void expireCodes(const std::string& email);
+    /// Names in myuser PUT are trimmed and their inner runs of spaces collapsed.
+    void setNormaliseNames(bool on);
+
+    // AI settings and maintenance --------------------------------------------------------------
+    void setConfigValue(const std::string& key, const ConfigValue& value);
+    void setMaintenance(const Maintenance& maintenance);
+    Maintenance maintenance() const;
+
+    // Faults ---------------------------------------------------------------------------------
+    void addFault(const FaultRule& rule);
+    void clearFaults();
+    /// Gives the route a new href; its old href answers 404 from now on.
+    void moveLink(const std::string& route);
+    /// The href the route is served at now ("" for an unknown route).
+    std::string href(const std::string& route) const;
+
+    // Recorder -------------------------------------------------------------------------------
+    std::vector<RecordedRequest> requests() const;
+    /// Requests served by each route.
+    std::map<std::string, unsigned> counters() const;
+    std::vector<ConnectionRecord> connections() const;
+    void clearRecorder();
+
+    /// Back to the state after construction: accounts, codes, settings, switches, faults,
+    /// links and recorder (the listeners keep running on their ports).
+    void reset();
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+/// The route names of the fake (the rel names under which the root links them, plus "root" and
+/// "accessRoot").
+std::vector<std::string> routeNames();
+
+} // namespace kafake
