@@ -649,6 +649,98 @@ TEST_F(FakeServiceTest, MalformedAndOversizeRequests) {
     }
 }
 
+/// The same fake with its control endpoint, driven through it with curl and jq.
+class FakeServiceControlTest : public FakeServiceTest {
+protected:
+    void SetUp() override {
+        kafake::Options options;
+        options.workFolder = dir_.path();
+        options.control = true;
+        fake_ = std::make_unique<kafake::FakeService>(options);
+    }
+
+    /// A control call; jq `filter` over its JSON answer.
+    std::string control(const std::string& method, const std::string& path,
+                        const std::string& filter, const std::string& json = "") {
+        const auto answer =
+            curl("-X " + method + (json.empty() ? "" : " --data-binary " + shellQuote(json)) + " " +
+                 shellQuote(fake_->url(kafake::kControl) + path));
+        EXPECT_EQ(answer.exit, 0) << answer.errors;
+        lastControlStatus_ = answer.status;
+        return jq(filter);
+    }
+
+    int lastControlStatus_ = 0;
+};
+
+TEST_F(FakeServiceControlTest, SeedsScriptsReadsAndResets) {
+    const std::string user = "c@example.test:pw";
+    EXPECT_EQ(control("POST", "/control/accounts", ".ok",
+                      R"({"email":"c@example.test","password":"pw","verified":false})"),
+              "true");
+    EXPECT_EQ(
+        control("GET", "/control/account?email=c@example.test", ".verified, .terms | tostring"),
+        "false\nvalid");
+    ASSERT_EQ(get(root(), user).status, 403);
+    EXPECT_EQ(send("POST", absolute(jq("._links.userVerification.href")), user).status, 200);
+    const std::string code =
+        control("GET", "/control/codes", ".[] | select(.email == \"c@example.test\") | .code");
+    EXPECT_EQ(code, fake_->lastCode("c@example.test", "verification"));
+    EXPECT_EQ(send("POST", absolute(fake_->href("verificationCode")), user,
+                   "{\"securityCode\":\"" + code + "\"}")
+                  .status,
+              200);
+    EXPECT_EQ(control("GET", "/control/account?email=c@example.test", ".verified"), "true");
+
+    // Scripted faults, moved links, settings, switches and listeners.
+    control("POST", "/control/faults", ".ok", R"({"route":"root","nth":1,"status":500})");
+    EXPECT_EQ(get(root(), user).status, 500);
+    EXPECT_EQ(get(root(), user).status, 200);
+    const std::string old = fake_->href("myuser");
+    control("POST", "/control/links/move", ".ok", R"({"route":"myuser"})");
+    EXPECT_NE(control("GET", "/control/links", ".myuser"), old);
+    EXPECT_EQ(get(absolute(old), user).status, 404);
+    control("POST", "/control/config", ".ok", R"({"aibClientThinkTimeout":250})");
+    EXPECT_EQ(get(absolute(fake_->href("config")), kApplication).status, 200);
+    EXPECT_EQ(jq(".values.aibClientThinkTimeout"), "250");
+    control("POST", "/control/maintenance", ".ok", R"({"aiDialog":true,"retryAfter":4})");
+    EXPECT_EQ(get(absolute(fake_->href("aidialogStatus")), user).status, 503);
+    EXPECT_TRUE(fake_->maintenance().aiDialog);
+    EXPECT_FALSE(fake_->maintenance().global);
+    control("POST", "/control/listeners", ".ok", R"({"name":"httpSecond","running":true})");
+    EXPECT_EQ(control("GET", "/control/ports", ".httpSecond | tostring"),
+              std::to_string(fake_->port(kafake::kHttpSecond)));
+    EXPECT_EQ(get(root(kafake::kHttpSecond), user).status, 200);
+
+    // The recorder holds the service's requests only, in order, credentials masked.
+    const std::size_t served = fake_->requests().size();
+    EXPECT_EQ(control("GET", "/control/requests", "length | tostring"), std::to_string(served));
+    EXPECT_EQ(control("GET", "/control/requests",
+                      "[.[].headers[] | select(.[0] == \"Authorization\") | .[1]] | unique[]"),
+              "(masked)");
+    EXPECT_EQ(control("GET", "/control/requests", "[.[].sequence] == ([.[].sequence] | sort)"),
+              "true");
+    EXPECT_EQ(control("GET", "/control/counters", ".root | tostring"), "4");
+    EXPECT_EQ(control("GET", "/control/connections", "length >= 1"), "true");
+
+    // Refusals: a body that is not an object, an unknown call, an unknown route.
+    control("POST", "/control/maintenance", ".error", "[1]");
+    EXPECT_EQ(lastControlStatus_, 400);
+    control("GET", "/control/nothing", ".error");
+    EXPECT_EQ(lastControlStatus_, 404);
+    control("POST", "/control/links/move", ".error", R"({"route":"nowhere"})");
+    EXPECT_EQ(lastControlStatus_, 400);
+
+    // Reset: accounts, switches and recorder as after construction.
+    control("POST", "/control/reset", ".ok");
+    EXPECT_EQ(control("GET", "/control/requests", "length"), "0");
+    control("GET", "/control/account?email=c@example.test", ".error");
+    EXPECT_EQ(lastControlStatus_, 404);
+    EXPECT_EQ(get(root(), user).status, 401);
+    EXPECT_EQ(fake_->href("myuser"), old);
+    EXPECT_FALSE(fake_->maintenance().aiDialog);
+}
+
 TEST(FakeServiceExecutable, WritesPortsAnswersAndEndsOnSigterm) {
     katest::TempDir dir;
     const auto portFile = dir / "ports.json";

@@ -252,7 +252,8 @@ struct FakeService::Impl : ListenerObserver {
             it->second.closed = Clock::now();
     }
 
-    void addListener(const std::string& name, std::optional<TlsFiles> tls);
+    /// Made at construction only, so the map of listeners never changes while threads run.
+    void addListener(const std::string& name, std::optional<TlsFiles> tls, bool start = true);
     HttpReply serve(HttpRequest& request, Exchange& exchange);
 
     // Called with the mutex held.
@@ -276,13 +277,15 @@ struct FakeService::Impl : ListenerObserver {
     void applyFault(const Fault& fault, HttpReply& reply) const;
 };
 
-void FakeService::Impl::addListener(const std::string& name, std::optional<TlsFiles> tls) {
+void FakeService::Impl::addListener(const std::string& name, std::optional<TlsFiles> tls,
+                                    bool start) {
     const auto fixed = options.ports.find(name);
     auto listener = std::make_unique<HttpListener>(
         name, std::move(tls),
         [this](HttpRequest& request, Exchange& exchange) { return serve(request, exchange); }, this,
         fixed == options.ports.end() ? 0 : fixed->second);
-    listener->start();
+    if (start)
+        listener->start();
     listeners[name] = std::move(listener);
 }
 
@@ -690,8 +693,7 @@ FakeService::FakeService(Options options) : impl_(std::make_unique<Impl>()) {
     impl_->addListener(kHttp, std::nullopt);
     for (const char* name : {kHttps, kHttpsWrongHost, kHttpsUntrusted})
         impl_->addListener(name, impl_->tlsFiles[name]);
-    if (impl_->options.secondHttp)
-        impl_->addListener(kHttpSecond, std::nullopt);
+    impl_->addListener(kHttpSecond, std::nullopt, impl_->options.secondHttp);
     if (impl_->options.control) {
         const auto fixed = impl_->options.ports.find(kControl);
         auto control = std::make_unique<HttpListener>(
@@ -732,8 +734,6 @@ void FakeService::stopListener(const std::string& listener) {
 void FakeService::startListener(const std::string& listener) {
     if (const auto it = impl_->listeners.find(listener); it != impl_->listeners.end())
         it->second->start();
-    else if (listener == kHttpSecond)
-        impl_->addListener(kHttpSecond, std::nullopt);
     else
         throw std::invalid_argument("no listener named " + listener);
 }

@@ -160,12 +160,13 @@ public:
     FakeService& operator=(const FakeService&) = delete;
 
     // Listeners ------------------------------------------------------------------------------
-    /// The port of a listener (kHttp, kHttps, ...), 0 when it does not exist.
+    /// The port of a listener (kHttp, kHttps, ...), 0 when it does not exist or never ran.
     unsigned short port(const std::string& listener) const;
     /// "http://127.0.0.1:<port>" or "https://127.0.0.1:<port>".
     std::string url(const std::string& listener) const;
     void stopListener(const std::string& listener);
-    /// Starts it again on the same port; creates the second HTTP listener on first use.
+    /// Starts it (again, on the same port); the second HTTP listener starts on an ephemeral port
+    /// at its first start unless a port was fixed. Throws for an unknown name.
     void startListener(const std::string& listener);
     bool listenerRunning(const std::string& listener) const;
     /// The certificate of the authority that issued the good and the wrong-host certificates.
