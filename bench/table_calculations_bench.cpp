@@ -9,6 +9,11 @@
 //    BM_PercentagesRecode against BM_AbsoluteRecode: one coding recoded between two leaf codes.
 //  - BM_WorstCellPassages: the passages behind the cell of the two root codes with the largest
 //    subtrees, with aggregation, against the full intersection recount with aggregation.
+//  - BM_TypingIntersections: typing characters one by one (one insertion command each, as the
+//    editor's write buffer commits them) at the start of a text with about 500 codings while the
+//    intersection table of every code over the whole project is active; yardstick
+//    BM_TypingYardstick: the same typing with no table. The typed characters are deleted again
+//    outside the timing.
 // Counters: the stored entries.
 
 #include "TableBenchSupport.h"
@@ -17,6 +22,7 @@
 #include "analysis/PercentagesData.h"
 #include "analysis/TableDataFactory.h"
 #include "commands/Command.h"
+#include "commands/DocumentCommand.h"
 #include "commands/PassageCommand.h"
 #include "data/AIDialogRegistry.h"
 #include "data/Code.h"
@@ -151,6 +157,39 @@ void BM_WorstCellPassages(benchmark::State& state) {
     state.counters["cell"] = table.find(0, 1) ? table.find(0, 1)->intValue : 0;
 }
 
+/// Types state.range(0) characters one by one at the start of the project's text, with the
+/// table (when given) filled and active; the characters go again outside the timing.
+void typeIntoText(benchmark::State& state, TableData* table) {
+    Fixture& f = Fixture::get();
+    const std::shared_ptr<Text> text = f.base.text;
+    const int characters = static_cast<int>(state.range(0));
+    if (table) {
+        table->calculateCells(f.intersections);
+        table->setActive(true);
+    }
+    for (auto _ : state) {
+        for (int i = 0; i < characters; ++i)
+            Command::execute(DocumentCommand::createInsertTextCommand(text, i, u"x", {}));
+        state.PauseTiming();
+        if (table)
+            table->setActive(false);
+        Command::execute(DocumentCommand::createDeleteContentCommand(text, Range(0, characters)));
+        if (table)
+            table->setActive(true);
+        state.ResumeTiming();
+    }
+    state.counters["codings"] = static_cast<double>(PassageRegistry::getCodings(text.get()).size());
+}
+
+void BM_TypingIntersections(benchmark::State& state) {
+    IntersectionData table;
+    typeIntoText(state, &table);
+}
+
+void BM_TypingYardstick(benchmark::State& state) {
+    typeIntoText(state, nullptr);
+}
+
 } // namespace
 
 BENCHMARK(BM_Intersections)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -161,3 +200,5 @@ BENCHMARK(BM_Percentages)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->Iterat
 BENCHMARK(BM_AbsoluteRecode)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_PercentagesRecode)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_WorstCellPassages)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TypingIntersections)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TypingYardstick)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(3);

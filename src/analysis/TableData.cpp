@@ -1,13 +1,48 @@
 #include "analysis/TableData.h"
 
+#include "commands/CommandRegistry.h"
 #include "data/ProjectRegistry.h"
 
 TableData::TableData() {
     projectRegistration_ = ProjectRegistry::enregisterObserver(this, true);
+    commandRegistration_ = CommandRegistry::enregisterObserver(*this, true);
 }
 
 TableData::~TableData() {
     ProjectRegistry::deregisterObserver(this);
+}
+
+void TableData::onCommandEvent(CommandEvent* event) {
+    if (!event)
+        return;
+    switch (event->getEventType()) {
+    case CommandEventType::BEFORE_EXECUTE:
+        commandRunning_ = true;
+        break;
+    case CommandEventType::AFTER_EXECUTE:
+        commandRunning_ = false;
+        update();
+        break;
+    case CommandEventType::CONTEXT_START:
+        if (event->getContext() != -1)
+            ++contextDepth_;
+        break;
+    case CommandEventType::CONTEXT_END:
+        if (event->getContext() != -1 && contextDepth_ > 0)
+            --contextDepth_;
+        update();
+        break;
+    case CommandEventType::CHAIN_START:
+        ++chainDepth_;
+        break;
+    case CommandEventType::CHAIN_END:
+        if (chainDepth_ > 0)
+            --chainDepth_;
+        update();
+        break;
+    default:
+        break;
+    }
 }
 
 void TableData::clear(bool deleteEntries) {

@@ -3,6 +3,7 @@
 #include "analysis/FilterData.h"
 #include "analysis/RelationalData.h"
 #include "analysis/TableCell.h"
+#include "commands/CommandEvent.h"
 #include "data/ProjectRegistryObserver.h"
 #include "utils/ObserverRegistration.h"
 
@@ -33,10 +34,16 @@ public:
 /// aggregation by codes, for handling registry notifications (off while a project is cleared
 /// and loaded) and for being active (incremental updates run only then). Registered with the
 /// project registry while it lives. GUI thread only.
+///
+/// Changes that a command makes are applied once, when its outermost command, command chain or
+/// undo context has ended (nested ones end nothing): one user action sends many registry
+/// notifications (a merge, a paste, every passage that an insertion moves), and each would
+/// otherwise be a recount. Notifications outside commands are applied at once.
 class TableData : public RelationalData<BaseTypeDataEntry>,
                   public TableCellLabelProvider,
                   public TableCellToolTipProvider,
-                  public ProjectRegistryObserver {
+                  public ProjectRegistryObserver,
+                  public CommandObserver {
 public:
     TableData();
     ~TableData() override;
@@ -64,11 +71,16 @@ public:
     /// Columns in ascending id order, then row totals in ascending id order, then the grand
     /// total.
     void initCells();
-    /// `doUpdate` when active.
+    /// `doUpdate` when active and no command is running.
     void update() {
-        if (active_)
+        if (active_ && !isDeferring())
             doUpdate();
     }
+    /// While a command or a command chain runs or an undo context is open, changes only
+    /// collect.
+    bool isDeferring() const { return commandRunning_ || contextDepth_ > 0 || chainDepth_ > 0; }
+    /// Follows the outermost commands and the undo contexts of the active project.
+    void onCommandEvent(CommandEvent* event) override;
     void setActive(bool active) {
         active_ = active;
         if (active_)
@@ -111,7 +123,17 @@ private:
     bool aggregation_ = false;
     bool handleNotifications_ = true;
     bool active_ = false;
+    /// Between an outermost command's BEFORE_EXECUTE and AFTER_EXECUTE. A flag suffices: only
+    /// outermost commands send them, and a command that failed is followed by the events of
+    /// the inverses that take it back, or by the next command.
+    bool commandRunning_ = false;
+    /// Open undo contexts: a counter, so that the end of a nested context ends nothing early.
+    int contextDepth_ = 0;
+    /// Running command chains (a recode that merges, a paste): their steps are outermost
+    /// commands of one user action.
+    int chainDepth_ = 0;
     ObserverRegistration projectRegistration_;
+    ObserverRegistration commandRegistration_;
 };
 
 /// Replaces every placeholder of the template in one pass: an inserted value is never scanned

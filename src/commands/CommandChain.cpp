@@ -1,6 +1,7 @@
 #include "commands/CommandChain.h"
 
 #include "commands/Command.h"
+#include "commands/CommandEvent.h"
 #include "commands/CommandRegistry.h"
 #include "commands/CommandStack.h"
 #include "commands/ContextCommand.h"
@@ -42,18 +43,33 @@ Command* CommandChain::execute() {
     }
     // Without a stack the steps still run, around a head that only lives for the run.
     std::unique_ptr<Command> unrecordedHead;
-    if (CommandRegistry::findCommandStack(project_)) {
+    const bool recorded = CommandRegistry::findCommandStack(project_).has_value();
+    if (recorded) {
         head_ = Command::execute(std::make_unique<EmptyCommand>(project_));
     } else {
         unrecordedHead = std::make_unique<EmptyCommand>(project_);
         head_ = unrecordedHead.get();
     }
-    if (context_ != -1)
-        head_->executeAndBundleWith(ContextCommand::createStartCommand(context_, project_));
-    for (const Step& step : steps)
-        step(head_);
-    if (context_ != -1)
-        head_->executeAndBundleWith(ContextCommand::createEndCommand(context_, project_));
+    // The steps are outermost commands of one undo step: observers that apply changes once
+    // per user action (the table calculations) wait for the chain's end.
+    const auto tell = [&](CommandEventType type) {
+        if (recorded)
+            CommandRegistry::notifyAndTakeOwnership(new CommandEvent(head_, type, context_));
+    };
+    tell(CommandEventType::CHAIN_START);
+    try {
+        if (context_ != -1)
+            head_->executeAndBundleWith(ContextCommand::createStartCommand(context_, project_));
+        for (const Step& step : steps)
+            step(head_);
+        if (context_ != -1)
+            head_->executeAndBundleWith(ContextCommand::createEndCommand(context_, project_));
+    } catch (...) {
+        // Not a handler: the end is told and the exception goes on.
+        tell(CommandEventType::CHAIN_END);
+        throw;
+    }
+    tell(CommandEventType::CHAIN_END);
     if (unrecordedHead)
         head_ = nullptr;
     return head_;

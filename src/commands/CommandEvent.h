@@ -10,6 +10,8 @@ enum class CommandEventType {
     AFTER_EXECUTE = 3,  ///< an outermost command has run and its inverse is recorded
     CONTEXT_START = 4,  ///< an undo context was opened (the context is the opened id)
     CONTEXT_END = 5,    ///< an undo context was closed (the context is the closed id)
+    CHAIN_START = 6,    ///< a command chain with a head of its own begins its steps
+    CHAIN_END = 7,      ///< that chain has run its steps (also when one of them failed)
 };
 
 /// The notice that command observers receive. The registry delivers it and deletes it

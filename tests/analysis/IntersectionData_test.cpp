@@ -2,9 +2,13 @@
 
 #include "analysis/IntersectionData.h"
 #include "commands/Command.h"
+#include "commands/CommandChain.h"
+#include "commands/CommandRegistry.h"
+#include "commands/ContextCommand.h"
 #include "commands/DocumentCommand.h"
 #include "commands/GroupCommand.h"
 #include "commands/PassageCommand.h"
+#include "commands/UndoContexts.h"
 #include "data/Coding.h"
 #include "data/Comment.h"
 #include "data/DocRange.h"
@@ -414,6 +418,115 @@ TEST_F(IntersectionTest, RecountsOnlyWhenActiveAndOnRelevantChanges) {
     PassageCommand::executeNewCoding(t, Range(20, 10), A);
     EXPECT_FALSE(table.isRecalculationNeeded());
     table.afterInitProject(project.get());
+}
+
+namespace {
+
+/// Every label of the table, aggregates included.
+std::string allLabels(IntersectionData& table) {
+    std::string out;
+    for (int row = -1; row < table.getRowCount(); ++row) {
+        for (int column = -1; column < table.getColCount(); ++column)
+            out += table.getLabel(column, row).utf8_string() + "|";
+        out += "\n";
+    }
+    return out;
+}
+
+/// Counts the table's CHANGED notices: one per recount.
+struct RecountCounter {
+    explicit RecountCounter(IntersectionData& table) {
+        connections += table.connectRelationalDataAction(RelationalDataAction::CHANGED,
+                                                         &RecountCounter::on, this);
+    }
+    SlotResult on(RelationalDataActionSlotData) {
+        ++count;
+        return SlotResult::NEXT_SLOT;
+    }
+    int count = 0;
+    ScopedConnections connections;
+};
+
+} // namespace
+
+TEST_F(IntersectionTest, RecountsOncePerCommandChainAndOutermostContext) {
+    const auto t = longText(u"t");
+    coding(t, 0, 10, A);
+    const auto recoded = coding(t, 10, 20, B);
+    coding(t, 5, 15, C);
+    coding(t, 30, 40, C);
+    TableFilterData filter;
+    filter.setTexts(std::vector{t});
+    filter.setCodes(std::vector{A, B, C});
+    IntersectionData table;
+    table.calculateCells(filter);
+    table.setActive(true);
+    RecountCounter recounts(table);
+    const auto expectFresh = [&] {
+        IntersectionData fresh;
+        fresh.calculateCells(filter);
+        EXPECT_EQ(allLabels(table), allLabels(fresh));
+    };
+
+    // A recode that merges the coding into the touching coding of the new code: several
+    // notices (a deletion, a range change, a code change), one recount.
+    PassageCommand::executeSetCode(recoded, A);
+    EXPECT_EQ(PassageRegistry::getCodings(t.get(), A.get()).size(), 1u);
+    EXPECT_EQ(recounts.count, 1);
+    expectFresh();
+
+    // A paste: text and the codings that came with it, one chain.
+    CommandChain paste(project, -1);
+    paste.add([&] { return DocumentCommand::createInsertTextCommand(t, 25, u"pasted ", {}); });
+    std::shared_ptr<Coding> first, second;
+    PassageCommand::chainNewCoding(paste, t, Range(25, 6), B, first);
+    PassageCommand::chainNewCoding(paste, t, Range(25, 10), C, second);
+    paste.execute();
+    EXPECT_EQ(recounts.count, 2);
+    expectFresh();
+
+    // A typed character moves every coding behind it: one recount for the whole commit.
+    Command::execute(DocumentCommand::createInsertTextCommand(t, 0, u"x", {}));
+    EXPECT_EQ(recounts.count, 3);
+    expectFresh();
+
+    // Nested undo contexts: the inner end applies nothing, the outer end applies everything.
+    Command::execute(ContextCommand::createStartCommand(UNDO_CONTEXT_ASSIGN_PERSON, project));
+    Command::execute(ContextCommand::createStartCommand(UNDO_CONTEXT_AI_PROMPT_SENT, project));
+    PassageCommand::executeNewCoding(t, Range(50, 10), A);
+    Command::execute(ContextCommand::createEndCommand(UNDO_CONTEXT_AI_PROMPT_SENT, project));
+    PassageCommand::executeNewCoding(t, Range(52, 10), B);
+    EXPECT_EQ(recounts.count, 3);
+    Command::execute(ContextCommand::createEndCommand(UNDO_CONTEXT_ASSIGN_PERSON, project));
+    EXPECT_EQ(recounts.count, 4);
+    expectFresh();
+
+    // Undo comes back through the inverses; the table follows.
+    CommandRegistry::undo(project);
+    expectFresh();
+}
+
+TEST_F(IntersectionTest, DeletingATextLeavesNoStaleCountInTheWholeProjectTable) {
+    const auto t = longText(u"t");
+    const auto gone = longText(u"gone");
+    for (const auto& document : {t, gone}) {
+        coding(document, 0, 10, A);
+        coding(document, 5, 15, B);
+        coding(document, 8, 20, C);
+    }
+    TableFilterData filter; // no texts, groups or dialogs: the whole project
+    filter.setCodes(std::vector{A, B, C});
+    IntersectionData table;
+    table.calculateCells(filter);
+    table.setActive(true);
+    ASSERT_EQ(label(table, 0, 1), "2");
+    Command::execute(DocumentCommand::createDeleteDocumentCommand(gone));
+    IntersectionData fresh;
+    fresh.calculateCells(filter);
+    EXPECT_EQ(label(table, 0, 1), "1");
+    EXPECT_EQ(allLabels(table), allLabels(fresh));
+    CommandRegistry::undo(project);
+    EXPECT_EQ(label(table, 0, 1), "2");
 }
 
 TEST_F(IntersectionTest, BadInput) {
