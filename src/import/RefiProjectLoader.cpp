@@ -392,11 +392,15 @@ std::vector<std::string> RefiProjectLoader::namedEntries(const XmlElement* eleme
     };
     add(sourceEntryOf(attribute(element, u"plainTextPath")));
     add(sourceEntryOf(attribute(element, u"richTextPath")));
-    if (note)
-        for (const std::string& guid :
-             {utf8(attribute(element, u"guid")), guidKey(attribute(element, u"guid"))})
-            for (const char* kind : {".txt", ".docx", ".rtf"})
-                add(entryName(guid + kind));
+    if (note) {
+        const std::string written = utf8(attribute(element, u"guid"));
+        const std::string key = guidKey(attribute(element, u"guid"));
+        for (const char* kind : {".txt", ".docx", ".rtf"}) {
+            add(entryName(written + kind));
+            if (key != written)
+                add(entryName(key + kind));
+        }
+    }
     return names;
 }
 
