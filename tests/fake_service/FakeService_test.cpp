@@ -327,12 +327,18 @@ TEST_F(FakeServiceTest, MaintenanceSwitches) {
                                        {"config", kApplication},
                                        {"aiqueryStatus", user},
                                        {"aidialogStatus", user},
-                                       {"accessRoot", kApplication}};
+                                       {"accessRoot", kApplication},
+                                       {"aiQueryWebSocket", user},
+                                       {"aiDialogWebSocket", user},
+                                       {"dialogs", user}};
     auto statusOf = [&](const Probe& probe) {
         const std::string href = probe.route == "root"         ? "/karecognition/resources"
                                  : probe.route == "accessRoot" ? "/karecognition/kaaccessmgmt/root"
                                                                : fake_->href(probe.route);
         const auto answer = get(absolute(href), probe.credentials);
+        // Resources that later parts of the fake serve answer 501 until then.
+        if (answer.status == 501)
+            return 200;
         if (answer.status == 503) {
             EXPECT_EQ(jq(".reason"), "KAS01") << probe.route;
             EXPECT_EQ(answer.header("Retry-After"), "7") << probe.route;
@@ -347,9 +353,10 @@ TEST_F(FakeServiceTest, MaintenanceSwitches) {
     const Setting settings[] = {
         {"global",
          {true, false, false, 7},
-         {"root", "myuser", "validAgb", "config", "aiqueryStatus", "aidialogStatus", "accessRoot"}},
-        {"AI query", {false, true, false, 7}, {"aiqueryStatus"}},
-        {"AI dialog", {false, false, true, 7}, {"aidialogStatus"}},
+         {"root", "myuser", "validAgb", "config", "aiqueryStatus", "aidialogStatus", "accessRoot",
+          "aiQueryWebSocket", "aiDialogWebSocket", "dialogs"}},
+        {"AI query", {false, true, false, 7}, {"aiqueryStatus", "aiQueryWebSocket"}},
+        {"AI dialog", {false, false, true, 7}, {"aidialogStatus", "aiDialogWebSocket", "dialogs"}},
         {"off", {false, false, false, 7}, {}},
     };
     for (const Setting& setting : settings) {
@@ -601,54 +608,6 @@ TEST_F(FakeServiceTest, ProxiedRequestsKeepTheirCredentialsInMemoryOnly) {
     }
 }
 
-TEST_F(FakeServiceTest, MalformedAndOversizeRequests) {
-    // Garbage on every listener: each answered 400 or dropped, and the fake serves on.
-    const std::string plain = std::to_string(fake_->port(kafake::kHttp));
-    const std::string tls = std::to_string(fake_->port(kafake::kHttps)) + "," +
-                            std::to_string(fake_->port(kafake::kHttpsWrongHost)) + "," +
-                            std::to_string(fake_->port(kafake::kHttpsUntrusted));
-    const auto run =
-        runCommand("python3 " + shellQuote(kScripts + "/garbage_requests.py") + " 114 40 " + plain +
-                   " " + tls + " " + shellQuote(fake_->authorityFile().string()));
-    ASSERT_EQ(run.status, 0) << run.output;
-    std::istringstream lines(run.output);
-    for (std::string line; std::getline(lines, line);)
-        EXPECT_TRUE(line == "400" || line == "closed" || line == "401" || line == "404" ||
-                    line == "405")
-            << line;
-    EXPECT_GE(std::count(run.output.begin(), run.output.end(), '4'), 40);
-    std::size_t malformed = 0;
-    for (const auto& request : fake_->requests())
-        if (!request.problem.empty()) {
-            ++malformed;
-            EXPECT_TRUE(request.status == 400 || request.status == 0) << request.problem;
-        }
-    EXPECT_GE(malformed, 40u);
-    EXPECT_EQ(get(root(), kApplication).status, 200);
-    EXPECT_EQ(curl("--cacert " + shellQuote(fake_->authorityFile().string()) + " -u " +
-                   shellQuote(kApplication) + " " + shellQuote(root(kafake::kHttps)))
-                  .status,
-              200);
-
-    // A body over 64 MiB: 413, and the recorder holds only its size. Once sent whole, once
-    // refused before it is sent (Expect: 100-continue).
-    const auto big = dir_ / "big.bin";
-    ASSERT_EQ(runCommand("truncate -s " + std::to_string(64 * 1024 * 1024 + 1) + " " +
-                         shellQuote(big.string()))
-                  .status,
-              0);
-    for (const std::string expect : {"-H 'Expect:'", "-H 'Expect: 100-continue'"}) {
-        SCOPED_TRACE(expect);
-        fake_->clearRecorder();
-        const auto answer = curl(expect + " -u " + shellQuote(kApplication) + " --data-binary @" +
-                                 shellQuote(big.string()) + " " + shellQuote(root()));
-        EXPECT_EQ(answer.status, 413) << answer.errors;
-        ASSERT_EQ(fake_->requests().size(), 1u);
-        EXPECT_EQ(fake_->requests()[0].bodySize, 64u * 1024 * 1024 + 1);
-        EXPECT_TRUE(fake_->requests()[0].body.empty());
-    }
-}
-
 /// The same fake with its control endpoint, driven through it with curl and jq.
 class FakeServiceControlTest : public FakeServiceTest {
 protected:
@@ -739,6 +698,67 @@ TEST_F(FakeServiceControlTest, SeedsScriptsReadsAndResets) {
     EXPECT_EQ(get(root(), user).status, 401);
     EXPECT_EQ(fake_->href("myuser"), old);
     EXPECT_FALSE(fake_->maintenance().aiDialog);
+}
+
+TEST_F(FakeServiceControlTest, MalformedAndOversizeRequestsOnEveryListener) {
+    // Garbage on every listener: each answered 400 or dropped, and the fake serves on.
+    fake_->startListener(kafake::kHttpSecond);
+    const std::string plain = std::to_string(fake_->port(kafake::kHttp)) + "," +
+                              std::to_string(fake_->port(kafake::kHttpSecond)) + "," +
+                              std::to_string(fake_->port(kafake::kControl));
+    const std::string tls = std::to_string(fake_->port(kafake::kHttps)) + "," +
+                            std::to_string(fake_->port(kafake::kHttpsWrongHost)) + "," +
+                            std::to_string(fake_->port(kafake::kHttpsUntrusted));
+    const auto run =
+        runCommand("python3 " + shellQuote(kScripts + "/garbage_requests.py") + " 114 40 " + plain +
+                   " " + tls + " " + shellQuote(fake_->authorityFile().string()));
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::istringstream lines(run.output);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_TRUE(line == "400" || line == "closed" || line == "401" || line == "404" ||
+                    line == "405")
+            << line;
+    std::size_t refused = 0;
+    for (std::size_t at = 0; (at = run.output.find("400\n", at)) != std::string::npos; ++at)
+        ++refused;
+    EXPECT_GE(refused, 40u);
+    std::size_t malformed = 0;
+    for (const auto& request : fake_->requests())
+        if (!request.problem.empty()) {
+            ++malformed;
+            EXPECT_TRUE(request.status == 400 || request.status == 0) << request.problem;
+        }
+    EXPECT_GE(malformed, 40u);
+    // A query string the way the client sends it, neither encoded nor free of spaces, is fine.
+    const auto lenient =
+        curl("-u " + shellQuote(kApplication) + " --request-target " +
+             shellQuote("/karecognition/resources?bookingDate>==2024-03-07&x=a b") + " " +
+             shellQuote(fake_->url(kafake::kHttp)));
+    EXPECT_EQ(lenient.status, 200) << lenient.errors;
+    EXPECT_EQ(fake_->requests().back().rawQuery, "bookingDate>==2024-03-07&x=a b");
+    EXPECT_EQ(get(root(), kApplication).status, 200);
+    EXPECT_EQ(curl("--cacert " + shellQuote(fake_->authorityFile().string()) + " -u " +
+                   shellQuote(kApplication) + " " + shellQuote(root(kafake::kHttps)))
+                  .status,
+              200);
+
+    // A body over 64 MiB: 413, and the recorder holds only its size. Once sent whole, once
+    // refused before it is sent (Expect: 100-continue).
+    const auto big = dir_ / "big.bin";
+    ASSERT_EQ(runCommand("truncate -s " + std::to_string(64 * 1024 * 1024 + 1) + " " +
+                         shellQuote(big.string()))
+                  .status,
+              0);
+    for (const std::string expect : {"-H 'Expect:'", "-H 'Expect: 100-continue'"}) {
+        SCOPED_TRACE(expect);
+        fake_->clearRecorder();
+        const auto answer = curl(expect + " -u " + shellQuote(kApplication) + " --data-binary @" +
+                                 shellQuote(big.string()) + " " + shellQuote(root()));
+        EXPECT_EQ(answer.status, 413) << answer.errors;
+        ASSERT_EQ(fake_->requests().size(), 1u);
+        EXPECT_EQ(fake_->requests()[0].bodySize, 64u * 1024 * 1024 + 1);
+        EXPECT_TRUE(fake_->requests()[0].body.empty());
+    }
 }
 
 TEST(FakeServiceExecutable, WritesPortsAnswersAndEndsOnSigterm) {

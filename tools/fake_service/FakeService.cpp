@@ -55,6 +55,15 @@ struct Route {
 
 const char* const kHalType = "application/hal+json";
 
+/// The resources each AI maintenance switch takes down (before credentials are looked at, as
+/// the global switch does).
+bool isAiQueryRoute(const std::string& route) {
+    return route == "aiqueryStatus" || route == "aiQueryWebSocket";
+}
+bool isAiDialogRoute(const std::string& route) {
+    return route == "aidialogStatus" || route == "aiDialogWebSocket" || route == "dialogs";
+}
+
 std::vector<Route> initialRoutes() {
     const std::string r = "/karecognition/resources";
     const std::string me = r + "/myuser";
@@ -547,10 +556,6 @@ HttpReply FakeService::Impl::answer(const Route& route, const HttpRequest& reque
     if (route.name == "aiqueryStatus" || route.name == "aidialogStatus") {
         if (auto refused = onlyMethod("GET"))
             return *refused;
-        const bool down = route.name == "aiqueryStatus" ? switches.aiQuery : switches.aiDialog;
-        if (down)
-            return maintenanceReply(route.name == "aiqueryStatus" ? "AI query" : "AI dialog", self,
-                                    exchange);
         return hal(200, nullptr, self, {}, exchange);
     }
     return error(501, "KAE00", "Not served",
@@ -604,6 +609,10 @@ HttpReply FakeService::Impl::serve(HttpRequest& request, Exchange& exchange) {
     } else if (!(route = routeAt(request.path))) {
         reply =
             error(404, "KAE00", "Not found", "No resource at " + request.path, self, {}, exchange);
+    } else if (switches.aiQuery && isAiQueryRoute(route->name)) {
+        reply = maintenanceReply("AI query", self, exchange);
+    } else if (switches.aiDialog && isAiDialogRoute(route->name)) {
+        reply = maintenanceReply("AI dialog", self, exchange);
     } else {
         // Authentication: Basic e-mail:password of the application or of a user account.
         std::string email, password;

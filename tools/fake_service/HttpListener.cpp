@@ -110,9 +110,11 @@ void parseHead(const std::string& head, HttpRequest& request) {
         return;
     }
     const std::string& first = lines.front();
+    // The target runs from the first to the last space: clients send query strings without
+    // percent-encoding, spaces included.
     const auto space1 = first.find(' ');
-    const auto space2 = space1 == std::string::npos ? space1 : first.find(' ', space1 + 1);
-    if (space2 == std::string::npos || first.find(' ', space2 + 1) != std::string::npos) {
+    const auto space2 = first.rfind(' ');
+    if (space1 == std::string::npos || space2 == space1) {
         request.problem = "request line is not: method target version";
         return;
     }
