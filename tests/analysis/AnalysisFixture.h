@@ -74,4 +74,15 @@ std::vector<const void*> identities(const std::vector<std::shared_ptr<T>>& list)
     return result;
 }
 
+/// Every label of a table, aggregates included, row by row.
+template <class Table> std::string allLabels(Table& table) {
+    std::string out;
+    for (int row = -1; row < table.getRowCount(); ++row) {
+        for (int column = -1; column < table.getColCount(); ++column)
+            out += table.getLabel(column, row).utf8_string() + "|";
+        out += "\n";
+    }
+    return out;
+}
+
 } // namespace analysistest

@@ -422,17 +422,6 @@ TEST_F(IntersectionTest, RecountsOnlyWhenActiveAndOnRelevantChanges) {
 
 namespace {
 
-/// Every label of the table, aggregates included.
-std::string allLabels(IntersectionData& table) {
-    std::string out;
-    for (int row = -1; row < table.getRowCount(); ++row) {
-        for (int column = -1; column < table.getColCount(); ++column)
-            out += table.getLabel(column, row).utf8_string() + "|";
-        out += "\n";
-    }
-    return out;
-}
-
 /// Counts the table's CHANGED notices: one per recount.
 struct RecountCounter {
     explicit RecountCounter(IntersectionData& table) {

@@ -33,17 +33,6 @@ struct CodeNotices : PassageRegistryObserver {
     }
 };
 
-/// Every label of the table, aggregates included, row by row.
-template <class Table> std::string labels(Table& table) {
-    std::string result;
-    for (int row = -1; row < table.getRowCount(); ++row) {
-        for (int column = -1; column < table.getColCount(); ++column)
-            result += table.getLabel(column, row).utf8_string() + "|";
-        result += "\n";
-    }
-    return result;
-}
-
 class RecodeTest : public AnalysisFixture {
 protected:
     void SetUp() override {
@@ -164,10 +153,10 @@ TEST_F(RecodeTest, RecodedCodingsKeepListsTablesAndUndoInStep) {
         expectListsInStep();
         IntersectionData freshIntersections;
         freshIntersections.calculateCells(filter);
-        ASSERT_EQ(labels(intersections), labels(freshIntersections));
+        ASSERT_EQ(allLabels(intersections), allLabels(freshIntersections));
         FrequenceAbsoluteData freshFrequencies;
         freshFrequencies.calculateCells(filter);
-        ASSERT_EQ(labels(frequencies), labels(freshFrequencies));
+        ASSERT_EQ(allLabels(frequencies), allLabels(freshFrequencies));
     }
     ASSERT_GT(steps, 40);
     const std::string recoded = KaProjectWriter::printProject(project);
@@ -179,7 +168,7 @@ TEST_F(RecodeTest, RecodedCodingsKeepListsTablesAndUndoInStep) {
     EXPECT_EQ(KaProjectWriter::printProject(project), saved);
     IntersectionData freshIntersections;
     freshIntersections.calculateCells(filter);
-    EXPECT_EQ(labels(intersections), labels(freshIntersections));
+    EXPECT_EQ(allLabels(intersections), allLabels(freshIntersections));
 
     for (int i = 0; i < steps; ++i)
         CommandRegistry::redo(project);
