@@ -210,6 +210,7 @@ void PreferenceManager::Load() {
         return;
     }
     std::vector<std::pair<wxString, wxString>> entries;
+    std::vector<std::pair<wxString, wxString>> withPassword;
     size_t refused = 0;
     for (size_t i = 0; i < file.GetLineCount(); ++i) {
         const wxString& line = file.GetLine(i);
@@ -230,10 +231,13 @@ void PreferenceManager::Load() {
             if (keeper_ != nullptr && credentialKeys_.count(key)) {
                 wxString user;
                 wxString password;
-                if (splitCredential(value, user, password) && password.empty())
+                const bool named = splitCredential(value, user, password);
+                if (named && password.empty())
                     pendingCredentials_.insert(key);
                 else
                     pendingCredentials_.erase(key);
+                if (named && !password.empty())
+                    withPassword.emplace_back(key, value);
                 SecretValue::wipe(password);
             }
             values_[key] = std::move(value);
@@ -245,6 +249,43 @@ void PreferenceManager::Load() {
         wxLogWarning("Closing failed: %s", path);
     else
         wxLogMessage("Preferences loaded from %s", path);
+    moveLoadedCredentials(withPassword);
+    for (auto& [key, value] : withPassword)
+        SecretValue::wipe(value);
+}
+
+void PreferenceManager::moveLoadedCredentials(
+    const std::vector<std::pair<wxString, wxString>>& loaded) {
+    std::shared_ptr<CredentialKeeper> keeper;
+    {
+        std::shared_lock lock(valuesMutex_);
+        keeper = keeper_;
+    }
+    if (loaded.empty() || keeper == nullptr)
+        return;
+    bool allMoved = true;
+    for (const auto& [key, value] : loaded) {
+        wxString user;
+        wxString password;
+        splitCredential(value, user, password);
+        const bool kept =
+            keeper->keep(key, Secret(user.utf8_string(), SecretValue::fromWxString(password)));
+        SecretValue::wipe(password);
+        std::unique_lock lock(valuesMutex_);
+        if (kept) {
+            keptInFile_.erase(key);
+            continue;
+        }
+        allMoved = false;
+        keptInFile_[key] = value;
+        wxLogWarning("The password of preference \"%s\" stays in the preference file: the system "
+                     "keyring cannot take it",
+                     key);
+    }
+    // Written again without the passwords only once all of them are kept elsewhere; the file
+    // is replaced as a whole, so it holds either the old or the new content.
+    if (allMoved)
+        Save();
 }
 
 void PreferenceManager::Save() {
@@ -256,7 +297,10 @@ void PreferenceManager::Save() {
         path = filePath_;
         lines.reserve(values_.size());
         for (const auto& [key, value] : values_) {
-            wxString stored = credentialKeys_.count(key) ? withoutPassword(value) : value;
+            const auto inFile = keptInFile_.find(key);
+            const bool keepAsRead = inFile != keptInFile_.end() && inFile->second == value;
+            wxString stored =
+                credentialKeys_.count(key) && !keepAsRead ? withoutPassword(value) : value;
             if (!isStorableValue(key) || !isStorableValue(stored))
                 continue; // never written: it would break the line format
             wxString line = key + "=" + stored;

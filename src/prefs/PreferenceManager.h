@@ -29,7 +29,10 @@
 /// AddCredentialKey never reach the file with a password: "user:secret@host:port" is saved as
 /// "user@host:port". With a credential keeper installed, the password goes to the keeper when
 /// the value is changed and comes back from it the first time the value is read after Load;
-/// without one (or while the keeper cannot keep it) the password lasts for the run only.
+/// without one (or while the keeper cannot keep it) the password lasts for the run only. A file
+/// of an older version that still holds such a password has it moved to the keeper when it is
+/// loaded, and is then written again without it; when the keeper cannot take it, the file keeps
+/// it as it was.
 class PreferenceManager {
 public:
     explicit PreferenceManager(const wxString& filePath);
@@ -124,6 +127,9 @@ private:
     void changeValue(const wxString& key, const wxString& value);
     void keepCredential(const wxString& key, const wxString& value);
     void fetchCredential(const wxString& key);
+    /// Moves the passwords that an older file held in the clear to the keeper; with every one
+    /// moved the file is written again without them.
+    void moveLoadedCredentials(const std::vector<std::pair<wxString, wxString>>& loaded);
 
     mutable std::shared_mutex valuesMutex_;
     preferenceMap values_;
@@ -137,6 +143,9 @@ private:
     // read; and the keys whose "kept for this run only" note was logged.
     std::set<wxString> pendingCredentials_;
     std::set<wxString> runOnlyLogged_;
+    // Credential values read with their password from a file while the keeper could not take
+    // it: saved unchanged as long as the value stays, so that the password is not lost.
+    preferenceMap keptInFile_;
 
     std::mutex saveMutex_; // one file write at a time, each from the latest values
 

@@ -230,6 +230,39 @@ TEST(SecretStoreKeyring, ProxyPasswordLivesInTheKeyringOnly) {
     mainPrefs = nullptr;
 }
 
+// A preference file of an older version holds the proxy password in the clear: loading it
+// moves the password into the keyring and writes the file again without it.
+TEST(SecretStoreKeyring, ProxyPasswordOfAnOlderFileMovesIntoTheKeyring) {
+    ASSERT_TRUE(SecretStore::getInstance().isAvailable());
+    katest::TempDir dir;
+    const wxString configDir = wxString::FromUTF8((dir.path().string() + "/"));
+    const std::string file = dir.path().string() + "/prefs.pref";
+    katest::writeFile(file, "LAST_PATH=/home/u\r\nPROXY=u:old-word@127.0.0.1:3128\r\n");
+
+    katest::WxLogCapture log;
+    Inits::setMainPrefs(configDir);
+    EXPECT_EQ(mainPrefs->GetPref(PREFID_PROXY), "u:old-word@127.0.0.1:3128");
+    const std::string text = katest::readFile(file);
+    EXPECT_NE(text.find("PROXY=u@127.0.0.1:3128\r\n"), std::string::npos);
+    EXPECT_NE(text.find("LAST_PATH=/home/u\r\n"), std::string::npos);
+    EXPECT_EQ(text.find("old-word"), std::string::npos);
+    int status = 0;
+    const std::string secret =
+        run("secret-tool lookup target " + quoted(kProxyTarget.utf8_string()), &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(secret, std::string("u\0old-word", 10));
+    for (const auto& entry : log.entries())
+        EXPECT_EQ(entry.text.find("old-word"), std::string::npos) << entry.text;
+
+    // The next start reads the file without the password and takes it from the keyring.
+    Inits::setMainPrefs(configDir);
+    EXPECT_EQ(mainPrefs->GetPref(PREFID_PROXY), "u:old-word@127.0.0.1:3128");
+    mainPrefs->ChangePref(PREFID_PROXY, "127.0.0.1:3128");
+    EXPECT_TRUE(searchEntries("target", kProxyTarget.utf8_string()).empty());
+    delete mainPrefs;
+    mainPrefs = nullptr;
+}
+
 // Runs the checks of noBusChecks in a process of their own whose bus address names
 // a missing socket (the store decides its availability once per process).
 TEST(SecretStoreNoBus, AnswersAtOnceAndKeepsTheProxyPasswordForTheRun) {
@@ -270,6 +303,20 @@ void noBusChecks() {
 
     Inits::setMainPrefs(configDir);
     EXPECT_EQ(mainPrefs->GetPref(PREFID_PROXY), "u@127.0.0.1:3128");
+
+    // An older file with the password in the clear keeps it while the keyring cannot take it,
+    // also when the file is saved again; one log line says why, never with the password.
+    const std::string oldFile = "PROXY=u:old-word@127.0.0.1:3128\r\n";
+    katest::writeFile(dir.path() / "prefs.pref", oldFile);
+    katest::WxLogCapture oldLog;
+    Inits::setMainPrefs(configDir);
+    EXPECT_EQ(katest::readFile(dir.path() / "prefs.pref"), oldFile);
+    EXPECT_EQ(mainPrefs->GetPref(PREFID_PROXY), "u:old-word@127.0.0.1:3128");
+    EXPECT_EQ(oldLog.count("stays in the preference file"), 1);
+    mainPrefs->ChangePref(PREFID_LAST_PATH, "/home/u");
+    EXPECT_NE(katest::readFile(dir.path() / "prefs.pref").find(oldFile), std::string::npos);
+    for (const auto& entry : oldLog.entries())
+        EXPECT_EQ(entry.text.find("old-word"), std::string::npos) << entry.text;
     delete mainPrefs;
     mainPrefs = nullptr;
 }
