@@ -736,6 +736,13 @@ TEST_F(FakeServiceControlTest, MalformedAndOversizeRequestsOnEveryListener) {
              shellQuote(fake_->url(kafake::kHttp)));
     EXPECT_EQ(lenient.status, 200) << lenient.errors;
     EXPECT_EQ(fake_->requests().back().rawQuery, "bookingDate>==2024-03-07&x=a b");
+    // Bytes that are not UTF-8 in a path: a 404 with a whole error body, recorded as sent.
+    const auto bytes =
+        curl("-u " + shellQuote(kApplication) + " --request-target " +
+             shellQuote("/karecognition/\xff\xfe") + " " + shellQuote(fake_->url(kafake::kHttp)));
+    EXPECT_EQ(bytes.status, 404) << bytes.errors;
+    EXPECT_EQ(jq(".reason + \" \" + ._links.self.href"), "KAE00 /karecognition/\uFFFD\uFFFD");
+    EXPECT_EQ(fake_->requests().back().path, "/karecognition/\xff\xfe");
     EXPECT_EQ(get(root(), kApplication).status, 200);
     EXPECT_EQ(curl("--cacert " + shellQuote(fake_->authorityFile().string()) + " -u " +
                    shellQuote(kApplication) + " " + shellQuote(root(kafake::kHttps)))

@@ -25,11 +25,11 @@ json_t* headersJson(const std::vector<std::pair<std::string, std::string>>& head
     json_t* list = json_array();
     for (const auto& [name, value] : headers) {
         json_t* pair = json_array();
-        json_array_append_new(pair, json_stringn(name.data(), name.size()));
+        json_array_append_new(pair, jsonText(name));
         if (isSecretHeader(name))
             json_array_append_new(pair, json_string("(masked)"));
         else
-            json_array_append_new(pair, json_stringn(value.data(), value.size()));
+            json_array_append_new(pair, jsonText(value));
         json_array_append_new(list, pair);
     }
     return list;

@@ -304,13 +304,16 @@ struct HttpListener::Impl {
 
     struct Connection {
         std::thread thread;
+        /// Owned here until the thread is joined, so the socket is always released after the
+        /// thread that used it ended.
+        Poco::Net::StreamSocket socket;
         int fd = -1;
         bool done = false;
     };
     std::list<Connection> connections;
 
     void acceptLoop();
-    void serve(Poco::Net::StreamSocket socket, Connection* connection, std::uint64_t id);
+    void serve(Connection* connection, std::uint64_t id);
     void exchange(Poco::Net::StreamSocket& socket, std::uint64_t id);
     void reapLocked();
 };
@@ -359,26 +362,30 @@ void HttpListener::Impl::acceptLoop() {
         try {
             if (!server->poll(Poco::Timespan(0, 50000), Poco::Net::Socket::SELECT_READ))
                 continue;
-            Poco::Net::StreamSocket socket = server->acceptConnection();
             const std::uint64_t id = nextConnection++;
             std::lock_guard lock(mutex);
             if (stopping)
                 return;
             connections.emplace_back();
             Connection* connection = &connections.back();
-            connection->fd = socket.impl()->sockfd();
+            try {
+                connection->socket = server->acceptConnection();
+            } catch (const Poco::Exception&) {
+                connections.pop_back();
+                continue;
+            }
+            connection->fd = connection->socket.impl()->sockfd();
             if (observer)
                 observer->connectionOpened(id, name, tlsFiles.has_value());
-            connection->thread = std::thread(
-                [this, socket, connection, id]() mutable { serve(socket, connection, id); });
+            connection->thread = std::thread([this, connection, id] { serve(connection, id); });
         } catch (const Poco::Exception&) {
             // A connection that failed while being accepted: nothing to serve.
         }
     }
 }
 
-void HttpListener::Impl::serve(Poco::Net::StreamSocket socket, Connection* connection,
-                               std::uint64_t id) {
+void HttpListener::Impl::serve(Connection* connection, std::uint64_t id) {
+    Poco::Net::StreamSocket& socket = connection->socket;
     try {
         exchange(socket, id);
     } catch (const Poco::Exception&) {

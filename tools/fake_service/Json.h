@@ -1,7 +1,9 @@
 #pragma once
 
 #include <jansson.h>
+#include <utf8.h>
 
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -33,8 +35,18 @@ inline const char* stringMember(const json_t* object, const char* key) {
     return json_is_string(value) ? json_string_value(value) : nullptr;
 }
 
+/// A JSON string of bytes from outside: invalid UTF-8 sequences become U+FFFD (jansson takes
+/// only valid UTF-8, and recorded requests may hold anything).
+inline json_t* jsonText(const std::string& bytes) {
+    if (json_t* value = json_stringn(bytes.data(), bytes.size()))
+        return value;
+    std::string repaired;
+    utf8::replace_invalid(bytes.begin(), bytes.end(), std::back_inserter(repaired));
+    return json_stringn(repaired.data(), repaired.size());
+}
+
 inline void setString(json_t* object, const char* key, const std::string& value) {
-    json_object_set_new(object, key, json_stringn(value.data(), value.size()));
+    json_object_set_new(object, key, jsonText(value));
 }
 
 } // namespace kafake
