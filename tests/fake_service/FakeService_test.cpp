@@ -705,7 +705,9 @@ TEST_F(FakeServiceControlTest, MalformedAndOversizeRequestsOnEveryListener) {
     fake_->startListener(kafake::kHttpSecond);
     const std::string plain = std::to_string(fake_->port(kafake::kHttp)) + "," +
                               std::to_string(fake_->port(kafake::kHttpSecond)) + "," +
-                              std::to_string(fake_->port(kafake::kControl));
+                              std::to_string(fake_->port(kafake::kControl)) + "," +
+                              // Plain bytes where a TLS handshake is expected.
+                              std::to_string(fake_->port(kafake::kHttps));
     const std::string tls = std::to_string(fake_->port(kafake::kHttps)) + "," +
                             std::to_string(fake_->port(kafake::kHttpsWrongHost)) + "," +
                             std::to_string(fake_->port(kafake::kHttpsUntrusted));
