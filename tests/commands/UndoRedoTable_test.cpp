@@ -6,9 +6,11 @@
 #include "ProjectGenerator.h"
 
 #include "commands/AIDialogCommand.h"
+#include "commands/AssignPersonCommand.h"
 #include "commands/BulkImportedPersonsCommand.h"
 #include "commands/BulkTimestampReplacementCommand.h"
 #include "commands/CodeCommand.h"
+#include "commands/CommandChain.h"
 #include "commands/CommandRegistry.h"
 #include "commands/DocumentCommand.h"
 #include "commands/GroupCommand.h"
@@ -270,6 +272,31 @@ const Case cases[] = {
          ASSERT_NE(bulk, nullptr);
          Command::execute(std::move(bulk));
      }},
+    // Speaker labels converted label by label: each new person's meta information is
+    // registered inside the step and goes with its undo.
+    {"detect_and_insert_persons",
+     [](T& t) {
+         PersonRegistry::detectAndInsertPersons(t.bare, 3, static_cast<Command*>(nullptr));
+     }},
+    // A paste that brings a new speaker: the person, its meta information and its turn are one
+    // step.
+    {"pasted_persons",
+     [](T& t) {
+         CommandChain chain(t.project, -1);
+         auto person = std::make_shared<std::shared_ptr<Person>>();
+         chain.add([&t] {
+             return DocumentCommand::createInsertTextCommand(t.a, 0, u"pasted words ", {});
+         });
+         chain.addToBundle([&t, person](Command* head) {
+             auto* made = static_cast<PersonCommand*>(
+                 head->executeAndBundleWith(PersonCommand::createNewPersonCommand(u"Eve", t.a)));
+             *person = made->getPerson();
+         });
+         chain.addDeferred([&t, person](CommandChain& sub) {
+             AssignPersonCommand::chainPastedPersons(sub, t.a, Range(0, 13), {{0, *person}});
+         });
+         chain.execute();
+     }},
     // Passages
     {"new_coding",
      [](T& t) {
@@ -393,6 +420,26 @@ const Case cases[] = {
              MetaInfoRegistry::createAnchor(u"A, 1", t.project)));
      }},
 };
+
+// Undo takes the person meta information that detection registered out of the registry;
+// redo brings back the very objects, so ranges and references held elsewhere stay valid.
+TEST_F(UndoRedoTableTest, RedoBringsBackTheSamePersonMetaInformation) {
+    const auto personInfos = [this] {
+        std::vector<const MetaInfo*> out;
+        for (const auto& info : MetaInfoRegistry::registeredItems(project))
+            if (dynamic_cast<const PersonMetaInfo*>(info.get()))
+                out.push_back(info.get());
+        return out;
+    };
+    const std::vector<const MetaInfo*> before = personInfos();
+    PersonRegistry::detectAndInsertPersons(bare, 3, static_cast<Command*>(nullptr));
+    const std::vector<const MetaInfo*> after = personInfos();
+    ASSERT_EQ(after.size(), before.size() + 2); // Ann and Bob
+    CommandRegistry::undo(project);
+    EXPECT_EQ(personInfos(), before);
+    CommandRegistry::redo(project);
+    EXPECT_EQ(personInfos(), after);
+}
 
 INSTANTIATE_TEST_SUITE_P(AllCommandKinds, UndoRedoTable, ::testing::ValuesIn(cases),
                          [](const ::testing::TestParamInfo<Case>& info) {
