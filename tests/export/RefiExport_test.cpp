@@ -540,6 +540,43 @@ TEST_F(RefiExportTest, EntriesInflateToTheWrittenBytesWithOneWorkerOrMany) {
     (void)fixture;
 }
 
+// Packages that differ from what the DOCX writer writes (a font byte changed past the obfuscated
+// ones, cut short, foreign bytes) are compressed as they are: only bytes that match a shared
+// part exactly are taken from the pieces compressed once.
+TEST_F(RefiExportTest, DocxCopiesThatDifferFromTheSharedPartsInflateToTheirOwnBytes) {
+    buildRichProject(project);
+    std::mutex mutex;
+    std::multiset<std::string> written;
+    std::atomic<int> calls = 0;
+    const RefiExport::DocxWriter altering = [&](const std::shared_ptr<Document>& document) {
+        std::string package = docxCopies()(document);
+        switch (calls++ % 4) {
+        case 0: // inside the last font, past its first 32 bytes
+            package[package.size() - 20000] ^= 0x5a;
+            break;
+        case 1:
+            package.resize(package.size() * 2 / 3);
+            break;
+        case 2:
+            package = "not a package at all";
+            break;
+        default: // as written
+            break;
+        }
+        std::lock_guard lock(mutex);
+        written.insert(package);
+        return package;
+    };
+    ZipEntryReader reader =
+        ZipEntryReader::fromBytes(RefiExport::buildQdpx(project, "p", altering, 3));
+    std::multiset<std::string> copies;
+    for (const std::string& name : reader.names())
+        if (name.size() > 5 && name.compare(name.size() - 5, 5, ".docx") == 0)
+            copies.insert(reader.read(name));
+    EXPECT_EQ(copies.size(), 6u);
+    EXPECT_TRUE(copies == written);
+}
+
 TEST_F(RefiExportTest, CodebookIsValidWithJoinedMemos) {
     buildRichProject(project);
     katest::TempDir dir;
