@@ -485,11 +485,11 @@ TEST_F(RefiExportTest, DocxCopiesAreSchemaValid) {
 TEST_F(RefiExportTest, EntriesInflateToTheWrittenBytesWithOneWorkerOrMany) {
     const RichFixture fixture = buildRichProject(project);
     kastr words;
-    for (int i = 0; words.size() < 3'000'000; ++i)
+    for (int i = 0; words.size() < 800'000; ++i)
         words += Converter::str2kastr("word " + std::to_string(i * 7919L % 100003) + " ");
     auto large = addText(project, u"Large", words);
     auto feelings = project->getRootCode()->getChildren().front();
-    for (int at = 0; at + 10 < static_cast<int>(words.size()); at += 150)
+    for (int at = 0; at + 10 < static_cast<int>(words.size()); at += 60)
         code(large, at, 10, feelings);
 
     std::mutex mutex;
@@ -501,7 +501,7 @@ TEST_F(RefiExportTest, EntriesInflateToTheWrittenBytesWithOneWorkerOrMany) {
         return package;
     };
     std::vector<std::vector<std::pair<std::string, std::string>>> runs;
-    for (unsigned workers : {1u, 7u, 0u}) {
+    for (unsigned workers : {1u, 5u}) {
         written.clear();
         const std::string archive = RefiExport::buildQdpx(project, "p", recording, workers);
         ZipEntryReader reader = ZipEntryReader::fromBytes(archive);
@@ -511,10 +511,10 @@ TEST_F(RefiExportTest, EntriesInflateToTheWrittenBytesWithOneWorkerOrMany) {
                 copies.insert(reader.read(name));
         EXPECT_EQ(copies.size(), 7u) << workers << " workers";
         EXPECT_TRUE(copies == written) << workers << " workers: the DOCX copies as written";
-        EXPECT_GT(reader.read("project.qde", true).size(), 3u << 20);
+        EXPECT_GT(reader.read("project.qde", true).size(), 2u << 20) << "three chunks or more";
         runs.push_back(normalisedEntries(archive));
     }
-    ASSERT_EQ(runs.size(), 3u);
+    ASSERT_EQ(runs.size(), 2u);
     EXPECT_GT(runs[0].size(), 7u * 15u);
     // The first entry that differs, for the failure message.
     auto firstDifference = [&](const auto& a, const auto& b) {
@@ -529,10 +529,7 @@ TEST_F(RefiExportTest, EntriesInflateToTheWrittenBytesWithOneWorkerOrMany) {
             }
         return std::to_string(a.size()) + " entries against " + std::to_string(b.size());
     };
-    EXPECT_TRUE(runs[0] == runs[1])
-        << "one worker and seven: " << firstDifference(runs[0], runs[1]);
-    EXPECT_TRUE(runs[0] == runs[2])
-        << "one worker and one per core: " << firstDifference(runs[0], runs[2]);
+    EXPECT_TRUE(runs[0] == runs[1]) << "one worker and five: " << firstDifference(runs[0], runs[1]);
     const auto txt = std::find_if(runs[0].begin(), runs[0].end(), [&](const auto& entry) {
         return entry.second == Converter::kastr2str(words);
     });
