@@ -29,6 +29,10 @@ using katest::shellQuote;
 const std::string kApplication =
     std::string(kafake::kApplicationEmail) + ":" + kafake::kApplicationPassword;
 const std::string kScripts = KA_FAKE_SERVICE_SCRIPTS;
+/// curl without the proxies the environment may name: every request goes to 127.0.0.1 itself
+/// unless a test passes -x.
+const std::string kCurl =
+    "env -u http_proxy -u HTTP_PROXY -u https_proxy -u HTTPS_PROXY -u all_proxy -u ALL_PROXY curl";
 
 std::string base64(const std::string& text) {
     std::ostringstream out;
@@ -86,8 +90,8 @@ protected:
     /// test folder, the status comes from curl's write-out.
     CurlResult curl(const std::string& arguments) {
         const std::string stem = (dir_ / ("curl" + std::to_string(++calls_))).string();
-        const auto result = runCommand("(curl -sS -o " + shellQuote(stem + ".body") + " -D " +
-                                       shellQuote(stem + ".head") + " -w '%{http_code}' " +
+        const auto result = runCommand("(" + kCurl + " -sS -o " + shellQuote(stem + ".body") +
+                                       " -D " + shellQuote(stem + ".head") + " -w '%{http_code}' " +
                                        arguments + " 2>" + shellQuote(stem + ".err") + ")");
         CurlResult out;
         out.exit = result.status;
@@ -794,27 +798,27 @@ TEST(FakeServiceExecutable, WritesPortsAnswersAndEndsOnSigterm) {
     EXPECT_TRUE(std::filesystem::exists(field("authority")));
     // The demo account logs in over HTTPS with the written authority.
     const auto demo =
-        runCommand("curl -sS --cacert " + shellQuote(field("authority")) + " -u " +
+        runCommand(kCurl + " -sS --cacert " + shellQuote(field("authority")) + " -u " +
                    shellQuote(std::string(kafake::kDemoEmail) + ":" + kafake::kDemoPassword) +
                    " https://127.0.0.1:" + field("https") +
                    "/karecognition/resources/myuser | jq -r .agbStatus");
     EXPECT_EQ(demo.output, "valid\n");
     // The control endpoint flips a switch; the service answers with it.
     const std::string control = "http://127.0.0.1:" + field("control");
-    EXPECT_EQ(runCommand("curl -sS --data-binary '{\"global\":true,\"retryAfter\":3}' " + control +
-                         "/control/maintenance | jq -r .ok")
+    EXPECT_EQ(runCommand(kCurl + " -sS --data-binary '{\"global\":true,\"retryAfter\":3}' " +
+                         control + "/control/maintenance | jq -r .ok")
                   .output,
               "true\n");
-    EXPECT_EQ(runCommand("curl -s -o /dev/null -w '%{http_code}' http://127.0.0.1:" + http +
+    EXPECT_EQ(runCommand(kCurl + " -s -o /dev/null -w '%{http_code}' http://127.0.0.1:" + http +
                          "/karecognition/resources")
                   .output,
               "503");
     const auto recorded =
-        runCommand("curl -sS " + control + "/control/requests | jq -r '.[].headers[][1]'");
+        runCommand(kCurl + " -sS " + control + "/control/requests | jq -r '.[].headers[][1]'");
     EXPECT_NE(recorded.output.find("(masked)"), std::string::npos);
     EXPECT_EQ(recorded.output.find(base64(std::string(kafake::kDemoEmail) + ":")),
               std::string::npos);
-    const auto codes = runCommand("curl -sS " + control + "/control/codes | jq -r length");
+    const auto codes = runCommand(kCurl + " -sS " + control + "/control/codes | jq -r length");
     EXPECT_EQ(codes.output, "0\n");
 
     const auto stopAt = std::chrono::steady_clock::now();
