@@ -92,6 +92,7 @@ public:
 
 private:
     friend class PassageRegistry;
+    friend class PassageBulkEdits; // the registry's bulk moves
 
     /// Stamps the time and tells the registry the range the passage had before.
     void rangeChanged(const Range& before);
