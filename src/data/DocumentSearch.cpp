@@ -3,6 +3,7 @@
 
 #include "utils/Markers.h"
 #include "utils/Patterns.h"
+#include "utils/Utf16.h"
 
 #include <algorithm>
 #include <unicode/uchar.h>
@@ -22,12 +23,12 @@ kastr withPairedSurrogates(const kastr& input) {
     const size_t n = text.size();
     for (size_t i = 0; i < n; ++i) {
         const kachar c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF) {
-            if (i + 1 < n && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
+        if (Utf16::isHighSurrogate(c)) {
+            if (i + 1 < n && Utf16::isLowSurrogate(text[i + 1]))
                 ++i;
             else
                 text[i] = u'\uFFFD';
-        } else if (c >= 0xDC00 && c <= 0xDFFF) {
+        } else if (Utf16::isLowSurrogate(c)) {
             text[i] = u'\uFFFD';
         }
     }
