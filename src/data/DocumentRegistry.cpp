@@ -16,12 +16,20 @@
 #include <algorithm>
 #include <map>
 #include <shared_mutex>
+#include <unordered_set>
 
 namespace {
 
+/// A project's documents in their order, and the same documents as a set: inserting and asking
+/// for a document that is not there stay constant time however many documents the project has.
+struct ProjectDocuments {
+    std::vector<std::shared_ptr<Document>> list;
+    std::unordered_set<const Document*> members;
+};
+
 struct State {
     std::shared_mutex mutex;
-    std::map<const Project*, std::vector<std::shared_ptr<Document>>> documents;
+    std::map<const Project*, ProjectDocuments> documents;
     std::weak_ptr<Document> recent;
     std::weak_ptr<Text> recentText;
     ObserverList<DocumentRegistryObserver> observers;
@@ -32,15 +40,19 @@ State& state() {
         ProjectKeyedRegistries::add("document", [](const Project* project) {
             std::shared_lock lock(state().mutex);
             auto it = state().documents.find(project);
-            return it != state().documents.end() && !it->second.empty();
+            return it != state().documents.end() && !it->second.list.empty();
         });
         return new State;
     }();
     return *s;
 }
 
-int indexIn(const std::vector<std::shared_ptr<Document>>& list, const Document* document) {
-    for (size_t i = 0; i < list.size(); ++i)
+int indexIn(const ProjectDocuments& documents, const Document* document) {
+    if (!documents.members.contains(document))
+        return -1;
+    // From the end: the documents asked for most, the ones just made, are near it.
+    const auto& list = documents.list;
+    for (size_t i = list.size(); i-- > 0;)
         if (list[i].get() == document)
             return static_cast<int>(i);
     return -1;
@@ -113,9 +125,10 @@ void DocumentRegistry::insert(const std::shared_ptr<Document>& document, int ind
     document->setProject(project);
     {
         std::unique_lock lock(state().mutex);
-        auto& list = state().documents[project.get()];
-        if (indexIn(list, document.get()) >= 0)
+        auto& documents = state().documents[project.get()];
+        if (!documents.members.insert(document.get()).second)
             return;
+        auto& list = documents.list;
         if (index < 0 || index >= static_cast<int>(list.size()))
             list.push_back(document);
         else
@@ -139,8 +152,10 @@ void DocumentRegistry::remove(const std::shared_ptr<Document>& document) {
         std::unique_lock lock(state().mutex);
         auto it = state().documents.find(project.get());
         if (it != state().documents.end()) {
-            auto& list = it->second;
-            list.erase(std::remove(list.begin(), list.end(), document), list.end());
+            const int index = indexIn(it->second, document.get());
+            if (index >= 0)
+                it->second.list.erase(it->second.list.begin() + index);
+            it->second.members.erase(document.get());
         }
     }
     const void* former = document.get();
@@ -162,9 +177,9 @@ void DocumentRegistry::moveBefore(const std::shared_ptr<Document>& document,
             logModelWarning("DocumentRegistry::moveBefore: document not in registry");
             return;
         }
-        auto& list = it->second;
+        auto& list = it->second.list;
         list.erase(list.begin() + from);
-        const int to = indexIn(list, other.get());
+        const int to = indexIn(it->second, other.get());
         if (to < 0)
             list.push_back(document);
         else
@@ -190,9 +205,9 @@ std::shared_ptr<Document> DocumentRegistry::getSuccessor(const Document* documen
     if (it == state().documents.end())
         return nullptr;
     const int i = indexIn(it->second, document);
-    if (i < 0 || i + 1 >= static_cast<int>(it->second.size()))
+    if (i < 0 || i + 1 >= static_cast<int>(it->second.list.size()))
         return nullptr;
-    return it->second[i + 1];
+    return it->second.list[i + 1];
 }
 
 std::shared_ptr<Document> DocumentRegistry::getRecent() {
@@ -214,7 +229,8 @@ std::vector<std::shared_ptr<Document>>
 DocumentRegistry::getAllDocuments(const std::shared_ptr<Project>& project) {
     std::shared_lock lock(state().mutex);
     auto it = state().documents.find(project.get());
-    return it == state().documents.end() ? std::vector<std::shared_ptr<Document>>{} : it->second;
+    return it == state().documents.end() ? std::vector<std::shared_ptr<Document>>{}
+                                         : it->second.list;
 }
 
 std::vector<std::shared_ptr<Text>>
@@ -243,7 +259,7 @@ std::shared_ptr<Document> DocumentRegistry::getDocument(const Document* document
     if (it == state().documents.end())
         return nullptr;
     const int i = indexIn(it->second, document);
-    return i < 0 ? nullptr : it->second[i];
+    return i < 0 ? nullptr : it->second.list[i];
 }
 
 std::shared_ptr<Document> DocumentRegistry::getNullDocument() {
