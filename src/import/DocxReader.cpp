@@ -220,19 +220,43 @@ private:
     bool inText_ = false;
 };
 
-/// Parses one part with the program's hardened reader (no validation, no external entities).
-void parsePart(std::string_view xml, PartHandler& handler) {
-    KaSchemaResolver resolver; // answers every request with nothing
-    XercesParserOptions options;
-    options.entityExpansionLimit = kEntityExpansionLimit;
-    const HardenedSaxReader reader = XercesParserFactory::createSaxReader(resolver, options);
-    reader->setContentHandler(&handler);
-    reader->setErrorHandler(&handler);
-    reader->setLexicalHandler(&handler);
+/// The program's hardened reader (no validation, no external entities), made once for all the
+/// parts of one package: making and dropping it costs more than parsing a small part.
+class PartReader {
+public:
+    PartReader() : reader_(XercesParserFactory::createSaxReader(resolver_, options())) {}
+
+    /// Parses one part with the handler.
+    void parse(std::string_view xml, PartHandler& handler);
+
+private:
+    static XercesParserOptions options() {
+        XercesParserOptions options;
+        options.entityExpansionLimit = kEntityExpansionLimit;
+        return options;
+    }
+
+    KaSchemaResolver resolver_; // answers every request with nothing
+    HardenedSaxReader reader_;
+};
+
+void PartReader::parse(std::string_view xml, PartHandler& handler) {
+    reader_->setContentHandler(&handler);
+    reader_->setErrorHandler(&handler);
+    reader_->setLexicalHandler(&handler);
     const MemBufInputSource source(reinterpret_cast<const XMLByte*>(xml.data()), xml.size(),
                                    u"KA_PROJECT", false);
+    // The handler lives shorter than the reader: no later call may reach it.
+    struct Unset {
+        xercesc::SAX2XMLReaderImpl& reader;
+        ~Unset() {
+            reader.setContentHandler(nullptr);
+            reader.setErrorHandler(nullptr);
+            reader.setLexicalHandler(nullptr);
+        }
+    } unset{*reader_};
     try {
-        reader->parse(source);
+        reader_->parse(source);
     } catch (const SAXParseException& e) {
         throw DocxError("malformed XML: " + XmlStrings::toUtf8(e.getMessage()));
     } catch (const XMLException& e) {
@@ -349,38 +373,53 @@ std::string relationshipsOf(std::string_view part) {
 /// The first internal target of the type in the relationships of `source` ("" for the
 /// package), resolved to a part name; nullopt when `source` has no relationships part, "" when
 /// it has one without such a relationship. Part names compare without regard to ASCII case.
-std::optional<std::string> relatedPart(ZipEntryReader& package, std::string_view source,
-                                       std::u16string_view type) {
+std::optional<std::string> relatedPart(PartReader& reader, ZipEntryReader& package,
+                                       std::string_view source, std::u16string_view type) {
     const auto rels = package.findIgnoringCase(source.empty() ? std::string("_rels/.rels")
                                                               : relationshipsOf(source));
     if (!rels)
         return std::nullopt;
     RelationshipsHandler handler(type);
-    parsePart(package.read(*rels), handler);
+    reader.parse(package.read(*rels), handler);
     for (const std::string& target : handler.targets)
         if (const auto name = package.findIgnoringCase(resolveTarget(folderOf(source), target)))
             return *name;
     return std::string();
 }
 
+std::list<DocxStyle> parseStyles(PartReader& reader, std::string_view xml) {
+    DocxStylesHandler handler;
+    reader.parse(xml, handler);
+    return handler.styles;
+}
+
+ka::rtf::KaDocument parseDocument(PartReader& reader, std::string_view xml,
+                                  const std::list<DocxStyle>& styles) {
+    DocxDocumentHandler handler(styles);
+    reader.parse(xml, handler);
+    return std::move(handler.model_);
+}
+
 ka::rtf::KaDocument parsePackage(ZipEntryReader& package) {
+    PartReader reader;
     // The main part is the one the package's relationships name; a package without them (or
     // naming none) is read from the usual place.
     std::string main;
-    if (const auto named = relatedPart(package, "", u"officeDocument"); named && !named->empty())
+    if (const auto named = relatedPart(reader, package, "", u"officeDocument");
+        named && !named->empty())
         main = *named;
     else if (const auto usual = package.findIgnoringCase("word/document.xml"))
         main = *usual;
     else
         throw DocxError("the package has no document part \"word/document.xml\"");
     std::list<DocxStyle> styles;
-    std::optional<std::string> stylesPart = relatedPart(package, main, u"styles");
+    std::optional<std::string> stylesPart = relatedPart(reader, package, main, u"styles");
     if (!stylesPart) // no relationships of the main part: the styles beside it, if any
         stylesPart = package.findIgnoringCase(std::string(folderOf(main)) +
                                               (folderOf(main).empty() ? "" : "/") + "styles.xml");
     if (stylesPart && !stylesPart->empty())
-        styles = DocxReader::parseStylesXml(package.read(*stylesPart));
-    return DocxReader::parseDocumentXml(package.read(main, true), styles);
+        styles = parseStyles(reader, package.read(*stylesPart));
+    return parseDocument(reader, package.read(main, true), styles);
 }
 
 } // namespace
@@ -395,16 +434,14 @@ void DocxStyle::remove(CommandEnum command) {
 }
 
 std::list<DocxStyle> DocxReader::parseStylesXml(std::string_view xml) {
-    DocxStylesHandler handler;
-    parsePart(xml, handler);
-    return handler.styles;
+    PartReader reader;
+    return parseStyles(reader, xml);
 }
 
 ka::rtf::KaDocument DocxReader::parseDocumentXml(std::string_view xml,
                                                  const std::list<DocxStyle>& styles) {
-    DocxDocumentHandler handler(styles);
-    parsePart(xml, handler);
-    return std::move(handler.model_);
+    PartReader reader;
+    return parseDocument(reader, xml, styles);
 }
 
 ka::rtf::KaDocument DocxReader::parseDocx(const std::filesystem::path& path) {
