@@ -16,6 +16,7 @@
 #include <Poco/Timespan.h>
 #include <Poco/URI.h>
 
+#include "services/TlsClientContext.h"
 #include "utils/SafeThread.h"
 
 #include <sys/socket.h>
@@ -35,11 +36,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-void initialiseTls() {
-    static std::once_flag once;
-    std::call_once(once, [] { Poco::Net::initializeSSL(); });
-}
 
 Poco::Timespan toTimespan(Clock::duration duration) {
     const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(duration).count();
@@ -301,18 +297,9 @@ HttpsResponse HttpsClient::get(const HttpsRequest& request) {
         target.insert(target.begin(), '/');
     const std::string hostPort = uri.getHost() + ":" + std::to_string(uri.getPort());
 
-    initialiseTls();
     Deadline watchdog(deadline, request.cancelled);
     try {
-        Poco::Net::Context::Params params;
-        params.verificationMode = Poco::Net::Context::VERIFY_STRICT;
-        params.loadDefaultCAs = request.caFile.empty();
-        params.caLocation = request.caFile;
-        params.cipherList = "HIGH:!aNULL:!eNULL:!MD5:!RC4";
-        Poco::Net::Context::Ptr context =
-            new Poco::Net::Context(Poco::Net::Context::TLS_CLIENT_USE, params);
-        context->requireMinimumProtocol(Poco::Net::Context::PROTO_TLSV1_2);
-        context->enableExtendedCertificateVerification(true);
+        const Poco::Net::Context::Ptr context = makeClientTlsContext(request.caFile);
 
         // The sockets are made here and released only after the deadline's guard has let go of
         // them (members of a scope die in reverse order).

@@ -1,0 +1,728 @@
+#include "services/KaRestClient.h"
+
+#include "services/HttpsClient.h"
+#include "services/TlsClientContext.h"
+#include "services/TransportFaultInjector.h"
+#include "utils/LogManager.h"
+
+#include <Poco/Exception.h>
+#include <Poco/Net/HTTPClientSession.h>
+#include <Poco/Net/HTTPRequest.h>
+#include <Poco/Net/HTTPResponse.h>
+#include <Poco/Net/HTTPSClientSession.h>
+#include <Poco/Net/IPAddress.h>
+#include <Poco/Net/NetException.h>
+#include <Poco/StreamCopier.h>
+#include <Poco/Timespan.h>
+#include <Poco/URI.h>
+#include <jansson.h>
+
+#include <sys/socket.h>
+
+#include <array>
+#include <istream>
+#include <sstream>
+#include <stdexcept>
+
+namespace {
+
+std::atomic<int> liveInstances{0};
+
+std::mutex systemDescriptionMutex;
+std::string systemDescription = "Linux";
+
+constexpr auto RETRY_PAUSE = std::chrono::milliseconds(500);
+constexpr const char* JSON_TYPE = "application/json";
+
+void logLine(const std::string& text) {
+    LogManager::getInstance().log("KaRestClient: " + text);
+}
+
+bool equalsIgnoringCase(const std::string& a, const std::string& b) {
+    return RestResponse::normalizeHeaderName(a) == RestResponse::normalizeHeaderName(b);
+}
+
+bool isLoopbackHost(const std::string& host) {
+    if (equalsIgnoringCase(host, "localhost"))
+        return true;
+    Poco::Net::IPAddress address;
+    return Poco::Net::IPAddress::tryParse(host, address) && address.isLoopback();
+}
+
+/// "Basic " and the Base64 of user:password, in a buffer the caller wipes.
+std::string basicAuthorization(const std::string& user, const SecretValue& password) {
+    static constexpr char ALPHABET[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string plain;
+    plain.reserve(user.size() + 1 + password.size());
+    plain += user;
+    plain += ':';
+    plain.append(password.view());
+    std::string out = "Basic ";
+    out.reserve(6 + (plain.size() + 2) / 3 * 4);
+    for (std::size_t i = 0; i < plain.size(); i += 3) {
+        const std::size_t left = plain.size() - i;
+        const unsigned n = (static_cast<unsigned char>(plain[i]) << 16) |
+                           (left > 1 ? static_cast<unsigned char>(plain[i + 1]) << 8 : 0U) |
+                           (left > 2 ? static_cast<unsigned char>(plain[i + 2]) : 0U);
+        out += ALPHABET[(n >> 18) & 63];
+        out += ALPHABET[(n >> 12) & 63];
+        out += left > 1 ? ALPHABET[(n >> 6) & 63] : '=';
+        out += left > 2 ? ALPHABET[n & 63] : '=';
+    }
+    SecretValue::wipe(plain);
+    return out;
+}
+
+void maskPasswordMembers(json_t* value) {
+    if (json_is_object(value)) {
+        const char* key = nullptr;
+        json_t* member = nullptr;
+        json_object_foreach(value, key, member) {
+            if (std::string_view(key) == "password")
+                json_object_set_new(value, key, json_string("***"));
+            else
+                maskPasswordMembers(member);
+        }
+    } else if (json_is_array(value)) {
+        for (std::size_t i = 0; i < json_array_size(value); ++i)
+            maskPasswordMembers(json_array_get(value, i));
+    }
+}
+
+/// The header fields for the log, without the values of the two authorization fields.
+std::string describeHeader(const Poco::Net::NameValueCollection& fields) {
+    std::string text;
+    for (const auto& [name, value] : fields) {
+        const bool secret = equalsIgnoringCase(name, "Authorization") ||
+                            equalsIgnoringCase(name, "Proxy-Authorization");
+        text += name + ": " + (secret ? std::string("(not shown)") : value) + "\n";
+    }
+    return text;
+}
+
+bool isRepeatable(const std::string& method) {
+    return method == Poco::Net::HTTPRequest::HTTP_GET ||
+           method == Poco::Net::HTTPRequest::HTTP_PUT ||
+           method == Poco::Net::HTTPRequest::HTTP_DELETE;
+}
+
+/// A top-level member of a JSON body, or null; the returned object holds the parsed body.
+struct BodyMember {
+    explicit BodyMember(const std::string& body, const std::string& key)
+        : root(json_loadb(body.data(), body.size(), 0, nullptr)) {
+        if (json_is_object(root))
+            member = json_object_get(root, key.c_str());
+    }
+    ~BodyMember() { json_decref(root); }
+    BodyMember(const BodyMember&) = delete;
+    BodyMember& operator=(const BodyMember&) = delete;
+
+    json_t* root;
+    json_t* member = nullptr;
+};
+
+} // namespace
+
+const RestResponse& KaRestClient::abortedRequestResponse() {
+    static const RestResponse response(
+        499,
+        "{\"reason\":\"KACE07\",\"title\":\"Request aborted\",\"detail\":\"Request was aborted "
+        "by the client (e.g. logout or shutdown).\"}");
+    return response;
+}
+
+KaRestClient::KaRestClient(const std::string& userName, const SecretValue& secret,
+                           const std::string& versionText)
+    : version(versionText), connectionErrorResponse(503, "{}"), lastResponse(503, "{}"),
+      user(userName), password(secret) {
+    ++liveInstances;
+}
+
+KaRestClient::~KaRestClient() {
+    --liveInstances;
+    session.reset();
+    wipeCredentials();
+}
+
+int KaRestClient::getLiveInstanceCountForTests() {
+    return liveInstances.load();
+}
+
+void KaRestClient::setSystemDescription(const std::string& text) {
+    std::lock_guard lock(systemDescriptionMutex);
+    systemDescription = text;
+}
+
+KaRestClient::Endpoint KaRestClient::parseEndpoint(const std::string& url) {
+    Poco::URI uri;
+    try {
+        uri = Poco::URI(url);
+    } catch (const Poco::Exception&) {
+        throw std::invalid_argument("The service address cannot be read: " + url);
+    }
+    Endpoint endpoint;
+    endpoint.scheme = uri.getScheme();
+    endpoint.host = uri.getHost();
+    endpoint.secure = endpoint.scheme == "https" || endpoint.scheme == "wss";
+    if (!endpoint.secure && endpoint.scheme != "http" && endpoint.scheme != "ws")
+        throw std::invalid_argument("The service address needs https, wss, http or ws: " + url);
+    if (endpoint.host.empty())
+        throw std::invalid_argument("The service address names no host: " + url);
+    if (uri.getSpecifiedPort() == 0)
+        throw std::invalid_argument("The service address names no port: " + url);
+    if (!endpoint.secure && !isLoopbackHost(endpoint.host))
+        throw std::invalid_argument(
+            "Unencrypted service connections are allowed to this computer only: " + url);
+    endpoint.port = uri.getSpecifiedPort();
+    return endpoint;
+}
+
+void KaRestClient::initSession(const std::string& url) {
+    const Endpoint endpoint = parseEndpoint(url);
+    std::unique_ptr<Poco::Net::HTTPClientSession> made;
+    if (endpoint.secure) {
+        made = std::make_unique<Poco::Net::HTTPSClientSession>(endpoint.host, endpoint.port,
+                                                               makeClientTlsContext());
+    } else {
+        logLine("Using HTTP " + endpoint.host + " " + std::to_string(endpoint.port));
+        made = std::make_unique<Poco::Net::HTTPClientSession>(endpoint.host, endpoint.port);
+    }
+    made->setKeepAlive(false);
+    session = std::move(made);
+    setSessionTimeout(timeout);
+}
+
+KaRestClient* KaRestClient::createClientToCustomServer(const std::string& url,
+                                                       const std::string& userName,
+                                                       const SecretValue& secret,
+                                                       const std::string& versionText) {
+    auto client = std::make_unique<KaRestClient>(userName, secret, versionText);
+    client->initSession(url);
+    return client.release();
+}
+
+KaRestClient* KaRestClient::createProdClient(const std::string& prodUrl,
+                                             const std::string& userName, const SecretValue& secret,
+                                             const std::string& versionText) {
+    return createClientToCustomServer(prodUrl, userName, secret, versionText);
+}
+
+KaRestClient* KaRestClient::createTestClient(const std::string& testUrl,
+                                             const std::string& userName, const SecretValue& secret,
+                                             const std::string& versionText) {
+    return createClientToCustomServer(testUrl, userName, secret, versionText);
+}
+
+void KaRestClient::addAdditionalHeader(const std::string& name, const std::string& value) {
+    additionalHeaders[name] = value;
+}
+
+void KaRestClient::setConnectionErrorResponse(const RestResponse& response) {
+    connectionErrorResponse = response;
+}
+
+void KaRestClient::setCredentials(const std::string& userName, const SecretValue& secret) {
+    wipeCredentials();
+    user = userName;
+    password = secret;
+}
+
+void KaRestClient::wipeCredentials() {
+    SecretValue::wipe(user);
+    user.clear();
+    user.shrink_to_fit();
+    password.clear();
+}
+
+void KaRestClient::setTimeoutForTests(std::chrono::milliseconds value) {
+    timeout = value;
+    setSessionTimeout(timeout);
+}
+
+void KaRestClient::setSessionTimeout(std::chrono::milliseconds value) {
+    if (session)
+        session->setTimeout(
+            Poco::Timespan(static_cast<Poco::Timespan::TimeDiff>(value.count()) * 1000));
+}
+
+KaRestClient::ProxyConfig KaRestClient::extractProxyString(std::string proxyText) {
+    ProxyConfig config;
+    std::optional<HttpsProxy> proxy = HttpsProxy::parse(proxyText);
+    SecretValue::wipe(proxyText);
+    if (!proxy)
+        return config;
+    config.user = proxy->user;
+    config.password = SecretValue::takeFrom(proxy->password);
+    config.host = proxy->host;
+    config.port = std::to_string(proxy->port);
+    return config;
+}
+
+void KaRestClient::setProxy(std::string proxyText) {
+    ProxyConfig config = extractProxyString(std::move(proxyText));
+    if (!session || config.host.empty() || config.port.empty())
+        return;
+    session->setProxy(config.host, static_cast<Poco::UInt16>(std::stoi(config.port)));
+    if (!config.user.empty() && !config.password.empty()) {
+        // The session keeps its own copy for the proxy's authentication.
+        session->setProxyCredentials(config.user, std::string(config.password.view()));
+    }
+}
+
+void KaRestClient::watchSocket(int fd) {
+    std::lock_guard lock(socketMutex);
+    activeSocket = fd;
+}
+
+bool KaRestClient::pause() {
+    std::unique_lock lock(socketMutex);
+    return stopWake.wait_for(lock, RETRY_PAUSE, [this] { return stopRequested.load(); });
+}
+
+void KaRestClient::requestStop() {
+    stopRequested = true;
+    std::lock_guard lock(socketMutex);
+    // Shutting the socket down makes a send or receive blocked in the requesting thread fail at
+    // once; the socket itself is closed by that thread.
+    if (activeSocket >= 0)
+        ::shutdown(activeSocket, SHUT_RDWR);
+    stopWake.notify_all();
+}
+
+RestResponse KaRestClient::sendRequest(const std::string& method, const std::string& body,
+                                       const std::string& url, const std::string& contentType,
+                                       const std::string& accept) {
+    lastAttemptSent = false;
+    if (!session)
+        throw Poco::IllegalStateException("no session");
+    std::string target;
+    try {
+        target = Poco::URI(url).getPathEtc();
+    } catch (const Poco::SyntaxException&) {
+        throw std::invalid_argument("The request address cannot be read: " + url);
+    }
+    if (target.empty())
+        target = "/";
+
+    Poco::Net::HTTPRequest request(method, target, Poco::Net::HTTPMessage::HTTP_1_1);
+    request.setHost(session->getHost(), session->getPort());
+    request.set("Accept", accept);
+    request.set("Accept-Language", locale);
+    request.setContentType(contentType);
+    request.setContentLength(static_cast<std::streamsize>(body.size()));
+    for (const auto& [name, value] : additionalHeaders)
+        request.set(name, value);
+    {
+        std::lock_guard lock(systemDescriptionMutex);
+        request.set("User-Agent", agent + "/" + version + " (" + systemDescription + ")");
+    }
+    std::string authorization = basicAuthorization(user, password);
+    request.set("Authorization", authorization);
+    SecretValue::wipe(authorization);
+
+    struct Unwatch {
+        KaRestClient& client;
+        ~Unwatch() { client.watchSocket(-1); }
+    } unwatch{*this};
+    try {
+        std::ostream& out = session->sendRequest(request);
+        watchSocket(session->socket().impl()->sockfd());
+        out.write(body.data(), static_cast<std::streamsize>(body.size()));
+        out.flush();
+    } catch (...) {
+        SecretValue::wipe(const_cast<std::string&>(request.get("Authorization")));
+        throw;
+    }
+    lastAttemptSent = true;
+    // The header object is done with: overwrite the value it holds.
+    SecretValue::wipe(const_cast<std::string&>(request.get("Authorization")));
+    if (stopRequested)
+        throw Poco::Net::HTTPException("stop requested", 499);
+
+    if (printRequest) {
+        logLine("Request Header\n==============\n" + request.getMethod() + " " + request.getURI() +
+                "\n" + describeHeader(request) + "requestBody: " + maskPasswords(body));
+    }
+
+    Poco::Net::HTTPResponse response;
+    std::istream& in = session->receiveResponse(response);
+    std::string text;
+    Poco::StreamCopier::copyToString(in, text, 8192);
+    watchSocket(-1);
+    session->reset();
+
+    if (printResponses) {
+        logLine("Response Header\n===============\n" + describeHeader(response) +
+                "Status Code: " + std::to_string(static_cast<int>(response.getStatus())) +
+                "\nresponseString: " + maskPasswords(text));
+    }
+    RestResponse::Headers headers;
+    for (const auto& [name, value] : response)
+        headers[name] = value;
+    return RestResponse(static_cast<int>(response.getStatus()), text, headers);
+}
+
+void KaRestClient::openUrl(const std::string& method, const std::string& body,
+                           const std::string& url, const std::string& contentType,
+                           const std::string& accept) {
+    if (std::optional<RestResponse> injected =
+            TransportFaultInjector::getInstance()->maybeInjectUrl(method, url)) {
+        lastResponse = *injected;
+        serviceAvailable = false;
+        throw Poco::Net::HTTPException(lastResponse.getBody(), lastResponse.getStatusCode());
+    }
+    int attemptsLeft = maxRetries;
+    do {
+        if (stopRequested) {
+            lastResponse = abortedRequestResponse();
+            break;
+        }
+        lastResponse = connectionErrorResponse;
+        try {
+            RestResponse answer = sendRequest(method, body, url, contentType, accept);
+            lastResponse = answer;
+            serviceAvailable = true;
+            break;
+        } catch (const Poco::Exception& e) {
+            logLine("Poco Exception on sendRequest - retries " + std::to_string(attemptsLeft) +
+                    "\n" + e.name() + "\t" + e.message());
+            watchSocket(-1);
+            if (session)
+                session->reset();
+            if (stopRequested) {
+                lastResponse = abortedRequestResponse();
+                break;
+            }
+            // A request that reached the server is repeated only when repeating it is harmless:
+            // a job, voucher or agreement must never be created twice.
+            if (lastAttemptSent && !isRepeatable(method))
+                break;
+            --attemptsLeft;
+            if (pause()) {
+                lastResponse = abortedRequestResponse();
+                break;
+            }
+        }
+    } while (attemptsLeft > 0);
+
+    const int status = lastResponse.getStatusCode();
+    if (status > 399) {
+        if (status == abortedRequestResponse().getStatusCode())
+            logLine("Request aborted (stop requested): " + url);
+        else
+            logLine("ERROR on HTTP-Request: " + std::to_string(status) + "\n" + url +
+                    (printResponses ? "\n" + lastResponse.getBody() : std::string()));
+        if (status == connectionErrorResponse.getStatusCode())
+            serviceAvailable = false;
+        throw Poco::Net::HTTPException(lastResponse.getBody(), status);
+    }
+}
+
+std::string KaRestClient::appendQuery(const std::string& url, const Query& query) {
+    static constexpr char HEX[] = "0123456789ABCDEF";
+    const auto encode = [](const std::string& text) {
+        std::string out;
+        for (const char c : text) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (byte <= 0x20 || byte >= 0x7F || c == '#' || c == '&' || c == '%' || c == '+') {
+                out += '%';
+                out += HEX[byte >> 4];
+                out += HEX[byte & 15];
+            } else {
+                out += c;
+            }
+        }
+        return out;
+    };
+    std::string result = url;
+    bool first = true;
+    for (const auto& [name, value] : query) {
+        result += first ? '?' : '&';
+        first = false;
+        result += encode(name) + "=" + encode(value);
+    }
+    return result;
+}
+
+std::string KaRestClient::maskPasswords(const std::string& body) {
+    if (body.empty())
+        return body;
+    json_t* root = json_loadb(body.data(), body.size(), JSON_DECODE_ANY, nullptr);
+    if (root == nullptr)
+        return "(" + std::to_string(body.size()) + " bytes, not JSON)";
+    maskPasswordMembers(root);
+    char* dumped = json_dumps(root, JSON_COMPACT | JSON_ENCODE_ANY);
+    std::string text = dumped != nullptr ? dumped : "";
+    std::free(dumped);
+    json_decref(root);
+    return text;
+}
+
+bool KaRestClient::openResource(const std::string& linkName, const std::string& method,
+                                const Query& query, const std::string& body) {
+    if (std::optional<RestResponse> injected =
+            TransportFaultInjector::getInstance()->maybeInjectRest(method, linkName)) {
+        lastResponse = *injected;
+        throw Poco::Net::HTTPException(lastResponse.getBody(), lastResponse.getStatusCode());
+    }
+    const std::string url = lastResponse.getResourceUrl(linkName);
+    if (url.empty())
+        return false;
+    openUrl(method, body, appendQuery(url, query), JSON_TYPE, JSON_TYPE);
+    return true;
+}
+
+void KaRestClient::updateCurrentHalPathAfterSuccessfulResourceRequest(const HalRel& rel) {
+    if (rel.name == hal::rel::root.name)
+        currentHalPath.clear();
+    else if (rel.name != hal::rel::self.name)
+        currentHalPath.push_back(rel);
+}
+
+void KaRestClient::learnCurrentPathIntoCache() {
+    if (!linkCache)
+        return;
+    const std::string self = lastResponse.getResourceUrl(hal::rel::self);
+    if (self.empty())
+        return;
+    HalPath path{hal::rel::root};
+    path.insert(path.end(), currentHalPath.begin(), currentHalPath.end());
+    linkCache->remember(path, self);
+}
+
+bool KaRestClient::sendByLink(const HalRel& link, const std::string& method, const Query& query,
+                              const std::string& body) {
+    if (!openResource(link.name, method, query, body))
+        return false;
+    updateCurrentHalPathAfterSuccessfulResourceRequest(link);
+    return true;
+}
+
+bool KaRestClient::resourceGetUrl(const std::string& url) {
+    openUrl(Poco::Net::HTTPRequest::HTTP_GET, {}, url, JSON_TYPE, JSON_TYPE);
+    currentHalPath.clear();
+    return true;
+}
+
+bool KaRestClient::resourcePostUrl(const std::string& url, const std::string& body) {
+    openUrl(Poco::Net::HTTPRequest::HTTP_POST, body, url, JSON_TYPE, JSON_TYPE);
+    currentHalPath.clear();
+    return true;
+}
+
+bool KaRestClient::resourcePutUrl(const std::string& url, const std::string& body) {
+    openUrl(Poco::Net::HTTPRequest::HTTP_PUT, body, url, JSON_TYPE, JSON_TYPE);
+    currentHalPath.clear();
+    return true;
+}
+
+bool KaRestClient::resourceGet(const HalRel& link) {
+    if (!sendByLink(link, Poco::Net::HTTPRequest::HTTP_GET, {}, {}))
+        return false;
+    learnCurrentPathIntoCache();
+    return true;
+}
+
+bool KaRestClient::resourceGet(const HalRel& link, const Query& query) {
+    // A position reached with query parameters is never cached.
+    return sendByLink(HalRel(link.name, false), Poco::Net::HTTPRequest::HTTP_GET, query, {});
+}
+
+bool KaRestClient::resourcePost(const HalRel& link, const std::string& body) {
+    return sendByLink(link, Poco::Net::HTTPRequest::HTTP_POST, {}, body);
+}
+
+bool KaRestClient::resourcePut(const HalRel& link, const std::string& body) {
+    return sendByLink(link, Poco::Net::HTTPRequest::HTTP_PUT, {}, body);
+}
+
+bool KaRestClient::resourcePatch(const HalRel& link, const std::string& body) {
+    return sendByLink(link, Poco::Net::HTTPRequest::HTTP_PATCH, {}, body);
+}
+
+bool KaRestClient::resourceDelete(const HalRel& link) {
+    if (!openResource(link.name, Poco::Net::HTTPRequest::HTTP_DELETE, {}, {}))
+        return false;
+    currentHalPath.clear();
+    return true;
+}
+
+namespace {
+HalPath withoutLeadingRoot(const HalPath& path) {
+    if (!path.empty() && path.front().name == hal::rel::root.name)
+        return HalPath(path.begin() + 1, path.end());
+    return path;
+}
+} // namespace
+
+bool KaRestClient::sendWithFollowPath(const std::string& method, const HalRel& rel,
+                                      const std::string& body,
+                                      const std::optional<HalPath>& followPath) {
+    if (!openResource(rel.name, method, {}, body))
+        return false;
+    currentHalPath = followPath ? withoutLeadingRoot(*followPath) : HalPath{};
+    return true;
+}
+
+bool KaRestClient::resourcePost(const HalRel& rel, const std::string& body,
+                                const std::optional<HalPath>& followPath) {
+    return sendWithFollowPath(Poco::Net::HTTPRequest::HTTP_POST, rel, body, followPath);
+}
+
+bool KaRestClient::resourcePut(const HalRel& rel, const std::string& body,
+                               const std::optional<HalPath>& followPath) {
+    return sendWithFollowPath(Poco::Net::HTTPRequest::HTTP_PUT, rel, body, followPath);
+}
+
+bool KaRestClient::resourcePatch(const HalRel& rel, const std::string& body,
+                                 const std::optional<HalPath>& followPath) {
+    return sendWithFollowPath(Poco::Net::HTTPRequest::HTTP_PATCH, rel, body, followPath);
+}
+
+bool KaRestClient::resourcePost(const HalPath& path, const HalRel& rel, const std::string& body,
+                                const std::optional<HalPath>& followPath) {
+    return resourceGet(path) && resourcePost(rel, body, followPath);
+}
+
+bool KaRestClient::resourcePut(const HalPath& path, const HalRel& rel, const std::string& body,
+                               const std::optional<HalPath>& followPath) {
+    return resourceGet(path) && resourcePut(rel, body, followPath);
+}
+
+bool KaRestClient::resourcePatch(const HalPath& path, const HalRel& rel, const std::string& body,
+                                 const std::optional<HalPath>& followPath) {
+    return resourceGet(path) && resourcePatch(rel, body, followPath);
+}
+
+bool KaRestClient::navigateToRoot() {
+    if (!openResource(hal::rel::root.name, Poco::Net::HTTPRequest::HTTP_GET, {}, {}))
+        return false;
+    currentHalPath.clear();
+    return true;
+}
+
+bool KaRestClient::resourceGet(const HalPath& path) {
+    const std::size_t n = path.size();
+    const std::size_t s = !path.empty() && path.front().name == hal::rel::root.name ? 1 : 0;
+    if (n == 0 || n <= s)
+        return navigateToRoot();
+
+    std::size_t resumeAt = s;
+    bool positioned = false;
+    if (linkCache) {
+        for (std::size_t k = n; k > s; --k) {
+            HalPath prefix{hal::rel::root};
+            prefix.insert(prefix.end(), path.begin() + static_cast<std::ptrdiff_t>(s),
+                          path.begin() + static_cast<std::ptrdiff_t>(k));
+            const std::optional<std::string> url = linkCache->resolve(prefix);
+            if (!url)
+                continue;
+            try {
+                openUrl(Poco::Net::HTTPRequest::HTTP_GET, {}, *url, JSON_TYPE, JSON_TYPE);
+            } catch (const Poco::Net::HTTPException&) {
+                if (lastResponse.getStatusCode() != 404)
+                    throw;
+                linkCache->invalidate(prefix);
+                if (!navigateToRoot())
+                    return false;
+                continue;
+            }
+            currentHalPath.assign(path.begin() + static_cast<std::ptrdiff_t>(s),
+                                  path.begin() + static_cast<std::ptrdiff_t>(k));
+            learnCurrentPathIntoCache();
+            if (k == n)
+                return true;
+            resumeAt = k;
+            positioned = true;
+            break;
+        }
+    }
+    if (!positioned) {
+        const std::size_t c = currentHalPath.size();
+        bool matches = c <= n - s;
+        for (std::size_t i = 0; matches && i < c; ++i)
+            matches = currentHalPath[i].name == path[s + i].name;
+        if (c > 0 && !matches) {
+            if (!navigateToRoot())
+                return false;
+            resumeAt = s;
+        } else {
+            resumeAt = s + c;
+        }
+        if (currentHalPath.empty() && lastResponse.getResourceUrl(path[s].name).empty() &&
+            !navigateToRoot())
+            return false;
+    }
+    bool result = true;
+    for (std::size_t i = resumeAt; i < n; ++i) {
+        result = resourceGet(path[i]);
+        if (!result)
+            return false;
+    }
+    return result;
+}
+
+bool KaRestClient::resourceGet(const HalPath& path, const Query& query) {
+    if (path.empty())
+        return false;
+    if (path.size() >= 2) {
+        if (!resourceGet(HalPath(path.begin(), path.end() - 1)))
+            return false;
+    } else if (currentHalPath.empty() && lastResponse.getResourceUrl(path.back().name).empty() &&
+               !navigateToRoot()) {
+        return false;
+    }
+    return resourceGet(path.back(), query);
+}
+
+void KaRestClient::restoreHalNavigationPoint(const HalNavigationPoint& point) {
+    lastResponse = point.response;
+    currentHalPath = point.path;
+}
+
+std::string KaRestClient::getResourceUrl(const std::string& linkName) const {
+    return lastResponse.getResourceUrl(linkName);
+}
+
+std::string KaRestClient::getResourceUrl(const HalRel& rel) const {
+    return lastResponse.getResourceUrl(rel);
+}
+
+std::string KaRestClient::getStringValue(const std::string& key) const {
+    const BodyMember found(lastResponse.getBody(), key);
+    return json_is_string(found.member)
+               ? std::string(json_string_value(found.member), json_string_length(found.member))
+               : std::string();
+}
+
+std::int64_t KaRestClient::getInt64Value(const std::string& key) const {
+    const BodyMember found(lastResponse.getBody(), key);
+    return json_is_integer(found.member) ? json_integer_value(found.member) : 0;
+}
+
+int KaRestClient::getIntegerValue(const std::string& key) const {
+    return static_cast<int>(getInt64Value(key));
+}
+
+bool KaRestClient::getBoolValue(const std::string& key) const {
+    const BodyMember found(lastResponse.getBody(), key);
+    return json_is_true(found.member);
+}
+
+bool KaRestClient::testSession() {
+    const int rememberedRetries = maxRetries;
+    const std::chrono::milliseconds rememberedTimeout = timeout;
+    maxRetries = 1;
+    setSessionTimeout(std::min(timeout, std::chrono::milliseconds(10000)));
+    serviceAvailable = true;
+    try {
+        resourceGet(hal::rel::root);
+    } catch (const Poco::Net::HTTPException&) {
+        if (lastResponse.getStatusCode() == connectionErrorResponse.getStatusCode())
+            serviceAvailable = false;
+    }
+    maxRetries = rememberedRetries;
+    setSessionTimeout(rememberedTimeout);
+    return serviceAvailable;
+}

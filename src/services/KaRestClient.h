@@ -1,0 +1,207 @@
+#pragma once
+
+#include "files/SecretValue.h"
+#include "services/HalLink.h"
+#include "services/RestResponse.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace Poco::Net {
+class HTTPClientSession;
+}
+
+/// The one HTTP(S) channel to the online service. A client owns one session to one server
+/// (scheme, host, port), sends JSON requests with Basic authentication, retries transport
+/// failures and keeps the last answer with its HAL links. Failures reach the caller as
+/// `Poco::Net::HTTPException` (the answer's body as message, its status as code); the details
+/// stay in `getLastResponse`.
+///
+/// One thread at a time uses a client; only `requestStop` may come from another thread.
+/// Diagnostics go to the log, never to standard output; neither the password nor an
+/// Authorization value is ever logged.
+class KaRestClient {
+public:
+    using Query = std::map<std::string, std::string>;
+
+    /// The parts of a proxy preference text.
+    struct ProxyConfig {
+        std::string user;
+        SecretValue password;
+        std::string host;
+        std::string port;
+    };
+
+    /// The scheme, host and port of a service URL.
+    struct Endpoint {
+        std::string scheme;
+        std::string host;
+        std::uint16_t port = 0;
+        bool secure = false;
+    };
+
+    /// Status 499 with reason KACE07: what every request yields after `requestStop`.
+    static const RestResponse& abortedRequestResponse();
+
+    KaRestClient(const std::string& user, const SecretValue& password, const std::string& version);
+    virtual ~KaRestClient();
+    KaRestClient(const KaRestClient&) = delete;
+    KaRestClient& operator=(const KaRestClient&) = delete;
+
+    /// Reads a service URL: "https" or "wss" with any host, "http" or "ws" only with a loopback
+    /// host (127.0.0.0/8, ::1, localhost); the port must be given. Throws std::invalid_argument
+    /// with a clear text otherwise. Nothing is resolved or connected.
+    static Endpoint parseEndpoint(const std::string& url);
+
+    /// Opens the session to the server of `url` (see `parseEndpoint`), replacing any previous
+    /// one.
+    void initSession(const std::string& url);
+    static KaRestClient* createClientToCustomServer(const std::string& url, const std::string& user,
+                                                    const SecretValue& password,
+                                                    const std::string& version);
+    /// The production and test endpoints come from settings, never from compiled-in hosts.
+    static KaRestClient* createProdClient(const std::string& prodUrl, const std::string& user,
+                                          const SecretValue& password, const std::string& version);
+    static KaRestClient* createTestClient(const std::string& testUrl, const std::string& user,
+                                          const SecretValue& password, const std::string& version);
+
+    void setAgent(const std::string& value) { agent = value; }
+    void setLocale(const std::string& value) { locale = value; }
+    /// Logs each request header (Authorization values left out) and body (password values
+    /// masked).
+    void setPrintRequest(bool on) { printRequest = on; }
+    /// Logs each answer's header and body.
+    void setPrintResponses(bool on) { printResponses = on; }
+    /// Total attempts of one request; 0 or less still makes one.
+    void setMaxRetries(int value) { maxRetries = value; }
+    void addAdditionalHeader(const std::string& name, const std::string& value);
+    void setLinkCache(std::shared_ptr<HalLinkCache> cache) { linkCache = std::move(cache); }
+    void setConnectionErrorResponse(const RestResponse& response);
+    void setCredentials(const std::string& user, const SecretValue& password);
+    void wipeCredentials();
+    /// The operating-system text of the user-agent header.
+    static void setSystemDescription(const std::string& text);
+    /// Tests only: the session time-out (connection, send, receive) in place of 20 s.
+    void setTimeoutForTests(std::chrono::milliseconds timeout);
+
+    /// Reads a proxy preference ("host:port", "user:password@host:port", "http://" in front
+    /// allowed). All parts empty when the text is not such a proxy. The text is wiped.
+    static ProxyConfig extractProxyString(std::string proxyText);
+    /// Sends through that proxy (credentials only when user and password are both given);
+    /// nothing changes for a text that is not a proxy. The text is wiped.
+    void setProxy(std::string proxyText);
+
+    /// One exchange, no retries. Throws the HTTP library's exceptions.
+    virtual RestResponse sendRequest(const std::string& method, const std::string& body,
+                                     const std::string& url, const std::string& contentType,
+                                     const std::string& accept);
+    /// The single sender: retries, stop, fault injection; throws `Poco::Net::HTTPException` for
+    /// an answer above 399 or when no answer came.
+    void openUrl(const std::string& method, const std::string& body, const std::string& url,
+                 const std::string& contentType, const std::string& accept);
+    /// False (nothing sent) when the last answer has no such link.
+    bool openResource(const std::string& linkName, const std::string& method, const Query& query,
+                      const std::string& body);
+
+    bool resourceGetUrl(const std::string& url);
+    bool resourcePostUrl(const std::string& url, const std::string& body);
+    bool resourcePutUrl(const std::string& url, const std::string& body);
+    bool resourceGet(const HalRel& link);
+    bool resourceGet(const HalRel& link, const Query& query);
+    bool resourcePost(const HalRel& link, const std::string& body = {});
+    bool resourcePut(const HalRel& link, const std::string& body = {});
+    bool resourcePatch(const HalRel& link, const std::string& body);
+    bool resourceDelete(const HalRel& link);
+    /// Sends to the link and declares the position the answer stands for (cleared without one).
+    bool resourcePost(const HalRel& rel, const std::string& body,
+                      const std::optional<HalPath>& followPath);
+    bool resourcePut(const HalRel& rel, const std::string& body,
+                     const std::optional<HalPath>& followPath);
+    bool resourcePatch(const HalRel& rel, const std::string& body,
+                       const std::optional<HalPath>& followPath);
+    /// Walks the path from the root (or from the longest cached prefix).
+    bool resourceGet(const HalPath& path);
+    bool resourceGet(const HalPath& path, const Query& query);
+    bool resourcePost(const HalPath& path, const HalRel& rel, const std::string& body,
+                      const std::optional<HalPath>& followPath = std::nullopt);
+    bool resourcePut(const HalPath& path, const HalRel& rel, const std::string& body,
+                     const std::optional<HalPath>& followPath = std::nullopt);
+    bool resourcePatch(const HalPath& path, const HalRel& rel, const std::string& body,
+                       const std::optional<HalPath>& followPath = std::nullopt);
+    bool navigateToRoot();
+
+    struct HalNavigationPoint {
+        RestResponse response;
+        HalPath path;
+    };
+    HalNavigationPoint getHalNavigationPoint() const { return {lastResponse, currentHalPath}; }
+    void restoreHalNavigationPoint(const HalNavigationPoint& point);
+
+    const RestResponse& getLastResponse() const { return lastResponse; }
+    const std::string& getResponseString() const { return lastResponse.getBody(); }
+    int getResponseStatusCode() const { return lastResponse.getStatusCode(); }
+    std::string getResourceUrl(const std::string& linkName) const;
+    std::string getResourceUrl(const HalRel& rel) const;
+    std::string getStringValue(const std::string& key) const;
+    std::int64_t getInt64Value(const std::string& key) const;
+    int getIntegerValue(const std::string& key) const;
+    bool getBoolValue(const std::string& key) const;
+    const HalPath& getCurrentHalPath() const { return currentHalPath; }
+
+    virtual bool isServiceAvailable() const { return serviceAvailable; }
+    /// One probe of the root with a single attempt: true unless no answer came (or the answer
+    /// had the connection-error status).
+    bool testSession();
+    /// Stops the client for good; any thread. A request under way ends at once with 499.
+    void requestStop();
+
+    static int getLiveInstanceCountForTests();
+
+    /// Appends the query, names and values percent-encoded where a request line needs it.
+    static std::string appendQuery(const std::string& url, const Query& query);
+    /// A JSON text with the value of every "password" member replaced by "***".
+    static std::string maskPasswords(const std::string& body);
+
+private:
+    void updateCurrentHalPathAfterSuccessfulResourceRequest(const HalRel& rel);
+    void learnCurrentPathIntoCache();
+    bool sendByLink(const HalRel& link, const std::string& method, const Query& query,
+                    const std::string& body);
+    bool sendWithFollowPath(const std::string& method, const HalRel& rel, const std::string& body,
+                            const std::optional<HalPath>& followPath);
+    void setSessionTimeout(std::chrono::milliseconds timeout);
+    void watchSocket(int fd);
+    bool pause();
+
+    bool serviceAvailable = false;
+    std::string agent = "ka";
+    std::map<std::string, std::string> additionalHeaders;
+    std::string locale = "en";
+    std::string version;
+    bool printRequest = false;
+    bool printResponses = false;
+    int maxRetries = 5;
+    RestResponse connectionErrorResponse;
+    RestResponse lastResponse;
+    HalPath currentHalPath;
+    std::string user;
+    SecretValue password;
+    std::unique_ptr<Poco::Net::HTTPClientSession> session;
+    std::shared_ptr<HalLinkCache> linkCache;
+    std::atomic<bool> stopRequested{false};
+    std::chrono::milliseconds timeout{20000};
+
+    // The socket of the exchange under way, shut down by `requestStop` from another thread.
+    std::mutex socketMutex;
+    int activeSocket = -1;
+    std::condition_variable stopWake;
+    // Whether the last attempt's request left the client completely.
+    bool lastAttemptSent = false;
+};

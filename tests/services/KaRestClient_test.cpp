@@ -1,0 +1,662 @@
+#include "services/KaRestClient.h"
+#include "services/TransportFaultInjector.h"
+#include "utils/LogManager.h"
+
+#include "FakeService.h"
+#include "common/test_env.h"
+#include "common/tls/TlsTestServer.h"
+
+#include <Poco/Net/NetException.h>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+constexpr const char* kUserEmail = "user@fake-service.test";
+constexpr const char* kUserPassword = "user-secret-Pw1";
+
+const std::string kKace01Body =
+    "{\"reason\":\"KACE01\",\"title\":\"Service unavailable\",\"detail\":\"no connection\"}";
+
+/// A fake service on ephemeral ports with one verified user whose terms are valid.
+class RestClientTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        kafake::Options options;
+        options.workFolder = dir_.path();
+        fake_ = std::make_unique<kafake::FakeService>(options);
+        kafake::Account account;
+        account.email = kUserEmail;
+        account.password = kUserPassword;
+        fake_->addAccount(account);
+    }
+
+    std::unique_ptr<KaRestClient> client(const std::string& listener = kafake::kHttp,
+                                         const std::string& email = kUserEmail,
+                                         const std::string& password = kUserPassword) {
+        auto made = std::make_unique<KaRestClient>(email, SecretValue(password), "1.0");
+        made->initSession(fake_->url(listener));
+        made->setTimeoutForTests(milliseconds(5000));
+        return made;
+    }
+
+    /// The requests the fake recorded for a route.
+    std::vector<kafake::RecordedRequest> requestsOf(const std::string& route) const {
+        std::vector<kafake::RecordedRequest> found;
+        for (auto& request : fake_->requests())
+            if (request.route == route)
+                found.push_back(request);
+        return found;
+    }
+
+    katest::TempDir dir_;
+    std::unique_ptr<kafake::FakeService> fake_;
+};
+
+struct Thrown {
+    int status = 0;
+    std::string message;
+};
+
+/// The status and message of the HTTP exception a call throws (status 0 when it throws none).
+template <typename Call> Thrown thrown(Call&& call) {
+    try {
+        call();
+    } catch (const Poco::Net::HTTPException& e) {
+        return {e.code(), e.message()};
+    }
+    return {};
+}
+
+template <typename Call> int thrownStatus(Call&& call) {
+    return thrown(call).status;
+}
+
+TEST_F(RestClientTest, ClosedPortMakesEveryAttemptThenAnswersTheConnectionError) {
+    auto c = client();
+    fake_->stopListener(kafake::kHttp);
+
+    struct Case {
+        int maxRetries;
+        bool configured;
+        milliseconds atLeast;
+        milliseconds below;
+    };
+    for (const Case& test : {Case{5, false, milliseconds(2500), milliseconds(6000)},
+                             Case{5, true, milliseconds(2500), milliseconds(6000)},
+                             Case{0, false, milliseconds(500), milliseconds(1500)},
+                             Case{-1, false, milliseconds(500), milliseconds(1500)}}) {
+        SCOPED_TRACE(test.maxRetries);
+        c->setMaxRetries(test.maxRetries);
+        c->setConnectionErrorResponse(test.configured ? RestResponse(503, kKace01Body)
+                                                      : RestResponse(503, "{}"));
+        const auto start = Clock::now();
+        const auto [status, message] = thrown([&] { c->resourceGet(hal::rel::root); });
+        const auto took = Clock::now() - start;
+        EXPECT_EQ(status, 503);
+        EXPECT_EQ(message, test.configured ? kKace01Body : "{}");
+        EXPECT_EQ(c->getResponseString(), test.configured ? kKace01Body : "{}");
+        EXPECT_GE(took, test.atLeast);
+        EXPECT_LT(took, test.below);
+        EXPECT_FALSE(c->isServiceAvailable());
+    }
+}
+
+TEST_F(RestClientTest, DroppedRequestIsRepeatedOnlyWhenRepeatingIsHarmless) {
+    kafake::FaultRule drop;
+    drop.fault.closeWithoutAnswer = true;
+
+    struct Case {
+        const char* route;
+        int maxRetries;
+        std::size_t expected;
+    };
+    for (const Case& test :
+         {Case{"root", 5, 5}, Case{"root", 0, 1}, Case{"root", -1, 1}, Case{"quota", 5, 1}}) {
+        SCOPED_TRACE(std::string(test.route) + " " + std::to_string(test.maxRetries));
+        fake_->clearFaults();
+        fake_->clearRecorder();
+        auto c = client();
+        c->resourceGet(hal::rel::root);
+        c->resourceGet(hal::rel::myuser);
+        drop.route = test.route;
+        fake_->addFault(drop);
+        fake_->clearRecorder();
+        c->setMaxRetries(test.maxRetries);
+        const int status = thrownStatus([&] {
+            if (std::string(test.route) == "root")
+                c->navigateToRoot();
+            else
+                EXPECT_TRUE(c->resourcePost(hal::rel::quota, "{}"));
+        });
+        EXPECT_EQ(status, 503);
+        EXPECT_EQ(requestsOf(test.route).size(), test.expected);
+    }
+}
+
+TEST_F(RestClientTest, StopFromAnotherThreadEndsTheRequestAtOnce) {
+    auto c = client();
+    kafake::FaultRule slow;
+    slow.route = "root";
+    slow.fault.delay = milliseconds(3000);
+    fake_->addFault(slow);
+
+    std::atomic<bool> done{false};
+    Clock::time_point stoppedAt;
+    std::thread stopper([&] {
+        // Wait until the fake holds the request.
+        while (!done && requestsOf("root").empty())
+            std::this_thread::sleep_for(milliseconds(5));
+        std::this_thread::sleep_for(milliseconds(100));
+        stoppedAt = Clock::now();
+        c->requestStop();
+    });
+    const auto [status, message] = thrown([&] { c->resourceGet(hal::rel::root); });
+    const auto returnedAt = Clock::now();
+    done = true;
+    stopper.join();
+    EXPECT_EQ(status, 499);
+    EXPECT_NE(message.find("\"KACE07\""), std::string::npos);
+    EXPECT_LT(returnedAt - stoppedAt, milliseconds(200));
+
+    const std::size_t recorded = fake_->requests().size();
+    EXPECT_EQ(thrownStatus([&] { c->resourceGetUrl("/karecognition/resources"); }), 499);
+    EXPECT_EQ(fake_->requests().size(), recorded);
+    EXPECT_EQ(c->getResponseString(), KaRestClient::abortedRequestResponse().getBody());
+}
+
+TEST_F(RestClientTest, TargetsGoToTheSessionsServerWithEncodedQueries) {
+    auto c = client();
+    ASSERT_TRUE(c->resourceGet(hal::rel::root));
+    ASSERT_TRUE(c->resourceGet(hal::rel::aiQueryStatus, {{"size", "20"}, {"page", "1"}}));
+    EXPECT_EQ(fake_->requests().back().rawQuery, "page=1&size=20");
+
+    ASSERT_TRUE(c->resourceGet(hal::rel::root));
+    c->resourceGet(hal::rel::aiQueryStatus, {{"q", "a b"}, {"date>", "=2024-03-07"}});
+    EXPECT_EQ(fake_->requests().back().rawQuery, "date>==2024-03-07&q=a%20b");
+
+    // Only the path of an href counts; the host it names is never contacted.
+    ASSERT_TRUE(c->resourceGetUrl("https://elsewhere.invalid:1/karecognition/resources"));
+    EXPECT_EQ(fake_->requests().back().route, "root");
+    EXPECT_EQ(fake_->requests().back().listener, kafake::kHttp);
+
+    // A link name the last answer lacks sends nothing.
+    const std::size_t recorded = fake_->requests().size();
+    EXPECT_FALSE(c->resourceGet(HalRel("nowhere")));
+    EXPECT_EQ(fake_->requests().size(), recorded);
+
+    // ":digits" in a path stays in the path.
+    auto colon = std::make_unique<KaRestClient>(kUserEmail, SecretValue(kUserPassword), "1.0");
+    colon->initSession(fake_->url(kafake::kHttp) + "/a:9/b");
+    EXPECT_EQ(thrownStatus([&] { colon->resourceGetUrl(fake_->url(kafake::kHttp) + "/a:9/b"); }),
+              404);
+    EXPECT_EQ(fake_->requests().back().path, "/a:9/b");
+}
+
+TEST(RestClientEndpoint, OnlyLoopbackHostsMaySkipEncryption) {
+    struct Case {
+        const char* url;
+        bool accepted;
+        bool secure;
+        unsigned short port;
+    };
+    for (const Case& test : {
+             Case{"https://service.example:8443/karecognition", true, true, 8443},
+             Case{"wss://service.example:443/ws", true, true, 443},
+             Case{"http://127.0.0.1:8080/", true, false, 8080},
+             Case{"http://127.9.8.7:8080", true, false, 8080},
+             Case{"ws://localhost:9/x", true, false, 9},
+             Case{"http://LocalHost:9/x", true, false, 9},
+             Case{"http://[::1]:8080/", true, false, 8080},
+             Case{"https://127.0.0.1:7/a:9/b", true, true, 7},
+             Case{"http://service.example:8080/", false, false, 0},
+             Case{"ws://10.0.0.1:80/", false, false, 0},
+             Case{"http://128.0.0.1:80/", false, false, 0},
+             Case{"http://localhost.example:80/", false, false, 0},
+             Case{"https://service.example/karecognition", false, false, 0},
+             Case{"ftp://127.0.0.1:21/", false, false, 0},
+             Case{"127.0.0.1:80", false, false, 0},
+             Case{"", false, false, 0},
+         }) {
+        SCOPED_TRACE(test.url);
+        if (!test.accepted) {
+            EXPECT_THROW(KaRestClient::parseEndpoint(test.url), std::invalid_argument);
+            continue;
+        }
+        const KaRestClient::Endpoint endpoint = KaRestClient::parseEndpoint(test.url);
+        EXPECT_EQ(endpoint.secure, test.secure);
+        EXPECT_EQ(endpoint.port, test.port);
+    }
+    KaRestClient c("u", SecretValue(std::string_view("p")), "1");
+    EXPECT_THROW(c.initSession("https://127.0.0.1/karecognition"), std::invalid_argument);
+}
+
+TEST(RestResponseTest, LinksOfEveryShape) {
+    struct Case {
+        const char* name;
+        std::string body;
+        std::map<std::string, std::string> links;
+    };
+    const std::map<std::string, std::string> roots = {
+        {"/", "/karecognition/resources"}, {"accessMgmt", "/karecognition/kaaccessmgmt/root"}};
+    auto with = [&](std::map<std::string, std::string> more) {
+        auto all = roots;
+        for (auto& [k, v] : more)
+            all[k] = v;
+        return all;
+    };
+    for (const Case& test : {
+             Case{"self and next", R"({"_links":{"self":{"href":"/s"},"next":{"href":"/n"}}})",
+                  with({{"self", "/s"}, {"next", "/n"}})},
+             Case{"curies first", R"({"_links":{"a":[{"href":"/x"}],"b":{"href":"/b"}}})",
+                  with({{"b", "/b"}})},
+             Case{"curies",
+                  R"({"_links":{"curies":[{"name":"k","href":"/d{rel}"}],"self":{"href":"/s"}}})",
+                  with({{"self", "/s"}})},
+             Case{"numeric href", R"({"_links":{"self":{"href":5},"next":{"href":"/n"}}})",
+                  with({{"next", "/n"}})},
+             Case{"no href", R"({"_links":{"self":{},"next":{"href":"/n"}}})",
+                  with({{"next", "/n"}})},
+             Case{"links not an object", R"({"_links":[1,2]})", roots},
+             Case{"root replaced", R"({"_links":{"/":{"href":"/other"}}})",
+                  with({{"/", "/other"}})},
+             Case{"not JSON", "404 - Not Found", roots},
+             Case{"truncated", R"({"_links":{"self":{"href":"/s"})", roots},
+             Case{"array", "[1]", roots},
+             Case{"empty", "", roots},
+         }) {
+        SCOPED_TRACE(test.name);
+        EXPECT_EQ(RestResponse(200, test.body).getLinkMap(), test.links);
+    }
+}
+
+TEST(RestResponseTest, RetryAfterAndHeaders) {
+    struct Case {
+        const char* name;
+        const char* value;
+        std::optional<int> seconds;
+    };
+    for (const Case& test :
+         {Case{"Retry-After", "120", 120}, Case{"retry-after", "120", 120},
+          Case{"RETRY-AFTER", "120abc", 120}, Case{"Retry-After", " 7", 7},
+          Case{"Retry-After", "Wed, 21 Oct 2026 07:28:00 GMT", std::nullopt},
+          Case{"Retry-After", "99999999999", std::nullopt}, Case{"Other", "120", std::nullopt}}) {
+        SCOPED_TRACE(std::string(test.name) + ": " + test.value);
+        const RestResponse response(503, "{}", {{test.name, test.value}});
+        EXPECT_EQ(response.getRetryAfterSeconds(), test.seconds);
+    }
+    const RestResponse two(200, "{}", {{"X-A", "1"}, {"x-a", "2"}});
+    EXPECT_EQ(two.getHeader("X-a"), "2");
+
+    // Copies share the parsed object.
+    const RestResponse original(200, R"({"a":1})");
+    const RestResponse copy = original;
+    EXPECT_EQ(copy.getJsonObject().get(), original.getJsonObject().get());
+    EXPECT_NE(copy.getJsonObject(), nullptr);
+}
+
+TEST_F(RestClientTest, JsonReadersGiveDefaultsForOtherTypes) {
+    auto c = client();
+    kafake::FaultRule rule;
+    rule.route = "root";
+    rule.fault.body = R"({"s":"text","i":1,"r":1.5,"t":true,"big":5000000000})";
+    fake_->addFault(rule);
+    ASSERT_TRUE(c->resourceGet(hal::rel::root));
+    EXPECT_EQ(c->getStringValue("s"), "text");
+    EXPECT_EQ(c->getStringValue("i"), "");
+    EXPECT_EQ(c->getInt64Value("i"), 1);
+    EXPECT_EQ(c->getInt64Value("r"), 0);
+    EXPECT_EQ(c->getInt64Value("big"), 5000000000LL);
+    EXPECT_FALSE(c->getBoolValue("i"));
+    EXPECT_TRUE(c->getBoolValue("t"));
+    EXPECT_FALSE(c->getBoolValue("missing"));
+
+    fake_->clearFaults();
+    kafake::FaultRule notJson;
+    notJson.route = "root";
+    notJson.fault.notJson = true;
+    fake_->addFault(notJson);
+    c->resourceGet(hal::rel::root);
+    EXPECT_EQ(c->getStringValue("s"), "");
+    EXPECT_EQ(c->getInt64Value("i"), 0);
+    EXPECT_FALSE(c->getBoolValue("t"));
+    // The root links survive any body.
+    EXPECT_EQ(c->getResourceUrl(hal::rel::root), "/karecognition/resources");
+}
+
+TEST_F(RestClientTest, HalWalksAndTheSharedCache) {
+    // The quota resource answers as a plain HAL resource.
+    const auto serveQuota = [&] {
+        kafake::FaultRule quota;
+        quota.route = "quota";
+        quota.fault.status = 200;
+        quota.fault.body = "{\"_links\":{\"self\":{\"href\":\"" + fake_->href("quota") + "\"}}}";
+        fake_->addFault(quota);
+    };
+    serveQuota();
+    const HalPath agbPath = hal::path::quota();
+    auto cache = std::make_shared<HalLinkCache>();
+    auto gets = [&] {
+        std::size_t count = 0;
+        for (auto& request : fake_->requests())
+            count += request.method == "GET" ? 1 : 0;
+        return count;
+    };
+
+    // A walk from the root learns every position reached through cacheable relations.
+    {
+        auto c = client();
+        c->setLinkCache(cache);
+        fake_->clearRecorder();
+        ASSERT_TRUE(c->resourceGet(agbPath));
+        EXPECT_EQ(gets(), 3U);
+        EXPECT_EQ(c->getCurrentHalPath().size(), 2U);
+        EXPECT_TRUE(cache->resolve({hal::rel::root, hal::rel::myuser}));
+        EXPECT_TRUE(cache->resolve(agbPath));
+    }
+    // A fresh client reaches a cached position with one GET to the cached URL.
+    {
+        auto c = client();
+        c->setLinkCache(cache);
+        fake_->clearRecorder();
+        ASSERT_TRUE(c->resourceGet(agbPath));
+        EXPECT_EQ(gets(), 1U);
+        EXPECT_EQ(fake_->requests().back().route, "quota");
+        ASSERT_EQ(c->getCurrentHalPath().size(), 2U);
+        EXPECT_EQ(c->getCurrentHalPath()[1].name, "quota");
+        // Already at agb: its parent is reached from the root, never by stepping back (the
+        // cache answers it with one GET).
+        fake_->clearRecorder();
+        ASSERT_TRUE(c->resourceGet(hal::path::myuser()));
+        EXPECT_EQ(gets(), 1U);
+    }
+    // A cached URL that answers 500 throws and keeps the entry.
+    {
+        kafake::FaultRule failing;
+        failing.route = "quota";
+        failing.fault.status = 500;
+        fake_->clearFaults();
+        fake_->addFault(failing);
+        auto c = client();
+        c->setLinkCache(cache);
+        EXPECT_EQ(thrownStatus([&] { c->resourceGet(agbPath); }), 500);
+        EXPECT_TRUE(cache->resolve(agbPath));
+        fake_->clearFaults();
+        serveQuota();
+    }
+    // A moved resource: the stale entry and everything below it go, the walk goes on by links.
+    {
+        const std::string oldHref = fake_->href("quota");
+        fake_->moveLink("quota");
+        fake_->clearFaults();
+        serveQuota();
+        auto c = client();
+        c->setLinkCache(cache);
+        fake_->clearRecorder();
+        ASSERT_TRUE(c->resourceGet(agbPath));
+        const auto seen = fake_->requests();
+        ASSERT_EQ(seen.size(), 4U); // the stale URL, the root, the cached myuser, quota by link
+        EXPECT_EQ(seen[0].path, oldHref);
+        EXPECT_EQ(seen[0].status, 404);
+        EXPECT_EQ(seen[1].route, "root");
+        EXPECT_EQ(seen[2].route, "myuser");
+        EXPECT_EQ(seen[3].route, "quota");
+        EXPECT_EQ(*cache->resolve(agbPath), fake_->href("quota"));
+    }
+    // A URL request leaves the position empty; the next walk starts at the root.
+    {
+        auto c = client();
+        ASSERT_TRUE(c->resourceGetUrl(fake_->href("validAgb")));
+        EXPECT_TRUE(c->getCurrentHalPath().empty());
+        fake_->clearRecorder();
+        ASSERT_TRUE(c->resourceGet(hal::path::myuser()));
+        ASSERT_GE(fake_->requests().size(), 2U);
+        EXPECT_EQ(fake_->requests().front().route, "root");
+        // A follow path declares the position; without one it is cleared.
+        ASSERT_TRUE(c->resourcePut(hal::rel::agb, "{}", hal::path::quota()));
+        ASSERT_EQ(c->getCurrentHalPath().size(), 2U);
+        EXPECT_EQ(c->getCurrentHalPath()[1].name, "quota");
+        const auto point = c->getHalNavigationPoint();
+        ASSERT_TRUE(c->resourceGet(hal::rel::root));
+        EXPECT_TRUE(c->getCurrentHalPath().empty());
+        c->restoreHalNavigationPoint(point);
+        EXPECT_EQ(c->getCurrentHalPath().size(), 2U);
+        ASSERT_TRUE(c->resourcePut(hal::path::myuser(), hal::rel::agb, "{}"));
+        EXPECT_TRUE(c->getCurrentHalPath().empty());
+        EXPECT_FALSE(c->resourceGet(HalPath{hal::rel::root, HalRel("nowhere")}));
+    }
+}
+
+TEST(HalLinkCacheTest, RememberResolveInvalidate) {
+    HalLinkCache cache;
+    const HalPath myuser = hal::path::myuser();
+    const HalPath quota = hal::path::quota();
+    const HalPath sibling{hal::rel::root, HalRel("myuserX", true)};
+    cache.remember({hal::rel::root}, "/r");
+    cache.remember(myuser, "/m");
+    cache.remember(quota, "/q");
+    cache.remember(sibling, "/x");
+    cache.remember({hal::rel::root, hal::rel::self}, "/self");
+    cache.remember({hal::rel::root, HalRel("plain")}, "/plain");
+    cache.remember({hal::rel::root, hal::rel::jobs}, "");
+    cache.remember({}, "/empty");
+    EXPECT_EQ(cache.size(), 4U);
+    EXPECT_EQ(HalLinkCache::keyOf(myuser), std::string("/\x1Fmyuser"));
+    EXPECT_FALSE(cache.resolve({}));
+
+    cache.invalidate(myuser);
+    EXPECT_FALSE(cache.resolve(myuser));
+    EXPECT_FALSE(cache.resolve(quota));
+    EXPECT_EQ(cache.resolve(sibling), "/x");
+    EXPECT_EQ(cache.resolve({hal::rel::root}), "/r");
+    cache.clear();
+    EXPECT_EQ(cache.size(), 0U);
+}
+
+TEST_F(RestClientTest, TlsOnlyWithATrustedCertificateForTheHost) {
+    katest::EnvironmentOverride trust("SSL_CERT_FILE", fake_->authorityFile().c_str());
+    katest::EnvironmentOverride noDir("SSL_CERT_DIR", dir_.path().c_str());
+    auto good = client(kafake::kHttps);
+    EXPECT_TRUE(good->resourceGet(hal::rel::root));
+    EXPECT_TRUE(fake_->requests().back().tls);
+
+    // "y" waiting on standard input: no handler may read it and accept the certificate.
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    ASSERT_EQ(::write(pipeEnds[1], "y\ny\ny\n", 6), 6);
+    const int savedIn = ::dup(0);
+    ::dup2(pipeEnds[0], 0);
+    for (const char* listener : {kafake::kHttpsWrongHost, kafake::kHttpsUntrusted}) {
+        SCOPED_TRACE(listener);
+        fake_->clearRecorder();
+        auto bad = client(listener);
+        bad->setMaxRetries(1);
+        EXPECT_EQ(thrownStatus([&] { bad->resourceGet(hal::rel::root); }), 503);
+        EXPECT_FALSE(bad->isServiceAvailable());
+        EXPECT_TRUE(fake_->requests().empty());
+    }
+    ::dup2(savedIn, 0);
+    ::close(savedIn);
+    ::close(pipeEnds[0]);
+    ::close(pipeEnds[1]);
+}
+
+TEST(RestClientProxy, OneParserForEveryProxyText) {
+    struct Case {
+        const char* text;
+        const char* host;
+        const char* port;
+        const char* user;
+        const char* password;
+    };
+    for (const Case& test : {
+             Case{"proxy.example:3128", "proxy.example", "3128", "", ""},
+             Case{"u:p@proxy.example:3128", "proxy.example", "3128", "u", "p"},
+             Case{"http://u:p@proxy.example:3128", "proxy.example", "3128", "u", "p"},
+             Case{"u:p:q@x@proxy.example:8", "proxy.example", "8", "u", "p:q@x"},
+             Case{"u@proxy.example:3128", "proxy.example", "3128", "u", ""},
+             Case{"h", "", "", "", ""},
+             Case{":1", "", "", "", ""},
+             Case{"u@", "", "", "", ""},
+             Case{"h:99999", "", "", "", ""},
+             Case{"h:1/x", "", "", "", ""},
+             Case{"", "", "", "", ""},
+         }) {
+        SCOPED_TRACE(test.text);
+        const KaRestClient::ProxyConfig config = KaRestClient::extractProxyString(test.text);
+        EXPECT_EQ(config.host, test.host);
+        EXPECT_EQ(config.port, test.port);
+        EXPECT_EQ(config.user, test.user);
+        EXPECT_EQ(config.password.view(), test.password);
+    }
+}
+
+/// Reads this run's log file, started in the test's folder.
+class LoggedRestClientTest : public RestClientTest {
+protected:
+    void SetUp() override {
+        RestClientTest::SetUp();
+        LogManager::getInstance().init(wxString::FromUTF8((dir_.path() / "log").string()), 5);
+        logFile_ =
+            LogManager::getInstance().initializeLogger(static_cast<int>(::getpid())).utf8_string();
+    }
+    std::string log() const { return katest::readFile(logFile_); }
+    std::string logFile_;
+};
+
+TEST_F(LoggedRestClientTest, ProxyCredentialsReachTheProxyOnly) {
+    auto c = client();
+    c->setProxy("pu:proxy-secret-1@127.0.0.1:" + std::to_string(fake_->port(kafake::kHttp)));
+    c->setPrintRequest(true);
+    ASSERT_TRUE(c->resourceGet(hal::rel::root));
+    const auto seen = fake_->requests().back();
+    EXPECT_EQ(seen.target.rfind("http://", 0), 0U) << seen.target;
+    EXPECT_TRUE(seen.header("Proxy-Authorization").has_value());
+
+    katest::EnvironmentOverride trust("SSL_CERT_FILE", fake_->authorityFile().c_str());
+    katest::ConnectProxy tunnel("Basic cHU6cHJveHktc2VjcmV0LTI="); // pu:proxy-secret-2
+    auto secure = client(kafake::kHttps);
+    secure->setProxy("pu:proxy-secret-2@127.0.0.1:" + std::to_string(tunnel.port()));
+    secure->setPrintRequest(true);
+    ASSERT_TRUE(secure->resourceGet(hal::rel::root));
+    ASSERT_FALSE(tunnel.requests().empty());
+    EXPECT_TRUE(tunnel.requests().front().hasHeader("Proxy-Authorization"));
+
+    const std::string text = log();
+    EXPECT_NE(text.find("Request Header"), std::string::npos);
+    for (const char* secret :
+         {"proxy-secret-1", "proxy-secret-2", "cHU6cHJveHktc2VjcmV0LTI", kUserPassword})
+        EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+    for (const auto& request : fake_->requests()) {
+        if (auto value = request.header("Proxy-Authorization")) {
+            EXPECT_EQ(text.find(value->substr(6)), std::string::npos);
+        }
+    }
+}
+
+TEST_F(LoggedRestClientTest, PrintedExchangesHoldNoSecretAndNothingGoesToStandardOutput) {
+    auto c = client();
+    c->setPrintRequest(true);
+    c->setPrintResponses(true);
+    ASSERT_TRUE(c->resourceGet(hal::rel::root));
+    ASSERT_TRUE(c->resourceGet(hal::rel::myuser));
+    ::testing::internal::CaptureStdout();
+    // The fake may refuse the body; what counts is what was logged on the way.
+    const int status = thrownStatus([&] {
+        c->resourcePut(
+            hal::rel::self,
+            R"({"firstName":"Erika","password":"body-secret-9","nested":{"password":"n-secret"}})");
+    });
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(fake_->requests().back().method, "PUT") << status;
+
+    const auto authorization = fake_->requests().back().header("Authorization");
+    ASSERT_TRUE(authorization.has_value());
+    const std::string text = log();
+    EXPECT_NE(text.find("\"password\":\"***\""), std::string::npos) << text;
+    for (const std::string& secret : {std::string("body-secret-9"), std::string("n-secret"),
+                                      std::string(kUserPassword), authorization->substr(6)})
+        EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+}
+
+/// Flips the process-wide switches for one test and back.
+class InjectorScope {
+public:
+    InjectorScope(bool global, bool query, bool dialog)
+        : global_(global), query_(query), dialog_(dialog) {
+        flip();
+    }
+    ~InjectorScope() { flip(); }
+    InjectorScope(const InjectorScope&) = delete;
+    InjectorScope& operator=(const InjectorScope&) = delete;
+
+private:
+    void flip() {
+        auto* injector = TransportFaultInjector::getInstance();
+        if (global_)
+            injector->toggleGlobalMaintenance();
+        if (query_)
+            injector->toggleAIQueryMaintenance();
+        if (dialog_)
+            injector->toggleAIDialogMaintenance();
+    }
+    bool global_, query_, dialog_;
+};
+
+TEST_F(RestClientTest, InjectedMaintenanceAnswersWithoutSending) {
+    struct Case {
+        bool global, query, dialog;
+        const char* rel;
+        const char* title; // nullptr: the request goes to the network
+    };
+    for (const Case& test : {Case{true, false, false, "myuser", "Global maintenance"},
+                             Case{false, true, false, "aiqueryStatus", "AI Query maintenance"},
+                             Case{false, true, false, "myuser", nullptr},
+                             Case{false, true, false, "aidialogStatus", nullptr},
+                             Case{false, false, true, "aidialogStatus", "AI Dialog maintenance"},
+                             Case{false, false, true, "dialogs", "AI Dialog maintenance"},
+                             Case{true, false, true, "aidialogStatus", "Global maintenance"}}) {
+        SCOPED_TRACE(std::string(test.rel) + (test.global ? " global" : "") +
+                     (test.query ? " query" : "") + (test.dialog ? " dialog" : ""));
+        auto c = client();
+        ASSERT_TRUE(c->resourceGet(hal::rel::root));
+        fake_->clearRecorder();
+        InjectorScope scope(test.global, test.query, test.dialog);
+        const int status = thrownStatus([&] { c->resourceGet(HalRel(test.rel)); });
+        if (!test.title) {
+            EXPECT_NE(status, 503);
+            EXPECT_FALSE(fake_->requests().empty());
+            continue;
+        }
+        EXPECT_EQ(status, 503);
+        EXPECT_TRUE(fake_->requests().empty());
+        EXPECT_EQ(c->getLastResponse().getRetryAfterSeconds(), 10);
+        EXPECT_EQ(c->getStringValue("reason"), "KAS01");
+        EXPECT_EQ(c->getStringValue("title"), test.title);
+        EXPECT_EQ(c->getLastResponse().getBody().find("{\"reason\":\"KAS01\",\"title\":"), 0U);
+        // Requests by URL hear only the global switch.
+        fake_->clearRecorder();
+        const int byUrl = thrownStatus([&] { c->resourceGetUrl("/karecognition/resources"); });
+        EXPECT_EQ(byUrl, test.global ? 503 : 0);
+        EXPECT_EQ(fake_->requests().empty(), test.global);
+    }
+    EXPECT_EQ(TransportFaultInjector::maintenanceResponse(ServiceId::GLOBAL).getBody(),
+              "{\"reason\":\"KAS01\",\"title\":\"Global maintenance\",\"detail\":\"Injected global "
+              "maintenance mode for UI and transport testing.\",\"_links\":{\"self\":{\"href\":\"/"
+              "karecognition/resources/status\"}}}");
+}
+
+} // namespace
