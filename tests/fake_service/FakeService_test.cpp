@@ -278,6 +278,189 @@ TEST_F(FakeServiceTest, VerificationCodesCanBeWrongOrExpired) {
     EXPECT_EQ(fake_->mailedCodes().size(), 2u);
 }
 
+TEST_F(FakeServiceTest, RegistrationThenVerificationByTheMailedCode) {
+    ASSERT_EQ(get(root(), kApplication).status, 200);
+    const std::string users = absolute(jq("._links.users.href"));
+    const std::string user = "new@example.test:Secret-42";
+    EXPECT_EQ(
+        send("POST", users, kApplication, R"({"email":"new@example.test","password":"Secret-42"})")
+            .status,
+        201);
+    EXPECT_EQ(jq("[.email, .verificationPending, .agbStatus] | map(tostring) | join(\",\")"),
+              "new@example.test,true,missing");
+    // The login is refused until the mailed code comes back.
+    EXPECT_EQ(get(root(), user).status, 403);
+    EXPECT_EQ(jq(".reason"), "KAE01");
+    const std::string code = absolute(jq("._links.userVerification.href"));
+    EXPECT_EQ(send("POST", code, user).status, 200);
+    const std::string sent = fake_->lastCode("new@example.test", "verification");
+    ASSERT_EQ(sent.size(), 6u);
+    EXPECT_EQ(send("POST", absolute(jq("._links.verificationCode.href")), user,
+                   "{\"securityCode\":\"" + sent + "\"}")
+                  .status,
+              200);
+    // Verified, the terms are still missing; accepting them opens the root.
+    EXPECT_EQ(get(root(), user).status, 403);
+    EXPECT_EQ(jq(".reason"), "KAE02");
+    EXPECT_EQ(send("PUT", absolute(jq("._links.agb.href")), user).status, 200);
+    EXPECT_EQ(get(root(), user).status, 200);
+}
+
+TEST_F(FakeServiceTest, PasswordResetByTheMailedCode) {
+    addUser("lost@example.test", "Old-pass-1");
+    ASSERT_EQ(get(root(), kApplication).status, 200);
+    const std::string loss = absolute(jq("._links.passwordLoss.href"));
+    ASSERT_EQ(
+        send("POST", loss, kApplication, R"({"email":"lost@example.test","password":"New-pass-2"})")
+            .status,
+        200);
+    EXPECT_EQ(jq("[.passwordUpdatePending, .passwordCodeLength] | map(tostring) | join(\",\")"),
+              "true,6");
+    const std::string confirm = absolute(jq("._links.securityCode.href"));
+    // Until the code is confirmed the old password stays.
+    EXPECT_EQ(get(root(), "lost@example.test:Old-pass-1").status, 200);
+    const std::string sent = fake_->lastCode("lost@example.test", "passwordReset");
+    ASSERT_EQ(sent.size(), 6u);
+    EXPECT_EQ(send("POST", confirm, kApplication,
+                   "{\"email\":\"lost@example.test\",\"securityCode\":\"" + sent + "\"}")
+                  .status,
+              200);
+    EXPECT_EQ(get(root(), "lost@example.test:New-pass-2").status, 200);
+    EXPECT_EQ(get(root(), "lost@example.test:Old-pass-1").status, 401);
+    EXPECT_EQ(jq(".reason"), "KAE05");
+    // The code was used up: a second confirmation is a wrong code.
+    EXPECT_EQ(send("POST", confirm, kApplication,
+                   "{\"email\":\"lost@example.test\",\"securityCode\":\"" + sent + "\"}")
+                  .status,
+              403);
+    EXPECT_EQ(jq(".reason"), "KAE16");
+}
+
+TEST_F(FakeServiceTest, PasswordRulesInGermanAndEnglish) {
+    const std::string check = absolute(fake_->href("validatePassword"));
+    auto validate = [&](const std::string& password, const std::string& language) {
+        return curl("-X POST -u " + shellQuote(kApplication) +
+                    " -H 'Content-Type: application/json' -H " +
+                    shellQuote("Accept-Language: " + language) + " --data-binary " +
+                    shellQuote("{\"password\":\"" + password + "\"}") + " " + shellQuote(check));
+    };
+    ASSERT_EQ(validate("abcdefg1", "de").status, 200);
+    EXPECT_EQ(jq(".validPW"), "false");
+    EXPECT_EQ(jq(".passwordRules | join(\"|\")"),
+              "Mindestens 8 Zeichen|Mindestens eine Ziffer|Mindestens ein Großbuchstabe|"
+              "Mindestens ein Sonderzeichen");
+    EXPECT_EQ(jq(".matchedPasswordRules | join(\"|\")"),
+              "Mindestens 8 Zeichen|Mindestens eine Ziffer");
+    EXPECT_EQ(jq(".passwordHints | join(\"|\")"),
+              "Fügen Sie einen Großbuchstaben hinzu.|Fügen Sie ein Sonderzeichen hinzu.");
+    ASSERT_EQ(validate("abcdefg1", "en-GB,en;q=0.8").status, 200);
+    EXPECT_EQ(jq(".passwordRules | join(\"|\")"),
+              "At least 8 characters|At least one digit|At least one upper-case letter|At "
+              "least one special character");
+    EXPECT_EQ(jq(".matchedPasswordRules | length"), "2");
+    EXPECT_EQ(jq(".passwordHints | join(\"|\")"),
+              "Add an upper-case letter.|Add a special character.");
+    ASSERT_EQ(validate("Abcdefg1!", "en").status, 200);
+    EXPECT_EQ(jq("[.validPW, (.matchedPasswordRules | length), (.passwordHints | length)] | "
+                 "map(tostring) | join(\",\")"),
+              "true,4,0");
+    ASSERT_EQ(validate("", "de").status, 200);
+    EXPECT_EQ(jq("[.validPW, (.matchedPasswordRules | length), (.passwordHints | length)] | "
+                 "map(tostring) | join(\",\")"),
+              "false,0,4");
+}
+
+TEST_F(FakeServiceTest, RegistrationAndResetRowsAndTheirFailures) {
+    addUser("taken@example.test", "Taken-pass-1");
+    addUser("late@example.test", "Late-pass-1");
+    addUser("user@example.test", "User-pass-1");
+    const std::string users = absolute(fake_->href("users"));
+    const std::string loss = absolute(fake_->href("passwordLoss"));
+    const std::string lossCode = absolute(fake_->href("passwordLossCode"));
+    const std::string check = absolute(fake_->href("validatePassword"));
+    const std::string user = "user@example.test:User-pass-1";
+    struct Row {
+        const char* what;
+        std::string url;
+        std::string principal;
+        std::string body;
+        int status;
+        std::string reason;
+        std::string detail;
+    };
+    const std::vector<Row> rows = {
+        {"registration, e-mail taken", users, kApplication,
+         R"({"email":"taken@example.test","password":"Good-pass-1"})", 409, "KAE30", ""},
+        {"registration, not an e-mail", users, kApplication,
+         R"({"email":"nobody","password":"Good-pass-1"})", 409, "KAE30", ""},
+        {"registration, weak password", users, kApplication,
+         R"({"email":"weak@example.test","password":"short"})", 400, "KAE13",
+         "At least 8 characters, At least one digit, At least one upper-case letter, At least "
+         "one special character"},
+        {"registration, one rule missing", users, kApplication,
+         R"({"email":"weak@example.test","password":"nouppercase-1"})", 400, "KAE13",
+         "At least one upper-case letter"},
+        {"registration, wrong shape", users, kApplication, R"({"email":5})", 400, "KAE00", ""},
+        {"registration, not JSON", users, kApplication, "email=x", 400, "KAE00", ""},
+        {"registration by a user", users, user,
+         R"({"email":"other@example.test","password":"Good-pass-1"})", 401, "KAE05", ""},
+        {"reset, unknown account", loss, kApplication,
+         R"({"email":"none@example.test","password":"Good-pass-1"})", 404, "KAE00", ""},
+        {"reset, weak password", loss, kApplication,
+         R"({"email":"user@example.test","password":"weakpass"})", 400, "KAE13",
+         "At least one digit, At least one upper-case letter, At least one special character"},
+        {"reset, wrong shape", loss, kApplication, R"(["user@example.test"])", 400, "KAE00", ""},
+        {"reset by a user", loss, user, R"({"email":"user@example.test","password":"Good-pass-1"})",
+         401, "KAE05", ""},
+        {"reset code, none pending", lossCode, kApplication,
+         R"({"email":"taken@example.test","securityCode":"123456"})", 403, "KAE16", ""},
+        {"reset code, wrong shape", lossCode, kApplication,
+         R"({"email":"taken@example.test","securityCode":123456})", 400, "KAE00", ""},
+        {"password check, wrong shape", check, kApplication, R"({"password":null})", 400, "KAE00",
+         ""},
+        {"password check by a user", check, user, R"({"password":"x"})", 401, "KAE05", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(send("POST", row.url, row.principal, row.body).status, row.status);
+        EXPECT_EQ(jq(".reason"), row.reason);
+        if (!row.detail.empty()) {
+            EXPECT_EQ(jq(".detail"), row.detail);
+        }
+    }
+    EXPECT_FALSE(fake_->account("weak@example.test"));
+    EXPECT_FALSE(fake_->account("nobody"));
+    EXPECT_TRUE(fake_->mailedCodes().empty());
+
+    // The reset code answers wrong and expired by the state of the account's pending reset.
+    ASSERT_EQ(send("POST", loss, kApplication,
+                   R"({"email":"late@example.test","password":"Late-pass-2"})")
+                  .status,
+              200);
+    const std::string sent = fake_->lastCode("late@example.test", "passwordReset");
+    const std::string wrong = sent == "000000" ? "000001" : "000000";
+    EXPECT_EQ(send("POST", lossCode, kApplication,
+                   "{\"email\":\"late@example.test\",\"securityCode\":\"" + wrong + "\"}")
+                  .status,
+              403);
+    EXPECT_EQ(jq(".reason"), "KAE16");
+    fake_->expireCodes("late@example.test");
+    EXPECT_EQ(send("POST", lossCode, kApplication,
+                   "{\"email\":\"late@example.test\",\"securityCode\":\"" + sent + "\"}")
+                  .status,
+              408);
+    EXPECT_EQ(jq(".reason"), "KAE17");
+    EXPECT_EQ(fake_->account("late@example.test")->password, "Late-pass-1");
+    // German rule texts in the KAE13 detail when the request asks for German.
+    EXPECT_EQ(curl("-X POST -u " + shellQuote(kApplication) +
+                   " -H 'Accept-Language: de-DE' --data-binary " +
+                   shellQuote(R"({"email":"weak@example.test","password":"Abcdefgh1"})") + " " +
+                   shellQuote(users))
+                  .status,
+              400);
+    EXPECT_EQ(jq(".detail"), "Mindestens ein Sonderzeichen");
+}
+
 TEST_F(FakeServiceTest, MyuserReadsAndChanges) {
     addUser("me@example.test", "pw");
     const std::string user = "me@example.test:pw";

@@ -73,12 +73,13 @@ std::vector<Route> initialRoutes() {
         {"root", r, P::Any, true, true},
         {"accessRoot", "/karecognition/kaaccessmgmt/root", P::Any, false, true},
         {"myuser", me, P::User, true, true},
-        {"users", r + "/users", P::Application, false, false},
-        {"passwordLoss", r + "/passwordLoss", P::Application, false, false},
+        {"users", r + "/users", P::Application, false, true},
+        {"passwordLoss", r + "/passwordLoss", P::Application, false, true},
+        {"passwordLossCode", r + "/passwordLoss/code", P::Application, false, true},
         {"validAgb", r + "/agb/valid", P::User, false, true},
         {"i18n", r + "/i18n", P::User, true, false},
         {"documents", r + "/documents", P::User, true, false},
-        {"validatePassword", r + "/validatePassword", P::Application, false, false},
+        {"validatePassword", r + "/validatePassword", P::Application, false, true},
         {"config", ai + "/config", P::Application, false, true},
         {"llms", ai + "/llms", P::User, true, false},
         {"dialogs", ai + "/dialogs", P::User, true, false},
@@ -110,6 +111,69 @@ const std::vector<std::string> kRootLinks = {
 const std::vector<std::string> kMyuserLinks = {"jobs",        "messages",     "quota", "addresses",
                                                "credentials", "cancellation", "advs",  "bookings",
                                                "defaultOpts", "agb"};
+
+/// The service's password rules: a rule text and a hint per rule, in German or English.
+struct PasswordRule {
+    bool (*holds)(const std::string& password);
+    const char* textDe;
+    const char* textEn;
+    const char* hintDe;
+    const char* hintEn;
+};
+
+/// Whether a character of text lies in one of the ASCII ranges (no locale involved).
+bool hasByteIn(const std::string& text, const char* ranges) {
+    return std::any_of(text.begin(), text.end(), [ranges](char c) {
+        for (const char* range = ranges; range[0] && range[1]; range += 2)
+            if (c >= range[0] && c <= range[1])
+                return true;
+        return false;
+    });
+}
+
+const PasswordRule kPasswordRules[] = {
+    {[](const std::string& p) { return p.size() >= 8; }, "Mindestens 8 Zeichen",
+     "At least 8 characters", "Verwenden Sie mindestens 8 Zeichen.", "Use at least 8 characters."},
+    {[](const std::string& p) { return hasByteIn(p, "09"); }, "Mindestens eine Ziffer",
+     "At least one digit", "Fügen Sie eine Ziffer hinzu.", "Add a digit."},
+    {[](const std::string& p) { return hasByteIn(p, "AZ"); }, "Mindestens ein Großbuchstabe",
+     "At least one upper-case letter", "Fügen Sie einen Großbuchstaben hinzu.",
+     "Add an upper-case letter."},
+    {[](const std::string& p) { return hasByteIn(p, "!/:@[`{~"); }, "Mindestens ein Sonderzeichen",
+     "At least one special character", "Fügen Sie ein Sonderzeichen hinzu.",
+     "Add a special character."},
+};
+
+/// German for "Accept-Language: de..." (first language named), English otherwise.
+bool wantsGerman(const HttpRequest& request) {
+    const auto language = request.header("Accept-Language");
+    if (!language)
+        return false;
+    const auto start = language->find_first_not_of(' ');
+    return start != std::string::npos && language->size() >= start + 2 &&
+           equalsIgnoringCase(language->substr(start, 2), "de") &&
+           (language->size() == start + 2 ||
+            std::string("-_;, ").find((*language)[start + 2]) != std::string::npos);
+}
+
+/// The texts of the rules the password misses, joined by commas ("" when it passes).
+std::string missingPasswordRules(const std::string& password, bool german) {
+    std::string missing;
+    for (const PasswordRule& rule : kPasswordRules)
+        if (!rule.holds(password)) {
+            if (!missing.empty())
+                missing += ", ";
+            missing += german ? rule.textDe : rule.textEn;
+        }
+    return missing;
+}
+
+bool plausibleEmail(const std::string& email) {
+    const auto at = email.find('@');
+    return at != std::string::npos && at > 0 && at + 1 < email.size() &&
+           email.find_first_of(" \t\r\n:", 0) == std::string::npos &&
+           email.find('@', at + 1) == std::string::npos;
+}
 
 std::vector<std::pair<std::string, ConfigValue>> defaultConfig() {
     return {
@@ -236,6 +300,13 @@ struct FakeService::Impl : ListenerObserver {
     std::vector<MailedCode> codes;
     /// Pending verification code per e-mail, and whether it expired.
     std::map<std::string, std::pair<std::string, bool>> pendingVerification;
+    /// Pending password reset per e-mail: the mailed code, whether it expired, the new password.
+    struct PendingReset {
+        std::string code;
+        bool expired = false;
+        std::string password;
+    };
+    std::map<std::string, PendingReset> pendingReset;
     std::mt19937 codeRandom{114};
     bool normaliseNames = false;
     std::vector<std::pair<std::string, ConfigValue>> config = defaultConfig();
@@ -276,11 +347,23 @@ struct FakeService::Impl : ListenerObserver {
     HttpReply error(int status, const std::string& reason, const std::string& title,
                     const std::string& detail, const std::string& self,
                     const std::vector<std::string>& rels, const Exchange& exchange) const;
+    /// 400 for a body that is not an object with `members` ("the string \"x\"").
+    HttpReply invalidBody(const std::string& members, const std::string& self,
+                          const Exchange& exchange) const;
+    /// 403 KAE16 when `given` is not the pending code (none pending included), 408 KAE17 when it
+    /// is but expired, nothing when it is good.
+    std::optional<HttpReply> codeRefusal(const std::string* pending, bool expired,
+                                         const std::string& given, const std::string& self,
+                                         const Exchange& exchange) const;
     HttpReply maintenanceReply(const std::string& which, const std::string& self,
                                const Exchange& exchange) const;
     HttpReply answer(const Route& route, const HttpRequest& request, Account* user,
                      const Exchange& exchange);
     HttpReply myuserAnswer(const HttpRequest& request, Account& user, const Exchange& exchange);
+    HttpReply registrationAnswer(const HttpRequest& request, const Exchange& exchange);
+    HttpReply passwordLossAnswer(const Route& route, const HttpRequest& request,
+                                 const Exchange& exchange);
+    HttpReply validatePasswordAnswer(const HttpRequest& request, const Exchange& exchange) const;
     std::string mailCode(const std::string& email, const std::string& purpose);
     std::optional<Fault> takeFault(const std::string& route);
     void applyFault(const Fault& fault, HttpReply& reply) const;
@@ -326,7 +409,12 @@ std::string FakeService::Impl::linkHref(const std::string& rel, const Exchange& 
 void FakeService::Impl::addLinks(json_t* object, const std::string& self,
                                  const std::vector<std::string>& rels,
                                  const Exchange& exchange) const {
-    json_t* links = json_object();
+    // Links an answer set itself (under a rel that differs from its route's name) are kept.
+    json_t* links = json_object_get(object, "_links");
+    if (json_is_object(links))
+        json_incref(links);
+    else
+        links = json_object();
     json_t* selfLink = json_object();
     setString(selfLink, "href", self);
     json_object_set_new(links, "self", selfLink);
@@ -363,6 +451,24 @@ HttpReply FakeService::Impl::error(int status, const std::string& reason, const 
     if (status == 401)
         reply.headers.emplace_back("WWW-Authenticate", "Basic realm=\"karecognition\"");
     return reply;
+}
+
+HttpReply FakeService::Impl::invalidBody(const std::string& members, const std::string& self,
+                                         const Exchange& exchange) const {
+    return error(400, "KAE00", "Invalid request",
+                 "The body must be an object with " + members + ".", self, {}, exchange);
+}
+
+std::optional<HttpReply> FakeService::Impl::codeRefusal(const std::string* pending, bool expired,
+                                                        const std::string& given,
+                                                        const std::string& self,
+                                                        const Exchange& exchange) const {
+    if (!pending || *pending != given)
+        return error(403, "KAE16", "Wrong code", "The code is not the one we sent.", self, {},
+                     exchange);
+    if (expired)
+        return error(408, "KAE17", "Code expired", "The code has expired.", self, {}, exchange);
+    return std::nullopt;
 }
 
 HttpReply FakeService::Impl::maintenanceReply(const std::string& which, const std::string& self,
@@ -444,12 +550,10 @@ HttpReply FakeService::Impl::myuserAnswer(const HttpRequest& request, Account& u
         const bool complete =
             request.method == "PATCH" ? locale != nullptr : locale && first && last;
         if (!complete)
-            return error(400, "KAE00", "Invalid request",
-                         request.method == "PATCH"
-                             ? "The body must be an object with the string \"locale\"."
-                             : "The body must be an object with the strings \"firstName\", "
-                               "\"lastName\" and \"locale\".",
-                         self, {}, exchange);
+            return invalidBody(request.method == "PATCH"
+                                   ? "the string \"locale\""
+                                   : "the strings \"firstName\", \"lastName\" and \"locale\"",
+                               self, exchange);
         user.locale = locale;
         if (request.method == "PUT") {
             user.firstName = normaliseNames ? normaliseName(first) : first;
@@ -466,6 +570,112 @@ HttpReply FakeService::Impl::myuserAnswer(const HttpRequest& request, Account& u
     json_object_set_new(body.get(), "verificationPending", json_boolean(!user.verified));
     setString(body.get(), "agbStatus", termsName(user.terms));
     return hal(200, std::move(body), self, kMyuserLinks, exchange);
+}
+
+HttpReply FakeService::Impl::registrationAnswer(const HttpRequest& request,
+                                                const Exchange& exchange) {
+    const std::string self = routeNamed("users")->path;
+    Json body = parseJson(request.body);
+    const char* email = stringMember(body.get(), "email");
+    const char* password = stringMember(body.get(), "password");
+    if (!email || !password)
+        return invalidBody("the strings \"email\" and \"password\"", self, exchange);
+    if (!plausibleEmail(email) || accounts.count(email) || email == applicationEmail)
+        return error(409, "KAE30", "E-mail address not possible",
+                     "An account cannot be made for this e-mail address.", self, {}, exchange);
+    const bool german = wantsGerman(request);
+    if (const std::string missing = missingPasswordRules(password, german); !missing.empty())
+        return error(400, "KAE13", "Password too weak", missing, self, {}, exchange);
+    Account account;
+    account.email = email;
+    account.password = password;
+    account.verified = false;
+    account.terms = Terms::Missing;
+    account.firstName.clear();
+    account.lastName.clear();
+    account.locale = german ? "de" : "en";
+    accounts[account.email] = account;
+    pendingVerification[account.email] = {mailCode(account.email, "verification"), false};
+    Json user(json_object());
+    setString(user.get(), "email", account.email);
+    setString(user.get(), "firstName", account.firstName);
+    setString(user.get(), "lastName", account.lastName);
+    setString(user.get(), "locale", account.locale);
+    json_object_set_new(user.get(), "verificationPending", json_true());
+    setString(user.get(), "agbStatus", termsName(account.terms));
+    return hal(201, std::move(user), routeNamed("myuser")->path, {}, exchange);
+}
+
+HttpReply FakeService::Impl::passwordLossAnswer(const Route& route, const HttpRequest& request,
+                                                const Exchange& exchange) {
+    const std::string& self = route.path;
+    Json body = parseJson(request.body);
+    const char* email = stringMember(body.get(), "email");
+    const bool confirming = route.name == "passwordLossCode";
+    const char* second = stringMember(body.get(), confirming ? "securityCode" : "password");
+    if (!email || !second)
+        return invalidBody(confirming ? "the strings \"email\" and \"securityCode\""
+                                      : "the strings \"email\" and \"password\"",
+                           self, exchange);
+    const auto account = accounts.find(email);
+    if (account == accounts.end() || account->second.cancelled)
+        return error(404, "KAE00", "Unknown account", "No account has this e-mail address.", self,
+                     {}, exchange);
+    if (!confirming) {
+        if (const std::string missing = missingPasswordRules(second, wantsGerman(request));
+            !missing.empty())
+            return error(400, "KAE13", "Password too weak", missing, self, {}, exchange);
+        pendingReset[email] = {mailCode(email, "passwordReset"), false, second};
+        Json answerBody(json_object());
+        json_object_set_new(answerBody.get(), "passwordUpdatePending", json_true());
+        json_object_set_new(answerBody.get(), "passwordCodeLength", json_integer(6));
+        Json links(json_object());
+        Json code(json_object());
+        setString(code.get(), "href", routeNamed("passwordLossCode")->path);
+        json_object_set_new(links.get(), "securityCode", code.release());
+        json_object_set_new(answerBody.get(), "_links", links.release());
+        return hal(200, std::move(answerBody), self, {}, exchange);
+    }
+    const auto pending = pendingReset.find(email);
+    const bool known = pending != pendingReset.end();
+    if (auto refused = codeRefusal(known ? &pending->second.code : nullptr,
+                                   known && pending->second.expired, second, self, exchange))
+        return *refused;
+    account->second.password = pending->second.password;
+    pendingReset.erase(pending);
+    Json answerBody(json_object());
+    json_object_set_new(answerBody.get(), "passwordUpdatePending", json_false());
+    return hal(200, std::move(answerBody), self, {}, exchange);
+}
+
+HttpReply FakeService::Impl::validatePasswordAnswer(const HttpRequest& request,
+                                                    const Exchange& exchange) const {
+    const std::string self = routeNamed("validatePassword")->path;
+    Json body = parseJson(request.body);
+    const char* password = stringMember(body.get(), "password");
+    if (!password)
+        return invalidBody("the string \"password\"", self, exchange);
+    const bool german = wantsGerman(request);
+    json_t* rules = json_array();
+    json_t* matched = json_array();
+    json_t* hints = json_array();
+    bool valid = true;
+    for (const PasswordRule& rule : kPasswordRules) {
+        const char* text = german ? rule.textDe : rule.textEn;
+        json_array_append_new(rules, json_string(text));
+        if (rule.holds(password)) {
+            json_array_append_new(matched, json_string(text));
+        } else {
+            valid = false;
+            json_array_append_new(hints, json_string(german ? rule.hintDe : rule.hintEn));
+        }
+    }
+    Json answerBody(json_object());
+    json_object_set_new(answerBody.get(), "validPW", json_boolean(valid));
+    json_object_set_new(answerBody.get(), "passwordRules", rules);
+    json_object_set_new(answerBody.get(), "matchedPasswordRules", matched);
+    json_object_set_new(answerBody.get(), "passwordHints", hints);
+    return hal(200, std::move(answerBody), self, {}, exchange);
 }
 
 HttpReply FakeService::Impl::answer(const Route& route, const HttpRequest& request, Account* user,
@@ -489,6 +699,21 @@ HttpReply FakeService::Impl::answer(const Route& route, const HttpRequest& reque
     }
     if (route.name == "myuser")
         return myuserAnswer(request, *user, exchange);
+    if (route.name == "users") {
+        if (auto refused = onlyMethod("POST"))
+            return *refused;
+        return registrationAnswer(request, exchange);
+    }
+    if (route.name == "passwordLoss" || route.name == "passwordLossCode") {
+        if (auto refused = onlyMethod("POST"))
+            return *refused;
+        return passwordLossAnswer(route, request, exchange);
+    }
+    if (route.name == "validatePassword") {
+        if (auto refused = onlyMethod("POST"))
+            return *refused;
+        return validatePasswordAnswer(request, exchange);
+    }
     if (route.name == "userVerification") {
         if (auto refused = onlyMethod("POST"))
             return *refused;
@@ -508,15 +733,12 @@ HttpReply FakeService::Impl::answer(const Route& route, const HttpRequest& reque
         Json body = parseJson(request.body);
         const char* code = stringMember(body.get(), "securityCode");
         if (!code)
-            return error(400, "KAE00", "Invalid request",
-                         "The body must be an object with the string \"securityCode\".", self, {},
-                         exchange);
+            return invalidBody("the string \"securityCode\"", self, exchange);
         const auto pending = pendingVerification.find(user->email);
-        if (pending == pendingVerification.end() || pending->second.first != code)
-            return error(403, "KAE16", "Wrong code", "The code is not the one we sent.", self, {},
-                         exchange);
-        if (pending->second.second)
-            return error(408, "KAE17", "Code expired", "The code has expired.", self, {}, exchange);
+        const bool known = pending != pendingVerification.end();
+        if (auto refused = codeRefusal(known ? &pending->second.first : nullptr,
+                                       known && pending->second.second, code, self, exchange))
+            return *refused;
         pendingVerification.erase(pending);
         user->verified = true;
         Json answerBody(json_object());
@@ -803,6 +1025,8 @@ void FakeService::expireCodes(const std::string& email) {
     std::lock_guard lock(impl_->mutex);
     if (auto it = impl_->pendingVerification.find(email); it != impl_->pendingVerification.end())
         it->second.second = true;
+    if (auto it = impl_->pendingReset.find(email); it != impl_->pendingReset.end())
+        it->second.expired = true;
 }
 
 void FakeService::setNormaliseNames(bool on) {
@@ -892,6 +1116,7 @@ void FakeService::reset() {
     impl_->accounts.clear();
     impl_->codes.clear();
     impl_->pendingVerification.clear();
+    impl_->pendingReset.clear();
     impl_->codeRandom.seed(114);
     impl_->normaliseNames = false;
     impl_->config = defaultConfig();

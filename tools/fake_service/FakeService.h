@@ -49,7 +49,7 @@ struct Account {
 /// A code the fake "mailed" to an account.
 struct MailedCode {
     std::string email;
-    /// "verification" for now; later kinds add their own names.
+    /// "verification" or "passwordReset".
     std::string purpose;
     std::string code;
     Clock::time_point time;
