@@ -9,7 +9,11 @@
 #include "commands/Command.h"
 #include "commands/CommandStack.h"
 #include "commands/DocumentCommand.h"
+#include "data/DocumentChangeEvent.h"
+#include "data/ProjectRegistry.h"
 #include "editorcore/Block.h"
+#include "editorcore/EditorModel.h"
+#include "editorcore/EditorView.h"
 #include "editorcore/StyleLayers.h"
 #include "editorcore/StyledText.h"
 
@@ -33,23 +37,23 @@ TranscriptShape shapeFor(int length, int codings) {
     return shape;
 }
 
-/// The editor's model over the fixture's text: one block per paragraph, each with its styled
+/// The block list over the fixture's text: one block per paragraph, each with its styled
 /// text measured once.
-struct EditorModel {
+struct LayeredBlocks {
     TranscriptFixture fixture;
     FixedAdvanceMeasurer measurer;
     Block* head = nullptr;
 
-    EditorModel(int length, int codings) : fixture(shapeFor(length, codings)) {
+    LayeredBlocks(int length, int codings) : fixture(shapeFor(length, codings)) {
         head = new Block(fixture.text, 0, fixture.text->getContentLength(), 10, &measurer, false, 0,
                          2, 0, 0);
         head->autoSplitBlock();
         for (Block* b = head; b; b = b->getNextBlock())
             render(*b);
     }
-    ~EditorModel() { Block::deleteAllBlock(head); }
-    EditorModel(const EditorModel&) = delete;
-    EditorModel& operator=(const EditorModel&) = delete;
+    ~LayeredBlocks() { Block::deleteAllBlock(head); }
+    LayeredBlocks(const LayeredBlocks&) = delete;
+    LayeredBlocks& operator=(const LayeredBlocks&) = delete;
 
     /// The block's styled text with the editor's layer stack (document styles, codings,
     /// comments and the other passages meeting it), no hover, selection or search.
@@ -86,7 +90,7 @@ struct EditorModel {
     Block* blockAt(int pos) { return Block::getBlockOnPos(pos, fixture.text.get(), head); }
 };
 
-int middlePosition(const EditorModel& model) {
+int middlePosition(const LayeredBlocks& model) {
     int pos = model.fixture.text->getContentLength() / 2;
     const kastr& content = model.fixture.text->getContent();
     while (content[std::size_t(pos)] != u'a' + kachar(pos % 23))
@@ -95,7 +99,7 @@ int middlePosition(const EditorModel& model) {
 }
 
 void BM_EditorKeystroke(benchmark::State& state) {
-    EditorModel model(int(state.range(0)), int(state.range(1)));
+    LayeredBlocks model(int(state.range(0)), int(state.range(1)));
     const int caret = middlePosition(model);
     const auto stack = model.fixture.stack();
     int lines = 0;
@@ -125,7 +129,7 @@ BENCHMARK(BM_EditorKeystroke)
 
 // Yardstick: the document's insert command of the same keystroke.
 void BM_InsertCommandYardstick(benchmark::State& state) {
-    EditorModel model(int(state.range(0)), int(state.range(1)));
+    LayeredBlocks model(int(state.range(0)), int(state.range(1)));
     const int caret = middlePosition(model);
     const auto stack = model.fixture.stack();
     for (auto _ : state) {
@@ -144,7 +148,7 @@ BENCHMARK(BM_InsertCommandYardstick)
 
 // The editor's fill: every block's styled text built, measured and broken into lines.
 void BM_FillAllBlocks(benchmark::State& state) {
-    EditorModel model(int(state.range(0)), int(state.range(1)));
+    LayeredBlocks model(int(state.range(0)), int(state.range(1)));
     int blocks = 0;
     for (Block* b = model.head; b; b = b->getNextBlock())
         ++blocks;
@@ -161,5 +165,103 @@ BENCHMARK(BM_FillAllBlocks)
     ->Args({60000, 3000})
     ->Args({600000, 30000})
     ->Unit(benchmark::kMillisecond);
+
+// --- the editor model --------------------------------------------------------------------------
+
+/// The window of the model benchmarks: 800 x 600, nothing drawn.
+class BenchView : public EditorView {
+public:
+    FixedAdvanceMeasurer measurer;
+    void repaint() override {}
+    CoreSize getWindowSize() const override { return {800, 600}; }
+    std::optional<CorePoint> getPointerPosition() const override { return std::nullopt; }
+    EditorTextMeasurer& getMeasurer() override { return measurer; }
+    void notifyEditorAction(EditorAction) override {}
+    void closePopup() override {}
+    void updateScrollBar(int, int, int) override {}
+    void startRenderTimer() override {}
+    void setEnabled(bool) override {}
+};
+
+/// The fixture's text shown whole in an editor model, filled and laid out once.
+struct ShownTranscript {
+    TranscriptFixture fixture;
+    BenchView view;
+    EditorModel model{view};
+
+    explicit ShownTranscript(int length) : fixture(shapeFor(length, length / 20)) {
+        model.resetViewRect();
+        fill();
+    }
+    void fill() {
+        model.setData({DocRange(fixture.text, Range(0, 0))});
+        model.renderAll(false, kastr());
+    }
+};
+
+// The first fill of the text: blocks made, measured and laid out (the refill's yardstick).
+void BM_ModelFirstFill(benchmark::State& state) {
+    ShownTranscript shown(int(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        shown.model.clear();
+        state.ResumeTiming();
+        shown.fill();
+    }
+}
+BENCHMARK(BM_ModelFirstFill)->Arg(60000)->Arg(600000)->Unit(benchmark::kMillisecond);
+
+// A refill with unchanged content through the buffer chain: the old blocks are taken over.
+void BM_ModelRefillThroughBuffer(benchmark::State& state) {
+    ShownTranscript shown(int(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        shown.model.onRenderTimer();
+        state.ResumeTiming();
+        shown.model.addText(shown.fixture.text, 0, 0, true);
+        shown.model.flushBuffer(kastr());
+    }
+}
+BENCHMARK(BM_ModelRefillThroughBuffer)->Arg(60000)->Arg(600000)->Unit(benchmark::kMillisecond);
+
+// The follow-up of one keystroke at 50 %: from the document's notice to the end of the
+// dirty-only render. The model listens to another project, so the command (paused) does not
+// reach it; the notice is handed over directly.
+void BM_ModelKeystrokeFollowUp(benchmark::State& state) {
+    ShownTranscript shown(int(state.range(0)));
+    const auto other = ProjectRegistry::create(ProjectType::TEMP);
+    shown.model.setCustomProject(other);
+    const auto& text = shown.fixture.text;
+    int caret = text->getContentLength() / 2;
+    while (text->getContent()[std::size_t(caret)] != u'a' + kachar(caret % 23))
+        ++caret;
+    const auto stack = shown.fixture.stack();
+    for (auto _ : state) {
+        state.PauseTiming();
+        Command::execute(DocumentCommand::createInsertTextCommand(text, caret, u"x", {}));
+        state.ResumeTiming();
+        shown.model.afterUpdateDocument(DocumentChangeEvent(
+            text.get(), Range(caret, 1), EditMode::INSERT, DocumentProperty::CONTENT));
+        state.PauseTiming();
+        stack->undo();
+        shown.model.afterUpdateDocument(DocumentChangeEvent(
+            text.get(), Range(caret, 1), EditMode::DELETE, DocumentProperty::CONTENT));
+        state.ResumeTiming();
+    }
+    shown.model.setCustomProject(nullptr);
+    ProjectRegistry::remove(other);
+}
+BENCHMARK(BM_ModelKeystrokeFollowUp)->Arg(60000)->Arg(600000)->Unit(benchmark::kMicrosecond);
+
+// A full render of every block after a zoom change (held under the main-window lock).
+void BM_ModelZoomRenderAll(benchmark::State& state) {
+    ShownTranscript shown(int(state.range(0)));
+    bool larger = false;
+    for (auto _ : state) {
+        larger = !larger;
+        shown.model.setZoom(larger ? 1.6 : 1.5);
+    }
+}
+BENCHMARK(BM_ModelZoomRenderAll)->Arg(60000)->Arg(600000)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -15,6 +15,17 @@ Passage::Passage(const Passage& other)
     : TypedObjectBase(other), TypedObject<PassageType>(other), DataItem(other), LifeCycle(),
       document_(other.document_), range_(other.range_), policy_(other.policy_) {}
 
+Passage& Passage::operator=(const Passage& other) {
+    if (this != &other) {
+        TypedObject<PassageType>::operator=(other);
+        DataItem::operator=(other);
+        document_ = other.document_;
+        range_ = other.range_;
+        policy_ = other.policy_;
+    }
+    return *this;
+}
+
 Passage::~Passage() = default;
 
 std::shared_ptr<Passage> Passage::clone() const {

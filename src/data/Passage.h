@@ -25,6 +25,9 @@ public:
     Passage(const std::shared_ptr<Document>& document, const Range& range,
             PassagePolicy policy = PassagePolicy::DEFAULT);
     Passage(const Passage& other);
+    /// Copies what the copy constructor copies (not the life cycle); tells no registry, so it is
+    /// for unregistered ranges (the editor's records) only.
+    Passage& operator=(const Passage& other);
     ~Passage() override;
 
     /// A new passage (new id) of the same kind with the same document and range.
@@ -89,6 +92,12 @@ public:
 
     /// The same document object and an equal range.
     bool operator==(const Passage& other) const;
+
+protected:
+    /// Sets the range without stamping the time or telling the registry: for ranges that are
+    /// never registered (the editor's blocks), whose moves would otherwise cost a registry
+    /// look-up each.
+    void setRangeUnregistered(const Range& range) { range_ = range; }
 
 private:
     friend class PassageRegistry;

@@ -74,6 +74,7 @@ public:
     EditorTextMeasurer* getMeasurer() const { return measurer; }
     void setMeasurer(EditorTextMeasurer* value) { measurer = value; }
     bool isMonospaced() const { return monospaced; }
+    void setMonospaced(bool value) { monospaced = value; }
     bool isPlaying() const { return playing; }
     void setPlaying(bool value) { playing = value; }
     bool hasNoDocument() const { return noDocument; }
@@ -180,6 +181,11 @@ public:
     bool isPlayButtonOn(CorePoint p) const;
 
     // --- range helpers -------------------------------------------------------------------------
+    /// The range setters of a block stamp no time and tell no registry (blocks are never
+    /// registered), so following an edit costs nothing per moved block but the move.
+    void setRange(const Range& range) { setRangeUnregistered(range); }
+    void setStart(int start) { setRangeUnregistered(Range(start, getLength())); }
+    void setLength(int length) { setRangeUnregistered(Range(getStart(), length)); }
     /// Length below 1.
     bool isEmpty() const { return getLength() < 1; }
     /// Moves the start back by n, keeping the end.

@@ -5,6 +5,7 @@
 #include <vector>
 
 class Block;
+class Document;
 
 /// The margins around a quote line, already scaled to the screen.
 struct QuoteMargins {
@@ -39,4 +40,7 @@ public:
     virtual kastr generateFollowUpLink(const Block&) { return {}; }
     /// The lead-in shown in front of the link when there is room for it.
     virtual kastr generateFollowUpText(const Block&) { return {}; }
+    /// Whether the block's quote line must be built again after the title or media of the
+    /// document changed (the document need not be the block's own).
+    virtual bool needsRefreshForDocumentChange(const Block&, const Document&) { return false; }
 };

@@ -1,0 +1,890 @@
+#include "editorcore/EditorModel.h"
+
+#include "commands/CommandRegistry.h"
+#include "commands/UndoContexts.h"
+#include "data/Document.h"
+#include "data/DocumentChangeEvent.h"
+#include "data/DocumentRegistry.h"
+#include "data/Memo.h"
+#include "data/Project.h"
+#include "data/Subscription.h"
+#include "data/Text.h"
+#include "editorcore/Block.h"
+#include "editorcore/EditorTextMeasurer.h"
+#include "editorcore/EditorView.h"
+#include "editorcore/QuotePolicy.h"
+#include "editorcore/StyleLayers.h"
+#include "uihooks/MainWindowLock.h"
+#include "uihooks/StatusProgress.h"
+#include "utils/Converter.h"
+#include "utils/TextReplacementMap.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double MIN_ZOOM = 1.0;
+constexpr double MAX_ZOOM = 2.5;
+constexpr double DEFAULT_LOCAL_ZOOM = 0.3999999999999999;
+
+const Document* docOf(const Block* block) {
+    return block->getDocument().get();
+}
+
+/// The passage owning a memo block's memo; null for other blocks and for memos of whole
+/// documents.
+std::shared_ptr<Passage> owningPassage(const Block* block) {
+    if (!isMemoDocumentBlock(block))
+        return nullptr;
+    const auto* memo = dynamic_cast<const Memo*>(docOf(block));
+    if (!memo)
+        return nullptr;
+    return std::dynamic_pointer_cast<Passage>(memo->getOwner().lock());
+}
+
+} // namespace
+
+EditorModel::EditorModel(EditorView& view) : view(view) {
+    state.playRange = DocRange(DocumentRegistry::getNullDocument(), Range::NULL_RANGE);
+    registerObservers();
+}
+
+EditorModel::~EditorModel() {
+    registrations.clear();
+    Block::deleteAllBlock(startBlock);
+    Block::deleteAllBlock(bufferStartBlock);
+}
+
+// --- records and flags -------------------------------------------------------------------------
+
+void EditorModel::setEditorStyle(int style) {
+    editorStyle = style;
+    applyCombinedZoom();
+}
+
+bool EditorModel::isDirty() const {
+    for (Block* b = startBlock; b; b = b->getNextBlock())
+        if (b->isDirty())
+            return true;
+    return false;
+}
+
+void EditorModel::writeBuffer() {
+    if (writeBufferHook)
+        writeBufferHook();
+}
+
+// --- custom project ----------------------------------------------------------------------------
+
+void EditorModel::setCustomProject(const std::shared_ptr<Project>& project) {
+    registrations.clear();
+    customProject = project;
+    registerObservers();
+}
+
+std::shared_ptr<Project> EditorModel::getUsedProject() const {
+    return customProject ? customProject : Project::getActiveProject();
+}
+
+void EditorModel::registerObservers() {
+    if (customProject) {
+        const Subscription own(true, false,
+                               uint64_t(1) << static_cast<int>(customProject->getProjectType()), 0);
+        registrations += CommandRegistry::enregisterObserver(*this, own);
+        registrations += DocumentRegistry::enregisterObserver(this, own);
+    } else {
+        registrations += CommandRegistry::enregisterObserver(*this, true);
+        registrations += DocumentRegistry::enregisterObserver(this, true);
+    }
+}
+
+// --- filling -----------------------------------------------------------------------------------
+
+void EditorModel::setData(const EditorData& data) {
+    clear();
+    for (const DocRange& entry : data)
+        addText(entry.getDocument(), entry.getStart(), entry.getLength());
+}
+
+EditorData EditorModel::getData() const {
+    EditorData data;
+    for (Block* b = startBlock; b; b = b->getNextBlock())
+        data.emplace_back(b->getDocument(), b->getRange());
+    return data;
+}
+
+Block* EditorModel::createBlock(const std::shared_ptr<Document>& document, int start, int length) {
+    const int chars = fixedWidth > 0 && document->getDocType() == 2 ? fixedWidth - 5 : fixedWidth;
+    auto* block = new Block(document, start, length, getMaxUnderlines(), &view.getMeasurer(),
+                            monoEnabled, chars, blockSizes.markHeight, blockSizes.quoteSpace,
+                            blockSizes.memoDocumentSpace);
+    block->setQuotePolicy(quotePolicy);
+    block->setMemoBottomPadding(blockSizes.memoBottomPadding);
+    return block;
+}
+
+void EditorModel::addText(const std::shared_ptr<Document>& document, int start, int length,
+                          bool intoBuffer, Block* anchor) {
+    if (!document)
+        return;
+    state.docIds.insert(document->getId());
+    if (!enabled) {
+        enabled = true;
+        view.setEnabled(true);
+    }
+    if (length < 1) {
+        length = document->getContentLength();
+        if (length < 0)
+            return;
+    }
+    Block* block = createBlock(document, start, length);
+    int style = 0;
+    if (editorStyle & EDITOR_STYLE_BLOCK_BIT_1)
+        style |= 1;
+    if (editorStyle & EDITOR_STYLE_SHOW_QUOTES)
+        style |= 2;
+    if (editorStyle & EDITOR_STYLE_NO_BLOCK_SPACING)
+        style |= 4;
+    if (editorStyle & EDITOR_STYLE_QUOTE_PLAY_BUTTON)
+        style |= 8;
+    block->setStyle(style);
+    if (anchor) {
+        if (!Block::mergeIfMergeable(anchor, block))
+            anchor->insert(block, false);
+    } else {
+        Block*& first = intoBuffer ? bufferStartBlock : startBlock;
+        first = Block::addBlock(first, block);
+    }
+    block->autoSplitBlock();
+}
+
+void EditorModel::clear() {
+    writeBuffer();
+    view.closePopup();
+    Block::deleteAllBlock(startBlock);
+    Block::deleteAllBlock(bufferStartBlock);
+    startBlock = bufferStartBlock = nullptr;
+    commentsDirty = true;
+    viewRect.y = 0;
+    contentSize = {0, 0};
+    resetViewRect();
+    enabled = false;
+    view.setEnabled(false);
+    view.repaint();
+}
+
+void EditorModel::flushBuffer(const kastr& progressText) {
+    writeBuffer();
+    int total = 0;
+    for (Block* b = bufferStartBlock; b; b = b->getNextBlock())
+        ++total;
+    StatusProgress progress(Converter::kastr2wxstr(progressText), !progressText.empty());
+    int done = 0;
+    for (Block* buffered = bufferStartBlock; buffered;) {
+        Block* next = buffered->getNextBlock();
+        StyledText text = buffered->getCurrentStyledText();
+        bool built = !text.empty();
+        const auto build = [&] {
+            if (!built)
+                text = buffered->createStyledText(zoom, -1);
+            built = true;
+        };
+        for (Block* old = startBlock; old; old = old->getNextBlock()) {
+            if (old->getDocument() != buffered->getDocument())
+                continue;
+            if (old->getRange() == buffered->getRange()) {
+                // Every change of a shown range marks its block dirty, so a clean old block
+                // already holds the range as the document has it now: it is taken over without
+                // building the new text. Otherwise the texts are compared.
+                const StyledText& shown = old->getStyledText();
+                if (old->isDirty() || shown.empty()) {
+                    build();
+                    if (!(text == shown) && !(StyleLayers::getStyledTextForBlock(
+                                                  *buffered, -1, StyleLayerState{}) == shown))
+                        continue;
+                }
+                // The old block takes the new one's place with its layout.
+                Block* oldNext = old->getNextBlock();
+                Block* oldPrev = old->getPrevBlock();
+                if (oldPrev)
+                    oldPrev->setNextBlock(oldNext);
+                else
+                    startBlock = oldNext;
+                if (oldNext)
+                    oldNext->setPrevBlock(oldPrev);
+                Block* prev = buffered->getPrevBlock();
+                old->setPrevBlock(prev);
+                old->setNextBlock(next);
+                if (prev)
+                    prev->setNextBlock(old);
+                else
+                    bufferStartBlock = old;
+                if (next)
+                    next->setPrevBlock(old);
+                const bool led = buffered->getGroupLeader() == buffered;
+                old->setGroupLeader(led ? old : buffered->getGroupLeader());
+                for (Block* b = next; b; b = b->getNextBlock())
+                    if (b->getGroupLeader() == buffered)
+                        b->setGroupLeader(old);
+                buffered->setNextBlock(nullptr);
+                buffered->setPrevBlock(nullptr);
+                delete buffered;
+                break;
+            }
+            if (old->getRange().intersects(buffered->getRange())) {
+                build();
+                text.reuseContentFrom(old->getStyledText());
+                buffered->setStyledText(std::move(text));
+                break;
+            }
+        }
+        progress.update(++done, total);
+        buffered = next;
+    }
+    resetPlayRange();
+    view.closePopup();
+    Block::deleteAllBlock(startBlock);
+    startBlock = bufferStartBlock;
+    bufferStartBlock = nullptr;
+    updateDocIDs();
+    // The blocks taken over keep their layout; only the new ones (dirty) are laid out.
+    delayedRenderAll(true, kastr());
+}
+
+void EditorModel::updateDocIDs() {
+    state.docIds.clear();
+    for (Block* b = startBlock; b; b = b->getNextBlock())
+        if (!b->hasNoDocument())
+            state.docIds.insert(b->getDocument()->getId());
+}
+
+// --- notifications -----------------------------------------------------------------------------
+
+bool EditorModel::isShown(const Document* document) const {
+    return document && state.docIds.count(document->getId()) > 0 &&
+           Block::findFirstBlockForDoc(startBlock, document) != nullptr;
+}
+
+int EditorModel::caretPosition(const Document*& document) const {
+    Block* holder = Block::getBlockWithCaret(startBlock);
+    document = holder ? docOf(holder) : nullptr;
+    return holder ? holder->getCaretPos() : -1;
+}
+
+bool EditorModel::contextKeepsCaret() const {
+    const int context = CommandRegistry::getContext(getUsedProject());
+    return context == UNDO_CONTEXT_CHANGE_PERSON || context == UNDO_CONTEXT_REPLACE_SEARCH_RESULTS;
+}
+
+void EditorModel::afterCreateDocument(Document*) {
+    // Locally created memo blocks come with the memo blocks of the editor.
+}
+
+void EditorModel::afterUpdateDocument(const DocumentChangeEvent& event) {
+    const Document* document = event.getDocument();
+    const DocumentProperty property = event.getProperty();
+    if (!event.getReplacementMap() &&
+        (property == DocumentProperty::TITLE || property == DocumentProperty::MEDIA)) {
+        bool refreshed = false;
+        for (Block* b = startBlock; b; b = b->getNextBlock()) {
+            if (b->getQouteRect() == NULL_RECT || !b->getQuotePolicy() || !document)
+                continue;
+            if (b->getQuotePolicy()->needsRefreshForDocumentChange(*b, *document)) {
+                b->refreshQuote();
+                b->setDirty();
+                refreshed = true;
+            }
+        }
+        if (refreshed) {
+            view.repaint();
+            renderAll(true, kastr());
+        }
+        return;
+    }
+    if (!isShown(document))
+        return;
+    if (event.getReplacementMap()) {
+        followReplacement(event);
+        return;
+    }
+    const Range& range = event.getRange();
+    const EditMode mode = event.getMode();
+    auto eachBlock = [&](auto&& action) {
+        for (Block* b = Block::findFirstBlockForDoc(startBlock, document); b;
+             b = b->getNextBlockForSameDoc())
+            action(*b);
+    };
+    switch (property) {
+    case DocumentProperty::TIMESTAMPS:
+        if (mode == EditMode::REPLACE) {
+            eachBlock([](Block& b) { b.setDirty(); });
+        } else if (mode == EditMode::MOVE) {
+            eachBlock([&](Block& b) {
+                if (b.intersects(range)) {
+                    b.setDirty();
+                    b.refreshTimestamp();
+                } else if (b.getStart() >= range.getStart()) {
+                    b.refreshTimestamp();
+                }
+            });
+        } else {
+            Block* hit = nullptr;
+            eachBlock([&](Block& b) {
+                if (!hit && b.intersects(range))
+                    hit = &b;
+            });
+            if (!hit)
+                return;
+            hit->setDirty();
+        }
+        renderAll(true, kastr());
+        return;
+    case DocumentProperty::TIME_OFFSET:
+        eachBlock([](Block& b) {
+            b.setDirty();
+            b.refreshTimestamp();
+        });
+        renderAll(true, kastr());
+        return;
+    case DocumentProperty::STYLES:
+        eachBlock([&](Block& b) {
+            if (b.intersects(range))
+                b.setDirty();
+        });
+        renderAll(true, kastr());
+        return;
+    case DocumentProperty::CONTENT:
+        if (mode == EditMode::INSERT || mode == EditMode::INSERT_UNSTYLED ||
+            mode == EditMode::APPEND || mode == EditMode::DELETE)
+            followContentChange(event);
+        return;
+    default:
+        return;
+    }
+}
+
+void EditorModel::followReplacement(const DocumentChangeEvent& event) {
+    const Document* document = event.getDocument();
+    const TextReplacementMap& map = *event.getReplacementMap();
+    const Document* caretDocument = nullptr;
+    const int caret = caretPosition(caretDocument);
+    resetPlayRange();
+    for (Block* b = Block::findFirstBlockForDoc(startBlock, document); b;
+         b = b->getNextBlockForSameDoc()) {
+        const int start = map.mapPosition(b->getStart(), false);
+        const int end = map.mapPosition(b->getEnd(), true);
+        b->setRange(Range(start, std::max(0, end - start)));
+        b->setDirty();
+        b->refreshTimestamp();
+    }
+    commentsDirty = true;
+    renderAll(true, kastr());
+    if (caret >= 0 && caretDocument == document)
+        setCaretPositionAndScroll(map.mapPosition(caret, true), document, 9);
+}
+
+void EditorModel::followContentChange(const DocumentChangeEvent& event) {
+    const Document* document = event.getDocument();
+    const Range changed = event.getRange();
+    const bool removal = event.getMode() == EditMode::DELETE;
+    const int length = changed.getLength();
+    if (length <= 0)
+        return;
+    resetPlayRange();
+    bool blockChanged = false;
+    for (Block* b = Block::findFirstBlockForDoc(startBlock, document); b;
+         b = b->getNextBlockForSameDoc()) {
+        if (b->getRange().mergeable(changed)) {
+            if (removal) {
+                Block::narrowBlock(b, changed, startBlock);
+            } else {
+                Block::extendBlock(b, changed);
+                if (Block* holder = Block::getBlockOnPos(changed.getEnd(), document, startBlock))
+                    holder->setCaret(changed.getEnd(), true);
+            }
+            blockChanged = true;
+            break;
+        }
+        if (b->getStart() >= changed.getEnd()) {
+            Block::moveBlocks(b, removal ? -length : length);
+            blockChanged = true;
+            break;
+        }
+    }
+    const bool keep = contextKeepsCaret();
+    if (removal && !keep)
+        setCaretPositionAndScroll(changed.getStart(), document, 9);
+    if (!blockChanged)
+        return;
+    commentsDirty = true;
+    renderAll(true, kastr());
+    if (!keep) {
+        const Document* caretDocument = nullptr;
+        const int caret = caretPosition(caretDocument);
+        if (caret >= 0)
+            scrollForwardToCaret(startBlock, caret, caretDocument, 0, 10);
+    }
+}
+
+void EditorModel::beforeDeleteDocument(Document* document) {
+    if (!document || !Block::findFirstBlockForDoc(startBlock, document))
+        return;
+    startBlock = Block::deleteBlocksForDocument(startBlock, document, nullptr);
+    for (Block* b = startBlock; b; b = b->getNextBlock())
+        if (isMemoDocumentBlock(b))
+            b->setDirty();
+    if (!startBlock)
+        addText(DocumentRegistry::getNullDocument(), 0, 0);
+    commentsDirty = true;
+    view.repaint();
+    renderAll(true, kastr());
+    updateDocIDs();
+}
+
+void EditorModel::onCommandEvent(CommandEvent* event) {
+    const int context = event->getContext();
+    switch (event->getEventType()) {
+    case CommandEventType::CONTEXT_START:
+        if (context == UNDO_CONTEXT_PROJECT_MERGE) {
+            savedScrollPos = getScrollPos();
+            savedAnchorDocument = savedScrollPos.document
+                                      ? DocumentRegistry::getDocument(savedScrollPos.document)
+                                      : nullptr;
+        }
+        break;
+    case CommandEventType::CONTEXT_END:
+        if (context == deferredRenderContext) {
+            deferredRenderContext = -1;
+            renderAll(true, kastr());
+        }
+        if (context == UNDO_CONTEXT_PROJECT_MERGE)
+            restoreSavedAnchor();
+        break;
+    default:
+        break;
+    }
+}
+
+void EditorModel::restoreSavedAnchor() {
+    if (!savedAnchorDocument)
+        return;
+    ScrollPos anchor = savedScrollPos;
+    anchor.document = savedAnchorDocument.get();
+    if (anchor.pos > savedAnchorDocument->getContentLength()) {
+        anchor.pos = savedAnchorDocument->getContentLength();
+        anchor.offset = 0;
+    }
+    anchor.block = nullptr;
+    scrollToCaret(anchor, 1);
+    savedAnchorDocument.reset();
+    savedScrollPos = ScrollPos{};
+}
+
+// --- rendering ---------------------------------------------------------------------------------
+
+int EditorModel::textWidth() const {
+    return view.getWindowSize().width - margins.left - margins.right;
+}
+
+int EditorModel::getMemoIndent() const {
+    const int width = textWidth();
+    if (fixedWidth > 0) {
+        EditorTextMeasurer& measurer = view.getMeasurer();
+        int rest = 0;
+        const double fitting =
+            Block::getZoomForWidth(width, rest, measurer, TextFont{0, zoom, 0}, fixedWidth);
+        return 5 * measurer.getAverageCharWidth(TextFont{0, fitting, 0});
+    }
+    return static_cast<int>(width * 0.05);
+}
+
+int EditorModel::blockWidth(const Block& block, int memoIndent) const {
+    const int width = textWidth();
+    if (isMemoDocumentBlock(&block) && !(editorStyle & EDITOR_STYLE_MEMO_CONTENT))
+        return width - memoIndent;
+    return width;
+}
+
+void EditorModel::renderAll(bool onlyDirty, const kastr& progressText) {
+    if (onlyDirty) {
+        if (deferredRenderContext != -1)
+            return;
+        const int context = CommandRegistry::getContext(getUsedProject());
+        if (context != -1) {
+            deferredRenderContext = context;
+            return;
+        }
+    }
+    ++renderCount;
+    const ScrollPos anchor = getScrollPos();
+    ScopedMainWindowLock lock;
+    long long total = 0;
+    for (Block* b = startBlock; b; b = b->getNextBlock())
+        total += std::max(0, b->getLength());
+    const int oldHeight = contentSize.height;
+    contentSize = {textWidth(), margins.top + margins.bottom};
+    const int memoIndent = getMemoIndent();
+    StatusProgress progress(Converter::kastr2wxstr(progressText), !progressText.empty());
+    long long done = 0;
+    for (Block* b = startBlock; b; b = b->getNextBlock()) {
+        if (!onlyDirty || b->isDirty()) {
+            const int width = blockWidth(*b, memoIndent);
+            b->render(b->createStyledText(zoom, width), width);
+        }
+        done += std::max(0, b->getLength());
+        if (total > 0)
+            progress.update(static_cast<double>(done) * 100.0 / static_cast<double>(total));
+        contentSize.height += b->getSize().height;
+    }
+    if (contentSize.height != oldHeight && anchor.document)
+        scrollToCaret(anchor, 1);
+    view.updateScrollBar(viewRect.y, contentSize.height, getScrollLineHeight());
+    commentsDirty = true;
+    memoTargetsDirty = true;
+}
+
+void EditorModel::delayedRenderAll(bool onlyDirty, const kastr& progressText) {
+    if (renderTimerRunning) {
+        renderPending = true;
+        renderOnlyDirty = onlyDirty;
+        renderText = progressText;
+        return;
+    }
+    renderAll(onlyDirty, progressText);
+    renderTimerRunning = true;
+    view.startRenderTimer();
+}
+
+void EditorModel::onRenderTimer() {
+    renderTimerRunning = false;
+    if (!renderPending)
+        return;
+    renderPending = false;
+    renderAll(renderOnlyDirty, renderText);
+}
+
+// --- sizes and view ----------------------------------------------------------------------------
+
+void EditorModel::setBlockSizes(const BlockSizes& value) {
+    blockSizes = value;
+    for (Block* b = startBlock; b; b = b->getNextBlock()) {
+        b->setMarkHeight(value.markHeight);
+        b->setQuoteSpace(value.quoteSpace);
+        b->setMemoDocumentSpace(value.memoDocumentSpace);
+        b->setMemoBottomPadding(value.memoBottomPadding);
+        b->setStyledText(StyledText());
+    }
+    resetViewRect();
+    renderAll(false, kastr());
+}
+
+void EditorModel::resetViewRect() {
+    const CoreSize window = view.getWindowSize();
+    viewRect = {margins.left, viewRect.y, window.width - margins.left - margins.right,
+                window.height};
+    commentsDirty = true;
+    memoTargetsDirty = true;
+    view.repaint();
+}
+
+void EditorModel::onSize() {
+    resetViewRect();
+    const CoreSize window = view.getWindowSize();
+    if (window.width != lastWindowSize.width)
+        renderAll(false, kastr());
+    lastWindowSize = window;
+    view.repaint();
+    recalcCurSize();
+}
+
+void EditorModel::recalcCurSize() {
+    const int old = contentSize.height;
+    contentSize = {textWidth(), margins.top + margins.bottom};
+    for (Block* b = startBlock; b; b = b->getNextBlock())
+        contentSize.height += b->getSize().height;
+    if (contentSize.height != old)
+        view.updateScrollBar(viewRect.y, contentSize.height, getScrollLineHeight());
+}
+
+// --- scrolling ---------------------------------------------------------------------------------
+
+void EditorModel::scrollTo(int target, int flags) {
+    const int height = viewRect.height;
+    const int top = viewRect.y;
+    if ((flags & 8) && target >= top && target < top + height)
+        return;
+    int position = target;
+    if (flags & 2)
+        position = target - height / 2;
+    else if (flags & 4)
+        position = target - height + 1;
+    position = std::clamp(position, 0, std::max(0, contentSize.height - height));
+    if (position == viewRect.y)
+        return;
+    viewRect.y = position;
+    commentsDirty = true;
+    memoTargetsDirty = true;
+    view.updateScrollBar(viewRect.y, contentSize.height, getScrollLineHeight());
+    view.repaint();
+}
+
+Block* EditorModel::blockAt(int y, int& top) const {
+    top = margins.top;
+    for (Block* b = startBlock; b; b = b->getNextBlock()) {
+        const int height = b->getSize().height;
+        if (y < top + height || !b->getNextBlock())
+            return b;
+        top += height;
+    }
+    return nullptr;
+}
+
+int EditorModel::getBlockTop(const Block* block) const {
+    int top = margins.top;
+    for (Block* b = startBlock; b; b = b->getNextBlock()) {
+        if (b == block)
+            return top;
+        top += b->getSize().height;
+    }
+    return -1;
+}
+
+ScrollPos EditorModel::getScrollPos() const {
+    ScrollPos anchor;
+    int top = 0;
+    Block* block = blockAt(viewRect.y, top);
+    if (!block || block->hasNoDocument())
+        return anchor;
+    // The view's left edge lies left of every line's first character, so the anchor is the
+    // start of the line at the view's top: taken from the line map of the last layout, which
+    // needs no measuring; a block never laid out is hit-tested.
+    const int y = std::max(0, viewRect.y - top);
+    CoreRect rect = NULL_RECT;
+    int relative = 0;
+    const auto& starts = block->getLineStarts();
+    if (!block->isDirty() && !starts.empty()) {
+        for (const auto& [pos, caret] : starts) {
+            if (caret.y > y && rect != NULL_RECT)
+                break;
+            relative = pos;
+            rect = caret;
+        }
+    } else {
+        relative = block->getCaret(CorePoint{0, y}, rect);
+    }
+    anchor.document = docOf(block);
+    anchor.pos = block->getStart() + relative;
+    anchor.offset = viewRect.y - (top + (rect == NULL_RECT ? 0 : rect.y));
+    anchor.block = block;
+    return anchor;
+}
+
+ScrollPos EditorModel::getScrollPos(bool keepMemoAnchor) const {
+    ScrollPos anchor = getScrollPos();
+    if (!anchor.document)
+        return anchor;
+    const int viewTop = viewRect.y;
+    Block* next = anchor.block->getNextBlock();
+    const int nextTop = next ? getBlockTop(next) : -1;
+    auto toOwnerEnd = [&](const Block* memoBlock) {
+        if (auto owner = owningPassage(memoBlock)) {
+            anchor.document = owner->getDocument().get();
+            anchor.pos = owner->getEnd();
+            anchor.offset = 0;
+            anchor.block = nullptr;
+        }
+    };
+    if (next && nextTop >= viewTop && nextTop - viewTop < getLineSpace()) {
+        if (!isMemoDocumentBlock(next)) {
+            anchor.document = docOf(next);
+            anchor.pos = next->getStart();
+            anchor.offset = viewTop - nextTop;
+            anchor.block = next;
+        } else if (!keepMemoAnchor) {
+            toOwnerEnd(next);
+        }
+    } else if (isMemoDocumentBlock(anchor.block) && !keepMemoAnchor) {
+        toOwnerEnd(anchor.block);
+    }
+    return anchor;
+}
+
+void EditorModel::scrollToCaret() {
+    Block* holder = Block::getBlockWithCaret(startBlock);
+    if (!holder)
+        return;
+    const CoreRect caret = holder->getCaretRect();
+    if (caret == NULL_RECT)
+        return;
+    const int top = getBlockTop(holder) + caret.y;
+    if (top < viewRect.y)
+        scrollTo(top, 9);
+    else if (top + caret.height > viewRect.y + viewRect.height)
+        scrollTo(top + caret.height + margins.bottom - 1, 12);
+}
+
+void EditorModel::scrollToCaret(const ScrollPos& anchor, int flags) {
+    scrollToCaret(anchor.pos, anchor.document, anchor.offset, flags);
+}
+
+void EditorModel::scrollToCaret(int pos, const Document* document, int offset, int flags) {
+    if (!document)
+        return;
+    scrollForwardToCaret(Block::findFirstBlockForDoc(startBlock, document), pos, document, offset,
+                         flags);
+}
+
+void EditorModel::scrollForwardToCaret(Block* start, int pos, const Document* document, int offset,
+                                       int flags) {
+    if (!start || !document)
+        return;
+    int top = margins.top;
+    bool candidate = false;
+    Block* target = nullptr;
+    for (Block* b = startBlock; b; b = b->getNextBlock()) {
+        candidate = candidate || b == start;
+        if (candidate && docOf(b) == document && b->getStart() <= pos && pos <= b->getEnd()) {
+            target = b;
+            break;
+        }
+        top += b->getSize().height;
+    }
+    if (!target)
+        return;
+    const CoreRect caret = target->getCaretRectOn(pos);
+    const int caretTop = top + (caret == NULL_RECT ? 0 : caret.y);
+    const int caretBottom = caretTop + (caret == NULL_RECT ? 0 : caret.height);
+    const int viewBottom = viewRect.y + viewRect.height;
+    if (flags & 0x10) {
+        if (viewRect.y > top + target->getSize().height)
+            return;
+        if (top < viewRect.y)
+            scrollTo(top + offset, 1);
+        else if (caretBottom > viewBottom)
+            scrollTo(caretBottom + margins.bottom - 1, 4);
+        return;
+    }
+    if (caretBottom > viewBottom)
+        flags &= ~8;
+    int aim = caretTop;
+    if (flags & 2)
+        aim = caretTop + (caretBottom - caretTop) / 2;
+    else if (flags & 4)
+        aim = caretBottom + margins.bottom - 1;
+    scrollTo(offset + aim, flags);
+}
+
+void EditorModel::setCaretPositionAndScroll(int pos, const Document* document, int flags) {
+    Block* holder = document ? Block::getBlockOnPos(pos, document, startBlock) : nullptr;
+    if (!holder)
+        return;
+    holder->setCaret(pos, true);
+    if (flags)
+        scrollForwardToCaret(startBlock, pos, document, 0, flags);
+}
+
+// --- zoom and fonts ----------------------------------------------------------------------------
+
+double EditorModel::getEffectiveGlobalZoomFactor() const {
+    return usesGlobalZoom() ? globalZoomFactor : 1.0;
+}
+
+void EditorModel::applyCombinedZoom() {
+    const double global = getEffectiveGlobalZoomFactor();
+    const double combined = std::clamp(global + localZoom, MIN_ZOOM, MAX_ZOOM);
+    localZoom = combined - global;
+    if (combined != zoom) {
+        zoom = combined;
+        renderAll(false, kastr());
+    }
+    view.updateScrollBar(viewRect.y, contentSize.height, getScrollLineHeight());
+}
+
+void EditorModel::setZoom(double z) {
+    // NaN passes every clamp and would reach the font size.
+    if (!std::isfinite(z))
+        return;
+    localZoom = std::clamp(z, MIN_ZOOM, MAX_ZOOM) - getEffectiveGlobalZoomFactor();
+    applyCombinedZoom();
+}
+
+void EditorModel::doZoom(double delta) {
+    if (!std::isfinite(delta))
+        return;
+    setZoom(zoom + delta);
+}
+
+void EditorModel::setGlobalZoomFactor(double factor, bool resetLocal) {
+    if (!std::isfinite(factor))
+        return;
+    globalZoomFactor = factor <= 0 ? 1.0 : factor;
+    if (resetLocal)
+        localZoom = DEFAULT_LOCAL_ZOOM;
+    applyCombinedZoom();
+}
+
+void EditorModel::setFont(int pointSize, bool monospaced) {
+    fontPointSize = pointSize;
+    monoEnabled = monospaced;
+    for (Block* b = startBlock; b; b = b->getNextBlock()) {
+        b->setMonospaced(monospaced);
+        b->setStyledText(StyledText());
+    }
+    renderAll(false, kastr());
+    view.updateScrollBar(viewRect.y, contentSize.height, getScrollLineHeight());
+}
+
+void EditorModel::setFixedWidth(int chars) {
+    fixedWidth = chars;
+    for (Block* b = startBlock; b; b = b->getNextBlock()) {
+        b->setMaxCharsPerLine(chars > 0 && b->getDocType() == 2 ? chars - 5 : chars);
+        b->setStyledText(StyledText());
+    }
+    renderAll(false, kastr());
+    view.updateScrollBar(viewRect.y, contentSize.height, getScrollLineHeight());
+}
+
+int EditorModel::getScrollLineHeight() const {
+    return static_cast<int>(fontPointSize * zoom);
+}
+
+// --- underlines --------------------------------------------------------------------------------
+
+void EditorModel::setShowUnderlines(bool show) {
+    if (state.showUnderlines == show)
+        return;
+    state.showUnderlines = show;
+    for (Block* b = startBlock; b; b = b->getNextBlock())
+        b->setMaxUnderlinings(getMaxUnderlines());
+    renderAll(false, kastr());
+}
+
+void EditorModel::setMaxUnderlines(int lanes) {
+    maxUnderlines = lanes;
+    if (!state.showUnderlines)
+        return;
+    for (Block* b = startBlock; b; b = b->getNextBlock())
+        b->setMaxUnderlinings(lanes);
+    renderAll(false, kastr());
+}
+
+// --- media and play range ----------------------------------------------------------------------
+
+void EditorModel::setPlayRange(const DocRange& range) {
+    state.playRange = range;
+    view.notifyEditorAction(EditorAction::PLAY_RANGE);
+}
+
+void EditorModel::resetPlayRange() {
+    if (state.playRange.getRange() == Range::NULL_RANGE)
+        return;
+    state.playRange = DocRange(DocumentRegistry::getNullDocument(), Range::NULL_RANGE);
+    view.notifyEditorAction(EditorAction::PLAY_RANGE);
+}
+
+void EditorModel::setLastPlayerMediaProvider(const std::shared_ptr<MediaProvider>& provider) {
+    state.lastPlayerMediaProvider = provider;
+    if (!provider)
+        state.mediaTime = 0;
+}

@@ -1,0 +1,272 @@
+#pragma once
+
+#include "commands/CommandEvent.h"
+#include "data/DocumentRegistryObserver.h"
+#include "editorcore/EditorRecords.h"
+#include "editorcore/Geometry.h"
+#include "utils/ObserverRegistration.h"
+#include "utils/kastr.h"
+
+#include <functional>
+#include <memory>
+
+class Block;
+class Document;
+class EditorView;
+class MediaProvider;
+class Project;
+class QuotePolicy;
+
+/// The transcript editor's display-free state and algorithms. The `Editor` window owns one and
+/// forwards its operations to it; the model reaches the window only through its `EditorView`.
+///
+/// It owns the two block chains (the shown one and the buffer chain filled in the background
+/// and swapped in by `flushBuffer`), the editor's records (`EditorState`), style flags, zoom,
+/// view rectangle, content size and render bookkeeping, and the media and play-range records.
+/// It follows the document registry's and the command registry's notifications for its used
+/// project (the custom project when one is set, else the active one) and never edits its blocks
+/// from its own actions: every edit runs as commands, whose notices mark only the affected
+/// blocks dirty; a dirty-only render asked for while a command context is open runs once when
+/// that context ends.
+///
+/// Coordinates: content coordinates count from the top of the content (the top margin
+/// included); the scroll position is the content pixel shown at the window's top.
+/// GUI thread only.
+class EditorModel : public DocumentRegistryObserver, public CommandObserver {
+public:
+    /// The margins around the text, in pixels.
+    struct Margins {
+        int top = 10;
+        int bottom = 10;
+        int left = 40;
+        int right = 20;
+    };
+    /// The scaled sizes handed to each block.
+    struct BlockSizes {
+        int markHeight = 3;
+        int quoteSpace = 16;
+        int memoDocumentSpace = 25;
+        int memoBottomPadding = 9;
+    };
+
+    /// The view must outlive the model. The model registers with the registries of the active
+    /// project at once.
+    explicit EditorModel(EditorView& view);
+    ~EditorModel() override;
+    EditorModel(const EditorModel&) = delete;
+    EditorModel& operator=(const EditorModel&) = delete;
+
+    // --- records and flags ---------------------------------------------------------------------
+    EditorState& getState() { return state; }
+    const EditorState& getState() const { return state; }
+    /// Stores the flags and applies the combined zoom again; existing blocks keep their style.
+    void setEditorStyle(int style);
+    int getEditorStyle() const { return editorStyle; }
+    /// Whether the editor follows the global zoom preference (not with `EDITOR_STYLE_OWN_ZOOM`).
+    bool usesGlobalZoom() const { return (editorStyle & EDITOR_STYLE_OWN_ZOOM) == 0; }
+    /// Whether any block waits for its re-render; an empty editor is not dirty.
+    bool isDirty() const;
+    bool isEnabled() const { return enabled; }
+    Block* getStartBlock() const { return startBlock; }
+    Block* getBufferStartBlock() const { return bufferStartBlock; }
+    /// Installs the quote policy given to new blocks (not owned; null: none).
+    void setQuotePolicy(QuotePolicy* policy) { quotePolicy = policy; }
+    /// The typing buffer's commit, run first by every operation that replaces the content (so
+    /// that characters typed in the last moments are never dropped).
+    void setWriteBufferHook(std::function<void()> hook) { writeBufferHook = std::move(hook); }
+    void writeBuffer();
+
+    // --- custom project ------------------------------------------------------------------------
+    /// Works on the project instead of the active one (null: back to the active one): the
+    /// registrations are renewed with a subscription for that project's type only.
+    void setCustomProject(const std::shared_ptr<Project>& project);
+    bool usesCustomProject() const { return customProject != nullptr; }
+    std::shared_ptr<Project> getUsedProject() const;
+
+    // --- filling -------------------------------------------------------------------------------
+    /// `clear`, then the blocks of every entry in order. Does not render.
+    void setData(const EditorData& data);
+    /// One range per block of the shown chain, in chain order.
+    EditorData getData() const;
+    /// Creates the blocks of the document range (length below 1: the whole content) in the
+    /// shown chain or in the buffer chain, after the anchor when one is given. A null document
+    /// or a negative content length adds nothing. Does not render.
+    void addText(const std::shared_ptr<Document>& document, int start, int length,
+                 bool intoBuffer = false, Block* anchor = nullptr);
+    /// Empties both chains, scrolls to the top and disables the window.
+    void clear();
+    /// Swaps the buffer chain in: old blocks with the same range and content take the place of
+    /// their new twins with their layout, overlapping ones lend their measurements; then a
+    /// delayed render of all blocks.
+    void flushBuffer(const kastr& progressText);
+    void updateDocIDs();
+
+    // --- notifications -------------------------------------------------------------------------
+    void afterCreateDocument(Document* document) override;
+    void afterUpdateDocument(const DocumentChangeEvent& event) override;
+    void beforeDeleteDocument(Document* document) override;
+    void onCommandEvent(CommandEvent* event) override;
+
+    // --- rendering -----------------------------------------------------------------------------
+    /// Lays the blocks out again (with onlyDirty only the dirty ones; such a render asked for
+    /// while a command context is open waits for its end) under the main-window lock, keeping
+    /// the line at the view's top in place when the content height changes.
+    void renderAll(bool onlyDirty, const kastr& progressText);
+    /// Renders at once and starts the one-shot render timer; requests while it runs only store
+    /// their arguments, and `onRenderTimer` runs the last of them.
+    void delayedRenderAll(bool onlyDirty, const kastr& progressText);
+    void onRenderTimer();
+    /// The renders that ran (not those postponed or coalesced).
+    int getRenderCount() const { return renderCount; }
+    int getDeferredRenderContext() const { return deferredRenderContext; }
+    bool isCommentsDirty() const { return commentsDirty; }
+    void setCommentsDirty(bool value) { commentsDirty = value; }
+    bool isMemoTargetsDirty() const { return memoTargetsDirty; }
+    void setMemoTargetsDirty(bool value) { memoTargetsDirty = value; }
+
+    // --- sizes and view ------------------------------------------------------------------------
+    void setMargins(const Margins& value) { margins = value; }
+    const Margins& getMargins() const { return margins; }
+    /// Gives every block the sizes and a fresh styled text, then a full render.
+    void setBlockSizes(const BlockSizes& value);
+    const CoreRect& getViewRect() const { return viewRect; }
+    const CoreSize& getContentSize() const { return contentSize; }
+    /// The view rectangle from the window's size and the scroll position.
+    void resetViewRect();
+    /// After a size change of the window: a full render when its width changed.
+    void onSize();
+    /// Recomputes the content size from the margins and the block heights.
+    void recalcCurSize();
+    /// The memo indent: five character widths in fixed width, otherwise 5 % of the text width.
+    int getMemoIndent() const;
+
+    // --- scrolling -----------------------------------------------------------------------------
+    int getScrollPosition() const { return viewRect.y; }
+    /// Moves the view as the scroll bar's flags say: 1 target at the top, 2 centred, 4 at the
+    /// bottom, 8 nothing when the target is already visible; clamped to the content.
+    void scrollTo(int target, int flags);
+    void scroll(int delta) { scrollTo(viewRect.y + delta, 1); }
+    /// The anchor at the top of the view; none without blocks.
+    ScrollPos getScrollPos() const;
+    /// The same, moved out of underline lanes into the next block, and out of memo blocks to
+    /// their owning passage's end unless keepMemoAnchor.
+    ScrollPos getScrollPos(bool keepMemoAnchor) const;
+    /// Brings the caret into view (top when above, bottom when below; nothing when visible).
+    void scrollToCaret();
+    /// Restores an anchor.
+    void scrollToCaret(const ScrollPos& anchor, int flags);
+    void scrollToCaret(int pos, const Document* document, int offset, int flags);
+    /// Scrolls to the position of the document in the first block at or after start holding
+    /// it (flags as `scrollTo`, and 0x10: make the whole block visible); nothing without one.
+    void scrollForwardToCaret(Block* start, int pos, const Document* document, int offset,
+                              int flags);
+    /// The top of the block in content coordinates; -1 for a block not in the shown chain.
+    int getBlockTop(const Block* block) const;
+    /// Places the caret at the document position (nothing when no block holds it), then
+    /// scrolls there with the flags (0: no scrolling).
+    void setCaretPositionAndScroll(int pos, const Document* document, int flags);
+
+    // --- zoom and fonts ------------------------------------------------------------------------
+    double getZoom() const { return zoom; }
+    double getLocalZoom() const { return localZoom; }
+    double getGlobalZoomFactor() const { return globalZoomFactor; }
+    double getEffectiveGlobalZoomFactor() const;
+    void applyCombinedZoom();
+    /// Clamped to 1.0..2.5; NaN and infinities change nothing.
+    void setZoom(double z);
+    void doZoom(double delta);
+    /// factor <= 0 means 1.0; NaN and infinities change nothing.
+    void setGlobalZoomFactor(double factor, bool resetLocal);
+    /// The editor font changed: its point size and whether it is the monospaced font.
+    void setFont(int pointSize, bool monospaced);
+    bool isMonoEnabled() const { return monoEnabled; }
+    /// Characters per line in fixed-width mode; -1 off.
+    void setFixedWidth(int chars);
+    int getFixedWidth() const { return fixedWidth; }
+    /// The scroll bar's line height: the font's point size times the zoom.
+    int getScrollLineHeight() const;
+
+    // --- underlines ----------------------------------------------------------------------------
+    void setShowUnderlines(bool show);
+    bool isShowUnderlines() const { return state.showUnderlines; }
+    void setMaxUnderlines(int lanes);
+    /// The lanes while underlines are shown, else 0.
+    int getMaxUnderlines() const { return state.showUnderlines ? maxUnderlines : 0; }
+    /// The room under each text line for the underline lanes.
+    int getLineSpace() const { return blockSizes.markHeight * getMaxUnderlines(); }
+
+    // --- media and play range ------------------------------------------------------------------
+    void setMediaTime(long ms) { state.mediaTime = ms; }
+    long getMediaTime() const { return state.mediaTime; }
+    DocRange getPlayRange() const { return state.playRange; }
+    /// Sets the play range and raises PLAY_RANGE.
+    void setPlayRange(const DocRange& range);
+    /// Back to no range, raising PLAY_RANGE, unless there is none already.
+    void resetPlayRange();
+    /// Kept weakly; a cleared provider (null) also resets the media time to 0.
+    void setLastPlayerMediaProvider(const std::shared_ptr<MediaProvider>& provider);
+    std::weak_ptr<MediaProvider> getLastPlayerMediaProvider() const {
+        return state.lastPlayerMediaProvider;
+    }
+    void setLastEditorMediaProvider(const std::shared_ptr<MediaProvider>& provider) {
+        state.lastEditorMediaProvider = provider;
+    }
+    std::weak_ptr<MediaProvider> getLastEditorMediaProvider() const {
+        return state.lastEditorMediaProvider;
+    }
+    /// Stores the player's state (the playing marks come with playback).
+    void setMediaState(int mediaState) { state.mediaState = mediaState; }
+
+private:
+    Block* createBlock(const std::shared_ptr<Document>& document, int start, int length);
+    void registerObservers();
+    int textWidth() const;
+    int blockWidth(const Block& block, int memoIndent) const;
+    /// The shown block at the content y, with its top; null without blocks.
+    Block* blockAt(int y, int& top) const;
+    bool isShown(const Document* document) const;
+    void followContentChange(const DocumentChangeEvent& event);
+    void followReplacement(const DocumentChangeEvent& event);
+    /// The caret's document position and document; -1 and null without a caret.
+    int caretPosition(const Document*& document) const;
+    bool contextKeepsCaret() const;
+    void restoreSavedAnchor();
+
+    EditorView& view;
+    EditorState state;
+    int editorStyle = 0;
+    bool enabled = false;
+    Block* startBlock = nullptr;
+    Block* bufferStartBlock = nullptr;
+    QuotePolicy* quotePolicy = nullptr;
+    std::function<void()> writeBufferHook;
+    std::shared_ptr<Project> customProject;
+
+    Margins margins;
+    BlockSizes blockSizes;
+    CoreRect viewRect{0, 0, 0, 0};
+    CoreSize contentSize{0, 0};
+    CoreSize lastWindowSize{0, 0};
+    double zoom = 1.4;
+    double localZoom = 0.3999999999999999;
+    double globalZoomFactor = 1.0;
+    int fontPointSize = 10;
+    bool monoEnabled = false;
+    int fixedWidth = -1;
+    int maxUnderlines = 4;
+
+    bool renderTimerRunning = false;
+    bool renderPending = false;
+    bool renderOnlyDirty = false;
+    kastr renderText;
+    int deferredRenderContext = -1;
+    int renderCount = 0;
+    bool commentsDirty = true;
+    bool memoTargetsDirty = true;
+
+    ScrollPos savedScrollPos;
+    std::shared_ptr<Document> savedAnchorDocument;
+
+    // Last: the registrations end first, before any member they could reach is gone.
+    ObserverRegistrations registrations;
+};

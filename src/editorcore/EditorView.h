@@ -1,0 +1,39 @@
+#pragma once
+
+#include "editorcore/Geometry.h"
+#include "utils/EnumNames.h"
+
+#include <optional>
+
+class EditorTextMeasurer;
+
+/// What the editor model needs of the window that shows it: repainting, the window's size and
+/// pointer, the measurer of its font, its scroll bar and one-shot render timer, raising the
+/// editor's actions and closing its popup. The `Editor` window implements it over the toolkit;
+/// tests fake it and call what the timers would trigger (`EditorModel::onRenderTimer`).
+/// GUI thread only.
+class EditorView {
+public:
+    virtual ~EditorView() = default;
+
+    /// Asks for a repaint of the whole window.
+    virtual void repaint() = 0;
+    /// The client size of the window in pixels.
+    virtual CoreSize getWindowSize() const = 0;
+    /// The mouse pointer in window coordinates while it is over the window; nothing otherwise.
+    virtual std::optional<CorePoint> getPointerPosition() const = 0;
+    /// Measures the editor's font on the window's device context; outlives the model's blocks.
+    virtual EditorTextMeasurer& getMeasurer() = 0;
+    /// Raises the action to the editor's subscribers.
+    virtual void notifyEditorAction(EditorAction action) = 0;
+    /// Closes the code assignment popup when it is shown.
+    virtual void closePopup() = 0;
+    /// Shows the scroll position and the content height on the scroll bar (which shows or hides
+    /// itself), with the line height for its arrows.
+    virtual void updateScrollBar(int position, int contentHeight, int lineHeight) = 0;
+    /// Starts the one-shot render timer (200 ms); when it fires, the window calls
+    /// `EditorModel::onRenderTimer`.
+    virtual void startRenderTimer() = 0;
+    /// Enables or disables the window (an empty editor is disabled).
+    virtual void setEnabled(bool enabled) = 0;
+};

@@ -1,0 +1,575 @@
+// The editor model without a window: its records and flags, filling, following the documents'
+// changes made by commands (with undo and redo), command contexts, the buffer chain, zoom and
+// scrolling. A fake view stands for the window and counts what the model asks of it.
+#include "editorcore/EditorModel.h"
+
+#include "EditorTestSupport.h"
+#include "commands/BulkTimestampReplacementCommand.h"
+#include "commands/Command.h"
+#include "commands/CommandRegistry.h"
+#include "commands/CommandStack.h"
+#include "commands/ContextCommand.h"
+#include "commands/DocumentCommand.h"
+#include "commands/StylingCommand.h"
+#include "commands/UndoContexts.h"
+#include "data/DocumentRegistry.h"
+#include "data/Project.h"
+#include "data/ProjectRegistry.h"
+#include "data/Text.h"
+#include "editorcore/Block.h"
+#include "editorcore/EditorView.h"
+#include "utils/Markers.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+class FakeView : public EditorView {
+public:
+    CoreSize size{800, 200};
+    FakeMeasurer measurer;
+    std::vector<EditorAction> actions;
+    int timerStarts = 0;
+    int closedPopups = 0;
+    bool enabled = false;
+
+    void repaint() override {}
+    CoreSize getWindowSize() const override { return size; }
+    std::optional<CorePoint> getPointerPosition() const override { return std::nullopt; }
+    EditorTextMeasurer& getMeasurer() override { return measurer; }
+    void notifyEditorAction(EditorAction action) override { actions.push_back(action); }
+    void closePopup() override { ++closedPopups; }
+    void updateScrollBar(int, int, int) override {}
+    void startRenderTimer() override { ++timerStarts; }
+    void setEnabled(bool value) override { enabled = value; }
+    int count(EditorAction action) const {
+        return static_cast<int>(std::count(actions.begin(), actions.end(), action));
+    }
+};
+
+kastr paragraphs(std::initializer_list<const char16_t*> parts) {
+    kastr out;
+    for (const char16_t* p : parts) {
+        if (!out.empty())
+            out += PAR_CHAR;
+        out += p;
+    }
+    return out;
+}
+
+class EditorModelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        project = ProjectRegistry::create();
+        Project::setActiveProject(project);
+        a = makeText(u"A", paragraphs({u"alpha beta", u"gamma delta", u"epsilon zeta"}));
+        b = makeText(u"B", paragraphs({u"one", u"two"}));
+        stack = CommandRegistry::findCommandStack(project).value_or(nullptr);
+        model = std::make_unique<EditorModel>(view);
+        model->resetViewRect();
+    }
+    void TearDown() override {
+        model.reset();
+        Project::setActiveProject(nullptr);
+        ProjectRegistry::remove(project);
+    }
+    std::shared_ptr<Text> makeText(const kastr& title, const kastr& content) {
+        auto text = DocumentRegistry::createText(title, content,
+                                                 Document::computeParaStarts(content), project);
+        DocumentRegistry::insert(text, -1, project, false);
+        return text;
+    }
+    void showBoth() {
+        model->setData({DocRange(a, Range(0, 0)), DocRange(b, Range(0, 0))});
+        model->renderAll(false, kastr());
+    }
+    std::string letter(const Document* d) const {
+        return d == a.get() ? "A" : d == b.get() ? "B" : "?";
+    }
+    std::string describe(Block* first) const {
+        std::string out;
+        for (Block* blk = first; blk; blk = blk->getNextBlock())
+            out += letter(blk->getDocument().get()) + "[" + std::to_string(blk->getStart()) + "," +
+                   std::to_string(blk->getEnd()) + ")";
+        return out;
+    }
+    std::string describeDoc(const Document* d) const {
+        std::string out;
+        for (Block* blk = Block::findFirstBlockForDoc(model->getStartBlock(), d); blk;
+             blk = blk->getNextBlockForSameDoc())
+            out +=
+                "[" + std::to_string(blk->getStart()) + "," + std::to_string(blk->getEnd()) + ")";
+        return out;
+    }
+    /// The chain a fresh fill of both whole documents gives.
+    std::string freshBoth() const {
+        FakeView other;
+        EditorModel fresh(other);
+        fresh.setData({DocRange(a, Range(0, 0)), DocRange(b, Range(0, 0))});
+        return describe(fresh.getStartBlock());
+    }
+    int caret() const {
+        Block* holder = Block::getBlockWithCaret(model->getStartBlock());
+        return holder ? holder->getCaretPos() : -1;
+    }
+    void execute(std::unique_ptr<Command> command) { Command::execute(std::move(command)); }
+
+    std::shared_ptr<Project> project;
+    std::shared_ptr<Text> a;
+    std::shared_ptr<Text> b;
+    std::shared_ptr<CommandStack> stack;
+    FakeView view;
+    std::unique_ptr<EditorModel> model;
+};
+
+// --- records and flags -------------------------------------------------------------------------
+
+TEST_F(EditorModelTest, ANewModelIsEmptyAndNotDirty) {
+    EXPECT_TRUE(model->getData().empty());
+    EXPECT_FALSE(model->isDirty());
+    EXPECT_FALSE(model->isEnabled());
+    EXPECT_EQ(model->getPlayRange().getRange(), Range::NULL_RANGE);
+    EXPECT_TRUE(model->getState().showMemos);
+    EXPECT_DOUBLE_EQ(model->getZoom(), 1.4);
+}
+
+TEST_F(EditorModelTest, FillingWithNullDocumentsAndWholeDocuments) {
+    model->addText(nullptr, 0, 5);
+    EXPECT_TRUE(model->getData().empty());
+    EXPECT_FALSE(view.enabled);
+
+    model->setData({DocRange(a, Range(0, 0))});
+    const EditorData data = model->getData();
+    ASSERT_EQ(data.size(), 3u) << "length 0 shows the whole document, one range per block";
+    EXPECT_EQ(data[0].getRange(), Range(0, 10));
+    EXPECT_EQ(data[1].getRange(), Range(11, 11));
+    EXPECT_EQ(data[2].getRange(), Range(23, 12));
+    EXPECT_TRUE(view.enabled);
+    EXPECT_TRUE(model->isDirty());
+    model->renderAll(false, kastr());
+    EXPECT_FALSE(model->isDirty());
+
+    model->clear();
+    EXPECT_TRUE(model->getData().empty());
+    EXPECT_FALSE(view.enabled);
+}
+
+TEST_F(EditorModelTest, BlockStyleBitsComeFromTheEditorStyle) {
+    const struct {
+        int editorStyle;
+        int blockStyle;
+    } cases[] = {{0x40, 1}, {0x08, 2}, {0x20, 4}, {0x80, 8}, {0x434, 4}, {0x17AC, 14}, {0, 0}};
+    for (const auto& c : cases) {
+        model->setEditorStyle(c.editorStyle);
+        model->setData({DocRange(b, Range(0, 0))});
+        EXPECT_EQ(model->getStartBlock()->getStyle(), c.blockStyle) << c.editorStyle;
+    }
+    model->setEditorStyle(0x40);
+    model->setData({DocRange(b, Range(0, 0))});
+    model->setEditorStyle(0x80);
+    EXPECT_EQ(model->getStartBlock()->getStyle(), 1) << "existing blocks keep their style";
+}
+
+TEST_F(EditorModelTest, PlayRangeAndMediaRecords) {
+    model->resetPlayRange();
+    EXPECT_EQ(view.count(EditorAction::PLAY_RANGE), 0) << "nothing to reset";
+    model->setPlayRange(DocRange(a, Range(2, 5)));
+    EXPECT_EQ(model->getPlayRange().getRange(), Range(2, 5));
+    model->resetPlayRange();
+    model->resetPlayRange();
+    EXPECT_EQ(view.count(EditorAction::PLAY_RANGE), 2) << "one for the set, one for the reset";
+    EXPECT_EQ(model->getPlayRange().getRange(), Range::NULL_RANGE);
+
+    auto provider = std::static_pointer_cast<MediaProvider>(a);
+    model->setLastPlayerMediaProvider(provider);
+    model->setMediaTime(4200);
+    EXPECT_EQ(model->getLastPlayerMediaProvider().lock(), provider);
+    model->setLastPlayerMediaProvider(nullptr);
+    EXPECT_TRUE(model->getLastPlayerMediaProvider().expired());
+    EXPECT_EQ(model->getMediaTime(), 0);
+}
+
+TEST_F(EditorModelTest, ACustomProjectStopsTheActiveProjectsNotifications) {
+    showBoth();
+    const std::string before = describe(model->getStartBlock());
+    model->setCustomProject(ProjectRegistry::create(ProjectType::TEMP));
+    EXPECT_TRUE(model->usesCustomProject());
+    execute(DocumentCommand::createInsertTextCommand(a, 2, u"x", {}));
+    EXPECT_EQ(describe(model->getStartBlock()), before);
+    ProjectRegistry::remove(model->getUsedProject());
+    model->setCustomProject(nullptr);
+    execute(DocumentCommand::createInsertTextCommand(a, 2, u"y", {}));
+    EXPECT_NE(describe(model->getStartBlock()), before) << "back on the active project";
+}
+
+// --- following changes -------------------------------------------------------------------------
+
+TEST_F(EditorModelTest, FollowsEditsUndoAndRedoAsIfFilledAnew) {
+    showBoth();
+    enum Op { TYPE, REMOVE, UNDO, REDO };
+    const struct Step {
+        Op op;
+        int pos;
+        int length;
+        int caretAfter;
+        const char* what;
+    } steps[] = {
+        {TYPE, 2, 1, 3, "typing inside the first block"},
+        {UNDO, 0, 0, 2, "undoing the typing (a removal) puts the caret at its start"},
+        {REDO, 0, 0, 3, "redoing it"},
+        {REMOVE, 13, 3, 13, "a removal inside the second block"},
+        {UNDO, 0, 0, 16, "undoing the removal puts the caret at the restored text's end"},
+        {REMOVE, 9, 4, 9, "a removal across a block border"},
+        {UNDO, 0, 0, 13, "undoing it"},
+        {TYPE, 36, 1, 37, "typing at the end of the document"},
+    };
+    for (const Step& s : steps) {
+        const std::string bBefore = describeDoc(b.get());
+        switch (s.op) {
+        case TYPE:
+            execute(DocumentCommand::createInsertTextCommand(a, s.pos, u"x", {}));
+            break;
+        case REMOVE:
+            execute(DocumentCommand::createDeleteContentCommand(a, Range(s.pos, s.length)));
+            break;
+        case UNDO:
+            stack->undo();
+            break;
+        case REDO:
+            stack->redo();
+            break;
+        }
+        EXPECT_EQ(describe(model->getStartBlock()), freshBoth()) << s.what;
+        EXPECT_EQ(caret(), s.caretAfter) << s.what;
+        EXPECT_EQ(describeDoc(b.get()), bBefore) << s.what << ": the other document's blocks stay";
+        EXPECT_FALSE(model->isDirty()) << s.what << ": the dirty-only render ran";
+    }
+}
+
+TEST_F(EditorModelTest, EventsOfDocumentsNotShownChangeNothing) {
+    model->setData({DocRange(b, Range(0, 0))});
+    model->renderAll(false, kastr());
+    const int renders = model->getRenderCount();
+    execute(DocumentCommand::createInsertTextCommand(a, 2, u"x", {}));
+    execute(DocumentCommand::createDeleteContentCommand(a, Range(0, 3)));
+    EXPECT_EQ(model->getRenderCount(), renders);
+    EXPECT_EQ(describe(model->getStartBlock()), "B[0,3)B[4,7)");
+}
+
+TEST_F(EditorModelTest, DeletingTheOnlyShownDocumentLeavesANullDocumentBlock) {
+    model->setData({DocRange(b, Range(0, 0))});
+    model->renderAll(false, kastr());
+    execute(DocumentCommand::createDeleteDocumentCommand(b));
+    ASSERT_NE(model->getStartBlock(), nullptr);
+    EXPECT_EQ(model->getStartBlock()->getNextBlock(), nullptr);
+    EXPECT_TRUE(isNullDocument(model->getStartBlock()->getDocument().get()));
+}
+
+// --- contexts ----------------------------------------------------------------------------------
+
+TEST_F(EditorModelTest, DirtyRendersInsideAContextRunOnceAtItsEnd) {
+    showBoth();
+    const int renders = model->getRenderCount();
+    execute(ContextCommand::createStartCommand(UNDO_CONTEXT_CODE_MULTI_SELECTION, project));
+    execute(DocumentCommand::createInsertTextCommand(a, 2, u"x", {}));
+    execute(DocumentCommand::createInsertTextCommand(a, 14, u"y", {}));
+    execute(DocumentCommand::createDeleteContentCommand(b, Range(0, 1)));
+    EXPECT_EQ(model->getRenderCount(), renders);
+    EXPECT_TRUE(model->isDirty());
+    EXPECT_EQ(model->getDeferredRenderContext(), UNDO_CONTEXT_CODE_MULTI_SELECTION);
+    execute(ContextCommand::createEndCommand(UNDO_CONTEXT_CODE_MULTI_SELECTION, project));
+    EXPECT_EQ(model->getRenderCount(), renders + 1);
+    EXPECT_FALSE(model->isDirty());
+    EXPECT_EQ(model->getDeferredRenderContext(), -1);
+}
+
+TEST_F(EditorModelTest, SpeakerAndReplaceAllContextsKeepTheCaret) {
+    for (int context : {UNDO_CONTEXT_CHANGE_PERSON, UNDO_CONTEXT_REPLACE_SEARCH_RESULTS}) {
+        showBoth();
+        model->setCaretPositionAndScroll(20, a.get(), 0);
+        const int top = model->getScrollPosition();
+        execute(ContextCommand::createStartCommand(context, project));
+        execute(DocumentCommand::createDeleteContentCommand(a, Range(2, 3)));
+        execute(ContextCommand::createEndCommand(context, project));
+        EXPECT_EQ(caret(), 17) << context << ": the caret moved with its text, not to the removal";
+        EXPECT_EQ(model->getScrollPosition(), top) << context;
+    }
+}
+
+TEST_F(EditorModelTest, ChangesDirtyExactlyTheirBlocks) {
+    showBoth();
+    // Inside a context the dirty-only render waits, so the marks can be read.
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        std::vector<bool> dirtyA; // A's three blocks
+    } cases[] = {
+        {"styling inside the second paragraph",
+         [&] { execute(StylingCommand::createAddCommand(a, Range(13, 3), STYLE_BOLD)); },
+         {false, true, false}},
+        {"styling across the first border",
+         [&] { execute(StylingCommand::createAddCommand(a, Range(8, 5), STYLE_ITALIC)); },
+         {true, true, false}},
+        {"a changed time offset",
+         [&] { execute(DocumentCommand::createSetTimeOffsetCommand(a, 1500)); },
+         {true, true, true}},
+    };
+    for (const auto& c : cases) {
+        execute(ContextCommand::createStartCommand(UNDO_CONTEXT_CODE_MULTI_SELECTION, project));
+        c.change();
+        std::vector<bool> dirty;
+        for (Block* blk = Block::findFirstBlockForDoc(model->getStartBlock(), a.get()); blk;
+             blk = blk->getNextBlockForSameDoc())
+            dirty.push_back(blk->isDirty());
+        EXPECT_EQ(dirty, c.dirtyA) << c.what;
+        for (Block* blk = Block::findFirstBlockForDoc(model->getStartBlock(), b.get()); blk;
+             blk = blk->getNextBlockForSameDoc())
+            EXPECT_FALSE(blk->isDirty()) << c.what << ": the other document";
+        execute(ContextCommand::createEndCommand(UNDO_CONTEXT_CODE_MULTI_SELECTION, project));
+        EXPECT_FALSE(model->isDirty()) << c.what;
+    }
+}
+
+TEST_F(EditorModelTest, ABulkReplacementMapsBlocksAndCaret) {
+    auto d = makeText(u"D", paragraphs({u"[00:00:01] hello", u"[00:00:05] world"}));
+    model->setData({DocRange(d, Range(0, 0))});
+    model->renderAll(false, kastr());
+    model->setCaretPositionAndScroll(30, d.get(), 0);
+    auto command =
+        BulkTimestampReplacementCommand::create(d, {{Range(0, 10), 1000}, {Range(17, 10), 5000}});
+    ASSERT_TRUE(command);
+    execute(std::move(command));
+    EXPECT_EQ(describeDoc(d.get()), "[0,7)[8,15)");
+    EXPECT_EQ(caret(), 12) << "the caret kept its place in the text";
+    EXPECT_FALSE(model->isDirty());
+    stack->undo();
+    EXPECT_EQ(describeDoc(d.get()), "[0,16)[17,33)");
+}
+
+TEST_F(EditorModelTest, TheTypingBufferIsCommittedBeforeTheContentIsReplaced) {
+    int commits = 0;
+    model->setWriteBufferHook([&] { ++commits; });
+    model->setData({DocRange(a, Range(0, 0))});
+    model->addText(b, 0, 0, true);
+    model->flushBuffer(kastr());
+    model->clear();
+    EXPECT_EQ(commits, 3) << "setData, flushBuffer and clear";
+}
+
+TEST_F(EditorModelTest, TheProjectMergeContextKeepsTheAnchor) {
+    kastr content;
+    for (int p = 0; p < 30; ++p)
+        content += (p ? kastr(1, PAR_CHAR) : kastr()) + u"row " + kastr(1, u'a' + kachar(p));
+    auto e = makeText(u"E", content);
+    auto f = makeText(u"F", content);
+    model->setData({DocRange(e, Range(0, 0)), DocRange(f, Range(0, 0))});
+    model->renderAll(false, kastr());
+    // The merge changes the document shown above the anchor's (and moves the caret there).
+    const bool eFirst = model->getStartBlock()->getDocument() == e;
+    const std::shared_ptr<Text> anchorText = eFirst ? f : e;
+    const std::shared_ptr<Text> changed = eFirst ? e : f;
+    Block* top = Block::findFirstBlockForDoc(model->getStartBlock(), anchorText.get())
+                     ->getNextBlock()
+                     ->getNextBlock();
+    model->scrollTo(model->getBlockTop(top) + 4, 1);
+    const ScrollPos before = model->getScrollPos();
+    ASSERT_EQ(before.document, anchorText.get());
+    execute(ContextCommand::createStartCommand(UNDO_CONTEXT_PROJECT_MERGE, project));
+    execute(DocumentCommand::createInsertTextCommand(changed, 0, u"merged text in front ", {}));
+    execute(DocumentCommand::createDeleteContentCommand(changed, Range(0, 7)));
+    execute(ContextCommand::createEndCommand(UNDO_CONTEXT_PROJECT_MERGE, project));
+    const ScrollPos after = model->getScrollPos();
+    EXPECT_EQ(after.document, before.document);
+    EXPECT_EQ(after.pos, before.pos);
+    EXPECT_EQ(after.offset, before.offset);
+}
+
+// --- buffer chain ------------------------------------------------------------------------------
+
+TEST_F(EditorModelTest, FlushingUnchangedContentReusesEveryBlock) {
+    showBoth();
+    std::vector<Block*> old;
+    for (Block* blk = model->getStartBlock(); blk; blk = blk->getNextBlock())
+        old.push_back(blk);
+    old.front()->setAsGroupLeader();
+    view.measurer.reset();
+    model->addText(a, 0, 0, true);
+    model->addText(b, 0, 0, true);
+    model->getBufferStartBlock()->setAsGroupLeader();
+    model->flushBuffer(kastr());
+    std::vector<Block*> now;
+    for (Block* blk = model->getStartBlock(); blk; blk = blk->getNextBlock())
+        now.push_back(blk);
+    EXPECT_EQ(now, old) << "every old block took its twin's place";
+    EXPECT_EQ(model->getBufferStartBlock(), nullptr);
+    EXPECT_EQ(view.measurer.extentCalls, 0) << "nothing measured anew";
+
+    EXPECT_EQ(now[1]->getGroupLeader(), now[0]) << "group leadership moved to the old block";
+}
+
+TEST_F(EditorModelTest, AnOverlappingBlockLendsItsMeasurements) {
+    model->setData({DocRange(a, Range(0, 10))});
+    model->renderAll(false, kastr());
+    view.measurer.reset();
+    model->addText(a, 0, 6, true);
+    model->flushBuffer(kastr());
+    EXPECT_EQ(describe(model->getStartBlock()), "A[0,6)");
+    EXPECT_EQ(view.measurer.extentCalls, 0) << "the words came from the old block's text";
+}
+
+// --- zoom and scrolling ------------------------------------------------------------------------
+
+TEST_F(EditorModelTest, ZoomClampsAndCombinesWithTheGlobalFactor) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        int style;
+        double global; // < -1: leave
+        double set;    // < -1: leave
+        double zoom;
+        double local;
+        double factor;
+    } cases[] = {
+        {0, -2, 3.0, 2.5, 1.5, 1.0}, {0, -2, 0.5, 1.0, 0.0, 1.0},      {0, 1.8, 2.5, 2.5, 0.7, 1.8},
+        {0, 0.0, -2, 1.4, 0.4, 1.0}, {0x800, 1.8, 1.2, 1.2, 0.2, 1.8},
+    };
+    for (const auto& c : cases) {
+        EditorModel m(view);
+        m.setEditorStyle(c.style);
+        if (c.global > -1)
+            m.setGlobalZoomFactor(c.global, false);
+        if (c.set > -1)
+            m.setZoom(c.set);
+        EXPECT_NEAR(m.getZoom(), c.zoom, 1e-9) << c.set;
+        EXPECT_NEAR(m.getLocalZoom(), c.local, 1e-9) << c.set;
+        EXPECT_NEAR(m.getGlobalZoomFactor(), c.factor, 1e-9) << c.set;
+    }
+    EditorModel m(view);
+    m.setZoom(2.0);
+    for (double bad : {nan, inf, -inf}) {
+        m.setZoom(bad);
+        m.doZoom(bad);
+        m.setGlobalZoomFactor(bad, true);
+        EXPECT_DOUBLE_EQ(m.getZoom(), 2.0);
+        EXPECT_DOUBLE_EQ(m.getGlobalZoomFactor(), 1.0);
+    }
+}
+
+TEST_F(EditorModelTest, AZoomChangeRendersEverythingOnce) {
+    showBoth();
+    const int renders = model->getRenderCount();
+    model->setZoom(2.0);
+    EXPECT_EQ(model->getRenderCount(), renders + 1);
+    model->setZoom(2.0);
+    EXPECT_EQ(model->getRenderCount(), renders + 1) << "an unchanged zoom renders nothing";
+}
+
+// --- scrolling ---------------------------------------------------------------------------------
+
+class EditorScrollTest : public EditorModelTest {
+protected:
+    void SetUp() override {
+        EditorModelTest::SetUp();
+        kastr content;
+        for (int p = 0; p < 40; ++p) {
+            if (p > 0)
+                content += PAR_CHAR;
+            content += u"line " + kastr(1, u'a' + kachar(p % 26));
+        }
+        c = makeText(u"C", content);
+        model->setData({DocRange(c, Range(0, 0))});
+        model->renderAll(false, kastr());
+    }
+    Block* paragraph(int index) const {
+        Block* blk = model->getStartBlock();
+        for (int i = 0; i < index && blk; ++i)
+            blk = blk->getNextBlock();
+        return blk;
+    }
+    std::shared_ptr<Text> c;
+};
+
+TEST_F(EditorScrollTest, ScrollForwardToCaretFlags) {
+    const int height = model->getViewRect().height;
+    const int bottomMargin = model->getMargins().bottom;
+    Block* target = paragraph(20);
+    const int pos = target->getStart() + 2;
+    const CoreRect caret = target->getCaretRectOn(pos);
+    const int caretTop = model->getBlockTop(target) + caret.y;
+    const int caretBottom = caretTop + caret.height;
+    const struct {
+        int flags;
+        int from;
+        int expected;
+        const char* what;
+    } cases[] = {
+        {1, 0, caretTop, "the caret line at the top"},
+        {2, 0, caretTop + caret.height / 2 - height / 2, "the caret line centred"},
+        {4, 0, caretBottom + bottomMargin - 1 - height + 1, "the caret line at the bottom"},
+        {9, caretTop - 20, caretTop - 20, "already visible: stays"},
+        {9, 0, caretTop, "below the view: flag 8 is dropped"},
+        {0x10, 0, caretBottom + bottomMargin - 1 - height + 1, "the block made visible"},
+        {0x10, caretTop + 5, caretTop + 5 - (caretTop + 5 - model->getBlockTop(target)),
+         "a block starting above the view: its top"},
+    };
+    for (const auto& t : cases) {
+        model->scrollTo(t.from, 1);
+        ASSERT_EQ(model->getScrollPosition(), t.from) << t.what;
+        model->scrollForwardToCaret(model->getStartBlock(), pos, c.get(), 0, t.flags);
+        EXPECT_EQ(model->getScrollPosition(), t.expected) << t.what;
+    }
+    model->scrollTo(0, 1);
+    model->scrollForwardToCaret(model->getStartBlock(), 9999, c.get(), 0, 1);
+    EXPECT_EQ(model->getScrollPosition(), 0) << "a position in no block moves nothing";
+    model->scrollForwardToCaret(paragraph(21), pos, c.get(), 0, 1);
+    EXPECT_EQ(model->getScrollPosition(), 0) << "only blocks from the start block on count";
+}
+
+TEST_F(EditorScrollTest, TheAnchorLeavesUnderlineLanes) {
+    Block* next = paragraph(11);
+    const int nextTop = model->getBlockTop(next);
+    ASSERT_GT(model->getLineSpace(), 5);
+    for (bool keep : {false, true}) {
+        model->scrollTo(nextTop - 5, 1);
+        const ScrollPos plain = model->getScrollPos();
+        EXPECT_EQ(plain.block, paragraph(10));
+        const ScrollPos anchor = model->getScrollPos(keep);
+        EXPECT_EQ(anchor.block, next) << keep;
+        EXPECT_EQ(anchor.pos, next->getStart()) << keep;
+        EXPECT_EQ(anchor.offset, -5) << keep;
+    }
+    model->scrollTo(nextTop + 2, 1);
+    const ScrollPos inside = model->getScrollPos(false);
+    EXPECT_EQ(inside.block, next);
+    EXPECT_EQ(inside.pos, next->getStart());
+    EXPECT_EQ(inside.offset, 2);
+}
+
+TEST_F(EditorScrollTest, ARenderThatChangesTheHeightKeepsTheTopLine) {
+    Block* top = paragraph(15);
+    model->scrollTo(model->getBlockTop(top) + 3, 1);
+    const ScrollPos before = model->getScrollPos();
+    const int height = model->getContentSize().height;
+    kastr longText;
+    for (int i = 0; i < 30; ++i)
+        longText += u"word ";
+    // In a speaker change the caret and view stay; the render at its end keeps the anchor.
+    execute(ContextCommand::createStartCommand(UNDO_CONTEXT_CHANGE_PERSON, project));
+    execute(DocumentCommand::createInsertTextCommand(c, 2, longText, {}));
+    execute(ContextCommand::createEndCommand(UNDO_CONTEXT_CHANGE_PERSON, project));
+    EXPECT_GT(model->getContentSize().height, height);
+    const ScrollPos after = model->getScrollPos();
+    EXPECT_EQ(after.block, top);
+    EXPECT_EQ(after.pos, before.pos + int(longText.size()));
+    EXPECT_EQ(after.offset, before.offset);
+}
+
+} // namespace
