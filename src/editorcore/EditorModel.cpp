@@ -391,7 +391,26 @@ void EditorModel::followContentChange(const DocumentChangeEvent& event) {
     const int length = changed.getLength();
     if (length <= 0)
         return;
-    resetPlayRange();
+    // An AI impulse streams its answer in: caret and view keep their text positions.
+    const bool impulse = dynamic_cast<const AIImpuls*>(document) != nullptr;
+    const auto mapped = [&](int pos) {
+        if (removal)
+            return pos <= changed.getStart() ? pos
+                   : pos >= changed.getEnd() ? pos - length
+                                             : changed.getStart();
+        return pos > changed.getStart() ? pos + length : pos;
+    };
+    const Document* caretDocument = nullptr;
+    const int caretBefore = caretPosition(caretDocument);
+    ScrollPos anchor;
+    if (impulse) {
+        anchor = getScrollPos();
+        if (anchor.document == document)
+            anchor.pos = mapped(anchor.pos);
+        anchor.block = nullptr;
+    } else {
+        resetPlayRange();
+    }
     bool blockChanged = false;
     for (Block* b = Block::findFirstBlockForDoc(startBlock, document); b;
          b = b->getNextBlockForSameDoc()) {
@@ -400,8 +419,10 @@ void EditorModel::followContentChange(const DocumentChangeEvent& event) {
                 Block::narrowBlock(b, changed, startBlock);
             } else {
                 Block::extendBlock(b, changed);
-                if (Block* holder = Block::getBlockOnPos(changed.getEnd(), document, startBlock))
-                    holder->setCaret(changed.getEnd(), true);
+                if (!impulse)
+                    if (Block* holder =
+                            Block::getBlockOnPos(changed.getEnd(), document, startBlock))
+                        holder->setCaret(changed.getEnd(), true);
             }
             blockChanged = true;
             break;
@@ -412,15 +433,19 @@ void EditorModel::followContentChange(const DocumentChangeEvent& event) {
             break;
         }
     }
-    const bool keep = contextKeepsCaret();
+    const bool keep = impulse || contextKeepsCaret();
     if (removal && !keep)
         setCaretPositionAndScroll(changed.getStart(), document, 9);
+    if (impulse && caretBefore >= 0 && caretDocument == document)
+        setCaretPositionAndScroll(mapped(caretBefore), document, 0);
     if (!blockChanged)
         return;
     commentsDirty = true;
     renderAll(true, kastr());
-    if (!keep) {
-        const Document* caretDocument = nullptr;
+    if (impulse) {
+        scrollToCaret(anchor, 1);
+        view.repaint();
+    } else if (!keep) {
         const int caret = caretPosition(caretDocument);
         if (caret >= 0)
             scrollForwardToCaret(startBlock, caret, caretDocument, 0, 10);

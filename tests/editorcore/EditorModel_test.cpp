@@ -12,12 +12,15 @@
 #include "commands/DocumentCommand.h"
 #include "commands/StylingCommand.h"
 #include "commands/UndoContexts.h"
+#include "data/DocumentChangeEvent.h"
 #include "data/DocumentRegistry.h"
+#include "data/Memo.h"
 #include "data/Project.h"
 #include "data/ProjectRegistry.h"
 #include "data/Text.h"
 #include "editorcore/Block.h"
 #include "editorcore/EditorView.h"
+#include "editorcore/QuotePolicy.h"
 #include "utils/Markers.h"
 
 #include <gtest/gtest.h>
@@ -390,6 +393,89 @@ TEST_F(EditorModelTest, TheProjectMergeContextKeepsTheAnchor) {
     EXPECT_EQ(after.document, before.document);
     EXPECT_EQ(after.pos, before.pos);
     EXPECT_EQ(after.offset, before.offset);
+}
+
+TEST_F(EditorModelTest, TextStreamingIntoAnImpulseKeepsCaretAndView) {
+    const kastr content = u"question so far";
+    auto impulse = DocumentRegistry::createImpuls(a, content, Document::computeParaStarts(content));
+    a->addMemo(impulse);
+    model->setData({DocRange(a, Range(0, 0)), DocRange(impulse, Range(0, 0))});
+    model->renderAll(false, kastr());
+    model->setCaretPositionAndScroll(3, impulse.get(), 0);
+    const int top = model->getScrollPosition();
+    const struct {
+        bool insert;
+        Range range;
+        int caret;
+    } steps[] = {{true, Range(0, 4), 7},
+                 {true, Range(19, 6), 7},
+                 {false, Range(0, 2), 5},
+                 {false, Range(10, 5), 5}};
+    for (const auto& step : steps) {
+        if (step.insert)
+            execute(DocumentCommand::createInsertTextCommand(
+                impulse, step.range.getStart(), kastr(std::size_t(step.range.getLength()), u'w'),
+                {}));
+        else
+            execute(DocumentCommand::createDeleteContentCommand(impulse, step.range));
+        EXPECT_EQ(caret(), step.caret) << step.range.toString();
+        EXPECT_EQ(Block::getBlockWithCaret(model->getStartBlock())->getDocument(), impulse);
+        EXPECT_EQ(model->getScrollPosition(), top);
+        EXPECT_EQ(describeDoc(impulse.get()),
+                  "[0," + std::to_string(impulse->getContentLength()) + ")");
+    }
+}
+
+/// Shows a quote line under every block and asks for a refresh only for blocks of one text.
+class RefreshingQuotes : public QuotePolicy {
+public:
+    const Document* refreshFor = nullptr;
+    std::vector<Block*> determineAffectedBlocksAfterInsertBlock(Block*) override { return {}; }
+    bool shouldShowQuote(const Block&) override { return true; }
+    kastr generateLabel(const Block&) override { return u"source"; }
+    bool needsRefreshForDocumentChange(const Block& block, const Document&) override {
+        return block.getDocument().get() == refreshFor;
+    }
+};
+
+TEST_F(EditorModelTest, ATitleChangeRefreshesOnlyTheQuotesThatAsk) {
+    RefreshingQuotes quotes;
+    quotes.refreshFor = b.get();
+    model->setQuotePolicy(&quotes);
+    model->setEditorStyle(EDITOR_STYLE_SHOW_QUOTES);
+    showBoth();
+    int withQuote = 0;
+    for (Block* blk = model->getStartBlock(); blk; blk = blk->getNextBlock()) {
+        withQuote += blk->getQouteRect() != NULL_RECT ? 1 : 0;
+        EXPECT_FALSE(blk->isQuoteRefresh());
+    }
+    ASSERT_GT(withQuote, 0);
+    // A title change of a text that is not shown still reaches the quotes.
+    auto hidden = makeText(u"H", u"hidden");
+    // Inside a context the re-render waits, so the refresh marks can be read.
+    execute(ContextCommand::createStartCommand(UNDO_CONTEXT_CODE_MULTI_SELECTION, project));
+    execute(DocumentCommand::createSetTitleCommand(hidden, u"Renamed"));
+    for (Block* blk = model->getStartBlock(); blk; blk = blk->getNextBlock())
+        EXPECT_EQ(blk->isQuoteRefresh(),
+                  blk->getDocument() == b && blk->getQouteRect() != NULL_RECT)
+            << letter(blk->getDocument().get());
+    execute(ContextCommand::createEndCommand(UNDO_CONTEXT_CODE_MULTI_SELECTION, project));
+    EXPECT_FALSE(model->isDirty());
+}
+
+TEST_F(EditorModelTest, BadInputChangesNothing) {
+    showBoth();
+    const std::string before = describe(model->getStartBlock());
+    model->setCaretPositionAndScroll(9999, a.get(), 9);
+    model->setCaretPositionAndScroll(2, nullptr, 9);
+    model->scrollToCaret(5, nullptr, 0, 1);
+    EXPECT_EQ(caret(), -1) << "a position in no block places no caret";
+    model->beforeDeleteDocument(nullptr);
+    auto gone = makeText(u"G", u"gone");
+    model->beforeDeleteDocument(gone.get());
+    model->afterUpdateDocument(
+        DocumentChangeEvent(gone.get(), Range(0, 2), EditMode::DELETE, DocumentProperty::CONTENT));
+    EXPECT_EQ(describe(model->getStartBlock()), before);
 }
 
 // --- buffer chain ------------------------------------------------------------------------------
