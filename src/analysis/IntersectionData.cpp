@@ -77,6 +77,8 @@ IntersectionData::~IntersectionData() {
 void IntersectionData::clear(bool deleteEntries) {
     TableData::clear(deleteEntries);
     codes_.clear();
+    orders_.clear();
+    rangeChecks_.clear();
 }
 
 // --- rows, columns and documents --------------------------------------------------------------
@@ -227,18 +229,33 @@ void IntersectionData::countIntersectionsPerCode(const std::shared_ptr<Document>
     const bool aggregation = isAggregationByCodes();
     std::vector<IntervalBorder> borders;
     borders.reserve(codings.size() * 2);
+    std::vector<const Coding*> emptyCodings;
     for (const auto& coding : codings) {
         const Code* code = coding->getCode().get();
         // A coding of length 0 covers nothing: it takes no part. A coding counts when its code
         // (with aggregation: the code or one above it) is a row.
-        if (!code || coding->getLength() <= 0 || rowsOf(*code).empty())
+        if (!code || rowsOf(*code).empty())
             continue;
-        borders.push_back({coding->getStart(), true, code->getId()});
-        borders.push_back({coding->getEnd(), false, code->getId()});
+        const int index = static_cast<int>(&coding - codings.data());
+        if (coding->getLength() <= 0) {
+            emptyCodings.push_back(coding.get());
+            continue;
+        }
+        borders.push_back({coding->getStart(), true, code->getId(), index});
+        borders.push_back({coding->getEnd(), false, code->getId(), index});
+    }
+    std::sort(borders.begin(), borders.end());
+    if (counting_) {
+        BorderOrder& order = orders_[document->getId()];
+        order.borders.clear();
+        order.borders.reserve(borders.size());
+        for (const IntervalBorder& border : borders)
+            order.borders.emplace_back(codings[static_cast<std::size_t>(border.coding)],
+                                       border.opening);
+        order.empty = std::move(emptyCodings);
     }
     if (borders.empty())
         return;
-    std::sort(borders.begin(), borders.end());
 
     // How many codings of each code are open, with the code's rows: a code stays open until
     // its last open coding ends, so codings of one code that overlap or nest do not hide later
@@ -364,6 +381,8 @@ void IntersectionData::updateGlobal(bool) {
         dense_.assign(n * (n + 1) / 2, 0);
     sparse_.clear();
     rows_.clear();
+    orders_.clear();
+    rangeChecks_.clear();
     counting_ = true;
     updateIntersectionsPerCode();
     counting_ = false;
@@ -588,9 +607,52 @@ void IntersectionData::afterInsertPassage(Passage* passage) {
 void IntersectionData::afterUpdatePassage(const PassageEvent& event) {
     if (!isHandleNotifications())
         return;
-    if (isRelevant(event.getPassage().get()))
-        recalculationNeeded_ = true;
+    const Passage* passage = event.getPassage().get();
+    // Typing moves every coding behind the caret: once their document waits for its order
+    // check, a further range change there adds nothing.
+    if (event.getProperty() == PassageEvent::RANGE && passage && passage->getDocument() &&
+        !recalculationNeeded_ && rangeChecks_.count(passage->getDocument()->getId())) {
+        update();
+        return;
+    }
+    if (isRelevant(passage)) {
+        // A range change alone is judged by the border order at the next update.
+        if (event.getProperty() == PassageEvent::RANGE && orderCovers(passage))
+            rangeChecks_.insert(passage->getDocument()->getId());
+        else
+            recalculationNeeded_ = true;
+    }
     update();
+}
+
+bool IntersectionData::orderCovers(const Passage* passage) const {
+    // Every counted coding of a counted document is in its order, among the borders or, with
+    // length 0, among the empty ones; `orderHolds` checks both.
+    return passage && passage->getDocument() && orders_.count(passage->getDocument()->getId()) > 0;
+}
+
+bool IntersectionData::orderHolds(int documentId) const {
+    const auto it = orders_.find(documentId);
+    if (it == orders_.end())
+        return false;
+    for (const Coding* coding : it->second.empty)
+        if (coding->getLength() > 0)
+            return false;
+    // The sweep sees the borders sorted by position, a closing one before an opening one at
+    // the same position; while the old order is still sorted so, it counts the same (borders
+    // of one kind that come to share a position pair the same codes in either order).
+    const auto& borders = it->second.borders;
+    IntervalBorder previous;
+    for (std::size_t i = 0; i < borders.size(); ++i) {
+        const auto& [coding, opening] = borders[i];
+        if (coding->getLength() <= 0)
+            return false;
+        const IntervalBorder current{opening ? coding->getStart() : coding->getEnd(), opening};
+        if (i > 0 && current < previous)
+            return false;
+        previous = current;
+    }
+    return true;
 }
 
 void IntersectionData::beforeDeletePassage(Passage* passage) {
@@ -642,8 +704,17 @@ void IntersectionData::afterDeleteCode(const void*) {
 }
 
 void IntersectionData::doUpdate() {
-    if (!recalculationNeeded_ || !isActive())
+    if (!isActive())
         return;
+    if (!recalculationNeeded_) {
+        if (rangeChecks_.empty())
+            return;
+        const bool same = std::all_of(rangeChecks_.begin(), rangeChecks_.end(),
+                                      [this](int id) { return orderHolds(id); });
+        rangeChecks_.clear();
+        if (same)
+            return;
+    }
     recalculationNeeded_ = false;
     calculateCells(filterData_);
     notifyRelationalDataAction(RelationalDataAction::CHANGED);

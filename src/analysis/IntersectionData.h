@@ -6,9 +6,11 @@
 #include "data/GroupRegistryObserver.h"
 #include "data/PassageRegistryObserver.h"
 
+#include <set>
 #include <unordered_map>
 
 class AIDialog;
+class Coding;
 class Document;
 class Group;
 class Text;
@@ -19,6 +21,7 @@ struct IntervalBorder {
     int position = 0;
     bool opening = false;
     int codeId = 0;
+    int coding = 0; ///< index of the coding in the list the borders were made of
 
     bool operator<(const IntervalBorder& other) const {
         return position != other.position ? position < other.position : (!opening && other.opening);
@@ -32,7 +35,9 @@ struct IntervalBorder {
 /// texts, groups and AI dialogs stands for every text and AI dialog of the active project,
 /// collected again at every recount). Each code has a total (its row sum, the diagonal once)
 /// and there is a grand total. The store is symmetric. A relevant registry change recounts the
-/// whole table, once per batch while the table is inactive. GUI thread only.
+/// whole table, once per batch while the table is inactive. A change of ranges only (typing
+/// moves and widens codings) recounts only when it changed the order of the borders of its
+/// document's counted codings: the counts follow from that order alone. GUI thread only.
 class IntersectionData : public TableData,
                          public CodeRegistryObserver,
                          public GroupRegistryObserver,
@@ -95,11 +100,22 @@ public:
     bool isRelevant(const Passage* passage) const;
 
     const std::vector<int>& getRelevantDocuments() const { return relevantDocuments_; }
-    bool isRecalculationNeeded() const { return recalculationNeeded_; }
+    /// Whether a change waits that may need a recount.
+    bool isRecalculationNeeded() const { return recalculationNeeded_ || !rangeChecks_.empty(); }
 
 private:
     /// A relevant document's codings of some codes by code id, zero-length ones left out.
     struct CodedRanges;
+    /// The borders of a counted document's codings in the order of the last count, and its
+    /// counted codings of length 0 (which take no part).
+    struct BorderOrder {
+        std::vector<std::pair<std::shared_ptr<Coding>, bool>> borders;
+        std::vector<const Coding*> empty;
+    };
+    /// Whether the document's borders are still in the order of the last count.
+    bool orderHolds(int documentId) const;
+    /// Whether a change of the coding's range can be judged by its document's border order.
+    bool orderCovers(const Passage* passage) const;
     bool isRelevantDocument(const Document* document) const;
     bool isInScope(const Document* document) const;
     bool isCounted(const Code& code) const;
@@ -123,5 +139,8 @@ private:
     std::vector<int> dense_;
     std::unordered_map<long long, int> sparse_;
     std::unordered_map<int, std::vector<int>> rows_;
+    std::unordered_map<int, BorderOrder> orders_; ///< by document id
+    /// Ids of the documents whose codings changed their ranges since the last count.
+    std::set<int> rangeChecks_;
     ObserverRegistrations registrations_;
 };

@@ -474,8 +474,14 @@ TEST_F(IntersectionTest, RecountsOncePerCommandChainAndOutermostContext) {
     EXPECT_EQ(recounts.count, 2);
     expectFresh();
 
-    // A typed character moves every coding behind it: one recount for the whole commit.
+    // A typed character moves every coding behind it and keeps their order: no recount.
     Command::execute(DocumentCommand::createInsertTextCommand(t, 0, u"x", {}));
+    Command::execute(DocumentCommand::createInsertTextCommand(t, 8, u"y", {}));
+    EXPECT_EQ(recounts.count, 2);
+    expectFresh();
+    // A range change that makes codings overlap changes the order: one recount.
+    const auto last = PassageRegistry::getCodings(t.get()).back();
+    PassageCommand::executeModifyCoding(last, Range(1, last->getEnd() - 1));
     EXPECT_EQ(recounts.count, 3);
     expectFresh();
 
@@ -516,6 +522,70 @@ TEST_F(IntersectionTest, DeletingATextLeavesNoStaleCountInTheWholeProjectTable) 
     EXPECT_EQ(allLabels(table), allLabels(fresh));
     CommandRegistry::undo(project);
     EXPECT_EQ(label(table, 0, 1), "2");
+}
+
+// Typing, deleting, moved and widened ranges, recodes and new codings, with the table active:
+// after each step the table equals a full count.
+TEST_F(IntersectionTest, RandomEditsKeepTheActiveTableEqualToAFullCount) {
+    const std::vector<std::shared_ptr<Code>> all{A, B, C, P, P1, P2};
+    std::mt19937 random(9);
+    const auto pick = [&](int from, int to) {
+        return std::uniform_int_distribution<int>(from, to)(random);
+    };
+    const auto t = longText(u"edited");
+    for (int k = 0; k < 30; ++k) {
+        const int start = pick(0, 120);
+        coding(t, start, start + pick(0, 20), all[static_cast<std::size_t>(pick(0, 5))]);
+    }
+    for (bool aggregation : {false, true}) {
+        SCOPED_TRACE(aggregation ? "with aggregation" : "without aggregation");
+        TableFilterData filter;
+        filter.setTexts(std::vector{t});
+        filter.setCodes(all);
+        IntersectionData table;
+        table.setAggregationByCodes(aggregation);
+        table.calculateCells(filter);
+        table.setActive(true);
+        for (int step = 0; step < 150; ++step) {
+            const auto codings = PassageRegistry::getCodings(t.get());
+            const int length = t->getContentLength();
+            switch (pick(0, 4)) {
+            case 0:
+                Command::execute(
+                    DocumentCommand::createInsertTextCommand(t, pick(0, length), u"ab", {}));
+                break;
+            case 1:
+                if (length > 10)
+                    Command::execute(DocumentCommand::createDeleteContentCommand(
+                        t, Range(pick(0, length - 4), pick(1, 3))));
+                break;
+            case 2:
+                if (!codings.empty()) {
+                    const int start = pick(0, std::max(0, length - 20));
+                    PassageCommand::executeModifyCoding(
+                        codings[static_cast<std::size_t>(pick(0, int(codings.size()) - 1))],
+                        Range(start, pick(1, 20)));
+                }
+                break;
+            case 3:
+                if (!codings.empty())
+                    PassageCommand::executeSetCode(
+                        codings[static_cast<std::size_t>(pick(0, int(codings.size()) - 1))],
+                        all[static_cast<std::size_t>(pick(0, 5))]);
+                break;
+            default: {
+                const int start = pick(0, std::max(0, length - 15));
+                PassageCommand::executeNewCoding(t, Range(start, pick(1, 15)),
+                                                 all[static_cast<std::size_t>(pick(0, 5))]);
+                break;
+            }
+            }
+            IntersectionData fresh;
+            fresh.setAggregationByCodes(aggregation);
+            fresh.calculateCells(filter);
+            ASSERT_EQ(allLabels(table), allLabels(fresh)) << "after step " << step;
+        }
+    }
 }
 
 TEST_F(IntersectionTest, BadInput) {
