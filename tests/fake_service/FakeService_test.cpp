@@ -138,6 +138,14 @@ protected:
         fake_->addAccount(account);
     }
 
+    /// Only the new password logs in; the old one gets 401 KAE05.
+    void expectOnlyNewPassword(const std::string& email, const std::string& newPassword,
+                               const std::string& oldPassword) {
+        EXPECT_EQ(get(root(), email + ":" + newPassword).status, 200);
+        EXPECT_EQ(get(root(), email + ":" + oldPassword).status, 401);
+        EXPECT_EQ(jq(".reason"), "KAE05");
+    }
+
     katest::TempDir dir_;
     std::unique_ptr<kafake::FakeService> fake_;
     int calls_ = 0;
@@ -325,9 +333,7 @@ TEST_F(FakeServiceTest, PasswordResetByTheMailedCode) {
                    "{\"email\":\"lost@example.test\",\"securityCode\":\"" + sent + "\"}")
                   .status,
               200);
-    EXPECT_EQ(get(root(), "lost@example.test:New-pass-2").status, 200);
-    EXPECT_EQ(get(root(), "lost@example.test:Old-pass-1").status, 401);
-    EXPECT_EQ(jq(".reason"), "KAE05");
+    expectOnlyNewPassword("lost@example.test", "New-pass-2", "Old-pass-1");
     // The code was used up: a second confirmation is a wrong code.
     EXPECT_EQ(send("POST", confirm, kApplication,
                    "{\"email\":\"lost@example.test\",\"securityCode\":\"" + sent + "\"}")
@@ -459,6 +465,146 @@ TEST_F(FakeServiceTest, RegistrationAndResetRowsAndTheirFailures) {
                   .status,
               400);
     EXPECT_EQ(jq(".detail"), "Mindestens ein Sonderzeichen");
+}
+
+TEST_F(FakeServiceTest, PasswordChangeAnswered202ThenConfirmed) {
+    addUser("me@example.test", "Old-pass-1");
+    const std::string old = "me@example.test:Old-pass-1";
+    ASSERT_EQ(get(absolute(fake_->href("myuser")), old).status, 200);
+    const std::string credentials = absolute(jq("._links.credentials.href"));
+    ASSERT_EQ(get(credentials, old).status, 200);
+    EXPECT_EQ(jq("[.email, .emailUpdatePending, .waitingEmail, .passwordUpdatePending] | "
+                 "map(tostring) | join(\",\")"),
+              "me@example.test,false,,false");
+    const std::string confirm = absolute(jq("._links.securityCode.href"));
+    ASSERT_EQ(send("POST", credentials, old, R"({"email":"","password":"New-pass-2"})").status,
+              202);
+    EXPECT_EQ(jq("[.passwordUpdatePending, ._embedded.securityCode.expired, "
+                 "._embedded.securityCode.length] | map(tostring) | join(\",\")"),
+              "true,false,6");
+    // Pending: the old password still logs in.
+    EXPECT_EQ(get(root(), old).status, 200);
+    const std::string sent = fake_->lastCode("me@example.test", "credentialChange");
+    ASSERT_EQ(sent.size(), 6u);
+    EXPECT_EQ(send("POST", confirm, old,
+                   "{\"securityCode\":\"" + sent + "\",\"expired\":false,\"length\":6}")
+                  .status,
+              200);
+    expectOnlyNewPassword("me@example.test", "New-pass-2", "Old-pass-1");
+    // Nothing pending any more.
+    EXPECT_EQ(
+        send("POST", confirm, "me@example.test:New-pass-2", "{\"securityCode\":\"" + sent + "\"}")
+            .status,
+        409);
+}
+
+TEST_F(FakeServiceTest, EmailChangeWithAnEmptyPasswordKeepsThePassword) {
+    kafake::Account account;
+    account.email = "old@example.test";
+    account.password = "Same-pass-1";
+    account.credentialChangeNeedsCode = false;
+    fake_->addAccount(account);
+    const std::string credentials = absolute(fake_->href("credentials"));
+    ASSERT_EQ(send("POST", credentials, "old@example.test:Same-pass-1",
+                   R"({"email":"new@example.test","password":""})")
+                  .status,
+              200);
+    EXPECT_EQ(jq(".email"), "new@example.test");
+    EXPECT_EQ(get(root(), "new@example.test:Same-pass-1").status, 200);
+    EXPECT_EQ(get(root(), "old@example.test:Same-pass-1").status, 401);
+    EXPECT_FALSE(fake_->account("old@example.test"));
+    EXPECT_TRUE(fake_->mailedCodes().empty());
+}
+
+TEST_F(FakeServiceTest, CancellationByTheMailedCodeEndsTheAccount) {
+    addUser("bye@example.test", "Bye-pass-1");
+    const std::string user = "bye@example.test:Bye-pass-1";
+    ASSERT_EQ(get(absolute(fake_->href("myuser")), user).status, 200);
+    const std::string cancellation = absolute(jq("._links.cancellation.href"));
+    EXPECT_EQ(get(cancellation, user).status, 404);
+    ASSERT_EQ(send("POST", cancellation, user).status, 200);
+    EXPECT_EQ(jq("._embedded.securityCode | [.expired, .length] | map(tostring) | join(\",\")"),
+              "false,6");
+    const std::string confirm = absolute(jq("._links.securityCode.href"));
+    ASSERT_EQ(get(cancellation, user).status, 200);
+    EXPECT_EQ(absolute(jq("._links.securityCode.href")), confirm);
+    const std::string sent = fake_->lastCode("bye@example.test", "cancellation");
+    ASSERT_EQ(sent.size(), 6u);
+    EXPECT_EQ(send("POST", confirm, user, "{\"securityCode\":\"" + sent + "\"}").status, 200);
+    EXPECT_EQ(get(root(), user).status, 401);
+    EXPECT_EQ(jq(".reason"), "KAE05");
+    EXPECT_FALSE(fake_->account("bye@example.test"));
+}
+
+TEST_F(FakeServiceTest, CredentialAndCancellationRowsAndTheirFailures) {
+    addUser("me@example.test", "Mine-pass-1");
+    addUser("other@example.test", "Other-pass-1");
+    const std::string user = "me@example.test:Mine-pass-1";
+    const std::string credentials = absolute(fake_->href("credentials"));
+    const std::string credentialsCode = absolute(fake_->href("credentialsCode"));
+    const std::string cancellation = absolute(fake_->href("cancellation"));
+    const std::string cancellationCode = absolute(fake_->href("cancellationCode"));
+    struct Row {
+        const char* what;
+        std::string method;
+        std::string url;
+        std::string principal;
+        std::string body;
+        int status;
+        std::string reason;
+    };
+    const std::vector<Row> rows = {
+        {"change to a taken e-mail", "POST", credentials, user,
+         R"({"email":"other@example.test","password":""})", 409, "KAE30"},
+        {"change to no e-mail", "POST", credentials, user, R"({"email":"x","password":""})", 409,
+         "KAE30"},
+        {"change to a weak password", "POST", credentials, user,
+         R"({"email":"","password":"weak"})", 400, "KAE13"},
+        {"change of nothing", "POST", credentials, user, R"({"email":"","password":""})", 400,
+         "KAE00"},
+        {"change, wrong shape", "POST", credentials, user, R"({"email":""})", 400, "KAE00"},
+        {"change by the application", "POST", credentials, kApplication,
+         R"({"email":"","password":"Good-pass-1"})", 401, "KAE05"},
+        {"change code, none pending", "POST", credentialsCode, user, R"({"securityCode":"1"})", 409,
+         "KAE00"},
+        {"change code, wrong shape", "POST", credentialsCode, user, "[]", 400, "KAE00"},
+        {"cancellation, none pending", "GET", cancellation, user, "", 404, "KAE00"},
+        {"cancellation with a body", "POST", cancellation, user, "{}", 400, "KAE00"},
+        {"cancellation code, none pending", "POST", cancellationCode, user,
+         R"({"securityCode":"1"})", 409, "KAE00"},
+        {"cancellation by the application", "POST", cancellation, kApplication, "", 401, "KAE05"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(send(row.method, row.url, row.principal, row.body).status, row.status);
+        EXPECT_EQ(jq(".reason"), row.reason);
+    }
+    EXPECT_TRUE(fake_->mailedCodes().empty());
+    EXPECT_EQ(fake_->account("me@example.test")->password, "Mine-pass-1");
+
+    // Wrong and expired codes of a pending change and a pending cancellation.
+    ASSERT_EQ(send("POST", credentials, user, R"({"email":"","password":"Next-pass-2"})").status,
+              202);
+    ASSERT_EQ(send("POST", cancellation, user).status, 200);
+    for (const auto& [confirm, purpose] :
+         {std::pair{credentialsCode, "credentialChange"}, {cancellationCode, "cancellation"}}) {
+        SCOPED_TRACE(purpose);
+        const std::string sent = fake_->lastCode("me@example.test", purpose);
+        const std::string wrong = sent == "000000" ? "000001" : "000000";
+        EXPECT_EQ(send("POST", confirm, user, "{\"securityCode\":\"" + wrong + "\"}").status, 403);
+        EXPECT_EQ(jq(".reason"), "KAE16");
+    }
+    fake_->expireCodes("me@example.test");
+    for (const auto& [confirm, purpose] :
+         {std::pair{credentialsCode, "credentialChange"}, {cancellationCode, "cancellation"}}) {
+        SCOPED_TRACE(purpose);
+        EXPECT_EQ(send("POST", confirm, user,
+                       "{\"securityCode\":\"" + fake_->lastCode("me@example.test", purpose) + "\"}")
+                      .status,
+                  408);
+        EXPECT_EQ(jq(".reason"), "KAE17");
+    }
+    EXPECT_EQ(get(root(), user).status, 200);
 }
 
 TEST_F(FakeServiceTest, MyuserReadsAndChanges) {

@@ -87,6 +87,8 @@ HttpReply addAccount(FakeService& service, const json_t* body) {
     account.firstName = stringOr(body, "firstName", account.firstName);
     account.lastName = stringOr(body, "lastName", account.lastName);
     account.locale = stringOr(body, "locale", account.locale);
+    account.credentialChangeNeedsCode =
+        boolMember(body, "credentialChangeNeedsCode", account.credentialChangeNeedsCode);
     service.addAccount(account);
     return done();
 }
@@ -204,6 +206,8 @@ HttpReply controlReply(FakeService& service, const HttpRequest& request) {
             setString(answer.get(), "firstName", account->firstName);
             setString(answer.get(), "lastName", account->lastName);
             setString(answer.get(), "locale", account->locale);
+            json_object_set_new(answer.get(), "credentialChangeNeedsCode",
+                                json_boolean(account->credentialChangeNeedsCode));
             return jsonReply(200, std::move(answer));
         }
         if (method == "GET" && path == "/control/codes") {

@@ -94,8 +94,10 @@ std::vector<Route> initialRoutes() {
         {"messages", me + "/messages", P::User, true, false},
         {"quota", me + "/quota", P::User, true, false},
         {"addresses", me + "/addresses", P::User, true, false},
-        {"credentials", me + "/credentials", P::User, true, false},
-        {"cancellation", me + "/cancellation", P::User, true, false},
+        {"credentials", me + "/credentials", P::User, true, true},
+        {"credentialsCode", me + "/credentials/code", P::User, true, true},
+        {"cancellation", me + "/cancellation", P::User, true, true},
+        {"cancellationCode", me + "/cancellation/code", P::User, true, true},
         {"advs", me + "/advs", P::User, true, false},
         {"bookings", me + "/bookings", P::User, true, false},
         {"defaultOpts", me + "/defaultOpts", P::User, true, false},
@@ -173,6 +175,28 @@ bool plausibleEmail(const std::string& email) {
     return at != std::string::npos && at > 0 && at + 1 < email.size() &&
            email.find_first_of(" \t\r\n:", 0) == std::string::npos &&
            email.find('@', at + 1) == std::string::npos;
+}
+
+/// `{"_embedded":{"securityCode":{"expired":false,"length":6}}}` of a freshly mailed code.
+void addSecurityCodeState(json_t* body) {
+    json_t* code = json_object();
+    json_object_set_new(code, "expired", json_false());
+    json_object_set_new(code, "length", json_integer(6));
+    json_t* embedded = json_object();
+    json_object_set_new(embedded, "securityCode", code);
+    json_object_set_new(body, "_embedded", embedded);
+}
+
+/// Links `rel` to the href of another route (for rels that are not route names).
+void addLinkAs(json_t* body, const char* rel, const std::string& href) {
+    json_t* links = json_object_get(body, "_links");
+    if (!json_is_object(links)) {
+        links = json_object();
+        json_object_set_new(body, "_links", links);
+    }
+    json_t* link = json_object();
+    setString(link, "href", href);
+    json_object_set_new(links, rel, link);
 }
 
 std::vector<std::pair<std::string, ConfigValue>> defaultConfig() {
@@ -307,6 +331,16 @@ struct FakeService::Impl : ListenerObserver {
         std::string password;
     };
     std::map<std::string, PendingReset> pendingReset;
+    /// Pending credential change per e-mail: "" keeps the e-mail or the password.
+    struct PendingChange {
+        std::string code;
+        bool expired = false;
+        std::string email;
+        std::string password;
+    };
+    std::map<std::string, PendingChange> pendingChange;
+    /// Pending cancellation per e-mail: the mailed code and whether it expired.
+    std::map<std::string, std::pair<std::string, bool>> pendingCancellation;
     std::mt19937 codeRandom{114};
     bool normaliseNames = false;
     std::vector<std::pair<std::string, ConfigValue>> config = defaultConfig();
@@ -348,6 +382,9 @@ struct FakeService::Impl : ListenerObserver {
                     const std::string& detail, const std::string& self,
                     const std::vector<std::string>& rels, const Exchange& exchange) const;
     /// 400 for a body that is not an object with `members` ("the string \"x\"").
+    /// 405 for a method the resource does not serve.
+    HttpReply notAllowed(const HttpRequest& request, const std::string& self,
+                         const Exchange& exchange) const;
     HttpReply invalidBody(const std::string& members, const std::string& self,
                           const Exchange& exchange) const;
     /// 403 KAE16 when `given` is not the pending code (none pending included), 408 KAE17 when it
@@ -363,6 +400,12 @@ struct FakeService::Impl : ListenerObserver {
     HttpReply registrationAnswer(const HttpRequest& request, const Exchange& exchange);
     HttpReply passwordLossAnswer(const Route& route, const HttpRequest& request,
                                  const Exchange& exchange);
+    HttpReply credentialsAnswer(const Route& route, const HttpRequest& request, Account& user,
+                                const Exchange& exchange);
+    HttpReply cancellationAnswer(const Route& route, const HttpRequest& request, Account& user,
+                                 const Exchange& exchange);
+    /// The credentials resource of an account as GET answers it.
+    Json credentialsBody(const Account& user) const;
     HttpReply validatePasswordAnswer(const HttpRequest& request, const Exchange& exchange) const;
     std::string mailCode(const std::string& email, const std::string& purpose);
     std::optional<Fault> takeFault(const std::string& route);
@@ -451,6 +494,12 @@ HttpReply FakeService::Impl::error(int status, const std::string& reason, const 
     if (status == 401)
         reply.headers.emplace_back("WWW-Authenticate", "Basic realm=\"karecognition\"");
     return reply;
+}
+
+HttpReply FakeService::Impl::notAllowed(const HttpRequest& request, const std::string& self,
+                                        const Exchange& exchange) const {
+    return error(405, "KAE00", "Method not allowed", request.method + " is not served here", self,
+                 {}, exchange);
 }
 
 HttpReply FakeService::Impl::invalidBody(const std::string& members, const std::string& self,
@@ -560,8 +609,7 @@ HttpReply FakeService::Impl::myuserAnswer(const HttpRequest& request, Account& u
             user.lastName = normaliseNames ? normaliseName(last) : last;
         }
     } else if (request.method != "GET") {
-        return error(405, "KAE00", "Method not allowed", request.method + " is not served here",
-                     self, {}, exchange);
+        return notAllowed(request, self, exchange);
     }
     Json body(json_object());
     setString(body.get(), "firstName", user.firstName);
@@ -629,11 +677,7 @@ HttpReply FakeService::Impl::passwordLossAnswer(const Route& route, const HttpRe
         Json answerBody(json_object());
         json_object_set_new(answerBody.get(), "passwordUpdatePending", json_true());
         json_object_set_new(answerBody.get(), "passwordCodeLength", json_integer(6));
-        Json links(json_object());
-        Json code(json_object());
-        setString(code.get(), "href", routeNamed("passwordLossCode")->path);
-        json_object_set_new(links.get(), "securityCode", code.release());
-        json_object_set_new(answerBody.get(), "_links", links.release());
+        addLinkAs(answerBody.get(), "securityCode", routeNamed("passwordLossCode")->path);
         return hal(200, std::move(answerBody), self, {}, exchange);
     }
     const auto pending = pendingReset.find(email);
@@ -646,6 +690,149 @@ HttpReply FakeService::Impl::passwordLossAnswer(const Route& route, const HttpRe
     Json answerBody(json_object());
     json_object_set_new(answerBody.get(), "passwordUpdatePending", json_false());
     return hal(200, std::move(answerBody), self, {}, exchange);
+}
+
+Json FakeService::Impl::credentialsBody(const Account& user) const {
+    Json body(json_object());
+    const auto pending = pendingChange.find(user.email);
+    const bool emailPending = pending != pendingChange.end() && !pending->second.email.empty();
+    setString(body.get(), "email", user.email);
+    setString(body.get(), "keyringKey", user.email);
+    json_object_set_new(body.get(), "emailUpdatePending", json_boolean(emailPending));
+    setString(body.get(), "waitingEmail", emailPending ? pending->second.email : "");
+    json_object_set_new(
+        body.get(), "passwordUpdatePending",
+        json_boolean(pending != pendingChange.end() && !pending->second.password.empty()));
+    return body;
+}
+
+HttpReply FakeService::Impl::credentialsAnswer(const Route& route, const HttpRequest& request,
+                                               Account& user, const Exchange& exchange) {
+    const std::string& self = route.path;
+    const std::string codeHref = routeNamed("credentialsCode")->path;
+    const bool confirming = route.name == "credentialsCode";
+    if (!confirming && request.method == "GET") {
+        Json body = credentialsBody(user);
+        addLinkAs(body.get(), "securityCode", codeHref);
+        return hal(200, std::move(body), self, {}, exchange);
+    }
+    if (request.method != "POST")
+        return notAllowed(request, self, exchange);
+    Json body = parseJson(request.body);
+    std::string email = user.email;
+    if (confirming) {
+        const char* code = stringMember(body.get(), "securityCode");
+        if (!code)
+            return invalidBody("the string \"securityCode\"", self, exchange);
+        const auto pending = pendingChange.find(user.email);
+        if (pending == pendingChange.end())
+            return error(409, "KAE00", "Nothing pending", "No credential change is pending.", self,
+                         {}, exchange);
+        if (auto refused =
+                codeRefusal(&pending->second.code, pending->second.expired, code, self, exchange))
+            return *refused;
+        const PendingChange change = pending->second;
+        pendingChange.erase(pending);
+        if (!change.password.empty())
+            user.password = change.password;
+        if (!change.email.empty())
+            email = change.email;
+    } else {
+        const char* newEmail = stringMember(body.get(), "email");
+        const char* newPassword = stringMember(body.get(), "password");
+        if (!newEmail || !newPassword)
+            return invalidBody("the strings \"email\" and \"password\" (empty: keep)", self,
+                               exchange);
+        const std::string wantedEmail = newEmail == user.email ? "" : newEmail;
+        if (wantedEmail.empty() && !*newPassword)
+            return error(400, "KAE00", "Nothing to change",
+                         "Give a new e-mail address, a new password or both.", self, {}, exchange);
+        if (!wantedEmail.empty() && (!plausibleEmail(wantedEmail) || accounts.count(wantedEmail) ||
+                                     wantedEmail == applicationEmail))
+            return error(409, "KAE30", "E-mail address not possible",
+                         "This e-mail address cannot be used.", self, {}, exchange);
+        if (*newPassword)
+            if (const std::string missing = missingPasswordRules(newPassword, wantsGerman(request));
+                !missing.empty())
+                return error(400, "KAE13", "Password too weak", missing, self, {}, exchange);
+        if (user.credentialChangeNeedsCode) {
+            pendingChange[user.email] = {mailCode(user.email, "credentialChange"), false,
+                                         wantedEmail, newPassword};
+            Json answerBody = credentialsBody(user);
+            addSecurityCodeState(answerBody.get());
+            addLinkAs(answerBody.get(), "securityCode", codeHref);
+            return hal(202, std::move(answerBody), self, {}, exchange);
+        }
+        if (*newPassword)
+            user.password = newPassword;
+        if (!wantedEmail.empty())
+            email = wantedEmail;
+    }
+    if (email != user.email) {
+        // The account moves to its new address; whatever else was pending moves with it.
+        Account moved = user;
+        const std::string old = user.email;
+        moved.email = email;
+        accounts.erase(old);
+        auto& entry = accounts[email] = moved;
+        for (auto* pending : {&pendingVerification, &pendingCancellation})
+            if (auto it = pending->find(old); it != pending->end()) {
+                (*pending)[email] = it->second;
+                pending->erase(old);
+            }
+        Json answerBody = credentialsBody(entry);
+        addLinkAs(answerBody.get(), "securityCode", codeHref);
+        return hal(200, std::move(answerBody), self, {}, exchange);
+    }
+    Json answerBody = credentialsBody(user);
+    addLinkAs(answerBody.get(), "securityCode", codeHref);
+    return hal(200, std::move(answerBody), self, {}, exchange);
+}
+
+HttpReply FakeService::Impl::cancellationAnswer(const Route& route, const HttpRequest& request,
+                                                Account& user, const Exchange& exchange) {
+    const std::string& self = route.path;
+    const std::string codeHref = routeNamed("cancellationCode")->path;
+    const auto pending = pendingCancellation.find(user.email);
+    if (route.name == "cancellation") {
+        if (request.method == "GET") {
+            if (pending == pendingCancellation.end())
+                return error(404, "KAE00", "Nothing pending", "No cancellation is pending.", self,
+                             {}, exchange);
+            Json body(json_object());
+            addLinkAs(body.get(), "securityCode", codeHref);
+            return hal(200, std::move(body), self, {}, exchange);
+        }
+        if (request.method != "POST")
+            return notAllowed(request, self, exchange);
+        if (!request.body.empty())
+            return error(400, "KAE00", "Invalid request", "The body must be empty.", self, {},
+                         exchange);
+        pendingCancellation[user.email] = {mailCode(user.email, "cancellation"), false};
+        Json body(json_object());
+        addSecurityCodeState(body.get());
+        addLinkAs(body.get(), "securityCode", codeHref);
+        return hal(200, std::move(body), self, {}, exchange);
+    }
+    if (request.method != "POST")
+        return notAllowed(request, self, exchange);
+    Json body = parseJson(request.body);
+    const char* code = stringMember(body.get(), "securityCode");
+    if (!code)
+        return invalidBody("the string \"securityCode\"", self, exchange);
+    if (pending == pendingCancellation.end())
+        return error(409, "KAE00", "Nothing pending", "No cancellation is pending.", self, {},
+                     exchange);
+    if (auto refused =
+            codeRefusal(&pending->second.first, pending->second.second, code, self, exchange))
+        return *refused;
+    const std::string email = user.email;
+    pendingCancellation.erase(pending);
+    pendingVerification.erase(email);
+    pendingChange.erase(email);
+    pendingReset.erase(email);
+    accounts.erase(email);
+    return hal(200, nullptr, self, {}, exchange);
 }
 
 HttpReply FakeService::Impl::validatePasswordAnswer(const HttpRequest& request,
@@ -709,6 +896,10 @@ HttpReply FakeService::Impl::answer(const Route& route, const HttpRequest& reque
             return *refused;
         return passwordLossAnswer(route, request, exchange);
     }
+    if (route.name == "credentials" || route.name == "credentialsCode")
+        return credentialsAnswer(route, request, *user, exchange);
+    if (route.name == "cancellation" || route.name == "cancellationCode")
+        return cancellationAnswer(route, request, *user, exchange);
     if (route.name == "validatePassword") {
         if (auto refused = onlyMethod("POST"))
             return *refused;
@@ -1027,6 +1218,10 @@ void FakeService::expireCodes(const std::string& email) {
         it->second.second = true;
     if (auto it = impl_->pendingReset.find(email); it != impl_->pendingReset.end())
         it->second.expired = true;
+    if (auto it = impl_->pendingChange.find(email); it != impl_->pendingChange.end())
+        it->second.expired = true;
+    if (auto it = impl_->pendingCancellation.find(email); it != impl_->pendingCancellation.end())
+        it->second.second = true;
 }
 
 void FakeService::setNormaliseNames(bool on) {
@@ -1117,6 +1312,8 @@ void FakeService::reset() {
     impl_->codes.clear();
     impl_->pendingVerification.clear();
     impl_->pendingReset.clear();
+    impl_->pendingChange.clear();
+    impl_->pendingCancellation.clear();
     impl_->codeRandom.seed(114);
     impl_->normaliseNames = false;
     impl_->config = defaultConfig();

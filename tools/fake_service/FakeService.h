@@ -44,12 +44,14 @@ struct Account {
     std::string firstName = "Erika";
     std::string lastName = "Muster";
     std::string locale = "de";
+    /// A credential change waits for a mailed code (202) instead of applying at once (200).
+    bool credentialChangeNeedsCode = true;
 };
 
 /// A code the fake "mailed" to an account.
 struct MailedCode {
     std::string email;
-    /// "verification" or "passwordReset".
+    /// "verification", "passwordReset", "credentialChange" or "cancellation".
     std::string purpose;
     std::string code;
     Clock::time_point time;
