@@ -403,7 +403,15 @@ int MessageDlgUserMessages::ask(const UserMessage& message) {
             box.addLabel(line.text, spacing, false);
         }
     }
-    return box.open(message.hintKey);
+    const int code = box.open(message.hintKey);
+    // A box closed by other means than its buttons (cancelled at the end of the session, for
+    // example) answers as if it had been closed: the caller gets one of its buttons' answers.
+    const bool ofItsButtons =
+        (message.buttons == MessageButtons::OK && code == wxID_OK) ||
+        (message.buttons == MessageButtons::OK_CANCEL &&
+         (code == wxID_OK || code == wxID_CANCEL)) ||
+        (message.buttons == MessageButtons::YES_NO && (code == wxID_YES || code == wxID_NO));
+    return ofItsButtons ? code : UserMessages::closeAnswer(message.buttons);
 }
 
 std::optional<int> MessageDlgUserMessages::getSuppressedAnswer(const wxString& hintKey,
