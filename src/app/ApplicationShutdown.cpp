@@ -7,6 +7,7 @@
 void ApplicationShutdown::guard(const char* stepName, const std::function<void()>& action) {
     if (!action)
         return;
+    wxLogMessage("Cleanup %s", stepName);
     try {
         action();
     } catch (const std::exception& e) {
@@ -61,6 +62,7 @@ void ApplicationShutdown::cleanupApplication(bool closeWindows, bool saveSetting
                 wxLogWarning("Crash guard lock was already absent");
         });
     }
+    wxLogMessage("Cleanup finished%s", success ? "" : " with failures");
     wxLog::FlushActive();
     appState = AppState::CLEANED_UP;
 }

@@ -4,6 +4,7 @@
 #include "app/CrashRecovery.h"
 #include "app/ExceptionReport.h"
 #include "app/MainFrame.h"
+#include "app/SessionEnd.h"
 #include "commands/CommandRegistry.h"
 #include "commands/GroupRegistryUpdater.h"
 #include "data/CodeRegistry.h"
@@ -127,6 +128,7 @@ private:
 Velstra::Velstra() {
     // The toolkit's own handling of fatal exceptions stays off: the crash handler reports them.
     signalWatch = std::make_unique<SignalWatch>(*this);
+    SessionEnd::watchModalDialogs();
 }
 
 Velstra::~Velstra() {
@@ -149,14 +151,22 @@ bool Velstra::OnInit() {
         return true;
     }
     cleanupApplication(true, false);
-    return false;
+    // A session that ended during start-up is an orderly end (OnRun returns 0 at once); any
+    // other refused start is a failure.
+    return shutdown.sessionEnded;
 }
 
 int Velstra::OnRun() {
+    if (shutdown.appState != AppState::RUNNING)
+        return 0;
     CallAfterDispatcher::start(*this);
     const int result = wxApp::OnRun();
     CallAfterDispatcher::stop();
-    return result;
+    if (!shutdown.sessionEnded)
+        return result;
+    // The session ended: the loops have returned, so the windows can go now.
+    cleanupApplication(true, true);
+    return 0;
 }
 
 int Velstra::OnExit() {
@@ -198,17 +208,19 @@ bool Velstra::checkSessionEnded() {
 }
 
 void Velstra::onEndSession() {
-    if (shutdown.appState == AppState::RUNNING) {
-        cleanupApplication(true, true);
-        ExitMainLoop();
-        return;
-    }
     shutdown.sessionEnded = true;
-    // Whatever start-up waits for goes: the language choice, the message box of a question or
-    // hint, the crash dialog. Start-up then stops at its next check.
-    KaDialogBase::cancelAllDialogs();
-    if (startupDialog && !dynamic_cast<KaDialogBase*>(startupDialog) && startupDialog->IsModal())
+    // This may run inside any loop, a dialog's included: the open dialogs are answered with
+    // their cancel code, and the shutdown runs only once their loops have returned. During
+    // start-up, start-up stops at its next check; while running, the main loop ends and OnRun
+    // runs the shutdown after it.
+    SessionEnd::endOpenDialogs();
+    if (startupDialog && startupDialog->IsModal())
         startupDialog->EndModal(wxID_CANCEL);
+    // ExitMainLoop would do nothing while a nested loop is the active one; the main loop's
+    // exit is scheduled instead and happens once control is back in it.
+    if (shutdown.appState == AppState::RUNNING)
+        if (wxEventLoopBase* loop = GetMainLoop())
+            loop->ScheduleExit(0);
 }
 
 void Velstra::cleanupApplication(bool closeWindows, bool saveSettings) {

@@ -44,8 +44,11 @@ public:
     /// The start-up sequence; false refuses the start.
     bool initializeApplication();
     void cleanupApplication(bool closeWindows, bool saveSettings);
-    /// The session ends (a signal): while running, clean up with windows closed and settings
-    /// saved and end the loop; during start-up only mark it, so start-up stops at its next check.
+    /// The session ends (a signal), in whatever loop runs: the open dialogs are answered with
+    /// their cancel code (SessionEnd). While running, the main loop ends and the shutdown (windows
+    /// closed, settings saved) runs after it has returned, never inside a loop; during start-up,
+    /// start-up stops at its next check and the program ends with 0 after the shutdown of a
+    /// refused start.
     void onEndSession();
     void tearDown() { cleanupApplication(false, false); }
 

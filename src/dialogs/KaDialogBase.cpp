@@ -648,13 +648,13 @@ void KaDialogBase::addToIgnoreListForCancelAll(KaDialogBase* dialog) {
     ignoreForCancelAll().insert(dialog);
 }
 
-void KaDialogBase::cancelAllDialogs() {
+void KaDialogBase::cancelAllDialogs(bool evenIgnored) {
     // Each cancel may close or destroy other dialogs: look the set up again every time.
     std::set<KaDialogBase*> done;
     while (true) {
         KaDialogBase* next = nullptr;
         for (KaDialogBase* dialog : openDialogs()) {
-            if (!done.count(dialog) && !ignoreForCancelAll().count(dialog)) {
+            if (!done.count(dialog) && (evenIgnored || !ignoreForCancelAll().count(dialog))) {
                 next = dialog;
                 break;
             }

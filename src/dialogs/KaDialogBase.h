@@ -212,8 +212,9 @@ public:
     /// The connection step for the window's current visibility.
     void updateConnections() { updateConnections(dialogWindow->IsShown()); }
     void updateConnections(bool connect);
-    /// Cancels every open dialog that is not in the ignore set.
-    static void cancelAllDialogs();
+    /// Cancels every open dialog that is not in the ignore set (with `evenIgnored`, those too:
+    /// the end of the session).
+    static void cancelAllDialogs(bool evenIgnored = false);
     static void addToIgnoreListForCancelAll(KaDialogBase* dialog);
 
     /// The top-level window that should own a popup or frame opened from the source window.

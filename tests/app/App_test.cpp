@@ -6,15 +6,19 @@
 #include "app/ExceptionReport.h"
 #include "app/MainFrame.h"
 #include "app/MainMenu.h"
+#include "app/SessionEnd.h"
 #include "app/Velstra.h"
 #include "commands/Command.h"
 #include "commands/CommandRegistry.h"
+#include "common/dialog_watchdog.h"
 #include "common/gui_test_app.h"
 #include "common/recording_launcher.h"
 #include "common/test_env.h"
 #include "controls/KaCheckBox.h"
 #include "controls/KaTextCtrl.h"
 #include "data/Project.h"
+#include "dialogs/KaDialogShells.h"
+#include "dialogs/MessageDlg.h"
 #include "filedialogs/FileHistory.h"
 #include "gui/GlobalEventFilter.h"
 #include "input/HotkeyManager.h"
@@ -36,6 +40,7 @@
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/clipbrd.h>
+#include <wx/filedlg.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
@@ -43,6 +48,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include <stdexcept>
@@ -1274,3 +1280,94 @@ TEST_F(RecoverProjectTest, UnreadableSaveAppliesNothing) {
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Session end: every opening that runs a loop of its own returns
+
+class SessionEndTest : public ::testing::Test {
+protected:
+    SessionEndTest() {
+        SessionEnd::watchModalDialogs();
+        mainFrame = new wxFrame(nullptr, wxID_ANY, "main", wxPoint(20, 20), wxSize(500, 400));
+        mainFrame->Show();
+    }
+    ~SessionEndTest() override {
+        mainFrame->Destroy();
+        katest::processEvents();
+    }
+
+    /// Runs `open` (which blocks in a loop of its own) and, once `opened` holds, ends the
+    /// session's dialogs; a toolkit dialog left open is ended after 30 s as a failure.
+    void endWhileOpen(const std::function<bool()>& opened, const std::function<void()>& open,
+                      wxDialog* toolkitDialog = nullptr) {
+        bool ended = false;
+        wxTimer fallback;
+        fallback.Bind(wxEVT_TIMER, [&toolkitDialog](wxTimerEvent&) {
+            ADD_FAILURE() << "an opening did not end";
+            if (toolkitDialog && toolkitDialog->IsModal())
+                toolkitDialog->EndModal(-99);
+            for (KaDialogBase* dialog : KaDialogBase::getOpenDialogs())
+                dialog->close(-99);
+        });
+        fallback.StartOnce(30000);
+        mainFrame->CallAfter([&] {
+            ASSERT_TRUE(katest::waitFor(opened));
+            SessionEnd::endOpenDialogs();
+            ended = true;
+        });
+        open();
+        EXPECT_TRUE(ended);
+    }
+
+    wxFrame* mainFrame;
+};
+
+TEST_F(SessionEndTest, EndsTheMessageBoxThePseudoModalFrameAndTheFileDialog) {
+    MessageDlgUserMessages messages;
+    UserMessage question;
+    question.text = "Go on?";
+    question.buttons = MessageButtons::YES_NO;
+    int answer = 0;
+    endWhileOpen([] { return KaDialogBase::getOpenDialogs().size() == 1; },
+                 [&] { answer = messages.ask(question); });
+    EXPECT_EQ(answer, wxID_NO) << "a message box gives its close answer";
+
+    auto* frame = new KaFrame(mainFrame, wxID_ANY, "pseudo-modal");
+    frame->setModal(true);
+    int code = 0;
+    endWhileOpen([frame] { return frame->IsShown(); }, [&] { code = frame->open(); });
+    EXPECT_EQ(code, KaDialogBase::CANCEL_CODE);
+    frame->Destroy();
+
+    wxFileDialog files(mainFrame, "Open", "", "", "*.*", wxFD_OPEN);
+    endWhileOpen([&files] { return files.IsModal() && files.IsShown(); },
+                 [&] { code = files.ShowModal(); }, &files);
+    EXPECT_EQ(code, wxID_CANCEL);
+    katest::processEvents();
+}
+
+TEST_F(SessionEndTest, EndsNestedOpenings) {
+    auto* frame = new KaFrame(mainFrame, wxID_ANY, "outer");
+    frame->setModal(true);
+    MessageDlgUserMessages messages;
+    UserMessage inner;
+    inner.text = "Inner";
+    inner.buttons = MessageButtons::OK_CANCEL;
+    int innerAnswer = 0;
+    int outerCode = 0;
+    katest::DialogWatchdog watchdog;
+    // The frame's loop opens the box, whose loop ends the session's dialogs.
+    frame->CallAfter([&] {
+        frame->CallAfter([] {
+            ASSERT_TRUE(katest::waitFor([] { return KaDialogBase::getOpenDialogs().size() == 2; }));
+            SessionEnd::endOpenDialogs();
+        });
+        innerAnswer = messages.ask(inner);
+    });
+    outerCode = frame->open();
+    EXPECT_FALSE(watchdog.fired);
+    EXPECT_EQ(innerAnswer, wxID_CANCEL);
+    EXPECT_EQ(outerCode, KaDialogBase::CANCEL_CODE);
+    frame->Destroy();
+    katest::processEvents();
+}

@@ -633,8 +633,10 @@ def test_session_end_during_the_language_choice(display):
             return
         os.kill(run.proc.pid, signal.SIGTERM)
         status = run.wait_exit()
-        check(status != 0, "a start ended by the session ends the program as refused")
+        check(status == 0, "a start ended by the session ends the program with 0 (%s)" % status)
         check("ka start finished" not in run.log(), "start-up stops")
+        check("Cleanup windows" in run.log() and "Cleanup crash guard" in run.log() and
+              "Cleanup finished" in run.log(), "the shutdown steps of a refused start ran")
         check(not os.path.exists(run.lock_file()), "the refused start removes its lock file")
         check(not os.path.exists(os.path.join(run.cfg, "prefs.pref")),
               "nothing is saved, so the next start asks for the language again")
@@ -1077,7 +1079,7 @@ def test_small_screen_hint():
             # written only by the end of a run).
             os.kill(run.proc.pid, signal.SIGTERM)
             status = run.wait_exit()
-            check(status != 0, "a session end during the hint refuses the start (%s)" % status)
+            check(status == 0, "a session end during the hint ends the start with 0 (%s)" % status)
             check("ka start finished" not in run.log(), "start-up stops at the hint")
             check(not os.path.exists(run.lock_file()), "the refused start removes its lock file")
             check(not any(os.path.exists(os.path.join(run.cfg, name))
@@ -1235,6 +1237,24 @@ def test_update_check_against_a_local_https_server(display):
                       "the check asks once for the Linux version: %s" % server.targets)
                 check("NEW VERSION AVAILABLE" not in run.log(), "a message is no new version")
                 check(not launched_links(run), "a message opens nothing")
+        finally:
+            run.end()
+
+        # The session ends while the server's message is shown: the box is answered, the main
+        # loop ends, and the shutdown runs after it, every step of it.
+        run = start(server.port)
+        try:
+            box = message_box(run, "NO ERROR WHILE UPDATE-CHECK")
+            if check(box is not None, "the message box is shown"):
+                os.kill(run.proc.pid, signal.SIGTERM)
+                status = run.wait_exit()
+                check(status == 0, "SIGTERM with a message box open ends with 0 (%s)" % status)
+                missing = lines_in_order(run.log(), [
+                    "Signal 15 received", "Cleanup update check", "Cleanup windows",
+                    "Cleanup PPI", "Cleanup hotkeys", "Cleanup mnemonics", "Cleanup preferences",
+                    "Cleanup crash guard", "Cleanup finished"])
+                check(missing is None, "every shutdown step ran: %s" % missing)
+                check(not os.path.exists(run.lock_file()), "the lock file is removed")
         finally:
             run.end()
 
