@@ -266,7 +266,7 @@ struct ZipEntryReader::Impl {
             Poco::Zip::ZipInputStream in(*stream, header, true);
             in.exceptions(std::ios::badbit);
             const std::uint64_t consumedBefore = counting->consumed();
-            std::array<char, CHUNK> buffer{};
+            std::array<char, CHUNK> buffer; // each read fills what it hands on: left unset
             while (in) {
                 in.read(buffer.data(), buffer.size());
                 const auto got = static_cast<std::uint64_t>(in.gcount());
