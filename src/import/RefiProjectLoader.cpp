@@ -315,6 +315,7 @@ void RefiProjectLoader::clear() {
     descriptions_.clear();
     importedGroups_.clear();
     entries_.clear();
+    namesOf_.clear();
     decodedBytes_ = 0;
     xml_.reset();
     archive_.reset();
@@ -409,15 +410,22 @@ void RefiProjectLoader::countEntryUsers() {
         const XmlElement* parent = child(xml_->getRootElement(), list);
         for (const XmlElement* e = parent ? parent->getFirstElementChild() : nullptr; e;
              e = e->getNextElementSibling())
-            if (is(e, kind))
-                for (const std::string& name :
-                     namedEntries(e, kind == std::u16string_view(u"Note")))
+            if (is(e, kind)) {
+                auto names = namedEntries(e, kind == std::u16string_view(u"Note"));
+                for (const std::string& name : names)
                     ++entries_[name].users;
+                namesOf_[e] = std::move(names);
+            }
     }
 }
 
 void RefiProjectLoader::doneWith(const XmlElement* element, bool note) {
-    for (const std::string& name : namedEntries(element, note)) {
+    const auto counted = namesOf_.find(element);
+    const std::vector<std::string> names =
+        counted != namesOf_.end() ? std::move(counted->second) : namedEntries(element, note);
+    if (counted != namesOf_.end())
+        namesOf_.erase(counted);
+    for (const std::string& name : names) {
         const auto found = entries_.find(name);
         if (found != entries_.end() && --found->second.users <= 0)
             entries_.erase(found);

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class Code;
@@ -164,6 +165,8 @@ private:
         std::shared_ptr<const std::string> bytes;
     };
     std::map<std::string, CachedEntry> entries_;
+    /// The entries each source and note names, found once when they are counted.
+    std::unordered_map<const XmlElement*, std::vector<std::string>> namesOf_;
     std::uint64_t decodedBytes_ = 0;
 
     std::map<std::string, std::shared_ptr<Code>> codesByGuid_;
