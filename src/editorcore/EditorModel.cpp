@@ -2,10 +2,12 @@
 
 #include "commands/CommandRegistry.h"
 #include "commands/UndoContexts.h"
+#include "data/Comment.h"
 #include "data/Document.h"
 #include "data/DocumentChangeEvent.h"
 #include "data/DocumentRegistry.h"
 #include "data/Memo.h"
+#include "data/PassageRegistry.h"
 #include "data/Project.h"
 #include "data/Subscription.h"
 #include "data/Text.h"
@@ -32,15 +34,15 @@ const Document* docOf(const Block* block) {
     return block->getDocument().get();
 }
 
-/// The passage owning a memo block's memo; null for other blocks and for memos of whole
-/// documents.
+/// The passage owning a memo; null for other documents and for memos of whole documents.
+std::shared_ptr<Passage> owningPassageOf(const Document* document) {
+    const auto* memo = dynamic_cast<const Memo*>(document);
+    return memo ? std::dynamic_pointer_cast<Passage>(memo->getOwner().lock()) : nullptr;
+}
+
+/// The passage owning a memo block's memo; null for other blocks.
 std::shared_ptr<Passage> owningPassage(const Block* block) {
-    if (!isMemoDocumentBlock(block))
-        return nullptr;
-    const auto* memo = dynamic_cast<const Memo*>(docOf(block));
-    if (!memo)
-        return nullptr;
-    return std::dynamic_pointer_cast<Passage>(memo->getOwner().lock());
+    return isMemoDocumentBlock(block) ? owningPassageOf(docOf(block)) : nullptr;
 }
 
 } // namespace
@@ -473,9 +475,13 @@ void EditorModel::onCommandEvent(CommandEvent* event) {
     case CommandEventType::CONTEXT_START:
         if (context == UNDO_CONTEXT_PROJECT_MERGE) {
             savedScrollPos = getScrollPos();
-            savedAnchorDocument = savedScrollPos.document
+            // The block holds its document; the registry knows only listed documents.
+            savedAnchorDocument = savedScrollPos.block ? savedScrollPos.block->getDocument()
+                                  : savedScrollPos.document
                                       ? DocumentRegistry::getDocument(savedScrollPos.document)
                                       : nullptr;
+            savedAnchorOwner =
+                savedAnchorDocument ? owningPassageOf(savedAnchorDocument.get()) : nullptr;
         }
         break;
     case CommandEventType::CONTEXT_END:
@@ -494,6 +500,22 @@ void EditorModel::onCommandEvent(CommandEvent* event) {
 void EditorModel::restoreSavedAnchor() {
     if (!savedAnchorDocument)
         return;
+    // A memo whose passage the merge replaced: the anchor moves to the first memo of the first
+    // comment that now covers that passage's range.
+    if (savedAnchorOwner &&
+        !PassageRegistry::isPassageRegisteredAndRelevant(savedAnchorOwner.get()))
+        for (const auto& comment : PassageRegistry::getComments(
+                 savedAnchorOwner->getDocument().get(), savedAnchorOwner->getRange())) {
+            if (comment->getStart() > savedAnchorOwner->getStart() ||
+                comment->getEnd() < savedAnchorOwner->getEnd())
+                continue;
+            const auto memos = comment->getMemos();
+            if (!memos.empty()) {
+                savedAnchorDocument = memos.front();
+                break;
+            }
+        }
+    savedAnchorOwner.reset();
     ScrollPos anchor = savedScrollPos;
     anchor.document = savedAnchorDocument.get();
     if (anchor.pos > savedAnchorDocument->getContentLength()) {
@@ -558,7 +580,7 @@ void EditorModel::renderAll(bool onlyDirty, const kastr& progressText) {
             b->render(b->createStyledText(zoom, width), width);
         }
         done += std::max(0, b->getLength());
-        if (total > 0)
+        if (total > 0 && !progressText.empty())
             progress.update(static_cast<double>(done) * 100.0 / static_cast<double>(total));
         contentSize.height += b->getSize().height;
     }

@@ -14,6 +14,7 @@ class Block;
 class Document;
 class EditorView;
 class MediaProvider;
+class Passage;
 class Project;
 class QuotePolicy;
 
@@ -266,6 +267,9 @@ private:
 
     ScrollPos savedScrollPos;
     std::shared_ptr<Document> savedAnchorDocument;
+    /// The passage owning the saved anchor's memo, kept so that its range is known after a merge
+    /// replaced it.
+    std::shared_ptr<Passage> savedAnchorOwner;
 
     // Last: the registrations end first, before any member they could reach is gone.
     ObserverRegistrations registrations;

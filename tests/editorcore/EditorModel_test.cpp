@@ -12,9 +12,11 @@
 #include "commands/DocumentCommand.h"
 #include "commands/StylingCommand.h"
 #include "commands/UndoContexts.h"
+#include "data/Comment.h"
 #include "data/DocumentChangeEvent.h"
 #include "data/DocumentRegistry.h"
 #include "data/Memo.h"
+#include "data/PassageRegistry.h"
 #include "data/Project.h"
 #include "data/ProjectRegistry.h"
 #include "data/Text.h"
@@ -655,6 +657,65 @@ TEST_F(EditorScrollTest, ARenderThatChangesTheHeightKeepsTheTopLine) {
     const ScrollPos after = model->getScrollPos();
     EXPECT_EQ(after.block, top);
     EXPECT_EQ(after.pos, before.pos + int(longText.size()));
+    EXPECT_EQ(after.offset, before.offset);
+}
+
+TEST_F(EditorScrollTest, AnAnchorInAMemoMovesToTheEndOfItsPassageUnlessKept) {
+    const Range commented(c->getParaStarts()[10], 4);
+    auto comment = std::make_shared<Comment>(c, commented);
+    kastr memoContent;
+    for (int p = 0; p < 12; ++p)
+        memoContent += (p ? kastr(1, PAR_CHAR) : kastr()) + u"note " + kastr(1, u'a' + kachar(p));
+    auto memo = DocumentRegistry::createMemo(comment, memoContent,
+                                             Document::computeParaStarts(memoContent));
+    comment->addMemo(memo);
+    model->addText(memo, 0, 0);
+    model->renderAll(false, kastr());
+    Block* memoBlock =
+        Block::findFirstBlockForDoc(model->getStartBlock(), memo.get())->getNextBlock();
+    model->scrollTo(model->getBlockTop(memoBlock) + 3, 1);
+    const ScrollPos kept = model->getScrollPos(true);
+    EXPECT_EQ(kept.document, memo.get());
+    EXPECT_EQ(kept.pos, memoBlock->getStart());
+    EXPECT_EQ(kept.offset, 3);
+    const ScrollPos moved = model->getScrollPos(false);
+    EXPECT_EQ(moved.document, c.get());
+    EXPECT_EQ(moved.pos, commented.getEnd());
+    EXPECT_EQ(moved.offset, 0);
+}
+
+TEST_F(EditorScrollTest, AMergeThatReplacedTheMemoAtTheTopKeepsTheView) {
+    const Range commented(c->getParaStarts()[10], 4);
+    kastr memoContent;
+    for (int p = 0; p < 12; ++p)
+        memoContent += (p ? kastr(1, PAR_CHAR) : kastr()) + u"note " + kastr(1, u'a' + kachar(p));
+    const auto commentWithMemo = [&] {
+        auto comment = std::make_shared<Comment>(c, commented);
+        auto memo = DocumentRegistry::createMemo(comment, memoContent,
+                                                 Document::computeParaStarts(memoContent));
+        comment->addMemo(memo);
+        PassageRegistry::insert(comment);
+        return std::make_pair(comment, memo);
+    };
+    auto [oldComment, oldMemo] = commentWithMemo();
+    model->addText(oldMemo, 0, 0);
+    model->renderAll(false, kastr());
+    Block* top = Block::findFirstBlockForDoc(model->getStartBlock(), oldMemo.get())->getNextBlock();
+    model->scrollTo(model->getBlockTop(top) + 3, 1);
+    const ScrollPos before = model->getScrollPos(true);
+    ASSERT_EQ(before.document, oldMemo.get());
+
+    execute(ContextCommand::createStartCommand(UNDO_CONTEXT_PROJECT_MERGE, project));
+    // The merge replaces the comment by its own copy, which comes with a memo of its own.
+    PassageRegistry::remove(oldComment);
+    auto [newComment, newMemo] = commentWithMemo();
+    model->addText(newMemo, 0, 0);
+    model->renderAll(false, kastr());
+    model->scrollTo(0, 1);
+    execute(ContextCommand::createEndCommand(UNDO_CONTEXT_PROJECT_MERGE, project));
+    const ScrollPos after = model->getScrollPos(true);
+    EXPECT_EQ(after.document, newMemo.get());
+    EXPECT_EQ(after.pos, before.pos);
     EXPECT_EQ(after.offset, before.offset);
 }
 
