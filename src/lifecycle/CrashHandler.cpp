@@ -1,6 +1,6 @@
 #include "lifecycle/CrashHandler.h"
 
-#include "lifecycle/OsInfo.h"
+#include "osinfo/OsInfo.h"
 #include "platform/crash_signals.h"
 #include "utils/LogManager.h"
 #include "utils/SafeThread.h"

@@ -6,7 +6,7 @@
 #include "data/Project.h"
 #include "files/FileUtils.h"
 #include "lifecycle/EnvironmentInfo.h"
-#include "lifecycle/OsInfo.h"
+#include "osinfo/OsInfo.h"
 #include "platform/process_info.h"
 #include "platform/process_resources.h"
 #include "uihooks/LinkLauncher.h"

@@ -1,5 +1,6 @@
 #include "services/KaRestClient.h"
 
+#include "osinfo/OsInfo.h"
 #include "services/HttpsClient.h"
 #include "services/TlsClientContext.h"
 #include "services/TransportFaultInjector.h"
@@ -27,9 +28,6 @@
 namespace {
 
 std::atomic<int> liveInstances{0};
-
-std::mutex systemDescriptionMutex;
-std::string systemDescription = "Linux";
 
 constexpr auto RETRY_PAUSE = std::chrono::milliseconds(500);
 constexpr const char* JSON_TYPE = "application/json";
@@ -147,11 +145,6 @@ KaRestClient::~KaRestClient() {
 
 int KaRestClient::getLiveInstanceCountForTests() {
     return liveInstances.load();
-}
-
-void KaRestClient::setSystemDescription(const std::string& text) {
-    std::lock_guard lock(systemDescriptionMutex);
-    systemDescription = text;
 }
 
 KaRestClient::Endpoint KaRestClient::parseEndpoint(const std::string& url) {
@@ -313,10 +306,8 @@ RestResponse KaRestClient::sendRequest(const std::string& method, const std::str
     request.setContentLength(static_cast<std::streamsize>(body.size()));
     for (const auto& [name, value] : additionalHeaders)
         request.set(name, value);
-    {
-        std::lock_guard lock(systemDescriptionMutex);
-        request.set("User-Agent", agent + "/" + version + " (" + systemDescription + ")");
-    }
+    request.set("User-Agent",
+                agent + "/" + version + " (" + OsInfo::getInstance().getFullVersion() + ")");
     std::string authorization = basicAuthorization(user, password);
     request.set("Authorization", authorization);
     SecretValue::wipe(authorization);

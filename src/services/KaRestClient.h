@@ -86,8 +86,6 @@ public:
     void setConnectionErrorResponse(const RestResponse& response);
     void setCredentials(const std::string& user, const SecretValue& password);
     void wipeCredentials();
-    /// The operating-system text of the user-agent header.
-    static void setSystemDescription(const std::string& text);
     /// Tests only: the session time-out (connection, send, receive) in place of 20 s.
     void setTimeoutForTests(std::chrono::milliseconds timeout);
 

@@ -12,7 +12,7 @@
 #include "data/Project.h"
 #include "data/ProjectRegistry.h"
 #include "data/Text.h"
-#include "lifecycle/OsInfo.h"
+#include "osinfo/OsInfo.h"
 #include "prefs/Inits.h"
 #include "uihooks/LinkLauncher.h"
 #include "uitexts/UiTexts.h"

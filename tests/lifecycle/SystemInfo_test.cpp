@@ -1,5 +1,5 @@
-#include "lifecycle/OsInfo.h"
 #include "lifecycle/SemverVersion.h"
+#include "osinfo/OsInfo.h"
 
 #include "common/test_env.h"
 

@@ -1,3 +1,4 @@
+#include "osinfo/OsInfo.h"
 #include "services/KaRestClient.h"
 #include "services/TransportFaultInjector.h"
 #include "utils/LogManager.h"
@@ -182,6 +183,9 @@ TEST_F(RestClientTest, TargetsGoToTheSessionsServerWithEncodedQueries) {
     ASSERT_TRUE(c->resourceGet(hal::rel::root));
     ASSERT_TRUE(c->resourceGet(hal::rel::aiQueryStatus, {{"size", "20"}, {"page", "1"}}));
     EXPECT_EQ(fake_->requests().back().rawQuery, "page=1&size=20");
+    EXPECT_EQ(fake_->requests().back().header("User-Agent"),
+              "ka/1.0 (" + OsInfo::getInstance().getFullVersion() + ")");
+    EXPECT_EQ(fake_->requests().back().header("Accept-Language"), "en");
 
     ASSERT_TRUE(c->resourceGet(hal::rel::root));
     c->resourceGet(hal::rel::aiQueryStatus, {{"q", "a b"}, {"date>", "=2024-03-07"}});

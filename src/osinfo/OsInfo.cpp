@@ -1,4 +1,4 @@
-#include "lifecycle/OsInfo.h"
+#include "osinfo/OsInfo.h"
 
 #include "platform/system_info.h"
 
