@@ -11,6 +11,7 @@
 #include "commands/ContextCommand.h"
 #include "commands/DocumentCommand.h"
 #include "commands/StylingCommand.h"
+#include "commands/TimestampCommand.h"
 #include "commands/UndoContexts.h"
 #include "data/Comment.h"
 #include "data/DocumentChangeEvent.h"
@@ -323,6 +324,9 @@ TEST_F(EditorModelTest, ChangesDirtyExactlyTheirBlocks) {
         {"styling across the first border",
          [&] { execute(StylingCommand::createAddCommand(a, Range(8, 5), STYLE_ITALIC)); },
          {true, true, false}},
+        {"a timestamp inserted in the third paragraph",
+         [&] { execute(TimestampCommand::createNewTimestampCommand(a, 26, Timestamp(4000))); },
+         {false, false, true}},
         {"a changed time offset",
          [&] { execute(DocumentCommand::createSetTimeOffsetCommand(a, 1500)); },
          {true, true, true}},
