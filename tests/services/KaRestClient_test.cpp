@@ -664,3 +664,37 @@ TEST_F(RestClientTest, InjectedMaintenanceAnswersWithoutSending) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RestClientTest, ProbeCountsAnyAnswerButTheConnectionError) {
+    struct Case {
+        const char* name;
+        std::optional<int> status; // the fake's answer to the root; none: the listener is down
+        bool available;
+    };
+    for (const Case& test :
+         {Case{"200", std::nullopt, true}, Case{"404", 404, true}, Case{"401", 401, true},
+          Case{"503", 503, false}, Case{"down", 0, false}}) {
+        SCOPED_TRACE(test.name);
+        fake_->clearFaults();
+        fake_->startListener(kafake::kHttp);
+        auto c = client();
+        c->setMaxRetries(3);
+        if (test.status && *test.status == 0) {
+            fake_->stopListener(kafake::kHttp);
+        } else if (test.status) {
+            kafake::FaultRule rule;
+            rule.route = "root";
+            rule.fault.status = *test.status;
+            fake_->addFault(rule);
+        }
+        const auto start = Clock::now();
+        EXPECT_EQ(c->testSession(), test.available);
+        EXPECT_EQ(c->isServiceAvailable(), test.available);
+        // One attempt only, whatever the client's own setting.
+        EXPECT_LT(Clock::now() - start, milliseconds(1400));
+    }
+}
+
+} // namespace
