@@ -99,6 +99,15 @@ std::string describeHeader(const Poco::Net::NameValueCollection& fields) {
     return text;
 }
 
+/// The header object is done with: overwrite the credential values it holds (the session adds
+/// the proxy's own when it sends through a proxy).
+void wipeAuthorizationValues(Poco::Net::HTTPRequest& request) {
+    for (const char* name : {"Authorization", "Proxy-Authorization"}) {
+        if (request.has(name))
+            SecretValue::wipe(const_cast<std::string&>(request.get(name)));
+    }
+}
+
 bool isRepeatable(const std::string& method) {
     return method == Poco::Net::HTTPRequest::HTTP_GET ||
            method == Poco::Net::HTTPRequest::HTTP_PUT ||
@@ -322,12 +331,11 @@ RestResponse KaRestClient::sendRequest(const std::string& method, const std::str
         out.write(body.data(), static_cast<std::streamsize>(body.size()));
         out.flush();
     } catch (...) {
-        SecretValue::wipe(const_cast<std::string&>(request.get("Authorization")));
+        wipeAuthorizationValues(request);
         throw;
     }
     lastAttemptSent = true;
-    // The header object is done with: overwrite the value it holds.
-    SecretValue::wipe(const_cast<std::string&>(request.get("Authorization")));
+    wipeAuthorizationValues(request);
     if (stopRequested)
         throw Poco::Net::HTTPException("stop requested", 499);
 
