@@ -1033,6 +1033,89 @@ TEST_F(FakeServiceControlTest, SeedsScriptsReadsAndResets) {
     EXPECT_FALSE(fake_->maintenance().aiDialog);
 }
 
+TEST_F(FakeServiceControlTest, MessagesAreReadAwayUnlessTheServiceFails) {
+    EXPECT_EQ(
+        control("POST", "/control/accounts", ".ok",
+                R"({"email":"m@example.test","password":"Mail-pass-1","messages":[)"
+                R"({"id":"7","title":"Welcome","message":"Hello","date":"2024-05-01T14:30:00"},)"
+                R"({"id":"8","title":"Second","message":"Again","date":"2024-05-02T09:00:00"}]})"),
+        "true");
+    const std::string user = "m@example.test:Mail-pass-1";
+    ASSERT_EQ(get(absolute(fake_->href("myuser")), user).status, 200);
+    const std::string messages = absolute(jq("._links.messages.href"));
+    ASSERT_EQ(get(messages, user).status, 200);
+    EXPECT_EQ(jq("._embedded.messages | map(.title + \"@\" + .date) | join(\",\")"),
+              "Welcome@2024-05-01T14:30:00,Second@2024-05-02T09:00:00");
+    const std::string first = absolute(jq("._embedded.messages[0]._links.self.href"));
+    const std::string second = absolute(jq("._embedded.messages[1]._links.self.href"));
+    EXPECT_NE(first, second);
+
+    // A scripted 500 leaves the message pending.
+    kafake::FaultRule rule;
+    rule.route = "message";
+    rule.nth = 1;
+    rule.fault.status = 500;
+    fake_->addFault(rule);
+    EXPECT_EQ(send("PUT", first, user, R"({"read":true})").status, 500);
+    ASSERT_EQ(get(messages, user).status, 200);
+    EXPECT_EQ(jq("._embedded.messages | length"), "2");
+    // Read: gone from the pending list; the other stays.
+    EXPECT_EQ(send("PUT", first, user, R"({"read":true})").status, 200);
+    ASSERT_EQ(get(messages, user).status, 200);
+    EXPECT_EQ(jq("._embedded.messages | map(.title) | join(\",\")"), "Second");
+    EXPECT_EQ(control("GET", "/control/account?email=m@example.test", ".messages | length"), "1");
+    // Gone, wrong shape, other method.
+    EXPECT_EQ(send("PUT", first, user, R"({"read":true})").status, 404);
+    EXPECT_EQ(send("PUT", second, user, R"({"read":"yes"})").status, 400);
+    EXPECT_EQ(jq(".reason"), "KAE00");
+    EXPECT_EQ(send("POST", second, user, R"({"read":true})").status, 405);
+    EXPECT_EQ(send("PUT", second, kApplication, R"({"read":true})").status, 401);
+    EXPECT_EQ(jq(".reason"), "KAE05");
+    EXPECT_EQ(get(messages, user).status, 200);
+    EXPECT_EQ(jq("._embedded.messages | length"), "1");
+}
+
+TEST_F(FakeServiceControlTest, DefaultOptionsAndLanguageModelsPerAccount) {
+    EXPECT_EQ(
+        control(
+            "POST", "/control/accounts", ".ok",
+            R"({"email":"o@example.test","password":"Opts-pass-1","models":[)"
+            R"({"locale":"de_DE","language":"Deutsch","modelCategory":"PRIMARY"},)"
+            R"({"locale":"fr_FR","language":"Français","modelCategory":"OTHER","enabled":false}],)"
+            R"("defaultOptions":{"pauseType":"DOTS","pauseThresholdSeconds":2500}})"),
+        "true");
+    const std::string user = "o@example.test:Opts-pass-1";
+    ASSERT_EQ(get(root(), user).status, 200);
+    ASSERT_EQ(get(absolute(jq("._links.i18n.href")), user).status, 200);
+    ASSERT_EQ(get(absolute(jq("._links.models.href")), user).status, 200);
+    EXPECT_EQ(jq("._embedded.models | map([.locale, .language, .modelCategory, .enabled] | "
+                 "map(tostring) | join(\"/\")) | join(\",\")"),
+              "de_DE/Deutsch/PRIMARY/true,fr_FR/Français/OTHER/false");
+
+    ASSERT_EQ(get(absolute(fake_->href("myuser")), user).status, 200);
+    const std::string options = absolute(jq("._links.defaultOpts.href"));
+    ASSERT_EQ(get(options, user).status, 200);
+    EXPECT_EQ(jq("[.tsPattern, .tsPlacement, .pauseType, .pauseThresholdSeconds] | "
+                 "map(tostring) | join(\",\")"),
+              "#HH:MM:ss-m#,END_OF_PARAGRAPH,DOTS,2500");
+    EXPECT_EQ(send("PUT", options, user,
+                   R"({"tsPattern":"[HH:MM]","tsPlacement":"BEGIN_OF_PARAGRAPH",)"
+                   R"("pauseType":"FIX","pauseThresholdSeconds":1000})")
+                  .status,
+              200);
+    EXPECT_EQ(jq(".tsPattern + \"|\" + .tsPlacement"), "[HH:MM]|BEGIN_OF_PARAGRAPH");
+    // Incomplete or mistyped options: 400, the stored ones unchanged.
+    EXPECT_EQ(
+        send("PUT", options, user,
+             R"({"tsPattern":"x","tsPlacement":"y","pauseType":"z","pauseThresholdSeconds":"1"})")
+            .status,
+        400);
+    EXPECT_EQ(send("PUT", options, user, R"({"tsPattern":"x"})").status, 400);
+    ASSERT_EQ(get(options, user).status, 200);
+    EXPECT_EQ(jq(".tsPattern + \"|\" + .pauseType + \"|\" + (.pauseThresholdSeconds | tostring)"),
+              "[HH:MM]|FIX|1000");
+}
+
 TEST_F(FakeServiceControlTest, MalformedAndOversizeRequestsOnEveryListener) {
     // Garbage on every listener: each answered 400 or dropped, and the fake serves on.
     fake_->startListener(kafake::kHttpSecond);

@@ -89,6 +89,34 @@ HttpReply addAccount(FakeService& service, const json_t* body) {
     account.locale = stringOr(body, "locale", account.locale);
     account.credentialChangeNeedsCode =
         boolMember(body, "credentialChangeNeedsCode", account.credentialChangeNeedsCode);
+    if (const json_t* messages = json_object_get(body, "messages"); json_is_array(messages)) {
+        std::size_t index;
+        const json_t* entry;
+        json_array_foreach(messages, index, entry) {
+            account.messages.push_back(
+                {stringOr(entry, "id", std::to_string(index + 1)), stringOr(entry, "title", ""),
+                 stringOr(entry, "message", ""), stringOr(entry, "date", "2024-05-01T14:30:00")});
+        }
+    }
+    if (const json_t* models = json_object_get(body, "models"); json_is_array(models)) {
+        account.models.clear();
+        std::size_t index;
+        const json_t* entry;
+        json_array_foreach(models, index, entry) {
+            account.models.push_back(
+                {stringOr(entry, "locale", ""), stringOr(entry, "language", ""),
+                 stringOr(entry, "modelCategory", "PRIMARY"), boolMember(entry, "enabled", true)});
+        }
+    }
+    if (const json_t* options = json_object_get(body, "defaultOptions"); json_is_object(options)) {
+        JobOptions& given = account.defaultOptions;
+        given.tsPattern = stringOr(options, "tsPattern", given.tsPattern);
+        given.tsPlacement = stringOr(options, "tsPlacement", given.tsPlacement);
+        given.pauseType = stringOr(options, "pauseType", given.pauseType);
+        if (const json_t* threshold = json_object_get(options, "pauseThresholdSeconds");
+            json_is_integer(threshold))
+            given.pauseThresholdSeconds = json_integer_value(threshold);
+    }
     service.addAccount(account);
     return done();
 }
@@ -208,6 +236,16 @@ HttpReply controlReply(FakeService& service, const HttpRequest& request) {
             setString(answer.get(), "locale", account->locale);
             json_object_set_new(answer.get(), "credentialChangeNeedsCode",
                                 json_boolean(account->credentialChangeNeedsCode));
+            json_t* messages = json_array();
+            for (const Message& message : account->messages) {
+                json_t* entry = json_object();
+                setString(entry, "id", message.id);
+                setString(entry, "title", message.title);
+                setString(entry, "message", message.message);
+                setString(entry, "date", message.date);
+                json_array_append_new(messages, entry);
+            }
+            json_object_set_new(answer.get(), "messages", messages);
             return jsonReply(200, std::move(answer));
         }
         if (method == "GET" && path == "/control/codes") {

@@ -77,7 +77,8 @@ std::vector<Route> initialRoutes() {
         {"passwordLoss", r + "/passwordLoss", P::Application, false, true},
         {"passwordLossCode", r + "/passwordLoss/code", P::Application, false, true},
         {"validAgb", r + "/agb/valid", P::User, false, true},
-        {"i18n", r + "/i18n", P::User, true, false},
+        {"i18n", r + "/i18n", P::User, true, true},
+        {"models", r + "/i18n/models", P::User, true, true},
         {"documents", r + "/documents", P::User, true, false},
         {"validatePassword", r + "/validatePassword", P::Application, false, true},
         {"config", ai + "/config", P::Application, false, true},
@@ -91,7 +92,9 @@ std::vector<Route> initialRoutes() {
         {"verificationCode", me + "/verification/code", P::User, false, true},
         {"agb", me + "/agb", P::User, false, true},
         {"jobs", me + "/jobs", P::User, true, false},
-        {"messages", me + "/messages", P::User, true, false},
+        {"messages", me + "/messages", P::User, true, true},
+        // A message's href is this path followed by its id.
+        {"message", me + "/messages/", P::User, true, true},
         {"quota", me + "/quota", P::User, true, false},
         {"addresses", me + "/addresses", P::User, true, false},
         {"credentials", me + "/credentials", P::User, true, true},
@@ -100,7 +103,7 @@ std::vector<Route> initialRoutes() {
         {"cancellationCode", me + "/cancellation/code", P::User, true, true},
         {"advs", me + "/advs", P::User, true, false},
         {"bookings", me + "/bookings", P::User, true, false},
-        {"defaultOpts", me + "/defaultOpts", P::User, true, false},
+        {"defaultOpts", me + "/defaultOpts", P::User, true, true},
     };
 }
 
@@ -177,14 +180,19 @@ bool plausibleEmail(const std::string& email) {
            email.find('@', at + 1) == std::string::npos;
 }
 
+/// Sets `{"_embedded":{name: value}}` on body, taking value.
+void embed(json_t* body, const char* name, json_t* value) {
+    json_t* embedded = json_object();
+    json_object_set_new(embedded, name, value);
+    json_object_set_new(body, "_embedded", embedded);
+}
+
 /// `{"_embedded":{"securityCode":{"expired":false,"length":6}}}` of a freshly mailed code.
 void addSecurityCodeState(json_t* body) {
     json_t* code = json_object();
     json_object_set_new(code, "expired", json_false());
     json_object_set_new(code, "length", json_integer(6));
-    json_t* embedded = json_object();
-    json_object_set_new(embedded, "securityCode", code);
-    json_object_set_new(body, "_embedded", embedded);
+    embed(body, "securityCode", code);
 }
 
 /// Links `rel` to the href of another route (for rels that are not route names).
@@ -406,6 +414,12 @@ struct FakeService::Impl : ListenerObserver {
                                  const Exchange& exchange);
     /// The credentials resource of an account as GET answers it.
     Json credentialsBody(const Account& user) const;
+    HttpReply messagesAnswer(const Route& route, const HttpRequest& request, Account& user,
+                             const Exchange& exchange);
+    HttpReply defaultOptionsAnswer(const HttpRequest& request, Account& user,
+                                   const Exchange& exchange);
+    HttpReply modelsAnswer(const Route& route, const HttpRequest& request, const Account& user,
+                           const Exchange& exchange);
     HttpReply validatePasswordAnswer(const HttpRequest& request, const Exchange& exchange) const;
     std::string mailCode(const std::string& email, const std::string& purpose);
     std::optional<Fault> takeFault(const std::string& route);
@@ -427,6 +441,12 @@ void FakeService::Impl::addListener(const std::string& name, std::optional<TlsFi
 const Route* FakeService::Impl::routeAt(const std::string& path) const {
     for (const Route& route : routes)
         if (route.path == path)
+            return &route;
+    // Routes whose path ends in "/" serve the items below it.
+    for (const Route& route : routes)
+        if (route.path.back() == '/' && path.size() > route.path.size() &&
+            path.compare(0, route.path.size(), route.path) == 0 &&
+            path.find('/', route.path.size()) == std::string::npos)
             return &route;
     return nullptr;
 }
@@ -835,6 +855,95 @@ HttpReply FakeService::Impl::cancellationAnswer(const Route& route, const HttpRe
     return hal(200, nullptr, self, {}, exchange);
 }
 
+HttpReply FakeService::Impl::messagesAnswer(const Route& route, const HttpRequest& request,
+                                            Account& user, const Exchange& exchange) {
+    const std::string itemPath = routeNamed("message")->path;
+    if (route.name == "message") {
+        const std::string& self = request.path;
+        if (request.method != "PUT")
+            return notAllowed(request, self, exchange);
+        const std::string id = request.path.substr(itemPath.size());
+        const auto message = std::find_if(user.messages.begin(), user.messages.end(),
+                                          [&](const Message& m) { return m.id == id; });
+        if (message == user.messages.end())
+            return error(404, "KAE00", "Not found", "No pending message " + id, self, {}, exchange);
+        Json body = parseJson(request.body);
+        const json_t* read =
+            json_is_object(body.get()) ? json_object_get(body.get(), "read") : nullptr;
+        if (!json_is_boolean(read))
+            return invalidBody("the boolean \"read\"", self, exchange);
+        Json answerBody(json_object());
+        setString(answerBody.get(), "title", message->title);
+        setString(answerBody.get(), "message", message->message);
+        setString(answerBody.get(), "date", message->date);
+        json_object_set_new(answerBody.get(), "read", json_boolean(json_is_true(read)));
+        if (json_is_true(read))
+            user.messages.erase(message);
+        return hal(200, std::move(answerBody), self, {}, exchange);
+    }
+    const std::string& self = route.path;
+    if (request.method != "GET")
+        return notAllowed(request, self, exchange);
+    json_t* list = json_array();
+    for (const Message& message : user.messages) {
+        json_t* entry = json_object();
+        setString(entry, "title", message.title);
+        setString(entry, "message", message.message);
+        setString(entry, "date", message.date);
+        addLinks(entry, itemPath + message.id, {}, exchange);
+        json_array_append_new(list, entry);
+    }
+    Json body(json_object());
+    embed(body.get(), "messages", list);
+    return hal(200, std::move(body), self, {}, exchange);
+}
+
+HttpReply FakeService::Impl::defaultOptionsAnswer(const HttpRequest& request, Account& user,
+                                                  const Exchange& exchange) {
+    const std::string self = routeNamed("defaultOpts")->path;
+    if (request.method == "PUT") {
+        Json body = parseJson(request.body);
+        const char* pattern = stringMember(body.get(), "tsPattern");
+        const char* placement = stringMember(body.get(), "tsPlacement");
+        const char* pause = stringMember(body.get(), "pauseType");
+        const json_t* threshold = json_is_object(body.get())
+                                      ? json_object_get(body.get(), "pauseThresholdSeconds")
+                                      : nullptr;
+        if (!pattern || !placement || !pause || !json_is_integer(threshold))
+            return invalidBody("the strings \"tsPattern\", \"tsPlacement\", \"pauseType\" "
+                               "and the integer \"pauseThresholdSeconds\"",
+                               self, exchange);
+        user.defaultOptions = {pattern, placement, pause, json_integer_value(threshold)};
+    } else if (request.method != "GET") {
+        return notAllowed(request, self, exchange);
+    }
+    Json body(json_object());
+    setString(body.get(), "tsPattern", user.defaultOptions.tsPattern);
+    setString(body.get(), "tsPlacement", user.defaultOptions.tsPlacement);
+    setString(body.get(), "pauseType", user.defaultOptions.pauseType);
+    json_object_set_new(body.get(), "pauseThresholdSeconds",
+                        json_integer(user.defaultOptions.pauseThresholdSeconds));
+    return hal(200, std::move(body), self, {}, exchange);
+}
+
+HttpReply FakeService::Impl::modelsAnswer(const Route& route, const HttpRequest& request,
+                                          const Account& user, const Exchange& exchange) {
+    if (route.name == "i18n")
+        return hal(200, nullptr, route.path, {"models"}, exchange);
+    json_t* list = json_array();
+    for (const LanguageModel& model : user.models) {
+        json_t* entry = json_object();
+        setString(entry, "locale", model.locale);
+        setString(entry, "language", model.language);
+        setString(entry, "modelCategory", model.modelCategory);
+        json_object_set_new(entry, "enabled", json_boolean(model.enabled));
+        json_array_append_new(list, entry);
+    }
+    Json body(json_object());
+    embed(body.get(), "models", list);
+    return hal(200, std::move(body), route.path, {}, exchange);
+}
+
 HttpReply FakeService::Impl::validatePasswordAnswer(const HttpRequest& request,
                                                     const Exchange& exchange) const {
     const std::string self = routeNamed("validatePassword")->path;
@@ -900,6 +1009,15 @@ HttpReply FakeService::Impl::answer(const Route& route, const HttpRequest& reque
         return credentialsAnswer(route, request, *user, exchange);
     if (route.name == "cancellation" || route.name == "cancellationCode")
         return cancellationAnswer(route, request, *user, exchange);
+    if (route.name == "messages" || route.name == "message")
+        return messagesAnswer(route, request, *user, exchange);
+    if (route.name == "defaultOpts")
+        return defaultOptionsAnswer(request, *user, exchange);
+    if (route.name == "i18n" || route.name == "models") {
+        if (auto refused = onlyMethod("GET"))
+            return *refused;
+        return modelsAnswer(route, request, *user, exchange);
+    }
     if (route.name == "validatePassword") {
         if (auto refused = onlyMethod("POST"))
             return *refused;
@@ -996,6 +1114,7 @@ HttpReply FakeService::Impl::serve(HttpRequest& request, Exchange& exchange) {
 
     HttpReply reply;
     std::optional<Fault> fault;
+    bool faultTaken = false;
     const std::string self = request.path.empty() ? "/" : request.path;
     const Route* route = nullptr;
     if (!request.problem.empty()) {
@@ -1070,12 +1189,20 @@ HttpReply FakeService::Impl::serve(HttpRequest& request, Exchange& exchange) {
                                   : "The terms of use have changed; please accept them again.",
                           self, {"validAgb", "agb"}, exchange);
         } else {
-            reply = answer(*route, request, user, exchange);
+            fault = takeFault(route->name);
+            faultTaken = true;
+            // A scripted server failure of a request that changes state changes nothing.
+            if (fault && fault->status && *fault->status >= 500 && request.method != "GET")
+                reply = error(*fault->status, "KAE00", "Server error",
+                              "The service failed; nothing was changed.", self, {}, exchange);
+            else
+                reply = answer(*route, request, user, exchange);
         }
     }
     if (route)
         ++counts[route->name];
-    fault = takeFault(route ? route->name : std::string());
+    if (!faultTaken)
+        fault = takeFault(route ? route->name : std::string());
     std::chrono::milliseconds delay{0};
     if (fault) {
         applyFault(*fault, reply);

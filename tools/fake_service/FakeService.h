@@ -34,6 +34,33 @@ enum class Terms { Missing, Outdated, Valid };
 /// "missing", "outdated" or "valid" (the myuser "agbStatus" texts).
 const char* termsName(Terms terms);
 
+/// A message waiting for its user.
+struct Message {
+    /// Part of the message's href; unique within the account.
+    std::string id;
+    std::string title;
+    std::string message;
+    /// "YYYY-MM-DDTHH:MM:SS".
+    std::string date;
+};
+
+/// A transcription language model offered to an account.
+struct LanguageModel {
+    std::string locale;
+    std::string language;
+    /// "PRIMARY", "SECONDARY" or another text.
+    std::string modelCategory = "PRIMARY";
+    bool enabled = true;
+};
+
+/// The default options of an account's jobs.
+struct JobOptions {
+    std::string tsPattern = "#HH:MM:ss-m#";
+    std::string tsPlacement = "END_OF_PARAGRAPH";
+    std::string pauseType = "FIX";
+    std::int64_t pauseThresholdSeconds = 1000;
+};
+
 /// A user account of the fake.
 struct Account {
     std::string email;
@@ -46,6 +73,11 @@ struct Account {
     std::string locale = "de";
     /// A credential change waits for a mailed code (202) instead of applying at once (200).
     bool credentialChangeNeedsCode = true;
+    /// Pending messages, in the order the messages resource lists them.
+    std::vector<Message> messages;
+    std::vector<LanguageModel> models = {{"de_DE", "Deutsch", "PRIMARY", true},
+                                         {"en_US", "English", "PRIMARY", true}};
+    JobOptions defaultOptions;
 };
 
 /// A code the fake "mailed" to an account.
