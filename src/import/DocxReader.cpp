@@ -400,8 +400,7 @@ ka::rtf::KaDocument parseDocument(PartReader& reader, std::string_view xml,
     return std::move(handler.model_);
 }
 
-ka::rtf::KaDocument parsePackage(ZipEntryReader& package) {
-    PartReader reader;
+ka::rtf::KaDocument parsePackage(PartReader& reader, ZipEntryReader& package) {
     // The main part is the one the package's relationships name; a package without them (or
     // naming none) is read from the usual place.
     std::string main;
@@ -447,16 +446,29 @@ ka::rtf::KaDocument DocxReader::parseDocumentXml(std::string_view xml,
 ka::rtf::KaDocument DocxReader::parseDocx(const std::filesystem::path& path) {
     try {
         ZipEntryReader package(path);
-        return parsePackage(package);
+        PartReader reader;
+        return parsePackage(reader, package);
     } catch (const ZipError& e) {
         throw DocxError(e.what());
     }
 }
 
 ka::rtf::KaDocument DocxReader::parseDocxBytes(std::string bytes) {
+    return DocxPackageReader().parseBytes(std::move(bytes));
+}
+
+struct DocxPackageReader::Impl {
+    PartReader reader;
+};
+
+DocxPackageReader::DocxPackageReader() : impl_(std::make_unique<Impl>()) {}
+
+DocxPackageReader::~DocxPackageReader() = default;
+
+ka::rtf::KaDocument DocxPackageReader::parseBytes(std::string bytes) {
     try {
         auto package = ZipEntryReader::fromBytes(std::move(bytes));
-        return parsePackage(package);
+        return parsePackage(impl_->reader, package);
     } catch (const ZipError& e) {
         throw DocxError(e.what());
     }

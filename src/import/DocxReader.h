@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <list>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -60,4 +61,21 @@ public:
     /// The model of a document part. Throws DocxError on malformed XML.
     static ka::rtf::KaDocument parseDocumentXml(std::string_view xml,
                                                 const std::list<DocxStyle>& styles);
+};
+
+/// Reads packages held in memory one after another with one XML reader: making the reader
+/// costs more than parsing a small package. One thread at a time.
+class DocxPackageReader {
+public:
+    DocxPackageReader();
+    ~DocxPackageReader();
+    DocxPackageReader(const DocxPackageReader&) = delete;
+    DocxPackageReader& operator=(const DocxPackageReader&) = delete;
+
+    /// As `DocxReader::parseDocxBytes`. Throws DocxError.
+    ka::rtf::KaDocument parseBytes(std::string bytes);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
 };

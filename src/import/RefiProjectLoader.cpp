@@ -316,6 +316,7 @@ void RefiProjectLoader::clear() {
     importedGroups_.clear();
     entries_.clear();
     namesOf_.clear();
+    docx_.reset();
     decodedBytes_ = 0;
     xml_.reset();
     archive_.reset();
@@ -636,7 +637,9 @@ std::optional<ka::rtf::KaDocument> RefiProjectLoader::wordDocumentOf(const XmlEl
         return std::nullopt;
     }
     try {
-        return DocxReader::parseDocxBytes(std::string(*bytes));
+        if (!docx_)
+            docx_ = std::make_unique<DocxPackageReader>();
+        return docx_->parseBytes(std::string(*bytes));
     } catch (const DocxError& e) {
         wxLogWarning("A word-processing file in '%s' cannot be read: %s", name,
                      wxString::FromUTF8(e.what()));

@@ -19,6 +19,7 @@
 
 class Code;
 class Document;
+class DocxPackageReader;
 class Group;
 class LifeCycle;
 class Memo;
@@ -167,6 +168,8 @@ private:
     std::map<std::string, CachedEntry> entries_;
     /// The entries each source and note names, found once when they are counted.
     std::unordered_map<const XmlElement*, std::vector<std::string>> namesOf_;
+    /// One reader for every word-processing package of the import.
+    std::unique_ptr<DocxPackageReader> docx_;
     std::uint64_t decodedBytes_ = 0;
 
     std::map<std::string, std::shared_ptr<Code>> codesByGuid_;

@@ -138,6 +138,9 @@ std::vector<DocxCase> cases() {
 
 TEST(DocxReaderTest, FormattingAndStructure) {
     katest::TempDir dir;
+    // One reader for every case, as an import reads its packages: nothing of one package may
+    // reach the next.
+    DocxPackageReader shared;
     for (const DocxCase& c : cases()) {
         SCOPED_TRACE(c.label);
         std::vector<std::pair<std::string, std::string>> parts{{"word/document.xml", c.document}};
@@ -146,6 +149,7 @@ TEST(DocxReaderTest, FormattingAndStructure) {
         const fs::path file = writePackage(dir / "t.docx", parts);
         EXPECT_EQ(c.expected, render(DocxReader::parseDocx(file)));
         EXPECT_EQ(c.expected, render(DocxReader::parseDocxBytes(katest::readFile(file))));
+        EXPECT_EQ(c.expected, render(shared.parseBytes(katest::readFile(file))));
     }
 }
 
@@ -333,6 +337,14 @@ TEST(DocxReaderTest, BrokenAndUnsafePackagesFailWithoutTouchingAnything) {
             EXPECT_EQ(std::string::npos, std::string(e.what()).find("SECRET"));
         }
         EXPECT_THROW(DocxReader::parseDocxBytes(c.bytes), DocxError);
+    }
+    // A reader shared by many packages fails on each broken one alike and reads the next sound
+    // one as a new reader would.
+    DocxPackageReader shared;
+    for (const Case& c : broken) {
+        SCOPED_TRACE(c.label);
+        EXPECT_THROW(shared.parseBytes(c.bytes), DocxError);
+        EXPECT_EQ("{}ok/", render(shared.parseBytes(bytes)));
     }
 }
 
