@@ -1116,6 +1116,115 @@ TEST_F(FakeServiceControlTest, DefaultOptionsAndLanguageModelsPerAccount) {
               "[HH:MM]|FIX|1000");
 }
 
+TEST_F(FakeServiceControlTest, VouchersRaiseTheBalanceAndAddABooking) {
+    EXPECT_EQ(control("POST", "/control/accounts", ".ok",
+                      R"({"email":"q@example.test","password":"Quota-pass-1",)"
+                      R"("quota":{"absoluteBalance":90,"balance":60,"pending":15,"totalUsage":30},)"
+                      R"("vouchers":{"FRESH-1":120,"OLD-2":{"minutes":60,"used":true}}})"),
+              "true");
+    EXPECT_EQ(control("POST", "/control/accounts", ".ok",
+                      R"({"email":"t@example.test","password":"Terms-pass-1","terms":"outdated",)"
+                      R"("vouchers":{"FRESH-1":120}})"),
+              "true");
+    const std::string user = "q@example.test:Quota-pass-1";
+    ASSERT_EQ(get(absolute(fake_->href("myuser")), user).status, 200);
+    ASSERT_EQ(get(absolute(jq("._links.quota.href")), user).status, 200);
+    EXPECT_EQ(jq("[.absoluteBalance, .balance, .pending, .totalUsage, .balanceTxt, .pendingTxt] | "
+                 "map(tostring) | join(\",\")"),
+              "90,60,15,30,1:00 h,0:15 h");
+    const std::string voucher = absolute(jq("._links.voucher.href"));
+    struct Row {
+        const char* what;
+        std::string principal;
+        std::string body;
+        int status;
+        std::string reason;
+    };
+    const std::vector<Row> rows = {
+        {"unknown code", user, R"({"chargeCode":"NONE"})", 400, "KAE23"},
+        {"used code", user, R"({"chargeCode":"OLD-2"})", 400, "KAE24"},
+        {"terms outdated", "t@example.test:Terms-pass-1", R"({"chargeCode":"FRESH-1"})", 409,
+         "KAE15"},
+        {"wrong shape", user, R"({"chargeCode":7})", 400, "KAE00"},
+        {"by the application", kApplication, R"({"chargeCode":"FRESH-1"})", 401, "KAE05"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(send("POST", voucher, row.principal, row.body).status, row.status);
+        EXPECT_EQ(jq(".reason"), row.reason);
+    }
+    ASSERT_EQ(send("POST", voucher, user, R"({"chargeCode":"FRESH-1"})").status, 200);
+    EXPECT_EQ(jq("[.absoluteBalance, .balance, .balanceTxt] | map(tostring) | join(\",\")"),
+              "210,180,3:00 h");
+    EXPECT_EQ(send("POST", voucher, user, R"({"chargeCode":"FRESH-1"})").status, 400);
+    EXPECT_EQ(jq(".reason"), "KAE24");
+    ASSERT_EQ(get(absolute(fake_->href("bookings")), user).status, 200);
+    EXPECT_EQ(jq("._embedded.bookings | map([.type, .text, .createdBy, .amount] | map(tostring) | "
+                 "join(\"/\")) | join(\",\")"),
+              "VOUCHER/Voucher FRESH-1/q@example.test/120");
+    EXPECT_EQ(jq("._embedded.bookings[0].bookingDate | test(\"^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:"
+                 "[0-9]{2}:[0-9]{2}$\") | tostring"),
+              "true");
+}
+
+TEST_F(FakeServiceControlTest, BookingsArePagedSortedAndFiltered) {
+    std::string bookings;
+    for (int day = 1; day <= 25; ++day) {
+        char entry[160];
+        std::snprintf(entry, sizeof entry,
+                      R"(%s{"type":"JOB","bookingDate":"2024-03-%02dT10:00:00","text":"Job %d",)"
+                      R"("amount":-%d})",
+                      day == 1 ? "" : ",", day, day, day);
+        bookings += entry;
+    }
+    EXPECT_EQ(control("POST", "/control/accounts", ".ok",
+                      R"({"email":"b@example.test","password":"Book-pass-1","bookings":[)" +
+                          bookings + "]}"),
+              "true");
+    const std::string user = "b@example.test:Book-pass-1";
+    ASSERT_EQ(get(absolute(fake_->href("myuser")), user).status, 200);
+    const std::string href = absolute(jq("._links.bookings.href"));
+    auto page = [&](const std::string& query) {
+        const auto answer = get(href + "?" + query, user);
+        EXPECT_EQ(answer.status, 200) << query;
+        return answer.body;
+    };
+    const std::string paging = "pageSize=10&sortField=bookingDate&sortOrder=";
+    page("page=1&" + paging + "ASC");
+    EXPECT_EQ(jq("._pageInfo.bookings | [.pageStart, .pageEnd, .totalSize, .pageNumber, "
+                 ".pageSize, .configuredPageSize, .maxPageNumber, .hasNext] | map(tostring) | "
+                 "join(\",\")"),
+              "1,10,25,1,10,10,3,true");
+    EXPECT_EQ(jq("._embedded.bookings[0].text"), "Job 1");
+    page("page=3&" + paging + "ASC");
+    EXPECT_EQ(jq("._pageInfo.bookings | [.pageStart, .pageEnd, .pageSize, .hasNext] | "
+                 "map(tostring) | join(\",\")"),
+              "21,25,5,false");
+    EXPECT_EQ(jq("._embedded.bookings | map(.text) | join(\",\")"),
+              "Job 21,Job 22,Job 23,Job 24,Job 25");
+    // DESC reverses ASC.
+    page("page=1&pageSize=25&sortField=bookingDate&sortOrder=ASC");
+    const std::string ascending = jq("._embedded.bookings | map(.text) | join(\",\")");
+    page("page=1&pageSize=25&sortField=bookingDate&sortOrder=DESC");
+    EXPECT_EQ(jq("._embedded.bookings | map(.text) | reverse | join(\",\")"), ascending);
+    // The date bounds, unencoded and percent-encoded, give the same page.
+    const std::string plain =
+        page("page=1&" + paging + "DESC&bookingDate>==2024-03-07&bookingDate<==2024-03-09");
+    EXPECT_EQ(jq("._embedded.bookings | map(.text) | join(\",\")"), "Job 9,Job 8,Job 7");
+    EXPECT_EQ(jq("._pageInfo.bookings | [.totalSize, .maxPageNumber, .hasNext] | map(tostring) | "
+                 "join(\",\")"),
+              "3,1,false");
+    EXPECT_EQ(page("page=1&" + paging +
+                   "DESC&bookingDate%3E%3D=2024-03-07&bookingDate%3C%3D%3D2024-03-09"),
+              plain);
+    // Bad paging: 400 with an error body.
+    for (const std::string query : {"page=0", "pageSize=x", "sortOrder=UP", "sortField=amount"}) {
+        SCOPED_TRACE(query);
+        EXPECT_EQ(get(href + "?" + query, user).status, 400);
+        EXPECT_EQ(jq(".reason"), "KAE00");
+    }
+}
+
 TEST_F(FakeServiceControlTest, MalformedAndOversizeRequestsOnEveryListener) {
     // Garbage on every listener: each answered 400 or dropped, and the fake serves on.
     fake_->startListener(kafake::kHttpSecond);

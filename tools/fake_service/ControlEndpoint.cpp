@@ -117,6 +117,42 @@ HttpReply addAccount(FakeService& service, const json_t* body) {
             json_is_integer(threshold))
             given.pauseThresholdSeconds = json_integer_value(threshold);
     }
+    if (const json_t* quota = json_object_get(body, "quota"); json_is_object(quota)) {
+        Quota& given = account.quota;
+        for (auto [key, number] : {std::pair{"absoluteBalance", &given.absoluteBalance},
+                                   {"balance", &given.balance},
+                                   {"pending", &given.pending},
+                                   {"totalUsage", &given.totalUsage}})
+            if (const json_t* value = json_object_get(quota, key); json_is_integer(value))
+                *number = json_integer_value(value);
+        given.absoluteBalanceTxt = stringOr(quota, "absoluteBalanceTxt", "");
+        given.balanceTxt = stringOr(quota, "balanceTxt", "");
+        given.pendingTxt = stringOr(quota, "pendingTxt", "");
+        given.totalUsageTxt = stringOr(quota, "totalUsageTxt", "");
+    }
+    if (const json_t* vouchers = json_object_get(body, "vouchers"); json_is_object(vouchers)) {
+        const char* code;
+        const json_t* minutes;
+        json_object_foreach(const_cast<json_t*>(vouchers), code, minutes) {
+            if (json_is_integer(minutes))
+                account.vouchers[code] = Voucher{json_integer_value(minutes), false};
+            else if (json_is_object(minutes))
+                account.vouchers[code] =
+                    Voucher{json_integer_value(json_object_get(minutes, "minutes")),
+                            boolMember(minutes, "used", false)};
+        }
+    }
+    if (const json_t* bookings = json_object_get(body, "bookings"); json_is_array(bookings)) {
+        std::size_t index;
+        const json_t* entry;
+        json_array_foreach(bookings, index, entry) {
+            account.bookings.push_back({stringOr(entry, "type", "VOUCHER"),
+                                        stringOr(entry, "bookingDate", "2024-01-01T00:00:00"),
+                                        stringOr(entry, "text", ""),
+                                        stringOr(entry, "createdBy", account.email),
+                                        json_integer_value(json_object_get(entry, "amount"))});
+        }
+    }
     service.addAccount(account);
     return done();
 }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <mutex>
 #include <random>
@@ -95,14 +96,16 @@ std::vector<Route> initialRoutes() {
         {"messages", me + "/messages", P::User, true, true},
         // A message's href is this path followed by its id.
         {"message", me + "/messages/", P::User, true, true},
-        {"quota", me + "/quota", P::User, true, false},
+        {"quota", me + "/quota", P::User, true, true},
+        // Refuses unverified accounts and terms that are not valid itself (409 KAE15).
+        {"voucher", me + "/quota/voucher", P::User, false, true},
         {"addresses", me + "/addresses", P::User, true, false},
         {"credentials", me + "/credentials", P::User, true, true},
         {"credentialsCode", me + "/credentials/code", P::User, true, true},
         {"cancellation", me + "/cancellation", P::User, true, true},
         {"cancellationCode", me + "/cancellation/code", P::User, true, true},
         {"advs", me + "/advs", P::User, true, false},
-        {"bookings", me + "/bookings", P::User, true, false},
+        {"bookings", me + "/bookings", P::User, true, true},
         {"defaultOpts", me + "/defaultOpts", P::User, true, true},
     };
 }
@@ -178,6 +181,41 @@ bool plausibleEmail(const std::string& email) {
     return at != std::string::npos && at > 0 && at + 1 < email.size() &&
            email.find_first_of(" \t\r\n:", 0) == std::string::npos &&
            email.find('@', at + 1) == std::string::npos;
+}
+
+/// Minutes as "H:MM h".
+std::string minutesText(std::int64_t minutes) {
+    const bool negative = minutes < 0;
+    const std::int64_t value = negative ? -minutes : minutes;
+    char text[40];
+    std::snprintf(text, sizeof text, "%s%lld:%02lld h", negative ? "-" : "",
+                  static_cast<long long>(value / 60), static_cast<long long>(value % 60));
+    return text;
+}
+
+/// Decodes %XX escapes (a malformed escape stays as it is).
+std::string percentDecoded(const std::string& text) {
+    static const std::string hex = "0123456789abcdefABCDEF";
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+            out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+/// A whole non-negative decimal number below 10^9, or nullopt.
+std::optional<long> decimal(const std::string& text) {
+    if (text.empty() || text.size() > 9 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    return std::stol(text);
 }
 
 /// Sets `{"_embedded":{name: value}}` on body, taking value.
@@ -420,6 +458,10 @@ struct FakeService::Impl : ListenerObserver {
                                    const Exchange& exchange);
     HttpReply modelsAnswer(const Route& route, const HttpRequest& request, const Account& user,
                            const Exchange& exchange);
+    HttpReply quotaAnswer(const Route& route, const HttpRequest& request, Account& user,
+                          const Exchange& exchange);
+    HttpReply bookingsAnswer(const HttpRequest& request, const Account& user,
+                             const Exchange& exchange) const;
     HttpReply validatePasswordAnswer(const HttpRequest& request, const Exchange& exchange) const;
     std::string mailCode(const std::string& email, const std::string& purpose);
     std::optional<Fault> takeFault(const std::string& route);
@@ -944,6 +986,138 @@ HttpReply FakeService::Impl::modelsAnswer(const Route& route, const HttpRequest&
     return hal(200, std::move(body), route.path, {}, exchange);
 }
 
+HttpReply FakeService::Impl::quotaAnswer(const Route& route, const HttpRequest& request,
+                                         Account& user, const Exchange& exchange) {
+    const std::string& self = route.path;
+    if (route.name == "voucher") {
+        if (request.method != "POST")
+            return notAllowed(request, self, exchange);
+        Json body = parseJson(request.body);
+        const char* code = stringMember(body.get(), "chargeCode");
+        if (!code)
+            return invalidBody("the string \"chargeCode\"", self, exchange);
+        if (!user.verified)
+            return error(403, "KAE01", "E-mail address not verified",
+                         "Please confirm your e-mail address first.", self, {"userVerification"},
+                         exchange);
+        if (user.terms != Terms::Valid)
+            return error(409, "KAE15", "Terms outdated",
+                         "Please accept the current terms of use before redeeming a voucher.", self,
+                         {"validAgb", "agb"}, exchange);
+        const auto voucher = user.vouchers.find(code);
+        if (voucher == user.vouchers.end())
+            return error(400, "KAE23", "Unknown voucher", "There is no voucher with this code.",
+                         self, {}, exchange);
+        if (voucher->second.used)
+            return error(400, "KAE24", "Voucher used", "This voucher has already been redeemed.",
+                         self, {}, exchange);
+        voucher->second.used = true;
+        user.quota.balance += voucher->second.minutes;
+        user.quota.absoluteBalance += voucher->second.minutes;
+        user.quota.balanceTxt.clear();
+        user.quota.absoluteBalanceTxt.clear();
+        const std::time_t now = Clock::to_time_t(Clock::now());
+        std::tm utc{};
+        gmtime_r(&now, &utc);
+        char date[32];
+        std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &utc);
+        user.bookings.push_back(
+            {"VOUCHER", date, "Voucher " + voucher->first, user.email, voucher->second.minutes});
+    } else if (request.method != "GET") {
+        return notAllowed(request, self, exchange);
+    }
+    const Quota& quota = user.quota;
+    Json body(json_object());
+    const std::pair<const char*, std::pair<std::int64_t, const std::string*>> members[] = {
+        {"absoluteBalance", {quota.absoluteBalance, &quota.absoluteBalanceTxt}},
+        {"balance", {quota.balance, &quota.balanceTxt}},
+        {"pending", {quota.pending, &quota.pendingTxt}},
+        {"totalUsage", {quota.totalUsage, &quota.totalUsageTxt}},
+    };
+    for (const auto& [name, value] : members)
+        json_object_set_new(body.get(), name, json_integer(value.first));
+    for (const auto& [name, value] : members)
+        setString(body.get(), (std::string(name) + "Txt").c_str(),
+                  value.second->empty() ? minutesText(value.first) : *value.second);
+    return hal(200, std::move(body), routeNamed("quota")->path, {"voucher"}, exchange);
+}
+
+HttpReply FakeService::Impl::bookingsAnswer(const HttpRequest& request, const Account& user,
+                                            const Exchange& exchange) const {
+    const std::string self = routeNamed("bookings")->path;
+    long page = 1, pageSize = 10;
+    std::string sortOrder = "DESC", from, to;
+    std::istringstream query(request.rawQuery);
+    for (std::string part; std::getline(query, part, '&');) {
+        const std::string decoded = percentDecoded(part);
+        // The date bounds carry their comparison in the name: "bookingDate>==2024-03-07".
+        for (auto [prefix, bound] : {std::pair{"bookingDate>=", &from}, {"bookingDate<=", &to}})
+            if (decoded.rfind(prefix, 0) == 0) {
+                std::string value = decoded.substr(std::strlen(prefix));
+                if (!value.empty() && value[0] == '=')
+                    value.erase(0, 1);
+                *bound = value;
+            }
+        const auto equals = decoded.find('=');
+        const std::string name = decoded.substr(0, equals);
+        const std::string value = equals == std::string::npos ? "" : decoded.substr(equals + 1);
+        if (name == "page" || name == "pageSize") {
+            const auto number = decimal(value);
+            if (!number || *number < 1)
+                return error(400, "KAE00", "Invalid request",
+                             "\"" + name + "\" must be a whole number of at least 1.", self, {},
+                             exchange);
+            (name == "page" ? page : pageSize) = *number;
+        } else if (name == "sortField" && value != "bookingDate") {
+            return error(400, "KAE00", "Invalid request", "Bookings sort by \"bookingDate\" only.",
+                         self, {}, exchange);
+        } else if (name == "sortOrder") {
+            if (value != "ASC" && value != "DESC")
+                return error(400, "KAE00", "Invalid request", "\"sortOrder\" must be ASC or DESC.",
+                             self, {}, exchange);
+            sortOrder = value;
+        }
+    }
+    std::vector<Booking> chosen;
+    for (const Booking& booking : user.bookings)
+        if ((from.empty() || booking.bookingDate.substr(0, from.size()) >= from) &&
+            (to.empty() || booking.bookingDate.substr(0, to.size()) <= to))
+            chosen.push_back(booking);
+    std::stable_sort(chosen.begin(), chosen.end(), [&](const Booking& a, const Booking& b) {
+        return sortOrder == "ASC" ? a.bookingDate < b.bookingDate : a.bookingDate > b.bookingDate;
+    });
+    const long total = static_cast<long>(chosen.size());
+    const long maxPage = std::max(1L, (total + pageSize - 1) / pageSize);
+    const long first = std::min(total, (page - 1) * pageSize);
+    const long last = std::min(total, first + pageSize);
+    json_t* list = json_array();
+    for (long i = first; i < last; ++i) {
+        const Booking& booking = chosen[static_cast<std::size_t>(i)];
+        json_t* entry = json_object();
+        setString(entry, "type", booking.type);
+        setString(entry, "bookingDate", booking.bookingDate);
+        setString(entry, "text", booking.text);
+        setString(entry, "createdBy", booking.createdBy);
+        json_object_set_new(entry, "amount", json_integer(booking.amount));
+        json_array_append_new(list, entry);
+    }
+    Json body(json_object());
+    embed(body.get(), "bookings", list);
+    json_t* info = json_object();
+    json_object_set_new(info, "pageStart", json_integer(last > first ? first + 1 : 0));
+    json_object_set_new(info, "pageEnd", json_integer(last));
+    json_object_set_new(info, "totalSize", json_integer(total));
+    json_object_set_new(info, "pageNumber", json_integer(page));
+    json_object_set_new(info, "pageSize", json_integer(last - first));
+    json_object_set_new(info, "configuredPageSize", json_integer(pageSize));
+    json_object_set_new(info, "maxPageNumber", json_integer(maxPage));
+    json_object_set_new(info, "hasNext", json_boolean(page < maxPage));
+    json_t* pageInfo = json_object();
+    json_object_set_new(pageInfo, "bookings", info);
+    json_object_set_new(body.get(), "_pageInfo", pageInfo);
+    return hal(200, std::move(body), self, {}, exchange);
+}
+
 HttpReply FakeService::Impl::validatePasswordAnswer(const HttpRequest& request,
                                                     const Exchange& exchange) const {
     const std::string self = routeNamed("validatePassword")->path;
@@ -1011,6 +1185,13 @@ HttpReply FakeService::Impl::answer(const Route& route, const HttpRequest& reque
         return cancellationAnswer(route, request, *user, exchange);
     if (route.name == "messages" || route.name == "message")
         return messagesAnswer(route, request, *user, exchange);
+    if (route.name == "quota" || route.name == "voucher")
+        return quotaAnswer(route, request, *user, exchange);
+    if (route.name == "bookings") {
+        if (auto refused = onlyMethod("GET"))
+            return *refused;
+        return bookingsAnswer(request, *user, exchange);
+    }
     if (route.name == "defaultOpts")
         return defaultOptionsAnswer(request, *user, exchange);
     if (route.name == "i18n" || route.name == "models") {

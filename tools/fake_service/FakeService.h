@@ -61,6 +61,32 @@ struct JobOptions {
     std::int64_t pauseThresholdSeconds = 1000;
 };
 
+/// An account's minutes; a text left empty is made from its number ("H:MM h").
+struct Quota {
+    std::int64_t absoluteBalance = 600;
+    std::int64_t balance = 600;
+    std::int64_t pending = 0;
+    std::int64_t totalUsage = 0;
+    std::string absoluteBalanceTxt;
+    std::string balanceTxt;
+    std::string pendingTxt;
+    std::string totalUsageTxt;
+};
+
+struct Voucher {
+    std::int64_t minutes = 0;
+    bool used = false;
+};
+
+struct Booking {
+    std::string type;
+    /// "YYYY-MM-DDTHH:MM:SS".
+    std::string bookingDate;
+    std::string text;
+    std::string createdBy;
+    std::int64_t amount = 0;
+};
+
 /// A user account of the fake.
 struct Account {
     std::string email;
@@ -78,6 +104,10 @@ struct Account {
     std::vector<LanguageModel> models = {{"de_DE", "Deutsch", "PRIMARY", true},
                                          {"en_US", "English", "PRIMARY", true}};
     JobOptions defaultOptions;
+    Quota quota;
+    /// Voucher codes this account may redeem.
+    std::map<std::string, Voucher> vouchers;
+    std::vector<Booking> bookings;
 };
 
 /// A code the fake "mailed" to an account.
