@@ -304,7 +304,8 @@ private:
     std::vector<wxWeakRef<ScrollBar>> autoCloseScrollBars;
     /// The listed scroll bars bound now.
     std::vector<wxWeakRef<ScrollBar>> boundScrollBars;
-    wxWindow* focusWindowAfterShow = nullptr;
+    /// Not owned: a window destroyed meanwhile is forgotten.
+    wxWeakRef<wxWindow> focusWindowAfterShow;
     std::set<wxWindow*> dragAreas;
     /// The drag areas whose press is bound now (weakly: an area may die before the dialog).
     std::vector<wxWeakRef<wxWindow>> boundDragAreas;

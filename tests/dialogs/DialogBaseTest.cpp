@@ -335,6 +335,25 @@ TEST_F(DialogTest, AForcedCloseClosesEveryKind) {
     }
 }
 
+TEST_F(DialogTest, AForgottenFocusWindowThatWasDestroyedIsNotTouched) {
+    auto* dialog = new LoggedDialog(wxID_ANY, "focus");
+    auto* gone = new wxButton(dialog->getContentPanel(), wxID_ANY, "gone");
+    dialog->setFocusWindowAfterShow(dialog->button);
+    dialog->open(wxPoint(200, 200));
+    ASSERT_TRUE(katest::showAndWait(dialog));
+    EXPECT_TRUE(katest::waitFor([dialog] { return wxWindow::FindFocus() == dialog->button; }));
+    dialog->close();
+    dialog->setFocusWindowAfterShow(gone);
+    delete gone;
+    // Shown again, the dialog does not reach for the destroyed window.
+    dialog->open(wxPoint(200, 200));
+    ASSERT_TRUE(katest::showAndWait(dialog));
+    EXPECT_TRUE(dialog->isOpen());
+    dialog->close();
+    dialog->Destroy();
+    katest::processEvents();
+}
+
 TEST_F(DialogTest, ModalEscapeReturnsCancel) {
     auto* dialog = new LoggedDialog(wxID_ANY, "modal");
     dialog->setModal(true);

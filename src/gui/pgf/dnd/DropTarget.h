@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/ScrollBar.h"
 #include "gui/pgf/dnd/DragElementUpdater.h"
 #include "gui/pgf/dnd/DropInterfaces.h"
 #include "gui/pgf/dnd/DropPosition.h"
@@ -7,6 +8,7 @@
 #include "utils/SignalHub.h"
 
 #include <wx/dnd.h>
+#include <wx/weakref.h>
 
 #include <any>
 #include <memory>
@@ -14,7 +16,6 @@
 #include <vector>
 
 class KaCanvas;
-class ScrollBar;
 
 KA_SIGNAL_HUB(DropTargetAction);
 
@@ -55,7 +56,7 @@ public:
         externalValidators.push_back(std::move(validator));
     }
     void setAutoScrollBar(ScrollBar* bar) { autoScrollBar = bar; }
-    ScrollBar* getAutoScrollBar() const { return autoScrollBar; }
+    ScrollBar* getAutoScrollBar() const { return autoScrollBar.get(); }
     KaCanvas* getCanvas() const { return canvas; }
 
     /// Called by the controller only. Pushing -1000 also hides the indicator of an entered
@@ -85,7 +86,8 @@ private:
     std::unique_ptr<DropPositionFinder> finder;
     KaCanvas* canvas;
     std::set<DropSourceId> allowedDropSources;
-    ScrollBar* autoScrollBar = nullptr;
+    /// Not owned: a bar destroyed meanwhile is forgotten.
+    wxWeakRef<ScrollBar> autoScrollBar;
     DropSourceId activeDropSource = NO_DROP_SOURCE_ID;
     std::unique_ptr<DropIndicator> dropIndicator;
     std::vector<std::shared_ptr<IInternalDropDataValidator>> internalValidators;
