@@ -82,7 +82,9 @@ if [[ "${KA_SANITIZERS:-1}" == "1" ]]; then
     # indicators and their button copies). It builds the core and GUI libraries once more:
     # estimated as long as the whole normal build. The toolkit's accessibility bridge is left
     # out: it keeps what it allocates at start-up until the end. So is the drag through the
-    # toolkit's own loop: the toolkit keeps the format names of every drag it starts.
+    # toolkit's own loop: the toolkit keeps the format names of every drag it starts. Also the
+    # lifetime tests of dialogs and of the session end (forced closes, openings ended in their
+    # loops).
     left=$((budget - (SECONDS - start)))
     if (( build_time > left )); then
         echo "Skipping the painted framework's AddressSanitizer run: it would take about" \
@@ -91,13 +93,17 @@ if [[ "${KA_SANITIZERS:-1}" == "1" ]]; then
         cmake -S "$root" -B "$root/build-address-pgf" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
             -DKA_WERROR=ON -DKA_SANITIZE=address -DKA_BUILD_BENCH=OFF
         cmake --build "$root/build-address-pgf" -j "$jobs" \
-            --target pgf_tests dropdowns_tests dropdowns_rules_tests dnd_tests
+            --target pgf_tests dropdowns_tests dropdowns_rules_tests dnd_tests dialogs_tests \
+            app_tests
         ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1" \
             LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp" \
             ctest --test-dir "$root/build-address-pgf" --output-on-failure -L pgf
         NO_AT_BRIDGE=1 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
             UBSAN_OPTIONS="print_stacktrace=1" LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp" \
             run_ctest "$root/build-address-pgf" -L '^(dropdowns(_rules)?|dnd)$' -E 'RealDragTest'
+        NO_AT_BRIDGE=1 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
+            UBSAN_OPTIONS="print_stacktrace=1" LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp" \
+            run_ctest "$root/build-address-pgf" -R '^(SessionEndTest\.|DialogTest\.(AForcedClose|AForgottenFocusWindow))'
         discard_build "$root/build-address-pgf"
     fi
 fi
