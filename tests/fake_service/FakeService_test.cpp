@@ -607,6 +607,54 @@ TEST_F(FakeServiceTest, CredentialAndCancellationRowsAndTheirFailures) {
     EXPECT_EQ(get(root(), user).status, 200);
 }
 
+TEST_F(FakeServiceTest, OneAddressCreatedReadAndChanged) {
+    addUser("a@example.test", "Addr-pass-1");
+    const std::string user = "a@example.test:Addr-pass-1";
+    ASSERT_EQ(get(absolute(fake_->href("myuser")), user).status, 200);
+    const std::string addresses = absolute(jq("._links.addresses.href"));
+    EXPECT_EQ(get(addresses, user).status, 404);
+    const std::string good = R"({"street1":"Hauptstr. 1","street2":"","zipCode":"10115",)"
+                             R"("state":"","country":"DE","city":"Berlin","organization":"Lab"})";
+    struct Row {
+        const char* what;
+        std::string body;
+        int status;
+        std::string reason;
+    };
+    // Before one exists: invalid bodies are refused, nothing is stored.
+    for (const Row& row : std::vector<Row>{
+             {"city empty",
+              R"({"street1":"A","street2":"","zipCode":"1","state":"",)"
+              R"("country":"DE","city":"","organization":""})",
+              400, "KAE19"},
+             {"a member missing", R"({"street1":"A","zipCode":"1","country":"DE","city":"B"})", 400,
+              "KAE19"},
+             {"not JSON", "street1=A", 400, "KAE19"},
+         }) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(send("POST", addresses, user, row.body).status, row.status);
+        EXPECT_EQ(jq(".reason"), row.reason);
+    }
+    EXPECT_FALSE(fake_->account("a@example.test")->address);
+    ASSERT_EQ(send("POST", addresses, user, good).status, 201);
+    EXPECT_EQ(jq(".city + \"|\" + .organization"), "Berlin|Lab");
+    const std::string self = absolute(jq("._links.self.href"));
+    EXPECT_EQ(send("POST", addresses, user, good).status, 409);
+    ASSERT_EQ(get(addresses, user).status, 200);
+    EXPECT_EQ(jq("._embedded.addresses | length"), "1");
+    EXPECT_EQ(absolute(jq("._embedded.addresses[0]._links.self.href")), self);
+    ASSERT_EQ(send("PUT", self, user,
+                   R"({"street1":"Ring 2","street2":"Hof","zipCode":"80331","state":"BY",)"
+                   R"("country":"DE","city":"München","organization":""})")
+                  .status,
+              200);
+    EXPECT_EQ(jq(".street1 + \"|\" + .city"), "Ring 2|München");
+    EXPECT_EQ(send("PUT", self, user, R"({"street1":""})").status, 400);
+    EXPECT_EQ(jq(".reason"), "KAE19");
+    EXPECT_EQ(send("PUT", self + "9", user, good).status, 404);
+    EXPECT_EQ(fake_->account("a@example.test")->address->city, "München");
+}
+
 TEST_F(FakeServiceTest, MyuserReadsAndChanges) {
     addUser("me@example.test", "pw");
     const std::string user = "me@example.test:pw";

@@ -153,6 +153,12 @@ HttpReply addAccount(FakeService& service, const json_t* body) {
                                         json_integer_value(json_object_get(entry, "amount"))});
         }
     }
+    if (const json_t* address = json_object_get(body, "address"); json_is_object(address))
+        account.address =
+            Address{stringOr(address, "street1", ""),     stringOr(address, "street2", ""),
+                    stringOr(address, "zipCode", ""),     stringOr(address, "state", ""),
+                    stringOr(address, "country", ""),     stringOr(address, "city", ""),
+                    stringOr(address, "organization", "")};
     service.addAccount(account);
     return done();
 }

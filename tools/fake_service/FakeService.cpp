@@ -99,7 +99,9 @@ std::vector<Route> initialRoutes() {
         {"quota", me + "/quota", P::User, true, true},
         // Refuses unverified accounts and terms that are not valid itself (409 KAE15).
         {"voucher", me + "/quota/voucher", P::User, false, true},
-        {"addresses", me + "/addresses", P::User, true, false},
+        {"addresses", me + "/addresses", P::User, true, true},
+        // The address's href is this path followed by its id.
+        {"address", me + "/addresses/", P::User, true, true},
         {"credentials", me + "/credentials", P::User, true, true},
         {"credentialsCode", me + "/credentials/code", P::User, true, true},
         {"cancellation", me + "/cancellation", P::User, true, true},
@@ -462,6 +464,8 @@ struct FakeService::Impl : ListenerObserver {
                           const Exchange& exchange);
     HttpReply bookingsAnswer(const HttpRequest& request, const Account& user,
                              const Exchange& exchange) const;
+    HttpReply addressAnswer(const Route& route, const HttpRequest& request, Account& user,
+                            const Exchange& exchange);
     HttpReply validatePasswordAnswer(const HttpRequest& request, const Exchange& exchange) const;
     std::string mailCode(const std::string& email, const std::string& purpose);
     std::optional<Fault> takeFault(const std::string& route);
@@ -1118,6 +1122,88 @@ HttpReply FakeService::Impl::bookingsAnswer(const HttpRequest& request, const Ac
     return hal(200, std::move(body), self, {}, exchange);
 }
 
+namespace {
+
+/// The address members in the order of the answers.
+const std::pair<const char*, std::string Address::*> kAddressMembers[] = {
+    {"street1", &Address::street1},           {"street2", &Address::street2},
+    {"zipCode", &Address::zipCode},           {"state", &Address::state},
+    {"country", &Address::country},           {"city", &Address::city},
+    {"organization", &Address::organization},
+};
+
+/// The address of a body with all seven members as strings and street, zip code, city and
+/// country not empty; nullopt otherwise.
+std::optional<Address> addressFrom(const std::string& text) {
+    Json body = parseJson(text);
+    Address address;
+    for (const auto& [name, member] : kAddressMembers) {
+        const char* value = stringMember(body.get(), name);
+        if (!value)
+            return std::nullopt;
+        address.*member = value;
+    }
+    if (address.street1.empty() || address.zipCode.empty() || address.city.empty() ||
+        address.country.empty())
+        return std::nullopt;
+    return address;
+}
+
+} // namespace
+
+HttpReply FakeService::Impl::addressAnswer(const Route& route, const HttpRequest& request,
+                                           Account& user, const Exchange& exchange) {
+    const std::string itemPath = routeNamed("address")->path;
+    const std::string itemHref = itemPath + "1";
+    const bool item = route.name == "address";
+    const std::string& self = item ? request.path : route.path;
+    auto invalid = [&] {
+        return error(400, "KAE19", "Invalid address",
+                     "An address needs the strings street1, street2, zipCode, state, country, "
+                     "city and organization; street1, zipCode, city and country not empty.",
+                     self, {}, exchange);
+    };
+    auto addressBody = [&] {
+        Json body(json_object());
+        for (const auto& [name, member] : kAddressMembers)
+            setString(body.get(), name, (*user.address).*member);
+        addLinks(body.get(), itemHref, {}, exchange);
+        return body;
+    };
+    // Stores the address of the body and answers it with `status`, or refuses it.
+    auto store = [&](int status) {
+        const auto address = addressFrom(request.body);
+        if (!address)
+            return invalid();
+        user.address = address;
+        return hal(status, addressBody(), itemHref, {}, exchange);
+    };
+    if (item) {
+        if (request.method != "PUT")
+            return notAllowed(request, self, exchange);
+        if (!user.address || request.path != itemHref)
+            return error(404, "KAE00", "Not found", "No address at " + request.path, self, {},
+                         exchange);
+        return store(200);
+    }
+    if (request.method == "POST") {
+        if (user.address)
+            return error(409, "KAE00", "Address exists",
+                         "The account has an address; change it through its link.", self, {},
+                         exchange);
+        return store(201);
+    }
+    if (request.method != "GET")
+        return notAllowed(request, self, exchange);
+    if (!user.address)
+        return error(404, "KAE00", "No address", "The account has no address.", self, {}, exchange);
+    Json body(json_object());
+    json_t* list = json_array();
+    json_array_append_new(list, addressBody().release());
+    embed(body.get(), "addresses", list);
+    return hal(200, std::move(body), self, {}, exchange);
+}
+
 HttpReply FakeService::Impl::validatePasswordAnswer(const HttpRequest& request,
                                                     const Exchange& exchange) const {
     const std::string self = routeNamed("validatePassword")->path;
@@ -1192,6 +1278,8 @@ HttpReply FakeService::Impl::answer(const Route& route, const HttpRequest& reque
             return *refused;
         return bookingsAnswer(request, *user, exchange);
     }
+    if (route.name == "addresses" || route.name == "address")
+        return addressAnswer(route, request, *user, exchange);
     if (route.name == "defaultOpts")
         return defaultOptionsAnswer(request, *user, exchange);
     if (route.name == "i18n" || route.name == "models") {

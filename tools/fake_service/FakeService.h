@@ -87,6 +87,17 @@ struct Booking {
     std::int64_t amount = 0;
 };
 
+/// An account's postal address.
+struct Address {
+    std::string street1;
+    std::string street2;
+    std::string zipCode;
+    std::string state;
+    std::string country;
+    std::string city;
+    std::string organization;
+};
+
 /// A user account of the fake.
 struct Account {
     std::string email;
@@ -108,6 +119,7 @@ struct Account {
     /// Voucher codes this account may redeem.
     std::map<std::string, Voucher> vouchers;
     std::vector<Booking> bookings;
+    std::optional<Address> address;
 };
 
 /// A code the fake "mailed" to an account.
