@@ -655,6 +655,55 @@ TEST_F(FakeServiceTest, OneAddressCreatedReadAndChanged) {
     EXPECT_EQ(fake_->account("a@example.test")->address->city, "München");
 }
 
+TEST_F(FakeServiceTest, AgreementsNeedAnAddressAndATemplate) {
+    kafake::Account account;
+    account.email = "g@example.test";
+    account.password = "Agree-pass-1";
+    account.agreementTemplate.clear();
+    fake_->addAccount(account);
+    const std::string user = "g@example.test:Agree-pass-1";
+    ASSERT_EQ(get(absolute(fake_->href("myuser")), user).status, 200);
+    const std::string advs = absolute(jq("._links.advs.href"));
+    const std::string entries = R"({"dataNature":"Namen","dataSubjects":"Befragte"})";
+    EXPECT_EQ(send("POST", advs, user, entries).status, 409);
+    EXPECT_EQ(jq(".reason"), "KAE20");
+    account.address = kafake::Address{"Hauptstr. 1", "", "10115", "", "DE", "Berlin", ""};
+    fake_->addAccount(account);
+    EXPECT_EQ(send("POST", advs, user, entries).status, 503);
+    EXPECT_EQ(jq(".reason"), "KAE04");
+    ASSERT_EQ(get(root(), user).status, 200);
+    ASSERT_EQ(get(absolute(jq("._links.documents.href")), user).status, 200);
+    ASSERT_EQ(get(absolute(jq("._links.advs.href")), user).status, 200);
+    const std::string valid = absolute(jq("._links.valid.href"));
+    EXPECT_EQ(get(valid, user).status, 404);
+    account.agreementTemplate = "<p>Vertrag</p>";
+    fake_->addAccount(account);
+    EXPECT_EQ(get(valid, user).status, 200);
+    EXPECT_EQ(jq(".html"), "<p>Vertrag</p>");
+    EXPECT_EQ(send("POST", advs, user, R"({"dataNature":1})").status, 400);
+
+    ASSERT_EQ(send("POST", advs, user, entries).status, 201);
+    EXPECT_EQ(jq("del(._links) | keys | length"), "21");
+    EXPECT_EQ(jq("[.status, .valid, .city, .dataNature] | map(tostring) | join(\",\")"),
+              "valid,true,Berlin,Namen");
+    const std::string self = absolute(jq("._links.self.href"));
+    const std::string cancel = absolute(jq("._links.cancel.href"));
+    const std::string resend = absolute(jq("._links.resend.href"));
+    ASSERT_EQ(get(advs, user).status, 200);
+    EXPECT_EQ(jq("[.advStatus, (._embedded.advs | length)] | map(tostring) | join(\",\")"),
+              "valid,1");
+    ASSERT_EQ(get(self, user).status, 200);
+    EXPECT_EQ(jq(".html"), "<p>Vertrag</p>");
+    EXPECT_EQ(send("POST", resend, user).status, 200);
+    EXPECT_EQ(fake_->account("g@example.test")->agreements[0].resent, 1u);
+    EXPECT_EQ(send("POST", cancel, user).status, 200);
+    EXPECT_EQ(jq(".status"), "cancelled");
+    EXPECT_EQ(send("POST", cancel, user).status, 409);
+    EXPECT_EQ(jq(".reason"), "KAE21");
+    EXPECT_EQ(send("POST", cancel, user, "{}").status, 400);
+    EXPECT_EQ(get(self + "x", user).status, 404);
+}
+
 TEST_F(FakeServiceTest, MyuserReadsAndChanges) {
     addUser("me@example.test", "pw");
     const std::string user = "me@example.test:pw";

@@ -80,7 +80,9 @@ std::vector<Route> initialRoutes() {
         {"validAgb", r + "/agb/valid", P::User, false, true},
         {"i18n", r + "/i18n", P::User, true, true},
         {"models", r + "/i18n/models", P::User, true, true},
-        {"documents", r + "/documents", P::User, true, false},
+        {"documents", r + "/documents", P::User, true, true},
+        {"documentAdvs", r + "/documents/advs", P::User, true, true},
+        {"validAdv", r + "/documents/advs/valid", P::User, true, true},
         {"validatePassword", r + "/validatePassword", P::Application, false, true},
         {"config", ai + "/config", P::Application, false, true},
         {"llms", ai + "/llms", P::User, true, false},
@@ -106,7 +108,11 @@ std::vector<Route> initialRoutes() {
         {"credentialsCode", me + "/credentials/code", P::User, true, true},
         {"cancellation", me + "/cancellation", P::User, true, true},
         {"cancellationCode", me + "/cancellation/code", P::User, true, true},
-        {"advs", me + "/advs", P::User, true, false},
+        {"advs", me + "/advs", P::User, true, true},
+        // An agreement's hrefs are these paths followed by its technical id.
+        {"agreement", me + "/advs/", P::User, true, true},
+        {"agreementCancel", me + "/advs-cancel/", P::User, true, true},
+        {"agreementResend", me + "/advs-resend/", P::User, true, true},
         {"bookings", me + "/bookings", P::User, true, true},
         {"defaultOpts", me + "/defaultOpts", P::User, true, true},
     };
@@ -466,6 +472,8 @@ struct FakeService::Impl : ListenerObserver {
                              const Exchange& exchange) const;
     HttpReply addressAnswer(const Route& route, const HttpRequest& request, Account& user,
                             const Exchange& exchange);
+    HttpReply agreementsAnswer(const Route& route, const HttpRequest& request, Account& user,
+                               const Exchange& exchange);
     HttpReply validatePasswordAnswer(const HttpRequest& request, const Exchange& exchange) const;
     std::string mailCode(const std::string& email, const std::string& purpose);
     std::optional<Fault> takeFault(const std::string& route);
@@ -1204,6 +1212,133 @@ HttpReply FakeService::Impl::addressAnswer(const Route& route, const HttpRequest
     return hal(200, std::move(body), self, {}, exchange);
 }
 
+HttpReply FakeService::Impl::agreementsAnswer(const Route& route, const HttpRequest& request,
+                                              Account& user, const Exchange& exchange) {
+    const std::string self = route.path.back() == '/' ? request.path : route.path;
+    auto only = [&](const char* method) -> std::optional<HttpReply> {
+        if (request.method == method)
+            return std::nullopt;
+        return notAllowed(request, self, exchange);
+    };
+    if (route.name == "documents" || route.name == "documentAdvs") {
+        if (auto refused = only("GET"))
+            return *refused;
+        // The rels name documents, not routes: "advs" here is the agreement template's folder.
+        Json body(json_object());
+        const bool folder = route.name == "documents";
+        addLinkAs(body.get(), folder ? "advs" : "valid",
+                  routeNamed(folder ? "documentAdvs" : "validAdv")->path);
+        return hal(200, std::move(body), self, {}, exchange);
+    }
+    if (route.name == "validAdv") {
+        if (auto refused = only("GET"))
+            return *refused;
+        if (user.agreementTemplate.empty())
+            return error(404, "KAE00", "No template", "No agreement template is in force.", self,
+                         {}, exchange);
+        Json body(json_object());
+        setString(body.get(), "html", user.agreementTemplate);
+        return hal(200, std::move(body), self, {}, exchange);
+    }
+    auto agreementBody = [&](const Agreement& agreement, bool withHtml) {
+        const Address address = user.address.value_or(Address{});
+        Json body(json_object());
+        const std::pair<const char*, std::string> texts[] = {
+            {"html", withHtml ? user.agreementTemplate : ""},
+            {"dataNature", agreement.dataNature},
+            {"dataSubjects", agreement.dataSubjects},
+            {"status", agreement.status},
+            {"extendedStatus", agreement.status},
+            {"extendedStatusTitle", ""},
+            {"extendedStatusDetail", ""},
+            {"firstName", user.firstName},
+            {"lastName", user.lastName},
+            {"street1", address.street1},
+            {"street2", address.street2},
+            {"zipCode", address.zipCode},
+            {"state", address.state},
+            {"city", address.city},
+            {"country", address.country},
+            {"organization", address.organization},
+            {"dateContract", agreement.dateContract},
+            {"technicalId", agreement.technicalId},
+            {"locale", user.locale},
+        };
+        setString(body.get(), "version", "1");
+        json_object_set_new(body.get(), "valid", json_boolean(agreement.status == "valid"));
+        for (const auto& [key, value] : texts)
+            setString(body.get(), key, value);
+        const std::string id = agreement.technicalId;
+        addLinks(body.get(), routeNamed("agreement")->path + id, {}, exchange);
+        addLinkAs(body.get(), "cancel", routeNamed("agreementCancel")->path + id);
+        addLinkAs(body.get(), "resend", routeNamed("agreementResend")->path + id);
+        return body;
+    };
+    if (route.name == "advs") {
+        if (request.method == "POST") {
+            Json body = parseJson(request.body);
+            const char* nature = stringMember(body.get(), "dataNature");
+            const char* subjects = stringMember(body.get(), "dataSubjects");
+            if (!nature || !subjects)
+                return invalidBody("the strings \"dataNature\" and \"dataSubjects\"", self,
+                                   exchange);
+            if (!user.address || user.address->street1.empty() || user.address->zipCode.empty() ||
+                user.address->city.empty() || user.address->country.empty())
+                return error(409, "KAE20", "Address incomplete",
+                             "An agreement needs a complete address.", self, {}, exchange);
+            if (user.agreementTemplate.empty())
+                return error(503, "KAE04", "No template", "No agreement template is in force.",
+                             self, {}, exchange);
+            Agreement agreement;
+            agreement.technicalId = "avv-" + std::to_string(user.agreements.size() + 1);
+            agreement.dataNature = nature;
+            agreement.dataSubjects = subjects;
+            user.agreements.push_back(agreement);
+            return hal(201, agreementBody(agreement, false),
+                       routeNamed("agreement")->path + agreement.technicalId, {}, exchange);
+        }
+        if (auto refused = only("GET"))
+            return *refused;
+        const bool anyValid = std::any_of(user.agreements.begin(), user.agreements.end(),
+                                          [](const Agreement& a) { return a.status == "valid"; });
+        const std::string status = anyValid ? "valid" : "missing";
+        Json body(json_object());
+        setString(body.get(), "advStatus", status);
+        setString(body.get(), "extendedAdvStatus", status);
+        setString(body.get(), "extendedAdvStatusTitle", "");
+        setString(body.get(), "extendedAdvStatusDetail", "");
+        json_t* list = json_array();
+        for (const Agreement& agreement : user.agreements)
+            json_array_append_new(list, agreementBody(agreement, false).release());
+        embed(body.get(), "advs", list);
+        return hal(200, std::move(body), self, {}, exchange);
+    }
+    const std::string id = request.path.substr(route.path.size());
+    const auto agreement = std::find_if(user.agreements.begin(), user.agreements.end(),
+                                        [&](const Agreement& a) { return a.technicalId == id; });
+    if (agreement == user.agreements.end())
+        return error(404, "KAE00", "Not found", "No agreement " + id, self, {}, exchange);
+    if (route.name == "agreement") {
+        if (auto refused = only("GET"))
+            return *refused;
+        return hal(200, agreementBody(*agreement, true), self, {}, exchange);
+    }
+    if (auto refused = only("POST"))
+        return *refused;
+    if (!request.body.empty())
+        return error(400, "KAE00", "Invalid request", "The body must be empty.", self, {},
+                     exchange);
+    if (route.name == "agreementCancel") {
+        if (agreement->status == "cancelled")
+            return error(409, "KAE21", "Already cancelled", "The agreement is already cancelled.",
+                         self, {}, exchange);
+        agreement->status = "cancelled";
+        return hal(200, agreementBody(*agreement, false), self, {}, exchange);
+    }
+    ++agreement->resent;
+    return hal(200, nullptr, self, {}, exchange);
+}
+
 HttpReply FakeService::Impl::validatePasswordAnswer(const HttpRequest& request,
                                                     const Exchange& exchange) const {
     const std::string self = routeNamed("validatePassword")->path;
@@ -1280,6 +1415,9 @@ HttpReply FakeService::Impl::answer(const Route& route, const HttpRequest& reque
     }
     if (route.name == "addresses" || route.name == "address")
         return addressAnswer(route, request, *user, exchange);
+    if (route.name == "advs" || route.name.rfind("agreement", 0) == 0 ||
+        route.name == "documents" || route.name == "documentAdvs" || route.name == "validAdv")
+        return agreementsAnswer(route, request, *user, exchange);
     if (route.name == "defaultOpts")
         return defaultOptionsAnswer(request, *user, exchange);
     if (route.name == "i18n" || route.name == "models") {

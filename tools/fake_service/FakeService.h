@@ -98,6 +98,18 @@ struct Address {
     std::string organization;
 };
 
+/// A data-processing agreement of an account.
+struct Agreement {
+    std::string technicalId;
+    std::string dataNature;
+    std::string dataSubjects;
+    /// "valid" or "cancelled".
+    std::string status = "valid";
+    std::string dateContract = "2024-05-01";
+    /// Times the agreement was sent again.
+    unsigned resent = 0;
+};
+
 /// A user account of the fake.
 struct Account {
     std::string email;
@@ -120,6 +132,9 @@ struct Account {
     std::map<std::string, Voucher> vouchers;
     std::vector<Booking> bookings;
     std::optional<Address> address;
+    std::vector<Agreement> agreements;
+    /// The HTML of the agreement template in force; empty: none (creating one answers 503).
+    std::string agreementTemplate = "<p>Data-processing agreement of the fake service.</p>";
 };
 
 /// A code the fake "mailed" to an account.
