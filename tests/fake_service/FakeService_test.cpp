@@ -704,6 +704,37 @@ TEST_F(FakeServiceTest, AgreementsNeedAnAddressAndATemplate) {
     EXPECT_EQ(get(self + "x", user).status, 404);
 }
 
+TEST_F(FakeServiceTest, StateFileSeedsAccountsOrIsRefusedWhole) {
+    const auto good = dir_ / "state.json";
+    katest::writeFile(good, R"({"accounts":[{"email":"s@example.test","password":"State-pass-1",)"
+                            R"("quota":{"balance":42},"messages":[{"id":"1","title":"Hi"}]}]})");
+    kafake::loadState(*fake_, good);
+    ASSERT_EQ(get(absolute(fake_->href("quota")), "s@example.test:State-pass-1").status, 200);
+    EXPECT_EQ(jq(".balance"), "42");
+
+    // The executable refuses a bad file with a message naming it, before it serves anything.
+    const std::string exe = KA_FAKE_SERVICE_EXE;
+    for (const auto& [name, text] : std::vector<std::pair<std::string, std::string>>{
+             {"broken.json", "{\"accounts\":["},
+             {"shape.json", "{\"accounts\":{}}"},
+             {"partial.json", R"({"accounts":[{"email":"p@example.test","password":"x"},)"
+                              R"({"email":"","password":"y"}]})"},
+         }) {
+        SCOPED_TRACE(name);
+        const auto file = dir_ / name;
+        katest::writeFile(file, text);
+        const auto ports = dir_ / (name + ".ports");
+        const auto result =
+            runCommand("timeout 20 " + shellQuote(exe) + " --state " + shellQuote(file.string()) +
+                       " --port-file " + shellQuote(ports.string()) + " 2>&1");
+        EXPECT_NE(result.status, 0);
+        EXPECT_NE(result.output.find(file.string()), std::string::npos) << result.output;
+        EXPECT_FALSE(std::filesystem::exists(ports));
+        EXPECT_THROW(kafake::loadState(*fake_, file), std::runtime_error);
+    }
+    EXPECT_FALSE(fake_->account("p@example.test"));
+}
+
 TEST_F(FakeServiceTest, MyuserReadsAndChanges) {
     addUser("me@example.test", "pw");
     const std::string user = "me@example.test:pw";

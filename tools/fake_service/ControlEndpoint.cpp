@@ -1,5 +1,7 @@
 #include "ControlEndpoint.h"
 
+#include <fstream>
+
 #include "FakeService.h"
 #include "Json.h"
 
@@ -75,12 +77,13 @@ Terms termsFrom(const std::string& text) {
     throw std::invalid_argument("terms must be missing, outdated or valid");
 }
 
-HttpReply addAccount(FakeService& service, const json_t* body) {
+/// The account a control body or a state file describes; throws std::invalid_argument.
+Account accountFrom(const json_t* body) {
     Account account;
     account.email = stringOr(body, "email", "");
     account.password = stringOr(body, "password", "");
     if (account.email.empty() || account.password.empty())
-        return failure(400, "an account needs \"email\" and \"password\"");
+        throw std::invalid_argument("an account needs \"email\" and \"password\"");
     account.verified = boolMember(body, "verified", account.verified);
     account.terms = termsFrom(stringOr(body, "terms", "valid"));
     account.cancelled = boolMember(body, "cancelled", account.cancelled);
@@ -159,7 +162,15 @@ HttpReply addAccount(FakeService& service, const json_t* body) {
                     stringOr(address, "zipCode", ""),     stringOr(address, "state", ""),
                     stringOr(address, "country", ""),     stringOr(address, "city", ""),
                     stringOr(address, "organization", "")};
-    service.addAccount(account);
+    return account;
+}
+
+HttpReply addAccount(FakeService& service, const json_t* body) {
+    try {
+        service.addAccount(accountFrom(body));
+    } catch (const std::invalid_argument& error) {
+        return failure(400, error.what());
+    }
     return done();
 }
 
@@ -195,6 +206,37 @@ HttpReply addFault(FakeService& service, const json_t* body) {
 }
 
 } // namespace
+
+void loadState(FakeService& service, const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    if (!in && !in.eof())
+        throw std::runtime_error(file.string() + ": cannot be read");
+    Json state = parseJson(text);
+    const json_t* accounts =
+        json_is_object(state.get()) ? json_object_get(state.get(), "accounts") : nullptr;
+    if (!json_is_array(accounts))
+        throw std::runtime_error(file.string() +
+                                 ": not a state of the fake service (an object with the array "
+                                 "\"accounts\")");
+    // Every account is read before any is added: a bad file leaves no partial state.
+    std::vector<Account> read;
+    std::size_t index;
+    const json_t* entry;
+    json_array_foreach(accounts, index, entry) {
+        if (!json_is_object(entry))
+            throw std::runtime_error(file.string() + ": account " + std::to_string(index + 1) +
+                                     " is not an object");
+        try {
+            read.push_back(accountFrom(entry));
+        } catch (const std::invalid_argument& error) {
+            throw std::runtime_error(file.string() + ": account " + std::to_string(index + 1) +
+                                     ": " + error.what());
+        }
+    }
+    for (const Account& account : read)
+        service.addAccount(account);
+}
 
 std::string recordedRequestsJson(const FakeService& service) {
     Json list(json_array());

@@ -7,6 +7,7 @@
 // authority's certificate path to FILE as JSON, and runs until SIGTERM or SIGINT. Everything
 // else goes through the control endpoint.
 
+#include "ControlEndpoint.h"
 #include "FakeService.h"
 #include "Json.h"
 
@@ -24,7 +25,7 @@ namespace {
 int usage(const char* message) {
     std::fprintf(stderr,
                  "fake-service: %s\nusage: fake-service [--port-file FILE] [--seed demo] "
-                 "[--second-http] [--port NAME=PORT]...\n",
+                 "[--state FILE] [--second-http] [--port NAME=PORT]...\n",
                  message);
     return 2;
 }
@@ -55,6 +56,7 @@ int main(int argc, char** argv) {
     options.control = true;
     std::filesystem::path portFile;
     bool demo = false;
+    std::filesystem::path stateFile;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -64,6 +66,8 @@ int main(int argc, char** argv) {
             if (std::strcmp(argv[++i], "demo") != 0)
                 return usage("the only seed is \"demo\"");
             demo = true;
+        } else if (arg == "--state" && hasValue) {
+            stateFile = argv[++i];
         } else if (arg == "--second-http") {
             options.secondHttp = true;
         } else if (arg == "--port" && hasValue) {
@@ -96,6 +100,8 @@ int main(int argc, char** argv) {
         kafake::FakeService service(options);
         if (demo)
             service.seedDemo();
+        if (!stateFile.empty())
+            kafake::loadState(service, stateFile);
         if (!portFile.empty())
             writePortFile(service, portFile);
         int received = 0;
