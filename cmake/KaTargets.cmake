@@ -202,8 +202,8 @@ function(ka_test_paths target)
     target_link_libraries(${target} PRIVATE ka_test_paths)
 endfunction()
 
-# ka_test_executable(<area> [GUI] [THREADS filter] [WIRING commands|model] SOURCES f...
-#                    [SUBDIRS d...] [DEPS t...])
+# ka_test_executable(<area> [GUI] [THREADS filter] [WIRING commands|model]
+#                    [PCH core|base|gui|none] SOURCES f... [SUBDIRS d...] [DEPS t...])
 # One GoogleTest executable per area, built from its listed files plus the shared test main,
 # which gives every test process its own HOME, XDG_CONFIG_HOME and XDG_CACHE_HOME.
 # Core tests run with DISPLAY unset; GUI tests expect a display (the test script runs ctest
@@ -213,8 +213,16 @@ endfunction()
 # instead (one label: discovered tests take no list of labels), which `ctest -L <area>` still
 # selects and `ctest -L threads` selects alone; the test script runs those under
 # ThreadSanitizer. A new test that starts threads belongs there.
+# Each file is compiled with the precompiled header of its kind (tests/CMakeLists.txt): "gui" for
+# GUI tests, "core" for the others. "base" serves core tests that link no library using the
+# archive or stream libraries (their definitions differ), "none" builds without one. The
+# compiler names a mismatch ("...gch: not used because `X' not defined"): then pick the kind
+# whose definitions the executable shares. GCC 12 now and then reports a false out-of-bounds copy
+# inside the standard library (-Warray-bounds) for a file that uses a precompiled header and not
+# without one: such a file gets the source property SKIP_PRECOMPILE_HEADERS in its area's
+# CMakeLists.txt, with the reason.
 function(ka_test_executable area)
-    cmake_parse_arguments(A "GUI" "THREADS;WIRING" "SOURCES;SUBDIRS;DEPS" ${ARGN})
+    cmake_parse_arguments(A "GUI" "THREADS;WIRING;PCH" "SOURCES;SUBDIRS;DEPS" ${ARGN})
     _ka_listed_sources(srcs SOURCES ${A_SOURCES} SUBDIRS ${A_SUBDIRS})
     set(exe ${area}_tests)
     add_executable(${exe} ${srcs} ${KA_TEST_ROOT}/common/test_main.cpp)
@@ -245,6 +253,16 @@ function(ka_test_executable area)
         target_compile_definitions(${exe} PRIVATE KA_CORE_TEST=1 wxUSE_GUI=0)
         set(properties LABELS ${area})
         set(thread_properties LABELS ${area}-threads)
+    endif()
+    if(NOT A_PCH)
+        if(A_GUI)
+            set(A_PCH gui)
+        else()
+            set(A_PCH core)
+        endif()
+    endif()
+    if(NOT A_PCH STREQUAL "none")
+        target_precompile_headers(${exe} REUSE_FROM ka_${A_PCH}_test_pch)
     endif()
     if(NOT A_THREADS)
         gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST PROPERTIES ${properties})
