@@ -4,6 +4,9 @@
 # with UndefinedBehaviorSanitizer, and the tests that start threads (labels "<area>-threads")
 # under ThreadSanitizer.
 #
+# At its end, also when a stage failed, it prints one line per stage: ran (with its duration),
+# skipped (with the reason), failed, or not run after a failure.
+#
 # KA_SANITIZERS=0 skips the sanitizer runs. KA_TIME_BUDGET (seconds, default 4800: CI stops a
 # run after 5400) is the time by which everything must be done: a sanitizer run starts only when
 # its estimated duration still fits. The first estimate is derived from the measured duration of
@@ -19,8 +22,45 @@ budget="${KA_TIME_BUDGET:-4800}"
 jobs="${KA_JOBS:-$(nproc)}"
 export LC_ALL=C.UTF-8 LANG=C.UTF-8
 
+# The stages in their order, and what became of each (printed at the end, see summary).
+stages=("Formatting check" "Normal build" "Tests" "AddressSanitizer run" "ThreadSanitizer run"
+    "Painted framework's AddressSanitizer run")
+declare -A outcome=()
+stage=""
+stage_start=0
+
+begin_stage() {
+    stage="$1"
+    stage_start=$SECONDS
+}
+
+end_stage() {
+    outcome[$stage]="ran ($((SECONDS - stage_start)) s)"
+    stage=""
+}
+
+skip_stage() {
+    outcome[$1]="skipped: $2"
+}
+
+summary() {
+    local status=$?
+    if [[ -n "$stage" ]]; then
+        outcome[$stage]="failed after $((SECONDS - stage_start)) s"
+    fi
+    echo "Stages:"
+    local name
+    for name in "${stages[@]}"; do
+        echo "  $name: ${outcome[$name]:-not run (an earlier step failed)}"
+    done
+    return $status
+}
+trap summary EXIT
+
 "$root/scripts/install-deps.sh"
+begin_stage "Formatting check"
 "$root/scripts/check-format.sh"
+end_stage
 
 discard_build() {
     if [[ "${KA_KEEP_BUILDS:-0}" != "1" ]]; then
@@ -35,9 +75,13 @@ run_ctest() {
 }
 
 t0=$SECONDS
+begin_stage "Normal build"
 "$root/scripts/build.sh" "$root/build-test" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKA_WERROR=ON
+end_stage
 t1=$SECONDS
+begin_stage "Tests"
 run_ctest "$root/build-test"
+end_stage
 t2=$SECONDS
 discard_build "$root/build-test"
 build_time=$((t1 - t0))
@@ -49,13 +93,16 @@ if [[ "${KA_SANITIZERS:-1}" == "1" ]]; then
     # times slower: estimate it as the whole normal build plus three times the normal tests.
     estimate=$((build_time + 3 * test_time))
     for san in address thread; do
+        if [[ $san == address ]]; then name="AddressSanitizer run"; else name="ThreadSanitizer run"; fi
         left=$((budget - (SECONDS - start)))
         if (( estimate > left )); then
             echo "Skipping the $san sanitizer run: it would take about ${estimate} s," \
                 "${left} s of the time budget are left."
+            skip_stage "$name" "estimated ${estimate} s, ${left} s of the time budget left"
             continue
         fi
         echo "Starting the $san sanitizer run (estimated ${estimate} s, ${left} s left)."
+        begin_stage "$name"
         s0=$SECONDS
         "$root/scripts/build.sh" "$root/build-$san" -DCMAKE_BUILD_TYPE=Debug -DKA_WERROR=ON \
             -DKA_SANITIZE=$san -DKA_BUILD_GUI=OFF -DKA_BUILD_BENCH=OFF
@@ -70,6 +117,7 @@ if [[ "${KA_SANITIZERS:-1}" == "1" ]]; then
                 run_ctest "$root/build-$san"
         fi
         discard_build "$root/build-$san"
+        end_stage
         # The next sanitizer run builds as much again; its tests are fewer.
         estimate=$((SECONDS - s0))
         echo "The $san sanitizer run took ${estimate} s."
@@ -89,7 +137,10 @@ if [[ "${KA_SANITIZERS:-1}" == "1" ]]; then
     if (( build_time > left )); then
         echo "Skipping the painted framework's AddressSanitizer run: it would take about" \
             "${build_time} s, ${left} s of the time budget are left."
+        skip_stage "Painted framework's AddressSanitizer run" \
+            "estimated ${build_time} s, ${left} s of the time budget left"
     else
+        begin_stage "Painted framework's AddressSanitizer run"
         cmake -S "$root" -B "$root/build-address-pgf" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
             -DKA_WERROR=ON -DKA_SANITIZE=address -DKA_BUILD_BENCH=OFF
         cmake --build "$root/build-address-pgf" -j "$jobs" \
@@ -105,6 +156,12 @@ if [[ "${KA_SANITIZERS:-1}" == "1" ]]; then
             UBSAN_OPTIONS="print_stacktrace=1" LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp" \
             run_ctest "$root/build-address-pgf" -R '^(SessionEndTest\.|DialogTest\.(AForcedClose|AForgottenFocusWindow))'
         discard_build "$root/build-address-pgf"
+        end_stage
     fi
+else
+    for name in "AddressSanitizer run" "ThreadSanitizer run" \
+        "Painted framework's AddressSanitizer run"; do
+        skip_stage "$name" "KA_SANITIZERS=0"
+    done
 fi
 echo "All runs done in $((SECONDS - start)) s."
