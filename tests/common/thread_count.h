@@ -6,8 +6,20 @@
 
 namespace katest {
 
+/// Under ThreadSanitizer the process gets a thread of the sanitizer's own together with its first
+/// thread: one thread is started and joined before anything is counted, so that every count of a
+/// test holds it, also in a process that runs only that test.
+inline void startSanitizerThreads() {
+    static const bool started = [] {
+        std::thread([] {}).join();
+        return true;
+    }();
+    (void)started;
+}
+
 /// Number of threads of this process.
 inline int threadCount() {
+    startSanitizerThreads();
     int n = 0;
     for ([[maybe_unused]] const auto& entry :
          std::filesystem::directory_iterator("/proc/self/task"))

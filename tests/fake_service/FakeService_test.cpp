@@ -31,8 +31,10 @@ const std::string kApplication =
 const std::string kScripts = KA_FAKE_SERVICE_SCRIPTS;
 /// curl without the proxies the environment may name: every request goes to 127.0.0.1 itself
 /// unless a test passes -x.
-const std::string kCurl =
-    "env -u http_proxy -u HTTP_PROXY -u https_proxy -u HTTPS_PROXY -u all_proxy -u ALL_PROXY curl";
+// Every curl ends within a minute (a later --max-time of a call wins): a curl left behind by a
+// test process that died would otherwise hold the test runner's output pipe open for good.
+const std::string kCurl = "env -u http_proxy -u HTTP_PROXY -u https_proxy -u HTTPS_PROXY -u "
+                          "all_proxy -u ALL_PROXY curl --max-time 60";
 
 std::string base64(const std::string& text) {
     std::ostringstream out;
