@@ -540,7 +540,7 @@ TEST_F(RefiExportTest, EntriesInflateToTheWrittenBytesWithOneWorkerOrMany) {
 // Packages that differ from what the DOCX writer writes (a font byte changed past the obfuscated
 // ones, cut short, foreign bytes) are compressed as they are: only bytes that match a shared
 // part exactly are taken from the pieces compressed once.
-TEST_F(RefiExportTest, DocxCopiesThatDifferFromTheSharedPartsInflateToTheirOwnBytes) {
+TEST_F(RefiExportTest, DocxCopiesThatDifferFromTheSharedBytesInflateToTheirOwnBytes) {
     buildRichProject(project);
     std::mutex mutex;
     std::multiset<std::string> written;

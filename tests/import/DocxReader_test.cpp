@@ -250,7 +250,7 @@ std::vector<PackageCase> packageCases() {
                     "</w:r></w:p><w:p><w:r><w:instrText>PAGE</w:instrText><w:t>too</w:t></w:r>"
                     "</w:p></w:txbxContent></w:drawing><w:t>y</w:t></w:r></w:p>")}},
          "{}x//y/"},
-        {"MainPartNamedByTheRelationships",
+        {"MainDocumentNamedByTheRelationships",
          {{"_rels/.rels", relationships("officeDocument", "word/document2.xml")},
           {"word/_rels/document2.xml.rels", relationships("styles", "custom.xml")},
           {"word/document.xml", document("<w:p><w:r><w:t>wrong</w:t></w:r></w:p>")},
@@ -264,7 +264,7 @@ std::vector<PackageCase> packageCases() {
           {"Text/Main Part.xml", styled},
           {"word/s.xml", bold}},
          "{bold}main{}/"},
-        {"MainPartWithoutRelationshipsOfItsOwn",
+        {"MainDocumentWithoutRelationshipsOfItsOwn",
          {{"_rels/.rels", relationships("officeDocument", "doc/main.xml")},
           {"doc/main.xml", styled},
           {"doc/styles.xml", italic},
