@@ -97,7 +97,9 @@ TEST(PlayerLifetimeTest, DestroyingWhileLoadingOrPlayingLeavesNoThread) {
         player->open(wav, false);
     }
     pumpPending();
-    ASSERT_TRUE(pumpUntil([&] { return threadCount() == before; }))
+    // The baseline may still hold a thread that was joined just before it was counted (see
+    // threadsBackTo), so the checks below allow fewer threads, never more.
+    ASSERT_TRUE(pumpUntil([&] { return threadCount() <= before; }))
         << threadCount() << " threads after the warm-up:\n"
         << threadNames();
     for (bool play : {false, true}) {
@@ -113,7 +115,7 @@ TEST(PlayerLifetimeTest, DestroyingWhileLoadingOrPlayingLeavesNoThread) {
         player.reset();
         pumpPending();
         // mpv's own threads may take a moment to go after its core was released.
-        EXPECT_TRUE(pumpUntil([&] { return threadCount() == before; })) << threadNames();
+        EXPECT_TRUE(pumpUntil([&] { return threadCount() <= before; })) << threadNames();
     }
 }
 

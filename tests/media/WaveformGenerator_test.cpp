@@ -377,7 +377,7 @@ TEST_F(WaveformGeneratorTest, CleanupEndsRunningJobsQuickly) {
         EXPECT_LT(took, std::chrono::seconds(2));
         EXPECT_EQ(generator.jobCount(), 0u);
         // A joined thread can stay listed for a moment while the system finishes its exit.
-        EXPECT_TRUE(pumpUntil([&] { return threadCount() == threadsBefore; }))
+        EXPECT_TRUE(pumpUntil([&] { return threadCount() <= threadsBefore; }))
             << threadCount() << " threads, " << threadsBefore << " before:\n"
             << threadNames();
         const int eventsBefore =
