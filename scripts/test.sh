@@ -154,7 +154,7 @@ if [[ "${KA_SANITIZERS:-1}" == "1" ]]; then
             run_ctest "$root/build-address-pgf" -L '^(dropdowns(_rules)?|dnd)$' -E 'RealDragTest'
         NO_AT_BRIDGE=1 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
             UBSAN_OPTIONS="print_stacktrace=1" LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp" \
-            run_ctest "$root/build-address-pgf" -R '^(SessionEndTest\.|DialogTest\.(AForcedClose|AForgottenFocusWindow))'
+            run_ctest "$root/build-address-pgf" -R '^(SessionEndTest\.|DialogTest\.(AForcedClose|AForgotten))'
         discard_build "$root/build-address-pgf"
         end_stage
     fi

@@ -57,8 +57,8 @@ KaDialogBase::KaDialogBase(wxWindow* dialogWindow)
 
     dialogWindow->Bind(wxEVT_SHOW, &KaDialogBase::onShow, this);
     dialogWindow->Bind(wxEVT_CLOSE_WINDOW, &KaDialogBase::onClose, this);
-    dragAreas.insert(contentPanel);
-    dragAreas.insert(outerPanel);
+    dragAreas.add(contentPanel);
+    dragAreas.add(outerPanel);
     delayTimer.SetOwner(dialogWindow, wxID_ANY);
     dialogWindow->Bind(wxEVT_TIMER, &KaDialogBase::onDelayAutoClose, this, delayTimer.GetId());
     updatePPI();
@@ -414,7 +414,7 @@ void KaDialogBase::updateConnections(bool connect) {
         return;
     }
     if (moveable) {
-        for (wxWindow* area : dragAreas) {
+        for (wxWindow* area : dragAreas.live()) {
             area->Bind(wxEVT_LEFT_DOWN, &KaDialogBase::onMouse, this);
             boundDragAreas.emplace_back(area);
         }
@@ -552,8 +552,7 @@ bool KaDialogBase::isMouseOnWindowToIgnoreForAutoCloseOnClick() const {
         return false;
     wxPoint pointer;
     wxWindow* under = wxFindWindowAtPointer(pointer);
-    return under && std::find(autoCloseIgnore.begin(), autoCloseIgnore.end(), under) !=
-                        autoCloseIgnore.end();
+    return autoCloseIgnore.contains(under);
 }
 
 bool KaDialogBase::isParentDialogEventProviderEvent(const wxEvent& event) const {
@@ -789,7 +788,7 @@ void KaDialogBase::setTrigger(KaButton* button, bool alignOnOpenValue, int align
     removeTrigger();
     if (button) {
         button->connectKaButtonAction(KaButtonAction::PRESSED, &KaDialogBase::onTrigger, this);
-        autoCloseIgnore.push_back(button);
+        autoCloseIgnore.add(button);
     }
     trigger = button;
 }
@@ -799,7 +798,7 @@ void KaDialogBase::removeTrigger() {
     if (!button || button->IsBeingDeleted())
         return;
     button->disconnectKaButtonAction(KaButtonAction::PRESSED, &KaDialogBase::onTrigger, this);
-    std::erase(autoCloseIgnore, static_cast<wxWindow*>(button));
+    autoCloseIgnore.remove(button);
 }
 
 SlotResult KaDialogBase::onTrigger(KaButtonActionSlotData) {

@@ -4,6 +4,7 @@
 #include "gui/GlobalEventManager.h"
 #include "gui/PPISupport.h"
 #include "gui/ScrollBar.h"
+#include "gui/WeakWindowList.h"
 #include "gui/pgf/wxDrawingSupport.h"
 #include "gui/scaling/BaseSize.h"
 #include "utils/EnumNames.h"
@@ -135,9 +136,10 @@ public:
     KaTextCtrl* createTextCtrl(int id);
     /// A caption; the dialog can be moved by it.
     KaExtendedLabel* createCaptionLabel(const wxString& text);
-    /// Windows by which a moveable dialog is dragged (from the next connection step on).
-    void addToDragArea(wxWindow* window) { dragAreas.insert(window); }
-    bool isDragArea(wxWindow* window) const { return dragAreas.count(window) > 0; }
+    /// Windows by which a moveable dialog is dragged (from the next connection step on). Not
+    /// owned: an area destroyed before the dialog is forgotten.
+    void addToDragArea(wxWindow* window) { dragAreas.add(window); }
+    bool isDragArea(const wxWindow* window) const { return dragAreas.contains(window); }
     /// A moveable dialog follows the pointer while the left button, pressed on a drag area,
     /// is held.
     void setMoveable(bool value);
@@ -169,8 +171,8 @@ public:
     void removeTrigger();
     KaButton* getTrigger() const { return trigger.get(); }
     SlotResult onTrigger(KaButtonActionSlotData data);
-    /// The windows whose presses never count as clicks outside the dialog.
-    const std::vector<wxWindow*>& getAutoCloseIgnoreList() const { return autoCloseIgnore; }
+    /// The windows whose presses never count as clicks outside the dialog, those alive now.
+    std::vector<wxWindow*> getAutoCloseIgnoreList() const { return autoCloseIgnore.live(); }
 
     // Automatic closing: every rule closes with the auto-close action.
     /// A click outside closes the dialog, at once or 300 ms after the release.
@@ -196,8 +198,9 @@ public:
     void setSkipNextAutoCloseOnClick(bool value) { skipNextClick = value; }
     static void setSkipNextAutoCloseOnClickForAll(bool value);
     static void resetLeftDownOnIdle();
-    void addToIgnoreListForAutoClose(wxWindow* window) { autoCloseIgnore.push_back(window); }
-    void removeFromIgnoreListForAutoClose(wxWindow* window) { std::erase(autoCloseIgnore, window); }
+    /// Not owned: a window destroyed meanwhile is forgotten.
+    void addToIgnoreListForAutoClose(wxWindow* window) { autoCloseIgnore.add(window); }
+    void removeFromIgnoreListForAutoClose(wxWindow* window) { autoCloseIgnore.remove(window); }
     /// Whether another dialog whose window lies inside this one is shown.
     bool isChildOpen() const;
     /// Whether the innermost window under the pointer is on the ignore list.
@@ -306,7 +309,7 @@ private:
     std::vector<wxWeakRef<ScrollBar>> boundScrollBars;
     /// Not owned: a window destroyed meanwhile is forgotten.
     wxWeakRef<wxWindow> focusWindowAfterShow;
-    std::set<wxWindow*> dragAreas;
+    WeakWindowList<> dragAreas;
     /// The drag areas whose press is bound now (weakly: an area may die before the dialog).
     std::vector<wxWeakRef<wxWindow>> boundDragAreas;
     bool moveable = false;
@@ -316,7 +319,7 @@ private:
     int triggerAlign = wxALIGN_CENTER;
     bool alignOnOpen = true;
     int triggerSide = wxBOTTOM;
-    std::vector<wxWindow*> autoCloseIgnore;
+    WeakWindowList<> autoCloseIgnore;
     wxPoint lastMovedTo{0, 0};
     bool dragging = false;
     wxPoint openPosition = wxDefaultPosition;

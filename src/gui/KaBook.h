@@ -9,22 +9,69 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+/// What a page-aware registration ends: the callbacks of one book.
+class PageAwareRegistry {
+public:
+    virtual ~PageAwareRegistry() = default;
+    virtual void unregister(std::size_t id) = 0;
+};
+
+/// The registration of one page-aware callback of a `KaBook`: the book calls the callback while
+/// the registration lives; destroying or resetting it ends the calls (also from inside a
+/// callback). It may outlive its book, also while the book's child windows are destroyed.
+/// Move-only. GUI thread only.
+class PageAwareRegistration {
+public:
+    PageAwareRegistration() = default;
+    PageAwareRegistration(std::weak_ptr<PageAwareRegistry> registry, std::size_t id)
+        : registry(std::move(registry)), id(id) {}
+    ~PageAwareRegistration() { reset(); }
+    PageAwareRegistration(PageAwareRegistration&& other) noexcept
+        : registry(std::move(other.registry)), id(other.id) {
+        other.registry.reset();
+    }
+    PageAwareRegistration& operator=(PageAwareRegistration&& other) noexcept {
+        if (this != &other) {
+            reset();
+            registry = std::move(other.registry);
+            id = other.id;
+            other.registry.reset();
+        }
+        return *this;
+    }
+    PageAwareRegistration(const PageAwareRegistration&) = delete;
+    PageAwareRegistration& operator=(const PageAwareRegistration&) = delete;
+
+    /// Ends the calls; nothing when they ended already or the book is gone.
+    void reset() {
+        if (std::shared_ptr<PageAwareRegistry> alive = registry.lock())
+            alive->unregister(id);
+        registry.reset();
+    }
+    /// Whether the registration still stands (its book may still call the callback).
+    bool isActive() const { return !registry.expired(); }
+
+private:
+    std::weak_ptr<PageAwareRegistry> registry;
+    std::size_t id = 0;
+};
+
 /// A book of pages without tabs, keyed by an enumeration. One component window can be shown on
 /// several pages: it gets a slot on each, and the book keeps it in the slot of the current page.
-/// Page-aware callbacks learn whether their page is the current one. The book owns its page
-/// and slot panels (as their parent); it owns neither the components nor the callbacks' owners.
-/// GUI thread only.
+/// Page-aware callbacks learn whether their page is the current one, for as long as their
+/// registration lives. The book owns its page and slot panels (as their parent); it owns neither
+/// the components nor the callbacks' owners. GUI thread only.
 template <typename Page> class KaBook : public wxSimplebook {
 public:
     KaBook(wxWindow* parent, wxWindowID id) : wxSimplebook(parent, id) {
         pageIndex.max_load_factor(1.0f);
         slots.max_load_factor(1.0f);
-        pageAware.max_load_factor(1.0f);
     }
 
     /// Appends the panel as the page; the first page becomes the current one.
@@ -117,10 +164,23 @@ public:
         return false;
     }
 
-    /// The callback is told at once (when a page is current) and after every change.
-    void registerPageAware(Page page, const void* owner, std::function<void(bool)> callback) {
-        pageAware[page].emplace_back(owner, std::move(callback));
+    /// The callback is told at once (when a page is current) and after every change, until the
+    /// returned registration ends. The owner is kept with the callback as its key.
+    [[nodiscard]] PageAwareRegistration registerPageAware(Page page, const void* owner,
+                                                          std::function<void(bool)> callback) {
+        const std::size_t id = ++pageAware->lastId;
+        pageAware->entries.push_back(PageAware{id, page, owner, std::move(callback)});
+        PageAwareRegistration registration(pageAware, id);
         ensureConsistency();
+        return registration;
+    }
+
+    /// The number of page-aware callbacks the book calls.
+    std::size_t getPageAwareCount() const {
+        std::size_t count = 0;
+        for (const PageAware& entry : pageAware->entries)
+            count += entry.callback ? 1 : 0;
+        return count;
     }
 
     /// The current page; throws std::runtime_error without one.
@@ -135,6 +195,48 @@ private:
         std::size_t operator()(Page page) const { return static_cast<std::size_t>(page); }
     };
     using Slot = std::pair<wxWindow*, wxPanel*>;
+    struct PageAware {
+        std::size_t id;
+        Page page;
+        const void* owner;
+        std::function<void(bool)> callback;
+    };
+
+    /// The callbacks in registration order, shared with the registrations only weakly.
+    struct PageAwareList : PageAwareRegistry {
+        std::vector<PageAware> entries;
+        std::size_t lastId = 0;
+        int notifyingDepth = 0;
+
+        /// While callbacks run the entry is only emptied (the calls skip it) and erased after.
+        void unregister(std::size_t id) override {
+            for (PageAware& entry : entries)
+                if (entry.id == id)
+                    entry.callback = nullptr;
+            if (notifyingDepth == 0)
+                eraseEnded();
+        }
+        void eraseEnded() {
+            std::erase_if(entries, [](const PageAware& entry) { return !entry.callback; });
+        }
+    };
+
+    /// Tells every live callback its page's state in registration order; a callback may
+    /// register or unregister others (and itself) meanwhile.
+    void notifyPageAware() {
+        const std::shared_ptr<PageAwareList> list = pageAware;
+        ++list->notifyingDepth;
+        for (std::size_t i = 0; i < list->entries.size(); ++i) {
+            if (!list->entries[i].callback)
+                continue;
+            const bool current = list->entries[i].page == currentPage;
+            // A copy: the callback may end its own registration while it runs.
+            const std::function<void(bool)> callback = list->entries[i].callback;
+            callback(current);
+        }
+        if (--list->notifyingDepth == 0)
+            list->eraseEnded();
+    }
 
     void ensureConsistency() {
         if (!hasCurrentPage)
@@ -168,16 +270,12 @@ private:
                 slot->Layout();
             }
         }
-        for (auto& [page, callbacks] : pageAware)
-            for (auto& [owner, callback] : callbacks)
-                callback(page == currentPage);
+        notifyPageAware();
     }
 
     std::unordered_map<Page, std::size_t, PageHash> pageIndex;
     std::unordered_map<Page, std::vector<Slot>, PageHash> slots;
-    std::unordered_map<Page, std::vector<std::pair<const void*, std::function<void(bool)>>>,
-                       PageHash>
-        pageAware;
+    std::shared_ptr<PageAwareList> pageAware = std::make_shared<PageAwareList>();
     Page currentPage{};
     bool hasCurrentPage = false;
 };

@@ -14,7 +14,7 @@ bool VisibilitySwitcher::showOnly(int id) {
         return false;
     bool changed = false;
     for (auto& [key, list] : windows)
-        for (wxWindow* window : list)
+        for (wxWindow* window : list.live())
             changed = window->Show(key == id) || changed;
     bool anyItem = false;
     for (auto& [key, list] : sizerItems)
@@ -34,7 +34,7 @@ bool VisibilitySwitcher::showOnly(int id) {
 bool VisibilitySwitcher::show(bool visible) {
     bool changed = false;
     for (auto& [key, list] : windows)
-        for (wxWindow* window : list)
+        for (wxWindow* window : list.live())
             changed = window->Show(visible) || changed;
     bool anyItem = false;
     for (auto& [key, list] : sizerItems)

@@ -1,20 +1,24 @@
 #pragma once
 
+#include "gui/WeakWindowList.h"
+
 #include <map>
 #include <vector>
 
 class wxSizer;
 class wxSizerItem;
-class wxWindow;
 
 /// Shows the windows, sizer items and sizers registered under one id and hides those under the
-/// other ids; the caller lays out afterwards. Owns nothing it holds. GUI thread only.
+/// other ids; the caller lays out afterwards. Owns nothing it holds: windows are held weakly
+/// (one destroyed meanwhile is skipped); sizer items and sizers, which cannot be watched, must
+/// live as long as the switcher (they belong to the layout of the switcher's owner). GUI thread
+/// only.
 class VisibilitySwitcher {
 public:
     /// A new id, 1, 2, 3, ... across all switchers of the process.
     static int createId();
 
-    void addWindow(int id, wxWindow* window) { windows[id].push_back(window); }
+    void addWindow(int id, wxWindow* window) { windows[id].add(window); }
     void addSizerItem(int id, wxSizerItem* item) { sizerItems[id].push_back(item); }
     void addSizer(int id, wxSizer* sizer) { sizers[id].push_back(sizer); }
 
@@ -29,7 +33,7 @@ public:
 private:
     static int nextId;
     int current = 0;
-    std::map<int, std::vector<wxWindow*>> windows;
+    std::map<int, WeakWindowList<>> windows;
     std::map<int, std::vector<wxSizerItem*>> sizerItems;
     std::map<int, std::vector<wxSizer*>> sizers;
 };

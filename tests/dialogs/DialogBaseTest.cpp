@@ -354,6 +354,31 @@ TEST_F(DialogTest, AForgottenFocusWindowThatWasDestroyedIsNotTouched) {
     katest::processEvents();
 }
 
+TEST_F(DialogTest, AForgottenDragAreaAndIgnoredWindowThatWereDestroyedAreNotTouched) {
+    auto* dialog = new LoggedDialog(wxID_ANY, "areas");
+    dialog->setMoveable(true);
+    auto* area = new wxButton(dialog->getContentPanel(), wxID_ANY, "area");
+    auto* ignored = new wxButton(dialog->getContentPanel(), wxID_ANY, "ignored");
+    dialog->addToDragArea(area);
+    dialog->addToIgnoreListForAutoClose(ignored);
+    dialog->addToIgnoreListForAutoClose(dialog->button);
+    ASSERT_TRUE(dialog->isDragArea(area));
+    delete area;
+    delete ignored;
+    EXPECT_EQ(dialog->getAutoCloseIgnoreList(), std::vector<wxWindow*>{dialog->button});
+    // Shown, the dialog binds its drag areas: the destroyed one is not reached for.
+    dialog->open(wxPoint(200, 200));
+    ASSERT_TRUE(katest::showAndWait(dialog));
+    EXPECT_TRUE(dialog->isDragArea(dialog->getContentPanel()));
+    auto* late = new wxButton(dialog->getContentPanel(), wxID_ANY, "late");
+    dialog->addToIgnoreListForAutoClose(late);
+    dialog->removeFromIgnoreListForAutoClose(dialog->button);
+    EXPECT_EQ(dialog->getAutoCloseIgnoreList(), std::vector<wxWindow*>{late});
+    dialog->close();
+    dialog->Destroy();
+    katest::processEvents();
+}
+
 TEST_F(DialogTest, ModalEscapeReturnsCancel) {
     auto* dialog = new LoggedDialog(wxID_ANY, "modal");
     dialog->setModal(true);

@@ -8,6 +8,7 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -73,8 +74,8 @@ TEST_F(KaBookTest, SharedComponentFollowsTheSelectedPage) {
 
 TEST_F(KaBookTest, PageAwareCallbacksAndFocus) {
     std::vector<bool> told;
-    book->registerPageAware(TestPage::FIRST, this,
-                            [&told](bool current) { told.push_back(current); });
+    const PageAwareRegistration registration = book->registerPageAware(
+        TestPage::FIRST, this, [&told](bool current) { told.push_back(current); });
     EXPECT_EQ(told, std::vector<bool>{true});
     book->setSelection(TestPage::SECOND);
     EXPECT_EQ(told.back(), false);
@@ -92,6 +93,62 @@ TEST_F(KaBookTest, PageAwareCallbacksAndFocus) {
     EXPECT_TRUE(katest::waitFor([this] {
         return wxWindow::FindFocus() == shared && shared->GetParent() == slots[0];
     })) << "the focus comes back to the shared component";
+}
+
+TEST_F(KaBookTest, AnEndedRegistrationIsNoLongerCalled) {
+    std::vector<std::string> told;
+    PageAwareRegistration first = book->registerPageAware(
+        TestPage::FIRST, this, [&told](bool current) { told.push_back(current ? "1+" : "1-"); });
+    PageAwareRegistration once;
+    once = book->registerPageAware(TestPage::SECOND, this, [&](bool current) {
+        told.push_back(current ? "once+" : "once-");
+        if (current)
+            once.reset(); // ends itself while the book calls it
+    });
+    PageAwareRegistration last = book->registerPageAware(
+        TestPage::SECOND, this, [&told](bool current) { told.push_back(current ? "3+" : "3-"); });
+    EXPECT_EQ(book->getPageAwareCount(), 3u);
+    told.clear();
+
+    book->setSelection(TestPage::SECOND);
+    EXPECT_EQ(told, (std::vector<std::string>{"1-", "once+", "3+"}));
+    EXPECT_FALSE(once.isActive());
+    EXPECT_EQ(book->getPageAwareCount(), 2u);
+
+    // A moved registration keeps the callback; the moved-from one ends nothing.
+    PageAwareRegistration moved = std::move(first);
+    EXPECT_FALSE(first.isActive());
+    first.reset();
+    told.clear();
+    book->setSelection(TestPage::FIRST);
+    EXPECT_EQ(told, (std::vector<std::string>{"1+", "3-"}));
+
+    moved.reset();
+    last = PageAwareRegistration();
+    told.clear();
+    book->setSelection(TestPage::SECOND);
+    EXPECT_TRUE(told.empty());
+    EXPECT_EQ(book->getPageAwareCount(), 0u);
+}
+
+TEST_F(KaBookTest, RegistrationsMayOutliveTheBookAndEndWhileItsChildrenGo) {
+    /// A page's child that holds its own registration, as a page panel would.
+    class AwarePanel : public wxPanel {
+    public:
+        AwarePanel(wxWindow* parent, KaBook<TestPage>* book)
+            : wxPanel(parent),
+              registration(book->registerPageAware(TestPage::FIRST, this, [](bool) {})) {}
+        PageAwareRegistration registration;
+    };
+    new AwarePanel(pages[0], book);
+    int calls = 0;
+    PageAwareRegistration outliving =
+        book->registerPageAware(TestPage::SECOND, this, [&calls](bool) { ++calls; });
+    EXPECT_EQ(calls, 1);
+    delete book; // the panel's registration ends while the book's children are destroyed
+    EXPECT_FALSE(outliving.isActive());
+    outliving.reset();
+    EXPECT_EQ(calls, 1);
 }
 
 TEST(KaBookNoPageTest, NoCurrentPage) {
@@ -130,6 +187,12 @@ TEST(VisibilitySwitcherTest, ShowsOneIdAndCountsIdsAcrossSwitchers) {
     EXPECT_TRUE(switcher.hide());
     EXPECT_FALSE(a->IsShown());
     EXPECT_FALSE(switcher.hide()) << "no window changed and no sizer registered";
+    // A registered window destroyed meanwhile is skipped.
+    EXPECT_TRUE(switcher.show(true));
+    delete b;
+    EXPECT_TRUE(switcher.showOnly(second));
+    EXPECT_FALSE(a->IsShown());
+    EXPECT_FALSE(switcher.show(false)) << "the hidden window did not change, the other is gone";
     frame->Destroy();
     katest::processEvents();
 }

@@ -425,6 +425,31 @@ TEST_F(DnDControllerTest, TheDragImageIsShownFollowsTheMouseAndIsOwnedUntilRepla
     EXPECT_EQ(deaths, 3);
 }
 
+TEST_F(DnDControllerTest, ADragImageDestroyedWithItsParentIsForgotten) {
+    controller->reopenAfterCleanUp();
+    std::vector<std::string> log;
+    DnDController::setDragImageFactory([&log] { return new RecordingImage(&log); });
+    DragImage* image = controller->getDragProvider();
+    ASSERT_NE(image, nullptr);
+    // The window goes with the main window, not through the controller.
+    delete image;
+    EXPECT_EQ(controller->getDragProvider(), nullptr);
+
+    int deaths = 0;
+    TestSource source(2, 1);
+    source.makeImage = [&] { return new CountedArea(&deaths); };
+    loop.script = [&](DropSourceBase& running) {
+        running.GiveFeedback(wxDragMove);
+        return wxDragNone;
+    };
+    source.DoDragDrop(wxDrag_CopyOnly);
+    EXPECT_TRUE(log.empty()) << "nothing reaches the destroyed window";
+    EXPECT_NE(controller->getDragImageElement(), nullptr) << "the image is still held";
+    DnDController::cleanUpIfCreated();
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(deaths, 1);
+}
+
 } // namespace
 
 namespace {

@@ -29,8 +29,9 @@ DnDController* DnDController::getInstance() {
 void DnDController::setDragImageFactory(DragImageFactory factory) {
     dragImageFactory() = std::move(factory);
     DnDController* controller = existingInstance;
-    if (controller && !controller->dragProvider && !controller->cleanedUp && dragImageFactory())
-        controller->dragProvider = dragImageFactory()();
+    if (controller && !controller->getDragProvider() && !controller->cleanedUp &&
+        dragImageFactory())
+        controller->setDragProvider(dragImageFactory()());
 }
 
 void DnDController::cleanUpIfCreated() {
@@ -41,7 +42,12 @@ void DnDController::cleanUpIfCreated() {
 
 DnDController::DnDController() {
     if (dragImageFactory())
-        dragProvider = dragImageFactory()();
+        setDragProvider(dragImageFactory()());
+}
+
+void DnDController::setDragProvider(DragImage* image) {
+    dragProvider = image;
+    dragProviderLife = image ? image->watch() : std::weak_ptr<const void>();
 }
 
 DnDController::~DnDController() = default;
@@ -108,10 +114,9 @@ std::optional<DropSourceBase*> DnDController::getActiveInternalDropSource() cons
 
 void DnDController::cleanUp() {
     cleanedUp = true;
-    if (dragProvider) {
-        dragProvider->destroy();
-        dragProvider = nullptr;
-    }
+    if (DragImage* image = getDragProvider())
+        image->destroy();
+    setDragProvider(nullptr);
     dragImageElement.reset();
 }
 
@@ -133,11 +138,12 @@ SlotResult DnDController::onDragElementProvided(DropSourceActionSlotData data) {
     if (!element || element == dragImageElement.get())
         return SlotResult::NEXT_SLOT;
     // The window lets go of the previous image before it is deleted.
-    if (dragProvider)
-        dragProvider->setDragElement(element);
+    DragImage* image = getDragProvider();
+    if (image)
+        image->setDragElement(element);
     dragImageElement.reset(element);
-    if (dragProvider)
-        dragProvider->start();
+    if (image)
+        image->start();
     return SlotResult::NEXT_SLOT;
 }
 
@@ -153,8 +159,8 @@ SlotResult DnDController::onInternalDraggingStarted(DropSourceActionSlotData dat
 }
 
 SlotResult DnDController::onInternalDraggingStopped(DropSourceActionSlotData) {
-    if (dragProvider)
-        dragProvider->stop();
+    if (DragImage* image = getDragProvider())
+        image->stop();
     for (DropTarget* target : getDropTargets()) {
         if (ScrollBar* bar = target->getAutoScrollBar())
             bar->disableAutoScrollForDragging();
@@ -167,8 +173,8 @@ SlotResult DnDController::onInternalDraggingStopped(DropSourceActionSlotData) {
 }
 
 SlotResult DnDController::onDragElementUpdate(DragElementUpdaterActionSlotData) {
-    if (dragProvider)
-        dragProvider->update();
+    if (DragImage* image = getDragProvider())
+        image->update();
     return SlotResult::NEXT_SLOT;
 }
 

@@ -69,7 +69,10 @@ public:
     }
 
     std::optional<DropSourceBase*> getActiveInternalDropSource() const;
-    DragImage* getDragProvider() const { return dragProvider; }
+    /// The drag image window, or null when there is none (or it was destroyed meanwhile).
+    DragImage* getDragProvider() const {
+        return dragProviderLife.expired() ? nullptr : dragProvider;
+    }
     DropSourceId getActiveDropSourceId() const { return activeDropSourceId; }
     bool isInternalDragging() const { return internalDragging; }
     bool isExternalDragging() const { return externalDragging; }
@@ -99,7 +102,13 @@ private:
 
     bool internalDragging = false;
     bool externalDragging = false;
+    /// Installs the image made by the factory (null forgets the current one).
+    void setDragProvider(DragImage* image);
+
+    /// Not owned: the window may die with its parent before the controller; used only while
+    /// its life is not over.
     DragImage* dragProvider = nullptr;
+    std::weak_ptr<const void> dragProviderLife;
     bool cleanedUp = false;
     DropSourceBase* activeInternalDropSource = nullptr;
     DropSourceId activeDropSourceId = NO_DROP_SOURCE_ID;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 class LayoutSupport;
 
 /// The window that shows a copy of the dragged element next to the mouse pointer. The
@@ -22,4 +24,11 @@ public:
     /// Lets go of the element and destroys the window (deferred); the object must not be used
     /// afterwards.
     virtual void destroy() = 0;
+
+    /// Expires when this object is destroyed, by `destroy` or with its parent window: the
+    /// controller holds the image only through it.
+    std::weak_ptr<const void> watch() const { return life; }
+
+private:
+    std::shared_ptr<const int> life = std::make_shared<const int>(0);
 };
