@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <stdexcept>
+#include <tuple>
 
 namespace kafake {
 
@@ -92,6 +93,10 @@ Account accountFrom(const json_t* body) {
     account.locale = stringOr(body, "locale", account.locale);
     account.credentialChangeNeedsCode =
         boolMember(body, "credentialChangeNeedsCode", account.credentialChangeNeedsCode);
+    for (auto [key, number] : {std::pair{"credentialRequestsLeft", &account.credentialRequestsLeft},
+                               {"vouchersLeft", &account.vouchersLeft}})
+        if (const json_t* value = json_object_get(body, key); json_is_integer(value))
+            *number = static_cast<int>(json_integer_value(value));
     if (const json_t* messages = json_object_get(body, "messages"); json_is_array(messages)) {
         std::size_t index;
         const json_t* entry;
@@ -142,7 +147,9 @@ Account accountFrom(const json_t* body) {
             else if (json_is_object(minutes))
                 account.vouchers[code] =
                     Voucher{json_integer_value(json_object_get(minutes, "minutes")),
-                            boolMember(minutes, "used", false)};
+                            boolMember(minutes, "used", false),
+                            boolMember(minutes, "expired", false),
+                            boolMember(minutes, "notYetValid", false)};
         }
     }
     if (const json_t* bookings = json_object_get(body, "bookings"); json_is_array(bookings)) {
@@ -162,7 +169,208 @@ Account accountFrom(const json_t* body) {
                     stringOr(address, "zipCode", ""),     stringOr(address, "state", ""),
                     stringOr(address, "country", ""),     stringOr(address, "city", ""),
                     stringOr(address, "organization", "")};
+    if (const json_t* agreements = json_object_get(body, "agreements");
+        json_is_array(agreements)) {
+        std::size_t index;
+        const json_t* entry;
+        json_array_foreach(agreements, index, entry) {
+            Agreement agreement;
+            agreement.technicalId =
+                stringOr(entry, "technicalId", "avv-" + std::to_string(index + 1));
+            agreement.dataNature = stringOr(entry, "dataNature", "");
+            agreement.dataSubjects = stringOr(entry, "dataSubjects", "");
+            agreement.status = stringOr(entry, "status", agreement.status);
+            if (agreement.status != "valid" && agreement.status != "cancelled")
+                throw std::invalid_argument("an agreement's status is valid or cancelled");
+            agreement.dateContract = stringOr(entry, "dateContract", agreement.dateContract);
+            if (const json_t* resent = json_object_get(entry, "resent"); json_is_integer(resent))
+                agreement.resent = static_cast<unsigned>(json_integer_value(resent));
+            account.agreements.push_back(std::move(agreement));
+        }
+    }
+    account.agreementTemplate = stringOr(body, "agreementTemplate", account.agreementTemplate);
     return account;
+}
+
+/// An account in the shape `accountFrom` reads; the password only where asked (the state
+/// file), never in the control endpoint's reads.
+json_t* accountJson(const Account& account, bool withPassword) {
+    json_t* out = json_object();
+    setString(out, "email", account.email);
+    if (withPassword)
+        setString(out, "password", account.password);
+    json_object_set_new(out, "verified", json_boolean(account.verified));
+    setString(out, "terms", termsName(account.terms));
+    json_object_set_new(out, "cancelled", json_boolean(account.cancelled));
+    setString(out, "firstName", account.firstName);
+    setString(out, "lastName", account.lastName);
+    setString(out, "locale", account.locale);
+    json_object_set_new(out, "credentialChangeNeedsCode",
+                        json_boolean(account.credentialChangeNeedsCode));
+    json_object_set_new(out, "credentialRequestsLeft",
+                        json_integer(account.credentialRequestsLeft));
+    json_object_set_new(out, "vouchersLeft", json_integer(account.vouchersLeft));
+    json_t* messages = json_array();
+    for (const Message& message : account.messages) {
+        json_t* entry = json_object();
+        setString(entry, "id", message.id);
+        setString(entry, "title", message.title);
+        setString(entry, "message", message.message);
+        setString(entry, "date", message.date);
+        json_array_append_new(messages, entry);
+    }
+    json_object_set_new(out, "messages", messages);
+    json_t* models = json_array();
+    for (const LanguageModel& model : account.models) {
+        json_t* entry = json_object();
+        setString(entry, "locale", model.locale);
+        setString(entry, "language", model.language);
+        setString(entry, "modelCategory", model.modelCategory);
+        json_object_set_new(entry, "enabled", json_boolean(model.enabled));
+        json_array_append_new(models, entry);
+    }
+    json_object_set_new(out, "models", models);
+    json_t* options = json_object();
+    setString(options, "tsPattern", account.defaultOptions.tsPattern);
+    setString(options, "tsPlacement", account.defaultOptions.tsPlacement);
+    setString(options, "pauseType", account.defaultOptions.pauseType);
+    json_object_set_new(options, "pauseThresholdSeconds",
+                        json_integer(account.defaultOptions.pauseThresholdSeconds));
+    json_object_set_new(out, "defaultOptions", options);
+    const Quota& quota = account.quota;
+    json_t* quotaOut = json_object();
+    for (auto [key, number, text] :
+         {std::tuple{"absoluteBalance", quota.absoluteBalance, &quota.absoluteBalanceTxt},
+          {"balance", quota.balance, &quota.balanceTxt},
+          {"pending", quota.pending, &quota.pendingTxt},
+          {"totalUsage", quota.totalUsage, &quota.totalUsageTxt}}) {
+        json_object_set_new(quotaOut, key, json_integer(number));
+        setString(quotaOut, (std::string(key) + "Txt").c_str(), *text);
+    }
+    json_object_set_new(out, "quota", quotaOut);
+    json_t* vouchers = json_object();
+    for (const auto& [code, voucher] : account.vouchers) {
+        json_t* entry = json_object();
+        json_object_set_new(entry, "minutes", json_integer(voucher.minutes));
+        json_object_set_new(entry, "used", json_boolean(voucher.used));
+        json_object_set_new(entry, "expired", json_boolean(voucher.expired));
+        json_object_set_new(entry, "notYetValid", json_boolean(voucher.notYetValid));
+        json_object_set_new(vouchers, code.c_str(), entry);
+    }
+    json_object_set_new(out, "vouchers", vouchers);
+    json_t* bookings = json_array();
+    for (const Booking& booking : account.bookings) {
+        json_t* entry = json_object();
+        setString(entry, "type", booking.type);
+        setString(entry, "bookingDate", booking.bookingDate);
+        setString(entry, "text", booking.text);
+        setString(entry, "createdBy", booking.createdBy);
+        json_object_set_new(entry, "amount", json_integer(booking.amount));
+        json_array_append_new(bookings, entry);
+    }
+    json_object_set_new(out, "bookings", bookings);
+    if (account.address) {
+        const Address& address = *account.address;
+        json_t* entry = json_object();
+        setString(entry, "street1", address.street1);
+        setString(entry, "street2", address.street2);
+        setString(entry, "zipCode", address.zipCode);
+        setString(entry, "state", address.state);
+        setString(entry, "country", address.country);
+        setString(entry, "city", address.city);
+        setString(entry, "organization", address.organization);
+        json_object_set_new(out, "address", entry);
+    } else {
+        json_object_set_new(out, "address", json_null());
+    }
+    json_t* agreements = json_array();
+    for (const Agreement& agreement : account.agreements) {
+        json_t* entry = json_object();
+        setString(entry, "technicalId", agreement.technicalId);
+        setString(entry, "dataNature", agreement.dataNature);
+        setString(entry, "dataSubjects", agreement.dataSubjects);
+        setString(entry, "status", agreement.status);
+        setString(entry, "dateContract", agreement.dateContract);
+        json_object_set_new(entry, "resent", json_integer(agreement.resent));
+        json_array_append_new(agreements, entry);
+    }
+    json_object_set_new(out, "agreements", agreements);
+    setString(out, "agreementTemplate", account.agreementTemplate);
+    return out;
+}
+
+/// A pending code; the passwords it would apply only where asked.
+json_t* pendingJson(const PendingCode& code, bool withPasswords) {
+    json_t* out = json_object();
+    setString(out, "email", code.email);
+    setString(out, "purpose", code.purpose);
+    setString(out, "code", code.code);
+    json_object_set_new(out, "expired", json_boolean(code.expired));
+    json_object_set_new(out, "wrongAttempts", json_integer(code.wrongAttempts));
+    setString(out, "newEmail", code.newEmail);
+    if (withPasswords)
+        setString(out, "newPassword", code.newPassword);
+    else
+        json_object_set_new(out, "newPasswordGiven", json_boolean(!code.newPassword.empty()));
+    return out;
+}
+
+PendingCode pendingFrom(const json_t* entry) {
+    PendingCode code;
+    code.email = stringOr(entry, "email", "");
+    code.purpose = stringOr(entry, "purpose", "");
+    code.code = stringOr(entry, "code", "");
+    if (code.email.empty() || code.code.empty())
+        throw std::invalid_argument("a pending code needs \"email\", \"purpose\" and \"code\"");
+    code.expired = boolMember(entry, "expired", false);
+    if (const json_t* wrong = json_object_get(entry, "wrongAttempts"); json_is_integer(wrong))
+        code.wrongAttempts = static_cast<unsigned>(json_integer_value(wrong));
+    code.newEmail = stringOr(entry, "newEmail", "");
+    code.newPassword = stringOr(entry, "newPassword", "");
+    return code;
+}
+
+/// The state a state file or a control body describes (`{"applicationAccount", "accounts",
+/// "pending"}`); throws std::invalid_argument naming the entry that is wrong.
+ServiceState stateFrom(const json_t* state) {
+    const json_t* accounts = json_is_object(state) ? json_object_get(state, "accounts") : nullptr;
+    if (!json_is_array(accounts))
+        throw std::invalid_argument(
+            "not a state of the fake service (an object with the array \"accounts\")");
+    ServiceState read;
+    if (const json_t* application = json_object_get(state, "applicationAccount");
+        application && !json_is_null(application)) {
+        read.applicationEmail = stringOr(application, "email", "");
+        read.applicationPassword = stringOr(application, "password", "");
+        if (read.applicationEmail.empty() || read.applicationPassword.empty())
+            throw std::invalid_argument(
+                "the application account needs \"email\" and \"password\"");
+    }
+    std::size_t index;
+    const json_t* entry;
+    json_array_foreach(accounts, index, entry) {
+        const std::string where = "account " + std::to_string(index + 1);
+        if (!json_is_object(entry))
+            throw std::invalid_argument(where + " is not an object");
+        try {
+            read.accounts.push_back(accountFrom(entry));
+        } catch (const std::invalid_argument& error) {
+            throw std::invalid_argument(where + ": " + error.what());
+        }
+    }
+    if (const json_t* pending = json_object_get(state, "pending"); pending) {
+        if (!json_is_array(pending))
+            throw std::invalid_argument("\"pending\" is not an array");
+        json_array_foreach(pending, index, entry) {
+            try {
+                read.pending.push_back(pendingFrom(entry));
+            } catch (const std::invalid_argument& error) {
+                throw std::invalid_argument("pending code " + std::to_string(index + 1) + ": " +
+                                            error.what());
+            }
+        }
+    }
+    return read;
 }
 
 HttpReply addAccount(FakeService& service, const json_t* body) {
@@ -209,33 +417,53 @@ HttpReply addFault(FakeService& service, const json_t* body) {
 
 void loadState(FakeService& service, const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
+    if (!in)
+        throw std::runtime_error(file.string() + ": cannot be read");
     const std::string text((std::istreambuf_iterator<char>(in)), {});
-    if (!in && !in.eof())
+    if (in.bad())
         throw std::runtime_error(file.string() + ": cannot be read");
     Json state = parseJson(text);
-    const json_t* accounts =
-        json_is_object(state.get()) ? json_object_get(state.get(), "accounts") : nullptr;
-    if (!json_is_array(accounts))
-        throw std::runtime_error(file.string() +
-                                 ": not a state of the fake service (an object with the array "
-                                 "\"accounts\")");
-    // Every account is read before any is added: a bad file leaves no partial state.
-    std::vector<Account> read;
-    std::size_t index;
-    const json_t* entry;
-    json_array_foreach(accounts, index, entry) {
-        if (!json_is_object(entry))
-            throw std::runtime_error(file.string() + ": account " + std::to_string(index + 1) +
-                                     " is not an object");
-        try {
-            read.push_back(accountFrom(entry));
-        } catch (const std::invalid_argument& error) {
-            throw std::runtime_error(file.string() + ": account " + std::to_string(index + 1) +
-                                     ": " + error.what());
-        }
+    if (!state)
+        throw std::runtime_error(file.string() + ": not JSON");
+    // Everything is read before anything is added: a bad file leaves no partial state.
+    // (addState checks the whole state before it changes anything.)
+    try {
+        service.addState(stateFrom(state.get()));
+    } catch (const std::invalid_argument& error) {
+        throw std::runtime_error(file.string() + ": " + error.what());
     }
-    for (const Account& account : read)
-        service.addAccount(account);
+}
+
+std::string stateJson(const FakeService& service) {
+    const ServiceState state = service.state();
+    Json out(json_object());
+    json_t* application = json_object();
+    setString(application, "email", state.applicationEmail);
+    setString(application, "password", state.applicationPassword);
+    json_object_set_new(out.get(), "applicationAccount", application);
+    json_t* accounts = json_array();
+    for (const Account& account : state.accounts)
+        json_array_append_new(accounts, accountJson(account, true));
+    json_object_set_new(out.get(), "accounts", accounts);
+    json_t* pending = json_array();
+    for (const PendingCode& code : state.pending)
+        json_array_append_new(pending, pendingJson(code, true));
+    json_object_set_new(out.get(), "pending", pending);
+    return dumpJson(out.get());
+}
+
+void saveState(const FakeService& service, const std::filesystem::path& file) {
+    const std::string text = stateJson(service) + "\n";
+    // Written whole, then renamed: a fake started from it never reads half a file.
+    const std::filesystem::path partial = file.string() + ".partial";
+    {
+        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+        out << text;
+        out.flush();
+        if (!out)
+            throw std::runtime_error("cannot write " + partial.string());
+    }
+    std::filesystem::rename(partial, file);
 }
 
 std::string recordedRequestsJson(const FakeService& service) {
@@ -310,27 +538,28 @@ HttpReply controlReply(FakeService& service, const HttpRequest& request) {
             const auto account = service.account(email);
             if (!account)
                 return failure(404, "no account " + email);
-            Json answer(json_object());
-            setString(answer.get(), "email", account->email);
-            json_object_set_new(answer.get(), "verified", json_boolean(account->verified));
-            setString(answer.get(), "terms", termsName(account->terms));
-            json_object_set_new(answer.get(), "cancelled", json_boolean(account->cancelled));
-            setString(answer.get(), "firstName", account->firstName);
-            setString(answer.get(), "lastName", account->lastName);
-            setString(answer.get(), "locale", account->locale);
-            json_object_set_new(answer.get(), "credentialChangeNeedsCode",
-                                json_boolean(account->credentialChangeNeedsCode));
-            json_t* messages = json_array();
-            for (const Message& message : account->messages) {
-                json_t* entry = json_object();
-                setString(entry, "id", message.id);
-                setString(entry, "title", message.title);
-                setString(entry, "message", message.message);
-                setString(entry, "date", message.date);
-                json_array_append_new(messages, entry);
-            }
-            json_object_set_new(answer.get(), "messages", messages);
+            Json answer(accountJson(*account, false));
+            json_t* pending = json_array();
+            for (const PendingCode& code : service.pendingCodes(email))
+                json_array_append_new(pending, pendingJson(code, false));
+            json_object_set_new(answer.get(), "pending", pending);
             return jsonReply(200, std::move(answer));
+        }
+        if (method == "GET" && path == "/control/state") {
+            HttpReply reply;
+            reply.headers.emplace_back("Content-Type", "application/json");
+            reply.body = stateJson(service);
+            return reply;
+        }
+        if (method == "POST" && path == "/control/state") {
+            service.addState(stateFrom(body.get()));
+            return done();
+        }
+        if (method == "POST" && path == "/control/state/save") {
+            if (service.saveStateFile().empty())
+                return failure(409, "no state file was given (--save-state)");
+            saveState(service, service.saveStateFile());
+            return done();
         }
         if (method == "GET" && path == "/control/codes") {
             Json answer(json_array());

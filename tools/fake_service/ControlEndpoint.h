@@ -14,10 +14,19 @@ class FakeService;
 /// Authorization and Proxy-Authorization values leave it masked.
 HttpReply controlReply(FakeService& service, const HttpRequest& request);
 
-/// Adds the accounts of a state file (`{"accounts":[...]}`, each as POST /control/accounts
-/// takes it). Throws std::runtime_error naming the file when it is not JSON or not that shape;
-/// then no account of it was added.
+/// Adds the state of a file as `saveState` writes it (`{"applicationAccount", "accounts":[...],
+/// "pending":[...]}`, each account as POST /control/accounts takes it; only "accounts" is
+/// required). Throws std::runtime_error naming the file when it is not JSON or not that shape;
+/// then nothing of it was added.
 void loadState(FakeService& service, const std::filesystem::path& file);
+
+/// The application account, every account with its password and every pending code as JSON
+/// text: the test data a fresh fake can start from (`--state`).
+std::string stateJson(const FakeService& service);
+
+/// Writes `stateJson` to the file whole (a temporary file renamed over it). Throws
+/// std::runtime_error when it cannot.
+void saveState(const FakeService& service, const std::filesystem::path& file);
 
 /// The recorder as JSON text (the form GET /control/requests answers), secrets masked.
 std::string recordedRequestsJson(const FakeService& service);

@@ -391,6 +391,8 @@ struct FakeService::Impl : ListenerObserver {
         bool expired = false;
         std::string email;
         std::string password;
+        /// Wrong codes given so far; from kCredentialCodeAttempts on the change answers 429.
+        unsigned wrong = 0;
     };
     std::map<std::string, PendingChange> pendingChange;
     /// Pending cancellation per e-mail: the mailed code and whether it expired.
@@ -448,6 +450,8 @@ struct FakeService::Impl : ListenerObserver {
                                          const Exchange& exchange) const;
     HttpReply maintenanceReply(const std::string& which, const std::string& self,
                                const Exchange& exchange) const;
+    /// 429 with a Retry-After of a minute.
+    HttpReply tooManyRequests(const std::string& self, const Exchange& exchange) const;
     HttpReply answer(const Route& route, const HttpRequest& request, Account* user,
                      const Exchange& exchange);
     HttpReply myuserAnswer(const HttpRequest& request, Account& user, const Exchange& exchange);
@@ -592,6 +596,14 @@ std::optional<HttpReply> FakeService::Impl::codeRefusal(const std::string* pendi
     if (expired)
         return error(408, "KAE17", "Code expired", "The code has expired.", self, {}, exchange);
     return std::nullopt;
+}
+
+HttpReply FakeService::Impl::tooManyRequests(const std::string& self,
+                                             const Exchange& exchange) const {
+    HttpReply reply = error(429, "KAE00", "Too many requests",
+                            "Too many attempts; please try again later.", self, {}, exchange);
+    reply.headers.emplace_back("Retry-After", "60");
+    return reply;
 }
 
 HttpReply FakeService::Impl::maintenanceReply(const std::string& which, const std::string& self,
@@ -802,9 +814,14 @@ HttpReply FakeService::Impl::credentialsAnswer(const Route& route, const HttpReq
         if (pending == pendingChange.end())
             return error(409, "KAE00", "Nothing pending", "No credential change is pending.", self,
                          {}, exchange);
+        if (pending->second.wrong >= kCredentialCodeAttempts)
+            return tooManyRequests(self, exchange);
         if (auto refused =
-                codeRefusal(&pending->second.code, pending->second.expired, code, self, exchange))
+                codeRefusal(&pending->second.code, pending->second.expired, code, self, exchange)) {
+            if (refused->status == 403)
+                ++pending->second.wrong;
             return *refused;
+        }
         const PendingChange change = pending->second;
         pendingChange.erase(pending);
         if (!change.password.empty())
@@ -812,6 +829,10 @@ HttpReply FakeService::Impl::credentialsAnswer(const Route& route, const HttpReq
         if (!change.email.empty())
             email = change.email;
     } else {
+        if (user.credentialRequestsLeft == 0)
+            return tooManyRequests(self, exchange);
+        if (user.credentialRequestsLeft > 0)
+            --user.credentialRequestsLeft;
         const char* newEmail = stringMember(body.get(), "email");
         const char* newPassword = stringMember(body.get(), "password");
         if (!newEmail || !newPassword)
@@ -1023,6 +1044,17 @@ HttpReply FakeService::Impl::quotaAnswer(const Route& route, const HttpRequest& 
         if (voucher->second.used)
             return error(400, "KAE24", "Voucher used", "This voucher has already been redeemed.",
                          self, {}, exchange);
+        if (voucher->second.expired)
+            return error(400, "KAE22", "Voucher expired", "This voucher is no longer valid.", self,
+                         {}, exchange);
+        if (voucher->second.notYetValid)
+            return error(400, "KAE25", "Voucher not yet valid",
+                         "This voucher cannot be redeemed yet.", self, {}, exchange);
+        if (user.vouchersLeft == 0)
+            return error(400, "KAE26", "Voucher limit reached",
+                         "This account cannot redeem any more vouchers.", self, {}, exchange);
+        if (user.vouchersLeft > 0)
+            --user.vouchersLeft;
         voucher->second.used = true;
         user.quota.balance += voucher->second.minutes;
         user.quota.absoluteBalance += voucher->second.minutes;
@@ -1744,6 +1776,68 @@ std::string FakeService::lastCode(const std::string& email, const std::string& p
         if (it->email == email && it->purpose == purpose)
             return it->code;
     return {};
+}
+
+std::filesystem::path FakeService::saveStateFile() const {
+    return impl_->options.saveStateTo;
+}
+
+std::vector<PendingCode> FakeService::pendingCodes(const std::string& email) const {
+    std::vector<PendingCode> found;
+    for (PendingCode& code : state().pending)
+        if (code.email == email)
+            found.push_back(std::move(code));
+    return found;
+}
+
+ServiceState FakeService::state() const {
+    std::lock_guard lock(impl_->mutex);
+    ServiceState state;
+    state.applicationEmail = impl_->applicationEmail;
+    state.applicationPassword = impl_->applicationPassword;
+    for (const auto& [email, account] : impl_->accounts)
+        state.accounts.push_back(account);
+    for (const auto& [email, code] : impl_->pendingVerification)
+        state.pending.push_back({email, "verification", code.first, code.second, 0, "", ""});
+    for (const auto& [email, reset] : impl_->pendingReset)
+        state.pending.push_back(
+            {email, "passwordReset", reset.code, reset.expired, 0, "", reset.password});
+    for (const auto& [email, change] : impl_->pendingChange)
+        state.pending.push_back({email, "credentialChange", change.code, change.expired,
+                                 change.wrong, change.email, change.password});
+    for (const auto& [email, code] : impl_->pendingCancellation)
+        state.pending.push_back({email, "cancellation", code.first, code.second, 0, "", ""});
+    return state;
+}
+
+void FakeService::addState(const ServiceState& state) {
+    for (const PendingCode& code : state.pending)
+        if (code.purpose != "verification" && code.purpose != "passwordReset" &&
+            code.purpose != "credentialChange" && code.purpose != "cancellation")
+            throw std::invalid_argument("unknown purpose of a pending code: " + code.purpose);
+    std::lock_guard lock(impl_->mutex);
+    if (!state.applicationEmail.empty()) {
+        impl_->applicationEmail = state.applicationEmail;
+        impl_->applicationPassword = state.applicationPassword;
+    }
+    for (const Account& account : state.accounts) {
+        impl_->accounts[account.email] = account;
+        impl_->pendingVerification.erase(account.email);
+        impl_->pendingReset.erase(account.email);
+        impl_->pendingChange.erase(account.email);
+        impl_->pendingCancellation.erase(account.email);
+    }
+    for (const PendingCode& code : state.pending) {
+        if (code.purpose == "verification")
+            impl_->pendingVerification[code.email] = {code.code, code.expired};
+        else if (code.purpose == "passwordReset")
+            impl_->pendingReset[code.email] = {code.code, code.expired, code.newPassword};
+        else if (code.purpose == "credentialChange")
+            impl_->pendingChange[code.email] = {code.code, code.expired, code.newEmail,
+                                                code.newPassword, code.wrongAttempts};
+        else
+            impl_->pendingCancellation[code.email] = {code.code, code.expired};
+    }
 }
 
 void FakeService::expireCodes(const std::string& email) {

@@ -73,9 +73,15 @@ struct Quota {
     std::string totalUsageTxt;
 };
 
+/// A voucher code an account may redeem, and why the service would refuse it.
 struct Voucher {
     std::int64_t minutes = 0;
+    /// 400 KAE24.
     bool used = false;
+    /// Past its end date: 400 KAE22.
+    bool expired = false;
+    /// Before its start date: 400 KAE25.
+    bool notYetValid = false;
 };
 
 struct Booking {
@@ -122,6 +128,12 @@ struct Account {
     std::string locale = "de";
     /// A credential change waits for a mailed code (202) instead of applying at once (200).
     bool credentialChangeNeedsCode = true;
+    /// Credential change requests the account may still make; -1: no limit. At 0 a request is
+    /// answered 429 (too many requests).
+    int credentialRequestsLeft = -1;
+    /// Vouchers the account may still redeem; -1: no limit. At 0 a voucher is refused with 400
+    /// KAE26.
+    int vouchersLeft = -1;
     /// Pending messages, in the order the messages resource lists them.
     std::vector<Message> messages;
     std::vector<LanguageModel> models = {{"de_DE", "Deutsch", "PRIMARY", true},
@@ -144,6 +156,32 @@ struct MailedCode {
     std::string purpose;
     std::string code;
     Clock::time_point time;
+};
+
+/// A mailed code still waiting for its use, with what it would apply.
+struct PendingCode {
+    std::string email;
+    /// "verification", "passwordReset", "credentialChange" or "cancellation".
+    std::string purpose;
+    std::string code;
+    bool expired = false;
+    /// Wrong codes given for it so far (a credential change locks after three: 429).
+    unsigned wrongAttempts = 0;
+    /// passwordReset: the new password. credentialChange: the new e-mail and password, "" keeps.
+    std::string newEmail;
+    std::string newPassword;
+};
+
+/// Wrong codes after which a pending credential change answers 429 until a new one is asked.
+inline constexpr unsigned kCredentialCodeAttempts = 3;
+
+/// What a test may save and start a fresh fake from: the application account, the accounts and
+/// their pending codes.
+struct ServiceState {
+    std::string applicationEmail;
+    std::string applicationPassword;
+    std::vector<Account> accounts;
+    std::vector<PendingCode> pending;
 };
 
 /// One exchange as the recorder keeps it. Header values of Authorization and
@@ -237,6 +275,9 @@ struct Options {
     bool secondHttp = false;
     /// Also start the control endpoint.
     bool control = false;
+    /// The file `POST /control/state/save` writes the state to (empty: that call is refused, so
+    /// the control endpoint never writes where a caller names).
+    std::filesystem::path saveStateTo;
 };
 
 /// A fake of the online service on 127.0.0.1 for tests: HTTP and HTTPS listeners, accounts with
@@ -260,6 +301,8 @@ public:
     /// at its first start unless a port was fixed. Throws for an unknown name.
     void startListener(const std::string& listener);
     bool listenerRunning(const std::string& listener) const;
+    /// `Options::saveStateTo`.
+    std::filesystem::path saveStateFile() const;
     /// The certificate of the authority that issued the good and the wrong-host certificates.
     std::filesystem::path authorityFile() const;
     /// The certificate of the authority behind the untrusted listener.
@@ -276,6 +319,13 @@ public:
     std::string lastCode(const std::string& email, const std::string& purpose) const;
     /// The pending codes of that address answer "expired" from now on.
     void expireCodes(const std::string& email);
+    /// The codes of that address still waiting for their use.
+    std::vector<PendingCode> pendingCodes(const std::string& email) const;
+    /// The application account, every account and every pending code.
+    ServiceState state() const;
+    /// Adds the accounts of `state` (replacing those of the same e-mail) with their pending codes,
+    /// and takes its application account when it names one.
+    void addState(const ServiceState& state);
     /// Names in myuser PUT are trimmed and their inner runs of spaces collapsed.
     void setNormaliseNames(bool on);
 

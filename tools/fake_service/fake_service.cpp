@@ -1,11 +1,13 @@
 // fake-service: the fake online service as a process, for GUI tests and manual sessions.
 //
-//   fake-service [--port-file FILE] [--seed demo] [--second-http] [--port NAME=PORT]...
+//   fake-service [--port-file FILE] [--seed demo] [--state FILE] [--save-state FILE]
+//                [--second-http] [--port NAME=PORT]...
 //
 // Listens on 127.0.0.1 only (ephemeral ports unless --port fixes them; NAME is http, https,
 // httpsWrongHost, httpsUntrusted, httpSecond or control), writes the ports and the test
-// authority's certificate path to FILE as JSON, and runs until SIGTERM or SIGINT. Everything
-// else goes through the control endpoint.
+// authority's certificate path to FILE as JSON, and runs until SIGTERM or SIGINT. --state adds
+// the accounts of a saved state; POST /control/state/save writes the state to the --save-state
+// file (only there). Everything else goes through the control endpoint.
 
 #include "ControlEndpoint.h"
 #include "FakeService.h"
@@ -25,7 +27,7 @@ namespace {
 int usage(const char* message) {
     std::fprintf(stderr,
                  "fake-service: %s\nusage: fake-service [--port-file FILE] [--seed demo] "
-                 "[--state FILE] [--second-http] [--port NAME=PORT]...\n",
+                 "[--state FILE] [--save-state FILE] [--second-http] [--port NAME=PORT]...\n",
                  message);
     return 2;
 }
@@ -68,6 +70,8 @@ int main(int argc, char** argv) {
             demo = true;
         } else if (arg == "--state" && hasValue) {
             stateFile = argv[++i];
+        } else if (arg == "--save-state" && hasValue) {
+            options.saveStateTo = argv[++i];
         } else if (arg == "--second-http") {
             options.secondHttp = true;
         } else if (arg == "--port" && hasValue) {
