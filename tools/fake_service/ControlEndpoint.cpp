@@ -4,6 +4,7 @@
 
 #include "FakeService.h"
 #include "Json.h"
+#include "RecordJson.h"
 
 #include <chrono>
 #include <stdexcept>
@@ -145,11 +146,10 @@ Account accountFrom(const json_t* body) {
             if (json_is_integer(minutes))
                 account.vouchers[code] = Voucher{json_integer_value(minutes), false};
             else if (json_is_object(minutes))
-                account.vouchers[code] =
-                    Voucher{json_integer_value(json_object_get(minutes, "minutes")),
-                            boolMember(minutes, "used", false),
-                            boolMember(minutes, "expired", false),
-                            boolMember(minutes, "notYetValid", false)};
+                account.vouchers[code] = Voucher{
+                    json_integer_value(json_object_get(minutes, "minutes")),
+                    boolMember(minutes, "used", false), boolMember(minutes, "expired", false),
+                    boolMember(minutes, "notYetValid", false)};
         }
     }
     if (const json_t* bookings = json_object_get(body, "bookings"); json_is_array(bookings)) {
@@ -169,8 +169,7 @@ Account accountFrom(const json_t* body) {
                     stringOr(address, "zipCode", ""),     stringOr(address, "state", ""),
                     stringOr(address, "country", ""),     stringOr(address, "city", ""),
                     stringOr(address, "organization", "")};
-    if (const json_t* agreements = json_object_get(body, "agreements");
-        json_is_array(agreements)) {
+    if (const json_t* agreements = json_object_get(body, "agreements"); json_is_array(agreements)) {
         std::size_t index;
         const json_t* entry;
         json_array_foreach(agreements, index, entry) {
@@ -221,22 +220,10 @@ json_t* accountJson(const Account& account, bool withPassword) {
     }
     json_object_set_new(out, "messages", messages);
     json_t* models = json_array();
-    for (const LanguageModel& model : account.models) {
-        json_t* entry = json_object();
-        setString(entry, "locale", model.locale);
-        setString(entry, "language", model.language);
-        setString(entry, "modelCategory", model.modelCategory);
-        json_object_set_new(entry, "enabled", json_boolean(model.enabled));
-        json_array_append_new(models, entry);
-    }
+    for (const LanguageModel& model : account.models)
+        json_array_append_new(models, languageModelJson(model));
     json_object_set_new(out, "models", models);
-    json_t* options = json_object();
-    setString(options, "tsPattern", account.defaultOptions.tsPattern);
-    setString(options, "tsPlacement", account.defaultOptions.tsPlacement);
-    setString(options, "pauseType", account.defaultOptions.pauseType);
-    json_object_set_new(options, "pauseThresholdSeconds",
-                        json_integer(account.defaultOptions.pauseThresholdSeconds));
-    json_object_set_new(out, "defaultOptions", options);
+    json_object_set_new(out, "defaultOptions", jobOptionsJson(account.defaultOptions));
     const Quota& quota = account.quota;
     json_t* quotaOut = json_object();
     for (auto [key, number, text] :
@@ -259,30 +246,11 @@ json_t* accountJson(const Account& account, bool withPassword) {
     }
     json_object_set_new(out, "vouchers", vouchers);
     json_t* bookings = json_array();
-    for (const Booking& booking : account.bookings) {
-        json_t* entry = json_object();
-        setString(entry, "type", booking.type);
-        setString(entry, "bookingDate", booking.bookingDate);
-        setString(entry, "text", booking.text);
-        setString(entry, "createdBy", booking.createdBy);
-        json_object_set_new(entry, "amount", json_integer(booking.amount));
-        json_array_append_new(bookings, entry);
-    }
+    for (const Booking& booking : account.bookings)
+        json_array_append_new(bookings, bookingJson(booking));
     json_object_set_new(out, "bookings", bookings);
-    if (account.address) {
-        const Address& address = *account.address;
-        json_t* entry = json_object();
-        setString(entry, "street1", address.street1);
-        setString(entry, "street2", address.street2);
-        setString(entry, "zipCode", address.zipCode);
-        setString(entry, "state", address.state);
-        setString(entry, "country", address.country);
-        setString(entry, "city", address.city);
-        setString(entry, "organization", address.organization);
-        json_object_set_new(out, "address", entry);
-    } else {
-        json_object_set_new(out, "address", json_null());
-    }
+    json_object_set_new(out, "address",
+                        account.address ? addressJson(*account.address) : json_null());
     json_t* agreements = json_array();
     for (const Agreement& agreement : account.agreements) {
         json_t* entry = json_object();
@@ -343,8 +311,7 @@ ServiceState stateFrom(const json_t* state) {
         read.applicationEmail = stringOr(application, "email", "");
         read.applicationPassword = stringOr(application, "password", "");
         if (read.applicationEmail.empty() || read.applicationPassword.empty())
-            throw std::invalid_argument(
-                "the application account needs \"email\" and \"password\"");
+            throw std::invalid_argument("the application account needs \"email\" and \"password\"");
     }
     std::size_t index;
     const json_t* entry;

@@ -3,6 +3,7 @@
 #include "ControlEndpoint.h"
 #include "HttpListener.h"
 #include "Json.h"
+#include "RecordJson.h"
 #include "common/tls/TlsTestServer.h"
 
 #include <Poco/Base64Decoder.h>
@@ -992,12 +993,7 @@ HttpReply FakeService::Impl::defaultOptionsAnswer(const HttpRequest& request, Ac
     } else if (request.method != "GET") {
         return notAllowed(request, self, exchange);
     }
-    Json body(json_object());
-    setString(body.get(), "tsPattern", user.defaultOptions.tsPattern);
-    setString(body.get(), "tsPlacement", user.defaultOptions.tsPlacement);
-    setString(body.get(), "pauseType", user.defaultOptions.pauseType);
-    json_object_set_new(body.get(), "pauseThresholdSeconds",
-                        json_integer(user.defaultOptions.pauseThresholdSeconds));
+    Json body(jobOptionsJson(user.defaultOptions));
     return hal(200, std::move(body), self, {}, exchange);
 }
 
@@ -1006,14 +1002,8 @@ HttpReply FakeService::Impl::modelsAnswer(const Route& route, const HttpRequest&
     if (route.name == "i18n")
         return hal(200, nullptr, route.path, {"models"}, exchange);
     json_t* list = json_array();
-    for (const LanguageModel& model : user.models) {
-        json_t* entry = json_object();
-        setString(entry, "locale", model.locale);
-        setString(entry, "language", model.language);
-        setString(entry, "modelCategory", model.modelCategory);
-        json_object_set_new(entry, "enabled", json_boolean(model.enabled));
-        json_array_append_new(list, entry);
-    }
+    for (const LanguageModel& model : user.models)
+        json_array_append_new(list, languageModelJson(model));
     Json body(json_object());
     embed(body.get(), "models", list);
     return hal(200, std::move(body), route.path, {}, exchange);
@@ -1135,16 +1125,8 @@ HttpReply FakeService::Impl::bookingsAnswer(const HttpRequest& request, const Ac
     const long first = std::min(total, (page - 1) * pageSize);
     const long last = std::min(total, first + pageSize);
     json_t* list = json_array();
-    for (long i = first; i < last; ++i) {
-        const Booking& booking = chosen[static_cast<std::size_t>(i)];
-        json_t* entry = json_object();
-        setString(entry, "type", booking.type);
-        setString(entry, "bookingDate", booking.bookingDate);
-        setString(entry, "text", booking.text);
-        setString(entry, "createdBy", booking.createdBy);
-        json_object_set_new(entry, "amount", json_integer(booking.amount));
-        json_array_append_new(list, entry);
-    }
+    for (long i = first; i < last; ++i)
+        json_array_append_new(list, bookingJson(chosen[static_cast<std::size_t>(i)]));
     Json body(json_object());
     embed(body.get(), "bookings", list);
     json_t* info = json_object();
@@ -1204,9 +1186,7 @@ HttpReply FakeService::Impl::addressAnswer(const Route& route, const HttpRequest
                      self, {}, exchange);
     };
     auto addressBody = [&] {
-        Json body(json_object());
-        for (const auto& [name, member] : kAddressMembers)
-            setString(body.get(), name, (*user.address).*member);
+        Json body(addressJson(*user.address));
         addLinks(body.get(), itemHref, {}, exchange);
         return body;
     };
