@@ -1,0 +1,3 @@
+#include "views/ViewArea.h"
+
+template class ViewArea<ViewAreaData, ViewAreaState>;
