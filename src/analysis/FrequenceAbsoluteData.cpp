@@ -11,6 +11,7 @@
 #include "data/GroupRegistry.h"
 #include "data/Memo.h"
 #include "data/PassageEvent.h"
+#include "data/PassageMove.h"
 #include "data/PassageRegistry.h"
 #include "data/Project.h"
 #include "data/Text.h"
@@ -637,6 +638,14 @@ void FrequenceAbsoluteData::afterUpdatePassage(const PassageEvent& event) {
         cacheRelevantForUpdate(event.getPassage().get());
         update();
     }
+}
+
+void FrequenceAbsoluteData::afterMovePassages(const PassageMove& move) {
+    if (!isHandleNotifications() || !updateAfterPassageRangeUpdate_)
+        return;
+    for (const auto& passage : move.getPassages())
+        cacheRelevantForUpdate(passage.get());
+    update();
 }
 
 void FrequenceAbsoluteData::afterAddMember(const std::weak_ptr<Group>& group,

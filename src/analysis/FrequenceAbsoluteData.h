@@ -68,6 +68,9 @@ public:
     void afterDeletePassage(const void*) override;
     void beforeUpdatePassage(const PassageEvent& event) override;
     void afterUpdatePassage(const PassageEvent& event) override;
+    /// A move changes only ranges: the counts do not follow ranges unless told to.
+    void beforeMovePassages(const PassageMove&) override {}
+    void afterMovePassages(const PassageMove& move) override;
     void afterAddMember(const std::weak_ptr<Group>& group,
                         const std::weak_ptr<Groupable>& member) override;
     void afterRemoveMember(const std::weak_ptr<Group>& group,

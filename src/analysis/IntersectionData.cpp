@@ -12,6 +12,7 @@
 #include "data/GroupRegistry.h"
 #include "data/Memo.h"
 #include "data/PassageEvent.h"
+#include "data/PassageMove.h"
 #include "data/PassageRegistry.h"
 #include "data/Project.h"
 #include "data/Text.h"
@@ -620,6 +621,25 @@ void IntersectionData::afterUpdatePassage(const PassageEvent& event) {
         if (event.getProperty() == PassageEvent::RANGE && orderCovers(passage))
             rangeChecks_.insert(passage->getDocument()->getId());
         else
+            recalculationNeeded_ = true;
+    }
+    update();
+}
+
+void IntersectionData::afterMovePassages(const PassageMove& move) {
+    if (!isHandleNotifications())
+        return;
+    // What `afterUpdatePassage` concludes for each moved passage, decided once for the document:
+    // a counted document with an order waits for its order check (a check whose moved borders
+    // are no counted ones finds the order unchanged); one without an order is recounted when a
+    // relevant coding moved.
+    const Document* document = move.getDocument().get();
+    if (!recalculationNeeded_ && document && !rangeChecks_.count(document->getId()) &&
+        isRelevantDocument(document)) {
+        if (orders_.count(document->getId()))
+            rangeChecks_.insert(document->getId());
+        else if (std::any_of(move.getPassages().begin(), move.getPassages().end(),
+                             [this](const auto& p) { return isRelevant(p.get()); }))
             recalculationNeeded_ = true;
     }
     update();

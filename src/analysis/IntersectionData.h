@@ -60,6 +60,10 @@ public:
 
     void afterInsertPassage(Passage* passage) override;
     void afterUpdatePassage(const PassageEvent& event) override;
+    void beforeMovePassages(const PassageMove&) override {}
+    /// A move changes only ranges: judged by the border order of its document, as a range
+    /// change of one of its codings is.
+    void afterMovePassages(const PassageMove& move) override;
     void beforeDeletePassage(Passage* passage) override;
     void afterDeletePassage(const void*) override;
     void afterUpdateGroup(const std::weak_ptr<Group>& group, Group::Property property) override;

@@ -4,7 +4,7 @@
 #include "data/Document.h"
 #include "data/MetaInfo.h"
 #include "data/MetaInfoRange.h"
-#include "data/PassageEvent.h"
+#include "data/PassageMove.h"
 #include "data/Project.h"
 
 using namespace passage_registry;
@@ -146,43 +146,43 @@ std::size_t PassageBulkEdits::movePassages(const std::shared_ptr<Document>& docu
                                            int offset) {
     if (!document || offset == 0)
         return 0;
-    // Observers get one event pair per passage: every notice before the move, every notice
-    // after it. Without observers no event is made.
+    // Observers hear of the move as a whole, once before and once after; without observers
+    // nothing is sent.
     const bool tell = document->isInfoOnUpdate() && !s_.observers.empty();
-    std::vector<PassagePtr> told;
-    if (tell) {
-        const auto collect = [&](const auto& list) {
-            for (const auto& p : list)
-                if (p->getStart() >= from)
-                    told.push_back(p);
-        };
-        collect(PassageRegistry::getCodings(document.get()));
-        collect(PassageRegistry::getComments(document.get()));
-        collect(PassageRegistry::getMetaInfoRanges(document.get()));
-        for (const auto& p : told)
-            PassageRegistry::beforeUpdateNotification(
-                PassageEvent(p, EditMode::MOVE, PassageEvent::RANGE));
-    }
+    PassageMove move(document, from, offset);
+    // The record of what moved reuses the state's buffer (a nested move makes its own).
+    move.moved_.swap(s_.movedBuffer);
+    move.moved_.clear();
+    const auto project = document->getProject();
+    if (tell)
+        s_.observers.notify(project.get(),
+                            [&](PassageRegistryObserver& o) { o.beforeMovePassages(move); });
     std::size_t moved = 0;
     {
         std::unique_lock lock(s_.mutex);
         auto it = s_.entries.find(document.get());
-        if (it == s_.entries.end())
-            return 0;
-        const auto when = LifeCycle::now();
-        for (List& list : it->second.lists) {
-            const auto first = list.firstFrom(from);
-            for (auto p = first; p != list.items.end(); ++p)
-                (*p)->shift(offset, when);
-            moved += static_cast<std::size_t>(list.items.end() - first);
-            // The passages moved keep their order among each other: only the boundary to
-            // those that stay can break it.
-            if (first != list.items.begin() && first != list.items.end() &&
-                PassageRegistry::compare_pos_code(*first, *(first - 1)))
-                list.dirty = true;
+        if (it != s_.entries.end()) {
+            const auto when = LifeCycle::now();
+            for (List& list : it->second.lists) {
+                const auto first = list.firstFrom(from);
+                for (auto p = first; p != list.items.end(); ++p) {
+                    (*p)->shift(offset, when);
+                    if (tell)
+                        move.moved_.push_back(p->get());
+                }
+                moved += static_cast<std::size_t>(list.items.end() - first);
+                // The passages moved keep their order among each other: only the boundary to
+                // those that stay can break it.
+                if (first != list.items.begin() && first != list.items.end() &&
+                    PassageRegistry::compare_pos_code(*first, *(first - 1)))
+                    list.dirty = true;
+            }
         }
     }
-    for (const auto& p : told)
-        PassageRegistry::updateNotification(PassageEvent(p, EditMode::MOVE, PassageEvent::RANGE));
+    move.done_ = true;
+    if (tell)
+        s_.observers.notify(project.get(),
+                            [&](PassageRegistryObserver& o) { o.afterMovePassages(move); });
+    move.moved_.swap(s_.movedBuffer);
     return moved;
 }

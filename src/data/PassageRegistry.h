@@ -252,9 +252,9 @@ public:
     /// Moves every registered passage of the document whose start is at or after `from` by
     /// `offset` (the passages behind a content edit): one write lock and one clock reading for
     /// the whole shift, and no sorting when the shift keeps the lists in order. Observers get
-    /// one `beforeUpdatePassage` per passage before the shift and one `updatePassage` per
-    /// passage after it (codings, then comments, then meta-information ranges, each in passage
-    /// order). Returns the number of passages moved.
+    /// one `beforeMovePassages` before the shift and one `afterMovePassages` after it, with the
+    /// same `PassageMove` (whose passages come codings first, then comments, then
+    /// meta-information ranges, each in passage order). Returns the number of passages moved.
     static std::size_t movePassages(const std::shared_ptr<Document>& document, int from,
                                     int offset);
 

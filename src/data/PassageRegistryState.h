@@ -216,6 +216,9 @@ struct State {
     std::weak_ptr<Comment> recentComment;
     std::weak_ptr<MetaInfoRange> recentMetaInfoRange;
     ObserverList<PassageRegistryObserver> observers;
+    /// The passages a move took, kept between moves so that typing allocates no list (GUI
+    /// thread only, as moves are).
+    std::vector<const Passage*> movedBuffer;
 };
 
 /// The registry's one state object (created on first use, never destroyed: passages may still

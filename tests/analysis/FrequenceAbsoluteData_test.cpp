@@ -234,6 +234,14 @@ TEST_F(FrequencyTest, IncrementalUpdates) {
     table.setUpdateAfterPassageRangeUpdate(true);
     PassageCommand::executeModifyCoding(codingsOfA[1], Range(61, 5));
     EXPECT_TRUE(table.hasPendingChanges());
+    // Typed text moves the codings behind it as a whole: the same rule.
+    FrequenceAbsoluteData following;
+    following.calculateCells(filter);
+    Command::execute(DocumentCommand::createInsertTextCommand(t1, 0, u"x", {}));
+    EXPECT_FALSE(following.hasPendingChanges());
+    following.setUpdateAfterPassageRangeUpdate(true);
+    Command::execute(DocumentCommand::createInsertTextCommand(t1, 0, u"y", {}));
+    EXPECT_TRUE(following.hasPendingChanges());
 
     // Notifications while inactive: one CHANGED on activation, none without changes.
     const int before = changed.count;

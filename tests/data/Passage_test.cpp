@@ -9,6 +9,7 @@
 #include "data/MetaInfo.h"
 #include "data/MetaInfoRange.h"
 #include "data/PassageEvent.h"
+#include "data/PassageMove.h"
 #include "data/PassageRegistry.h"
 #include "data/PassageRegistryObserver.h"
 #include "data/Person.h"
@@ -255,6 +256,86 @@ TEST_F(PassageTest, NoticesAndDocumentSwitch) {
     EXPECT_EQ(events.log, (std::vector<std::string>{"insert", "before update 4", "after update 4",
                                                     "before delete listed", "after delete"}));
     EXPECT_EQ(PassageRegistry::getRecentCoding(), silent);
+}
+
+namespace {
+/// Hears the passages of a move one by one (the observer's default) with their starts.
+struct SingleMoves : PassageRegistryObserver {
+    std::vector<std::pair<const Passage*, int>> before, after;
+    void beforeUpdatePassage(const PassageEvent& e) override { record(e, before); }
+    void afterUpdatePassage(const PassageEvent& e) override { record(e, after); }
+    static void record(const PassageEvent& e, std::vector<std::pair<const Passage*, int>>& log) {
+        EXPECT_EQ(e.getMode(), EditMode::MOVE);
+        EXPECT_EQ(e.getProperty(), PassageEvent::RANGE);
+        log.emplace_back(e.getPassage().get(), e.getPassage()->getStart());
+    }
+};
+/// Hears a move as a whole; asks for its passages only after it (as a table may).
+struct WholeMoves : PassageRegistryObserver {
+    std::vector<std::string> log;
+    std::vector<const Passage*> movedAfter;
+    void beforeMovePassages(const PassageMove& m) override {
+        log.push_back("before " + std::to_string(m.getFrom()) + " " +
+                      std::to_string(m.getOffset()));
+    }
+    void afterMovePassages(const PassageMove& m) override {
+        log.push_back("after " + std::to_string(m.getFrom()) + " " + std::to_string(m.getOffset()));
+        movedAfter.clear();
+        for (const auto& p : m.getPassages())
+            movedAfter.push_back(p.get());
+    }
+};
+} // namespace
+
+// A bulk move is one notice before and one after for an observer that takes moves as a whole;
+// an observer that does not still hears every moved passage, in the registry's order (codings,
+// comments, meta-information ranges), before and after the shift.
+TEST_F(PassageTest, BulkMovesTellObserversOncePerMove) {
+    auto code = CodeRegistry::create(project->getRootCode(), u"c", -1, false);
+    auto stays = PassageRegistry::create(doc, Range(0, 4), code);
+    auto first = PassageRegistry::create(doc, Range(3, 2), code);
+    auto second = PassageRegistry::create(doc, Range(6, 3), code);
+    auto comment = PassageRegistry::create(doc, Range(4, 1));
+    auto meta = personRange(Range(7, 2));
+    for (const auto& c : {stays, first, second})
+        PassageRegistry::insert(c, false);
+    PassageRegistry::insert(comment, false);
+    PassageRegistry::insert(meta, false);
+
+    SingleMoves single;
+    WholeMoves whole;
+    const ObserverRegistration singleRegistration =
+        PassageRegistry::enregisterObserver(&single, true);
+    const ObserverRegistration wholeRegistration =
+        PassageRegistry::enregisterObserver(&whole, true);
+
+    EXPECT_EQ(PassageRegistry::movePassages(doc, 3, 2), 4u);
+    using Starts = std::vector<std::pair<const Passage*, int>>;
+    EXPECT_EQ(single.before,
+              (Starts{{first.get(), 3}, {second.get(), 6}, {comment.get(), 4}, {meta.get(), 7}}));
+    EXPECT_EQ(single.after,
+              (Starts{{first.get(), 5}, {second.get(), 8}, {comment.get(), 6}, {meta.get(), 9}}));
+    EXPECT_EQ(whole.log, (std::vector<std::string>{"before 3 2", "after 3 2"}));
+    EXPECT_EQ(whole.movedAfter,
+              (std::vector<const Passage*>{first.get(), second.get(), comment.get(), meta.get()}));
+    EXPECT_EQ(stays->getStart(), 0);
+
+    // Backwards, and a move with nothing behind it: the pair still comes, no single notice.
+    single.before.clear();
+    single.after.clear();
+    EXPECT_EQ(PassageRegistry::movePassages(doc, 6, -1), 3u);
+    EXPECT_EQ(single.after, (Starts{{second.get(), 7}, {comment.get(), 5}, {meta.get(), 8}}));
+    single.after.clear();
+    EXPECT_EQ(PassageRegistry::movePassages(doc, 50, 1), 0u);
+    EXPECT_TRUE(single.before.size() == 3 && single.after.empty());
+    EXPECT_EQ(whole.log.size(), 6u);
+    EXPECT_TRUE(whole.movedAfter.empty());
+
+    // A document that tells nothing of updates sends no move notice either.
+    doc->setInfoOnUpdate(false);
+    EXPECT_EQ(PassageRegistry::movePassages(doc, 0, 1), 5u);
+    EXPECT_EQ(whole.log.size(), 6u);
+    EXPECT_TRUE(single.after.empty());
 }
 
 TEST_F(PassageTest, OrderingAndComparisons) {
