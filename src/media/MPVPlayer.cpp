@@ -285,6 +285,9 @@ void MPVPlayer::openAsync(const char* path) {
         std::lock_guard lock(shared_->mutex);
         load->generation = shared_->generation;
         loadedPath_ = path;
+        ownEntry_ = -1;
+        startedEntry_ = -1;
+        fileLoadedPending_ = false;
     }
     // A loaded file waits for play; the end keeps the file open.
     commandAsync(mpvClient_, {"set", "keep-open", "yes"});
@@ -304,7 +307,7 @@ void MPVPlayer::openAsync(const char* path) {
     commandAsync(mpvClient_, {"set", "speed", speed.c_str()});
     load_ = load;
     startEventLoop(load);
-    commandAsync(mpvClient_, {"loadfile", path, "replace"});
+    commandAsync(mpvClient_, {"loadfile", path, "replace"}, ID_CMD_LOADFILE);
 }
 
 bool MPVPlayer::openSync(const char* path) {
@@ -364,7 +367,9 @@ void MPVPlayer::handleMpvEvent(mpv_event* event) {
             handleError(event);
         break;
     case MPV_EVENT_COMMAND_REPLY:
-        if (event->reply_userdata == ID_CMD_AO_RELOAD) {
+        if (event->reply_userdata == ID_CMD_LOADFILE) {
+            onLoadfileReply(event);
+        } else if (event->reply_userdata == ID_CMD_AO_RELOAD) {
             if (event->error != 0)
                 aoLost();
             else
@@ -373,7 +378,7 @@ void MPVPlayer::handleMpvEvent(mpv_event* event) {
         break;
     case MPV_EVENT_END_FILE: {
         const auto* end = static_cast<const mpv_event_end_file*>(event->data);
-        if (!end)
+        if (!end || isForeignEntry(end->playlist_entry_id))
             break;
         // With "keep-open" the regular end shows as "eof-reached"; this event comes for
         // failed loads and, as a stop, for a replaced file.
@@ -388,8 +393,21 @@ void MPVPlayer::handleMpvEvent(mpv_event* event) {
         }
         break;
     }
+    case MPV_EVENT_START_FILE:
+        if (const auto* start = static_cast<const mpv_event_start_file*>(event->data))
+            startedEntry_ = start->playlist_entry_id;
+        fileLoadedPending_ = false;
+        break;
     case MPV_EVENT_FILE_LOADED:
-        afterMediaLoaded();
+        // The file started last is loaded. A file started before this load's client existed
+        // is an earlier load's; one started since counts once the reply names it as this
+        // load's own.
+        if (startedEntry_ < 0 || isForeignEntry(startedEntry_))
+            break;
+        if (ownEntry_ < 0)
+            fileLoadedPending_ = true;
+        else
+            afterMediaLoaded();
         break;
     case MPV_EVENT_PROPERTY_CHANGE: {
         auto* property = static_cast<mpv_event_property*>(event->data);
@@ -398,6 +416,9 @@ void MPVPlayer::handleMpvEvent(mpv_event* event) {
         const std::string_view name = property->name;
         if (name == MPV_PROPERTY_MEDIA_TITLE)
             break;
+        const bool ownFile = startedEntry_ >= 0 && !isForeignEntry(startedEntry_);
+        if ((name == MPV_PROPERTY_DURATION || name == MPV_PROPERTY_TIME_POS) && !ownFile)
+            break; // the length and position of an earlier load's file
         if (name == MPV_PROPERTY_DURATION && property->format == MPV_FORMAT_DOUBLE) {
             lengthMs_ = static_cast<int>(1000 * *static_cast<double*>(property->data));
             if (lengthMs_ >= 0)
@@ -428,6 +449,21 @@ void MPVPlayer::handleMpvEvent(mpv_event* event) {
     }
     default:
         break;
+    }
+}
+
+void MPVPlayer::onLoadfileReply(mpv_event* event) {
+    const auto* reply = static_cast<const mpv_event_command*>(event->data);
+    if (event->error < 0 || !reply || reply->result.format != MPV_FORMAT_NODE_MAP)
+        return;
+    const mpv_node_list* map = reply->result.u.list;
+    for (int i = 0; map && i < map->num; ++i)
+        if (std::string_view(map->keys[i]) == "playlist_entry_id" &&
+            map->values[i].format == MPV_FORMAT_INT64)
+            ownEntry_ = map->values[i].u.int64;
+    if (fileLoadedPending_ && ownEntry_ >= 0 && startedEntry_ == ownEntry_) {
+        fileLoadedPending_ = false;
+        afterMediaLoaded();
     }
 }
 

@@ -127,6 +127,8 @@ public:
     /// How long destruction waits for the mpv handles to be released.
     static constexpr int DESTROY_WAIT_MS = 3000;
     static constexpr std::uint64_t ID_CMD_AO_RELOAD = 1;
+    /// The reply to a load's "loadfile" names the playlist entry of its file.
+    static constexpr std::uint64_t ID_CMD_LOADFILE = 2;
 
 private:
     struct Load;
@@ -142,6 +144,9 @@ private:
     void destroyMPV();
 
     void afterMediaLoaded();
+    /// Whether an event of the playlist entry belongs to an earlier load's file.
+    bool isForeignEntry(std::int64_t entry) const { return ownEntry_ >= 0 && entry != ownEntry_; }
+    void onLoadfileReply(mpv_event* event);
     void updateMediaState();
     bool isReallyPlaying() const;
     void setToErrorAndNotify();
@@ -193,4 +198,10 @@ private:
     std::optional<std::string> lastError_;
     int errorCount_ = 0;
     mpv_handle* loopClient_ = nullptr; // the client whose events are being handled
+    // The file of the current load: a weak client also hears the core's events of the file an
+    // earlier load is still opening or closing, which must not count for this load. Entry ids
+    // of mpv's playlist; -1 while unknown.
+    std::int64_t ownEntry_ = -1;
+    std::int64_t startedEntry_ = -1;
+    bool fileLoadedPending_ = false; // loaded before the reply named the entry
 };
