@@ -1,0 +1,109 @@
+#include "mediagui/VideoDlg.h"
+
+#include "dialogs/MessageDlg.h"
+#include "gui/pgf/Geometry.h"
+#include "media/Player.h"
+#include "prefs/PreferenceManager.h"
+#include "utils/PrefIds.h"
+
+#include <wx/sizer.h>
+
+VideoPanel::VideoPanel(wxWindow* parent)
+    : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE, "panel") {
+    SetBackgroundColour(*wxBLACK);
+}
+
+VideoDlg::VideoDlg(wxTopLevelWindow* parent)
+    : wxFrame(parent, wxID_ANY, wxString(), wxDefaultPosition, wxSize(400, -1), getWindowStyle(),
+              "frame"),
+      KaDialogBase(this) {
+    addToIgnoreListForCancelAll(this);
+    setMoveable(true);
+    setShowWithoutActivating(true);
+    addIcon();
+    videoPanel = new VideoPanel(getContentPanel());
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(videoPanel, 1, wxEXPAND);
+    getContentPanel()->SetSizer(sizer);
+    Bind(wxEVT_SIZE, &VideoDlg::onSize, this);
+    Bind(wxEVT_MOVE, &VideoDlg::onMove, this);
+    SetMinSize(ClientToWindowSize(minimumClientSize()));
+    setTitle(wxString());
+    updatePPI();
+}
+
+VideoDlg::~VideoDlg() {
+    Unbind(wxEVT_SIZE, &VideoDlg::onSize, this);
+    Unbind(wxEVT_MOVE, &VideoDlg::onMove, this);
+}
+
+long VideoDlg::getWindowStyle() {
+    long style = wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxRESIZE_BORDER | wxCLIP_CHILDREN;
+    if (mainPrefs && mainPrefs->GetPrefBool(PREFID_VIDEO_ON_TOP))
+        style |= wxSTAY_ON_TOP;
+    return style;
+}
+
+void VideoDlg::setVideoRatio(double ratio) {
+    videoRatio = ratio;
+    adjustSizeAndPosition();
+}
+
+void VideoDlg::setTitle(const wxString& title) {
+    SetTitle(title.empty() ? wxString("ka media player") : title);
+}
+
+void VideoDlg::adjustSizeAndPosition() {
+    const wxSize client = GetClientSize();
+    const wxPoint position = GetPosition();
+    const wxSize newSize =
+        geometry::adjustSizeToAspectRatioWithMinimum(client, videoRatio, minimumClientSize());
+    wxPoint newPosition = lastPosition;
+    if (lastPosition != wxDefaultPosition) {
+        if (client.x != lastClientSize.x && lastPosition.x != position.x)
+            newPosition.x -= newSize.x - lastClientSize.x;
+        else if (client.y != lastClientSize.y && lastPosition.y != position.y)
+            newPosition.y -= newSize.y - lastClientSize.y;
+    }
+    SetClientSize(newSize);
+    if (lastPosition != wxDefaultPosition)
+        setPosition(newPosition, false);
+    lastClientSize = GetClientSize();
+}
+
+void VideoDlg::restoreLook(double ratio, const wxSize& clientSize, const wxPoint& position) {
+    videoRatio = ratio;
+    if (clientSize.x > 0 && clientSize.y > 0)
+        SetClientSize(clientSize);
+    lastClientSize = GetClientSize();
+    if (position == wxDefaultPosition)
+        return;
+    positionRestored = true;
+    lastPosition = position;
+    setPosition(position, false);
+}
+
+void VideoDlg::beforeOpen() {
+    if (isOpenedAtLeastOnce() || positionRestored)
+        return;
+    if (wxTopLevelWindow* main = MessageDlg::getMainFrame()) {
+        const wxRect rect = main->GetScreenRect();
+        setPosition(wxPoint(rect.x + rect.width - GetSize().x - 1, rect.y + rect.height / 2),
+                    false);
+    }
+}
+
+void VideoDlg::onSize(wxSizeEvent& event) {
+    event.Skip();
+    CallAfter([this] {
+        if (player) {
+            const wxSize size = GetClientSize();
+            player->setRenderSize(RenderSize{size.x, size.y});
+        }
+    });
+}
+
+void VideoDlg::onMove(wxMoveEvent& event) {
+    lastPosition = event.GetPosition();
+    event.Skip();
+}
