@@ -176,11 +176,13 @@ void MainMenu::updateEditMenu() {
             editMenu->Enable(id, editorWithSelection);
     editMenu->Enable(ID_UNDO, CommandRegistry::getUsedProject() && CommandRegistry::canUndo());
     editMenu->Enable(ID_REDO, CommandRegistry::getUsedProject() && CommandRegistry::canRedo());
-    // Without an editor the clipboard is not opened: Paste stays off whatever it holds.
+    // Paste and Select all have no action in the editor yet (its clipboard and its selections
+    // give them one): until then they stay off, and the clipboard is not opened.
+    const bool editorActions = false;
     if (editMenu->FindItem(ID_PASTE))
-        editMenu->Enable(ID_PASTE, activeEditor && clipboardHoldsText());
+        editMenu->Enable(ID_PASTE, editorActions && activeEditor && clipboardHoldsText());
     if (editMenu->FindItem(ID_SELECT_ALL))
-        editMenu->Enable(ID_SELECT_ALL, activeEditor);
+        editMenu->Enable(ID_SELECT_ALL, editorActions && activeEditor);
 }
 
 bool MainMenu::clipboardHoldsText() {

@@ -34,6 +34,7 @@
 #include "prefs/GlobalSwitch.h"
 #include "prefs/Inits.h"
 #include "prefs/PreferenceManager.h"
+#include "uihooks/EditorCaret.h"
 #include "uihooks/LinkLauncher.h"
 #include "uihooks/MainWindowLock.h"
 #include "uihooks/StatusProgress.h"
@@ -139,6 +140,7 @@ Velstra::~Velstra() {
         LinkLauncher::install(nullptr);
         MainWindowLock::install(nullptr);
         StatusDisplay::install(nullptr);
+        EditorCaret::install(nullptr);
     }
     delete signalSource;
     platform::removeSessionEndSignals();
@@ -607,6 +609,7 @@ void Velstra::installShutdownActions() {
         LinkLauncher::install(&linkLauncher);
         MainWindowLock::install(&locks);
         StatusDisplay::install(&StatusController::getInstance());
+        EditorCaret::install(&editorCaret);
         hooksInstalled = true;
     }
     ApplicationShutdown::Actions& a = shutdown.actions;

@@ -2,6 +2,7 @@
 
 #include "app/ApplicationShutdown.h"
 #include "dialogs/MessageDlg.h"
+#include "editor/ActiveEditorCaret.h"
 #include "gui/GlobalEventFilter.h"
 #include "gui/MainWindowLocks.h"
 #include "lifecycle/DesktopLinkLauncher.h"
@@ -99,6 +100,7 @@ private:
 
     GlobalEventFilter filter;
     MainWindowLocks locks;
+    ActiveEditorCaret editorCaret;
     DesktopLinkLauncher linkLauncher;
     MessageDlgUserMessages userMessages;
     std::unique_ptr<SignalWatch> signalWatch;

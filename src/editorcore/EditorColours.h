@@ -2,28 +2,30 @@
 
 #include "utils/CoreColour.h"
 
-/// The colours of the editor's text, quote lines, follow-up links and style layers.
-inline constexpr CoreColour EDITOR_TXT_CLR{0, 0, 0};
-inline constexpr CoreColour QUOTE_SRC_CLR{131, 136, 139};
-inline constexpr CoreColour QUOTE_SRC_SELECTED_CLR{0, 0, 0};
-inline constexpr CoreColour AI_WORD_CLR{0, 128, 192};
-inline constexpr CoreColour AI_IMPULS_FOLLOW_UP_LINE_CLR{179, 203, 228};
-inline constexpr CoreColour AI_IMPULS_FOLLOW_UP_LINK_HOVER_CLR{0, 96, 144};
+/// The colours of the editor's text, quote lines, follow-up links and style layers. Internal to
+/// each file (not inline): the GUI foundation defines toolkit colours of the same names, and a
+/// program holding both must not see one symbol twice.
+constexpr CoreColour EDITOR_TXT_CLR{0, 0, 0};
+constexpr CoreColour QUOTE_SRC_CLR{131, 136, 139};
+constexpr CoreColour QUOTE_SRC_SELECTED_CLR{0, 0, 0};
+constexpr CoreColour AI_WORD_CLR{0, 128, 192};
+constexpr CoreColour AI_IMPULS_FOLLOW_UP_LINE_CLR{179, 203, 228};
+constexpr CoreColour AI_IMPULS_FOLLOW_UP_LINK_HOVER_CLR{0, 96, 144};
 
-inline constexpr CoreColour EDITOR_MEMO_COMMENT_BG_CLR{246, 246, 240};
-inline constexpr CoreColour EDITOR_MEMO_COMMENT_UNDERLINE_CLR = EDITOR_MEMO_COMMENT_BG_CLR;
-inline constexpr CoreColour EDITOR_MEMO_COMMENT_SELECTED_BG_CLR{199, 199, 193};
-inline constexpr CoreColour AI_COMMENT_BG_CLR{233, 241, 245};
-inline constexpr CoreColour EDITOR_AIMEMO_COMMENT_UNDERLINE_CLR = AI_COMMENT_BG_CLR;
-inline constexpr CoreColour EDITOR_AIMEMO_COMMENT_SELECTED_BG_CLR{186, 194, 198};
-inline constexpr CoreColour EDITOR_SEL_CLR{255, 90, 30};
-inline constexpr CoreColour EDITOR_SEL_CLR_FG{255, 255, 255};
-inline constexpr CoreColour SEARCH_HIT_CLR{255, 230, 30};
+constexpr CoreColour EDITOR_MEMO_COMMENT_BG_CLR{246, 246, 240};
+constexpr CoreColour EDITOR_MEMO_COMMENT_UNDERLINE_CLR = EDITOR_MEMO_COMMENT_BG_CLR;
+constexpr CoreColour EDITOR_MEMO_COMMENT_SELECTED_BG_CLR{199, 199, 193};
+constexpr CoreColour AI_COMMENT_BG_CLR{233, 241, 245};
+constexpr CoreColour EDITOR_AIMEMO_COMMENT_UNDERLINE_CLR = AI_COMMENT_BG_CLR;
+constexpr CoreColour EDITOR_AIMEMO_COMMENT_SELECTED_BG_CLR{186, 194, 198};
+constexpr CoreColour EDITOR_SEL_CLR{255, 90, 30};
+constexpr CoreColour EDITOR_SEL_CLR_FG{255, 255, 255};
+constexpr CoreColour SEARCH_HIT_CLR{255, 230, 30};
 /// The highlight range's yellow at alpha 100, blended onto the editor's white background
 /// (the core's colours are opaque).
-inline constexpr CoreColour HIGHLIGHT_RANGE_CLR{255, 245, 167};
-inline constexpr CoreColour CORE_HIGHLIGHT_RANGE_CLR{255, 230, 30};
-inline constexpr CoreColour WHITE_CLR{255, 255, 255};
+constexpr CoreColour HIGHLIGHT_RANGE_CLR{255, 245, 167};
+constexpr CoreColour CORE_HIGHLIGHT_RANGE_CLR{255, 230, 30};
+constexpr CoreColour WHITE_CLR{255, 255, 255};
 
 /// Dark by relative luminance (0.2126 R + 0.7152 G + 0.0722 B below 128); unset is not dark.
 constexpr bool isDarkColour(const CoreColour& c) {

@@ -546,7 +546,7 @@ int EditorModel::getMemoIndent() const {
     return static_cast<int>(width * 0.05);
 }
 
-int EditorModel::blockWidth(const Block& block, int memoIndent) const {
+int EditorModel::getBlockWidth(const Block& block, int memoIndent) const {
     const int width = textWidth();
     if (isMemoDocumentBlock(&block) && !(editorStyle & EDITOR_STYLE_MEMO_CONTENT))
         return width - memoIndent;
@@ -576,7 +576,7 @@ void EditorModel::renderAll(bool onlyDirty, const kastr& progressText) {
     long long done = 0;
     for (Block* b = startBlock; b; b = b->getNextBlock()) {
         if (!onlyDirty || b->isDirty()) {
-            const int width = blockWidth(*b, memoIndent);
+            const int width = getBlockWidth(*b, memoIndent);
             b->render(b->createStyledText(zoom, width), width);
         }
         done += std::max(0, b->getLength());
@@ -676,7 +676,7 @@ void EditorModel::scrollTo(int target, int flags) {
     view.repaint();
 }
 
-Block* EditorModel::blockAt(int y, int& top) const {
+Block* EditorModel::getBlockAt(int y, int& top) const {
     top = margins.top;
     for (Block* b = startBlock; b; b = b->getNextBlock()) {
         const int height = b->getSize().height;
@@ -700,7 +700,7 @@ int EditorModel::getBlockTop(const Block* block) const {
 ScrollPos EditorModel::getScrollPos() const {
     ScrollPos anchor;
     int top = 0;
-    Block* block = blockAt(viewRect.y, top);
+    Block* block = getBlockAt(viewRect.y, top);
     if (!block || block->hasNoDocument())
         return anchor;
     // The view's left edge lies left of every line's first character, so the anchor is the

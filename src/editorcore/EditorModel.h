@@ -140,6 +140,12 @@ public:
     void recalcCurSize();
     /// The memo indent: five character widths in fixed width, otherwise 5 % of the text width.
     int getMemoIndent() const;
+    /// The width a block is laid out and drawn at: the text width, less the memo indent for an
+    /// indented memo block.
+    int getBlockWidth(const Block& block, int memoIndent) const;
+    /// The shown block at the content y (the last one below the content), with its top in
+    /// content coordinates; null without blocks.
+    Block* getBlockAt(int y, int& top) const;
 
     // --- scrolling -----------------------------------------------------------------------------
     int getScrollPosition() const { return viewRect.y; }
@@ -222,9 +228,6 @@ private:
     Block* createBlock(const std::shared_ptr<Document>& document, int start, int length);
     void registerObservers();
     int textWidth() const;
-    int blockWidth(const Block& block, int memoIndent) const;
-    /// The shown block at the content y, with its top; null without blocks.
-    Block* blockAt(int y, int& top) const;
     bool isShown(const Document* document) const;
     void followContentChange(const DocumentChangeEvent& event);
     void followReplacement(const DocumentChangeEvent& event);

@@ -754,22 +754,19 @@ TEST_F(MainFrameTest, EditorEntriesFollowTheActiveEditorAndTheClipboard) {
     struct Case {
         const char* name;
         std::function<wxDataObject*()> content;
-        bool paste;
     };
     const Case cases[] = {
-        {"text", [] { return new wxTextDataObject("text"); }, true},
-        {"image", [] { return new wxBitmapDataObject(wxBitmap(4, 4)); }, false},
-        {"nothing", [] { return nullptr; }, false},
+        {"text", [] { return new wxTextDataObject("text"); }},
+        {"image", [] { return new wxBitmapDataObject(wxBitmap(4, 4)); }},
+        {"nothing", [] { return nullptr; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         setClipboard(c.content());
         openEditMenu();
-        EXPECT_EQ(enabled(MainMenu::ID_PASTE), c.paste);
-        EXPECT_TRUE(enabled(MainMenu::ID_SELECT_ALL));
-        // The editor does not tell its selection yet: the entries that need one stay off.
-        for (int id : {MainMenu::ID_CUT, MainMenu::ID_COPY, MainMenu::ID_COPY_WITH_REFERENCE,
-                       MainMenu::ID_COPY_REFERENCE})
+        // The editor gives Paste and Select all no action yet, nor tells its selection: every
+        // editor entry stays off whatever the clipboard holds.
+        for (int id : editorEntries)
             EXPECT_FALSE(enabled(id)) << id;
     }
 }

@@ -1,0 +1,685 @@
+#include "editor/Editor.h"
+
+#include "data/Document.h"
+#include "data/PersonRegistry.h"
+#include "editor/DcBlockPainter.h"
+#include "editor/DcTextMeasurer.h"
+#include "editor/EditorSyncController.h"
+#include "editor/LiveEditors.h"
+#include "editor/PreferenceEditorController.h"
+#include "editorcore/Block.h"
+#include "editorcore/EditorModel.h"
+#include "editorcore/EditorView.h"
+#include "editorcore/StyleLayers.h"
+#include "gui/CachedPenList.h"
+#include "gui/DrawingSupport.h"
+#include "gui/Fonts.h"
+#include "gui/GuiColours.h"
+#include "gui/pgf/ButtonStyles.h"
+#include "prefs/GlobalSwitch.h"
+#include "utils/PrefIds.h"
+
+#include <wx/dc.h>
+#include <wx/sizer.h>
+
+#include <algorithm>
+
+const wxColour Editor::PARAGRAPH_NUMBER_CLR(128, 132, 135, 255);
+
+/// The model's window: repaints, sizes, the pointer, the measurer, the actions, the scroll bar,
+/// the render timer and enabling, all on the editor window.
+class Editor::View final : public EditorView {
+public:
+    explicit View(Editor& editor) : editor(editor) {}
+
+    void repaint() override { editor.Refresh(false); }
+    CoreSize getWindowSize() const override {
+        const wxSize size = editor.GetClientSize();
+        return {size.x, size.y};
+    }
+    std::optional<CorePoint> getPointerPosition() const override {
+        const std::optional<wxPoint> point = editor.pointerPosition();
+        if (!point)
+            return std::nullopt;
+        return CorePoint{point->x, point->y};
+    }
+    EditorTextMeasurer& getMeasurer() override { return *editor.measurer; }
+    void notifyEditorAction(EditorAction action) override { editor.notifyEditorAction(action); }
+    // The code assignment popup comes with its own child window; until then there is none.
+    void closePopup() override {}
+    void updateScrollBar(int position, int, int lineHeight) override {
+        ScrollBar* bar = editor.scrollBar;
+        if (!bar)
+            return;
+        bar->setLineHeight(lineHeight);
+        bar->getScrollLength();
+        if (bar->getScrollPosition() != position)
+            bar->setCurScrollPos(position);
+        bar->autoShowHide();
+    }
+    void startRenderTimer() override { editor.renderTimer.StartOnce(RENDER_DELAY_MS); }
+    void setEnabled(bool enabled) override { editor.Enable(enabled); }
+
+private:
+    Editor& editor;
+};
+
+Editor::Editor(wxWindow* parent, wxWindowID id, Theme theme)
+    : wxWindow(parent, id, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS | wxBORDER_NONE,
+               "panel"),
+      PPISupport(wxWeakRef<wxWindow>(this), new EditorStyles(Theme::NO_THEME)),
+      wxDrawingSupport(this), writeBufferTimer(this, WRITE_BUFFER_TIMER_ID),
+      caretTimer(this, CARET_TIMER_ID), renderTimer(this, RENDER_TIMER_ID) {
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+
+    commentMarkerSize = addScalableSize(BaseSize<int>(24));
+    underlineMarkHeight = addScalableSize(BaseSize<int>(3));
+    paragraphNumberGap = addScalableSize(BaseSize<int>(13));
+    paragraphNumberPadding = addScalableSize(BaseSize<int>(10));
+    memoHorizontalPadding = addScalableSize(BaseSize<int>(14));
+    memoVerticalPadding = addScalableSize(BaseSize<int>(9));
+    quoteSpaceHeight = addScalableSize(BaseSize<int>(16));
+    memoDocumentSpaceHeight = addScalableSize(BaseSize<int>(25));
+
+    if (const wxFont* font = Fonts::getFont(FontName::EDITOR))
+        editorFont = *font;
+    measurer = std::make_unique<DcTextMeasurer>(getSilentDc(), editorFont);
+    tokenRenderer = std::make_unique<BitmapTokenRenderer>(*measurer);
+    view = std::make_unique<View>(*this);
+    model = std::make_unique<EditorModel>(*view);
+    model->setFont(editorFont.IsOk() ? editorFont.GetPointSize() : 10, false);
+
+    scrollBar = new ScrollBar(this, SCROLL_BAR_ID);
+    scrollBar->setScrollObject(this, true);
+    scrollBar->setVerticalPadding(5);
+
+    Bind(wxEVT_ERASE_BACKGROUND, [](wxEraseEvent&) {});
+    Bind(wxEVT_SIZE, &Editor::onSize, this);
+    Bind(wxEVT_SET_FOCUS, &Editor::onSetFocus, this);
+    Bind(wxEVT_KILL_FOCUS, &Editor::onKillFocus, this);
+    Bind(wxEVT_MOUSEWHEEL, &Editor::onWheel, this);
+    Bind(wxEVT_TIMER, &Editor::onWriteBufferTimer, this, WRITE_BUFFER_TIMER_ID);
+    Bind(wxEVT_TIMER, &Editor::onCursorRefresh, this, CARET_TIMER_ID);
+    Bind(wxEVT_TIMER, &Editor::onRenderTimer, this, RENDER_TIMER_ID);
+
+    caretTimer.Start(CARET_INTERVAL_MS);
+    writeBufferTimer.Start(WRITE_BUFFER_INTERVAL_MS);
+
+    auto* sizer = new wxBoxSizer(wxHORIZONTAL);
+    sizer->AddStretchSpacer(1);
+    sizer->Add(scrollBar, 0, wxEXPAND);
+    SetSizer(sizer);
+
+    connectComponents();
+
+    model->setMaxUnderlines(4);
+    model->setFixedWidth(-1);
+    applyTheme(theme);
+    updatePPI();
+
+    PreferenceEditorController::getInstance().registerFor(this, PREFID_TIMESTAMP_FORMAT);
+    syncGlobalZoomRegistration();
+    Disable();
+}
+
+Editor::~Editor() {
+    auto& preferences = PreferenceEditorController::getInstance();
+    preferences.deregisterFor(this, PREFID_EDITOR_GLOBAL_ZOOM_PERCENT);
+    preferences.deregisterFor(this, PREFID_TIMESTAMP_FORMAT);
+    disconnectComponents();
+    writeBufferTimer.Stop();
+    caretTimer.Stop();
+    renderTimer.Stop();
+    model.reset();
+    // The scroll bar scrolls this window: it goes while the window is still whole.
+    DestroyChildren();
+    scrollBar = nullptr;
+}
+
+EditorStyles& Editor::editorStyles() const {
+    return *static_cast<EditorStyles*>(getStyles());
+}
+
+// --- component ---------------------------------------------------------------------------------
+
+void Editor::setData(const EditorData& data) {
+    model->setData(data);
+}
+
+EditorData Editor::getData() const {
+    return model->getData();
+}
+
+void Editor::connectComponents() {
+    if (connected)
+        return;
+    connected = true;
+    LiveEditors::getInstance().add(this);
+    EditorSyncController::getInstance().addEditor(this);
+    personConnections +=
+        PersonRegistry::actions().connect(PersonAction::MODIFIED, &Editor::onPersonChanged, this);
+    scrollBar->Bind(wxEVT_SCROLLBAR, &Editor::onScrollEvent, this, SCROLL_BAR_ID);
+}
+
+void Editor::disconnectComponents() {
+    if (!connected)
+        return;
+    connected = false;
+    if (scrollBar)
+        scrollBar->Unbind(wxEVT_SCROLLBAR, &Editor::onScrollEvent, this, SCROLL_BAR_ID);
+    EditorSyncController::getInstance().removeEditor(this);
+    LiveEditors::getInstance().remove(this);
+    personConnections.clear();
+}
+
+void Editor::addText(const std::shared_ptr<Document>& document, int start, int length) {
+    model->addText(document, start, length);
+}
+
+void Editor::clear() {
+    model->clear();
+}
+
+// --- actions, style and state ------------------------------------------------------------------
+
+SlotResult Editor::notifyEditorAction(EditorAction action) {
+    return EditorActionObserveable::notifyEditorAction(action);
+}
+
+void Editor::setEditorStyle(int style) {
+    model->setEditorStyle(style);
+    syncGlobalZoomRegistration();
+}
+
+int Editor::getEditorStyle() const {
+    return model->getEditorStyle();
+}
+
+void Editor::syncGlobalZoomRegistration() {
+    auto& preferences = PreferenceEditorController::getInstance();
+    const bool registered = preferences.isRegisteredFor(this, PREFID_EDITOR_GLOBAL_ZOOM_PERCENT);
+    if (!registered && model->usesGlobalZoom())
+        preferences.registerFor(this, PREFID_EDITOR_GLOBAL_ZOOM_PERCENT);
+    else if (registered && !model->usesGlobalZoom())
+        preferences.deregisterFor(this, PREFID_EDITOR_GLOBAL_ZOOM_PERCENT);
+}
+
+bool Editor::isDirty() const {
+    return model->isDirty();
+}
+
+EditorState& Editor::getState() {
+    return model->getState();
+}
+
+// --- activation and focus ----------------------------------------------------------------------
+
+void Editor::activate(bool on) {
+    active = on;
+    if (on) {
+        showCaret(true);
+        notifyEditorAction(EditorAction::ACTIVE);
+    } else {
+        view->closePopup();
+        showCaret(false);
+        notifyEditorAction(EditorAction::INACTIVE);
+    }
+}
+
+void Editor::showCaret(bool on) {
+    if (caretShown == on)
+        return;
+    caretShown = on;
+    blinkOn = true;
+    Refresh(false);
+}
+
+void Editor::onSetFocus(wxFocusEvent& event) {
+    event.Skip();
+    if (!IsEnabled())
+        return;
+    hasFocus = true;
+    activate(true);
+    notifyEditorAction(EditorAction::FOCUS_SET);
+}
+
+void Editor::onKillFocus(wxFocusEvent& event) {
+    event.Skip();
+    hasFocus = false;
+    showCaret(false);
+    notifyEditorAction(EditorAction::FOCUS_KILL);
+}
+
+bool Editor::SetBackgroundColour(const wxColour& colour) {
+    if (scrollBar)
+        scrollBar->SetBackgroundColour(colour);
+    const bool changed = wxWindow::SetBackgroundColour(colour);
+    Refresh(false);
+    return changed;
+}
+
+// --- caret -------------------------------------------------------------------------------------
+
+std::optional<CaretLocation> Editor::getCaretLocation() const {
+    Block* holder = Block::getBlockWithCaret(model->getStartBlock());
+    if (!holder || !holder->getDocument())
+        return std::nullopt;
+    return CaretLocation{holder->getDocument(), holder->getCaretPos()};
+}
+
+void Editor::setCaretPosition(int position, const std::shared_ptr<Document>& document, bool) {
+    model->setCaretPositionAndScroll(position, document.get(), 0);
+    Refresh(false);
+}
+
+void Editor::setCaretPositionAndScroll(int position, const std::shared_ptr<Document>& document,
+                                       int scrollFlags) {
+    model->setCaretPositionAndScroll(position, document.get(), scrollFlags);
+    Refresh(false);
+}
+
+// --- rendering, fonts and zoom -----------------------------------------------------------------
+
+void Editor::renderAll(bool onlyDirty, const kastr& progressText) {
+    model->renderAll(onlyDirty, progressText);
+    Refresh(false);
+}
+
+void Editor::delayedRenderAll(bool onlyDirty, const kastr& progressText) {
+    model->delayedRenderAll(onlyDirty, progressText);
+}
+
+int Editor::getRenderCount() const {
+    return model->getRenderCount();
+}
+
+void Editor::setFont(const wxFont& font) {
+    if (!font.IsOk())
+        return;
+    editorFont = font;
+    measurer->setBaseFont(font);
+    const wxFont* mono = Fonts::getFont(FontName::EDITOR_MONO);
+    model->setFont(font.GetPointSize(), mono && font.GetFaceName() == mono->GetFaceName());
+    updateScrollBarLineHeight();
+    Refresh(false);
+}
+
+bool Editor::isMonoEnabled() const {
+    return model->isMonoEnabled();
+}
+
+void Editor::setFixedWidth(int chars) {
+    model->setFixedWidth(chars);
+    Refresh(false);
+}
+
+int Editor::getFixedWidth() const {
+    return model->getFixedWidth();
+}
+
+void Editor::setMaxUnderlines(int lanes) {
+    model->setMaxUnderlines(lanes);
+}
+
+void Editor::setShowUnderlines(bool show) {
+    model->setShowUnderlines(show);
+}
+
+void Editor::setZoom(double z) {
+    model->setZoom(z);
+    updateScrollBarLineHeight();
+}
+
+void Editor::doZoom(double delta) {
+    model->doZoom(delta);
+    updateScrollBarLineHeight();
+}
+
+double Editor::getZoom() const {
+    return model->getZoom();
+}
+
+void Editor::setGlobalZoomFactor(double factor, bool resetLocal) {
+    model->setGlobalZoomFactor(factor, resetLocal);
+    updateScrollBarLineHeight();
+}
+
+void Editor::resetZoomToKaTextCtrl() {
+    const wxFont* text = Fonts::getFont(FontName::TEXT);
+    if (editorFont.IsOk() && editorFont.GetPointSize() > 0 && text)
+        setZoom(static_cast<double>(text->GetPointSize()) / editorFont.GetPointSize());
+}
+
+void Editor::updateScrollBarLineHeight() {
+    if (scrollBar)
+        scrollBar->setLineHeight(model->getScrollLineHeight());
+}
+
+// --- placeholder and paragraph numbers ---------------------------------------------------------
+
+void Editor::setPlaceholder(const wxString& text) {
+    placeholder = text;
+    Refresh(false);
+}
+
+bool Editor::shouldShowPlaceholder() const {
+    if (placeholder.empty())
+        return false;
+    const Block* first = model->getStartBlock();
+    if (!first || first->hasNoDocument() || !first->getDocument())
+        return true;
+    return !first->getNextBlock() && first->isEmpty();
+}
+
+std::optional<Editor::ParagraphNumber> Editor::getParagraphNumberOn(const wxPoint& point) const {
+    for (const ParagraphNumber& number : paragraphNumbers)
+        if (number.rect.Contains(point))
+            return number;
+    return std::nullopt;
+}
+
+// --- painting ----------------------------------------------------------------------------------
+
+wxColour Editor::determineBackgroundColor() const {
+    const EditorStyles& styles = editorStyles();
+    if (isHighlighted() && styles.getBackgroundColorHighlighted().IsOk())
+        return styles.getBackgroundColorHighlighted();
+    if (styles.getBackgroundColor().IsOk())
+        return styles.getBackgroundColor();
+    return GetBackgroundColour();
+}
+
+void Editor::overridePointer(std::optional<wxPoint> point) {
+    pointerOverride = point;
+    Refresh(false);
+}
+
+std::optional<wxPoint> Editor::pointerPosition() const {
+    if (pointerOverride)
+        return pointerOverride;
+    const wxPoint point = ScreenToClient(wxGetMousePosition());
+    if (!GetClientRect().Contains(point))
+        return std::nullopt;
+    return point;
+}
+
+TokenRenderer& Editor::getTokenRenderer() {
+    return *tokenRenderer;
+}
+
+void Editor::drawBackground(const wxColour& colour) {
+    wxDC* dc = getDc();
+    if (!dc || !colour.IsOk())
+        return;
+    wxRect rect(GetClientSize());
+    const int radius = editorStyles().getScaledBorderRadius();
+    if (radius < 1) {
+        drawRectangle(rect, colour);
+        return;
+    }
+    if (scrollBar && scrollBar->IsShown() && scrollBar->GetBackgroundColour() != colour)
+        rect.width -= scrollBar->GetSize().x;
+    drawRoundedRectangle(rect, colour, radius);
+}
+
+void Editor::drawPlaceholder() {
+    wxDC* dc = getDc();
+    if (!dc)
+        return;
+    const EditorModel::Margins& margins = model->getMargins();
+    const int width = model->getViewRect().width;
+    wxFont font = editorFont.IsOk() ? editorFont : *wxNORMAL_FONT;
+    double zoom = model->getZoom();
+    if (model->getFixedWidth() > 0 && width > 0) {
+        int rest = 0;
+        zoom = Block::getZoomForWidth(width, rest, *measurer, TextFont{}, model->getFixedWidth());
+    }
+    font.SetPointSize(DcTextMeasurer::pointSizeAt(font.GetPointSize(), zoom));
+    dc->SetFont(font);
+    dc->SetTextForeground(EDITOR_PLACEHOLDER_CLR);
+    const DrawingSupport::TokenInfo info =
+        DrawingSupport::tokenizeText(*dc, placeholder, std::max(1, width), 0);
+    DrawingSupport::drawText(*dc, info, false, wxPoint(margins.left, margins.top), wxALIGN_LEFT,
+                             wxNullColour);
+}
+
+void Editor::drawParagraphNumber(int number, const wxString& text, const wxPoint& point,
+                                 const wxSize& extent, Block* block, const wxPoint& mouse) {
+    wxDC* dc = getDc();
+    wxRect hit(point, extent);
+    hit.Inflate(*paragraphNumberPadding);
+    dc->SetTextForeground(hit.Contains(mouse) ? EDITOR_TXT_CLR : PARAGRAPH_NUMBER_CLR);
+    dc->DrawText(text, point);
+    paragraphNumbers.push_back({block, number, hit});
+}
+
+void Editor::draw() {
+    wxDC* dc = getDc();
+    if (!dc)
+        return;
+    const wxColour background = determineBackgroundColor();
+    if (model->isDirty()) {
+        drawBackground(background);
+        return;
+    }
+    const wxSize size = GetClientSize();
+    const int memoIndent = model->getMemoIndent();
+    paragraphNumbers.clear();
+    paintedCaretRect = wxRect();
+    const wxPoint mouse = pointerPosition().value_or(wxPoint(-1, -1));
+    drawBackground(background);
+    if (shouldShowPlaceholder())
+        drawPlaceholder();
+
+    const EditorModel::Margins& margins = model->getMargins();
+    const int scrollPosition = model->getScrollPosition();
+    const int textWidth = model->getViewRect().width;
+    const int style = model->getEditorStyle();
+    int firstTop = 0;
+    Block* first = model->getBlockAt(scrollPosition, firstTop);
+
+    // Pass 1: paragraph numbers (memo surfaces come with the memo blocks).
+    if (!(style & EDITOR_STYLE_NO_PARAGRAPH_NUMBERS)) {
+        const wxFont* numberFont = Fonts::getFont(FontName::EDITOR_LIGHT);
+        dc->SetFont(numberFont ? *numberFont : *wxNORMAL_FONT);
+        const Document* lastDocument = nullptr;
+        int lastNumber = -1;
+        int top = firstTop;
+        for (Block* b = first; b && top - scrollPosition < size.y;
+             top += b->getSize().height, b = b->getNextBlock()) {
+            const int y = top - scrollPosition;
+            if (y + b->getSize().height <= 0 || b->isEmpty())
+                continue;
+            if (b->getDocType() != 1 && !(style & EDITOR_STYLE_MEMO_CONTENT))
+                continue;
+            const int number = b->getParNum();
+            if (number == lastNumber && b->getDocument().get() == lastDocument)
+                continue;
+            const wxString text = wxString::Format("%d", number + 1);
+            const wxSize extent = dc->GetTextExtent(text);
+            const int firstLineHeight =
+                b->getLineStarts().empty() ? extent.y : b->getLineStarts().begin()->second.height;
+            int numberY = y + (firstLineHeight - extent.y) / 2;
+            if (y < 0) {
+                int lastLineBottom = b->getSize().height;
+                if (!b->getLineEnds().empty()) {
+                    const CoreRect& last = b->getLineEnds().rbegin()->second;
+                    lastLineBottom = last.y + last.height;
+                }
+                if (y + lastLineBottom <= 0)
+                    continue;
+                numberY = 0;
+            }
+            const int x = margins.left - *paragraphNumberGap - extent.x;
+            drawParagraphNumber(number, text, wxPoint(x, numberY), extent, b, mouse);
+            lastNumber = number;
+            lastDocument = b->getDocument().get();
+        }
+    }
+
+    // Pass 2: the blocks, with their style layers.
+    StyleLayerState layers;
+    layers.zoom = model->getZoom();
+    const GlobalSwitch* globalSwitch = GlobalSwitch::getInstance();
+    DcBlockPainter painter(*dc, *measurer,
+                           globalSwitch && globalSwitch->getMode() == GlobalMode::TRANSCRIPTION);
+    const CoreRect clip{0, -30, size.x, size.y + 30};
+    int top = firstTop;
+    for (Block* b = first; b && top - scrollPosition < size.y;
+         top += b->getSize().height, b = b->getNextBlock()) {
+        const int width = model->getBlockWidth(*b, memoIndent);
+        const int x = margins.left + std::max(0, textWidth - width);
+        const int y = top - scrollPosition;
+        b->draw(StyleLayers::getStyledTextForBlock(*b, width, layers), width, painter, {x, y},
+                {mouse.x - x, mouse.y - y}, clip);
+    }
+
+    // Pass 3: the caret.
+    if (Block* holder = Block::getBlockWithCaret(model->getStartBlock())) {
+        const int holderTop = model->getBlockTop(holder);
+        const CoreRect caret = holder->getCaretRect();
+        if (holderTop >= 0 && !(caret == NULL_RECT)) {
+            const int width = model->getBlockWidth(*holder, memoIndent);
+            const int x = margins.left + std::max(0, textWidth - width) + caret.x;
+            paintedCaretRect = wxRect(x, holderTop - scrollPosition + caret.y, 1, caret.height);
+            if (caretShown && blinkOn) {
+                dc->SetPen(*wxBLACK_PEN);
+                dc->DrawLine(paintedCaretRect.GetTopLeft(),
+                             wxPoint(paintedCaretRect.x, paintedCaretRect.GetBottom() + 1));
+            }
+        }
+    }
+}
+
+// --- timers, scrolling and sizes ---------------------------------------------------------------
+
+void Editor::onWriteBufferTimer(wxTimerEvent&) {
+    model->writeBuffer();
+}
+
+void Editor::onCursorRefresh(wxTimerEvent&) {
+    if (!caretShown || !hasFocus)
+        return;
+    blinkOn = !blinkOn;
+    if (!paintedCaretRect.IsEmpty())
+        RefreshRect(paintedCaretRect.Inflate(1, 1), false);
+}
+
+void Editor::onRenderTimer(wxTimerEvent&) {
+    model->onRenderTimer();
+}
+
+void Editor::onScrollEvent(wxCommandEvent& event) {
+    model->scrollTo(event.GetInt(), ScrollBar::SCROLL_PLAIN);
+    model->resetViewRect();
+}
+
+void Editor::onWheel(wxMouseEvent& event) {
+    event.Skip();
+}
+
+wxSize Editor::getScrollViewSize() {
+    return GetClientSize();
+}
+
+wxSize Editor::getScrollSize() {
+    const CoreSize content = model ? model->getContentSize() : CoreSize{0, 0};
+    return wxSize(content.width, content.height);
+}
+
+void Editor::scroll(int position) {
+    model->scrollTo(position, ScrollBar::SCROLL_PLAIN);
+}
+
+void Editor::onSize(wxSizeEvent& event) {
+    event.Skip();
+    Layout();
+    model->onSize();
+    lastWindowSize = GetClientSize();
+}
+
+void Editor::applyMargins() {
+    const EditorStyles& styles = editorStyles();
+    EditorModel::Margins margins;
+    margins.top = styles.getScaledMarginTop();
+    margins.bottom = styles.getScaledMarginBottom();
+    margins.left = styles.getScaledMarginLeft();
+    margins.right = styles.getScaledMarginRight();
+    model->setMargins(margins);
+}
+
+void Editor::updateMeasurerDc() {
+    measurer->setDc(getSilentDc());
+}
+
+void Editor::afterPPIChanged() {
+    // The silent device context was deleted: the measurer must not keep it.
+    if (measurer)
+        measurer->setDc(nullptr);
+}
+
+void Editor::updateSizes() {
+    if (!model)
+        return;
+    updateMeasurerDc();
+    applyMargins();
+    EditorModel::BlockSizes sizes;
+    sizes.markHeight = *underlineMarkHeight;
+    sizes.quoteSpace = *quoteSpaceHeight;
+    sizes.memoDocumentSpace = *memoDocumentSpaceHeight;
+    sizes.memoBottomPadding = *memoVerticalPadding;
+    // One full layout: the view rectangle first, then the blocks with their new sizes.
+    model->resetViewRect();
+    model->setBlockSizes(sizes);
+    lastWindowSize = GetClientSize();
+    Layout();
+    Refresh(false);
+    model->recalcCurSize();
+}
+
+// --- theme -------------------------------------------------------------------------------------
+
+void Editor::useApplyTheme(Theme theme) {
+    editorStyles().applyTheme(theme);
+    if (model)
+        applyMargins();
+    if (scrollBar) {
+        scrollBar->SetBackgroundColour(determineBackgroundColor());
+        scrollBar->applyTheme(theme);
+    }
+    Refresh(false);
+}
+
+void Editor::useHighlight() {
+    const wxColour& highlighted = editorStyles().getBackgroundColorHighlighted();
+    if (scrollBar && highlighted.IsOk())
+        scrollBar->SetBackgroundColour(highlighted);
+    Refresh(false);
+}
+
+// --- custom project ----------------------------------------------------------------------------
+
+void Editor::setCustomProject(const std::shared_ptr<Project>& project) {
+    model->setCustomProject(project);
+}
+
+bool Editor::usesCustomProject() const {
+    return model->usesCustomProject();
+}
+
+std::shared_ptr<Project> Editor::getUsedProject() const {
+    return model->getUsedProject();
+}
+
+SlotResult Editor::onPersonChanged(PersonActionData data) {
+    const std::shared_ptr<Document> document = data.document.lock();
+    bool changed = false;
+    for (Block* b = model->getStartBlock(); b; b = b->getNextBlock())
+        if (!document || b->getDocument() == document) {
+            b->setStyledText(StyledText());
+            changed = true;
+        }
+    if (changed)
+        model->delayedRenderAll(true, kastr());
+    return SlotResult::NEXT_SLOT;
+}

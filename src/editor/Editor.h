@@ -1,0 +1,241 @@
+#pragma once
+
+#include "editor/EditorActionObserveable.h"
+#include "editorcore/EditorRecords.h"
+#include "gui/PPISupport.h"
+#include "gui/ScrollBar.h"
+#include "gui/pgf/Themeable.h"
+#include "gui/pgf/wxDrawingSupport.h"
+#include "uihooks/EditorCaret.h"
+#include "utils/SignalHub.h"
+#include "utils/kastr.h"
+
+#include <wx/font.h>
+#include <wx/timer.h>
+#include <wx/window.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class Block;
+class DcTextMeasurer;
+class Document;
+class EditorModel;
+class EditorStyles;
+class TokenRenderer;
+class Project;
+class wxFocusEvent;
+class wxMouseEvent;
+class wxSizeEvent;
+class wxTimerEvent;
+struct PersonActionData;
+
+/// The transcript editor window: one owner-drawn window (no native text control) that shows the
+/// blocks of its `EditorModel`, paints them through the device context, keeps its own vertical
+/// scroll bar and follows the screen density. The model holds the content and the algorithms;
+/// the window supplies measuring, painting, timers, focus and activation, and raises the
+/// editor's actions on its hub.
+///
+/// Created disabled, empty, inactive and without focus; filling enables it, `clear` disables it.
+/// It joins the live-editor list and the active-editor tracking in `connectComponents` and
+/// leaves both in `disconnectComponents` (run by the destructor at the latest), and registers
+/// with the editor preferences controller for the timestamp format and, unless it keeps its own
+/// zoom, the global zoom. GUI thread only; never deleted from inside a nested event loop.
+class Editor : public wxWindow,
+               public EditorActionObserveable,
+               public Scrollable,
+               public PPISupport,
+               public wxDrawingSupport,
+               public Themeable {
+public:
+    static constexpr int WRITE_BUFFER_TIMER_ID = 124;
+    static constexpr int CARET_TIMER_ID = 156;
+    static constexpr int RENDER_TIMER_ID = 158;
+    static constexpr int SCROLL_BAR_ID = 950;
+    static constexpr int WRITE_BUFFER_INTERVAL_MS = 50;
+    static constexpr int CARET_INTERVAL_MS = 500;
+    static constexpr int RENDER_DELAY_MS = 200;
+    /// The theme of the text editors.
+    static constexpr Theme DEFAULT_THEME = static_cast<Theme>(21);
+    /// The paragraph numbers' colour while the pointer is not on them.
+    static const wxColour PARAGRAPH_NUMBER_CLR;
+
+    /// A paragraph number drawn by the last paint: its block, its number counted from 0 and
+    /// its hit rectangle (window coordinates).
+    struct ParagraphNumber {
+        Block* block = nullptr;
+        int number = 0;
+        wxRect rect;
+    };
+
+    Editor(wxWindow* parent, wxWindowID id, Theme theme = DEFAULT_THEME);
+    ~Editor() override;
+    Editor(const Editor&) = delete;
+    Editor& operator=(const Editor&) = delete;
+
+    EditorModel& getModel() { return *model; }
+    const EditorModel& getModel() const { return *model; }
+
+    // --- component -----------------------------------------------------------------------------
+    void setData(const EditorData& data);
+    EditorData getData() const;
+    /// Joins the live-editor list, the active-editor tracking, the registries (through the
+    /// model) and the person registry's changes. Run by the constructor.
+    void connectComponents();
+    /// Leaves them again; safe to run twice.
+    void disconnectComponents();
+    /// Adds the document range (length below 1: the whole content) as blocks; enables the
+    /// window. Does not render.
+    void addText(const std::shared_ptr<Document>& document, int start = 0, int length = -1);
+    void clear();
+
+    // --- actions, style and state --------------------------------------------------------------
+    /// Raises the action; after EDITOR_TYPING the input limit is refreshed (once typing exists).
+    SlotResult notifyEditorAction(EditorAction action) override;
+    /// Stores the flags, applies the combined zoom again and keeps the global zoom registration
+    /// in step with `EDITOR_STYLE_OWN_ZOOM`.
+    void setEditorStyle(int style);
+    int getEditorStyle() const;
+    /// Registered for the global zoom exactly while the style follows it.
+    void syncGlobalZoomRegistration();
+    bool isDirty() const;
+    EditorState& getState();
+
+    // --- activation and focus ------------------------------------------------------------------
+    /// On: shows the caret and raises ACTIVE. Off: closes the popup, hides the caret and raises
+    /// INACTIVE.
+    void activate(bool on);
+    bool isActive() const { return active; }
+    bool hasEditorFocus() const { return hasFocus; }
+    bool isCaretShown() const { return caretShown; }
+    bool AcceptsFocus() const override { return IsEnabled(); }
+    void SetFocus() override { wxWindow::SetFocus(); }
+    bool SetBackgroundColour(const wxColour& colour) override;
+
+    // --- caret ---------------------------------------------------------------------------------
+    std::optional<CaretLocation> getCaretLocation() const;
+    /// Places the caret at the document position (the flag is kept for the caret's later
+    /// forms); nothing when no block holds it.
+    void setCaretPosition(int position, const std::shared_ptr<Document>& document, bool flag);
+    void setCaretPositionAndScroll(int position, const std::shared_ptr<Document>& document,
+                                   int scrollFlags);
+    /// The caret rectangle stored by the last paint (window coordinates); empty when none.
+    wxRect getPaintedCaretRect() const { return paintedCaretRect; }
+
+    // --- rendering, fonts and zoom -------------------------------------------------------------
+    void renderAll(bool onlyDirty, const kastr& progressText);
+    void delayedRenderAll(bool onlyDirty, const kastr& progressText);
+    int getRenderCount() const;
+    /// The editor font (its monospaced state follows from its face name).
+    void setFont(const wxFont& font);
+    const wxFont& getEditorFont() const { return editorFont; }
+    bool isMonoEnabled() const;
+    void setFixedWidth(int chars);
+    int getFixedWidth() const;
+    void setMaxUnderlines(int lanes);
+    void setShowUnderlines(bool show);
+    void setZoom(double z);
+    void doZoom(double delta);
+    double getZoom() const;
+    void setGlobalZoomFactor(double factor, bool resetLocal);
+    /// The text shown as large as in the text fields.
+    void resetZoomToKaTextCtrl();
+
+    // --- placeholder and paragraph numbers -----------------------------------------------------
+    void setPlaceholder(const wxString& text);
+    const wxString& getPlaceholder() const { return placeholder; }
+    bool shouldShowPlaceholder() const;
+    const std::vector<ParagraphNumber>& getParagraphNumbers() const { return paragraphNumbers; }
+    std::optional<ParagraphNumber> getParagraphNumberOn(const wxPoint& point) const;
+
+    // --- painting ------------------------------------------------------------------------------
+    void draw() override;
+    /// The background colour of the styles (the highlighted one while highlighted), else the
+    /// window's own.
+    wxColour determineBackgroundColor() const;
+    /// The pointer position painting uses instead of the real pointer (null: the real one).
+    /// Hover effects follow it.
+    void overridePointer(std::optional<wxPoint> point);
+    /// Renders token images in the window's fonts for the blocks' paints.
+    TokenRenderer& getTokenRenderer();
+    DcTextMeasurer& getMeasurer() { return *measurer; }
+    ScrollBar* getScrollBar() const { return scrollBar; }
+
+    // --- scrolling and sizes -------------------------------------------------------------------
+    wxSize getScrollViewSize() override;
+    wxSize getScrollSize() override;
+    void scroll(int position) override;
+    void updateSizes() override;
+    void afterPPIChanged() override;
+    /// The scroll bar's arrow step: the font's point size times the zoom.
+    void updateScrollBarLineHeight();
+    int getParagraphNumberGap() const { return *paragraphNumberGap; }
+    int getUnderlineMarkHeight() const { return *underlineMarkHeight; }
+
+    // --- custom project ------------------------------------------------------------------------
+    void setCustomProject(const std::shared_ptr<Project>& project);
+    bool usesCustomProject() const;
+    std::shared_ptr<Project> getUsedProject() const;
+
+protected:
+    void useApplyTheme(Theme theme) override;
+    void useHighlight() override;
+
+private:
+    class View;
+
+    void onSize(wxSizeEvent& event);
+    void onSetFocus(wxFocusEvent& event);
+    void onKillFocus(wxFocusEvent& event);
+    void onWriteBufferTimer(wxTimerEvent& event);
+    void onCursorRefresh(wxTimerEvent& event);
+    void onRenderTimer(wxTimerEvent& event);
+    void onScrollEvent(wxCommandEvent& event);
+    void onWheel(wxMouseEvent& event);
+    SlotResult onPersonChanged(PersonActionData data);
+    void drawBackground(const wxColour& colour);
+    void drawPlaceholder();
+    void drawParagraphNumber(int number, const wxString& text, const wxPoint& point,
+                             const wxSize& extent, Block* block, const wxPoint& mouse);
+    void applyMargins();
+    EditorStyles& editorStyles() const;
+    void updateMeasurerDc();
+    void showCaret(bool on);
+    std::optional<wxPoint> pointerPosition() const;
+
+    std::unique_ptr<DcTextMeasurer> measurer;
+    std::unique_ptr<TokenRenderer> tokenRenderer;
+    std::unique_ptr<View> view;
+    std::unique_ptr<EditorModel> model;
+
+    wxTimer writeBufferTimer;
+    wxTimer caretTimer;
+    wxTimer renderTimer;
+    ScrollBar* scrollBar = nullptr;
+
+    bool active = false;
+    bool hasFocus = false;
+    bool caretShown = false;
+    bool blinkOn = true;
+    bool connected = false;
+    wxRect paintedCaretRect;
+    wxFont editorFont;
+    wxString placeholder;
+    std::vector<ParagraphNumber> paragraphNumbers;
+    std::optional<wxPoint> pointerOverride;
+    wxSize lastWindowSize;
+
+    int* commentMarkerSize = nullptr;
+    int* underlineMarkHeight = nullptr;
+    int* paragraphNumberGap = nullptr;
+    int* paragraphNumberPadding = nullptr;
+    int* memoHorizontalPadding = nullptr;
+    int* memoVerticalPadding = nullptr;
+    int* quoteSpaceHeight = nullptr;
+    int* memoDocumentSpaceHeight = nullptr;
+
+    /// The person registry's hub connection: gone with the editor, so a destroyed editor is
+    /// never called.
+    ScopedConnections personConnections;
+};

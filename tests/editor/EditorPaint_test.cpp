@@ -1,0 +1,182 @@
+#include "editor/Editor.h"
+
+#include "EditorFixture.h"
+#include "common/window_pixels.h"
+#include "gui/GuiColours.h"
+#include "gui/PPISupport.h"
+
+#include <wx/timer.h>
+
+#include <set>
+
+namespace {
+
+using katest::countNear;
+using katest::drawToImage;
+
+class EditorPaintTest : public katest::EditorFixture {
+protected:
+    /// Text pixels (near black) in the rectangle.
+    static int inkIn(const wxImage& image, const wxRect& rect) {
+        return countNear(image, rect, *wxBLACK, 120);
+    }
+    wxRect textArea(Editor* editor) const {
+        const auto& margins = editor->getModel().getMargins();
+        const wxSize size = editor->GetClientSize();
+        return wxRect(margins.left, 0, size.x - margins.left - margins.right, size.y);
+    }
+};
+
+TEST_F(EditorPaintTest, PlaceholderShowsWithoutTextOnly) {
+    Editor* editor = makeEditor();
+    ASSERT_TRUE(show());
+    editor->setPlaceholder("Nothing here yet");
+    const wxColour placeholder = EDITOR_PLACEHOLDER_CLR;
+
+    // No block.
+    EXPECT_TRUE(editor->shouldShowPlaceholder());
+    EXPECT_GT(countNear(drawToImage(editor), textArea(editor), placeholder, 30), 20);
+
+    // One empty block.
+    fill(editor, makeText(u"E", u""));
+    ASSERT_NE(editor->getModel().getStartBlock(), nullptr);
+    EXPECT_TRUE(editor->shouldShowPlaceholder());
+    EXPECT_GT(countNear(drawToImage(editor), textArea(editor), placeholder, 30), 20);
+
+    // Text.
+    fill(editor, makeText(u"T", u"written"));
+    EXPECT_FALSE(editor->shouldShowPlaceholder());
+    const wxImage image = drawToImage(editor);
+    // Antialiased text edges may come near the placeholder's grey in a few pixels.
+    EXPECT_LT(countNear(image, textArea(editor), placeholder, 10), 5);
+    EXPECT_GT(inkIn(image, textArea(editor)), 20);
+
+    // Without a placeholder text nothing is shown for an empty editor.
+    editor->setPlaceholder("");
+    editor->clear();
+    EXPECT_FALSE(editor->shouldShowPlaceholder());
+    EXPECT_EQ(countNear(drawToImage(editor), textArea(editor), placeholder, 10), 0);
+    katest::drawToImage(editor).SaveFile((katest::artifactDir() / "editor-empty.png").string(),
+                                         wxBITMAP_TYPE_PNG);
+}
+
+TEST_F(EditorPaintTest, OneParagraphNumberPerParagraphKeptAtTheTopWhileItsLastLineShows) {
+    Editor* editor = makeEditor(0x430);
+    ASSERT_TRUE(show());
+    kastr longParagraph;
+    for (int i = 0; i < 900; ++i)
+        longParagraph += u"word" + kastr(1, char16_t(u'a' + i % 26)) + u" ";
+    // The first paragraph holds a line feed: two blocks, one paragraph.
+    kastr content = katest::paragraphs({u"first line\nsecond line", longParagraph.c_str()});
+    for (int i = 0; i < 40; ++i)
+        content += u"\u2029short paragraph";
+    auto text = makeText(u"T", content);
+    fill(editor, text);
+    int blocks = 0;
+    for (Block* b = editor->getModel().getStartBlock(); b; b = b->getNextBlock())
+        ++blocks;
+    ASSERT_EQ(blocks, 43);
+
+    drawToImage(editor);
+    std::vector<int> numbers;
+    for (const auto& n : editor->getParagraphNumbers())
+        numbers.push_back(n.number);
+    // The long paragraph fills the rest of the window.
+    EXPECT_EQ(numbers, (std::vector<int>{0, 1}));
+    // Numbers stand left of the text, in the grey colour while the pointer is elsewhere.
+    const auto& margins = editor->getModel().getMargins();
+    for (const auto& n : editor->getParagraphNumbers())
+        EXPECT_LT(n.rect.GetRight(), margins.left + 10);
+
+    // Scroll into the long paragraph: its block begins above the view, its last line shows.
+    Block* longBlock = editor->getModel().getStartBlock()->getNextBlock()->getNextBlock();
+    const int top = editor->getModel().getBlockTop(longBlock);
+    ASSERT_GT(longBlock->getSize().height, 3 * 20);
+    editor->getModel().scrollTo(top + 30, 1);
+    ASSERT_EQ(editor->getModel().getScrollPosition(), top + 30);
+    drawToImage(editor);
+    bool atTop = false;
+    for (const auto& n : editor->getParagraphNumbers())
+        if (n.number == 1) {
+            atTop = true;
+            // Drawn at y = 0: its hit rectangle reaches above the window by the padding.
+            EXPECT_LT(n.rect.GetTop(), 0);
+            EXPECT_GT(n.rect.GetBottom(), 0);
+            const auto hit = editor->getParagraphNumberOn(wxPoint(n.rect.x + 2, 1));
+            ASSERT_TRUE(hit);
+            EXPECT_EQ(hit->number, 1);
+        }
+    EXPECT_TRUE(atTop);
+
+    // Scrolled below the paragraph's last line: its number is not drawn.
+    editor->getModel().scrollTo(top + longBlock->getSize().height + 2, 1);
+    ASSERT_EQ(editor->getModel().getScrollPosition(), top + longBlock->getSize().height + 2);
+    drawToImage(editor);
+    std::set<int> shown;
+    for (const auto& n : editor->getParagraphNumbers())
+        shown.insert(n.number);
+    EXPECT_FALSE(shown.count(1));
+    EXPECT_TRUE(shown.count(2));
+
+    // Without paragraph numbers by style.
+    editor->setEditorStyle(0x430 | EDITOR_STYLE_NO_PARAGRAPH_NUMBERS);
+    editor->getModel().scrollTo(0, 1);
+    drawToImage(editor);
+    EXPECT_TRUE(editor->getParagraphNumbers().empty());
+}
+
+TEST_F(EditorPaintTest, NoBlockIsDrawnWhileDirty) {
+    Editor* editor = makeEditor();
+    ASSERT_TRUE(show());
+    fill(editor, makeText(u"T", katest::paragraphs({u"alpha beta gamma", u"delta"})));
+    ASSERT_GT(inkIn(drawToImage(editor), textArea(editor)), 20);
+    editor->getModel().getStartBlock()->setDirty();
+    ASSERT_TRUE(editor->isDirty());
+    const wxImage image = drawToImage(editor);
+    EXPECT_EQ(inkIn(image, wxRect(editor->GetClientSize())), 0);
+    EXPECT_TRUE(editor->getParagraphNumbers().empty());
+    EXPECT_EQ(katest::pixelOf(image, 100, 100), editor->determineBackgroundColor());
+}
+
+TEST_F(EditorPaintTest, AWidthChangeReRendersAllAndAHeightChangeNothing) {
+    Editor* editor = makeEditor();
+    frame->GetSizer()->Detach(editor);
+    editor->SetSize(wxSize(600, 300));
+    ASSERT_TRUE(show());
+    fill(editor, makeText(u"T", katest::paragraphs({u"alpha beta gamma", u"delta"})));
+    katest::processEvents();
+    const int renders = editor->getRenderCount();
+    editor->SetSize(wxSize(600, 420));
+    ASSERT_TRUE(katest::waitFor([&] { return editor->GetClientSize().y == 420; }));
+    katest::processEvents();
+    EXPECT_EQ(editor->getRenderCount(), renders);
+    editor->SetSize(wxSize(500, 420));
+    ASSERT_TRUE(katest::waitFor([&] { return editor->getRenderCount() == renders + 1; }));
+    EXPECT_EQ(editor->getModel().getViewRect().width,
+              500 - editor->getModel().getMargins().left - editor->getModel().getMargins().right);
+}
+
+TEST_F(EditorPaintTest, ADensityFactorOfTwoDoublesTheSizesAndLaysOutOnce) {
+    Editor* editor = makeEditor();
+    ASSERT_TRUE(show());
+    fill(editor, makeText(u"T", katest::paragraphs({u"alpha beta gamma", u"delta"})));
+    const int gap = editor->getParagraphNumberGap();
+    const int mark = editor->getUnderlineMarkHeight();
+    const int left = editor->getModel().getMargins().left;
+    const int renders = editor->getRenderCount();
+
+    PPISupport::setDensitySource([](const wxWindow*) { return 2.0; });
+    wxDPIChangedEvent event(wxSize(96, 96), wxSize(192, 192));
+    event.SetEventObject(editor);
+    editor->GetEventHandler()->ProcessEvent(event);
+    PPISupport::setDensitySource({});
+
+    EXPECT_EQ(editor->getParagraphNumberGap(), 2 * gap);
+    EXPECT_EQ(editor->getUnderlineMarkHeight(), 2 * mark);
+    EXPECT_EQ(editor->getModel().getMargins().left, 2 * left);
+    EXPECT_EQ(editor->getModel().getStartBlock()->getMarkHeight(), 2 * mark);
+    EXPECT_EQ(editor->getRenderCount(), renders + 1);
+    EXPECT_GT(inkIn(drawToImage(editor), textArea(editor)), 20);
+}
+
+} // namespace
