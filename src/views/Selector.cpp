@@ -1,6 +1,9 @@
 #include "views/Selector.h"
 
 #include "controls/KaGroupedButton.h"
+#include "gui/GuiUtils.h"
+
+#include <wx/sizer.h>
 
 template <class Button, class Element>
 Selector<Button, Element>::Selector(wxWindow* parent, int id, const wxPoint& position)

@@ -1,18 +1,18 @@
 #pragma once
 
-#include "gui/GuiUtils.h"
 #include "gui/PPISupport.h"
 #include "utils/Component.h"
 #include "utils/SignalHub.h"
 
 #include <wx/panel.h>
-#include <wx/sizer.h>
 #include <wx/string.h>
 
 #include <utility>
 #include <vector>
 
 class KaGroupedButton;
+class wxBoxSizer;
+class wxCommandEvent;
 
 /// One choice of a grouped-button selector: an id (also the window id of its button) and the
 /// text of its button. Made and kept by the selector's owner.

@@ -105,6 +105,13 @@ TEST_F(SelectorTest, ThreeElementsGiveThreeButtonsWithTwoSpacers) {
     selector->setSelection(363);
     EXPECT_EQ(selector->getSelection(), &sideB);
     EXPECT_EQ(selected, 3);
+
+    // An element of another owner is stored, and no button is drawn selected.
+    SelectorElement foreign{500, "foreign"};
+    selector->setSelection(&foreign);
+    EXPECT_EQ(selector->getSelection(), &foreign);
+    EXPECT_TRUE(selectedIds().empty());
+    EXPECT_EQ(selected, 4);
 }
 
 TEST_F(SelectorTest, PressingTheSelectedButtonRaisesNothingAnotherOnce) {
