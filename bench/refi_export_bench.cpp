@@ -89,7 +89,7 @@ void BM_OneThreadArchiveYardstick(benchmark::State& state) {
         std::ostringstream out(std::ios::binary | std::ios::out);
         {
             QdeWriter writer(project, true);
-            const std::string qde = KaProjectWriter::printDocument(writer.getDocument("large"));
+            const std::string qde = writer.print("large");
             const Poco::DateTime now;
             Poco::Zip::Compress zip(out, true);
             auto add = [&](const std::string& name, const std::string& bytes) {
@@ -100,7 +100,7 @@ void BM_OneThreadArchiveYardstick(benchmark::State& state) {
             add("project.qde", qde);
             zip.addDirectory(Poco::Path("sources/", Poco::Path::PATH_UNIX), now);
             for (const auto& [document, guid] : writer.getDocumentUuidMap()) {
-                add("sources/" + guid + ".txt", writer.getPlainText(*document).utf8());
+                add("sources/" + guid + ".txt", RefiPlainText(*document).utf8());
                 add("sources/" + guid + ".docx", docx(document));
             }
             zip.close();

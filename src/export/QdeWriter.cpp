@@ -6,19 +6,21 @@
 #include "data/DocumentRegistry.h"
 #include "data/Group.h"
 #include "data/GroupRegistry.h"
+#include "data/LifeCycle.h"
 #include "data/Memo.h"
 #include "data/Memoable.h"
 #include "data/PassageRegistry.h"
 #include "data/Project.h"
 #include "data/Text.h"
+#include "export/RefiPlainText.h"
 #include "export/RefiXml.h"
 #include "utils/Version.h"
 #include "xml/XmlEscape.h"
 
-#include <tinyxml2.h>
 #include <wx/log.h>
 
 #include <charconv>
+#include <functional>
 #include <stdexcept>
 
 namespace {
@@ -36,229 +38,307 @@ std::vector<std::shared_ptr<Memo>> notesOf(const Memoable& owner) {
     return notes;
 }
 
-void setNumber(tinyxml2::XMLElement* element, const char* name, long long value) {
+std::string number(long long value) {
     char buf[24];
-    *std::to_chars(buf, buf + sizeof buf - 1, value).ptr = '\0';
-    element->SetAttribute(name, buf);
+    return std::string(buf, std::to_chars(buf, buf + sizeof buf, value).ptr);
 }
 
 } // namespace
 
 QdeWriter::QdeWriter(const std::shared_ptr<Project>& project, bool richText)
-    // Entities are not processed by the library: every value is escaped with XmlEscape.
-    : project_(project), richText_(richText),
-      document_(std::make_unique<tinyxml2::XMLDocument>(false, tinyxml2::PRESERVE_WHITESPACE)) {
-    document_->InsertEndChild(document_->NewDeclaration());
-    projectElement_ = document_->NewElement("Project");
-    projectElement_->SetAttribute("xmlns", RefiXml::PROJECT_NAMESPACE);
-    projectElement_->SetAttribute("xmlns:xsi", RefiXml::XSI_NAMESPACE);
-    projectElement_->SetAttribute(
-        "xsi:schemaLocation",
-        (std::string(RefiXml::PROJECT_NAMESPACE) + " " + RefiXml::PROJECT_SCHEMA_LOCATION).c_str());
-    projectElement_->SetAttribute("origin", PRODUCT_VERSION);
-    projectElement_->SetAttribute("name", "");
-    document_->InsertEndChild(projectElement_);
-    notesElement_ = document_->NewElement("Notes");
-
+    : project_(project), richText_(richText) {
     if (!project_)
         return;
+    // The sources' guids first, then the notes' in the order the document lists their owners:
+    // the codes depth first, then per text its comments and the text itself.
+    for (const auto& text : DocumentRegistry::getAllTexts(project_))
+        if (text) {
+            const std::string guid = RefiXml::newGuid();
+            textGuids_.emplace(text.get(), guid);
+            documentUuidMap_.emplace_back(text, guid);
+        }
+    textCount_ = documentUuidMap_.size();
     const std::shared_ptr<Code> root = project_->getRootCode();
-    if (root && !root->getChildren().empty())
-        buildCodebook();
-    if (!DocumentRegistry::getAllTexts(project_).empty())
-        buildSources();
-    buildNoteRefs();
-    if (notesElement_->FirstChild())
-        projectElement_->InsertEndChild(notesElement_);
-    if (!GroupRegistry::getAllGroups(project_).empty())
-        buildGroups();
+    if (root) {
+        const std::function<void(const Code&)> codeNotes = [&](const Code& code) {
+            if (code.hasMemos())
+                collectNotes(code);
+            for (const auto& child : code.getChildren())
+                if (child)
+                    codeNotes(*child);
+        };
+        for (const auto& code : root->getChildren())
+            if (code)
+                codeNotes(*code);
+    }
+    for (std::size_t i = 0; i < textCount_; ++i) {
+        const auto* text = static_cast<const Text*>(documentUuidMap_[i].first.get());
+        for (const auto& comment : PassageRegistry::getComments(text))
+            if (comment)
+                collectNotes(*comment);
+        if (text->hasMemos())
+            collectNotes(*text);
+    }
+}
+
+QdeWriter::~QdeWriter() = default;
+
+void QdeWriter::collectNotes(const Memoable& owner) {
+    const auto notes = notesOf(owner);
+    notes_[&owner] = {documentUuidMap_.size(), notes.size()};
+    for (const auto& memo : notes)
+        documentUuidMap_.emplace_back(memo, RefiXml::newGuid());
+}
+
+// --- Printing --------------------------------------------------------------------------------
+
+void QdeWriter::open(const char* name) {
+    content();
+    out_ += '<';
+    out_ += name;
+    open_.emplace_back(name, false);
+}
+
+void QdeWriter::attribute(std::string_view name, std::string_view escapedValue) {
+    out_ += ' ';
+    out_ += name;
+    out_ += "=\"";
+    out_ += escapedValue;
+    out_ += '"';
+}
+
+void QdeWriter::dates(const LifeCycle& item, bool withModified) {
+    attribute("creationDateTime",
+              RefiXml::refiDateTime(item.getCreationTime().time_since_epoch().count()));
+    if (withModified)
+        attribute("modifiedDateTime",
+                  RefiXml::refiDateTime(item.getModificationTime().time_since_epoch().count()));
+}
+
+void QdeWriter::content() {
+    if (!open_.empty() && !open_.back().second) {
+        out_ += '>';
+        open_.back().second = true;
+    }
+}
+
+void QdeWriter::close() {
+    const auto [name, hasContent] = open_.back();
+    open_.pop_back();
+    if (!hasContent) {
+        out_ += "/>";
+    } else {
+        out_ += "</";
+        out_ += name;
+        out_ += '>';
+    }
+    piecePoint();
+}
+
+void QdeWriter::piecePoint() {
+    if (sink_ && out_.size() >= pieceSize_) {
+        (*sink_)(std::move(out_));
+        out_.clear();
+        out_.reserve(pieceSize_ + pieceSize_ / 8);
+    }
+}
+
+void QdeWriter::write(const std::string& projectName, const Sink& sink, std::size_t pieceSize) {
+    if (written_)
+        throw std::logic_error("The project document was written already");
+    written_ = true;
+    sink_ = &sink;
+    pieceSize_ = pieceSize;
+    out_.reserve(pieceSize_ + pieceSize_ / 8);
+    out_ += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    open("Project");
+    attribute("xmlns", RefiXml::PROJECT_NAMESPACE);
+    attribute("xmlns:xsi", RefiXml::XSI_NAMESPACE);
+    attribute("xsi:schemaLocation",
+              std::string(RefiXml::PROJECT_NAMESPACE) + " " + RefiXml::PROJECT_SCHEMA_LOCATION);
+    attribute("origin", PRODUCT_VERSION);
+    std::string name;
+    XmlEscape::appendAttributeUtf8(name, projectName);
+    attribute("name", name);
+    if (project_) {
+        const std::shared_ptr<Code> root = project_->getRootCode();
+        if (root && !root->getChildren().empty())
+            writeCodebook();
+        if (textCount_ > 0)
+            writeSources();
+        if (documentUuidMap_.size() > textCount_)
+            writeNotes();
+        if (!GroupRegistry::getAllGroups(project_).empty())
+            writeGroups();
+    }
+    close();
+    sink_ = nullptr;
+    if (!out_.empty())
+        sink(std::move(out_));
+    out_ = std::string();
     if (skippedCodings_ > 0 || skippedMembers_ > 0)
         wxLogWarning("REFI-QDA export: left out %d codings of codes outside the code tree and %d "
                      "group members that are not exported texts",
                      skippedCodings_, skippedMembers_);
 }
 
-// An unattached "Notes" element goes with the document.
-QdeWriter::~QdeWriter() = default;
-
-tinyxml2::XMLDocument& QdeWriter::getDocument(const std::string& projectName) {
-    if (!document_)
-        throw std::logic_error("The project document was released");
-    std::string escaped;
-    XmlEscape::appendAttributeUtf8(escaped, projectName);
-    projectElement_->SetAttribute("name", escaped.c_str());
-    return *document_;
+std::string QdeWriter::print(const std::string& projectName) {
+    std::string text;
+    write(
+        projectName, [&](std::string&& piece) { text += piece; }, std::size_t{1} << 20);
+    return text;
 }
 
-void QdeWriter::releaseDocument() {
-    projectElement_ = nullptr;
-    notesElement_ = nullptr;
-    document_.reset();
-}
-
-const RefiPlainText& QdeWriter::getPlainText(const Document& document) {
-    auto& slot = exportPositions_[&document];
-    if (!slot)
-        slot = std::make_unique<RefiPlainText>(document);
-    return *slot;
-}
-
-void QdeWriter::setPaths(Element* element, const std::string& guid) {
-    element->SetAttribute("plainTextPath",
-                          (std::string(RefiXml::INTERNAL_PREFIX) + guid + ".txt").c_str());
+void QdeWriter::writePaths(const std::string& guid) {
+    attribute("plainTextPath", std::string(RefiXml::INTERNAL_PREFIX) + guid + ".txt");
     if (richText_)
-        element->SetAttribute("richTextPath",
-                              (std::string(RefiXml::INTERNAL_PREFIX) + guid + ".docx").c_str());
+        attribute("richTextPath", std::string(RefiXml::INTERNAL_PREFIX) + guid + ".docx");
 }
 
-void QdeWriter::setText(Element* element, const std::u16string& text) {
-    element->SetText(XmlEscape::text(text).c_str());
+void QdeWriter::writeNoteRefs(const Memoable& owner, bool lastFirst) {
+    const auto found = notes_.find(&owner);
+    if (found == notes_.end())
+        return;
+    const auto [first, count] = found->second;
+    for (std::size_t k = 0; k < count; ++k) {
+        open("NoteRef");
+        attribute("targetGUID",
+                  documentUuidMap_[lastFirst ? first + count - 1 - k : first + k].second);
+        close();
+    }
 }
 
 // --- Codes -----------------------------------------------------------------------------------
 
-void QdeWriter::buildCodebook() {
-    Element* codeBook = document_->NewElement("CodeBook");
-    Element* codes = document_->NewElement("Codes");
-    codeBook->InsertEndChild(codes);
+void QdeWriter::writeCodebook() {
+    open("CodeBook");
+    open("Codes");
     for (const auto& code : project_->getRootCode()->getChildren())
         if (code)
-            codes->InsertEndChild(buildCodeElement(code));
-    projectElement_->InsertEndChild(codeBook);
+            writeCode(code);
+    close();
+    close();
 }
 
-QdeWriter::Element* QdeWriter::buildCodeElement(const std::shared_ptr<Code>& code) {
+void QdeWriter::writeCode(const std::shared_ptr<Code>& code) {
     const std::string guid = RefiXml::newGuid();
-    Element* element = document_->NewElement("Code");
-    element->SetAttribute("guid", guid.c_str());
-    element->SetAttribute("name", XmlEscape::attribute(code->getName()).c_str());
-    element->SetAttribute("isCodable", "true");
-    element->SetAttribute("color", code->getColourString().c_str());
-    if (code->hasMemos())
-        noteOwners_.push_back({code, element, true});
+    open("Code");
+    attribute("guid", guid);
+    attribute("name", XmlEscape::attribute(code->getName()));
+    attribute("isCodable", "true");
+    attribute("color", code->getColourString());
+    writeNoteRefs(*code, true);
     for (const auto& child : code->getChildren())
         if (child)
-            element->InsertEndChild(buildCodeElement(child));
+            writeCode(child);
+    close();
     codeGuids_.emplace(code.get(), guid);
-    return element;
 }
 
 // --- Sources and selections ------------------------------------------------------------------
 
-void QdeWriter::buildSources() {
-    Element* sources = document_->NewElement("Sources");
-    for (const auto& text : DocumentRegistry::getAllTexts(project_))
-        if (text)
-            sources->InsertEndChild(buildTextSourceElement(text));
-    projectElement_->InsertEndChild(sources);
+void QdeWriter::writeSources() {
+    open("Sources");
+    for (std::size_t i = 0; i < textCount_; ++i)
+        writeTextSource(std::static_pointer_cast<Text>(documentUuidMap_[i].first));
+    close();
 }
 
-QdeWriter::Element* QdeWriter::buildTextSourceElement(const std::shared_ptr<Text>& text) {
-    const std::string guid = RefiXml::newGuid();
-    Element* element = document_->NewElement("TextSource");
-    element->SetAttribute("guid", guid.c_str());
-    RefiXml::addRefiDates(element, *text, true);
-    element->SetAttribute("name", XmlEscape::attribute(text->getName()).c_str());
-    setPaths(element, guid);
+void QdeWriter::writeTextSource(const std::shared_ptr<Text>& text) {
+    const RefiPlainText positions(*text);
+    open("TextSource");
+    attribute("guid", textGuids_.at(text.get()));
+    dates(*text, true);
+    attribute("name", XmlEscape::attribute(text->getName()));
+    writePaths(textGuids_.at(text.get()));
     for (const auto& coding : PassageRegistry::getCodings(text.get()))
-        if (Element* selection = coding ? buildCoding(*coding) : nullptr)
-            element->InsertEndChild(selection);
+        if (coding)
+            writeCoding(*coding, positions);
     for (const auto& comment : PassageRegistry::getComments(text.get()))
         if (comment)
-            element->InsertEndChild(buildComment(comment));
-    if (text->hasMemos())
-        noteOwners_.push_back({text, element, false});
-    textGuids_.emplace(text.get(), guid);
-    documentUuidMap_.emplace_back(text, guid);
-    return element;
+            writeComment(*comment, positions);
+    writeNoteRefs(*text, false);
+    close();
 }
 
-QdeWriter::Element* QdeWriter::buildPlainTextSelection(const Passage& passage) {
-    const RefiPlainText& positions = getPlainText(*passage.getDocument());
-    Element* selection = document_->NewElement("PlainTextSelection");
-    selection->SetAttribute("guid", RefiXml::newGuid().c_str());
-    RefiXml::addRefiDates(selection, passage, true);
-    setNumber(selection, "startPosition", positions.exportPosition(passage.getStart()));
-    setNumber(selection, "endPosition", positions.exportPosition(passage.getEnd()));
-    return selection;
+void QdeWriter::openPlainTextSelection(const Passage& passage, const RefiPlainText& positions) {
+    open("PlainTextSelection");
+    attribute("guid", RefiXml::newGuid());
+    dates(passage, true);
+    attribute("startPosition", number(positions.exportPosition(passage.getStart())));
+    attribute("endPosition", number(positions.exportPosition(passage.getEnd())));
 }
 
-QdeWriter::Element* QdeWriter::buildCoding(const Coding& coding) {
+void QdeWriter::writeCoding(const Coding& coding, const RefiPlainText& positions) {
     const auto target = codeGuids_.find(coding.getCode().get());
     if (target == codeGuids_.end()) {
         ++skippedCodings_;
-        return nullptr;
+        return;
     }
-    Element* selection = buildPlainTextSelection(coding);
-    Element* element = document_->NewElement("Coding");
-    element->SetAttribute("guid", RefiXml::newGuid().c_str());
-    RefiXml::addRefiDates(element, coding, false);
-    Element* codeRef = document_->NewElement("CodeRef");
-    codeRef->SetAttribute("targetGUID", target->second.c_str());
-    element->InsertEndChild(codeRef);
-    selection->InsertEndChild(element);
-    return selection;
+    openPlainTextSelection(coding, positions);
+    open("Coding");
+    attribute("guid", RefiXml::newGuid());
+    dates(coding, false);
+    open("CodeRef");
+    attribute("targetGUID", target->second);
+    close();
+    close();
+    close();
 }
 
-QdeWriter::Element* QdeWriter::buildComment(const std::shared_ptr<Comment>& comment) {
-    Element* selection = buildPlainTextSelection(*comment);
-    noteOwners_.push_back({comment, selection, false});
-    return selection;
+void QdeWriter::writeComment(const Comment& comment, const RefiPlainText& positions) {
+    openPlainTextSelection(comment, positions);
+    writeNoteRefs(comment, false);
+    close();
 }
 
 // --- Notes -----------------------------------------------------------------------------------
 
-void QdeWriter::buildNoteRefs() {
-    for (const NoteOwner& owner : noteOwners_) {
-        for (const auto& memo : notesOf(*owner.owner)) {
-            const std::string guid = buildMemo(memo);
-            Element* noteRef = document_->NewElement("NoteRef");
-            noteRef->SetAttribute("targetGUID", guid.c_str());
-            if (owner.isCode)
-                owner.element->InsertFirstChild(noteRef);
-            else
-                owner.element->InsertEndChild(noteRef);
-            documentUuidMap_.emplace_back(memo, guid);
+void QdeWriter::writeNotes() {
+    open("Notes");
+    for (std::size_t i = textCount_; i < documentUuidMap_.size(); ++i) {
+        const auto& [document, guid] = documentUuidMap_[i];
+        const auto& memo = static_cast<const Memo&>(*document);
+        open("Note");
+        attribute("guid", guid);
+        dates(memo, true);
+        writePaths(guid);
+        const auto codings = PassageRegistry::getCodings(&memo);
+        if (!codings.empty()) {
+            const RefiPlainText positions(memo);
+            for (const auto& coding : codings)
+                if (coding)
+                    writeCoding(*coding, positions);
         }
+        close();
     }
-}
-
-std::string QdeWriter::buildMemo(const std::shared_ptr<Memo>& memo) {
-    const std::string guid = RefiXml::newGuid();
-    Element* note = document_->NewElement("Note");
-    note->SetAttribute("guid", guid.c_str());
-    RefiXml::addRefiDates(note, *memo, true);
-    setPaths(note, guid);
-    for (const auto& coding : PassageRegistry::getCodings(memo.get()))
-        if (Element* selection = coding ? buildCoding(*coding) : nullptr)
-            note->InsertEndChild(selection);
-    notesElement_->InsertEndChild(note);
-    return guid;
+    close();
 }
 
 // --- Sets ------------------------------------------------------------------------------------
 
-void QdeWriter::buildGroups() {
-    Element* sets = document_->NewElement("Sets");
+void QdeWriter::writeGroups() {
+    open("Sets");
     for (const auto& group : GroupRegistry::getAllGroups(project_))
         if (group)
-            sets->InsertEndChild(buildGroupElement(*group));
-    projectElement_->InsertEndChild(sets);
+            writeGroup(*group);
+    close();
 }
 
-QdeWriter::Element* QdeWriter::buildGroupElement(const Group& group) {
-    Element* element = document_->NewElement("Set");
-    element->SetAttribute("guid", RefiXml::newGuid().c_str());
-    element->SetAttribute("name", XmlEscape::attribute(group.getName()).c_str());
+void QdeWriter::writeGroup(const Group& group) {
+    open("Set");
+    attribute("guid", RefiXml::newGuid());
+    attribute("name", XmlEscape::attribute(group.getName()));
     for (const auto& memo : group.getMemos(Memoable::memosAndImpulses())) {
         if (!memo || !isPlainMemo(*memo))
             continue;
-        const std::u16string& text = getPlainText(*memo).text();
-        if (text.empty())
+        const RefiPlainText plain(*memo);
+        if (plain.text().empty())
             continue;
-        Element* description = document_->NewElement("Description");
-        setText(description, text);
-        element->InsertEndChild(description);
+        open("Description");
+        content();
+        XmlEscape::appendText(out_, plain.text());
+        close();
         break;
     }
     for (const auto& weak : group.getMember()) {
@@ -271,9 +351,9 @@ QdeWriter::Element* QdeWriter::buildGroupElement(const Group& group) {
             ++skippedMembers_;
             continue;
         }
-        Element* source = document_->NewElement("MemberSource");
-        source->SetAttribute("targetGUID", guid->second.c_str());
-        element->InsertEndChild(source);
+        open("MemberSource");
+        attribute("targetGUID", guid->second);
+        close();
     }
-    return element;
+    close();
 }

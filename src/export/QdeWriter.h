@@ -1,31 +1,30 @@
 #pragma once
 
-#include "export/RefiPlainText.h"
-
+#include <cstddef>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
-
-namespace tinyxml2 {
-class XMLDocument;
-class XMLElement;
-} // namespace tinyxml2
 
 class Code;
 class Coding;
 class Comment;
 class Document;
 class Group;
+class LifeCycle;
 class Memo;
 class Memoable;
 class Passage;
 class Project;
+class RefiPlainText;
 class Text;
 
-/// Builds the REFI-QDA project document ("project.qde") of a project in memory; the archive
-/// writer (RefiExport) prints it and packs it with the sources.
+/// Writes the REFI-QDA project document ("project.qde") of a project as text, in pieces handed
+/// to a sink as it goes, so that the document of a large project is never held whole: the
+/// archive writer (RefiExport) compresses and validates each piece while the next is written.
 ///
 /// How the model maps onto the standard (the reader of these archives maps back):
 ///   code tree below the root code -> nested "Code" in "CodeBook"/"Codes" (guid, name,
@@ -42,7 +41,7 @@ class Text;
 ///   group -> "Set" (name; "Description" = plain text of its first memo with text;
 ///       "MemberSource" per member text). Code and other members are not written.
 /// Positions are those of `RefiPlainText`, whose text is also what goes into the ".txt"
-/// entries (`getPlainText`).
+/// entries.
 ///
 /// References that would not resolve are never written: a coding whose code is outside the
 /// exported code tree (a pseudo-code, a code cut off from the tree) and a group member that is
@@ -51,68 +50,73 @@ class Text;
 /// must be given a project nothing else changes (a snapshot).
 class QdeWriter {
 public:
-    /// With `richText`, sources and notes name a ".docx" copy as their "richTextPath" (the
-    /// archive writer must then write it).
+    /// Receives the next piece of the document's text.
+    using Sink = std::function<void(std::string&& piece)>;
+
+    /// Gives every source and note its guid at once (`getDocumentUuidMap` is complete before the
+    /// document is written). With `richText`, sources and notes name a ".docx" copy as their
+    /// "richTextPath" (the archive writer must then write it).
     explicit QdeWriter(const std::shared_ptr<Project>& project, bool richText = false);
     ~QdeWriter();
     QdeWriter(const QdeWriter&) = delete;
     QdeWriter& operator=(const QdeWriter&) = delete;
 
-    /// Sets the project's "name" (UTF-8; the stem of the archive's file name) and returns the
-    /// document.
-    tinyxml2::XMLDocument& getDocument(const std::string& projectName);
-    /// Frees the document (of a large project it is the largest thing the export holds) once it
-    /// has been printed; the guids and plain texts stay. getDocument raises std::logic_error
-    /// afterwards.
-    void releaseDocument();
+    /// Writes the document with the project's "name" (UTF-8; the stem of the archive's file
+    /// name), handing the sink pieces of at least `pieceSize` bytes (the last one may be
+    /// shorter). Once per writer: raises std::logic_error when called again.
+    void write(const std::string& projectName, const Sink& sink, std::size_t pieceSize);
+    /// The whole document as one text (small projects, tests). Once per writer, as `write`.
+    std::string print(const std::string& projectName);
 
-    /// The texts and memos whose sources go into "sources/", with their guids, in the order
-    /// they were given guids (texts in registry order, then the memos).
+    /// The texts and memos whose sources go into "sources/", with their guids: texts in
+    /// registry order, then the notes in the order the document lists them.
     const std::vector<std::pair<std::shared_ptr<Document>, std::string>>&
     getDocumentUuidMap() const {
         return documentUuidMap_;
     }
 
-    /// The exported plain text of a document of the map (built once and kept).
-    const RefiPlainText& getPlainText(const Document& document);
-
-    /// Counts of what was left out because it would not resolve.
+    /// Counts of what was left out because it would not resolve (known after `write`).
     int skippedCodings() const { return skippedCodings_; }
     int skippedMembers() const { return skippedMembers_; }
 
 private:
-    using Element = tinyxml2::XMLElement;
-
-    void buildCodebook();
-    Element* buildCodeElement(const std::shared_ptr<Code>& code);
-    void buildSources();
-    Element* buildTextSourceElement(const std::shared_ptr<Text>& text);
-    Element* buildPlainTextSelection(const Passage& passage);
-    Element* buildCoding(const Coding& coding);
-    Element* buildComment(const std::shared_ptr<Comment>& comment);
-    void buildNoteRefs();
-    std::string buildMemo(const std::shared_ptr<Memo>& memo);
-    void buildGroups();
-    Element* buildGroupElement(const Group& group);
-    void setPaths(Element* element, const std::string& guid);
-    void setText(Element* element, const std::u16string& text);
-
-    struct NoteOwner {
-        std::shared_ptr<Memoable> owner;
-        Element* element;
-        bool isCode; // a code's note references come before its child codes
-    };
+    void collectNotes(const Memoable& owner);
+    void writeCodebook();
+    void writeCode(const std::shared_ptr<Code>& code);
+    void writeSources();
+    void writeTextSource(const std::shared_ptr<Text>& text);
+    void openPlainTextSelection(const Passage& passage, const RefiPlainText& positions);
+    void writeCoding(const Coding& coding, const RefiPlainText& positions);
+    void writeComment(const Comment& comment, const RefiPlainText& positions);
+    void writeNoteRefs(const Memoable& owner, bool lastFirst);
+    void writeNotes();
+    void writeGroups();
+    void writeGroup(const Group& group);
+    void writePaths(const std::string& guid);
+    // Printing as the document is written: a start tag stays open ("<Code guid=...") until a
+    // child or its end shows whether it is empty ("/>") or not (">...</Code>").
+    void open(const char* name);
+    void attribute(std::string_view name, std::string_view escapedValue);
+    void dates(const LifeCycle& item, bool withModified);
+    void content();
+    void close();
+    void piecePoint();
 
     std::shared_ptr<Project> project_;
     bool richText_;
-    std::unique_ptr<tinyxml2::XMLDocument> document_;
-    Element* projectElement_ = nullptr;
-    Element* notesElement_ = nullptr;
+    bool written_ = false;
+    // The text not yet handed on, and where it goes.
+    std::string out_;
+    const Sink* sink_ = nullptr;
+    std::size_t pieceSize_ = 0;
+    std::vector<std::pair<const char*, bool>> open_; // element names, whether they have content
+
     std::map<const Code*, std::string> codeGuids_;
     std::map<const Document*, std::string> textGuids_;
     std::vector<std::pair<std::shared_ptr<Document>, std::string>> documentUuidMap_;
-    std::vector<NoteOwner> noteOwners_;
-    std::map<const Document*, std::unique_ptr<RefiPlainText>> exportPositions_;
+    std::size_t textCount_ = 0;
+    // Each memo owner's notes: where they begin in documentUuidMap_ and how many there are.
+    std::map<const Memoable*, std::pair<std::size_t, std::size_t>> notes_;
     int skippedCodings_ = 0;
     int skippedMembers_ = 0;
 };

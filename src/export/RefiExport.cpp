@@ -10,19 +10,25 @@
 #include "files/FileUtils.h"
 #include "files/ZipDeflate.h"
 #include "utils/OrderedJobs.h"
+#include "utils/SafeThread.h"
 #include "xml/KaSchemaResolver.h"
 #include "xml/XmlValidator.h"
 
 #include <Poco/DateTime.h>
 #include <Poco/Path.h>
 #include <Poco/Zip/Compress.h>
-#include <tinyxml2.h>
 #include <wx/log.h>
+
+#include <sched.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstddef>
 #include <cstring>
+#include <deque>
+#include <exception>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -34,7 +40,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void validate(const std::string& text, const char* what) {
+template <class Text> void validate(const Text& text, const char* what) {
     KaSchemaResolver resolver;
     XmlValidator validator(resolver);
     if (!validator.validate(text))
@@ -42,12 +48,153 @@ void validate(const std::string& text, const char* what) {
                                  " does not validate: " + validator.getLastError());
 }
 
-// The project document is compressed in chunks of this size, each on a worker, each with the
-// end of the chunk before as its dictionary, so it deflates almost as tightly as in one go.
-constexpr std::size_t QDE_CHUNK = std::size_t{1} << 20;
+// The project document is written in pieces of this size, each compressed on a worker with the
+// end of the piece before as its dictionary, so it deflates almost as tightly as in one go.
+constexpr std::size_t QDE_PIECE = std::size_t{1} << 20;
+// The longest dictionary deflate can use.
+constexpr std::size_t DICTIONARY = std::size_t{32} << 10;
+// Workers compressing the project document: enough to keep up with its writer. More would only
+// hold more memory each.
+constexpr unsigned QDE_WORKERS = 4;
+// Pieces of the project document in hand at once (written, not yet compressed).
+constexpr std::size_t QDE_PIECES_IN_HAND = 2 * QDE_WORKERS;
+// At most this many workers: the validation and the archive's writing are what an export waits
+// for once the DOCX copies are made by a few, and every further worker only holds memory of its
+// own (measured on the benchmark's project: 8 workers as fast as 15, at 45 MB instead of 73).
+constexpr unsigned MAX_WORKERS = 8;
+
+/// As many workers as the process may use cores, at most MAX_WORKERS.
+unsigned defaultWorkers() {
+    unsigned cores = 0;
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        cores = static_cast<unsigned>(CPU_COUNT(&set));
+    if (cores == 0)
+        cores = std::thread::hardware_concurrency();
+    return std::clamp(cores, 1u, MAX_WORKERS);
+}
+
 // Jobs started or finished ahead of the archive writer, per worker: enough to keep every
 // worker busy while a large entry is written, few enough to keep memory small.
 constexpr std::size_t JOBS_AHEAD = 2;
+
+/// Compresses the project document's pieces as the writer makes them, each on one of the
+/// workers with the end of the piece before as its dictionary, and joins them in order into the
+/// entry; a piece is dropped as soon as it is joined. `push` waits while `window` pieces are in
+/// hand, so the document is never held whole. The destructor stops and joins every worker, also
+/// when the owner leaves by an exception. `push` and `finish` belong to the owning thread.
+class QdePipeline {
+public:
+    QdePipeline(unsigned workers, std::size_t window) : window_(std::max<std::size_t>(1, window)) {
+        try {
+            for (unsigned i = 0; i < std::max(1u, workers); ++i)
+                threads_.push_back(SafeThread::create("RefiExport", &QdePipeline::compress, this));
+        } catch (...) {
+            stop();
+            throw;
+        }
+    }
+    ~QdePipeline() { stop(); }
+    QdePipeline(const QdePipeline&) = delete;
+    QdePipeline& operator=(const QdePipeline&) = delete;
+
+    /// Hands on the next piece; raises a worker's failure.
+    void push(std::string&& bytes) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] {
+            drain();
+            return pieces_.size() < window_ || failure_;
+        });
+        if (failure_)
+            std::rethrow_exception(failure_);
+        Piece& piece = pieces_.emplace_back();
+        piece.bytes = std::move(bytes);
+        const std::string& before = pieces_.size() > 1 ? pieces_[pieces_.size() - 2].bytes : last_;
+        piece.dictionary = before.substr(before.size() - std::min(before.size(), DICTIONARY));
+        ++pushed_;
+        changed_.notify_all();
+    }
+
+    /// The compressed document once every piece is compressed; raises a worker's failure.
+    DeflatePiece finish() {
+        std::unique_lock lock(mutex_);
+        closed_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [&] {
+            drain();
+            return pieces_.empty() || failure_;
+        });
+        if (failure_)
+            std::rethrow_exception(failure_);
+        return std::move(join_).finish();
+    }
+
+private:
+    struct Piece {
+        std::string bytes;
+        std::string dictionary;
+        std::optional<DeflatePiece> compressed;
+    };
+
+    // Joins the compressed pieces at the front.
+    void drain() {
+        while (!pieces_.empty() && pieces_.front().compressed) {
+            join_.append(*pieces_.front().compressed);
+            const std::string& bytes = pieces_.front().bytes;
+            last_ = bytes.substr(bytes.size() - std::min(bytes.size(), DICTIONARY));
+            pieces_.pop_front();
+            ++first_;
+        }
+    }
+
+    void compress() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [&] { return stopping_ || started_ < pushed_ || closed_; });
+            if (stopping_ || failure_ || started_ == pushed_)
+                return;
+            Piece& piece = pieces_[started_++ - first_];
+            lock.unlock();
+            std::optional<DeflatePiece> result;
+            std::exception_ptr failure;
+            try {
+                result = deflatePiece(piece.bytes, piece.dictionary);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            lock.lock();
+            if (failure && !failure_)
+                failure_ = failure;
+            piece.compressed = std::move(result);
+            changed_.notify_all();
+        }
+    }
+
+    void stop() {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+            changed_.notify_all();
+        }
+        for (auto& thread : threads_)
+            if (thread.joinable())
+                thread.join();
+    }
+
+    const std::size_t window_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Piece> pieces_; // the pieces in hand, the first of them number first_
+    std::string last_;         // the end of the last piece joined: the next one's dictionary
+    std::size_t first_ = 0;
+    std::size_t pushed_ = 0;
+    std::size_t started_ = 0; // pieces given to a worker
+    bool closed_ = false;     // no piece follows
+    bool stopping_ = false;   // the workers end
+    std::exception_ptr failure_;
+    DeflateJoin join_;
+    std::vector<std::thread> threads_;
+};
 
 /// The deflated DOCX copy: the runs every package shares come as they were compressed once
 /// (`shared`, by the index of `DocxBuilder::sharedPackageBytes`), the bytes between them are
@@ -96,8 +243,8 @@ RefiExport::DocxWriter RefiExport::docxWriter(const DocxOptions& options) {
 void RefiExport::writeQdpx(const std::shared_ptr<Project>& project, const std::string& projectName,
                            const DocxWriter& docx, std::ostream& out, unsigned workers) {
     if (workers == 0)
-        workers = std::max(1u, std::thread::hardware_concurrency());
-    // What every DOCX copy shares is compressed while the project document is built.
+        workers = defaultWorkers();
+    // What every DOCX copy shares is compressed first, while the project document is written.
     const std::vector<std::string_view>& sharedBytes = DocxBuilder::sharedPackageBytes();
     std::optional<OrderedJobs<DeflatePiece>> sharedJobs;
     if (docx)
@@ -105,57 +252,53 @@ void RefiExport::writeQdpx(const std::shared_ptr<Project>& project, const std::s
             sharedBytes.size(), [&](std::size_t i) { return deflatePiece(sharedBytes[i]); },
             workers, sharedBytes.size(), "RefiExport");
 
+    // The jobs of the sources, started once the project document is compressed: for each
+    // document its ".txt" and its ".docx" copy, in the archive's order. Workers only read the
+    // snapshot. (Run beside the document's writer they made neither faster, and held more.)
     QdeWriter writer(project, static_cast<bool>(docx));
-    const std::string qde = KaProjectWriter::printDocument(writer.getDocument(projectName));
-    // The validation, the longest single task, starts at once and runs beside the compression;
-    // its result is awaited before the archive is finished.
-    OrderedJobs<bool> validation(
-        1,
-        [&](std::size_t) {
-            validate(qde, "project document");
-            return true;
-        },
-        1, 1, "RefiExport validation");
-    writer.releaseDocument();
     const auto& documents = writer.getDocumentUuidMap();
-    // The plain texts are made here: the project document's writer is not shared with workers.
-    std::vector<const RefiPlainText*> plainTexts;
-    plainTexts.reserve(documents.size());
-    for (const auto& entry : documents)
-        plainTexts.push_back(&writer.getPlainText(*entry.first));
-    std::vector<DeflatePiece> shared;
-    while (sharedJobs && sharedJobs->hasNext())
-        shared.push_back(sharedJobs->next());
-    sharedJobs.reset();
-
-    // The jobs in the archive's order: the chunks of project.qde, then for each document its
-    // ".txt" and its ".docx" copy. Workers only read the snapshot and the texts made above.
-    const std::string_view qdeBytes(qde);
-    const std::size_t qdeChunks =
-        std::max<std::size_t>(1, (qde.size() + QDE_CHUNK - 1) / QDE_CHUNK);
     const std::size_t perDocument = docx ? 2 : 1;
+    std::vector<DeflatePiece> shared; // taken before the first job starts
     const auto job = [&](std::size_t i) -> DeflatePiece {
-        if (i < qdeChunks)
-            return deflatePiece(qdeBytes.substr(std::min(qde.size(), i * QDE_CHUNK), QDE_CHUNK),
-                                qdeBytes.substr(0, std::min(qde.size(), i * QDE_CHUNK)));
-        i -= qdeChunks;
         const std::size_t document = i / perDocument;
         if (i % perDocument == 0) {
             DeflateJoin join;
-            join.appendBytes(plainTexts[document]->utf8());
+            join.appendBytes(RefiPlainText(*documents[document].first).utf8());
             return std::move(join).finish();
         }
         return deflatePackage(docx(documents[document].first), shared);
     };
-    OrderedJobs<DeflatePiece> jobs(qdeChunks + documents.size() * perDocument, job, workers,
+
+    // The project document is compressed piece by piece while it is written.
+    DeflatePiece qde;
+    {
+        QdePipeline pipeline(std::min(workers, QDE_WORKERS), QDE_PIECES_IN_HAND);
+        writer.write(
+            projectName, [&](std::string&& piece) { pipeline.push(std::move(piece)); }, QDE_PIECE);
+        qde = pipeline.finish();
+    }
+    while (sharedJobs && sharedJobs->hasNext())
+        shared.push_back(sharedJobs->next());
+    sharedJobs.reset();
+    OrderedJobs<DeflatePiece> jobs(documents.size() * perDocument, job, workers,
                                    JOBS_AHEAD * workers, "RefiExport");
+
+    // The validation, the longest single task, reads the document back from its compressed
+    // bytes (which also checks them) beside the sources' jobs; its result is awaited before the
+    // archive is finished.
+    OrderedJobs<bool> validation(
+        1,
+        [&](std::size_t) {
+            InflateReader document(qde.data);
+            validate([&](char* buffer, std::size_t size) { return document.read(buffer, size); },
+                     "project document");
+            return true;
+        },
+        1, 1, "RefiExport validation");
 
     const Poco::DateTime now;
     Poco::Zip::Compress zip(out, true);
-    DeflateJoin qdeEntry;
-    for (std::size_t i = 0; i < qdeChunks; ++i)
-        qdeEntry.append(jobs.next());
-    addDeflatedEntry(zip, "project.qde", std::move(qdeEntry).finish(), now);
+    addDeflatedEntry(zip, "project.qde", qde, now);
     zip.addDirectory(Poco::Path("sources/", Poco::Path::PATH_UNIX), now);
     for (const auto& [document, guid] : documents) {
         addDeflatedEntry(zip, "sources/" + guid + ".txt", jobs.next(), now);

@@ -2,8 +2,6 @@
 
 #include "files/CryptUtils.h"
 
-#include <tinyxml2.h>
-
 #include <chrono>
 #include <cstdio>
 
@@ -59,16 +57,6 @@ std::string refiDateTime(std::int64_t microseconds) {
         std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02lld:%02lld:%02lld.%06lldZ", y, mo, d, h,
                       mi, s, fraction);
     return buf;
-}
-
-void addRefiDates(tinyxml2::XMLElement* element, const LifeCycle& lifeCycle, bool withModified) {
-    element->SetAttribute(
-        "creationDateTime",
-        refiDateTime(lifeCycle.getCreationTime().time_since_epoch().count()).c_str());
-    if (withModified)
-        element->SetAttribute(
-            "modifiedDateTime",
-            refiDateTime(lifeCycle.getModificationTime().time_since_epoch().count()).c_str());
 }
 
 } // namespace RefiXml

@@ -1,13 +1,7 @@
 #pragma once
 
-#include "data/LifeCycle.h"
-
 #include <cstdint>
 #include <string>
-
-namespace tinyxml2 {
-class XMLElement;
-}
 
 /// What the REFI-QDA writers share: namespaces, schema locations, guids and dates.
 namespace RefiXml {
@@ -31,8 +25,5 @@ std::string newGuid();
 /// and "Z", with a point and six fraction digits before the "Z" when the time is not a whole
 /// second. Years outside 0..9999 are clamped.
 std::string refiDateTime(std::int64_t microseconds);
-
-/// Sets "creationDateTime" and, when `withModified`, "modifiedDateTime".
-void addRefiDates(tinyxml2::XMLElement* element, const LifeCycle& lifeCycle, bool withModified);
 
 } // namespace RefiXml

@@ -115,6 +115,46 @@ void DeflateJoin::append(const DeflatePiece& piece) {
     joined_.size += piece.size;
 }
 
+struct InflateReader::Impl {
+    z_stream z{};
+    std::size_t remaining = 0; // input not yet offered to the decompressor
+    bool ended = false;
+};
+
+InflateReader::InflateReader(std::string_view deflated) : d_(std::make_unique<Impl>()) {
+    if (inflateInit2(&d_->z, -MAX_WBITS) != Z_OK)
+        throw std::runtime_error("The decompressor could not be started");
+    d_->z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(deflated.data()));
+    d_->remaining = deflated.size();
+}
+
+InflateReader::~InflateReader() {
+    inflateEnd(&d_->z);
+}
+
+std::size_t InflateReader::read(char* buffer, std::size_t size) {
+    z_stream& z = d_->z;
+    z.next_out = reinterpret_cast<Bytef*>(buffer);
+    z.avail_out = static_cast<uInt>(std::min<std::size_t>(size, MAX_CHUNK));
+    while (!d_->ended && z.avail_out > 0) {
+        if (z.avail_in == 0) {
+            if (d_->remaining == 0)
+                throw std::runtime_error("The compressed data ends too early");
+            const std::size_t n = std::min(d_->remaining, MAX_CHUNK);
+            z.avail_in = static_cast<uInt>(n);
+            d_->remaining -= n;
+        }
+        const int result = inflate(&z, Z_NO_FLUSH);
+        if (result == Z_STREAM_END)
+            d_->ended = true;
+        else if (result != Z_OK && result != Z_BUF_ERROR)
+            throw std::runtime_error("The compressed data is corrupt");
+        else if (result == Z_BUF_ERROR && z.avail_in > 0)
+            throw std::runtime_error("The compressed data is corrupt");
+    }
+    return static_cast<std::size_t>(reinterpret_cast<char*>(z.next_out) - buffer);
+}
+
 Deflater& DeflateJoin::deflater() {
     if (!deflater_)
         deflater_ = std::make_unique<Deflater>();

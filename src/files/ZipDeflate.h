@@ -58,6 +58,25 @@ private:
     std::unique_ptr<Deflater> deflater_; // made on first use, kept for the entry's pieces
 };
 
+/// Reads a raw deflate stream held in memory (such as an entry `DeflateJoin` made) back in
+/// pieces, so that what was compressed can be checked without holding it inflated. One thread at
+/// a time; the stream must outlive the reader.
+class InflateReader {
+public:
+    explicit InflateReader(std::string_view deflated);
+    ~InflateReader();
+    InflateReader(const InflateReader&) = delete;
+    InflateReader& operator=(const InflateReader&) = delete;
+
+    /// Fills at most `size` bytes and returns how many; 0 once the stream has ended. Raises
+    /// std::runtime_error when the stream is corrupt or ends before its final block.
+    std::size_t read(char* buffer, std::size_t size);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+};
+
 /// Adds a deflated entry whose data, CRC and sizes are given: the ZIP writer's raw-copy path
 /// (the one it uses to keep entries of another archive) writes its headers and directory record
 /// and copies the data as it is.

@@ -6,12 +6,39 @@
 
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/parsers/SAX2XMLReaderImpl.hpp>
+#include <xercesc/sax/InputSource.hpp>
+#include <xercesc/util/BinInputStream.hpp>
 #include <xercesc/util/XMLException.hpp>
 
 using namespace xercesc;
 
 namespace {
 const char16_t kSystemId[] = u"KA_PROJECT";
+
+class ReaderStream : public BinInputStream {
+public:
+    explicit ReaderStream(const XmlValidator::Reader& read) : read_(read) {}
+    XMLFilePos curPos() const override { return position_; }
+    XMLSize_t readBytes(XMLByte* const toFill, const XMLSize_t maxToRead) override {
+        const std::size_t n = read_(reinterpret_cast<char*>(toFill), maxToRead);
+        position_ += n;
+        return n;
+    }
+    const XMLCh* getContentType() const override { return nullptr; }
+
+private:
+    const XmlValidator::Reader& read_;
+    XMLFilePos position_ = 0;
+};
+
+class ReaderSource : public InputSource {
+public:
+    explicit ReaderSource(const XmlValidator::Reader& read) : InputSource(kSystemId), read_(read) {}
+    BinInputStream* makeStream() const override { return new ReaderStream(read_); }
+
+private:
+    const XmlValidator::Reader& read_;
+};
 } // namespace
 
 namespace {
@@ -36,14 +63,26 @@ XmlValidator::XmlValidator(XMLEntityResolver& resolver) : d_(std::make_unique<Im
 XmlValidator::~XmlValidator() = default;
 
 bool XmlValidator::validate(std::string_view xml) {
+    const MemBufInputSource source(reinterpret_cast<const XMLByte*>(xml.data()), xml.size(),
+                                   kSystemId, false);
+    return parse(source);
+}
+
+bool XmlValidator::validate(const Reader& read) {
+    const ReaderSource source(read);
+    return parse(source);
+}
+
+bool XmlValidator::parse(const InputSource& source) {
     lastError_.clear();
     d_->errorHandler.resetErrors();
     try {
-        MemBufInputSource source(reinterpret_cast<const XMLByte*>(xml.data()), xml.size(),
-                                 kSystemId, false);
         d_->reader->parse(source);
     } catch (const XMLException& e) {
         lastError_ = XmlStrings::toUtf8(e.getMessage());
+        return false;
+    } catch (const std::exception& e) {
+        lastError_ = e.what();
         return false;
     }
     if (d_->reader->getErrorCount() == 0)

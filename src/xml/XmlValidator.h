@@ -1,11 +1,14 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <xercesc/util/XercesDefs.hpp>
 
 XERCES_CPP_NAMESPACE_BEGIN
+class InputSource;
 class XMLEntityResolver;
 XERCES_CPP_NAMESPACE_END
 
@@ -27,10 +30,17 @@ public:
     /// True when the text parses without error and is valid. On false, `getLastError` tells the
     /// first problem; every problem is logged.
     bool validate(std::string_view xml);
+    /// The same for text read in pieces: `read` fills at most `size` bytes and returns how many,
+    /// 0 at the end. The text is never held whole, so a writer can check a large document while
+    /// it prints it. Whatever `read` raises ends the check with that error.
+    using Reader = std::function<std::size_t(char* buffer, std::size_t size)>;
+    bool validate(const Reader& read);
 
     const std::string& getLastError() const { return lastError_; }
 
 private:
+    bool parse(const xercesc::InputSource& source);
+
     struct Impl;
     std::unique_ptr<Impl> d_;
     std::string lastError_;

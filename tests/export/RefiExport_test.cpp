@@ -336,7 +336,7 @@ protected:
 
     std::string qde(const std::string& name = "p") {
         QdeWriter writer(project);
-        return KaProjectWriter::printDocument(writer.getDocument(name));
+        return writer.print(name);
     }
     std::string qdc() {
         QdcWriter writer(project);
@@ -424,7 +424,6 @@ TEST_F(RefiExportTest, RichArchiveIsValidReadableAndPositionsMatch) {
         copies.insert(run(checker + "paragraphs " + q(out / entry) + " 2>&1"));
     }
     QdeWriter documents(project, true);
-    documents.getDocument("p");
     fs::create_directory(dir / "alone");
     for (const auto& [document, guid] : documents.getDocumentUuidMap()) {
         DocxTextExporter exporter;
@@ -535,6 +534,40 @@ TEST_F(RefiExportTest, EntriesInflateToTheWrittenBytesWithOneWorkerOrMany) {
     });
     EXPECT_NE(txt, runs[0].end()) << "the large text's copy";
     (void)fixture;
+}
+
+// The document handed on in pieces is the document printed whole: every piece but the last
+// holds at least the size asked for, and the sources' guids are known before it is written.
+TEST_F(RefiExportTest, DocumentInPiecesIsTheDocumentPrintedWhole) {
+    buildRichProject(project);
+    QdeWriter whole(project, true);
+    const std::string printed = whole.print("p");
+    for (std::size_t size : {std::size_t{1}, std::size_t{100}, std::size_t{4096}}) {
+        SCOPED_TRACE(size);
+        QdeWriter writer(project, true);
+        std::vector<std::string> guids;
+        for (const auto& [document, guid] : writer.getDocumentUuidMap())
+            guids.push_back(guid);
+        std::vector<std::string> pieces;
+        writer.write(
+            "p", [&](std::string&& piece) { pieces.push_back(std::move(piece)); }, size);
+        ASSERT_FALSE(pieces.empty());
+        std::string joined;
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            if (i + 1 < pieces.size()) {
+                EXPECT_GE(pieces[i].size(), size) << "piece " << i;
+            }
+            joined += pieces[i];
+        }
+        if (size > 1) {
+            EXPECT_GT(pieces.size(), 1u);
+        }
+        std::map<std::string, int> seen, seenPrinted;
+        EXPECT_EQ(normalised(joined, seen), normalised(printed, seenPrinted));
+        for (const std::string& guid : guids)
+            EXPECT_NE(joined.find("guid=\"" + guid + "\""), std::string::npos) << guid;
+        EXPECT_THROW(writer.print("p"), std::logic_error) << "once per writer";
+    }
 }
 
 // Packages that differ from what the DOCX writer writes (a font byte changed past the obfuscated
@@ -716,7 +749,7 @@ TEST_F(RefiExportTest, EdgeCasesOfTheMapping) {
         auto p = ProjectRegistry::create();
         c.build(p);
         QdeWriter qdeWriter(p);
-        const std::string qdeText = KaProjectWriter::printDocument(qdeWriter.getDocument("x"));
+        const std::string qdeText = qdeWriter.print("x");
         QdcWriter qdcWriter(p);
         const std::string qdcText = KaProjectWriter::printDocument(qdcWriter.getDocument());
         c.check(qdeText, qdcText);

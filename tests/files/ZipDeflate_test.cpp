@@ -129,6 +129,39 @@ TEST(ZipDeflate, JoinedPiecesInflateToTheJoinedBytes) {
     EXPECT_EQ(inflateRaw(chunked.data), large);
 }
 
+// The reader gives back exactly the joined bytes whatever the size of its reads, 0 after the
+// end; a stream cut short or spoilt raises instead of ending quietly.
+TEST(ZipDeflate, InflateReaderGivesBackTheBytesAndRefusesBrokenStreams) {
+    const std::string large = words(1'500'000, 7);
+    DeflateJoin join;
+    join.appendBytes(std::string_view(large).substr(0, 1 << 20));
+    join.appendBytes(std::string_view(large).substr(1 << 20),
+                     std::string_view(large).substr(0, 1 << 20));
+    const DeflatePiece entry = std::move(join).finish();
+    const auto readAll = [](const std::string& data, std::size_t size) {
+        InflateReader reader(data);
+        std::string out;
+        std::vector<char> buffer(size);
+        for (std::size_t n; (n = reader.read(buffer.data(), size)) > 0;)
+            out.append(buffer.data(), n);
+        EXPECT_EQ(reader.read(buffer.data(), size), 0u) << "still 0 after the end";
+        return out;
+    };
+    for (std::size_t size : {std::size_t{4099}, std::size_t{1} << 21})
+        EXPECT_EQ(readAll(entry.data, size), large) << size;
+    const std::string small = words(5000, 8);
+    EXPECT_EQ(readAll(deflatePiece(small).data + DeflateJoin().finish().data, 1), small)
+        << "one byte at a time";
+    EXPECT_EQ(readAll(DeflateJoin().finish().data, 16), "") << "an empty entry";
+
+    const std::string cut = entry.data.substr(0, entry.data.size() / 2);
+    EXPECT_THROW(readAll(cut, 65536), std::runtime_error);
+    std::string spoilt = entry.data;
+    for (std::size_t at = 100; at < 400; ++at)
+        spoilt[at] = static_cast<char>(0xFF);
+    EXPECT_THROW(readAll(spoilt, 65536), std::runtime_error);
+}
+
 TEST(ZipDeflate, EntriesWrittenFromPiecesReadBackAndCarryTheirChecksum) {
     const std::string text = words(300000, 7);
     DeflateJoin join;

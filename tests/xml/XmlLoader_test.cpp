@@ -14,7 +14,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 
 using xercesc::DOMElement;
@@ -173,6 +176,40 @@ TEST_F(XmlLoaderTest, ValidatorAcceptsTheRichProject) {
     EXPECT_TRUE(validator.validate(richFixture())) << validator.getLastError();
     EXPECT_FALSE(validator.validate("<x"));
     EXPECT_TRUE(validator.validate(richFixture())) << "a validator is reusable";
+}
+
+// Text read in pieces of any size validates as the same text in one; an invalid or cut-off
+// document fails, and what the reader raises ends the check with its message.
+TEST_F(XmlLoaderTest, ValidatorReadsTextInPieces) {
+    XmlValidator validator(resolver);
+    const std::string fixture = richFixture();
+    const auto pieces = [](const std::string& text, std::size_t size) {
+        return [&text, size, at = std::size_t{0}](char* buffer, std::size_t room) mutable {
+            const std::size_t n = std::min({size, room, text.size() - at});
+            std::memcpy(buffer, text.data() + at, n);
+            at += n;
+            return n;
+        };
+    };
+    for (std::size_t size : {std::size_t{1}, std::size_t{7}, std::size_t{1} << 16}) {
+        SCOPED_TRACE(size);
+        EXPECT_TRUE(validator.validate(pieces(fixture, size))) << validator.getLastError();
+        const std::string cut = fixture.substr(0, fixture.size() / 2);
+        EXPECT_FALSE(validator.validate(pieces(cut, size)));
+        EXPECT_FALSE(validator.getLastError().empty());
+        const std::string invalid = replaced(fixture, "</ka:project>", "</ka:projec>");
+        EXPECT_FALSE(validator.validate(pieces(invalid, size)));
+    }
+    std::size_t calls = 0;
+    EXPECT_FALSE(validator.validate([&](char* buffer, std::size_t room) -> std::size_t {
+        if (++calls > 2)
+            throw std::runtime_error("the writer stopped");
+        const std::size_t n = std::min<std::size_t>(room, 10);
+        std::memcpy(buffer, fixture.data() + (calls - 1) * 10, n);
+        return n;
+    }));
+    EXPECT_EQ(validator.getLastError(), "the writer stopped");
+    EXPECT_TRUE(validator.validate(fixture)) << "a validator is reusable after a failure";
 }
 
 TEST(KaSchemaResolverTest, EmbeddedSchemaIsTheRepositoryFile) {
