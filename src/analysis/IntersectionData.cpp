@@ -636,13 +636,29 @@ void IntersectionData::afterMovePassages(const PassageMove& move) {
     const Document* document = move.getDocument().get();
     if (!recalculationNeeded_ && document && !rangeChecks_.count(document->getId()) &&
         isRelevantDocument(document)) {
-        if (orders_.count(document->getId()))
-            rangeChecks_.insert(document->getId());
-        else if (std::any_of(move.getPassages().begin(), move.getPassages().end(),
-                             [this](const auto& p) { return isRelevant(p.get()); }))
+        if (orders_.count(document->getId())) {
+            if (!moveKeepsOrder(move))
+                rangeChecks_.insert(document->getId());
+        } else if (std::any_of(move.getPassages().begin(), move.getPassages().end(),
+                               [this](const auto& p) { return isRelevant(p.get()); }))
             recalculationNeeded_ = true;
     }
     update();
+}
+
+bool IntersectionData::moveKeepsOrder(const PassageMove& move) const {
+    // Called while the order held before the move. Moving forwards keeps the moved borders
+    // among each other and puts them behind every border that stays, unless a counted coding
+    // that stays reaches beyond the move's start (closing after it): typing outside codings
+    // needs no look at the order.
+    const int from = move.getFrom();
+    if (move.getOffset() <= 0)
+        return false;
+    for (const auto& coding : PassageRegistry::getCodings(move.getDocument().get(), Range(from, 1)))
+        if (coding->getStart() < from && coding->getEnd() > from && coding->getCode() &&
+            isCounted(*coding->getCode()))
+            return false;
+    return true;
 }
 
 bool IntersectionData::orderCovers(const Passage* passage) const {

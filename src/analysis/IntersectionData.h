@@ -118,6 +118,9 @@ private:
     };
     /// Whether the document's borders are still in the order of the last count.
     bool orderHolds(int documentId) const;
+    /// Whether the move keeps its document's border order, told without reading the order
+    /// (false when that cannot be told so).
+    bool moveKeepsOrder(const PassageMove& move) const;
     /// Whether a change of the coding's range can be judged by its document's border order.
     bool orderCovers(const Passage* passage) const;
     bool isRelevantDocument(const Document* document) const;

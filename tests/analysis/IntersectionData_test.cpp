@@ -501,6 +501,52 @@ TEST_F(IntersectionTest, RecountsOncePerCommandChainAndOutermostContext) {
     expectFresh();
 }
 
+// Bulk moves straight through the registry (a text edit makes them inside its command): a move
+// forwards that no counted coding spans keeps the counts without a look at the order; one that a
+// coding which stays spans (typing would have grown it), or one backwards, is judged by the
+// order and recounts only when the order changed.
+TEST_F(IntersectionTest, BulkMovesRecountOnlyWhenTheyChangeTheBorderOrder) {
+    const auto t = longText(u"t");
+    coding(t, 0, 10, A);
+    coding(t, 6, 8, B);
+    coding(t, 14, 30, C);
+    TableFilterData filter;
+    filter.setTexts(std::vector{t});
+    filter.setCodes(std::vector{A, B, C});
+    IntersectionData table;
+    table.calculateCells(filter);
+    table.setActive(true);
+    RecountCounter recounts(table);
+    const auto expectFresh = [&] {
+        IntersectionData fresh;
+        fresh.calculateCells(filter);
+        EXPECT_EQ(allLabels(table), allLabels(fresh));
+    };
+    ASSERT_EQ(label(table, 0, 1), "1"); // A with B
+
+    struct Step {
+        const char* name;
+        int from;
+        int offset;
+        int recounts; // in all, after the step
+    };
+    const Step steps[] = {
+        {"forwards behind every coding", 40, 3, 0},
+        {"forwards between codings", 12, 2, 0},
+        {"forwards inside A, B stays inside", 5, 1, 0},
+        {"forwards inside A, B leaves it", 5, 10, 1},
+        {"backwards, C stays behind A", 26, -1, 1},
+        {"backwards, C now meets A", 20, -17, 2},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        PassageRegistry::movePassages(t, step.from, step.offset);
+        EXPECT_EQ(recounts.count, step.recounts);
+        expectFresh();
+    }
+    EXPECT_NE(label(table, 0, 2), label(table, 0, 1)); // A now meets C, no longer B
+}
+
 TEST_F(IntersectionTest, DeletingATextLeavesNoStaleCountInTheWholeProjectTable) {
     const auto t = longText(u"t");
     const auto gone = longText(u"gone");
