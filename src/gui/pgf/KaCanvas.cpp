@@ -132,6 +132,7 @@ KaCanvas::KaCanvas(wxWindow* parent, wxWindowID id, long style, const wxString& 
 }
 
 KaCanvas::~KaCanvas() {
+    destroying = true;
     // The drop target and its indicator go while the canvas is whole: the indicator clears
     // the drop indicator area it may still set.
     if (GetDropTarget())
@@ -144,7 +145,8 @@ KaCanvas::~KaCanvas() {
     clear();
     scenePanel.setSizer(nullptr);
     // Nothing can show a disposed element any more: a drag of this canvas runs inside its own
-    // handlers, so an element still marked for a drag is deleted too.
+    // handlers, which touch nothing of it once it is destroyed, so an element still marked for
+    // a drag is deleted too.
     for (LayoutSupport* element : garbage)
         delete element;
     garbage.clear();
@@ -181,6 +183,20 @@ void KaCanvas::addToGarbage(LayoutSupport* root) {
     std::vector<LayoutSupport*> disposed;
     root->dispose(disposed);
     garbage.insert(garbage.end(), disposed.begin(), disposed.end());
+    if (!disposed.empty())
+        scheduleGarbageClear();
+}
+
+void KaCanvas::scheduleGarbageClear() {
+    // A hidden canvas never paints: the disposed elements go once the events and slots now
+    // running have returned. Pending calls die with the canvas.
+    if (garbageClearPending || destroying)
+        return;
+    garbageClearPending = true;
+    CallAfter([this] {
+        garbageClearPending = false;
+        clearGarbage();
+    });
 }
 
 void KaCanvas::forgetScene() {

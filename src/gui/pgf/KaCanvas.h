@@ -98,9 +98,11 @@ wxPoint recommendScrollPosition(const wxRect& found, double ratioX, double ratio
 ///
 /// Scene (virtual) coordinates are client coordinates plus the scroll position. The canvas owns
 /// the root sizer and, through its garbage list, every disposed element: they are deleted at
-/// the next paint, so that events and slots still running may refer to them. It never changes
-/// the project model: hosts connect to its signals and read what happened from it. GUI thread
-/// only.
+/// the next paint or, painted or not, by call-after once the events and slots running at the
+/// disposal have returned (an element that an unfinished drag shows stays until it is
+/// released). A slot run by the canvas's input, the drop of its drag included, may destroy the
+/// canvas: the input then touches nothing of it. It never changes the project model: hosts
+/// connect to its signals and read what happened from it. GUI thread only.
 class KaCanvas : public wxPanel,
                  public PPISupport,
                  public Scrollable,
@@ -281,6 +283,8 @@ private:
     /// Called whenever elements of the scene were disposed: nothing may refer to them any more.
     void forgetScene();
     void addToGarbage(LayoutSupport* root);
+    /// Clears the garbage by call-after (once until it ran).
+    void scheduleGarbageClear();
 
     PaintedPanel scenePanel;
     PaintedPanel overlayPanel;
@@ -300,6 +304,8 @@ private:
     double lastRelayoutScale = -1.0;
     wxSize lastRelayoutMaxVirtualSize{-1, -1};
     std::vector<LayoutSupport*> garbage;
+    bool garbageClearPending = false;
+    bool destroying = false;
     /// The hosted windows the last sync showed, by address; a window destroyed meanwhile has a
     /// null reference and is skipped.
     std::unordered_map<wxWindow*, wxWeakRef<wxWindow>> shownHostedWindows;

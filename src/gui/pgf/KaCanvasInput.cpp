@@ -8,6 +8,7 @@
 
 #include <wx/event.h>
 #include <wx/utils.h>
+#include <wx/weakref.h>
 
 #include <algorithm>
 
@@ -115,8 +116,12 @@ bool KaCanvas::handleMove(const wxPoint& clientPoint) {
     enteredScopes = std::move(entered);
     leftScopes = std::move(left);
     // The hooks get the member lists: a drag started by onMove may rebuild the scene, which
-    // empties them, and then nothing is left or entered any more.
+    // empties them, and then nothing is left or entered any more. Its drop may also destroy
+    // the canvas.
+    const wxWeakRef<KaCanvas> alive(this);
     onMove(clientPoint, found);
+    if (!alive)
+        return changed;
     onLeave(std::vector<PaintedScope>(leftScopes));
     onEnter(std::vector<PaintedScope>(enteredScopes));
     return changed;
@@ -149,7 +154,12 @@ void KaCanvas::onMove(wxMouseEvent& event) {
         (event.LeftIsDown() || event.MiddleIsDown() || event.RightIsDown() || event.Aux1IsDown() ||
          event.Aux2IsDown()))
         dragArmed = true;
+    const wxWeakRef<KaCanvas> alive(this);
     const bool changed = handleMove(event.GetPosition());
+    // A drop that destroyed the canvas ends the event here: skipped, the toolkit would go on
+    // with the handlers of the destroyed window.
+    if (!alive)
+        return;
     event.Skip();
     if (changed)
         refresh();
@@ -173,8 +183,11 @@ void KaCanvas::handleMoveAndRefreshAfterScroll() {
     // A window that is not on screen has no screen rectangle and nothing under the mouse.
     if (IsShownOnScreen()) {
         const wxPoint mouse = wxGetMousePosition();
+        const wxWeakRef<KaCanvas> alive(this);
         if (GetScreenRect().Contains(mouse))
             handleMove(ScreenToClient(mouse));
+        if (!alive)
+            return;
     }
     syncHostedWindows();
     refresh();
@@ -249,11 +262,15 @@ void KaCanvas::onLeftButtonUp(wxMouseEvent& event) {
             leftClickScope = leftUpScope;
     }
 
+    // A slot of the release or of the click may destroy the canvas (its panel is rebuilt).
+    const wxWeakRef<KaCanvas> alive(this);
     if (leftUpScope.isEmpty()) {
         cancelClick();
         event.Skip();
     } else {
         notifyLeftUp(leftUpScope);
+        if (!alive)
+            return;
         if (!leftClickScope.isEmpty() && maxClickCount >= 1) {
             if (event.ControlDown() || maxClickCount == 1 ||
                 oneClickScopes.count(leftClickScope.getId()) > 0) {
@@ -277,6 +294,8 @@ void KaCanvas::onLeftButtonUp(wxMouseEvent& event) {
             }
         }
     }
+    if (!alive)
+        return;
     if (dragArmed)
         dragArmed = false;
 }
@@ -325,14 +344,22 @@ void KaCanvas::onMove(const wxPoint& clientPoint, const std::vector<PaintedScope
                 Refresh();
                 Update();
                 // While the drag runs, a slot may rebuild the scene: the pressed element then
-                // waits in the garbage, undeleted, until the drag has ended.
+                // waits in the garbage, undeleted, until the drag has ended. A slot may also
+                // destroy the canvas with its elements: then nothing of it is touched after
+                // the loop.
                 pressed->setActiveDragElement(true);
+                const wxWeakRef<KaCanvas> alive(this);
                 if (source)
                     source->dragAndDrop(handle);
+                if (!alive)
+                    return;
                 pressed->setActiveDragElement(false);
                 // The factory may have been replaced by a slot during the drag.
                 if (dropSourceFactory)
                     dropSourceFactory->setDragHandle(PaintedScope());
+                // What the drag kept from an earlier disposal may go now.
+                if (!garbage.empty())
+                    scheduleGarbageClear();
             }
             resetDragging();
             return;

@@ -3,6 +3,7 @@
 #include "gui/pgf/LayoutSupport.h"
 #include "gui/pgf/dnd/DnDController.h"
 
+#include <wx/weakref.h>
 #include <wx/window.h>
 
 DropSource::DropSource(wxWindow* window, DropSourceId id)
@@ -65,7 +66,13 @@ wxDragResult DropSource::DoDragDrop(int flags) {
         dragHandle->setActiveDragElement(true);
         repaintWindow();
     }
+    // A slot of the drop may destroy the window, and the handle with its scene.
+    const wxWeakRef<wxWindow> window(getWindow());
     const wxDragResult result = DropSourceBase::DoDragDrop(flags);
+    if (!window) {
+        dragHandle = nullptr;
+        return result;
+    }
     if (dragHandle) {
         if (!markedBefore)
             dragHandle->setActiveDragElement(false);

@@ -6,11 +6,12 @@
 #include "utils/SignalHub.h"
 
 #include <wx/dnd.h>
+#include <wx/weakref.h>
+#include <wx/window.h>
 
 #include <any>
 
 class LayoutSupport;
-class wxWindow;
 class DropSourceBase;
 
 /// The kind of a drag's source: -1000 no drag, -10 a drag from another program; the owners of
@@ -66,7 +67,8 @@ public:
     /// replaces it or at its clean-up; the source only points to it.
     LayoutSupport* getDragElement() const { return dragElement; }
     void setDragElement(LayoutSupport* element) { dragElement = element; }
-    wxWindow* getWindow() const { return window; }
+    /// The window the drag starts on; null once it is destroyed.
+    wxWindow* getWindow() const { return window.get(); }
     DropSourceId getId() const { return id; }
     const std::any& getInternalData() const { return internalData; }
     /// Stores a copy; an empty value empties the data.
@@ -88,6 +90,6 @@ protected:
 private:
     LayoutSupport* dragElement = nullptr;
     std::any internalData;
-    wxWindow* window;
+    wxWeakRef<wxWindow> window;
     DropSourceId id;
 };
