@@ -44,6 +44,7 @@ public:
         return CorePoint{point->x, point->y};
     }
     EditorTextMeasurer& getMeasurer() override { return *editor.measurer; }
+    TokenRenderer* getTokenRenderer() override { return editor.tokenRenderer.get(); }
     void notifyEditorAction(EditorAction action) override { editor.notifyEditorAction(action); }
     // The code assignment popup comes with its own child window; until then there is none.
     void closePopup() override {}

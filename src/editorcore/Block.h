@@ -15,6 +15,7 @@ class Document;
 class EditorTextMeasurer;
 class QuotePolicy;
 class Timestamp;
+class TokenRenderer;
 
 /// One laid-out piece of one document in the editor's doubly linked block list: a passage (a
 /// document and a range) with its layout, caret and group state. The list has no container:
@@ -73,6 +74,10 @@ public:
     void setMarkHeight(int value) { markHeight = value; }
     EditorTextMeasurer* getMeasurer() const { return measurer; }
     void setMeasurer(EditorTextMeasurer* value) { measurer = value; }
+    /// Makes the token images a paint draws (not owned; null: tokens are drawn as text). Only
+    /// paints make images; layouts and queries never do.
+    TokenRenderer* getTokenRenderer() const { return tokenRenderer; }
+    void setTokenRenderer(TokenRenderer* value) { tokenRenderer = value; }
     bool isMonospaced() const { return monospaced; }
     void setMonospaced(bool value) { monospaced = value; }
     bool isPlaying() const { return playing; }
@@ -310,6 +315,7 @@ private:
     bool playing = false;
     QuotePolicy* quotePolicy = nullptr;
     EditorTextMeasurer* measurer;
+    TokenRenderer* tokenRenderer = nullptr;
     Block* groupLeader;
     int maxUnderlinings;
     int markHeight;

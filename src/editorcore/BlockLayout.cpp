@@ -279,8 +279,10 @@ int Block::renderText(StyledText* given, int width, BlockPainter* painter, bool 
         m = measurer;
     if (!m)
         return 0;
-    if (!query && given)
-        styledText.setContent(*given);
+    if (!query && given) {
+        const bool paints = !silent && painter;
+        styledText.setContent(*given, paints ? tokenRenderer : nullptr);
+    }
 
     RenderPass pass(*m);
     pass.painter = silent ? nullptr : painter;

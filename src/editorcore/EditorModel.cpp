@@ -123,6 +123,7 @@ Block* EditorModel::createBlock(const std::shared_ptr<Document>& document, int s
                             blockSizes.memoDocumentSpace);
     block->setQuotePolicy(quotePolicy);
     block->setMemoBottomPadding(blockSizes.memoBottomPadding);
+    block->setTokenRenderer(view.getTokenRenderer());
     return block;
 }
 

@@ -6,6 +6,7 @@
 #include <optional>
 
 class EditorTextMeasurer;
+class TokenRenderer;
 
 /// What the editor model needs of the window that shows it: repainting, the window's size and
 /// pointer, the measurer of its font, its scroll bar and one-shot render timer, raising the
@@ -24,6 +25,9 @@ public:
     virtual std::optional<CorePoint> getPointerPosition() const = 0;
     /// Measures the editor's font on the window's device context; outlives the model's blocks.
     virtual EditorTextMeasurer& getMeasurer() = 0;
+    /// Makes the token images of paints on the window; outlives the model's blocks. None by
+    /// default: tokens are then drawn as text.
+    virtual TokenRenderer* getTokenRenderer() { return nullptr; }
     /// Raises the action to the editor's subscribers.
     virtual void notifyEditorAction(EditorAction action) = 0;
     /// Closes the code assignment popup when it is shown.

@@ -331,6 +331,31 @@ TEST_F(BlockLayoutTest, APaintDrawsOnlyTheLinesInItsClipAndKeepsTheLayout) {
     EXPECT_EQ(block->getPosition(), (CorePoint{-1, -1})); // the layout pass drew nowhere
 }
 
+TEST_F(BlockLayoutTest, OnlyPaintsMakeTokenImagesAndLaterPaintsShareThem) {
+    auto text = makeText(u"aaaa bbbb");
+    Block* block = whole(text);
+    FakeRenderer renderer;
+    block->setTokenRenderer(&renderer);
+    layout(block, 100);
+    EXPECT_EQ(renderer.renders, 0);
+    RecordingPainter painter;
+    block->draw(block->createStyledText(1.0, 100), 100, painter, {0, 0}, NO_POINT, NULL_RECT);
+    EXPECT_EQ(renderer.renders, 2);
+    EXPECT_EQ(painter.only("image"), (std::vector<std::string>{"image 0,0", "image 50,0"}));
+    EXPECT_TRUE(painter.only("text").empty());
+    // The next paint of the same text reuses the images.
+    painter.calls.clear();
+    block->draw(block->createStyledText(1.0, 100), 100, painter, {0, 0}, NO_POINT, NULL_RECT);
+    EXPECT_EQ(renderer.renders, 2);
+    EXPECT_EQ(painter.only("image").size(), 2u);
+    // Queries make none.
+    CoreRect rect = NULL_RECT;
+    int pos = 3;
+    block->render(block->createStyledText(1.0, 100), 100, nullptr, true, {0, 0}, NO_POINT,
+                  NULL_RECT, &rect, &pos, nullptr);
+    EXPECT_EQ(renderer.renders, 2);
+}
+
 TEST_F(BlockLayoutTest, APaintRepaintsALineReachingIntoItsClip) {
     auto text = makeText(u"aaaa bbbb cccc dddd eeee");
     Block* block = whole(text);
