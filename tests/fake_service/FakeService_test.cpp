@@ -655,8 +655,11 @@ TEST_F(FakeServiceTest, MaintenanceSwitches) {
                                  : probe.route == "accessRoot" ? "/karecognition/kaaccessmgmt/root"
                                                                : fake_->href(probe.route);
         const auto answer = get(absolute(href), probe.credentials);
-        // Resources that later parts of the fake serve answer 501 until then.
-        if (answer.status == 501)
+        // A plain GET is refused where a route takes an upgrade (400) or a POST (405): up is
+        // anything but the maintenance answer there.
+        const bool getRefused = probe.route == "aiQueryWebSocket" ||
+                                probe.route == "aiDialogWebSocket" || probe.route == "dialogs";
+        if (getRefused && answer.status != 503)
             return 200;
         if (answer.status == 503) {
             EXPECT_EQ(jq(".reason"), "KAS01") << probe.route;

@@ -2,7 +2,8 @@
 """Checks every answer in a recorder dump (GET /control/requests) for the HAL form.
 
 usage: check_hal.py RECORDER_JSON
-Every answer that was sent and not changed by a scripted fault must have the type
+Every answer that was sent and not changed by a scripted fault (and is not a WebSocket
+upgrade's 101, which has no body) must have the type
 application/hal+json and be an object whose "_links" holds only objects, "self" among them.
 Prints each violation; exits 1 when there is one.
 """
@@ -11,7 +12,7 @@ import sys
 
 
 def problems(entry):
-    if entry["status"] == 0 or entry["faulted"]:
+    if entry["status"] in (0, 101) or entry["faulted"]:
         return []
     headers = {name.lower(): value for name, value in entry["responseHeaders"]}
     found = []

@@ -376,8 +376,81 @@ HttpReply addFault(FakeService& service, const json_t* body) {
     fault.wrongMemberTypes = boolMember(body, "wrongMemberTypes", false);
     fault.dropLink = stringOr(body, "dropLink", "");
     fault.retryAfterAsDate = boolMember(body, "retryAfterAsDate", false);
+    fault.wrongWebSocketAccept = boolMember(body, "wrongWebSocketAccept", false);
     service.addFault(rule);
     return done();
+}
+
+StreamStep::Kind stepKind(const std::string& name) {
+    using Kind = StreamStep::Kind;
+    static const std::pair<const char*, Kind> kinds[] = {
+        {"send", Kind::Send},         {"chunks", Kind::Chunks}, {"fragments", Kind::Fragments},
+        {"oversize", Kind::Oversize}, {"ping", Kind::Ping},     {"close", Kind::Close},
+        {"drop", Kind::Drop}};
+    for (const auto& [text, kind] : kinds)
+        if (name == text)
+            return kind;
+    throw std::invalid_argument("a step's \"kind\" is send, chunks, fragments, oversize, ping, "
+                                "close or drop");
+}
+
+/// `{"kind","delayMs","text" or "json","styles","size","code","payload"}` per step.
+StreamScript scriptFrom(const json_t* steps) {
+    if (!json_is_array(steps))
+        throw std::invalid_argument("\"steps\" must be an array");
+    StreamScript script;
+    std::size_t index;
+    const json_t* entry;
+    json_array_foreach(steps, index, entry) {
+        if (!json_is_object(entry))
+            throw std::invalid_argument("step " + std::to_string(index + 1) + " is not an object");
+        StreamStep step;
+        step.kind = stepKind(stringOr(entry, "kind", "send"));
+        if (const json_t* delay = json_object_get(entry, "delayMs"); json_is_integer(delay))
+            step.delay = std::chrono::milliseconds(
+                std::clamp<json_int_t>(json_integer_value(delay), 0, 30000));
+        step.text = stringOr(entry, "text", "");
+        if (const json_t* message = json_object_get(entry, "json"); message)
+            step.text = dumpJson(message);
+        if (const json_t* styles = json_object_get(entry, "styles"); json_is_array(styles)) {
+            std::size_t i;
+            const json_t* style;
+            json_array_foreach(styles, i, style) {
+                if (json_is_string(style))
+                    step.styles.push_back(json_string_value(style));
+            }
+        }
+        if (const json_t* size = json_object_get(entry, "size"); json_is_integer(size))
+            step.size = static_cast<std::size_t>(
+                std::clamp<json_int_t>(json_integer_value(size), 0, 16 * 1024 * 1024));
+        if (const json_t* code = json_object_get(entry, "code"); json_is_integer(code))
+            step.closeCode = static_cast<int>(json_integer_value(code));
+        if (const char* payload = stringMember(entry, "payload"))
+            step.rawPayload = payload;
+        script.push_back(std::move(step));
+    }
+    return script;
+}
+
+Llm llmFrom(const json_t* entry) {
+    Llm llm;
+    for (auto [key, number] : {std::pair{"id", &llm.id},
+                               {"connectTimeoutSeconds", &llm.connectTimeoutSeconds},
+                               {"slot", &llm.slot}})
+        if (const json_t* value = json_object_get(entry, key); json_is_integer(value))
+            *number = json_integer_value(value);
+    llm.name = stringOr(entry, "name", llm.name);
+    llm.model = stringOr(entry, "model", llm.model);
+    llm.type = stringOr(entry, "type", llm.type);
+    llm.category = stringOr(entry, "category", "");
+    llm.apiVersion = stringOr(entry, "apiVersion", llm.apiVersion);
+    llm.status = stringOr(entry, "status", llm.status);
+    llm.systemPrompt = stringOr(entry, "systemPrompt", "");
+    if (const json_t* temperature = json_object_get(entry, "temperature");
+        json_is_number(temperature))
+        llm.temperature = json_number_value(temperature);
+    llm.suspensionStatus = stringOr(entry, "suspensionStatus", "");
+    return llm;
 }
 
 } // namespace
@@ -607,6 +680,68 @@ HttpReply controlReply(FakeService& service, const HttpRequest& request) {
         }
         if (method == "DELETE" && path == "/control/requests") {
             service.clearRecorder();
+            return done();
+        }
+        if (method == "POST" && path == "/control/stream-scripts") {
+            const std::string route = stringOr(body.get(), "route", "aiQueryWebSocket");
+            const std::string on = stringOr(body.get(), "on", "request");
+            if (on != "request" && on != "connect")
+                return failure(400, "\"on\" is request or connect");
+            const StreamScript script = scriptFrom(json_object_get(body.get(), "steps"));
+            if (on == "request")
+                service.addStreamScript(route, script);
+            else
+                service.addConnectScript(route, script);
+            return done();
+        }
+        if (method == "DELETE" && path == "/control/stream-scripts") {
+            service.clearStreamScripts();
+            return done();
+        }
+        if (method == "GET" && path == "/control/frames") {
+            Json answer(json_array());
+            for (const FrameRecord& frame : service.frames()) {
+                json_t* entry = json_object();
+                json_object_set_new(entry, "connection",
+                                    json_integer(static_cast<json_int_t>(frame.connection)));
+                setString(entry, "route", frame.route);
+                json_object_set_new(entry, "fromClient", json_boolean(frame.fromClient));
+                json_object_set_new(entry, "opcode", json_integer(frame.opcode));
+                json_object_set_new(entry, "fin", json_boolean(frame.fin));
+                setString(entry, "payload", frame.payload);
+                json_object_set_new(entry, "payloadSize",
+                                    json_integer(static_cast<json_int_t>(frame.payload.size())));
+                json_object_set_new(entry, "timeMs", json_real(millisecondsSinceEpoch(frame.time)));
+                json_array_append_new(answer.get(), entry);
+            }
+            return jsonReply(200, std::move(answer));
+        }
+        if (method == "GET" && path == "/control/stream-requests") {
+            Json answer(json_array());
+            for (const StreamRequestRecord& request : service.streamRequests()) {
+                json_t* entry = json_object();
+                json_object_set_new(entry, "connection",
+                                    json_integer(static_cast<json_int_t>(request.connection)));
+                setString(entry, "route", request.route);
+                setString(entry, "text", request.text);
+                Json parsed = parseJson(request.text);
+                json_object_set_new(entry, "request", parsed ? parsed.release() : json_null());
+                setString(entry, "problem", request.problem);
+                json_object_set_new(entry, "timeMs",
+                                    json_real(millisecondsSinceEpoch(request.time)));
+                json_array_append_new(answer.get(), entry);
+            }
+            return jsonReply(200, std::move(answer));
+        }
+        if (method == "POST" && path == "/control/llms") {
+            const json_t* list = json_object_get(body.get(), "llms");
+            if (!json_is_array(list))
+                return failure(400, "\"llms\" must be an array");
+            std::vector<Llm> llms;
+            std::size_t index;
+            const json_t* entry;
+            json_array_foreach(list, index, entry) llms.push_back(llmFrom(entry));
+            service.setLlms(llms);
             return done();
         }
         if (method == "GET" && path == "/control/counters") {

@@ -4,6 +4,7 @@
 #include "HttpListener.h"
 #include "Json.h"
 #include "RecordJson.h"
+#include "WebSocketSession.h"
 #include "common/tls/TlsTestServer.h"
 
 #include <Poco/Base64Decoder.h>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <mutex>
 #include <random>
 #include <sstream>
@@ -66,6 +68,17 @@ bool isAiDialogRoute(const std::string& route) {
     return route == "aidialogStatus" || route == "aiDialogWebSocket" || route == "dialogs";
 }
 
+std::vector<Llm> defaultLlms() {
+    Llm dialog;
+    Llm impulse;
+    impulse.id = 2;
+    impulse.name = "Fake impulse model";
+    impulse.model = "fake-impulse-1";
+    impulse.type = "IMPULSE";
+    impulse.slot = 2;
+    return {dialog, impulse};
+}
+
 std::vector<Route> initialRoutes() {
     const std::string r = "/karecognition/resources";
     const std::string me = r + "/myuser";
@@ -86,10 +99,10 @@ std::vector<Route> initialRoutes() {
         {"validAdv", r + "/documents/advs/valid", P::User, true, true},
         {"validatePassword", r + "/validatePassword", P::Application, false, true},
         {"config", ai + "/config", P::Application, false, true},
-        {"llms", ai + "/llms", P::User, true, false},
-        {"dialogs", ai + "/dialogs", P::User, true, false},
-        {"aiQueryWebSocket", ai + "/ws/query", P::User, true, false},
-        {"aiDialogWebSocket", ai + "/ws/dialog", P::User, true, false},
+        {"llms", ai + "/llms", P::User, true, true},
+        {"dialogs", ai + "/dialogs", P::User, true, true},
+        {"aiQueryWebSocket", ai + "/ws/query", P::User, true, true},
+        {"aiDialogWebSocket", ai + "/ws/dialog", P::User, true, true},
         {"aiqueryStatus", ai + "/query/status", P::User, true, true},
         {"aidialogStatus", ai + "/dialog/status", P::User, true, true},
         {"userVerification", me + "/verification", P::User, false, true},
@@ -410,6 +423,12 @@ struct FakeService::Impl : ListenerObserver {
     std::vector<Route> routes = initialRoutes();
     unsigned moves = 0;
     std::vector<RecordedRequest> recorded;
+    std::map<std::string, std::deque<StreamScript>> streamScripts;
+    std::map<std::string, std::deque<StreamScript>> connectScripts;
+    std::vector<FrameRecord> frameLog;
+    std::vector<StreamRequestRecord> streamLog;
+    std::vector<Llm> llmList = defaultLlms();
+    unsigned dialogCount = 0;
     std::map<std::string, unsigned> counts;
     std::map<std::uint64_t, ConnectionRecord> connections;
 
@@ -479,6 +498,9 @@ struct FakeService::Impl : ListenerObserver {
                             const Exchange& exchange);
     HttpReply agreementsAnswer(const Route& route, const HttpRequest& request, Account& user,
                                const Exchange& exchange);
+    HttpReply upgradeAnswer(const Route& route, const HttpRequest& request,
+                            const Exchange& exchange);
+    HttpReply llmsAnswer(const HttpRequest& request, const Exchange& exchange) const;
     HttpReply validatePasswordAnswer(const HttpRequest& request, const Exchange& exchange) const;
     std::string mailCode(const std::string& email, const std::string& purpose);
     std::optional<Fault> takeFault(const std::string& route);
@@ -658,8 +680,13 @@ void FakeService::Impl::applyFault(const Fault& fault, HttpReply& reply) const {
             reply.body = dumpJson(body.get());
         }
     }
-    if (fault.status)
+    if (fault.status) {
         reply.status = *fault.status;
+        if (reply.status != 101)
+            reply.upgrade = nullptr;
+    }
+    if (fault.wrongWebSocketAccept && reply.upgrade)
+        setHeader(reply.headers, "Sec-WebSocket-Accept", webSocketAccept("not the client's key"));
     for (const auto& [name, value] : fault.headers)
         setHeader(reply.headers, name, value);
     if (fault.body)
@@ -1508,8 +1535,164 @@ HttpReply FakeService::Impl::answer(const Route& route, const HttpRequest& reque
             return *refused;
         return hal(200, nullptr, self, {}, exchange);
     }
+    if (route.name == "aiQueryWebSocket" || route.name == "aiDialogWebSocket") {
+        if (auto refused = onlyMethod("GET"))
+            return *refused;
+        return upgradeAnswer(route, request, exchange);
+    }
+    if (route.name == "llms") {
+        if (auto refused = onlyMethod("GET"))
+            return *refused;
+        return llmsAnswer(request, exchange);
+    }
+    if (route.name == "dialogs") {
+        if (auto refused = onlyMethod("POST"))
+            return *refused;
+        Json body(json_object());
+        setString(body.get(), "id", "dlg-" + std::to_string(++dialogCount));
+        return hal(201, std::move(body), self, {}, exchange);
+    }
     return error(501, "KAE00", "Not served",
                  "The fake service does not serve \"" + route.name + "\" yet.", self, {}, exchange);
+}
+
+namespace {
+
+/// The fake's side of one upgraded connection: records its frames and requests and hands out
+/// the scripts queued for its route.
+class FakeStreamPeer : public StreamPeer {
+public:
+    FakeStreamPeer(FakeService::Impl& impl, std::string route, std::uint64_t connection)
+        : impl_(impl), route_(std::move(route)), connection_(connection) {}
+
+    void recordFrame(bool fromClient, int opcode, bool fin, const std::string& payload) override {
+        std::lock_guard lock(impl_.mutex);
+        impl_.frameLog.push_back(
+            {connection_, route_, fromClient, opcode, fin, payload, Clock::now()});
+    }
+    std::optional<StreamScript> connectScript() override {
+        std::lock_guard lock(impl_.mutex);
+        auto& queue = impl_.connectScripts[route_];
+        if (queue.empty())
+            return std::nullopt;
+        StreamScript script = std::move(queue.front());
+        queue.pop_front();
+        return script;
+    }
+    Answer request(const std::string& text) override {
+        Answer answer;
+        answer.problem = streamRequestProblem(text, route_ == "aiDialogWebSocket", answer.llmId);
+        std::lock_guard lock(impl_.mutex);
+        impl_.streamLog.push_back({connection_, route_, text, answer.problem, Clock::now()});
+        if (!answer.problem.empty())
+            return answer;
+        auto& queue = impl_.streamScripts[route_];
+        if (queue.empty()) {
+            answer.script = defaultStreamScript();
+        } else {
+            answer.script = std::move(queue.front());
+            queue.pop_front();
+        }
+        return answer;
+    }
+
+private:
+    FakeService::Impl& impl_;
+    std::string route_;
+    std::uint64_t connection_;
+};
+
+bool headerHasToken(const std::optional<std::string>& header, const std::string& token) {
+    if (!header)
+        return false;
+    std::istringstream items(*header);
+    for (std::string item; std::getline(items, item, ',');) {
+        const auto begin = item.find_first_not_of(" \t");
+        const auto end = item.find_last_not_of(" \t");
+        if (begin != std::string::npos &&
+            equalsIgnoringCase(item.substr(begin, end - begin + 1), token))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+HttpReply FakeService::Impl::upgradeAnswer(const Route& route, const HttpRequest& request,
+                                           const Exchange& exchange) {
+    const std::string& self = route.path;
+    const auto version = request.header("Sec-WebSocket-Version");
+    const auto key = request.header("Sec-WebSocket-Key");
+    if (!headerHasToken(request.header("Upgrade"), "websocket") ||
+        !headerHasToken(request.header("Connection"), "upgrade") || !version || !key ||
+        key->empty())
+        return error(400, "KAE00", "Not a WebSocket upgrade",
+                     "An upgrade needs Upgrade: websocket, Connection: Upgrade, "
+                     "Sec-WebSocket-Version and Sec-WebSocket-Key.",
+                     self, {}, exchange);
+    if (*version != "13") {
+        HttpReply reply = error(426, "KAE00", "Upgrade required",
+                                "Only WebSocket version 13 is served.", self, {}, exchange);
+        reply.headers.emplace_back("Sec-WebSocket-Version", "13");
+        return reply;
+    }
+    HttpReply reply;
+    reply.status = 101;
+    reply.headers = {{"Upgrade", "websocket"},
+                     {"Connection", "Upgrade"},
+                     {"Sec-WebSocket-Accept", webSocketAccept(*key)}};
+    const std::uint64_t connection = exchange.connection();
+    reply.upgrade = [this, name = route.name, connection](UpgradedConnection& upgraded) {
+        FakeStreamPeer peer(*this, name, connection);
+        runWebSocketSession(upgraded, peer);
+    };
+    return reply;
+}
+
+HttpReply FakeService::Impl::llmsAnswer(const HttpRequest& request,
+                                        const Exchange& exchange) const {
+    const std::string& self = routeNamed("llms")->path;
+    std::map<std::string, std::string> query;
+    std::istringstream pairs(request.rawQuery);
+    for (std::string pair; std::getline(pairs, pair, '&');) {
+        const auto equals = pair.find('=');
+        query[pair.substr(0, equals)] =
+            equals == std::string::npos ? std::string() : pair.substr(equals + 1);
+    }
+    if (query.size() != 2 || query["sortField"] != "slot" || query["status"] != "ACTIVE")
+        return error(400, "KAE00", "Bad query",
+                     "The models are listed with ?sortField=slot&status=ACTIVE.", self, {},
+                     exchange);
+    std::vector<Llm> active;
+    for (const Llm& llm : llmList)
+        if (llm.status == "ACTIVE")
+            active.push_back(llm);
+    std::stable_sort(active.begin(), active.end(),
+                     [](const Llm& a, const Llm& b) { return a.slot < b.slot; });
+    json_t* list = json_array();
+    for (const Llm& llm : active) {
+        json_t* entry = json_object();
+        json_object_set_new(entry, "id", json_integer(llm.id));
+        setString(entry, "name", llm.name);
+        setString(entry, "model", llm.model);
+        setString(entry, "type", llm.type);
+        json_object_set_new(entry, "category",
+                            llm.category.empty() ? json_null() : jsonText(llm.category));
+        setString(entry, "apiVersion", llm.apiVersion);
+        setString(entry, "status", llm.status);
+        setString(entry, "systemPrompt", llm.systemPrompt);
+        json_object_set_new(entry, "connectTimeoutSeconds",
+                            json_integer(llm.connectTimeoutSeconds));
+        json_object_set_new(entry, "temperature", json_real(llm.temperature));
+        json_object_set_new(entry, "slot", json_integer(llm.slot));
+        json_object_set_new(entry, "suspensionStatus",
+                            llm.suspensionStatus.empty() ? json_null()
+                                                         : jsonText(llm.suspensionStatus));
+        json_array_append_new(list, entry);
+    }
+    Json body(json_object());
+    embed(body.get(), "llms", list);
+    return hal(200, std::move(body), self, {}, exchange);
 }
 
 HttpReply FakeService::Impl::serve(HttpRequest& request, Exchange& exchange) {
@@ -1758,6 +1941,53 @@ std::string FakeService::lastCode(const std::string& email, const std::string& p
     return {};
 }
 
+StreamScript defaultStreamScript() {
+    StreamStep begin;
+    begin.text = R"({"responseCode":"BEGIN_OF_STREAM","llmId":{llmId}})";
+    StreamStep chunk;
+    chunk.kind = StreamStep::Kind::Chunks;
+    chunk.text = "This is the fake service's answer.";
+    StreamStep end;
+    end.text = R"({"responseCode":"END_OF_STREAM"})";
+    return {begin, chunk, end};
+}
+
+void FakeService::addStreamScript(const std::string& route, const StreamScript& script) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->streamScripts[route].push_back(script);
+}
+
+void FakeService::addConnectScript(const std::string& route, const StreamScript& script) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->connectScripts[route].push_back(script);
+}
+
+void FakeService::clearStreamScripts() {
+    std::lock_guard lock(impl_->mutex);
+    impl_->streamScripts.clear();
+    impl_->connectScripts.clear();
+}
+
+std::vector<FrameRecord> FakeService::frames() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->frameLog;
+}
+
+std::vector<StreamRequestRecord> FakeService::streamRequests() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->streamLog;
+}
+
+void FakeService::setLlms(const std::vector<Llm>& llms) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->llmList = llms;
+}
+
+std::vector<Llm> FakeService::llms() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->llmList;
+}
+
 std::filesystem::path FakeService::saveStateFile() const {
     return impl_->options.saveStateTo;
 }
@@ -1910,6 +2140,8 @@ void FakeService::clearRecorder() {
     impl_->recorded.clear();
     impl_->counts.clear();
     impl_->connections.clear();
+    impl_->frameLog.clear();
+    impl_->streamLog.clear();
 }
 
 void FakeService::reset() {
@@ -1923,6 +2155,12 @@ void FakeService::reset() {
     impl_->pendingChange.clear();
     impl_->pendingCancellation.clear();
     impl_->codeRandom.seed(114);
+    impl_->streamScripts.clear();
+    impl_->connectScripts.clear();
+    impl_->frameLog.clear();
+    impl_->streamLog.clear();
+    impl_->llmList = defaultLlms();
+    impl_->dialogCount = 0;
     impl_->normaliseNames = false;
     impl_->config = defaultConfig();
     impl_->switches = Maintenance{};

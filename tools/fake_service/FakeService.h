@@ -245,6 +245,82 @@ struct Fault {
     std::string dropLink;
     /// "Retry-After" as an HTTP-date instead of seconds (on every answer that has one).
     bool retryAfterAsDate = false;
+    /// A WebSocket upgrade answered 101 with a Sec-WebSocket-Accept that does not match the key.
+    bool wrongWebSocketAccept = false;
+};
+
+/// One step of what the fake sends on a WebSocket connection, after `delay`.
+struct StreamStep {
+    enum class Kind {
+        /// `text` as one text frame; "{llmId}" in it stands for the llmId of the request.
+        Send,
+        /// `text` cut into chunk messages of at most `size` bytes each (0: 1,024), plain text or,
+        /// with `styles`, each as {"text","styles"}.
+        Chunks,
+        /// `text` as one message in `size` frames (a text frame and continuation frames).
+        Fragments,
+        /// A text frame of exactly `size` bytes.
+        Oversize,
+        /// A ping with `text` as its payload.
+        Ping,
+        /// A close frame with `closeCode` and `text` as its reason, or with `rawPayload` as it
+        /// stands (a one-byte payload, say); then the fake waits for the client's close.
+        Close,
+        /// The TCP connection ends without a close frame.
+        Drop,
+    };
+    Kind kind = Kind::Send;
+    std::chrono::milliseconds delay{0};
+    std::string text;
+    std::vector<std::string> styles;
+    std::size_t size = 0;
+    std::optional<int> closeCode;
+    std::optional<std::string> rawPayload;
+};
+using StreamScript = std::vector<StreamStep>;
+
+/// BEGIN_OF_STREAM with the request's llmId, one short chunk without styles, END_OF_STREAM.
+StreamScript defaultStreamScript();
+
+/// A WebSocket frame as the recorder keeps it.
+struct FrameRecord {
+    std::uint64_t connection = 0;
+    std::string route;
+    bool fromClient = false;
+    /// 0 continuation, 1 text, 2 binary, 8 close, 9 ping, 10 pong.
+    int opcode = 0;
+    bool fin = true;
+    std::string payload;
+    Clock::time_point time;
+};
+
+/// A request a client sent on one of the AI WebSocket routes.
+struct StreamRequestRecord {
+    std::uint64_t connection = 0;
+    std::string route;
+    std::string text;
+    /// Why it was refused ("" when it was valid and answered by a script).
+    std::string problem;
+    Clock::time_point time;
+};
+
+/// A language model of the AI service as `llms` lists it.
+struct Llm {
+    std::int64_t id = 1;
+    std::string name = "Fake model";
+    std::string model = "fake-1";
+    /// "DIALOG", "IMPULSE" or "IMPULSE_SHORT".
+    std::string type = "DIALOG";
+    /// Empty: null.
+    std::string category;
+    std::string apiVersion = "1";
+    std::string status = "ACTIVE";
+    std::string systemPrompt;
+    std::int64_t connectTimeoutSeconds = 10;
+    double temperature = 0.7;
+    std::int64_t slot = 1;
+    /// Empty: null; else "TOO_SLOW" or another text.
+    std::string suspensionStatus;
 };
 
 /// When a fault applies: to a route ("" = every route) on every request, or only on the n-th
@@ -333,6 +409,19 @@ public:
     void setConfigValue(const std::string& key, const ConfigValue& value);
     void setMaintenance(const Maintenance& maintenance);
     Maintenance maintenance() const;
+
+    // WebSocket routes and the AI resources ----------------------------------------------------
+    /// Answers the next request on that route (any route that upgrades) with `script`; requests
+    /// with no script queued get `defaultStreamScript()`.
+    void addStreamScript(const std::string& route, const StreamScript& script);
+    /// Runs `script` once on the next connection upgraded on that route, before any request.
+    void addConnectScript(const std::string& route, const StreamScript& script);
+    void clearStreamScripts();
+    std::vector<FrameRecord> frames() const;
+    std::vector<StreamRequestRecord> streamRequests() const;
+    /// The models `llms` lists (those with status ACTIVE, in slot order).
+    void setLlms(const std::vector<Llm>& llms);
+    std::vector<Llm> llms() const;
 
     // Faults ---------------------------------------------------------------------------------
     void addFault(const FaultRule& rule);

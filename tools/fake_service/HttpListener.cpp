@@ -1,5 +1,6 @@
 #include "HttpListener.h"
 
+#include <Poco/Exception.h>
 #include <Poco/Net/Context.h>
 #include <Poco/Net/NetException.h>
 #include <Poco/Net/SSLManager.h>
@@ -214,6 +215,11 @@ void sendAll(Poco::Net::StreamSocket& socket, const std::string& bytes) {
 std::string serialise(const HttpReply& reply) {
     std::string out =
         "HTTP/1.1 " + std::to_string(reply.status) + " " + reasonPhrase(reply.status) + "\r\n";
+    if (reply.upgrade) {
+        for (const auto& [name, value] : reply.headers)
+            out += name + ": " + value + "\r\n";
+        return out + "\r\n";
+    }
     bool hasLength = false;
     for (const auto& [name, value] : reply.headers) {
         out += name + ": " + value + "\r\n";
@@ -246,6 +252,8 @@ const char* reasonPhrase(int status) {
     switch (status) {
     case 100:
         return "Continue";
+    case 101:
+        return "Switching Protocols";
     case 200:
         return "OK";
     case 201:
@@ -336,6 +344,63 @@ public:
 private:
     HttpListener::Impl& listener_;
     std::uint64_t id_;
+};
+
+class ListenerUpgrade : public UpgradedConnection {
+public:
+    ListenerUpgrade(HttpListener::Impl& listener, Poco::Net::StreamSocket& socket,
+                    Exchange& exchange, std::string early)
+        : listener_(listener), socket_(socket), exchange_(exchange), early_(std::move(early)) {}
+
+    Read read(std::string& out, std::chrono::milliseconds wait) override {
+        if (!early_.empty()) {
+            out += early_;
+            early_.clear();
+            return Read::Data;
+        }
+        {
+            std::lock_guard lock(listener_.mutex);
+            if (listener_.stopping)
+                return Read::Stopping;
+        }
+        try {
+            socket_.setReceiveTimeout(Poco::Timespan(
+                std::chrono::duration_cast<std::chrono::microseconds>(wait).count()));
+            char block[16384];
+            const int got = socket_.receiveBytes(block, sizeof block);
+            if (got <= 0)
+                return Read::Closed;
+            out.append(block, static_cast<std::size_t>(got));
+            return Read::Data;
+        } catch (const Poco::TimeoutException&) {
+            return Read::Timeout;
+        } catch (const Poco::Exception&) {
+            return Read::Closed;
+        }
+    }
+    bool write(const std::string& bytes) override {
+        try {
+            std::size_t sent = 0;
+            while (sent < bytes.size()) {
+                const int n =
+                    socket_.sendBytes(bytes.data() + sent, static_cast<int>(bytes.size() - sent));
+                if (n <= 0)
+                    return false;
+                sent += static_cast<std::size_t>(n);
+            }
+            return true;
+        } catch (const Poco::Exception&) {
+            return false;
+        }
+    }
+    void drop() override { ::shutdown(socket_.impl()->sockfd(), SHUT_RDWR); }
+    Exchange& exchange() override { return exchange_; }
+
+private:
+    HttpListener::Impl& listener_;
+    Poco::Net::StreamSocket& socket_;
+    Exchange& exchange_;
+    std::string early_;
 };
 
 } // namespace
@@ -485,6 +550,11 @@ void HttpListener::Impl::exchange(Poco::Net::StreamSocket& socket, std::uint64_t
         return;
     }
     sendAll(socket, serialise(reply));
+    if (reply.upgrade) {
+        ListenerUpgrade upgraded(*this, socket, context, reader.buffer());
+        reply.upgrade(upgraded);
+        return;
+    }
     try {
         socket.shutdownSend();
     } catch (const Poco::Exception&) {

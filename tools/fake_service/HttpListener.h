@@ -41,12 +41,17 @@ struct HttpRequest {
     std::optional<std::string> header(const std::string& name) const;
 };
 
-/// What to send back. `closeWithoutAnswer` drops the connection instead.
+class UpgradedConnection;
+
+/// What to send back. `closeWithoutAnswer` drops the connection instead. With `upgrade` set the
+/// listener sends the status line and headers alone (no body, no "Connection: close") and hands
+/// the connection to it; it runs on the connection's thread until the session ends.
 struct HttpReply {
     int status = 200;
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
     bool closeWithoutAnswer = false;
+    std::function<void(UpgradedConnection&)> upgrade;
 };
 
 /// What a listener reports about its connections and exchanges.
@@ -71,6 +76,21 @@ public:
 };
 
 using HttpHandler = std::function<HttpReply(HttpRequest&, Exchange&)>;
+
+/// The raw byte stream of a connection after its upgrade answer.
+class UpgradedConnection {
+public:
+    virtual ~UpgradedConnection() = default;
+    enum class Read { Data, Timeout, Closed, Stopping };
+    /// Appends what arrives within `wait` to `out`: Data when something came, Timeout when
+    /// nothing did, Closed at the end of the stream, Stopping when the listener stops.
+    virtual Read read(std::string& out, std::chrono::milliseconds wait) = 0;
+    /// False when the peer is gone.
+    virtual bool write(const std::string& bytes) = 0;
+    /// Ends the connection at once, without any closing handshake of the protocol above.
+    virtual void drop() = 0;
+    virtual Exchange& exchange() = 0;
+};
 
 /// Where a TLS listener finds its certificate chain and key (PEM files).
 struct TlsFiles {
