@@ -12,6 +12,9 @@ DcTextMeasurer::DcTextMeasurer(wxDC* dc, const wxFont& base) : baseFont(base) {
 }
 
 void DcTextMeasurer::setDc(wxDC* value) {
+    // Another device context may measure otherwise (another density): sizes are taken anew.
+    if (value != dc)
+        fonts.clear();
     dc = value;
     if (dc && dc->IsOk()) {
         resolutionScale = TextSizeCache::resolutionScaleOf(*dc);
@@ -54,6 +57,10 @@ wxString DcTextMeasurer::toWxString(const kastr& text) {
 }
 
 const wxFont& DcTextMeasurer::fontFor(const TextFont& font) {
+    return entryFor(font).font;
+}
+
+DcTextMeasurer::Entry& DcTextMeasurer::entryFor(const TextFont& font) {
     const wxFont* source = &baseFont;
     if (font.face != 0)
         if (const wxFont* named = Fonts::getFont(static_cast<FontName>(font.face)))
@@ -71,12 +78,13 @@ const wxFont& DcTextMeasurer::fontFor(const TextFont& font) {
         made.SetStyle(wxFONTSTYLE_ITALIC);
     made.SetUnderlined((key.style & 4) != 0);
     made.SetStrikethrough((key.style & 8) != 0);
-    return fonts.emplace(key, made).first->second;
+    return fonts.emplace(key, Entry{made}).first->second;
 }
 
 TextExtent DcTextMeasurer::getTextExtent(const kastr& text, const TextFont& font) {
     if (!dc || !dc->IsOk() || text.empty())
         return {};
+    ++extentCalls;
     const wxSize size = TextSizeCache::getInstance().getTextExtent(
         *dc, fontFor(font), resolutionScale, contentScale, toWxString(text));
     return {size.x, size.y};
@@ -85,13 +93,21 @@ TextExtent DcTextMeasurer::getTextExtent(const kastr& text, const TextFont& font
 int DcTextMeasurer::getAverageCharWidth(const TextFont& font) {
     if (!dc || !dc->IsOk())
         return 0;
-    dc->SetFont(fontFor(font));
-    return dc->GetCharWidth();
+    Entry& entry = entryFor(font);
+    if (entry.charWidth < 0) {
+        dc->SetFont(entry.font);
+        entry.charWidth = dc->GetCharWidth();
+    }
+    return entry.charWidth;
 }
 
 int DcTextMeasurer::getCharHeight(const TextFont& font) {
     if (!dc || !dc->IsOk())
         return 0;
-    dc->SetFont(fontFor(font));
-    return dc->GetCharHeight();
+    Entry& entry = entryFor(font);
+    if (entry.charHeight < 0) {
+        dc->SetFont(entry.font);
+        entry.charHeight = dc->GetCharHeight();
+    }
+    return entry.charHeight;
 }

@@ -11,7 +11,8 @@ class wxDC;
 /// Measures the editor's texts on a device context: the block font (the editor font, or the
 /// monospaced one) at the zoom with the style bits (bold, italic, underlined, struck through),
 /// or a face of the font table (quote lines). Extents come through the process-wide text-size
-/// cache. Fonts are made once per style, face and point size. A point size at a zoom is the
+/// cache. Fonts are made once per style, face and point size, and their character width and
+/// height are measured once (the layout asks for them at every line). A point size at a zoom is the
 /// integer part of point size × zoom, at least 1 (a font of size 0 measures as size 1).
 /// Without a device context every text measures 0 × 0. GUI thread only.
 class DcTextMeasurer : public EditorTextMeasurer {
@@ -34,6 +35,8 @@ public:
     static wxString toWxString(const kastr& text);
 
     TextExtent getTextExtent(const kastr& text, const TextFont& font) override;
+    /// Texts measured so far (through the text-size cache), for diagnostics and benchmarks.
+    unsigned long getExtentCalls() const { return extentCalls; }
     int getAverageCharWidth(const TextFont& font) override;
     int getCharHeight(const TextFont& font) override;
 
@@ -55,5 +58,14 @@ private:
     wxFont baseFont;
     double resolutionScale = 1.0;
     double contentScale = 1.0;
-    std::unordered_map<Key, wxFont, KeyHash> fonts;
+    unsigned long extentCalls = 0;
+    /// A made font with its character sizes, measured once (-1: not yet).
+    struct Entry {
+        wxFont font;
+        int charWidth = -1;
+        int charHeight = -1;
+    };
+    Entry& entryFor(const TextFont& font);
+
+    std::unordered_map<Key, Entry, KeyHash> fonts;
 };

@@ -42,6 +42,7 @@ Block* Block::makeSibling(int start, int length) const {
                             maxCharsPerLine, markHeight, quoteSpace, memoDocumentSpace);
     block->style = style;
     block->quotePolicy = quotePolicy;
+    block->tokenRenderer = tokenRenderer;
     block->memoBottomPadding = memoBottomPadding;
     return block;
 }

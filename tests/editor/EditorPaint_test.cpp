@@ -125,6 +125,25 @@ TEST_F(EditorPaintTest, OneParagraphNumberPerParagraphKeptAtTheTopWhileItsLastLi
     EXPECT_TRUE(editor->getParagraphNumbers().empty());
 }
 
+TEST_F(EditorPaintTest, PaintsDrawPlainTokensFromImagesOfTheirColours) {
+    Editor* editor = makeEditor();
+    ASSERT_TRUE(show());
+    fill(editor, makeText(u"T", katest::paragraphs({u"alpha beta gamma", u"delta\nepsilon"})));
+    const wxImage image = drawToImage(editor);
+    int blocks = 0;
+    for (Block* b = editor->getModel().getStartBlock(); b; b = b->getNextBlock(), ++blocks) {
+        int images = 0;
+        for (const auto& token : b->getStyledText().getTokens())
+            images += token->getCache() && token->getCache()->isValid() ? 1 : 0;
+        EXPECT_EQ(images, int(b->getStyledText().getTokens().size())) << blocks;
+    }
+    EXPECT_EQ(blocks, 3);
+    // Drawn through the images' masks: black text on the editor's background.
+    EXPECT_GT(inkIn(image, textArea(editor)), 20);
+    EXPECT_EQ(katest::pixelOf(image, textArea(editor).x + 1, 2),
+              editor->determineBackgroundColor());
+}
+
 TEST_F(EditorPaintTest, NoBlockIsDrawnWhileDirty) {
     Editor* editor = makeEditor();
     ASSERT_TRUE(show());

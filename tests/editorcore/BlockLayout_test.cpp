@@ -356,6 +356,18 @@ TEST_F(BlockLayoutTest, OnlyPaintsMakeTokenImagesAndLaterPaintsShareThem) {
     EXPECT_EQ(renderer.renders, 2);
 }
 
+TEST_F(BlockLayoutTest, BlocksSplitOffKeepTheTokenRenderer) {
+    auto text = makeText(u"aaaa\u2029bbbb\ncccc");
+    Block* block = whole(text);
+    FakeRenderer renderer;
+    block->setTokenRenderer(&renderer);
+    block->autoSplitBlock();
+    int blocks = 0;
+    for (Block* b = first; b; b = b->getNextBlock(), ++blocks)
+        EXPECT_EQ(b->getTokenRenderer(), &renderer) << blocks;
+    EXPECT_EQ(blocks, 3);
+}
+
 TEST_F(BlockLayoutTest, APaintRepaintsALineReachingIntoItsClip) {
     auto text = makeText(u"aaaa bbbb cccc dddd eeee");
     Block* block = whole(text);

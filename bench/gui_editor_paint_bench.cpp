@@ -1,0 +1,196 @@
+// The editor window over a long transcript (600,000 units) in a 1280 x 800 window.
+// - Painting the visible part, scrolled to the middle, into a memory device context: the three
+//   passes with the style layers of every visible block and the token images. Yardstick in the
+//   same run: the same visible lines drawn as plain strings with wxDC::DrawText.
+// - A zoom change of the whole text laid out again with the device-context measurer (under the
+//   main-window lock). Yardstick in the same run: every token text of the text measured once
+//   straight on the device context (GetTextExtent, no cache). The text-size cache's hit rate of
+//   the zoom change is reported as the counter "cache_hit_rate".
+#include "TranscriptFixture.h"
+#include "commands/CommandRegistry.h"
+#include "editor/DcTextMeasurer.h"
+#include "editor/Editor.h"
+#include "editorcore/Block.h"
+#include "editorcore/EditorModel.h"
+#include "gui/DrawingSupport.h"
+#include "gui/pgf/TextSizeCache.h"
+
+#include <benchmark/benchmark.h>
+#include <wx/app.h>
+#include <wx/dcmemory.h>
+#include <wx/frame.h>
+#include <wx/sizer.h>
+
+#include <chrono>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr int LENGTH = 600000;
+constexpr int WIDTH = 1280;
+constexpr int HEIGHT = 800;
+
+TranscriptShape shape() {
+    TranscriptShape s;
+    s.length = LENGTH;
+    s.paragraphs = LENGTH / 400;
+    s.persons = 2;
+    s.timestamps = LENGTH / 50;
+    s.codings = LENGTH / 20;
+    s.codes = 100;
+    s.comments = 500;
+    s.italic = true;
+    return s;
+}
+
+/// Processes the toolkit's events until the condition holds (at most 5 s).
+template <typename F> void waitUntil(F condition) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!condition() && std::chrono::steady_clock::now() < end)
+        wxTheApp->Yield(true);
+}
+
+/// The transcript shown in an editor of 1280 x 800 pixels, laid out, scrolled to the middle.
+struct ShownEditor {
+    TranscriptFixture fixture;
+    wxFrame* frame = nullptr;
+    Editor* editor = nullptr;
+
+    ShownEditor() : fixture(shape()) {
+        frame = new wxFrame(nullptr, wxID_ANY, "editor", wxPoint(0, 0), wxSize(WIDTH, HEIGHT));
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        editor = new Editor(frame, wxID_ANY);
+        editor->setEditorStyle(0x430);
+        sizer->Add(editor, 1, wxEXPAND);
+        frame->SetSizer(sizer);
+        frame->SetClientSize(WIDTH, HEIGHT);
+        frame->Show();
+        waitUntil([&] { return editor->GetClientSize() == wxSize(WIDTH, HEIGHT); });
+        editor->setData({DocRange(fixture.text, Range(0, 0))});
+        editor->renderAll(false, kastr());
+        middle();
+    }
+    ~ShownEditor() {
+        frame->Destroy();
+        waitUntil([] { return !wxTheApp->Pending(); });
+    }
+    ShownEditor(const ShownEditor&) = delete;
+    ShownEditor& operator=(const ShownEditor&) = delete;
+
+    void middle() {
+        editor->getModel().scrollTo(editor->getModel().getContentSize().height / 2, 1);
+    }
+};
+
+/// Made once for all benchmarks and never deleted: the toolkit's clean-up at the end of main
+/// destroys the window (a static object would outlive the toolkit).
+ShownEditor& shown() {
+    static ShownEditor* instance = [] {
+        CommandRegistry::installProjectHooks();
+        return new ShownEditor;
+    }();
+    return *instance;
+}
+
+/// Paints the editor into the bitmap's device context.
+void paint(Editor& editor, wxMemoryDC& dc) {
+    DrawingSupportContext context;
+    context.dc = &dc;
+    editor.setDrawingContext(&context);
+    editor.draw();
+    editor.setDrawingContext(nullptr);
+}
+
+void BM_EditorPaintVisible(benchmark::State& state) {
+    ShownEditor& s = shown();
+    wxBitmap bitmap(WIDTH, HEIGHT, 24);
+    wxMemoryDC dc(bitmap);
+    paint(*s.editor, dc); // token images made once, as the first paint after a layout does
+    for (auto _ : state)
+        paint(*s.editor, dc);
+    state.counters["paragraph_numbers"] = double(s.editor->getParagraphNumbers().size());
+}
+BENCHMARK(BM_EditorPaintVisible)->Unit(benchmark::kMillisecond);
+
+// The least any painter spends: the visible lines' texts, each drawn once at its place.
+void BM_PlainVisibleLinesYardstick(benchmark::State& state) {
+    ShownEditor& s = shown();
+    EditorModel& model = s.editor->getModel();
+    const kastr& content = s.fixture.text->getContent();
+    std::vector<std::pair<wxString, wxPoint>> lines;
+    const int scroll = model.getScrollPosition();
+    int top = 0;
+    for (Block* b = model.getBlockAt(scroll, top); b && top - scroll < HEIGHT;
+         top += b->getSize().height, b = b->getNextBlock()) {
+        const auto& starts = b->getLineStarts();
+        for (auto it = starts.begin(); it != starts.end(); ++it) {
+            const auto next = std::next(it);
+            const int from = b->getStart() + it->first;
+            const int to = next == starts.end() ? b->getEnd() : b->getStart() + next->first;
+            const int y = top - scroll + it->second.y;
+            if (y + it->second.height > 0 && y < HEIGHT)
+                lines.emplace_back(DcTextMeasurer::toWxString(content.substr(
+                                       std::size_t(from), std::size_t(std::max(0, to - from)))),
+                                   wxPoint(model.getMargins().left, y));
+        }
+    }
+    wxBitmap bitmap(WIDTH, HEIGHT, 24);
+    wxMemoryDC dc(bitmap);
+    dc.SetFont(s.editor->getMeasurer().fontFor(TextFont{0, model.getZoom()}));
+    dc.SetTextForeground(*wxBLACK);
+    for (auto _ : state)
+        for (const auto& [text, at] : lines)
+            dc.DrawText(text, at);
+    state.counters["lines"] = double(lines.size());
+}
+BENCHMARK(BM_PlainVisibleLinesYardstick)->Unit(benchmark::kMillisecond);
+
+void BM_EditorZoomWithDcMeasurer(benchmark::State& state) {
+    ShownEditor& s = shown();
+    const unsigned long calls = s.editor->getMeasurer().getExtentCalls();
+    const unsigned long misses = TextSizeCache::getInstance().getMeasureCount();
+    bool larger = false;
+    for (auto _ : state) {
+        larger = !larger;
+        s.editor->setZoom(larger ? 1.6 : 1.5);
+    }
+    const double asked = double(s.editor->getMeasurer().getExtentCalls() - calls);
+    const double missed = double(TextSizeCache::getInstance().getMeasureCount() - misses);
+    state.counters["cache_hit_rate"] = asked > 0 ? 1.0 - missed / asked : 0.0;
+    state.counters["extents_per_zoom"] = asked / double(state.iterations());
+    s.editor->setZoom(1.4);
+    s.middle();
+}
+BENCHMARK(BM_EditorZoomWithDcMeasurer)->Unit(benchmark::kMillisecond)->Iterations(4);
+
+// Every token text of the laid-out text measured once straight on the device context.
+void BM_TokenExtentsYardstick(benchmark::State& state) {
+    ShownEditor& s = shown();
+    DcTextMeasurer& measurer = s.editor->getMeasurer();
+    const double zoom = s.editor->getZoom();
+    std::vector<std::pair<const wxFont*, wxString>> tokens;
+    for (Block* b = s.editor->getModel().getStartBlock(); b; b = b->getNextBlock())
+        for (const auto& token : b->getStyledText().getTokens()) {
+            TextFont font{0, zoom};
+            StyledToken::setStyleToFont(font, token->getStyle());
+            tokens.emplace_back(&measurer.fontFor(font),
+                                DcTextMeasurer::toWxString(token->getText()));
+        }
+    wxDC& dc = *measurer.getDc();
+    for (auto _ : state) {
+        const wxFont* current = nullptr;
+        for (const auto& [font, text] : tokens) {
+            if (font != current) {
+                dc.SetFont(*font);
+                current = font;
+            }
+            benchmark::DoNotOptimize(dc.GetTextExtent(text));
+        }
+    }
+    state.counters["tokens"] = double(tokens.size());
+}
+BENCHMARK(BM_TokenExtentsYardstick)->Unit(benchmark::kMillisecond)->Iterations(4);
+
+} // namespace
