@@ -28,10 +28,12 @@
 #include "uitexts/UiTexts.h"
 #include "utils/Converter.h"
 #include "utils/Markers.h"
+#include "utils/OrderedJobs.h"
 #include "utils/TextReplacementMap.h"
 #include "xml/KaSchemaResolver.h"
 #include "xml/XmlLoader.h"
 #include "xml/XmlTree.h"
+#include "xml/XmlValidator.h"
 
 #include <wx/log.h>
 #include <xercesc/util/OutOfMemoryException.hpp>
@@ -51,6 +53,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+/// The project document does not validate: reported as the parser words it, like a document
+/// that cannot be read.
+class InvalidDocument : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 constexpr int kMaxCodeDepth = 1000;
 const TypeFilter<DataItemType> kPlainMemos = TypeFilter<DataItemType>::exact(DataItemType::Memo);
 
@@ -58,9 +67,31 @@ std::string utf8(std::u16string_view s) {
     return Converter::kastr2str(kastr(s));
 }
 
+/// Whether an attribute of the exchange formats is of the schemas' string type, whose value
+/// counts as written; every other attribute (guids, dates, numbers, colours, truth values) is a
+/// token, whose surrounding white space its type drops.
+bool isStringAttribute(std::u16string_view name) {
+    static constexpr std::u16string_view strings[] = {u"name", u"plainTextPath", u"richTextPath",
+                                                      u"path", u"currentPath",   u"origin",
+                                                      u"id",   u"basePath"};
+    return std::find(std::begin(strings), std::end(strings), name) != std::end(strings);
+}
+
+/// An attribute's value as a validating parser reports it. The document is read without one
+/// (it is validated beside the import), so the white space around tokens is dropped here.
 std::u16string_view attribute(const XmlElement* element, const char16_t* name) {
     const char16_t* value = element ? element->getAttribute(name) : nullptr;
-    return value ? std::u16string_view(value) : std::u16string_view();
+    std::u16string_view v = value ? std::u16string_view(value) : std::u16string_view();
+    if (!v.empty() && !isStringAttribute(name)) {
+        const auto space = [](char16_t c) {
+            return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
+        };
+        while (!v.empty() && space(v.front()))
+            v.remove_prefix(1);
+        while (!v.empty() && space(v.back()))
+            v.remove_suffix(1);
+    }
+    return v;
 }
 
 /// Whether the element is the named element of the exchange formats, with or without a prefix.
@@ -232,8 +263,14 @@ bool RefiProjectLoader::loadProject(const std::filesystem::path& path) {
         PassageRegistry::fixPassages(getProject());
         restoreLifeCycles();
         getProject()->resetMaxCodeDepth();
+        awaitValidation();
         clear();
         return true;
+    } catch (const InvalidDocument& e) {
+        lastError_ = e.what();
+        clear();
+        discardProject();
+        return false;
     } catch (const std::exception& e) {
         lastError_ = e.what();
     } catch (const xercesc::XMLException&) {
@@ -257,6 +294,7 @@ bool RefiProjectLoader::readDocument(const std::filesystem::path& path) {
     const std::string extension = lowerExtension(path.filename().string());
     std::string bytes;
     const char16_t* rootName = nullptr;
+    std::u16string_view schemaLocation;
     if (extension == ".qdpx") {
         archive_ = std::make_unique<ZipEntryReader>(path);
         std::optional<std::string> name = archive_->findIgnoringCase("project.qde");
@@ -274,7 +312,7 @@ bool RefiProjectLoader::readDocument(const std::filesystem::path& path) {
         bytes = archive_->read(*name, true);
         rootName = u"Project";
         // Producers often name no schema location: the standard's schema applies all the same.
-        xml_->setExternalSchemaLocation(u"urn:QDA-XML:project:1.0 Project.xsd");
+        schemaLocation = u"urn:QDA-XML:project:1.0 Project.xsd";
     } else if (extension == ".qdc") {
         const ZipLimits limits;
         auto file = readFile(path, limits.maxMainEntryBytes);
@@ -290,22 +328,58 @@ bool RefiProjectLoader::readDocument(const std::filesystem::path& path) {
                 bytes.replace(at, wrong.size(), right);
         }
         rootName = u"CodeBook";
-        xml_->setExternalSchemaLocation(
-            u"urn:QDA-XML:codebook:1.0 Codebook.xsd urn:QDA-XML:codebook:0:4 Codebook04.xsd");
+        schemaLocation =
+            u"urn:QDA-XML:codebook:1.0 Codebook.xsd urn:QDA-XML:codebook:0:4 Codebook04.xsd";
     } else {
         throw LoadError("not a REFI-QDA project archive (.qdpx) or codebook (.qdc)");
     }
     XmlLoader::cleanControlCharacters(bytes);
-    if (!xml_->importString(bytes)) {
+    // The validation, the longest part of a large import, runs on a worker while the document
+    // is read and imported; the import waits for it before it asks the user anything and before
+    // it succeeds, so an invalid document is refused as before.
+    document_ = std::move(bytes);
+    startValidation(schemaLocation);
+    xml_->setValidating(false);
+    if (!xml_->importString(document_)) {
         lastError_ = xml_->getLastError();
+        awaitValidation(); // the validating parser's words, as before
         return false;
     }
-    if (!is(xml_->getRootElement(), rootName))
+    if (!is(xml_->getRootElement(), rootName)) {
+        awaitValidation();
         throw LoadError(std::string("the document is no ") + utf8(rootName));
+    }
     return true;
 }
 
+void RefiProjectLoader::startValidation(std::u16string_view schemaLocation) {
+    const std::u16string locations(schemaLocation);
+    validation_ = std::make_unique<OrderedJobs<std::string>>(
+        1,
+        [this, locations](std::size_t) {
+            KaSchemaResolver resolver; // the reader's own: resolvers are not shared by threads
+            XmlValidator validator(resolver, locations);
+            if (validator.validate(document_))
+                return std::string();
+            return validator.getLastError().empty() ? std::string("Validation of XML failed.")
+                                                    : validator.getLastError();
+        },
+        1, 1, "RefiImport validation");
+}
+
+void RefiProjectLoader::awaitValidation() {
+    if (!validation_)
+        return;
+    const std::string error = validation_->next();
+    validation_.reset();
+    document_ = std::string();
+    if (!error.empty())
+        throw InvalidDocument(error);
+}
+
 void RefiProjectLoader::clear() {
+    validation_.reset(); // waits for a validation still running
+    document_ = std::string();
     codesByGuid_.clear();
     codesInOrder_.clear();
     sourcesByGuid_.clear();
@@ -542,6 +616,7 @@ void RefiProjectLoader::askForOutsideSources() {
         question.lines.push_back(
             {MessageLine::Kind::LABEL, englishFallback("REFI_OUTSIDE_SOURCES_MORE") +
                                            wxString::Format("%zu", files.size() - kShown)});
+    awaitValidation(); // nobody is asked about the files of a document that is refused
     outsideAllowed_ = UserMessages::get().ask(question) == wxID_YES;
 }
 

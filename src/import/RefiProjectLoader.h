@@ -27,6 +27,7 @@ class Memoable;
 class RefiSourceText;
 class Text;
 class XmlElement;
+template <class Result> class OrderedJobs;
 class XmlTree;
 class ZipEntryReader;
 struct RefiReading;
@@ -152,9 +153,15 @@ private:
     std::shared_ptr<Memo> addMemo(const std::shared_ptr<Memoable>& owner, const kastr& content,
                                   const std::vector<int>& paraStarts);
     void addWarning(const char* key, const std::string& subject);
+    void startValidation(std::u16string_view schemaLocation);
+    void awaitValidation();
 
     Options options_;
     std::unique_ptr<XmlTree> xml_;
+    /// The project document's bytes, kept while it is validated on a worker beside the import;
+    /// the validation's result is the first problem, empty when the document is valid.
+    std::string document_;
+    std::unique_ptr<OrderedJobs<std::string>> validation_;
     std::unique_ptr<ZipEntryReader> archive_;
     std::filesystem::path baseDir_;
     bool outsideAllowed_ = false;

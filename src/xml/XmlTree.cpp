@@ -114,6 +114,7 @@ struct XmlTree::Impl {
     XmlErrorRecorder errorHandler;
     std::string lastError;
     std::u16string externalSchemaLocation;
+    bool validating = true;
 
     // The tree.
     std::deque<XmlElement> elements;
@@ -240,13 +241,18 @@ void XmlTree::setExternalSchemaLocation(std::u16string_view locations) {
     d_->externalSchemaLocation = std::u16string(locations);
 }
 
+void XmlTree::setValidating(bool validating) {
+    d_->validating = validating;
+}
+
 bool XmlTree::parse(const xercesc::InputSource& source) {
     d_->reset();
     d_->lastError.clear();
     d_->errorHandler.resetErrors();
     Builder builder(*d_);
     XercesParserOptions options;
-    options.validate = true;
+    options.validate = d_->validating;
+    options.namespaces = true;
     options.externalSchemaLocation = d_->externalSchemaLocation;
     const HardenedSaxReader reader = XercesParserFactory::createSaxReader(d_->resolver, options);
     reader->setErrorHandler(&d_->errorHandler);

@@ -82,6 +82,11 @@ public:
     /// that name no schema location themselves; the resolver supplies each grammar by its
     /// namespace.
     void setExternalSchemaLocation(std::u16string_view locations);
+    /// Off: the document is only checked to be well-formed (namespaces still processed), for a
+    /// reader that validates it separately, say on another thread at the same time. Attribute
+    /// values then come as the document writes them, without the whitespace folding a value's
+    /// schema type calls for. On by default.
+    void setValidating(bool validating);
 
     /// The document element; null before a successful import.
     const XmlElement* getRootElement() const;

@@ -42,23 +42,26 @@ private:
 } // namespace
 
 namespace {
-XercesParserOptions validating() {
+XercesParserOptions validating(std::u16string_view externalSchemaLocation) {
     XercesParserOptions options;
     options.validate = true;
+    options.externalSchemaLocation = std::u16string(externalSchemaLocation);
     return options;
 }
 } // namespace
 
 struct XmlValidator::Impl {
-    explicit Impl(XMLEntityResolver& resolver)
-        : reader(XercesParserFactory::createSaxReader(resolver, validating())) {
+    Impl(XMLEntityResolver& resolver, std::u16string_view externalSchemaLocation)
+        : reader(
+              XercesParserFactory::createSaxReader(resolver, validating(externalSchemaLocation))) {
         reader->setErrorHandler(&errorHandler);
     }
     XmlErrorRecorder errorHandler;
     HardenedSaxReader reader; // after the error handler it points to: destroyed first
 };
 
-XmlValidator::XmlValidator(XMLEntityResolver& resolver) : d_(std::make_unique<Impl>(resolver)) {}
+XmlValidator::XmlValidator(XMLEntityResolver& resolver, std::u16string_view externalSchemaLocation)
+    : d_(std::make_unique<Impl>(resolver, externalSchemaLocation)) {}
 
 XmlValidator::~XmlValidator() = default;
 

@@ -22,7 +22,10 @@ XERCES_CPP_NAMESPACE_END
 class XmlValidator {
 public:
     /// `resolver` is not owned and must outlive the validator.
-    explicit XmlValidator(xercesc::XMLEntityResolver& resolver);
+    /// `externalSchemaLocation`: namespace and location pairs ("urn:x loc") whose schemas apply
+    /// to documents that name no schema location themselves.
+    explicit XmlValidator(xercesc::XMLEntityResolver& resolver,
+                          std::u16string_view externalSchemaLocation = {});
     ~XmlValidator();
     XmlValidator(const XmlValidator&) = delete;
     XmlValidator& operator=(const XmlValidator&) = delete;

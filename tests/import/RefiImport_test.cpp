@@ -25,7 +25,10 @@
 #include "utils/Converter.h"
 #include "utils/TempFolder.h"
 #include "utils/Timestamp.h"
+#include "xml/KaSchemaResolver.h"
+#include "xml/XmlValidator.h"
 
+#include "common/fixture_edits.h"
 #include "common/test_env.h"
 
 #include <gtest/gtest.h>
@@ -253,6 +256,18 @@ std::vector<FixtureCase> fixtureCases() {
          {{kT1, "\U0001F600 Hello world"}},
          {"code A #FF8800 []", "code B #044B9B []", "text T <\U0001F600 Hello world> []",
           "coding T B <Hello>", "coding T A <world>"}},
+        // Guids, positions and colours are tokens: the white space around them is no part of
+        // their value (the document is read without the validating parser, which drops it).
+        {"TokensWithWhiteSpaceAround",
+         project(R"(<CodeBook><Codes>
+    <Code guid=" @c1
+" name="A" isCodable=" true " color="	#F80 "/></Codes></CodeBook>)"
+                 "<Sources><TextSource guid=\"\t@t1 \" name=\" T \" "
+                 "plainTextPath=\"internal://@t1.txt\"><PlainTextSelection guid=\" @s1\" "
+                 "startPosition=\" 9\" endPosition=\"14 \"><Coding guid=\"@k1 \"><CodeRef "
+                 "targetGUID=\"  @c1\"/></Coding></PlainTextSelection></TextSource></Sources>"),
+         {{kT1, "\U0001F600 Hello world"}},
+         {"code A #FF8800 []", "text  T  <\U0001F600 Hello world> []", "coding  T  A <world>"}},
         {"CodePointsAfterEmoji",
          project(source(selection(8, 13, "@c1") + selection(2, 7, "@c2"))),
          {{kT1, "\U0001F600 Hello world"}},
@@ -633,6 +648,40 @@ TEST_F(RefiImportTest, PathsOutsideTheArchiveAreReadOnlyWhenTheUserAgrees) {
                                       "A text was read from outside the project archive: " +
                                           (inner / "beside.txt").string()}),
             r.warnings);
+    }
+}
+
+// The document is validated beside the import: one that does not validate is refused with the
+// validating parser's own words, nobody is asked about its outside files and no project is
+// kept; the first problem counts even when the rest of the document imports.
+TEST_F(RefiImportTest, InvalidDocumentIsRefusedBeforeAnyoneIsAsked) {
+    katest::writeFile(dir / "beside.txt", "beside");
+    const std::string outside =
+        R"(<TextSource guid="@t1" name="Rel" plainTextPath="relative://beside.txt"/>)";
+    const std::pair<const char*, std::string> cases[] = {
+        {"a position that is no number",
+         project(katest::replaced(source(selection(0, 2, "@c1")), "startPosition=\"0\"",
+                                  "startPosition=\"zero\""))},
+        {"an unknown element after the sources",
+         project("<Sources>" + outside + "</Sources><Unknown/>")},
+        {"a guid of the wrong form",
+         project("<Sources>" + katest::replaced(outside, "\"@t1\"", "\"t-1\"") + "</Sources>")},
+        {"not well-formed", project("<Sources>" + outside + "</Source>")},
+    };
+    KaSchemaResolver resolver;
+    XmlValidator validator(resolver, u"urn:QDA-XML:project:1.0 Project.xsd");
+    for (const auto& [label, qde] : cases) {
+        SCOPED_TRACE(label);
+        const fs::path file =
+            writeArchive(dir / "invalid.qdpx", {{"project.qde", qde}, {kT1, "Hello world"}});
+        OutsideAnswer yes(wxID_YES);
+        UserMessages* previous = UserMessages::install(&yes);
+        const Result r = load(file);
+        UserMessages::install(previous);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(yes.questions, 0);
+        ASSERT_FALSE(validator.validate(qde));
+        EXPECT_EQ(r.error, validator.getLastError());
     }
 }
 

@@ -48,6 +48,8 @@ protected:
         return p ? std::u16string(p->getText()) : u"<missing>";
     }
 
+    void checkSafety();
+
     katest::TempDir dir;
     KaSchemaResolver resolver;
     XmlTree tree{resolver};
@@ -110,12 +112,36 @@ TEST_F(XmlTreeTest, InvalidOrUnreadableDocumentsGiveNoTree) {
     EXPECT_NE(tree.getLastError().find("missing.kaproject"), std::string::npos);
 }
 
+// Without validation a well-formed document gives its tree, valid or not, with its namespaces;
+// one that is not well-formed still gives none.
+TEST_F(XmlTreeTest, WithoutValidationOnlyWellFormednessCounts) {
+    tree.setValidating(false);
+    const std::string invalid = replaced(richFixture(), R"(title="Interview")", "");
+    ASSERT_TRUE(tree.importString(invalid)) << tree.getLastError();
+    EXPECT_EQ(std::u16string(tree.getRootElement()->getLocalName()), u"project");
+    EXPECT_NE(std::u16string(tree.getRootElement()->getNamespaceURI()), u"");
+    EXPECT_EQ(firstParagraph(), u"Hello world");
+    EXPECT_FALSE(tree.importString("<ka:project"));
+    EXPECT_EQ(tree.getRootElement(), nullptr);
+    EXPECT_FALSE(tree.getLastError().empty());
+    tree.setValidating(true);
+    EXPECT_FALSE(tree.importString(invalid)) << "validating again";
+}
+
 // --- Safety against foreign documents -----------------------------------------------------
 
 /// A TCP listener on 127.0.0.1 that records whether anyone connected.
 using Listener = katest::LoopbackListener;
 
 TEST_F(XmlTreeTest, NoLocalFileNoNetworkNoEntityExplosion) {
+    for (bool validating : {true, false}) {
+        SCOPED_TRACE(validating ? "validating" : "not validating");
+        tree.setValidating(validating);
+        checkSafety();
+    }
+}
+
+void XmlTreeTest::checkSafety() {
     const auto secretFile = dir / "secret.txt";
     katest::writeFile(secretFile, "TOP-SECRET-CONTENT");
     std::string local = richFixture();
