@@ -132,8 +132,9 @@ if [[ "${KA_SANITIZERS:-1}" == "1" ]]; then
     # out: it keeps what it allocates at start-up until the end. So is the drag through the
     # toolkit's own loop: the toolkit keeps the format names of every drag it starts. Also the
     # lifetime tests of dialogs and of the session end (forced closes, openings ended in their
-    # loops), and the view framework's tests (a switching controller destroyed before its
-    # selector, views and focus windows destroyed while remembered).
+    # loops), the view framework's tests (a switching controller destroyed before its
+    # selector, views and focus windows destroyed while remembered) and the editor window's
+    # (editors destroyed while registered for preferences, active or rendering).
     left=$((budget - (SECONDS - start)))
     if (( build_time > left )); then
         echo "Skipping the painted framework's AddressSanitizer run: it would take about" \
@@ -146,13 +147,13 @@ if [[ "${KA_SANITIZERS:-1}" == "1" ]]; then
             -DKA_WERROR=ON -DKA_SANITIZE=address -DKA_BUILD_BENCH=OFF
         cmake --build "$root/build-address-pgf" -j "$jobs" \
             --target pgf_tests dropdowns_tests dropdowns_rules_tests dnd_tests dialogs_tests \
-            app_tests views_tests
+            app_tests views_tests editor_tests
         ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1" \
             LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp" \
             ctest --test-dir "$root/build-address-pgf" --output-on-failure -L pgf
         NO_AT_BRIDGE=1 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
             UBSAN_OPTIONS="print_stacktrace=1" LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp" \
-            run_ctest "$root/build-address-pgf" -L '^(dropdowns(_rules)?|dnd|views)$' -E 'RealDragTest'
+            run_ctest "$root/build-address-pgf" -L '^(dropdowns(_rules)?|dnd|views|editor)$' -E 'RealDragTest'
         NO_AT_BRIDGE=1 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
             UBSAN_OPTIONS="print_stacktrace=1" LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp" \
             run_ctest "$root/build-address-pgf" -R '^(SessionEndTest\.|DialogTest\.(AForcedClose|AForgotten))'

@@ -72,6 +72,7 @@ Editor::Editor(wxWindow* parent, wxWindowID id, Theme theme)
       wxDrawingSupport(this), writeBufferTimer(this, WRITE_BUFFER_TIMER_ID),
       caretTimer(this, CARET_TIMER_ID), renderTimer(this, RENDER_TIMER_ID) {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
+    initCursorAwareness(this);
 
     commentMarkerSize = addScalableSize(BaseSize<int>(24));
     underlineMarkHeight = addScalableSize(BaseSize<int>(3));
@@ -241,6 +242,7 @@ void Editor::onSetFocus(wxFocusEvent& event) {
         return;
     hasFocus = true;
     activate(true);
+    setCustomProjectActive(true);
     notifyEditorAction(EditorAction::FOCUS_SET);
 }
 
@@ -248,6 +250,7 @@ void Editor::onKillFocus(wxFocusEvent& event) {
     event.Skip();
     hasFocus = false;
     showCaret(false);
+    setCustomProjectActive(false);
     notifyEditorAction(EditorAction::FOCUS_KILL);
 }
 
@@ -661,14 +664,17 @@ void Editor::useHighlight() {
 // --- custom project ----------------------------------------------------------------------------
 
 void Editor::setCustomProject(const std::shared_ptr<Project>& project) {
+    const std::shared_ptr<Project> before = model->getUsedProject();
     model->setCustomProject(project);
+    if (model->getUsedProject() != before)
+        customProjectChanged();
 }
 
 bool Editor::usesCustomProject() const {
     return model->usesCustomProject();
 }
 
-std::shared_ptr<Project> Editor::getUsedProject() const {
+std::shared_ptr<Project> Editor::getUsedProject() {
     return model->getUsedProject();
 }
 

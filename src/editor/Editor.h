@@ -1,7 +1,9 @@
 #pragma once
 
+#include "commands/CustomProjectElement.h"
 #include "editor/EditorActionObserveable.h"
 #include "editorcore/EditorRecords.h"
+#include "gui/CursorManager.h"
 #include "gui/PPISupport.h"
 #include "gui/ScrollBar.h"
 #include "gui/pgf/Themeable.h"
@@ -41,13 +43,17 @@ struct PersonActionData;
 /// It joins the live-editor list and the active-editor tracking in `connectComponents` and
 /// leaves both in `disconnectComponents` (run by the destructor at the latest), and registers
 /// with the editor preferences controller for the timestamp format and, unless it keeps its own
-/// zoom, the global zoom. GUI thread only; never deleted from inside a nested event loop.
+/// zoom, the global zoom. With the focus it reports its used project active (application undo
+/// and redo then act on a custom project's stack). GUI thread only; never deleted from inside a
+/// nested event loop.
 class Editor : public wxWindow,
                public EditorActionObserveable,
                public Scrollable,
                public PPISupport,
                public wxDrawingSupport,
-               public Themeable {
+               public Themeable,
+               public CustomProjectElement,
+               public CursorAwareness {
 public:
     static constexpr int WRITE_BUFFER_TIMER_ID = 124;
     static constexpr int CARET_TIMER_ID = 156;
@@ -174,9 +180,12 @@ public:
     int getUnderlineMarkHeight() const { return *underlineMarkHeight; }
 
     // --- custom project ------------------------------------------------------------------------
+    /// Works on the project instead of the active one (null: the active one again); raises
+    /// PROJECT_CHANGED when the used project changes.
     void setCustomProject(const std::shared_ptr<Project>& project);
     bool usesCustomProject() const;
-    std::shared_ptr<Project> getUsedProject() const;
+    /// The custom project when one is set, else the active project.
+    std::shared_ptr<Project> getUsedProject() override;
 
 protected:
     void useApplyTheme(Theme theme) override;

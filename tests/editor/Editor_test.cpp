@@ -1,6 +1,10 @@
 #include "editor/Editor.h"
 
 #include "EditorFixture.h"
+#include "commands/Command.h"
+#include "commands/CommandRegistryProjectController.h"
+#include "commands/CommandStack.h"
+#include "commands/EditorCommand.h"
 #include "common/window_pixels.h"
 #include "editor/ActiveEditorCaret.h"
 #include "editor/EditorSyncController.h"
@@ -89,6 +93,9 @@ TEST_F(EditorTest, FocusWhileDisabledDoesNothingAndDeactivatingHidesTheCaret) {
     EXPECT_TRUE(editor->hasEditorFocus());
     EXPECT_TRUE(editor->isCaretShown());
     EXPECT_EQ(counter.seen, (std::vector<std::string>{"ACTIVE", "FOCUS_SET"}));
+    // With the focus the editor's project is the one application undo acts on.
+    EXPECT_EQ(CommandRegistryProjectController::getInstance().getActiveElement(),
+              static_cast<const CustomProjectElement*>(editor));
 
     wxFocusEvent kill(wxEVT_KILL_FOCUS, editor->GetId());
     kill.SetEventObject(editor);
@@ -96,6 +103,7 @@ TEST_F(EditorTest, FocusWhileDisabledDoesNothingAndDeactivatingHidesTheCaret) {
     EXPECT_FALSE(editor->hasEditorFocus());
     EXPECT_FALSE(editor->isCaretShown());
     EXPECT_TRUE(editor->isActive());
+    EXPECT_EQ(CommandRegistryProjectController::getInstance().getActiveElement(), nullptr);
 
     editor->activate(true);
     EXPECT_TRUE(editor->isCaretShown());
@@ -177,6 +185,17 @@ TEST_F(EditorTest, TheInstalledCaretHookPlacesTheCaretInTheActiveEditor) {
 
     EditorCaret::get().setCaretPosition(2, text, false);
     EXPECT_EQ(second->getCaretLocation()->position, 2);
+
+    // A caret command of an undo step lands in the active editor, and its undo puts the caret
+    // back where it stood.
+    Command::execute(
+        EditorCommand::createSetCaretCommand(text, 9, 1, EditorCaret::SCROLL_INTO_VIEW));
+    EXPECT_EQ(second->getCaretLocation()->position, 9);
+    const auto stack = CommandRegistry::findCommandStack(project).value_or(nullptr);
+    ASSERT_TRUE(stack);
+    stack->undo();
+    EXPECT_EQ(second->getCaretLocation()->position, 2);
+    EXPECT_FALSE(first->getCaretLocation());
 
     second->Destroy();
     EXPECT_FALSE(EditorCaret::get().hasActiveEditor());
