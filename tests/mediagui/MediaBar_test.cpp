@@ -21,6 +21,7 @@
 #include "utils/Converter.h"
 #include "utils/PrefIds.h"
 
+#include "MediaProjectFixture.h"
 #include "TestMedia.h"
 #include "common/english_texts.h"
 #include "common/gui_test_app.h"
@@ -48,18 +49,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
-
-katest::TestMedia& media() {
-    static katest::TestMedia m(katest::processHome() / "media");
-    return m;
-}
-
-/// 30 s, 440 Hz, mono WAV.
-fs::path sine30() {
-    return media().make("sine-30s.wav",
-                        {"sox", "-n", "-r", "32000", "-c", "1", "-b", "16", "-t", "wav", "{out}",
-                         "synth", "30", "sine", "440", "vol", "0.5"});
-}
 
 /// A text the view may not play.
 class SilentText : public Text {
@@ -108,21 +97,10 @@ struct BarLog {
 
 /// A bar of 900 pixels on a frame, a project with a text whose media is the 30 s sine, the
 /// English texts and a fresh preference store (the waveform on).
-class MediaBarTest : public ::testing::Test {
+class MediaBarTest : public katest::MediaProjectFixture {
 public:
-    MediaBarTest() {
-        MPVPlayer::setHeadlessOutput(true);
-        Inits::setMainPrefs(wxString::FromUTF8(config.path().string()) + "/");
-    }
-    ~MediaBarTest() override {
-        delete mainPrefs;
-        mainPrefs = nullptr;
-        katest::processEvents();
-    }
     void SetUp() override {
-        project = ProjectRegistry::create();
-        Project::setActiveProject(project);
-        text = makeText(u"Interview", sine30());
+        MediaProjectFixture::SetUp();
         frame = new wxFrame(nullptr, wxID_ANY, "bar", wxPoint(20, 300), wxSize(900, 160),
                             wxBORDER_NONE);
         bar = MediaBar::create(frame);
@@ -143,16 +121,7 @@ public:
         player = nullptr;
         if (frame)
             frame->Destroy();
-        katest::processEvents();
-        Project::setActiveProject(nullptr);
-        ProjectRegistry::remove(project);
-    }
-    std::shared_ptr<Text> makeText(const kastr& title, const fs::path& file) {
-        auto made = DocumentRegistry::createText(title, u"content", {0}, project);
-        DocumentRegistry::insert(made, -1, project, false);
-        if (!file.empty())
-            made->setMediaFile(Converter::stdPath2kastr(file));
-        return made;
+        MediaProjectFixture::TearDown();
     }
     /// A real player tied to the bar by the controller, the text loaded (not playing).
     void withPlayer() {
@@ -195,11 +164,7 @@ public:
         return image;
     }
 
-    katest::TempDir config;
-    katest::EnglishTexts texts;
     wxUIActionSimulator sim;
-    std::shared_ptr<Project> project;
-    std::shared_ptr<Text> text;
     wxFrame* frame = nullptr;
     MediaBar* bar = nullptr;
     MediaPlayer* player = nullptr;

@@ -17,6 +17,7 @@
 #include "utils/Converter.h"
 #include "utils/PrefIds.h"
 
+#include "MediaProjectFixture.h"
 #include "TestMedia.h"
 #include "common/english_texts.h"
 #include "common/gui_test_app.h"
@@ -43,21 +44,10 @@ using Action = KaMediaPlayerAction;
 
 namespace {
 
-katest::TestMedia& media() {
-    static katest::TestMedia m(katest::processHome() / "media");
-    return m;
-}
-
-/// 30 s, 440 Hz at half amplitude, mono WAV.
-fs::path sine30() {
-    return media().make("sine-30s.wav",
-                        {"sox", "-n", "-r", "32000", "-c", "1", "-b", "16", "-t", "wav", "{out}",
-                         "synth", "30", "sine", "440", "vol", "0.5"});
-}
-
 /// 10 s, 660 Hz, MP3.
 fs::path sine10Mp3() {
-    return media().make("sine-10s.mp3", {"ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i",
+    return katest::mediaGuiMedia().make("sine-10s.mp3",
+                                        {"ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i",
                                          "sine=frequency=660:duration=10:sample_rate=44100", "-c:a",
                                          "libmp3lame", "-b:a", "64k", "-f", "mp3"});
 }
@@ -136,21 +126,10 @@ public:
 
 /// A headless player component under a frame, a project with a text whose media is the 30 s
 /// sine, the English texts and a fresh preference store.
-class MediaPlayerTest : public ::testing::Test {
+class MediaPlayerTest : public katest::MediaProjectFixture {
 public:
-    MediaPlayerTest() {
-        MPVPlayer::setHeadlessOutput(true);
-        Inits::setMainPrefs(wxString::FromUTF8(config.path().string()) + "/");
-    }
-    ~MediaPlayerTest() override {
-        delete mainPrefs;
-        mainPrefs = nullptr;
-        katest::processEvents();
-    }
     void SetUp() override {
-        project = ProjectRegistry::create();
-        Project::setActiveProject(project);
-        text = makeText(u"Interview", sine30());
+        MediaProjectFixture::SetUp();
         frame = new wxFrame(nullptr, wxID_ANY, "player", wxPoint(40, 40), wxSize(400, 300));
         frame->Show();
         ASSERT_TRUE(katest::showAndWait(frame));
@@ -161,21 +140,12 @@ public:
         destroyPlayer();
         if (frame)
             frame->Destroy();
-        katest::processEvents();
-        Project::setActiveProject(nullptr);
-        ProjectRegistry::remove(project);
+        MediaProjectFixture::TearDown();
     }
     void destroyPlayer() {
         log.connections.clear();
         delete player;
         player = nullptr;
-    }
-    std::shared_ptr<Text> makeText(const kastr& title, const fs::path& file) {
-        auto made = DocumentRegistry::createText(title, u"content", {0}, project);
-        DocumentRegistry::insert(made, -1, project, false);
-        if (!file.empty())
-            made->setMediaFile(Converter::stdPath2kastr(file));
-        return made;
     }
     /// Asks for the text's media and waits for MEDIA_LOADED and the known length.
     bool load(const std::shared_ptr<Text>& t, long start = 0, PlaybackRange range = {},
@@ -196,11 +166,7 @@ public:
         player->getPlayer()->getEvtHandler()->ProcessEvent(event);
     }
 
-    katest::TempDir config;
     katest::TempDir scratch;
-    katest::EnglishTexts texts;
-    std::shared_ptr<Project> project;
-    std::shared_ptr<Text> text;
     wxFrame* frame = nullptr;
     MediaPlayer* player = nullptr;
     ActionLog log;
@@ -317,7 +283,7 @@ TEST_F(MediaPlayerTest, PlayPauseRewindsAndPlaysWhenPausedAndOnlyPausesWhenPlayi
 
 TEST_F(MediaPlayerTest, PlayStopAndPlayPauseDoNothingOnceTheLoadedFileHasGone) {
     const fs::path copy = scratch / "gone.wav";
-    fs::copy_file(sine30(), copy);
+    fs::copy_file(katest::sine30(), copy);
     auto gone = makeText(u"Gone", copy);
     ASSERT_TRUE(load(gone, 5000));
     ASSERT_TRUE(positionNear(5000, 60));
@@ -399,7 +365,7 @@ TEST_F(MediaPlayerTest, NewDataForTheLoadedFileDoesNotReload) {
     EXPECT_NE(player->getPlayer()->getMediaState(), MEDIA_STATE_NONE);
 
     // Another text with the same file: its length is stored before MEDIA_LOADED.
-    auto twin = makeText(u"Twin", sine30());
+    auto twin = makeText(u"Twin", katest::sine30());
     long lengthAtLoaded = -1;
     log.onAction = [&](Action a) {
         if (a == Action::MEDIA_LOADED)
@@ -450,7 +416,7 @@ TEST_F(MediaPlayerTest, PlayerErrorsShowTheirMessageOnce) {
     const std::vector<Case> cases = {
         {"missing", scratch / "missing.wav", "MEDIA_NOT_FOUND"},
         {"a folder", scratch.path(), "MEDIA_NOT_FOUND"},
-        {"not media", media().textNamedMp3(), "MEDIA_FORMAT_ERROR"},
+        {"not media", katest::mediaGuiMedia().textNamedMp3(), "MEDIA_FORMAT_ERROR"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -588,7 +554,7 @@ TEST_F(MediaPlayerTest, VolumeAndRatePreferencesReachMpv) {
 TEST_F(MediaPlayerTest, AProviderGoneBeforeTheLoadLoadsNothing) {
     // A provider the registry does not list (so no deletion notice reaches the player).
     auto fleeting = DocumentRegistry::createText(u"Fleeting", u"content", {0}, project);
-    fleeting->setMediaFile(Converter::stdPath2kastr(sine30()));
+    fleeting->setMediaFile(Converter::stdPath2kastr(katest::sine30()));
     player->setData(KaMediaPlayerData(fleeting, 0, false, {}));
     fleeting.reset();
     ASSERT_TRUE(katest::waitFor([&] { return player->getPlayer()->isMediaLoaded(); }));
