@@ -2,6 +2,7 @@
 
 #include "app/FileDropPanelMainFrameController.h"
 #include "app/MainMenu.h"
+#include "app/ProjectWriteJob.h"
 #include "commands/CommandRegistry.h"
 #include "controls/KaTextCtrl.h"
 #include "data/Project.h"
@@ -50,10 +51,22 @@ MainFrame::MainFrame()
     fileDropPanel = new FileDropPanel(this, FileDropPanel::WINDOW_ID);
     SetDropTarget(fileDropPanel); // the window owns it from here
     fileDropController->setFileDropPanel(fileDropPanel);
+    autosaveTimer.SetOwner(this, AUTOSAVE_TIMER_ID);
+    Bind(wxEVT_TIMER, &MainFrame::onAutosave, this, AUTOSAVE_TIMER_ID);
+    startAutosaveTimer();
+    if (mainPrefs)
+        mainPrefs->registerObserver(this, PREFID_AUTOSAVE_TIME);
     refreshTitle();
 }
 
 MainFrame::~MainFrame() {
+    if (mainPrefs)
+        mainPrefs->deregisterObserver(this);
+    autosaveTimer.Stop();
+    opToken.cancelPending();
+    // No write is cut off by the window's end, and no worker outlives the snapshot it reads.
+    quietResults = true;
+    waitForProjectWrites(false);
     // The drop target goes with the window's base; the controller lets go of it first.
     fileDropController->setFileDropPanel(nullptr);
 }
@@ -244,10 +257,9 @@ void MainFrame::onKeyDown(wxKeyEvent& event) {
                hotkeys->isHotkeyEvent(event, KEYID_REDO3)) {
         redo();
     } else if (hotkeys->isHotkeyEvent(event, KEYID_SAVE)) {
-        // Saving comes with the project writer and the operation token.
-        wxLogMessage("Saving the project is not available in this build");
+        requestSave(false);
     } else if (hotkeys->isHotkeyEvent(event, KEYID_SAVE_AS)) {
-        wxLogMessage("Saving the project under a new name is not available in this build");
+        requestSave(true);
     } else if (hotkeys->isHotkeyEvent(event, KEYID_LOAD)) {
         // The open dialog needs the question about unsaved changes, which comes with saving.
         wxLogMessage("Opening files is not available in this build");
@@ -275,6 +287,13 @@ void MainFrame::createMenuBar() {
                    MainMenu::ID_COPY_WITH_REFERENCE, MainMenu::ID_COPY_REFERENCE, MainMenu::ID_CUT,
                    MainMenu::ID_PASTE, MainMenu::ID_SELECT_ALL})
         Bind(wxEVT_MENU, &MainFrame::onMainMenu, this, id);
+    // The same ids come as button commands from the tool bar's popups.
+    for (const auto& type : {wxEVT_MENU, wxEVT_BUTTON}) {
+        Bind(type, &MainFrame::onSaveCommand, this, MainMenu::ID_SAVE);
+        Bind(type, &MainFrame::onSaveCommand, this, MainMenu::ID_SAVE_AS);
+        Bind(
+            type, [this](wxCommandEvent&) { requestNewProject(); }, MainMenu::ID_NEW_PROJECT);
+    }
 }
 
 void MainFrame::onMainMenu(wxCommandEvent& event) {
@@ -347,6 +366,11 @@ void MainFrame::onSize(wxSizeEvent& event) {
 }
 
 void MainFrame::prepareForSessionEnd() {
+    autosaveTimer.Stop();
+    opToken.cancelPending();
+    // A running save or autosave ends before the registries go; unsaved changes get an
+    // autosave of this moment, which the crash guard names for the next start's recovery.
+    waitForProjectWrites(true);
     persistWindowSize();
     if (dragAndDropCleanUp)
         dragAndDropCleanUp();

@@ -1,16 +1,30 @@
 #pragma once
 
-#include <wx/arrstr.h>
-#include <wx/frame.h>
+#include "prefs/PreferenceObserver.h"
+#include "utils/EnumNames.h"
+#include "utils/OpToken.h"
+#include "utils/SignalHub.h"
 
+#include <wx/arrstr.h>
+#include <wx/datetime.h>
+#include <wx/frame.h>
+#include <wx/timer.h>
+
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <set>
 
 class FileDropPanel;
 class FileDropPanelMainFrameController;
 class LockfileData;
 class MainMenu;
+class Project;
 class wxPanel;
+struct ProjectWriteJob;
+
+KA_SIGNAL_HUB(MainFrameAction);
 
 /// The size the main window starts with, before the width rules of its placement.
 struct StartSize {
@@ -24,9 +38,13 @@ struct StartSize {
 /// placement of start-up, the size kept in the preferences on close, the menu bar, undo and redo
 /// of the project in use, full screen and the online manual from the application hotkeys. Its
 /// columns, panels and operations come later; their menu entries are disabled until then.
-class MainFrame : public wxFrame {
+class MainFrame : public wxFrame, public MainFrameActionObserveable, public PreferenceObserver {
 public:
     static constexpr int MAIN_FRAME_ID = 100;
+    /// The autosave timer's id.
+    static constexpr int AUTOSAVE_TIMER_ID = 123;
+    /// The autosave interval when "AUTOSAVE_TIME" is not a positive whole number (minutes).
+    static constexpr int DEFAULT_AUTOSAVE_MINUTES = 5;
     /// The smallest width the window may take (unscaled pixels).
     static constexpr int MIN_WIDTH = 800;
     static constexpr int MIN_HEIGHT = 500;
@@ -106,6 +124,89 @@ public:
     /// ends): the size is stored and the drag and drop window cleaned up.
     void prepareForSessionEnd();
 
+    // Saving (MainFrameSave.cpp). Every save writes a snapshot of the project, taken on the GUI
+    // thread; the worker of an asynchronous save or of an autosave only prints and writes it, and
+    // the snapshot is removed on the GUI thread when the result is handled. Workers are kept and
+    // joined, never detached: the window's destruction and the session end wait for them.
+
+    /// The save command (`saveAs` false: under a new name only when the project has no file)
+    /// and the save-as command, as operations of the operation token: while another operation
+    /// holds it the request waits and decides at its start whether a name must be asked for.
+    void requestSave(bool saveAs);
+    /// The asynchronous save: asks for a path when `saveAs`, takes the snapshot, clears the dirty
+    /// mark and hands snapshot and lease to a worker. The token stays busy until the result has
+    /// been handled on the GUI thread. Returns at once.
+    void saveProjectAsync(bool saveAs, OpToken::Lease lease);
+    /// The blocking save, for steps that wait for it; false when the dialog was cancelled or the
+    /// file could not be written.
+    bool saveProject(bool saveAs);
+    /// With `saveAs` shows the save dialog proposing the name of `path`; false when cancelled,
+    /// else `path` is the chosen path. Without `saveAs` true and `path` unchanged.
+    bool onPreSaveProject(bool saveAs, wxString& path);
+    /// Writes the project; false on every failure (never throws). Any thread.
+    static bool onDoSaveProject(const std::filesystem::path& filePath,
+                                const std::shared_ptr<Project>& project);
+    /// Writes the project file atomically (temporary file beside it, synced, renamed): the old
+    /// file stays whole on every failure. Any thread.
+    static bool writeKaProjectFile(const std::shared_ptr<Project>& project,
+                                   const std::filesystem::path& filePath);
+    /// The result of a save: on success the path becomes the project's file (title, used
+    /// projects, PROJECT_PATH_CHANGED, the crash guard); on failure the "could not be saved" box,
+    /// the dirty mark set again and the error status.
+    void onAfterSaveProject(bool ok, const wxString& path, const std::filesystem::path& filePath);
+    /// True from the start of an asynchronous save until its result has been handled.
+    bool isSaveInProgress() const { return saveInProgress; }
+
+    /// Writes an autosave copy when `force` or the project is dirty, on a worker; never changes
+    /// the dirty mark, the project's file, the title or the used projects. A timer autosave while
+    /// one is writing is skipped; a forced one waits for it first.
+    void autosave(bool force);
+    void onAutosave(wxTimerEvent& event);
+    /// The next autosave file: "AUTOSAVE_DIR", the project file's name without folder and
+    /// extension, "_" and the local time "%Y-%m-%d_%H%M", without ":", "." and ",", blanks as
+    /// "_", with the project extension. A file of that name that this run did not write for the
+    /// project in use is never replaced: the name gets "_2", "_3", ...
+    wxString buildFullAutosavePath() const;
+    /// The file name part of the autosave file (no folder, no counter, no extension).
+    static wxString buildAutosaveBaseName(const wxString& projectFile, const wxDateTime& time);
+    /// The autosave interval in minutes that "AUTOSAVE_TIME" gives.
+    static int autosaveMinutes(const wxString& preferenceValue);
+    /// (Re)starts the autosave timer with the interval of "AUTOSAVE_TIME".
+    void startAutosaveTimer();
+    const wxTimer& getAutosaveTimer() const { return autosaveTimer; }
+    /// True while an autosave's worker writes or its result waits to be handled.
+    bool isAutosaveRunning() const;
+
+    /// Waits for the running save and autosave and handles their results without boxes. With
+    /// `forceAutosave` and unsaved changes, then writes an autosave and waits for it too, so the
+    /// crash guard names a copy of this moment (the session ends with the project dirty).
+    void waitForProjectWrites(bool forceAutosave);
+
+    /// Test seams: the clock of the autosave names and an interval in milliseconds that replaces
+    /// the preference's (0: the preference).
+    void setAutosaveClock(std::function<wxDateTime()> clock) { autosaveClock = std::move(clock); }
+    void setAutosaveIntervalMs(int ms);
+
+    /// Records the project's file in the used projects (when it has one) and raises
+    /// PROJECT_PATH_CHANGED.
+    void addLastProjectPath();
+
+    /// True when the open project may be replaced: it is clean, the user discarded its changes,
+    /// or saved them; false when the user cancelled, or the save was cancelled or failed.
+    bool saveIfDirty();
+    /// Leaves the window with an empty project without a file; asks nothing.
+    void newProject();
+    /// Settles the pending events (discarded or processed now), then empties the registries of
+    /// the active and of the temporary project.
+    void clearRegistries(bool discardPendingEvents);
+    /// The new-project command as an operation of the token: the question about unsaved
+    /// changes, then the new project and its init notification.
+    void requestNewProject();
+
+    OpToken& getOpToken() { return opToken; }
+
+    void onPreferenceEvent(wxString key, PreferenceEventType type) override;
+
     MainMenu* getMainMenu() const { return mainMenu; }
     /// The window that gets the keyboard focus when start-up has finished.
     wxWindow* getFirstToFocus() const;
@@ -120,6 +221,14 @@ private:
     void onMainMenu(wxCommandEvent& event);
     void onLoadMenu(wxCommandEvent& event);
     void onSize(wxSizeEvent& event);
+    void onSaveCommand(wxCommandEvent& event);
+    void startProjectWrite(std::unique_ptr<ProjectWriteJob>& slot,
+                           std::unique_ptr<ProjectWriteJob> job);
+    void onSaveWorkerDone();
+    void onAutosaveWorkerDone();
+    void finishAutosave(std::unique_ptr<ProjectWriteJob> job);
+    /// Creates the autosave folder (0700) when it is missing; false when that fails.
+    bool ensureAutosaveFolder() const;
 
     wxString curProjectFile;
     wxPanel* mainPanel = nullptr;
@@ -130,4 +239,19 @@ private:
     /// Files dropped on the window are opened; the window owns the drop target.
     FileDropPanel* fileDropPanel = nullptr;
     std::unique_ptr<FileDropPanelMainFrameController> fileDropController;
+
+    /// Load, save and new project run one at a time. Destroyed before the write jobs (declared
+    /// after them), so no waiting operation starts while they are finished.
+    std::unique_ptr<ProjectWriteJob> saveJob;
+    std::unique_ptr<ProjectWriteJob> autosaveJob;
+    OpToken opToken;
+    std::optional<wxString> savePathProposal;
+    bool saveInProgress = false;
+    /// While the session ends or the window goes: results are handled without boxes.
+    bool quietResults = false;
+    wxTimer autosaveTimer;
+    int autosaveIntervalMs = 0;
+    std::function<wxDateTime()> autosaveClock;
+    /// The autosave files this run wrote for the project in use; emptied when it is replaced.
+    std::set<wxString> autosavesWritten;
 };

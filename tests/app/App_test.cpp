@@ -377,11 +377,12 @@ TEST_F(MainFrameTest, IdTitleAndMenus) {
     EXPECT_EQ(menu->GetMenuLabelText(0), "File");
     EXPECT_EQ(menu->GetMenuLabelText(1), "Edit");
     // Commands that come with the main window's operations are not offered yet.
-    for (int id : {MainMenu::ID_ABOUT, MainMenu::ID_PREFERENCES, MainMenu::ID_NEW_PROJECT,
-                   MainMenu::ID_OPEN_PROJECT, MainMenu::ID_FUSION_PROJECT, MainMenu::ID_SAVE,
-                   MainMenu::ID_SAVE_AS, MainMenu::ID_IMPORT_TEXTS, MainMenu::ID_NEW_TEXT,
+    for (int id : {MainMenu::ID_ABOUT, MainMenu::ID_PREFERENCES, MainMenu::ID_OPEN_PROJECT,
+                   MainMenu::ID_FUSION_PROJECT, MainMenu::ID_IMPORT_TEXTS, MainMenu::ID_NEW_TEXT,
                    MainMenu::ID_LOAD_MEDIA})
         EXPECT_FALSE(enabled(id)) << id;
+    for (int id : {MainMenu::ID_NEW_PROJECT, MainMenu::ID_SAVE, MainMenu::ID_SAVE_AS})
+        EXPECT_TRUE(enabled(id)) << id;
     // The shortcut behind an entry follows the hotkey table.
     EXPECT_EQ(menu->GetLabel(MainMenu::ID_UNDO), "Undo\tCtrl+Z");
     HotkeyManager::getInstance()->setHotkey("UNDO_KEY", "CTRL+SHIFT+89");
@@ -513,9 +514,7 @@ TEST_F(MainFrameTest, MainWindowHotkeysRunTheirActionAndStop) {
         {"redo", 'Y', wxMOD_CONTROL, 2, ""},
         {"redo 2", 'Z', wxMOD_CONTROL | wxMOD_SHIFT, 2, ""},
         {"redo 3", WXK_BACK, wxMOD_SHIFT | wxMOD_ALT, 2, ""},
-        {"save", 'S', wxMOD_CONTROL, 1, "Saving the project is not available in this build"},
-        {"save as", 'S', wxMOD_CONTROL | wxMOD_SHIFT, 1,
-         "Saving the project under a new name is not available in this build"},
+        // The save keys are tested with the saves (they open the save dialog).
         {"open", 'O', wxMOD_CONTROL, 1, "Opening files is not available in this build"},
         {"new text", 'T', wxMOD_CONTROL, 1, "New texts are not available in this build"},
         {"new group", 'G', wxMOD_CONTROL, 1, "New groups are not available in this build"},

@@ -512,11 +512,11 @@ def test_project_named_on_the_command_line(display):
         title = project + " - ka " + VERSION
         window = run.window("^" + re.escape(title) + "$")
         if check(window is not None, "the title names the loaded project"):
-            # The main window's hotkeys act wherever the focus is: saving is not part of this
-            # build, the key is taken and logged.
+            # The main window's hotkeys act wherever the focus is: the project has its file, so
+            # the save key writes it without asking.
             run.activate(window)
             run.xdo("key", "ctrl+s")
-            check(wait_until(lambda: "Saving the project is not available" in run.log(), WAIT),
+            check(wait_until(lambda: "Project saved: " + project in run.log(), WAIT),
                   "the save hotkey reaches the main window")
         subprocess.run(["wmctrl", "-c", title], env=run.env)
         check(run.wait_exit() == 0, "the close exits 0")

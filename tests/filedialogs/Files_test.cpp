@@ -317,46 +317,12 @@ TEST_F(PrefsFixture, RecentFilesSlotsSurviveARestart) {
     EXPECT_EQ(slots(), (std::vector<wxString>{p[0], p[1], "", ""}));
 }
 
-/// Drives the modal save dialog: once the dialog (titled `title`) is mapped it points at it (the
-/// display has no window manager: the keyboard follows the pointer); once the dialog receives
-/// the keyboard input, types a name into its name field and confirms. Presses Escape if the
-/// dialog is still open long after, so a failure never hangs.
-class DialogDriver : public wxTimer {
-public:
-    DialogDriver(std::string title, wxString name)
-        : title(std::move(title)), name(std::move(name)) {
-        Start(50);
-    }
-    void Notify() override {
-        ++ticks;
-        if (ticks > 400) {
-            if (ticks % 20 == 0)
-                sim.Char(WXK_ESCAPE);
-        } else if (typed) {
-            // waits for the dialog to close
-        } else if (katest::focusedWindowTitle() == title) {
-            sim.KeyDown('A', wxMOD_CONTROL); // select what the name field holds
-            sim.KeyUp('A', wxMOD_CONTROL);
-            sim.Text(name.utf8_str());
-            sim.Char(WXK_RETURN);
-            typed = true;
-        } else if (const auto centre = katest::windowCentre(title)) {
-            sim.MouseMove(centre->first, centre->second);
-        }
-    }
-    wxUIActionSimulator sim;
-    std::string title;
-    wxString name;
-    int ticks = 0;
-    bool typed = false;
-};
-
 TEST_F(PrefsFixture, RealSaveDialogReturnsTheTypedNameWithTheKindsExtension) {
     katest::TempDir target;
     mainPrefs->ChangePref(PREFID_LAST_PATH, wx(target.path()));
     auto* frame = new wxFrame(nullptr, wxID_ANY, "owner", wxPoint(0, 0), wxSize(200, 100));
     frame->Show();
-    DialogDriver driver("Save", "report");
+    katest::DialogDriver driver("Save", "report");
     FileDialogResult r = Files::choseSavePath(frame, "Save", "Interview", {DOCX, RTF});
     driver.Stop();
     EXPECT_TRUE(driver.typed);

@@ -56,6 +56,13 @@ std::string focusedWindowTitle() {
     return {};
 }
 
+void letKeyboardFollowPointer() {
+    if (Display* d = display()) {
+        XSetInputFocus(d, PointerRoot, RevertToPointerRoot, CurrentTime);
+        XFlush(d);
+    }
+}
+
 std::optional<std::pair<int, int>> windowCentre(const std::string& title) {
     Display* d = display();
     if (!d)

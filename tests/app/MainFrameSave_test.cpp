@@ -1,0 +1,587 @@
+// The main window's saves, autosaves and new project, in real windows with the real file dialog.
+
+#include "../filedialogs/FocusedWindow.h"
+#include "ProjectDump.h"
+#include "app/MainFrame.h"
+#include "app/MainMenu.h"
+#include "commands/CodeCommand.h"
+#include "commands/Command.h"
+#include "commands/CommandRegistry.h"
+#include "commands/ProjectSnapshotCommand.h"
+#include "common/gui_test_app.h"
+#include "common/message_box.h"
+#include "common/test_env.h"
+#include "common/test_paths.h"
+#include "controls/KaExtendedLabel.h"
+#include "data/Code.h"
+#include "data/CodeRegistry.h"
+#include "data/Project.h"
+#include "data/ProjectRegistry.h"
+#include "dialogs/MessageDlg.h"
+#include "export/KaProjectWriter.h"
+#include "filedialogs/FileHistory.h"
+#include "gui/GlobalEventFilter.h"
+#include "import/KaProjectLoader.h"
+#include "lifecycle/CrashGuard.h"
+#include "mainframe/StatusController.h"
+#include "mainframe/StatusCtrl.h"
+#include "prefs/PreferenceManager.h"
+#include "utils/Converter.h"
+#include "utils/PrefIds.h"
+#include "utils/Version.h"
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+
+#include <csignal>
+#include <filesystem>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <sys/resource.h>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+wxString wx(const fs::path& path) {
+    return Converter::stdPath2wxstr(path);
+}
+
+std::string dumpOf(const std::shared_ptr<Project>& project) {
+    DumpOptions options;
+    options.modificationTimes = false;
+    return dumpProject(project, options);
+}
+
+/// The dump of a project file, read by the program's loader; "" when it cannot be read.
+std::string dumpOfFile(const fs::path& file) {
+    KaProjectLoader loader;
+    if (!loader.loadProject(file))
+        return "";
+    const std::shared_ptr<Project> project = loader.getProject();
+    std::string dump = dumpOf(project);
+    ProjectRegistry::remove(project);
+    return dump;
+}
+
+/// The dump of a save of the active project's snapshot taken now (the writer's and the
+/// snapshot's own round trips are tested with them).
+std::string savedSnapshotDump() {
+    katest::TempDir dir;
+    const fs::path reference = dir / "reference.kaproject";
+    const std::shared_ptr<Project> snapshot = createProjectSnapshotForExport().first;
+    const bool written = KaProjectWriter::writeKaProjectFile(snapshot, reference);
+    ProjectRegistry::remove(snapshot);
+    return written ? dumpOfFile(reference) : "not written";
+}
+
+/// "" when xmllint accepts the file against the built-in schema (or is not installed).
+std::string xmllintErrors(const fs::path& file) {
+    if (std::system("xmllint --version >/dev/null 2>&1") != 0)
+        return "";
+    const katest::CommandResult result =
+        katest::runCommand("xmllint --noout --schema " +
+                           katest::shellQuote(KA_SCHEMA_DIR + "/kaproject-V3-project.xsd") + " " +
+                           katest::shellQuote(file.string()));
+    return result.status == 0 ? std::string() : result.output;
+}
+
+/// Answers the program's message box whenever one is shown, from a timer (a timer also runs
+/// inside the box's own loop), and keeps the first text of each.
+class BoxAnswerer : public wxTimer {
+public:
+    explicit BoxAnswerer(int answer) : answer(answer) { Start(30); }
+    void Notify() override {
+        MessageDlg* box = katest::shownMessageBox();
+        if (!box || box->IsBeingDeleted())
+            return;
+        texts.push_back(box->getTextLabels().empty()
+                            ? std::string()
+                            : box->getTextLabels().front()->GetLabel().utf8_string());
+        box->close(answer);
+    }
+    int answer;
+    std::vector<std::string> texts;
+};
+
+class PathChanges {
+public:
+    explicit PathChanges(MainFrame* frame) {
+        connection = frame->connectMainFrameAction(MainFrameAction::PROJECT_PATH_CHANGED,
+                                                   &PathChanges::onChanged, this);
+    }
+    ~PathChanges() { connection.disconnect(); }
+    SlotResult onChanged(MainFrameActionSlotData) {
+        ++count;
+        return SlotResult::NEXT_SLOT;
+    }
+    int count = 0;
+    boost::signals2::connection connection;
+};
+
+class MainFrameSaveTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FileHistory::getInstance()->clear();
+        mainPrefs->ChangePref(PREFID_AUTOSAVE_DIR, wx(folder / "autosave"));
+        mainPrefs->ChangePref(PREFID_AUTOSAVE_TIME, "5");
+        mainPrefs->ChangePref(PREFID_LAST_PATH, wx(folder.path()));
+        CrashGuard::getInstance().setPath(folder / "locks");
+        frame = new MainFrame;
+        frame->SetSize(600, 400);
+        frame->Show();
+        ASSERT_TRUE(katest::showAndWait(frame));
+        katest::eventFilter().setHotkeyHandler(
+            [this](wxKeyEvent& event) { return frame && frame->handleApplicationHotkey(event); });
+        status = new StatusCtrl(frame, wxID_ANY, 400);
+        StatusController::getInstance().addStatusCtrl(status);
+    }
+    void TearDown() override {
+        katest::eventFilter().setHotkeyHandler({});
+        if (frame)
+            frame->Destroy();
+        katest::processEvents();
+        CrashGuard::getInstance().tearDown();
+        MainFrame::dragAndDropCleanUp = {};
+    }
+
+    /// Opens a copy of the rich fixture as the project in use, saved at `file`.
+    void openFixture(const fs::path& file) {
+        fs::create_directories(file.parent_path());
+        fs::copy_file(KA_TEST_DATA_DIR + "/xml/v3-rich.kaproject", file,
+                      fs::copy_options::overwrite_existing);
+        ASSERT_TRUE(frame->loadProject(wx(file)));
+    }
+    /// The fixture's content with a change, as a project without a file (as a recovered
+    /// never-saved project is).
+    void openNeverSaved() {
+        openFixture(folder / "source" / "fixture.kaproject");
+        frame->setProjectFile("");
+        renameFirstCode(u"Never saved");
+    }
+    /// A change on the command stack: the first code gets the name.
+    void renameFirstCode(const std::u16string& name) {
+        const auto codes = CodeRegistry::getCodes(Project::getActiveProject());
+        ASSERT_FALSE(codes.empty());
+        Command::execute(CodeCommand::createRenameCodeCommand(codes.front(), name));
+    }
+    bool idle() {
+        return katest::waitFor([this] {
+            return !frame->isSaveInProgress() && !frame->getOpToken().isBusy() &&
+                   !frame->isAutosaveRunning();
+        });
+    }
+    bool dirty() { return Project::getActiveProject()->isDirty(); }
+    std::string lock(const char* key) {
+        return CrashGuard::read(key, CrashGuard::getInstance().getLockFile());
+    }
+    int pressSaveKey(bool saveAs) {
+        wxKeyEvent event(wxEVT_KEY_DOWN);
+        event.m_keyCode = 'S';
+        event.SetControlDown(true);
+        event.SetShiftDown(saveAs);
+        event.SetEventObject(frame);
+        return katest::eventFilter().filterEvent(event);
+    }
+    wxString title(const wxString& project) { return project + " - ka " + VERSION; }
+
+    katest::TempDir folder;
+    MainFrame* frame = nullptr;
+    StatusCtrl* status = nullptr;
+};
+
+TEST_F(MainFrameSaveTest, SaveKeyWritesTheSnapshotAndRecordsTheFile) {
+    const fs::path file = folder / "Study, ä v2.kaproject";
+    openFixture(file);
+    PathChanges changes(frame);
+    renameFirstCode(u"Saved name");
+    ASSERT_TRUE(dirty());
+    const std::string expected = savedSnapshotDump();
+    const std::size_t projects = ProjectRegistry::getProjects().size();
+    pressSaveKey(false);
+    // The GUI thread goes on while the worker writes: this change is not in the file.
+    EXPECT_TRUE(frame->isSaveInProgress());
+    EXPECT_FALSE(dirty());
+    renameFirstCode(u"Changed while writing");
+    ASSERT_TRUE(idle());
+    // The snapshot was removed.
+    EXPECT_EQ(ProjectRegistry::getProjects().size(), projects);
+
+    EXPECT_EQ(xmllintErrors(file), "");
+    EXPECT_EQ(dumpOfFile(file), expected);
+    EXPECT_TRUE(dirty());
+    EXPECT_EQ(frame->getProjectFile(), wx(file));
+    EXPECT_EQ(frame->GetTitle(), title(wx(file)));
+    EXPECT_EQ(FileHistory::getInstance()->getFiles().front(), wx(file));
+    EXPECT_EQ(changes.count, 1);
+    EXPECT_EQ(lock(CrashGuard::KEY_LAST_SAVE), file.string());
+    EXPECT_EQ(lock(CrashGuard::KEY_LAST_PROJECT), file.string());
+    EXPECT_EQ(lock(CrashGuard::KEY_DIRTY_STATE), CrashGuard::VALUE_DIRTY);
+    EXPECT_EQ(status->getText(), "Project saved");
+
+    // A save of the now clean project through the menu command.
+    wxCommandEvent menu(wxEVT_MENU, MainMenu::ID_SAVE);
+    frame->ProcessWindowEvent(menu);
+    ASSERT_TRUE(idle());
+    EXPECT_FALSE(dirty());
+    EXPECT_EQ(lock(CrashGuard::KEY_DIRTY_STATE), CrashGuard::VALUE_CLEAN);
+    EXPECT_EQ(dumpOfFile(file), savedSnapshotDump());
+    EXPECT_EQ(changes.count, 2);
+}
+
+TEST_F(MainFrameSaveTest, QuickSavesRunOneAfterTheOtherAndAWaitingKeyDecidesAtItsStart) {
+    // A save-as, then the save key while its worker holds the token: the save waits and, once
+    // it starts, writes to the name the save-as gave without asking.
+    openFixture(folder / "source" / "study.kaproject");
+    renameFirstCode(u"Twice");
+    PathChanges changes(frame);
+    katest::DialogDriver driver("Save project", "Fresh one");
+    pressSaveKey(true);
+    ASSERT_TRUE(driver.typed);
+    pressSaveKey(false);
+    EXPECT_EQ(frame->getOpToken().pendingCount(), 1u);
+    ASSERT_TRUE(idle());
+    driver.Stop();
+    const fs::path file = folder / "Fresh one.kaproject";
+    EXPECT_EQ(frame->getProjectFile(), wx(file));
+    EXPECT_EQ(changes.count, 2);
+    EXPECT_EQ(xmllintErrors(file), "");
+    EXPECT_EQ(dumpOfFile(file), savedSnapshotDump());
+}
+
+TEST_F(MainFrameSaveTest, NeverSavedProjectAsksForANameAndCancellingWritesNothing) {
+    openNeverSaved();
+    katest::DialogDriver driver("Save project", "");
+    driver.ticks = 401; // Escape as soon as the dialog is up
+    wxCommandEvent save(wxEVT_MENU, MainMenu::ID_SAVE);
+    frame->ProcessWindowEvent(save);
+    driver.Stop();
+    EXPECT_TRUE(driver.seen);
+    ASSERT_TRUE(idle());
+    EXPECT_TRUE(dirty());
+    EXPECT_EQ(frame->getProjectFile(), "");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 2)
+        << "only the lock folder and the fixture's folder";
+}
+
+TEST_F(MainFrameSaveTest, SaveAsAlwaysAsksAndACancelledDialogWritesNothing) {
+    const fs::path file = folder / "study.kaproject";
+    openFixture(file);
+    const std::string before = katest::readFile(file);
+    renameFirstCode(u"Renamed");
+    {
+        // Escape in the dialog: nothing written, the project stays dirty.
+        katest::DialogDriver driver("Save project", "");
+        driver.ticks = 401; // presses Escape at once once the dialog is up
+        pressSaveKey(true);
+        driver.Stop();
+        EXPECT_TRUE(driver.seen);
+    }
+    ASSERT_TRUE(idle());
+    EXPECT_TRUE(dirty());
+    EXPECT_EQ(katest::readFile(file), before);
+    EXPECT_EQ(frame->getProjectFile(), wx(file));
+
+    katest::DialogDriver driver("Save project", "copy of study");
+    pressSaveKey(true);
+    ASSERT_TRUE(idle());
+    driver.Stop();
+    EXPECT_TRUE(driver.typed);
+    const fs::path copy = folder / "copy of study.kaproject";
+    EXPECT_EQ(frame->getProjectFile(), wx(copy));
+    EXPECT_EQ(katest::readFile(file), before);
+    EXPECT_EQ(dumpOfFile(copy), savedSnapshotDump());
+    EXPECT_FALSE(dirty());
+}
+
+struct FailureCase {
+    const char* name;
+    /// Makes the project's file unwritable after it was opened (null: nothing).
+    void (*breakTarget)(const fs::path& file);
+    /// Writing stops at a file-size limit, as on a full disk.
+    bool fullDisk;
+};
+
+/// A file-size limit for the process while it lives; writes beyond it fail with EFBIG instead
+/// of raising SIGXFSZ.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &previous);
+        rlimit limit = previous;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, previousHandler);
+    }
+
+private:
+    rlimit previous{};
+    void (*previousHandler)(int) = nullptr;
+};
+
+TEST_F(MainFrameSaveTest, FailedSavesKeepTheOldFileAndTheProjectDirty) {
+    const FailureCase cases[] = {
+        {"folder removed", [](const fs::path& file) { fs::remove_all(file.parent_path()); }, false},
+        {"directory at the target",
+         [](const fs::path& file) {
+             fs::remove(file);
+             fs::create_directory(file);
+             katest::writeFile(file / "inside.txt", "kept");
+         },
+         false},
+        {"full disk", nullptr, true},
+    };
+    int n = 0;
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = folder / ("case" + std::to_string(++n)) / "study.kaproject";
+        openFixture(file);
+        renameFirstCode(u"Not saved");
+        if (c.breakTarget)
+            c.breakTarget(file);
+        const bool wasDirectory = fs::is_directory(file);
+        const std::string before = c.fullDisk ? katest::readFile(file) : std::string();
+        const wxString titleBefore = frame->GetTitle();
+        BoxAnswerer answerer(MessageDlg::ID_OK);
+        {
+            std::optional<FileSizeLimit> limit;
+            if (c.fullDisk)
+                limit.emplace(before.size() / 2);
+            pressSaveKey(false);
+            ASSERT_TRUE(katest::waitFor([this] { return !frame->isSaveInProgress(); }));
+        }
+        ASSERT_TRUE(idle());
+        ASSERT_TRUE(katest::waitFor([&] { return !answerer.texts.empty(); }));
+        answerer.Stop();
+        EXPECT_EQ(answerer.texts.front(),
+                  "The project could not be saved. The last saved version is still intact. "
+                  "Please try again, or save the project to a different location.");
+        EXPECT_TRUE(dirty());
+        EXPECT_EQ(frame->getProjectFile(), wx(file));
+        EXPECT_EQ(frame->GetTitle(), titleBefore);
+        EXPECT_EQ(status->getText(), "Project could not be saved");
+        EXPECT_EQ(lock(CrashGuard::KEY_DIRTY_STATE), CrashGuard::VALUE_DIRTY);
+        if (c.fullDisk) {
+            EXPECT_EQ(katest::readFile(file), before);
+            // Nothing but the old file is left in its folder.
+            EXPECT_EQ(
+                std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()),
+                1);
+        } else if (wasDirectory) {
+            EXPECT_EQ(katest::readFile(file / "inside.txt"), "kept");
+        } else {
+            EXPECT_FALSE(fs::exists(file.parent_path()));
+        }
+    }
+}
+
+struct QuestionCase {
+    const char* name;
+    bool dirtyBefore;
+    int answer; ///< 0: no box expected
+    bool expected;
+};
+
+TEST_F(MainFrameSaveTest, SaveIfDirtyAsksOnlyForChangesAndFollowsTheAnswer) {
+    const QuestionCase cases[] = {
+        {"clean", false, 0, true},
+        {"discard", true, MessageDlg::ID_NO, true},
+        {"cancel", true, MessageDlg::ID_CANCEL, false},
+    };
+    for (const QuestionCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = folder / (std::string(c.name) + ".kaproject");
+        openFixture(file);
+        if (c.dirtyBefore)
+            renameFirstCode(u"Changed");
+        const std::string before = katest::readFile(file);
+        BoxAnswerer answerer(c.answer ? c.answer : MessageDlg::ID_CANCEL);
+        EXPECT_EQ(frame->saveIfDirty(), c.expected);
+        answerer.Stop();
+        EXPECT_EQ(answerer.texts.size(), c.answer ? 1u : 0u);
+        if (c.answer) {
+            EXPECT_EQ(answerer.texts.front(),
+                      "You have changed the project. Do you want to save your changes?");
+        }
+        EXPECT_EQ(dirty(), c.dirtyBefore);
+        EXPECT_EQ(katest::readFile(file), before);
+    }
+
+    // Save on a project with a file writes it; on a never-saved one the dialog asks, and
+    // cancelling it gives false.
+    const fs::path file = folder / "saved.kaproject";
+    openFixture(file);
+    renameFirstCode(u"Saved by the question");
+    const std::string expected = savedSnapshotDump();
+    {
+        BoxAnswerer answerer(MessageDlg::ID_SAVE);
+        EXPECT_TRUE(frame->saveIfDirty());
+        answerer.Stop();
+    }
+    EXPECT_EQ(dumpOfFile(file), expected);
+    EXPECT_FALSE(dirty());
+
+    openNeverSaved();
+    BoxAnswerer answerer(MessageDlg::ID_SAVE);
+    katest::DialogDriver driver("Save project", "");
+    driver.ticks = 401; // Escape as soon as the dialog is up
+    EXPECT_FALSE(frame->saveIfDirty());
+    driver.Stop();
+    answerer.Stop();
+    EXPECT_TRUE(dirty());
+}
+
+TEST_F(MainFrameSaveTest, NewProjectEmptiesTheWindowAndTheCrashGuard) {
+    const fs::path file = folder / "study.kaproject";
+    openFixture(file);
+    renameFirstCode(u"Undoable");
+    ASSERT_TRUE(CommandRegistry::canUndo());
+    BoxAnswerer answerer(MessageDlg::ID_NO);
+    wxCommandEvent command(wxEVT_BUTTON, MainMenu::ID_NEW_PROJECT);
+    frame->ProcessWindowEvent(command);
+    answerer.Stop();
+    EXPECT_EQ(answerer.texts.size(), 1u);
+    EXPECT_EQ(frame->GetTitle(), title("New project"));
+    EXPECT_EQ(frame->getProjectFile(), "");
+    EXPECT_FALSE(CommandRegistry::canUndo());
+    EXPECT_FALSE(CommandRegistry::canRedo());
+    EXPECT_FALSE(dirty());
+    EXPECT_TRUE(CodeRegistry::getCodes(Project::getActiveProject()).empty());
+    EXPECT_EQ(lock(CrashGuard::KEY_LAST_SAVE), "");
+    EXPECT_EQ(lock(CrashGuard::KEY_LAST_PROJECT), "");
+
+    // Cancel keeps the project.
+    openFixture(folder / "second.kaproject");
+    renameFirstCode(u"Kept");
+    BoxAnswerer cancel(MessageDlg::ID_CANCEL);
+    frame->ProcessWindowEvent(command);
+    cancel.Stop();
+    EXPECT_TRUE(dirty());
+    EXPECT_TRUE(CommandRegistry::canUndo());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Autosave
+
+TEST(MainFrameAutosaveName, StampAndCleanedName) {
+    const wxDateTime at(5, wxDateTime::Mar, 2026, 14, 7);
+    EXPECT_EQ(MainFrame::buildAutosaveBaseName("/p/Study, v2.kaproject", at),
+              "Study_v2_2026-03-05_1407");
+    EXPECT_EQ(MainFrame::buildAutosaveBaseName("", at), "_2026-03-05_1407");
+    EXPECT_EQ(MainFrame::buildAutosaveBaseName("/p/a:b c.d.kaproject", at),
+              "ab_cd_2026-03-05_1407");
+}
+
+TEST(MainFrameAutosaveName, BadIntervalsMeanFiveMinutes) {
+    for (const char* value : {"0", "-1", "abc", "", "1.5x"})
+        EXPECT_EQ(MainFrame::autosaveMinutes(value), 5) << value;
+    EXPECT_EQ(MainFrame::autosaveMinutes("1"), 1);
+    EXPECT_EQ(MainFrame::autosaveMinutes(" 12 "), 12);
+}
+
+TEST_F(MainFrameSaveTest, TimerIntervalFollowsThePreference) {
+    EXPECT_EQ(frame->getAutosaveTimer().GetInterval(), 5 * 60000);
+    EXPECT_TRUE(frame->getAutosaveTimer().IsRunning());
+    mainPrefs->ChangePref(PREFID_AUTOSAVE_TIME, "2");
+    EXPECT_EQ(frame->getAutosaveTimer().GetInterval(), 2 * 60000);
+    for (const char* bad : {"0", "-1", "abc"}) {
+        mainPrefs->ChangePref(PREFID_AUTOSAVE_TIME, bad);
+        EXPECT_EQ(frame->getAutosaveTimer().GetInterval(), 5 * 60000) << bad;
+    }
+}
+
+TEST_F(MainFrameSaveTest, AutosaveWritesACopyAndChangesNothingOfTheProject) {
+    frame->setAutosaveClock([] { return wxDateTime(5, wxDateTime::Mar, 2026, 14, 7); });
+    const fs::path file = folder / "Study, v2.kaproject";
+    openFixture(file);
+    const fs::path autosaves = folder / "autosave";
+    // Clean: nothing written.
+    frame->autosave(false);
+    ASSERT_TRUE(idle());
+    EXPECT_FALSE(fs::exists(autosaves / "Study_v2_2026-03-05_1407.kaproject"));
+
+    renameFirstCode(u"Autosaved");
+    const std::string expected = savedSnapshotDump();
+    const auto history = FileHistory::getInstance()->getFiles();
+    // Another run wrote this name already: it is kept, this run writes "_2".
+    fs::create_directories(autosaves);
+    katest::writeFile(autosaves / "Study_v2_2026-03-05_1407.kaproject", "other run");
+    wxTimer timer;
+    wxTimerEvent tick(timer);
+    frame->onAutosave(tick);
+    ASSERT_TRUE(idle());
+    const fs::path written = autosaves / "Study_v2_2026-03-05_1407_2.kaproject";
+    EXPECT_EQ(katest::readFile(autosaves / "Study_v2_2026-03-05_1407.kaproject"), "other run");
+    EXPECT_EQ(dumpOfFile(written), expected);
+    EXPECT_EQ(lock(CrashGuard::KEY_LAST_SAVE), written.string());
+    EXPECT_EQ(lock(CrashGuard::KEY_LAST_PROJECT), file.string());
+    EXPECT_EQ(lock(CrashGuard::KEY_DIRTY_STATE), CrashGuard::VALUE_DIRTY);
+    EXPECT_TRUE(dirty());
+    EXPECT_EQ(frame->GetTitle(), title(wx(file)));
+    EXPECT_EQ(FileHistory::getInstance()->getFiles(), history);
+    EXPECT_EQ(status->getText(), "Saved");
+
+    // The same minute again: this run's own file is replaced, not a third one made.
+    renameFirstCode(u"Autosaved again");
+    frame->autosave(false);
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(dumpOfFile(written), savedSnapshotDump());
+    EXPECT_FALSE(fs::exists(autosaves / "Study_v2_2026-03-05_1407_3.kaproject"));
+
+    // A vanished folder is made again, private.
+    fs::remove_all(autosaves);
+    frame->autosave(true);
+    ASSERT_TRUE(idle());
+    EXPECT_TRUE(fs::exists(autosaves / "Study_v2_2026-03-05_1407.kaproject"));
+    EXPECT_EQ(fs::status(autosaves).permissions() & fs::perms::all, fs::perms::owner_all);
+
+    // A file where the folder should be: the error status, nothing else changes.
+    fs::remove_all(autosaves);
+    katest::writeFile(autosaves, "a file");
+    frame->autosave(true);
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(status->getText(), "Save error");
+    EXPECT_EQ(lock(CrashGuard::KEY_LAST_SAVE),
+              (folder / "autosave" / "Study_v2_2026-03-05_1407.kaproject").string());
+}
+
+TEST_F(MainFrameSaveTest, NeverSavedProjectAutosavesUnderTheStampAlone) {
+    frame->setAutosaveClock([] { return wxDateTime(5, wxDateTime::Mar, 2026, 14, 7); });
+    openNeverSaved();
+    frame->autosave(false);
+    ASSERT_TRUE(idle());
+    const fs::path written = folder / "autosave" / "_2026-03-05_1407.kaproject";
+    EXPECT_EQ(dumpOfFile(written), savedSnapshotDump());
+    EXPECT_EQ(lock(CrashGuard::KEY_LAST_SAVE), written.string());
+    EXPECT_EQ(frame->getProjectFile(), "");
+}
+
+TEST_F(MainFrameSaveTest, SessionEndWaitsForTheSaveAndAutosavesUnsavedChanges) {
+    frame->setAutosaveClock([] { return wxDateTime(5, wxDateTime::Mar, 2026, 14, 7); });
+    const fs::path file = folder / "study.kaproject";
+    openFixture(file);
+    renameFirstCode(u"Saved at the end");
+    const std::string saved = savedSnapshotDump();
+    pressSaveKey(false);
+    ASSERT_TRUE(frame->isSaveInProgress());
+    renameFirstCode(u"Only in the autosave");
+    const std::string unsaved = savedSnapshotDump();
+    // What the session end does before the windows go: no event loop turn in between.
+    frame->prepareForSessionEnd();
+    EXPECT_FALSE(frame->isSaveInProgress());
+    EXPECT_EQ(dumpOfFile(file), saved);
+    const fs::path autosave = folder / "autosave" / "study_2026-03-05_1407.kaproject";
+    EXPECT_EQ(dumpOfFile(autosave), unsaved);
+    EXPECT_EQ(lock(CrashGuard::KEY_LAST_SAVE), autosave.string());
+    EXPECT_EQ(lock(CrashGuard::KEY_LAST_PROJECT), file.string());
+    EXPECT_EQ(lock(CrashGuard::KEY_DIRTY_STATE), CrashGuard::VALUE_DIRTY);
+}
+
+} // namespace
