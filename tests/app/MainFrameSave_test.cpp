@@ -37,6 +37,7 @@
 #include <filesystem>
 #include <iterator>
 #include <optional>
+#include <regex>
 #include <string>
 #include <sys/resource.h>
 #include <thread>
@@ -64,7 +65,10 @@ std::string dumpOfFile(const fs::path& file) {
     const std::shared_ptr<Project> project = loader.getProject();
     std::string dump = dumpOf(project);
     ProjectRegistry::remove(project);
-    return dump;
+    // Without creation times: the snapshot gives a pending AI answer's empty memo the time of
+    // the snapshot, so two snapshots of one state differ there.
+    static const std::regex created(R"( *"created": [0-9]+,?\n)");
+    return std::regex_replace(dump, created, "");
 }
 
 /// The dump of a save of the active project's snapshot taken now (the writer's and the
