@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -148,7 +149,7 @@ TEST_P(CanvasDropLifetimeTest, ADropThatDestroysTheDraggedCanvasEndsItsInputUnto
     bool dropped = false;
     bool factoryDeleted = false;
     const bool wholePanel = GetParam();
-    canvas->setDropSourceFactory(new DroppingFactory(
+    canvas->setDropSourceFactory(std::make_unique<DroppingFactory>(
         [&] {
             dropped = true;
             if (wholePanel) {

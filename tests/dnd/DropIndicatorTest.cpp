@@ -376,8 +376,9 @@ TEST_F(DropIndicatorTest, AnIndicatorThatGoesLeavesTheCanvasNothingOfItsToPaint)
 
     // A canvas that goes while its target's indicator shows a line.
     auto* target = new DropTarget(canvas);
-    auto* indicator = new LineDropIndicator(canvas);
-    target->setDropIndicator(indicator);
+    auto ownedIndicator = std::make_unique<LineDropIndicator>(canvas);
+    LineDropIndicator* indicator = ownedIndicator.get();
+    target->setDropIndicator(std::move(ownedIndicator));
     canvas->SetDropTarget(target);
     const wxRect second = sceneScope(rows[1], -10).getRect();
     indicator->updateIndicator(DropPosition(wxPoint(1, 1), listScope(wxRect(0, 0, 400, 200)),
@@ -499,9 +500,10 @@ TEST_F(DropIndicatorTest, TheGroupIndicatorFollowsTheKindOfTheDrag) {
 }
 
 TEST_F(DropIndicatorTest, TheDropTargetShowsItsIndicatorWhileAPlaceIsFoundAndHidesItAfter) {
-    auto* finder = new FixedFinder;
-    DropTarget target(canvas, finder);
-    target.setDropIndicator(new LineDropIndicator(canvas));
+    auto ownedFinder = std::make_unique<FixedFinder>();
+    FixedFinder* finder = ownedFinder.get();
+    DropTarget target(canvas, std::move(ownedFinder));
+    target.setDropIndicator(std::make_unique<LineDropIndicator>(canvas));
     const wxRect second = sceneScope(rows[1], -10).getRect();
     finder->position = DropPosition(wxPoint(1, 1), listScope(wxRect(0, 0, 400, 200)),
                                     PaintedScope(rows[1], second, -10), RelativePosition::BEFORE,

@@ -133,7 +133,7 @@ protected:
         }
         source->setSizer(sourceList);
         source->setVirtualToClientWidth(true);
-        source->setDropSourceFactory(new EntityDropSourceFactory(CODES));
+        source->setDropSourceFactory(std::make_unique<EntityDropSourceFactory>(CODES));
 
         targetList = PaintedBoxSizer::create(3, wxVERTICAL);
         for (int i = 0; i < 3; ++i) {
@@ -160,7 +160,7 @@ protected:
         dropTarget->addAllowedDropSource(CODES);
         dropTarget->addInternalValidator(
             std::make_shared<InternalDropDataValidator<std::weak_ptr<Memoable>>>());
-        dropTarget->setDropIndicator(new LineDropIndicator(target));
+        dropTarget->setDropIndicator(std::make_unique<LineDropIndicator>(target));
         target->SetDropTarget(dropTarget);
     }
     void TearDown() override {

@@ -19,6 +19,7 @@
 #include <wx/utils.h>
 
 #include <iostream>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <utility>
@@ -348,8 +349,9 @@ TEST_F(CanvasTest, ReleaseOnAnotherScopeIsNoClick) {
 
 TEST_F(CanvasTest, DragStartsAtTenPixels) {
     std::vector<Row*> rows = fillRows(3);
-    auto* factory = new RecordingFactory();
-    canvas->setDropSourceFactory(factory);
+    auto owned = std::make_unique<RecordingFactory>();
+    RecordingFactory* factory = owned.get();
+    canvas->setDropSourceFactory(std::move(owned));
     show();
     canvas->layout(true, LayoutMode::Force);
     // The full scope exists once the element was laid out.
@@ -382,8 +384,8 @@ TEST_F(CanvasTest, DragStartsAtTenPixels) {
 
 TEST_F(CanvasTest, ReplacedDropSourceFactoryIsDeleted) {
     int deaths = 0;
-    canvas->setDropSourceFactory(new RecordingFactory(&deaths));
-    canvas->setDropSourceFactory(new RecordingFactory(&deaths));
+    canvas->setDropSourceFactory(std::make_unique<RecordingFactory>(&deaths));
+    canvas->setDropSourceFactory(std::make_unique<RecordingFactory>(&deaths));
     EXPECT_EQ(deaths, 1);
     canvas->setDropSourceFactory(nullptr);
     EXPECT_EQ(deaths, 2);
@@ -391,7 +393,8 @@ TEST_F(CanvasTest, ReplacedDropSourceFactoryIsDeleted) {
 
 TEST_F(CanvasTest, DragThatRebuildsTheSceneKeepsThePressedRowUntilItEnds) {
     std::vector<Row*> rows = fillRows(3);
-    auto* factory = new RecordingFactory();
+    auto owned = std::make_unique<RecordingFactory>();
+    RecordingFactory* factory = owned.get();
     Row* pressed = rows[0];
     bool pressedAliveAfterPaint = false;
     int aliveDuringDrag = 0;
@@ -405,7 +408,7 @@ TEST_F(CanvasTest, DragThatRebuildsTheSceneKeepsThePressedRowUntilItEnds) {
         aliveDuringDrag = Row::alive;
         garbageDuringDrag = canvas->getGarbageSize();
     };
-    canvas->setDropSourceFactory(factory);
+    canvas->setDropSourceFactory(std::move(owned));
     show();
     canvas->layout(true, LayoutMode::Force);
     rows[0]->findScope(FULL_SCOPE_ID)->setDragHandleType(ScopeDragHandleType::MOVE_HANDLE);

@@ -134,6 +134,13 @@ public:
     std::vector<std::string>* log;
 };
 
+/// A new object for an owner to take, and the pointer by which the test watches it.
+template <typename T> std::unique_ptr<T> watched(T*& watcher) {
+    auto made = std::make_unique<T>();
+    watcher = made.get();
+    return made;
+}
+
 class DnDControllerTest : public ::testing::Test {
 protected:
     DnDController* controller = DnDController::getInstance();
@@ -177,10 +184,10 @@ TEST_F(DnDControllerTest, AnInternalDragPushesTheSourceIdAndSubscribersSeeTheSta
 TEST_F(DnDControllerTest, AnExternalDragThatEntersAndLeavesReturnsEverythingToIdle) {
     // Targets as their owners make them: allowed ids, internal validators, a finder that finds
     // a place everywhere left of x = 100, but no external validator.
-    auto* firstFinder = new HalfFinder;
-    auto* secondFinder = new HalfFinder;
-    DropTarget first(nullptr, firstFinder);
-    DropTarget second(nullptr, secondFinder);
+    HalfFinder* firstFinder = nullptr;
+    HalfFinder* secondFinder = nullptr;
+    DropTarget first(nullptr, watched(firstFinder));
+    DropTarget second(nullptr, watched(secondFinder));
     first.addAllowedDropSource(2);
     second.addAllowedDropSource(EXTERNAL_DROP_SOURCE_ID); // even the external id admits nothing
     for (DropTarget* target : {&first, &second}) {
@@ -226,8 +233,8 @@ TEST_F(DnDControllerTest, AnExternalDropEndsTheExternalDrag) {
 }
 
 TEST_F(DnDControllerTest, MovingBetweenTargetsDuringAnInternalDragKeepsTheSourceId) {
-    DropTarget first(nullptr, new HalfFinder);
-    DropTarget second(nullptr, new HalfFinder);
+    DropTarget first(nullptr, std::make_unique<HalfFinder>());
+    DropTarget second(nullptr, std::make_unique<HalfFinder>());
     first.addInternalValidator(std::make_shared<InternalDropDataValidator<int>>());
     second.addInternalValidator(std::make_shared<InternalDropDataValidator<int>>());
     TestSource source(3, 11);
@@ -248,11 +255,10 @@ TEST_F(DnDControllerTest, MovingBetweenTargetsDuringAnInternalDragKeepsTheSource
 
 TEST_F(DnDControllerTest, ADropRaisesInternalDropFinishedWithPositionAndDataAndHidesTheIndicator) {
     std::vector<std::string> shown;
-    auto* finder = new HalfFinder;
-    DropTarget target(nullptr, finder);
+    DropTarget target(nullptr, std::make_unique<HalfFinder>());
     target.addAllowedDropSource(2);
     target.addInternalValidator(std::make_shared<InternalDropDataValidator<int>>());
-    target.setDropIndicator(new CountingIndicator(&shown));
+    target.setDropIndicator(std::make_unique<CountingIndicator>(&shown));
     Recorder recorder;
     target.connectDropTargetAction(DropTargetAction::INTERNAL_DROP_FINISHED, &Recorder::onTarget,
                                    &recorder);
@@ -296,8 +302,8 @@ TEST_F(DnDControllerTest, TargetsRefuseWhatTheirIdsAndValidatorsDoNotAdmit) {
         {"a second validator accepts", 3, 5, {}, true, true, wxDragCopy},
     };
     for (const Case& c : cases) {
-        auto* finder = new HalfFinder;
-        DropTarget target(nullptr, finder);
+        HalfFinder* finder = nullptr;
+        DropTarget target(nullptr, watched(finder));
         for (DropSourceId id : c.allowed)
             target.addAllowedDropSource(id);
         if (c.withMemoableValidator)

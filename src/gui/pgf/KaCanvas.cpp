@@ -111,8 +111,8 @@ void logCanvasRelayoutPerf(std::ostream& out, LayoutMode mode, std::int64_t tota
 KaCanvas::KaCanvas(wxWindow* parent, wxWindowID id, long style, const wxString& name,
                    bool connectEvents)
     : wxPanel(parent, id, wxDefaultPosition, wxDefaultSize, style, name),
-      PPISupport(wxWeakRef<wxWindow>(this), new Styles()), wxDrawingSupport(this),
-      bestSize(WX_DEFAULT_SIZE), clickTimer(this, CLICK_TIMER_ID) {
+      PPISupport(wxWeakRef<wxWindow>(this)), wxDrawingSupport(this), bestSize(WX_DEFAULT_SIZE),
+      clickTimer(this, CLICK_TIMER_ID) {
     initCursorAwareness(this);
 
     scenePanel.setDisposable(false);
@@ -498,7 +498,6 @@ void KaCanvas::draw() {
     clearGarbage();
 }
 
-void KaCanvas::setDropSourceFactory(CanvasDropSourceFactory* factory) {
-    if (factory != dropSourceFactory.get())
-        dropSourceFactory.reset(factory);
+void KaCanvas::setDropSourceFactory(std::unique_ptr<CanvasDropSourceFactory> factory) {
+    dropSourceFactory = std::move(factory);
 }

@@ -244,8 +244,8 @@ public:
 
     // Other.
     void setAcceptFocus(bool value) { acceptFocus = value; }
-    /// Takes ownership; a factory set before is deleted.
-    void setDropSourceFactory(CanvasDropSourceFactory* factory);
+    /// A factory set before is deleted.
+    void setDropSourceFactory(std::unique_ptr<CanvasDropSourceFactory> factory);
     CanvasDropSourceFactory* getDropSourceFactory() const { return dropSourceFactory.get(); }
 
     bool AcceptsFocus() const override { return acceptFocus; }

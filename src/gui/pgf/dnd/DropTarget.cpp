@@ -7,10 +7,11 @@
 #include <wx/dataobj.h>
 
 DropTarget::DropTarget(KaCanvas* canvas)
-    : DropTarget(canvas, canvas ? new DefaultCanvasDropPositionFinder(canvas) : nullptr) {}
+    : DropTarget(canvas,
+                 canvas ? std::make_unique<DefaultCanvasDropPositionFinder>(canvas) : nullptr) {}
 
-DropTarget::DropTarget(KaCanvas* canvas, DropPositionFinder* finder)
-    : wxDropTarget(new wxTextDataObject(wxString())), finder(finder), canvas(canvas) {
+DropTarget::DropTarget(KaCanvas* canvas, std::unique_ptr<DropPositionFinder> finder)
+    : wxDropTarget(new wxTextDataObject(wxString())), finder(std::move(finder)), canvas(canvas) {
     DnDController::getInstance()->add(static_cast<DropTarget*>(this));
 }
 

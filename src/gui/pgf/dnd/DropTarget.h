@@ -35,19 +35,20 @@ public:
     /// With the default (geometry only) finder of the canvas; without a canvas no drop
     /// position is ever found until a finder is set.
     explicit DropTarget(KaCanvas* canvas);
-    /// Takes ownership of the finder.
-    DropTarget(KaCanvas* canvas, DropPositionFinder* finder);
+    DropTarget(KaCanvas* canvas, std::unique_ptr<DropPositionFinder> finder);
     ~DropTarget() override;
     DropTarget(const DropTarget&) = delete;
     DropTarget& operator=(const DropTarget&) = delete;
 
     /// An empty set admits every id.
     void addAllowedDropSource(DropSourceId id) { allowedDropSources.insert(id); }
-    /// Takes ownership; an indicator set before is deleted.
-    void setDropIndicator(DropIndicator* indicator) { dropIndicator.reset(indicator); }
+    /// An indicator set before is deleted.
+    void setDropIndicator(std::unique_ptr<DropIndicator> indicator) {
+        dropIndicator = std::move(indicator);
+    }
     DropIndicator* getDropIndicator() const { return dropIndicator.get(); }
-    /// Takes ownership; a finder set before is deleted.
-    void setFinder(DropPositionFinder* value) { finder.reset(value); }
+    /// A finder set before is deleted.
+    void setFinder(std::unique_ptr<DropPositionFinder> value) { finder = std::move(value); }
     DropPositionFinder* getFinder() const { return finder.get(); }
     void addInternalValidator(std::shared_ptr<IInternalDropDataValidator> validator) {
         internalValidators.push_back(std::move(validator));
