@@ -19,7 +19,7 @@ FeedbackBanner* FeedbackBanner::create(wxWindow* parent) {
 }
 
 FeedbackBanner::FeedbackBanner(wxWindow* parent)
-    : wxPanel(parent, wxID_ANY), PPISupport(wxWeakRef<wxWindow>(this), new Styles()),
+    : wxPanel(parent, wxID_ANY), PPISupport(wxWeakRef<wxWindow>(this)),
       borderColour(FEEDBACK_SUCCESS_BORDER_CLR) {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     SetBackgroundColour(FEEDBACK_SUCCESS_BG_CLR);

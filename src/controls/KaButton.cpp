@@ -38,8 +38,8 @@ template <typename F> auto measureOn(const PPISupport& support, F&& measure) {
 
 KaButton::KaButton(wxWindow* parent, int id, ButtonStyle style)
     : wxWindow(parent, id, wxDefaultPosition, wxDefaultSize, 0, "panel"),
-      PPISupport(wxWeakRef<wxWindow>(this), new ButtonStyles(Theme::NO_THEME)), buttonStyle(style),
-      emphasisStyles(new Styles()) {
+      PPISupport(wxWeakRef<wxWindow>(this), std::make_unique<ButtonStyles>(Theme::NO_THEME)),
+      buttonStyle(style) {
     bindPainting(this);
     initCursorAwareness(this);
     Bind(wxEVT_SIZE, &KaButton::onSize, this);
@@ -57,7 +57,6 @@ KaButton::KaButton(wxWindow* parent, int id, ButtonStyle style)
 
 KaButton::~KaButton() {
     GlobalEventManager::deregisterCatcher(this);
-    delete emphasisStyles;
 }
 
 KaButton* KaButton::createLabelButton(wxWindow* parent, int id, const wxString& text, Theme theme) {

@@ -9,6 +9,7 @@
 
 #include <wx/window.h>
 
+#include <memory>
 #include <optional>
 
 class KaImageResource;
@@ -91,7 +92,7 @@ public:
     void setUseParentClrAsInnerClr(bool value) { useParentClrAsInnerClr = value; }
     void setBestSizeAsMinSize(bool value) { bestSizeAsMinSize = value; }
     /// The foreground colour of these styles is the colour of "<em>" text.
-    Styles* getEmphasisStyles() const { return emphasisStyles; }
+    Styles* getEmphasisStyles() const { return emphasisStyles.get(); }
     ButtonStyle getButtonStyle() const { return buttonStyle; }
     const wxFont& determineFont() const;
 
@@ -160,7 +161,7 @@ private:
     wxSize* imageSize = nullptr;
     wxPoint* imageOffset = nullptr;
     bool acceptFromOutside = false;
-    Styles* emphasisStyles;
+    std::unique_ptr<Styles> emphasisStyles = std::make_unique<Styles>();
     bool bestSizeAsMinSize = false;
     bool useParentClrAsInnerClr = false;
     bool mouseMotionHover = false;

@@ -10,7 +10,7 @@
 
 KaCheckBox::KaCheckBox(wxWindow* parent, int id, const wxString& text)
     : wxPanel(parent, id, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER, "panel"),
-      PPISupport(wxWeakRef<wxWindow>(this), new Styles()) {
+      PPISupport(wxWeakRef<wxWindow>(this)) {
     box = KaButton::createImageButton(this, id, ImageResources::CHECKBOX_DARK,
                                       BUTTON_DEFAULT_IMAGE_SIZE);
     box->enableToggleButton(true);

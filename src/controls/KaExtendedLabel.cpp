@@ -12,7 +12,7 @@
 
 KaExtendedLabel::KaExtendedLabel(wxWindow* parent, const wxString& label)
     : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "panel"),
-      PPISupport(wxWeakRef<wxWindow>(this), new Styles()), emphasisStyles(new Styles()) {
+      PPISupport(wxWeakRef<wxWindow>(this)) {
     bindPainting(this);
     text = addScalableSize(BaseSize<wxString>(label));
     wxWindow::SetLabel(label);
@@ -34,9 +34,7 @@ KaExtendedLabel::KaExtendedLabel(wxWindow* parent, const wxString& label)
     updatePPI();
 }
 
-KaExtendedLabel::~KaExtendedLabel() {
-    delete emphasisStyles;
-}
+KaExtendedLabel::~KaExtendedLabel() = default;
 
 void KaExtendedLabel::setLabel(const wxString& label, bool layOutParent) {
     setLabel(BaseSize<wxString>(label), layOutParent);

@@ -5,6 +5,8 @@
 
 #include <wx/window.h>
 
+#include <memory>
+
 class wxFocusEvent;
 class wxMouseEvent;
 class wxSizeEvent;
@@ -41,8 +43,9 @@ public:
     /// From now on no background is painted.
     void enableTransparency();
 
-    /// The foreground colour of these styles is the colour of emphasised text.
-    Styles* emphasisStyles;
+    /// The foreground colour of these styles is the colour of emphasised text. Owned by the
+    /// label.
+    Styles* getEmphasisStyles() const { return emphasisStyles.get(); }
 
     bool AcceptsFocus() const override { return focusable; }
     bool AcceptsFocusFromKeyboard() const override { return focusable; }
@@ -62,6 +65,7 @@ protected:
     wxSize DoGetBestSize() const override;
 
 private:
+    std::unique_ptr<Styles> emphasisStyles = std::make_unique<Styles>();
     void onSize(wxSizeEvent& event);
     void onEnter(wxMouseEvent& event);
     void onLeave(wxMouseEvent& event);

@@ -12,7 +12,7 @@ KaLabeledTextCtrl::KaLabeledTextCtrl(wxWindow* parent, const wxString& caption, 
                                      long style)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER,
               "panel"),
-      PPISupport(wxWeakRef<wxWindow>(this), new Styles()) {
+      PPISupport(wxWeakRef<wxWindow>(this)) {
     if (parent)
         SetBackgroundColour(parent->GetBackgroundColour());
     auto* mainSizer = new wxBoxSizer(wxVERTICAL);

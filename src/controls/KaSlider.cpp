@@ -11,7 +11,7 @@
 
 KaSlider::KaSlider(wxWindow* parent, int id, wxOrientation orientationValue)
     : wxWindow(parent, id, wxDefaultPosition, wxDefaultSize, 0, "panel"),
-      PPISupport(wxWeakRef<wxWindow>(this), new Styles()), orientation(orientationValue),
+      PPISupport(wxWeakRef<wxWindow>(this)), orientation(orientationValue),
       trackColour(SLIDER_BG_CLR), filledColour(SLIDER_FG_CLR),
       trackBorderColour(SLIDER_BG_BORDER_CLR), filledBorderColour(SLIDER_FG_BORDER_CLR) {
     bindPainting(this);

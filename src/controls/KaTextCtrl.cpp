@@ -50,7 +50,7 @@ bool KaTextCtrlCommand::Undo() {
 
 KaTextCtrl::KaTextCtrl(wxWindow* parent, int id, const wxString& value, long style)
     : wxPanel(parent, id, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER, "panel"),
-      PPISupport(wxWeakRef<wxWindow>(this), new Styles()), fontName(FontName::TEXT) {
+      PPISupport(wxWeakRef<wxWindow>(this)), fontName(FontName::TEXT) {
     borderColour = TEXTCTRL_BORDER_CLR;
     focusTimer.SetOwner(this);
     textCtrl = new wxTextCtrl();

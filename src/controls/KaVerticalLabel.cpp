@@ -10,16 +10,14 @@
 
 KaVerticalLabel::KaVerticalLabel(wxWindow* parent, const wxString& text)
     : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "panel"),
-      PPISupport(wxWeakRef<wxWindow>(this), new Styles()), font(FontName::LABEL),
-      textColour(LABEL_CLR) {
+      PPISupport(wxWeakRef<wxWindow>(this)), font(FontName::LABEL), textColour(LABEL_CLR) {
     init(BaseSize<wxString>(text));
     wxWindow::SetLabel(text);
 }
 
 KaVerticalLabel::KaVerticalLabel(wxWindow* parent, const BaseSize<wxString>& text)
     : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "panel"),
-      PPISupport(wxWeakRef<wxWindow>(this), new Styles()), font(FontName::LABEL),
-      textColour(LABEL_CLR) {
+      PPISupport(wxWeakRef<wxWindow>(this)), font(FontName::LABEL), textColour(LABEL_CLR) {
     init(text);
 }
 

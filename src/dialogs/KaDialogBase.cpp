@@ -37,7 +37,7 @@ MainWindowLocks* mainWindowLocks() {
 } // namespace
 
 KaDialogBase::KaDialogBase(wxWindow* dialogWindow)
-    : PPISupport(wxWeakRef<wxWindow>(dialogWindow), new Styles()), dialogWindow(dialogWindow) {
+    : PPISupport(wxWeakRef<wxWindow>(dialogWindow)), dialogWindow(dialogWindow) {
     outerPanel = new wxPanel(dialogWindow, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                              wxBORDER_NONE | wxTAB_TRAVERSAL, "panel");
     autoCloseMargin = addScalableSize(BaseSize<int>(40));

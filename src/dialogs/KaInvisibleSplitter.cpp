@@ -24,7 +24,7 @@ const wxEventType watchedTypes[] = {wxEVT_MOTION, wxEVT_ENTER_WINDOW, wxEVT_LEFT
 } // namespace
 
 KaInvisibleSplitter::KaInvisibleSplitter(wxOrientation orientation)
-    : PPISupport(new Styles()), orientation(orientation) {
+    : PPISupport(), orientation(orientation) {
     if (orientation == wxHORIZONTAL)
         allowedDirection = wxDirection(wxUP | wxDOWN);
     else if (orientation == wxVERTICAL)

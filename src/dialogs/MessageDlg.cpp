@@ -111,7 +111,7 @@ KaExtendedLabel* MessageDlg::createTextLabel(const wxString& text, FontName font
     auto* label = new KaExtendedLabel(getContentPanel(), text);
     label->setFont(font);
     label->setTextColor(DIALOG_TEXT_CLR);
-    label->emphasisStyles->setForegroundColor(AI_WORD_CLR);
+    label->getEmphasisStyles()->setForegroundColor(AI_WORD_CLR);
     label->setMultiline(true);
     addToDragArea(label);
     return label;

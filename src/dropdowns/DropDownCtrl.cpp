@@ -16,7 +16,7 @@ wxDEFINE_EVENT(ABORT_DD_SELECTION, wxCommandEvent);
 DropDownCtrl::DropDownCtrl(wxWindow* parent, int id, std::vector<DropDownOption*> optionList,
                            DropDownOption* selected, const BaseSize<int>& heightTemplate)
     : wxPanel(parent, id, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER, "panel"),
-      PPISupport(wxWeakRef<wxWindow>(this), new Styles()), heightBase(heightTemplate),
+      PPISupport(wxWeakRef<wxWindow>(this)), heightBase(heightTemplate),
       options(std::move(optionList)), selectedOption(selected) {
     buttonWidth = addScalableSize(heightBase);
     height = addScalableSize(heightBase);

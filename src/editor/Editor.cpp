@@ -68,7 +68,7 @@ private:
 Editor::Editor(wxWindow* parent, wxWindowID id, Theme theme)
     : wxWindow(parent, id, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS | wxBORDER_NONE,
                "panel"),
-      PPISupport(wxWeakRef<wxWindow>(this), new EditorStyles(Theme::NO_THEME)),
+      PPISupport(wxWeakRef<wxWindow>(this), std::make_unique<EditorStyles>(Theme::NO_THEME)),
       wxDrawingSupport(this), writeBufferTimer(this, WRITE_BUFFER_TIMER_ID),
       caretTimer(this, CARET_TIMER_ID), renderTimer(this, RENDER_TIMER_ID) {
     SetBackgroundStyle(wxBG_STYLE_PAINT);

@@ -72,8 +72,8 @@ double PPISupport::clampFactor(double factor) {
     return factor > 8.0 ? 8.0 : factor;
 }
 
-PPISupport::PPISupport(wxWeakRef<wxWindow> windowRef, Styles* styleSet)
-    : StylesSupport(styleSet), window(std::move(windowRef)) {
+PPISupport::PPISupport(wxWeakRef<wxWindow> windowRef, std::unique_ptr<Styles> styleSet)
+    : StylesSupport(styleSet.release()), window(std::move(windowRef)) {
     if (window && window->GetId() == MAIN_FRAME_ID) {
         mainFrameContentScaleFactor = densityOf(window.get());
         wxLogMessage("MainFrame CSF: %f", mainFrameContentScaleFactor);
@@ -82,7 +82,7 @@ PPISupport::PPISupport(wxWeakRef<wxWindow> windowRef, Styles* styleSet)
     init();
 }
 
-PPISupport::PPISupport(Styles* styleSet) : StylesSupport(styleSet) {}
+PPISupport::PPISupport(std::unique_ptr<Styles> styleSet) : StylesSupport(styleSet.release()) {}
 
 PPISupport::~PPISupport() {
     for (wxSizerItem* item : spacers)

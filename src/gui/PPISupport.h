@@ -50,10 +50,10 @@ public:
         void log() const;
     };
 
-    /// Scales the given window; the style set becomes the window's own (a new one when null).
-    PPISupport(wxWeakRef<wxWindow> window, Styles* styles);
+    /// Scales the given window with its own style set (a default one without).
+    explicit PPISupport(wxWeakRef<wxWindow> window, std::unique_ptr<Styles> styles = nullptr);
     /// Without window: factor 1.0, no DPI handling, no silent DC.
-    explicit PPISupport(Styles* styles);
+    explicit PPISupport(std::unique_ptr<Styles> styles = nullptr);
     ~PPISupport() override;
     PPISupport(const PPISupport&) = delete;
     PPISupport& operator=(const PPISupport&) = delete;

@@ -16,7 +16,7 @@ const wxColour ScrollBar::SCROLLBAR_PICKER_ALTERNATIVE_IF_WHITE_BG_CLR(237, 237,
 
 ScrollBar::ScrollBar(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
     : wxPanel(parent, id, pos, size, wxTAB_TRAVERSAL | wxNO_BORDER, "panel"),
-      PPISupport(wxWeakRef<wxWindow>(this), new ScrollBarStyles(Theme::NO_THEME)),
+      PPISupport(wxWeakRef<wxWindow>(this), std::make_unique<ScrollBarStyles>(Theme::NO_THEME)),
       wxDrawingSupport(this), hideTimer(this, HIDE_TIMER_ID),
       autoScrollTimer(this, AUTO_SCROLL_TIMER_ID) {
     initCursorAwareness(this);

@@ -13,7 +13,7 @@
 StatusCtrl::StatusCtrl(wxWindow* parent, int id, const int& width)
     : wxPanel(parent, id, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_NONE,
               "panel"),
-      PPISupport(wxWeakRef<wxWindow>(this), nullptr), timer(this, TIMER_ID) {
+      PPISupport(wxWeakRef<wxWindow>(this)), timer(this, TIMER_ID) {
     barHeight = addScalableSize(BaseSize<int>(6).xsmall(4));
     minBarWidth = addScalableSize(BaseSize<int>(30).xsmall(15));
     maxBarWidth = addScalableSize(BaseSize<int>(100));

@@ -13,8 +13,7 @@
 PrefCtrl::PrefCtrl(wxWindow* parent, int id, const wxString& labelText, PreferenceManager* store,
                    const wxString& prefKey)
     : wxPanel(parent, id, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_NONE),
-      PPISupport(wxWeakRef<wxWindow>(this), nullptr), prefs(store), key(prefKey),
-      labelColour(LABEL_CLR) {
+      PPISupport(wxWeakRef<wxWindow>(this)), prefs(store), key(prefKey), labelColour(LABEL_CLR) {
     gap = addScalableSize(PREFERENCE_PANEL_HORIZONTAL_GAP_BASE);
     if (parent)
         SetBackgroundColour(parent->GetBackgroundColour());

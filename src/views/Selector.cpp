@@ -8,7 +8,7 @@
 template <class Button, class Element>
 Selector<Button, Element>::Selector(wxWindow* parent, int id, const wxPoint& position)
     : wxPanel(parent, id, position, wxDefaultSize, wxBORDER_NONE | wxTAB_TRAVERSAL, "panel"),
-      PPISupport(this, nullptr) {
+      PPISupport(this) {
     createComponents();
     connectComponents();
     this->initComponents();

@@ -97,7 +97,7 @@ TEST_F(ExtendedLabelTest, EmphasisColourByPixelAndTagsAsText) {
     auto* label = new KaExtendedLabel(panel, "MMM <em>MMM</em> MMM");
     label->getStyles()->setBackgroundColor(*wxWHITE);
     label->setTextColor(*wxBLACK);
-    label->emphasisStyles->setForegroundColor(wxColour(0, 128, 192));
+    label->getEmphasisStyles()->setForegroundColor(wxColour(0, 128, 192));
     label->SetSize(label->GetBestSize());
     const wxImage image = katest::drawToImage(label);
     const int first = textWidth("MMM ");

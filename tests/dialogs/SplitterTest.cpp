@@ -621,7 +621,7 @@ class ScaledMain : public wxFrame, public PPISupport {
 public:
     ScaledMain()
         : wxFrame(nullptr, PPISupport::MAIN_FRAME_ID, "main"),
-          PPISupport(wxWeakRef<wxWindow>(this), new Styles()) {}
+          PPISupport(wxWeakRef<wxWindow>(this)) {}
 };
 
 TEST_F(SplitterTest, SizesScaleWithTheMainWindow) {

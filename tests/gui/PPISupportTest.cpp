@@ -19,7 +19,7 @@ namespace {
 class ScaledPanel : public wxPanel, public PPISupport {
 public:
     explicit ScaledPanel(wxWindow* parent, int id = wxID_ANY)
-        : wxPanel(parent, id), PPISupport(wxWeakRef<wxWindow>(this), nullptr) {}
+        : wxPanel(parent, id), PPISupport(wxWeakRef<wxWindow>(this)) {}
     void updateSizes() override {
         ++updates;
         if (duringUpdate)
@@ -303,7 +303,7 @@ TEST_F(PPISupportTest, SilentDcIsMadeOnceAndCounted) {
     delete panel;
     EXPECT_EQ(PPISupport::getSilentDCCount(), before);
 
-    PPISupport windowless(nullptr);
+    PPISupport windowless;
     EXPECT_EQ(windowless.getSilentDc(), nullptr);
     EXPECT_EQ(windowless.determineScale(), 1.0);
 }

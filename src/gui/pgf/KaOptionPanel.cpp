@@ -15,7 +15,7 @@
 KaOptionPanel::KaOptionPanel(wxWindow* parent)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_NONE,
               "panel"),
-      PPISupport(new Styles()) {
+      PPISupport() {
     createComponents();
     connectComponents();
 }
