@@ -45,6 +45,7 @@
 #include <deque>
 #include <fstream>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -682,44 +683,61 @@ std::unique_ptr<RefiSourceText> RefiProjectLoader::plainTextOf(const XmlElement*
     return nullptr;
 }
 
-std::optional<ka::rtf::KaDocument> RefiProjectLoader::wordDocumentOf(const XmlElement* element,
-                                                                     bool note) {
-    std::shared_ptr<const std::string> bytes;
-    bool rtf = false;
+RefiProjectLoader::WordFile RefiProjectLoader::wordFileOf(const XmlElement* element, bool note) {
+    WordFile file;
     const auto rich = attribute(element, u"richTextPath");
     const std::string extension = rich.empty() ? std::string() : lowerExtension(utf8(rich));
     if (extension == ".docx" || extension == ".rtf") {
-        bytes = readPath(rich, "richTextPath");
-        rtf = extension == ".rtf";
+        file.bytes = readPath(rich, "richTextPath");
+        file.rtf = extension == ".rtf";
     }
-    if (!bytes && note) {
+    if (!file.bytes && note) {
         const std::string written = utf8(attribute(element, u"guid"));
         for (const char* kind : {".docx", ".rtf"})
             for (const std::string& name : {written, guidKey(attribute(element, u"guid"))})
-                if (!bytes) {
-                    bytes = readSourceEntry(name + kind);
-                    rtf = std::string_view(kind) == ".rtf";
+                if (!file.bytes) {
+                    file.bytes = readSourceEntry(name + kind);
+                    file.rtf = std::string_view(kind) == ".rtf";
                 }
     }
-    if (!bytes)
+    return file;
+}
+
+std::optional<ka::rtf::KaDocument> RefiProjectLoader::parseWordFile(const WordFile& file,
+                                                                    const wxString& name,
+                                                                    DocxPackageReader& reader,
+                                                                    wxString& problem) {
+    if (!file.bytes)
         return std::nullopt;
-    const auto name = wxString::FromUTF8(utf8(attribute(element, u"name")));
-    if (rtf) {
+    if (file.rtf) {
         ka::rtf::KaDocument model;
-        if (ka::rtf::parser::parseRtf(*bytes, model))
+        if (ka::rtf::parser::parseRtf(*file.bytes, model))
             return model;
-        wxLogWarning("An RTF file in '%s' cannot be read.", name);
+        problem = wxString::Format("An RTF file in '%s' cannot be read.", name);
         return std::nullopt;
     }
     try {
-        if (!docx_)
-            docx_ = std::make_unique<DocxPackageReader>();
-        return docx_->parseBytes(std::string(*bytes));
+        return reader.parseBytes(std::string(*file.bytes));
     } catch (const DocxError& e) {
-        wxLogWarning("A word-processing file in '%s' cannot be read: %s", name,
-                     wxString::FromUTF8(e.what()));
+        problem = wxString::Format("A word-processing file in '%s' cannot be read: %s", name,
+                                   wxString::FromUTF8(e.what()));
         return std::nullopt;
     }
+}
+
+std::optional<ka::rtf::KaDocument> RefiProjectLoader::wordDocumentOf(const XmlElement* element,
+                                                                     bool note) {
+    const WordFile file = wordFileOf(element, note);
+    if (!file.bytes)
+        return std::nullopt;
+    if (!docx_)
+        docx_ = std::make_unique<DocxPackageReader>();
+    wxString problem;
+    auto model =
+        parseWordFile(file, wxString::FromUTF8(utf8(attribute(element, u"name"))), *docx_, problem);
+    if (!problem.empty())
+        wxLogWarning("%s", problem);
+    return model;
 }
 
 std::optional<std::pair<int, int>> RefiProjectLoader::selectionRange(const XmlElement* selection,
@@ -954,64 +972,133 @@ void RefiProjectLoader::loadNotes() {
     const XmlElement* notes = child(xml_->getRootElement(), u"Notes");
     if (!notes)
         return;
-    for (const XmlElement* e = notes->getFirstElementChild(); e; e = e->getNextElementSibling()) {
-        if (!is(e, u"Note"))
-            continue;
-        const std::string guid = guidKey(attribute(e, u"guid"));
-        const auto [first, last] = noteUses_.equal_range(guid);
-        if (first == last) {
-            doneWith(e, true);
-            continue;
-        }
+    // The notes are read in order in batches: the entries and plain texts here, the
+    // word-processing files parsed on workers (each with its own reader), then the memos made
+    // in order. A batch holds at most this many notes and file bytes.
+    constexpr std::size_t kBatchNotes = 512;
+    constexpr std::size_t kBatchBytes = std::size_t{32} << 20;
+    struct Read {
+        const XmlElement* element;
+        std::unique_ptr<RefiSourceText> source;
+        WordFile file;
         bool richOnly = false;
-        const auto source = plainTextOf(e, guid, true, richOnly);
-        const auto model = source ? std::nullopt : wordDocumentOf(e, true);
-        doneWith(e, true);
-        kastr content;
-        std::vector<int> starts;
+        std::optional<ka::rtf::KaDocument> model;
+        wxString problem;
+        std::vector<std::string> warnings; // given while reading, added in the note's turn
+    };
+    const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    std::vector<std::unique_ptr<DocxPackageReader>> readers;
+    const XmlElement* next = notes->getFirstElementChild();
+    while (next) {
+        std::vector<Read> batch;
+        std::size_t bytes = 0;
+        for (; next && batch.size() < kBatchNotes && bytes < kBatchBytes;
+             next = next->getNextElementSibling()) {
+            const XmlElement* e = next;
+            if (!is(e, u"Note"))
+                continue;
+            const std::string guid = guidKey(attribute(e, u"guid"));
+            if (noteUses_.count(guid) == 0) {
+                doneWith(e, true);
+                continue;
+            }
+            Read& read = batch.emplace_back();
+            read.element = e;
+            const std::size_t warned = warnings_.size();
+            read.source = plainTextOf(e, guid, true, read.richOnly);
+            if (!read.source)
+                read.file = wordFileOf(e, true);
+            doneWith(e, true);
+            read.warnings.assign(std::make_move_iterator(warnings_.begin() + warned),
+                                 std::make_move_iterator(warnings_.end()));
+            warnings_.resize(warned);
+            if (read.file.bytes)
+                bytes += read.file.bytes->size();
+        }
+        std::vector<std::size_t> parsed;
+        for (std::size_t i = 0; i < batch.size(); ++i)
+            if (batch[i].file.bytes)
+                parsed.push_back(i);
+        if (!parsed.empty()) {
+            const unsigned used = std::min<unsigned>(workers, static_cast<unsigned>(parsed.size()));
+            while (readers.size() < used)
+                readers.push_back(std::make_unique<DocxPackageReader>());
+            // One job per worker, each a run of the batch with a reader of its own: the files
+            // are small, and a job per file would cost more in hand-overs than in parsing.
+            OrderedJobs<bool> jobs(
+                used,
+                [&](std::size_t k) {
+                    const std::size_t from = parsed.size() * k / used;
+                    const std::size_t to = parsed.size() * (k + 1) / used;
+                    for (std::size_t at = from; at < to; ++at) {
+                        Read& read = batch[parsed[at]];
+                        read.model = parseWordFile(
+                            read.file, wxString::FromUTF8(utf8(attribute(read.element, u"name"))),
+                            *readers[k], read.problem);
+                        read.file = {};
+                    }
+                    return true;
+                },
+                used, used, "RefiImport notes");
+            while (jobs.hasNext())
+                jobs.next();
+        }
+        for (Read& read : batch)
+            importNote(read.element, std::move(read.source), std::move(read.model), read.richOnly,
+                       read.problem);
+    }
+}
+
+void RefiProjectLoader::importNote(const XmlElement* e, std::unique_ptr<RefiSourceText> source,
+                                   std::optional<ka::rtf::KaDocument> model, bool richOnly,
+                                   const wxString& problem) {
+    if (!problem.empty())
+        wxLogWarning("%s", problem);
+    const auto [first, last] = noteUses_.equal_range(guidKey(attribute(e, u"guid")));
+    kastr content;
+    std::vector<int> starts;
+    if (source) {
+        content = source->takeContent();
+        starts = Document::computeParaStarts(content);
+    }
+    if (!source && !model) {
+        if (richOnly) {
+            const auto name = attribute(e, u"name");
+            addWarning("REFI_TEXT_IMPORT_WARNING",
+                       utf8(name.empty() ? attribute(e, u"guid") : name));
+        }
+        return;
+    }
+    auto makeMemo = [&](const std::shared_ptr<Memoable>& owner) {
+        if (source)
+            return addMemo(owner, content, starts);
+        auto memo = DocumentRegistry::createMemo(owner);
+        KaDocumentUtils::kadocToDoc(*model, memo);
+        chargeDecoded(memo->getContent().size());
+        DocumentRegistry::insert(memo, -1, getProject(), false);
+        owner->addMemo(memo);
+        return memo;
+    };
+    for (auto use = first; use != last; ++use) {
+        std::shared_ptr<Memo> memo;
+        if (use->second.owner) {
+            memo = makeMemo(use->second.owner);
+        } else {
+            auto comment = PassageRegistry::create(use->second.text,
+                                                   Range(use->second.start, use->second.length));
+            memo = makeMemo(comment);
+            comment->trim();
+            comment->extendEmptyPassage();
+            PassageRegistry::insert(comment, false);
+            lifeCycles_.emplace_back(comment, use->second.selection);
+        }
+        lifeCycles_.emplace_back(memo, e);
         if (source) {
-            content = source->takeContent();
-            starts = Document::computeParaStarts(content);
-        }
-        if (!source && !model) {
-            if (richOnly) {
-                const auto name = attribute(e, u"name");
-                addWarning("REFI_TEXT_IMPORT_WARNING",
-                           utf8(name.empty() ? attribute(e, u"guid") : name));
-            }
-            continue;
-        }
-        auto makeMemo = [&](const std::shared_ptr<Memoable>& owner) {
-            if (source)
-                return addMemo(owner, content, starts);
-            auto memo = DocumentRegistry::createMemo(owner);
-            KaDocumentUtils::kadocToDoc(*model, memo);
-            chargeDecoded(memo->getContent().size());
-            DocumentRegistry::insert(memo, -1, getProject(), false);
-            owner->addMemo(memo);
-            return memo;
-        };
-        for (auto use = first; use != last; ++use) {
-            std::shared_ptr<Memo> memo;
-            if (use->second.owner) {
-                memo = makeMemo(use->second.owner);
-            } else {
-                auto comment = PassageRegistry::create(
-                    use->second.text, Range(use->second.start, use->second.length));
-                memo = makeMemo(comment);
-                comment->trim();
-                comment->extendEmptyPassage();
-                PassageRegistry::insert(comment, false);
-                lifeCycles_.emplace_back(comment, use->second.selection);
-            }
-            lifeCycles_.emplace_back(memo, e);
-            if (source) {
-                importNoteCodings(e, memo, *source);
-            } else {
-                // The memo's own text: sampled like a plain text, nothing kept.
-                const RefiSourceText own(memo->getContent());
-                importNoteCodings(e, memo, own);
-            }
+            importNoteCodings(e, memo, *source);
+        } else {
+            // The memo's own text: sampled like a plain text, nothing kept.
+            const RefiSourceText own(memo->getContent());
+            importNoteCodings(e, memo, own);
         }
     }
 }

@@ -119,6 +119,19 @@ private:
     /// ".docx" or ".rtf" of "richTextPath", for a note also the entry named after its guid
     /// (".docx" before ".rtf"). Empty when there is none or it cannot be read.
     std::optional<ka::rtf::KaDocument> wordDocumentOf(const XmlElement* element, bool note);
+    /// The reading half of `wordDocumentOf`: the file's bytes (null when there is none) and
+    /// whether it is RTF.
+    struct WordFile {
+        std::shared_ptr<const std::string> bytes;
+        bool rtf = false;
+    };
+    WordFile wordFileOf(const XmlElement* element, bool note);
+    /// The parsing half, on any thread with a reader of its own: the document, or nothing with
+    /// the log line that says why in `problem`.
+    static std::optional<ka::rtf::KaDocument> parseWordFile(const WordFile& file,
+                                                            const wxString& name,
+                                                            DocxPackageReader& reader,
+                                                            wxString& problem);
     /// A text made from the source's word-processing copy ("richTextPath"), when its text is the
     /// plain text's `content` (line ends may be line breaks there); null otherwise.
     std::shared_ptr<Text> richTextMatching(const XmlElement* element, const kastr& content);
@@ -148,6 +161,9 @@ private:
     selectionRange(const XmlElement* selection, const RefiSourceText& source, bool& dropped) const;
     void importCoding(const XmlElement* coding, const XmlElement* selection, int start, int length,
                       const std::shared_ptr<Document>& document);
+    void importNote(const XmlElement* note, std::unique_ptr<RefiSourceText> source,
+                    std::optional<ka::rtf::KaDocument> model, bool richOnly,
+                    const wxString& problem);
     void importNoteCodings(const XmlElement* note, const std::shared_ptr<Document>& memo,
                            const RefiSourceText& source);
     std::shared_ptr<Memo> addMemo(const std::shared_ptr<Memoable>& owner, const kastr& content,

@@ -31,6 +31,9 @@
 #include "common/fixture_edits.h"
 #include "common/test_env.h"
 
+#include <Poco/DateTime.h>
+#include <Poco/Path.h>
+#include <Poco/Zip/Compress.h>
 #include <gtest/gtest.h>
 #include <wx/defs.h>
 
@@ -40,9 +43,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -797,6 +803,86 @@ TEST_F(RefiImportTest, SourcesAndNotesOnlyAsWordFilesAreRead) {
                                         "text T <Bold words/Second> [Bold words/Second]",
                                         "coding T A <words>"}),
               r.lines);
+}
+
+// The smallest word-processing package the reader takes: one paragraph of the words.
+std::string smallDocx(const std::string& words) {
+    std::ostringstream out;
+    Poco::Zip::Compress zip(out, true);
+    const std::pair<const char*, std::string> parts[] = {
+        {"[Content_Types].xml",
+         R"(<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/><Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/></Types>)"},
+        {"_rels/.rels",
+         R"(<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/></Relationships>)"},
+        {"word/document.xml",
+         R"(<?xml version="1.0" encoding="UTF-8"?><w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><w:body><w:p><w:r><w:t>)" +
+             words + "</w:t></w:r></w:p></w:body></w:document>"},
+    };
+    for (const auto& [name, bytes] : parts) {
+        std::istringstream in(bytes);
+        zip.addFile(in, Poco::DateTime(), Poco::Path(name, Poco::Path::PATH_UNIX));
+    }
+    zip.close();
+    return out.str();
+}
+
+// Many notes with word-processing files are read in batches whose files are parsed on several
+// workers: every memo still gets its own note's words, in the notes' order, and the warnings of
+// files that cannot be read come in the notes' order too.
+TEST_F(RefiImportTest, ManyNotesWithWordFilesKeepTheirWordsAndOrder) {
+    constexpr int kNotes = 1300; // more than two batches
+    std::string text, selections, notes;
+    std::vector<std::pair<std::string, std::string>> entries;
+    std::vector<std::string> expected, warnings;
+    const auto guid = [](int kind, int i) {
+        char g[40];
+        std::snprintf(g, sizeof g, "00000000-0000-4000-8%03d-%012d", kind, i);
+        return std::string(g);
+    };
+    for (int i = 0; i < kNotes; ++i) {
+        const std::size_t start = text.size();
+        const std::string word = "w" + std::to_string(i);
+        text += word + " ";
+        const bool broken = i % 97 == 5;
+        selections += "<PlainTextSelection guid=\"" + guid(1, i) + "\" startPosition=\"" +
+                      std::to_string(start) + "\" endPosition=\"" +
+                      std::to_string(start + word.size()) + "\"><NoteRef targetGUID=\"" +
+                      guid(2, i) + "\"/></PlainTextSelection>";
+        notes += "<Note guid=\"" + guid(2, i) + "\" name=\"n" + std::to_string(i) +
+                 "\" richTextPath=\"internal://" + guid(2, i) + ".docx\"/>";
+        entries.emplace_back("sources/" + guid(2, i) + ".docx",
+                             broken ? std::string("PK not a package") : smallDocx("note " + word));
+        if (broken)
+            warnings.push_back("Could not import text: n" + std::to_string(i));
+        else
+            expected.push_back("comment T <" + word + "> [note " + word + "]");
+    }
+    const std::string qde = "<?xml version=\"1.0\" encoding=\"utf-8\"?><Project "
+                            "xmlns=\"urn:QDA-XML:project:1.0\" name=\"t\"><Sources><TextSource "
+                            "guid=\"" +
+                            guid(0, 0) + "\" name=\"T\" plainTextPath=\"internal://" + guid(0, 0) +
+                            ".txt\">" + selections + "</TextSource></Sources><Notes>" + notes +
+                            "</Notes></Project>";
+    entries.insert(entries.begin(), {"sources/" + guid(0, 0) + ".txt", text});
+    entries.insert(entries.begin(), {"project.qde", qde});
+    const fs::path file = dir / "notes.qdpx";
+    {
+        std::ofstream out(file, std::ios::binary);
+        Poco::Zip::Compress zip(out, true);
+        for (const auto& [name, bytes] : entries) {
+            std::istringstream in(bytes);
+            zip.addFile(in, Poco::DateTime(), Poco::Path(name, Poco::Path::PATH_UNIX));
+        }
+        zip.close();
+    }
+    const Result r = load(file);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.warnings, warnings);
+    std::vector<std::string> comments;
+    for (const std::string& line : r.lines)
+        if (line.rfind("comment ", 0) == 0)
+            comments.push_back(line);
+    EXPECT_EQ(comments, expected);
 }
 
 TEST_F(RefiImportTest, SourcesAndNotesOnlyAsRtfFilesAreRead) {
