@@ -2,6 +2,7 @@
 
 #include "../filedialogs/FocusedWindow.h"
 #include "ProjectDump.h"
+#include "ProjectGenerator.h"
 #include "app/MainFrame.h"
 #include "app/MainMenu.h"
 #include "commands/CodeCommand.h"
@@ -17,6 +18,8 @@
 #include "data/CodeRegistry.h"
 #include "data/Project.h"
 #include "data/ProjectRegistry.h"
+#include "data/ProjectRegistryObserver.h"
+#include "data/Subscription.h"
 #include "dialogs/MessageDlg.h"
 #include "export/KaProjectWriter.h"
 #include "filedialogs/FileHistory.h"
@@ -27,6 +30,7 @@
 #include "mainframe/StatusCtrl.h"
 #include "prefs/PreferenceManager.h"
 #include "utils/Converter.h"
+#include "utils/ObserverRegistration.h"
 #include "utils/PrefIds.h"
 #include "utils/Version.h"
 
@@ -126,6 +130,18 @@ public:
     boost::signals2::connection connection;
 };
 
+/// Records the threads on which projects are deleted, for projects in any state (a snapshot is
+/// an inactive project).
+class ProjectDeletions : public ProjectRegistryObserver {
+public:
+    ProjectDeletions()
+        : registration(ProjectRegistry::enregisterObserver(
+              this, Subscription(false, true, 0, ~uint64_t{0}))) {}
+    void beforeDeleteProject(Project*) override { threads.push_back(std::this_thread::get_id()); }
+    std::vector<std::thread::id> threads;
+    ObserverRegistration registration;
+};
+
 class MainFrameSaveTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -205,14 +221,16 @@ TEST_F(MainFrameSaveTest, SaveKeyWritesTheSnapshotAndRecordsTheFile) {
     ASSERT_TRUE(dirty());
     const std::string expected = savedSnapshotDump();
     const std::size_t projects = ProjectRegistry::getProjects().size();
+    ProjectDeletions deletions;
     pressSaveKey(false);
     // The GUI thread goes on while the worker writes: this change is not in the file.
     EXPECT_TRUE(frame->isSaveInProgress());
     EXPECT_FALSE(dirty());
     renameFirstCode(u"Changed while writing");
     ASSERT_TRUE(idle());
-    // The snapshot was removed.
+    // The snapshot was removed, on the GUI thread.
     EXPECT_EQ(ProjectRegistry::getProjects().size(), projects);
+    EXPECT_EQ(deletions.threads, std::vector<std::thread::id>{std::this_thread::get_id()});
 
     EXPECT_EQ(xmllintErrors(file), "");
     EXPECT_EQ(dumpOfFile(file), expected);
@@ -299,6 +317,37 @@ TEST_F(MainFrameSaveTest, SaveAsAlwaysAsksAndACancelledDialogWritesNothing) {
     EXPECT_EQ(katest::readFile(file), before);
     EXPECT_EQ(dumpOfFile(copy), savedSnapshotDump());
     EXPECT_FALSE(dirty());
+}
+
+TEST_F(MainFrameSaveTest, CommandsOnTheLiveProjectWhileAWorkerSavesALargeOne) {
+    ProjectGeneratorOptions options;
+    options.texts = 40;
+    options.words = 5000;
+    options.codes = 200;
+    options.codings = 5000;
+    options.aiDialogs = 4;
+    const std::shared_ptr<Project> project = generateProject(options);
+    const std::shared_ptr<Project> previous = Project::getActiveProject();
+    Project::setActiveProject(project);
+    const fs::path file = folder / "large.kaproject";
+    frame->setProjectFile(wx(file));
+    renameFirstCode(u"Before the save");
+    const std::string expected = savedSnapshotDump();
+    ProjectDeletions deletions;
+    pressSaveKey(false);
+    ASSERT_TRUE(frame->isSaveInProgress());
+    const auto codes = CodeRegistry::getCodes(project);
+    ASSERT_FALSE(codes.empty());
+    for (int i = 0; i < 1000; ++i) {
+        const std::u16string name = u"Edited " + Converter::int2kastr(i);
+        Command::execute(CodeCommand::createRenameCodeCommand(codes[i % codes.size()], name));
+    }
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(deletions.threads, std::vector<std::thread::id>{std::this_thread::get_id()});
+    EXPECT_TRUE(dirty());
+    EXPECT_EQ(dumpOfFile(file), expected);
+    Project::setActiveProject(previous);
+    ProjectRegistry::remove(project);
 }
 
 struct FailureCase {
