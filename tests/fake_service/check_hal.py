@@ -3,7 +3,7 @@
 
 usage: check_hal.py RECORDER_JSON
 Every answer that was sent and not changed by a scripted fault (and is not a WebSocket
-upgrade's 101, which has no body) must have the type
+upgrade's 101 or a 204, which have no body, or a job result's octet stream) must have the type
 application/hal+json and be an object whose "_links" holds only objects, "self" among them.
 Prints each violation; exits 1 when there is one.
 """
@@ -12,9 +12,11 @@ import sys
 
 
 def problems(entry):
-    if entry["status"] in (0, 101) or entry["faulted"]:
+    if entry["status"] in (0, 101, 204) or entry["faulted"]:
         return []
     headers = {name.lower(): value for name, value in entry["responseHeaders"]}
+    if headers.get("content-type") == "application/octet-stream":
+        return []
     found = []
     if headers.get("content-type") != "application/hal+json":
         found.append("type %r" % headers.get("content-type"))

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "FakeService.h"
+#include "JobFormats.h"
 #include "Json.h"
 #include "RecordJson.h"
 
@@ -742,6 +743,75 @@ HttpReply controlReply(FakeService& service, const HttpRequest& request) {
             const json_t* entry;
             json_array_foreach(list, index, entry) llms.push_back(llmFrom(entry));
             service.setLlms(llms);
+            return done();
+        }
+        if (method == "GET" && path == "/control/jobs") {
+            Json answer(json_array());
+            for (const Job& job : service.jobs()) {
+                json_t* entry = json_object();
+                setString(entry, "technicalId", job.technicalId);
+                setString(entry, "email", job.email);
+                setString(entry, "status", job.status);
+                json_object_set_new(entry, "fileSize", json_integer(job.fileSize));
+                json_object_set_new(entry, "duration", json_integer(job.duration));
+                json_object_set_new(entry, "checksum", json_integer(job.checksum));
+                setString(entry, "locale", job.locale);
+                json_object_set_new(entry, "options", jobOptionsJson(job.options));
+                json_object_set_new(entry, "wordList",
+                                    job.wordList ? jsonText(*job.wordList) : json_null());
+                json_t* ranges = json_array();
+                for (const auto& [begin, end] : job.received) {
+                    json_t* range = json_array();
+                    json_array_append_new(range, json_integer(begin));
+                    json_array_append_new(range, json_integer(end));
+                    json_array_append_new(ranges, range);
+                }
+                json_object_set_new(entry, "received", ranges);
+                json_object_set_new(entry, "receivedCrc32",
+                                    json_integer(job.deleted ? 0 : crc32Of(job.bytes)));
+                json_object_set_new(entry, "reservedMinutes", json_integer(job.reservedMinutes));
+                json_object_set_new(entry, "deleted", json_boolean(job.deleted));
+                json_array_append_new(answer.get(), entry);
+            }
+            return jsonReply(200, std::move(answer));
+        }
+        if (method == "POST" && path == "/control/jobs/status") {
+            service.setJobStatus(stringOr(body.get(), "technicalId", ""),
+                                 stringOr(body.get(), "status", ""));
+            return done();
+        }
+        if (method == "POST" && path == "/control/jobs/result") {
+            const char* text = stringMember(body.get(), "text");
+            if (!text)
+                return failure(400, "a result needs the string \"text\"");
+            service.setJobResult(stringOr(body.get(), "technicalId", ""), text);
+            return done();
+        }
+        if (method == "POST" && path == "/control/jobs/hooks") {
+            JobHooks hooks;
+            if (const json_t* size = json_object_get(body.get(), "chunkSize");
+                json_is_integer(size) && json_integer_value(size) > 0)
+                hooks.chunkSize = json_integer_value(size);
+            if (const json_t* status = json_object_get(body.get(), "refuseStatus");
+                json_is_integer(status))
+                hooks.refuseStatus = static_cast<int>(json_integer_value(status));
+            hooks.refuseReason = stringOr(body.get(), "refuseReason", "");
+            hooks.omitTechnicalId = boolMember(body.get(), "omitTechnicalId", false);
+            if (const char* words = stringMember(body.get(), "otherWordList"))
+                hooks.otherWordList = words;
+            hooks.nextTechnicalId = stringOr(body.get(), "nextTechnicalId", "");
+            if (const json_t* nth = json_object_get(body.get(), "timeoutOnChunk");
+                json_is_integer(nth))
+                hooks.timeoutOnChunk = static_cast<unsigned>(json_integer_value(nth));
+            hooks.timeoutWithLinks = boolMember(body.get(), "timeoutWithLinks", true);
+            hooks.badDescriptor = stringOr(body.get(), "badDescriptor", "");
+            hooks.extraFinish = boolMember(body.get(), "extraFinish", false);
+            hooks.listHook = stringOr(body.get(), "listHook", "");
+            hooks.goneAs410 = boolMember(body.get(), "goneAs410", false);
+            hooks.corruptResult = boolMember(body.get(), "corruptResult", false);
+            hooks.resultNotJson = boolMember(body.get(), "resultNotJson", false);
+            hooks.deliverOnDownload = boolMember(body.get(), "deliverOnDownload", false);
+            service.setJobHooks(hooks);
             return done();
         }
         if (method == "GET" && path == "/control/counters") {

@@ -2,6 +2,7 @@
 
 #include "ControlEndpoint.h"
 #include "HttpListener.h"
+#include "JobFormats.h"
 #include "Json.h"
 #include "RecordJson.h"
 #include "WebSocketSession.h"
@@ -108,7 +109,17 @@ std::vector<Route> initialRoutes() {
         {"userVerification", me + "/verification", P::User, false, true},
         {"verificationCode", me + "/verification/code", P::User, false, true},
         {"agb", me + "/agb", P::User, false, true},
-        {"jobs", me + "/jobs", P::User, true, false},
+        {"jobs", me + "/jobs", P::User, true, true},
+        // A job's hrefs are these paths followed by its technical id.
+        {"job", me + "/jobs/", P::User, true, true},
+        {"jobUpload", me + "/job-upload/", P::User, true, true},
+        {"jobNextChunk", me + "/job-next-chunk/", P::User, true, true},
+        {"jobChunk", me + "/job-chunk/", P::User, true, true},
+        {"jobFinish", me + "/job-finish/", P::User, true, true},
+        {"jobResult", me + "/job-json/", P::User, true, true},
+        // Takes a whole file as one POST and answers its size and CRC-32 (a yardstick for the
+        // chunked upload); not linked.
+        {"uploadSink", r + "/upload-sink", P::User, false, true},
         {"messages", me + "/messages", P::User, true, true},
         // A message's href is this path followed by its id.
         {"message", me + "/messages/", P::User, true, true},
@@ -429,6 +440,11 @@ struct FakeService::Impl : ListenerObserver {
     std::vector<StreamRequestRecord> streamLog;
     std::vector<Llm> llmList = defaultLlms();
     unsigned dialogCount = 0;
+    std::vector<Job> jobList;
+    JobHooks hooks;
+    unsigned jobCounter = 0;
+    unsigned chunkPosts = 0;
+    std::string defaultResult = R"({"results":[]})";
     std::map<std::string, unsigned> counts;
     std::map<std::uint64_t, ConnectionRecord> connections;
 
@@ -501,6 +517,15 @@ struct FakeService::Impl : ListenerObserver {
     HttpReply upgradeAnswer(const Route& route, const HttpRequest& request,
                             const Exchange& exchange);
     HttpReply llmsAnswer(const HttpRequest& request, const Exchange& exchange) const;
+    Job* jobNamed(const std::string& id, const Account& user);
+    Json jobJson(const Job& job, const HttpRequest& request, const Exchange& exchange) const;
+    HttpReply jobsAnswer(const Route& route, const HttpRequest& request, Account& user,
+                         const Exchange& exchange);
+    HttpReply chunkAnswer(Job& job, const HttpRequest& request, const Exchange& exchange);
+    void setStatus(Job& job, const std::string& status);
+    /// How the listener takes a request's body: a chunk no larger than its descriptor allows,
+    /// the sink's body only counted and checksummed.
+    BodyPlan planBody(const HttpRequest& head);
     HttpReply validatePasswordAnswer(const HttpRequest& request, const Exchange& exchange) const;
     std::string mailCode(const std::string& email, const std::string& purpose);
     std::optional<Fault> takeFault(const std::string& route);
@@ -513,7 +538,8 @@ void FakeService::Impl::addListener(const std::string& name, std::optional<TlsFi
     auto listener = std::make_unique<HttpListener>(
         name, std::move(tls),
         [this](HttpRequest& request, Exchange& exchange) { return serve(request, exchange); }, this,
-        fixed == options.ports.end() ? 0 : fixed->second);
+        fixed == options.ports.end() ? 0 : fixed->second,
+        [this](const HttpRequest& head) { return planBody(head); });
     if (start)
         listener->start();
     listeners[name] = std::move(listener);
@@ -1535,6 +1561,8 @@ HttpReply FakeService::Impl::answer(const Route& route, const HttpRequest& reque
             return *refused;
         return hal(200, nullptr, self, {}, exchange);
     }
+    if (route.name == "jobs" || route.name.rfind("job", 0) == 0 || route.name == "uploadSink")
+        return jobsAnswer(route, request, *user, exchange);
     if (route.name == "aiQueryWebSocket" || route.name == "aiDialogWebSocket") {
         if (auto refused = onlyMethod("GET"))
             return *refused;
@@ -1695,6 +1723,438 @@ HttpReply FakeService::Impl::llmsAnswer(const HttpRequest& request,
     return hal(200, std::move(body), self, {}, exchange);
 }
 
+namespace {
+
+/// The largest media file the fake takes (it holds the received bytes in memory).
+constexpr std::int64_t kMaxJobFile = 512ll * 1024 * 1024;
+
+const char* const kJobStatuses[] = {
+    "JOB_IN_UPLOAD",       "JOB_UPLOAD_FINISHED",  "JOB_QUEUED", "JOB_IN_PROGRESS",
+    "TRANSCRIPT_PROVIDED", "TRANSCRIPT_DELIVERED", "JOB_ERROR",  "JOB_CANCELED"};
+
+/// The status text in German and English.
+std::pair<const char*, const char*> statusTexts(const std::string& status) {
+    static const std::map<std::string, std::pair<const char*, const char*>> texts = {
+        {"JOB_IN_UPLOAD", {"Upload läuft", "Uploading"}},
+        {"JOB_UPLOAD_FINISHED", {"Upload abgeschlossen", "Upload finished"}},
+        {"JOB_QUEUED", {"In der Warteschlange", "Queued"}},
+        {"JOB_IN_PROGRESS", {"Wird transkribiert", "Being transcribed"}},
+        {"TRANSCRIPT_PROVIDED", {"Transkript bereit", "Transcript ready"}},
+        {"TRANSCRIPT_DELIVERED", {"Transkript abgeholt", "Transcript delivered"}},
+        {"JOB_ERROR", {"Fehler", "Error"}},
+        {"JOB_CANCELED", {"Abgebrochen", "Cancelled"}}};
+    const auto it = texts.find(status);
+    return it == texts.end() ? std::pair{"", ""} : it->second;
+}
+
+/// The last path segment: the technical id of a job route.
+std::string lastSegment(const std::string& path) {
+    return path.substr(path.rfind('/') + 1);
+}
+
+std::int64_t receivedBytes(const Job& job) {
+    std::int64_t total = 0;
+    for (const auto& [begin, end] : job.received)
+        total += end - begin;
+    return total;
+}
+
+/// The first byte not received and how many follow it up to the next received range.
+std::pair<std::int64_t, std::int64_t> firstGap(const Job& job) {
+    std::int64_t at = 0;
+    for (const auto& [begin, end] : job.received) {
+        if (begin > at)
+            return {at, begin - at};
+        at = std::max(at, end);
+    }
+    return {at, job.fileSize - at};
+}
+
+void addReceived(Job& job, std::int64_t begin, std::int64_t end) {
+    job.received.emplace_back(begin, end);
+    std::sort(job.received.begin(), job.received.end());
+    std::vector<std::pair<std::int64_t, std::int64_t>> merged;
+    for (const auto& range : job.received) {
+        if (!merged.empty() && range.first <= merged.back().second)
+            merged.back().second = std::max(merged.back().second, range.second);
+        else
+            merged.push_back(range);
+    }
+    job.received = std::move(merged);
+}
+
+bool covered(const Job& job, std::int64_t begin, std::int64_t end) {
+    for (const auto& [from, to] : job.received)
+        if (from <= begin && end <= to)
+            return true;
+    return false;
+}
+
+} // namespace
+
+Job* FakeService::Impl::jobNamed(const std::string& id, const Account& user) {
+    for (Job& job : jobList)
+        if (job.technicalId == id && job.email == user.email)
+            return &job;
+    return nullptr;
+}
+
+void FakeService::Impl::setStatus(Job& job, const std::string& status) {
+    job.status = status;
+    const auto account = accounts.find(job.email);
+    if (account == accounts.end() || job.quotaTaken)
+        return;
+    Quota& quota = account->second.quota;
+    if (status == "TRANSCRIPT_PROVIDED" || status == "TRANSCRIPT_DELIVERED") {
+        // The reserved minutes are used now.
+        quota.pending -= job.reservedMinutes;
+        quota.balance -= job.reservedMinutes;
+        quota.totalUsage += job.reservedMinutes;
+        job.quotaTaken = true;
+    } else if (status == "JOB_ERROR" || status == "JOB_CANCELED") {
+        quota.pending -= job.reservedMinutes;
+        job.quotaTaken = true;
+    } else {
+        return;
+    }
+    quota.pendingTxt.clear();
+    quota.balanceTxt.clear();
+    quota.totalUsageTxt.clear();
+}
+
+Json FakeService::Impl::jobJson(const Job& job, const HttpRequest& request,
+                                const Exchange& exchange) const {
+    Json body(json_object());
+    setString(body.get(), "technicalId", job.technicalId);
+    setString(body.get(), "status", job.status);
+    const auto [german, english] = statusTexts(job.status);
+    setString(body.get(), "statusText",
+              !job.statusText.empty() ? job.statusText
+              : wantsGerman(request)  ? german
+                                      : english);
+    setString(body.get(), "statusMessage", job.statusMessage);
+    setString(body.get(), "finishedAround", job.finishedAround);
+    setString(body.get(), "language", job.language.empty() ? job.locale : job.language);
+    json_object_set_new(body.get(), "deletable", json_boolean(job.deletable));
+    json_t* quality = json_object();
+    json_object_set_new(quality, "grade", json_integer(job.quality.grade));
+    setString(quality, "gradeHeading", job.quality.gradeHeading);
+    setString(quality, "title", job.quality.title);
+    setString(quality, "detail", job.quality.detail);
+    json_object_set_new(body.get(), "quality", quality);
+    json_object_set_new(body.get(), "fileSize", json_integer(job.fileSize));
+    json_object_set_new(body.get(), "duration", json_integer(job.duration));
+    if (job.wordList)
+        setString(body.get(), "wordList", *job.wordList);
+    addLinks(body.get(), routeNamed("job")->path + job.technicalId, {}, exchange);
+    if (job.status == "JOB_IN_UPLOAD")
+        addLinkAs(body.get(), "upload", routeNamed("jobUpload")->path + job.technicalId);
+    if (job.status == "TRANSCRIPT_PROVIDED" || job.status == "TRANSCRIPT_DELIVERED")
+        addLinkAs(body.get(), "json", routeNamed("jobResult")->path + job.technicalId);
+    return body;
+}
+
+BodyPlan FakeService::Impl::planBody(const HttpRequest& head) {
+    std::lock_guard lock(mutex);
+    BodyPlan plan;
+    const Route* route = routeAt(head.path);
+    if (!route)
+        return plan;
+    if (route->name == "uploadSink") {
+        plan.checksumOnly = true;
+    } else if (route->name == "jobChunk") {
+        // Nothing much larger than the offered chunk is held: the multipart frame around it
+        // takes some hundred bytes.
+        std::int64_t size = hooks.chunkSize;
+        for (const Job& job : jobList)
+            if (job.technicalId == lastSegment(head.path) && job.offered)
+                size = job.offered->second;
+        plan.keepAtMost = static_cast<std::size_t>(size) + 1024;
+    }
+    return plan;
+}
+
+HttpReply FakeService::Impl::chunkAnswer(Job& job, const HttpRequest& request,
+                                         const Exchange& exchange) {
+    const std::string self = routeNamed("jobChunk")->path + job.technicalId;
+    if (request.method != "POST")
+        return notAllowed(request, self, exchange);
+    const auto type = request.header("Content-Type");
+    if (!type || *type != std::string("multipart/form-data; boundary=") + kUploadBoundary)
+        return error(400, "KAE00", "Not an upload",
+                     std::string("A chunk comes as multipart/form-data; boundary=") +
+                         kUploadBoundary + ".",
+                     self, {}, exchange);
+    const std::string prefix = "checksum=";
+    const std::string given =
+        request.rawQuery.rfind(prefix, 0) == 0 ? request.rawQuery.substr(prefix.size()) : "";
+    if (given.empty() || given.size() > 10 ||
+        given.find_first_not_of("0123456789") != std::string::npos ||
+        std::stoull(given) > 0xffffffffull)
+        return error(400, "KAE00", "No checksum", "A chunk needs ?checksum=<CRC-32>.", self, {},
+                     exchange);
+    auto nextLinks = [&](json_t* body) {
+        const bool complete = receivedBytes(job) == job.fileSize;
+        addLinkAs(body, complete ? "finish" : "nextChunk",
+                  routeNamed(complete ? "jobFinish" : "jobNextChunk")->path + job.technicalId);
+    };
+    if (hooks.timeoutOnChunk && ++chunkPosts == hooks.timeoutOnChunk) {
+        Json body(json_object());
+        if (hooks.timeoutWithLinks)
+            nextLinks(body.get());
+        return hal(408, std::move(body), self, {}, exchange);
+    }
+    if (job.status != "JOB_IN_UPLOAD" || !job.offered)
+        return error(409, "KAE00", "No chunk offered", "Ask for the next chunk before sending one.",
+                     self, {}, exchange);
+    const ChunkBody chunk = parseChunkBody(request.body, job.technicalId);
+    if (!chunk.problem.empty())
+        return error(400, "KAE00", "Malformed upload", chunk.problem, self, {}, exchange);
+    const auto [offset, size] = *job.offered;
+    if (static_cast<std::int64_t>(chunk.bytes.size()) != size)
+        return error(400, "KAE00", "Wrong chunk size",
+                     "The chunk has " + std::to_string(chunk.bytes.size()) +
+                         " bytes; the descriptor asked for " + std::to_string(size) + ".",
+                     self, {}, exchange);
+    if (crc32Of(chunk.bytes) != static_cast<std::uint32_t>(std::stoull(given)))
+        return error(400, "KAE00", "Wrong checksum", "The chunk's CRC-32 is not " + given + ".",
+                     self, {}, exchange);
+    // A chunk sent twice is taken once.
+    if (!covered(job, offset, offset + size)) {
+        job.bytes.replace(static_cast<std::size_t>(offset), chunk.bytes.size(), chunk.bytes);
+        addReceived(job, offset, offset + size);
+    }
+    Json body(json_object());
+    json_object_set_new(body.get(), "progressPercent",
+                        json_integer(job.fileSize ? receivedBytes(job) * 100 / job.fileSize : 100));
+    nextLinks(body.get());
+    return hal(200, std::move(body), self, {}, exchange);
+}
+
+HttpReply FakeService::Impl::jobsAnswer(const Route& route, const HttpRequest& request,
+                                        Account& user, const Exchange& exchange) {
+    const std::string& name = route.name;
+    if (name == "uploadSink") {
+        if (request.method != "POST")
+            return notAllowed(request, route.path, exchange);
+        Json body(json_object());
+        json_object_set_new(body.get(), "size",
+                            json_integer(static_cast<json_int_t>(request.bodySize)));
+        json_object_set_new(body.get(), "crc32", json_integer(request.bodyCrc32));
+        return hal(200, std::move(body), route.path, {}, exchange);
+    }
+    if (name == "jobs") {
+        if (request.method == "GET") {
+            std::vector<const Job*> listed;
+            for (const Job& job : jobList)
+                if (job.email == user.email && !job.deleted)
+                    listed.push_back(&job);
+            if (hooks.listHook == "dropOne" && !listed.empty())
+                listed.pop_back();
+            if (hooks.listHook == "emptyArray")
+                listed.clear();
+            Json body(json_object());
+            if (hooks.listHook != "noEmbedded") {
+                json_t* list = json_array();
+                for (const Job* job : listed)
+                    json_array_append_new(list, jobJson(*job, request, exchange).release());
+                embed(body.get(), "jobs", list);
+            }
+            return hal(200, std::move(body), route.path, {}, exchange);
+        }
+        if (request.method != "POST")
+            return notAllowed(request, route.path, exchange);
+        if (hooks.refuseStatus)
+            return error(hooks.refuseStatus,
+                         hooks.refuseReason.empty() ? "KAE00" : hooks.refuseReason, "Job refused",
+                         "The service does not take this job.", route.path, {}, exchange);
+        Json body = parseJson(request.body);
+        const json_t* size = json_object_get(body.get(), "fileSize");
+        const json_t* duration = json_object_get(body.get(), "duration");
+        const char* key = stringMember(body.get(), "encryptionKey");
+        const json_t* checksum = json_object_get(body.get(), "checksum");
+        const char* locale = stringMember(body.get(), "locale");
+        const json_t* options = json_object_get(body.get(), "options");
+        const json_t* wordList = json_object_get(body.get(), "wordList");
+        if (!json_is_integer(size) || json_integer_value(size) <= 0 || !json_is_integer(duration) ||
+            json_integer_value(duration) <= 0 || !key || !json_is_integer(checksum) || !locale ||
+            !json_is_object(options) || (wordList && !json_is_string(wordList)))
+            return invalidBody("the integers \"fileSize\" and \"duration\" (above 0), the strings "
+                               "\"encryptionKey\" and \"locale\", the integer \"checksum\", the "
+                               "object \"options\" and, if given, the string \"wordList\"",
+                               route.path, exchange);
+        if (json_integer_value(size) > kMaxJobFile)
+            return error(400, "KAE00", "File too large",
+                         "The fake service takes media files of up to 512 MiB.", route.path, {},
+                         exchange);
+        if (json_integer_value(checksum) < 0 || json_integer_value(checksum) > 0xffffffffll)
+            return error(400, "KAE00", "Bad checksum",
+                         "\"checksum\" is a CRC-32 (0 to 4294967295).", route.path, {}, exchange);
+        const char* pattern = stringMember(options, "tsPattern");
+        const char* placement = stringMember(options, "tsPlacement");
+        const char* pause = stringMember(options, "pauseType");
+        const json_t* threshold = json_object_get(options, "pauseThresholdSeconds");
+        if (!pattern || !placement || !pause || !json_is_integer(threshold))
+            return error(400, "KAE00", "Bad options",
+                         "\"options\" needs tsPattern, tsPlacement, pauseType and "
+                         "pauseThresholdSeconds.",
+                         route.path, {}, exchange);
+        if (const std::string problem = encryptionKeyProblem(key); !problem.empty())
+            return error(400, "KAE00", "Bad encryption key", problem, route.path, {}, exchange);
+        const bool enabled =
+            std::any_of(user.models.begin(), user.models.end(),
+                        [&](const auto& m) { return m.locale == locale && m.enabled; });
+        if (!enabled)
+            return error(400, "KAE00", "Unknown language model",
+                         std::string("No enabled language model has the locale ") + locale + ".",
+                         route.path, {}, exchange);
+        const std::int64_t minutes = (json_integer_value(duration) + 59) / 60;
+        if (minutes > user.quota.balance - user.quota.pending)
+            return error(402, "KAE36", "Quota exhausted",
+                         "The account's minutes do not cover this job.", route.path, {}, exchange);
+        Job job;
+        job.technicalId = hooks.nextTechnicalId.empty() ? "job-" + std::to_string(++jobCounter)
+                                                        : hooks.nextTechnicalId;
+        hooks.nextTechnicalId.clear();
+        job.email = user.email;
+        job.fileSize = json_integer_value(size);
+        job.duration = json_integer_value(duration);
+        job.checksum = static_cast<std::uint32_t>(json_integer_value(checksum));
+        job.locale = locale;
+        job.options = {pattern, placement, pause, json_integer_value(threshold)};
+        if (wordList)
+            job.wordList = json_string_value(wordList);
+        job.encryptionKey = key;
+        job.reservedMinutes = minutes;
+        job.bytes.assign(static_cast<std::size_t>(job.fileSize), '\0');
+        user.quota.pending += minutes;
+        user.quota.pendingTxt.clear();
+        jobList.push_back(job);
+        Json answer = jobJson(jobList.back(), request, exchange);
+        if (hooks.omitTechnicalId)
+            json_object_del(answer.get(), "technicalId");
+        if (hooks.otherWordList)
+            setString(answer.get(), "wordList", *hooks.otherWordList);
+        HttpReply reply;
+        reply.status = 201;
+        reply.headers.emplace_back("Content-Type", "application/hal+json");
+        reply.body = dumpJson(answer.get());
+        return reply;
+    }
+    const std::string id = lastSegment(request.path);
+    const std::string self = route.path + id;
+    Job* job = jobNamed(id, user);
+    if (!job || (job->deleted && name != "job"))
+        return error(404, "KAE00", "Not found", "No job " + id + ".", self, {}, exchange);
+    if (name == "job") {
+        if (job->deleted)
+            return hooks.goneAs410
+                       ? error(410, "KAE00", "Gone", "The job was deleted.", self, {}, exchange)
+                       : error(404, "KAE00", "Not found", "No job " + id + ".", self, {}, exchange);
+        if (request.method == "DELETE") {
+            if (!job->deletable)
+                return error(409, "KAE00", "Not deletable", "This job cannot be deleted now.", self,
+                             {}, exchange);
+            job->deleted = true;
+            job->bytes.clear();
+            job->bytes.shrink_to_fit();
+            if (!job->quotaTaken) {
+                // Minutes that were reserved and not used go back.
+                user.quota.pending -= job->reservedMinutes;
+                user.quota.pendingTxt.clear();
+                job->quotaTaken = true;
+            }
+            HttpReply reply;
+            reply.status = 204;
+            return reply;
+        }
+        if (request.method != "GET")
+            return notAllowed(request, self, exchange);
+        return hal(200, jobJson(*job, request, exchange), self, {}, exchange);
+    }
+    if (name == "jobUpload") {
+        if (request.method != "GET")
+            return notAllowed(request, self, exchange);
+        Json body(json_object());
+        if (job->status == "JOB_IN_UPLOAD") {
+            const bool complete = receivedBytes(*job) == job->fileSize;
+            addLinkAs(body.get(), complete ? "finish" : "nextChunk",
+                      routeNamed(complete ? "jobFinish" : "jobNextChunk")->path + id);
+        }
+        return hal(200, std::move(body), self, {}, exchange);
+    }
+    if (name == "jobNextChunk") {
+        if (request.method != "GET")
+            return notAllowed(request, self, exchange);
+        if (job->status != "JOB_IN_UPLOAD" || receivedBytes(*job) == job->fileSize)
+            return error(409, "KAE00", "Nothing missing", "The upload has every byte.", self, {},
+                         exchange);
+        auto [offset, size] = firstGap(*job);
+        size = std::min(size, hooks.chunkSize);
+        job->offered = std::pair{offset, size};
+        if (hooks.badDescriptor == "zeroSize")
+            size = 0;
+        else if (hooks.badDescriptor == "negativeOffset")
+            offset = -1;
+        else if (hooks.badDescriptor == "beyondFile")
+            offset = job->fileSize + 10;
+        else if (hooks.badDescriptor == "over4GiB")
+            size = 4294967296ll;
+        if (!hooks.badDescriptor.empty())
+            job->offered.reset();
+        Json body(json_object());
+        json_object_set_new(body.get(), "offset", json_integer(offset));
+        json_object_set_new(body.get(), "size", json_integer(size));
+        // The chunk goes to the descriptor's self link (the client adds ?checksum=).
+        return hal(200, std::move(body), routeNamed("jobChunk")->path + id, {}, exchange);
+    }
+    if (name == "jobChunk")
+        return chunkAnswer(*job, request, exchange);
+    if (name == "jobFinish") {
+        if (request.method != "POST")
+            return notAllowed(request, self, exchange);
+        if (!request.body.empty())
+            return error(400, "KAE00", "Invalid request", "The body must be empty.", self, {},
+                         exchange);
+        if (job->status == "JOB_IN_UPLOAD") {
+            if (receivedBytes(*job) != job->fileSize)
+                return error(409, "KAE00", "Bytes missing",
+                             "The upload misses " +
+                                 std::to_string(job->fileSize - receivedBytes(*job)) + " bytes.",
+                             self, {}, exchange);
+            if (crc32Of(job->bytes) != job->checksum)
+                return error(400, "KAE00", "Wrong checksum",
+                             "The file's CRC-32 is not the one given at creation.", self, {},
+                             exchange);
+            setStatus(*job, "JOB_UPLOAD_FINISHED");
+        }
+        Json body = jobJson(*job, request, exchange);
+        if (hooks.extraFinish) {
+            hooks.extraFinish = false;
+            addLinkAs(body.get(), "finish", self);
+        }
+        return hal(200, std::move(body), self, {}, exchange);
+    }
+    // The result: the transcript JSON encrypted to the job's key.
+    if (request.method != "GET")
+        return notAllowed(request, self, exchange);
+    if (job->status != "TRANSCRIPT_PROVIDED" && job->status != "TRANSCRIPT_DELIVERED")
+        return error(404, "KAE00", "No transcript", "The transcript is not ready.", self, {},
+                     exchange);
+    const std::string plain = hooks.resultNotJson    ? std::string("this is not JSON")
+                              : !job->result.empty() ? job->result
+                                                     : defaultResult;
+    HttpReply reply;
+    reply.headers.emplace_back("Content-Type", "application/octet-stream");
+    reply.body = encryptForJob(job->encryptionKey, plain);
+    if (hooks.corruptResult)
+        for (std::size_t i = reply.body.size() / 2; i < reply.body.size() / 2 + 4; ++i)
+            reply.body[i] = static_cast<char>(reply.body[i] ^ 0x5a);
+    if (hooks.deliverOnDownload)
+        setStatus(*job, "TRANSCRIPT_DELIVERED");
+    return reply;
+}
+
 HttpReply FakeService::Impl::serve(HttpRequest& request, Exchange& exchange) {
     std::unique_lock lock(mutex);
     RecordedRequest record;
@@ -1722,6 +2182,11 @@ HttpReply FakeService::Impl::serve(HttpRequest& request, Exchange& exchange) {
     if (!request.problem.empty()) {
         reply = error(400, "KAE00", "Bad request",
                       "The request could not be read: " + request.problem, self, {}, exchange);
+    } else if (request.bodyTooLarge && (route = routeAt(request.path)) &&
+               route->name == "jobChunk") {
+        reply =
+            error(400, "KAE00", "Chunk too large",
+                  "The body is larger than the chunk its descriptor offered.", self, {}, exchange);
     } else if (request.bodyTooLarge) {
         reply = error(413, "KAE00", "Request too large", "Request bodies are limited to 64 MiB.",
                       self, {}, exchange);
@@ -1939,6 +2404,57 @@ std::string FakeService::lastCode(const std::string& email, const std::string& p
         if (it->email == email && it->purpose == purpose)
             return it->code;
     return {};
+}
+
+std::vector<Job> FakeService::jobs() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->jobList;
+}
+
+std::optional<Job> FakeService::job(const std::string& technicalId) const {
+    std::lock_guard lock(impl_->mutex);
+    for (const Job& job : impl_->jobList)
+        if (job.technicalId == technicalId)
+            return job;
+    return std::nullopt;
+}
+
+void FakeService::setJobStatus(const std::string& technicalId, const std::string& status) {
+    if (std::find(std::begin(kJobStatuses), std::end(kJobStatuses), status) ==
+        std::end(kJobStatuses))
+        throw std::invalid_argument("no job status " + status);
+    std::lock_guard lock(impl_->mutex);
+    for (Job& job : impl_->jobList)
+        if (job.technicalId == technicalId) {
+            impl_->setStatus(job, status);
+            return;
+        }
+    throw std::invalid_argument("no job " + technicalId);
+}
+
+void FakeService::setJobResult(const std::string& technicalId, const std::string& json) {
+    std::lock_guard lock(impl_->mutex);
+    if (technicalId.empty()) {
+        impl_->defaultResult = json;
+        return;
+    }
+    for (Job& job : impl_->jobList)
+        if (job.technicalId == technicalId) {
+            job.result = json;
+            return;
+        }
+    throw std::invalid_argument("no job " + technicalId);
+}
+
+void FakeService::setJobHooks(const JobHooks& hooks) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->hooks = hooks;
+    impl_->chunkPosts = 0;
+}
+
+JobHooks FakeService::jobHooks() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->hooks;
 }
 
 StreamScript defaultStreamScript() {
@@ -2161,6 +2677,11 @@ void FakeService::reset() {
     impl_->streamLog.clear();
     impl_->llmList = defaultLlms();
     impl_->dialogCount = 0;
+    impl_->jobList.clear();
+    impl_->hooks = {};
+    impl_->jobCounter = 0;
+    impl_->chunkPosts = 0;
+    impl_->defaultResult = R"({"results":[]})";
     impl_->normaliseNames = false;
     impl_->config = defaultConfig();
     impl_->switches = Maintenance{};

@@ -323,6 +323,80 @@ struct Llm {
     std::string suspensionStatus;
 };
 
+/// The service's rating of a finished transcription.
+struct JobQuality {
+    std::int64_t grade = 0;
+    std::string gradeHeading;
+    std::string title;
+    std::string detail;
+};
+
+/// A transcription job of an account.
+struct Job {
+    std::string technicalId;
+    std::string email;
+    /// JOB_IN_UPLOAD, JOB_UPLOAD_FINISHED, JOB_QUEUED, JOB_IN_PROGRESS, TRANSCRIPT_PROVIDED,
+    /// TRANSCRIPT_DELIVERED, JOB_ERROR or JOB_CANCELED.
+    std::string status = "JOB_IN_UPLOAD";
+    std::int64_t fileSize = 0;
+    std::int64_t duration = 0;
+    std::uint32_t checksum = 0;
+    std::string locale;
+    JobOptions options;
+    std::optional<std::string> wordList;
+    std::string encryptionKey;
+    /// Empty: the text of the status in the language of the request.
+    std::string statusText;
+    std::string statusMessage;
+    std::string finishedAround = "2024-05-01T15:00:00";
+    std::string language;
+    bool deletable = true;
+    JobQuality quality;
+    /// Minutes reserved at creation; taken from the balance once the transcript is provided,
+    /// given back when the job is deleted before.
+    std::int64_t reservedMinutes = 0;
+    bool quotaTaken = false;
+    /// The received bytes at their offsets (the file's size), and which ranges arrived.
+    std::string bytes;
+    std::vector<std::pair<std::int64_t, std::int64_t>> received;
+    /// The chunk the last descriptor offered (offset, size): the next chunk POST fills it.
+    std::optional<std::pair<std::int64_t, std::int64_t>> offered;
+    /// The result JSON; empty: the service's default result.
+    std::string result;
+    bool deleted = false;
+};
+
+/// Deviations of the job resources, for the client's error paths. They hold until changed.
+struct JobHooks {
+    /// Bytes per chunk descriptor (the last chunk is shorter).
+    std::int64_t chunkSize = 256 * 1024;
+    /// Refuse creations with this status and reason (0: create).
+    int refuseStatus = 0;
+    std::string refuseReason;
+    bool omitTechnicalId = false;
+    /// Echo this word list instead of the one sent.
+    std::optional<std::string> otherWordList;
+    /// The id of the next job created (then cleared): "../x", one with a quote, 65 characters.
+    std::string nextTechnicalId;
+    /// Answer the n-th chunk POST (counted from 1 over the fake's life or the last hooks set)
+    /// with 408, with or without the links of the next step; the chunk is not taken.
+    unsigned timeoutOnChunk = 0;
+    bool timeoutWithLinks = true;
+    /// A descriptor that is wrong: "zeroSize", "negativeOffset", "beyondFile", "over4GiB".
+    std::string badDescriptor;
+    /// The finish answer links `finish` once more.
+    bool extraFinish = false;
+    /// The job list: "dropOne" (the last job left out), "emptyArray", "noEmbedded".
+    std::string listHook;
+    /// A deleted job's resource answers 410 instead of 404.
+    bool goneAs410 = false;
+    /// The result's ciphertext with bytes flipped; a plaintext that is not JSON.
+    bool corruptResult = false;
+    bool resultNotJson = false;
+    /// The status becomes TRANSCRIPT_DELIVERED once the result was fetched.
+    bool deliverOnDownload = false;
+};
+
 /// When a fault applies: to a route ("" = every route) on every request, or only on the n-th
 /// request of that route counted from the moment the rule was added (then once).
 struct FaultRule {
@@ -422,6 +496,17 @@ public:
     /// The models `llms` lists (those with status ACTIVE, in slot order).
     void setLlms(const std::vector<Llm>& llms);
     std::vector<Llm> llms() const;
+
+    // Transcription jobs -------------------------------------------------------------------
+    std::vector<Job> jobs() const;
+    std::optional<Job> job(const std::string& technicalId) const;
+    /// Moves a job to a status; TRANSCRIPT_PROVIDED takes its reserved minutes from the balance.
+    /// Throws std::invalid_argument for an unknown job or status.
+    void setJobStatus(const std::string& technicalId, const std::string& status);
+    /// The result JSON of one job, or of every job without one of its own (empty id).
+    void setJobResult(const std::string& technicalId, const std::string& json);
+    void setJobHooks(const JobHooks& hooks);
+    JobHooks jobHooks() const;
 
     // Faults ---------------------------------------------------------------------------------
     void addFault(const FaultRule& rule);

@@ -9,6 +9,7 @@
 #include <Poco/Net/StreamSocket.h>
 
 #include <sys/socket.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -57,15 +58,18 @@ public:
     }
     std::string& buffer() { return buffer_; }
 
-    /// Takes up to `count` bytes, appending them to `out` unless it is null; false at the end of
-    /// the stream before `count` bytes came.
-    bool take(std::size_t count, std::string* out) {
+    /// Takes up to `count` bytes, appending them to `out` unless it is null and adding them to
+    /// `crc` unless it is null; false at the end of the stream before `count` bytes came.
+    bool take(std::size_t count, std::string* out, uLong* crc = nullptr) {
         while (count > 0) {
             if (buffer_.empty() && !fill())
                 return false;
             const std::size_t part = std::min(count, buffer_.size());
             if (out)
                 out->append(buffer_, 0, part);
+            if (crc)
+                *crc = crc32(*crc, reinterpret_cast<const Bytef*>(buffer_.data()),
+                             static_cast<uInt>(part));
             buffer_.erase(0, part);
             count -= part;
         }
@@ -169,7 +173,8 @@ void parseHead(const std::string& head, HttpRequest& request) {
 }
 
 /// Reads a chunked body; false when it is malformed or ends early.
-bool readChunked(SocketReader& reader, HttpRequest& request) {
+bool readChunked(SocketReader& reader, HttpRequest& request, const BodyPlan& plan) {
+    uLong crc = crc32(0L, Z_NULL, 0);
     for (;;) {
         std::string line;
         if (!reader.line(line, 4096))
@@ -181,14 +186,16 @@ bool readChunked(SocketReader& reader, HttpRequest& request) {
         const std::size_t count = std::stoull(trimmed(size), nullptr, 16);
         if (count == 0)
             break;
-        const bool keep = !request.bodyTooLarge && request.bodySize + count <= kMaxBodySize;
-        if (!keep) {
+        const bool keep = !plan.checksumOnly && !request.bodyTooLarge &&
+                          request.bodySize + count <= plan.keepAtMost;
+        if (!keep && !plan.checksumOnly) {
             request.bodyTooLarge = true;
             request.body.clear();
             request.body.shrink_to_fit();
         }
-        if (!reader.take(count, keep ? &request.body : nullptr))
+        if (!reader.take(count, keep ? &request.body : nullptr, plan.checksumOnly ? &crc : nullptr))
             return false;
+        request.bodyCrc32 = static_cast<std::uint32_t>(crc);
         request.bodySize += count;
         if (!reader.line(line, 2) || !line.empty())
             return false;
@@ -300,6 +307,7 @@ struct HttpListener::Impl {
     std::optional<TlsFiles> tlsFiles;
     Poco::Net::Context::Ptr context;
     HttpHandler handler;
+    BodyPlanner planner;
     ListenerObserver* observer = nullptr;
     unsigned short port = 0;
 
@@ -510,6 +518,7 @@ void HttpListener::Impl::exchange(Poco::Net::StreamSocket& socket, std::uint64_t
         reader.buffer().erase(0, headEnd + separator);
         parseHead(head, request);
     }
+    const BodyPlan plan = request.problem.empty() && planner ? planner(request) : BodyPlan{};
     if (request.problem.empty()) {
         const auto encoding = request.header("Transfer-Encoding");
         const auto length = request.header("Content-Length");
@@ -517,7 +526,7 @@ void HttpListener::Impl::exchange(Poco::Net::StreamSocket& socket, std::uint64_t
             if (const auto expect = request.header("Expect");
                 expect && equalsIgnoringCase(*expect, "100-continue"))
                 sendAll(socket, "HTTP/1.1 100 Continue\r\n\r\n");
-            if (!readChunked(reader, request))
+            if (!readChunked(reader, request, plan))
                 request.problem = "malformed chunked body";
         } else if (encoding) {
             request.problem = "unsupported transfer encoding";
@@ -528,7 +537,7 @@ void HttpListener::Impl::exchange(Poco::Net::StreamSocket& socket, std::uint64_t
             } else {
                 const std::size_t size = std::stoull(*length);
                 request.bodySize = size;
-                request.bodyTooLarge = size > kMaxBodySize;
+                request.bodyTooLarge = !plan.checksumOnly && size > plan.keepAtMost;
                 const auto expect = request.header("Expect");
                 const bool expects = expect && equalsIgnoringCase(*expect, "100-continue");
                 if (request.bodyTooLarge && expects) {
@@ -536,8 +545,12 @@ void HttpListener::Impl::exchange(Poco::Net::StreamSocket& socket, std::uint64_t
                 } else {
                     if (expects)
                         sendAll(socket, "HTTP/1.1 100 Continue\r\n\r\n");
-                    if (!reader.take(size, request.bodyTooLarge ? nullptr : &request.body))
+                    uLong crc = crc32(0L, Z_NULL, 0);
+                    const bool keep = !request.bodyTooLarge && !plan.checksumOnly;
+                    if (!reader.take(size, keep ? &request.body : nullptr,
+                                     plan.checksumOnly ? &crc : nullptr))
                         request.problem = "connection ended inside the body";
+                    request.bodyCrc32 = static_cast<std::uint32_t>(crc);
                 }
             }
         }
@@ -562,11 +575,12 @@ void HttpListener::Impl::exchange(Poco::Net::StreamSocket& socket, std::uint64_t
 }
 
 HttpListener::HttpListener(std::string name, std::optional<TlsFiles> tls, HttpHandler handler,
-                           ListenerObserver* observer, unsigned short port)
+                           ListenerObserver* observer, unsigned short port, BodyPlanner planner)
     : impl_(std::make_unique<Impl>()) {
     impl_->name = std::move(name);
     impl_->tlsFiles = std::move(tls);
     impl_->handler = std::move(handler);
+    impl_->planner = std::move(planner);
     impl_->observer = observer;
     impl_->port = port;
     if (impl_->tlsFiles) {

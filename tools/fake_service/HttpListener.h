@@ -35,6 +35,8 @@ struct HttpRequest {
     /// The body's length as received (also when it was too large to keep).
     std::size_t bodySize = 0;
     bool bodyTooLarge = false;
+    /// The CRC-32 of the body when its plan asked for the checksum only (the body is not kept).
+    std::uint32_t bodyCrc32 = 0;
     std::string problem;
 
     /// The first header of that name (ASCII case-insensitive), or nullopt.
@@ -77,6 +79,15 @@ public:
 
 using HttpHandler = std::function<HttpReply(HttpRequest&, Exchange&)>;
 
+/// How a request's body is taken, decided from its head: bodies above `keepAtMost` are read
+/// and dropped (`bodyTooLarge`); with `checksumOnly` the body is never kept, only counted and
+/// checksummed, whatever its size.
+struct BodyPlan {
+    std::size_t keepAtMost = kMaxBodySize;
+    bool checksumOnly = false;
+};
+using BodyPlanner = std::function<BodyPlan(const HttpRequest& head)>;
+
 /// The raw byte stream of a connection after its upgrade answer.
 class UpgradedConnection {
 public:
@@ -106,7 +117,7 @@ class HttpListener {
 public:
     /// `port` 0: an ephemeral port, kept for later restarts.
     HttpListener(std::string name, std::optional<TlsFiles> tls, HttpHandler handler,
-                 ListenerObserver* observer, unsigned short port = 0);
+                 ListenerObserver* observer, unsigned short port = 0, BodyPlanner planner = {});
     ~HttpListener();
     HttpListener(const HttpListener&) = delete;
     HttpListener& operator=(const HttpListener&) = delete;
