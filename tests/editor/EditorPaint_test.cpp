@@ -2,11 +2,13 @@
 
 #include "EditorFixture.h"
 #include "common/window_pixels.h"
+#include "gui/Fonts.h"
 #include "gui/GuiColours.h"
 #include "gui/PPISupport.h"
 
 #include <wx/timer.h>
 
+#include <algorithm>
 #include <set>
 
 namespace {
@@ -142,6 +144,67 @@ TEST_F(EditorPaintTest, PaintsDrawPlainTokensFromImagesOfTheirColours) {
     EXPECT_GT(inkIn(image, textArea(editor)), 20);
     EXPECT_EQ(katest::pixelOf(image, textArea(editor).x + 1, 2),
               editor->determineBackgroundColor());
+}
+
+TEST_F(EditorPaintTest, ParagraphNumbersDarkenUnderThePointerAndTheCaretIsALine) {
+    Editor* editor = makeEditor(0x430);
+    ASSERT_TRUE(show());
+    auto text = makeText(u"T", katest::paragraphs({u"alpha beta gamma", u"delta"}));
+    fill(editor, text);
+    drawToImage(editor);
+    ASSERT_EQ(editor->getParagraphNumbers().size(), 2u);
+    const wxRect first = editor->getParagraphNumbers()[0].rect;
+    const wxRect second = editor->getParagraphNumbers()[1].rect;
+
+    // The darkest pixel of each number: the small light font is antialiased, so its strokes
+    // show their colour only in part.
+    auto darkest = [](const wxImage& image, const wxRect& rect) {
+        int least = 3 * 255;
+        for (int y = std::max(0, rect.y); y <= rect.GetBottom() && y < image.GetHeight(); ++y)
+            for (int x = std::max(0, rect.x); x <= rect.GetRight() && x < image.GetWidth(); ++x)
+                least = std::min(least,
+                                 image.GetRed(x, y) + image.GetGreen(x, y) + image.GetBlue(x, y));
+        return least;
+    };
+    wxImage image = drawToImage(editor);
+    const int greyFirst = darkest(image, first);
+    const int greySecond = darkest(image, second);
+    EXPECT_GT(greyFirst, 120); // not black without the pointer
+    EXPECT_LT(greyFirst, 3 * 235);
+    editor->overridePointer(wxPoint(first.x + first.width / 2, first.y + first.height / 2));
+    image = drawToImage(editor);
+    EXPECT_LT(darkest(image, first), greyFirst - 100);
+    EXPECT_EQ(darkest(image, second), greySecond);
+
+    // The caret: a one-pixel black line while the editor is active and the blink is on.
+    editor->overridePointer(wxPoint(-1, -1));
+    editor->setCaretPosition(6, text, false);
+    image = drawToImage(editor);
+    const wxRect caret = editor->getPaintedCaretRect();
+    ASSERT_GT(caret.height, 5);
+    EXPECT_FALSE(editor->isCaretShown());
+    const int before = countNear(image, caret, *wxBLACK, 10);
+    editor->activate(true);
+    image = drawToImage(editor);
+    // One pixel wide: its column is black (the line's end pixel may be left out), the columns
+    // beside it are not.
+    EXPECT_GE(countNear(image, caret, *wxBLACK, 10), caret.height - 1);
+    EXPECT_LT(countNear(image, wxRect(caret.x - 1, caret.y, 1, caret.height), *wxBLACK, 10), 3);
+    EXPECT_GT(caret.height, before);
+    // The space left of "beta" stays background beside the line.
+    EXPECT_EQ(katest::pixelOf(image, caret.x - 2, caret.y + caret.height / 2),
+              editor->determineBackgroundColor());
+}
+
+TEST_F(EditorPaintTest, TheTextFieldZoomAndTheBackgroundColour) {
+    Editor* editor = makeEditor();
+    editor->resetZoomToKaTextCtrl();
+    const double expected = std::clamp(double(Fonts::getFont(FontName::TEXT)->GetPointSize()) /
+                                           Fonts::getFont(FontName::EDITOR)->GetPointSize(),
+                                       1.0, 2.5);
+    EXPECT_NEAR(editor->getZoom(), expected, 1e-9);
+    editor->SetBackgroundColour(wxColour(10, 20, 30));
+    EXPECT_EQ(editor->getScrollBar()->GetBackgroundColour(), wxColour(10, 20, 30));
 }
 
 TEST_F(EditorPaintTest, NoBlockIsDrawnWhileDirty) {
