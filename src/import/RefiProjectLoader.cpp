@@ -338,10 +338,12 @@ bool RefiProjectLoader::readDocument(const std::filesystem::path& path) {
     // The validation, the longest part of a large import, runs on a worker while the document
     // is read and imported; the import waits for it before it asks the user anything and before
     // it succeeds, so an invalid document is refused as before.
-    document_ = std::move(bytes);
-    startValidation(schemaLocation);
+    auto document = std::make_shared<const std::string>(std::move(bytes));
+    startValidation(document, schemaLocation);
     xml_->setValidating(false);
-    if (!xml_->importString(document_)) {
+    const bool read = xml_->importString(*document);
+    document.reset(); // the validation lets it go when it is done
+    if (!read) {
         lastError_ = xml_->getLastError();
         awaitValidation(); // the validating parser's words, as before
         return false;
@@ -353,14 +355,17 @@ bool RefiProjectLoader::readDocument(const std::filesystem::path& path) {
     return true;
 }
 
-void RefiProjectLoader::startValidation(std::u16string_view schemaLocation) {
+void RefiProjectLoader::startValidation(std::shared_ptr<const std::string> document,
+                                        std::u16string_view schemaLocation) {
     const std::u16string locations(schemaLocation);
     validation_ = std::make_unique<OrderedJobs<std::string>>(
         1,
-        [this, locations](std::size_t) {
+        [document, locations](std::size_t) mutable {
             KaSchemaResolver resolver; // the reader's own: resolvers are not shared by threads
             XmlValidator validator(resolver, locations);
-            if (validator.validate(document_))
+            const bool valid = validator.validate(*document);
+            document.reset();
+            if (valid)
                 return std::string();
             return validator.getLastError().empty() ? std::string("Validation of XML failed.")
                                                     : validator.getLastError();
@@ -373,14 +378,12 @@ void RefiProjectLoader::awaitValidation() {
         return;
     const std::string error = validation_->next();
     validation_.reset();
-    document_ = std::string();
     if (!error.empty())
         throw InvalidDocument(error);
 }
 
 void RefiProjectLoader::clear() {
     validation_.reset(); // waits for a validation still running
-    document_ = std::string();
     codesByGuid_.clear();
     codesInOrder_.clear();
     sourcesByGuid_.clear();

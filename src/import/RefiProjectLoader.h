@@ -169,14 +169,14 @@ private:
     std::shared_ptr<Memo> addMemo(const std::shared_ptr<Memoable>& owner, const kastr& content,
                                   const std::vector<int>& paraStarts);
     void addWarning(const char* key, const std::string& subject);
-    void startValidation(std::u16string_view schemaLocation);
+    void startValidation(std::shared_ptr<const std::string> document,
+                         std::u16string_view schemaLocation);
     void awaitValidation();
 
     Options options_;
     std::unique_ptr<XmlTree> xml_;
-    /// The project document's bytes, kept while it is validated on a worker beside the import;
-    /// the validation's result is the first problem, empty when the document is valid.
-    std::string document_;
+    /// The project document's validation on a worker beside the import (which holds the
+    /// document's bytes until it is done): the first problem, empty when it is valid.
     std::unique_ptr<OrderedJobs<std::string>> validation_;
     std::unique_ptr<ZipEntryReader> archive_;
     std::filesystem::path baseDir_;
