@@ -37,6 +37,7 @@ import glob
 import http.server
 import os
 import re
+from xml.etree import ElementTree
 import select
 import shutil
 import signal
@@ -898,6 +899,24 @@ def test_planted_orphan_reopen_and_decline(display):
                       "the %s with unsaved recovered changes keeps the lock file DIRTY" % ending)
                 check("Project has unsaved changes: the crash guard lock file is kept" in
                       run.log(), "the %s logs why the lock file stays" % ending)
+                # Before the end an autosave of the changes of this moment is written, and the
+                # kept lock file names it; the next start reopens that copy.
+                last_save = lock_entries(run.lock_file()).get("LAST_SAVE", "")
+                check(os.path.dirname(last_save) == os.path.join(run.cfg, "autosave") and
+                      re.fullmatch(r"study_\d{4}-\d\d-\d\d_\d{4}(_\d+)?\.kaproject",
+                                   os.path.basename(last_save)) is not None,
+                      "the %s names a new autosave as LAST_SAVE: %s" % (ending, last_save))
+                check(os.path.exists(last_save) and
+                      ElementTree.parse(last_save).getroot().tag.endswith("project"),
+                      "the %s's autosave is a whole project file" % ending)
+                if ending == "SIGTERM" and os.path.exists(last_save):
+                    start_seeded(run)
+                    dialog = crash_dialog(run)
+                    if check(dialog is not None, "the next start offers the recovery"):
+                        answer(run, dialog, "Return")
+                        if run.wait_started():
+                            check("Recover project: " + last_save in run.log(),
+                                  "the next start reopens the autosave of the session end")
             else:
                 check("Recover project" not in log, "Don't reopen loads nothing")
                 check("Project recovery declined" in log, "the decline is logged")
