@@ -13,6 +13,7 @@
 #include "data/ProjectMutator.h"
 #include "data/ProjectRegistry.h"
 #include "dialogs/LanguageDlg.h"
+#include "editor/PreferenceEditorController.h"
 #include "files/FileUtils.h"
 #include "gui/Fonts.h"
 #include "gui/GuiUtils.h"
@@ -265,6 +266,8 @@ bool Velstra::initializeApplication() {
     // 6. Preferences.
     Inits::setMainPrefs(configDir);
     shutdown.preferencesInitialized = true;
+    // Editors follow the user's editor preferences from now on (the store lives to the end).
+    PreferenceEditorController::getInstance().setPreferences(mainPrefs);
 
     // 7. Folders.
     findOrCreateDirectory(PREFID_AUTOSAVE_DIR, configDir + "autosave");

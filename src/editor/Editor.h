@@ -97,7 +97,7 @@ public:
     void clear();
 
     // --- actions, style and state --------------------------------------------------------------
-    /// Raises the action; after EDITOR_TYPING the input limit is refreshed (once typing exists).
+    /// Raises the action to the subscribers in connection order; returns their combined result.
     SlotResult notifyEditorAction(EditorAction action) override;
     /// Stores the flags, applies the combined zoom again and keeps the global zoom registration
     /// in step with `EDITOR_STYLE_OWN_ZOOM`.
