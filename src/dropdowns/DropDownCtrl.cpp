@@ -13,11 +13,23 @@
 
 wxDEFINE_EVENT(ABORT_DD_SELECTION, wxCommandEvent);
 
-DropDownCtrl::DropDownCtrl(wxWindow* parent, int id, std::vector<DropDownOption*> optionList,
-                           DropDownOption* selected, const BaseSize<int>& heightTemplate)
+namespace {
+
+std::vector<DropDownOption*> viewOf(const DropDownCtrl::Options& options) {
+    std::vector<DropDownOption*> view;
+    view.reserve(options.size());
+    for (const auto& option : options)
+        view.push_back(option.get());
+    return view;
+}
+
+} // namespace
+
+DropDownCtrl::DropDownCtrl(wxWindow* parent, int id, Options ownedOptions, DropDownOption* selected,
+                           const BaseSize<int>& heightTemplate)
     : wxPanel(parent, id, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER, "panel"),
       PPISupport(wxWeakRef<wxWindow>(this)), heightBase(heightTemplate),
-      options(std::move(optionList)), selectedOption(selected) {
+      options(std::move(ownedOptions)), optionList(viewOf(options)), selectedOption(selected) {
     buttonWidth = addScalableSize(heightBase);
     height = addScalableSize(heightBase);
     fitPadding = addScalableSize(BaseSize<int>(8));
@@ -36,6 +48,9 @@ DropDownCtrl::~DropDownCtrl() {
     popup->disconnectKaDialogAction(KaDialogAction::CANCELLED, &DropDownCtrl::onCancelledPopup,
                                     this);
     popup->removeTrigger();
+    // The list is destroyed later, and may paint before: it must not list the options that go
+    // with this control.
+    popup->setData(DropDownPopupData{});
     popup->Destroy();
     popup = nullptr;
 }
@@ -79,14 +94,27 @@ void DropDownCtrl::connectComponents() {
 void DropDownCtrl::initComponents() {
     setBorder(true);
     updatePPI();
-    setOptionsInPopup(options);
+    setOptionsInPopup(optionList);
     if (selectedOption)
         setSelection(selectedOption, false);
 }
 
-void DropDownCtrl::setOptions(const std::vector<DropDownOption*>& newOptions) {
-    options = newOptions;
-    setOptionsInPopup(options);
+void DropDownCtrl::setOptions(Options newOptions) {
+    pendingOption = nullptr;
+    selectedOption = nullptr;
+    optionList = viewOf(newOptions);
+    setOptionsInPopup(optionList);
+    if (textField)
+        showTitle(nullptr);
+    retired.push_back(std::move(options));
+    options = std::move(newOptions);
+    if (!retiredClearPending) {
+        retiredClearPending = true;
+        CallAfter([this] {
+            retiredClearPending = false;
+            retired.clear();
+        });
+    }
     if (autoFitTextWidth)
         fitTextWidthToOptions();
 }
@@ -157,7 +185,7 @@ void DropDownCtrl::selectMostMatchingElement() {
     if (getTypedText().empty())
         return;
     showPopup();
-    if (DropDownOption* match = findMatchingOption(options, getTypedText()))
+    if (DropDownOption* match = findMatchingOption(optionList, getTypedText()))
         popup->setSelectedOption(match, false, false, true);
 }
 
@@ -262,7 +290,7 @@ void DropDownCtrl::setFont(const FontName& font) {
 
 int DropDownCtrl::getWidestOptionTextWidth() const {
     int widest = 0;
-    for (const DropDownOption* option : options)
+    for (const DropDownOption* option : optionList)
         if (option)
             widest =
                 std::max(widest, textField->textCtrl->GetTextExtent(option->getShownTitle()).x);

@@ -9,6 +9,7 @@
 #include <wx/event.h>
 #include <wx/panel.h>
 
+#include <memory>
 #include <vector>
 
 class DropDownOption;
@@ -32,10 +33,11 @@ wxDECLARE_EVENT(ABORT_DD_SELECTION, wxCommandEvent);
 /// list without a commit (Escape, Tab, Enter without a change, a click outside) reverts the
 /// field and posts `ABORT_DD_SELECTION` to the parent.
 ///
-/// The options belong to whoever supplies them; the control never deletes one, and an option
-/// must live while it is listed or is the selected or pending option. Built in two stages: the
-/// constructor, then `createComponents`, `connectComponents` and `initComponents` in this
-/// order. GUI thread only.
+/// The control owns its options. Replaced options stay alive until the events and slots
+/// running at the replacement have returned (a click on a row may replace the list); the list
+/// window lets go of them at once, also when it is destroyed later than the control. Built in
+/// two stages: the constructor, then `createComponents`, `connectComponents` and
+/// `initComponents` in this order. GUI thread only.
 class DropDownCtrl : public wxPanel, public PPISupport {
 public:
     static constexpr int TEXT_FIELD_ID = 164;
@@ -43,8 +45,11 @@ public:
     /// The longest pause between two typed keys that still extends the typed text.
     static constexpr int TYPE_AHEAD_PAUSE_MS = TypeAhead::PAUSE_MS;
 
-    DropDownCtrl(wxWindow* parent, int id, std::vector<DropDownOption*> options,
-                 DropDownOption* selected, const BaseSize<int>& heightBase);
+    using Options = std::vector<std::unique_ptr<DropDownOption>>;
+
+    /// The selected option is one of the options, or null.
+    DropDownCtrl(wxWindow* parent, int id, Options options, DropDownOption* selected,
+                 const BaseSize<int>& heightBase);
     ~DropDownCtrl() override;
     DropDownCtrl(const DropDownCtrl&) = delete;
     DropDownCtrl& operator=(const DropDownCtrl&) = delete;
@@ -53,9 +58,9 @@ public:
     void connectComponents();
     void initComponents();
 
-    /// Replaces the listed options; the selection stays (whoever removes the selected option
-    /// from the list sets another selection).
-    void setOptions(const std::vector<DropDownOption*>& newOptions);
+    /// Replaces the options: the selected and pending options become none (no event), and the
+    /// replaced ones are deleted once the running events have returned.
+    void setOptions(Options newOptions);
     /// Makes the option (or none) the selected one and shows its title; clears the pending
     /// option. With notify and an option, the parent processes `wxEVT_TEXT` before this
     /// returns; null never raises anything.
@@ -80,7 +85,8 @@ public:
     }
     void onCharHook(wxKeyEvent& event);
 
-    const std::vector<DropDownOption*>& getOptions() const { return options; }
+    /// The options in display order; valid until the next `setOptions`.
+    const std::vector<DropDownOption*>& getOptions() const { return optionList; }
     DropDownOption* getSelectedOption() const { return selectedOption; }
     DropDownOption* getPendingOption() const { return pendingOption; }
     const wxString& getTypedText() const { return typeAhead.getTypedText(); }
@@ -125,7 +131,12 @@ private:
 
     BaseSize<int> heightBase;
     TypeAhead typeAhead;
-    std::vector<DropDownOption*> options;
+    Options options;
+    /// The options as the list and the type-ahead take them.
+    std::vector<DropDownOption*> optionList;
+    /// Replaced options, deleted by call-after.
+    std::vector<Options> retired;
+    bool retiredClearPending = false;
     DropDownOption* selectedOption = nullptr;
     DropDownOption* pendingOption = nullptr;
     KaTextCtrl* textField = nullptr;

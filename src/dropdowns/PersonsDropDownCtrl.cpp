@@ -18,7 +18,7 @@ constexpr PersonAction observedActions[] = {PersonAction::CREATED, PersonAction:
 
 PersonsDropDownCtrl::PersonsDropDownCtrl(wxWindow* parent, int id, const BaseSize<int>& heightBase)
     : DropDownCtrl(parent, id, {}, nullptr, heightBase),
-      newPersonOption(new DropDownOption("+ " + uiText("PERSON_NEW"))) {}
+      newPersonTitle("+ " + uiText("PERSON_NEW")) {}
 
 PersonsDropDownCtrl* PersonsDropDownCtrl::create(wxWindow* parent, int id,
                                                  const BaseSize<int>& heightBase) {
@@ -36,12 +36,6 @@ PersonsDropDownCtrl* PersonsDropDownCtrl::create(wxWindow* parent, int id,
 PersonsDropDownCtrl::~PersonsDropDownCtrl() {
     for (PersonAction action : observedActions)
         PersonRegistry::actions().disconnect(action, &PersonsDropDownCtrl::onPersonChanged, this);
-    // The list must not show options that are gone.
-    setSelection(nullptr, false);
-    setOptions({});
-    clearPersonOptions();
-    delete newPersonOption;
-    newPersonOption = nullptr;
     document.reset();
 }
 
@@ -50,12 +44,6 @@ void PersonsDropDownCtrl::setDocument(const std::shared_ptr<Document>& newDocume
         return;
     document = newDocument;
     rebuildOptions();
-}
-
-void PersonsDropDownCtrl::clearPersonOptions() {
-    for (DropDownOption* option : personOptions)
-        delete option;
-    personOptions.clear();
 }
 
 DropDownOption* PersonsDropDownCtrl::findPersonOption(const wxString& title) const {
@@ -67,19 +55,20 @@ DropDownOption* PersonsDropDownCtrl::findPersonOption(const wxString& title) con
 
 void PersonsDropDownCtrl::rebuildOptions() {
     const wxString remembered = getSelectedOption() ? getSelectedOption()->getTitle() : wxString();
-    // The list and the selection let go of the old options before they are deleted.
-    setOptions({});
-    setSelection(nullptr, false);
-    clearPersonOptions();
-    std::vector<DropDownOption*> list;
+    personOptions.clear();
+    newPersonOption = nullptr;
+    Options list;
     if (document && document->allowsUserPersonEditing()) {
         for (const auto& person : PersonRegistry::getPersons(document.get())) {
-            personOptions.push_back(new DropDownOption(Converter::kastr2wxstr(person->getName())));
-            list.push_back(personOptions.back());
+            list.push_back(
+                std::make_unique<DropDownOption>(Converter::kastr2wxstr(person->getName())));
+            personOptions.push_back(list.back().get());
         }
-        list.push_back(newPersonOption);
+        list.push_back(std::make_unique<DropDownOption>(newPersonTitle));
+        newPersonOption = list.back().get();
     }
-    setOptions(list);
+    // The list and the selection let go of the old options; they are deleted later.
+    setOptions(std::move(list));
     // The selection is the option with the remembered title or none, never an option that is
     // gone; no event.
     setSelection(remembered.empty() ? nullptr : findPersonOption(remembered), false);
@@ -111,7 +100,7 @@ void PersonsDropDownCtrl::createNewPerson() {
 }
 
 int PersonsDropDownCtrl::getWidthToFitNewPersonOptionLabel() const {
-    return getWidthToFitLabel(newPersonOption->getTitle());
+    return getWidthToFitLabel(newPersonTitle);
 }
 
 SlotResult PersonsDropDownCtrl::onPersonChanged(PersonActionData data) {

@@ -16,8 +16,9 @@ struct PersonActionData;
 /// that no person of the document has) as one undoable command and selects it. A document without
 /// person editing (or no document) offers nothing at all.
 ///
-/// The control owns its options; option pointers taken from it are valid until the next
-/// rebuild. Made with `create`. GUI thread only.
+/// The options, the new-person option too, are owned by the base control and made anew at each
+/// rebuild; option pointers taken from it are valid until the next rebuild. Made with `create`.
+/// GUI thread only.
 class PersonsDropDownCtrl : public DropDownCtrl {
 public:
     /// The control, built and connected to the person registry.
@@ -29,8 +30,6 @@ public:
     void setDocument(const std::shared_ptr<Document>& newDocument);
     const std::shared_ptr<Document>& getDocument() const { return document; }
     void rebuildOptions();
-    /// Deletes the person options (the new-person option stays).
-    void clearPersonOptions();
     /// Creates a person for the new-person option; for another option the base commit. Nothing
     /// while persons cannot be assigned in the document.
     void commitSelection(DropDownOption* option) override;
@@ -38,6 +37,7 @@ public:
     void createNewPerson();
     int getWidthToFitNewPersonOptionLabel() const;
 
+    /// The current new-person option; null while nothing is offered.
     DropDownOption* getNewPersonOption() const { return newPersonOption; }
     const std::vector<DropDownOption*>& getPersonOptions() const { return personOptions; }
 
@@ -47,6 +47,8 @@ private:
     DropDownOption* findPersonOption(const wxString& title) const;
 
     std::shared_ptr<Document> document;
+    const wxString newPersonTitle;
+    /// Views of the base control's options.
     DropDownOption* newPersonOption = nullptr;
     std::vector<DropDownOption*> personOptions;
 };

@@ -15,7 +15,7 @@ using namespace ddtest;
 
 namespace {
 
-/// A control over five options owned by the test; "Bravo" comes before "Berta", and "Berta"
+/// A control over five options handed to it; "Bravo" comes before "Berta", and "Berta"
 /// before "bert".
 class DropDownCtrlTest : public DropDownFixture {
 protected:
@@ -27,7 +27,8 @@ protected:
     }
     ~DropDownCtrlTest() override { closeFrame(); }
     void make(DropDownOption* selected = nullptr) {
-        control = new DropDownCtrl(panel, CONTROL_ID, list, selected, BUTTON_HEIGHT_BASE);
+        control =
+            new DropDownCtrl(panel, CONTROL_ID, std::move(owned), selected, BUTTON_HEIGHT_BASE);
         control->createComponents();
         control->connectComponents();
         control->initComponents();
@@ -133,6 +134,7 @@ TEST_F(DropDownCtrlTest, TitlesWithEmphasisMarksShowAndMatchAsTheRowsShowThem) {
 }
 
 TEST_F(DropDownCtrlTest, AnEmptyListOpensAndOffersNothing) {
+    owned.clear();
     list.clear();
     make();
     EXPECT_TRUE(press(control, key(WXK_DOWN)));
@@ -248,9 +250,19 @@ TEST_F(DropDownCtrlTest, SelectionWithoutOptionEmptiesTheFieldSilently) {
     EXPECT_EQ(texts, 1) << "processed before setSelection returns";
     EXPECT_EQ(control->GetValue(), "Echo");
 
-    // A new list keeps the selection; clearing empties everything without an event.
-    control->setOptions({list[0], list[1]});
-    EXPECT_EQ(control->getSelectedOption(), option("Echo"));
+    // A new list forgets the selection, without an event; the replaced options live until
+    // the running events have returned.
+    DropDownCtrl::Options next;
+    next.push_back(std::make_unique<DropDownOption>("Foxtrot"));
+    DropDownOption* foxtrot = next.back().get();
+    control->setOptions(std::move(next));
+    EXPECT_EQ(control->getSelectedOption(), nullptr);
+    EXPECT_EQ(control->GetValue(), "");
+    EXPECT_EQ(control->getOptions(), std::vector<DropDownOption*>{foxtrot});
+    EXPECT_EQ(option("Echo")->getTitle(), "Echo");
+    control->setSelection(foxtrot, false);
+    katest::processEvents();
+    EXPECT_EQ(control->getSelectedOption(), foxtrot);
     control->clear();
     EXPECT_EQ(control->getSelectedOption(), nullptr);
     EXPECT_TRUE(control->getOptions().empty());

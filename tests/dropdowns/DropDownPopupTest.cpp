@@ -22,7 +22,7 @@ protected:
             owned.push_back(std::make_unique<DropDownOption>(wxString::Format("Option %d", i)));
         for (const auto& option : owned)
             list.push_back(option.get());
-        control = new DropDownCtrl(panel, CONTROL_ID, list,
+        control = new DropDownCtrl(panel, CONTROL_ID, std::move(owned),
                                    selectedIndex >= 0 ? list[selectedIndex] : nullptr,
                                    BUTTON_HEIGHT_BASE);
         control->createComponents();
@@ -127,6 +127,22 @@ TEST_F(DropDownPopupTest, AClickOnTheHighlightedRowRaisesNothing) {
     EXPECT_EQ(texts, 0);
 }
 
+TEST_F(DropDownPopupTest, TheListOfADestroyedControlLetsGoOfItsOptionsBeforeItGoes) {
+    make(3, 1);
+    open();
+    const wxWeakRef<wxWindow> list(popup());
+    DropDownPopup* shown = popup();
+    recorder.reset();
+    control->Destroy(); // the options go with the control, the list only at the next idle
+    control = nullptr;
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(shown->getOptions().empty());
+    EXPECT_TRUE(shown->getRows().empty());
+    shown->Refresh();
+    shown->Update(); // a paint before the list goes shows no option
+    EXPECT_TRUE(katest::waitFor([&list] { return !list; }));
+}
+
 TEST_F(DropDownPopupTest, RowsFollowPaddingAndHeightOfExistingAndLaterRows) {
     make(2, -1);
     popup()->setOptionHeightBase(BaseSize<int>(31));
@@ -136,12 +152,12 @@ TEST_F(DropDownPopupTest, RowsFollowPaddingAndHeightOfExistingAndLaterRows) {
         EXPECT_EQ(row->getStyles()->getScaledPaddingLeft(), 5);
         EXPECT_EQ(row->getStyles()->getScaledPaddingRight(), 5);
     }
-    DropDownOption later("later");
-    control->setOptions({&later});
+    DropDownCtrl::Options later;
+    later.push_back(std::make_unique<DropDownOption>("later"));
+    control->setOptions(std::move(later));
     ASSERT_EQ(popup()->getRows().size(), 1u);
     EXPECT_EQ(popup()->getRows()[0]->getStyles()->getScaledStandardHeight(), 31);
     EXPECT_EQ(popup()->getRows()[0]->getStyles()->getScaledPaddingLeft(), 5);
-    control->setOptions({}); // the option goes before the control
 }
 
 TEST_F(DropDownPopupTest, TheControlGivesRowsItsPaddingPlusOne) {
