@@ -1,21 +1,14 @@
 #include "gui/Tokenizer.h"
 
+#include "utils/Utf16.h"
+
 namespace {
 
 kastr toUtf16(const wxString& text) {
     kastr out;
     out.reserve(text.length());
-    for (wxUniChar c : text) {
-        const auto v = static_cast<std::uint32_t>(c.GetValue());
-        if (v >= 0x10000 && v <= 0x10FFFF) {
-            out += static_cast<kachar>(0xD800 + ((v - 0x10000) >> 10));
-            out += static_cast<kachar>(0xDC00 + ((v - 0x10000) & 0x3FF));
-        } else if (v < 0x10000) {
-            out += static_cast<kachar>(v);
-        } else {
-            out += u'\uFFFD';
-        }
-    }
+    for (wxUniChar c : text)
+        Utf16::append(out, static_cast<char32_t>(c.GetValue()));
     return out;
 }
 
@@ -23,20 +16,8 @@ kastr toUtf16(const wxString& text) {
 wxString fromUtf16(const kastr& text) {
     wxString out;
     out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const kachar c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF) {
-            const auto v = 0x10000 + ((std::uint32_t(c) - 0xD800) << 10) +
-                           (std::uint32_t(text[i + 1]) - 0xDC00);
-            out += wxUniChar(v);
-            ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            out += wxUniChar(0xFFFD);
-        } else {
-            out += wxUniChar(std::uint32_t(c));
-        }
-    }
+    for (std::size_t i = 0; i < text.size();)
+        out += wxUniChar(static_cast<std::uint32_t>(Utf16::nextCodePoint(text, i)));
     return out;
 }
 

@@ -3,6 +3,7 @@
 #include "data/Document.h"
 #include "data/DocumentUtils.h"
 #include "utils/IncomingText.h"
+#include "utils/Utf16.h"
 
 #include <algorithm>
 #include <utf8.h>
@@ -12,13 +13,6 @@ namespace {
 constexpr char16_t kCr = u'\r';
 constexpr char16_t kLf = u'\n';
 constexpr char16_t kParagraphSign = u'\u2029';
-
-bool isHigh(char16_t c) {
-    return c >= 0xD800 && c <= 0xDBFF;
-}
-bool isLow(char16_t c) {
-    return c >= 0xDC00 && c <= 0xDFFF;
-}
 
 /// Letters, digits and everything else that belongs to a word; white space, controls and
 /// punctuation do not.
@@ -128,7 +122,7 @@ RefiSourceText::RefiSourceText(kastr raw) : raw_(std::move(raw)) {
             continue;
         if (raw_[i] == kLf && raw_[i - 1] == kCr)
             crlfs_.push_back(static_cast<int>(i - 1));
-        else if (isLow(raw_[i]) && isHigh(raw_[i - 1]))
+        else if (Utf16::isLowSurrogate(raw_[i]) && Utf16::isHighSurrogate(raw_[i - 1]))
             surrogates_.push_back(static_cast<int>(i - 1));
     }
 }
@@ -213,7 +207,8 @@ bool RefiSourceText::splitsPair(int rawIndex) const {
         return false;
     const char16_t before = raw_[static_cast<std::size_t>(rawIndex) - 1];
     const char16_t after = raw_[static_cast<std::size_t>(rawIndex)];
-    return (isHigh(before) && isLow(after)) || (before == kCr && after == kLf);
+    return (Utf16::isHighSurrogate(before) && Utf16::isLowSurrogate(after)) ||
+           (before == kCr && after == kLf);
 }
 
 bool RefiSourceText::isWordBorder(int rawIndex) const {

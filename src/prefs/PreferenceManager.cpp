@@ -1,6 +1,7 @@
 #include "prefs/PreferenceManager.h"
 
 #include "files/FileUtils.h"
+#include "utils/Utf16.h"
 
 #include <algorithm>
 #include <climits>
@@ -67,16 +68,8 @@ int32_t leadingInteger(const wxString& text) {
 std::u16string utf16Units(const wxString& text) {
     std::u16string out;
     out.reserve(text.length());
-    for (wxUniChar c : text) {
-        uint32_t v = c.GetValue();
-        if (v >= 0x10000 && v <= 0x10FFFF) {
-            v -= 0x10000;
-            out.push_back(char16_t(0xD800 + (v >> 10)));
-            out.push_back(char16_t(0xDC00 + (v & 0x3FF)));
-        } else {
-            out.push_back(char16_t(v));
-        }
-    }
+    for (wxUniChar c : text)
+        Utf16::append(out, static_cast<char32_t>(c.GetValue()));
     return out;
 }
 

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <cstddef>
+#include <string>
+#include <string_view>
+
 /// Classification of UTF-16 code units, for code that walks UTF-16 text unit by unit (and must
 /// never cut or pass on a lone half of a surrogate pair).
 namespace Utf16 {
@@ -16,6 +20,28 @@ inline constexpr bool isSurrogate(char16_t c) {
 /// The code point of a high and a low surrogate.
 inline constexpr char32_t combine(char16_t high, char16_t low) {
     return 0x10000 + ((char32_t(high) - 0xD800) << 10) + (char32_t(low) - 0xDC00);
+}
+
+/// Appends the code point: one unit up to U+FFFF (a surrogate code point too, as it is), a
+/// surrogate pair up to U+10FFFF, U+FFFD beyond.
+inline void append(std::u16string& out, char32_t cp) {
+    if (cp < 0x10000) {
+        out += static_cast<char16_t>(cp);
+    } else if (cp <= 0x10FFFF) {
+        out += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+        out += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    } else {
+        out += u'\uFFFD';
+    }
+}
+
+/// The code point that starts at text[i] (i < text.size()), i advanced past it: a surrogate
+/// pair gives its code point, a lone surrogate U+FFFD.
+inline char32_t nextCodePoint(std::u16string_view text, std::size_t& i) {
+    const char16_t c = text[i++];
+    if (isHighSurrogate(c) && i < text.size() && isLowSurrogate(text[i]))
+        return combine(c, text[i++]);
+    return isSurrogate(c) ? U'\uFFFD' : char32_t(c);
 }
 
 } // namespace Utf16
