@@ -4,41 +4,17 @@
 #include "data/Person.h"
 #include "data/PersonLookup.h"
 #include "data/Text.h"
-#include "utils/Converter.h"
 #include "utils/Markers.h"
 #include "utils/Range.h"
 #include "utils/Timestamp.h"
 #include "utils/Utf16.h"
 
 #include <algorithm>
-#include <iterator>
+#include <cstdint>
+#include <cstring>
 #include <utf8.h>
 
 namespace {
-
-/// The written-out timestamps of the range, by position, one per position (the first).
-std::vector<std::pair<int, kastr>> timestampTexts(const Document& document, int start, int end,
-                                                  const MarkerWriterOptions& options) {
-    std::vector<std::pair<int, kastr>> texts;
-    const auto* text = dynamic_cast<const Text*>(&document);
-    if (!text)
-        return texts;
-    const wxString notation = options.timestampNotation.empty() ? Timestamp::getConfiguredFormat()
-                                                                : options.timestampNotation;
-    for (const auto& [position, timestamp] :
-         text->getVisibleTimestampsInRange(Range(start, end - start))) {
-        if (!texts.empty() && texts.back().first == position)
-            continue;
-        const int millis = timestamp.getMillis();
-        if (millis < 0)
-            continue; // no value: the marker is unresolved
-        const int shown =
-            options.displayTimes ? static_cast<int>(text->toDisplayTime(millis)) : millis;
-        texts.emplace_back(position,
-                           Converter::wxstr2kastr(Timestamp::formatMillis(shown, notation)));
-    }
-    return texts;
-}
 
 /// A unit that the writer may write otherwise than as it is (tested without short cuts: most
 /// units are none, and the test stays free of branches).
@@ -47,18 +23,132 @@ inline bool isSpecial(kachar c) {
            ((c >= 0xD800) & ((c <= 0xDFFF) | (c == TS_CHAR) | (c == PERSON_CHAR)));
 }
 
-/// The first special unit in [p, last), or last.
-const kachar* nextSpecial(const kachar* p, const kachar* last) {
-    while (p != last && !isSpecial(*p))
-        ++p;
-    return p;
-}
+/// UTF-16 output: runs of units that stay go in with one append each.
+class Utf16Sink {
+public:
+    explicit Utf16Sink(std::size_t estimate) { out_.reserve(estimate); }
 
-} // namespace
+    /// Writes the units from p up to the next special one (or last); returns where it stopped.
+    const kachar* bulk(const kachar* p, const kachar* last) {
+        const kachar* run = p;
+        while (p != last && !isSpecial(*p))
+            ++p;
+        out_.append(run, p);
+        return p;
+    }
+    void unit(kachar c) { out_ += c; }
+    void pair(kachar high, kachar low) {
+        out_ += high;
+        out_ += low;
+    }
+    void text(std::u16string_view text) { out_ += text; }
+    /// Writes the time in the notation; returns the units written.
+    std::size_t stamp(const Timestamp::Notation& notation, int millis) {
+        const std::size_t before = out_.size();
+        notation.appendTo(out_, millis);
+        return out_.size() - before;
+    }
+    kastr take() { return std::move(out_); }
 
-kastr MarkerWriter::write(const Document& document, const Range& range,
-                          const MarkerWriterOptions& options,
-                          std::vector<TextReplacementMap::Edit>* edits) {
+private:
+    kastr out_;
+};
+
+/// UTF-8 output, written straight into a buffer that is cut to what was written at the end:
+/// ASCII, the bulk of most texts, is narrowed sixteen units at a time; other units are encoded
+/// where they stand. Never receives a lone surrogate.
+class Utf8Sink {
+public:
+    explicit Utf8Sink(std::size_t estimate) : out_(estimate + kChunk * 3, '\0') {}
+
+    const kachar* bulk(const kachar* p, const kachar* last) {
+        while (p != last) {
+            // One chunk at a time, so that the room checked for covers the worst case of three
+            // bytes per unit without asking for three times the text's length up front.
+            const kachar* const chunkEnd = last - p > kChunk ? p + kChunk : last;
+            room(kChunk * 3);
+            char* to = out_.data() + size_;
+            // Sixteen units at a time, written so that the compiler turns both loops into
+            // vector instructions: any unit of 0x80 or more, or a carriage return (which is
+            // special), ends the fast path and the loop below sorts it out.
+            while (chunkEnd - p >= 16) {
+                kachar units[16];
+                std::memcpy(units, p, sizeof units);
+                std::uint16_t any = 0;
+                std::uint16_t carriageReturn = 0;
+                for (int i = 0; i < 16; ++i) {
+                    any |= units[i];
+                    carriageReturn |= units[i] == u'\r';
+                }
+                if ((any & 0xFF80) | carriageReturn)
+                    break;
+                char bytes[16];
+                for (int i = 0; i < 16; ++i)
+                    bytes[i] = static_cast<char>(units[i]);
+                std::memcpy(to, bytes, sizeof bytes);
+                p += 16;
+                to += 16;
+            }
+            for (; p != chunkEnd; ++p) {
+                const kachar c = *p;
+                if (c < 0x80 && c != u'\r') {
+                    *to++ = static_cast<char>(c);
+                } else if (isSpecial(c)) {
+                    size_ = static_cast<std::size_t>(to - out_.data());
+                    return p;
+                } else {
+                    to = utf8::unchecked::append(static_cast<char32_t>(c), to);
+                }
+            }
+            size_ = static_cast<std::size_t>(to - out_.data());
+        }
+        return p;
+    }
+    void unit(kachar c) {
+        room(3);
+        size_ = static_cast<std::size_t>(
+            utf8::unchecked::append(static_cast<char32_t>(c), out_.data() + size_) - out_.data());
+    }
+    void pair(kachar high, kachar low) {
+        room(4);
+        size_ = static_cast<std::size_t>(
+            utf8::unchecked::append(Utf16::combine(high, low), out_.data() + size_) - out_.data());
+    }
+    void text(std::u16string_view text) {
+        room(text.size() * 3);
+        char* const to = out_.data() + size_;
+        size_ = static_cast<std::size_t>(utf8::unchecked::utf16to8(text.begin(), text.end(), to) -
+                                         out_.data());
+    }
+    /// Writes the time in the notation straight into the buffer; returns the bytes written.
+    std::size_t stamp(const Timestamp::Notation& notation, int millis) {
+        room(notation.maxUtf8Length());
+        const std::size_t before = size_;
+        size_ =
+            static_cast<std::size_t>(notation.writeUtf8(out_.data() + size_, millis) - out_.data());
+        return size_ - before;
+    }
+    std::string take() {
+        out_.resize(size_);
+        return std::move(out_);
+    }
+
+private:
+    static constexpr std::ptrdiff_t kChunk = 256;
+
+    void room(std::size_t bytes) {
+        if (out_.size() - size_ < bytes)
+            out_.resize(std::max(out_.size() + out_.size() / 2, size_ + bytes));
+    }
+
+    std::string out_;
+    std::size_t size_ = 0;
+};
+
+/// The one pass of `write` and `writeUtf8` into the sink.
+template <class Sink>
+auto writeInto(const Document& document, const Range& range, const MarkerWriterOptions& options,
+               std::vector<TextReplacementMap::Edit>* edits) {
     const kastr& content = document.getContent();
     const int size = static_cast<int>(content.size());
     const int start = std::clamp(range.getStart(), 0, size);
@@ -66,47 +156,76 @@ kastr MarkerWriter::write(const Document& document, const Range& range,
     const long long rangeEnd = static_cast<long long>(range.getStart()) + range.getLength();
     const int end = static_cast<int>(std::clamp<long long>(rangeEnd, start, size));
 
-    const auto stamps = timestampTexts(document, start, end, options);
-    auto nextStamp = stamps.begin();
-    std::optional<PersonLookup> persons; // read only when a speaker marker comes
+    // The timestamps are walked along with the text; only those at markers are written.
+    const auto* text = dynamic_cast<const Text*>(&document);
+    const Text::TimestampList* timestamps = text ? &text->getTimestampsRef() : nullptr;
+    const auto before = [](const Text::TimestampEntry& entry, int position) {
+        return entry.first < position;
+    };
+    auto nextStamp = timestamps
+                         ? std::lower_bound(timestamps->begin(), timestamps->end(), start, before)
+                         : Text::TimestampList::const_iterator();
+    std::optional<Timestamp::Notation> notation; // read when the first timestamp is written
+    std::optional<PersonLookup> persons;         // read only when a speaker marker comes
+    kastr piece;                                 // a marker's written text
 
-    kastr out;
-    out.reserve(static_cast<std::size_t>(end - start) + stamps.size() * 12);
-    // Writes `with` for the unit at `at` (relative to the start) and records the edit.
-    const auto replace = [&](int at, std::u16string_view with) {
-        out += with;
+    // Room for the range and a dozen units per timestamp in it.
+    const auto stampsInRange =
+        timestamps ? std::lower_bound(nextStamp, timestamps->end(), end, before) - nextStamp : 0;
+    Sink out(static_cast<std::size_t>(end - start) + static_cast<std::size_t>(stampsInRange) * 12);
+    // Records that the unit at `at` (relative to the start) was written as `written` units.
+    const auto record = [&](int at, std::size_t written) {
         if (!edits)
             return;
-        if (with.empty())
+        if (written == 0)
             edits->push_back({Range(at, 1), 0});
-        else if (with.size() > 1)
-            edits->push_back({Range(at + 1, 0), static_cast<int>(with.size()) - 1});
+        else if (written > 1)
+            edits->push_back({Range(at + 1, 0), static_cast<int>(written) - 1});
+    };
+    // Writes `with` for the unit at `at` and records the edit.
+    const auto replace = [&](int at, std::u16string_view with) {
+        out.text(with);
+        record(at, with.size());
     };
     const auto unresolved = [&](int at, kachar c) {
         if (options.unresolved == MarkerWriterOptions::Unresolved::KEEP)
-            out += c;
+            out.unit(c);
         else
             replace(at, {});
     };
+    // The time the marker at p shows: that of the first entry there that has a value.
+    const auto stampAt = [&](int p) -> std::optional<int> {
+        if (!timestamps)
+            return std::nullopt;
+        while (nextStamp != timestamps->end() && nextStamp->first < p)
+            ++nextStamp;
+        for (auto it = nextStamp; it != timestamps->end() && it->first == p; ++it) {
+            const int millis = it->second.getMillis();
+            if (millis < 0)
+                continue; // no value: the marker is unresolved
+            return options.displayTimes ? static_cast<int>(text->toDisplayTime(millis)) : millis;
+        }
+        return std::nullopt;
+    };
 
+    const kachar* const first = content.data();
     for (int p = start; p < end; ++p) {
         // The run of units that stay as they are goes in at once.
-        const int run = p;
-        p = static_cast<int>(nextSpecial(content.data() + p, content.data() + end) -
-                             content.data());
-        if (p > run)
-            out.append(content, static_cast<std::size_t>(run), static_cast<std::size_t>(p - run));
+        p = static_cast<int>(out.bulk(first + p, first + end) - first);
         if (p == end)
             break;
         const kachar c = content[p];
         const int at = p - start;
         if (c == TS_CHAR) {
-            while (nextStamp != stamps.end() && nextStamp->first < p)
-                ++nextStamp;
-            if (nextStamp != stamps.end() && nextStamp->first == p)
-                replace(at, nextStamp->second);
-            else
+            if (const auto millis = stampAt(p)) {
+                if (!notation)
+                    notation.emplace(options.timestampNotation.empty()
+                                         ? Timestamp::getConfiguredFormat()
+                                         : options.timestampNotation);
+                record(at, out.stamp(*notation, *millis));
+            } else {
                 unresolved(at, c);
+            }
         } else if (c == PERSON_CHAR) {
             std::shared_ptr<Person> person;
             if (options.speakerNames) {
@@ -114,64 +233,58 @@ kastr MarkerWriter::write(const Document& document, const Range& range,
                     persons.emplace(&document);
                 person = persons->at(p);
             }
-            if (person)
-                replace(at, person->getName() + u": ");
-            else
+            if (person) {
+                piece = person->getName();
+                piece += u": ";
+                replace(at, piece);
+            } else {
                 unresolved(at, c);
+            }
         } else if (c == PAR_CHAR) {
             if (options.paragraphBreak)
                 replace(at, *options.paragraphBreak);
             else
-                out += c;
+                out.unit(c);
         } else if (c == u'\r') {
             if (!options.unifyLineEnds)
-                out += c;
+                out.unit(c);
             else if (p + 1 < end && content[p + 1] == u'\n')
                 replace(at, {}); // the line feed that follows stands for both
             else
-                out += u'\n';
+                out.unit(u'\n');
         } else if (Utf16::isHighSurrogate(c) && p + 1 < end &&
                    Utf16::isLowSurrogate(content[p + 1])) {
-            out += c;
-            out += content[++p];
+            out.pair(c, content[p + 1]);
+            ++p;
         } else if (Utf16::isSurrogate(c)) {
             switch (options.loneSurrogates) {
             case MarkerWriterOptions::LoneSurrogate::KEEP:
-                out += c;
+                out.unit(c);
                 break;
             case MarkerWriterOptions::LoneSurrogate::REPLACE:
-                out += u'\uFFFD';
+                out.unit(u'\uFFFD');
                 break;
             case MarkerWriterOptions::LoneSurrogate::DROP:
                 replace(at, {});
                 break;
             }
         } else {
-            out += c;
+            out.unit(c);
         }
     }
-    return out;
+    return out.take();
+}
+
+} // namespace
+
+kastr MarkerWriter::write(const Document& document, const Range& range,
+                          const MarkerWriterOptions& options,
+                          std::vector<TextReplacementMap::Edit>* edits) {
+    return writeInto<Utf16Sink>(document, range, options, edits);
 }
 
 std::string MarkerWriter::writeUtf8(const Document& document, const Range& range,
                                     MarkerWriterOptions options) {
     options.loneSurrogates = MarkerWriterOptions::LoneSurrogate::DROP;
-    const kastr text = write(document, range, options);
-    // At most three bytes per unit (a pair of four bytes is two units); written straight into
-    // the string, which is then cut to what was written. Runs of ASCII, the bulk of most texts,
-    // are copied without going through the encoder.
-    std::string out(text.size() * 3, '\0');
-    char* to = out.data();
-    const char16_t* from = text.data();
-    const char16_t* const last = from + text.size();
-    while (from != last) {
-        while (from != last && *from < 0x80)
-            *to++ = static_cast<char>(*from++);
-        const char16_t* run = from;
-        while (from != last && *from >= 0x80)
-            ++from;
-        to = utf8::unchecked::utf16to8(run, from, to);
-    }
-    out.resize(static_cast<std::size_t>(to - out.data()));
-    return out;
+    return writeInto<Utf8Sink>(document, range, options, nullptr);
 }

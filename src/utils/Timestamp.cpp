@@ -1,21 +1,22 @@
 #include "utils/Timestamp.h"
 
 #include "utils/Converter.h"
+#include "utils/Utf16.h"
 
 #include <boost/lexical_cast.hpp>
 #include <boost/regex/icu.hpp>
 
 #include <unicode/uchar.h>
+#include <utf8.h>
 
 #include <algorithm>
-#include <charconv>
-#include <cstdio>
 #include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <typeinfo>
 
 const Timestamp Timestamp::NULL_TIMESTAMP;
@@ -144,17 +145,71 @@ std::shared_ptr<const Timestamp::FormatPreferenceReader>& readerSlot() {
 
 /// Appends the value as printf's "%0<width>ld" writes it: at least width characters, zeros
 /// padded after a minus sign (ASCII digits and '-' only).
-void appendPrinted(std::wstring& out, long value, int width) {
-    char digits[24];
-    const unsigned long magnitude =
+template <class Out> void appendPrinted(Out& out, long value, int width) {
+    using Unit = typename Out::value_type;
+    if (value >= 0 && value < 1000 && width <= 3) {
+        // The usual case (minutes, seconds, milliseconds) without a division loop.
+        const int v = static_cast<int>(value);
+        const int digits = std::max(v >= 100 ? 3 : v >= 10 ? 2 : 1, width);
+        const Unit units[3] = {static_cast<Unit>('0' + v / 100),
+                               static_cast<Unit>('0' + v / 10 % 10),
+                               static_cast<Unit>('0' + v % 10)};
+        out.append(units + 3 - digits, units + 3);
+        return;
+    }
+    Unit units[32];
+    Unit* const end = units + sizeof units / sizeof units[0];
+    Unit* first = end;
+    unsigned long magnitude =
         value < 0 ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
-    const auto end = std::to_chars(digits, digits + sizeof digits, magnitude).ptr;
-    const int count = static_cast<int>(end - digits) + (value < 0 ? 1 : 0);
+    do {
+        *--first = static_cast<Unit>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    for (int pad = width - static_cast<int>(end - first) - (value < 0 ? 1 : 0); pad > 0; --pad)
+        *--first = Unit('0');
     if (value < 0)
-        out += L'-';
-    if (count < width)
-        out.append(static_cast<std::size_t>(width - count), L'0');
-    out.append(digits, end);
+        *--first = Unit('-');
+    out.append(first, end);
+}
+
+/// Where `Timestamp::Notation::writeUtf8` writes: a cursor into room the caller made.
+struct Utf8Cursor {
+    using value_type = char;
+    char* at;
+    void append(const char* first, const char* last) {
+        while (first != last)
+            *at++ = *first++;
+    }
+    Utf8Cursor& operator+=(char c) {
+        *at++ = c;
+        return *this;
+    }
+};
+
+/// Writes a character of a pattern as UTF-8 the way its UTF-16 form is written out: U+FFFD
+/// for a value beyond U+10FFFF, nothing for a surrogate code point (a lone half).
+char* appendUtf8(char* to, char32_t c) {
+    if (c >= 0xD800 && c <= 0xDFFF)
+        return to;
+    return utf8::unchecked::append(c > 0x10FFFF ? char32_t(0xFFFD) : c, to);
+}
+
+/// The most characters `appendPrinted` writes: a sign and the digits of any long.
+constexpr std::size_t kMaxPrinted = 21;
+
+/// Appends the comma form "HH:MM:SS,mmm" (see getIsoString).
+template <class Out> void appendIso(Out& out, int value) {
+    using Unit = typename Out::value_type;
+    if (value < 0)
+        value = 0;
+    appendPrinted(out, value / 3600000, 2);
+    out += Unit(':');
+    appendPrinted(out, (value / 60000) % 60, 2);
+    out += Unit(':');
+    appendPrinted(out, (value / 1000) % 60, 2);
+    out += Unit(',');
+    appendPrinted(out, value % 1000, 3);
 }
 
 } // namespace
@@ -179,54 +234,112 @@ wxString Timestamp::millisToString(const wxString& format) const {
 }
 
 wxString Timestamp::formatMillis(int value, const wxString& format) {
-    if (format == ISO_FORMAT)
-        return Converter::kastr2wxstr(getIsoString(value));
-    const long v = value;
-    const long ms = v % 1000;
-    // One pass from left to right. Each run of a placeholder letter is taken in its longest
-    // placeholders first (a run of five H is HH, HH, H), which is what replacing every longer
-    // placeholder before the shorter ones does, since the printed values hold only digits and
-    // '-' and so never form a placeholder themselves. Timestamps are formatted by the thousand
-    // when a transcript is copied or exported: this spares the string rebuilt per placeholder.
+    return Notation(format).format(value);
+}
+
+// The pattern is read once into runs of one character each. Each run of a placeholder letter
+// is taken in its longest placeholders first (a run of five H is HH, HH, H), which is what
+// replacing every longer placeholder before the shorter ones does, since the printed values
+// hold only digits and '-' and so never form a placeholder themselves. Timestamps are formatted
+// by the thousand when a transcript is copied or exported: this spares the string rebuilt per
+// placeholder and the pattern read per value.
+Timestamp::Notation::Notation(const wxString& format) : iso_(format == ISO_FORMAT) {
+    if (iso_) {
+        maxUtf8_ = 4 * kMaxPrinted + 3;
+        return;
+    }
     const std::wstring pattern = format.ToStdWstring();
-    std::wstring out;
-    out.reserve(pattern.size() + 8);
     for (std::size_t i = 0; i < pattern.size();) {
-        const wchar_t c = pattern[i];
         std::size_t run = 1;
-        while (i + run < pattern.size() && pattern[i + run] == c)
+        while (i + run < pattern.size() && pattern[i + run] == pattern[i])
             ++run;
-        switch (c) {
-        case L'H':
-        case L'M':
-        case L'S': {
-            const long unit = c == L'H'   ? v / 3600000
-                              : c == L'M' ? (v / 60000) % 60
-                                          : (v / 1000) % 60;
-            for (std::size_t k = 0; k < run / 2; ++k)
-                appendPrinted(out, unit, 2);
-            if (run % 2)
-                appendPrinted(out, unit, 1);
+        const auto character = static_cast<char32_t>(pattern[i]);
+        runs_.push_back({character, run});
+        // Printed values per placeholder run as `appendInto` writes them, four bytes per
+        // copied character.
+        switch (character) {
+        case U'H':
+        case U'M':
+        case U'S':
+            maxUtf8_ += (run / 2 + run % 2) * kMaxPrinted;
             break;
-        }
-        case L'm':
-            for (std::size_t k = 0; k < run / 3; ++k)
-                appendPrinted(out, ms, 3);
-            if (run % 3 == 2)
-                appendPrinted(out, ms / 10, 2);
-            else if (run % 3 == 1)
-                appendPrinted(out, ms / 100, 1);
+        case U'm':
+            maxUtf8_ += (run / 3 + (run % 3 != 0 ? 1 : 0)) * kMaxPrinted;
             break;
-        case L'f':
-            for (std::size_t k = 0; k < run; ++k)
-                appendPrinted(out, ms / 40, 1);
+        case U'f':
+            maxUtf8_ += run * kMaxPrinted;
             break;
         default:
-            out.append(run, c);
-            break;
+            maxUtf8_ += run * 4;
         }
         i += run;
     }
+}
+
+template <class Out> void Timestamp::Notation::appendInto(Out& out, int value) const {
+    const long v = value;
+    const long ms = v % 1000;
+    for (const Run& r : runs_) {
+        switch (r.character) {
+        case U'H':
+        case U'M':
+        case U'S': {
+            const long unit = r.character == U'H'   ? v / 3600000
+                              : r.character == U'M' ? (v / 60000) % 60
+                                                    : (v / 1000) % 60;
+            for (std::size_t k = 0; k < r.length / 2; ++k)
+                appendPrinted(out, unit, 2);
+            if (r.length % 2)
+                appendPrinted(out, unit, 1);
+            break;
+        }
+        case U'm':
+            for (std::size_t k = 0; k < r.length / 3; ++k)
+                appendPrinted(out, ms, 3);
+            if (r.length % 3 == 2)
+                appendPrinted(out, ms / 10, 2);
+            else if (r.length % 3 == 1)
+                appendPrinted(out, ms / 100, 1);
+            break;
+        case U'f':
+            for (std::size_t k = 0; k < r.length; ++k)
+                appendPrinted(out, ms / 40, 1);
+            break;
+        default:
+            for (std::size_t k = 0; k < r.length; ++k) {
+                if constexpr (std::is_same_v<Out, std::u16string>)
+                    Utf16::append(out, r.character);
+                else if constexpr (std::is_same_v<Out, Utf8Cursor>)
+                    out.at = appendUtf8(out.at, r.character);
+                else
+                    out += static_cast<typename Out::value_type>(r.character);
+            }
+            break;
+        }
+    }
+}
+
+void Timestamp::Notation::appendTo(kastr& out, int millis) const {
+    if (iso_)
+        appendIso(out, millis);
+    else
+        appendInto(out, millis);
+}
+
+char* Timestamp::Notation::writeUtf8(char* to, int millis) const {
+    Utf8Cursor out{to};
+    if (iso_)
+        appendIso(out, millis);
+    else
+        appendInto(out, millis);
+    return out.at;
+}
+
+wxString Timestamp::Notation::format(int millis) const {
+    if (iso_)
+        return Converter::kastr2wxstr(getIsoString(millis));
+    std::wstring out;
+    appendInto(out, millis);
     return wxString(out);
 }
 
@@ -239,12 +352,10 @@ kastr Timestamp::getIsoString() const {
 }
 
 kastr Timestamp::getIsoString(int value) {
-    if (value < 0)
-        return u"00:00:00,000";
-    char buffer[48];
-    std::snprintf(buffer, sizeof buffer, "%02ld:%02ld:%02ld,%03ld", long(value / 3600000),
-                  long((value / 60000) % 60), long((value / 1000) % 60), long(value % 1000));
-    return kastr(buffer, buffer + std::char_traits<char>::length(buffer));
+    kastr out;
+    out.reserve(12);
+    appendIso(out, value);
+    return out;
 }
 
 kastr Timestamp::getFileIsoString(int value, bool& clipped) {
@@ -312,6 +423,10 @@ Timestamp::FormatValidationResult Timestamp::validateFormat(const wxString& form
     if (!placeholder)
         return {false, 2, wxString()};
     return {true, 0, wxString()};
+}
+
+wxString Timestamp::getIsoFormat() {
+    return ISO_FORMAT;
 }
 
 wxString Timestamp::getConfiguredFormat() {

@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 /// A media position in milliseconds together with the text it is shown as. The notation (the
 /// timestamp format) is a text with the case-sensitive placeholders HH, H (hours, never
@@ -69,6 +71,33 @@ public:
     wxString millisToString(const wxString& format) const;
     /// A value in the given format, as a timestamp of that value shows it.
     static wxString formatMillis(int millis, const wxString& format);
+    /// A format read once, for writing many values as `formatMillis` writes them, without the
+    /// pattern read again or a string built per value.
+    class Notation {
+    public:
+        explicit Notation(const wxString& format);
+        /// Appends the value's text (as UTF-16).
+        void appendTo(kastr& out, int millis) const;
+        /// Writes the value's text as UTF-8 from `to` on, which must have room for
+        /// `maxUtf8Length()` bytes; returns the end of what was written.
+        char* writeUtf8(char* to, int millis) const;
+        /// The most bytes `writeUtf8` writes for any value.
+        std::size_t maxUtf8Length() const { return maxUtf8_; }
+        /// The value's text, as `formatMillis` returns it.
+        wxString format(int millis) const;
+
+    private:
+        /// A run of one character of the pattern.
+        struct Run {
+            char32_t character;
+            std::size_t length;
+        };
+        template <class Out> void appendInto(Out& out, int millis) const;
+
+        bool iso_;
+        std::vector<Run> runs_;
+        std::size_t maxUtf8_ = 0;
+    };
     /// The value in the configured format; does not change the display text.
     kastr getKaString() const;
     /// "HH:MM:SS,mmm" with unwrapped hours (three digits from 100 h on); "00:00:00,000" for a
@@ -85,6 +114,8 @@ public:
 
     /// "#HH:MM:SS#".
     static wxString getDefaultFormat();
+    /// "00:00:00,000": the format that selects the comma form of getIsoString.
+    static wxString getIsoFormat();
     /// Whether the user may choose the format: only H, HH, M, MM, S, SS, m, mm and mmm are
     /// accepted as placeholders; any other letter (f included) makes it invalid.
     static FormatValidationResult validateFormat(const wxString& format);

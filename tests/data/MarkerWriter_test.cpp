@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <vector>
+
 namespace {
 
 using Options = MarkerWriterOptions;
@@ -161,6 +164,47 @@ TEST_F(MarkerWriterTest, Utf8LeavesLoneSurrogatesOut) {
     drop.unresolved = Options::Unresolved::DROP;
     EXPECT_EQ(MarkerWriter::writeUtf8(*text, Range(13, 100), drop),
               "00:01:03one\r\xF0\x9F\x98\x80x");
+}
+
+// The UTF-8 form is written in one pass of its own (ASCII narrowed in blocks): for texts of
+// every kind of unit in runs of every length, it is the UTF-16 form encoded.
+TEST_F(MarkerWriterTest, Utf8IsTheUtf16FormEncoded) {
+    const std::vector<kastr> pieces{u"a",          u"abcdefghijklmnopq",
+                                    u"\u00e4",     u"\u20ac",
+                                    u"\U0001F600", u"\r",
+                                    u"\n",         u"\r\n",
+                                    u"\u2029",     u"\uF475",
+                                    u"\uF476",     kastr(1, char16_t(0xDC00))};
+    std::mt19937 random(23);
+    for (int round = 0; round < 200; ++round) {
+        kastr content;
+        Text::TimestampList timestamps;
+        while (content.size() < static_cast<std::size_t>(40 + round * 3)) {
+            const kastr& piece = pieces[random() % pieces.size()];
+            const int repeat = random() % 4 == 0 ? static_cast<int>(random() % 40) : 1;
+            for (int r = 0; r < repeat; ++r) {
+                if (piece == u"\uF475" && random() % 3 != 0)
+                    timestamps.emplace_back(static_cast<int>(content.size()),
+                                            Timestamp(static_cast<long>(random() % 9000000)));
+                content += piece;
+            }
+        }
+        auto long_ = DocumentRegistry::createText(u"long", content,
+                                                  Document::computeParaStarts(content), project);
+        long_->getTimestampsRef() = timestamps;
+        Options with = options();
+        with.timestampNotation = round % 2 ? "#HH:MM:SS.mmm#" : "\u00e4 H";
+        with.unresolved = round % 3 ? Options::Unresolved::KEEP : Options::Unresolved::DROP;
+        with.unifyLineEnds = round % 4 == 0;
+        if (round % 5 == 0)
+            with.paragraphBreak = u"\n\n";
+        const Range range(static_cast<int>(random() % 10), static_cast<int>(content.size()));
+        SCOPED_TRACE(round);
+        Options dropping = with;
+        dropping.loneSurrogates = Options::LoneSurrogate::DROP;
+        ASSERT_EQ(MarkerWriter::writeUtf8(*long_, range, with),
+                  Converter::kastr2str(MarkerWriter::write(*long_, range, dropping)));
+    }
 }
 
 TEST_F(MarkerWriterTest, AMemoHasNoTimestamps) {

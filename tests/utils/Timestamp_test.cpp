@@ -112,6 +112,27 @@ TEST(TimestampTest, OnePassFormattingEqualsReplacingPlaceholdersInTurn) {
             continue;
         SCOPED_TRACE(format.utf8_string() + " " + std::to_string(value));
         ASSERT_EQ(Timestamp(value).millisToString(format), byReplacing(value, format));
+        // A notation read once writes the same text as UTF-16 and as UTF-8, within its bound.
+        const Timestamp::Notation notation(format);
+        const std::string utf8 = byReplacing(value, format).utf8_string();
+        kastr units = u"<";
+        notation.appendTo(units, static_cast<int>(value));
+        ASSERT_EQ(units, u"<" + Converter::str2kastr(utf8));
+        std::string bytes(notation.maxUtf8Length(), '\0');
+        bytes.resize(static_cast<std::size_t>(
+            notation.writeUtf8(bytes.data(), static_cast<int>(value)) - bytes.data()));
+        ASSERT_EQ(bytes, utf8);
+    }
+    // The comma form through a notation, a negative value as 0.
+    const Timestamp::Notation iso(Timestamp::getIsoFormat());
+    for (const int value : {-5, 0, 3723004, 360000000}) {
+        kastr units;
+        iso.appendTo(units, value);
+        EXPECT_EQ(units, Timestamp::getIsoString(value));
+        std::string bytes(iso.maxUtf8Length(), '\0');
+        bytes.resize(static_cast<std::size_t>(iso.writeUtf8(bytes.data(), value) - bytes.data()));
+        EXPECT_EQ(bytes, Converter::kastr2str(Timestamp::getIsoString(value)));
+        EXPECT_EQ(iso.format(value), Converter::kastr2wxstr(Timestamp::getIsoString(value)));
     }
 }
 
