@@ -157,8 +157,9 @@ public:
     /// The whole content as plain text (see the range form).
     kastr getPlainContent() const;
     /// The range's content starting at its start; every speaker marker with a known person
-    /// becomes "Name: ". A text also writes its visible timestamp markers as their ISO time.
-    virtual kastr getPlainContent(const Range& range) const;
+    /// becomes "Name: ". A text also writes its visible timestamp markers as their stored time in
+    /// ISO notation; other markers stay.
+    kastr getPlainContent(const Range& range) const;
     /// Replaces, from the end of the text to its start, every speaker marker at index i for
     /// which the document has a person at offset + i by the person's name, ":" and a blank.
     static void replacePersonChars(kastr& text, const Document& document, int offset);
@@ -228,9 +229,6 @@ protected:
     /// Sends a change event of the property through the document registry (unless the
     /// document's notifications are off).
     void notifyChange(const Range& range, EditMode mode, DocumentProperty property);
-    /// The plain-content builder behind `getPlainContent`; with timestamps, the visible
-    /// timestamp markers of a text are written as ISO times.
-    kastr buildPlainContent(const Range& range, bool timestamps) const;
 
 private:
     kastr content_;

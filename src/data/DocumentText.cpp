@@ -6,6 +6,7 @@
 #include "data/Comment.h"
 #include "data/DocumentRegistry.h"
 #include "data/Group.h"
+#include "data/MarkerWriter.h"
 #include "data/Memo.h"
 #include "data/MetaInfo.h"
 #include "data/MetaInfoRange.h"
@@ -17,6 +18,7 @@
 #include "uitexts/UiTexts.h"
 #include "utils/Converter.h"
 #include "utils/Markers.h"
+#include "utils/Timestamp.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -56,25 +58,10 @@ kastr Document::getPlainContent() const {
 }
 
 kastr Document::getPlainContent(const Range& range) const {
-    return buildPlainContent(range, false);
-}
-
-kastr Document::buildPlainContent(const Range& range, bool timestamps) const {
-    const int offset = std::max(0, range.getStart());
-    kastr text = getSubcontent(range);
-    const Text* asText = timestamps ? dynamic_cast<const Text*>(this) : nullptr;
-    // From the end, so that the replacements leave the indexes still to visit unchanged.
-    for (int i = static_cast<int>(text.size()) - 1; i >= 0; --i) {
-        if (text[i] == PERSON_CHAR) {
-            if (auto person = PersonRegistry::getPerson(this, offset + i))
-                text.replace(static_cast<size_t>(i), 1, person->getName() + u": ");
-        } else if (asText && text[i] == TS_CHAR) {
-            const Timestamp ts = asText->getTimeStampOn(offset + i);
-            if (ts.getMillis() >= 0)
-                text.replace(static_cast<size_t>(i), 1, ts.getIsoString());
-        }
-    }
-    return text;
+    MarkerWriterOptions options;
+    options.timestampNotation = Timestamp::getIsoFormat();
+    options.displayTimes = false;
+    return MarkerWriter::write(*this, range, options);
 }
 
 void Document::replacePersonChars(kastr& text, const Document& document, int offset) {
@@ -150,10 +137,6 @@ kastr Document::getReferenceString(const Range& range) const {
         }
     }
     return ref;
-}
-
-kastr Text::getPlainContent(const Range& range) const {
-    return buildPlainContent(range, true);
 }
 
 kastr Text::getReferenceString(const Range& range) const {

@@ -67,8 +67,6 @@ public:
     bool allowsMemoCreation() const override { return true; }
     bool allowsPlayback() const override { return true; }
 
-    kastr getPlainContent(const Range& range) const override;
-    using Document::getPlainContent;
     /// The title, ", " and the document's reference line; empty for the null range.
     kastr getReferenceString(const Range& range) const override;
 
