@@ -605,6 +605,41 @@ TEST_F(MainFrameSaveTest, AutosaveWritesACopyAndChangesNothingOfTheProject) {
               (folder / "autosave" / "Study_v2_2026-03-05_1407.kaproject").string());
 }
 
+TEST_F(MainFrameSaveTest, TimerAutosaveWhileOneWritesIsSkippedAForcedOneWaits) {
+    int minute = 7;
+    frame->setAutosaveClock([&minute] { return wxDateTime(5, wxDateTime::Mar, 2026, 14, minute); });
+    openFixture(folder / "study.kaproject");
+    renameFirstCode(u"Autosaved");
+    const fs::path autosaves = folder / "autosave";
+    frame->autosave(true);
+    ASSERT_TRUE(frame->isAutosaveRunning()); // its result is handled by the event loop
+    minute = 8;
+    frame->autosave(false); // a timer tick meanwhile
+    minute = 9;
+    frame->autosave(true); // a forced one waits for the first
+    ASSERT_TRUE(idle());
+    EXPECT_TRUE(fs::exists(autosaves / "study_2026-03-05_1407.kaproject"));
+    EXPECT_FALSE(fs::exists(autosaves / "study_2026-03-05_1408.kaproject"));
+    EXPECT_TRUE(fs::exists(autosaves / "study_2026-03-05_1409.kaproject"));
+    EXPECT_EQ(lock(CrashGuard::KEY_LAST_SAVE),
+              (autosaves / "study_2026-03-05_1409.kaproject").string());
+}
+
+TEST_F(MainFrameSaveTest, ProjectOfANewerFormatIsSavedInTheCurrentOne) {
+    const fs::path file = folder / "newer.kaproject";
+    std::string text = katest::readFile(KA_TEST_DATA_DIR + "/xml/v3-rich.kaproject");
+    const std::string current = "<ka:projectVersion>3</ka:projectVersion>";
+    const std::size_t at = text.find(current);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, current.size(), "<ka:projectVersion>4</ka:projectVersion>");
+    katest::writeFile(file, text);
+    ASSERT_TRUE(frame->loadProject(wx(file)));
+    renameFirstCode(u"Saved again");
+    EXPECT_TRUE(frame->saveProject(false));
+    EXPECT_NE(katest::readFile(file).find(current), std::string::npos);
+    EXPECT_EQ(xmllintErrors(file), "");
+}
+
 TEST_F(MainFrameSaveTest, NeverSavedProjectAutosavesUnderTheStampAlone) {
     frame->setAutosaveClock([] { return wxDateTime(5, wxDateTime::Mar, 2026, 14, 7); });
     openNeverSaved();
