@@ -6,6 +6,7 @@
 #include "app/ProjectWriteJob.h"
 #include "commands/CommandRegistry.h"
 #include "commands/ProjectSnapshotCommand.h"
+#include "controls/KaButton.h"
 #include "data/Project.h"
 #include "data/ProjectRegistry.h"
 #include "dialogs/MessageDlg.h"
@@ -13,6 +14,8 @@
 #include "filedialogs/ExportOptionsHook.h"
 #include "filedialogs/FileHistory.h"
 #include "filedialogs/Files.h"
+#include "gui/GuiColours.h"
+#include "gui/pgf/Styles.h"
 #include "lifecycle/CrashGuard.h"
 #include "mainframe/StatusController.h"
 #include "prefs/PreferenceManager.h"
@@ -362,7 +365,11 @@ bool MainFrame::saveIfDirty() {
     if (!project || !project->isDirty())
         return true;
     MessageDlg box(this, uiText("SAVE_DIRTY_PROJECT"), MessageDlg::NONE);
-    box.addSaveButton();
+    // The Save button stands out in the program's orange.
+    Styles* save = box.addSaveButton()->getStyles();
+    save->setBackgroundColor(KA_ORANGE);
+    save->setBackgroundColorHovered(wxColour(255, 128, 70));
+    save->setBackgroundColorSelected(KA_ORANGE);
     box.addButton(MessageDlg::ID_NO, "SAVE_NOT");
     box.addCancelButton();
     box.setFocusButtonAfterShow(MessageDlg::ID_SAVE);

@@ -13,6 +13,7 @@
 #include "common/message_box.h"
 #include "common/test_env.h"
 #include "common/test_paths.h"
+#include "controls/KaButton.h"
 #include "controls/KaExtendedLabel.h"
 #include "data/Code.h"
 #include "data/CodeRegistry.h"
@@ -109,10 +110,14 @@ public:
         texts.push_back(box->getTextLabels().empty()
                             ? std::string()
                             : box->getTextLabels().front()->GetLabel().utf8_string());
+        if (auto* save = dynamic_cast<KaButton*>(box->findButton(MessageDlg::ID_SAVE)))
+            saveColours.push_back(save->determineBackgroundColor());
         box->close(answer);
     }
     int answer;
     std::vector<std::string> texts;
+    /// The Save button's background of each box that has one.
+    std::vector<wxColour> saveColours;
 };
 
 class PathChanges {
@@ -462,6 +467,7 @@ TEST_F(MainFrameSaveTest, SaveIfDirtyAsksOnlyForChangesAndFollowsTheAnswer) {
         if (c.answer) {
             EXPECT_EQ(answerer.texts.front(),
                       "You have changed the project. Do you want to save your changes?");
+            EXPECT_EQ(answerer.saveColours, std::vector<wxColour>{wxColour(247, 107, 50)});
         }
         EXPECT_EQ(dirty(), c.dirtyBefore);
         EXPECT_EQ(katest::readFile(file), before);
