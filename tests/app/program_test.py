@@ -57,6 +57,8 @@ TITLE = "New project - ka " + VERSION
 FIXTURE = sys.argv[3]
 # The whole test ends with a failure once this many seconds have passed since its start.
 TOTAL_SECONDS = float(sys.argv[4]) if len(sys.argv) > 4 else 840
+# The project generator, for a large project to save; without it that case is not run.
+PROJTOOL = sys.argv[5] if len(sys.argv) > 5 else None
 STARTED = time.monotonic()
 # The longest a single wait lasts: a slow machine with other tests running may take minutes to
 # start the program or show a window. Waits that end early when what they wait for has
@@ -525,6 +527,40 @@ def test_project_named_on_the_command_line(display):
         prefs = open(os.path.join(run.cfg, "prefs.pref")).read()
         check(re.search(r"^LAST_PROJECT_0\d+=%s$" % re.escape(project), prefs, re.M),
               "the project joins the used projects")
+    finally:
+        run.end()
+
+
+def test_sigterm_during_a_large_save(display):
+    # The session end waits for the save's worker: the file is whole, never cut, and no
+    # temporary file is left.
+    if not PROJTOOL:
+        print("(no project generator given: the large save is not tried)")
+        return
+    run = Run(display)
+    project = os.path.join(run.home, "large, ä.kaproject")
+    subprocess.run([PROJTOOL, "generate", project, "--texts", "80", "--words", "15000",
+                    "--codings", "20000"], check=True, stdout=subprocess.DEVNULL)
+    print("(%.1f MB)" % (os.path.getsize(project) / 1e6), flush=True)
+    temp = project + ".katmp"
+    run.seed(prefs=SEEDED)
+    run.start("-u", "127.0.0.1:%d" % closed_port(), project)
+    try:
+        if not run.wait_started():
+            return
+        window = run.window("^" + re.escape(project + " - ka " + VERSION) + "$")
+        if not check(window is not None, "the large project is opened"):
+            return
+        run.activate(window)
+        run.xdo("key", "ctrl+s")
+        during = wait_until(lambda: os.path.exists(temp), WAIT)
+        os.kill(run.proc.pid, signal.SIGTERM)
+        check(during, "the SIGTERM comes while the save writes its temporary file")
+        check(run.wait_exit() == 0, "SIGTERM during the save exits 0")
+        check(not os.path.exists(temp), "no temporary file is left")
+        check(ElementTree.parse(project).getroot().tag.endswith("project"),
+              "the project file is whole")
+        check("Project saved: " + project in run.log(), "the save ended before the program")
     finally:
         run.end()
 
@@ -1347,7 +1383,7 @@ def main():
     try:
         with Display() as display:
             for test in (test_start_window_and_close, test_project_named_on_the_command_line,
-                         test_sigterm_with_corrupt_hotkeys,
+                         test_sigterm_during_a_large_save, test_sigterm_with_corrupt_hotkeys,
                          test_language_chosen_by_keys,
                          test_language_choice_closed_by_the_window_manager,
                          test_session_end_during_the_language_choice,
