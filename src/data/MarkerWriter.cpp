@@ -55,7 +55,7 @@ private:
 };
 
 /// UTF-8 output, written straight into a buffer that is cut to what was written at the end:
-/// ASCII, the bulk of most texts, is narrowed sixteen units at a time; other units are encoded
+/// ASCII, the bulk of most texts, is narrowed thirty-two units at a time; other units are encoded
 /// where they stand. Never receives a lone surrogate.
 class Utf8Sink {
 public:
@@ -68,26 +68,29 @@ public:
             const kachar* const chunkEnd = last - p > kChunk ? p + kChunk : last;
             room(kChunk * 3);
             char* to = out_.data() + size_;
-            // Sixteen units at a time, written so that the compiler turns both loops into
-            // vector instructions: any unit of 0x80 or more, or a carriage return (which is
-            // special), ends the fast path and the loop below sorts it out.
-            while (chunkEnd - p >= 16) {
-                kachar units[16];
+            // Thirty-two units at a time, written so that the compiler turns the loops into
+            // vector instructions (two halves, one test for both): any unit of 0x80 or more, or a
+            // carriage return (which is special), ends the fast path and the loop below sorts it
+            // out.
+            while (chunkEnd - p >= 32) {
+                kachar units[32];
                 std::memcpy(units, p, sizeof units);
                 std::uint16_t any = 0;
                 std::uint16_t carriageReturn = 0;
                 for (int i = 0; i < 16; ++i) {
-                    any |= units[i];
-                    carriageReturn |= units[i] == u'\r';
+                    any |= units[i] | units[i + 16];
+                    carriageReturn |= (units[i] == u'\r') | (units[i + 16] == u'\r');
                 }
                 if ((any & 0xFF80) | carriageReturn)
                     break;
-                char bytes[16];
+                char bytes[32];
                 for (int i = 0; i < 16; ++i)
                     bytes[i] = static_cast<char>(units[i]);
+                for (int i = 0; i < 16; ++i)
+                    bytes[i + 16] = static_cast<char>(units[i + 16]);
                 std::memcpy(to, bytes, sizeof bytes);
-                p += 16;
-                to += 16;
+                p += 32;
+                to += 32;
             }
             for (; p != chunkEnd; ++p) {
                 const kachar c = *p;
