@@ -28,6 +28,7 @@
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
+#include <wx/utils.h>
 
 #include <algorithm>
 #include <cmath>
@@ -53,6 +54,12 @@ MainFrame::MainFrame()
     fileDropController->setFileDropPanel(fileDropPanel);
     autosaveTimer.SetOwner(this, AUTOSAVE_TIMER_ID);
     Bind(wxEVT_TIMER, &MainFrame::onAutosave, this, AUTOSAVE_TIMER_ID);
+    // Test seam of the program's own tests: an autosave interval in milliseconds.
+    long testInterval = 0;
+    wxString testValue;
+    if (wxGetEnv("KA_TEST_AUTOSAVE_MS", &testValue) && testValue.ToLong(&testInterval) &&
+        testInterval > 0 && testInterval < 60000)
+        autosaveIntervalMs = static_cast<int>(testInterval);
     startAutosaveTimer();
     if (mainPrefs)
         mainPrefs->registerObserver(this, PREFID_AUTOSAVE_TIME);

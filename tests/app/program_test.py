@@ -963,6 +963,79 @@ def test_planted_orphan_reopen_and_decline(display):
             run.end()
 
 
+def test_kills_during_autosaves(display):
+    # A recovered (dirty) project autosaves every few hundred milliseconds through the test
+    # seam. Killed while an autosave writes its temporary file, and right after one was
+    # renamed into place: every complete file stays whole and the next start reopens the last
+    # complete autosave.
+    for moment in ("temporary file", "after the rename"):
+        print("---", moment, flush=True)
+        run = Run(display)
+        original = os.path.join(run.home, "study.kaproject")
+        saved = os.path.join(run.home, "older copy.kaproject")
+        for path in (original, saved):
+            with open(FIXTURE, "rb") as src, open(path, "wb") as dst:
+                dst.write(src.read())
+        before = open(original, "rb").read()
+        plant_orphan(run, dead_pid(), {"LAST_SAVE": saved, "LAST_PROJECT": original,
+                                       "DIRTY_STATE": "DIRTY"})
+        folder = os.path.join(run.cfg, "autosave")
+        run.env["KA_TEST_AUTOSAVE_MS"] = "300"
+        start_seeded(run)
+        try:
+            dialog = crash_dialog(run)
+            if not check(dialog is not None, "%s: the planted record is offered" % moment):
+                continue
+            answer(run, dialog, "Return")
+            if not run.wait_started():
+                continue
+            lock = run.lock_file()
+
+            def temporary():
+                return [f for f in os.listdir(folder) if f.endswith(".katmp")]
+
+            def renamed():
+                name = lock_entries(lock).get("LAST_SAVE", "") if os.path.exists(lock) else ""
+                return os.path.dirname(name) == folder and os.path.exists(name)
+
+            seen = wait_until(temporary if moment == "temporary file" else renamed, WAIT)
+            os.kill(run.proc.pid, signal.SIGKILL)
+            run.proc.wait()
+            if not check(seen, "%s: the moment was reached" % moment):
+                continue
+            check(open(original, "rb").read() == before,
+                  "%s: the project file is byte-identical" % moment)
+            entries = lock_entries(lock)
+            last_save = entries.get("LAST_SAVE", "")
+            check(entries.get("DIRTY_STATE") == "DIRTY" and os.path.exists(last_save),
+                  "%s: the lock file reads whole and names an existing file: %s" %
+                  (moment, entries))
+            autosaves = sorted((f for f in os.listdir(folder) if f.endswith(".kaproject")),
+                               key=lambda f: os.path.getmtime(os.path.join(folder, f)))
+            for name in autosaves[-1:] + [last_save]:
+                path = os.path.join(folder, name)
+                check(ElementTree.parse(path).getroot().tag.endswith("project"),
+                      "%s: %s loads" % (moment, os.path.basename(path)))
+            left_over = [f for f in os.listdir(folder)
+                         if not f.endswith((".kaproject", ".lock"))]
+            # (the write cut off may be the autosave's or the lock file's own)
+            check(len(left_over) <= 1 and
+                  all(re.search(r"\.katmp$|\.lock\.tmp-", f) for f in left_over),
+                  "%s: nothing but the interrupted write's temporary file is left: %s" %
+                  (moment, left_over))
+            # The next start offers the killed run's record and reopens its last autosave.
+            del run.env["KA_TEST_AUTOSAVE_MS"]
+            start_seeded(run)
+            dialog = crash_dialog(run)
+            if check(dialog is not None, "%s: the next start offers the recovery" % moment):
+                answer(run, dialog, "Return")
+                if run.wait_started():
+                    check("Recover project: " + last_save in run.log(),
+                          "%s: the last complete autosave is reopened" % moment)
+        finally:
+            run.end()
+
+
 def variant_update(run):
     orphan = plant_orphan(run, dead_pid(), {"LAST_SAVE": FIXTURE})
     start_seeded(run, prefs=b"LANGUAGE=en\nLAST_VERSION=2020.1.0\n")
@@ -1389,7 +1462,8 @@ def main():
                          test_session_end_during_the_language_choice,
                          test_unusable_settings_folder,
                          test_killed_run_is_recovered_at_the_next_start,
-                         test_planted_orphan_reopen_and_decline, test_recovery_variants,
+                         test_planted_orphan_reopen_and_decline, test_kills_during_autosaves,
+                         test_recovery_variants,
                          test_segv_is_logged_and_recovered,
                          test_update_check_against_a_local_https_server):
                 step[0] = test.__name__
