@@ -1,6 +1,5 @@
 // The main window's saves, autosaves and new project, in real windows with the real file dialog.
 
-#include "../filedialogs/FocusedWindow.h"
 #include "ProjectDump.h"
 #include "ProjectGenerator.h"
 #include "app/MainFrame.h"
@@ -9,6 +8,7 @@
 #include "commands/Command.h"
 #include "commands/CommandRegistry.h"
 #include "commands/ProjectSnapshotCommand.h"
+#include "common/focused_window.h"
 #include "common/gui_test_app.h"
 #include "common/message_box.h"
 #include "common/test_env.h"

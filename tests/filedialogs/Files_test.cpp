@@ -2,7 +2,7 @@
 #include "filedialogs/FileHistory.h"
 #include "filedialogs/Files.h"
 
-#include "FocusedWindow.h"
+#include "common/focused_window.h"
 
 #include "common/gui_test_app.h"
 #include "common/other_locale.h"

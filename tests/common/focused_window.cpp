@@ -1,4 +1,4 @@
-#include "FocusedWindow.h"
+#include "common/focused_window.h"
 
 #include <X11/Xlib.h>
 
