@@ -24,25 +24,31 @@
 #include <wx/sizer.h>
 #include <wx/wupdlock.h>
 
+#include <filesystem>
+#include <system_error>
+
 namespace {
 
 const wxString ZERO_TIME = "00:00:00";
 
-/// Whether the project can store the chosen name: it must be valid Unicode (a file name that is
-/// not valid UTF-8 comes back from the toolkit with surrogate code points or not at all).
-bool isStorableFileName(const wxString& path) {
+} // namespace
+
+bool MediaBar::isStorableMediaPath(const wxString& path) {
     if (path.empty())
         return false;
+    // A name that is not valid UTF-8 comes back from the toolkit with stand-ins for its bytes
+    // (surrogate or private-use code points): it no longer names the file.
     for (wxUniChar c : path) {
         const wxUint32 value = c.GetValue();
         if (value >= 0xD800 && value <= 0xDFFF)
             return false;
     }
     const wxScopedCharBuffer utf8 = path.utf8_str();
-    return utf8.length() > 0 && wxString::FromUTF8(utf8.data(), utf8.length()) == path;
+    if (utf8.length() == 0 || wxString::FromUTF8(utf8.data(), utf8.length()) != path)
+        return false;
+    std::error_code error;
+    return std::filesystem::exists(Converter::wxstr2StdPath(path), error);
 }
-
-} // namespace
 
 MediaBar::MediaBar(wxWindow* parent)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE | wxTAB_TRAVERSAL,
@@ -409,7 +415,7 @@ void MediaBar::chooseFile() {
     const auto text = std::dynamic_pointer_cast<Text>(provider);
     if (!text)
         return;
-    if (!isStorableFileName(state.lastChosenFile)) {
+    if (!isStorableMediaPath(state.lastChosenFile)) {
         wxLogWarning("The chosen media file name is not valid UTF-8 and cannot be stored");
         return;
     }

@@ -95,6 +95,9 @@ public:
     void updateWaveformZoomButtons();
     void setTimes(long sliderValue, long sliderMax, long shownTime, long shownLength);
     static wxString timeToString(long millis);
+    /// Whether a chosen path can be stored in the project: valid Unicode (a name that is not
+    /// valid UTF-8 cannot be) that still names an existing file.
+    static bool isStorableMediaPath(const wxString& path);
 
     // The controls, for the owner's layout and for tests.
     KaButton* getPlayButton() const { return playButton; }

@@ -24,6 +24,7 @@
 #include "MediaProjectFixture.h"
 #include "TestMedia.h"
 #include "common/english_texts.h"
+#include "common/focused_window.h"
 #include "common/gui_test_app.h"
 #include "common/pointer_input.h"
 #include "common/test_env.h"
@@ -39,6 +40,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <set>
@@ -558,6 +560,146 @@ TEST_F(MediaBarTest, DestroyedControllersPartnersAreNeverCalled) {
     ASSERT_TRUE(katest::waitFor([&] { return player->getLoadedMedia().has_value(); }));
     player->setMediaPosition(2000);
     katest::processEvents();
+}
+
+/// Drives the toolkit's open dialog titled "Load media": once it receives the keyboard input
+/// (the display has no window manager: the pointer is moved onto it), types the path into its
+/// location field and confirms, or, with an empty path, presses Escape. Presses Escape if the
+/// dialog is still open long after, so a failure never hangs.
+class OpenDialogDriver : public wxTimer {
+public:
+    explicit OpenDialogDriver(wxString path) : path(std::move(path)) { Start(50); }
+    void Notify() override {
+        ++ticks;
+        if (ticks > 400) {
+            if (ticks % 20 == 0)
+                sim.Char(WXK_ESCAPE);
+        } else if (done) {
+            // waits for the dialog to close
+        } else if (katest::focusedWindowTitle() == "Load media" && ++focusedTicks > 5) {
+            // A dialog that has just been mapped may not have placed its focus yet.
+            if (path.empty()) {
+                sim.Char(WXK_ESCAPE);
+            } else {
+                sim.KeyDown('L', wxMOD_CONTROL); // the location field
+                sim.KeyUp('L', wxMOD_CONTROL);
+                sim.Text(path.utf8_str());
+                sim.Char(WXK_RETURN);
+            }
+            done = true;
+        } else if (const auto centre = katest::windowCentre("Load media")) {
+            katest::letKeyboardFollowPointer();
+            sim.MouseMove(centre->first, centre->second);
+        }
+    }
+    wxUIActionSimulator sim;
+    wxString path;
+    int ticks = 0;
+    int focusedTicks = 0;
+    bool done = false;
+};
+
+class MediaBarFileTest : public MediaBarTest {
+public:
+    void SetUp() override {
+        MediaBarTest::SetUp();
+        fs::create_directories(folder);
+        fs::copy_file(katest::sine30(), chosen);
+    }
+    /// Presses a file button with the dialog answered by the driver.
+    void choose(const wxString& answer) {
+        OpenDialogDriver driver(answer);
+        wxCommandEvent press(wxEVT_BUTTON, MediaBar::FILE_ID);
+        press.SetEventObject(bar->getImageFileButton());
+        bar->GetEventHandler()->ProcessEvent(press);
+        EXPECT_TRUE(driver.done) << "the dialog was not answered";
+        katest::processEvents();
+    }
+    wxString chosenPath() const { return wxString::FromUTF8(chosen.string()); }
+
+    katest::TempDir scratch;
+    fs::path folder = scratch.path() / "new recordings";
+    fs::path chosen = folder / "Second interview.wav";
+};
+
+TEST_F(MediaBarFileTest, ChoosingWhilePlayingPausesFirstAndCancellingOnlyForgetsTheLastChoice) {
+    ASSERT_NO_FATAL_FAILURE(withPlayer());
+    const kastr before = text->getMediaFile();
+    player->play();
+    ASSERT_TRUE(
+        katest::waitFor([&] { return bar->getData().playbackState == MEDIA_STATE_PLAYING; }));
+    log.entries.clear();
+    choose(wxString());
+    ASSERT_EQ(log.count(MediaBarAction::CHANGE_PLAY_STATE), 1);
+    EXPECT_EQ(log.entries.front().data.playbackState, MEDIA_STATE_NOT_PLAYING);
+    EXPECT_TRUE(katest::waitFor([&] { return !player->isPlaying(); }));
+    EXPECT_TRUE(bar->getLastChosenFile().empty());
+    EXPECT_EQ(text->getMediaFile(), before);
+
+    // A choice is kept until the next cancelled dialog.
+    choose(chosenPath());
+    EXPECT_EQ(bar->getLastChosenFile(), chosenPath());
+    choose(wxString());
+    EXPECT_TRUE(bar->getLastChosenFile().empty());
+    EXPECT_EQ(text->getMediaFile(), Converter::stdPath2kastr(chosen));
+}
+
+TEST_F(MediaBarFileTest, AChosenFileIsAssignedToTheShownTextAndReloadedWithoutPlaying) {
+    ASSERT_NO_FATAL_FAILURE(withPlayer());
+    choose(chosenPath());
+    EXPECT_EQ(text->getMediaFile(), Converter::stdPath2kastr(chosen));
+    ASSERT_TRUE(katest::waitFor([&] {
+        return player->getLoadedMedia() &&
+               player->getLoadedMedia()->getMediaPath() == Converter::stdPath2kastr(chosen);
+    }));
+    EXPECT_FALSE(player->isPlaying());
+    EXPECT_EQ(bar->getImageFileButton()->GetToolTipText(), chosenPath());
+}
+
+TEST_F(MediaBarFileTest, WithoutATextTheChoiceIsAnnouncedAndAProviderThatIsNoTextGetsNothing) {
+    bar->clear();
+    choose(chosenPath());
+    EXPECT_EQ(log.count(MediaBarAction::MEDIA_SELECTED_WITHOUT_PROVIDER), 1);
+    EXPECT_EQ(bar->getLastChosenFile(), chosenPath());
+
+    struct Plain : MediaProvider {};
+    auto plain = std::make_shared<Plain>();
+    plain->setMedia(Media(Converter::stdPath2kastr(katest::sine30())));
+    bar->setData(MediaBarData{plain, 0, MEDIA_STATE_NOT_PLAYING, false});
+    choose(chosenPath());
+    EXPECT_EQ(log.count(MediaBarAction::MEDIA_SELECTED_WITHOUT_PROVIDER), 1);
+    EXPECT_EQ(plain->getMedia().getMediaPath(), Converter::stdPath2kastr(katest::sine30()));
+}
+
+TEST_F(MediaBarFileTest, ADeletedMediaFileLeavesPlayDoingNothingAndTheFileButtonsWorking) {
+    const fs::path copy = folder / "gone.wav";
+    fs::copy_file(katest::sine30(), copy);
+    text->setMediaFile(Converter::stdPath2kastr(copy));
+    ASSERT_NO_FATAL_FAILURE(withPlayer());
+    fs::remove(copy);
+    katest::clickAt(sim, katest::centreOf(bar->getPlayButton()));
+    katest::processEvents();
+    EXPECT_FALSE(player->isPlaying());
+    choose(chosenPath());
+    EXPECT_EQ(text->getMediaFile(), Converter::stdPath2kastr(chosen));
+}
+
+TEST_F(MediaBarTest, APathThatIsNotValidUnicodeOrNamesNoFileCannotBeStored) {
+    katest::TempDir folder;
+    const fs::path good = folder.path() / "Gespräch.wav";
+    std::ofstream(good).put('x');
+    // A name with the byte 0xFF: the toolkit's conversion gives no text that names it.
+    const fs::path bad = folder.path() / std::string("Interview \xff.wav");
+    std::ofstream(bad).put('x');
+    const wxString badAsShown(bad.c_str(), *wxConvFileName);
+    wxString surrogate = wxString::FromUTF8(folder.path().string()) + "/";
+    surrogate += wxUniChar(0xDCFF);
+    EXPECT_TRUE(MediaBar::isStorableMediaPath(wxString::FromUTF8(good.string())));
+    EXPECT_FALSE(MediaBar::isStorableMediaPath(badAsShown));
+    EXPECT_FALSE(MediaBar::isStorableMediaPath(surrogate));
+    EXPECT_FALSE(MediaBar::isStorableMediaPath(""));
+    EXPECT_FALSE(
+        MediaBar::isStorableMediaPath(wxString::FromUTF8((folder.path() / "none.wav").string())));
 }
 
 } // namespace
