@@ -51,7 +51,7 @@ TEST(LayoutSupportTest, IdentityOfElementsAndClones) {
     element.setBusinessId(42);
     element.setSizerId(7);
     int deleted = 0;
-    element.setUserData(new CountingUserData(deleted));
+    element.setUserData(std::make_unique<CountingUserData>(deleted));
     element.setDisposable(false);
     element.setUsePadding(true);
     element.setMaxExposedScopeCount(4);
@@ -312,11 +312,9 @@ TEST(LayoutSupportTest, UserDataHasOneOwner) {
     int deleted = 0;
     {
         TestElement element;
-        auto* first = new CountingUserData(deleted);
-        element.setUserData(first);
-        element.setUserData(first);
+        element.setUserData(std::make_unique<CountingUserData>(deleted));
         EXPECT_EQ(deleted, 0);
-        element.setUserData(new CountingUserData(deleted));
+        element.setUserData(std::make_unique<CountingUserData>(deleted));
         EXPECT_EQ(deleted, 1);
     }
     EXPECT_EQ(deleted, 2);

@@ -202,12 +202,13 @@ TEST_F(ToolBarTest, SharedUserDataIsDeletedOnce) {
     int deletes = 0;
     PaintedImage* pin = bar->addToolBarButton(5001, &icon, "", new Styles());
     PaintedButton* text = bar->addToolBarButton(5002, "Text", "", Theme::MENU_OPTION);
-    auto* data = new Counted(&deletes);
-    bar->setUserData(data);
+    auto owned = std::make_unique<Counted>(&deletes);
+    Counted* data = owned.get();
+    bar->setUserData(std::move(owned));
     EXPECT_EQ(bar->getUserData(), data);
     EXPECT_EQ(pin->getUserData(), data);
     EXPECT_EQ(text->getUserData(), data);
-    bar->setUserData(new Counted(&deletes));
+    bar->setUserData(std::make_unique<Counted>(&deletes));
     EXPECT_EQ(deletes, 1) << "replaced everywhere, deleted once";
     EXPECT_NE(pin->getUserData(), data);
     std::vector<LayoutSupport*> garbage;

@@ -99,12 +99,11 @@ void LayoutSupport::applyThemeOnce() {
     themeApplied = true;
 }
 
-void LayoutSupport::setUserData(PaintedUserData* data) {
-    if (data != userData.get())
-        userData.reset(data);
+void LayoutSupport::setUserData(std::unique_ptr<PaintedUserData> data) {
+    userData = std::move(data);
 }
 
-void LayoutSupport::setUserData(std::shared_ptr<PaintedUserData> data) {
+void LayoutSupport::shareUserData(std::shared_ptr<PaintedUserData> data) {
     userData = std::move(data);
 }
 

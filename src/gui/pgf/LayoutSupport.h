@@ -103,11 +103,11 @@ public:
     /// Re-applies the stored theme the first time only.
     void applyThemeOnce();
 
-    /// Takes ownership; a different object held before is deleted.
-    void setUserData(PaintedUserData* data);
+    /// An object held before is deleted unless other holders share it.
+    void setUserData(std::unique_ptr<PaintedUserData> data);
     /// Shares ownership with the other holders (one object attached to several elements is
     /// deleted once, with its last holder).
-    void setUserData(std::shared_ptr<PaintedUserData> data);
+    void shareUserData(std::shared_ptr<PaintedUserData> data);
     PaintedUserData* getUserData() const { return userData.get(); }
 
     // Forwarded to the Styles.

@@ -70,12 +70,11 @@ void PaintedToolBar::updateEnabledPropagation() {
     forEachButton([&](Painted& button) { button.setEnabled(enabled); });
 }
 
-void PaintedToolBar::setUserData(PaintedUserData* data) {
-    // One owner for all: attaching the same object to each element alone would delete it once
-    // per element.
-    std::shared_ptr<PaintedUserData> shared(data);
-    forEachButton([&](Painted& button) { button.setUserData(shared); });
-    LayoutSupport::setUserData(std::move(shared));
+void PaintedToolBar::setUserData(std::unique_ptr<PaintedUserData> data) {
+    // Shared by all: the buttons and the bar hold it, and the last of them deletes it.
+    std::shared_ptr<PaintedUserData> shared(std::move(data));
+    forEachButton([&](Painted& button) { button.shareUserData(shared); });
+    shareUserData(std::move(shared));
 }
 
 bool PaintedToolBar::setSelected(bool value) {

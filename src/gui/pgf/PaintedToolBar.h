@@ -40,7 +40,7 @@ public:
     void updateEnabledPropagation();
     /// Attaches the data to the tool bar and every button; they share it, so it is deleted once,
     /// with the last of them.
-    void setUserData(PaintedUserData* data);
+    void setUserData(std::unique_ptr<PaintedUserData> data);
     /// The selected state of the background and every button; true if any of them changed.
     bool setSelected(bool value);
 
