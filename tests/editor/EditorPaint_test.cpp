@@ -196,6 +196,44 @@ TEST_F(EditorPaintTest, ParagraphNumbersDarkenUnderThePointerAndTheCaretIsALine)
               editor->determineBackgroundColor());
 }
 
+TEST_F(EditorPaintTest, TheScrollBarAndTheViewFollowEachOther) {
+    Editor* editor = makeEditor(0x430);
+    ASSERT_TRUE(show());
+    ScrollBar* bar = editor->getScrollBar();
+    fill(editor, makeText(u"T", u"short"));
+    // The bar keeps its room; it scrolls only while the text is higher than the window.
+    frame->GetSizer()->Detach(editor);
+    editor->SetSize(wxSize(600, 40));
+    ASSERT_TRUE(katest::waitFor([&] { return editor->GetClientSize().y == 40; }));
+    EXPECT_TRUE(bar->isActive());
+    editor->SetSize(wxSize(600, 500));
+    ASSERT_TRUE(katest::waitFor([&] { return editor->GetClientSize().y == 500; }));
+    EXPECT_FALSE(bar->isActive());
+    EXPECT_TRUE(bar->IsShown());
+    kastr content;
+    for (int i = 0; i < 200; ++i)
+        content += u"paragraph of some words\u2029";
+    fill(editor, makeText(u"L", content));
+    ASSERT_GT(editor->getModel().getContentSize().height, 3 * editor->GetClientSize().y);
+    EXPECT_TRUE(bar->isActive());
+
+    // The bar scrolls the view (through its queued scroll event).
+    bar->setScrollPosition(300, ScrollBar::SCROLL_PLAIN);
+    EXPECT_TRUE(katest::waitFor([&] { return editor->getModel().getScrollPosition() == 300; }));
+    EXPECT_EQ(editor->getModel().getViewRect().y, 300);
+    // The view's own scrolling moves the bar.
+    editor->getModel().scrollTo(120, 1);
+    EXPECT_EQ(bar->getScrollPosition(), 120);
+    // Clamped to the content's end.
+    bar->setScrollPosition(1000000, ScrollBar::SCROLL_PLAIN);
+    const int end = editor->getModel().getContentSize().height - editor->GetClientSize().y;
+    EXPECT_TRUE(katest::waitFor([&] { return editor->getModel().getScrollPosition() == end; }));
+    // Painted from the block at the view's top: the paragraphs near the end.
+    drawToImage(editor);
+    ASSERT_FALSE(editor->getParagraphNumbers().empty());
+    EXPECT_GT(editor->getParagraphNumbers().front().number, 150);
+}
+
 TEST_F(EditorPaintTest, TheTextFieldZoomAndTheBackgroundColour) {
     Editor* editor = makeEditor();
     editor->resetZoomToKaTextCtrl();
