@@ -15,12 +15,14 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <utility>
 
 class FileDropPanel;
 class FileDropPanelMainFrameController;
 class LockfileData;
 class MainMenu;
 class Project;
+class ProjectMapping;
 class wxPanel;
 struct ProjectWriteJob;
 
@@ -137,6 +139,11 @@ public:
     /// mark and hands snapshot and lease to a worker. The token stays busy until the result has
     /// been handled on the GUI thread. Returns at once.
     void saveProjectAsync(bool saveAs, OpToken::Lease lease);
+    /// The copy of the active project that saves, autosaves and the project-wide exports write
+    /// from, with the mapping from the open project's objects to their copies; the caller
+    /// removes the snapshot project on the GUI thread when done. GUI thread.
+    static std::pair<std::shared_ptr<Project>, std::shared_ptr<ProjectMapping>>
+    createProjectSnapshotForExport();
     /// The blocking save, for steps that wait for it; false when the dialog was cancelled or the
     /// file could not be written.
     bool saveProject(bool saveAs);

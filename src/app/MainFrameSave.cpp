@@ -55,6 +55,11 @@ void ProjectWriteJob::finish() {
     snapshot.reset();
 }
 
+std::pair<std::shared_ptr<Project>, std::shared_ptr<ProjectMapping>>
+MainFrame::createProjectSnapshotForExport() {
+    return ::createProjectSnapshotForExport();
+}
+
 void MainFrame::requestSave(bool saveAs) {
     opToken.startOrDeferWithLease([this, saveAs](OpToken::Lease lease) {
         // Decided when the operation starts: a save waiting behind a save-as writes to the name
