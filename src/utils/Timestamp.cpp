@@ -249,6 +249,7 @@ Timestamp::Notation::Notation(const wxString& format) : iso_(format == ISO_FORMA
         return;
     }
     const std::wstring pattern = format.ToStdWstring();
+    runs_.reserve(pattern.size());
     for (std::size_t i = 0; i < pattern.size();) {
         std::size_t run = 1;
         while (i + run < pattern.size() && pattern[i + run] == pattern[i])
@@ -339,6 +340,7 @@ wxString Timestamp::Notation::format(int millis) const {
     if (iso_)
         return Converter::kastr2wxstr(getIsoString(millis));
     std::wstring out;
+    out.reserve(runs_.size() * 2 + 8);
     appendInto(out, millis);
     return wxString(out);
 }
