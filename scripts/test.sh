@@ -133,8 +133,10 @@ if [[ "${KA_SANITIZERS:-1}" == "1" ]]; then
     # toolkit's own loop: the toolkit keeps the format names of every drag it starts. Also the
     # lifetime tests of dialogs and of the session end (forced closes, openings ended in their
     # loops), the view framework's tests (a switching controller destroyed before its
-    # selector, views and focus windows destroyed while remembered) and the editor window's
-    # (editors destroyed while registered for preferences, active or rendering).
+    # selector, views and focus windows destroyed while remembered), the editor window's
+    # (editors destroyed while registered for preferences, active or rendering) and the media
+    # windows' (players destroyed while tracked as active, loading or playing, a video window
+    # outliving its player, a media bar's controller outliving its bar or player).
     left=$((budget - (SECONDS - start)))
     if (( build_time > left )); then
         echo "Skipping the painted framework's AddressSanitizer run: it would take about" \
@@ -147,7 +149,7 @@ if [[ "${KA_SANITIZERS:-1}" == "1" ]]; then
             -DKA_WERROR=ON -DKA_SANITIZE=address -DKA_BUILD_BENCH=OFF
         cmake --build "$root/build-address-pgf" -j "$jobs" \
             --target pgf_tests dropdowns_tests dropdowns_rules_tests dnd_tests dialogs_tests \
-            app_tests views_tests editor_tests
+            app_tests views_tests editor_tests mediagui_tests
         ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1" \
             LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp" \
             ctest --test-dir "$root/build-address-pgf" --output-on-failure -L pgf
@@ -156,7 +158,7 @@ if [[ "${KA_SANITIZERS:-1}" == "1" ]]; then
             run_ctest "$root/build-address-pgf" -L '^(dropdowns(_rules)?|dnd|views|editor)$' -E 'RealDragTest'
         NO_AT_BRIDGE=1 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
             UBSAN_OPTIONS="print_stacktrace=1" LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp" \
-            run_ctest "$root/build-address-pgf" -R '^(SessionEndTest\.|DialogTest\.(AForcedClose|AForgotten))'
+            run_ctest "$root/build-address-pgf" -R '^(SessionEndTest\.|DialogTest\.(AForcedClose|AForgotten)|PlayerSyncTest\.|MediaPlayerTest\.(Destroyed|AVideoWindowOutliving)|MediaBarTest\.Destroyed)'
         discard_build "$root/build-address-pgf"
         end_stage
     fi
