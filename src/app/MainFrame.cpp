@@ -130,6 +130,8 @@ bool MainFrame::loadProject(const wxString& path) {
     guard->write(CrashGuard::KEY_DIRTY_STATE, CrashGuard::VALUE_CLEAN);
     FileHistory::getInstance()->add(path);
     setProjectFile(path);
+    // Another project: the autosave files of the previous one are not this project's.
+    autosavesWritten.clear();
     return true;
 }
 

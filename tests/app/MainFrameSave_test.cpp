@@ -594,6 +594,15 @@ TEST_F(MainFrameSaveTest, AutosaveWritesACopyAndChangesNothingOfTheProject) {
     EXPECT_EQ(dumpOfFile(written), savedSnapshotDump());
     EXPECT_FALSE(fs::exists(autosaves / "Study_v2_2026-03-05_1407_3.kaproject"));
 
+    // Another project of the same file name in another folder, in the same minute: the first
+    // project's autosave is kept.
+    openFixture(folder / "elsewhere" / "Study, v2.kaproject");
+    renameFirstCode(u"The other study");
+    frame->autosave(false);
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(dumpOfFile(autosaves / "Study_v2_2026-03-05_1407_3.kaproject"), savedSnapshotDump());
+    EXPECT_NE(dumpOfFile(written), savedSnapshotDump());
+
     // A vanished folder is made again, private.
     fs::remove_all(autosaves);
     frame->autosave(true);
