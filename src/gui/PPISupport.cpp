@@ -17,7 +17,7 @@
 double PPISupport::mainFrameContentScaleFactor = 1.0;
 bool PPISupport::mainFrameContentScaleFactorDetected = false;
 std::atomic<int> PPISupport::silentDCCount{0};
-std::vector<Styles*> PPISupport::garbage;
+std::vector<std::unique_ptr<Styles>> PPISupport::garbage;
 
 namespace {
 
@@ -175,7 +175,7 @@ void PPISupport::scale(double factor, ElementStyle style) {
         return;
     const ElementStyle current = getElementStyle();
     StylesSupport::scale(factor, style);
-    for (Styles* set : styles)
+    for (const std::unique_ptr<Styles>& set : styles)
         set->scale(factor, current);
     ScalingSizes<int>::scale(factor, style);
     ScalingSizes<wxSize>::scale(factor, current);
@@ -346,37 +346,37 @@ void PPISupport::scalePanels() {
     }
 }
 
-Styles* PPISupport::addStyles(Styles* set) {
+Styles* PPISupport::addStyles(std::unique_ptr<Styles> set) {
     if (!set)
         return nullptr;
     set->setShared(true);
     set->applyTheme();
-    styles.push_back(set);
-    return set;
+    styles.push_back(std::move(set));
+    return styles.back().get();
 }
 
 Styles* PPISupport::createStyles() {
-    return addStyles(new Styles());
+    return addStyles(std::make_unique<Styles>());
 }
 
-bool PPISupport::removeStyles(Styles* set) {
-    auto it = std::find(styles.begin(), styles.end(), set);
+std::unique_ptr<Styles> PPISupport::removeStyles(Styles* set) {
+    auto it =
+        std::find_if(styles.begin(), styles.end(),
+                     [set](const std::unique_ptr<Styles>& held) { return held.get() == set; });
     if (it == styles.end())
-        return false;
+        return nullptr;
+    std::unique_ptr<Styles> removed = std::move(*it);
     styles.erase(it);
-    return true;
+    return removed;
 }
 
 void PPISupport::disposeSharedStyles() {
-    garbage.insert(garbage.end(), styles.begin(), styles.end());
+    for (std::unique_ptr<Styles>& set : styles)
+        garbage.push_back(std::move(set));
     styles.clear();
 }
 
 void PPISupport::cleanUp() {
-    std::sort(garbage.begin(), garbage.end());
-    garbage.erase(std::unique(garbage.begin(), garbage.end()), garbage.end());
-    for (Styles* set : garbage)
-        delete set;
     garbage.clear();
 }
 

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -110,9 +111,13 @@ public:
     /// A panel already registered keeps its first base size.
     void addScalablePanel(wxWindow* panel, const BaseSize<wxSize>& base);
 
-    Styles* addStyles(Styles* styles);
+    /// Adopts a style set that elements of this window share, scaled with the window; it stays
+    /// until `cleanUp` once the window is gone (elements of child windows may outlive this
+    /// support). Returns the set; null for null.
+    Styles* addStyles(std::unique_ptr<Styles> styles);
     Styles* createStyles();
-    bool removeStyles(Styles* styles);
+    /// Hands an added set back to the caller; null when it was not added here.
+    std::unique_ptr<Styles> removeStyles(Styles* styles);
     /// Hands the added style sets over to the process-wide list that cleanUp empties.
     void disposeSharedStyles();
     /// Deletes the style sets of destroyed windows; once at shutdown.
@@ -174,10 +179,10 @@ private:
     std::vector<wxSizerItem*> spacers;
     std::vector<wxSizerItem*> borderItems;
     std::vector<std::pair<wxWeakRef<wxWindow>, BaseSize<wxSize>>> panels;
-    std::vector<Styles*> styles;
+    std::vector<std::unique_ptr<Styles>> styles;
 
     static double mainFrameContentScaleFactor;
     static bool mainFrameContentScaleFactorDetected;
     static std::atomic<int> silentDCCount;
-    static std::vector<Styles*> garbage;
+    static std::vector<std::unique_ptr<Styles>> garbage;
 };

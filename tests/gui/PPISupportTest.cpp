@@ -164,7 +164,7 @@ TEST_F(PPISupportTest, SameFactorAndStyleTouchNothing) {
     wxSizerItem* spacer = panel->addScalableSpacer(column, BaseSize<int>(10));
     int* value = panel->addScalableSize(BaseSize<int>(10));
     bool deleted = false;
-    Styles* shared = panel->addStyles(new WatchedStyles(&deleted));
+    Styles* shared = panel->addStyles(std::make_unique<WatchedStyles>(&deleted));
     ASSERT_EQ(*value, 20);
 
     // Anything that a rescale would rewrite is changed behind the support's back.
@@ -184,8 +184,9 @@ TEST_F(PPISupportTest, SameFactorAndStyleTouchNothing) {
     panel->scale(3.0, ElementStyle::normal);
     EXPECT_EQ(*value, 30);
     EXPECT_EQ(shared->getScaleFactor(), 3.0);
-    ASSERT_TRUE(panel->removeStyles(shared));
-    delete shared;
+    std::unique_ptr<Styles> removed = panel->removeStyles(shared);
+    ASSERT_EQ(removed.get(), shared);
+    removed.reset();
     EXPECT_TRUE(deleted);
 }
 
@@ -276,12 +277,11 @@ TEST_F(PPISupportTest, SharedStyleSetOutlivesItsWindowUntilCleanUp) {
     PPISupport::cleanUp();
     bool deleted = false;
     auto* panel = new ScaledPanel(frame);
-    Styles* set = panel->addStyles(new WatchedStyles(&deleted));
+    Styles* set = panel->addStyles(std::make_unique<WatchedStyles>(&deleted));
     EXPECT_TRUE(set->isShared());
     Styles* created = panel->createStyles();
-    EXPECT_TRUE(panel->removeStyles(created));
-    EXPECT_FALSE(panel->removeStyles(created));
-    delete created;
+    EXPECT_NE(panel->removeStyles(created), nullptr);
+    EXPECT_EQ(panel->removeStyles(created), nullptr);
 
     delete panel;
     EXPECT_FALSE(deleted);
