@@ -181,7 +181,7 @@ KaRestClient::Endpoint KaRestClient::parseEndpoint(const std::string& url) {
 }
 
 void KaRestClient::initSession(const std::string& url) {
-    const Endpoint endpoint = parseEndpoint(url);
+    endpoint = parseEndpoint(url);
     std::unique_ptr<Poco::Net::HTTPClientSession> made;
     if (endpoint.secure) {
         made = std::make_unique<Poco::Net::HTTPSClientSession>(endpoint.host, endpoint.port,
@@ -193,6 +193,29 @@ void KaRestClient::initSession(const std::string& url) {
     made->setKeepAlive(false);
     session = std::move(made);
     setSessionTimeout(timeout);
+}
+
+std::unique_ptr<Poco::Net::HTTPClientSession> KaRestClient::takeSession() {
+    return std::move(session);
+}
+
+std::string KaRestClient::sessionBaseUrl() const {
+    std::string scheme = endpoint.secure ? "https" : "http";
+    const bool ipv6 = endpoint.host.find(':') != std::string::npos;
+    return scheme + "://" + (ipv6 ? "[" + endpoint.host + "]" : endpoint.host) + ":" +
+           std::to_string(endpoint.port);
+}
+
+std::string KaRestClient::userAgentValue() const {
+    return agent + "/" + version + " (" + OsInfo::getInstance().getFullVersion() + ")";
+}
+
+std::string KaRestClient::authorizationValue() const {
+    return basicAuthorization(user, password);
+}
+
+void KaRestClient::wipeAuthorization(Poco::Net::HTTPRequest& request) {
+    wipeAuthorizationValues(request);
 }
 
 KaRestClient* KaRestClient::createClientToCustomServer(const std::string& url,
@@ -315,8 +338,7 @@ RestResponse KaRestClient::sendRequest(const std::string& method, const std::str
     request.setContentLength(static_cast<std::streamsize>(body.size()));
     for (const auto& [name, value] : additionalHeaders)
         request.set(name, value);
-    request.set("User-Agent",
-                agent + "/" + version + " (" + OsInfo::getInstance().getFullVersion() + ")");
+    request.set("User-Agent", userAgentValue());
     std::string authorization = basicAuthorization(user, password);
     request.set("Authorization", authorization);
     SecretValue::wipe(authorization);

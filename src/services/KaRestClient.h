@@ -16,7 +16,8 @@
 
 namespace Poco::Net {
 class HTTPClientSession;
-}
+class HTTPRequest;
+} // namespace Poco::Net
 
 /// The one HTTP(S) channel to the online service. A client owns one session to one server
 /// (scheme, host, port), sends JSON requests with Basic authentication, retries transport
@@ -167,6 +168,28 @@ public:
     /// A JSON text with the value of every "password" member replaced by "***".
     static std::string maskPasswords(const std::string& body);
 
+protected:
+    // For clients that speak another protocol on this client's session and identity.
+    Poco::Net::HTTPClientSession* httpSession() { return session.get(); }
+    /// Hands the session over (a WebSocket keeps its socket); the client has none until the next
+    /// `initSession`.
+    std::unique_ptr<Poco::Net::HTTPClientSession> takeSession();
+    /// The server of the session `initSession` opened last.
+    const Endpoint& sessionEndpoint() const { return endpoint; }
+    /// The URL of that server: scheme "://" host ":" port.
+    std::string sessionBaseUrl() const;
+    std::string userAgentValue() const;
+    const std::string& localeValue() const { return locale; }
+    const std::map<std::string, std::string>& additionalHeaderFields() const {
+        return additionalHeaders;
+    }
+    /// The Basic Authorization value of the credentials; the caller wipes its copy.
+    std::string authorizationValue() const;
+    /// Overwrites the credential values a request object holds once it was sent.
+    static void wipeAuthorization(Poco::Net::HTTPRequest& request);
+    void setLastResponse(const RestResponse& response) { lastResponse = response; }
+    std::chrono::milliseconds sessionTimeout() const { return timeout; }
+
 private:
     void updateCurrentHalPathAfterSuccessfulResourceRequest(const HalRel& rel);
     void learnCurrentPathIntoCache();
@@ -192,6 +215,7 @@ private:
     std::string user;
     SecretValue password;
     std::unique_ptr<Poco::Net::HTTPClientSession> session;
+    Endpoint endpoint;
     std::shared_ptr<HalLinkCache> linkCache;
     std::atomic<bool> stopRequested{false};
     std::chrono::milliseconds timeout{20000};

@@ -3,6 +3,7 @@
 #include "media/MPVPlayer.h"
 
 #include "TestMedia.h"
+#include "common/event_pump.h"
 #include "common/test_env.h"
 #include "common/thread_count.h"
 
@@ -24,34 +25,6 @@ namespace katest {
 inline TestMedia& media() {
     static TestMedia m(processHome() / "media");
     return m;
-}
-
-/// Runs the toolkit's pending events until `condition` holds or `timeoutMs` passed; returns the
-/// condition's last value.
-inline bool pumpUntil(const std::function<bool()>& condition, int timeoutMs = 5000) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (true) {
-        wxTheApp->ProcessPendingEvents();
-        if (condition())
-            return true;
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-}
-
-/// Processes every event pending now.
-inline void pumpPending() {
-    while (wxTheApp->HasPendingEvents())
-        wxTheApp->ProcessPendingEvents();
-}
-
-/// Names of the threads of this process, for failure messages.
-inline std::string threadNames() {
-    std::string names;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
-        names += readFile(entry.path() / "comm");
-    return names;
 }
 
 /// The events one player posted, in order.

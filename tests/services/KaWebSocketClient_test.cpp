@@ -1,0 +1,464 @@
+// The WebSocket client against two peers on 127.0.0.1: the fake online service and a
+// python3-websockets server.
+#include "services/KaWebSocketClient.h"
+
+#include "FakeService.h"
+#include "common/event_pump.h"
+#include "common/test_env.h"
+#include "common/thread_count.h"
+#include "services/TransportFaultInjector.h"
+#include "utils/Converter.h"
+
+#include <Poco/Net/NetException.h>
+#include <Poco/Net/ServerSocket.h>
+#include <Poco/Net/WebSocket.h>
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <functional>
+
+extern char** environ;
+
+namespace {
+
+using katest::pumpUntil;
+
+const std::string kEmail = "ws@example.test";
+const std::string kPassword = "Socket-pass-1";
+
+/// What a client's subscriber saw, on the event loop's thread.
+struct Recorder {
+    SlotResult onReceived(KaWSEventData data) {
+        batches.push_back(data.sender->getReceivedMsgs());
+        if (onMessage)
+            onMessage(*data.sender);
+        return SlotResult::NEXT_SLOT;
+    }
+    SlotResult onSent(KaWSEventData) {
+        ++sent;
+        return SlotResult::NEXT_SLOT;
+    }
+    SlotResult onError(KaWSEventData data) {
+        auto* error = dynamic_cast<WebSocketError*>(data.error.get());
+        codes.push_back(error ? error->getErrorCode() : -2);
+        messages.push_back(Converter::kastr2str(data.error->getMessage()));
+        return SlotResult::NEXT_SLOT;
+    }
+    std::size_t received() const {
+        std::size_t count = 0;
+        for (const auto& batch : batches)
+            count += batch.size();
+        return count;
+    }
+
+    std::vector<std::list<std::string>> batches;
+    int sent = 0;
+    std::vector<int> codes;
+    std::vector<std::string> messages;
+    std::function<void(KaWebSocketClient&)> onMessage;
+};
+
+/// The python peer, started on an ephemeral port and ended by its pid.
+class PythonPeer {
+public:
+    explicit PythonPeer(const std::filesystem::path& folder) : log_(folder / "peer.log") {
+        const auto portFile = folder / "peer.port";
+        std::vector<std::string> args = {"/usr/bin/python3", KA_SERVICES_TEST_DIR + "/ws_peer.py",
+                                         portFile.string(), log_.string(),
+                                         kEmail + ":" + kPassword};
+        std::vector<char*> argv;
+        for (auto& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+            pid_ = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (pid_ && !std::filesystem::exists(portFile) &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (std::filesystem::exists(portFile))
+            port_ = katest::readFile(portFile);
+    }
+    ~PythonPeer() {
+        if (pid_) {
+            ::kill(pid_, SIGTERM);
+            int status = 0;
+            ::waitpid(pid_, &status, 0);
+        }
+    }
+    PythonPeer(const PythonPeer&) = delete;
+    PythonPeer& operator=(const PythonPeer&) = delete;
+
+    std::string url() const { return "http://127.0.0.1:" + port_; }
+    bool ready() const { return !port_.empty(); }
+    std::string log() const {
+        return std::filesystem::exists(log_) ? katest::readFile(log_) : std::string();
+    }
+
+private:
+    std::filesystem::path log_;
+    pid_t pid_ = 0;
+    std::string port_;
+};
+
+class WebSocketClientTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        kafake::Options options;
+        options.workFolder = dir_.path();
+        fake_ = std::make_unique<kafake::FakeService>(options);
+        kafake::Account account;
+        account.email = kEmail;
+        account.password = kPassword;
+        fake_->addAccount(account);
+    }
+
+    /// A client at a server's root, subscribed by `recorder`.
+    std::unique_ptr<KaWebSocketClient> clientAt(const std::string& base, Recorder& recorder,
+                                                const std::string& password = kPassword) {
+        auto client = KaWebSocketClient::create(base, kEmail, SecretValue(password), "1.0");
+        client->setMaxRetries(1);
+        client->setTimeoutForTests(std::chrono::milliseconds(5000));
+        EXPECT_TRUE(client->resourceGetUrl(base + "/karecognition/resources"));
+        client->connect(KaWSEvent::MSG_RECEIVED, &Recorder::onReceived, &recorder);
+        client->connect(KaWSEvent::MSG_SENDED, &Recorder::onSent, &recorder);
+        client->connect(KaWSEvent::WS_ERROR, &Recorder::onError, &recorder);
+        return client;
+    }
+
+    katest::TempDir dir_;
+    std::unique_ptr<kafake::FakeService> fake_;
+};
+
+const std::string kQuery =
+    R"({"llmId":1,"conversation":[{"originType":"USER","speaker":"A","content":"Hallo?"}]})";
+
+kafake::StreamStep step(kafake::StreamStep::Kind kind, std::string text = {}) {
+    kafake::StreamStep made;
+    made.kind = kind;
+    made.text = std::move(text);
+    return made;
+}
+
+TEST(WebSocketAcceptTest, TheExampleKeyOfTheProtocol) {
+    EXPECT_EQ(KaWebSocketClient::acceptValueFor("dGhlIHNhbXBsZSBub25jZQ=="),
+              "s3pPLMBiTxaQ9kYGzzhZRbK+xOo=");
+}
+
+// Each case runs against every peer that can produce it: the fake by a script on its query
+// route, the python peer by a route of its own.
+TEST_F(WebSocketClientTest, ClosesFramesAndErrorsAsOneTable) {
+    using Kind = kafake::StreamStep::Kind;
+    PythonPeer python(dir_.path());
+    ASSERT_TRUE(python.ready());
+    kafake::StreamStep policy = step(Kind::Close, "policy");
+    policy.closeCode = 1008;
+    kafake::StreamStep oneByte = step(Kind::Close);
+    oneByte.rawPayload = "A";
+    kafake::StreamStep code4000 = step(Kind::Close);
+    code4000.closeCode = 4000;
+    kafake::StreamStep small = step(Kind::Fragments, std::string(3000, 'x'));
+    small.size = 3;
+    kafake::StreamStep big = step(Kind::Fragments, std::string(2 * 1024 * 1024, 'x'));
+    big.size = 4;
+    struct Case {
+        const char* what;
+        kafake::StreamScript script;
+        std::string pythonRoute;
+        /// What the subscriber must have seen once the connection settled.
+        std::function<bool(const Recorder&)> settled;
+        std::vector<int> codes;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"close 1008 with its reason",
+         {policy},
+         "close/1008/policy",
+         [](const Recorder& r) { return !r.codes.empty(); },
+         {1008},
+         "policy - WebSocket closed by error: 1008 (WS_POLICY_VIOLATION)"},
+        {"a one-byte close payload",
+         {oneByte},
+         "",
+         [](const Recorder& r) { return !r.codes.empty(); },
+         {1005},
+         "WebSocket closed by error: 1005 (WS_RESERVED_NO_STATUS_CODE)"},
+        {"close 4000",
+         {code4000},
+         "close/4000",
+         [](const Recorder& r) { return !r.codes.empty(); },
+         {4000},
+         "WebSocket closed by error: 4000"},
+        {"a TCP close without close frame",
+         {step(Kind::Drop)},
+         "drop",
+         [](const Recorder& r) { return !r.codes.empty(); },
+         {1005},
+         "WebSocket closed by error: 1005 (WS_RESERVED_NO_STATUS_CODE)"},
+        {"a 3,000-byte message in fragments",
+         {small},
+         "fragments/3000",
+         [](const Recorder& r) { return r.received() == 1; },
+         {},
+         ""},
+        {"2 MiB in fragments",
+         {big},
+         "fragments/2097152",
+         [](const Recorder& r) { return !r.codes.empty(); },
+         {10},
+         ""},
+    };
+    for (const Case& c : cases) {
+        for (const bool fake : {true, false}) {
+            if (!fake && c.pythonRoute.empty())
+                continue;
+            SCOPED_TRACE(std::string(c.what) + (fake ? " (fake)" : " (python)"));
+            Recorder recorder;
+            auto client = clientAt(fake ? fake_->url(kafake::kHttp) : python.url(), recorder);
+            if (fake)
+                fake_->addConnectScript("aiQueryWebSocket", c.script);
+            // (The peer may close before open returns: only the events count.)
+            ASSERT_NO_THROW(client->open(fake ? "aiQueryWebSocket" : c.pythonRoute));
+            EXPECT_TRUE(pumpUntil([&] { return c.settled(recorder); }));
+            // Nothing more arrives afterwards.
+            pumpUntil([] { return false; }, 100);
+            EXPECT_EQ(recorder.codes, c.codes);
+            if (!c.message.empty() && !recorder.messages.empty()) {
+                EXPECT_EQ(recorder.messages.front(), c.message);
+            }
+            if (c.codes.empty()) {
+                ASSERT_EQ(recorder.batches.size(), 1u);
+                EXPECT_EQ(recorder.batches[0].front(), std::string(3000, 'x'));
+            }
+            client->close();
+        }
+    }
+}
+
+TEST_F(WebSocketClientTest, RoundTripsAndANormalCloseThatTheNextSendRepairs) {
+    PythonPeer python(dir_.path());
+    ASSERT_TRUE(python.ready());
+    for (const bool fake : {true, false}) {
+        SCOPED_TRACE(fake ? "fake" : "python");
+        Recorder recorder;
+        auto client = clientAt(fake ? fake_->url(kafake::kHttp) : python.url(), recorder);
+        kafake::StreamScript closing = kafake::defaultStreamScript();
+        kafake::StreamStep normal = step(kafake::StreamStep::Kind::Close);
+        normal.closeCode = 1000;
+        closing.push_back(normal);
+        if (fake)
+            fake_->addStreamScript("aiQueryWebSocket", closing);
+        client->open(fake ? "aiQueryWebSocket" : "echo-then-close");
+        client->send(kQuery);
+        ASSERT_TRUE(pumpUntil([&] { return recorder.sent == 1 && recorder.received() >= 1; }));
+        ASSERT_TRUE(pumpUntil([&] { return !client->isConnected(); }));
+        pumpUntil([] { return false; }, 100);
+        EXPECT_TRUE(recorder.codes.empty()) << recorder.messages.front();
+        if (!fake) {
+            EXPECT_EQ(recorder.batches.front().front(), kQuery);
+        }
+        // The next send connects again.
+        const std::size_t before = recorder.received();
+        client->send(kQuery);
+        EXPECT_TRUE(pumpUntil([&] { return recorder.received() > before; }));
+        client->close();
+    }
+}
+
+TEST_F(WebSocketClientTest, RefusedUpgradesLeaveTheirAnswerAndNoThread) {
+    PythonPeer python(dir_.path());
+    ASSERT_TRUE(python.ready());
+    const int threads = katest::threadCount();
+    {
+        // 401 from both peers: the answer is the last response.
+        Recorder recorder;
+        auto client = clientAt(fake_->url(kafake::kHttp), recorder);
+        client->setCredentials(kEmail, SecretValue(std::string("wrong")));
+        try {
+            client->open("aiQueryWebSocket");
+            ADD_FAILURE() << "opened";
+        } catch (const Poco::Net::HTTPException& e) {
+            EXPECT_EQ(e.code(), 401);
+        }
+        EXPECT_EQ(client->getLastResponse().getStatusCode(), 401);
+        EXPECT_NE(client->getLastResponse().getBody().find("KAE05"), std::string::npos);
+        EXPECT_FALSE(client->isConnected());
+    }
+    {
+        Recorder recorder;
+        auto client = clientAt(python.url(), recorder);
+        client->setCredentials(kEmail, SecretValue(std::string("wrong")));
+        EXPECT_THROW(client->open("echo"), Poco::Net::HTTPException);
+        EXPECT_EQ(client->getLastResponse().getStatusCode(), 401);
+    }
+    {
+        // 403 with the terms' reason, readable from the last response.
+        auto account = *fake_->account(kEmail);
+        Recorder recorder;
+        auto client = clientAt(fake_->url(kafake::kHttp), recorder);
+        account.terms = kafake::Terms::Outdated;
+        fake_->addAccount(account);
+        EXPECT_THROW(client->open("aiQueryWebSocket"), Poco::Net::HTTPException);
+        EXPECT_EQ(client->getLastResponse().getStatusCode(), 403);
+        EXPECT_NE(client->getLastResponse().getBody().find("\"KAE15\""), std::string::npos);
+        account.terms = kafake::Terms::Valid;
+        fake_->addAccount(account);
+    }
+    {
+        // A wrong accept value: code 5, no thread started.
+        kafake::FaultRule rule;
+        rule.route = "aiQueryWebSocket";
+        rule.fault.wrongWebSocketAccept = true;
+        fake_->addFault(rule);
+        Recorder recorder;
+        auto client = clientAt(fake_->url(kafake::kHttp), recorder);
+        try {
+            client->open("aiQueryWebSocket");
+            ADD_FAILURE() << "opened";
+        } catch (const Poco::Net::WebSocketException& e) {
+            EXPECT_EQ(e.code(), 5);
+            EXPECT_EQ(e.message(), "Invalid Sec-WebSocket-Accept header");
+        }
+        EXPECT_FALSE(client->isConnected());
+        fake_->clearFaults();
+    }
+    EXPECT_TRUE(katest::threadsBackTo(threads)) << katest::threadNames();
+}
+
+TEST_F(WebSocketClientTest, APingIsAnsweredAndNeverDelivered) {
+    PythonPeer python(dir_.path());
+    ASSERT_TRUE(python.ready());
+    for (const bool fake : {true, false}) {
+        SCOPED_TRACE(fake ? "fake" : "python");
+        Recorder recorder;
+        auto client = clientAt(fake ? fake_->url(kafake::kHttp) : python.url(), recorder);
+        if (fake)
+            fake_->addConnectScript("aiQueryWebSocket",
+                                    {step(kafake::StreamStep::Kind::Ping, "are you there")});
+        client->open(fake ? "aiQueryWebSocket" : "ping");
+        const auto pongSeen = [&] {
+            if (!fake)
+                return python.log().find("pong") != std::string::npos;
+            for (const auto& frame : fake_->frames())
+                if (frame.fromClient && frame.opcode == 10 && frame.payload == "are you there")
+                    return true;
+            return false;
+        };
+        EXPECT_TRUE(pumpUntil(pongSeen));
+        pumpUntil([] { return false; }, 100);
+        EXPECT_TRUE(recorder.batches.empty());
+        EXPECT_TRUE(recorder.codes.empty());
+        client->close();
+    }
+}
+
+TEST_F(WebSocketClientTest, FramesBeforeTheLoopRunsComeAsOneBatch) {
+    PythonPeer python(dir_.path());
+    ASSERT_TRUE(python.ready());
+    for (const bool fake : {true, false}) {
+        SCOPED_TRACE(fake ? "fake" : "python");
+        Recorder recorder;
+        auto client = clientAt(fake ? fake_->url(kafake::kHttp) : python.url(), recorder);
+        if (fake)
+            fake_->addConnectScript("aiQueryWebSocket",
+                                    {step(kafake::StreamStep::Kind::Send, "message 1"),
+                                     step(kafake::StreamStep::Kind::Send, "message 2"),
+                                     step(kafake::StreamStep::Kind::Send, "message 3")});
+        client->open(fake ? "aiQueryWebSocket" : "three");
+        // Deliberately no event loop while the three arrive (half a second is ample on
+        // loopback): their three notices are all queued before the first is handled.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        katest::pumpPending();
+        ASSERT_EQ(recorder.batches.size(), 3u);
+        EXPECT_EQ(recorder.batches[0],
+                  (std::list<std::string>{"message 1", "message 2", "message 3"}));
+        EXPECT_TRUE(recorder.batches[1].empty());
+        EXPECT_TRUE(recorder.batches[2].empty());
+        client->close();
+    }
+}
+
+TEST_F(WebSocketClientTest, SocketsOpenOnlyOnTheServicesHostAndScheme) {
+    Poco::Net::ServerSocket elsewhere(Poco::Net::SocketAddress("127.0.0.2", 0));
+    const std::string port = std::to_string(elsewhere.address().port());
+    struct Case {
+        const char* what;
+        std::string base;
+        std::string link;
+    };
+    const std::vector<Case> cases = {
+        {"another loopback host", fake_->url(kafake::kHttp), "ws://127.0.0.2:" + port + "/x"},
+        {"ws under an https session", fake_->url(kafake::kHttps),
+         "ws://127.0.0.1:" + std::to_string(fake_->port(kafake::kHttp)) +
+             "/karecognition/ai/ws/query"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto client = KaWebSocketClient::create(c.base, kEmail, SecretValue(kPassword), "1.0");
+        client->restoreHalNavigationPoint(
+            {RestResponse(200, R"({"_links":{"self":{"href":"/"},"socket":{"href":")" + c.link +
+                                   R"("}}})"),
+             {}});
+        fake_->clearRecorder();
+        EXPECT_THROW(client->open("socket"), std::invalid_argument);
+        EXPECT_FALSE(client->isConnected());
+        EXPECT_TRUE(fake_->requests().empty());
+    }
+    EXPECT_FALSE(elsewhere.poll(Poco::Timespan(0, 100000), Poco::Net::Socket::SELECT_READ));
+}
+
+TEST_F(WebSocketClientTest, TheInjectorRefusesBeforeAnyTraffic) {
+    Recorder recorder;
+    auto client = clientAt(fake_->url(kafake::kHttp), recorder);
+    fake_->clearRecorder();
+    auto* injector = TransportFaultInjector::getInstance();
+    ASSERT_TRUE(injector->toggleAIDialogMaintenance());
+    try {
+        client->open("aiDialogWebSocket");
+        ADD_FAILURE() << "opened";
+    } catch (const Poco::Net::HTTPException& e) {
+        EXPECT_EQ(e.code(), 503);
+    }
+    injector->toggleAIDialogMaintenance();
+    EXPECT_EQ(client->getLastResponse().getStatusCode(), 503);
+    EXPECT_TRUE(fake_->requests().empty());
+    // A rel name the root does not link opens nothing.
+    EXPECT_NO_THROW(client->open("noSuchSocket"));
+    EXPECT_FALSE(client->isConnected());
+}
+
+TEST_F(WebSocketClientTest, CloseFromASlotAndDestructionWithEventsQueued) {
+    const int threads = katest::threadCount();
+    {
+        Recorder recorder;
+        auto client = clientAt(fake_->url(kafake::kHttp), recorder);
+        recorder.onMessage = [](KaWebSocketClient& sender) { sender.close(); };
+        client->open("aiQueryWebSocket");
+        client->send(kQuery);
+        ASSERT_TRUE(pumpUntil([&] { return !recorder.batches.empty(); }));
+        EXPECT_FALSE(client->isConnected());
+    }
+    EXPECT_TRUE(katest::threadsBackTo(threads)) << katest::threadNames();
+    {
+        Recorder recorder;
+        {
+            auto client = clientAt(fake_->url(kafake::kHttp), recorder);
+            fake_->addConnectScript("aiQueryWebSocket",
+                                    {step(kafake::StreamStep::Kind::Send, "queued")});
+            client->open("aiQueryWebSocket");
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (fake_->frames().empty() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        katest::pumpPending();
+        EXPECT_TRUE(recorder.batches.empty());
+    }
+    EXPECT_TRUE(katest::threadsBackTo(threads)) << katest::threadNames();
+}
+
+} // namespace
