@@ -3,11 +3,35 @@
 // certificate verification, request, answer). The yardstick in the same run is curl making the
 // same 200 requests against the same listener, one connection each ("Connection: close", no
 // TLS session reuse).
+//
+// The WebSocket client against the same fake: send latency (1,000 sends a millisecond apart
+// while nothing comes back, each until the fake recorded its frame; yardstick: a bare POCO
+// WebSocket sending the same frames from its own thread) and receive latency (the fake streams
+// 1,000 frames of 200 bytes a millisecond apart, each until its MSG_RECEIVED slot ran on the
+// event loop; yardstick: a python3-websockets client receiving the same stream). Counters:
+// median and p99 in microseconds.
 #include "services/KaRestClient.h"
+#include "services/KaWebSocketClient.h"
 
 #include "FakeService.h"
 
+#include <Poco/Base64Encoder.h>
+#include <Poco/Net/HTTPClientSession.h>
+#include <Poco/Net/HTTPRequest.h>
+#include <Poco/Net/HTTPResponse.h>
+#include <Poco/Net/WebSocket.h>
+
+#include <wx/app.h>
+#include <wx/init.h>
+
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <vector>
 
 #include <cstdlib>
 #include <filesystem>
@@ -81,5 +105,269 @@ void BM_CurlRootGets(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * REQUESTS);
 }
 BENCHMARK(BM_CurlRootGets)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+constexpr int FRAMES = 1000;
+const std::string kSocketUser = "bench@fake-service.test";
+const std::string kSocketPassword = "Bench-pass-1";
+
+void addSocketUser() {
+    static const bool added = [] {
+        kafake::Account account;
+        account.email = kSocketUser;
+        account.password = kSocketPassword;
+        fake().addAccount(account);
+        return true;
+    }();
+    (void)added;
+}
+
+/// The event loop the client's events need (this benchmark has no toolkit main).
+void initialiseToolkit() {
+    static wxInitializer toolkit;
+    (void)toolkit;
+}
+
+const std::string kRequest =
+    R"({"llmId":1,"conversation":[{"originType":"USER","speaker":"A","content":"Hallo?"}]})";
+
+/// Median and 99th percentile of latencies, in microseconds.
+void report(benchmark::State& state, std::vector<double> latencies) {
+    if (latencies.empty()) {
+        state.SkipWithError("nothing measured");
+        return;
+    }
+    std::sort(latencies.begin(), latencies.end());
+    state.counters["median_us"] = latencies[latencies.size() / 2];
+    state.counters["p99_us"] =
+        latencies[std::min(latencies.size() - 1, latencies.size() * 99 / 100)];
+}
+
+double microsBetween(kafake::Clock::time_point from, kafake::Clock::time_point to) {
+    return std::chrono::duration<double, std::micro>(to - from).count();
+}
+
+/// The fake answers each of the next `count` requests with nothing.
+void silentScripts(int count) {
+    for (int i = 0; i < count; ++i)
+        fake().addStreamScript("aiQueryWebSocket", {});
+}
+
+/// Latency of each sent request: from its send call to the fake's record of its frame.
+std::vector<double> sendLatencies(const std::vector<kafake::Clock::time_point>& sent) {
+    std::vector<double> latencies;
+    std::size_t next = 0;
+    for (const auto& frame : fake().frames())
+        if (frame.fromClient && frame.opcode == 1 && next < sent.size())
+            latencies.push_back(microsBetween(sent[next++], frame.time));
+    return latencies;
+}
+
+void BM_WebSocketClientSendLatency(benchmark::State& state) {
+    initialiseToolkit();
+    addSocketUser();
+    std::vector<double> latencies;
+    for (auto _ : state) {
+        fake().clearRecorder();
+        silentScripts(FRAMES);
+        auto client = KaWebSocketClient::create(fake().url(kafake::kHttp), kSocketUser,
+                                                SecretValue(kSocketPassword), "1.0");
+        client->resourceGetUrl(RestResponse::ROOT_HREF);
+        client->open("aiQueryWebSocket");
+        std::vector<kafake::Clock::time_point> sent;
+        for (int i = 0; i < FRAMES; ++i) {
+            sent.push_back(kafake::Clock::now());
+            client->send(kRequest);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (fake().streamRequests().size() < FRAMES &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        client->close();
+        wxTheApp->ProcessPendingEvents();
+        latencies = sendLatencies(sent);
+    }
+    fake().clearStreamScripts();
+    report(state, latencies);
+}
+BENCHMARK(BM_WebSocketClientSendLatency)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+std::string basic(const std::string& user, const std::string& password) {
+    std::ostringstream out;
+    Poco::Base64Encoder encoder(out);
+    encoder.rdbuf()->setLineLength(0);
+    encoder << user << ":" << password;
+    encoder.close();
+    return "Basic " + out.str();
+}
+
+void BM_BarePocoWebSocketSendLatency(benchmark::State& state) {
+    addSocketUser();
+    std::vector<double> latencies;
+    for (auto _ : state) {
+        fake().clearRecorder();
+        silentScripts(FRAMES);
+        std::vector<kafake::Clock::time_point> sent;
+        std::thread sender([&] {
+            Poco::Net::HTTPClientSession session("127.0.0.1", fake().port(kafake::kHttp));
+            Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_GET,
+                                           fake().href("aiQueryWebSocket"),
+                                           Poco::Net::HTTPMessage::HTTP_1_1);
+            request.set("Authorization", basic(kSocketUser, kSocketPassword));
+            Poco::Net::HTTPResponse response;
+            Poco::Net::WebSocket socket(session, request, response);
+            for (int i = 0; i < FRAMES; ++i) {
+                sent.push_back(kafake::Clock::now());
+                socket.sendFrame(kRequest.data(), static_cast<int>(kRequest.size()));
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (fake().streamRequests().size() < FRAMES &&
+                   std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            socket.shutdown();
+        });
+        sender.join();
+        latencies = sendLatencies(sent);
+    }
+    fake().clearStreamScripts();
+    report(state, latencies);
+}
+BENCHMARK(BM_BarePocoWebSocketSendLatency)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+/// 1,000 frames of 200 bytes, a millisecond apart, answering the next request.
+kafake::StreamScript streamOfFrames() {
+    kafake::StreamScript script;
+    for (int i = 0; i < FRAMES; ++i) {
+        kafake::StreamStep step;
+        std::string text = std::to_string(i) + ":";
+        text.resize(200, 'x');
+        step.text = text;
+        step.delay = std::chrono::milliseconds(1);
+        script.push_back(step);
+    }
+    return script;
+}
+
+/// The fake's send moment of each streamed frame, by its number.
+std::vector<kafake::Clock::time_point> streamedTimes() {
+    std::vector<kafake::Clock::time_point> times(FRAMES);
+    for (const auto& frame : fake().frames())
+        if (!frame.fromClient && frame.opcode == 1) {
+            const int index = std::atoi(frame.payload.c_str());
+            if (index >= 0 && index < FRAMES)
+                times[static_cast<std::size_t>(index)] = frame.time;
+        }
+    return times;
+}
+
+struct StreamReader {
+    SlotResult onReceived(KaWSEventData data) {
+        const auto now = kafake::Clock::now();
+        for (const std::string& message : data.sender->getReceivedMsgs())
+            received.emplace_back(std::atoi(message.c_str()), now);
+        return SlotResult::NEXT_SLOT;
+    }
+    std::vector<std::pair<int, kafake::Clock::time_point>> received;
+};
+
+void BM_WebSocketClientReceiveLatency(benchmark::State& state) {
+    initialiseToolkit();
+    addSocketUser();
+    std::vector<double> latencies;
+    for (auto _ : state) {
+        fake().clearRecorder();
+        fake().addStreamScript("aiQueryWebSocket", streamOfFrames());
+        auto client = KaWebSocketClient::create(fake().url(kafake::kHttp), kSocketUser,
+                                                SecretValue(kSocketPassword), "1.0");
+        client->resourceGetUrl(RestResponse::ROOT_HREF);
+        StreamReader reader;
+        client->connect(KaWSEvent::MSG_RECEIVED, &StreamReader::onReceived, &reader);
+        client->open("aiQueryWebSocket");
+        client->send(kRequest);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (reader.received.size() < FRAMES && std::chrono::steady_clock::now() < deadline) {
+            wxTheApp->ProcessPendingEvents();
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        client->close();
+        const auto sentAt = streamedTimes();
+        latencies.clear();
+        for (const auto& [index, at] : reader.received)
+            if (index >= 0 && index < FRAMES)
+                latencies.push_back(microsBetween(sentAt[static_cast<std::size_t>(index)], at));
+    }
+    fake().clearStreamScripts();
+    report(state, latencies);
+}
+BENCHMARK(BM_WebSocketClientReceiveLatency)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+void BM_PythonClientReceiveLatency(benchmark::State& state) {
+    addSocketUser();
+    const std::string script = R"PY(
+import asyncio, base64, sys, time, websockets
+url, credentials, out = sys.argv[1:4]
+async def run():
+    auth = "Basic " + base64.b64encode(credentials.encode()).decode()
+    async with websockets.connect(url, extra_headers={"Authorization": auth}) as socket:
+        await socket.send(sys.stdin.readline().strip())
+        with open(out, "w") as f:
+            for _ in range(1000):
+                message = await socket.recv()
+                f.write("%s %.6f\n" % (message.split(":")[0], time.time()))
+asyncio.run(run())
+)PY";
+    const auto folder = std::filesystem::temp_directory_path() /
+                        ("ka-services-bench-py-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    {
+        std::ofstream(folder / "client.py") << script;
+        std::ofstream(folder / "request.txt") << kRequest << "\n";
+    }
+    std::vector<double> latencies;
+    for (auto _ : state) {
+        fake().clearRecorder();
+        fake().addStreamScript("aiQueryWebSocket", streamOfFrames());
+        const std::string url = "ws://127.0.0.1:" + std::to_string(fake().port(kafake::kHttp)) +
+                                fake().href("aiQueryWebSocket");
+        const std::string command = "/usr/bin/python3 '" + (folder / "client.py").string() + "' '" +
+                                    url + "' '" + kSocketUser + ":" + kSocketPassword + "' '" +
+                                    (folder / "times.txt").string() + "' < '" +
+                                    (folder / "request.txt").string() + "'";
+        if (std::system(command.c_str()) != 0) {
+            state.SkipWithError("the python client failed");
+            break;
+        }
+        const auto sentAt = streamedTimes();
+        latencies.clear();
+        std::ifstream times(folder / "times.txt");
+        int index = 0;
+        double seconds = 0;
+        while (times >> index >> seconds)
+            if (index >= 0 && index < FRAMES) {
+                const auto at =
+                    kafake::Clock::time_point(std::chrono::duration_cast<kafake::Clock::duration>(
+                        std::chrono::duration<double>(seconds)));
+                latencies.push_back(microsBetween(sentAt[static_cast<std::size_t>(index)], at));
+            }
+    }
+    fake().clearStreamScripts();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    report(state, latencies);
+}
+BENCHMARK(BM_PythonClientReceiveLatency)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 } // namespace

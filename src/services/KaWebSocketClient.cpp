@@ -49,12 +49,16 @@ public:
     int receiveFrame(void* buffer, int length, int& flags) override {
         return socket_->receiveFrame(buffer, length, flags);
     }
-    void shutdown() override { socket_->shutdown(Poco::Net::WebSocket::WS_NORMAL_CLOSE); }
-    void close() override {
-        // Wakes a receive under way at once instead of at its time-out.
-        ::shutdown(socket_->impl()->sockfd(), SHUT_RDWR);
-        socket_->close();
+    void shutdown() override {
+        // After the close frame nothing more is read: a receive under way returns at once
+        // instead of at its time-out (the socket itself stays open until `close`).
+        struct StopReading {
+            int fd;
+            ~StopReading() { ::shutdown(fd, SHUT_RD); }
+        } stopReading{socket_->impl()->sockfd()};
+        socket_->shutdown(Poco::Net::WebSocket::WS_NORMAL_CLOSE);
     }
+    void close() override { socket_->close(); }
 
 private:
     std::unique_ptr<Poco::Net::WebSocket> socket_;
@@ -289,9 +293,8 @@ void KaWebSocketClient::close() {
         try {
             std::lock_guard lock(socketMutex);
             socket->shutdown();
-            socket->close();
         } catch (...) {
-            // A connection already gone cannot be closed more.
+            // A connection already gone takes no close frame.
         }
     }
     { std::lock_guard lock(queueMutex); }
@@ -300,6 +303,13 @@ void KaWebSocketClient::close() {
         receiveThread.join();
     if (sendThread.joinable())
         sendThread.join();
+    // The socket is released only once no thread uses it any more.
+    if (socket) {
+        try {
+            socket->close();
+        } catch (...) {
+        }
+    }
     socket.reset();
 }
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <ctime>
 #include <regex>
 #include <system_error>
 
@@ -162,12 +163,30 @@ void LogManager::writeRaw(const std::string& bytes, bool toStdOutToo) {
     }
 }
 
+namespace {
+
+/// "YYYY-MM-DD HH:MM:SS" of now in local time. Through localtime_r, which reads the time zone
+/// once, rather than the toolkit's clock, which sets the time zone up again on every call: log
+/// lines come from many threads at once.
+std::string localStamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    return std::string(text, std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local));
+}
+
+} // namespace
+
 void LogManager::log(std::string text) {
-    const wxString stamp = wxDateTime::Now().Format("%Y-%m-%d %H:%M:%S");
+    // The first call reads the time zone while any other thread's first call waits for it.
+    static const bool zoneRead = (localStamp(), true);
+    (void)zoneRead;
+    const std::string stamp = localStamp();
     std::string entry;
     entry.reserve(text.size() + 24);
     entry += '\n';
-    entry += stamp.ToStdString();
+    entry += stamp;
     entry += ": ";
     entry += text;
     entry += '\n';

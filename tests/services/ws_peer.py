@@ -13,13 +13,14 @@ routes (after a valid upgrade):
   /ping              pings with the payload "are you there" and logs "pong" when it comes back
   /fragments/N       sends one message of N bytes in fragments of 1,000 bytes
   /three             sends three messages right away
-Runs until it is ended by its pid.
+Runs until it is ended by its pid or the process that started it ends.
 """
 
 import asyncio
 import base64
 import http
 import json
+import os
 import sys
 
 import websockets
@@ -82,9 +83,11 @@ def main():
             port["value"] = server.sockets[0].getsockname()[1]
             with open(port_file + ".partial", "w") as f:
                 f.write(str(port["value"]))
-            import os
             os.rename(port_file + ".partial", port_file)
-            await asyncio.Future()
+            # Ends with the test process that started it, also when that one died.
+            parent = os.getppid()
+            while os.getppid() == parent:
+                await asyncio.sleep(0.5)
 
     asyncio.run(run())
 
