@@ -131,6 +131,10 @@ void CrashGuard::write(std::string key, std::string value) {
 }
 
 CrashGuard::Entries CrashGuard::readMap() const {
+    // Before its lock folder is set the guard has no file (its name would be relative to the
+    // working folder).
+    if (path_.empty())
+        return {};
     return readMap(getLockFile());
 }
 
@@ -164,6 +168,8 @@ CrashGuard::Entries CrashGuard::readMap(const fs::path& path) {
 }
 
 void CrashGuard::writeMap(const Entries& entries) {
+    if (path_.empty())
+        return;
     std::string bytes;
     for (const auto& [key, value] : entries)
         bytes += key + "=" + value + "\n";

@@ -207,6 +207,21 @@ TEST(CrashGuardTest, MissingFolderAndEmptyResults) {
     EXPECT_FALSE(guard.tearDown());
 }
 
+TEST(CrashGuardTest, WithoutItsFolderTheGuardWritesAndReadsNoFile) {
+    // A guard used before start-up gave it its folder (as in the main window's tests) once
+    // wrote "<pid>.lock" into the working folder.
+    katest::TempDir dir;
+    const fs::path before = fs::current_path();
+    fs::current_path(dir.path());
+    katest::writeFile(dir / (std::to_string(PID) + ".lock"), "DIRTY_STATE=DIRTY\n");
+    CrashGuard guard(PID);
+    EXPECT_TRUE(guard.readMap().empty());
+    guard.write("DIRTY_STATE", "CLEAN");
+    fs::current_path(before);
+    EXPECT_EQ(katest::readFile(dir / (std::to_string(PID) + ".lock")), "DIRTY_STATE=DIRTY\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
 TEST(CrashGuardTest, TearDownThenNothingLeft) {
     katest::TempDir dir;
     CrashGuard guard(PID);
