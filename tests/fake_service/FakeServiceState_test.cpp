@@ -84,7 +84,7 @@ std::string comparable(const std::string& body, const std::filesystem::path& scr
     return sorted.status == 0 ? sorted.output : text;
 }
 
-TEST_F(FakeServiceControlTest, ControlReadsEveryPartOfAnAccountButItsPasswords) {
+TEST_F(FakeServiceControlTest, ControlReadsAllOfAnAccountButItsPasswords) {
     ASSERT_EQ(control("POST", "/control/accounts", ".ok", kSeededAccount), "true");
     ASSERT_EQ(get(absolute(fake_->href("myuser")), kReplayUser).status, 200);
     ASSERT_EQ(send("POST", absolute(jq("._links.credentials.href")), kReplayUser,
