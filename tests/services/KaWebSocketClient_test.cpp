@@ -419,6 +419,27 @@ TEST_F(WebSocketClientTest, SocketsOpenOnlyOnTheServicesHostAndScheme) {
     EXPECT_FALSE(elsewhere.poll(Poco::Timespan(0, 100000), Poco::Net::Socket::SELECT_READ));
 }
 
+TEST_F(WebSocketClientTest, APeerThatNeverAnswersTheUpgradeTimesOut) {
+    // Accepts the connection and stays silent.
+    Poco::Net::ServerSocket silent(Poco::Net::SocketAddress("127.0.0.1", 0));
+    const int threads = katest::threadCount();
+    auto client =
+        KaWebSocketClient::create(fake_->url(kafake::kHttp), kEmail, SecretValue(kPassword), "1.0");
+    client->setTimeoutForTests(std::chrono::milliseconds(300));
+    client->restoreHalNavigationPoint(
+        {RestResponse(200, R"({"_links":{"self":{"href":"/"},"socket":{"href":"ws://127.0.0.1:)" +
+                               std::to_string(silent.address().port()) + R"(/x"}}})"),
+         {}});
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(client->open("socket"), Poco::TimeoutException);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_FALSE(client->isConnected());
+    // The REST side still works afterwards.
+    EXPECT_TRUE(client->resourceGetUrl(fake_->url(kafake::kHttp) + "/karecognition/resources"));
+    client.reset();
+    EXPECT_TRUE(katest::threadsBackTo(threads)) << katest::threadNames();
+}
+
 TEST_F(WebSocketClientTest, TheInjectorRefusesBeforeAnyTraffic) {
     Recorder recorder;
     auto client = clientAt(fake_->url(kafake::kHttp), recorder);
