@@ -219,10 +219,16 @@ TEST_F(WebSocketClientTest, ClosesFramesAndErrorsAsOneTable) {
          [](const Recorder& r) { return !r.codes.empty(); },
          {10},
          ""},
+        {"a frame after the close",
+         {},
+         "after-close",
+         [](const Recorder& r) { return !r.codes.empty(); },
+         {1008},
+         "gone - WebSocket closed by error: 1008 (WS_POLICY_VIOLATION)"},
     };
     for (const Case& c : cases) {
         for (const bool fake : {true, false}) {
-            if (!fake && c.pythonRoute.empty())
+            if ((!fake && c.pythonRoute.empty()) || (fake && c.script.empty()))
                 continue;
             SCOPED_TRACE(std::string(c.what) + (fake ? " (fake)" : " (python)"));
             Recorder recorder;
@@ -237,6 +243,9 @@ TEST_F(WebSocketClientTest, ClosesFramesAndErrorsAsOneTable) {
             EXPECT_EQ(recorder.codes, c.codes);
             if (!c.message.empty() && !recorder.messages.empty()) {
                 EXPECT_EQ(recorder.messages.front(), c.message);
+            }
+            if (!c.codes.empty()) {
+                EXPECT_TRUE(recorder.batches.empty()); // nothing after the failure either
             }
             if (c.codes.empty()) {
                 ASSERT_EQ(recorder.batches.size(), 1u);

@@ -13,6 +13,7 @@ routes (after a valid upgrade):
   /ping              pings with the payload "are you there" and logs "pong" when it comes back
   /fragments/N       sends one message of N bytes in fragments of 1,000 bytes
   /three             sends three messages right away
+  /after-close       sends a close frame of 1008, then a text frame after it
 Runs until it is ended by its pid or the process that started it ends.
 """
 
@@ -26,7 +27,7 @@ import sys
 import websockets
 
 ROUTES = ["echo", "echo-then-close", "close/1008/policy", "close/4000", "drop", "ping",
-          "fragments/3000", "fragments/2097152", "three"]
+          "fragments/3000", "fragments/2097152", "three", "after-close"]
 
 
 def main():
@@ -69,6 +70,11 @@ def main():
                 size = int(path.split("/")[2])
                 text = "x" * size
                 await socket.send(text[i:i + 1000] for i in range(0, size, 1000))
+                await socket.wait_closed()
+            elif path == "/after-close":
+                # Written below the library's closing handshake, which would refuse the text.
+                await socket.write_frame(True, websockets.frames.OP_CLOSE, b"\x03\xf0gone")
+                await socket.write_frame(True, websockets.frames.OP_TEXT, b"after the close")
                 await socket.wait_closed()
             elif path == "/three":
                 for i in range(3):
