@@ -23,21 +23,23 @@ constexpr int OPTION_COUNT = 2000;
 /// A shown frame with a drop-down over the options "Option 0" ... "Option 1998" and
 /// "Xylophone", the option 1500 selected (so that opening scrolls to it).
 struct DropDownWindow {
-    std::vector<std::unique_ptr<DropDownOption>> data;
+    /// The control's options, which it owns.
     std::vector<DropDownOption*> options;
     wxFrame* frame;
     DropDownCtrl* control;
     int paints = 0;
 
     DropDownWindow() {
+        DropDownCtrl::Options owned;
         for (int i = 0; i < OPTION_COUNT; ++i) {
-            data.push_back(std::make_unique<DropDownOption>(
+            owned.push_back(std::make_unique<DropDownOption>(
                 i == OPTION_COUNT - 1 ? wxString("Xylophone") : wxString::Format("Option %d", i)));
-            options.push_back(data.back().get());
+            options.push_back(owned.back().get());
         }
         frame = new wxFrame(nullptr, wxID_ANY, "bench", wxPoint(40, 40), wxSize(400, 300));
         auto* panel = new wxPanel(frame);
-        control = new DropDownCtrl(panel, wxID_ANY, options, options[1500], BUTTON_HEIGHT_BASE);
+        control =
+            new DropDownCtrl(panel, wxID_ANY, std::move(owned), options[1500], BUTTON_HEIGHT_BASE);
         control->createComponents();
         control->connectComponents();
         control->initComponents();
