@@ -3,8 +3,8 @@
 // What the canvas benchmarks share: a painted row like an entity row, whose label is measured
 // through the text size cache and drawn after a colour bar.
 
-#include "gui/pgf/Painted.h"
-#include "gui/pgf/TextSizeCache.h"
+#include "gui/TextSizeCache.h"
+#include "pgf/Painted.h"
 
 #include <wx/dc.h>
 #include <wx/font.h>

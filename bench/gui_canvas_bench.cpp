@@ -3,9 +3,9 @@
 // size cache's hit rate when the list has more distinct labels than the cache holds. Run under
 // a display: xvfb-run -a build/bench/gui_canvas_bench
 #include "LabelRowBenchSupport.h"
-#include "gui/pgf/KaCanvas.h"
-#include "gui/pgf/PaintedBoxSizer.h"
-#include "gui/pgf/TextSizeCache.h"
+#include "gui/TextSizeCache.h"
+#include "pgf/KaCanvas.h"
+#include "pgf/PaintedBoxSizer.h"
 
 #include <benchmark/benchmark.h>
 #include <wx/app.h>

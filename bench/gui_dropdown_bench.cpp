@@ -4,8 +4,8 @@
 #include "dropdowns/DropDownCtrl.h"
 #include "gui/DropDownOption.h"
 #include "gui/GuiSizes.h"
-#include "gui/pgf/KaOptionCanvas.h"
-#include "gui/pgf/KaOptionPanel.h"
+#include "pgf/KaOptionCanvas.h"
+#include "pgf/KaOptionPanel.h"
 
 #include <benchmark/benchmark.h>
 #include <wx/app.h>

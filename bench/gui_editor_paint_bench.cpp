@@ -13,7 +13,7 @@
 #include "editorcore/Block.h"
 #include "editorcore/EditorModel.h"
 #include "gui/DrawingSupport.h"
-#include "gui/pgf/TextSizeCache.h"
+#include "gui/TextSizeCache.h"
 
 #include <benchmark/benchmark.h>
 #include <wx/app.h>

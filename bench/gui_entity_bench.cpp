@@ -11,7 +11,7 @@
 #include "data/Project.h"
 #include "data/ProjectRegistry.h"
 #include "data/Text.h"
-#include "gui/pgf/PaintedCode.h"
+#include "entityrows/PaintedCode.h"
 
 #include <benchmark/benchmark.h>
 

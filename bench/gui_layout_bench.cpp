@@ -2,7 +2,7 @@
 // side panel does for its rows. Run under a display: xvfb-run -a build/bench/gui_layout_bench
 #include "gui/DrawingSupport.h"
 #include "gui/GuiUtils.h"
-#include "gui/pgf/TextSizeCache.h"
+#include "gui/TextSizeCache.h"
 
 #include <benchmark/benchmark.h>
 #include <wx/app.h>

@@ -2,10 +2,10 @@
 // collected into the panel's r-tree, as the option canvas does before it is shown. Runs without
 // a display: text is measured by the fixed-width measurer (7 x 14 pixels a character).
 #include "gui/DropDownOption.h"
-#include "gui/pgf/PaintedBoxSizer.h"
-#include "gui/pgf/PaintedOption.h"
-#include "gui/pgf/PaintedPanel.h"
-#include "gui/pgf/TextMeasurer.h"
+#include "gui/TextMeasurer.h"
+#include "pgf/PaintedBoxSizer.h"
+#include "pgf/PaintedOption.h"
+#include "pgf/PaintedPanel.h"
 
 #include <benchmark/benchmark.h>
 

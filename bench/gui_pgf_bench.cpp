@@ -1,9 +1,9 @@
 // Painted framework: hit-testing a panel's r-tree and laying out long lists of rows through a
 // box sizer (Force, and DirtyOnly after one changed row). Runs without a display: the rows are
 // fixed-size elements and no text is measured.
-#include "gui/pgf/Painted.h"
-#include "gui/pgf/PaintedBoxSizer.h"
-#include "gui/pgf/PaintedPanel.h"
+#include "pgf/Painted.h"
+#include "pgf/PaintedBoxSizer.h"
+#include "pgf/PaintedPanel.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,9 +6,9 @@
 // motion lays the 5,000 rows out again. Run under a display:
 // xvfb-run -a build/bench/gui_splitter_bench
 #include "LabelRowBenchSupport.h"
-#include "dialogs/KaInvisibleSplitter.h"
-#include "gui/pgf/KaCanvasPanel.h"
-#include "gui/pgf/PaintedBoxSizer.h"
+#include "controls/KaInvisibleSplitter.h"
+#include "pgf/KaCanvasPanel.h"
+#include "pgf/PaintedBoxSizer.h"
 
 #include <benchmark/benchmark.h>
 #include <wx/app.h>

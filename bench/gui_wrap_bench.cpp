@@ -2,8 +2,8 @@
 // document character. Re-layout after one changed character (DirtyOnly) against the full layout
 // (Force), for growing blocks. Runs without a display: the characters are line-break characters
 // and fixed-width elements of a typical glyph size, so no font is measured.
-#include "gui/pgf/PaintedChar.h"
-#include "gui/pgf/PaintedWrapSizer.h"
+#include "pgf/PaintedChar.h"
+#include "pgf/PaintedWrapSizer.h"
 
 #include <benchmark/benchmark.h>
 

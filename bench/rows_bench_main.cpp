@@ -3,7 +3,7 @@
 // text with the fixed-width measurer (7 pixels a character, 14 a line), then runs the
 // benchmarks.
 #include "data/ProjectRegistry.h"
-#include "gui/pgf/TextMeasurer.h"
+#include "gui/TextMeasurer.h"
 #include "prefs/Inits.h"
 #include "uitexts/UiTexts.h"
 

@@ -148,14 +148,12 @@ if [[ "${KA_SANITIZERS:-1}" == "1" ]]; then
         cmake -S "$root" -B "$root/build-address-pgf" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
             -DKA_WERROR=ON -DKA_SANITIZE=address -DKA_BUILD_BENCH=OFF
         cmake --build "$root/build-address-pgf" -j "$jobs" \
-            --target pgf_tests dropdowns_tests dropdowns_rules_tests dnd_tests dialogs_tests \
-            app_tests views_tests editor_tests mediagui_tests
-        ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1" \
-            LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp" \
-            ctest --test-dir "$root/build-address-pgf" --output-on-failure -L pgf
+            --target pgf_tests entityrows_tests dropdowns_tests dropdowns_rules_tests dnd_tests \
+            dialogs_tests app_tests views_tests editor_tests mediagui_tests
         NO_AT_BRIDGE=1 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
             UBSAN_OPTIONS="print_stacktrace=1" LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp" \
-            run_ctest "$root/build-address-pgf" -L '^(dropdowns(_rules)?|dnd|views|editor)$' -E 'RealDragTest'
+            run_ctest "$root/build-address-pgf" \
+            -L '^(pgf|entityrows|dropdowns(_rules)?|dnd|views|editor)$' -E 'RealDragTest'
         NO_AT_BRIDGE=1 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
             UBSAN_OPTIONS="print_stacktrace=1" LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp" \
             run_ctest "$root/build-address-pgf" -R '^(SessionEndTest\.|DialogTest\.(AForcedClose|AForgotten)|PlayerSyncTest\.|MediaPlayerTest\.(Destroyed|AVideoWindowOutliving)|MediaBarTest\.Destroyed)'

@@ -1,9 +1,9 @@
 #include "CanvasDemo.h"
 
-#include "gui/pgf/KaCanvas.h"
-#include "gui/pgf/Painted.h"
-#include "gui/pgf/PaintedBoxSizer.h"
-#include "gui/pgf/TextSizeCache.h"
+#include "gui/TextSizeCache.h"
+#include "pgf/KaCanvas.h"
+#include "pgf/Painted.h"
+#include "pgf/PaintedBoxSizer.h"
 
 #include <wx/dcmemory.h>
 #include <wx/font.h>

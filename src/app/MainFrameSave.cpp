@@ -15,7 +15,7 @@
 #include "filedialogs/FileHistory.h"
 #include "filedialogs/Files.h"
 #include "gui/GuiColours.h"
-#include "gui/pgf/Styles.h"
+#include "gui/Styles.h"
 #include "lifecycle/CrashGuard.h"
 #include "mainframe/StatusController.h"
 #include "prefs/PreferenceManager.h"

@@ -4,8 +4,8 @@
 #include "gui/Fonts.h"
 #include "gui/GuiUtils.h"
 #include "gui/KaImageResource.h"
-#include "gui/pgf/ButtonStyles.h"
-#include "gui/pgf/Geometry.h"
+#include "pgf/ButtonStyles.h"
+#include "pgf/Geometry.h"
 
 #include <wx/dc.h>
 #include <wx/dcmemory.h>

@@ -4,8 +4,8 @@
 #include "gui/CursorManager.h"
 #include "gui/GlobalEventManager.h"
 #include "gui/PPISupport.h"
-#include "gui/pgf/Themeable.h"
-#include "gui/pgf/wxDrawingSupport.h"
+#include "gui/Themeable.h"
+#include "gui/wxDrawingSupport.h"
 
 #include <wx/window.h>
 

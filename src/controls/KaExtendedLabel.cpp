@@ -2,7 +2,7 @@
 
 #include "gui/Fonts.h"
 #include "gui/GuiColours.h"
-#include "gui/pgf/TextSizeCache.h"
+#include "gui/TextSizeCache.h"
 
 #include <wx/dc.h>
 #include <wx/dcmemory.h>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "gui/PPISupport.h"
-#include "gui/pgf/wxDrawingSupport.h"
+#include "gui/wxDrawingSupport.h"
 
 #include <wx/window.h>
 

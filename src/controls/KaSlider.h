@@ -3,7 +3,7 @@
 #include "controls/SliderRules.h"
 #include "gui/GlobalEventManager.h"
 #include "gui/PPISupport.h"
-#include "gui/pgf/wxDrawingSupport.h"
+#include "gui/wxDrawingSupport.h"
 #include "utils/EnumNames.h"
 #include "utils/SignalHub.h"
 

@@ -3,8 +3,8 @@
 #include "gui/GuiColours.h"
 #include "gui/GuiSizes.h"
 #include "gui/ScrollBar.h"
-#include "gui/pgf/KaOptionCanvas.h"
-#include "gui/pgf/PaintedBoxSizer.h"
+#include "pgf/KaOptionCanvas.h"
+#include "pgf/PaintedBoxSizer.h"
 
 #include <wx/sizer.h>
 

@@ -1,8 +1,8 @@
 #include "dialogs/KaDialogBase.h"
 
 #include "controls/KaExtendedLabel.h"
+#include "controls/KaInvisibleSplitter.h"
 #include "controls/KaTextCtrl.h"
-#include "dialogs/KaInvisibleSplitter.h"
 #include "gui/Fonts.h"
 #include "gui/GuiColours.h"
 #include "gui/GuiSizes.h"
@@ -43,6 +43,7 @@ KaDialogBase::KaDialogBase(wxWindow* dialogWindow)
     autoCloseMargin = addScalableSize(BaseSize<int>(40));
     dialogId = ++nextDialogId;
     registry()[dialogId] = this;
+    KaInvisibleSplitter::setOpenDialogTest(&KaDialogBase::isDialogOpen);
     bindPainting(outerPanel);
     contentPanel = new wxPanel(outerPanel, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                wxBORDER_NONE | wxTAB_TRAVERSAL, "panel");

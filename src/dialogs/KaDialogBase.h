@@ -5,8 +5,8 @@
 #include "gui/PPISupport.h"
 #include "gui/ScrollBar.h"
 #include "gui/WeakWindowList.h"
-#include "gui/pgf/wxDrawingSupport.h"
 #include "gui/scaling/BaseSize.h"
+#include "gui/wxDrawingSupport.h"
 #include "utils/EnumNames.h"
 #include "utils/SignalHub.h"
 

@@ -2,9 +2,9 @@
 
 #include "dialogs/TrimPath.h"
 #include "gui/DropDownOption.h"
-#include "gui/pgf/KaOptionCanvas.h"
-#include "gui/pgf/KaOptionPanel.h"
-#include "gui/pgf/PaintedOption.h"
+#include "pgf/KaOptionCanvas.h"
+#include "pgf/KaOptionPanel.h"
+#include "pgf/PaintedOption.h"
 #include "uitexts/UiTexts.h"
 
 #include <wx/event.h>

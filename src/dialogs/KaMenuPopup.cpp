@@ -3,11 +3,11 @@
 #include "gui/DropDownOption.h"
 #include "gui/GuiColours.h"
 #include "gui/GuiSizes.h"
-#include "gui/pgf/KaOptionCanvas.h"
-#include "gui/pgf/KaOptionPanel.h"
-#include "gui/pgf/PaintedArea.h"
-#include "gui/pgf/PaintedOption.h"
-#include "gui/pgf/PaintedSizer.h"
+#include "pgf/KaOptionCanvas.h"
+#include "pgf/KaOptionPanel.h"
+#include "pgf/PaintedArea.h"
+#include "pgf/PaintedOption.h"
+#include "pgf/PaintedSizer.h"
 
 #include <wx/event.h>
 #include <wx/sizer.h>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "dialogs/KaDialogShells.h"
-#include "gui/pgf/KaCanvas.h"
 #include "gui/scaling/BaseSize.h"
+#include "pgf/KaCanvas.h"
 
 #include <wx/colour.h>
 #include <wx/string.h>

@@ -4,10 +4,10 @@
 #include "gui/DropDownOption.h"
 #include "gui/GuiColours.h"
 #include "gui/GuiSizes.h"
-#include "gui/pgf/KaOptionCanvas.h"
-#include "gui/pgf/KaOptionPanel.h"
-#include "gui/pgf/PaintedOption.h"
-#include "gui/pgf/PaintedSizer.h"
+#include "pgf/KaOptionCanvas.h"
+#include "pgf/KaOptionPanel.h"
+#include "pgf/PaintedOption.h"
+#include "pgf/PaintedSizer.h"
 
 #include <wx/sizer.h>
 

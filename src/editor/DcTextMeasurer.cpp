@@ -1,7 +1,7 @@
 #include "editor/DcTextMeasurer.h"
 
 #include "gui/Fonts.h"
-#include "gui/pgf/TextSizeCache.h"
+#include "gui/TextSizeCache.h"
 
 #include <wx/dc.h>
 

@@ -15,7 +15,7 @@
 #include "gui/DrawingSupport.h"
 #include "gui/Fonts.h"
 #include "gui/GuiColours.h"
-#include "gui/pgf/ButtonStyles.h"
+#include "pgf/ButtonStyles.h"
 #include "prefs/GlobalSwitch.h"
 #include "utils/PrefIds.h"
 

@@ -5,9 +5,9 @@
 #include "gui/CachedBrushList.h"
 #include "gui/CachedPenList.h"
 #include "gui/Fonts.h"
+#include "gui/TextMeasurer.h"
+#include "gui/TextSizeCache.h"
 #include "gui/Tokenizer.h"
-#include "gui/pgf/TextMeasurer.h"
-#include "gui/pgf/TextSizeCache.h"
 #include "utils/Markers.h"
 
 #include <wx/arrstr.h>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "gui/ElementStyleAwareness.h"
-#include "gui/pgf/wxFontBaseSize.h"
+#include "gui/wxFontBaseSize.h"
 
 #include <wx/font.h>
 

@@ -1,9 +1,8 @@
 #include "gui/GuiUtils.h"
 
-#include "data/Code.h"
 #include "gui/CachedBrushList.h"
 #include "gui/CachedPenList.h"
-#include "gui/pgf/TextSizeCache.h"
+#include "gui/TextSizeCache.h"
 #include "uihooks/UserMessages.h"
 #include "uitexts/UiTexts.h"
 #include "utils/Converter.h"
@@ -259,13 +258,9 @@ wxString GuiUtils::getSnippedCodeLabel(wxDC* dc, const wxString& name,
     return snippedCodeLabel(dc, name, path, font, maxWidth, outSize);
 }
 
-wxString GuiUtils::getSnippedCodeLabel(wxDC* dc, const Code& code, const wxFont& font, int maxWidth,
-                                       wxSize* outSize) {
-    const wxString name = Converter::kastr2wxstr(code.getName());
-    const wxString full = Converter::kastr2wxstr(code.getPath());
-    const wxString path =
-        full.EndsWith(name) ? full.Left(full.length() - name.length()) : wxString();
-    return snippedCodeLabel(dc, name, path, font, maxWidth, outSize);
+wxString GuiUtils::getSnippedPathLabel(wxDC* dc, const wxString& name, const wxString& pathAbove,
+                                       const wxFont& font, int maxWidth, wxSize* outSize) {
+    return snippedCodeLabel(dc, name, pathAbove, font, maxWidth, outSize);
 }
 
 wxPoint GuiUtils::getDisplayCentre(bool primary) {

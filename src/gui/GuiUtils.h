@@ -8,7 +8,6 @@
 
 #include <vector>
 
-class Code;
 class wxDC;
 class wxFont;
 class wxGraphicsContext;
@@ -92,8 +91,11 @@ public:
     static wxString getSnippedCodeLabel(wxDC* dc, const wxString& name,
                                         const std::vector<wxString>& ancestors, const wxFont& font,
                                         int maxWidth, wxSize* outSize = nullptr);
-    static wxString getSnippedCodeLabel(wxDC* dc, const Code& code, const wxFont& font,
-                                        int maxWidth, wxSize* outSize = nullptr);
+    /// The same with the path above the name given as one text: the ancestors, each followed
+    /// by the separator.
+    static wxString getSnippedPathLabel(wxDC* dc, const wxString& name, const wxString& pathAbove,
+                                        const wxFont& font, int maxWidth,
+                                        wxSize* outSize = nullptr);
 
     // Display and keyboard.
 

@@ -4,7 +4,7 @@
 #include "gui/CachedPenList.h"
 #include "gui/Fonts.h"
 #include "gui/KaImageResource.h"
-#include "gui/pgf/ScalingSizerInfo.h"
+#include "gui/ScalingSizerInfo.h"
 #include "platform/process_resources.h"
 
 #include <wx/dcclient.h>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "gui/ElementStyleAwareness.h"
-#include "gui/pgf/Styles.h"
+#include "gui/Styles.h"
 #include "gui/scaling/ScalingSupport.h"
 
 #include <wx/weakref.h>

@@ -1,7 +1,7 @@
 #include "gui/ScrollBar.h"
 
 #include "gui/GuiUtils.h"
-#include "gui/pgf/StyleSets.h"
+#include "gui/StyleSets.h"
 
 #include <wx/dc.h>
 #include <wx/sizer.h>

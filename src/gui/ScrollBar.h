@@ -3,8 +3,8 @@
 #include "gui/CursorManager.h"
 #include "gui/GlobalEventManager.h"
 #include "gui/PPISupport.h"
-#include "gui/pgf/Themeable.h"
-#include "gui/pgf/wxDrawingSupport.h"
+#include "gui/Themeable.h"
+#include "gui/wxDrawingSupport.h"
 
 #include <wx/panel.h>
 #include <wx/timer.h>

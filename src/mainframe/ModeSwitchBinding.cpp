@@ -1,6 +1,6 @@
 #include "mainframe/ModeSwitchBinding.h"
 
-#include "gui/pgf/PaintedSwitch.h"
+#include "pgf/PaintedSwitch.h"
 #include "prefs/GlobalSwitch.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include "mainframe/Switch.h"
 
-#include "gui/pgf/InnerScope.h"
-#include "gui/pgf/PaintedBoxSizer.h"
-#include "gui/pgf/PaintedSwitch.h"
+#include "gui/InnerScope.h"
+#include "pgf/PaintedBoxSizer.h"
+#include "pgf/PaintedSwitch.h"
 
 Switch::Switch(wxWindow* parent, int id) : KaCanvas(parent, id, wxTAB_TRAVERSAL, wxString(), true) {
     setVirtualToClientSize(true);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/pgf/KaCanvas.h"
+#include "pgf/KaCanvas.h"
 #include "utils/SignalHub.h"
 
 KA_SIGNAL_HUB(SwitchAction);

@@ -4,7 +4,7 @@
 #include "gui/Fonts.h"
 #include "gui/GuiColours.h"
 #include "gui/GuiSizes.h"
-#include "gui/pgf/Themeable.h"
+#include "gui/Themeable.h"
 #include "prefgui/SliderPrefCtrl.h"
 #include "prefgui/SwitchPrefCtrl.h"
 #include "prefs/PreferenceManager.h"

@@ -1,8 +1,8 @@
 #include "mediagui/VideoDlg.h"
 
 #include "dialogs/MessageDlg.h"
-#include "gui/pgf/Geometry.h"
 #include "media/Player.h"
+#include "pgf/Geometry.h"
 #include "prefs/PreferenceManager.h"
 #include "utils/PrefIds.h"
 

@@ -2,9 +2,9 @@
 
 #include "controls/KaExtendedLabel.h"
 #include "gui/Fonts.h"
-#include "gui/pgf/PaintedSwitch.h"
-#include "gui/pgf/Styles.h"
-#include "gui/pgf/wxPGFComponent.h"
+#include "gui/Styles.h"
+#include "pgf/PaintedSwitch.h"
+#include "pgf/wxPGFComponent.h"
 #include "prefs/PreferenceManager.h"
 #include "uitexts/UiTexts.h"
 

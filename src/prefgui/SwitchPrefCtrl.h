@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/pgf/Themeable.h"
+#include "gui/Themeable.h"
 #include "prefgui/PrefCtrl.h"
 #include "prefs/PreferenceObserver.h"
 #include "utils/SignalHub.h"

@@ -3,7 +3,7 @@
 #include "controls/KaGroupedButton.h"
 #include "gui/GuiColours.h"
 #include "gui/GuiUtils.h"
-#include "gui/pgf/Styles.h"
+#include "gui/Styles.h"
 #include "views/ViewIds.h"
 
 #include <wx/sizer.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/pgf/dnd/DropSourceBase.h"
+#include "dnd/DropSourceBase.h"
 
 #include <wx/dnd.h>
 

@@ -5,10 +5,10 @@
 
 #include "dialogs/KaMenuPopup.h"
 #include "gui/MainWindowLocks.h"
-#include "gui/pgf/KaOptionCanvas.h"
-#include "gui/pgf/KaOptionPanel.h"
-#include "gui/pgf/PaintedScope.h"
-#include "gui/pgf/PaintedSizer.h"
+#include "pgf/KaOptionCanvas.h"
+#include "pgf/KaOptionPanel.h"
+#include "pgf/PaintedScope.h"
+#include "pgf/PaintedSizer.h"
 
 #include "common/gui_test_app.h"
 

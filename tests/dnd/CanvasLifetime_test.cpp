@@ -2,12 +2,12 @@
 // panel and so destroys the canvas under its own input handlers, and a hidden canvas that is
 // rebuilt again and again without ever painting. Built into the AddressSanitizer GUI run.
 
-#include "gui/pgf/KaCanvas.h"
+#include "pgf/KaCanvas.h"
 
 #include "common/gui_test_app.h"
-#include "gui/pgf/Painted.h"
-#include "gui/pgf/PaintedBoxSizer.h"
-#include "gui/pgf/dnd/DropSourceFactory.h"
+#include "dnd/DropSourceFactory.h"
+#include "pgf/Painted.h"
+#include "pgf/PaintedBoxSizer.h"
 
 #include <gtest/gtest.h>
 #include <wx/frame.h>

@@ -9,11 +9,11 @@
 #include "controls/KaTextCtrl.h"
 #include "dropdowns/DropDownCtrl.h"
 #include "dropdowns/DropDownPopup.h"
-#include "gui/pgf/KaOptionCanvas.h"
-#include "gui/pgf/KaOptionPanel.h"
-#include "gui/pgf/PaintedOption.h"
-#include "gui/pgf/PaintedScope.h"
-#include "gui/pgf/PaintedSizer.h"
+#include "pgf/KaOptionCanvas.h"
+#include "pgf/KaOptionPanel.h"
+#include "pgf/PaintedOption.h"
+#include "pgf/PaintedScope.h"
+#include "pgf/PaintedSizer.h"
 
 #include <gtest/gtest.h>
 #include <wx/frame.h>

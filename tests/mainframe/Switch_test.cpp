@@ -1,8 +1,8 @@
 #include "mainframe/Switch.h"
 
-#include "gui/pgf/InnerScope.h"
-#include "gui/pgf/PaintedSwitch.h"
+#include "gui/InnerScope.h"
 #include "mainframe/ModeSwitchBinding.h"
+#include "pgf/PaintedSwitch.h"
 #include "prefs/GlobalSwitch.h"
 
 #include "common/gui_test_app.h"

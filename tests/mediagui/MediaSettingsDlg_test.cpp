@@ -3,7 +3,7 @@
 #include "controls/KaButton.h"
 #include "controls/KaExtendedLabel.h"
 #include "controls/KaSlider.h"
-#include "gui/pgf/PaintedSwitch.h"
+#include "pgf/PaintedSwitch.h"
 #include "prefgui/SliderPrefCtrl.h"
 #include "prefgui/SwitchPrefCtrl.h"
 #include "prefs/Inits.h"

@@ -6,7 +6,7 @@
 #include "controls/KaExtendedLabel.h"
 #include "controls/KaSlider.h"
 #include "gui/GuiColours.h"
-#include "gui/pgf/PaintedSwitch.h"
+#include "pgf/PaintedSwitch.h"
 #include "prefs/PreferenceManager.h"
 #include "uitexts/UiTexts.h"
 

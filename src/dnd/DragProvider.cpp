@@ -1,0 +1,77 @@
+#include "dnd/DragProvider.h"
+
+#include "gui/PPISupport.h"
+#include "pgf/KaCanvas.h"
+#include "pgf/LayoutSupport.h"
+#include "pgf/PaintedExpandableSizer.h"
+#include "pgf/PaintedSizer.h"
+
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/utils.h>
+
+DragProvider* DragProvider::create() {
+    auto* provider = new DragProvider(wxWindow::FindWindowById(PPISupport::MAIN_FRAME_ID));
+    if (provider->CanSetTransparent())
+        provider->SetTransparent(150);
+    return provider;
+}
+
+DragProvider::DragProvider(wxWindow* parent)
+    : wxFrame(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+              wxBORDER_NONE | wxFRAME_FLOAT_ON_PARENT, "frame"),
+      KaDialogBase(this) {
+    // The image must never take the focus from the window the drag runs in.
+    setShowWithoutActivating(true);
+    canvas = new KaCanvas(getContentPanel(), wxID_ANY, 0, wxEmptyString, true);
+    canvas->setSizer(PaintedAbsoluteSizer::create(1));
+    canvas->setVirtualToClientSize(true);
+    auto* box = new wxBoxSizer(wxVERTICAL);
+    box->Add(canvas, 1, wxEXPAND, 0);
+    getContentPanel()->SetSizer(box);
+}
+
+DragProvider::~DragProvider() {
+    // The element belongs to the controller: the canvas must not dispose of it.
+    releaseElement();
+}
+
+void DragProvider::releaseElement() {
+    if (PaintedSizer* root = canvas ? canvas->getSizer() : nullptr) {
+        root->clear();
+        canvas->clearCanvas();
+        canvas->clearLayout();
+    }
+}
+
+void DragProvider::setDragElement(LayoutSupport* element) {
+    releaseElement();
+    PaintedSizer* root = canvas->getSizer();
+    if (!root || !element)
+        return;
+    root->add(element);
+    canvas->layout(false, LayoutMode::Force);
+}
+
+bool DragProvider::start() {
+    PaintedSizer* root = canvas->getSizer();
+    if (!root || root->isEmpty())
+        return false;
+    const wxRect spanning = canvas->getSpanningRect();
+    SetClientSize(spanning.width, spanning.height);
+    open(wxGetMousePosition() + wxPoint(POINTER_OFFSET, POINTER_OFFSET));
+    return true;
+}
+
+void DragProvider::update() {
+    setPosition(wxGetMousePosition() + wxPoint(POINTER_OFFSET, POINTER_OFFSET), false);
+}
+
+void DragProvider::stop() {
+    close();
+}
+
+void DragProvider::destroy() {
+    releaseElement();
+    Destroy();
+}

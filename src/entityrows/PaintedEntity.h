@@ -1,0 +1,168 @@
+#pragma once
+
+#include "gui/Themeable.h"
+#include "pgf/Painted.h"
+
+#include <memory>
+#include <optional>
+#include <vector>
+#include <wx/colour.h>
+#include <wx/string.h>
+
+class KaImageResource;
+class Memoable;
+enum class FontName;
+
+/// The painted row of one project entity in a list (a code, group, person, text, AI dialog and
+/// the like): from left to right the level indentation, an optional collapse arrow, an optional
+/// colour bar, the label with the item count at its right end, an optional tag and a row of
+/// icons such as the close icon. The row never acts on a click: it exposes scopes with fixed
+/// ids (`BODY_SCOPE`, `CLOSE_SCOPE`, `COLLAPSE_SCOPE`, `COLOR_BAR_SCOPE`) and the host decides.
+/// A kind supplies the label and the entity; it may replace the count, the level, the bar
+/// colour, the label drawing and the tag rule. GUI thread only.
+class PaintedEntity : public IntScaledPainted {
+public:
+    static constexpr ScopeId BODY_SCOPE = 5000;
+    static constexpr ScopeId CLOSE_SCOPE = 5001;
+    static constexpr ScopeId COLLAPSE_SCOPE = 5002;
+    static constexpr ScopeId COLOR_BAR_SCOPE = 5005;
+    static constexpr ScopeId INDENT_SCOPE = 5010;
+    static constexpr ScopeId LABEL_SCOPE = 5012;
+
+    struct EntityIcon {
+        ScopeId scopeId = 0;
+        KaImageResource* whiteImage = nullptr;
+        KaImageResource* darkImage = nullptr;
+        wxString toolTipKey;
+        KaImageResource* currentImage = nullptr;
+        InnerScope* iconScope = nullptr;
+        int centreX = 0;
+    };
+
+    /// The blank row: plain styles of its own and the default members, but no scalable sizes,
+    /// no item type, no close icon and no standard height. It only names a row class (drag
+    /// images key their prototypes by class) and is never laid out, drawn or themed.
+    PaintedEntity();
+    /// On entity styles of its own for the theme.
+    PaintedEntity(bool withClose, Theme theme);
+    /// On the given styles (shared by the host), taking the theme from them.
+    PaintedEntity(Styles* styles, bool withClose);
+    /// Copies the icons, the colour-bar and count flags, the line limit and the scaled bases;
+    /// everything else starts afresh.
+    PaintedEntity(const PaintedEntity& other);
+    ~PaintedEntity() override;
+
+    /// The label; it may hold the emphasis marks "<em>" and "</em>".
+    virtual wxString getLabel() const = 0;
+    /// The entity as a memo owner; null when it is gone.
+    virtual std::shared_ptr<Memoable> getMemoableShPtr() const = 0;
+    std::weak_ptr<Memoable> getMemoableWPtr() const { return getMemoableShPtr(); }
+
+    Styles* getEmphasisStyles() const { return emphasisStyles.get(); }
+
+    // Plain accessors: none marks the row dirty, the host lays out again.
+    void setWithCount(bool value) { withCount = value; }
+    bool isWithCount() const { return withCount; }
+    void setLevel(unsigned value) { level = value; }
+    unsigned getLevel() const { return level; }
+    void setWithLevelIndent(bool value) { withLevelIndent = value; }
+    bool isWithLevelIndent() const { return withLevelIndent; }
+    void setWithCollapsible(bool value) { withCollapsible = value; }
+    bool isWithCollapsible() const { return withCollapsible; }
+    void setCollapsible(bool value) { collapsible = value; }
+    bool isCollapsible() const { return collapsible; }
+    bool isCollapsed() const { return collapsed; }
+    void setExposeColorBarScope(bool value) { exposeColorBarScope = value; }
+    bool isExposeColorBarScope() const { return exposeColorBarScope; }
+    void setWithColorBar(bool value) { withColorBar = value; }
+    bool isWithColorBar() const { return withColorBar; }
+    void setTag(const wxString& value) { tag = value; }
+    const wxString& getTag() const { return tag; }
+    void setTagAlignment(int value) { tagAlignment = value; }
+    void setMaxLines(unsigned value) { maxLines = value; }
+    unsigned getMaxLines() const { return maxLines; }
+    int getLines() const { return lines; }
+    void setParentColour(const wxColour& value) { parentColour = value; }
+    const wxColour& getParentColour() const { return parentColour; }
+    int getIndent() const { return indent; }
+    int getScalableCollapsibleWidth() const { return collapsibleWidth ? *collapsibleWidth : 0; }
+    unsigned getItemCount() const { return itemCount; }
+    const wxString& getCountText() const { return countText; }
+
+    /// Stores the flag; a change marks the row dirty. Returns whether it changed.
+    bool setCollapsed(bool value);
+    void updateLevel() { level = useProvideLevel(); }
+    /// With the count shown, asks the kind for it and stores number and text when they differ.
+    void updateItemCount();
+
+    /// Inserts an icon (the close icon last, any other just before it); an existing id is
+    /// kept unchanged.
+    void addIcon(ScopeId scopeId, KaImageResource* whiteImage, KaImageResource* darkImage,
+                 const wxString& toolTipKey);
+    void removeIcon(ScopeId scopeId);
+    bool hasIcon(ScopeId scopeId) const { return findIcon(scopeId) != nullptr; }
+    void setIconImages(ScopeId scopeId, KaImageResource* whiteImage, KaImageResource* darkImage);
+    void setIconToolTipKey(ScopeId scopeId, const wxString& key);
+    const std::vector<EntityIcon>& getIcons() const { return icons; }
+    void setWithClose(bool value);
+    bool isWithClose() const { return hasIcon(CLOSE_SCOPE); }
+
+    // The icon row's arithmetic (scaled pixels).
+    int iconLeadingPad() const;
+    int iconTrailingPad() const;
+    int iconsWidth() const;
+
+protected:
+    void useDraw(const InnerScope& scope) override;
+    std::optional<wxString> useProvideToolTip(ScopeId scopeId) override;
+    LayoutResult useLayout(double scale, ElementStyle style, wxDC* dc, Boundaries& available,
+                           Boundaries& minimum, LayoutMode mode) override;
+    void useDefineInnerScopes() override;
+    void useApplyTheme(Theme theme) override;
+
+    virtual void drawLabel(const InnerScope& labelRect);
+    virtual wxColour useProvideColorBarColor() { return *wxRED; }
+    virtual unsigned useProvideItemCount() { return 0; }
+    virtual unsigned useProvideLevel() { return 0; }
+    virtual bool shouldDrawTag() const { return true; }
+
+private:
+    void initialise(bool withClose);
+    void updateExposedCount();
+    EntityIcon* findIcon(ScopeId scopeId);
+    const EntityIcon* findIcon(ScopeId scopeId) const;
+    void addIconScope(EntityIcon& icon);
+    void pickIconImage(EntityIcon& icon, Theme theme) const;
+    void layoutIcons(int x0, int y);
+    /// The extent of a plain text in the font, through the measurer of the context.
+    wxSize measure(wxDC* dc, const wxString& text, FontName font) const;
+
+    std::unique_ptr<Styles> emphasisStyles;
+    InnerScope* bodyScope = nullptr;
+    InnerScope* labelScope = nullptr;
+    InnerScope* collapseScope = nullptr;
+    InnerScope* colorBarScope = nullptr;
+    wxString tag;
+    FontName tagFont;
+    int tagAlignment = 0;
+    bool withColorBar = false;
+    bool exposeColorBarScope = false;
+    InnerScope* indentScope = nullptr;
+    std::vector<EntityIcon> icons;
+    unsigned maxLines = 1;
+    int lines = 1;
+    bool withCount = false;
+    unsigned itemCount = 0;
+    wxString countText;
+    unsigned level = 0;
+    int indent = 0;
+    bool withLevelIndent = false;
+    bool withCollapsible = false;
+    bool collapsible = false;
+    bool collapsed = true;
+    wxColour parentColour;
+    int* collapsibleWidth = nullptr;
+    int* iconCellWidth = nullptr;
+    int* iconImageWidth = nullptr;
+    int* iconSpace = nullptr;
+};

@@ -1,0 +1,28 @@
+#include "entityrows/PaintedText.h"
+
+#include "data/Text.h"
+#include "utils/Converter.h"
+
+PaintedText::PaintedText(std::weak_ptr<Text> text, bool withClose, Theme theme)
+    : PaintedEntity(withClose, theme), text(std::move(text)) {
+    initType(pgfMask(PGFItemType::PAINTED_TEXT, getTypeMask()), PGFItemType::PAINTED_TEXT);
+}
+
+PaintedText::PaintedText(Styles* styles, std::weak_ptr<Text> text, bool withClose)
+    : PaintedEntity(styles, withClose), text(std::move(text)) {
+    initType(pgfMask(PGFItemType::PAINTED_TEXT, getTypeMask()), PGFItemType::PAINTED_TEXT);
+}
+
+PaintedText::PaintedText(const PaintedText& other)
+    : TypedObjectBase(other), ScalingSupport(), PaintedEntity(other), text(other.text) {
+    initType(pgfMask(PGFItemType::PAINTED_TEXT, getTypeMask()), PGFItemType::PAINTED_TEXT);
+}
+
+wxString PaintedText::getLabel() const {
+    const std::shared_ptr<Text> locked = text.lock();
+    return locked ? Converter::kastr2wxstr(locked->getName()) : wxString();
+}
+
+std::shared_ptr<Memoable> PaintedText::getMemoableShPtr() const {
+    return text.lock();
+}

@@ -1,0 +1,100 @@
+#include "gui/TextSizeCache.h"
+
+#include <wx/dc.h>
+#include <wx/font.h>
+#include <wx/toplevel.h>
+#include <wx/weakref.h>
+#include <wx/window.h>
+
+#include <functional>
+
+namespace {
+
+std::size_t hashFactor(double v) {
+    return v == 0.0 ? 0 : std::hash<double>()(v);
+}
+
+} // namespace
+
+std::size_t TextCacheKeyHash::operator()(const TextCacheKey& k) const {
+    const std::size_t fontBits = std::size_t(k.pointSize ^ (k.style << 4) ^ (k.weight << 8)) << 2;
+    return (std::size_t(k.sampleLength) << 5) ^ fontBits ^ std::hash<std::string>()(k.text) ^
+           (std::hash<std::string>()(k.faceName) << 1) ^
+           ((std::size_t(k.underlined) ^ hashFactor(k.resolutionScale)) << 3) ^
+           ((std::size_t(k.isSample) ^ hashFactor(k.contentScale)) << 4);
+}
+
+TextSizeCache& TextSizeCache::getInstance() {
+    static TextSizeCache instance;
+    return instance;
+}
+
+double TextSizeCache::resolutionScaleOf(const wxDC& dc) {
+    wxWindow* window = dc.GetWindow();
+    if (!window)
+        return dc.GetPPI().x / 96.0;
+    // A window's device context asks the display server which monitor the window is on, and
+    // waits for the answer, each time: with every label of a long list measured on every
+    // layout and paint, those round trips took most of the time. The answer changes only when
+    // the window goes to another monitor: it is kept while the window's top-level window
+    // stays in place.
+    struct Known {
+        wxWeakRef<wxWindow> window;
+        wxRect placement;
+        double scale = 0.0;
+    };
+    static Known known;
+    wxWindow* top = wxGetTopLevelParent(window);
+    const wxRect placement = top ? top->GetRect() : wxRect();
+    if (known.window.get() != window || known.placement != placement) {
+        known.window = window;
+        known.placement = placement;
+        known.scale = dc.GetPPI().x / 96.0;
+    }
+    return known.scale;
+}
+
+wxSize TextSizeCache::getTextExtent(wxDC& dc, const wxFont& font, const wxString& text) {
+    return getTextExtent(dc, font, resolutionScaleOf(dc), dc.GetContentScaleFactor(), text);
+}
+
+wxSize TextSizeCache::getTextExtent(wxDC& dc, const wxFont& font, double resolutionScale,
+                                    double contentScale, const wxString& text) {
+    TextCacheKey key;
+    key.text = text.utf8_string();
+    key.resolutionScale = resolutionScale;
+    key.contentScale = contentScale;
+    return measure(dc, font, std::move(key), text);
+}
+
+wxSize TextSizeCache::getTextExtent(wxDC& dc, const wxFont& font, double resolutionScale,
+                                    double contentScale, unsigned int sampleLength) {
+    TextCacheKey key;
+    key.resolutionScale = resolutionScale;
+    key.contentScale = contentScale;
+    key.isSample = true;
+    key.sampleLength = sampleLength;
+    wxString sample;
+    if (sampleLength > 0)
+        sample = "g" + wxString('9', sampleLength - 1);
+    return measure(dc, font, std::move(key), sample);
+}
+
+wxSize TextSizeCache::measure(wxDC& dc, const wxFont& font, TextCacheKey key,
+                              const wxString& text) {
+    if (font.IsOk()) {
+        key.faceName = font.GetFaceName().utf8_string();
+        key.pointSize = font.GetPointSize();
+        key.style = static_cast<int>(font.GetStyle());
+        key.weight = font.GetNumericWeight();
+        key.underlined = font.GetUnderlined();
+    }
+    if (const wxSize* hit = cache_.lookup(key))
+        return *hit;
+    if (font.IsOk())
+        dc.SetFont(font);
+    const wxSize extent = dc.GetTextExtent(text);
+    ++measureCount_;
+    cache_.add(key, extent);
+    return extent;
+}

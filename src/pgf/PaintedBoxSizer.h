@@ -1,0 +1,41 @@
+#pragma once
+
+#include "pgf/PaintedSizer.h"
+
+#include <wx/defs.h>
+
+/// Stacks its items along one axis with a fixed gap (the scaled space of its Styles), stretches
+/// expanding items across, shares spare room by proportion, aligns narrower items across the
+/// axis, and lets positioned items sit on the flow without taking room. A DirtyOnly layout of a
+/// sizer whose items are all in flow, not proportional and laid out before re-lays only the
+/// dirty items and moves the others.
+class PaintedBoxSizer : public PaintedSizer {
+public:
+    /// The first argument is the expected item count.
+    PaintedBoxSizer(int expectedItemCount, wxOrientation orientation);
+    PaintedBoxSizer(Styles* sharedStyles, int expectedItemCount, wxOrientation orientation);
+    PaintedBoxSizer(const PaintedBoxSizer& other);
+
+    static PaintedBoxSizer* create(int expectedItemCount, wxOrientation orientation);
+    static PaintedBoxSizer* create(Styles* sharedStyles, int expectedItemCount,
+                                   wxOrientation orientation, bool exposeFullScope);
+
+    PaintedBoxSizer* clone() const override { return new PaintedBoxSizer(*this); }
+    wxOrientation getOrientation() const { return orientation; }
+
+    /// Every displayed item holds an in-flow, non-proportional element with a laid-out size.
+    bool supportsDirtyOnlyFastPath() const;
+
+protected:
+    LayoutResult useLayout(double scale, ElementStyle style, wxDC* dc, Boundaries& available,
+                           Boundaries& minimum, LayoutMode mode) override;
+
+private:
+    LayoutResult layoutFull(double scale, ElementStyle style, wxDC* dc, const Boundaries& available,
+                            LayoutMode mode);
+    LayoutResult layoutDirtyOnly(double scale, ElementStyle style, wxDC* dc,
+                                 const Boundaries& available);
+    void applyCrossAxisAlignment(int largestCross, const Boundaries& available);
+
+    wxOrientation orientation;
+};

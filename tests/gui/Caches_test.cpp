@@ -1,0 +1,139 @@
+#include "gui/CachedBrushList.h"
+#include "gui/CachedPenList.h"
+#include "gui/FastLRUCache.h"
+#include "gui/TextSizeCache.h"
+
+#include "common/gui_test_app.h"
+
+#include <gtest/gtest.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/frame.h>
+
+namespace {
+
+wxColour nthColour(int i) {
+    return wxColour(i % 256, (i / 256) % 256, 7);
+}
+
+TEST(FastLRUCacheTest, EvictsLeastRecentlyUsedAndReplacesInPlace) {
+    FastLRUCache<int, std::string> cache(3);
+    cache.add(1, "a");
+    cache.add(2, "b");
+    cache.add(3, "c");
+    ASSERT_NE(cache.lookup(1), nullptr); // 1 becomes the most recent: 2 is now the oldest
+    cache.add(4, "d");
+    EXPECT_FALSE(cache.contains(2));
+    EXPECT_TRUE(cache.contains(1));
+
+    cache.add(3, "C"); // present: replaced, moved to the front, count unchanged
+    EXPECT_EQ(cache.size(), 3u);
+    EXPECT_EQ(*cache.lookup(3), "C");
+    cache.add(5, "e"); // order was 3, 4, 1: the oldest, 1, goes
+    EXPECT_FALSE(cache.contains(1));
+    EXPECT_TRUE(cache.contains(4));
+    EXPECT_EQ(cache.lookup(42), nullptr);
+}
+
+TEST(CachedPenListTest, KeepsTwoHundredAndEvictsTheOldest) {
+    auto& pens = CachedPenList::getInstance();
+    // Fill with pens of width 3 that no other test asks for.
+    for (int i = 0; i < 201; ++i)
+        pens.findOrCreatePen(nthColour(i), 3, wxPENSTYLE_SOLID);
+    auto& cache = pens.cache();
+    EXPECT_EQ(cache.size(), CachedPenList::CAPACITY);
+    EXPECT_FALSE(cache.contains(PenKey{nthColour(0), 3, wxPENSTYLE_SOLID}));
+    EXPECT_TRUE(cache.contains(PenKey{nthColour(1), 3, wxPENSTYLE_SOLID}));
+
+    // Asking the first again creates it and evicts the then least recently used (pen 1).
+    const wxPen& pen = pens.findOrCreatePen(nthColour(0), 3, wxPENSTYLE_SOLID);
+    EXPECT_EQ(pen.GetColour(), nthColour(0));
+    EXPECT_EQ(pen.GetWidth(), 3);
+    EXPECT_FALSE(cache.contains(PenKey{nthColour(1), 3, wxPENSTYLE_SOLID}));
+
+    // A pen asked again between other requests is not evicted.
+    for (int i = 300; i < 600; ++i) {
+        pens.findOrCreatePen(nthColour(2), 3, wxPENSTYLE_SOLID);
+        pens.findOrCreatePen(nthColour(i), 3, wxPENSTYLE_SOLID);
+    }
+    EXPECT_TRUE(cache.contains(PenKey{nthColour(2), 3, wxPENSTYLE_SOLID}));
+    EXPECT_EQ(cache.size(), CachedPenList::CAPACITY);
+}
+
+TEST(CachedBrushListTest, EvictsInOrderAndKeepsRecentlyAsked) {
+    auto& brushes = CachedBrushList::getInstance();
+    for (int i = 0; i < 200; ++i)
+        brushes.findOrCreateBrush(nthColour(1000 + i), wxBRUSHSTYLE_CROSSDIAG_HATCH);
+    brushes.findOrCreateBrush(nthColour(1000), wxBRUSHSTYLE_CROSSDIAG_HATCH); // refresh first
+    brushes.findOrCreateBrush(nthColour(5000), wxBRUSHSTYLE_CROSSDIAG_HATCH); // evicts second
+    auto& cache = brushes.cache();
+    EXPECT_TRUE(cache.contains(BrushKey{nthColour(1000), wxBRUSHSTYLE_CROSSDIAG_HATCH}));
+    EXPECT_FALSE(cache.contains(BrushKey{nthColour(1001), wxBRUSHSTYLE_CROSSDIAG_HATCH}));
+    EXPECT_EQ(brushes.findOrCreateBrush(nthColour(5000), wxBRUSHSTYLE_CROSSDIAG_HATCH).GetStyle(),
+              wxBRUSHSTYLE_CROSSDIAG_HATCH);
+}
+
+TEST(CachedPenListTest, ColoursDifferingOnlyInAlphaHashAlikeButDiffer) {
+    const PenKey opaque{wxColour(10, 20, 30, 255), 1, wxPENSTYLE_SOLID};
+    const PenKey translucent{wxColour(10, 20, 30, 128), 1, wxPENSTYLE_SOLID};
+    EXPECT_EQ(PenKeyHash()(opaque), PenKeyHash()(translucent));
+    EXPECT_FALSE(opaque == translucent);
+    const PenKey invalid{wxNullColour, 1, wxPENSTYLE_SOLID};
+    EXPECT_FALSE(invalid == opaque);
+    EXPECT_TRUE(invalid == invalid);
+}
+
+TEST(TextSizeCacheTest, MeasuresOncePerTextFontAndScale) {
+    wxBitmap bitmap(50, 50);
+    wxMemoryDC dc(bitmap);
+    auto& cache = TextSizeCache::getInstance();
+    const wxFont font(wxFontInfo(10).FaceName("DejaVu Sans"));
+    const wxFont bigger(wxFontInfo(14).FaceName("DejaVu Sans"));
+
+    const unsigned long before = cache.getMeasureCount();
+    const wxSize first = cache.getTextExtent(dc, font, "cached label");
+    dc.SetFont(bigger); // a hit does not touch (nor look at) the device context's font
+    const wxSize second = cache.getTextExtent(dc, font, "cached label");
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(cache.getMeasureCount(), before + 1);
+
+    const wxSize large = cache.getTextExtent(dc, bigger, "cached label");
+    EXPECT_GT(large.x, first.x);
+    cache.getTextExtent(dc, font, 2.0, 1.0, "cached label");
+    EXPECT_EQ(cache.getMeasureCount(), before + 3);
+
+    dc.SetFont(font);
+    EXPECT_EQ(cache.getTextExtent(dc, font, 1.0, 1.0, 3u).x, dc.GetTextExtent("g99").x);
+    EXPECT_EQ(cache.getTextExtent(dc, font, 1.0, 1.0, 1u).x, dc.GetTextExtent("g").x);
+}
+
+TEST(TextSizeCacheTest, TheResolutionScaleIsTheDeviceContextsPixelsPerInch) {
+    wxBitmap bitmap(10, 10);
+    wxMemoryDC memory(bitmap);
+    EXPECT_DOUBLE_EQ(TextSizeCache::resolutionScaleOf(memory), memory.GetPPI().x / 96.0);
+
+    // Windows one after another, moved, and gone and made again: each time the value the
+    // display gives for the window.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        auto* frame = new wxFrame(nullptr, wxID_ANY, "ppi", wxPoint(30, 30), wxSize(200, 100));
+        auto* child = new wxWindow(frame, wxID_ANY, wxPoint(5, 5), wxSize(50, 50));
+        ASSERT_TRUE(katest::showAndWait(frame));
+        for (wxWindow* window : {static_cast<wxWindow*>(frame), child, child}) {
+            wxClientDC dc(window);
+            const double expected = dc.GetPPI().x / 96.0;
+            EXPECT_GT(expected, 0.0);
+            EXPECT_DOUBLE_EQ(TextSizeCache::resolutionScaleOf(dc), expected);
+            EXPECT_DOUBLE_EQ(TextSizeCache::resolutionScaleOf(memory), memory.GetPPI().x / 96.0)
+                << "a context without a window between them";
+        }
+        frame->Move(300, 200);
+        ASSERT_TRUE(katest::waitFor([frame] { return frame->GetPosition() == wxPoint(300, 200); }));
+        wxClientDC moved(child);
+        EXPECT_DOUBLE_EQ(TextSizeCache::resolutionScaleOf(moved), moved.GetPPI().x / 96.0);
+        frame->Destroy();
+        katest::processEvents();
+    }
+}
+
+} // namespace

@@ -1,0 +1,401 @@
+#include "pgf/Geometry.h"
+#include "pgf/Painted.h"
+#include "pgf/PaintedBoxSizer.h"
+#include "pgf/PaintedExpandableSizer.h"
+#include "pgf/PaintedPanel.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Deletes whatever a scene disposes, so that every test leaves nothing behind.
+struct Scene {
+    std::vector<LayoutSupport*> garbage;
+    ~Scene() {
+        for (LayoutSupport* item : garbage)
+            delete item;
+    }
+    void dispose(LayoutSupport* root) { root->dispose(garbage); }
+};
+
+Painted* fixed(int width, int height) {
+    auto* p = new Painted();
+    p->getStyles()->setAbsoluteSize(wxSize(width, height));
+    return p;
+}
+
+// An element whose content prefers a given size (not a fixed size in its Styles).
+class Block : public Painted {
+public:
+    explicit Block(wxSize preferred) : preferred(preferred) {}
+    Block* clone() const override { return new Block(*this); }
+
+protected:
+    LayoutResult useLayout(double, ElementStyle, wxDC*, Boundaries& available, Boundaries& minimum,
+                           LayoutMode) override {
+        return LayoutResult(geometry::calcBoundaries(available, minimum, preferred));
+    }
+
+private:
+    wxSize preferred;
+};
+
+Painted* proportional(int proportion) {
+    auto* p = new Painted();
+    p->getStyles()->setProportion(proportion);
+    return p;
+}
+
+LayoutResult layoutSizer(PaintedSizer& sizer, Boundaries available,
+                         LayoutMode mode = LayoutMode::Force) {
+    return sizer.layout(1.0, ElementStyle::normal, nullptr, available, Boundaries::NULL_BOUNDARIES,
+                        mode);
+}
+
+std::vector<wxRect> itemBoxes(const PaintedSizer& sizer) {
+    std::vector<wxRect> boxes;
+    for (const PaintedSizerItem& item : sizer)
+        boxes.push_back(item.getLayoutResult().getClientBoundaries());
+    return boxes;
+}
+
+TEST(BoxSizerTest, PositionsAndCrossAlignment) {
+    const struct {
+        int alignment;
+        std::vector<int> x;
+    } cases[] = {
+        {0, {0, 0, 0}}, {wxALIGN_RIGHT, {30, 0, 20}}, {wxALIGN_CENTRE_HORIZONTAL, {15, 0, 10}}};
+    for (const auto& c : cases) {
+        Scene scene;
+        auto* sizer = PaintedBoxSizer::create(3, wxVERTICAL);
+        sizer->getStyles()->setScaledSpace(4);
+        for (const wxSize& s : {wxSize(50, 20), wxSize(80, 30), wxSize(60, 10)}) {
+            Painted* p = fixed(s.x, s.y);
+            p->getStyles()->setLayoutAlignment(c.alignment);
+            sizer->addPainted(p);
+        }
+        const LayoutResult result = layoutSizer(*sizer, Boundaries(0, 0, 200, -1));
+        EXPECT_EQ(result.getOuterBoundaries().GetSize(), wxSize(80, 68)) << c.alignment;
+        const std::vector<wxRect> boxes = itemBoxes(*sizer);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(boxes[i].x, c.x[i]) << c.alignment << " item " << i;
+            EXPECT_EQ(boxes[i].y, (std::vector<int>{0, 24, 58})[i]);
+        }
+        scene.dispose(sizer);
+    }
+}
+
+TEST(BoxSizerTest, ProportionalShares) {
+    const struct {
+        int room;
+        std::vector<int> proportions;
+        std::vector<int> widths;
+    } cases[] = {
+        {10, {1, 1, 1}, {3, 3, 4}},
+        {100, {1, 1, 1, 1, 1, 1, 1}, {14, 14, 14, 15, 14, 14, 15}},
+        {60, {1, 2}, {20, 40}},
+        {2, {1, 1, 1}, {0, 1, 1}},
+    };
+    for (const auto& c : cases) {
+        Scene scene;
+        auto* sizer = PaintedBoxSizer::create(8, wxHORIZONTAL);
+        for (int proportion : c.proportions)
+            sizer->addPainted(proportional(proportion));
+        const LayoutResult result = layoutSizer(*sizer, Boundaries(0, 0, c.room, 30));
+        EXPECT_EQ(result.getOuterBoundaries().width, c.room);
+        std::vector<int> widths;
+        for (const wxRect& box : itemBoxes(*sizer))
+            widths.push_back(box.width);
+        EXPECT_EQ(widths, c.widths) << c.room;
+        scene.dispose(sizer);
+    }
+}
+
+TEST(BoxSizerTest, GapsDueAndUnlimitedMainAxis) {
+    Scene scene;
+    auto* sizer = PaintedBoxSizer::create(3, wxVERTICAL);
+    sizer->getStyles()->setScaledSpace(5);
+    sizer->addPainted(fixed(30, 20));
+    sizer->addPainted(proportional(1));
+    sizer->addPainted(fixed(30, 10));
+    LayoutResult result = layoutSizer(*sizer, Boundaries(0, 0, 40, 100));
+    EXPECT_EQ(result.getOuterBoundaries().height, 100);
+    std::vector<wxRect> boxes = itemBoxes(*sizer);
+    EXPECT_EQ(boxes[1].y, 25);
+    EXPECT_EQ(boxes[1].height, 60);
+    EXPECT_EQ(boxes[2].y, 90);
+
+    // Unlimited: the proportional item takes its natural height (20) and stacks.
+    result = layoutSizer(*sizer, Boundaries(0, 0, 40, -1));
+    boxes = itemBoxes(*sizer);
+    EXPECT_EQ(boxes[1].y, 25);
+    EXPECT_EQ(boxes[1].height, 20);
+    EXPECT_EQ(boxes[2].y, 50);
+    EXPECT_EQ(result.getOuterBoundaries().height, 60);
+    scene.dispose(sizer);
+}
+
+TEST(BoxSizerTest, FirstItemThatDoesNotFitIsInvalidAndLaterOnesUntouched) {
+    Scene scene;
+    auto* sizer = PaintedBoxSizer::create(4, wxVERTICAL);
+    sizer->getStyles()->setScaledSpace(2);
+    for (int i = 0; i < 4; ++i)
+        sizer->addPainted(fixed(10, 20));
+    auto* hidden = fixed(10, 20);
+    hidden->setDisplay(false);
+    sizer->insertPainted(1, hidden);
+    const LayoutResult result = layoutSizer(*sizer, Boundaries(0, 0, 50, 44));
+    const auto& items = sizer->getSizerItems();
+    EXPECT_TRUE(items[0].getLayoutResult().isValid());
+    EXPECT_TRUE(items[2].getLayoutResult().isValid());
+    EXPECT_FALSE(items[3].getLayoutResult().isValid());
+    EXPECT_EQ(items[3].getLayoutResult().getPosition(), wxPoint(0, 44));
+    // Behind the failing item nothing was laid out.
+    EXPECT_EQ(items[4].getLayoutResult().getOuterBoundaries(), wxRect(0, 0, -1, -1));
+    EXPECT_TRUE(items[4].getElement()->isDirty());
+    // The gap before the failing item counts.
+    EXPECT_EQ(result.getOuterBoundaries().height, 44);
+
+    std::vector<PaintedScope> scopes;
+    sizer->collect(scopes);
+    EXPECT_EQ(scopes.size(), 2u) << "invalid and hidden elements are left out of the scene";
+    scene.dispose(sizer);
+}
+
+TEST(BoxSizerTest, ExpandingItemsAndPositionedLayers) {
+    Scene scene;
+    auto* sizer = PaintedBoxSizer::create(4, wxVERTICAL);
+    sizer->getStyles()->setScaledSpace(3);
+    sizer->addPainted(fixed(60, 10));
+    auto* expanding = new Painted();
+    expanding->getStyles()->setScaledHeight(10).setExpand(true);
+    sizer->addPainted(expanding);
+    auto* layer = fixed(5, 5);
+    layer->getStyles()->setPosition(1);
+    sizer->addPainted(layer);
+    sizer->addPainted(fixed(30, 10));
+    layoutSizer(*sizer, Boundaries(0, 0, -1, -1));
+    std::vector<wxRect> boxes = itemBoxes(*sizer);
+    EXPECT_EQ(boxes[1], wxRect(0, 13, 60, 10)) << "widened to the widest in-flow element";
+    EXPECT_EQ(boxes[2].GetPosition(), boxes[3].GetPosition())
+        << "a layer lies where the next starts";
+    EXPECT_EQ(boxes[3].y, 26) << "one gap between the in-flow elements";
+
+    layoutSizer(*sizer, Boundaries(0, 0, 100, -1));
+    EXPECT_EQ(itemBoxes(*sizer)[1].width, 100) << "limited width: laid out at full width";
+    scene.dispose(sizer);
+}
+
+TEST(BoxSizerTest, DirtyOnlyRelayoutTouchesOnlyDirtyRows) {
+    Scene scene;
+    auto* sizer = PaintedBoxSizer::create(10, wxVERTICAL);
+    std::vector<Painted*> rows;
+    for (int i = 0; i < 10; ++i) {
+        rows.push_back(fixed(40, 10));
+        sizer->addPainted(rows.back());
+    }
+    layoutSizer(*sizer, Boundaries(0, 0, 100, -1));
+    ASSERT_TRUE(sizer->supportsDirtyOnlyFastPath());
+
+    rows[3]->getStyles()->setAbsoluteHeight(25);
+    rows[3]->markDirty();
+    LayoutSupport::resetLayoutCallCount();
+    const LayoutResult result =
+        layoutSizer(*sizer, Boundaries(0, 0, 100, -1), LayoutMode::DirtyOnly);
+    EXPECT_EQ(LayoutSupport::getLayoutCallCount(), 2u) << "the sizer and the dirty row";
+    EXPECT_EQ(itemBoxes(*sizer)[3].height, 25);
+    EXPECT_EQ(itemBoxes(*sizer)[4].y, 55);
+    EXPECT_EQ(result.getOuterBoundaries().height, 115);
+
+    // A proportional item makes the sizer fall back to the full layout.
+    sizer->addPainted(proportional(1));
+    EXPECT_FALSE(sizer->supportsDirtyOnlyFastPath());
+    LayoutSupport::resetLayoutCallCount();
+    layoutSizer(*sizer, Boundaries(0, 0, 100, -1), LayoutMode::DirtyOnly);
+    EXPECT_EQ(LayoutSupport::getLayoutCallCount(), 12u);
+    scene.dispose(sizer);
+
+    Scene empty;
+    auto* none = PaintedBoxSizer::create(0, wxHORIZONTAL);
+    EXPECT_EQ(layoutSizer(*none, Boundaries(3, 4, 50, 50)).getOuterBoundaries().GetSize(),
+              wxSize(0, 0));
+    empty.dispose(none);
+}
+
+TEST(OtherSizersTest, ExpandableAndAbsolute) {
+    Scene scene;
+    auto* overlay = PaintedExpandableSizer::create(2);
+    overlay->addPainted(fixed(40, 10));
+    auto* stretched = new Block(wxSize(20, 30));
+    stretched->getStyles()->setExpand(true);
+    overlay->addPainted(stretched);
+    EXPECT_EQ(layoutSizer(*overlay, Boundaries(0, 0, -1, -1)).getOuterBoundaries().GetSize(),
+              wxSize(40, 30));
+    EXPECT_EQ(itemBoxes(*overlay)[1], wxRect(0, 0, 40, 30));
+    EXPECT_EQ(itemBoxes(*overlay)[0].GetPosition(), wxPoint(0, 0));
+    scene.dispose(overlay);
+
+    auto* absolute = PaintedAbsoluteSizer::create(2);
+    auto* a = fixed(20, 20);
+    absolute->addPainted(a, BaseSize<wxPoint>(wxPoint(10, 5)));
+    absolute->addPainted(fixed(5, 5), BaseSize<wxPoint>(wxPoint(0, 40)));
+    EXPECT_EQ(layoutSizer(*absolute, Boundaries(0, 0, -1, -1)).getOuterBoundaries().GetSize(),
+              wxSize(30, 45));
+    EXPECT_EQ(itemBoxes(*absolute)[0], wxRect(10, 5, 20, 20));
+    // The position follows the density.
+    absolute->layout(2.0, ElementStyle::normal, nullptr, LayoutMode::Force);
+    EXPECT_EQ(itemBoxes(*absolute)[0].GetPosition(), wxPoint(20, 10));
+    scene.dispose(absolute);
+
+    auto* nothing = PaintedAbsoluteSizer::create(1);
+    auto* hidden = fixed(5, 5);
+    hidden->setDisplay(false);
+    nothing->addPainted(hidden);
+    EXPECT_EQ(layoutSizer(*nothing, Boundaries(0, 0, -1, -1)).getInnerBoundaries().GetSize(),
+              wxSize(-1, -1));
+    scene.dispose(nothing);
+}
+
+TEST(SizerEditingTest, MoveRange) {
+    const struct {
+        std::size_t first, count, dest;
+        bool moved;
+        std::vector<int> order;
+    } cases[] = {
+        {0, 2, 4, true, {2, 3, 0, 1, 4}},  {3, 2, 0, true, {3, 4, 0, 1, 2}},
+        {1, 1, 5, true, {0, 2, 3, 4, 1}},  {0, 0, 3, false, {0, 1, 2, 3, 4}},
+        {1, 2, 2, false, {0, 1, 2, 3, 4}}, {1, 2, 3, false, {0, 1, 2, 3, 4}},
+        {5, 1, 0, false, {0, 1, 2, 3, 4}}, {3, 3, 0, false, {0, 1, 2, 3, 4}},
+        {0, 1, 6, false, {0, 1, 2, 3, 4}},
+    };
+    for (const auto& c : cases) {
+        Scene scene;
+        auto* sizer = PaintedBoxSizer::create(5, wxVERTICAL);
+        for (int i = 0; i < 5; ++i) {
+            Painted* p = fixed(1, 1);
+            p->setBusinessId(i);
+            sizer->addPainted(p);
+        }
+        sizer->clearDirty();
+        EXPECT_EQ(sizer->moveRange(c.first, c.count, c.dest), c.moved);
+        EXPECT_EQ(sizer->isDirty(), c.moved);
+        std::vector<int> order;
+        for (const PaintedSizerItem& item : *sizer)
+            order.push_back(item.getElement()->getBusinessId());
+        EXPECT_EQ(order, c.order) << c.first << "+" << c.count << "->" << c.dest;
+        scene.dispose(sizer);
+    }
+}
+
+TEST(SizerEditingTest, DisposalHandsOutEachDisposableElementOnce) {
+    auto* root = PaintedBoxSizer::create(4, wxVERTICAL);
+    auto* nested = PaintedBoxSizer::create(2, wxHORIZONTAL);
+    auto* kept = fixed(5, 5);
+    kept->setDisposable(false);
+    auto* a = fixed(5, 5);
+    auto* erased = fixed(5, 5);
+    auto* b = fixed(5, 5);
+    root->addPainted(a);
+    root->addPainted(erased);
+    root->addSizer(nested);
+    root->addPainted(kept);
+    nested->addPainted(b);
+    EXPECT_EQ(nested->getParent(), root);
+    EXPECT_EQ(b->getContainingSizer(), nested);
+
+    EXPECT_TRUE(root->remove(erased));
+    EXPECT_FALSE(root->remove(erased));
+    EXPECT_EQ(erased->getSizerId(), -1);
+    std::vector<LayoutSupport*> garbage;
+    root->setDisposable(false);
+    root->dispose(garbage);
+    std::sort(garbage.begin(), garbage.end());
+    std::vector<LayoutSupport*> expected{a, erased, nested, b};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(garbage, expected);
+    EXPECT_TRUE(root->isEmpty());
+    EXPECT_EQ(root->getRecursiveMaxExposedScopeCount(), 0u);
+
+    const int nestedId = nested->getId();
+    EXPECT_EQ(PaintedSizer::findById(nestedId), nested);
+    for (LayoutSupport* item : garbage)
+        delete item;
+    EXPECT_EQ(PaintedSizer::findById(nestedId), nullptr);
+
+    // The refilled sizer works again; the kept element was never handed out.
+    root->addPainted(kept);
+    EXPECT_EQ(root->size(), 1u);
+    root->clear();
+    EXPECT_EQ(kept->getSizerId(), root->getId()) << "clear does not touch sizer ids";
+    delete kept;
+    delete root;
+}
+
+TEST(SizerEditingTest, DirtyMarksAndCountsClimb) {
+    Scene scene;
+    PaintedPanel panel;
+    auto* root = PaintedBoxSizer::create(2, wxVERTICAL);
+    auto* nested = PaintedBoxSizer::create(2, wxVERTICAL);
+    auto* row = fixed(10, 10);
+    panel.setSizer(root);
+    root->addSizer(nested);
+    nested->addPainted(row);
+    EXPECT_EQ(nested->getOwnerPanel(), &panel);
+    EXPECT_EQ(root->getRecursiveMaxExposedScopeCount(), 1u);
+
+    row->setMaxExposedScopeCount(1000);
+    EXPECT_EQ(row->getRecursiveMaxExposedScopeCount(), 255u);
+    EXPECT_EQ(nested->getRecursiveMaxExposedScopeCount(), 255u);
+    EXPECT_EQ(root->getRecursiveMaxExposedScopeCount(), 255u);
+
+    panel.layout(1.0, ElementStyle::normal, nullptr, LayoutMode::Force);
+    panel.fillTree(true, LayoutMode::Force);
+    EXPECT_FALSE(panel.isDirty());
+    EXPECT_FALSE(panel.isTreeDirty());
+    row->markDirty();
+    EXPECT_TRUE(nested->isDirty());
+    EXPECT_TRUE(root->isDirty());
+    EXPECT_TRUE(panel.isDirty());
+    EXPECT_TRUE(panel.isTreeDirty());
+    panel.clearDirty();
+    row->markDirty();
+    EXPECT_FALSE(panel.isDirty()) << "a second mark stops at the first dirty element";
+
+    root->clearDirty();
+    nested->clear();
+    EXPECT_FALSE(root->isDirty()) << "nested was dirty already";
+    const auto before = root->getRecursiveMaxExposedScopeCount();
+    EXPECT_EQ(before, 0u);
+    delete row;
+    panel.setSizer(nullptr);
+    scene.garbage = {root, nested};
+}
+
+TEST(SizerEditingTest, AddRefusesUnknownKinds) {
+    class Odd : public LayoutSupport {
+    public:
+        Odd* clone() const override { return new Odd(*this); }
+        int getType() const override { return 7; }
+
+    protected:
+        void addExposedScopes(LayoutResult&) override {}
+    };
+    Scene scene;
+    auto* sizer = PaintedBoxSizer::create(1, wxVERTICAL);
+    Odd odd;
+    sizer->add(&odd);
+    EXPECT_TRUE(sizer->isEmpty());
+    EXPECT_EQ(sizer->insert(0, &odd), 0u);
+    sizer->add(fixed(1, 1));
+    EXPECT_EQ(sizer->insert(0, &odd), 1u);
+    sizer->pop_back();
+    sizer->pop_back();
+    EXPECT_TRUE(sizer->isEmpty());
+    scene.dispose(sizer);
+}
+
+} // namespace
