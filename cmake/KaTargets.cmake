@@ -264,15 +264,21 @@ function(ka_test_executable area)
     if(NOT A_PCH STREQUAL "none")
         target_precompile_headers(${exe} REUSE_FROM ka_${A_PCH}_test_pch)
     endif()
+    # Parameterised tests are named by their index or name generator, never by the bytes of
+    # their parameter (which carry heap addresses).
     if(NOT A_THREADS)
-        gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST PROPERTIES ${properties})
+        gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
+            PROPERTIES ${properties})
     elseif(A_THREADS STREQUAL "*")
-        gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST PROPERTIES ${thread_properties})
+        gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
+            PROPERTIES ${thread_properties})
     else()
         # Two listings of one executable: the threaded tests, and all the others.
-        gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST TEST_FILTER "${A_THREADS}"
+        gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
+            TEST_FILTER "${A_THREADS}"
             PROPERTIES ${thread_properties})
-        gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST TEST_FILTER "-${A_THREADS}"
+        gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
+            TEST_FILTER "-${A_THREADS}"
             PROPERTIES ${properties})
     endif()
 endfunction()

@@ -80,7 +80,8 @@ begin_stage "Normal build"
 end_stage
 t1=$SECONDS
 begin_stage "Tests"
-run_ctest "$root/build-test"
+# The virtual display runs the toolkit's own drag loop: the real drag's test may not skip here.
+KA_REAL_DRAG_REQUIRED=1 run_ctest "$root/build-test"
 end_stage
 t2=$SECONDS
 discard_build "$root/build-test"

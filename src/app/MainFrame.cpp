@@ -13,6 +13,7 @@
 #include "input/HotkeyManager.h"
 #include "lifecycle/CrashGuard.h"
 #include "mainframe/FileDropPanel.h"
+#include "platform/window_showing.h"
 #include "prefs/GlobalSwitch.h"
 #include "prefs/PreferenceManager.h"
 #include "uihooks/LinkLauncher.h"
@@ -37,6 +38,9 @@ std::function<void()> MainFrame::dragAndDropCleanUp;
 
 MainFrame::MainFrame()
     : wxFrame(nullptr, MAIN_FRAME_ID, wxString(), wxDefaultPosition, wxDefaultSize) {
+    // Mapped at its first showing, before a dialog that start-up opens right after it (the
+    // crash dialog) is mapped above it.
+    platform::showWithoutWaitingForTheFrame(*this);
     SetIcons(KaIconBundle::getInstance().getIcons());
     mainPanel = new wxPanel(this);
     auto* sizer = new wxBoxSizer(wxVERTICAL);

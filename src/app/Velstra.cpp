@@ -468,7 +468,7 @@ void Velstra::evaluateCrashGuard(bool tryProjectRecovery, const wxString& prefVe
     hooks.askUser = [this](const LockfileData&, bool canReopen) {
         CrashDialog dialog(mainFrame, canReopen);
         startupDialog = &dialog;
-        const int answer = dialog.ShowModal();
+        const int answer = dialog.open();
         startupDialog = nullptr;
         CrashAnswer result;
         result.reopen = answer == wxID_OK;

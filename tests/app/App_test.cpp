@@ -14,7 +14,9 @@
 #include "common/gui_test_app.h"
 #include "common/recording_launcher.h"
 #include "common/test_env.h"
+#include "controls/KaButton.h"
 #include "controls/KaCheckBox.h"
+#include "controls/KaExtendedLabel.h"
 #include "controls/KaTextCtrl.h"
 #include "data/Project.h"
 #include "dialogs/KaDialogShells.h"
@@ -1073,53 +1075,70 @@ TEST(CrashDialogTest, TextsCheckBoxAndButtons) {
     for (const bool canReopen : {true, false}) {
         CrashDialog dialog(nullptr, canReopen);
         EXPECT_EQ(dialog.GetTitle(), "");
-        std::vector<wxString> labels;
-        for (wxWindow* child : dialog.GetChildren())
-            if (auto* label = dynamic_cast<wxStaticText*>(child))
-                labels.push_back(label->GetLabelText());
-        ASSERT_EQ(labels.size(), 2u);
-        EXPECT_EQ(labels[0], "ka crashed last time. We're really sorry about that.");
+        // The apology in one row, then the message in its rows.
+        const std::vector<KaExtendedLabel*>& rows = dialog.getTextLabels();
+        ASSERT_GE(rows.size(), 2u);
+        EXPECT_EQ(rows[0]->getLabelText(), "ka crashed last time. We're really sorry about that.");
+        wxString message;
+        for (std::size_t i = 1; i < rows.size(); ++i)
+            message += rows[i]->getLabelText() + "\n";
         // No promise that the backup opens; the backups are where the menu names them.
-        EXPECT_EQ(labels[1].Find("will open"), wxNOT_FOUND);
-        EXPECT_NE(labels[1].Find(uiText("PREFERENCES")), wxNOT_FOUND);
-        EXPECT_EQ(labels[1].Find("Settings"), wxNOT_FOUND);
+        EXPECT_EQ(message.Find("will open"), wxNOT_FOUND);
+        EXPECT_NE(message.Find(uiText("PREFERENCES")), wxNOT_FOUND);
+        EXPECT_EQ(message.Find("Settings"), wxNOT_FOUND);
+        EXPECT_NE(message.Find("crash report"), wxNOT_FOUND);
+        EXPECT_EQ(dialog.getReportCheckBox()->getTextLabel()->getLabelText(),
+                  "Don't send a crash report");
         EXPECT_FALSE(dialog.isReportDeclined());
         EXPECT_EQ(dialog.getReopenButton()->GetId(), wxID_OK);
         if (canReopen) {
-            EXPECT_EQ(dialog.getReopenButton()->GetLabel(), "Reopen");
+            EXPECT_EQ(dialog.getReopenButton()->getLabelText(), "Reopen");
             ASSERT_NE(dialog.getDontReopenButton(), nullptr);
-            EXPECT_EQ(dialog.getDontReopenButton()->GetLabel(), "Don't reopen");
-            EXPECT_EQ(dialog.GetEscapeId(), wxID_CANCEL);
+            EXPECT_EQ(dialog.getDontReopenButton()->getLabelText(), "Don't reopen");
+            EXPECT_EQ(dialog.getDontReopenButton()->GetId(), wxID_CANCEL);
+            EXPECT_EQ(dialog.getCloseAction(), wxID_CANCEL);
         } else {
-            EXPECT_EQ(dialog.getReopenButton()->GetLabel(), "OK");
+            EXPECT_EQ(dialog.getReopenButton()->getLabelText(), "OK");
             EXPECT_EQ(dialog.getDontReopenButton(), nullptr);
+            EXPECT_EQ(dialog.getCloseAction(), wxID_OK);
         }
     }
 }
 
-TEST(CrashDialogTest, ButtonsAnswerAndTheCheckBoxIsRead) {
+TEST(CrashDialogTest, ButtonsAndEscapeAnswerAndTheCheckBoxIsRead) {
     struct Case {
-        bool dontReopen;
+        const char* action; // "reopen", "dontReopen", "escape"
         bool tick;
         int answer;
     };
-    for (const Case& c : {Case{false, false, wxID_OK}, Case{true, true, wxID_CANCEL}}) {
+    for (const Case& c : {Case{"reopen", false, wxID_OK}, Case{"dontReopen", true, wxID_CANCEL},
+                          Case{"escape", false, wxID_CANCEL}}) {
+        SCOPED_TRACE(c.action);
+        katest::DialogWatchdog watchdog;
         CrashDialog dialog(nullptr, true);
+        wxUIActionSimulator sim;
         wxTheApp->CallAfter([&] {
             if (c.tick)
                 dialog.getReportCheckBox()->setChecked(true);
-            wxButton* button =
-                c.dontReopen ? dialog.getDontReopenButton() : dialog.getReopenButton();
+            if (std::string(c.action) == "escape") {
+                EXPECT_TRUE(katest::waitFor(
+                    [&] { return wxWindow::FindFocus() == dialog.getReopenButton(); }));
+                sim.Char(WXK_ESCAPE);
+                return;
+            }
+            wxWindow* button = std::string(c.action) == "dontReopen" ? dialog.getDontReopenButton()
+                                                                     : dialog.getReopenButton();
             wxCommandEvent click(wxEVT_BUTTON, button->GetId());
             click.SetEventObject(button);
             button->ProcessWindowEvent(click);
         });
-        EXPECT_EQ(dialog.ShowModal(), c.answer);
+        EXPECT_EQ(dialog.open(), c.answer);
         EXPECT_EQ(dialog.isReportDeclined(), c.tick);
     }
 }
 
 TEST(CrashDialogTest, KeysMoveThroughTheCheckBoxAndButtons) {
+    katest::DialogWatchdog watchdog;
     CrashDialog dialog(nullptr, true);
     wxUIActionSimulator sim;
     wxWindow* tick = dialog.getReportCheckBox()->getFocusObject();
@@ -1134,12 +1153,6 @@ TEST(CrashDialogTest, KeysMoveThroughTheCheckBoxAndButtons) {
         // Shift+Tab goes back and Return answers with the focused button.
         const bool ready = katest::waitFor([&] { return wxWindow::FindFocus() == reopen; });
         EXPECT_TRUE(ready) << "Reopen has the focus after showing";
-        // Without a window manager the keyboard follows the pointer: it rests on the dialog
-        // (an earlier test may have left it anywhere).
-        const wxRect area = dialog.GetScreenRect();
-        const wxPoint centre = area.GetPosition() + wxPoint(area.width / 2, area.height / 2);
-        sim.MouseMove(centre);
-        EXPECT_TRUE(katest::waitFor([centre] { return wxGetMousePosition() == centre; }));
         const bool reached = ready && press(WXK_TAB, wxMOD_NONE, tick);
         EXPECT_TRUE(reached) << "Tab reaches the check box";
         if (reached) {
@@ -1149,59 +1162,16 @@ TEST(CrashDialogTest, KeysMoveThroughTheCheckBoxAndButtons) {
         }
         const bool back = reached && press(WXK_TAB, wxMOD_SHIFT, reopen);
         EXPECT_TRUE(back) << "Shift+Tab goes back to Reopen";
-        if (!back || !dialog.IsModal()) {
-            if (dialog.IsModal())
-                dialog.EndModal(-1);
+        if (!back) {
+            dialog.close(-1);
             return;
         }
         driven = true;
         sim.Char(WXK_RETURN);
     });
-    EXPECT_EQ(dialog.ShowModal(), wxID_OK);
+    EXPECT_EQ(dialog.open(), wxID_OK);
     EXPECT_TRUE(driven);
     EXPECT_TRUE(dialog.isReportDeclined());
-}
-
-TEST(CrashDialogTest, TabMovesOnFromTheWindowTheKeyCameTo) {
-    // Right after a focus change (keys typed in one go while the window manager activates the
-    // dialog) the toolkit may still report the window focused before: Tab moves on from the
-    // window the key came to, and only from another window from the reported focus.
-    struct Case {
-        bool canReopen;
-        const char* from; // "box", "dialog"
-        const char* expected;
-    };
-    const Case cases[] = {
-        {false, "box", "reopen"},
-        {true, "box", "dontReopen"},
-        {false, "dialog", "box"},
-        {true, "dialog", "box"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.canReopen ? "with Reopen" : "with OK") + ", from " + c.from);
-        CrashDialog dialog(nullptr, c.canReopen);
-        wxWindow* box = dialog.getReportCheckBox()->getFocusObject();
-        wxWindow* reopen = dialog.getReopenButton();
-        const auto named = [&](const std::string& name) -> wxWindow* {
-            if (name == "box")
-                return box;
-            if (name == "dontReopen")
-                return dialog.getDontReopenButton();
-            if (name == "reopen")
-                return reopen;
-            return &dialog;
-        };
-        wxTheApp->CallAfter([&] {
-            EXPECT_TRUE(katest::waitFor([&] { return wxWindow::FindFocus() == reopen; }))
-                << "the default button has the focus after showing";
-            dialog.moveFocus(true, named(c.from));
-            wxWindow* expected = named(c.expected);
-            EXPECT_TRUE(katest::waitFor([expected] { return wxWindow::FindFocus() == expected; }))
-                << "the focus goes to " << c.expected;
-            dialog.EndModal(wxID_OK);
-        });
-        EXPECT_EQ(dialog.ShowModal(), wxID_OK);
-    }
 }
 
 // The main window reopens a crashed run's project

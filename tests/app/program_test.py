@@ -43,6 +43,7 @@ import shutil
 import signal
 import socket
 import ssl
+import struct
 import subprocess
 import sys
 import tempfile
@@ -50,6 +51,7 @@ import threading
 import time
 import traceback
 import urllib.parse
+import zlib
 
 KAT = os.path.abspath(sys.argv[1])
 VERSION = re.search(r'VERSION\[\] = "([^"]+)"', open(sys.argv[2]).read()).group(1)
@@ -307,7 +309,9 @@ class Run:
                 f.write(hotkeys)
 
     def start(self, *args, cwd=None):
+        self.check_stderr()
         self.stderr = open(os.path.join(self.home, "stderr.txt"), "w+")
+        self.stderr_checked = False
         self.started_at = time.monotonic()
         self.proc = spawn([KAT, *args], env=self.env, stdout=subprocess.DEVNULL,
                                      stderr=self.stderr, cwd=cwd)
@@ -378,6 +382,17 @@ class Run:
         if self.proc and self.proc.poll() is None:
             self.proc.kill()
             self.proc.wait()
+        self.check_stderr()
+
+    def check_stderr(self):
+        """The toolkit's critical warnings tell of a fault of the program: none may appear on
+        the standard error of a start (checked once per start)."""
+        if self.proc is None or getattr(self, "stderr_checked", True):
+            return
+        self.stderr_checked = True
+        critical = [line for line in self.stderr_text().splitlines() if "-CRITICAL" in line]
+        check(not critical, "no critical warning on standard error (got: %s)" %
+              "; ".join(critical[:3]))
 
     def lock_file(self):
         return os.path.join(self.cfg, "autosave", "%d.lock" % self.proc.pid)
@@ -758,6 +773,79 @@ def crash_dialog(run, timeout=WAIT):
     return message_box(run, "Project recovery will be tried", timeout)
 
 
+def stacking(run):
+    """The client windows of the display from bottom to top, as the window manager stacks them
+    (_NET_CLIENT_LIST_STACKING), as decimal ids."""
+    out = xtool(["xprop", "-root", "_NET_CLIENT_LIST_STACKING"], run.env).stdout
+    return [str(int(window, 16)) for window in re.findall(r"0x[0-9a-fA-F]+", out)]
+
+
+def screenshot(run, name):
+    """Saves the whole screen as a PNG in the run's home (kept when a check fails) and returns
+    its path; None when the display could not be read."""
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XDefaultRootWindow.restype = ctypes.c_ulong
+    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x11.XGetImage.restype = ctypes.c_void_p
+    x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                              ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+    x11.XDisplayWidth.argtypes = x11.XDisplayHeight.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(run.env["DISPLAY"].encode())
+    if not display:
+        return None
+    try:
+        width, height = x11.XDisplayWidth(display, 0), x11.XDisplayHeight(display, 0)
+        image = x11.XGetImage(display, x11.XDefaultRootWindow(display), 0, 0, width, height,
+                              0xFFFFFFFF, 2)  # AllPlanes, ZPixmap
+        if not image:
+            return None
+        # XImage: width, height, xoffset, format (4 ints), then the data pointer; 32 bits per
+        # pixel on a 24-bit screen, blue first.
+        data = ctypes.cast(ctypes.c_void_p.from_address(image + 16).value,
+                           ctypes.POINTER(ctypes.c_ubyte * (width * height * 4))).contents
+        raw = bytes(data)
+    finally:
+        x11.XCloseDisplay(display)
+    rows = bytearray()
+    for y in range(height):
+        row = raw[y * width * 4:(y + 1) * width * 4]
+        rows.append(0)
+        line = bytearray(width * 3)
+        line[0::3], line[1::3], line[2::3] = row[2::4], row[1::4], row[0::4]
+        rows += line
+
+    def chunk(kind, body):
+        return (struct.pack(">I", len(body)) + kind + body +
+                struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF))
+    path = os.path.join(run.home, name + ".png")
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height,
+                                                                    8, 2, 0, 0, 0)) +
+                chunk(b"IDAT", zlib.compress(bytes(rows), 6)) + chunk(b"IEND", b""))
+    return path
+
+
+def check_on_top_and_active(run, dialog, what):
+    """The dialog stands above the program's main window and is the active window, without this
+    test asking the window manager to activate it; a screenshot is saved for a look."""
+    def on_top():
+        if run.proc.poll() is not None:
+            return "ended"
+        main = [window for window, title in top_windows(run).items() if title == TITLE]
+        order = stacking(run)
+        if not main or main[0] not in order or dialog not in order:
+            return None
+        above = order.index(dialog) > order.index(main[0])
+        return above and run.xdo("getactivewindow").stdout.strip() == dialog
+    found = wait_until(on_top, WAIT, poll=1)
+    path = screenshot(run, what.replace(" ", "-"))
+    check(found is True, "%s stands above the main window and is active (screenshot: %s)" %
+          (what, path))
+
+
 def failed_load_box(run, timeout=WAIT):
     """The message box that tells that a project could not be loaded."""
     return message_box(run, "Project could not be loaded", timeout)
@@ -849,6 +937,7 @@ def test_killed_run_is_recovered_at_the_next_start(display):
         if not check(dialog is not None, "the next start shows the crash dialog"):
             print(run.log())
             return
+        check_on_top_and_active(run, dialog, "the crash dialog")
         log = run.log()
         check("ka start finished" not in log, "start-up waits for the answer")
         check(lines_in_order(log, ["Evaluate CrashGuard (tryProjectRecovery: 1)",

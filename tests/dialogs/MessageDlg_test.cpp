@@ -197,6 +197,25 @@ TEST_F(MessageDlgTest, TickedHintClosedByEscapeIsRememberedAndAnswersWithoutABox
     }
 }
 
+TEST_F(MessageDlgTest, EscapeGivesTheCloseAnswerOfEachType) {
+    // What the core's questions rely on: Escape answers OK on a note, Cancel where there is one,
+    // No on a question, and cancels a box without standard buttons.
+    const struct {
+        MessageDlg::Type type;
+        int answer;
+    } cases[] = {{MessageDlg::NONE, wxID_CANCEL},
+                 {MessageDlg::OK, wxID_OK},
+                 {MessageDlg::OK_CANCEL, wxID_CANCEL},
+                 {MessageDlg::YES_NO, wxID_NO}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.type));
+        katest::DialogWatchdog watchdog;
+        katest::whenMessageBoxShown([this](MessageDlg* box) { pressEscape(box); });
+        MessageDlg box(nullptr, "Text", c.type);
+        EXPECT_EQ(box.open(), c.answer);
+    }
+}
+
 TEST_F(MessageDlgTest, KeysReachAndTickTheHintBoxAndEscapeRemembersIt) {
     const wxString hint = "TEST_KEYS_HINT";
     katest::DialogWatchdog watchdog;

@@ -77,12 +77,4 @@ TEST(MessageRules, WrapWidthAimsAtTheAspectRatio) {
     EXPECT_EQ(MessageRules::wrapWidth(200000, 100000, 0, 0), 223605);
 }
 
-TEST(MessageRules, DefaultCloseActionByType) {
-    EXPECT_EQ(MessageRules::defaultCloseAction(0), 5101);
-    EXPECT_EQ(MessageRules::defaultCloseAction(1), 5100);
-    EXPECT_EQ(MessageRules::defaultCloseAction(2), 5101);
-    EXPECT_EQ(MessageRules::defaultCloseAction(3), 5104);
-    EXPECT_EQ(MessageRules::defaultCloseAction(7), 5101);
-}
-
 } // namespace

@@ -29,9 +29,11 @@
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -235,11 +237,22 @@ TEST_F(RealDragTest, ACodeRowDroppedOnAnotherCanvasReachesItsTargetThroughTheToo
     katest::waitFor([&] { return seen.stopped > 0; }, std::chrono::seconds(20));
     ASSERT_FALSE(controller->isInternalDragging()) << "the drag did not end";
 
-    if (seen.started == 0)
+    // Where the display is known to run the toolkit's drag (KA_REAL_DRAG_REQUIRED=1, set by
+    // the test script), a drag that did not run fails instead of skipping.
+    const char* required = std::getenv("KA_REAL_DRAG_REQUIRED");
+    const bool mustRun = required && std::string(required) == "1";
+    if (seen.started == 0) {
+        if (mustRun)
+            FAIL() << "the display did not start the toolkit's drag";
         GTEST_SKIP() << "the display did not start the toolkit's drag";
-    if (seen.entered == 0 || script.cancelled)
+    }
+    if (seen.entered == 0 || script.cancelled) {
+        if (mustRun)
+            FAIL() << "the display did not bring the drag over the target (" << script.stepsRun()
+                   << " steps run)";
         GTEST_SKIP() << "the display did not bring the drag over the target (" << script.stepsRun()
                      << " steps run)";
+    }
 
     EXPECT_EQ(seen.started, 1);
     EXPECT_EQ(seen.stopped, 1);
