@@ -138,6 +138,20 @@ protected:
         return client;
     }
 
+    /// Runs `body` once against the fake and once against the python peer, each time with a
+    /// fresh client at that peer's root.
+    void eachPeer(
+        const std::function<void(bool fake, PythonPeer&, KaWebSocketClient&, Recorder&)>& body) {
+        PythonPeer python(dir_.path());
+        ASSERT_TRUE(python.ready());
+        for (const bool fake : {true, false}) {
+            SCOPED_TRACE(fake ? "fake" : "python");
+            Recorder recorder;
+            auto client = clientAt(fake ? fake_->url(kafake::kHttp) : python.url(), recorder);
+            body(fake, python, *client, recorder);
+        }
+    }
+
     katest::TempDir dir_;
     std::unique_ptr<kafake::FakeService> fake_;
 };
@@ -257,22 +271,17 @@ TEST_F(WebSocketClientTest, ClosesFramesAndErrorsAsOneTable) {
 }
 
 TEST_F(WebSocketClientTest, RoundTripsAndANormalCloseThatTheNextSendRepairs) {
-    PythonPeer python(dir_.path());
-    ASSERT_TRUE(python.ready());
-    for (const bool fake : {true, false}) {
-        SCOPED_TRACE(fake ? "fake" : "python");
-        Recorder recorder;
-        auto client = clientAt(fake ? fake_->url(kafake::kHttp) : python.url(), recorder);
+    eachPeer([&](bool fake, PythonPeer& python, KaWebSocketClient& client, Recorder& recorder) {
         kafake::StreamScript closing = kafake::defaultStreamScript();
         kafake::StreamStep normal = step(kafake::StreamStep::Kind::Close);
         normal.closeCode = 1000;
         closing.push_back(normal);
         if (fake)
             fake_->addStreamScript("aiQueryWebSocket", closing);
-        client->open(fake ? "aiQueryWebSocket" : "echo-then-close");
-        client->send(kQuery);
+        client.open(fake ? "aiQueryWebSocket" : "echo-then-close");
+        client.send(kQuery);
         ASSERT_TRUE(pumpUntil([&] { return recorder.sent == 1 && recorder.received() >= 1; }));
-        ASSERT_TRUE(pumpUntil([&] { return !client->isConnected(); }));
+        ASSERT_TRUE(pumpUntil([&] { return !client.isConnected(); }));
         pumpUntil([] { return false; }, 100);
         EXPECT_TRUE(recorder.codes.empty()) << recorder.messages.front();
         if (!fake) {
@@ -280,10 +289,10 @@ TEST_F(WebSocketClientTest, RoundTripsAndANormalCloseThatTheNextSendRepairs) {
         }
         // The next send connects again.
         const std::size_t before = recorder.received();
-        client->send(kQuery);
+        client.send(kQuery);
         EXPECT_TRUE(pumpUntil([&] { return recorder.received() > before; }));
-        client->close();
-    }
+        client.close();
+    });
 }
 
 TEST_F(WebSocketClientTest, RefusedUpgradesLeaveTheirAnswerAndNoThread) {
@@ -347,16 +356,11 @@ TEST_F(WebSocketClientTest, RefusedUpgradesLeaveTheirAnswerAndNoThread) {
 }
 
 TEST_F(WebSocketClientTest, APingIsAnsweredAndNeverDelivered) {
-    PythonPeer python(dir_.path());
-    ASSERT_TRUE(python.ready());
-    for (const bool fake : {true, false}) {
-        SCOPED_TRACE(fake ? "fake" : "python");
-        Recorder recorder;
-        auto client = clientAt(fake ? fake_->url(kafake::kHttp) : python.url(), recorder);
+    eachPeer([&](bool fake, PythonPeer& python, KaWebSocketClient& client, Recorder& recorder) {
         if (fake)
             fake_->addConnectScript("aiQueryWebSocket",
                                     {step(kafake::StreamStep::Kind::Ping, "are you there")});
-        client->open(fake ? "aiQueryWebSocket" : "ping");
+        client.open(fake ? "aiQueryWebSocket" : "ping");
         const auto pongSeen = [&] {
             if (!fake)
                 return python.log().find("pong") != std::string::npos;
@@ -369,23 +373,18 @@ TEST_F(WebSocketClientTest, APingIsAnsweredAndNeverDelivered) {
         pumpUntil([] { return false; }, 100);
         EXPECT_TRUE(recorder.batches.empty());
         EXPECT_TRUE(recorder.codes.empty());
-        client->close();
-    }
+        client.close();
+    });
 }
 
 TEST_F(WebSocketClientTest, FramesBeforeTheLoopRunsComeAsOneBatch) {
-    PythonPeer python(dir_.path());
-    ASSERT_TRUE(python.ready());
-    for (const bool fake : {true, false}) {
-        SCOPED_TRACE(fake ? "fake" : "python");
-        Recorder recorder;
-        auto client = clientAt(fake ? fake_->url(kafake::kHttp) : python.url(), recorder);
+    eachPeer([&](bool fake, PythonPeer& python, KaWebSocketClient& client, Recorder& recorder) {
         if (fake)
             fake_->addConnectScript("aiQueryWebSocket",
                                     {step(kafake::StreamStep::Kind::Send, "message 1"),
                                      step(kafake::StreamStep::Kind::Send, "message 2"),
                                      step(kafake::StreamStep::Kind::Send, "message 3")});
-        client->open(fake ? "aiQueryWebSocket" : "three");
+        client.open(fake ? "aiQueryWebSocket" : "three");
         // Deliberately no event loop while the three arrive (half a second is ample on
         // loopback): their three notices are all queued before the first is handled.
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -395,8 +394,8 @@ TEST_F(WebSocketClientTest, FramesBeforeTheLoopRunsComeAsOneBatch) {
                   (std::list<std::string>{"message 1", "message 2", "message 3"}));
         EXPECT_TRUE(recorder.batches[1].empty());
         EXPECT_TRUE(recorder.batches[2].empty());
-        client->close();
-    }
+        client.close();
+    });
 }
 
 TEST_F(WebSocketClientTest, SocketsOpenOnlyOnTheServicesHostAndScheme) {
