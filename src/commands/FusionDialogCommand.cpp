@@ -35,13 +35,14 @@ std::unique_ptr<Command> FusionDialogCommand::doStuff() {
         SnapshotCopy::copyMemos(target_, source_->getMemos(Memoable::memosAndImpulses()),
                                 target_->getMemos(Memoable::memosAndImpulses()), mapping_,
                                 getProject());
-    const std::pair<std::shared_ptr<Document>, std::shared_ptr<Document>> documents[] = {
+    const std::pair<std::shared_ptr<Text>, std::shared_ptr<Text>> documents[] = {
         {target_->getOriginal(), source_->getOriginal()},
         {target_->getDialogText(), source_->getDialogText()},
     };
     for (const auto& [target, source] : documents) {
         if (!target || !source)
             continue;
+        target->setTitle(source->getTitle());
         SnapshotCopy::copyTimes(*source, *target);
         contentMerges_.push_back(FusionUtils::executeAndKeep(
             FusionDocumentContentCommand::createFusionDocumentContentCommand(

@@ -201,8 +201,8 @@ std::unique_ptr<Command> FusionMemoCommand::snapshotCopy() {
             FusionDocumentContentCommand::createFusionDocumentContentCommand(memo, document,
                                                                              mapping_, kastr())));
     }
-    if (!newComment_->hasMemos())
-        SnapshotCopy::newMemo(newComment_, ai, getProject());
+    // A snapshot is saved as it stands: a comment that came without memos stays without, or
+    // every save would add an empty memo stamped with the time of the save.
     documents_ = getCommentDocuments(newComment_);
     runState_ = 2;
     return std::make_unique<EmptyCommand>(getProject());

@@ -98,6 +98,7 @@ std::unique_ptr<Command> ProjectSnapshotCommand::doStuff() {
             continue;
         Command::fireAndForget(FusionDocumentContentCommand::createFusionDocumentContentCommand(
             cloneAI->getPromptText(), sourceAI->getPromptText(), mapping_, kastr()));
+        SnapshotCopy::copyTimes(*sourceAI->getPromptText(), *cloneAI->getPromptText());
     }
 
     Command::fireAndForget(
