@@ -5,6 +5,7 @@
 #include "gui/GuiUtils.h"
 #include "input/HotkeyManager.h"
 #include "utils/HotkeyIds.h"
+#include "utils/Utf16.h"
 
 #include <algorithm>
 #include <wx/dcbuffer.h>
@@ -20,7 +21,7 @@ void wipeString(wxString& text) {
 }
 
 bool isTypableCodePoint(int code) {
-    return code >= 0x1 && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
+    return code >= 0x1 && Utf16::isScalarValue(static_cast<char32_t>(code));
 }
 
 } // namespace

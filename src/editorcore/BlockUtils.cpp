@@ -4,6 +4,7 @@
 #include "data/Document.h"
 #include "editorcore/Block.h"
 #include "utils/Converter.h"
+#include "utils/Utf16.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -93,7 +94,7 @@ void BlockUtils::printBlockList(const BlockList& blocks) {
             start = block->getDocument()->getSubcontent(block->getStart(),
                                                         std::min(10, block->getLength()));
             // Never half a character: the conversion refuses a lone surrogate.
-            if (!start.empty() && start.back() >= 0xD800 && start.back() <= 0xDBFF)
+            if (!start.empty() && Utf16::isHighSurrogate(start.back()))
                 start.pop_back();
         }
         std::printf("Block No.%d: '%s'\n", n++, Converter::kastr2str(start).c_str());

@@ -18,6 +18,7 @@
 #include "utils/Converter.h"
 #include "utils/Markers.h"
 #include "utils/PrefIds.h"
+#include "utils/Utf16.h"
 
 #include <wx/log.h>
 
@@ -55,7 +56,7 @@ std::optional<std::string> readWholeFile(const fs::path& path) {
 }
 
 void appendUtf8(std::string& out, std::uint32_t cp) {
-    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+    if (!Utf16::isScalarValue(cp))
         cp = 0xFFFD;
     utf8::append(static_cast<char32_t>(cp), std::back_inserter(out));
 }
@@ -87,15 +88,15 @@ std::string utf16ToUtf8(std::string_view bytes, bool bigEndian) {
     const auto unit = [&](std::size_t i) {
         const auto a = static_cast<unsigned char>(bytes[i]);
         const auto b = static_cast<unsigned char>(bytes[i + 1]);
-        return static_cast<std::uint32_t>(bigEndian ? (a << 8) | b : (b << 8) | a);
+        return static_cast<char16_t>(bigEndian ? (a << 8) | b : (b << 8) | a);
     };
     std::size_t i = 0;
     for (; i + 1 < bytes.size(); i += 2) {
-        const std::uint32_t u = unit(i);
-        if (u >= 0xD800 && u <= 0xDBFF && i + 3 < bytes.size()) {
-            const std::uint32_t low = unit(i + 2);
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                appendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+        const char16_t u = unit(i);
+        if (Utf16::isHighSurrogate(u) && i + 3 < bytes.size()) {
+            const char16_t low = unit(i + 2);
+            if (Utf16::isLowSurrogate(low)) {
+                appendUtf8(out, Utf16::combine(u, low));
                 i += 2;
                 continue;
             }

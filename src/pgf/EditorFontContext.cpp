@@ -1,5 +1,7 @@
 #include "pgf/EditorFontContext.h"
 
+#include "utils/Utf16.h"
+
 #include <wx/dc.h>
 
 #include <algorithm>
@@ -28,8 +30,8 @@ wxSize EditorFontContext::getCharExtent(wxDC* dc, std::uint8_t slot, char16_t ch
         return wxSize(0, 0);
     dc->SetFont(fonts[style]);
     // A lone surrogate has no glyph of its own; it is measured as the replacement character.
-    const bool surrogate = character >= 0xD800 && character <= 0xDFFF;
-    const wxString text(wxUniChar(surrogate ? 0xFFFD : static_cast<unsigned>(character)));
+    const wxString text(
+        wxUniChar(Utf16::isSurrogate(character) ? 0xFFFD : static_cast<unsigned>(character)));
     const wxSize size = dc->GetTextExtent(text);
     map.emplace(character, size);
     return size;

@@ -2,6 +2,7 @@
 
 #include "pgf/EditorFontContext.h"
 #include "pgf/Geometry.h"
+#include "utils/Utf16.h"
 
 #include <wx/dc.h>
 
@@ -119,9 +120,10 @@ void PaintedChar::useDraw(const InnerScope& scope) {
         return;
     dc->SetFont(fontContext->getFont(styleSlot));
     dc->SetTextForeground(determineForegroundColor(FULL_SCOPE_ID));
-    const bool surrogate = character >= 0xD800 && character <= 0xDFFF;
     const wxString text =
-        displayText ? *displayText
-                    : wxString(wxUniChar(surrogate ? 0xFFFD : static_cast<unsigned>(character)));
+        displayText
+            ? *displayText
+            : wxString(wxUniChar(Utf16::isSurrogate(character) ? 0xFFFD
+                                                               : static_cast<unsigned>(character)));
     dc->DrawText(text, scope.getRect().GetTopLeft());
 }

@@ -1,5 +1,7 @@
 #include "utils/Converter.h"
 
+#include "utils/Utf16.h"
+
 #include <wx/log.h>
 #include <wx/regex.h>
 
@@ -16,10 +18,6 @@
 static_assert(sizeof(wchar_t) == 4, "wxString and std::wstring are taken to hold UTF-32");
 
 namespace {
-
-bool isScalarValue(uint32_t cp) {
-    return cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
-}
 
 // utfcpp reports some malformed input (a sequence cut off at the end, an encoded surrogate) with
 // other exception types; validating first keeps the contract to one type: invalid_utf8.
@@ -102,7 +100,7 @@ std::string Converter::wxstr2str(const wxString& text) {
     out.reserve(text.length());
     for (auto it = text.begin(); it != text.end(); ++it) {
         const auto cp = static_cast<uint32_t>(static_cast<wxChar>(*it));
-        if (!isScalarValue(cp))
+        if (!Utf16::isScalarValue(cp))
             return {};
         utf8::unchecked::append(cp, std::back_inserter(out));
     }
@@ -146,7 +144,7 @@ std::string Converter::wstr2str(const std::wstring& text) {
     out.reserve(text.size());
     for (wchar_t c : text) {
         const auto cp = static_cast<uint32_t>(c);
-        if (!isScalarValue(cp))
+        if (!Utf16::isScalarValue(cp))
             throw utf8::invalid_code_point(cp);
         utf8::unchecked::append(cp, std::back_inserter(out));
     }

@@ -1,18 +1,10 @@
 #include "utils/IncomingText.h"
 
 #include "utils/Markers.h"
+#include "utils/Utf16.h"
 
-namespace {
-
-bool isHighSurrogate(kachar c) {
-    return c >= 0xD800 && c <= 0xDBFF;
-}
-
-bool isLowSurrogate(kachar c) {
-    return c >= 0xDC00 && c <= 0xDFFF;
-}
-
-} // namespace
+using Utf16::isHighSurrogate;
+using Utf16::isLowSurrogate;
 
 bool isDroppedFromIncomingText(kachar c, IncomingControls controls) {
     if (c == TS_CHAR || c == PERSON_CHAR || c == 0xFFFE || c == 0xFFFF)

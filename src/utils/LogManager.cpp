@@ -1,6 +1,7 @@
 #include "utils/LogManager.h"
 
 #include "utils/Converter.h"
+#include "utils/Utf16.h"
 
 #include <wx/datetime.h>
 #include <wx/filename.h>
@@ -47,8 +48,7 @@ std::string messageBytes(const wxString& msg) {
     std::wstring cleaned;
     for (auto c : msg) {
         const auto cp = static_cast<uint32_t>(static_cast<wxChar>(c));
-        const bool ok = cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
-        cleaned.push_back(ok ? static_cast<wchar_t>(cp) : L'\uFFFD');
+        cleaned.push_back(Utf16::isScalarValue(cp) ? static_cast<wchar_t>(cp) : L'\uFFFD');
     }
     return Converter::wstr2str(cleaned);
 }

@@ -17,6 +17,10 @@ inline constexpr bool isLowSurrogate(char16_t c) {
 inline constexpr bool isSurrogate(char16_t c) {
     return c >= 0xD800 && c <= 0xDFFF;
 }
+/// Whether the code point may stand in text: at most U+10FFFF and no surrogate code point.
+inline constexpr bool isScalarValue(char32_t cp) {
+    return cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
+}
 /// The code point of a high and a low surrogate.
 inline constexpr char32_t combine(char16_t high, char16_t low) {
     return 0x10000 + ((char32_t(high) - 0xD800) << 10) + (char32_t(low) - 0xDC00);

@@ -308,6 +308,21 @@ TEST_F(TextImporterTest, MarkerCharactersOfTheFileAreDropped) {
         {"plain UTF-16 with a lone surrogate", "in.txt", utf16Lone, "",
          "a\uFFFD"
          "b"},
+        // A pair, a lone low half, two highs before a low, a high half as the last unit and
+        // a dangling byte: the pair stays whole, each lone half becomes one U+FFFD.
+        {"big-endian UTF-16 with pairs and lone halves", "in.txt",
+         std::string("\xFE\xFF"
+                     "\xD8\x3D\xDE\x00"
+                     "\x00"
+                     "a"
+                     "\xDC\x00"
+                     "\x00"
+                     "b"
+                     "\xD8\x3D\xD8\x3D\xDE\x01"
+                     "\xD8\x3D"
+                     "\x00",
+                     21),
+         "", "\U0001F600a\uFFFDb\uFFFD\U0001F601\uFFFD\uFFFD"},
         {"RTF escapes", "in.rtf", "{\\rtf1\\ansi a\\u-2955?b\\u-2954?c\\u-2?d\\u-1?e}", "",
          "abcde"},
         {"word-processing package", "in.docx", "", "a&#xF475;b&#xF476;c\td", "abc\td"},

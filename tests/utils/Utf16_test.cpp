@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 // Encoding a code point and reading it back: one unit in the basic plane (a surrogate code
@@ -56,4 +57,15 @@ TEST(Utf16Test, NextCodePointKeepsPairsAndReplacesLoneHalves) {
             cps.push_back(Utf16::nextCodePoint(c.text, i));
         EXPECT_EQ(cps, c.cps);
     }
+}
+
+// Code points that may stand in text: everything up to U+10FFFF but the surrogate range.
+TEST(Utf16Test, ScalarValuesLeaveOutSurrogatesAndValuesBeyondTheLastPlane) {
+    const std::pair<char32_t, bool> cases[] = {
+        {0, true},        {0xD7FF, true},    {0xD800, false},     {0xDBFF, false},
+        {0xDC00, false},  {0xDFFF, false},   {0xE000, true},      {0xFFFF, true},
+        {0x10FFFF, true}, {0x110000, false}, {0xFFFFFFFF, false},
+    };
+    for (const auto& [cp, scalar] : cases)
+        EXPECT_EQ(Utf16::isScalarValue(cp), scalar) << static_cast<unsigned>(cp);
 }

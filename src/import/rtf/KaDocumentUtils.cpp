@@ -6,6 +6,7 @@
 #include "import/rtf/KaDocument.h"
 #include "utils/IncomingText.h"
 #include "utils/Markers.h"
+#include "utils/Utf16.h"
 
 #include <utf8.h>
 
@@ -24,13 +25,7 @@ kastr utf8ToKastr(const std::string& bytes) {
     while (it != end) {
         const auto before = it;
         try {
-            const std::uint32_t cp = utf8::next(it, end);
-            if (cp >= 0x10000) {
-                out.push_back(static_cast<kachar>(0xD800 + ((cp - 0x10000) >> 10)));
-                out.push_back(static_cast<kachar>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
-            } else {
-                out.push_back(static_cast<kachar>(cp));
-            }
+            Utf16::append(out, static_cast<char32_t>(utf8::next(it, end)));
         } catch (const utf8::exception&) {
             out.push_back(u'\uFFFD');
             // Skip the offending lead byte and any continuation bytes after it.

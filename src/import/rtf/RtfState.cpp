@@ -1,11 +1,14 @@
 #include "import/rtf/RtfState.h"
 
+#include "utils/Utf16.h"
+
 #include <unicode/ucnv.h>
 #include <utf8.h>
 
 #include <array>
 #include <iterator>
 #include <optional>
+#include <string_view>
 
 namespace ka::rtf::parser {
 
@@ -46,18 +49,10 @@ struct RtfState::Converter {
         const int32_t count = ucnv_toUChars(cnv, buffer, 16, bytes, n, &status);
         if (U_FAILURE(status) && status != U_STRING_NOT_TERMINATED_WARNING)
             return REPLACEMENT;
+        const std::u16string_view units(buffer, static_cast<std::size_t>(count));
         std::string out;
-        for (int32_t i = 0; i < count; ++i) {
-            unsigned u = buffer[i];
-            if (u >= 0xD800 && u <= 0xDBFF && i + 1 < count && buffer[i + 1] >= 0xDC00 &&
-                buffer[i + 1] <= 0xDFFF) {
-                u = 0x10000 + ((u - 0xD800) << 10) + (buffer[i + 1] - 0xDC00u);
-                ++i;
-            } else if (u >= 0xD800 && u <= 0xDFFF) {
-                u = 0xFFFD;
-            }
-            out += codePointToUtf8(u);
-        }
+        for (std::size_t i = 0; i < units.size();)
+            out += codePointToUtf8(Utf16::nextCodePoint(units, i));
         return out;
     }
 
@@ -184,21 +179,19 @@ std::string RtfState::evalHexChar(int byte) {
 std::string RtfState::evalUnicodeChar(int number) {
     const unsigned u = static_cast<unsigned>(number) & 0xFFFFu;
     std::string prefix;
+    const auto unit = static_cast<char16_t>(u);
     if (highSurrogate_ != -1) {
-        if (u >= 0xDC00 && u <= 0xDFFF) {
-            const unsigned cp = (static_cast<unsigned>(highSurrogate_) - 0xD800u) * 0x400u +
-                                (u - 0xDC00u) + 0x10000u;
-            highSurrogate_ = -1;
-            return codePointToUtf8(cp);
-        }
-        prefix = REPLACEMENT;
+        const auto high = static_cast<char16_t>(highSurrogate_);
         highSurrogate_ = -1;
+        if (Utf16::isLowSurrogate(unit))
+            return codePointToUtf8(Utf16::combine(high, unit));
+        prefix = REPLACEMENT;
     }
-    if (u >= 0xD800 && u <= 0xDBFF) {
+    if (Utf16::isHighSurrogate(unit)) {
         highSurrogate_ = static_cast<int>(u);
         return prefix;
     }
-    if (u >= 0xDC00 && u <= 0xDFFF)
+    if (Utf16::isLowSurrogate(unit))
         return prefix + REPLACEMENT;
     return prefix + codePointToUtf8(u);
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 using ka::rtf::parser::Font;
 using ka::rtf::parser::RtfState;
 
@@ -66,6 +69,31 @@ TEST(RtfStateTest, UnicodeEscapes) {
     EXPECT_EQ(state.evalUnicodeChar(55357), "");
     EXPECT_EQ(state.evalUnicodeChar(56832), "\U0001F600");
     EXPECT_EQ(state.evalUnicodeChar(0), std::string(1, '\0'));
+}
+
+// \u escapes come one UTF-16 unit at a time: a high half waits for its low half; a lone half
+// of either kind becomes one U+FFFD and the unit after it is read on its own.
+TEST(RtfStateTest, LoneSurrogateEscapesBecomeReplacementCharacters) {
+    struct Case {
+        const char* what;
+        std::vector<int> escapes;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases{
+        {"pair written negative", {-10179, -8704}, {"", "\U0001F600"}},
+        {"high before a letter", {0xD83D, 65}, {"", "\uFFFDA"}},
+        {"two highs then a low", {0xD83D, 0xD83D, 0xDE01}, {"", "\uFFFD", "\U0001F601"}},
+        {"lone low", {0xDE00, 66}, {"\uFFFD", "B"}},
+        {"low before high", {0xDE00, 0xD83D, 0xDE00}, {"\uFFFD", "", "\U0001F600"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RtfState state;
+        std::vector<std::string> out;
+        for (int escape : c.escapes)
+            out.push_back(state.evalUnicodeChar(escape));
+        EXPECT_EQ(out, c.expected);
+    }
 }
 
 TEST(RtfStateTest, UnmappableAndUnknownCodePages) {
