@@ -7,6 +7,7 @@
 #include "utils/PrefIds.h"
 
 #include "FakeService.h"
+#include "FakeWithUser.h"
 #include "common/test_env.h"
 
 #include <Poco/Base64Encoder.h>
@@ -25,14 +26,7 @@ constexpr const char* kUserPassword = "factory-Pw-1";
 class ClientFactoryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        kafake::Options options;
-        options.workFolder = dir_.path();
-        options.secondHttp = true;
-        fake_ = std::make_unique<kafake::FakeService>(options);
-        kafake::Account account;
-        account.email = kUserEmail;
-        account.password = kUserPassword;
-        fake_->addAccount(account);
+        fake_ = katest::fakeWithUser(dir_.path(), kUserEmail, kUserPassword, true);
         previousPrefs_ = mainPrefs;
         mainPrefs = &prefs_;
     }

@@ -4,6 +4,7 @@
 #include "utils/LogManager.h"
 
 #include "FakeService.h"
+#include "FakeWithUser.h"
 #include "common/test_env.h"
 #include "common/tls/TlsTestServer.h"
 
@@ -34,15 +35,7 @@ const std::string kKace01Body =
 /// A fake service on ephemeral ports with one verified user whose terms are valid.
 class RestClientTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        kafake::Options options;
-        options.workFolder = dir_.path();
-        fake_ = std::make_unique<kafake::FakeService>(options);
-        kafake::Account account;
-        account.email = kUserEmail;
-        account.password = kUserPassword;
-        fake_->addAccount(account);
-    }
+    void SetUp() override { fake_ = katest::fakeWithUser(dir_.path(), kUserEmail, kUserPassword); }
 
     std::unique_ptr<KaRestClient> client(const std::string& listener = kafake::kHttp,
                                          const std::string& email = kUserEmail,

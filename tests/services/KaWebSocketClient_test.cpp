@@ -3,6 +3,7 @@
 #include "services/KaWebSocketClient.h"
 
 #include "FakeService.h"
+#include "FakeWithUser.h"
 #include "common/event_pump.h"
 #include "common/test_env.h"
 #include "common/thread_count.h"
@@ -115,15 +116,7 @@ private:
 
 class WebSocketClientTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        kafake::Options options;
-        options.workFolder = dir_.path();
-        fake_ = std::make_unique<kafake::FakeService>(options);
-        kafake::Account account;
-        account.email = kEmail;
-        account.password = kPassword;
-        fake_->addAccount(account);
-    }
+    void SetUp() override { fake_ = katest::fakeWithUser(dir_.path(), kEmail, kPassword); }
 
     /// A client at a server's root, subscribed by `recorder`.
     std::unique_ptr<KaWebSocketClient> clientAt(const std::string& base, Recorder& recorder,

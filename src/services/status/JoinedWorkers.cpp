@@ -1,0 +1,50 @@
+#include "services/status/JoinedWorkers.h"
+
+#include "utils/SafeThread.h"
+
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+JoinedWorkers::~JoinedWorkers() {
+    stopAndJoinAll();
+}
+
+bool JoinedWorkers::start(std::size_t slot, const std::string& name, std::function<void()> task) {
+    if (slot >= SLOTS)
+        throw std::out_of_range("JoinedWorkers: no worker slot " + std::to_string(slot));
+    std::lock_guard lock(startMutex);
+    Slot& target = slots[slot];
+    if (stopped || target.busy.load())
+        return false;
+    if (target.thread.joinable())
+        target.thread.join();
+    target.busy = true;
+    try {
+        target.thread = SafeThread::create(name, [&target, work = std::move(task)] {
+            struct Done {
+                std::atomic<bool>& busy;
+                ~Done() { busy = false; }
+            } done{target.busy};
+            work();
+        });
+    } catch (...) {
+        target.busy = false;
+        throw;
+    }
+    return true;
+}
+
+void JoinedWorkers::stopAndJoinAll() {
+    std::lock_guard joinLock(joinMutex);
+    std::vector<std::thread> threads;
+    {
+        std::lock_guard lock(startMutex);
+        stopped = true;
+        for (Slot& slot : slots)
+            if (slot.thread.joinable())
+                threads.push_back(std::move(slot.thread));
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+}
