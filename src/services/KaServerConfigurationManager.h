@@ -1,0 +1,85 @@
+#pragma once
+
+#include "data/RegistryActionObserveable.h"
+#include "services/KaServerConfiguration.h"
+#include "utils/EnumNames.h"
+
+#include <memory>
+#include <string>
+
+class CredentialsProvider;
+class FeatureController;
+class KaRestClient;
+class Project;
+class ServerConfiguration;
+class wxEvtHandler;
+class wxTimer;
+class wxTimerEvent;
+struct FeatureActionSlotData;
+
+class KaServerConfigurationManager;
+
+/// Sent with CONFIG_RECEIVED and CONFIG_CHANGED; the settings are read from the manager.
+struct KaServerConfigEventData {
+    KaServerConfigurationManager* sender = nullptr;
+    /// The hub's subscription filter asks for a project; the settings belong to none.
+    std::shared_ptr<Project> getProject() const { return nullptr; }
+};
+
+/// Fetches the AI settings from the AI service and keeps the current ones (the built-in
+/// defaults until the first change). Refreshes every five minutes and when an AI-creating
+/// feature is switched; signals CONFIG_RECEIVED for every successful fetch (before storing, so
+/// a slot still sees the previous values) and CONFIG_CHANGED after a change was stored.
+///
+/// GUI thread only: the timer and the feature signals arrive there, each fetch is a blocking
+/// request on it, and the signals are raised synchronously from inside `updateConfiguration`.
+class KaServerConfigurationManager
+    : public RegistryActionObserveable<KaServerConfigEvent, KaServerConfigEventData> {
+public:
+    /// The process-wide manager for the AI service's servers and the application's client
+    /// credentials; created on first use (start-up creates it once the AI servers are known),
+    /// never destroyed. Creating it fetches nothing.
+    static KaServerConfigurationManager& getInstance();
+
+    /// A manager of its own over these servers, credentials and features (all must outlive it).
+    KaServerConfigurationManager(ServerConfiguration& servers,
+                                 const CredentialsProvider& credentials,
+                                 FeatureController& features);
+    ~KaServerConfigurationManager();
+    KaServerConfigurationManager(const KaServerConfigurationManager&) = delete;
+    KaServerConfigurationManager& operator=(const KaServerConfigurationManager&) = delete;
+
+    /// Fetches, compares, stores and signals. Throws `Poco::Net::HTTPException` when no client
+    /// can be made (code 401) or the service is unavailable (its last answer), the client's
+    /// exceptions for a failed request, and `Poco::Net::MessageException` for an answer without
+    /// a "values" object. A failure changes nothing and signals nothing.
+    void updateConfiguration();
+    /// `updateConfiguration`; false (nothing logged) when it threw.
+    bool updateConfigurationSilent();
+    /// `updateConfiguration` while no fetch has succeeded yet.
+    void updateConfigurationIfNecessary();
+
+    const KaServerConfiguration& getConfiguration() const { return configuration; }
+    bool isConfigurationReceived() const { return configurationReceived; }
+    bool isRefreshTimerRunning() const;
+
+    /// The body parses as JSON and has a "values" object.
+    static bool hasValidConfigurationPayload(const std::string& body);
+    /// A probed client of the AI servers for the client credentials in the UI language; empty
+    /// when none can be made.
+    std::shared_ptr<KaRestClient> createClient();
+
+private:
+    void connectComponents();
+    void disconnectComponents();
+    void onUpdateTimer(wxTimerEvent& event);
+    SlotResult onFeature(FeatureActionSlotData data);
+
+    ServerConfiguration& servers;
+    const CredentialsProvider& credentials;
+    FeatureController& features;
+    KaServerConfiguration configuration;
+    bool configurationReceived = false;
+    std::unique_ptr<wxEvtHandler> handler;
+    wxTimer* timer = nullptr;
+};
