@@ -2,6 +2,7 @@
 #include "services/ServerConfiguration.h"
 #include "utils/Converter.h"
 
+#include "JsonQuery.h"
 #include "common/test_env.h"
 
 #include <gtest/gtest.h>
@@ -13,17 +14,6 @@
 #include <vector>
 
 namespace {
-
-/// jq -r over a JSON text written to a file of the test's folder.
-std::string jq(const katest::TempDir& dir, const std::string& json, const std::string& filter) {
-    const auto file = dir / "credentials.json";
-    katest::writeFile(file, json);
-    auto result = katest::runCommand("jq -r " + katest::shellQuote(filter) + " " +
-                                     katest::shellQuote(file.string()));
-    while (!result.output.empty() && result.output.back() == '\n')
-        result.output.pop_back();
-    return result.status == 0 ? result.output : "(jq failed: " + result.output + ")";
-}
 
 TEST(CredentialsTest, OkNeedsUserAndPasswordEmptyNeedsNeither) {
     struct Case {
@@ -66,9 +56,9 @@ TEST(CredentialsTest, SerializedFormReadsBackAndMatchesTheJsonLibrarysLayout) {
         const Credentials credentials(test.user,
                                       test.set ? SecretValue(test.password) : SecretValue());
         std::string text = credentials.serialize();
-        EXPECT_EQ(jq(dir, text, ".email"), test.user);
-        EXPECT_EQ(jq(dir, text, ".password"), test.password);
-        EXPECT_EQ(jq(dir, text, "keys_unsorted | join(\",\")"), "email,password");
+        EXPECT_EQ(katest::jqText(dir, text, ".email"), test.user);
+        EXPECT_EQ(katest::jqText(dir, text, ".password"), test.password);
+        EXPECT_EQ(katest::jqText(dir, text, "keys_unsorted | join(\",\")"), "email,password");
 
         json_t* object = json_object();
         json_object_set_new(object, "email", json_string(test.user.c_str()));

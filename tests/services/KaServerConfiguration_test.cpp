@@ -6,6 +6,7 @@
 #include "services/ServerConfiguration.h"
 
 #include "FakeService.h"
+#include "JsonQuery.h"
 #include "common/test_env.h"
 #include "common/wx_log_capture.h"
 
@@ -89,15 +90,8 @@ TEST(KaServerConfigurationTest, LinksTakeNoPartInComparison) {
 
 TEST(KaServerConfigurationTest, DefaultsAreWrittenAsStringsInTheirOrder) {
     katest::TempDir dir;
-    const auto file = dir / "config.json";
-    katest::writeFile(file, KaServerConfiguration().serialize());
-    const auto jq = [&](const std::string& filter) {
-        auto result = katest::runCommand("jq -r " + katest::shellQuote(filter) + " " +
-                                         katest::shellQuote(file.string()));
-        while (!result.output.empty() && result.output.back() == '\n')
-            result.output.pop_back();
-        return result.output;
-    };
+    const std::string text = KaServerConfiguration().serialize();
+    const auto jq = [&](const std::string& filter) { return katest::jqText(dir, text, filter); };
     EXPECT_EQ(jq(".values.aibClientInitResponseTimeout | type"), "string");
     EXPECT_EQ(jq(".values.aibClientInitResponseTimeout"), "20000");
     EXPECT_EQ(jq(".values | [.[] | type] | unique | join(\",\")"), "string");
