@@ -6,6 +6,8 @@
 #include "commands/CommandRegistry.h"
 #include "controls/KaTextCtrl.h"
 #include "data/Project.h"
+#include "editor/Editor.h"
+#include "editor/EditorSyncController.h"
 #include "filedialogs/FileHistory.h"
 #include "filedialogs/Files.h"
 #include "gui/KaIconBundle.h"
@@ -185,12 +187,19 @@ void MainFrame::recoverProject(const LockfileData& data) {
     refreshTitle();
 }
 
+void MainFrame::commitActiveEditorBuffer() {
+    if (Editor* editor = EditorSyncController::getInstance().getActiveEditor().value_or(nullptr))
+        editor->writeBuffer();
+}
+
 void MainFrame::undo() {
+    commitActiveEditorBuffer();
     if (CommandRegistry::getUsedProject() && CommandRegistry::canUndo())
         CommandRegistry::undo();
 }
 
 void MainFrame::redo() {
+    commitActiveEditorBuffer();
     if (CommandRegistry::getUsedProject() && CommandRegistry::canRedo())
         CommandRegistry::redo();
 }

@@ -92,8 +92,13 @@ public:
     /// crash guard records both. Nothing of the record applies when the file cannot be read.
     void recoverProject(const LockfileData& data);
 
+    /// Undo and redo of the used project; both first commit what was typed into the active
+    /// editor, so that the typed characters are one step of their own and never lost.
     void undo();
     void redo();
+    /// Commits the typing buffer of the active editor (nothing without one): run before undo,
+    /// redo and every project snapshot (save, autosave, export).
+    static void commitActiveEditorBuffer();
 
     /// The Edit menu's commands (undo, redo, cut, the three copies, paste, select all). With the
     /// keyboard focus in a text field they act on that field (select all, undo and redo only on

@@ -57,6 +57,8 @@ void ProjectWriteJob::finish() {
 
 std::pair<std::shared_ptr<Project>, std::shared_ptr<ProjectMapping>>
 MainFrame::createProjectSnapshotForExport() {
+    // Characters still in the typing buffer belong to the project being written.
+    commitActiveEditorBuffer();
     return ::createProjectSnapshotForExport();
 }
 

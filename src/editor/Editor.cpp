@@ -45,7 +45,10 @@ public:
     }
     EditorTextMeasurer& getMeasurer() override { return *editor.measurer; }
     TokenRenderer* getTokenRenderer() override { return editor.tokenRenderer.get(); }
-    void notifyEditorAction(EditorAction action) override { editor.notifyEditorAction(action); }
+    // The hub alone: the model refreshes the input limit state after EDITOR_TYPING itself.
+    void notifyEditorAction(EditorAction action) override {
+        editor.EditorActionObserveable::notifyEditorAction(action);
+    }
     // The code assignment popup comes with its own child window; until then there is none.
     void closePopup() override {}
     void updateScrollBar(int position, int, int lineHeight) override {
@@ -100,6 +103,11 @@ Editor::Editor(wxWindow* parent, wxWindowID id, Theme theme)
     Bind(wxEVT_SET_FOCUS, &Editor::onSetFocus, this);
     Bind(wxEVT_KILL_FOCUS, &Editor::onKillFocus, this);
     Bind(wxEVT_MOUSEWHEEL, &Editor::onWheel, this);
+    Bind(wxEVT_CHAR, &Editor::onChar, this);
+    Bind(wxEVT_KEY_DOWN, &Editor::onKeyDown, this);
+    Bind(wxEVT_KEY_UP, &Editor::onKeyUp, this);
+    Bind(wxEVT_LEFT_DOWN, &Editor::onClickDown, this);
+    Bind(wxEVT_LEAVE_WINDOW, &Editor::onLeave, this);
     Bind(wxEVT_TIMER, &Editor::onWriteBufferTimer, this, WRITE_BUFFER_TIMER_ID);
     Bind(wxEVT_TIMER, &Editor::onCursorRefresh, this, CARET_TIMER_ID);
     Bind(wxEVT_TIMER, &Editor::onRenderTimer, this, RENDER_TIMER_ID);
@@ -125,6 +133,7 @@ Editor::Editor(wxWindow* parent, wxWindowID id, Theme theme)
 }
 
 Editor::~Editor() {
+    releaseCatcher = ObserverRegistration();
     auto& preferences = PreferenceEditorController::getInstance();
     preferences.deregisterFor(this, PREFID_EDITOR_GLOBAL_ZOOM_PERCENT);
     preferences.deregisterFor(this, PREFID_TIMESTAMP_FORMAT);
@@ -185,7 +194,10 @@ void Editor::clear() {
 // --- actions, style and state ------------------------------------------------------------------
 
 SlotResult Editor::notifyEditorAction(EditorAction action) {
-    return EditorActionObserveable::notifyEditorAction(action);
+    const SlotResult result = EditorActionObserveable::notifyEditorAction(action);
+    if (action == EditorAction::EDITOR_TYPING)
+        model->refreshInputLimitState();
+    return result;
 }
 
 void Editor::setEditorStyle(int style) {
@@ -218,6 +230,7 @@ EditorState& Editor::getState() {
 
 void Editor::activate(bool on) {
     active = on;
+    model->setActive(on);
     if (on) {
         showCaret(true);
         notifyEditorAction(EditorAction::ACTIVE);
@@ -248,6 +261,8 @@ void Editor::onSetFocus(wxFocusEvent& event) {
 
 void Editor::onKillFocus(wxFocusEvent& event) {
     event.Skip();
+    // What was typed goes in before anything else can act on the document.
+    model->writeBuffer();
     hasFocus = false;
     showCaret(false);
     setCustomProjectActive(false);
@@ -271,15 +286,40 @@ std::optional<CaretLocation> Editor::getCaretLocation() const {
     return CaretLocation{holder->getDocument(), holder->getCaretPos()};
 }
 
-void Editor::setCaretPosition(int position, const std::shared_ptr<Document>& document, bool) {
-    model->setCaretPositionAndScroll(position, document.get(), 0);
+int Editor::setCaretPosition(int position, const std::shared_ptr<Document>& document, bool byUser) {
+    const int used = model->setCaretPosition(position, document.get(), byUser);
     Refresh(false);
+    return used;
 }
 
 void Editor::setCaretPositionAndScroll(int position, const std::shared_ptr<Document>& document,
                                        int scrollFlags) {
-    model->setCaretPositionAndScroll(position, document.get(), scrollFlags);
+    const int used = model->setCaretPosition(position, document.get(), false);
+    if (scrollFlags)
+        model->scrollToCaret(used, document.get(), 0, scrollFlags);
     Refresh(false);
+}
+
+std::optional<RelativeCaretPos> Editor::getRelativeCaretPos() const {
+    return model->getRelativeCaretPos();
+}
+
+bool Editor::setRelativeCaretPos(const RelativeCaretPos& value) {
+    const bool placed = model->setRelativeCaretPos(value);
+    Refresh(false);
+    return placed;
+}
+
+void Editor::writeBuffer() {
+    model->writeBuffer();
+}
+
+void Editor::setSuppressEnter(bool value) {
+    model->setSuppressEnter(value);
+}
+
+void Editor::setInputPolicy(std::shared_ptr<EditorInputPolicy> policy) {
+    model->setInputPolicy(std::move(policy));
 }
 
 // --- rendering, fonts and zoom -----------------------------------------------------------------
@@ -539,6 +579,8 @@ void Editor::draw() {
     }
 
     // Pass 3: the caret.
+    if (caretShown && blinkOn)
+        model->resetToggleStyleIfCaretLeft();
     if (Block* holder = Block::getBlockWithCaret(model->getStartBlock())) {
         const int holderTop = model->getBlockTop(holder);
         const CoreRect caret = holder->getCaretRect();

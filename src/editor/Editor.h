@@ -4,6 +4,7 @@
 #include "editor/EditorActionObserveable.h"
 #include "editorcore/EditorRecords.h"
 #include "gui/CursorManager.h"
+#include "gui/GlobalEventManager.h"
 #include "gui/PPISupport.h"
 #include "gui/ScrollBar.h"
 #include "gui/Themeable.h"
@@ -27,7 +28,9 @@ class EditorModel;
 class EditorStyles;
 class TokenRenderer;
 class Project;
+class EditorInputPolicy;
 class wxFocusEvent;
+class wxKeyEvent;
 class wxMouseEvent;
 class wxSizeEvent;
 class wxTimerEvent;
@@ -53,7 +56,8 @@ class Editor : public wxWindow,
                public wxDrawingSupport,
                public Themeable,
                public CustomProjectElement,
-               public CursorAwareness {
+               public CursorAwareness,
+               public GlobalEventCatcher {
 public:
     static constexpr int WRITE_BUFFER_TIMER_ID = 124;
     static constexpr int CARET_TIMER_ID = 156;
@@ -121,13 +125,42 @@ public:
 
     // --- caret ---------------------------------------------------------------------------------
     std::optional<CaretLocation> getCaretLocation() const;
-    /// Places the caret at the document position (the flag is kept for the caret's later
-    /// forms); nothing when no block holds it.
-    void setCaretPosition(int position, const std::shared_ptr<Document>& document, bool flag);
+    /// Commits the typing buffer and places the caret at the document position (beyond the end
+    /// or negative: the end); byUser raises CARET_MOVED_BY_USR. Returns the position used.
+    int setCaretPosition(int position, const std::shared_ptr<Document>& document, bool byUser);
     void setCaretPositionAndScroll(int position, const std::shared_ptr<Document>& document,
                                    int scrollFlags);
     /// The caret rectangle stored by the last paint (window coordinates); empty when none.
     wxRect getPaintedCaretRect() const { return paintedCaretRect; }
+    /// Whether the caret is in its visible blink phase.
+    bool isCaretVisible() const { return caretShown && blinkOn; }
+    std::optional<RelativeCaretPos> getRelativeCaretPos() const;
+    bool setRelativeCaretPos(const RelativeCaretPos& value);
+
+    // --- typing --------------------------------------------------------------------------------
+    /// Commits the typing buffer at the caret as one undo step (see `EditorModel::writeBuffer`).
+    void writeBuffer();
+    /// Plain Return breaks no line (the prompt editors): it only raises ENTER_PRESSED.
+    void setSuppressEnter(bool value);
+    void setInputPolicy(std::shared_ptr<EditorInputPolicy> policy);
+    /// Text typed at the caret as the character handler takes it (nothing without a caret, in a
+    /// read-only document or on a speaker label): cleaned as text from outside,
+    /// asked of the input policy with the pending buffer, then buffered; EDITOR_TYPING. False
+    /// when nothing was taken.
+    bool typeText(const kastr& text);
+    /// The code point typed as one character (Alt with keypad digits): only U+0001..U+10FFFF
+    /// outside the surrogates.
+    bool typeCodePoint(int codePoint);
+    /// The keypad digits collected while Alt is held.
+    const std::vector<int>& getAltNumpadCodes() const { return altNumpadCodes; }
+
+    // --- keys and mouse ------------------------------------------------------------------------
+    /// The character handler (bound to the window; public for the key tests).
+    void onChar(wxKeyEvent& event);
+    void onKeyDown(wxKeyEvent& event);
+    void onKeyUp(wxKeyEvent& event);
+    /// A left-button release anywhere while a press in the editor is held ends the gesture.
+    bool handleEvent(wxEvent& event) override;
 
     // --- rendering, fonts and zoom -------------------------------------------------------------
     void renderAll(bool onlyDirty, const kastr& progressText);
@@ -202,6 +235,12 @@ private:
     void onRenderTimer(wxTimerEvent& event);
     void onScrollEvent(wxCommandEvent& event);
     void onWheel(wxMouseEvent& event);
+    void onClickDown(wxMouseEvent& event);
+    void onLeave(wxMouseEvent& event);
+    /// Ctrl+Return: the focus to the next (backward: previous) control of the parent.
+    void moveFocus(bool backward);
+    bool handleHotkey(wxKeyEvent& event);
+    bool handleFixedKey(wxKeyEvent& event);
     SlotResult onPersonChanged(PersonActionData data);
     void drawBackground(const wxColour& colour);
     void drawPlaceholder();
@@ -233,6 +272,10 @@ private:
     wxString placeholder;
     std::vector<ParagraphNumber> paragraphNumbers;
     std::optional<wxPoint> pointerOverride;
+    std::vector<int> altNumpadCodes;
+    /// The press's release is caught anywhere while this lives.
+    ObserverRegistration releaseCatcher;
+    wxPoint dragAnchor{-1, -1};
     wxSize lastWindowSize;
 
     int* commentMarkerSize = nullptr;

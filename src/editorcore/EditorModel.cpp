@@ -72,11 +72,6 @@ bool EditorModel::isDirty() const {
     return false;
 }
 
-void EditorModel::writeBuffer() {
-    if (writeBufferHook)
-        writeBufferHook();
-}
-
 // --- custom project ----------------------------------------------------------------------------
 
 void EditorModel::setCustomProject(const std::shared_ptr<Project>& project) {
@@ -473,7 +468,16 @@ void EditorModel::beforeDeleteDocument(Document* document) {
 void EditorModel::onCommandEvent(CommandEvent* event) {
     const int context = event->getContext();
     switch (event->getEventType()) {
+    case CommandEventType::REDONE:
+        resetToggleStyle();
+        break;
     case CommandEventType::CONTEXT_START:
+        if (context == UNDO_CONTEXT_PERSON_RENAME && active) {
+            if (const std::optional<RelativeCaretPos> caret = getRelativeCaretPos()) {
+                savedCaretPos = caret;
+                savedScrollPosition = viewRect.y;
+            }
+        }
         if (context == UNDO_CONTEXT_PROJECT_MERGE) {
             savedScrollPos = getScrollPos();
             // The block holds its document; the registry knows only listed documents.
@@ -492,6 +496,15 @@ void EditorModel::onCommandEvent(CommandEvent* event) {
         }
         if (context == UNDO_CONTEXT_PROJECT_MERGE)
             restoreSavedAnchor();
+        if (context == UNDO_CONTEXT_PERSON_RENAME && active) {
+            // The rename rebuilt the blocks: the caret goes back to its paragraph and offset.
+            if (savedCaretPos && setRelativeCaretPos(*savedCaretPos)) {
+                scrollTo(savedScrollPosition, 1);
+                scrollToCaret();
+            }
+            savedCaretPos.reset();
+            savedScrollPosition = -1;
+        }
         break;
     default:
         break;

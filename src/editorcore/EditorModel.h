@@ -1,7 +1,9 @@
 #pragma once
 
 #include "commands/CommandEvent.h"
+#include "data/DocRange.h"
 #include "data/DocumentRegistryObserver.h"
+#include "editorcore/EditorInputPolicy.h"
 #include "editorcore/EditorRecords.h"
 #include "editorcore/Geometry.h"
 #include "utils/ObserverRegistration.h"
@@ -9,8 +11,10 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class Block;
+class Command;
 class Document;
 class EditorView;
 class MediaProvider;
@@ -72,10 +76,122 @@ public:
     Block* getBufferStartBlock() const { return bufferStartBlock; }
     /// Installs the quote policy given to new blocks (not owned; null: none).
     void setQuotePolicy(QuotePolicy* policy) { quotePolicy = policy; }
-    /// The typing buffer's commit, run first by every operation that replaces the content (so
-    /// that characters typed in the last moments are never dropped).
-    void setWriteBufferHook(std::function<void()> hook) { writeBufferHook = std::move(hook); }
+
+    // --- typing (EditorTyping.cpp) -------------------------------------------------------------
+    /// Text accepted by the character handler and not yet committed.
+    const kastr& getTypingBuffer() const { return typingBuffer; }
+    /// Appends to the typing buffer; the caller has asked `constrainUserBufferInsertion`.
+    void appendToBuffer(const kastr& text) { typingBuffer += text; }
+    /// Commits the typing buffer at the caret as one undo step: the insertion (before the
+    /// separator that precedes a speaker marker), a paragraph break before a marker the text
+    /// now touches and the pending toggle styles. Nothing when the buffer is empty; the text is
+    /// dropped without a caret, in a read-only document or when the input policy refuses it.
+    /// Run by the tick, before every operation that reads or changes the document at the caret
+    /// and before the content is replaced, so that no typed character is lost or undone out of
+    /// order.
     void writeBuffer();
+    /// Raises EDITOR_TYPING and then refreshes the input limit state.
+    void notifyTyping();
+    bool isSuppressEnter() const { return suppressEnter; }
+    void setSuppressEnter(bool value) { suppressEnter = value; }
+    /// The caret stands directly before a speaker marker of the block's document.
+    bool isCaretOnPersonMarker(const Block* block) const;
+
+    /// Flips the style bits typed next at the position (the same key twice cancels); a toggle
+    /// set at another position is forgotten first.
+    void setToggleStyle(const std::shared_ptr<Document>& document, int position, int style);
+    void resetToggleStyle();
+    /// The styles in force before the caret become the toggle (the no-style key); at 0 the
+    /// toggle is reset.
+    void setToggleStyleFromCaret();
+    int getToggleStyle() const { return toggleStyle; }
+    const DocPos& getToggleStylePosition() const { return toggleStylePosition; }
+    /// Applies the toggle to an insertion that starts exactly at the toggle position.
+    void applyToggleStyle(Command* anchor, const std::shared_ptr<Document>& document,
+                          const Range& range);
+    /// Toggles each style bit over the range, in the style list's order, joined to the anchor.
+    void applyStyleAsToggle(Command* anchor, const std::shared_ptr<Document>& document,
+                            const Range& range, int style) const;
+    /// The paint-time rule: a pending toggle is forgotten when the caret stands in another
+    /// document, before the toggle position or more than 10 positions behind it.
+    void resetToggleStyleIfCaretLeft();
+
+    // --- input policy --------------------------------------------------------------------------
+    const std::shared_ptr<EditorInputPolicy>& getInputPolicy() const { return inputPolicy; }
+    /// Installs the policy (null: none) and takes its state without raising anything.
+    void setInputPolicy(std::shared_ptr<EditorInputPolicy> policy);
+    /// The policy's state, counting the text still in the typing buffer; all zero without a
+    /// policy or without blocks.
+    EditorInputLimitState getInputLimitState() const;
+    void refreshInputLimitState();
+    /// Stores the state; raises INPUT_LIMIT_CHANGED when it changed, then INPUT_LIMIT_REACHED or
+    /// INPUT_LIMIT_LEFT when the limit was reached or left.
+    void notifyInputLimitState(const EditorInputLimitState& state);
+    /// Asks the policy whether the text may replace the range; a refusal raises INPUT_BLOCKED
+    /// and publishes the document's state.
+    EditorInputConstraint constrainUserInsertion(const std::shared_ptr<Document>& document,
+                                                 const Range& range, const kastr& text);
+    /// The same for the typing buffer plus the text: the pending text is judged whole.
+    EditorInputConstraint constrainUserBufferInsertion(const kastr& text);
+    /// Where buffered text will go: the caret with length 0; (0, 0) without a block.
+    Range getBufferedReplacementRange(const Block* block) const;
+
+    // --- deleting and breaking lines (EditorTyping.cpp) ---------------------------------------
+    /// Backspace or Delete without selections: one character (a surrogate pair as one), widened
+    /// over what a line break added with it (the flags: timestamps put at paragraph ends and
+    /// starts), one undo step with the caret restored on undo. Nothing at the start or end of
+    /// the caret's block group or in a read-only document.
+    void deleteCharacter(bool forward, bool timestampAtEnd, bool timestampAtStart);
+    /// Deletes from the caret to the word's start (backward) or end (forward), one undo step.
+    void deleteWord(bool forward);
+    /// Commits the buffer and breaks the paragraph at the caret (the caret behind the break).
+    void insertLineBreak();
+
+    // --- caret (CaretMoves.cpp) ----------------------------------------------------------------
+    using RelativeCaretPos = ::RelativeCaretPos;
+    /// The first block holding the caret; null when none.
+    Block* getBlockWithCaret() const;
+    bool isCaretActive() const { return getBlockWithCaret() != nullptr; }
+    /// The caret's document and position; `DocPos::NULL_POS` without a caret.
+    DocPos getCaretPosition() const;
+    /// The block takes the caret (a position outside it goes to a neighbour of its document);
+    /// byUser raises CARET_MOVED_BY_USR.
+    void setCaretOnBlock(Block* block, int position, bool byUser, bool exact);
+    /// Commits the buffer and puts the caret at the document position (null: the first block's
+    /// document); a position before a block goes to its start, beyond the end or negative to
+    /// the document's end. Forgets the remembered column. Returns the position used.
+    int setCaretPosition(int position, const Document* document, bool byUser);
+    /// Position 1 behind a leading speaker marker of the first block's document, else 0.
+    void initCaretPosition();
+    bool isCaretMovedByUser() const { return caretMovedByUser; }
+    /// The remembered column of vertical moves; `NULL_RECT` when none.
+    const CoreRect& getCaretColumnRect() const { return caretColumnRect; }
+    void resetCaretColumn() { caretColumnRect = NULL_RECT; }
+    void moveCaretLeft(bool wordwise);
+    void moveCaretRight(bool wordwise);
+    void moveCaretUp();
+    void moveCaretDown();
+    void moveCaretToBeginOfLine();
+    void moveCaretToEndOfLine();
+    void moveCaretToBeginOfEditor();
+    void moveCaretToEndOfEditor();
+    void moveCaretPageUp();
+    void moveCaretPageDown();
+    void moveCaretToNextPara();
+    void moveCaretToPrevPara();
+    std::optional<RelativeCaretPos> getRelativeCaretPos() const;
+    /// False for a value without document.
+    bool setRelativeCaretPos(const RelativeCaretPos& value);
+    /// The shown block at the content point (null when none) with its origin.
+    Block* getBlockOnPoint(CorePoint content, CorePoint* origin) const;
+    /// The position, relative to its block, at the window point, with the block and the caret
+    /// rectangle (content coordinates); -1 and null without blocks. Below the content: the last
+    /// block.
+    int getCaretForClick(CorePoint window, Block*& block, CoreRect& rect) const;
+    /// The origin of the block in content coordinates.
+    CorePoint getBlockOrigin(const Block* block) const;
+    /// The active flag of the window (the speaker rename keeps the caret only while active).
+    void setActive(bool value) { active = value; }
 
     // --- custom project ------------------------------------------------------------------------
     /// Works on the project instead of the active one (null: back to the active one): the
@@ -234,6 +350,13 @@ private:
     /// The caret's document position and document; -1 and null without a caret.
     int caretPosition(const Document*& document) const;
     bool contextKeepsCaret() const;
+    /// One character or pair step from the position in the document.
+    static int stepLeft(const Document* document, int position);
+    static int stepRight(const Document* document, int position);
+    void afterCaretMove();
+    /// Up (-1) or down (1) at the remembered column.
+    void moveCaretVertically(int direction);
+    bool hitBlockAt(int x, int y, Block*& block, int& position) const;
     void restoreSavedAnchor();
 
     EditorView& view;
@@ -243,7 +366,17 @@ private:
     Block* startBlock = nullptr;
     Block* bufferStartBlock = nullptr;
     QuotePolicy* quotePolicy = nullptr;
-    std::function<void()> writeBufferHook;
+    kastr typingBuffer;
+    int toggleStyle = 0;
+    DocPos toggleStylePosition = DocPos::NULL_POS;
+    bool suppressEnter = false;
+    std::shared_ptr<EditorInputPolicy> inputPolicy;
+    EditorInputLimitState inputLimitState;
+    bool caretMovedByUser = false;
+    CoreRect caretColumnRect = NULL_RECT;
+    bool active = false;
+    std::optional<RelativeCaretPos> savedCaretPos;
+    int savedScrollPosition = -1;
     std::shared_ptr<Project> customProject;
 
     Margins margins;

@@ -71,3 +71,14 @@ struct ScrollPos {
     int offset = -1;
     Block* block = nullptr;
 };
+
+/// A caret position kept as a paragraph and an offset in it, so that it survives a rebuild of
+/// the blocks. The document is not owned; unset fields are null and -1.
+struct RelativeCaretPos {
+    Document* document = nullptr;
+    int paragraph = -1;
+    int offset = -1;
+    RelativeCaretPos() = default;
+    RelativeCaretPos(Document* document, int paragraph, int offset)
+        : document(document), paragraph(paragraph), offset(offset) {}
+};

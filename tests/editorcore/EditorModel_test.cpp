@@ -38,39 +38,6 @@
 
 namespace {
 
-class FakeView : public EditorView {
-public:
-    CoreSize size{800, 200};
-    FakeMeasurer measurer;
-    std::vector<EditorAction> actions;
-    int timerStarts = 0;
-    int closedPopups = 0;
-    bool enabled = false;
-
-    void repaint() override {}
-    CoreSize getWindowSize() const override { return size; }
-    std::optional<CorePoint> getPointerPosition() const override { return std::nullopt; }
-    EditorTextMeasurer& getMeasurer() override { return measurer; }
-    void notifyEditorAction(EditorAction action) override { actions.push_back(action); }
-    void closePopup() override { ++closedPopups; }
-    void updateScrollBar(int, int, int) override {}
-    void startRenderTimer() override { ++timerStarts; }
-    void setEnabled(bool value) override { enabled = value; }
-    int count(EditorAction action) const {
-        return static_cast<int>(std::count(actions.begin(), actions.end(), action));
-    }
-};
-
-kastr paragraphs(std::initializer_list<const char16_t*> parts) {
-    kastr out;
-    for (const char16_t* p : parts) {
-        if (!out.empty())
-            out += PAR_CHAR;
-        out += p;
-    }
-    return out;
-}
-
 class EditorModelTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -364,13 +331,29 @@ TEST_F(EditorModelTest, ABulkReplacementMapsBlocksAndCaret) {
 }
 
 TEST_F(EditorModelTest, TheTypingBufferIsCommittedBeforeTheContentIsReplaced) {
-    int commits = 0;
-    model->setWriteBufferHook([&] { ++commits; });
-    model->setData({DocRange(a, Range(0, 0))});
-    model->addText(b, 0, 0, true);
-    model->flushBuffer(kastr());
-    model->clear();
-    EXPECT_EQ(commits, 3) << "setData, flushBuffer and clear";
+    // Each of setData, flushBuffer and clear first commits what was typed into the document.
+    const std::vector<std::pair<std::string, std::function<void()>>> replacements{
+        {"setData", [&] { model->setData({DocRange(b, Range(0, 0))}); }},
+        {"flushBuffer",
+         [&] {
+             model->addText(b, 0, 0, true);
+             model->flushBuffer(kastr());
+         }},
+        {"clear", [&] { model->clear(); }},
+    };
+    for (const auto& [name, replace] : replacements) {
+        SCOPED_TRACE(name);
+        model->setData({DocRange(a, Range(0, 0))});
+        model->renderAll(false, kastr());
+        model->setCaretPosition(0, a.get(), false);
+        const kastr before = a->getContent();
+        model->appendToBuffer(u"xy");
+        replace();
+        EXPECT_EQ(a->getContent(), u"xy" + before);
+        EXPECT_TRUE(model->getTypingBuffer().empty());
+        stack->undo();
+        EXPECT_EQ(a->getContent(), before);
+    }
 }
 
 TEST_F(EditorModelTest, TheProjectMergeContextKeepsTheAnchor) {

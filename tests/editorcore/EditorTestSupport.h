@@ -2,11 +2,15 @@
 
 #include "editorcore/BlockPainter.h"
 #include "editorcore/EditorTextMeasurer.h"
+#include "editorcore/EditorView.h"
 #include "editorcore/PersonToken.h"
 #include "editorcore/StyledToken.h"
 #include "editorcore/TimestampToken.h"
 #include "utils/Converter.h"
+#include "utils/Markers.h"
 
+#include <algorithm>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -121,3 +125,38 @@ public:
         return out;
     }
 };
+
+/// Stands for the editor window: a fixed size, the fake measurer, and the actions raised.
+class FakeView : public EditorView {
+public:
+    CoreSize size{800, 200};
+    FakeMeasurer measurer;
+    std::vector<EditorAction> actions;
+    int timerStarts = 0;
+    int closedPopups = 0;
+    bool enabled = false;
+
+    void repaint() override {}
+    CoreSize getWindowSize() const override { return size; }
+    std::optional<CorePoint> getPointerPosition() const override { return std::nullopt; }
+    EditorTextMeasurer& getMeasurer() override { return measurer; }
+    void notifyEditorAction(EditorAction action) override { actions.push_back(action); }
+    void closePopup() override { ++closedPopups; }
+    void updateScrollBar(int, int, int) override {}
+    void startRenderTimer() override { ++timerStarts; }
+    void setEnabled(bool value) override { enabled = value; }
+    int count(EditorAction action) const {
+        return static_cast<int>(std::count(actions.begin(), actions.end(), action));
+    }
+};
+
+/// The parts joined by paragraph signs.
+inline kastr paragraphs(std::initializer_list<const char16_t*> parts) {
+    kastr out;
+    for (const char16_t* p : parts) {
+        if (!out.empty())
+            out += PAR_CHAR;
+        out += p;
+    }
+    return out;
+}

@@ -1,0 +1,366 @@
+// The editor window's keyboard and mouse press: the character handler (typing into the write
+// buffer), the key-down handler (style toggles, word deletion, zoom, Alt with keypad digits,
+// deleting keys, caret movement, Ctrl+Return), the key-up handler, the press that places the
+// caret and the release caught anywhere.
+#include "editor/Editor.h"
+
+#include "data/Document.h"
+#include "editorcore/Block.h"
+#include "editorcore/EditorModel.h"
+#include "gui/GuiUtils.h"
+#include "input/HotkeyManager.h"
+#include "prefs/PreferenceManager.h"
+#include "utils/HotkeyIds.h"
+#include "utils/IncomingText.h"
+#include "utils/PrefIds.h"
+
+#include <wx/event.h>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int GLOBAL_ZOOM_STEP = 10;
+constexpr int GLOBAL_ZOOM_MIN = 80;
+constexpr int GLOBAL_ZOOM_MAX = 180;
+constexpr int DEFAULT_GLOBAL_ZOOM = 100;
+
+bool isReturnKey(int code) {
+    return code == WXK_RETURN || code == WXK_NUMPAD_ENTER;
+}
+
+bool isHotkey(const wxKeyEvent& event, const char* id) {
+    const HotkeyManager* hotkeys = HotkeyManager::getInstance();
+    return hotkeys && hotkeys->isHotkeyEvent(event, id);
+}
+
+/// The code point as UTF-16: one unit, or a surrogate pair above U+FFFF.
+kastr utf16Of(char32_t codePoint) {
+    kastr text;
+    if (codePoint > 0xFFFF) {
+        const char32_t v = codePoint - 0x10000;
+        text += static_cast<kachar>(0xD800 + (v >> 10));
+        text += static_cast<kachar>(0xDC00 + (v & 0x3FF));
+    } else {
+        text += static_cast<kachar>(codePoint);
+    }
+    return text;
+}
+
+/// Whether Enter breaks paragraphs with timestamps at their end and at their start, as the
+/// deleting keys must know to take those away with the break.
+void enterTimestampFlags(bool& atEnd, bool& atStart) {
+    atEnd = atStart = false;
+    if (!mainPrefs || !mainPrefs->GetPrefBool(PREFID_TIMESTAMP_ON_ENTER))
+        return;
+    const wxString type = mainPrefs->GetPref(PREFID_TIMESTAMP_ON_ENTER_TYPE);
+    const bool both = type == PREFOPT_TIMESTAMP_ON_PARA_START_AND_END;
+    atEnd = both || type == PREFOPT_TIMESTAMP_ON_PARA_END;
+    atStart = both || type == PREFOPT_TIMESTAMP_ON_PARA_START;
+}
+
+void changeGlobalZoom(int delta) {
+    if (!mainPrefs)
+        return;
+    const int current = mainPrefs->keyExists(PREFID_EDITOR_GLOBAL_ZOOM_PERCENT)
+                            ? mainPrefs->GetPrefInt(PREFID_EDITOR_GLOBAL_ZOOM_PERCENT)
+                            : DEFAULT_GLOBAL_ZOOM;
+    mainPrefs->ChangePref(PREFID_EDITOR_GLOBAL_ZOOM_PERCENT,
+                          std::clamp(current + delta, GLOBAL_ZOOM_MIN, GLOBAL_ZOOM_MAX));
+}
+
+} // namespace
+
+// --- typing ------------------------------------------------------------------------------------
+
+bool Editor::typeText(const kastr& text) {
+    Block* block = model->getBlockWithCaret();
+    if (!block || !block->getDocument() || !block->getDocument()->allowsUserTextEditing() ||
+        model->isCaretOnPersonMarker(block))
+        return false;
+    const kastr clean = cleanIncomingText(text, IncomingControls::Drop);
+    if (clean.empty())
+        return false;
+    if (!model->constrainUserBufferInsertion(clean).allowed)
+        return false;
+    model->appendToBuffer(clean);
+    model->notifyTyping();
+    return true;
+}
+
+bool Editor::typeCodePoint(int codePoint) {
+    if (codePoint < 0x1 || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
+        return false;
+    return typeText(utf16Of(static_cast<char32_t>(codePoint)));
+}
+
+void Editor::onChar(wxKeyEvent& event) {
+    const int code = event.GetKeyCode();
+    if (code != WXK_TAB)
+        event.Skip();
+    Block* block = model->getBlockWithCaret();
+    if (!block || !block->getDocument() || !block->getDocument()->allowsUserTextEditing() ||
+        model->isCaretOnPersonMarker(block))
+        return;
+    const int modifiers = event.GetModifiers();
+    if (code == WXK_TAB && modifiers == wxMOD_NONE && isMonoEnabled()) {
+        const int q = block->getCaretPos() - block->getStart();
+        const int column = q - block->getPrevLineStart(q);
+        const kastr spaces(4 - column % 4, u' ');
+        if (model->constrainUserBufferInsertion(spaces).allowed) {
+            model->appendToBuffer(spaces);
+            model->notifyTyping();
+        }
+        return;
+    }
+    const wxChar character = event.GetUnicodeKey();
+    if (character != WXK_NONE && (character == u'\t' || character > 0x1F) && !isReturnKey(code)) {
+        typeText(utf16Of(static_cast<char32_t>(character)));
+        return;
+    }
+    if (isReturnKey(code)) {
+        if (modifiers == wxMOD_SHIFT) {
+            const kastr lineFeed(1, u'\n');
+            if (model->constrainUserBufferInsertion(lineFeed).allowed) {
+                model->appendToBuffer(lineFeed);
+                model->notifyTyping();
+            }
+            return;
+        }
+        if (modifiers == wxMOD_NONE) {
+            if (!(code == WXK_RETURN && model->isSuppressEnter()))
+                model->insertLineBreak();
+            notifyEditorAction(EditorAction::ENTER_PRESSED);
+            model->notifyTyping();
+            return;
+        }
+    }
+    model->notifyTyping();
+}
+
+// --- key down ----------------------------------------------------------------------------------
+
+void Editor::onKeyDown(wxKeyEvent& event) {
+    caretTimer.Stop();
+    if (!blinkOn) {
+        blinkOn = true;
+        Refresh(false);
+    }
+    // The code assignment popup, closed here, comes with its own child window.
+    const int code = event.GetKeyCode();
+    const int modifiers = event.GetModifiers();
+    if (code == WXK_SPACE && modifiers == (wxMOD_CONTROL | wxMOD_SHIFT)) {
+        Block* block = model->getBlockWithCaret();
+        if (block && block->getDocument() && block->getDocument()->allowsUserTextEditing() &&
+            !model->isCaretOnPersonMarker(block))
+            model->appendToBuffer(kastr(1, u'\u00A0'));
+        return;
+    }
+    if (code != WXK_UP && code != WXK_DOWN)
+        model->resetCaretColumn();
+    if (handleHotkey(event))
+        return;
+    if (code >= WXK_NUMPAD0 && code <= WXK_NUMPAD9) {
+        if (event.AltDown()) {
+            altNumpadCodes.push_back(code);
+            model->notifyTyping();
+            return;
+        }
+        altNumpadCodes.clear();
+    }
+    if (!handleFixedKey(event))
+        event.Skip();
+}
+
+bool Editor::handleHotkey(wxKeyEvent& event) {
+    static constexpr std::pair<const char*, int> STYLE_KEYS[] = {
+        {KEYID_BOLD, 1}, {KEYID_ITALIC, 2}, {KEYID_UNDERLINE, 4}, {KEYID_STRIKETHROUGH, 8}};
+    // Selections come with the editor's selection list: until then every row acts on the caret.
+    if (isHotkey(event, KEYID_NO_STYLE)) {
+        model->setToggleStyleFromCaret();
+        model->notifyTyping();
+        return true;
+    }
+    for (const auto& [id, style] : STYLE_KEYS) {
+        if (!isHotkey(event, id))
+            continue;
+        model->writeBuffer();
+        const DocPos caret = model->getCaretPosition();
+        if (caret.getDocument() != DocPos::NULL_POS.getDocument())
+            model->setToggleStyle(caret.getDocument(), caret.getPos(), style);
+        model->notifyTyping();
+        return true;
+    }
+    if (isHotkey(event, KEYID_DELETE_WORD_FORWARD) || isHotkey(event, KEYID_DELETE_WORD_BACKWARD)) {
+        model->deleteWord(isHotkey(event, KEYID_DELETE_WORD_FORWARD));
+        model->notifyTyping();
+        return true;
+    }
+    if (isHotkey(event, KEYID_ZOOM_IN) || isHotkey(event, KEYID_ZOOM_OUT)) {
+        doZoom(isHotkey(event, KEYID_ZOOM_IN) ? 0.1 : -0.1);
+        return true;
+    }
+    if (isHotkey(event, KEYID_GLOBAL_ZOOM_IN) || isHotkey(event, KEYID_GLOBAL_ZOOM_OUT)) {
+        changeGlobalZoom(isHotkey(event, KEYID_GLOBAL_ZOOM_IN) ? GLOBAL_ZOOM_STEP
+                                                               : -GLOBAL_ZOOM_STEP);
+        return true;
+    }
+    if (isHotkey(event, KEYID_SHOW_HIDE_CODINGS)) {
+        setShowUnderlines(!model->isShowUnderlines());
+        Refresh(false);
+        return true;
+    }
+    return false;
+}
+
+bool Editor::handleFixedKey(wxKeyEvent& event) {
+    const int code = event.GetKeyCode();
+    const bool ctrl = event.ControlDown();
+    switch (code) {
+    case WXK_BACK:
+    case WXK_DELETE:
+    case WXK_NUMPAD_DELETE: {
+        bool atEnd = false;
+        bool atStart = false;
+        enterTimestampFlags(atEnd, atStart);
+        model->deleteCharacter(code != WXK_BACK, atEnd, atStart);
+        model->notifyTyping();
+        break;
+    }
+    case WXK_RETURN:
+    case WXK_NUMPAD_ENTER:
+        if (!ctrl)
+            return false;
+        moveFocus(event.ShiftDown());
+        notifyEditorAction(EditorAction::EDITOR_TYPING);
+        break;
+    case WXK_ESCAPE:
+        model->resetPlayRange();
+        break;
+    case WXK_HOME:
+    case WXK_NUMPAD_HOME:
+        ctrl ? model->moveCaretToBeginOfEditor() : model->moveCaretToBeginOfLine();
+        break;
+    case WXK_END:
+    case WXK_NUMPAD_END:
+        ctrl ? model->moveCaretToEndOfEditor() : model->moveCaretToEndOfLine();
+        break;
+    case WXK_LEFT:
+    case WXK_NUMPAD_LEFT:
+        model->moveCaretLeft(ctrl);
+        break;
+    case WXK_RIGHT:
+    case WXK_NUMPAD_RIGHT:
+        model->moveCaretRight(ctrl);
+        break;
+    case WXK_UP:
+    case WXK_NUMPAD_UP:
+        ctrl ? model->moveCaretToPrevPara() : model->moveCaretUp();
+        break;
+    case WXK_DOWN:
+    case WXK_NUMPAD_DOWN:
+        ctrl ? model->moveCaretToNextPara() : model->moveCaretDown();
+        break;
+    case WXK_PAGEUP:
+    case WXK_NUMPAD_PAGEUP:
+        model->moveCaretPageUp();
+        break;
+    case WXK_PAGEDOWN:
+    case WXK_NUMPAD_PAGEDOWN:
+        model->moveCaretPageDown();
+        break;
+    default:
+        return false;
+    }
+    Refresh(false);
+    return true;
+}
+
+void Editor::moveFocus(bool backward) {
+    wxWindow* parent = GetParent();
+    if (!parent)
+        return;
+    const wxWindowList& children = parent->GetChildren();
+    std::vector<wxWindow*> candidates;
+    for (wxWindow* child : children)
+        if (child == this || (child->IsShown() && child->IsEnabled() && child->AcceptsFocus()))
+            candidates.push_back(child);
+    const auto self = std::find(candidates.begin(), candidates.end(), this);
+    if (candidates.size() < 2 || self == candidates.end()) {
+        Navigate(backward ? wxNavigationKeyEvent::IsBackward : wxNavigationKeyEvent::IsForward);
+        return;
+    }
+    const std::size_t index = static_cast<std::size_t>(self - candidates.begin());
+    const std::size_t count = candidates.size();
+    candidates[backward ? (index + count - 1) % count : (index + 1) % count]->SetFocus();
+}
+
+// --- key up ------------------------------------------------------------------------------------
+
+void Editor::onKeyUp(wxKeyEvent& event) {
+    const int code = event.GetKeyCode();
+    if (code == WXK_HOME || code == WXK_END || code == WXK_NUMPAD_HOME || code == WXK_NUMPAD_END) {
+        model->notifyTyping();
+        showCaret(true);
+    } else {
+        caretTimer.Start(CARET_INTERVAL_MS);
+    }
+    if (code == WXK_ALT && altNumpadCodes.size() >= 2) {
+        const int codePoint = GuiUtils::createKeyCodeOfNumpadCombination(altNumpadCodes);
+        altNumpadCodes.clear();
+        typeCodePoint(codePoint);
+        model->notifyTyping();
+        return;
+    }
+    event.Skip();
+}
+
+// --- mouse -------------------------------------------------------------------------------------
+
+void Editor::onClickDown(wxMouseEvent& event) {
+    event.Skip();
+    if (!IsEnabled())
+        return;
+    notifyEditorAction(EditorAction::EDITOR_CLICK_STARTED);
+    const wxPoint point = event.GetPosition();
+    if (getParagraphNumberOn(point))
+        return;
+    showCaret(false);
+    dragAnchor = point;
+    releaseCatcher = GlobalEventManager::catchEvents(this, wxEVT_LEFT_UP);
+    Block* block = nullptr;
+    CoreRect rect;
+    const int relative = model->getCaretForClick({point.x, point.y}, block, rect);
+    if (block && relative >= 0) {
+        model->writeBuffer();
+        // A toggle belongs to the place it was set at: a click anywhere forgets it.
+        model->resetToggleStyle();
+        model->setCaretOnBlock(block, block->getStart() + relative, true, false);
+        model->scrollToCaret();
+        SetFocus();
+        model->resetCaretColumn();
+    }
+    Refresh(false);
+    activate(true);
+}
+
+bool Editor::handleEvent(wxEvent& event) {
+    if (event.GetEventType() == wxEVT_LEFT_UP && dragAnchor != wxPoint(-1, -1)) {
+        dragAnchor = wxPoint(-1, -1);
+        model->resetToggleStyle();
+        notifyEditorAction(EditorAction::EDITOR_CLICKED);
+        // Ending the registration from inside the dispatch is allowed; the event goes on.
+        releaseCatcher = ObserverRegistration();
+    }
+    return true;
+}
+
+void Editor::onLeave(wxMouseEvent& event) {
+    event.Skip();
+    const wxPoint screen = wxGetMousePosition();
+    if (GetScreenRect().Contains(screen))
+        return;
+    // The hover state painting keeps comes with the memo and passage hovers; the repaint drops
+    // the timestamp highlight under a pointer that left.
+    Refresh(false);
+}

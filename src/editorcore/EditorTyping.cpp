@@ -1,0 +1,336 @@
+// The editor model's typing: the write buffer and its commit, toggle styles, the input policy
+// with its published limit state, deleting characters and words, and the paragraph break.
+#include "editorcore/EditorModel.h"
+
+#include "commands/AssignPersonCommand.h"
+#include "commands/Command.h"
+#include "commands/CommandBundle.h"
+#include "commands/CommandChain.h"
+#include "commands/DocumentCommand.h"
+#include "commands/EditorCommand.h"
+#include "commands/PersonCommand.h"
+#include "commands/StylingCommand.h"
+#include "data/Document.h"
+#include "data/DocumentUtils.h"
+#include "data/StyleList.h"
+#include "data/Text.h"
+#include "editorcore/Block.h"
+#include "editorcore/EditorView.h"
+#include "utils/Markers.h"
+
+namespace {
+
+/// The caret block when its document may be edited by the user; null otherwise.
+Block* editableCaretBlock(const EditorModel& model) {
+    Block* block = model.getBlockWithCaret();
+    if (!block || !block->getDocument() || !block->getDocument()->allowsUserTextEditing())
+        return nullptr;
+    return block;
+}
+
+bool isHighSurrogate(kachar c) {
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+
+bool isLowSurrogate(kachar c) {
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+
+constexpr int TOGGLE_FORGET_DISTANCE = 10;
+
+} // namespace
+
+// --- buffer and commit -------------------------------------------------------------------------
+
+void EditorModel::writeBuffer() {
+    if (typingBuffer.empty())
+        return;
+    kastr text = std::move(typingBuffer);
+    typingBuffer.clear();
+    Block* block = editableCaretBlock(*this);
+    if (!block || block->getCaretPos() < 0)
+        return;
+    const std::shared_ptr<Document> document = block->getDocument();
+    const int caret = block->getCaretPos();
+    if (caret > document->getContentLength())
+        return;
+    // Never executed: it only carries the undo group of the commit.
+    EmptyCommand anchor(document->getProject());
+    const EditorInputConstraint constraint =
+        constrainUserInsertion(document, Range(caret, 0), text);
+    if (!constraint.allowed || constraint.text.empty())
+        return;
+    text = constraint.text;
+    const int length = static_cast<int>(text.size());
+    const int position = AssignPersonCommand::pastePosition(document, caret);
+    auto insert = DocumentCommand::createInsertTextCommand(
+        document, position, text, DocumentUtils::getParaStartsFromParaSeps(text));
+    anchor.bundleWith(insert.get());
+    Command::execute(std::move(insert));
+    if (auto lineBreak = AssignPersonCommand::createParagraphBreakBeforeMarkerCommand(
+            document, position + length)) {
+        anchor.bundleWith(lineBreak.get());
+        Command::execute(std::move(lineBreak));
+    }
+    applyToggleStyle(&anchor, document, Range(position, length));
+}
+
+void EditorModel::notifyTyping() {
+    view.notifyEditorAction(EditorAction::EDITOR_TYPING);
+    refreshInputLimitState();
+}
+
+bool EditorModel::isCaretOnPersonMarker(const Block* block) const {
+    if (!block || !block->hasCaret() || !block->getDocument())
+        return false;
+    return block->getDocument()->isPersonCharAt(block->getCaretPos());
+}
+
+// --- toggle styles -----------------------------------------------------------------------------
+
+void EditorModel::setToggleStyle(const std::shared_ptr<Document>& document, int position,
+                                 int style) {
+    if (toggleStylePosition.getDocument() != DocPos::NULL_POS.getDocument() &&
+        (toggleStylePosition.getPos() != position || toggleStylePosition.getDocument() != document))
+        toggleStyle = 0;
+    toggleStyle ^= style;
+    toggleStylePosition = DocPos(document, position);
+}
+
+void EditorModel::resetToggleStyle() {
+    toggleStyle = 0;
+    toggleStylePosition = DocPos::NULL_POS;
+}
+
+void EditorModel::setToggleStyleFromCaret() {
+    writeBuffer();
+    Block* block = getBlockWithCaret();
+    if (!block || !block->getDocument())
+        return;
+    const int caret = block->getCaretPos();
+    if (caret <= 0) {
+        resetToggleStyle();
+        return;
+    }
+    toggleStyle = block->getDocument()->getStyles().getStyle(caret - 1);
+    toggleStylePosition = DocPos(block->getDocument(), caret);
+}
+
+void EditorModel::applyToggleStyle(Command* anchor, const std::shared_ptr<Document>& document,
+                                   const Range& range) {
+    if (toggleStyle == 0 || toggleStylePosition.getDocument() != document ||
+        range.getStart() != toggleStylePosition.getPos())
+        return;
+    applyStyleAsToggle(anchor, document, range, toggleStyle);
+}
+
+void EditorModel::applyStyleAsToggle(Command* anchor, const std::shared_ptr<Document>& document,
+                                     const Range& range, int style) const {
+    for (const int bit : StyleList::styleTypes) {
+        if (!(style & bit))
+            continue;
+        auto command =
+            StylingCommand::createInsertCommand(document, range, static_cast<Style>(bit));
+        if (anchor)
+            anchor->bundleWith(command.get());
+        Command::execute(std::move(command));
+    }
+}
+
+void EditorModel::resetToggleStyleIfCaretLeft() {
+    if (toggleStyle == 0)
+        return;
+    const DocPos caret = getCaretPosition();
+    if (caret.getDocument() == DocPos::NULL_POS.getDocument())
+        return;
+    const int toggle = toggleStylePosition.getPos();
+    if (caret.getDocument() != toggleStylePosition.getDocument() || caret.getPos() < toggle ||
+        caret.getPos() > toggle + TOGGLE_FORGET_DISTANCE)
+        resetToggleStyle();
+}
+
+// --- input policy ------------------------------------------------------------------------------
+
+void EditorModel::setInputPolicy(std::shared_ptr<EditorInputPolicy> policy) {
+    inputPolicy = std::move(policy);
+    inputLimitState = getInputLimitState();
+}
+
+EditorInputLimitState EditorModel::getInputLimitState() const {
+    if (!inputPolicy || !startBlock)
+        return {};
+    if (!typingBuffer.empty())
+        if (Block* block = editableCaretBlock(*this))
+            return inputPolicy
+                ->constrainInsertion(block->getDocument().get(), getBufferedReplacementRange(block),
+                                     typingBuffer)
+                .state;
+    return inputPolicy->evaluate(startBlock->getDocument().get());
+}
+
+void EditorModel::refreshInputLimitState() {
+    if (inputPolicy)
+        notifyInputLimitState(getInputLimitState());
+}
+
+void EditorModel::notifyInputLimitState(const EditorInputLimitState& state) {
+    const EditorInputLimitState before = inputLimitState;
+    const bool changed = state.words != before.words || state.limit != before.limit ||
+                         state.hasLimit != before.hasLimit || state.reached != before.reached ||
+                         state.exceeded != before.exceeded;
+    inputLimitState = state;
+    if (changed)
+        view.notifyEditorAction(EditorAction::INPUT_LIMIT_CHANGED);
+    if (!before.reached && state.reached)
+        view.notifyEditorAction(EditorAction::INPUT_LIMIT_REACHED);
+    else if (before.reached && !state.reached)
+        view.notifyEditorAction(EditorAction::INPUT_LIMIT_LEFT);
+}
+
+EditorInputConstraint EditorModel::constrainUserInsertion(const std::shared_ptr<Document>& document,
+                                                          const Range& range, const kastr& text) {
+    if (!inputPolicy)
+        return {text, true, false, {}};
+    EditorInputConstraint answer = inputPolicy->constrainInsertion(document.get(), range, text);
+    if (answer.blocked) {
+        view.notifyEditorAction(EditorAction::INPUT_BLOCKED);
+        notifyInputLimitState(inputPolicy->evaluate(document.get()));
+    }
+    return answer;
+}
+
+EditorInputConstraint EditorModel::constrainUserBufferInsertion(const kastr& text) {
+    Block* block = editableCaretBlock(*this);
+    if (!inputPolicy || !block)
+        return {text, true, false, {}};
+    return constrainUserInsertion(block->getDocument(), getBufferedReplacementRange(block),
+                                  typingBuffer + text);
+}
+
+Range EditorModel::getBufferedReplacementRange(const Block* block) const {
+    if (!block || !block->hasCaret())
+        return Range(0, 0);
+    // Selections come with the editor's selection list; until then the caret alone.
+    return Range(block->getCaretPos(), 0);
+}
+
+// --- deleting ----------------------------------------------------------------------------------
+
+int EditorModel::stepLeft(const Document* document, int position) {
+    const kastr& content = document->getContent();
+    if (position >= 2 && position <= static_cast<int>(content.size()) &&
+        isLowSurrogate(content[position - 1]) && isHighSurrogate(content[position - 2]))
+        return position - 2;
+    return position - 1;
+}
+
+int EditorModel::stepRight(const Document* document, int position) {
+    const kastr& content = document->getContent();
+    if (position >= 0 && position + 1 < static_cast<int>(content.size()) &&
+        isHighSurrogate(content[position]) && isLowSurrogate(content[position + 1]))
+        return position + 2;
+    return position + 1;
+}
+
+void EditorModel::deleteCharacter(bool forward, bool timestampAtEnd, bool timestampAtStart) {
+    writeBuffer();
+    Block* block = editableCaretBlock(*this);
+    if (!block)
+        return;
+    const std::shared_ptr<Document> document = block->getDocument();
+    const int caret = block->getCaretPos();
+    const int length = document->getContentLength();
+    Range range;
+    if (forward) {
+        if (caret >= length || (block->isLastDocBlockOfGroup() && caret >= block->getEnd()))
+            return;
+        range = Range(caret, stepRight(document.get(), caret) - caret);
+    } else {
+        const Block* leader = block->getGroupLeader() ? block->getGroupLeader() : block;
+        if (caret <= 0 || caret > length ||
+            (leader->getDocument() == document && caret <= leader->getStart()))
+            return;
+        const int from = stepLeft(document.get(), caret);
+        range = Range(from, caret - from);
+    }
+    if (auto text = std::dynamic_pointer_cast<Text>(document))
+        range = AssignPersonCommand::extendDeletionForEnterReturn(text, range, timestampAtEnd,
+                                                                  timestampAtStart);
+    Command* remove = nullptr;
+    if (forward) {
+        Command* caretCommand = Command::execute(
+            EditorCommand::createSetCaretCommand(document, range.getStart(), 9, 9));
+        remove = Command::execute(DocumentCommand::createDeleteContentCommand(document, range));
+        if (remove)
+            remove->bundleWith(caretCommand);
+    } else {
+        Command* caretCommand =
+            Command::execute(EditorCommand::createSetCaretCommand(document, caret, 9, 9));
+        remove = Command::execute(DocumentCommand::createDeleteContentCommand(document, range));
+        if (caretCommand)
+            caretCommand->bundleWith(remove);
+        if (remove)
+            remove->executeAndBundleWith(
+                EditorCommand::createSetCaretCommand(document, range.getStart(), 9, 9));
+    }
+    if (!remove)
+        return;
+    CommandChain chain(remove);
+    PersonCommand::chainDeleteUnnecessaryPersonMarkers(chain, document);
+    chain.execute();
+}
+
+void EditorModel::deleteWord(bool forward) {
+    writeBuffer();
+    Block* block = editableCaretBlock(*this);
+    if (!block)
+        return;
+    const std::shared_ptr<Document> document = block->getDocument();
+    const int caret = block->getCaretPos();
+    const int length = document->getContentLength();
+    // A caret at 1 deletes the word before it too: one character precedes it.
+    if (forward ? caret >= length : caret < 1 || caret > length)
+        return;
+    Range range(caret, 1);
+    int probe = caret;
+    if (!forward) {
+        range = Range(caret - 1, 1);
+        probe = caret - 1;
+    }
+    const Range word = !document->isInvisiblePosition(probe) ? document->getWordRange(probe)
+                       : forward                             ? document->getWordAfter(probe)
+                                                             : document->getWordBefore(probe);
+    if (word == Range::NULL_RANGE || word.getLength() <= 0)
+        return;
+    range.extend(forward ? word.getEnd() : word.getStart());
+    CommandBundle bundle(document->getProject());
+    bundle.addCommand(EditorCommand::createSetCaretCommand(document, probe, 9, 9));
+    bundle.addCommand(DocumentCommand::createDeleteContentCommand(document, range));
+    Command* head = bundle.executeCommands();
+    if (!head)
+        return;
+    CommandChain chain(head);
+    PersonCommand::chainDeleteUnnecessaryPersonMarkers(chain, document);
+    chain.execute();
+}
+
+void EditorModel::insertLineBreak() {
+    // Buffered characters go in first: the break must follow them.
+    writeBuffer();
+    Block* block = editableCaretBlock(*this);
+    if (!block)
+        return;
+    const std::shared_ptr<Document> document = block->getDocument();
+    const int caret = block->getCaretPos();
+    if (caret < 0 || caret > document->getContentLength())
+        return;
+    EmptyCommand anchor(document->getProject());
+    Command* caretCommand =
+        Command::execute(EditorCommand::createSetCaretCommand(document, caret, 9, 9));
+    anchor.bundleWith(caretCommand);
+    if (!constrainUserInsertion(document, Range(caret, 0), kastr(1, PAR_CHAR)).allowed)
+        return;
+    auto lineBreak = DocumentCommand::createInsertLineBreakCommand(document, caret);
+    anchor.bundleWith(lineBreak.get());
+    Command::execute(std::move(lineBreak));
+}

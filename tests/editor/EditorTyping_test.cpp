@@ -1,0 +1,312 @@
+// Typing in a real editor window: key events sent to the editor (as the toolkit delivers them:
+// key down, then the character when the key was passed on, then key up), the real pointer and
+// keyboard through the toolkit's simulator and xdotool, the shell's undo right after typing.
+#include "EditorFixture.h"
+#include "commands/CommandStack.h"
+#include "common/pointer_input.h"
+#include "common/window_pixels.h"
+#include "editor/EditorSyncController.h"
+#include "gui/Fonts.h"
+#include "input/HotkeyManager.h"
+#include "prefs/PreferenceManager.h"
+#include "utils/Markers.h"
+#include "utils/PrefIds.h"
+
+#include <wx/button.h>
+#include <wx/process.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+class EditorTypingTest : public katest::EditorFixture {
+protected:
+    static void SetUpTestSuite() {
+        HotkeyManager::getInstance()->init(wxString(std::getenv("HOME")) + "/");
+    }
+    void SetUp() override {
+        EditorFixture::SetUp();
+        prefs = std::make_unique<PreferenceManager>(wxString(std::getenv("HOME")) +
+                                                    "/typing-prefs.txt");
+        previousPrefs = mainPrefs;
+        mainPrefs = prefs.get();
+        editor = makeEditor(0x434);
+        ASSERT_TRUE(show());
+    }
+    void TearDown() override {
+        mainPrefs = previousPrefs;
+        EditorFixture::TearDown();
+    }
+    std::shared_ptr<Text> showText(const kastr& content, int caret) {
+        auto text = makeText(u"T", content);
+        fill(editor, text);
+        editor->SetFocus();
+        editor->activate(true);
+        editor->setCaretPosition(caret, text, false);
+        return text;
+    }
+    /// One key press as the toolkit delivers it.
+    void press(int code, int modifiers = wxMOD_NONE, wxChar unicode = WXK_NONE) {
+        const auto make = [&](wxEventType type) {
+            wxKeyEvent event(type);
+            event.m_keyCode = code;
+            event.m_uniChar = unicode;
+            event.SetControlDown(modifiers & wxMOD_CONTROL);
+            event.SetShiftDown(modifiers & wxMOD_SHIFT);
+            event.SetAltDown(modifiers & wxMOD_ALT);
+            event.SetEventObject(editor);
+            return event;
+        };
+        wxKeyEvent down = make(wxEVT_KEY_DOWN);
+        down.Skip(false);
+        editor->onKeyDown(down);
+        if (down.GetSkipped()) {
+            wxKeyEvent character = make(wxEVT_CHAR);
+            editor->onChar(character);
+        }
+        wxKeyEvent up = make(wxEVT_KEY_UP);
+        editor->onKeyUp(up);
+    }
+    void type(const std::u32string& text) {
+        for (const char32_t c : text)
+            press(c < 0x80 ? static_cast<int>(c) : WXK_NONE, wxMOD_NONE, static_cast<wxChar>(c));
+    }
+    /// Alt held over keypad digits, then released.
+    void altKeypad(const std::vector<int>& digits) {
+        for (const int digit : digits) {
+            wxKeyEvent down(wxEVT_KEY_DOWN);
+            down.m_keyCode = WXK_NUMPAD0 + digit;
+            down.SetAltDown(true);
+            editor->onKeyDown(down);
+        }
+        wxKeyEvent up(wxEVT_KEY_UP);
+        up.m_keyCode = WXK_ALT;
+        editor->onKeyUp(up);
+    }
+    int caret() const {
+        const auto location = editor->getCaretLocation();
+        return location ? location->position : -1;
+    }
+    std::shared_ptr<CommandStack> stack() const {
+        return CommandRegistry::findCommandStack(project).value_or(nullptr);
+    }
+
+    Editor* editor = nullptr;
+    std::unique_ptr<PreferenceManager> prefs;
+    PreferenceManager* previousPrefs = nullptr;
+};
+
+TEST_F(EditorTypingTest, DeletingKeysAtTheEdgesAndByWords) {
+    auto text = showText(u"one two three", 0);
+    press(WXK_BACK);
+    editor->setCaretPosition(-1, text, false);
+    press(WXK_DELETE);
+    EXPECT_EQ(text->getContent(), u"one two three");
+    EXPECT_FALSE(stack()->canUndo());
+
+    press(WXK_BACK, wxMOD_CONTROL);
+    EXPECT_EQ(text->getContent(), u"one two ");
+    editor->setCaretPosition(0, text, false);
+    press(WXK_DELETE, wxMOD_CONTROL);
+    EXPECT_EQ(text->getContent(), u" two ");
+    auto other = showText(u"a bc", 1);
+    press(WXK_BACK, wxMOD_CONTROL);
+    EXPECT_EQ(other->getContent(), u" bc") << "a caret at 1 deletes the word before it";
+}
+
+TEST_F(EditorTypingTest, AltWithKeypadDigits) {
+    auto text = showText(u"", 0);
+    struct Case {
+        std::vector<int> digits;
+        kastr typed;
+    };
+    for (const Case& c : {Case{{2, 3, 3}, u"\u00E9"}, Case{{7}, u""}, Case{{6, 2, 5, 8, 1}, u""},
+                          Case{{1, 2, 8, 5, 1, 2}, u"\U0001F600"}}) {
+        SCOPED_TRACE(c.digits.size());
+        const kastr before = text->getContent();
+        altKeypad(c.digits);
+        editor->writeBuffer();
+        EXPECT_EQ(text->getContent(), before + c.typed);
+        if (c.digits.size() == 1) {
+            // A lone digit stays collected until a digit without Alt.
+            press(WXK_NUMPAD0 + 1, wxMOD_NONE, u'1');
+            editor->writeBuffer();
+            EXPECT_TRUE(editor->getAltNumpadCodes().empty());
+            EXPECT_EQ(text->getContent(), before + u"1");
+            press(WXK_BACK);
+        }
+    }
+}
+
+TEST_F(EditorTypingTest, GlobalZoomKeysStepByTenWithinTheirBounds) {
+    showText(u"zoom", 0);
+    mainPrefs->ChangePref(PREFID_EDITOR_GLOBAL_ZOOM_PERCENT, 100);
+    for (int i = 0; i < 5; ++i)
+        press('+', wxMOD_CONTROL, u'+');
+    EXPECT_EQ(mainPrefs->GetPrefInt(PREFID_EDITOR_GLOBAL_ZOOM_PERCENT), 150);
+    for (int i = 0; i < 5; ++i)
+        press('+', wxMOD_CONTROL, u'+');
+    EXPECT_EQ(mainPrefs->GetPrefInt(PREFID_EDITOR_GLOBAL_ZOOM_PERCENT), 180);
+    for (int i = 0; i < 12; ++i)
+        press('-', wxMOD_CONTROL, u'-');
+    EXPECT_EQ(mainPrefs->GetPrefInt(PREFID_EDITOR_GLOBAL_ZOOM_PERCENT), 80);
+}
+
+TEST_F(EditorTypingTest, ReturnKeys) {
+    auto* next = new wxButton(frame, wxID_ANY, "next");
+    frame->GetSizer()->Add(next);
+    frame->Layout();
+    auto text = showText(u"ab", 1);
+    int enter = 0;
+    int typing = 0;
+    struct Counter {
+        int* count;
+        SlotResult on(EditorActionSlotData) {
+            ++*count;
+            return SlotResult::NEXT_SLOT;
+        }
+    };
+    Counter enterCounter{&enter};
+    Counter typingCounter{&typing};
+    editor->connectEditorAction(EditorAction::ENTER_PRESSED, &Counter::on, &enterCounter);
+    editor->connectEditorAction(EditorAction::EDITOR_TYPING, &Counter::on, &typingCounter);
+
+    press(WXK_RETURN, wxMOD_SHIFT, WXK_RETURN);
+    editor->writeBuffer();
+    EXPECT_EQ(text->getContent(), u"a\nb") << "Shift+Return breaks the line in the paragraph";
+
+    editor->setSuppressEnter(true);
+    typing = 0;
+    press(WXK_RETURN, wxMOD_NONE, WXK_RETURN);
+    editor->writeBuffer();
+    EXPECT_EQ(text->getContent(), u"a\nb");
+    EXPECT_EQ(enter, 1);
+    EXPECT_GE(typing, 1);
+    editor->setSuppressEnter(false);
+    press(WXK_RETURN, wxMOD_NONE, WXK_RETURN);
+    EXPECT_EQ(text->getContent(), kastr(u"a\n") + PAR_CHAR + u"b");
+
+    editor->SetFocus();
+    ASSERT_TRUE(katest::waitFor([&] { return wxWindow::FindFocus() == editor; }));
+    press(WXK_RETURN, wxMOD_CONTROL, WXK_RETURN);
+    EXPECT_TRUE(katest::waitFor([&] { return wxWindow::FindFocus() == next; }));
+    EXPECT_EQ(text->getContent(), kastr(u"a\n") + PAR_CHAR + u"b") << "Ctrl+Return inserts nothing";
+}
+
+TEST_F(EditorTypingTest, TabInTheMonospaceFontFillsToTheNextStopOfFour) {
+    editor->setFont(*Fonts::getFont(FontName::EDITOR_MONO));
+    ASSERT_TRUE(editor->isMonoEnabled());
+    auto text = showText(u"abcdefgh", 5);
+    press(WXK_TAB, wxMOD_NONE, WXK_TAB);
+    editor->writeBuffer();
+    EXPECT_EQ(text->getContent(), u"abcde   fgh");
+}
+
+TEST_F(EditorTypingTest, TypedTextIsCleanedAndNothingEntersOnASpeakerLabel) {
+    auto text = showText(u"ab", 1);
+    kastr incoming = u"x";
+    incoming += PERSON_CHAR;
+    incoming += u'\uFFFE';
+    incoming += static_cast<kachar>(0xD83D); // a lone high surrogate
+    incoming += u"y";
+    EXPECT_TRUE(editor->typeText(incoming));
+    editor->writeBuffer();
+    EXPECT_EQ(text->getContent(), u"ax\uFFFDyb");
+
+    auto speaker = showText(kastr(u"one") + PAR_CHAR + PERSON_CHAR + u"two", 4);
+    type(U"zz");
+    editor->writeBuffer();
+    EXPECT_EQ(speaker->getContent(), kastr(u"one") + PAR_CHAR + PERSON_CHAR + u"two");
+}
+
+TEST_F(EditorTypingTest, KeysWithoutCaretOrInAReadOnlyPlaceChangeNothing) {
+    auto text = showText(u"abc", 1);
+    for (Block* b = editor->getModel().getStartBlock(); b; b = b->getNextBlock())
+        b->resetCaret();
+    for (const int code :
+         {int(WXK_BACK), int(WXK_DELETE), int(WXK_LEFT), int(WXK_END), int(WXK_PAGEDOWN), int('x')})
+        press(code, wxMOD_NONE, code == 'x' ? wxChar('x') : wxChar(WXK_NONE));
+    press(WXK_BACK, wxMOD_CONTROL);
+    editor->writeBuffer();
+    EXPECT_EQ(text->getContent(), u"abc");
+}
+
+TEST_F(EditorTypingTest, TheRealKeyboardClickTypeEnterAndWordMoves) {
+    auto text = showText(u"Start", 0);
+    wxUIActionSimulator sim;
+    // A click right of the text's end puts the caret at the end.
+    editor->Refresh();
+    ASSERT_TRUE(katest::waitFor([&] { return !editor->getPaintedCaretRect().IsEmpty(); }));
+    const wxRect caretRect = editor->getPaintedCaretRect();
+    katest::clickAt(sim, editor->ClientToScreen(wxPoint(editor->GetClientSize().x / 2,
+                                                        caretRect.y + caretRect.height / 2)));
+    ASSERT_TRUE(katest::waitFor([&] { return caret() == 5; })) << caret();
+    ASSERT_TRUE(katest::waitFor([&] { return wxWindow::FindFocus() == editor; }));
+    sim.Text(" Hello world");
+    ASSERT_TRUE(katest::waitFor([&] {
+        editor->writeBuffer();
+        return text->getContent() == u"Start Hello world";
+    }));
+    sim.KeyDown(WXK_CONTROL);
+    sim.KeyDown(WXK_SHIFT);
+    sim.Char(WXK_LEFT, wxMOD_CONTROL | wxMOD_SHIFT);
+    sim.KeyUp(WXK_SHIFT);
+    sim.KeyUp(WXK_CONTROL);
+    EXPECT_TRUE(katest::waitFor([&] { return caret() == 12; }));
+    sim.Char(WXK_END);
+    sim.Char(WXK_RETURN);
+    EXPECT_TRUE(katest::waitFor(
+        [&] { return text->getContent() == kastr(u"Start Hello world") + PAR_CHAR; }));
+    EXPECT_EQ(caret(), 18);
+}
+
+TEST_F(EditorTypingTest, XdotoolTypesUnicodeAsItsUtf16) {
+    auto text = showText(u"", 0);
+    wxUIActionSimulator sim;
+    katest::clickAt(sim, katest::centreOf(editor));
+    ASSERT_TRUE(katest::waitFor([&] { return wxWindow::FindFocus() == editor; }));
+    const int before = static_cast<int>(stack()->getUndoCount());
+    struct Done : wxProcess {
+        bool* ended;
+        int* status;
+        Done(bool* e, int* s) : ended(e), status(s) {}
+        void OnTerminate(int, int code) override {
+            *status = code;
+            *ended = true;
+            delete this;
+        }
+    };
+    bool ended = false;
+    int status = -1;
+    ASSERT_GT(wxExecute(wxString::FromUTF8("xdotool type --delay 40 \"Grüße, 😀 ©\""), wxEXEC_ASYNC,
+                        new Done(&ended, &status)),
+              0);
+    ASSERT_TRUE(katest::waitFor([&] { return ended; }, std::chrono::seconds(30)));
+    EXPECT_EQ(status, 0);
+    const kastr expected = u"Grüße, \U0001F600 ©";
+    EXPECT_TRUE(katest::waitFor([&] { return text->getContent().size() >= expected.size(); }));
+    katest::waitFor([&] { return editor->getModel().getTypingBuffer().empty(); });
+    EXPECT_EQ(text->getContent(), expected);
+    editor->Refresh();
+    editor->Update();
+    const wxImage image = katest::drawToImage(editor, wxDefaultSize, *wxWHITE);
+    image.SaveFile((katest::artifactDir() / "editor-typed-unicode.png").string(),
+                   wxBITMAP_TYPE_PNG);
+    // The tick commits while xdotool waits between characters: the typed text is undone in as
+    // many steps as commits ran, and nothing before it.
+    int steps = 0;
+    while (!text->getContent().empty() && stack()->canUndo() && steps < 20) {
+        stack()->undo();
+        ++steps;
+    }
+    EXPECT_GE(steps, 1);
+    EXPECT_EQ(static_cast<int>(stack()->getUndoCount()), before);
+    EXPECT_TRUE(text->getContent().empty());
+}
+
+} // namespace

@@ -1,0 +1,459 @@
+// The editor model's typing without a window: the write buffer and its commit, toggle styles,
+// the input policy with its limit state, deleting characters and words, and the caret's
+// movements on a wrapped text. The test calls what the window's tick and keys would.
+#include "editorcore/EditorModel.h"
+
+#include "EditorTestSupport.h"
+#include "commands/Command.h"
+#include "commands/CommandRegistry.h"
+#include "commands/CommandStack.h"
+#include "commands/DocumentCommand.h"
+#include "commands/StylingCommand.h"
+#include "data/DocumentRegistry.h"
+#include "data/Project.h"
+#include "data/ProjectRegistry.h"
+#include "data/StyleList.h"
+#include "data/Text.h"
+#include "editorcore/Block.h"
+#include "editorcore/EditorInputPolicy.h"
+#include "utils/Markers.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+class EditorTypingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        project = ProjectRegistry::create();
+        Project::setActiveProject(project);
+        stack = CommandRegistry::findCommandStack(project).value_or(nullptr);
+        model = std::make_unique<EditorModel>(view);
+        model->resetViewRect();
+    }
+    void TearDown() override {
+        model.reset();
+        Project::setActiveProject(nullptr);
+        ProjectRegistry::remove(project);
+    }
+    std::shared_ptr<Text> show(const kastr& content) {
+        auto text = DocumentRegistry::createText(u"T", content,
+                                                 Document::computeParaStarts(content), project);
+        DocumentRegistry::insert(text, -1, project, false);
+        model->setData({DocRange(text, Range(0, 0))});
+        model->renderAll(false, kastr());
+        return text;
+    }
+    int caret() const {
+        const DocPos pos = model->getCaretPosition();
+        return pos.getDocument() ? pos.getPos() : -1;
+    }
+    int undoSteps() {
+        int steps = 0;
+        while (stack->canUndo()) {
+            stack->undo();
+            ++steps;
+        }
+        return steps;
+    }
+
+    std::shared_ptr<Project> project;
+    std::shared_ptr<CommandStack> stack;
+    FakeView view;
+    std::unique_ptr<EditorModel> model;
+};
+
+// --- buffer and commit -------------------------------------------------------------------------
+
+TEST_F(EditorTypingTest, CharactersOfOneTickAreOneInsertAndOneUndoStep) {
+    auto text = show(u"hello world");
+    model->setCaretPosition(5, text.get(), false);
+    for (const kastr c : {u",", u" ", u"x"})
+        model->appendToBuffer(c);
+    EXPECT_EQ(text->getContent(), u"hello world") << "nothing before the tick";
+    model->writeBuffer();
+    EXPECT_EQ(text->getContent(), u"hello, x world");
+    EXPECT_TRUE(model->getTypingBuffer().empty());
+    EXPECT_EQ(caret(), 8) << "the caret stands behind the typed text";
+    EXPECT_EQ(undoSteps(), 1);
+    EXPECT_EQ(text->getContent(), u"hello world");
+}
+
+TEST_F(EditorTypingTest, ManyCharactersWithinOneTickAreOneCommit) {
+    auto text = show(u"ab");
+    model->setCaretPosition(1, text.get(), false);
+    const kastr typed(5000, u'x');
+    for (const kachar c : typed)
+        model->appendToBuffer(kastr(1, c));
+    model->writeBuffer();
+    EXPECT_EQ(text->getContent(), u"a" + typed + u"b");
+    EXPECT_EQ(undoSteps(), 1);
+}
+
+TEST_F(EditorTypingTest, LeftJustAfterTypingLandsLeftOfTheTypedEnd) {
+    auto text = show(u"hello world");
+    model->setCaretPosition(5, text.get(), false);
+    model->appendToBuffer(u"abc");
+    model->moveCaretLeft(false);
+    EXPECT_EQ(text->getContent(), u"helloabc world");
+    EXPECT_EQ(caret(), 7);
+}
+
+TEST_F(EditorTypingTest, TextTypedBeforeASpeakerMarkerEndsThePreviousParagraph) {
+    const kastr content = kastr(u"one") + PAR_CHAR + PERSON_CHAR + u"two";
+    auto text = show(content);
+    model->setCaretPosition(4, text.get(), false);
+    EXPECT_TRUE(model->isCaretOnPersonMarker(model->getBlockWithCaret()));
+    model->appendToBuffer(u"x");
+    model->writeBuffer();
+    EXPECT_EQ(text->getContent(), kastr(u"onex") + PAR_CHAR + PERSON_CHAR + u"two");
+    model->setCaretPosition(2, text.get(), false);
+    EXPECT_FALSE(model->isCaretOnPersonMarker(model->getBlockWithCaret()));
+}
+
+TEST_F(EditorTypingTest, ACommitWithoutCaretOrInAReadOnlyDocumentDropsTheText) {
+    auto text = show(u"abc");
+    model->appendToBuffer(u"x");
+    for (Block* b = model->getStartBlock(); b; b = b->getNextBlock())
+        b->resetCaret();
+    model->writeBuffer();
+    EXPECT_EQ(text->getContent(), u"abc");
+    EXPECT_TRUE(model->getTypingBuffer().empty());
+    EXPECT_FALSE(stack->canUndo());
+}
+
+// --- toggle styles -----------------------------------------------------------------------------
+
+TEST_F(EditorTypingTest, ToggleStylesFollowTheirPosition) {
+    auto text = show(u"hello world");
+    model->setCaretPosition(5, text.get(), false);
+    model->setToggleStyle(text, 5, STYLE_BOLD);
+    model->setToggleStyle(text, 5, STYLE_BOLD);
+    EXPECT_EQ(model->getToggleStyle(), 0) << "Bold twice cancels";
+
+    model->setToggleStyle(text, 5, STYLE_BOLD);
+    model->setCaretPosition(6, text.get(), true);
+    model->setToggleStyle(text, 6, STYLE_ITALIC);
+    EXPECT_EQ(model->getToggleStyle(), STYLE_ITALIC) << "a move forgets the bold";
+
+    model->appendToBuffer(u"ab");
+    model->writeBuffer();
+    EXPECT_EQ(text->getContent(), u"hello abworld");
+    EXPECT_EQ(text->getStyles().getStyle(6), STYLE_ITALIC);
+    EXPECT_EQ(text->getStyles().getStyle(7), STYLE_ITALIC);
+    EXPECT_EQ(text->getStyles().getStyle(8), 0);
+    EXPECT_EQ(undoSteps(), 1) << "text and style are one step";
+    EXPECT_EQ(text->getStyles().getStyle(6), 0);
+}
+
+TEST_F(EditorTypingTest, RedoAndTheCaretLeavingForgetTheToggle) {
+    auto text = show(u"hello world, hello again");
+    model->setCaretPosition(0, text.get(), false);
+    model->appendToBuffer(u"a");
+    model->writeBuffer();
+    stack->undo();
+    model->setToggleStyle(text, 3, STYLE_BOLD);
+    stack->redo();
+    EXPECT_EQ(model->getToggleStyle(), 0) << "redo";
+
+    // The paint-time rule: another document, before the toggle, more than 10 behind it.
+    struct Case {
+        int caret;
+        bool kept;
+    };
+    for (const Case c : {Case{3, true}, Case{13, true}, Case{2, false}, Case{14, false}}) {
+        SCOPED_TRACE(c.caret);
+        model->setToggleStyle(text, 3, STYLE_BOLD);
+        model->setCaretPosition(c.caret, text.get(), false);
+        model->resetToggleStyleIfCaretLeft();
+        EXPECT_EQ(model->getToggleStyle() != 0, c.kept);
+        model->resetToggleStyle();
+    }
+}
+
+TEST_F(EditorTypingTest, TheNoStyleKeyTakesTheStylesBeforeTheCaret) {
+    auto text = show(u"hello world");
+    Command::execute(StylingCommand::createInsertCommand(text, Range(0, 5), STYLE_BOLD));
+    model->setCaretPosition(5, text.get(), false);
+    model->setToggleStyleFromCaret();
+    EXPECT_EQ(model->getToggleStyle(), STYLE_BOLD);
+    model->setCaretPosition(0, text.get(), false);
+    model->setToggleStyleFromCaret();
+    EXPECT_EQ(model->getToggleStyle(), 0);
+    EXPECT_EQ(model->getToggleStylePosition().getDocument(), nullptr);
+}
+
+// --- input policy ------------------------------------------------------------------------------
+
+TEST_F(EditorTypingTest, InputPolicyCases) {
+    using A = EditorAction;
+    struct Step {
+        const char16_t* typed;
+        bool allowed;
+        std::vector<A> raised;
+    };
+    struct Case {
+        const char* name;
+        const char16_t* content;
+        int limit;
+        std::vector<Step> steps;
+    };
+    const std::vector<Case> cases{
+        {"limit 3 on three words",
+         u"one two three",
+         3,
+         {{u"s", true, {}}, {u" ", true, {}}, {u"f", false, {A::INPUT_BLOCKED}}}},
+        {"limit 0 never refuses", u"one two three", 0, {{u" four five", true, {}}}},
+        {"reaching then leaving",
+         u"one two",
+         3,
+         {{u" three", true, {A::INPUT_LIMIT_CHANGED, A::INPUT_LIMIT_REACHED}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto text = show(c.content);
+        model->setCaretPosition(-1, text.get(), false);
+        view.actions.clear();
+        model->setInputPolicy(std::make_shared<MaxServerWordsInputPolicy>(c.limit));
+        EXPECT_TRUE(view.actions.empty()) << "installing raises nothing";
+        for (const Step& step : c.steps) {
+            view.actions.clear();
+            const EditorInputConstraint answer = model->constrainUserBufferInsertion(step.typed);
+            EXPECT_EQ(answer.allowed, step.allowed) << Converter::kastr2str(step.typed);
+            if (answer.allowed) {
+                model->appendToBuffer(step.typed);
+                model->refreshInputLimitState();
+            }
+            EXPECT_EQ(view.actions, step.raised) << Converter::kastr2str(step.typed);
+        }
+        model->writeBuffer();
+        if (c.limit == 0) {
+            const EditorInputLimitState state = model->getInputLimitState();
+            EXPECT_FALSE(state.hasLimit || state.reached || state.exceeded);
+            EXPECT_EQ(state.remaining, 0);
+        }
+        model->setInputPolicy(nullptr);
+    }
+    // Going back below the limit.
+    auto text = show(u"one two three");
+    model->setInputPolicy(std::make_shared<MaxServerWordsInputPolicy>(3));
+    model->setCaretPosition(-1, text.get(), false);
+    view.actions.clear();
+    Command::execute(DocumentCommand::createDeleteContentCommand(text, Range(7, 6)));
+    model->refreshInputLimitState();
+    EXPECT_EQ(view.actions, (std::vector<A>{A::INPUT_LIMIT_CHANGED, A::INPUT_LIMIT_LEFT}));
+    EXPECT_EQ(model->getInputLimitState().remaining, 1);
+}
+
+TEST_F(EditorTypingTest, ServerWordsCountMarkersAsLetters) {
+    struct Case {
+        kastr text;
+        int words;
+    };
+    for (const Case& c : {Case{u"", 0}, Case{u"  a  b ", 2}, Case{kastr(u"a") + PAR_CHAR + u"b", 2},
+                          Case{kastr(u"a") + PERSON_CHAR + TS_CHAR + u"b\tc\r\nd", 3}})
+        EXPECT_EQ(MaxServerWordsInputPolicy::countServerWords(c.text), c.words)
+            << Converter::kastr2str(c.text);
+    const EditorInputLimitState state = MaxServerWordsInputPolicy::buildState(4, 3);
+    EXPECT_TRUE(state.exceeded && state.reached && state.hasLimit);
+    EXPECT_EQ(state.remaining, 0);
+}
+
+// --- deleting ----------------------------------------------------------------------------------
+
+TEST_F(EditorTypingTest, DeletingCharactersAtTheEdgesAndOverSurrogatePairs) {
+    const kastr emoji = u"\U0001F600";
+    auto text = show(u"a" + emoji + u"b");
+    model->setCaretPosition(0, text.get(), false);
+    model->deleteCharacter(false, false, false);
+    model->setCaretPosition(-1, text.get(), false);
+    model->deleteCharacter(true, false, false);
+    EXPECT_EQ(text->getContent(), u"a" + emoji + u"b") << "Backspace at 0, Delete at the end";
+    EXPECT_FALSE(stack->canUndo());
+
+    model->setCaretPosition(3, text.get(), false);
+    model->deleteCharacter(false, false, false);
+    EXPECT_EQ(text->getContent(), u"ab") << "the pair goes whole";
+    EXPECT_EQ(caret(), 1);
+    stack->undo();
+    model->setCaretPosition(1, text.get(), false);
+    model->deleteCharacter(true, false, false);
+    EXPECT_EQ(text->getContent(), u"ab");
+    model->setCaretPosition(1, text.get(), false);
+    model->moveCaretRight(false);
+    EXPECT_EQ(caret(), 2);
+}
+
+TEST_F(EditorTypingTest, BackspaceRepeatedOverTenThousandCharacters) {
+    auto text = show(kastr(10000, u'x'));
+    model->setCaretPosition(-1, text.get(), false);
+    for (int i = 0; i < 10001; ++i)
+        model->deleteCharacter(false, false, false);
+    EXPECT_TRUE(text->getContent().empty());
+    stack->undo();
+    EXPECT_EQ(text->getContent(), u"x") << "one step per repeat";
+}
+
+TEST_F(EditorTypingTest, WordDeletionBothWays) {
+    struct Case {
+        const char16_t* content;
+        int caret;
+        bool forward;
+        const char16_t* after;
+    };
+    for (const Case& c :
+         {Case{u"hello world", 11, false, u"hello "}, Case{u"hello world", 6, false, u"world"},
+          Case{u"a bc", 1, false, u" bc"}, // a caret at 1 acts too
+          Case{u"a bc", 0, false, u"a bc"}, Case{u"hello world", 3, true, u"hel world"},
+          Case{u"hello world", 11, true, u"hello world"}}) {
+        SCOPED_TRACE(Converter::kastr2str(c.content) + " at " + std::to_string(c.caret));
+        auto text = show(c.content);
+        model->setCaretPosition(c.caret, text.get(), false);
+        model->appendToBuffer(u"");
+        model->deleteWord(c.forward);
+        EXPECT_EQ(text->getContent(), c.after);
+        if (text->getContent() != c.content) {
+            EXPECT_EQ(undoSteps(), 1);
+            EXPECT_EQ(text->getContent(), c.content);
+        }
+    }
+}
+
+TEST_F(EditorTypingTest, ALineBreakFollowsTheTypedText) {
+    auto text = show(u"ab");
+    model->setCaretPosition(1, text.get(), false);
+    model->appendToBuffer(u"x");
+    model->insertLineBreak();
+    EXPECT_EQ(text->getContent(), kastr(u"ax") + PAR_CHAR + u"b");
+    EXPECT_EQ(text->getParaStarts(), (std::vector<int>{0, 3}));
+    EXPECT_EQ(caret(), 3);
+    EXPECT_EQ(undoSteps(), 2) << "the typed text, then the break";
+}
+
+// --- caret -------------------------------------------------------------------------------------
+
+class EditorCaretTest : public EditorTypingTest {
+protected:
+    void SetUp() override {
+        EditorTypingTest::SetUp();
+        // Two paragraphs of 80 words each; at 740 px and 14 px per character both wrap.
+        kastr first;
+        kastr second;
+        for (int i = 0; i < 80; ++i) {
+            first += (i ? u" " : u"") + kastr(i % 3 == 0 ? u"alpha" : u"be");
+            second += (i ? u" " : u"") + kastr(u"gamma");
+        }
+        text = show(first + PAR_CHAR + second);
+        block = model->getStartBlock();
+        ASSERT_GE(block->getLineStarts().size(), 4u) << "the fixture must wrap";
+    }
+    int line(int position) const {
+        int index = 0;
+        int count = 0;
+        for (const auto& [start, rect] : block->getLineStarts()) {
+            if (start <= position - block->getStart())
+                index = count;
+            ++count;
+        }
+        return index;
+    }
+    std::shared_ptr<Text> text;
+    Block* block = nullptr;
+};
+
+TEST_F(EditorCaretTest, VerticalMovesKeepTheColumnUntilASideMove) {
+    model->setCaretPosition(0, text.get(), false);
+    model->moveCaretUp();
+    EXPECT_EQ(caret(), 0) << "Up on the first line stays";
+    model->setCaretPosition(-1, text.get(), false);
+    const int end = caret();
+    model->moveCaretDown();
+    EXPECT_EQ(caret(), end) << "Down on the last line stays";
+
+    model->setCaretPosition(7, text.get(), false);
+    const int column = model->getBlockWithCaret()->getCaretRect().x;
+    std::vector<int> lines{line(caret())};
+    for (int i = 0; i < 3; ++i) {
+        model->moveCaretDown();
+        lines.push_back(line(caret()));
+        EXPECT_NEAR(model->getBlockWithCaret()->getCaretRect().x, column, 14);
+    }
+    EXPECT_EQ(lines, (std::vector<int>{0, 1, 2, 3}));
+    model->moveCaretLeft(false);
+    EXPECT_EQ(model->getCaretColumnRect(), NULL_RECT) << "Left forgets the column";
+    model->moveCaretUp();
+    EXPECT_EQ(line(caret()), 2);
+}
+
+TEST_F(EditorCaretTest, PlacementAndTheEnds) {
+    const int length = text->getContentLength();
+    struct Case {
+        int position;
+        int expected;
+    };
+    for (const Case c : {Case{length + 50, length}, Case{-1, length}, Case{4, 4}}) {
+        SCOPED_TRACE(c.position);
+        EXPECT_EQ(model->setCaretPosition(c.position, text.get(), false), c.expected);
+        EXPECT_EQ(caret(), c.expected);
+    }
+    model->setCaretPosition(0, text.get(), false);
+    model->moveCaretLeft(true);
+    EXPECT_EQ(caret(), 0) << "Ctrl+Left at 0";
+    model->moveCaretPageDown();
+    EXPECT_GT(caret(), 0);
+    EXPECT_LT(caret(), length) << "a page, not the end";
+    model->setCaretPosition(0, text.get(), false);
+    model->scrollTo(model->getContentSize().height, 1);
+    model->moveCaretPageDown();
+    EXPECT_EQ(caret(), length) << "Page Down with the end in view";
+    model->moveCaretToBeginOfEditor();
+    EXPECT_EQ(caret(), 0);
+    model->moveCaretToEndOfEditor();
+    EXPECT_EQ(caret(), length);
+    EXPECT_GT(view.count(EditorAction::CARET_MOVED_BY_USR), 0);
+    EXPECT_TRUE(model->isCaretMovedByUser());
+}
+
+TEST_F(EditorCaretTest, HomeAndEndOnAWrappedLine) {
+    const auto second = std::next(block->getLineStarts().begin());
+    const auto third = std::next(second);
+    const int lineStart = block->getStart() + second->first;
+    model->setCaretPosition(lineStart + 3, text.get(), false);
+    model->moveCaretToBeginOfLine();
+    EXPECT_EQ(caret(), lineStart);
+    model->moveCaretToEndOfLine();
+    EXPECT_GE(caret(), block->getStart() + third->first - 1);
+    EXPECT_LE(caret(), block->getStart() + third->first);
+    EXPECT_EQ(line(caret() - 1), 1) << "the end of the same visual line";
+}
+
+TEST_F(EditorCaretTest, WordMovesAndShiftCtrlLeftFromTheEnd) {
+    auto words = show(u"say hello world");
+    model->setCaretPosition(-1, words.get(), false);
+    model->moveCaretLeft(true);
+    EXPECT_EQ(caret(), 10);
+    model->moveCaretLeft(true);
+    EXPECT_EQ(caret(), 4);
+    model->moveCaretRight(true);
+    EXPECT_EQ(caret(), 10);
+}
+
+TEST_F(EditorCaretTest, TheRelativeCaretSurvivesAnInsertionInAnEarlierParagraph) {
+    const int secondStart = text->getParaStartPosition(1);
+    model->setCaretPosition(secondStart + 6, text.get(), false);
+    const std::optional<RelativeCaretPos> kept = model->getRelativeCaretPos();
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->paragraph, 1);
+    EXPECT_EQ(kept->offset, 6);
+    Command::execute(DocumentCommand::createInsertTextCommand(text, 2, u"xyz", {}));
+    model->setCaretPosition(0, text.get(), false);
+    EXPECT_TRUE(model->setRelativeCaretPos(*kept));
+    EXPECT_EQ(caret(), secondStart + 3 + 6);
+    EXPECT_FALSE(model->setRelativeCaretPos(RelativeCaretPos()));
+}
+
+} // namespace
