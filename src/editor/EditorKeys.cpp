@@ -13,6 +13,7 @@
 #include "utils/HotkeyIds.h"
 #include "utils/IncomingText.h"
 #include "utils/PrefIds.h"
+#include "utils/Utf16.h"
 
 #include <wx/event.h>
 
@@ -32,19 +33,6 @@ bool isReturnKey(int code) {
 bool isHotkey(const wxKeyEvent& event, const char* id) {
     const HotkeyManager* hotkeys = HotkeyManager::getInstance();
     return hotkeys && hotkeys->isHotkeyEvent(event, id);
-}
-
-/// The code point as UTF-16: one unit, or a surrogate pair above U+FFFF.
-kastr utf16Of(char32_t codePoint) {
-    kastr text;
-    if (codePoint > 0xFFFF) {
-        const char32_t v = codePoint - 0x10000;
-        text += static_cast<kachar>(0xD800 + (v >> 10));
-        text += static_cast<kachar>(0xDC00 + (v & 0x3FF));
-    } else {
-        text += static_cast<kachar>(codePoint);
-    }
-    return text;
 }
 
 /// Whether Enter breaks paragraphs with timestamps at their end and at their start, as the
@@ -89,9 +77,11 @@ bool Editor::typeText(const kastr& text) {
 }
 
 bool Editor::typeCodePoint(int codePoint) {
-    if (codePoint < 0x1 || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
+    if (codePoint < 0x1 || !Utf16::isScalarValue(static_cast<char32_t>(codePoint)))
         return false;
-    return typeText(utf16Of(static_cast<char32_t>(codePoint)));
+    kastr typed;
+    Utf16::append(typed, static_cast<char32_t>(codePoint));
+    return typeText(typed);
 }
 
 void Editor::onChar(wxKeyEvent& event) {
@@ -115,7 +105,9 @@ void Editor::onChar(wxKeyEvent& event) {
     }
     const wxChar character = event.GetUnicodeKey();
     if (character != WXK_NONE && (character == u'\t' || character > 0x1F) && !isReturnKey(code)) {
-        typeText(utf16Of(static_cast<char32_t>(character)));
+        kastr typed;
+        Utf16::append(typed, static_cast<char32_t>(character));
+        typeText(typed);
         return;
     }
     if (isReturnKey(code)) {

@@ -17,6 +17,7 @@
 #include "editorcore/Block.h"
 #include "editorcore/EditorView.h"
 #include "utils/Markers.h"
+#include "utils/Utf16.h"
 
 namespace {
 
@@ -26,14 +27,6 @@ Block* editableCaretBlock(const EditorModel& model) {
     if (!block || !block->getDocument() || !block->getDocument()->allowsUserTextEditing())
         return nullptr;
     return block;
-}
-
-bool isHighSurrogate(kachar c) {
-    return c >= 0xD800 && c <= 0xDBFF;
-}
-
-bool isLowSurrogate(kachar c) {
-    return c >= 0xDC00 && c <= 0xDFFF;
 }
 
 constexpr int TOGGLE_FORGET_DISTANCE = 10;
@@ -219,7 +212,8 @@ Range EditorModel::getBufferedReplacementRange(const Block* block) const {
 int EditorModel::stepLeft(const Document* document, int position) {
     const kastr& content = document->getContent();
     if (position >= 2 && position <= static_cast<int>(content.size()) &&
-        isLowSurrogate(content[position - 1]) && isHighSurrogate(content[position - 2]))
+        Utf16::isLowSurrogate(content[position - 1]) &&
+        Utf16::isHighSurrogate(content[position - 2]))
         return position - 2;
     return position - 1;
 }
@@ -227,7 +221,7 @@ int EditorModel::stepLeft(const Document* document, int position) {
 int EditorModel::stepRight(const Document* document, int position) {
     const kastr& content = document->getContent();
     if (position >= 0 && position + 1 < static_cast<int>(content.size()) &&
-        isHighSurrogate(content[position]) && isLowSurrogate(content[position + 1]))
+        Utf16::isHighSurrogate(content[position]) && Utf16::isLowSurrogate(content[position + 1]))
         return position + 2;
     return position + 1;
 }
