@@ -1,5 +1,7 @@
 #include "analysis/FilterData.h"
 
+#include "analysis/ManagerData.h"
+
 #include "data/AIDialog.h"
 #include "data/Code.h"
 #include "data/Group.h"
@@ -17,25 +19,6 @@ namespace {
 template <class T>
 std::vector<std::weak_ptr<T>> toWeak(const std::vector<std::shared_ptr<T>>& list) {
     return std::vector<std::weak_ptr<T>>(list.begin(), list.end());
-}
-
-/// The addresses of the entries as one kind (null for an expired entry), sorted: two lists hold
-/// the same items the same number of times exactly when these are equal.
-template <class T, class As = T>
-std::vector<const As*> sortedIdentities(const std::vector<std::weak_ptr<T>>& list) {
-    std::vector<const As*> result;
-    result.reserve(list.size());
-    for (const std::weak_ptr<T>& entry : list) {
-        const std::shared_ptr<T> alive = entry.lock();
-        result.push_back(alive ? static_cast<const As*>(alive.get()) : nullptr);
-    }
-    std::sort(result.begin(), result.end());
-    return result;
-}
-
-template <class T>
-bool sameMultiset(const std::vector<std::weak_ptr<T>>& a, const std::vector<std::weak_ptr<T>>& b) {
-    return a.size() == b.size() && sortedIdentities(a) == sortedIdentities(b);
 }
 
 template <class T> bool eraseLive(std::vector<std::weak_ptr<T>>& list, const T* item) {

@@ -710,6 +710,7 @@ constexpr UiTextEntry kEnTexts[] = {
     {u"PARAGRAPH", u"Paragraph"},
     {u"PASSAGES_AS_CODINGS", u"Code passages"},
     {u"PERSON", u"Person"},
+    {u"PERSONS_REMOVE", u"Remove persons"},
     {u"PERSON_DETECTION_IMPORT", u"Import with person detection"},
     {u"PERSON_DETECTION_ON_COLON", u"Person detection at :"},
     {u"PERSON_DETECTION_ON_COLON_INFO", u"When you type a name followed by a colon at the start of a paragraph, ka turns it into a person."},

@@ -1,0 +1,440 @@
+#include "managers/Manager.h"
+
+#include "controls/KaButton.h"
+#include "controls/KaExtendedLabel.h"
+#include "data/ProjectRegistry.h"
+#include "dialogs/KaManagerDialog.h"
+#include "dnd/DnDController.h"
+#include "dnd/EntityDropSourceFactory.h"
+#include "entityrows/PaintedEntity.h"
+#include "gui/Fonts.h"
+#include "gui/GuiColours.h"
+#include "gui/GuiSizes.h"
+#include "gui/ImageResources.h"
+#include "gui/ScrollBar.h"
+#include "input/HotkeyManager.h"
+#include "pgf/KaCanvas.h"
+#include "pgf/KaCanvasPanel.h"
+#include "pgf/PaintedBoxSizer.h"
+#include "pgf/PaintedExpandableSizer.h"
+#include "pgf/PaintedToolBar.h"
+#include "prefs/PreferenceManager.h"
+
+#include <wx/sizer.h>
+
+#include <algorithm>
+
+Manager::Manager(wxWindow* parent, int id, DropSourceId dropSourceId, const wxString& linesPrefId,
+                 const wxPoint& position, const wxSize& size, const wxString& name)
+    : wxPanel(parent, id, position, size, wxTAB_TRAVERSAL | wxNO_BORDER),
+      PPISupport(wxWeakRef<wxWindow>(this)), dropSourceId(dropSourceId), linesPrefId(linesPrefId) {
+    SetName(name);
+    maxLines = determineMaxLines();
+}
+
+Manager::~Manager() {
+    // Every registration ends here, so a later preference, hotkey or project change calls
+    // nothing of this manager.
+    connections.clear();
+    registrations.clear();
+    if (mainPrefs)
+        mainPrefs->deregisterObserver(this);
+    if (hotkeyObserved)
+        HotkeyManager::getInstance()->deregisterObserver(this);
+    if (editDlg)
+        editDlg->Destroy();
+}
+
+void Manager::createManagerComponents() {
+    useCreateEditDlg();
+    createHead();
+    useCreateMenuPopup();
+    createCanvasPanel();
+    connections += DnDController::getInstance()->connectDnDAction(
+        DnDAction::INTERNAL_DRAGGING_STARTED, &Manager::onInternalDraggingStarted, this);
+    registrations += ProjectRegistry::enregisterObserver(this, true);
+    useCreateDropTarget();
+    defineStyles();
+    createToolBars();
+    layoutComponents();
+}
+
+void Manager::initManager() {
+    updateModelAndLayout();
+    Layout();
+}
+
+// --- Composition ---
+
+void Manager::bindHeadHover(wxWindow* window) {
+    window->Bind(wxEVT_ENTER_WINDOW, &Manager::onHeadEnter, this);
+    window->Bind(wxEVT_LEAVE_WINDOW, &Manager::onHeadLeave, this);
+}
+
+void Manager::createHead() {
+    headPanel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                            wxTAB_TRAVERSAL | wxNO_BORDER);
+    if (GetBackgroundColour().IsOk())
+        headPanel->SetBackgroundColour(GetBackgroundColour());
+    bindHeadHover(headPanel);
+    headLabel = new KaExtendedLabel(headPanel, GetName());
+    headLabel->setFont(FontName::HEADLINE);
+    headLabel->setTextColor(MANAGER_HEADLINE_TEXT_CLR);
+    headLabel->setHeightBase(ITEM_HEIGHT_BASE);
+    headLabel->setMultiline(true);
+    bindHeadHover(headLabel);
+    headButton = KaButton::createImageButton(headPanel, wxID_ANY, ImageResources::PLUS_WHITE,
+                                             MANAGER_PLUS_BUTTON_SIZE_BASE);
+    headButton->getStyles()->setScaledHeight(ITEM_HEIGHT_BASE);
+}
+
+void Manager::createCanvasPanel() {
+    canvasPanel = new KaCanvasPanel(this, wxID_ANY);
+    canvasPanel->setPickerClr(DARK_BG_SCROLLBAR_PICKER_CLR);
+    canvasPanel->getVScrollBar()->setReserveSpace(true);
+    canvasPanel->getVScrollBar()->Show();
+    canvasPanel->getHScrollBar()->setReserveSpace(false);
+    canvas = canvasPanel->getCanvas();
+    canvas->setVirtualToClientWidth(true);
+    canvas->setMaxClickCount(2);
+    sizer = PaintedBoxSizer::create(100, wxVERTICAL);
+    sizer->setDisposable(false);
+    canvas->setSizer(sizer);
+    // The hover tool bars lie in the overlay, each placed absolutely at its row.
+    auto* overlaySizer = PaintedAbsoluteSizer::create(4);
+    overlaySizer->setDisposable(false);
+    canvas->getOverlayPanel()->setSizer(overlaySizer);
+    useSetDropSourceFactory();
+    connections += canvas->connectKaCanvasAction(KaCanvasAction::PAINTED_ENTERED,
+                                                 &Manager::onPaintedEntered, this);
+    connections +=
+        canvas->connectKaCanvasAction(KaCanvasAction::PAINTED_LEFT, &Manager::onPaintedLeft, this);
+    if (!linesPrefId.empty() && mainPrefs)
+        mainPrefs->registerObserver(this, linesPrefId);
+    canvas->addOneClickScope(EDIT_SCOPE);
+    canvas->addOneClickScope(PIN_SCOPE);
+    canvas->addOneClickScope(DELETE_SCOPE);
+}
+
+void Manager::useSetDropSourceFactory() {
+    canvas->setDropSourceFactory(std::make_unique<EntityDropSourceFactory>(dropSourceId));
+}
+
+void Manager::defineStyles() {
+    getStyles()->setScaledPaddingTopBottom(MANAGER_PADDING_TOP_BOTTOM_BASE);
+    entityStyles = addStyles(std::make_unique<Styles>());
+    entityStyles->setExpand(true);
+    entityStyles->setScaledStandardHeight(ITEM_HEIGHT_BASE);
+    entityStyles->setScaledPaddingLeftRight(MANAGER_ENTITY_PADDING_LEFT_RIGHT);
+    entityStyles->setFont(FontName::ENTITY);
+    entityStyles->setDragHandleType(StylesDragHandleType::DEFAULT_MOVE);
+    entityStyles->setShared(true);
+    toolBarBackgroundStyles = addStyles(std::make_unique<Styles>());
+    toolBarBackgroundStyles->setZIndex(1).setExpand(true);
+    toolBarBackgroundStyles->setShared(true);
+    toolBarButtonStyles = addStyles(std::make_unique<Styles>());
+    toolBarButtonStyles->setZIndex(1);
+    toolBarButtonStyles->setDefaultImageResourceOpacities();
+    toolBarButtonStyles->setScaledSize(BaseSize<wxSize>(wxSize(18, 18)));
+    toolBarButtonStyles->setOpacitySelected(toolBarButtonStyles->getOpacity());
+    toolBarButtonStyles->setShared(true);
+    toolBarButtonSizerStyles = addStyles(std::make_unique<Styles>());
+    toolBarButtonSizerStyles->setScaledMarginRight(BaseSize<int>(12));
+    toolBarButtonSizerStyles->setScaledMarginLeft(FILTER_ITEM_SPACE_BASE);
+    toolBarButtonSizerStyles->setScaledMarginTopBottom(FILTER_ITEM_SPACE_BASE);
+    toolBarButtonSizerStyles->setScaledSpace(ICON_SPACE_BASE);
+    toolBarButtonSizerStyles->setShared(true);
+    Styles* rows = sizer->getStyles();
+    rows->setScaledSpace(FILTER_ITEM_SPACE_BASE);
+    rows->setDropMoveAllowed(true);
+    sizer->setExposeFullScope(true);
+}
+
+void Manager::layoutComponents() {
+    const BaseSize<int> left = (alignment & wxALIGN_RIGHT)
+                                   ? MANAGER_PADDING_LEFT_BASE
+                                   : MANAGER_PADDING_LEFT_BASE - HIDER_WIDTH_BASE;
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    addScalableSpacer(column, MANAGER_PADDING_TOP_BOTTOM_BASE);
+
+    auto* head = new wxBoxSizer(wxHORIZONTAL);
+    addScalableSpacer(head, left);
+    head->Add(headLabel, 1, wxALIGN_CENTER_VERTICAL);
+    head->AddStretchSpacer(1);
+    useAddHeadButtons(head);
+    head->Add(headButton, 0);
+    addScalableSpacer(head, (alignment & wxALIGN_RIGHT)
+                                ? MANAGER_PADDING_RIGHT_BASE - HIDER_WIDTH_BASE
+                                : MANAGER_PADDING_RIGHT_BASE);
+    headPanel->SetSizer(head);
+    initHeadHoverButtons();
+    column->Add(headPanel, 0, wxEXPAND);
+    addScalableSpacer(column, MANAGER_HEAD_MARGIN_BOTTOM_BASE);
+
+    auto* content = new wxBoxSizer(wxHORIZONTAL);
+    addScalableSpacer(content, left);
+    auto* inner = new wxBoxSizer(wxVERTICAL);
+    useAddContentAboveCanvas(inner);
+    inner->Add(canvasPanel, 1, wxEXPAND);
+    useAddContentBelowCanvas(inner);
+    content->Add(inner, 1, wxEXPAND);
+    if (!(alignment & wxALIGN_RIGHT))
+        addScalableSpacer(content, MANAGER_PADDING_RIGHT_BASE - SCROLLBAR_DEFAULT_WIDTH);
+    column->Add(content, 1, wxEXPAND);
+    addScalableSpacer(column, MANAGER_PADDING_TOP_BOTTOM_BASE);
+    SetSizer(column);
+}
+
+// --- Head ---
+
+void Manager::addHoverHeadButton(KaButton* button) {
+    const Styles* s = button->getStyles();
+    hoverHeadButtons.push_back({button,
+                                {s->getOpacity(), s->getOpacityDisabled(), s->getOpacityFocused(),
+                                 s->getOpacityHovered(), s->getOpacitySelected()}});
+    bindHeadHover(button);
+}
+
+void Manager::setHeadButtonsVisible(bool visible) {
+    if (visible == headButtonsVisible)
+        return;
+    for (const HeadButtonOpacity& entry : hoverHeadButtons) {
+        const std::array<int, 5> o = visible ? entry.opacities : std::array<int, 5>{};
+        entry.button->getStyles()
+            ->setOpacity(o[0])
+            .setOpacityDisabled(o[1])
+            .setOpacityFocused(o[2])
+            .setOpacityHovered(o[3])
+            .setOpacitySelected(o[4]);
+        entry.button->Refresh();
+    }
+    headButtonsVisible = visible;
+}
+
+bool Manager::isMouseOverHeadPanel() const {
+    return headPanel && headPanel->IsShownOnScreen() &&
+           headPanel->GetScreenRect().Contains(wxGetMousePosition());
+}
+
+void Manager::onHeadEnter(wxMouseEvent& event) {
+    setHeadButtonsVisible(true);
+    event.Skip();
+}
+
+void Manager::onHeadLeave(wxMouseEvent& event) {
+    setHeadButtonsVisible(isMouseOverHeadPanel());
+    event.Skip();
+}
+
+void Manager::setHeadHotkey(const wxString& hotkeyId) {
+    headHotkey = hotkeyId;
+    HotkeyManager::getInstance()->registerObserver(this, hotkeyId);
+    hotkeyObserved = true;
+    updateHeadHotkey();
+}
+
+void Manager::setHeadHotkeyToolTip(const wxString& text) {
+    headHotkeyToolTip = text;
+    updateHeadHotkey();
+}
+
+void Manager::setHeadHotkeyToolTip(wxWindow* window) {
+    if (headHotkeyToolTip.empty() || !window)
+        return;
+    window->SetToolTip(headHotkey.empty() ? headHotkeyToolTip
+                                          : HotkeyManager::getInstance()->addLabelWithBrackets(
+                                                headHotkeyToolTip, headHotkey));
+}
+
+void Manager::updateHeadHotkey() {
+    setHeadHotkeyToolTip(headButton);
+}
+
+// --- Preferences and project ---
+
+void Manager::onPreferenceEvent(wxString key, PreferenceEventType) {
+    if (key == linesPrefId)
+        updateLines();
+    if (headHotkey.empty())
+        return;
+    if (key == headHotkey)
+        updateHeadHotkey();
+}
+
+void Manager::beforeClearRegistries(Project*) {
+    if (clearForNewProject)
+        clear();
+}
+
+int Manager::determineMaxLines() const {
+    if (linesPrefId.empty() || !mainPrefs)
+        return 1;
+    return std::max(1, mainPrefs->GetPrefInt(linesPrefId));
+}
+
+void Manager::updateLines() {
+    const int n = determineMaxLines();
+    if (n == maxLines)
+        return;
+    maxLines = n;
+    for (const PaintedSizerItem& item : *sizer)
+        if (auto* row = dynamic_cast<PaintedEntity*>(item.getElement()))
+            row->setMaxLines(static_cast<unsigned>(n));
+    canvas->reLayout(LayoutMode::Force);
+}
+
+// --- Rows ---
+
+void Manager::addEntityLabel(Painted* row) {
+    sizer->addPainted(row);
+}
+
+void Manager::setExpectedItemCount(int count) {
+    if (count > sizer->getExpectedItemCount())
+        sizer->setExpectedItemCount(count, false);
+}
+
+int Manager::findIndexInLayout(int businessId) const {
+    int index = 0;
+    for (const PaintedSizerItem& item : *sizer) {
+        if (const LayoutSupport* element = item.getElement())
+            if (element->getBusinessId() == businessId)
+                return index;
+        ++index;
+    }
+    return -1;
+}
+
+bool Manager::isEntity(Painted* element) const {
+    return dynamic_cast<PaintedEntity*>(element) != nullptr;
+}
+
+// --- Hover tool bar ---
+
+void Manager::addToolBarToOverlay(PaintedToolBar* bar) {
+    bar->setDisposable(false);
+    canvas->getOverlayPanel()->getSizer()->addPanel(bar);
+}
+
+SlotResult Manager::onPaintedEntered(KaCanvasActionSlotData data) {
+    if (data.sender != canvas)
+        return SlotResult::NEXT_SLOT;
+    for (const PaintedScope& scope : canvas->getEnteredScopes())
+        if (scope.getId() == FULL_ELEMENT_SCOPE && scope.getReference().getPainted())
+            useOnPaintedEntered(scope);
+    return SlotResult::NEXT_SLOT;
+}
+
+SlotResult Manager::onPaintedLeft(KaCanvasActionSlotData data) {
+    if (data.sender != canvas)
+        return SlotResult::NEXT_SLOT;
+    for (const PaintedScope& scope : canvas->getLeftScopes())
+        if (scope.getId() == FULL_ELEMENT_SCOPE && isEntity(scope.getReference().getPainted()))
+            useDisableToolBars();
+    return SlotResult::NEXT_SLOT;
+}
+
+SlotResult Manager::onInternalDraggingStarted(DnDActionSlotData) {
+    disableToolBars();
+    return SlotResult::NEXT_SLOT;
+}
+
+void Manager::useOnPaintedEntered(const PaintedScope& scope) {
+    if (toolBar)
+        enableToolBar(scope, toolBar, canvas);
+}
+
+bool Manager::useDisableToolBars() {
+    return toolBar && toolBar->setEnabled(false);
+}
+
+bool Manager::disableToolBars() {
+    const bool changed = useDisableToolBars();
+    if (changed)
+        canvas->clearOverlayCanvas();
+    return changed;
+}
+
+bool Manager::enableToolBar(const PaintedScope& scope, PaintedToolBar* bar, KaCanvas* onCanvas) {
+    Painted* row = scope.getReference().getPainted();
+    if (!isEntity(row) || !bar)
+        return false;
+    KaCanvas* target = onCanvas ? onCanvas : canvas;
+    PaintedSizer* barSizer = bar->getContainingSizer();
+    if (!barSizer || barSizer->isEmpty())
+        return false;
+    disableToolBars();
+    bar->setBusinessId(row->getBusinessId());
+    bar->setEnabled(true);
+    bar->setSelected(row->isSelected());
+    target->updateOverlay();
+    const std::optional<PaintedSizerItem> item = barSizer->findSizerItem(bar);
+    if (!item)
+        return false;
+    const wxRect& r = scope.getRect();
+    const Boundaries& outer = item->getLayoutResult().getOuterBoundaries();
+    const int left = std::max(0, r.x + r.width - outer.width);
+    const int top = std::max(0, r.y + (r.height - outer.height) / 2);
+    bar->getStyles()->setAbsoluteLeftTop(wxPoint(left, top));
+    target->updateOverlay();
+    return true;
+}
+
+// --- Edit dialog ---
+
+int Manager::getEditDialogX(const KaManagerDialog* dialog) const {
+    const wxRect screen = GetScreenRect();
+    if (dlgAlignment & wxALIGN_RIGHT)
+        return screen.x + screen.width - 11;
+    const int width = dialog ? dialog->GetSize().x : 0;
+    return screen.x - width + 10;
+}
+
+wxPoint Manager::defaultEditDialogPosition(const KaManagerDialog* dialog) const {
+    return KaManagerDialog::defaultPosition(headButton->GetScreenRect(), getEditDialogX(dialog),
+                                            dialog->getDefaultPositionOffset());
+}
+
+void Manager::showEditDlg(KaManagerDialog* dialog, wxPoint point) {
+    if (!dialog)
+        return;
+    if (getScaleFactor() != dialog->getScaleFactor())
+        dialog->Centre(wxBOTH);
+    if (point.x == -1 || point.y == -1)
+        point = defaultEditDialogPosition(dialog);
+    dialog->setPosition(point, true);
+    dialog->open(wxDefaultPosition);
+}
+
+void Manager::showEditDlg(wxPoint point) {
+    showEditDlg(editDlg, point);
+}
+
+// --- Selection helpers ---
+
+bool Manager::updateSelectInLayout(bool selected) {
+    bool changed = false;
+    for (const PaintedSizerItem& item : *sizer) {
+        if (auto* row = dynamic_cast<PaintedEntity*>(item.getElement())) {
+            changed |= row->setSelected(selected);
+            if (toolBar)
+                changed |= toolBar->setSelected(selected);
+        }
+    }
+    return changed;
+}
+
+bool Manager::updateSelectInLayout(int businessId, bool selected) {
+    const int index = findIndexInLayout(businessId);
+    if (index < 0 || static_cast<std::size_t>(index) >= sizer->size())
+        return false;
+    auto* row = dynamic_cast<PaintedEntity*>(sizer->getSizerItems()[index].getElement());
+    if (!row)
+        return false;
+    bool changed = row->setSelected(selected);
+    if (toolBar)
+        changed |= toolBar->setSelected(selected);
+    else
+        changed = true;
+    return changed;
+}

@@ -1,0 +1,219 @@
+#pragma once
+
+#include "data/ProjectRegistryObserver.h"
+#include "dnd/DropSourceBase.h"
+#include "gui/PPISupport.h"
+#include "pgf/PaintedScope.h"
+#include "prefs/PreferenceObserver.h"
+#include "utils/ObserverRegistration.h"
+#include "utils/SignalHub.h"
+
+#include <wx/panel.h>
+
+#include <array>
+#include <vector>
+
+class KaButton;
+class KaCanvas;
+class KaCanvasPanel;
+class KaExtendedLabel;
+class KaManagerDialog;
+class KaMenuPopup;
+class Painted;
+class PaintedSizer;
+class PaintedToolBar;
+class Styles;
+class wxBoxSizer;
+class wxMouseEvent;
+struct DnDActionSlotData;
+struct KaCanvasActionSlotData;
+
+/// The base of the side-panel list managers: a head (title, hover head buttons, one head
+/// button), optional content above and below, and a scrolling canvas whose root sizer holds one
+/// painted row per entity. The base lays these parts out, scales them, shows a hover tool bar
+/// over the row under the mouse, places the edit dialog, follows the line-count preference of
+/// the rows and the head hotkey, and clears the rows before a project's registries are cleared.
+/// What rows exist and what a click does come from the subclass through the `use...` hooks and
+/// the pure operations.
+///
+/// Every registration the base makes (preferences, hotkeys, project registry, canvas and
+/// drag-and-drop signals) ends with the manager, so a change after its death calls nothing.
+/// GUI thread only.
+class Manager : public wxPanel,
+                public PPISupport,
+                public PreferenceObserver,
+                public ProjectRegistryObserver {
+public:
+    /// Scope ids of the rows and their hover tool bars.
+    static constexpr ScopeId FULL_ELEMENT_SCOPE = -10;
+    static constexpr ScopeId ROW_SCOPE = 5000;
+    static constexpr ScopeId COLLAPSE_SCOPE = 5002;
+    static constexpr ScopeId TAKE_OVER_SCOPE = 5003;
+    static constexpr ScopeId COLOR_BAR_SCOPE = 5005;
+    static constexpr ScopeId DELETE_SCOPE = 5006;
+    static constexpr ScopeId EDIT_SCOPE = 5008;
+    static constexpr ScopeId FUSION_SCOPE = 5009;
+    static constexpr ScopeId NEW_SUBCODE_SCOPE = 5016;
+    static constexpr ScopeId MENU_SCOPE = 5017;
+    static constexpr ScopeId NEW_PERSON_SCOPE = 5018;
+    static constexpr ScopeId PIN_SCOPE = 5019;
+
+    /// The panel (styles wxTAB_TRAVERSAL | wxNO_BORDER) named `name`, the manager's title. Calls
+    /// no hook; `maxLines` comes from the preference.
+    Manager(wxWindow* parent, int id, DropSourceId dropSourceId, const wxString& linesPrefId,
+            const wxPoint& position, const wxSize& size, const wxString& name);
+    ~Manager() override;
+    Manager(const Manager&) = delete;
+    Manager& operator=(const Manager&) = delete;
+
+    /// The composition step every subclass calls from its `createComponents`.
+    void createManagerComponents();
+    /// After a project was loaded: `updateModelAndLayout`, then the panel's layout.
+    virtual void initManager();
+
+    // Settings applied before the component steps run.
+    void setAlignment(int flags) { alignment = flags; }
+    void setDlgAlignment(int flags) { dlgAlignment = flags; }
+    void setClearForNewProject(bool value) { clearForNewProject = value; }
+    int getAlignment() const { return alignment; }
+    int getDlgAlignment() const { return dlgAlignment; }
+
+    // Head.
+    KaButton* getHeadButton() const { return headButton; }
+    KaExtendedLabel* getHeadLabel() const { return headLabel; }
+    wxPanel* getHeadPanel() const { return headPanel; }
+    KaCanvas* getCanvas() const { return canvas; }
+    KaCanvasPanel* getCanvasPanel() const { return canvasPanel; }
+    PaintedSizer* getSizer() const { return sizer; }
+    PaintedToolBar* getToolBar() const { return toolBar; }
+    KaManagerDialog* getEditDlg() const { return editDlg; }
+    KaMenuPopup* getMenuPopup() const { return menuPopup; }
+    DropSourceId getDropSourceId() const { return dropSourceId; }
+    /// Records the button with its five image opacities; it is shown only while the mouse is
+    /// over the head.
+    void addHoverHeadButton(KaButton* button);
+    bool areHeadButtonsVisible() const { return headButtonsVisible; }
+    void setHeadButtonsVisible(bool visible);
+    /// Observes the hotkey id (a changed key arrives as a preference event with the id as key)
+    /// and renews the head tooltip.
+    void setHeadHotkey(const wxString& hotkeyId);
+    void setHeadHotkeyToolTip(const wxString& text);
+    /// Sets the head tooltip on the window; nothing while the tooltip text is empty.
+    void setHeadHotkeyToolTip(wxWindow* window);
+    /// Whether the mouse is over the shown head panel.
+    bool isMouseOverHeadPanel() const;
+
+    // Rows.
+    void addEntityLabel(Painted* row);
+    void setExpectedItemCount(int count);
+    /// Index of the first row carrying the business id; -1 when none does.
+    int findIndexInLayout(int businessId) const;
+    /// The lines preference as an int, at least 1 (an empty or missing key gives 1).
+    int determineMaxLines() const;
+    /// Applies a changed line count to every row and lays the canvas out again; nothing when
+    /// the count did not change.
+    void updateLines();
+    int getMaxLines() const { return maxLines; }
+
+    // Hover tool bar.
+    /// Shows the bar at the right end of the scope's row, vertically centred; null canvas: the
+    /// manager's own. False when the row is no entity or the bar is not in a sizer.
+    bool enableToolBar(const PaintedScope& scope, PaintedToolBar* bar, KaCanvas* onCanvas);
+    /// `useDisableToolBars`, then, when something changed, clears the overlay's hit-testing.
+    bool disableToolBars();
+
+    // Edit dialog.
+    /// The screen x at which the dialog opens: over the manager's right edge with
+    /// `wxALIGN_RIGHT` in `dlgAlignment`, else ending over its left edge.
+    int getEditDialogX(const KaManagerDialog* dialog) const;
+    /// Positions and opens the dialog; a point with a -1 coordinate means the default position
+    /// beside the head button.
+    void showEditDlg(KaManagerDialog* dialog, wxPoint point);
+    void showEditDlg(wxPoint point);
+    /// The default position of the dialog: x from `getEditDialogX`, y the head button's middle
+    /// minus the dialog's offset.
+    wxPoint defaultEditDialogPosition(const KaManagerDialog* dialog) const;
+
+    // Selection helpers.
+    virtual bool updateSelectInLayout(bool selected);
+    virtual bool updateSelectInLayout() = 0;
+    virtual bool updateSelectInLayout(int businessId, bool selected);
+    virtual bool doDeselectAll() = 0;
+
+    // Model.
+    virtual void clear() = 0;
+    virtual void updateModelAndLayout() = 0;
+    virtual void layoutCanvas() = 0;
+
+    // Observers.
+    void beforeClearRegistries(Project* project) override;
+    void onPreferenceEvent(wxString key, PreferenceEventType type) override;
+
+    // Slots.
+    SlotResult onPaintedEntered(KaCanvasActionSlotData data);
+    SlotResult onPaintedLeft(KaCanvasActionSlotData data);
+    SlotResult onInternalDraggingStarted(DnDActionSlotData data);
+
+protected:
+    virtual void useCreateToolBars() {}
+    virtual bool useDisableToolBars();
+    virtual void useCreateEditDlg() {}
+    virtual void useCreateMenuPopup() {}
+    virtual void useCreateDropTarget() {}
+    virtual void useSetDropSourceFactory();
+    virtual void useAddHeadButtons(wxBoxSizer*) {}
+    virtual void useAddContentAboveCanvas(wxBoxSizer*) {}
+    virtual void useAddContentBelowCanvas(wxBoxSizer*) {}
+    virtual void defineStyles();
+    virtual void useOnPaintedEntered(const PaintedScope& scope);
+    virtual bool isEntity(Painted* element) const;
+    virtual void updateHeadHotkey();
+
+    Styles* getEntityStyles() const { return entityStyles; }
+    /// The tool bar's row in the overlay: the bars of the hover tool bars live there.
+    void addToolBarToOverlay(PaintedToolBar* bar);
+
+    bool clearForNewProject = true;
+    KaManagerDialog* editDlg = nullptr;
+    wxPanel* headPanel = nullptr;
+    KaButton* headButton = nullptr;
+    KaExtendedLabel* headLabel = nullptr;
+    KaMenuPopup* menuPopup = nullptr;
+    PaintedToolBar* toolBar = nullptr;
+    KaCanvasPanel* canvasPanel = nullptr;
+    KaCanvas* canvas = nullptr;
+    PaintedSizer* sizer = nullptr;
+    Styles* entityStyles = nullptr;
+    Styles* toolBarButtonSizerStyles = nullptr;
+    Styles* toolBarBackgroundStyles = nullptr;
+    Styles* toolBarButtonStyles = nullptr;
+    DropSourceId dropSourceId;
+    wxString linesPrefId;
+    wxString headHotkeyToolTip;
+    wxString headHotkey;
+    int maxLines = 1;
+    int alignment = 0;
+    int dlgAlignment = wxALIGN_RIGHT;
+    /// Connections to the canvases, hubs and registries of the subclasses as well.
+    ScopedConnections connections;
+    ObserverRegistrations registrations;
+
+private:
+    struct HeadButtonOpacity {
+        KaButton* button = nullptr;
+        std::array<int, 5> opacities{};
+    };
+
+    void createHead();
+    void createCanvasPanel();
+    void createToolBars() { useCreateToolBars(); }
+    void layoutComponents();
+    void initHeadHoverButtons() { setHeadButtonsVisible(false); }
+    void bindHeadHover(wxWindow* window);
+    void onHeadEnter(wxMouseEvent& event);
+    void onHeadLeave(wxMouseEvent& event);
+
+    bool headButtonsVisible = true;
+    std::vector<HeadButtonOpacity> hoverHeadButtons;
+    bool hotkeyObserved = false;
+};

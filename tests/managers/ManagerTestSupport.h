@@ -1,0 +1,154 @@
+#pragma once
+
+// Shared pieces of the manager tests: preferences, hotkeys and English texts set up once, a
+// frame with a registered project made by commands, helpers that create texts and persons as
+// the user's commands do, and real clicks on the rows of a manager's canvas.
+
+#include "common/gui_test_app.h"
+#include "common/pointer_input.h"
+
+#include "commands/Command.h"
+#include "commands/CommandRegistry.h"
+#include "commands/DocumentCommand.h"
+#include "commands/PersonCommand.h"
+#include "data/DocumentRegistry.h"
+#include "data/Person.h"
+#include "data/PersonRegistry.h"
+#include "data/Project.h"
+#include "data/ProjectRegistry.h"
+#include "data/Text.h"
+#include "input/HotkeyManager.h"
+#include "managers/Manager.h"
+#include "pgf/KaCanvas.h"
+#include "pgf/KaCanvasPanel.h"
+#include "pgf/Painted.h"
+#include "pgf/PaintedScope.h"
+#include "pgf/PaintedSizer.h"
+#include "prefs/GlobalSwitch.h"
+#include "prefs/Inits.h"
+#include "prefs/PreferenceManager.h"
+#include "uitexts/UiTexts.h"
+#include "utils/LogManager.h"
+
+#include <gtest/gtest.h>
+#include <wx/frame.h>
+#include <wx/uiaction.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace mgrtest {
+
+/// Preferences in the test's own configuration folder, the hotkey table and the English texts,
+/// once per process.
+inline void setUpEnvironment() {
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    registerUiTextTables();
+    Inits::setLanguage();
+    Inits::setMainPrefs(LogManager::configDirectory());
+    HotkeyManager::getInstance()->init(LogManager::configDirectory());
+}
+
+/// A frame of 420 x 700 with a registered, active project (its command stack included), in the
+/// analysis mode unless a test switches.
+class ManagerFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setUpEnvironment();
+        GlobalSwitch* modes = GlobalSwitch::getInstance();
+        modes->enabledMode(ANALYSIS);
+        modes->enabledMode(TRANSCRIPTION);
+        modes->setMode(ANALYSIS);
+        project = ProjectRegistry::create();
+        Project::setActiveProject(project);
+        frame = new wxFrame(nullptr, wxID_ANY, "managers", wxPoint(40, 40), wxSize(420, 700));
+    }
+    void TearDown() override {
+        if (frame)
+            frame->Destroy();
+        frame = nullptr;
+        katest::processEvents();
+        Project::setActiveProject(nullptr);
+        ProjectRegistry::remove(project);
+    }
+
+    /// A text made by the new-text command (the list follows through the notices).
+    std::shared_ptr<Text> newText(const kastr& title) {
+        Command::execute(DocumentCommand::createNewTextCommand(title, project));
+        return DocumentRegistry::getText(project, title);
+    }
+    /// The person made by the new-person command (the latest of that name).
+    std::shared_ptr<Person> newPerson(const std::shared_ptr<Text>& text, const kastr& name) {
+        Command::execute(PersonCommand::createNewPersonCommand(name, text));
+        std::shared_ptr<Person> made;
+        for (const auto& person : PersonRegistry::getPersons(text.get()))
+            if (person->getName() == name)
+                made = person;
+        return made;
+    }
+    void undo() { CommandRegistry::undo(project); }
+    void redo() { CommandRegistry::redo(project); }
+
+    /// Sizes the manager to the frame's client area and shows the frame.
+    void show(wxWindow* manager) {
+        manager->SetSize(frame->GetClientSize());
+        ASSERT_TRUE(katest::showAndWait(frame));
+        katest::processEvents();
+    }
+
+    std::shared_ptr<Project> project;
+    wxFrame* frame = nullptr;
+};
+
+/// The scene scope of the first element with the business id and scope id (a row: 5000).
+inline std::optional<PaintedScope> scopeOf(KaCanvas* canvas, int businessId, ScopeId scopeId) {
+    for (const PaintedScope& scope : canvas->getPaintedPanel()->getTreeScopes()) {
+        const Painted* painted = scope.getReference().getPainted();
+        if (painted && painted->getBusinessId() == businessId && scope.getId() == scopeId)
+            return scope;
+    }
+    return std::nullopt;
+}
+
+/// The screen point in the middle of a scene rectangle.
+inline wxPoint screenCentre(KaCanvas* canvas, const wxRect& rect) {
+    return canvas->virtualToScreenPos(rect.GetPosition() +
+                                      wxPoint(rect.width / 2, rect.height / 2));
+}
+
+/// Counts the click series the canvas reports.
+struct ClickCounter {
+    explicit ClickCounter(KaCanvas* c) : canvas(c) {
+        connections +=
+            canvas->connectKaCanvasAction(KaCanvasAction::LEFT_CLICK, &ClickCounter::onClick, this);
+    }
+    SlotResult onClick(KaCanvasActionSlotData) {
+        ++clicks;
+        return SlotResult::NEXT_SLOT;
+    }
+    KaCanvas* canvas;
+    int clicks = 0;
+    ScopedConnections connections;
+};
+
+/// Clicks (count 1 or 2) in the middle of the scope through the real pointer and waits until
+/// the canvas has reported the click series.
+inline void clickScope(KaCanvas* canvas, const PaintedScope& scope, int count = 1) {
+    ClickCounter counter(canvas);
+    wxUIActionSimulator sim;
+    const wxPoint at = screenCentre(canvas, scope.getRect());
+    katest::clickAt(sim, at);
+    for (int i = 1; i < count; ++i) {
+        sim.MouseClick();
+        ASSERT_TRUE(katest::waitFor([] { return !wxGetMouseState().LeftIsDown(); }));
+    }
+    ASSERT_TRUE(katest::waitFor([&counter] { return counter.clicks > 0; }));
+    katest::processEvents();
+}
+
+} // namespace mgrtest
