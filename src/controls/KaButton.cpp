@@ -1,5 +1,6 @@
 #include "controls/KaButton.h"
 
+#include "controls/ToolBarButtonController.h"
 #include "gui/CachedPenList.h"
 #include "gui/Fonts.h"
 #include "gui/GuiUtils.h"
@@ -130,6 +131,10 @@ void KaButton::setImageSize(const BaseSize<wxSize>& size) {
         imageSize = addScalableSize(size);
     else
         updateScalableSize(imageSize, size);
+}
+
+void KaButton::enableIconWidthSync() {
+    ToolBarButtonController::getInstance().addButton(this);
 }
 
 void KaButton::setImageOffset(const BaseSize<wxPoint>& offset) {

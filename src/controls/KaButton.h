@@ -91,6 +91,9 @@ public:
     void setMouseMotionHover(bool value);
     void setUseParentClrAsInnerClr(bool value) { useParentClrAsInnerClr = value; }
     void setBestSizeAsMinSize(bool value) { bestSizeAsMinSize = value; }
+    /// From now on the button's image takes the tool bar's icon width, as a square, whenever
+    /// the tool bar lays itself out again (`ToolBarButtonController`).
+    void enableIconWidthSync();
     /// The foreground colour of these styles is the colour of "<em>" text.
     Styles* getEmphasisStyles() const { return emphasisStyles.get(); }
     ButtonStyle getButtonStyle() const { return buttonStyle; }

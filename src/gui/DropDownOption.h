@@ -23,6 +23,8 @@ public:
     /// The title as rows and text fields show it: without the emphasis marks.
     wxString getShownTitle() const { return withoutEmphasisMarks(title); }
     const wxString& getDetails() const { return details; }
+    /// The second line of the entry (a row shows it from its next layout on).
+    void setDetails(const wxString& text) { details = text; }
 
 private:
     static int nextId;

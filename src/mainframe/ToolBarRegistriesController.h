@@ -1,0 +1,46 @@
+#pragma once
+
+#include "data/CodeRegistryObserver.h"
+#include "data/DocumentRegistryObserver.h"
+#include "data/ProjectRegistryObserver.h"
+#include "utils/ObserverRegistration.h"
+
+#include <wx/window.h>
+// After the window header: the weak reference needs the toolkit's definitions first.
+#include <wx/weakref.h>
+
+#include <memory>
+#include <vector>
+
+class Project;
+class ToolBar;
+
+/// Enables the export entry "Table…" on every tool bar exactly when the project has at least
+/// one code and one text; evaluated after a text or a code was created or deleted, a project
+/// was initialised and the registries were cleared. Process-wide, created on first use (then
+/// observing the registries) and never destroyed; tool bars are held weakly. GUI thread only.
+class ToolBarRegistriesController : public CodeRegistryObserver,
+                                    public DocumentRegistryObserver,
+                                    public ProjectRegistryObserver {
+public:
+    static ToolBarRegistriesController& getInstance();
+
+    void addToolBar(ToolBar* toolBar);
+    /// Sets the entry of every live tool bar for the project (nothing for null).
+    void evaluate(const std::shared_ptr<Project>& project);
+    static bool hasCodesAndTexts(const std::shared_ptr<Project>& project);
+
+    void afterCreateDocument(Document* document) override;
+    void afterDeleteDocument(const void* document) override;
+    void afterCreateCode(Code* code) override;
+    void afterDeleteCode(const void* code) override;
+    void afterInitProject(Project* project) override;
+    void afterClearRegistries(Project* project) override;
+
+private:
+    ToolBarRegistriesController();
+    void evaluateActive();
+
+    std::vector<wxWeakRef<ToolBar>> toolBars;
+    ObserverRegistrations registrations;
+};
