@@ -2,11 +2,15 @@
 
 #include "commands/CommandRegistry.h"
 #include "commands/UndoContexts.h"
+#include "data/CodeRegistry.h"
 #include "data/Comment.h"
 #include "data/Document.h"
 #include "data/DocumentChangeEvent.h"
 #include "data/DocumentRegistry.h"
 #include "data/Memo.h"
+#include "data/MetaInfo.h"
+#include "data/MetaInfoRange.h"
+#include "data/PassageEvent.h"
 #include "data/PassageRegistry.h"
 #include "data/Project.h"
 #include "data/Subscription.h"
@@ -89,10 +93,14 @@ void EditorModel::registerObservers() {
         const Subscription own(true, false,
                                uint64_t(1) << static_cast<int>(customProject->getProjectType()), 0);
         registrations += CommandRegistry::enregisterObserver(*this, own);
+        registrations += CodeRegistry::enregisterObserver(this, own);
         registrations += DocumentRegistry::enregisterObserver(this, own);
+        registrations += PassageRegistry::enregisterObserver(this, own);
     } else {
         registrations += CommandRegistry::enregisterObserver(*this, true);
+        registrations += CodeRegistry::enregisterObserver(this, true);
         registrations += DocumentRegistry::enregisterObserver(this, true);
+        registrations += PassageRegistry::enregisterObserver(this, true);
     }
 }
 
@@ -509,6 +517,44 @@ void EditorModel::onCommandEvent(CommandEvent* event) {
     default:
         break;
     }
+}
+
+// --- passages and codes ------------------------------------------------------------------------
+
+void EditorModel::afterInsertPassage(Passage* passage) {
+    commentsDirty = true;
+    view.repaint();
+    followSpeakerRange(passage);
+}
+
+void EditorModel::afterUpdatePassage(const PassageEvent&) {
+    view.repaint();
+}
+
+void EditorModel::afterDeletePassage(const void*) {
+    commentsDirty = true;
+    view.repaint();
+}
+
+void EditorModel::afterUpdateCode(Code*, Code::Property property) {
+    if (property == Code::COLOUR)
+        view.repaint();
+}
+
+void EditorModel::followSpeakerRange(const Passage* passage) {
+    const auto* range = dynamic_cast<const MetaInfoRange*>(passage);
+    if (!range || !dynamic_cast<const PersonMetaInfo*>(range->getMetaInfo().get()))
+        return;
+    const Document* document = range->getDocument().get();
+    bool marked = false;
+    for (Block* b = Block::findFirstBlockForDoc(startBlock, document); b;
+         b = b->getNextBlockForSameDoc())
+        if (b->getRange().intersects(range->getRange())) {
+            b->setDirty();
+            marked = true;
+        }
+    if (marked)
+        renderAll(true, kastr());
 }
 
 void EditorModel::restoreSavedAnchor() {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "commands/CommandEvent.h"
+#include "data/CodeRegistryObserver.h"
 #include "data/DocRange.h"
 #include "data/DocumentRegistryObserver.h"
+#include "data/PassageRegistryObserver.h"
 #include "editorcore/EditorInputPolicy.h"
 #include "editorcore/EditorRecords.h"
 #include "editorcore/Geometry.h"
@@ -19,6 +21,7 @@ class Document;
 class EditorView;
 class MediaProvider;
 class Passage;
+class PassageEvent;
 class Project;
 class QuotePolicy;
 
@@ -37,7 +40,10 @@ class QuotePolicy;
 /// Coordinates: content coordinates count from the top of the content (the top margin
 /// included); the scroll position is the content pixel shown at the window's top.
 /// GUI thread only.
-class EditorModel : public DocumentRegistryObserver, public CommandObserver {
+class EditorModel : public DocumentRegistryObserver,
+                    public CommandObserver,
+                    public PassageRegistryObserver,
+                    public CodeRegistryObserver {
 public:
     /// The margins around the text, in pixels.
     struct Margins {
@@ -223,6 +229,14 @@ public:
     void afterUpdateDocument(const DocumentChangeEvent& event) override;
     void beforeDeleteDocument(Document* document) override;
     void onCommandEvent(CommandEvent* event) override;
+    /// Passages and codes are drawn from the registries at paint time: a change repaints; a
+    /// speaker range re-renders the blocks it touches (their labels); comments mark the
+    /// comment markers for recalculation. Memo blocks, passage handles and quote lines follow
+    /// with those parts of the editor.
+    void afterInsertPassage(Passage* passage) override;
+    void afterUpdatePassage(const PassageEvent& event) override;
+    void afterDeletePassage(const void* passage) override;
+    void afterUpdateCode(Code* code, Code::Property property) override;
 
     // --- rendering -----------------------------------------------------------------------------
     /// Lays the blocks out again (with onlyDirty only the dirty ones; such a render asked for
@@ -358,6 +372,8 @@ private:
     void moveCaretVertically(int direction);
     bool hitBlockAt(int x, int y, Block*& block, int& position) const;
     void restoreSavedAnchor();
+    /// Re-renders the shown blocks of a speaker range's document that it touches.
+    void followSpeakerRange(const Passage* passage);
 
     EditorView& view;
     EditorState state;

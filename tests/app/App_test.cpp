@@ -10,6 +10,7 @@
 #include "app/Velstra.h"
 #include "commands/Command.h"
 #include "commands/CommandRegistry.h"
+#include "commands/DocumentCommand.h"
 #include "common/dialog_watchdog.h"
 #include "common/gui_test_app.h"
 #include "common/recording_launcher.h"
@@ -18,9 +19,12 @@
 #include "controls/KaCheckBox.h"
 #include "controls/KaExtendedLabel.h"
 #include "controls/KaTextCtrl.h"
+#include "data/DocumentRegistry.h"
 #include "data/Project.h"
+#include "data/Text.h"
 #include "dialogs/KaDialogShells.h"
 #include "dialogs/MessageDlg.h"
+#include "editor/Editor.h"
 #include "filedialogs/FileHistory.h"
 #include "gui/GlobalEventFilter.h"
 #include "input/HotkeyManager.h"
@@ -467,6 +471,45 @@ TEST_F(MainFrameTest, UndoAndRedoFollowTheCommandStack) {
     frame->undo();
     frame->undo(); // nothing left: no change
     EXPECT_EQ(counter, 0);
+    CommandRegistry::cleanUp();
+}
+
+TEST_F(MainFrameTest, UndoRightAfterTypingUndoesTheTypedCharactersFirst) {
+    const std::shared_ptr<Project> project = Project::getActiveProject();
+    ASSERT_TRUE(project);
+    auto text = DocumentRegistry::createText(u"T", u"start", {0}, project);
+    DocumentRegistry::insert(text, -1, project, false);
+    auto* editor = new Editor(frame, wxID_ANY);
+    editor->SetSize(600, 300);
+    ASSERT_TRUE(katest::showAndWait(frame));
+    editor->setData({DocRange(text, Range(0, 0))});
+    editor->renderAll(false, kastr());
+    editor->activate(true);
+    Command::execute(DocumentCommand::createInsertTextCommand(text, 5, u" one", {}));
+
+    // Typed, then undone at once (well within the 50 ms tick): by the hotkey and by the menu.
+    const std::vector<std::pair<const char*, std::function<void()>>> undos{
+        {"Ctrl+Z", [&] { filterKey('Z', true); }}, {"menu", [&] {
+                                                        wxCommandEvent undo(wxEVT_MENU,
+                                                                            MainMenu::ID_UNDO);
+                                                        frame->ProcessWindowEvent(undo);
+                                                    }}};
+    for (const auto& [name, undo] : undos) {
+        SCOPED_TRACE(name);
+        editor->setCaretPosition(-1, text, false);
+        ASSERT_TRUE(editor->typeText(u" two"));
+        ASSERT_EQ(text->getContent(), u"start one") << "still in the buffer";
+        undo();
+        EXPECT_EQ(text->getContent(), u"start one") << "the typed step, nothing before it";
+        frame->redo();
+        EXPECT_EQ(text->getContent(), u"start one two");
+        frame->undo();
+    }
+    EXPECT_EQ(text->getContent(), u"start one");
+    frame->undo();
+    EXPECT_EQ(text->getContent(), u"start");
+    editor->Destroy();
+    katest::processEvents();
     CommandRegistry::cleanUp();
 }
 

@@ -136,7 +136,9 @@ public:
     int closedPopups = 0;
     bool enabled = false;
 
-    void repaint() override {}
+    int repaints = 0;
+
+    void repaint() override { ++repaints; }
     CoreSize getWindowSize() const override { return size; }
     std::optional<CorePoint> getPointerPosition() const override { return std::nullopt; }
     EditorTextMeasurer& getMeasurer() override { return measurer; }

@@ -9,7 +9,14 @@
 #include "commands/CommandStack.h"
 #include "commands/DocumentCommand.h"
 #include "commands/StylingCommand.h"
+#include "data/Code.h"
+#include "data/CodeRegistry.h"
+#include "data/Coding.h"
 #include "data/DocumentRegistry.h"
+#include "data/MetaInfoRegistry.h"
+#include "data/PassageRegistry.h"
+#include "data/Person.h"
+#include "data/PersonRegistry.h"
 #include "data/Project.h"
 #include "data/ProjectRegistry.h"
 #include "data/StyleList.h"
@@ -332,6 +339,37 @@ TEST_F(EditorTypingTest, ALineBreakFollowsTheTypedText) {
     EXPECT_EQ(text->getParaStarts(), (std::vector<int>{0, 3}));
     EXPECT_EQ(caret(), 3);
     EXPECT_EQ(undoSteps(), 2) << "the typed text, then the break";
+}
+
+// --- passages and codes ------------------------------------------------------------------------
+
+TEST_F(EditorTypingTest, PassageAndCodeChangesRepaintAndSpeakerRangesReRender) {
+    auto text = show(paragraphs({u"one two", u"three four"}));
+    ASSERT_NE(model->getStartBlock()->getNextBlock(), nullptr);
+    auto code = std::make_shared<Code>(u"C", project);
+    CodeRegistry::insert(code);
+
+    int repaints = view.repaints;
+    auto coding = std::make_shared<Coding>(text, Range(0, 3), code);
+    PassageRegistry::insert(coding);
+    EXPECT_GT(view.repaints, repaints) << "a new coding";
+    repaints = view.repaints;
+    CodeRegistry::updateNotification(code.get(), Code::COLOUR);
+    EXPECT_GT(view.repaints, repaints) << "a code's new colour";
+    repaints = view.repaints;
+    CodeRegistry::updateNotification(code.get(), Code::NAME);
+    EXPECT_EQ(view.repaints, repaints) << "a name is not drawn";
+    PassageRegistry::remove(coding);
+    EXPECT_GT(view.repaints, repaints) << "a removed coding";
+
+    // A speaker range over the second paragraph lays the block it touches out again.
+    const int renders = model->getRenderCount();
+    auto person = std::make_shared<Person>(u"Ann", text, project);
+    PersonRegistry::insert(person, text, -1, false);
+    auto info = MetaInfoRegistry::createAndInsertPersonMetaInfo(person, project);
+    PassageRegistry::insert(PassageRegistry::createMetaInfoRange(text, Range(8, 5), info));
+    EXPECT_EQ(model->getRenderCount(), renders + 1);
+    EXPECT_FALSE(model->isDirty());
 }
 
 // --- caret -------------------------------------------------------------------------------------
