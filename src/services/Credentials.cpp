@@ -83,6 +83,15 @@ std::string Credentials::serialize() const {
     return text;
 }
 
+std::string Credentials::serializePassword(const SecretValue& password) {
+    std::string text;
+    text.reserve(16 + 6 * password.size());
+    text += "{\"password\": \"";
+    appendEscaped(text, password.view());
+    text += "\"}";
+    return text;
+}
+
 AppCredentialsProvider& AppCredentialsProvider::getInstance() {
     static AppCredentialsProvider instance;
     return instance;

@@ -31,6 +31,9 @@ public:
     /// (`SecretValue::wipe`) once it has been sent, also when sending failed. No other copy of
     /// the password is left behind.
     std::string serialize() const override;
+    /// {"password": password} in the same layout and with the same care (the caller wipes the
+    /// text): the body of a password-policy check.
+    static std::string serializePassword(const SecretValue& password);
 };
 
 /// Where the service clients obtain the two accounts they act for: the application's service

@@ -1,0 +1,77 @@
+#include "services/ryn/DtoReading.h"
+
+#include "files/SecretValue.h"
+#include "services/KaRestClient.h"
+#include "utils/Converter.h"
+
+#include <jansson.h>
+
+#include <limits>
+
+namespace dto {
+
+std::string readString(const json_t* object, const char* key) {
+    const json_t* member = json_object_get(object, key);
+    return json_is_string(member)
+               ? std::string(json_string_value(member), json_string_length(member))
+               : std::string();
+}
+
+bool readBool(const json_t* object, const char* key) {
+    return json_is_true(json_object_get(object, key));
+}
+
+std::int32_t readInt32(const json_t* object, const char* key) {
+    const json_t* member = json_object_get(object, key);
+    if (json_is_integer(member))
+        return static_cast<std::int32_t>(json_integer_value(member));
+    if (!json_is_string(member))
+        return 0;
+    const char* p = json_string_value(member);
+    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\v' || *p == '\f' || *p == '\r')
+        ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-')
+        negative = *p++ == '-';
+    if (*p < '0' || *p > '9')
+        return 0;
+    long long value = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        value = value * 10 + (*p - '0');
+        if (value > 1LL + std::numeric_limits<std::int32_t>::max())
+            return 0;
+    }
+    value = negative ? -value : value;
+    if (value < std::numeric_limits<std::int32_t>::min() ||
+        value > std::numeric_limits<std::int32_t>::max())
+        return 0;
+    return static_cast<std::int32_t>(value);
+}
+
+const json_t* objectMember(const json_t* object, const char* key) {
+    const json_t* member = json_object_get(object, key);
+    return json_is_object(member) ? member : nullptr;
+}
+
+std::string text(json_t* object) {
+    std::string out = Converter::json2str(object);
+    json_decref(object);
+    return out;
+}
+
+KaRestError lastError(const KaRestClient& client) {
+    return KaRestError(client.getResponseStatusCode(), client.getResponseString());
+}
+
+KaRestError missingLinkError(const std::string& linkName) {
+    const kastr name = Converter::str2kastr(linkName);
+    return KaRestError(-1, u"Missing link \"" + name + u"\"",
+                       u"The service's answer has no link \"" + name + u"\"; nothing was sent.",
+                       u"KACE00");
+}
+
+WipedText::~WipedText() {
+    SecretValue::wipe(text_);
+}
+
+} // namespace dto

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "services/KaError.h"
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <utility>
+
+struct json_t;
+class KaRestClient;
+
+/// The lenient reading and the fixed-order writing shared by the account records, and the
+/// errors the endpoint operations make.
+namespace dto {
+
+/// The member when it is a JSON string, else empty.
+std::string readString(const json_t* object, const char* key);
+/// True only for JSON true.
+bool readBool(const json_t* object, const char* key);
+/// A JSON integer narrowed to 32 bits; a JSON string read as a decimal number up to its first
+/// other character (leading white space and a sign allowed); 0 for anything else, for a string
+/// without digits and for a number outside 32 bits.
+std::int32_t readInt32(const json_t* object, const char* key);
+/// The member when it is a JSON object, else null.
+const json_t* objectMember(const json_t* object, const char* key);
+
+/// The object's text as the program's JSON writer makes it; the object is released.
+std::string text(json_t* object);
+
+/// The error of the client's last answer: its status, body and the body's reason, title and
+/// detail.
+KaRestError lastError(const KaRestClient& client);
+/// A locally made error for a link the last answer did not have: status -1, reason KACE00,
+/// a title naming the link. Nothing was sent.
+KaRestError missingLinkError(const std::string& linkName);
+
+/// The outcome `table` gives a status, else `otherwise`.
+template <class Outcome>
+Outcome outcomeOfStatus(int status, std::initializer_list<std::pair<int, Outcome>> table,
+                        Outcome otherwise) {
+    for (const auto& [code, outcome] : table)
+        if (code == status)
+            return outcome;
+    return otherwise;
+}
+
+/// Overwrites the text with zero bytes when it goes: for request bodies that hold a password.
+class WipedText {
+public:
+    explicit WipedText(std::string value) : text_(std::move(value)) {}
+    ~WipedText();
+    WipedText(const WipedText&) = delete;
+    WipedText& operator=(const WipedText&) = delete;
+    const std::string& get() const { return text_; }
+
+private:
+    std::string text_;
+};
+
+} // namespace dto

@@ -1,0 +1,166 @@
+#include "prefs/PreferenceManager.h"
+#include "services/ryn/PasswordPolicyService.h"
+#include "utils/PrefIds.h"
+
+#include "RynTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::vector<wxString> texts(std::initializer_list<const char*> items) {
+    std::vector<wxString> out;
+    for (const char* item : items)
+        out.push_back(wxString::FromUTF8(item));
+    return out;
+}
+
+/// A policy service of its own over the fake, with the fake's application account; the UI
+/// language preference of the test's own.
+class PasswordPolicyTest : public rynt::FakeServiceTest {
+protected:
+    void SetUp() override {
+        rynt::FakeServiceTest::SetUp();
+        previousPrefs_ = mainPrefs;
+        mainPrefs = &prefs_;
+        prefs_.Add(PREFID_LANGUAGE, "en", false);
+        service_.getServerConfig().addServer(fake_->url(kafake::kHttp));
+        service_.setClientCredentials(
+            Credentials(kafake::kApplicationEmail, SecretValue(kafake::kApplicationPassword)));
+    }
+    void TearDown() override { mainPrefs = previousPrefs_; }
+
+    PreferenceManager prefs_{wxString::FromUTF8((dir_ / "prefs.pref").string())};
+    PreferenceManager* previousPrefs_ = nullptr;
+    PasswordPolicyService service_;
+};
+
+TEST_F(PasswordPolicyTest, SamePasswordAndLanguageAskOnce) {
+    const auto first = service_.validatePassword(wxString::FromUTF8("short"));
+    EXPECT_TRUE(first.answered);
+    EXPECT_FALSE(first.valid);
+    EXPECT_FALSE(first.missingRules.empty());
+    const auto second = service_.validatePassword(wxString::FromUTF8("short"));
+    EXPECT_EQ(second.missingRules, first.missingRules);
+    EXPECT_EQ(requestsOf("validatePassword").size(), 1U);
+    EXPECT_EQ(requestsOf("validatePassword").front().body, "{\"password\": \"short\"}");
+
+    const auto good = service_.validatePassword(wxString::FromUTF8("Long-Enough-1!"));
+    EXPECT_TRUE(good.valid);
+    EXPECT_TRUE(good.missingRules.empty());
+    EXPECT_EQ(requestsOf("validatePassword").size(), 2U);
+    EXPECT_EQ(requestsOf("root").size(), 2U); // the factory's probe and the link's GET, once
+
+    // Another language: a new client, a new request in that language.
+    prefs_.Add(PREFID_LANGUAGE, "de", false);
+    const auto german = service_.validatePassword(wxString::FromUTF8("short"));
+    EXPECT_TRUE(german.answered);
+    const auto requests = requestsOf("validatePassword");
+    ASSERT_EQ(requests.size(), 3U);
+    EXPECT_EQ(requests.back().header("Accept-Language"), "de");
+    EXPECT_EQ(requestsOf("root").size(), 4U);
+    EXPECT_NE(german.missingRules, first.missingRules);
+}
+
+TEST_F(PasswordPolicyTest, HttpErrorDropsClientAndCache) {
+    service_.validatePassword(wxString::FromUTF8("short"));
+    fault("validatePassword", 500, rynt::errorBody("KAE99"));
+    EXPECT_FALSE(service_.validatePassword(wxString::FromUTF8("other")).answered);
+    fake_->clearFaults();
+    const auto again = service_.validatePassword(wxString::FromUTF8("short"));
+    EXPECT_TRUE(again.answered);
+    EXPECT_EQ(requestsOf("validatePassword").size(), 3U);
+    EXPECT_EQ(requestsOf("root").size(), 4U);
+
+    fault("validatePassword", 200, "not json");
+    EXPECT_FALSE(service_.validatePassword(wxString::FromUTF8("third")).answered);
+    fake_->clearFaults();
+    // A body that is no JSON leaves the cached answer in place.
+    EXPECT_TRUE(service_.validatePassword(wxString::FromUTF8("short")).answered);
+    EXPECT_EQ(requestsOf("validatePassword").size(), 4U);
+}
+
+TEST_F(PasswordPolicyTest, MissingRulesAndHintsFromTheAnswer) {
+    struct Case {
+        const char* name;
+        const char* body;
+        bool valid;
+        std::vector<wxString> rules;
+        std::vector<wxString> missing;
+    };
+    const Case cases[] = {
+        {"valid, all matched",
+         "{\"validPW\":true,\"passwordRules\":[\"a\",\"b\"],\"matchedPasswordRules\":[\"b\",\"a\"],"
+         "\"passwordHints\":[\"h\"]}",
+         true,
+         texts({"a", "b"}),
+         {}},
+        {"not valid, all matched, hints",
+         "{\"validPW\":false,\"passwordRules\":[\"a\"],\"matchedPasswordRules\":[\"a\"],"
+         "\"passwordHints\":[\"h1\",\"h2\"]}",
+         false, texts({"a"}), texts({"h1", "h2"})},
+        {"not valid, one unmatched, hints",
+         "{\"validPW\":false,\"passwordRules\":[\"a\",\"b\",\"a\"],\"matchedPasswordRules\":[\"b\"]"
+         ","
+         "\"passwordHints\":[\"h\"]}",
+         false, texts({"a", "b", "a"}), texts({"a", "a"})},
+        {"validPW a string", "{\"validPW\":\"true\",\"passwordRules\":[\"a\"]}", false,
+         texts({"a"}), texts({"a"})},
+        {"validPW a number", "{\"validPW\":1}", false, {}, {}},
+        {"other elements skipped",
+         "{\"validPW\":false,\"passwordRules\":[\"a\",7,null,\"B\"],\"matchedPasswordRules\":"
+         "[\"b\"]}",
+         false, texts({"a", "B"}), texts({"a", "B"})},
+        {"no arrays", "{}", false, {}, {}},
+    };
+    int n = 0;
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        fake_->clearFaults();
+        fault("validatePassword", 200, test.body);
+        const auto result = service_.validatePassword(wxString::Format("pw-%d", ++n));
+        EXPECT_TRUE(result.answered);
+        EXPECT_EQ(result.valid, test.valid);
+        EXPECT_EQ(result.rules, test.rules);
+        EXPECT_EQ(result.missingRules, test.missing);
+    }
+}
+
+TEST_F(PasswordPolicyTest, NoVerdictWithoutCredentialsServersOrAnswer) {
+    PasswordPolicyService unconfigured;
+    EXPECT_FALSE(unconfigured.validatePassword(wxString::FromUTF8("x")).answered);
+    unconfigured.getServerConfig().addServer(fake_->url(kafake::kHttp));
+    EXPECT_FALSE(unconfigured.validatePassword(wxString::FromUTF8("x")).answered);
+    EXPECT_TRUE(fake_->requests().empty());
+
+    service_.setClientCredentials(Credentials(kafake::kApplicationEmail, SecretValue("wrong")));
+    // The probe answered 401: the root links nothing to validate with.
+    EXPECT_FALSE(service_.validatePassword(wxString::FromUTF8("x")).answered);
+    EXPECT_TRUE(requestsOf("validatePassword").empty());
+
+    fake_->stopListener(kafake::kHttp);
+    service_.setClientCredentials(
+        Credentials(kafake::kApplicationEmail, SecretValue(kafake::kApplicationPassword)));
+    EXPECT_FALSE(service_.validatePassword(wxString::FromUTF8("x")).answered);
+}
+
+TEST_F(PasswordPolicyTest, ChecksFromSeveralThreadsRunOneAfterAnother) {
+    std::vector<std::thread> threads;
+    std::vector<PasswordPolicyValidationResult> results(6);
+    for (std::size_t i = 0; i < results.size(); ++i)
+        threads.emplace_back([this, &results, i] {
+            results[i] = service_.validatePassword(SecretValue(std::string_view("Same-Pass-1!")));
+        });
+    for (auto& thread : threads)
+        thread.join();
+    for (const auto& result : results) {
+        EXPECT_TRUE(result.answered);
+        EXPECT_TRUE(result.valid);
+    }
+    EXPECT_EQ(requestsOf("validatePassword").size(), 1U);
+}
+
+} // namespace
