@@ -4,6 +4,7 @@
 #include "utils/SafeThread.h"
 
 #include <mpv/client.h>
+#include <mpv/render.h>
 #include <utf8.h>
 
 #include <wx/log.h>
@@ -14,6 +15,7 @@
 #include <charconv>
 #include <chrono>
 #include <clocale>
+#include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <stdexcept>
@@ -27,8 +29,20 @@ namespace {
 
 // Log texts of mpv reach the GUI thread in these (text, level).
 wxDEFINE_EVENT(MPV_LOG_MESSAGE, wxThreadEvent);
+// A render worker failed (text; the load's generation as integer).
+wxDEFINE_EVENT(MPV_RENDER_FAILED, wxThreadEvent);
+// mpv has the first frame that a worker gave up waiting for.
+wxDEFINE_EVENT(MPV_RENDER_AGAIN, wxThreadEvent);
 
 std::atomic<bool> gHeadlessOutput{false};
+std::atomic<int> gMaxRenderThreadsForTesting{0};
+std::mutex gRenderWorkerHookMutex;
+std::function<void()> gRenderWorkerHook;
+
+// The time of the last performance warning of all players (steady clock, nanoseconds; 0 before
+// the first time the workers were found busy).
+std::atomic<std::int64_t> gLastPerformanceWarning{0};
+constexpr std::int64_t PERFORMANCE_WARNING_INTERVAL_NS = 5'000'000'000;
 
 constexpr const char* MPV_PROPERTY_MEDIA_TITLE = "media-title";
 constexpr const char* MPV_PROPERTY_DURATION = "duration";
@@ -39,6 +53,9 @@ constexpr const char* MPV_PROPERTY_PAUSE = "pause";
 constexpr const char* MPV_PROPERTY_STOP = "stop";
 constexpr const char* MPV_PROPERTY_VIDEO_ROTATION = "video-params/rotate";
 constexpr const char* MPV_PROPERTY_AUDIO_DEVICE_LIST = "audio-device-list";
+constexpr const char* MPV_PROPERTY_VIDEO = "vid";
+constexpr const char* MPV_PROPERTY_WIDTH = "width";
+constexpr const char* MPV_PROPERTY_HEIGHT = "height";
 
 bool contains(const char* text, const char* piece) {
     return text && std::strstr(text, piece) != nullptr;
@@ -115,6 +132,178 @@ struct MPVPlayer::Retiring {
     std::shared_ptr<std::atomic<bool>> finished;
 };
 
+/// What render workers share with the player. Workers hold it by shared pointer and never touch
+/// the player: they call only mpv's render functions (with advanced control any other mpv call
+/// from a render thread can deadlock the core), fill the surface's frame buffers and queue
+/// events on the player's handler while `owner` is set.
+struct MPVPlayer::Render {
+    std::mutex contextMutex;
+    mpv_render_context* context = nullptr; // under contextMutex
+    VideoFrame scratch;                    // under contextMutex: the frame being rendered
+    std::atomic<bool> contextCreated{false};
+
+    std::mutex framesMutex;
+    std::shared_ptr<VideoFrameBuffers> frames; // under framesMutex
+
+    std::atomic<RenderSize> size{RenderSize{}};
+    std::atomic<bool> forceRender{true};
+    std::atomic<bool> waitForFirstFrame{true};
+    std::atomic<int> waitForFirstFrameMs{500};
+    // A worker waits or waited in vain for the first frame: mpv's next update asks for a render.
+    std::atomic<bool> firstFrameMissed{false};
+    std::atomic<bool> videoRendered{false};
+    std::atomic<bool> frameRenderedSinceDisable{false};
+    std::atomic<std::uint64_t> generation{0};
+
+    std::mutex workersMutex;
+    std::condition_variable workersDone;
+    int activeWorkers = 0; // under workersMutex
+
+    std::mutex ownerMutex;
+    wxEvtHandler* owner = nullptr; // under ownerMutex; none once the player is gone
+
+    std::shared_ptr<VideoFrameBuffers> currentFrames() {
+        std::lock_guard lock(framesMutex);
+        return frames;
+    }
+    void requestRedraw() {
+        if (auto buffers = currentFrames())
+            buffers->requestRedraw();
+    }
+    void post(wxThreadEvent* event) {
+        std::lock_guard lock(ownerMutex);
+        if (owner)
+            owner->QueueEvent(event);
+        else
+            delete event;
+    }
+    void fail(const std::string& text, std::uint64_t load) {
+        auto* event = new wxThreadEvent(MPV_RENDER_FAILED);
+        event->SetString(wxString::FromUTF8(text));
+        event->SetInt(static_cast<int>(load));
+        post(event);
+    }
+    void checkPerformance();
+    void renderFrame();
+    // mpv's update callback, on one of mpv's threads: no mpv call here.
+    static void onUpdate(void* self) {
+        auto* render = static_cast<Render*>(self);
+        if (render->firstFrameMissed.exchange(false))
+            render->post(new wxThreadEvent(MPV_RENDER_AGAIN));
+    }
+    static void worker(std::shared_ptr<Render> render);
+};
+
+void MPVPlayer::Render::checkPerformance() {
+    {
+        std::lock_guard lock(workersMutex);
+        if (activeWorkers < MPVPlayer::maxRenderThreads() - 1)
+            return;
+    }
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                 std::chrono::steady_clock::now().time_since_epoch())
+                                 .count();
+    std::int64_t last = gLastPerformanceWarning.load();
+    if (last == 0) {
+        gLastPerformanceWarning.compare_exchange_strong(last, now);
+        return;
+    }
+    if (now - last <= PERFORMANCE_WARNING_INTERVAL_NS)
+        return;
+    // One player of all wins the exchange and warns.
+    if (!gLastPerformanceWarning.compare_exchange_strong(last, now))
+        return;
+    auto* event = new wxThreadEvent(MPV_LOG_MESSAGE);
+    event->SetString(
+        wxString::FromUTF8("Performance: System möglicherweise überlastet. Render-Threads "
+                           "ausgelastet."));
+    event->SetInt(static_cast<int>(wxLOG_Warning));
+    post(event);
+}
+
+void MPVPlayer::Render::renderFrame() {
+    const std::uint64_t load = generation.load();
+    std::unique_lock lock(contextMutex);
+    if (!context)
+        return;
+    std::uint64_t flags = mpv_render_context_update(context);
+    bool newFrame = false;
+    if (waitForFirstFrame) {
+        // The first frame of a load may take mpv a moment.
+        const auto start = std::chrono::steady_clock::now();
+        const auto limit = std::chrono::milliseconds(waitForFirstFrameMs.load());
+        firstFrameMissed = !(flags & MPV_RENDER_UPDATE_FRAME);
+        while (!(flags & MPV_RENDER_UPDATE_FRAME)) {
+            const auto waited = std::chrono::steady_clock::now() - start;
+            if (waited >= limit)
+                break;
+            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+                std::chrono::milliseconds(100), limit - waited));
+            flags = mpv_render_context_update(context);
+        }
+        // mpv keeps a frame nobody rendered within its own short wait as its current picture:
+        // render that one, and the next frame mpv announces again (onUpdate).
+        newFrame = true;
+        if (flags & MPV_RENDER_UPDATE_FRAME)
+            firstFrameMissed = false;
+    } else {
+        newFrame = (flags & MPV_RENDER_UPDATE_FRAME) != 0 || forceRender;
+    }
+    if (!newFrame)
+        return;
+    forceRender = false;
+    waitForFirstFrame = false;
+    checkPerformance();
+    const RenderSize target = size.load();
+    if (target.width <= 0 || target.height <= 0)
+        return;
+    if (!scratch.reserve(target.width, target.height)) {
+        lock.unlock();
+        fail((boost::format("Failed to allocate a video frame of %1%x%2% pixels") % target.width %
+              target.height)
+                 .str(),
+             load);
+        return;
+    }
+    int renderSize[2] = {target.width, target.height};
+    std::size_t stride = scratch.stride();
+    char format[] = "rgb0";
+    mpv_render_param params[] = {
+        {MPV_RENDER_PARAM_SW_SIZE, renderSize}, {MPV_RENDER_PARAM_SW_FORMAT, format},
+        {MPV_RENDER_PARAM_SW_STRIDE, &stride},  {MPV_RENDER_PARAM_SW_POINTER, scratch.data()},
+        {MPV_RENDER_PARAM_INVALID, nullptr},
+    };
+    const int result = mpv_render_context_render(context, params);
+    if (result < 0) {
+        lock.unlock();
+        fail((boost::format("Failed to render context with error code %1%") % result).str(), load);
+        return;
+    }
+    if (auto buffers = currentFrames())
+        buffers->publish(scratch);
+    videoRendered = true;
+    frameRenderedSinceDisable = true;
+}
+
+void MPVPlayer::Render::worker(std::shared_ptr<Render> render) {
+    struct Done {
+        Render& render;
+        ~Done() {
+            std::lock_guard lock(render.workersMutex);
+            if (--render.activeWorkers == 0)
+                render.workersDone.notify_all();
+        }
+    } done{*render};
+    std::function<void()> hook;
+    {
+        std::lock_guard lock(gRenderWorkerHookMutex);
+        hook = gRenderWorkerHook;
+    }
+    if (hook)
+        hook();
+    render->renderFrame();
+}
+
 MpvThreadConfiguration MpvThreadConfiguration::forCores(unsigned cores) {
     MpvThreadConfiguration config;
     config.cpuCores = cores;
@@ -141,6 +330,20 @@ void MPVPlayer::setHeadlessOutput(bool headless) {
     gHeadlessOutput = headless;
 }
 
+void MPVPlayer::setMaxRenderThreadsForTesting(int limit) {
+    gMaxRenderThreadsForTesting = limit;
+}
+
+void MPVPlayer::setRenderWorkerHookForTesting(std::function<void()> hook) {
+    std::lock_guard lock(gRenderWorkerHookMutex);
+    gRenderWorkerHook = std::move(hook);
+}
+
+int MPVPlayer::maxRenderThreads() {
+    const int limit = gMaxRenderThreadsForTesting.load();
+    return limit > 0 ? limit : initializeThreadConfiguration().maxRenderThreads;
+}
+
 std::unique_ptr<MPVPlayer> MPVPlayer::createMPVPlayer(VideoSurface* videoPanel,
                                                       const std::string& name) {
     auto player = std::make_unique<MPVPlayer>(videoPanel, name);
@@ -150,7 +353,10 @@ std::unique_ptr<MPVPlayer> MPVPlayer::createMPVPlayer(VideoSurface* videoPanel,
 
 MPVPlayer::MPVPlayer(VideoSurface* videoPanel, const std::string& name)
     : name_(name), shared_(std::make_shared<Shared>()), videoEnabled_(videoPanel != nullptr),
-      videoPanel_(videoPanel) {
+      videoPanel_(videoPanel), render_(std::make_shared<Render>()) {
+    if (videoPanel)
+        render_->frames = videoPanel->getFrameBuffers();
+    render_->owner = getEvtHandler();
     ensureCNumericLocale();
     mpvInstance_ = mpv_create();
     if (!mpvInstance_)
@@ -170,9 +376,14 @@ MPVPlayer::MPVPlayer(VideoSurface* videoPanel, const std::string& name)
         {"resume-playback", "no"},
         {"terminal", "no"},
         {"vd", "libavcodec"},
-        {"vo", gHeadlessOutput ? "null" : "libmpv"},
+        {"vo", "libmpv"},
         {"vd-lavc-threads", decoderThreads.c_str()},
+        // Decoded pictures are never handed to the renderer directly (that would make the
+        // decoder wait for a render worker).
+        {"vd-lavc-dr", "no"},
         {"vid", "no"},
+        // An audio file's embedded picture (cover art) is no video.
+        {"audio-display", "no"},
     };
     for (const auto& option : options)
         mpv_set_option_string(mpvInstance_, option[0], option[1]);
@@ -193,6 +404,8 @@ void MPVPlayer::connectComponents() {
     if (connected_)
         return;
     getEvtHandler()->Bind(MPV_LOG_MESSAGE, &MPVPlayer::onLogMessage, this);
+    getEvtHandler()->Bind(MPV_RENDER_FAILED, &MPVPlayer::onRenderFailed, this);
+    getEvtHandler()->Bind(MPV_RENDER_AGAIN, &MPVPlayer::onRenderAgain, this);
     connected_ = true;
 }
 
@@ -200,6 +413,8 @@ void MPVPlayer::disconnectComponents() {
     if (!connected_)
         return;
     getEvtHandler()->Unbind(MPV_LOG_MESSAGE, &MPVPlayer::onLogMessage, this);
+    getEvtHandler()->Unbind(MPV_RENDER_FAILED, &MPVPlayer::onRenderFailed, this);
+    getEvtHandler()->Unbind(MPV_RENDER_AGAIN, &MPVPlayer::onRenderAgain, this);
     connected_ = false;
 }
 
@@ -284,6 +499,11 @@ void MPVPlayer::openAsync(const char* path) {
     {
         std::lock_guard lock(shared_->mutex);
         load->generation = shared_->generation;
+        render_->generation = shared_->generation;
+        videoClient_ = mpvClient_;
+        // Only a player with a surface selects the video track.
+        if (hasVideoPanel())
+            mpvEnableVideoSupport(mpvClient_);
         loadedPath_ = path;
         ownEntry_ = -1;
         startedEntry_ = -1;
@@ -426,8 +646,12 @@ void MPVPlayer::handleMpvEvent(mpv_event* event) {
         } else if (name == MPV_PROPERTY_TIME_POS && property->format == MPV_FORMAT_DOUBLE) {
             const int position = static_cast<int>(1000 * *static_cast<double*>(property->data));
             positionMs_ = position;
-            if (position >= 0)
-                sendEvent(PLAYBACK_POSITION_CHANGED, -1);
+            if (position < 0)
+                break;
+            // A seek while paused shows the new frame; while playing the render loop draws.
+            if (videoParamsKnown_ && videoSupportEnabled_ && paused_)
+                render();
+            sendEvent(PLAYBACK_POSITION_CHANGED, -1);
         } else if (name == MPV_EOF_REACHED && property->format == MPV_FORMAT_FLAG) {
             if (*static_cast<int*>(property->data)) {
                 updateMediaState();
@@ -439,12 +663,14 @@ void MPVPlayer::handleMpvEvent(mpv_event* event) {
         } else if (name == MPV_PROPERTY_STOP && property->format == MPV_FORMAT_FLAG) {
             stopFlag_ = *static_cast<int*>(property->data) != 0;
             updateMediaState();
+        } else if (name == MPV_PROPERTY_VIDEO_ROTATION && property->format == MPV_FORMAT_INT64) {
+            if (ownFile)
+                onVideoRotation(*static_cast<std::int64_t*>(property->data));
         } else if (name == MPV_PROPERTY_AUDIO_DEVICE_LIST && property->format == MPV_FORMAT_NODE) {
             if (audioDeviceLostHandling_)
                 handleAudioDeviceList(property);
         }
-        // "idle-active" and the video rotation change nothing here; video output comes with
-        // the video window.
+        // "idle-active" changes nothing.
         break;
     }
     default:
@@ -468,6 +694,13 @@ void MPVPlayer::onLoadfileReply(mpv_event* event) {
 }
 
 void MPVPlayer::afterMediaLoaded() {
+    std::int64_t track = 0;
+    const bool video =
+        loopClient_ && hasVideoPanel() &&
+        mpv_get_property(loopClient_, MPV_PROPERTY_VIDEO, MPV_FORMAT_INT64, &track) == 0 &&
+        track > 0;
+    videoLoaded_ = video;
+    videoTrackSelected_ = video;
     seekOn(loopClient_, 0);
     mediaLoaded_ = true;
     setMediaState(MEDIA_STATE_LOADED);
@@ -484,7 +717,12 @@ void MPVPlayer::updateMediaState() {
     // Before the load is reported, and after an error, play state changes are not states.
     if (!mediaLoaded_ || getMediaState() == MEDIA_STATE_ERROR)
         return;
-    const MediaState state = isReallyPlaying() ? MEDIA_STATE_PLAYING : MEDIA_STATE_NOT_PLAYING;
+    const bool playing = isReallyPlaying();
+    if (playing && videoSupportEnabled_)
+        startRenderLoop();
+    else if (!playing)
+        stopRenderLoop();
+    const MediaState state = playing ? MEDIA_STATE_PLAYING : MEDIA_STATE_NOT_PLAYING;
     if (state != getMediaState()) {
         setMediaState(state);
         sendEvent(PLAYBACK_STATE_CHANGED, state);
@@ -492,6 +730,7 @@ void MPVPlayer::updateMediaState() {
 }
 
 void MPVPlayer::setToErrorAndNotify() {
+    handleRenderError(true, loopClient_);
     renderErrorOccurred_ = true;
     playRequested_ = false;
     pauseOn(loopClient_);
@@ -620,6 +859,8 @@ void MPVPlayer::play() {
     if (!mpvClient_)
         return;
     playRequested_ = true;
+    if (videoSupportEnabled_)
+        startRenderLoop();
     commandAsync(mpvClient_, {"set", "pause", "no"});
 }
 
@@ -627,6 +868,7 @@ void MPVPlayer::pause() {
     if (!mpvClient_)
         return;
     playRequested_ = false;
+    stopRenderLoop();
     pauseOn(mpvClient_);
 }
 
@@ -662,9 +904,304 @@ void MPVPlayer::setSpeed(int speed) {
 }
 
 void MPVPlayer::setActive(bool active) {
-    active_ = active;
+    if (active == active_)
+        return;
     if (!active)
         pause();
+    std::lock_guard lock(shared_->mutex);
+    if (!active)
+        disableVideoOutput(mpvClient_);
+    else if (videoEnabled_)
+        enableVideoOutput(mpvClient_);
+    active_ = active;
+}
+
+void MPVPlayer::setVideoEnabled(bool enabled) {
+    if (enabled == videoEnabled_)
+        return;
+    std::lock_guard lock(shared_->mutex);
+    if (!enabled)
+        disableVideoOutput(mpvClient_);
+    else if (active_)
+        enableVideoOutput(mpvClient_);
+    videoEnabled_ = enabled;
+}
+
+void MPVPlayer::setRenderSize(const RenderSize& size) {
+    render_->size = size;
+    render_->forceRender = true;
+    if (paused_ && videoSupportEnabled_)
+        render(); // the still frame at the new size
+}
+
+RenderSize MPVPlayer::getRenderSize() const {
+    return render_->size.load();
+}
+
+void MPVPlayer::setVideoPanel(VideoSurface* panel) {
+    {
+        std::lock_guard lock(render_->framesMutex);
+        render_->frames = panel ? panel->getFrameBuffers() : nullptr;
+    }
+    videoPanel_ = panel;
+    drawFrame();
+}
+
+bool MPVPlayer::isVideoRendered() const {
+    return render_->videoRendered.load();
+}
+
+int MPVPlayer::getActiveRenderThreads() const {
+    std::lock_guard lock(render_->workersMutex);
+    return render_->activeWorkers;
+}
+
+void MPVPlayer::setWaitForRenderContextMs(int ms) {
+    render_->waitForFirstFrameMs = ms;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Video
+
+bool MPVPlayer::isVideoSupportPossible() const {
+    return hasVideoPanel() && videoLoaded_ && isVideoFormatSupported() && !renderErrorOccurred_;
+}
+
+bool MPVPlayer::canRenderVideo() const {
+    return isVideoSupportPossible() && isVideoResolutionKnown() && render_->contextCreated;
+}
+
+void MPVPlayer::onVideoRotation(std::int64_t rotation) {
+    videoRotation_ = rotation;
+    videoParamsKnown_ = true;
+    if (isVideoWanted())
+        enableVideoOutput(loopClient_);
+    else if (!videoSupportEnabled_)
+        releaseVideo(loopClient_); // nobody decodes frames nobody wants
+}
+
+void MPVPlayer::enableVideoOutput(mpv_handle* client) {
+    if (!hasVideoPanel() || !videoParamsKnown_ || videoSupportEnabled_)
+        return;
+    if (videoLoaded_ && !isVideoFormatSupported()) {
+        handleRenderError(false, client);
+        return;
+    }
+    if (!isVideoSupportPossible())
+        return;
+    mpvEnableVideoSupport(client);
+    setVideoTrack(client);
+    if (renderErrorOccurred_)
+        return;
+    if (!render())
+        return; // not yet renderable, or all workers busy: video output stays off
+    videoSupportEnabled_ = true;
+    notify(PlayerEvent::VIDEO_ENABLED);
+    drawFrame();
+    if (isReallyPlaying())
+        startRenderLoop();
+}
+
+void MPVPlayer::disableVideoOutput(mpv_handle* client) {
+    if (!videoSupportEnabled_) {
+        // A load that never showed video may still hold the renderer and the track.
+        if (render_->contextCreated)
+            releaseVideo(client);
+        return;
+    }
+    releaseVideo(client);
+    if (auto buffers = render_->currentFrames())
+        buffers->clearFrames();
+    drawFrame();
+    render_->frameRenderedSinceDisable = false;
+    videoSupportEnabled_ = false;
+    notify(PlayerEvent::VIDEO_DISABLED);
+}
+
+void MPVPlayer::releaseVideo(mpv_handle* client) {
+    stopRenderLoop();
+    destroyRenderContext();
+    mpvDisableVideoSupport(client);
+}
+
+void MPVPlayer::mpvEnableVideoSupport(mpv_handle* client) {
+    if (mpvInstance_) {
+        createRenderContext(client);
+        if (mpv_set_property_string(mpvInstance_, MPV_PROPERTY_VIDEO, "auto") < 0)
+            wxLogError("Failed to set video output to auto on mpvInstance");
+    }
+    if (client && mpv_set_property_string(client, MPV_PROPERTY_VIDEO, "auto") < 0)
+        wxLogError("Failed to set video output to auto on mpvClient");
+}
+
+void MPVPlayer::mpvDisableVideoSupport(mpv_handle* client) {
+    if (mpvInstance_ && mpv_set_property_string(mpvInstance_, MPV_PROPERTY_VIDEO, "no") < 0)
+        wxLogError("Failed to set video output to no on mpvInstance");
+    if (client && mpv_set_property_string(client, MPV_PROPERTY_VIDEO, "no") < 0)
+        wxLogError("Failed to set video output to no on mpvClient");
+}
+
+void MPVPlayer::setVideoTrack(mpv_handle* client) {
+    if (videoTrackSelected_ || !client)
+        return;
+    std::int64_t track = 1;
+    if (mpv_set_property(client, MPV_PROPERTY_VIDEO, MPV_FORMAT_INT64, &track) == 0)
+        videoTrackSelected_ = true;
+    else
+        handleRenderError(false, client);
+}
+
+void MPVPlayer::createRenderContext(mpv_handle* client) {
+    if (render_->contextCreated)
+        return;
+    {
+        std::lock_guard lock(render_->contextMutex);
+        if (!render_->context) {
+            char api[] = MPV_RENDER_API_TYPE_SW;
+            int advancedControl = 1;
+            mpv_render_param params[] = {
+                {MPV_RENDER_PARAM_API_TYPE, api},
+                {MPV_RENDER_PARAM_ADVANCED_CONTROL, &advancedControl},
+                {MPV_RENDER_PARAM_INVALID, nullptr},
+            };
+            if (mpv_render_context_create(&render_->context, mpvInstance_, params) < 0)
+                render_->context = nullptr;
+        }
+        if (render_->context) {
+            mpv_render_context_set_update_callback(render_->context, &Render::onUpdate,
+                                                   render_.get());
+            render_->contextCreated = true;
+            // A new renderer shows mpv's next frame, not an empty picture.
+            render_->waitForFirstFrame = true;
+            render_->forceRender = true;
+            return;
+        }
+    }
+    wxLogError("Failed to init mpvClient render context!");
+    handleRenderError(false, client);
+}
+
+void MPVPlayer::destroyRenderContext() {
+    if (!render_->contextCreated)
+        return;
+    std::lock_guard lock(render_->contextMutex);
+    if (render_->context)
+        mpv_render_context_free(render_->context);
+    render_->context = nullptr;
+    render_->contextCreated = false;
+    videoTrackSelected_ = false;
+}
+
+void MPVPlayer::detectVideoResolution() {
+    if (!videoLoaded_ || isVideoResolutionKnown())
+        return;
+    std::unique_lock lock(detectResolutionMutex_, std::try_to_lock);
+    if (!lock.owns_lock() || isVideoResolutionKnown())
+        return;
+    mpv_handle* client = videoClient_.load();
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+    if (!client || mpv_get_property(client, MPV_PROPERTY_WIDTH, MPV_FORMAT_INT64, &width) != 0 ||
+        mpv_get_property(client, MPV_PROPERTY_HEIGHT, MPV_FORMAT_INT64, &height) != 0)
+        return;
+    // A width or height of 0 tells nothing about the picture: keep the render size and try
+    // again with the next frame.
+    if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX)
+        return;
+    RenderSize size = render_->size.load();
+    if (size == RenderSize{})
+        size = RenderSize{static_cast<int>(width), static_cast<int>(height)};
+    else
+        size.height = static_cast<int>(
+            std::lround(static_cast<double>(height) / static_cast<double>(width) * size.width));
+    render_->size = size;
+    videoWidth_ = static_cast<int>(width);
+    videoHeight_ = static_cast<int>(height);
+    notify(PlayerEvent::VIDEO_RESOLUTION_CHANGED);
+}
+
+bool MPVPlayer::render() {
+    detectVideoResolution();
+    if (!canRenderVideo())
+        return false;
+    {
+        std::lock_guard lock(render_->workersMutex);
+        if (render_->activeWorkers >= maxRenderThreads())
+            return false; // the frame is skipped
+        ++render_->activeWorkers;
+    }
+    try {
+        SafeThread::create("MPVPlayer(" + name_ + ")::render", &Render::worker, render_).detach();
+    } catch (const std::system_error& e) {
+        wxLogWarning("MPVPlayer(%s): no render worker: %s", name_, e.what());
+        std::lock_guard lock(render_->workersMutex);
+        if (--render_->activeWorkers == 0)
+            render_->workersDone.notify_all();
+        return false;
+    }
+    return true;
+}
+
+void MPVPlayer::startRenderLoop() {
+    std::lock_guard lock(renderLoopMutex_);
+    if (renderLoopRunning_ || !canRenderVideo())
+        return;
+    if (renderLoopThread_.joinable())
+        renderLoopThread_.join();
+    renderLoopRunning_ = true;
+    renderLoopThread_ = SafeThread::create("MPVPlayer(" + name_ + ")r::startRenderLoop",
+                                           &MPVPlayer::renderLoop, this);
+}
+
+void MPVPlayer::stopRenderLoop() {
+    std::lock_guard lock(renderLoopMutex_);
+    {
+        std::lock_guard wake(renderLoopWakeMutex_);
+        renderLoopRunning_ = false;
+    }
+    renderLoopWake_.notify_all();
+    if (renderLoopThread_.joinable())
+        renderLoopThread_.join();
+}
+
+void MPVPlayer::renderLoop() {
+    const auto pause = std::chrono::microseconds(1'000'000 / std::max(1, framesPerSecond_));
+    std::unique_lock lock(renderLoopWakeMutex_);
+    while (renderLoopRunning_) {
+        lock.unlock();
+        render();
+        lock.lock();
+        renderLoopWake_.wait_for(lock, pause, [this] { return !renderLoopRunning_; });
+    }
+}
+
+void MPVPlayer::drawFrame() {
+    render_->requestRedraw();
+}
+
+void MPVPlayer::handleRenderError(bool silent, mpv_handle* client) {
+    if (renderErrorOccurred_.exchange(true))
+        return;
+    playRequested_ = false;
+    pauseOn(client);
+    seekOn(client, 0);
+    disableVideoOutput(client);
+    if (!silent)
+        postError(4);
+}
+
+void MPVPlayer::onRenderAgain(wxThreadEvent&) {
+    // While playing the render loop draws anyway.
+    if (videoSupportEnabled_ && !renderLoopRunning_)
+        render();
+}
+
+void MPVPlayer::onRenderFailed(wxThreadEvent& event) {
+    wxLogError("%s", event.GetString());
+    std::lock_guard lock(shared_->mutex);
+    if (static_cast<int>(shared_->generation) != event.GetInt())
+        return; // an earlier load's frame
+    handleRenderError(false, mpvClient_);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -675,7 +1212,19 @@ void MPVPlayer::clear() {
     std::shared_ptr<Load> oldLoad;
     {
         std::lock_guard lock(shared_->mutex);
+        disableVideoOutput(mpvClient_);
+        videoClient_ = nullptr;
+        videoWidth_ = 0;
+        videoHeight_ = 0;
+        videoRotation_ = -1;
+        videoParamsKnown_ = false;
+        videoLoaded_ = false;
+        videoTrackSelected_ = false;
+        render_->videoRendered = false;
+        render_->forceRender = true;
+        render_->waitForFirstFrame = true;
         ++shared_->generation; // the old loop handles nothing more
+        render_->generation = shared_->generation;
         setMediaState(MEDIA_STATE_NONE);
         mediaNotFound_ = false;
         errorPosted_ = false;
@@ -695,6 +1244,7 @@ void MPVPlayer::clear() {
     mpvClient_ = nullptr;
     if (oldLoad)
         retire(std::move(oldLoad));
+    drawFrame();
     if (old != MEDIA_STATE_NONE)
         sendEvent(PLAYBACK_STATE_CHANGED, MEDIA_STATE_NONE);
 }
@@ -730,6 +1280,11 @@ void MPVPlayer::reapRetired() {
 void MPVPlayer::destroyMPV() {
     stop();
     disconnectComponents();
+    stopRenderLoop();
+    {
+        std::lock_guard lock(render_->ownerMutex);
+        render_->owner = nullptr; // workers still running queue nothing more
+    }
     std::shared_ptr<Load> last;
     {
         std::lock_guard lock(shared_->mutex);
@@ -741,10 +1296,23 @@ void MPVPlayer::destroyMPV() {
     if (last)
         retire(std::move(last));
     auto done = std::make_shared<DoneSignal>();
-    auto release = [retiring = std::move(retiring_), core = mpvInstance_, done]() mutable {
+    auto release = [retiring = std::move(retiring_), core = mpvInstance_, render = render_,
+                    done]() mutable {
         for (Retiring& r : retiring)
             if (r.thread.joinable())
                 r.thread.join();
+        // mpv needs the render context freed before its core, and no worker may still use it.
+        {
+            std::unique_lock lock(render->workersMutex);
+            render->workersDone.wait(lock, [&] { return render->activeWorkers == 0; });
+        }
+        {
+            std::lock_guard lock(render->contextMutex);
+            if (render->context)
+                mpv_render_context_free(render->context);
+            render->context = nullptr;
+            render->contextCreated = false;
+        }
         if (core)
             mpv_destroy(core);
         done->set();

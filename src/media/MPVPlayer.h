@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -18,6 +19,7 @@ struct mpv_handle;
 struct mpv_event;
 struct mpv_event_log_message;
 struct mpv_event_property;
+struct mpv_render_context;
 
 /// Thread configuration of the mpv players, computed once per process from the hardware thread
 /// count.
@@ -45,6 +47,13 @@ struct MpvThreadConfiguration {
 /// handles to a clean-up thread, so a core stuck in a read (a hung network share) cannot freeze
 /// the caller: destruction waits for that thread at most `DESTROY_WAIT_MS` and otherwise leaves
 /// it to finish on its own, holding nothing of the player.
+///
+/// Video: with a video surface, each load selects the video track and mpv's software renderer
+/// draws frames into the surface's back buffer on short-lived render workers (at most
+/// `maxRenderThreads` at a time), paced by a render loop while playing and by position reports
+/// while paused. Workers call only mpv's render functions and hold the render state by shared
+/// pointer; the clean-up thread waits for them and frees the render context before the core.
+/// Without a surface no video track is selected. A rotated video is not rendered (error 4).
 class MPVPlayer : public Player {
 public:
     /// A new player owned by the caller; `videoPanel` may be none. Throws std::runtime_error
@@ -55,9 +64,16 @@ public:
     MPVPlayer(VideoSurface* videoPanel, const std::string& name);
     ~MPVPlayer() override;
 
-    /// Process-wide, before players are created: audio and video go to mpv's null outputs (test
-    /// runs and machines without sound). Null output still plays in real time.
+    /// Process-wide, before players are created: audio goes to mpv's null output (test runs and
+    /// machines without sound; it still plays in real time). Video always goes to mpv's render
+    /// API, which needs no display.
     static void setHeadlessOutput(bool headless);
+    /// Test seams, process-wide: the render worker limit in place of the configuration's (0
+    /// restores it), and a function every render worker runs first (empty for none).
+    static void setMaxRenderThreadsForTesting(int limit);
+    static void setRenderWorkerHookForTesting(std::function<void()> hook);
+    /// The render worker limit in force.
+    static int maxRenderThreads();
     static const MpvThreadConfiguration& initializeThreadConfiguration();
 
     /// Only an existing, readable, regular local file is handed to mpv, as an absolute normal
@@ -75,16 +91,29 @@ public:
     void setVolume(int volume) override;
     /// Clamped to 10..400; kept for later loads.
     void setSpeed(int speed) override;
-    int getVideoHeight() override { return 0; }
-    int getVideoWidth() override { return 0; }
+    int getVideoHeight() override { return videoHeight_.load(); }
+    int getVideoWidth() override { return videoWidth_.load(); }
     int getType() override { return 4; }
     /// Unloads the file ("stop", not waited for), drops the client and returns to state 0.
     void clear() override;
-    /// An inactive player pauses.
+    /// An inactive player pauses and switches video off; an active one switches it on again
+    /// when video is enabled.
     void setActive(bool active) override;
-    void setVideoEnabled(bool enabled) override { videoEnabled_ = enabled; }
-    void setRenderSize(const RenderSize& size) override { renderSize_ = size; }
-    void setVideoPanel(VideoSurface* panel) override { videoPanel_ = panel; }
+    void setVideoEnabled(bool enabled) override;
+    /// The next frame is rendered at this size (a still frame at once while paused); a width or
+    /// height of 0 or less renders nothing.
+    void setRenderSize(const RenderSize& size) override;
+    /// The surface is not owned; its frame buffers are kept, so frames arriving after the surface
+    /// is gone are drawn nowhere.
+    void setVideoPanel(VideoSurface* panel) override;
+
+    /// Starts a render worker for one frame after detecting the resolution. False when video
+    /// cannot be rendered or all workers are busy (the frame is skipped, no thread started).
+    bool render();
+    /// Render workers running now.
+    int getActiveRenderThreads() const;
+    /// How long the first frame of a load may be waited for (500 ms).
+    void setWaitForRenderContextMs(int ms);
 
     /// Loads a UTF-8 path without the checks of `open`.
     void openAsync(const char* path);
@@ -106,12 +135,15 @@ public:
 
     bool isMediaLoaded() const { return mediaLoaded_.load(); }
     bool isMediaNotFound() const { return mediaNotFound_.load(); }
-    bool isVideoLoaded() const { return false; }
-    bool isVideoEnabled() const { return videoEnabled_; }
-    bool isVideoSupportEnabled() const { return false; }
-    bool isActive() const { return active_; }
-    RenderSize getRenderSize() const { return renderSize_; }
-    VideoSurface* getVideoPanel() const { return videoPanel_; }
+    bool isVideoLoaded() const { return videoLoaded_.load(); }
+    bool isVideoEnabled() const { return videoEnabled_.load(); }
+    bool isVideoSupportEnabled() const { return videoSupportEnabled_.load(); }
+    bool isVideoRenderErrorOccurred() const { return renderErrorOccurred_.load(); }
+    bool isVideoRendered() const;
+    bool isVideoRenderLoopRunning() const { return renderLoopRunning_.load(); }
+    bool isActive() const { return active_.load(); }
+    RenderSize getRenderSize() const;
+    VideoSurface* getVideoPanel() const { return videoPanel_.load(); }
     int getVolume() const { return volume_; }
     int getSpeed() const { return speed_; }
     /// The last error message of mpv since the last clear, formatted.
@@ -134,6 +166,7 @@ private:
     struct Load;
     struct Shared;
     struct Retiring;
+    struct Render;
 
     bool rejectPath(const char* what, const std::filesystem::path& path, int code);
     bool createMPVClient();
@@ -158,6 +191,31 @@ private:
     void setLastError(const mpv_event_log_message* message);
     void logMessage(const std::string& text);
     void onLogMessage(wxThreadEvent& event);
+    void onRenderFailed(wxThreadEvent& event);
+    void onRenderAgain(wxThreadEvent& event);
+
+    // Video. Switching happens under the shared lock, with the client of the calling thread.
+    bool isVideoWanted() const { return active_ && videoEnabled_; }
+    bool hasVideoPanel() const { return videoPanel_.load() != nullptr; }
+    bool isVideoFormatSupported() const { return videoParamsKnown_ && videoRotation_ == 0; }
+    bool isVideoSupportPossible() const;
+    bool isVideoResolutionKnown() const { return videoWidth_ > 0 && videoHeight_ > 0; }
+    bool canRenderVideo() const;
+    void enableVideoOutput(mpv_handle* client);
+    void disableVideoOutput(mpv_handle* client);
+    void releaseVideo(mpv_handle* client);
+    void mpvEnableVideoSupport(mpv_handle* client);
+    void mpvDisableVideoSupport(mpv_handle* client);
+    void setVideoTrack(mpv_handle* client);
+    void createRenderContext(mpv_handle* client);
+    void destroyRenderContext();
+    void detectVideoResolution();
+    void onVideoRotation(std::int64_t rotation);
+    void startRenderLoop();
+    void stopRenderLoop();
+    void renderLoop();
+    void drawFrame();
+    void handleRenderError(bool silent, mpv_handle* client);
 
     // Commands of the current load, from the GUI or the event-loop thread.
     void commandAsync(mpv_handle* client, std::initializer_list<const char*> args,
@@ -176,11 +234,28 @@ private:
     // Stored values of the GUI thread.
     int volume_ = 100;
     int speed_ = 100;
-    bool active_ = true;
-    bool videoEnabled_ = false;
-    VideoSurface* videoPanel_ = nullptr;
-    RenderSize renderSize_;
+    std::atomic<bool> active_{true};
+    std::atomic<bool> videoEnabled_{false};
+    std::atomic<VideoSurface*> videoPanel_{nullptr};
     std::string loadedPath_;
+
+    // Video state: switched under the shared lock, read anywhere.
+    std::shared_ptr<Render> render_;
+    std::atomic<mpv_handle*> videoClient_{nullptr}; // the client the resolution is read from
+    std::atomic<bool> videoLoaded_{false};
+    std::atomic<bool> videoTrackSelected_{false};
+    std::atomic<bool> videoParamsKnown_{false};
+    std::atomic<std::int64_t> videoRotation_{-1};
+    std::atomic<int> videoWidth_{0};
+    std::atomic<int> videoHeight_{0};
+    std::atomic<bool> videoSupportEnabled_{false};
+    std::mutex detectResolutionMutex_;
+    std::mutex renderLoopMutex_; // starting and stopping the loop
+    std::thread renderLoopThread_;
+    std::atomic<bool> renderLoopRunning_{false};
+    std::mutex renderLoopWakeMutex_;
+    std::condition_variable renderLoopWake_;
+    int framesPerSecond_ = 60;
 
     // Written by the event loop (under the shared lock), read anywhere.
     std::atomic<int> positionMs_{0};

@@ -8,6 +8,7 @@
 #include "media/MPVPlayer.h"
 #include "mediagui/PlayerSyncController.h"
 #include "mediagui/VideoDlg.h"
+#include "mediagui/VideoPanel.h"
 #include "pgf/Geometry.h"
 #include "prefs/PreferenceManager.h"
 #include "uitexts/UiTexts.h"

@@ -2,16 +2,12 @@
 
 #include "dialogs/MessageDlg.h"
 #include "media/Player.h"
+#include "mediagui/VideoPanel.h"
 #include "pgf/Geometry.h"
 #include "prefs/PreferenceManager.h"
 #include "utils/PrefIds.h"
 
 #include <wx/sizer.h>
-
-VideoPanel::VideoPanel(wxWindow* parent)
-    : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE, "panel") {
-    SetBackgroundColour(*wxBLACK);
-}
 
 VideoDlg::VideoDlg(wxTopLevelWindow* parent)
     : wxFrame(parent, wxID_ANY, wxString(), wxDefaultPosition, wxSize(400, -1), getWindowStyle(),

@@ -1,21 +1,13 @@
 #pragma once
 
 #include "dialogs/KaDialogBase.h"
-#include "media/VideoSurface.h"
 
 #include <wx/frame.h>
 
 class Player;
+class VideoPanel;
 class wxMoveEvent;
 class wxSizeEvent;
-
-/// The window the player's video frames are shown in: a plain black child of the video window.
-/// Frames are painted by the player's video output; without one nothing but the background is
-/// drawn.
-class VideoPanel : public wxWindow, public VideoSurface {
-public:
-    explicit VideoPanel(wxWindow* parent);
-};
 
 /// The separate top-level window of one media player component: a frame with a caption over
 /// the main window whose content is the video panel. It keeps the video's aspect ratio when the

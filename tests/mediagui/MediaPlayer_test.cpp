@@ -11,6 +11,7 @@
 #include "media/MPVPlayer.h"
 #include "mediagui/PlayerSyncController.h"
 #include "mediagui/VideoDlg.h"
+#include "mediagui/VideoPanel.h"
 #include "prefs/Inits.h"
 #include "prefs/PreferenceManager.h"
 #include "uitexts/UiTexts.h"
@@ -487,7 +488,8 @@ TEST_F(MediaPlayerTest, TheVideoWindowOpensClosesAndIsRebuiltKeepingItsLook) {
     VideoDlg* dlg = player->getVideoDlg();
     ASSERT_NE(dlg, nullptr);
     EXPECT_EQ(dlg->getPlayer(), player->getPlayer());
-    EXPECT_EQ(player->getPlayer()->getVideoPanel(), dlg->getVideoPanel());
+    EXPECT_EQ(player->getPlayer()->getVideoPanel(),
+              static_cast<VideoSurface*>(dlg->getVideoPanel()));
     player->getPlayer()->notifyPlayerEvent(PlayerEvent::VIDEO_ENABLED);
     ASSERT_TRUE(dlg->IsShown());
     // On screen before it goes: hidden before it was mapped, the toolkit may map it after all.
@@ -521,7 +523,8 @@ TEST_F(MediaPlayerTest, TheVideoWindowOpensClosesAndIsRebuiltKeepingItsLook) {
         << rebuilt->GetPosition().x << "," << rebuilt->GetPosition().y;
     EXPECT_EQ(rebuilt->GetClientSize(), client);
     EXPECT_EQ(rebuilt->getPlayer(), player->getPlayer());
-    EXPECT_EQ(player->getPlayer()->getVideoPanel(), rebuilt->getVideoPanel());
+    EXPECT_EQ(player->getPlayer()->getVideoPanel(),
+              static_cast<VideoSurface*>(rebuilt->getVideoPanel()));
     EXPECT_TRUE(katest::waitFor([&] { return old.get() == nullptr; }));
 }
 

@@ -1,0 +1,99 @@
+#include "mediagui/VideoPanel.h"
+
+#include "gui/CachedBrushList.h"
+#include "gui/CachedPenList.h"
+
+#include <wx/dcbuffer.h>
+#include <wx/image.h>
+#include <wx/rawbmp.h>
+
+#include <mutex>
+
+namespace {
+// A frame in the back buffer is to be painted (queued by render workers).
+wxDEFINE_EVENT(MPV_DRAW_FRAME, wxThreadEvent);
+} // namespace
+
+VideoPanel::VideoPanel(wxWindow* parent)
+    : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE, "panel") {
+    // The paint covers the whole client area; the background is never erased on its own.
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Bind(wxEVT_PAINT, &VideoPanel::onPaint, this);
+    Bind(MPV_DRAW_FRAME, &VideoPanel::onFrameDraw, this);
+}
+
+VideoPanel::~VideoPanel() {
+    // Before anything of the window goes: no worker queues a redraw after this.
+    detachFrameBuffers();
+    Unbind(wxEVT_PAINT, &VideoPanel::onPaint, this);
+    Unbind(MPV_DRAW_FRAME, &VideoPanel::onFrameDraw, this);
+}
+
+void VideoPanel::onFramesChanged() {
+    // Any thread: queueing an event is the toolkit's thread-safe operation.
+    QueueEvent(new wxThreadEvent(MPV_DRAW_FRAME, wxID_ANY));
+}
+
+void VideoPanel::onFrameDraw(wxThreadEvent&) {
+    Refresh();
+}
+
+void VideoPanel::onPaint(wxPaintEvent&) {
+    wxAutoBufferedPaintDC dc(this);
+    paintFrame(dc);
+}
+
+void VideoPanel::paintFrame(wxDC& dc) {
+    VideoFrameBuffers& buffers = *getFrameBuffers();
+    buffers.swapBuffers();
+    const wxColour background(24, 24, 24);
+    dc.SetBrush(CachedBrushList::getInstance().findOrCreateBrush(background, wxBRUSHSTYLE_SOLID));
+    dc.SetPen(CachedPenList::getInstance().findOrCreatePen(background, 1, wxPENSTYLE_SOLID));
+    dc.DrawRectangle(wxPoint(0, 0), GetClientSize());
+    if (copyFrontFrame())
+        dc.DrawBitmap(frameBitmap, 0, 0);
+}
+
+bool VideoPanel::copyFrontFrame() {
+    VideoFrameBuffers& buffers = *getFrameBuffers();
+    std::lock_guard lock(buffers.frontMutex);
+    const VideoFrame& frame = buffers.front;
+    if (!frame.ready || frame.empty())
+        return false;
+    if (!frameBitmap.IsOk() || frameBitmap.GetWidth() != frame.width() ||
+        frameBitmap.GetHeight() != frame.height()) {
+        frameBitmap = wxBitmap(frame.width(), frame.height(), 24);
+        ++bitmapAllocations;
+        if (!frameBitmap.IsOk())
+            return false;
+    }
+    // The bitmap's own pixels take red, green and blue of each "rgb0" pixel.
+    wxNativePixelData data(frameBitmap);
+    if (data) {
+        wxNativePixelData::Iterator row(data);
+        for (int y = 0; y < frame.height(); ++y) {
+            const std::uint8_t* source = frame.data() + frame.stride() * y;
+            wxNativePixelData::Iterator pixel = row;
+            for (int x = 0; x < frame.width(); ++x, source += 4, ++pixel) {
+                pixel.Red() = source[0];
+                pixel.Green() = source[1];
+                pixel.Blue() = source[2];
+            }
+            row.OffsetY(data, 1);
+        }
+        return true;
+    }
+    // Without direct access the picture goes through an image.
+    wxImage image(frame.width(), frame.height(), false);
+    unsigned char* target = image.GetData();
+    for (int y = 0; y < frame.height(); ++y) {
+        const std::uint8_t* source = frame.data() + frame.stride() * y;
+        for (int x = 0; x < frame.width(); ++x, source += 4, target += 3) {
+            target[0] = source[0];
+            target[1] = source[1];
+            target[2] = source[2];
+        }
+    }
+    frameBitmap = wxBitmap(image);
+    return frameBitmap.IsOk();
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "media/VideoSurface.h"
+
+#include <wx/bitmap.h>
+#include <wx/window.h>
+
+#include <cstdint>
+
+class wxDC;
+class wxPaintEvent;
+class wxThreadEvent;
+
+/// The window a player's video frames are painted on, the content of the video window. Render
+/// workers fill its frame buffers and call `onFramesChanged`, which only queues a redraw; the
+/// paint swaps the buffers, copies the newest frame into a bitmap kept while the frame size
+/// stays the same, fills the client area with dark grey and draws the frame at the top-left
+/// corner. No toolkit object is made or touched on a player thread. GUI thread only, apart from
+/// `onFramesChanged`.
+class VideoPanel : public wxWindow, public VideoSurface {
+public:
+    explicit VideoPanel(wxWindow* parent);
+    ~VideoPanel() override;
+
+    /// Paints what the panel shows into `dc` (the paint handler's work; benchmarks and tests
+    /// call it on a memory device context).
+    void paintFrame(wxDC& dc);
+    /// How often a paint made a new bitmap (the frame size changed).
+    std::uint64_t getBitmapAllocations() const { return bitmapAllocations; }
+
+protected:
+    void onFramesChanged() override;
+
+private:
+    void onPaint(wxPaintEvent& event);
+    void onFrameDraw(wxThreadEvent& event);
+    bool copyFrontFrame();
+
+    wxBitmap frameBitmap;
+    std::uint64_t bitmapAllocations = 0;
+};

@@ -1,0 +1,448 @@
+// Video of the mpv player without a display: mpv's software renderer draws into the frame
+// buffers of a surface on render workers; audio goes to the null output.
+#include "media/MPVPlayer.h"
+
+#include "PlayerTestSupport.h"
+#include "common/wx_log_capture.h"
+
+#include <mpv/client.h>
+
+#include <condition_variable>
+#include <mutex>
+
+using namespace katest;
+
+namespace {
+
+// A surface that counts the frames handed to it (from any thread).
+class CountingSurface : public VideoSurface {
+public:
+    ~CountingSurface() override { detachFrameBuffers(); }
+    int changes() const { return changes_.load(); }
+
+protected:
+    void onFramesChanged() override { ++changes_; }
+
+private:
+    std::atomic<int> changes_{0};
+};
+
+struct Rgb {
+    int r, g, b;
+    bool operator==(const Rgb&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Rgb& c) {
+    return out << "(" << c.r << ", " << c.g << ", " << c.b << ")";
+}
+
+// Clips of a solid colour with a sine, H.264 in MP4.
+std::filesystem::path colourClip(const std::string& colour, const std::string& size,
+                                 double seconds = 2, const std::string& extra = {}) {
+    const std::string d = std::to_string(seconds);
+    std::vector<std::string> argv = {
+        "ffmpeg", "-nostdin", "-v",        "error",
+        "-f",     "lavfi",    "-i",        "color=c=" + colour + ":s=" + size + ":r=25:d=" + d,
+        "-f",     "lavfi",    "-i",        "sine=frequency=440:sample_rate=44100:duration=" + d,
+        "-c:v",   "libx264",  "-pix_fmt",  "yuv420p",
+        "-c:a",   "aac",      "-shortest", "-f",
+        "mp4"};
+    return media().make(colour + "-" + size + "-" + d + extra + ".mp4", argv);
+}
+
+// The red clip remuxed with a display rotation of 90 degrees.
+std::filesystem::path rotatedClip() {
+    const auto source = colourClip("red", "64x48");
+    return media().make("red-rotated-90.mp4",
+                        {"ffmpeg", "-nostdin", "-v", "error", "-i", source.string(), "-c", "copy",
+                         "-metadata:s:v:0", "rotate=90", "-f", "mp4"});
+}
+
+// An MP3 with an attached picture (cover art).
+std::filesystem::path mp3WithPicture() {
+    const auto picture =
+        media().make("cover.png", {"ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i",
+                                   "color=c=blue:s=32x32:d=1", "-frames:v", "1", "-f", "image2"});
+    return media().make("with-cover.mp3", {"ffmpeg",
+                                           "-nostdin",
+                                           "-v",
+                                           "error",
+                                           "-f",
+                                           "lavfi",
+                                           "-i",
+                                           "sine=frequency=440:duration=2",
+                                           "-i",
+                                           picture.string(),
+                                           "-map",
+                                           "0:a",
+                                           "-map",
+                                           "1:v",
+                                           "-c:a",
+                                           "libmp3lame",
+                                           "-c:v",
+                                           "png",
+                                           "-disposition:v",
+                                           "attached_pic",
+                                           "-id3v2_version",
+                                           "3",
+                                           "-f",
+                                           "mp3"});
+}
+
+Rgb frontPixel(VideoFrameBuffers& buffers, int x, int y) {
+    std::lock_guard lock(buffers.frontMutex);
+    const std::uint8_t* p = buffers.front.data() + buffers.front.stride() * y + 4 * x;
+    return {p[0], p[1], p[2]};
+}
+
+std::string vidOf(mpv_handle* handle) {
+    if (!handle)
+        return "(none)";
+    char* value = mpv_get_property_string(handle, "vid");
+    std::string text = value ? value : "(error)";
+    mpv_free(value);
+    return text;
+}
+
+class VideoPlayerTest : public PlayerFixture {
+protected:
+    void SetUp() override {
+        MPVPlayer::setHeadlessOutput(true);
+        player = MPVPlayer::createMPVPlayer(&surface, "VideoTestPlayer");
+        record(*player);
+        connections += player->connectPlayerEvent(PlayerEvent::VIDEO_ENABLED,
+                                                  &VideoPlayerTest::onEnabled, this);
+        connections += player->connectPlayerEvent(PlayerEvent::VIDEO_DISABLED,
+                                                  &VideoPlayerTest::onDisabled, this);
+        connections += player->connectPlayerEvent(PlayerEvent::VIDEO_RESOLUTION_CHANGED,
+                                                  &VideoPlayerTest::onResolution, this);
+    }
+
+    SlotResult onEnabled(PlayerEventSlotData) { return recordEvent(PlayerEvent::VIDEO_ENABLED); }
+    SlotResult onDisabled(PlayerEventSlotData) { return recordEvent(PlayerEvent::VIDEO_DISABLED); }
+    SlotResult onResolution(PlayerEventSlotData) {
+        return recordEvent(PlayerEvent::VIDEO_RESOLUTION_CHANGED);
+    }
+    SlotResult recordEvent(PlayerEvent event) {
+        playerEvents.push_back({event, std::this_thread::get_id()});
+        return SlotResult::NEXT_SLOT;
+    }
+
+    int count(PlayerEvent e) const {
+        int n = 0;
+        for (const auto& [event, thread] : playerEvents)
+            n += event == e ? 1 : 0;
+        return n;
+    }
+
+    // Opens and waits until the first frame is in the buffers (swapped to the front).
+    void openShowing(const std::filesystem::path& path) {
+        openLoaded(path);
+        ASSERT_TRUE(pumpUntil([&] { return player->isVideoSupportEnabled(); }))
+            << "video output never came on";
+        ASSERT_TRUE(waitFrontFrame());
+    }
+
+    bool waitFrontFrame(int timeoutMs = 5000) {
+        return pumpUntil(
+            [&] {
+                surface.getFrameBuffers()->swapBuffers();
+                std::lock_guard lock(surface.getFrameBuffers()->frontMutex);
+                return surface.getFrameBuffers()->front.ready;
+            },
+            timeoutMs);
+    }
+
+    RenderSize frontSize() {
+        auto& buffers = *surface.getFrameBuffers();
+        std::lock_guard lock(buffers.frontMutex);
+        return {buffers.front.width(), buffers.front.height()};
+    }
+
+    // The base's TearDown destroys the player while the surface still lives.
+    CountingSurface surface;
+    ScopedConnections connections;
+    std::vector<std::pair<PlayerEvent, std::thread::id>> playerEvents;
+};
+
+} // namespace
+
+TEST_F(VideoPlayerTest, RedVideoReachesTheBackBufferAndVideoSwitchesOffOnRequest) {
+    const std::thread::id testThread = std::this_thread::get_id();
+    openShowing(colourClip("red", "64x48"));
+    EXPECT_EQ(frontPixel(*surface.getFrameBuffers(), 32, 24), (Rgb{254, 0, 0}));
+    EXPECT_EQ(frontSize(), (RenderSize{64, 48}));
+    EXPECT_EQ(player->getVideoWidth(), 64);
+    EXPECT_EQ(player->getVideoHeight(), 48);
+    EXPECT_GT(surface.changes(), 0);
+    pumpPending();
+    EXPECT_EQ(count(PlayerEvent::VIDEO_ENABLED), 1);
+    EXPECT_EQ(count(PlayerEvent::VIDEO_RESOLUTION_CHANGED), 1);
+    for (const auto& [event, thread] : playerEvents)
+        EXPECT_EQ(thread, testThread);
+
+    player->play();
+    ASSERT_TRUE(pumpUntil([&] { return player->isVideoRenderLoopRunning(); }));
+    player->setVideoEnabled(false);
+    EXPECT_FALSE(player->isVideoSupportEnabled());
+    EXPECT_FALSE(player->isVideoRenderLoopRunning());
+    EXPECT_EQ(vidOf(player->getMpvInstance()), "no");
+    EXPECT_EQ(vidOf(player->getMpvClient()), "no");
+    ASSERT_TRUE(pumpUntil([&] { return count(PlayerEvent::VIDEO_DISABLED) == 1; }));
+    // Audio goes on.
+    const int position = player->getPosition();
+    EXPECT_TRUE(pumpUntil([&] { return player->getPosition() > position + 200; }));
+    EXPECT_EQ(count(PlayerEvent::VIDEO_ENABLED), 1);
+}
+
+TEST_F(VideoPlayerTest, InactivePlayerPausesAndSwitchesVideoOffAndBackOn) {
+    openShowing(colourClip("red", "64x48"));
+    player->play();
+    ASSERT_TRUE(pumpUntil([&] { return player->getMediaState() == MEDIA_STATE_PLAYING; }));
+    player->setActive(false);
+    EXPECT_FALSE(player->isVideoSupportEnabled());
+    EXPECT_TRUE(pumpUntil([&] { return player->getMediaState() == MEDIA_STATE_NOT_PLAYING; }));
+    EXPECT_TRUE(pumpUntil([&] { return count(PlayerEvent::VIDEO_DISABLED) == 1; }));
+    surface.getFrameBuffers()->swapBuffers();
+    {
+        std::lock_guard lock(surface.getFrameBuffers()->frontMutex);
+        EXPECT_FALSE(surface.getFrameBuffers()->front.ready) << "the old frame stays painted";
+    }
+    player->setActive(true);
+    EXPECT_TRUE(player->isVideoSupportEnabled());
+    EXPECT_TRUE(waitFrontFrame());
+    EXPECT_TRUE(pumpUntil([&] { return count(PlayerEvent::VIDEO_ENABLED) == 2; }));
+}
+
+TEST_F(VideoPlayerTest, NextLoadAfterClearWaitsForItsOwnFirstFrame) {
+    openShowing(colourClip("red", "64x48"));
+    player->clear();
+    EXPECT_FALSE(player->isVideoSupportEnabled());
+    EXPECT_EQ(player->getVideoWidth(), 0);
+    openShowing(colourClip("lime", "64x48"));
+    const Rgb pixel = frontPixel(*surface.getFrameBuffers(), 10, 10);
+    EXPECT_LT(pixel.r, 10) << pixel;
+    EXPECT_GT(pixel.g, 240) << pixel;
+    pumpPending();
+    EXPECT_EQ(count(PlayerEvent::VIDEO_ENABLED), 2);
+    EXPECT_EQ(count(PlayerEvent::VIDEO_DISABLED), 1);
+}
+
+TEST_F(VideoPlayerTest, CoverArtOfAnMp3IsNoVideo) {
+    openLoaded(mp3WithPicture());
+    player->play();
+    const int position = player->getPosition();
+    ASSERT_TRUE(pumpUntil([&] { return player->getPosition() > position + 300; }));
+    pumpPending();
+    EXPECT_FALSE(player->isVideoLoaded());
+    EXPECT_EQ(count(PlayerEvent::VIDEO_ENABLED), 0);
+}
+
+TEST_F(VideoPlayerTest, VideoWithoutAudioPlays) {
+    openShowing(media().videoWithoutAudio());
+    player->play();
+    EXPECT_TRUE(pumpUntil([&] { return player->getPosition() > 500; }));
+    EXPECT_TRUE(log.errors().empty());
+}
+
+TEST_F(VideoPlayerTest, RotatedVideoIsAnErrorOncePerLoadAndAudioPlaysOn) {
+    const auto rotated = rotatedClip();
+    for (int load = 1; load <= 2; ++load) {
+        SCOPED_TRACE(load);
+        log.entries.clear();
+        openLoaded(rotated);
+        ASSERT_TRUE(pumpUntil([&] { return log.errors() == std::vector<int>{4}; }))
+            << "errors: " << log.errors().size();
+        EXPECT_FALSE(player->isVideoSupportEnabled());
+        player->play();
+        const int position = player->getPosition();
+        EXPECT_TRUE(pumpUntil([&] { return player->getPosition() > position + 300; }));
+        EXPECT_EQ(log.errors(), std::vector<int>{4});
+    }
+    pumpPending();
+    EXPECT_EQ(count(PlayerEvent::VIDEO_ENABLED), 0);
+}
+
+// The render size: what a window gives and what detection makes of it.
+TEST_F(VideoPlayerTest, RenderSizeFollowsTheWindowAndTheVideosRatio) {
+    struct Case {
+        const char* what;
+        RenderSize before; // set before the load; (-1, -1) for none
+        RenderSize after;  // set once the first frame is shown; (-1, -1) for none
+        RenderSize expected;
+        bool frame; // a frame of that size reaches the buffers
+    } cases[] = {
+        {"none given: the video's size", {-1, -1}, {-1, -1}, {64, 48}, true},
+        {"window width 320: 4:3 after detection", {320, 100}, {-1, -1}, {320, 240}, true},
+        {"paused and resized: the still frame is redrawn", {-1, -1}, {128, 96}, {128, 96}, true},
+        {"zero renders nothing", {-1, -1}, {0, 0}, {0, 0}, false},
+        {"negative renders nothing", {-1, -1}, {-5, 40}, {-5, 40}, false},
+    };
+    const auto clip = colourClip("red", "64x48");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        player->clear();
+        player->setRenderSize(c.before);
+        openShowing(clip);
+        if (c.after != RenderSize{}) {
+            surface.getFrameBuffers()->clearFrames();
+            player->setRenderSize(c.after);
+        }
+        EXPECT_EQ(player->getRenderSize(), c.expected);
+        if (c.frame) {
+            ASSERT_TRUE(pumpUntil([&] { return waitFrontFrame() && frontSize() == c.expected; }));
+            // The last row and column: the whole frame was rendered at that size.
+            const Rgb corner =
+                frontPixel(*surface.getFrameBuffers(), c.expected.width - 1, c.expected.height - 1);
+            EXPECT_GE(corner.r, 250) << corner;
+            EXPECT_LE(corner.g + corner.b, 4) << corner;
+        } else {
+            EXPECT_FALSE(waitFrontFrame(700));
+        }
+        player->setRenderSize(RenderSize{});
+    }
+}
+
+TEST_F(VideoPlayerTest, OversizedRenderSizeIsARenderErrorWithoutACrash) {
+    openShowing(colourClip("red", "64x48"));
+    WxLogCapture logs;
+    player->setRenderSize(RenderSize{16384, 16384});
+    ASSERT_TRUE(pumpUntil([&] { return log.errors() == std::vector<int>{4}; }));
+    EXPECT_FALSE(player->isVideoSupportEnabled());
+    EXPECT_TRUE(logs.contains("Failed to allocate a video frame"));
+}
+
+TEST_F(VideoPlayerTest, SurfaceGoneOrNoneWhilePlayingDrawsNothing) {
+    auto other = std::make_unique<CountingSurface>();
+    auto buffers = other->getFrameBuffers();
+    player->setVideoPanel(other.get());
+    openLoaded(colourClip("red", "64x48", 3));
+    ASSERT_TRUE(pumpUntil([&] { return player->isVideoSupportEnabled(); }));
+    player->play();
+    ASSERT_TRUE(pumpUntil([&] { return other->changes() > 3; }));
+    // Destroyed while frames arrive: its buffers stay valid for the workers.
+    other.reset();
+    EXPECT_TRUE(pumpUntil([&] { return buffers->newFrameAvailable.load(); }));
+    player->setVideoPanel(nullptr);
+    EXPECT_FALSE(player->render());
+    const int position = player->getPosition();
+    EXPECT_TRUE(pumpUntil([&] { return player->getPosition() > position + 200; }));
+    player->setVideoPanel(&surface);
+    EXPECT_TRUE(waitFrontFrame());
+}
+
+TEST_F(VideoPlayerTest, BusyWorkersSkipTheFrameWithoutAThread) {
+    openShowing(colourClip("red", "64x48"));
+    ASSERT_TRUE(pumpUntil([&] { return player->getActiveRenderThreads() == 0; }));
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool release = false;
+    int held = 0;
+    MPVPlayer::setMaxRenderThreadsForTesting(1);
+    MPVPlayer::setRenderWorkerHookForTesting([&] {
+        std::unique_lock lock(mutex);
+        ++held;
+        changed.notify_all();
+        changed.wait(lock, [&] { return release; });
+    });
+    ASSERT_TRUE(player->render());
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(5), [&] { return held == 1; }));
+    }
+    const int threads = threadCount();
+    EXPECT_FALSE(player->render());
+    EXPECT_EQ(threadCount(), threads);
+    EXPECT_EQ(player->getActiveRenderThreads(), 1);
+    {
+        std::lock_guard lock(mutex);
+        release = true;
+    }
+    changed.notify_all();
+    MPVPlayer::setRenderWorkerHookForTesting({});
+    EXPECT_TRUE(pumpUntil([&] { return player->getActiveRenderThreads() == 0; }));
+    MPVPlayer::setMaxRenderThreadsForTesting(0);
+}
+
+TEST(VideoPlayerPerformanceTest, BusyWorkersWarnAtMostOncePerFiveSecondsAcrossPlayers) {
+    MPVPlayer::setHeadlessOutput(true);
+    MPVPlayer::setMaxRenderThreadsForTesting(1);
+    WxLogCapture logs;
+    CountingSurface first;
+    CountingSurface second;
+    auto a = MPVPlayer::createMPVPlayer(&first, "WarnA");
+    auto b = MPVPlayer::createMPVPlayer(&second, "WarnB");
+    const auto clip = colourClip("red", "64x48", 12);
+    for (MPVPlayer* p : {a.get(), b.get()}) {
+        ASSERT_TRUE(p->open(clip, true));
+        ASSERT_TRUE(pumpUntil([&] { return p->isVideoSupportEnabled(); }));
+        p->play();
+    }
+    // With one worker every frame finds all workers busy; the first time only notes the time
+    // (perhaps an earlier test's), the warning comes within 5 s of it.
+    const char* warning = "Render-Threads ausgelastet";
+    ASSERT_TRUE(pumpUntil([&] { return logs.count(warning) >= 1; }, 7000));
+    const auto firstWarning = std::chrono::steady_clock::now();
+    // Three seconds of busy workers after it bring no second warning.
+    pumpUntil(
+        [&] {
+            return std::chrono::steady_clock::now() - firstWarning >
+                   std::chrono::milliseconds(3000);
+        },
+        4000);
+    EXPECT_EQ(logs.count(warning), 1);
+    a.reset();
+    b.reset();
+    MPVPlayer::setMaxRenderThreadsForTesting(0);
+}
+
+TEST(VideoPlayerShutdownTest, DestroyingAPlayingPlayerLeavesNoThread) {
+    MPVPlayer::setHeadlessOutput(true);
+    const int before = threadCount();
+    {
+        CountingSurface surface;
+        auto player = MPVPlayer::createMPVPlayer(&surface, "DestroyPlaying");
+        ASSERT_TRUE(player->open(colourClip("red", "64x48"), true));
+        ASSERT_TRUE(pumpUntil([&] { return player->isVideoSupportEnabled(); }));
+        player->play();
+        ASSERT_TRUE(pumpUntil([&] { return surface.changes() > 5; }));
+        player.reset();
+    }
+    EXPECT_TRUE(pumpUntil([&] { return threadCount() <= before; }, 8000)) << threadNames();
+}
+
+TEST(VideoPlayerShutdownTest, WorkerHeldPastTheWaitNeverTouchesTheFreedPlayer) {
+    MPVPlayer::setHeadlessOutput(true);
+    const int before = threadCount();
+    auto surface = std::make_unique<CountingSurface>();
+    auto player = MPVPlayer::createMPVPlayer(surface.get(), "DestroyHeld");
+    ASSERT_TRUE(player->open(colourClip("red", "64x48"), true));
+    ASSERT_TRUE(pumpUntil([&] { return player->isVideoSupportEnabled(); }));
+    auto gate = std::make_shared<std::pair<std::mutex, std::condition_variable>>();
+    auto state = std::make_shared<int>(0); // 1 held, 2 released
+    MPVPlayer::setRenderWorkerHookForTesting([gate, state] {
+        std::unique_lock lock(gate->first);
+        *state = 1;
+        gate->second.notify_all();
+        gate->second.wait(lock, [&] { return *state == 2; });
+    });
+    ASSERT_TRUE(player->render());
+    {
+        std::unique_lock lock(gate->first);
+        ASSERT_TRUE(gate->second.wait_for(lock, std::chrono::seconds(5), [&] { return *state; }));
+    }
+    MPVPlayer::setRenderWorkerHookForTesting({});
+    const auto start = std::chrono::steady_clock::now();
+    player.reset();
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(waited, std::chrono::milliseconds(MPVPlayer::DESTROY_WAIT_MS + 1000));
+    surface.reset();
+    {
+        std::lock_guard lock(gate->first);
+        *state = 2;
+    }
+    gate->second.notify_all();
+    // The worker renders with the render state it holds, then the clean-up thread frees the
+    // render context and the core.
+    EXPECT_TRUE(pumpUntil([&] { return threadCount() <= before; }, 8000)) << threadNames();
+}
