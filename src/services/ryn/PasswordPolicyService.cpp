@@ -120,6 +120,8 @@ PasswordPolicyService::validatePassword(const SecretValue& password) {
         return {};
 
     std::string body = Credentials::serializePassword(password);
+    if (bodyObserver)
+        bodyObserver(body);
     try {
         client->openUrl(Poco::Net::HTTPRequest::HTTP_POST, body, validatePasswordUrl, JSON_TYPE,
                         JSON_TYPE);

@@ -6,6 +6,7 @@
 
 #include <wx/string.h>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -54,6 +55,11 @@ public:
     /// The same for a text of the toolkit.
     PasswordPolicyValidationResult validatePassword(const wxString& password);
 
+    /// Tests only: called with each request body just before it is sent (under the mutex).
+    void setBodyObserverForTests(std::function<void(const std::string&)> observer) {
+        bodyObserver = std::move(observer);
+    }
+
     /// "de" when the UI language preference is exactly "de", else "en".
     std::string resolveLocale() const;
     /// A client for the locale and its validation link are ready (made anew when the locale
@@ -76,5 +82,6 @@ private:
     SecretValue lastKey;
     PasswordPolicyValidationResult lastResult;
     bool lastResultValid = false;
+    std::function<void(const std::string&)> bodyObserver;
     std::mutex mutex;
 };

@@ -110,6 +110,20 @@ TEST(AccountRecordsTest, EmbeddedCodeOnlyAsAnObjectInAnObject) {
     }
 }
 
+TEST(AccountRecordsTest, ReasonsOfAnswersCompareAsWholeTexts) {
+    struct Case {
+        const char* reason;
+        bool match;
+    };
+    for (const Case& test : {Case{"KAE20", true}, Case{"KAE20x", false}, Case{"kae20", false},
+                             Case{"KAE2", false}, Case{" KAE20", false}}) {
+        SCOPED_TRACE(test.reason);
+        const KaRestError error(409, std::string("{\"reason\":\"") + test.reason +
+                                         "\",\"title\":\"t\",\"detail\":\"d\"}");
+        EXPECT_EQ(error.hasReason(KaErrorReason::KAE20), test.match);
+    }
+}
+
 TEST(AccountRecordsTest, SentRecordsWriteTheirKeysInOrder) {
     katest::TempDir dir;
     UserDto user;

@@ -3,9 +3,11 @@
 #include "utils/PrefIds.h"
 
 #include "RynTestSupport.h"
+#include "files/ReleaseWatch.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -145,6 +147,35 @@ TEST_F(PasswordPolicyTest, NoVerdictWithoutCredentialsServersOrAnswer) {
     service_.setClientCredentials(
         Credentials(kafake::kApplicationEmail, SecretValue(kafake::kApplicationPassword)));
     EXPECT_FALSE(service_.validatePassword(wxString::FromUTF8("x")).answered);
+}
+
+TEST_F(PasswordPolicyTest, RequestBodyIsZeroedBeforeItsMemoryGoesBack) {
+    const std::string stem = "A-Long-Password-For-The-Heap-1!";
+    std::string password;
+    releasewatch::reset();
+    std::size_t watched = 0;
+    service_.setBodyObserverForTests([&](const std::string& body) {
+        ASSERT_NE(body.find(password), std::string::npos);
+        releasewatch::watch(watched++, body.data(), body.size());
+    });
+    struct Case {
+        const char* name;
+        std::optional<int> status;
+    };
+    for (const Case& test : {Case{"answered", std::nullopt}, Case{"refused", 500}}) {
+        SCOPED_TRACE(test.name);
+        fake_->clearFaults();
+        if (test.status)
+            fault("validatePassword", *test.status, rynt::errorBody("KAE99"));
+        const std::size_t slot = watched;
+        password = stem + test.name;
+        const auto result = service_.validatePassword(SecretValue(password));
+        EXPECT_EQ(result.answered, !test.status.has_value());
+        ASSERT_EQ(watched, slot + 1);
+        EXPECT_TRUE(releasewatch::released(slot));
+        EXPECT_TRUE(releasewatch::clean(slot));
+    }
+    EXPECT_EQ(requestsOf("validatePassword").size(), 2U);
 }
 
 TEST_F(PasswordPolicyTest, ChecksFromSeveralThreadsRunOneAfterAnother) {
