@@ -391,6 +391,8 @@ void KaRestClient::openUrl(const std::string& method, const std::string& body,
             TransportFaultInjector::getInstance()->maybeInjectUrl(method, url)) {
         lastResponse = *injected;
         serviceAvailable = false;
+        // A refusal stands for no HAL position: the next walk starts again from the root.
+        currentHalPath.clear();
         throw Poco::Net::HTTPException(lastResponse.getBody(), lastResponse.getStatusCode());
     }
     int attemptsLeft = maxRetries;
@@ -436,6 +438,9 @@ void KaRestClient::openUrl(const std::string& method, const std::string& body,
                     (printResponses ? "\n" + lastResponse.getBody() : std::string()));
         if (status == connectionErrorResponse.getStatusCode())
             serviceAvailable = false;
+        // The last answer is the refusal, which stands for no HAL position: a walk along the path
+        // of the position before must navigate again, not read the refusal's links.
+        currentHalPath.clear();
         throw Poco::Net::HTTPException(lastResponse.getBody(), status);
     }
 }

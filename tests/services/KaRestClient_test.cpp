@@ -462,6 +462,23 @@ TEST(HalLinkCacheTest, RememberResolveInvalidate) {
     EXPECT_EQ(cache.size(), 0U);
 }
 
+TEST_F(RestClientTest, RefusedRequestLeavesNoPositionToResumeFrom) {
+    auto c = client();
+    ASSERT_TRUE(c->resourceGet(hal::path::myuserCredentials()));
+    kafake::FaultRule refuse;
+    refuse.route = "credentialsCode";
+    refuse.fault.status = 403;
+    fake_->addFault(refuse);
+    EXPECT_EQ(thrownStatus([&] { c->resourcePost(hal::rel::securityCode, "{}"); }), 403);
+    EXPECT_TRUE(c->getCurrentHalPath().empty());
+    // The same position again is reached by a new walk, not read from the refusal.
+    fake_->clearRecorder();
+    ASSERT_TRUE(c->resourceGet(hal::path::myuserCredentials()));
+    ASSERT_EQ(fake_->requests().size(), 3U);
+    EXPECT_EQ(fake_->requests().back().route, "credentials");
+    EXPECT_FALSE(c->getResourceUrl(hal::rel::securityCode).empty());
+}
+
 TEST_F(RestClientTest, TlsOnlyWithATrustedCertificateForTheHost) {
     katest::EnvironmentOverride trust("SSL_CERT_FILE", fake_->authorityFile().c_str());
     katest::EnvironmentOverride noDir("SSL_CERT_DIR", dir_.path().c_str());
