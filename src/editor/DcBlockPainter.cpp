@@ -30,8 +30,11 @@ std::shared_ptr<TokenImage> BitmapTokenRenderer::render(const StyledToken& token
                                                         const TextFont& font) {
     const int width = token.getWidth();
     const int height = token.getHeight();
+    // A token wider or taller than the largest image the drawing library makes (one word of
+    // thousands of letters) is drawn as text instead.
+    constexpr int MAX_IMAGE_SIDE = 32767;
     if (token.getText().empty() || token.hasTimeStamp() || token.hasPerson() || token.isTab() ||
-        width <= 0 || height <= 0)
+        width <= 0 || height <= 0 || width >= MAX_IMAGE_SIDE || height >= MAX_IMAGE_SIDE)
         return nullptr;
     const wxColour text =
         token.getTextColour().isSet() ? toWx(token.getTextColour()) : EDITOR_TXT_CLR;

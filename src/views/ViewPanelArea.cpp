@@ -1,5 +1,6 @@
 #include "views/ViewPanelArea.h"
 
+#include "views/TextViewArea.h"
 #include "views/ViewIds.h"
 
 #include <wx/sizer.h>
@@ -20,7 +21,7 @@ const std::vector<int>& ViewPanelArea::stackingOrder() {
 
 std::vector<ViewFactory> ViewPanelArea::programViews() {
     // Each view joins this list with its own class.
-    return {};
+    return {{TEXT_VIEW_ID, [](wxWindow* parent) -> View* { return TextViewArea::create(parent); }}};
 }
 
 ViewPanelArea* ViewPanelArea::create(wxWindow* parent) {

@@ -3,12 +3,15 @@
 // Finding the program's message box while a blocking call shows it, for tests that answer it.
 
 #include "common/gui_test_app.h"
+#include "controls/KaExtendedLabel.h"
 #include "dialogs/MessageDlg.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/timer.h>
 
 #include <functional>
+#include <vector>
 
 namespace katest {
 
@@ -30,5 +33,21 @@ inline void whenMessageBoxShown(std::function<void(MessageDlg*)> action) {
         action(box);
     });
 }
+
+/// Answers every message box as soon as it shows (checking every 10 ms while alive) and keeps
+/// the first text line of each.
+class MessageBoxAnswerer : public wxTimer {
+public:
+    MessageBoxAnswerer() { Start(10); }
+    void Notify() override {
+        if (MessageDlg* box = shownMessageBox()) {
+            texts.push_back(box->getTextLabels().empty()
+                                ? wxString()
+                                : box->getTextLabels().front()->getLabelText());
+            box->ok();
+        }
+    }
+    std::vector<wxString> texts;
+};
 
 } // namespace katest

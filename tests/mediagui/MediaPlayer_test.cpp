@@ -110,20 +110,7 @@ struct ActionLog {
     ScopedConnections connections;
 };
 
-/// Answers every message box as soon as it shows and keeps its text.
-class BoxAnswerer : public wxTimer {
-public:
-    BoxAnswerer() { Start(10); }
-    void Notify() override {
-        if (MessageDlg* box = katest::shownMessageBox()) {
-            texts.push_back(box->getTextLabels().empty()
-                                ? wxString()
-                                : box->getTextLabels().front()->getLabelText());
-            box->ok();
-        }
-    }
-    std::vector<wxString> texts;
-};
+using BoxAnswerer = katest::MessageBoxAnswerer;
 
 /// A headless player component under a frame, a project with a text whose media is the 30 s
 /// sine, the English texts and a fresh preference store.

@@ -1,0 +1,345 @@
+#include "views/TextViewArea.h"
+
+#include "analysis/SingleFilter.h"
+#include "controls/KaExtendedLabel.h"
+#include "editor/Editor.h"
+#include "editor/PreferenceEditorController.h"
+#include "gui/Fonts.h"
+#include "gui/GuiColours.h"
+#include "gui/GuiSizes.h"
+#include "gui/KaBook.h"
+#include "mediagui/MediaBar.h"
+#include "mediagui/MediaBarControllers.h"
+#include "mediagui/MediaPlayer.h"
+#include "pgf/WrapSizer.h"
+#include "uitexts/UiTexts.h"
+#include "utils/PrefIds.h"
+#include "views/SingleFilterEditorController.h"
+#include "views/TextViewInfoPanel.h"
+
+#include <wx/log.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+
+namespace {
+
+const BaseSize<int> EDITOR_TOP_SPACER = BaseSize<int>(23).xsmall(10);
+const BaseSize<int> EDITOR_SCROLL_BAR_TOP_INSET = BaseSize<int>(11).xsmall(6);
+const BaseSize<int> INFO_TITLE_GAP = BaseSize<int>(14).xsmall(10);
+const BaseSize<int> INFO_INTRO_GAP = BaseSize<int>(36).xsmall(24);
+const BaseSize<wxSize> INFO_CARD_SIZE = BaseSize<wxSize>(wxSize(222, 188)).xsmall(wxSize(190, 178));
+constexpr int INFO_CARD_GAP = 16;
+
+constexpr std::size_t pageIndex(TextViewAreaPages page) {
+    return static_cast<std::size_t>(page);
+}
+
+} // namespace
+
+TextViewArea* TextViewArea::create(wxWindow* parent) {
+    auto* view = new TextViewArea(parent);
+    view->initControllers();
+    view->createComponents();
+    view->connectComponents();
+    view->initComponents();
+    view->initialized = true;
+    return view;
+}
+
+TextViewArea::TextViewArea(wxWindow* parent)
+    : View(parent, WINDOW_ID), PPISupport(wxWeakRef<wxWindow>(this)) {}
+
+TextViewArea::~TextViewArea() {
+    // Nothing reaches the view from here on: its hubs' slots, the controllers, the preferences
+    // of its editor; then its windows, while the filter the controllers read still exists.
+    connections.clear();
+    mediaBarSingleFilterController.reset();
+    singleFilterPlayerController.reset();
+    singleFilterEditorController.reset();
+    mediaBarPlayerController.reset();
+    if (editor)
+        PreferenceEditorController::getInstance().deregisterAll(editor);
+    DestroyChildren();
+    editor = nullptr;
+    book = nullptr;
+    mediaBar = nullptr;
+    mediaPlayer = nullptr;
+}
+
+void TextViewArea::initControllers() {
+    mediaBarPlayerController = std::make_unique<MediaBarPlayerController>();
+    singleFilterEditorController = std::make_unique<SingleFilterEditorController>();
+    singleFilterPlayerController = std::make_unique<SingleFilterPlayerController>();
+    mediaBarSingleFilterController = std::make_unique<MediaBarSingleFilterController>();
+}
+
+void TextViewArea::createComponents() {
+    data.title = uiText("EDITOR_MODE_LABEL_01");
+    mediaPlayer = MediaPlayer::create(this, "TextViewAreaPlayer");
+
+    book = new KaBook<TextViewAreaPages>(this, wxID_ANY);
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        pages[i] = new wxPanel(book, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                               wxTAB_TRAVERSAL | wxBORDER_NONE, "panel");
+        pages[i]->SetBackgroundColour(EDITOR_BG_CLR);
+        book->addPage(pages[i], static_cast<TextViewAreaPages>(i));
+    }
+    singleFilter = std::make_unique<SingleFilter>();
+
+    wxPanel* transcriptionPage = pages[pageIndex(TextViewAreaPages::TRANSCRIPTION_TEXT)];
+    editor = new Editor(transcriptionPage, EDITOR_ID, static_cast<Theme>(21));
+    editor->getScrollBar()->setVerticalPaddingTop(EDITOR_SCROLL_BAR_TOP_INSET);
+
+    const BaseSize<int> editorRightBorder =
+        VIEW_AREA_PADDING_RIGHT_BASE - editor->getScrollBar()->getBarWidth();
+    for (TextViewAreaPages page :
+         {TextViewAreaPages::TRANSCRIPTION_TEXT, TextViewAreaPages::ANALYSIS_TEXT}) {
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        addScalableSpacer(sizer, EDITOR_TOP_SPACER);
+        wxPanel* slot = book->requestSlot(page, editor);
+        wxSizerItem* item = sizer->Add(slot, 1, wxEXPAND | wxRIGHT, 0);
+        addScalableBorderItem(item, editorRightBorder);
+        pages[pageIndex(page)]->SetSizer(sizer);
+    }
+
+    mediaBarPanel = new wxPanel(transcriptionPage, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                wxTAB_TRAVERSAL | wxBORDER_NONE, "panel");
+    mediaBarPanel->SetBackgroundColour(MEDIABAR_BG_CLR);
+    mediaBar = MediaBar::create(mediaBarPanel);
+    auto* barSizer = new wxBoxSizer(wxVERTICAL);
+    barSizer->Add(mediaBar, 0, wxEXPAND | wxRESERVE_SPACE_EVEN_IF_HIDDEN);
+    mediaBarPanel->SetSizer(barSizer);
+    transcriptionPage->GetSizer()->Add(mediaBarPanel, 0, wxEXPAND);
+
+    createInfoPage(pages[pageIndex(TextViewAreaPages::TRANSCRIPTION_INFO)],
+                   "TEXT_VIEW_TRANSCRIPTION_INFO_INTRO");
+    createInfoPage(pages[pageIndex(TextViewAreaPages::ANALYSIS_INFO)],
+                   "TEXT_VIEW_ANALYSIS_INFO_INTRO");
+
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(book, 1, wxEXPAND);
+    SetSizer(sizer);
+    updateBookPage();
+}
+
+void TextViewArea::connectComponents() {
+    for (int id :
+         {OPEN_TEXT_ID, TYPE_MANUALLY_ID, AUTOMATIC_TRANSCRIPTION_ID, SWITCH_TO_TRANSCRIPTION_ID})
+        Bind(wxEVT_BUTTON, &TextViewArea::onInfoPanelClicked, this, id);
+
+    PreferenceEditorController& preferences = PreferenceEditorController::getInstance();
+    preferences.registerFor(editor, PREFID_TEXT_AS_MONO);
+    preferences.registerFor(editor, PREFID_VISIBLE_CODINGS_IN_EDITOR);
+    preferences.registerFor(editor, PREFID_TEXT_IN_FIXED_WIDTH);
+
+    singleFilterEditorController->setEditor(editor);
+    singleFilterEditorController->setFilter(singleFilter.get());
+    connections += singleFilter->connectFilterAction(FilterAction::FILTER_CHANGED,
+                                                     &TextViewArea::onFilterChanged, this);
+    mediaBarSingleFilterController->setFilter(singleFilter.get());
+    mediaBarSingleFilterController->setMediaBar(mediaBar);
+    singleFilterPlayerController->setFilter(singleFilter.get());
+    singleFilterPlayerController->setPlayer(mediaPlayer);
+
+    mediaBarPlayerController->setPlayer(mediaPlayer);
+    mediaBarPlayerController->setMediaBar(mediaBar);
+
+    connections += GlobalSwitch::getInstance()->connectGlobalSwitchAction(
+        GlobalSwitchAction::MODE_SWITCHED, &TextViewArea::onGlobalModeSwitched, this);
+}
+
+void TextViewArea::initComponents() {
+    mediaBar->initComponents();
+    setDefaultFocusWindow(editor);
+    updatePPI();
+}
+
+wxPanel* TextViewArea::getPage(TextViewAreaPages page) const {
+    return pageIndex(page) < pages.size() ? pages[pageIndex(page)] : nullptr;
+}
+
+const std::vector<TextViewInfoPanel*>& TextViewArea::getInfoPanels(TextViewAreaPages page) const {
+    return page == TextViewAreaPages::TRANSCRIPTION_INFO ? transcriptionCards : analysisCards;
+}
+
+void TextViewArea::updateBookPage() {
+    if (!book || !singleFilter)
+        return;
+    const bool transcription = GlobalSwitch::getInstance()->getMode() == TRANSCRIPTION;
+    TextViewAreaPages page;
+    if (singleFilter->getData().textsEmpty())
+        page = transcription ? TextViewAreaPages::TRANSCRIPTION_INFO
+                             : TextViewAreaPages::ANALYSIS_INFO;
+    else if (previewFlag)
+        page = TextViewAreaPages::PGF_TEXT;
+    else
+        page = transcription ? TextViewAreaPages::TRANSCRIPTION_TEXT
+                             : TextViewAreaPages::ANALYSIS_TEXT;
+    book->setSelection(page);
+}
+
+SlotResult TextViewArea::onFilterChanged(FilterActionSlotData) {
+    updateBookPage();
+    return SlotResult::NEXT_SLOT;
+}
+
+SlotResult TextViewArea::onGlobalModeSwitched(GlobalSwitchActionSlotData) {
+    updateBookPage();
+    Layout();
+    return SlotResult::NEXT_SLOT;
+}
+
+void TextViewArea::forwardToMainWindow(int id) {
+    wxWindow* mainWindow = wxWindow::FindWindowById(MAIN_WINDOW_ID);
+    if (!mainWindow)
+        return;
+    wxCommandEvent command(wxEVT_BUTTON, id);
+    command.SetEventObject(this);
+    mainWindow->ProcessWindowEvent(command);
+}
+
+void TextViewArea::onInfoPanelClicked(wxCommandEvent& event) {
+    switch (event.GetId()) {
+    case OPEN_TEXT_ID:
+    case TYPE_MANUALLY_ID:
+        forwardToMainWindow(event.GetId());
+        return;
+    case AUTOMATIC_TRANSCRIPTION_ID:
+        // Nobody can be logged in to the online service in this build.
+        wxLogMessage("Automatic transcription is not available in this build");
+        return;
+    case SWITCH_TO_TRANSCRIPTION_ID:
+        GlobalSwitch::getInstance()->setMode(TRANSCRIPTION);
+        return;
+    default:
+        event.Skip();
+    }
+}
+
+void TextViewArea::showPGFEditorPreview() {
+    previewFlag = true;
+    singleFilterEditorController->setEnabled(false);
+    updateBookPage();
+    Layout();
+}
+
+void TextViewArea::hidePGFEditorPreview() {
+    previewFlag = false;
+    singleFilterEditorController->setEnabled(true);
+    singleFilterEditorController->refreshEditorFromFilter();
+    updateBookPage();
+    Layout();
+}
+
+void TextViewArea::togglePGFEditorPreview() {
+    if (previewFlag)
+        hidePGFEditorPreview();
+    else
+        showPGFEditorPreview();
+}
+
+void TextViewArea::doSetActive(bool active) {
+    mediaBar->setActive(active);
+    singleFilter->setActive(active);
+    editor->activate(active);
+    if (!active)
+        return;
+    mediaPlayer->setActive(true);
+    editor->SetFocus();
+}
+
+void TextViewArea::reset() {
+    singleFilter->clear();
+    editor->clear();
+    singleFilterEditorController->reset();
+    mediaPlayer->clear();
+    updateBookPage();
+}
+
+std::unique_ptr<RTFExportData> TextViewArea::getRTFExportData() {
+    auto record = std::make_unique<RTFExportData>();
+    record->viewId = GetId();
+    record->editor = editor;
+    const FilterData current = singleFilter->getData();
+    record->codes = current.getCodes(false);
+    record->texts = current.getTexts();
+    return record;
+}
+
+// --- information pages -------------------------------------------------------------------------
+
+void TextViewArea::createInfoPage(wxPanel* page, const char* introKey) {
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    addScalableSpacer(sizer, MANAGER_PADDING_TOP_BOTTOM_BASE + ITEM_HEIGHT_BASE +
+                                 MANAGER_HEAD_MARGIN_BOTTOM_BASE);
+    addInfoLabel(page, sizer, "TEXT_VIEW_INFO_TITLE", FontName::HEADLINE);
+    addScalableSpacer(sizer, INFO_TITLE_GAP);
+    addInfoLabel(page, sizer, introKey, FontName::DIALOG_TEXT);
+    addScalableSpacer(sizer, INFO_INTRO_GAP);
+    std::vector<TextViewInfoPanel*>* cards = nullptr;
+    if (page == pages[pageIndex(TextViewAreaPages::TRANSCRIPTION_INFO)]) {
+        const wxColour& colour = TEXT_VIEW_TRANSCRIPTION_INFO_PANEL_BG;
+        cards = &transcriptionCards;
+        cards->push_back(createInfoPanel(page, OPEN_TEXT_ID, "TEXT_VIEW_INFO_OPEN_TEXT_TITLE",
+                                         "TEXT_VIEW_INFO_OPEN_TEXT_BODY",
+                                         "TEXT_VIEW_INFO_OPEN_TEXT_HINT", colour));
+        cards->push_back(createInfoPanel(page, TYPE_MANUALLY_ID,
+                                         "TEXT_VIEW_INFO_MANUAL_TRANSCRIPTION_TITLE",
+                                         "TEXT_VIEW_INFO_MANUAL_TRANSCRIPTION_BODY",
+                                         "TEXT_VIEW_INFO_MANUAL_TRANSCRIPTION_HINT", colour));
+        cards->push_back(createInfoPanel(page, AUTOMATIC_TRANSCRIPTION_ID,
+                                         "TEXT_VIEW_INFO_AUTO_TRANSCRIPTION_TITLE",
+                                         "TEXT_VIEW_INFO_AUTO_TRANSCRIPTION_BODY",
+                                         "TEXT_VIEW_INFO_AUTO_TRANSCRIPTION_HINT", colour));
+    } else {
+        const wxColour& colour = TEXT_VIEW_ANALYSIS_INFO_PANEL_BG;
+        cards = &analysisCards;
+        cards->push_back(createInfoPanel(page, OPEN_TEXT_ID, "TEXT_VIEW_INFO_OPEN_TEXT_TITLE",
+                                         "TEXT_VIEW_INFO_OPEN_TEXT_BODY",
+                                         "TEXT_VIEW_INFO_OPEN_TEXT_HINT", colour));
+        cards->push_back(createInfoPanel(page, SWITCH_TO_TRANSCRIPTION_ID,
+                                         "TEXT_VIEW_INFO_SWITCH_TRANSCRIPTION_TITLE",
+                                         "TEXT_VIEW_INFO_SWITCH_TRANSCRIPTION_BODY",
+                                         "TEXT_VIEW_INFO_SWITCH_TRANSCRIPTION_HINT", colour));
+    }
+    sizer->Add(createInfoPanelRow(*cards), 0, wxEXPAND);
+    page->SetSizer(sizer);
+}
+
+TextViewInfoPanel* TextViewArea::createInfoPanel(wxWindow* parent, int buttonId,
+                                                 const char* titleKey, const char* bodyKey,
+                                                 const char* hintKey, const wxColour& colour) {
+    auto* card = new TextViewInfoPanel(parent, buttonId, uiText(titleKey), uiText(bodyKey),
+                                       uiText(hintKey), colour);
+    addScalablePanel(card, INFO_CARD_SIZE);
+    return card;
+}
+
+wxSizer* TextViewArea::createInfoPanelRow(const std::vector<TextViewInfoPanel*>& panels) {
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    addScalableSpacer(row, VIEW_AREA_PADDING_LEFT_BASE);
+    auto* wrap = new WrapSizer(wxALIGN_CENTER_HORIZONTAL);
+    const int gap = ::scale(INFO_CARD_GAP, determineScale());
+    wrap->setGaps(gap, gap);
+    for (TextViewInfoPanel* panel : panels)
+        wrap->Add(panel, 0, 0);
+    row->Add(wrap, 1);
+    addScalableSpacer(row, VIEW_AREA_PADDING_RIGHT_BASE);
+    return row;
+}
+
+wxSizer* TextViewArea::addInfoLabel(wxWindow* parent, wxSizer* sizer, const char* key,
+                                    FontName font) {
+    auto* label = new KaExtendedLabel(parent, uiText(key));
+    label->setMultiline(true);
+    label->setFont(font);
+    label->getStyles()
+        ->setScaledStandardHeight(ITEM_HEIGHT_BASE)
+        .setContentAlignment(wxALIGN_CENTER_HORIZONTAL);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    addScalableSpacer(row, VIEW_AREA_PADDING_LEFT_BASE);
+    row->Add(label, 1);
+    addScalableSpacer(row, VIEW_AREA_PADDING_RIGHT_BASE);
+    sizer->Add(row, 0, wxEXPAND);
+    return row;
+}

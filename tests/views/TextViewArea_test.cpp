@@ -1,0 +1,308 @@
+#include "views/TextViewArea.h"
+
+#include "analysis/FilterManagerControllers.h"
+#include "controls/KaExtendedLabel.h"
+#include "gui/GuiColours.h"
+#include "mediagui/MediaBar.h"
+#include "mediagui/MediaPlayer.h"
+#include "views/SingleFilterEditorController.h"
+#include "views/TextViewInfoPanel.h"
+
+#include "TextViewTestSupport.h"
+#include "common/message_box.h"
+#include "common/pointer_input.h"
+#include "common/wx_log_capture.h"
+
+#include <gtest/gtest.h>
+#include <wx/uiaction.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using katest::TextViewFixture;
+using Page = TextViewAreaPages;
+
+namespace {
+
+/// A window with the main window's id that counts the button events it gets, by id.
+class RecordingMainWindow : public wxFrame {
+public:
+    RecordingMainWindow() : wxFrame(nullptr, TextViewArea::MAIN_WINDOW_ID, "main") {
+        Bind(wxEVT_BUTTON, [this](wxCommandEvent& event) { ids.push_back(event.GetId()); });
+    }
+    std::vector<int> ids;
+};
+
+/// Counts the activation notifications of a filter.
+struct ActivationLog {
+    std::vector<FilterAction> actions;
+    ScopedConnections connections;
+    template <FilterAction A> SlotResult on(FilterActionSlotData) {
+        actions.push_back(A);
+        return SlotResult::NEXT_SLOT;
+    }
+    void connect(FilterActionObserveable& filter) {
+        connections += filter.connectFilterAction(FilterAction::ACTIVATE,
+                                                  &ActivationLog::on<FilterAction::ACTIVATE>, this);
+        connections += filter.connectFilterAction(
+            FilterAction::DEACTIVATE, &ActivationLog::on<FilterAction::DEACTIVATE>, this);
+    }
+};
+
+} // namespace
+
+class TextViewAreaTest : public TextViewFixture {};
+
+TEST_F(TextViewAreaTest, TheViewIsBuiltAsItsOwnersExpect) {
+    EXPECT_EQ(view->GetId(), 371);
+    EXPECT_EQ(view->GetName(), "panel");
+    EXPECT_TRUE(view->HasFlag(wxWANTS_CHARS));
+    EXPECT_TRUE(view->isInitialized());
+    EXPECT_EQ(view->getData().title, "Text");
+    EXPECT_EQ(editor()->GetId(), 372);
+    EXPECT_EQ(view->getDefaultFocusWindow(), editor());
+    ASSERT_NE(view->getMediaBar(), nullptr);
+    EXPECT_EQ(view->getMediaBar()->GetParent(), view->getMediaBarPanel());
+    EXPECT_EQ(view->getMediaBarPanel()->GetParent(), view->getPage(Page::TRANSCRIPTION_TEXT));
+    EXPECT_EQ(view->getMediaBarPanel()->GetBackgroundColour(), MEDIABAR_BG_CLR);
+    for (int i = 0; i < 5; ++i) {
+        wxPanel* page = view->getPage(static_cast<Page>(i));
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->GetParent(), view->getBook());
+        EXPECT_EQ(page->GetBackgroundColour(), EDITOR_BG_CLR);
+    }
+}
+
+// The page for every combination of filter content, preview flag and working mode.
+TEST_F(TextViewAreaTest, ThePageFollowsFilterPreviewAndMode) {
+    struct Case {
+        bool withText;
+        bool preview;
+        GlobalMode mode;
+        Page expected;
+    };
+    const Case cases[] = {
+        {false, false, TRANSCRIPTION, Page::TRANSCRIPTION_INFO},
+        {false, false, ANALYSIS, Page::ANALYSIS_INFO},
+        {false, true, TRANSCRIPTION, Page::TRANSCRIPTION_INFO},
+        {false, true, ANALYSIS, Page::ANALYSIS_INFO},
+        {true, true, TRANSCRIPTION, Page::PGF_TEXT},
+        {true, true, ANALYSIS, Page::PGF_TEXT},
+        {true, false, TRANSCRIPTION, Page::TRANSCRIPTION_TEXT},
+        {true, false, ANALYSIS, Page::ANALYSIS_TEXT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "text " << c.withText << " preview " << c.preview << " mode " << c.mode);
+        katest::useMode(c.mode);
+        if (c.preview != view->isPGFEditorPreviewEnabled())
+            view->togglePGFEditorPreview();
+        if (c.withText)
+            show(text);
+        else
+            view->getSingleFilter()->clear();
+        EXPECT_EQ(page(), c.expected);
+        const bool barShown = view->getMediaBarPanel()->IsShownOnScreen();
+        EXPECT_EQ(barShown, c.expected == Page::TRANSCRIPTION_TEXT);
+    }
+}
+
+TEST_F(TextViewAreaTest, AModeSwitchMovesTheOneEditorBetweenTheEditorPages) {
+    show(text);
+    ASSERT_EQ(page(), Page::TRANSCRIPTION_TEXT);
+    Editor* shown = editor();
+    wxWindow* transcriptionSlot = shown->GetParent();
+    EXPECT_EQ(transcriptionSlot->GetParent(), view->getPage(Page::TRANSCRIPTION_TEXT));
+
+    katest::useMode(ANALYSIS);
+    EXPECT_EQ(page(), Page::ANALYSIS_TEXT);
+    EXPECT_EQ(editor(), shown);
+    wxWindow* analysisSlot = shown->GetParent();
+    EXPECT_NE(analysisSlot, transcriptionSlot);
+    EXPECT_EQ(analysisSlot->GetParent(), view->getPage(Page::ANALYSIS_TEXT));
+    EXPECT_EQ(transcriptionSlot->GetSizer()->GetItem(shown), nullptr);
+    EXPECT_NE(analysisSlot->GetSizer()->GetItem(shown), nullptr);
+    EXPECT_TRUE(shown->IsShownOnScreen());
+    EXPECT_FALSE(view->getMediaBarPanel()->IsShownOnScreen());
+
+    katest::useMode(TRANSCRIPTION);
+    EXPECT_EQ(page(), Page::TRANSCRIPTION_TEXT);
+    EXPECT_EQ(shown->GetParent(), transcriptionSlot);
+    EXPECT_EQ(analysisSlot->GetSizer()->GetItem(shown), nullptr);
+    EXPECT_TRUE(view->getMediaBarPanel()->IsShownOnScreen());
+}
+
+TEST_F(TextViewAreaTest, AResetFallsBackToTheInformationPageOfTheMode) {
+    for (GlobalMode mode : {TRANSCRIPTION, ANALYSIS}) {
+        katest::useMode(mode);
+        show(text);
+        view->reset();
+        EXPECT_EQ(page(), mode == TRANSCRIPTION ? Page::TRANSCRIPTION_INFO : Page::ANALYSIS_INFO);
+        EXPECT_TRUE(view->getSingleFilter()->getData().textsEmpty());
+        EXPECT_TRUE(katest::TextViewFixture::shownDocuments().empty());
+        EXPECT_FALSE(view->getMediaPlayer()->getLoadedMedia().has_value());
+    }
+}
+
+TEST_F(TextViewAreaTest, ATextWithMediaFillsTheEditorAndTheBarShowsTheLength) {
+    show(text);
+    EXPECT_EQ(shownDocuments(), std::vector<const Document*>{text.get()});
+    ASSERT_TRUE(katest::waitFor([&] { return view->getMediaBar()->getData().mediaLoaded; }));
+    EXPECT_TRUE(view->getMediaBar()->isActive());
+    EXPECT_TRUE(view->getMediaBar()->getLengthLabel()->getLabelText().EndsWith("00:00:30"))
+        << view->getMediaBar()->getLengthLabel()->getLabelText();
+    EXPECT_FALSE(view->getMediaPlayer()->isPlaying());
+}
+
+TEST_F(TextViewAreaTest, BadTextsShowTheirPageWithoutACrash) {
+    // A paragraph of 10,000 units in words, and one word of 10,000 letters.
+    kastr words;
+    while (words.size() < 10000)
+        words += u"word ";
+    words.resize(10000);
+    const kastr content = words + u'\u2029' + kastr(10000, u'w');
+    auto big = DocumentRegistry::createText(u"Big", content, Document::computeParaStarts(content),
+                                            project);
+    DocumentRegistry::insert(big, -1, project, false);
+    auto empty = DocumentRegistry::createText(u"Empty", kastr(), {0}, project);
+    DocumentRegistry::insert(empty, -1, project, false);
+    auto missing = makeText(u"Missing media", katest::processHome() / "no-such-file.wav");
+    auto onlyTimestamp =
+        DocumentRegistry::createText(u"Timestamp", u"#00:00:01.000#", {0}, project);
+    DocumentRegistry::insert(onlyTimestamp, -1, project, false);
+    const int asserts = katest::assertCount();
+    katest::MessageBoxAnswerer answerer;
+    for (const auto& shown : {big, empty, onlyTimestamp, missing}) {
+        SCOPED_TRACE(Converter::kastr2str(shown->getName()));
+        show(shown);
+        EXPECT_EQ(page(), Page::TRANSCRIPTION_TEXT);
+        EXPECT_EQ(view->getSingleFilterEditorController()->getCurrentText(), shown);
+        EXPECT_EQ(shownDocuments(), std::vector<const Document*>{shown.get()});
+        katest::processEvents();
+    }
+    // The missing media file: the page shows, the player reports it.
+    ASSERT_TRUE(katest::waitFor([&] { return !answerer.texts.empty(); }));
+    EXPECT_EQ(answerer.texts, std::vector<wxString>{uiText("MEDIA_NOT_FOUND")});
+    EXPECT_FALSE(view->getMediaBar()->getData().mediaLoaded);
+    EXPECT_EQ(katest::assertCount(), asserts);
+}
+
+TEST_F(TextViewAreaTest, ActivationLeavesThePlayerOnDeactivationAndFocusesTheEditor) {
+    ActivationLog log;
+    log.connect(*view->getSingleFilter());
+    show(text);
+    view->getMediaPlayer()->setActive(true);
+
+    view->setActive(false);
+    EXPECT_TRUE(view->getMediaPlayer()->isActive());
+    EXPECT_FALSE(editor()->isActive());
+    EXPECT_FALSE(view->getMediaBar()->isActive());
+    view->setActive(false);
+
+    view->getMediaPlayer()->setActive(false);
+    view->setActive(true);
+    EXPECT_TRUE(view->getMediaPlayer()->isActive());
+    EXPECT_TRUE(editor()->isActive());
+    EXPECT_TRUE(view->getMediaBar()->isActive());
+    EXPECT_TRUE(katest::waitFor([&] { return wxWindow::FindFocus() == editor(); }));
+    view->setActive(true);
+
+    // A filter starts inactive: the first deactivation changes nothing and is not announced.
+    EXPECT_EQ(log.actions, std::vector<FilterAction>{FilterAction::ACTIVATE});
+}
+
+TEST_F(TextViewAreaTest, TheExportRecordNamesViewEditorTextAndCodes) {
+    std::unique_ptr<RTFExportData> empty = view->getRTFExportData();
+    EXPECT_EQ(empty->viewId, 371);
+    EXPECT_EQ(empty->editor, editor());
+    EXPECT_TRUE(empty->texts.empty());
+    EXPECT_TRUE(empty->codes.empty());
+    EXPECT_TRUE(empty->memos.empty());
+    EXPECT_TRUE(empty->string.empty());
+
+    show(text);
+    std::unique_ptr<RTFExportData> record = view->getRTFExportData();
+    EXPECT_EQ(record->viewId, 371);
+    EXPECT_EQ(record->editor, editor());
+    ASSERT_EQ(record->texts.size(), 1u);
+    EXPECT_EQ(record->texts[0].lock(), text);
+    EXPECT_EQ(record->codes.size(), view->getSingleFilter()->getData().getCodes(false).size());
+}
+
+// Card clicks by id: what reaches the main window, the mode and the event's further way.
+TEST_F(TextViewAreaTest, CardClicksByIdReachTheirTargets) {
+    struct Case {
+        int id;
+        bool withMainWindow;
+        bool transcriptionEnabled;
+        std::vector<int> reachesMainWindow;
+        GlobalMode modeAfter;
+        bool travelsOn;
+    };
+    const Case cases[] = {
+        {226, true, true, {226}, ANALYSIS, false},    {231, true, true, {231}, ANALYSIS, false},
+        {226, false, true, {}, ANALYSIS, false},      {231, false, true, {}, ANALYSIS, false},
+        {373, false, true, {}, TRANSCRIPTION, false}, {373, false, false, {}, ANALYSIS, false},
+        {280, true, true, {}, ANALYSIS, false},       {999, true, true, {}, ANALYSIS, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "id " << c.id << " main window " << c.withMainWindow
+                                        << " transcription " << c.transcriptionEnabled);
+        katest::useMode(ANALYSIS);
+        if (!c.transcriptionEnabled)
+            GlobalSwitch::getInstance()->disabledMode(TRANSCRIPTION);
+        RecordingMainWindow* mainWindow = c.withMainWindow ? new RecordingMainWindow : nullptr;
+        bool reachedFrame = false;
+        auto onFrame = [&](wxCommandEvent& event) {
+            reachedFrame = event.GetId() == c.id;
+            event.Skip();
+        };
+        frame->Bind(wxEVT_BUTTON, onFrame);
+        wxCommandEvent click(wxEVT_BUTTON, c.id);
+        if (c.id == 999)
+            view->onInfoPanelClicked(click);
+        else
+            view->ProcessWindowEvent(click);
+        if (c.id == 999)
+            EXPECT_TRUE(click.GetSkipped());
+        else
+            EXPECT_FALSE(reachedFrame);
+        frame->Unbind(wxEVT_BUTTON, onFrame);
+        EXPECT_EQ(GlobalSwitch::getInstance()->getMode(), c.modeAfter);
+        if (mainWindow) {
+            EXPECT_EQ(mainWindow->ids, c.reachesMainWindow);
+            mainWindow->Destroy();
+            katest::processEvents();
+        }
+        GlobalSwitch::getInstance()->enabledMode(TRANSCRIPTION);
+    }
+}
+
+TEST_F(TextViewAreaTest, AutomaticTranscriptionIsReportedUnavailable) {
+    katest::WxLogCapture logs;
+    wxCommandEvent click(wxEVT_BUTTON, TextViewArea::AUTOMATIC_TRANSCRIPTION_ID);
+    view->ProcessWindowEvent(click);
+    EXPECT_EQ(logs.count("Automatic transcription is not available"), 1);
+}
+
+// The view is destroyed first; its filter, its mode slot and its text observers go with it.
+TEST_F(TextViewAreaTest, ADestroyedViewIsNeverCalled) {
+    auto other = makeLongText(u"Other", 3);
+    show(text);
+    GlobalSwitch* modes = GlobalSwitch::getInstance();
+    const std::size_t modeSlots = modes->slotCount(GlobalSwitchAction::MODE_SWITCHED);
+    const TextFilterDataInterface* filter = view->getSingleFilter();
+    ASSERT_TRUE(TextFilterManagerController::getInstance().isRegistered(filter));
+    view->Destroy();
+    view = nullptr;
+    katest::processEvents();
+    EXPECT_EQ(modes->slotCount(GlobalSwitchAction::MODE_SWITCHED), modeSlots - 1);
+    EXPECT_FALSE(TextFilterManagerController::getInstance().isRegistered(filter));
+    // Under AddressSanitizer these reach nothing of the view.
+    katest::useMode(ANALYSIS);
+    katest::useMode(TRANSCRIPTION);
+    DocumentRegistry::remove(other);
+    DocumentRegistry::remove(text);
+    katest::processEvents();
+}
