@@ -1,7 +1,12 @@
 // The view panel area: creation and stacking order, showing one view, resetting all.
 #include "views/ViewPanelArea.h"
 
+#include "prefs/Inits.h"
+#include "prefs/PreferenceManager.h"
+#include "views/TextViewArea.h"
+
 #include "ViewTestSupport.h"
+#include "common/test_env.h"
 
 #include <gtest/gtest.h>
 #include <wx/sizer.h>
@@ -62,13 +67,21 @@ TEST_F(ViewPanelAreaTest, CreatesInCreationOrderStacksInSizerOrderAllHidden) {
 }
 
 TEST_F(ViewPanelAreaTest, TheProgramsListHoldsOnlyLandedViews) {
-    // No concrete view has landed yet: the program's panel area is empty but usable.
+    // The views that have landed: the text view so far. Its media bar reads the preferences.
+    TempDir config;
+    Inits::setMainPrefs(wxString::FromUTF8(config.path().string()) + "/");
     frame = new wxFrame(nullptr, wxID_ANY, "views", wxPoint(40, 40), wxSize(600, 400));
     area = ViewPanelArea::create(frame);
     EXPECT_EQ(area->getViews().size(), ViewPanelArea::programViews().size());
+    ASSERT_NE(dynamic_cast<TextViewArea*>(area->getView(TEXT)), nullptr);
     area->setShownView(TEXT);
     area->reset();
     EXPECT_EQ(area->getShownView(), area->getView(TEXT));
+    frame->Destroy();
+    frame = nullptr;
+    processEvents();
+    delete mainPrefs;
+    mainPrefs = nullptr;
 }
 
 TEST_F(ViewPanelAreaTest, ShowingViews) {
