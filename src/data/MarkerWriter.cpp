@@ -14,6 +14,14 @@
 #include <cstring>
 #include <utf8.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define KA_MARKER_WRITER_AVX2 1
+#endif
+
 namespace {
 
 /// A unit that the writer may write otherwise than as it is (tested without short cuts: most
@@ -54,53 +62,132 @@ private:
     kastr out_;
 };
 
+/// Narrows the units from p on into `to` for as long as they are ASCII other than a carriage
+/// return (which is special), p and `to` advanced past what was written; stops at the first other
+/// unit or at `last`. May write up to 64 bytes beyond what it reports written.
+inline void narrowAscii(const kachar*& p, const kachar* last, char*& to) {
+#if defined(__SSE2__)
+    const __m128i nonAscii = _mm_set1_epi16(static_cast<short>(0xFF80));
+    const __m128i carriageReturn = _mm_set1_epi16(u'\r');
+    const __m128i carriageReturnByte = _mm_set1_epi8('\r');
+    const __m128i zero = _mm_setzero_si128();
+    // Thirty-two units with one test: the narrowed bytes are exact when every unit is ASCII,
+    // so the carriage returns are looked for among them.
+    while (last - p >= 32) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 24));
+        const __m128i low = _mm_packus_epi16(a, b);
+        const __m128i high = _mm_packus_epi16(c, d);
+        const __m128i other = _mm_or_si128(
+            _mm_and_si128(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d)), nonAscii),
+            _mm_or_si128(_mm_cmpeq_epi8(low, carriageReturnByte),
+                         _mm_cmpeq_epi8(high, carriageReturnByte)));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(other, zero)) != 0xFFFF)
+            break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), low);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16), high);
+        p += 32;
+        to += 32;
+    }
+    // Sixteen at a time, the first other unit found by its bit: everything before it is written.
+    while (last - p >= 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
+        const __m128i otherA =
+            _mm_or_si128(_mm_and_si128(a, nonAscii), _mm_cmpeq_epi16(a, carriageReturn));
+        const __m128i otherB =
+            _mm_or_si128(_mm_and_si128(b, nonAscii), _mm_cmpeq_epi16(b, carriageReturn));
+        // A unit's flag stays non-zero when packed into a byte with signed saturation.
+        const unsigned other = static_cast<unsigned>(_mm_movemask_epi8(
+                                   _mm_cmpeq_epi8(_mm_packs_epi16(otherA, otherB), zero))) ^
+                               0xFFFFu;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_packus_epi16(a, b));
+        if (other != 0) {
+            const int ascii = __builtin_ctz(other);
+            p += ascii;
+            to += ascii;
+            return;
+        }
+        p += 16;
+        to += 16;
+    }
+#endif
+    while (p != last && *p < 0x80 && *p != u'\r')
+        *to++ = static_cast<char>(*p++);
+}
+
+#if defined(KA_MARKER_WRITER_AVX2)
+/// `narrowAscii` with 256-bit vectors on processors that have them: sixty-four units per test;
+/// the rest (and the block with the first other unit) goes through `narrowAscii`.
+__attribute__((target("avx2"))) void narrowAsciiWide(const kachar*& p, const kachar* last,
+                                                     char*& to) {
+    const __m256i nonAscii = _mm256_set1_epi16(static_cast<short>(0xFF80));
+    const __m256i carriageReturn = _mm256_set1_epi16(u'\r');
+    while (last - p >= 64) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 16));
+        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 48));
+        const __m256i any = _mm256_and_si256(
+            _mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, d)), nonAscii);
+        const __m256i carriageReturns =
+            _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi16(a, carriageReturn),
+                                            _mm256_cmpeq_epi16(b, carriageReturn)),
+                            _mm256_or_si256(_mm256_cmpeq_epi16(c, carriageReturn),
+                                            _mm256_cmpeq_epi16(d, carriageReturn)));
+        const __m256i other = _mm256_or_si256(any, carriageReturns);
+        if (!_mm256_testz_si256(other, other))
+            break;
+        // Packing works within each 128-bit half; the permutation puts the halves in order.
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to),
+                            _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 32),
+                            _mm256_permute4x64_epi64(_mm256_packus_epi16(c, d), 0xD8));
+        p += 64;
+        to += 64;
+    }
+    narrowAscii(p, last, to);
+}
+
+bool hasWideVectors() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
 /// UTF-8 output, written straight into a buffer that is cut to what was written at the end:
-/// ASCII, the bulk of most texts, is narrowed thirty-two units at a time; other units are encoded
+/// ASCII, the bulk of most texts, is narrowed sixteen units at a time; other units are encoded
 /// where they stand. Never receives a lone surrogate.
 class Utf8Sink {
 public:
-    explicit Utf8Sink(std::size_t estimate) : out_(estimate + kChunk * 3, '\0') {}
+    explicit Utf8Sink(std::size_t estimate) : out_(estimate + kChunk * 3 + 64, '\0') {}
 
     const kachar* bulk(const kachar* p, const kachar* last) {
         while (p != last) {
             // One chunk at a time, so that the room checked for covers the worst case of three
             // bytes per unit without asking for three times the text's length up front.
             const kachar* const chunkEnd = last - p > kChunk ? p + kChunk : last;
-            room(kChunk * 3);
+            room(kChunk * 3 + 64); // the fast path may write 64 bytes ahead
             char* to = out_.data() + size_;
-            // Thirty-two units at a time, written so that the compiler turns the loops into
-            // vector instructions (two halves, one test for both): any unit of 0x80 or more, or a
-            // carriage return (which is special), ends the fast path and the loop below sorts it
-            // out.
-            while (chunkEnd - p >= 32) {
-                kachar units[32];
-                std::memcpy(units, p, sizeof units);
-                std::uint16_t any = 0;
-                std::uint16_t carriageReturn = 0;
-                for (int i = 0; i < 16; ++i) {
-                    any |= units[i] | units[i + 16];
-                    carriageReturn |= (units[i] == u'\r') | (units[i + 16] == u'\r');
-                }
-                if ((any & 0xFF80) | carriageReturn)
-                    break;
-                char bytes[32];
-                for (int i = 0; i < 16; ++i)
-                    bytes[i] = static_cast<char>(units[i]);
-                for (int i = 0; i < 16; ++i)
-                    bytes[i + 16] = static_cast<char>(units[i + 16]);
-                std::memcpy(to, bytes, sizeof bytes);
-                p += 32;
-                to += 32;
-            }
-            for (; p != chunkEnd; ++p) {
-                const kachar c = *p;
-                if (c < 0x80 && c != u'\r') {
-                    *to++ = static_cast<char>(c);
-                } else if (isSpecial(c)) {
-                    size_ = static_cast<std::size_t>(to - out_.data());
-                    return p;
-                } else {
-                    to = utf8::unchecked::append(static_cast<char32_t>(c), to);
+#if defined(KA_MARKER_WRITER_AVX2)
+            const bool wide = hasWideVectors();
+#endif
+            while (p != chunkEnd) {
+#if defined(KA_MARKER_WRITER_AVX2)
+                if (wide)
+                    narrowAsciiWide(p, chunkEnd, to);
+                else
+#endif
+                    narrowAscii(p, chunkEnd, to);
+                // The run of other units, one by one; then back to the fast path.
+                for (; p != chunkEnd && (*p >= 0x80 || *p == u'\r'); ++p) {
+                    if (isSpecial(*p)) {
+                        size_ = static_cast<std::size_t>(to - out_.data());
+                        return p;
+                    }
+                    to = utf8::unchecked::append(static_cast<char32_t>(*p), to);
                 }
             }
             size_ = static_cast<std::size_t>(to - out_.data());
@@ -137,7 +224,7 @@ public:
     }
 
 private:
-    static constexpr std::ptrdiff_t kChunk = 256;
+    static constexpr std::ptrdiff_t kChunk = 4096;
 
     void room(std::size_t bytes) {
         if (out_.size() - size_ < bytes)

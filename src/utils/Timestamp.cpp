@@ -10,6 +10,7 @@
 #include <utf8.h>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <memory>
@@ -195,6 +196,12 @@ char* appendUtf8(char* to, char32_t c) {
     return utf8::unchecked::append(c > 0x10FFFF ? char32_t(0xFFFD) : c, to);
 }
 
+/// "00" to "99", two bytes each.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233"
+    "34353637383940414243444546474849505152535455565758596061626364656667"
+    "6869707172737475767778798081828384858687888990919293949596979899";
+
 /// The most characters `appendPrinted` writes: a sign and the digits of any long.
 constexpr std::size_t kMaxPrinted = 21;
 
@@ -246,6 +253,14 @@ wxString Timestamp::formatMillis(int value, const wxString& format) {
 Timestamp::Notation::Notation(const wxString& format) : iso_(format == ISO_FORMAT) {
     if (iso_) {
         maxUtf8_ = 4 * kMaxPrinted + 3;
+        addField(Field::HOURS, 2);
+        addLiteral(U':', 1);
+        addField(Field::MINUTES, 2);
+        addLiteral(U':', 1);
+        addField(Field::SECONDS, 2);
+        addLiteral(U',', 1);
+        addField(Field::MILLIS, 3);
+        layOutShape();
         return;
     }
     const std::wstring pattern = format.ToStdWstring();
@@ -261,20 +276,77 @@ Timestamp::Notation::Notation(const wxString& format) : iso_(format == ISO_FORMA
         switch (character) {
         case U'H':
         case U'M':
-        case U'S':
+        case U'S': {
             maxUtf8_ += (run / 2 + run % 2) * kMaxPrinted;
+            const Field::Kind kind = character == U'H'   ? Field::HOURS
+                                     : character == U'M' ? Field::MINUTES
+                                                         : Field::SECONDS;
+            for (std::size_t k = 0; k < run / 2; ++k)
+                addField(kind, 2);
+            if (run % 2)
+                addField(kind, 1);
             break;
+        }
         case U'm':
             maxUtf8_ += (run / 3 + (run % 3 != 0 ? 1 : 0)) * kMaxPrinted;
+            for (std::size_t k = 0; k < run / 3; ++k)
+                addField(Field::MILLIS, 3);
+            if (run % 3 == 2)
+                addField(Field::CENTIS, 2);
+            else if (run % 3 == 1)
+                addField(Field::DECIS, 1);
             break;
         case U'f':
             maxUtf8_ += run * kMaxPrinted;
+            for (std::size_t k = 0; k < run; ++k)
+                addField(Field::FRAMES, 1);
             break;
         default:
             maxUtf8_ += run * 4;
+            addLiteral(character, run);
         }
         i += run;
     }
+    layOutShape();
+}
+
+void Timestamp::Notation::layOutShape() {
+    std::string shape;
+    std::vector<Slot> slots;
+    for (const Field& field : fields_) {
+        if (field.kind == Field::LITERAL) {
+            shape.append(literals_, field.offset, field.length);
+        } else {
+            slots.push_back({field.kind, field.width, static_cast<std::uint16_t>(shape.size())});
+            shape.append(field.width, '0');
+        }
+    }
+    // Written with one 16-byte copy: the shape must fit, and so must the copy into the room
+    // the caller makes.
+    if (shape.size() > 16 || maxUtf8_ < 16)
+        return;
+    shapeLength_ = shape.size();
+    shape.resize(16, '\0');
+    shape_ = std::move(shape);
+    slots_ = std::move(slots);
+}
+
+void Timestamp::Notation::addField(Field::Kind kind, int width) {
+    fields_.push_back({kind, static_cast<std::uint8_t>(width), 0, 0});
+}
+
+void Timestamp::Notation::addLiteral(char32_t character, std::size_t count) {
+    const std::size_t offset = literals_.size();
+    char bytes[4];
+    const auto length = static_cast<std::size_t>(appendUtf8(bytes, character) - bytes);
+    for (std::size_t k = 0; k < count; ++k)
+        literals_.append(bytes, length);
+    // Next to a literal of the same kind, one copy writes both.
+    if (!fields_.empty() && fields_.back().kind == Field::LITERAL)
+        fields_.back().length += static_cast<std::uint32_t>(literals_.size() - offset);
+    else
+        fields_.push_back({Field::LITERAL, 0, static_cast<std::uint32_t>(offset),
+                           static_cast<std::uint32_t>(literals_.size() - offset)});
 }
 
 template <class Out> void Timestamp::Notation::appendInto(Out& out, int value) const {
@@ -327,13 +399,60 @@ void Timestamp::Notation::appendTo(kastr& out, int millis) const {
         appendInto(out, millis);
 }
 
+// Timestamps are written by the thousand into exports: the pattern's steps are laid out once,
+// literals as their bytes, and the usual values of up to three digits go without a loop.
 char* Timestamp::Notation::writeUtf8(char* to, int millis) const {
-    Utf8Cursor out{to};
-    if (iso_)
-        appendIso(out, millis);
-    else
-        appendInto(out, millis);
-    return out.at;
+    if (iso_ && millis < 0)
+        millis = 0;
+    const long v = millis;
+    const long ms = v % 1000;
+    // Every value a field may print, by kind: a lookup instead of a branch per field.
+    const long values[] = {0,  v / 3600000, (v / 60000) % 60, (v / 1000) % 60,
+                           ms, ms / 10,     ms / 100,         ms / 40};
+    // The usual case: every value has exactly its least digits, so the text is the shape with
+    // the digits put in.
+    if (!shape_.empty()) {
+        static constexpr long kLimit[] = {1, 10, 100, 1000};
+        bool fits = true;
+        for (const Slot& slot : slots_) {
+            const long value = values[slot.kind];
+            fits &= (value >= 0) & (value < kLimit[slot.width]);
+        }
+        if (fits) {
+            std::memcpy(to, shape_.data(), 16);
+            for (const Slot& slot : slots_) {
+                const long value = values[slot.kind];
+                char* const at = to + slot.offset;
+                if (slot.width == 2) {
+                    std::memcpy(at, kDigitPairs + 2 * value, 2);
+                } else if (slot.width == 1) {
+                    *at = static_cast<char>('0' + value);
+                } else {
+                    *at = static_cast<char>('0' + value / 100);
+                    std::memcpy(at + 1, kDigitPairs + 2 * (value % 100), 2);
+                }
+            }
+            return to + shapeLength_;
+        }
+    }
+    for (const Field& field : fields_) {
+        if (field.kind == Field::LITERAL) {
+            // Literals are a byte or two: a loop, not a call.
+            for (std::uint32_t k = 0; k < field.length; ++k)
+                *to++ = literals_[field.offset + k];
+            continue;
+        }
+        const long value = values[field.kind];
+        if (value >= 0 && value < 100 && field.width == 2) {
+            std::memcpy(to, kDigitPairs + 2 * value, 2);
+            to += 2;
+        } else {
+            Utf8Cursor out{to};
+            appendPrinted(out, value, field.width);
+            to = out.at;
+        }
+    }
+    return to;
 }
 
 wxString Timestamp::Notation::format(int millis) const {

@@ -4,6 +4,7 @@
 
 #include <wx/string.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -92,10 +93,43 @@ public:
             char32_t character;
             std::size_t length;
         };
+        /// One step of `writeUtf8`: bytes copied from `literals_`, or one printed value.
+        struct Field {
+            enum Kind : std::uint8_t {
+                LITERAL,
+                HOURS,
+                MINUTES,
+                SECONDS,
+                MILLIS,
+                CENTIS,
+                DECIS,
+                FRAMES
+            };
+            Kind kind;
+            std::uint8_t width;   ///< printed values: the least digits
+            std::uint32_t offset; ///< literals: where their bytes start in `literals_`
+            std::uint32_t length; ///< literals: how many bytes
+        };
+        /// A printed value of `shape_`: its digits go at `offset`.
+        struct Slot {
+            Field::Kind kind;
+            std::uint8_t width;
+            std::uint16_t offset;
+        };
         template <class Out> void appendInto(Out& out, int millis) const;
+        void addField(Field::Kind kind, int width);
+        void addLiteral(char32_t character, std::size_t count);
+        void layOutShape();
 
         bool iso_;
         std::vector<Run> runs_;
+        std::vector<Field> fields_;
+        std::string literals_;
+        /// The text of a value whose printed values all have exactly their least digits, with
+        /// zeros in the slots (padded to 16 bytes); empty when the pattern is too long for it.
+        std::string shape_;
+        std::size_t shapeLength_ = 0;
+        std::vector<Slot> slots_;
         std::size_t maxUtf8_ = 0;
     };
     /// The value in the configured format; does not change the display text.
