@@ -4,8 +4,12 @@
 #include "controls/KaExtendedLabel.h"
 #include "data/ProjectRegistry.h"
 #include "dialogs/KaManagerDialog.h"
+#include "dialogs/KaMenuPopup.h"
 #include "dnd/DnDController.h"
+#include "dnd/DropInterfaces.h"
+#include "dnd/DropTarget.h"
 #include "dnd/EntityDropSourceFactory.h"
+#include "dnd/InternalDropDataValidator.h"
 #include "entityrows/PaintedEntity.h"
 #include "gui/Fonts.h"
 #include "gui/GuiColours.h"
@@ -16,9 +20,12 @@
 #include "pgf/KaCanvas.h"
 #include "pgf/KaCanvasPanel.h"
 #include "pgf/PaintedBoxSizer.h"
+#include "pgf/PaintedButton.h"
 #include "pgf/PaintedExpandableSizer.h"
+#include "pgf/PaintedPanel.h"
 #include "pgf/PaintedToolBar.h"
 #include "prefs/PreferenceManager.h"
+#include "uitexts/UiTexts.h"
 
 #include <wx/sizer.h>
 
@@ -314,6 +321,61 @@ bool Manager::isEntity(Painted* element) const {
 void Manager::addToolBarToOverlay(PaintedToolBar* bar) {
     bar->setDisposable(false);
     canvas->getOverlayPanel()->getSizer()->addPanel(bar);
+}
+
+PaintedToolBar* Manager::createFusionToolBar() {
+    auto* bar = new PaintedToolBar(canvas->getOverlayPanel(), toolBarBackgroundStyles,
+                                   addStyles(std::make_unique<Styles>()));
+    PaintedButton* fusion =
+        bar->addToolBarButton(FUSION_SCOPE, uiText("FUSION"), uiText("FUSION"), Theme::ENTITY_DARK);
+    fusion->getStyles()->setDropMoveAllowed(true);
+    bar->setPropagateEnabled(true);
+    addToolBarToOverlay(bar);
+    return bar;
+}
+
+KaButton* Manager::addExpandAllHeadButton(wxBoxSizer* head, const wxString& collapseText,
+                                          const wxString& expandText) {
+    KaButton* button = KaButton::createImageButton(
+        headPanel, wxID_ANY, ImageResources::COLLAPSE_ALL_WHITE, MANAGER_PLUS_BUTTON_SIZE_BASE);
+    button->getStyles()->setScaledHeight(ITEM_HEIGHT_BASE);
+    button->enableToggleButton(true);
+    button->setToggleImg(ImageResources::EXPAND_ALL_WHITE);
+    button->setToggleToolTips(collapseText, expandText);
+    button->setToggleAccessibilityTexts(collapseText, expandText);
+    addScalableBorderItem(head->Add(button, 0, wxRIGHT), FILTER_ITEM_SPACE_BASE);
+    addHoverHeadButton(button);
+    return button;
+}
+
+DropTarget* Manager::installDropTarget(std::unique_ptr<DropPositionFinder> finder,
+                                       std::unique_ptr<DropIndicator> indicator) {
+    auto target = std::make_unique<DropTarget>(canvas, std::move(finder));
+    target->addAllowedDropSource(dropSourceId);
+    target->addInternalValidator(
+        std::make_shared<InternalDropDataValidator<std::weak_ptr<Memoable>>>());
+    target->setDropIndicator(std::move(indicator));
+    DropTarget* installed = target.get();
+    canvas->SetDropTarget(target.release());
+    return installed;
+}
+
+void Manager::showToolBarOverRowsAt(const wxPoint& point, PaintedToolBar* bar,
+                                    const std::function<bool(Painted*)>& accepts) {
+    std::vector<PaintedScope> scopes;
+    canvas->getPaintedPanel()->findAtPos(point, scopes);
+    for (const PaintedScope& scope : scopes)
+        if (scope.getId() == FULL_ELEMENT_SCOPE && accepts(scope.getReference().getPainted()))
+            enableToolBar(scope, bar, canvas);
+}
+
+void Manager::openMenuAt(KaMenuPopup* menu, const PaintedScope& button) {
+    const wxRect r = button.getRect();
+    const wxRect screen(canvas->virtualToScreenPos(r.GetTopLeft()), r.GetSize());
+    menu->Fit();
+    menu->Layout();
+    menu->open(wxDefaultPosition);
+    menu->alignTo(screen, wxALIGN_RIGHT | wxALIGN_BOTTOM, wxDOWN);
 }
 
 SlotResult Manager::onPaintedEntered(KaCanvasActionSlotData data) {

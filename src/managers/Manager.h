@@ -11,8 +11,13 @@
 #include <wx/panel.h>
 
 #include <array>
+#include <functional>
+#include <memory>
 #include <vector>
 
+class DropIndicator;
+class DropPositionFinder;
+class DropTarget;
 class KaButton;
 class KaCanvas;
 class KaCanvasPanel;
@@ -172,6 +177,30 @@ protected:
     Styles* getEntityStyles() const { return entityStyles; }
     /// The tool bar's row in the overlay: the bars of the hover tool bars live there.
     void addToolBarToOverlay(PaintedToolBar* bar);
+    /// The FUSION (merge) bar of the overlay: one text button that takes move drops.
+    PaintedToolBar* createFusionToolBar();
+    /// The head toggle that expands or collapses every row, visible only over the head; added
+    /// to the head row before the head button.
+    KaButton* addExpandAllHeadButton(wxBoxSizer* head, const wxString& collapseText,
+                                     const wxString& expandText);
+    /// The canvas's drop target for the manager's own rows (weak pointers to memoables) with
+    /// the finder and indicator; the canvas owns it.
+    DropTarget* installDropTarget(std::unique_ptr<DropPositionFinder> finder,
+                                  std::unique_ptr<DropIndicator> indicator);
+    /// Shows the bar over every row under the point (scene coordinates) that `accepts`.
+    void showToolBarOverRowsAt(const wxPoint& point, PaintedToolBar* bar,
+                               const std::function<bool(Painted*)>& accepts);
+    /// Opens the menu below the scope's button (scene rectangle), right edges flush.
+    void openMenuAt(KaMenuPopup* menu, const PaintedScope& button);
+
+    /// Freezes a window for the scope (thawed also when the scope ends by an exception).
+    struct FreezeScope {
+        explicit FreezeScope(wxWindow* w) : window(w) { window->Freeze(); }
+        ~FreezeScope() { window->Thaw(); }
+        FreezeScope(const FreezeScope&) = delete;
+        FreezeScope& operator=(const FreezeScope&) = delete;
+        wxWindow* window;
+    };
 
     bool clearForNewProject = true;
     KaManagerDialog* editDlg = nullptr;

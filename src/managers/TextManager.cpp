@@ -50,15 +50,6 @@
 
 namespace {
 
-/// Freezes a window for the scope (thawed also when the scope ends by an exception).
-struct FreezeScope {
-    explicit FreezeScope(wxWindow* w) : window(w) { window->Freeze(); }
-    ~FreezeScope() { window->Thaw(); }
-    FreezeScope(const FreezeScope&) = delete;
-    FreezeScope& operator=(const FreezeScope&) = delete;
-    wxWindow* window;
-};
-
 template <class T> bool containsEntry(const std::vector<std::weak_ptr<T>>& list, const T* item) {
     return item && std::any_of(list.begin(), list.end(), [item](const std::weak_ptr<T>& entry) {
                return entry.lock().get() == item;
@@ -217,16 +208,8 @@ void TextManager::defineStyles() {
 }
 
 void TextManager::useAddHeadButtons(wxBoxSizer* head) {
-    expandAllButton = KaButton::createImageButton(
-        headPanel, wxID_ANY, ImageResources::COLLAPSE_ALL_WHITE, MANAGER_PLUS_BUTTON_SIZE_BASE);
-    expandAllButton->getStyles()->setScaledHeight(ITEM_HEIGHT_BASE);
-    expandAllButton->enableToggleButton(true);
-    expandAllButton->setToggleImg(ImageResources::EXPAND_ALL_WHITE);
-    expandAllButton->setToggleToolTips(uiText("COLLAPSE_ALL_TEXTS"), uiText("EXPAND_ALL_TEXTS"));
-    expandAllButton->setToggleAccessibilityTexts(uiText("COLLAPSE_ALL_TEXTS"),
-                                                 uiText("EXPAND_ALL_TEXTS"));
-    addScalableBorderItem(head->Add(expandAllButton, 0, wxRIGHT), FILTER_ITEM_SPACE_BASE);
-    addHoverHeadButton(expandAllButton);
+    expandAllButton =
+        addExpandAllHeadButton(head, uiText("COLLAPSE_ALL_TEXTS"), uiText("EXPAND_ALL_TEXTS"));
 }
 
 void TextManager::useCreateMenuPopup() {
@@ -274,31 +257,19 @@ void TextManager::useCreateToolBars() {
                                     toolBarButtonStyles);
     addToolBarToOverlay(personToolBar);
 
-    fusionToolBar =
-        new PaintedToolBar(overlay, toolBarBackgroundStyles, addStyles(std::make_unique<Styles>()));
-    PaintedButton* fusion = fusionToolBar->addToolBarButton(FUSION_SCOPE, uiText("FUSION"),
-                                                            uiText("FUSION"), Theme::ENTITY_DARK);
-    fusion->getStyles()->setDropMoveAllowed(true);
-    fusionToolBar->setPropagateEnabled(true);
-    addToolBarToOverlay(fusionToolBar);
+    fusionToolBar = createFusionToolBar();
     canvas->updateOverlay();
 }
 
 void TextManager::useCreateDropTarget() {
-    auto finder = std::make_unique<TextManagerDropPositionFinder>(canvas);
-    auto target = std::make_unique<DropTarget>(canvas, std::move(finder));
-    target->addAllowedDropSource(dropSourceId);
-    target->addInternalValidator(
-        std::make_shared<InternalDropDataValidator<std::weak_ptr<Memoable>>>());
-    target->setDropIndicator(std::make_unique<TextManagerDropIndicator>(canvas));
-    dropTarget = target.get();
+    dropTarget = installDropTarget(std::make_unique<TextManagerDropPositionFinder>(canvas),
+                                   std::make_unique<TextManagerDropIndicator>(canvas));
     connections += dropTarget->connectDropTargetAction(DropTargetAction::INTERNAL_DROP_FINISHED,
                                                        &TextManager::onDropFinished, this);
     connections += dropTarget->connectDropTargetAction(DropTargetAction::INTERNAL_DATA_ACCEPTED,
                                                        &TextManager::onInternalDataAccepted, this);
     connections += dropTarget->connectDropTargetAction(DropTargetAction::LEFT,
                                                        &TextManager::onDropTargetLeft, this);
-    canvas->SetDropTarget(target.release());
 }
 
 // --- Rows ---
@@ -896,16 +867,10 @@ SlotResult TextManager::onClickOnEntity(KaCanvasActionSlotData data) {
         case PIN_SCOPE:
             // The pin board comes with its own issue.
             break;
-        case MENU_SCOPE: {
-            const wxRect r = scope.getRect();
-            const wxRect screen(canvas->virtualToScreenPos(r.GetTopLeft()), r.GetSize());
-            textMenu->Fit();
-            textMenu->Layout();
-            textMenu->alignTo(screen, wxALIGN_RIGHT | wxALIGN_BOTTOM, wxDOWN);
+        case MENU_SCOPE:
             textMenu->enableItem(ID_REMOVE_PERSONS, PersonRegistry::hasPersons(text.get()));
-            textMenu->open(wxDefaultPosition);
+            openMenuAt(textMenu, scope);
             break;
-        }
         default:
             break;
         }
@@ -1010,18 +975,12 @@ void TextManager::showFusionAt(const std::any& dragged, const wxPoint& point) {
     const std::shared_ptr<Document> document = person->getParent().lock();
     if (!document)
         return;
-    std::vector<PaintedScope> scopes;
-    canvas->getPaintedPanel()->findAtPos(point, scopes);
-    for (const PaintedScope& scope : scopes) {
-        if (scope.getId() != FULL_ELEMENT_SCOPE)
-            continue;
-        auto* row = dynamic_cast<PaintedPerson*>(scope.getReference().getPainted());
+    showToolBarOverRowsAt(point, fusionToolBar, [&person, &document](Painted* element) {
+        auto* row = dynamic_cast<PaintedPerson*>(element);
         const std::shared_ptr<Person> other = row ? row->getPerson().lock() : nullptr;
-        if (!other || other->getParent().lock() != document || other.get() == person.get() ||
-            other->getName() == person->getName())
-            continue;
-        enableToolBar(scope, fusionToolBar, canvas);
-    }
+        return other && other->getParent().lock() == document && other.get() != person.get() &&
+               other->getName() != person->getName();
+    });
 }
 
 bool TextManager::handleDropData(const DropTarget* target) {

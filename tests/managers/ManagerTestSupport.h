@@ -121,6 +121,32 @@ inline wxPoint screenCentre(KaCanvas* canvas, const wxRect& rect) {
                                       wxPoint(rect.width / 2, rect.height / 2));
 }
 
+/// The actions a manager's hub raised, one letter each, in order (the slot data names no
+/// action, so each action gets its own recorder).
+template <class SlotData> struct ActionLog {
+    struct One {
+        ActionLog* owner;
+        std::string letter;
+        SlotResult onAction(SlotData) {
+            owner->log += letter;
+            return SlotResult::NEXT_SLOT;
+        }
+    };
+    /// `connect` connects `&One::onAction` of the given recorder and returns the connection.
+    template <class Connect> void add(Connect connect, const char* letter) {
+        ones.push_back(std::make_unique<One>(One{this, letter}));
+        connections += connect(ones.back().get());
+    }
+    std::string take() {
+        std::string out;
+        out.swap(log);
+        return out;
+    }
+    std::string log;
+    std::vector<std::unique_ptr<One>> ones;
+    ScopedConnections connections;
+};
+
 /// Counts the click series the canvas reports.
 struct ClickCounter {
     explicit ClickCounter(KaCanvas* c) : canvas(c) {

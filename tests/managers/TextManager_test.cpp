@@ -33,36 +33,18 @@ using namespace mgrtest;
 
 namespace {
 
-/// One recorder per action (the slot data names no action).
-struct Signals {
+/// S(elect), O(pen), C(licked person), A(dded person), F(illed up), R(eset).
+struct Signals : ActionLog<TextManagerActionSlotData> {
     explicit Signals(TextManager* m) {
-        add(m, TextManagerAction::SELECT_TEXT, "S");
-        add(m, TextManagerAction::OPEN_TEXT, "O");
-        add(m, TextManagerAction::PERSON_CLICKED, "C");
-        add(m, TextManagerAction::PERSON_ADDED, "A");
-        add(m, TextManagerAction::PERSONS_FILLED_UP, "F");
-        add(m, TextManagerAction::RESET, "R");
+        const std::pair<TextManagerAction, const char*> actions[] = {
+            {TextManagerAction::SELECT_TEXT, "S"},       {TextManagerAction::OPEN_TEXT, "O"},
+            {TextManagerAction::PERSON_CLICKED, "C"},    {TextManagerAction::PERSON_ADDED, "A"},
+            {TextManagerAction::PERSONS_FILLED_UP, "F"}, {TextManagerAction::RESET, "R"}};
+        for (const auto& [action, letter] : actions)
+            add([m, action = action](
+                    One* one) { return m->connectTextManagerAction(action, &One::onAction, one); },
+                letter);
     }
-    struct One {
-        Signals* owner;
-        std::string letter;
-        SlotResult onAction(TextManagerActionSlotData) {
-            owner->log += letter;
-            return SlotResult::NEXT_SLOT;
-        }
-    };
-    void add(TextManager* m, TextManagerAction action, const char* letter) {
-        ones.push_back(std::make_unique<One>(One{this, letter}));
-        connections += m->connectTextManagerAction(action, &One::onAction, ones.back().get());
-    }
-    std::string take() {
-        std::string out;
-        out.swap(log);
-        return out;
-    }
-    std::string log;
-    std::vector<std::unique_ptr<One>> ones;
-    ScopedConnections connections;
 };
 
 class TextManagerTest : public ManagerFixture {

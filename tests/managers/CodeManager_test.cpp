@@ -1,0 +1,404 @@
+// The code manager on projects made with commands: the tree with its levels and counts, the
+// recount at a context's end, clicks under the mode flags (CLICK_CODE for coding), the
+// selection record, creating, merging and moving codes (the refused moves among them), and the
+// code search with its timer.
+
+#include "ManagerTestSupport.h"
+
+#include "commands/CodeCommand.h"
+#include "commands/CommandBundle.h"
+#include "commands/CommandChain.h"
+#include "commands/CommandStack.h"
+#include "commands/PassageCommand.h"
+#include "commands/UndoContexts.h"
+#include "controls/KaButton.h"
+#include "controls/KaTextCtrl.h"
+#include "data/Code.h"
+#include "data/CodeRegistry.h"
+#include "data/PassageRegistry.h"
+#include "dnd/CodeManagerDropPositionFinder.h"
+#include "dnd/DropPosition.h"
+#include "entityrows/PaintedCode.h"
+#include "managers/CodeManager.h"
+#include "pgf/PaintedToolBar.h"
+#include "utils/Converter.h"
+#include "utils/PrefIds.h"
+#include "utils/Range.h"
+
+#include <functional>
+#include <string>
+
+using namespace mgrtest;
+
+namespace {
+
+/// S(elect), C(lick), O(pen), N(ew).
+struct CodeSignals : ActionLog<CodeManagerActionSlotData> {
+    explicit CodeSignals(CodeManager* m) {
+        const std::pair<CodeManagerAction, const char*> actions[] = {
+            {CodeManagerAction::SELECT_CODE, "S"},
+            {CodeManagerAction::CLICK_CODE, "C"},
+            {CodeManagerAction::OPEN_CODE, "O"},
+            {CodeManagerAction::NEW_CODE, "N"}};
+        for (const auto& [action, letter] : actions)
+            add([m, action = action](
+                    One* one) { return m->connectCodeManagerAction(action, &One::onAction, one); },
+                letter);
+    }
+};
+
+class CodeManagerTest : public ManagerFixture {
+protected:
+    void SetUp() override {
+        ManagerFixture::SetUp();
+        mainPrefs->ChangePref(PREFID_CODESYSTEM_AFTER_OPENING,
+                              PREFOPT_CODESYSTEM_AFTER_OPENING_COLLAPSED);
+        mainPrefs->ChangePref(PREFID_CODEMANAGER_INSERT_BOTTOM, 1);
+        manager = CodeManager::create(frame);
+        manager->getCanvas()->setClickInterval(150);
+        signals = std::make_unique<CodeSignals>(manager);
+        const kastr content = u"abcdefghijklmnop";
+        Command::execute(DocumentCommand::createNewTextCommand(
+            u"T", content, Document::computeParaStarts(content), nullptr, project));
+        text = DocumentRegistry::getText(project, u"T");
+    }
+    void TearDown() override {
+        signals.reset();
+        ManagerFixture::TearDown();
+    }
+    std::shared_ptr<Code> code(const kastr& name, std::shared_ptr<Code> parent = nullptr) {
+        if (!parent)
+            parent = project->getRootCode();
+        Command::execute(CodeCommand::createNewCodeCommand(name, parent, -1));
+        return CodeRegistry::getRecent();
+    }
+    std::shared_ptr<Coding> coding(const std::shared_ptr<Code>& c, int start = 0) {
+        return PassageCommand::executeNewCoding(text, Range(start, 1), c);
+    }
+    /// "name/level" of the rows in order, the hidden ones in brackets.
+    std::vector<std::string> rows() const {
+        std::vector<std::string> out;
+        for (const PaintedSizerItem& item : *manager->getSizer()) {
+            auto* row = dynamic_cast<PaintedCode*>(item.getElement());
+            if (!row)
+                continue;
+            std::string s =
+                row->getLabel().ToStdString(wxConvUTF8) + "/" + std::to_string(row->getLevel());
+            out.push_back(row->isDisplayed() ? s : "(" + s + ")");
+        }
+        return out;
+    }
+    unsigned countOf(const std::shared_ptr<Code>& c) const {
+        PaintedCode* row = manager->rowOf(c->getId());
+        return row ? row->getItemCount() : 9999u;
+    }
+    std::string selected() const {
+        std::string out;
+        for (const auto& entry : manager->getData().selection)
+            if (auto c = entry.lock())
+                out += Converter::kastr2str(c->getName());
+        return out;
+    }
+    void clickCode(const std::shared_ptr<Code>& c, int count = 1) {
+        const auto scope = scopeOf(manager->getCanvas(), c->getId(), Manager::ROW_SCOPE);
+        ASSERT_TRUE(scope) << "no row";
+        clickScope(manager->getCanvas(), *scope, count);
+    }
+
+    CodeManager* manager = nullptr;
+    std::unique_ptr<CodeSignals> signals;
+    std::shared_ptr<Text> text;
+};
+
+TEST_F(CodeManagerTest, RowsFollowTheTreeDepthFirstWithLevelsAndTheOpeningPreference) {
+    const auto a = code(u"A");
+    const auto a1 = code(u"A1", a);
+    code(u"A1x", a1);
+    code(u"B");
+    manager->initManager();
+    EXPECT_EQ(rows(), (std::vector<std::string>{"A/0", "(A1/1)", "(A1x/2)", "B/0"}));
+    EXPECT_TRUE(manager->getExpandAllButton()->isSelected());
+    manager->expand(a, true);
+    EXPECT_EQ(rows(), (std::vector<std::string>{"A/0", "A1/1", "(A1x/2)", "B/0"}));
+    EXPECT_FALSE(manager->getExpandAllButton()->isSelected());
+    manager->setAllCodesExpanded(false);
+    EXPECT_EQ(rows(), (std::vector<std::string>{"A/0", "(A1/1)", "(A1x/2)", "B/0"}));
+
+    mainPrefs->ChangePref(PREFID_CODESYSTEM_AFTER_OPENING,
+                          PREFOPT_CODESYSTEM_AFTER_OPENING_EXPANDED);
+    manager->clear();
+    manager->initManager();
+    EXPECT_EQ(rows(), (std::vector<std::string>{"A/0", "A1/1", "A1x/2", "B/0"}));
+    EXPECT_FALSE(manager->getExpandAllButton()->isSelected());
+}
+
+TEST_F(CodeManagerTest, CountsAddDescendantsWhileCollapsedAndRecountOnceAtAContextsEnd) {
+    const auto a = code(u"A");
+    const auto child = code(u"Child", a);
+    const auto b = code(u"B");
+    coding(a, 0);
+    coding(child, 2);
+    coding(child, 4);
+    manager->initManager();
+    EXPECT_EQ(countOf(a), 3u) << "collapsed: with its child's codings";
+    manager->expand(a, true);
+    EXPECT_EQ(countOf(a), 1u) << "expanded: its own only";
+    EXPECT_EQ(countOf(child), 2u);
+
+    // Three codings in one context: each affected row recounted once, at the end.
+    const int before = manager->getRecountCount();
+    {
+        CommandChain chain(project, UNDO_CONTEXT_CODE_MULTI_SELECTION);
+        std::shared_ptr<Coding> r1, r2, r3;
+        PassageCommand::chainNewCoding(chain, text, Range(6, 1), b, r1);
+        PassageCommand::chainNewCoding(chain, text, Range(8, 1), b, r2);
+        PassageCommand::chainNewCoding(chain, text, Range(10, 1), a, r3);
+        chain.execute();
+    }
+    EXPECT_EQ(manager->getRecountCount() - before, 2) << "b and a, once each";
+    EXPECT_EQ(countOf(b), 2u);
+    EXPECT_EQ(countOf(a), 2u);
+
+    // A code change recounts both codes.
+    const auto moved = PassageRegistry::getCodings(b.get()).front();
+    PassageCommand::executeSetCode(moved, child);
+    EXPECT_EQ(countOf(b), 1u);
+    EXPECT_EQ(countOf(child), 3u);
+    undo();
+    EXPECT_EQ(countOf(b), 2u);
+    EXPECT_EQ(countOf(child), 2u);
+}
+
+TEST_F(CodeManagerTest, ClicksCodeOrSelectByTheModeFlags) {
+    const auto a = code(u"A");
+    const auto b = code(u"B");
+    code(u"A1", a);
+    manager->initManager();
+    show(manager);
+    signals->take();
+    using M = CodeManagerMode;
+    struct Step {
+        const char* label;
+        CodeManagerMode mode;
+        std::shared_ptr<Code> code;
+        int count;
+        std::string selection;
+        std::string signalLog;
+    };
+    const std::vector<Step> steps = {
+        {"coding click", M::CODE_ON_CLICK | M::SINGLE_SELECTION | M::SELECT_ON_CLICK, a, 1, "",
+         "C"},
+        {"coding double click", M::CODE_ON_CLICK | M::OPEN_ON_DOUBLE_CLICK, a, 2, "", ""},
+        {"single selects", M::SINGLE_SELECTION | M::SELECT_ON_CLICK, a, 1, "A", "S"},
+        {"single replaces", M::SINGLE_SELECTION | M::SELECT_ON_CLICK, b, 1, "B", "S"},
+        {"single deselects", M::SINGLE_SELECTION | M::SELECT_ON_CLICK, b, 1, "", "S"},
+        {"multi adds", M::MULTI_SELECTION | M::SELECT_ON_CLICK, a, 1, "A", "S"},
+        {"multi adds another", M::MULTI_SELECTION | M::SELECT_ON_CLICK, b, 1, "AB", "S"},
+        {"multi removes", M::MULTI_SELECTION | M::SELECT_ON_CLICK, a, 1, "B", "S"},
+        {"multi adds back", M::MULTI_SELECTION | M::SELECT_ON_CLICK, a, 1, "BA", "S"},
+        {"open leaves that code alone",
+         M::MULTI_SELECTION | M::SELECT_ON_CLICK | M::OPEN_ON_DOUBLE_CLICK, b, 2, "B", "OS"},
+    };
+    for (const Step& step : steps) {
+        manager->setMode(step.mode);
+        signals->take();
+        clickCode(step.code, step.count);
+        EXPECT_EQ(selected(), step.selection) << step.label;
+        EXPECT_EQ(signals->take(), step.signalLog) << step.label;
+    }
+    // The coding click names its code.
+    manager->setMode(M::CODE_ON_CLICK);
+    clickCode(b);
+    ASSERT_TRUE(manager->getLastClickedCode());
+    EXPECT_EQ(*manager->getLastClickedCode(), b);
+    // The collapse button still works under CODE_ON_CLICK.
+    const auto collapse = scopeOf(manager->getCanvas(), a->getId(), Manager::COLLAPSE_SCOPE);
+    ASSERT_TRUE(collapse);
+    clickScope(manager->getCanvas(), *collapse);
+    EXPECT_TRUE(manager->isCodeExpanded(a->getId()));
+    EXPECT_EQ(signals->take(), "C");
+
+    // The all-memos row: unselectable by a single click under the flag, a double click selects.
+    manager->setMode(M::SINGLE_SELECTION | M::SELECT_ON_CLICK | M::OPEN_ON_DOUBLE_CLICK |
+                     M::SPECIAL_CODES_UNSELECTABLE);
+    manager->doDeselectAll();
+    signals->take();
+    const auto memo = project->getMemoCode();
+    KaCanvas* memoCanvas = manager->getMemoCodeCanvas();
+    const auto memoScope = scopeOf(memoCanvas, memo->getId(), Manager::ROW_SCOPE);
+    ASSERT_TRUE(memoScope);
+    clickScope(memoCanvas, *memoScope);
+    EXPECT_EQ(signals->take(), "");
+    EXPECT_FALSE(manager->isSelected(memo));
+    clickScope(memoCanvas, *memoScope, 2);
+    EXPECT_EQ(signals->take(), "OS");
+    EXPECT_TRUE(manager->isSelected(memo));
+}
+
+TEST_F(CodeManagerTest, SetDataComparesAsMultisetsAndADeletedSelectedCodeRaisesOnce) {
+    const auto a = code(u"A");
+    const auto b = code(u"B");
+    manager->initManager();
+    CodeManagerData record;
+    record.selection = {a, b};
+    manager->setData(record);
+    EXPECT_EQ(signals->take(), "S");
+    record.selection = {b, a};
+    manager->setData(record);
+    EXPECT_EQ(signals->take(), "") << "same codes, other order";
+    record.selection = {a, a};
+    manager->setData(record);
+    EXPECT_EQ(signals->take(), "S");
+    record.selection = {a};
+    manager->setData(record);
+    signals->take();
+    manager->deleteCode(a);
+    EXPECT_EQ(signals->take(), "S");
+    EXPECT_EQ(selected(), "");
+    manager->deleteCode(b);
+    EXPECT_EQ(signals->take(), "");
+    undo();
+    EXPECT_EQ(rows(), (std::vector<std::string>{"B/0"}));
+}
+
+TEST_F(CodeManagerTest, NewCodesAreNamedPlacedAndUndoneInOneStep) {
+    const auto parent = code(u"P");
+    code(u"Old", parent);
+    manager->initManager();
+    const auto last = manager->createCode(parent, wxString());
+    EXPECT_EQ(Converter::kastr2str(last->getName()), "New code");
+    EXPECT_EQ(parent->getChildren().back(), last);
+    EXPECT_TRUE(manager->isCodeExpanded(parent->getId()));
+    const auto second = manager->createCode(parent, wxString());
+    EXPECT_EQ(Converter::kastr2str(second->getName()), "New code_1");
+    mainPrefs->ChangePref(PREFID_CODEMANAGER_INSERT_BOTTOM, 0);
+    const auto first = manager->createCode(parent, "Top");
+    EXPECT_EQ(parent->getChildren().front(), first);
+    EXPECT_EQ(first->getMemos().size(), 1u);
+    undo();
+    EXPECT_FALSE(CodeRegistry::isRegistered(first.get()));
+    EXPECT_EQ(parent->getChildCount(), 3);
+    mainPrefs->ChangePref(PREFID_CODEMANAGER_INSERT_BOTTOM, 1);
+
+    signals->take();
+    manager->newCode(project->getRootCode(), "Clicked", true);
+    EXPECT_EQ(signals->take(), "C");
+    ASSERT_TRUE(manager->getLastClickedCode());
+    EXPECT_EQ(Converter::kastr2str((*manager->getLastClickedCode())->getName()), "Clicked");
+}
+
+TEST_F(CodeManagerTest, MergeGivesOneCodeAtTheTargetsPlaceAndClearingCodingsIsOneStep) {
+    const auto a = code(u"A");
+    const auto b = code(u"B");
+    coding(a, 0);
+    coding(b, 4);
+    manager->initManager();
+    manager->fusionCodes(a, b);
+    const auto merged = CodeRegistry::getRecent();
+    EXPECT_EQ(Converter::kastr2str(merged->getName()), "A/B");
+    EXPECT_EQ(project->getRootCode()->getChildren().front(), merged);
+    EXPECT_EQ(countOf(merged), 2u);
+    undo();
+    EXPECT_TRUE(CodeRegistry::isRegistered(a.get()));
+    EXPECT_TRUE(CodeRegistry::isRegistered(b.get()));
+
+    const std::size_t undoBefore =
+        CommandRegistry::findCommandStack(project).value()->getUndoCount();
+    manager->deleteCodings(code(u"Empty"));
+    EXPECT_EQ(CommandRegistry::findCommandStack(project).value()->getUndoCount(), undoBefore + 1)
+        << "only the code's creation";
+    coding(a, 8);
+    manager->deleteCodings(a);
+    EXPECT_EQ(countOf(a), 0u);
+    undo();
+    EXPECT_EQ(countOf(a), 2u);
+}
+
+TEST_F(CodeManagerTest, MovesIntoTheOwnBranchOrPastTheDepthLimitAreRefused) {
+    const auto a = code(u"A");
+    const auto a1 = code(u"A1", a);
+    const auto b = code(u"B");
+    // A chain as deep as the limit allows under B.
+    std::shared_ptr<Code> deepest = b;
+    for (int depth = 2; depth <= project->getMaxCodeDepth(); ++depth)
+        deepest = code(Converter::str2kastr("D" + std::to_string(depth)), deepest);
+    manager->initManager();
+    struct Case {
+        const char* label;
+        std::shared_ptr<Code> parent;
+        std::shared_ptr<Code> moved;
+        bool allowed;
+    };
+    const std::vector<Case> cases = {
+        {"under itself", a, a, false},
+        {"under its descendant", a1, a, false},
+        {"past the depth limit", deepest, a, false},
+        {"a leaf at the deepest place", deepest->getParent(), a1, true},
+    };
+    for (const Case& c : cases) {
+        const std::size_t before =
+            CommandRegistry::findCommandStack(project).value()->getUndoCount();
+        const auto parentBefore = c.moved->getParent();
+        EXPECT_EQ(manager->moveCode(c.parent, c.moved, 0), c.allowed) << c.label;
+        if (c.allowed) {
+            EXPECT_EQ(c.moved->getParent(), c.parent) << c.label;
+        } else {
+            EXPECT_EQ(c.moved->getParent(), parentBefore) << c.label;
+            EXPECT_EQ(CommandRegistry::findCommandStack(project).value()->getUndoCount(), before)
+                << c.label;
+        }
+    }
+    EXPECT_EQ(a1->getParent(), deepest->getParent());
+    // A drop onto its own row through the finder's data changes nothing either.
+    DropPosition own;
+    own.targetData = CodeDropTargetData{a, 0, 1};
+    EXPECT_FALSE(manager->handleDrop(std::any(std::weak_ptr<Memoable>(a)), own));
+    EXPECT_FALSE(manager->handleDrop(std::any(std::string("foreign")), own));
+}
+
+TEST_F(CodeManagerTest, FusionIsOfferedOverOtherCodesOnly) {
+    const auto a = code(u"A");
+    const auto a1 = code(u"A1", a);
+    const auto b = code(u"B");
+    manager->initManager();
+    manager->setAllCodesExpanded(true);
+    show(manager);
+    auto shownOver = [this](const std::shared_ptr<Code>& dragged,
+                            const std::shared_ptr<Code>& over) {
+        const auto row = scopeOf(manager->getCanvas(), over->getId(), Manager::FULL_ELEMENT_SCOPE);
+        EXPECT_TRUE(row);
+        manager->showFusionAt(std::any(std::weak_ptr<Memoable>(dragged)),
+                              row->getRect().GetPosition() + wxPoint(5, 5));
+        return manager->getFusionToolBar()->isEnabled() &&
+               manager->getFusionToolBar()->getBusinessId() == over->getId();
+    };
+    EXPECT_TRUE(shownOver(a, b));
+    EXPECT_TRUE(shownOver(a1, a)) << "a child over its parent";
+    EXPECT_FALSE(shownOver(a, a)) << "itself";
+    EXPECT_FALSE(shownOver(a, a1)) << "its descendant";
+}
+
+TEST_F(CodeManagerTest, TheSearchFiltersAfterItsPauseAndRestoresTheTree) {
+    const auto a = code(u"Alpha");
+    const auto child = code(u"Beta child", a);
+    code(u"Gamma");
+    manager->initManager();
+    show(manager);
+    manager->setCodeSearchShown(true);
+    KaTextCtrl* field = manager->getSearchField();
+    field->setValue("b");
+    EXPECT_TRUE(manager->getSearchText().empty()) << "one character does not filter";
+    ASSERT_TRUE(katest::waitFor([this] { return !manager->isSearchTimerRunning(); }));
+    EXPECT_EQ(rows(), (std::vector<std::string>{"Alpha/0", "(Beta child/1)", "Gamma/0"}));
+    field->setValue("be");
+    EXPECT_TRUE(manager->isSearchTimerRunning());
+    ASSERT_TRUE(katest::waitFor([this] { return !manager->isSearchTimerRunning(); }));
+    EXPECT_EQ(rows(), (std::vector<std::string>{"(Alpha/0)", "Beta child/1", "(Gamma/0)"}))
+        << "the matching child at its level, without its parent";
+    manager->setCodeSearchShown(false);
+    EXPECT_TRUE(manager->getSearchText().empty());
+    EXPECT_EQ(rows(), (std::vector<std::string>{"Alpha/0", "(Beta child/1)", "Gamma/0"}));
+    (void)child;
+}
+
+} // namespace
