@@ -531,6 +531,12 @@ void EditorModel::afterUpdatePassage(const PassageEvent&) {
     view.repaint();
 }
 
+void EditorModel::beforeMovePassages(const PassageMove&) {}
+
+void EditorModel::afterMovePassages(const PassageMove&) {
+    view.repaint();
+}
+
 void EditorModel::afterDeletePassage(const void*) {
     commentsDirty = true;
     view.repaint();

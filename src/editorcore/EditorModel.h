@@ -236,6 +236,10 @@ public:
     void afterInsertPassage(Passage* passage) override;
     void afterUpdatePassage(const PassageEvent& event) override;
     void afterDeletePassage(const void* passage) override;
+    /// A content edit moves the passages behind it together: judged as a whole (the edit's
+    /// own notice re-renders), never per moved passage.
+    void beforeMovePassages(const PassageMove& move) override;
+    void afterMovePassages(const PassageMove& move) override;
     void afterUpdateCode(Code* code, Code::Property property) override;
 
     // --- rendering -----------------------------------------------------------------------------

@@ -362,6 +362,13 @@ TEST_F(EditorTypingTest, PassageAndCodeChangesRepaintAndSpeakerRangesReRender) {
     PassageRegistry::remove(coding);
     EXPECT_GT(view.repaints, repaints) << "a removed coding";
 
+    // An edit in front of many codings moves them together: a few repaints, not one each.
+    for (int i = 0; i < 200; ++i)
+        PassageRegistry::insert(std::make_shared<Coding>(text, Range(4, 3), code), false);
+    repaints = view.repaints;
+    Command::execute(DocumentCommand::createInsertTextCommand(text, 0, u"x", {}));
+    EXPECT_LT(view.repaints - repaints, 10);
+
     // A speaker range over the second paragraph lays the block it touches out again.
     const int renders = model->getRenderCount();
     auto person = std::make_shared<Person>(u"Ann", text, project);

@@ -1,0 +1,166 @@
+// Keystroke to painted frame in the editor window over a long transcript: 600,000 units with
+// 30,000 codings in a 1280 x 800 window, the caret at the middle, 500 characters injected one at
+// a time as character events.
+// - Per keystroke, the GUI thread's time from the character event to the end of the paint that
+//   shows the character: the character handler, the write buffer's commit (the tick's work, run
+//   at once instead of waiting for the 50 ms tick), the model's follow-up and one paint of the
+//   visible part into a memory device context (what the paint event draws).
+// - Yardstick in the same run: the same keystroke through the core alone (the insert command
+//   with the model's follow-up) plus one paint of the visible part.
+// Counters: median, p95, p99 and max of both (ms), the ratio of the p95s, the first fill
+// (setData and the full layout, ms) and the median wait of a character for the real tick (ms,
+// reported apart: the design's wait, not part of the keystroke's work).
+#include "TranscriptFixture.h"
+#include "commands/Command.h"
+#include "commands/CommandRegistry.h"
+#include "commands/DocumentCommand.h"
+#include "editor/Editor.h"
+#include "editorcore/EditorModel.h"
+#include "gui/DrawingSupport.h"
+
+#include <benchmark/benchmark.h>
+#include <wx/app.h>
+#include <wx/dcmemory.h>
+#include <wx/frame.h>
+#include <wx/sizer.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+namespace {
+
+constexpr int LENGTH = 600000;
+constexpr int WIDTH = 1280;
+constexpr int HEIGHT = 800;
+constexpr int KEYSTROKES = 500;
+constexpr int TICK_WAITS = 20;
+/// The middle of the text, inside a word: the exact middle opens a paragraph, where the caret
+/// stands on its speaker label and typing is refused.
+constexpr int CARET = LENGTH / 2 + 7;
+
+using Clock = std::chrono::steady_clock;
+
+double millis(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+TranscriptShape shape() {
+    TranscriptShape s;
+    s.length = LENGTH;
+    s.paragraphs = LENGTH / 400;
+    s.persons = 2;
+    s.timestamps = LENGTH / 50;
+    s.codings = 30000;
+    s.codes = 100;
+    s.comments = 500;
+    s.italic = true;
+    return s;
+}
+
+template <typename F> void waitUntil(F condition) {
+    const auto end = Clock::now() + std::chrono::seconds(5);
+    while (!condition() && Clock::now() < end)
+        wxTheApp->Yield(true);
+}
+
+void paint(Editor& editor, wxMemoryDC& dc) {
+    DrawingSupportContext context;
+    context.dc = &dc;
+    editor.setDrawingContext(&context);
+    editor.draw();
+    editor.setDrawingContext(nullptr);
+}
+
+double percentile(std::vector<double> values, double p) {
+    std::sort(values.begin(), values.end());
+    const std::size_t index =
+        std::min(values.size() - 1, static_cast<std::size_t>(p * double(values.size() - 1) + 0.5));
+    return values[index];
+}
+
+void report(benchmark::State& state, const char* prefix, const std::vector<double>& values) {
+    const std::string p(prefix);
+    state.counters[p + "_median_ms"] = percentile(values, 0.5);
+    state.counters[p + "_p95_ms"] = percentile(values, 0.95);
+    state.counters[p + "_p99_ms"] = percentile(values, 0.99);
+    state.counters[p + "_max_ms"] = *std::max_element(values.begin(), values.end());
+}
+
+wxKeyEvent characterEvent(Editor* editor, wxChar c) {
+    wxKeyEvent event(wxEVT_CHAR);
+    event.m_keyCode = static_cast<int>(c);
+    event.m_uniChar = c;
+    event.SetEventObject(editor);
+    event.SetId(editor->GetId());
+    return event;
+}
+
+void BM_KeystrokeToFrame(benchmark::State& state) {
+    CommandRegistry::installProjectHooks();
+    TranscriptFixture fixture(shape());
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "editor", wxPoint(0, 0), wxSize(WIDTH, HEIGHT));
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    auto* editor = new Editor(frame, wxID_ANY);
+    editor->setEditorStyle(0x434);
+    sizer->Add(editor, 1, wxEXPAND);
+    frame->SetSizer(sizer);
+    frame->SetClientSize(WIDTH, HEIGHT);
+    frame->Show();
+    waitUntil([&] { return editor->GetClientSize() == wxSize(WIDTH, HEIGHT); });
+    const auto fillStart = Clock::now();
+    editor->setData({DocRange(fixture.text, Range(0, 0))});
+    editor->renderAll(false, kastr());
+    const double firstFill = millis(Clock::now() - fillStart);
+    editor->activate(true);
+
+    wxBitmap bitmap(WIDTH, HEIGHT, 24);
+    wxMemoryDC dc(bitmap);
+    std::vector<double> typed;
+    std::vector<double> yardstick;
+    std::vector<double> waits;
+
+    for (auto _ : state) {
+        editor->setCaretPositionAndScroll(CARET, fixture.text, 2);
+        paint(*editor, dc); // the token images of the view, made once as after any scroll
+        const int lengthBefore = fixture.text->getContentLength();
+        // Interleaved, so that both see the same text and the same length of history.
+        for (int i = 0; i < KEYSTROKES; ++i) {
+            const wxChar c = i % 6 == 5 ? wxChar(' ') : wxChar('a' + i % 23);
+            wxKeyEvent event = characterEvent(editor, c);
+            auto start = Clock::now();
+            editor->ProcessWindowEvent(event);
+            editor->writeBuffer();
+            paint(*editor, dc);
+            typed.push_back(millis(Clock::now() - start));
+
+            const int position = editor->getCaretLocation()->position;
+            start = Clock::now();
+            Command::execute(DocumentCommand::createInsertTextCommand(fixture.text, position,
+                                                                      kastr(1, kachar(c)), {}));
+            paint(*editor, dc);
+            yardstick.push_back(millis(Clock::now() - start));
+        }
+        // Both roads inserted every character.
+        state.counters["inserted"] = fixture.text->getContentLength() - lengthBefore;
+        editor->setCaretPositionAndScroll(CARET, fixture.text, 2);
+        for (int i = 0; i < TICK_WAITS; ++i) {
+            wxKeyEvent event = characterEvent(editor, 'x');
+            const auto start = Clock::now();
+            editor->ProcessWindowEvent(event);
+            waitUntil([&] { return editor->getModel().getTypingBuffer().empty(); });
+            waits.push_back(millis(Clock::now() - start));
+        }
+    }
+    report(state, "typed", typed);
+    report(state, "yardstick", yardstick);
+
+    state.counters["ratio_p95"] = percentile(typed, 0.95) / percentile(yardstick, 0.95);
+    state.counters["first_fill_ms"] = firstFill;
+    state.counters["tick_wait_median_ms"] = percentile(waits, 0.5);
+    frame->Destroy();
+    waitUntil([] { return !wxTheApp->Pending(); });
+}
+BENCHMARK(BM_KeystrokeToFrame)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
