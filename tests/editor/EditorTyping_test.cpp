@@ -236,6 +236,51 @@ TEST_F(EditorTypingTest, KeysWithoutCaretOrInAReadOnlyPlaceChangeNothing) {
     EXPECT_EQ(text->getContent(), u"abc");
 }
 
+TEST_F(EditorTypingTest, TheCaretBlinksOnlyWithTheFocus) {
+    auto* other = new wxButton(frame, wxID_ANY, "other");
+    frame->GetSizer()->Add(other);
+    frame->Layout();
+    showText(u"blink", 2);
+    const auto tick = [&] {
+        wxTimer timer(editor, Editor::CARET_TIMER_ID);
+        wxTimerEvent event(timer);
+        editor->ProcessWindowEvent(event);
+    };
+    ASSERT_TRUE(katest::waitFor([&] { return wxWindow::FindFocus() == editor; }));
+    ASSERT_TRUE(editor->isCaretVisible());
+    tick();
+    EXPECT_FALSE(editor->isCaretVisible()) << "blinks with the focus";
+    tick();
+    EXPECT_TRUE(editor->isCaretVisible());
+    press(WXK_LEFT);
+    EXPECT_TRUE(editor->isCaretVisible()) << "solid while keys are pressed";
+
+    other->SetFocus();
+    ASSERT_TRUE(katest::waitFor([&] { return wxWindow::FindFocus() == other; }));
+    editor->activate(true);
+    ASSERT_TRUE(editor->isCaretVisible());
+    for (int i = 0; i < 3; ++i) {
+        tick();
+        EXPECT_TRUE(editor->isCaretVisible()) << "no blink without the focus";
+    }
+}
+
+TEST_F(EditorTypingTest, KeysInAReadOnlyTextChangeNothing) {
+    auto text = showText(u"one two", 3);
+    text->setUserEditingAllowed(false);
+    type(U"xy");
+    for (const int code : {int(WXK_BACK), int(WXK_DELETE)})
+        press(code);
+    press(WXK_BACK, wxMOD_CONTROL);
+    press(WXK_RETURN, wxMOD_NONE, WXK_RETURN);
+    press(WXK_RETURN, wxMOD_SHIFT, WXK_RETURN);
+    altKeypad({2, 3, 3});
+    editor->writeBuffer();
+    EXPECT_EQ(text->getContent(), u"one two");
+    press(WXK_RIGHT);
+    EXPECT_EQ(caret(), 4) << "the caret still moves";
+}
+
 TEST_F(EditorTypingTest, TheRealKeyboardClickTypeEnterAndWordMoves) {
     auto text = showText(u"Start", 0);
     wxUIActionSimulator sim;

@@ -7,8 +7,10 @@
 #include "commands/Command.h"
 #include "commands/CommandRegistry.h"
 #include "commands/CommandStack.h"
+#include "commands/ContextCommand.h"
 #include "commands/DocumentCommand.h"
 #include "commands/StylingCommand.h"
+#include "commands/UndoContexts.h"
 #include "data/Code.h"
 #include "data/CodeRegistry.h"
 #include "data/Coding.h"
@@ -130,6 +132,16 @@ TEST_F(EditorTypingTest, ACommitWithoutCaretOrInAReadOnlyDocumentDropsTheText) {
     model->writeBuffer();
     EXPECT_EQ(text->getContent(), u"abc");
     EXPECT_TRUE(model->getTypingBuffer().empty());
+
+    text->setUserEditingAllowed(false);
+    model->setCaretPosition(1, text.get(), false);
+    model->appendToBuffer(u"x");
+    model->writeBuffer();
+    model->deleteCharacter(false, false, false);
+    model->deleteCharacter(true, false, false);
+    model->deleteWord(false);
+    model->insertLineBreak();
+    EXPECT_EQ(text->getContent(), u"abc");
     EXPECT_FALSE(stack->canUndo());
 }
 
@@ -499,6 +511,22 @@ TEST_F(EditorCaretTest, TheRelativeCaretSurvivesAnInsertionInAnEarlierParagraph)
     EXPECT_TRUE(model->setRelativeCaretPos(*kept));
     EXPECT_EQ(caret(), secondStart + 3 + 6);
     EXPECT_FALSE(model->setRelativeCaretPos(RelativeCaretPos()));
+}
+
+TEST_F(EditorCaretTest, ASpeakerRenameKeepsTheCaretOfTheActiveEditorInItsParagraph) {
+    const int secondStart = text->getParaStartPosition(1);
+    for (const bool active : {true, false}) {
+        SCOPED_TRACE(active);
+        model->setActive(active);
+        model->setCaretPosition(secondStart + 4, text.get(), false);
+        Command::execute(ContextCommand::createStartCommand(UNDO_CONTEXT_PERSON_RENAME, project));
+        // An edit inside the context moves the caret to the edit, as any insertion does.
+        Command::execute(DocumentCommand::createInsertTextCommand(text, 1, u"ab", {}));
+        ASSERT_EQ(caret(), 3);
+        Command::execute(ContextCommand::createEndCommand(UNDO_CONTEXT_PERSON_RENAME, project));
+        EXPECT_EQ(caret(), active ? secondStart + 2 + 4 : 3);
+        Command::execute(DocumentCommand::createDeleteContentCommand(text, Range(1, 2)));
+    }
 }
 
 } // namespace
