@@ -2,7 +2,9 @@
 
 #include "utils/HashCode.h"
 
+#include <array>
 #include <atomic>
+#include <cstddef>
 #include <mutex>
 #include <unordered_map>
 
@@ -10,15 +12,24 @@ namespace {
 
 std::atomic<int> nextId{1};
 
+/// The items by id, in shards by id, each with its own lock: items are made and dropped by the
+/// hundred thousand on several threads at once (the tokens of an export's workers), and one lock
+/// for all of them kept those threads waiting on each other.
 struct ItemIndex {
-    std::mutex mutex;
-    std::unordered_map<int, DataItem*> items;
+    struct alignas(64) Shard {
+        std::mutex mutex;
+        std::unordered_map<int, DataItem*> items;
+    };
+    static constexpr std::size_t SHARDS = 64;
+    std::array<Shard, SHARDS> shards;
+
+    Shard& of(int id) { return shards[static_cast<unsigned>(id) % SHARDS]; }
 };
 
-ItemIndex& itemIndex() {
+ItemIndex::Shard& itemIndex(int id) {
     // Never destroyed: items held in static objects may die after it otherwise.
     static ItemIndex* index = new ItemIndex;
-    return *index;
+    return index->of(id);
 }
 
 } // namespace
@@ -43,19 +54,19 @@ DataItem& DataItem::operator=(const DataItem& other) {
 }
 
 DataItem::~DataItem() {
-    ItemIndex& index = itemIndex();
+    ItemIndex::Shard& index = itemIndex(id_);
     std::lock_guard lock(index.mutex);
     index.items.erase(id_);
 }
 
 void DataItem::enregister() {
-    ItemIndex& index = itemIndex();
+    ItemIndex::Shard& index = itemIndex(id_);
     std::lock_guard lock(index.mutex);
     index.items[id_] = this;
 }
 
 DataItem* DataItem::findById(int id) {
-    ItemIndex& index = itemIndex();
+    ItemIndex::Shard& index = itemIndex(id);
     std::lock_guard lock(index.mutex);
     auto it = index.items.find(id);
     return it == index.items.end() ? nullptr : it->second;

@@ -58,7 +58,7 @@ public:
             throw std::logic_error("No job is left");
         std::unique_lock lock(mutex_);
         Slot& slot = slots_[taken_];
-        changed_.wait(lock, [&] { return slot.done || failure_; });
+        resultReady_.wait(lock, [&] { return slot.done || failure_; });
         if (!slot.done)
             std::rethrow_exception(failure_);
         if (slot.error)
@@ -66,7 +66,11 @@ public:
         Result result = std::move(*slot.result);
         slot.result.reset();
         ++taken_;
-        changed_.notify_all();
+        // One more job may start now; a worker that is busy takes it on when it is done.
+        const bool startable = started_ < slots_.size();
+        lock.unlock();
+        if (startable)
+            workAvailable_.notify_one();
         return result;
     }
 
@@ -77,10 +81,13 @@ private:
         bool done = false;
     };
 
+    // Each wake-up goes to the one thread that can act on it (the owner when the result it
+    // waits for is there, one worker when the window moves on): with many small jobs, waking
+    // every thread on every change cost more processor time than the jobs.
     void work() {
         std::unique_lock lock(mutex_);
         for (;;) {
-            changed_.wait(lock, [&] {
+            workAvailable_.wait(lock, [&] {
                 return stopping_ || failure_ || started_ >= slots_.size() ||
                        started_ < taken_ + window_;
             });
@@ -100,9 +107,16 @@ private:
             slot.result = std::move(result);
             slot.error = error;
             slot.done = true;
-            if (error && !failure_)
+            const bool failed = error && !failure_;
+            if (failed)
                 failure_ = error;
-            changed_.notify_all();
+            if (failed) {
+                // Every worker ends, and the owner learns of it whatever it waits for.
+                workAvailable_.notify_all();
+                resultReady_.notify_one();
+            } else if (index == taken_) {
+                resultReady_.notify_one();
+            }
         }
     }
 
@@ -111,7 +125,7 @@ private:
             std::lock_guard lock(mutex_);
             stopping_ = true;
         }
-        changed_.notify_all();
+        workAvailable_.notify_all();
         for (auto& thread : threads_)
             if (thread.joinable())
                 thread.join();
@@ -126,6 +140,7 @@ private:
     bool stopping_ = false;
     std::exception_ptr failure_;
     std::mutex mutex_;
-    std::condition_variable changed_;
+    std::condition_variable workAvailable_; // workers wait here
+    std::condition_variable resultReady_;   // the owner waits here
     std::vector<std::thread> threads_;
 };
