@@ -104,7 +104,11 @@ void Editor::onChar(wxKeyEvent& event) {
         return;
     }
     const wxChar character = event.GetUnicodeKey();
-    if (character != WXK_NONE && (character == u'\t' || character > 0x1F) && !isReturnKey(code)) {
+    // With Ctrl alone the toolkit here still delivers the printable character of digits and
+    // signs (Ctrl+letter comes as its control code): such a combination types nothing.
+    const bool controlCombination = event.ControlDown() && !event.AltDown();
+    if (character != WXK_NONE && (character == u'\t' || character > 0x1F) && !isReturnKey(code) &&
+        !controlCombination) {
         kastr typed;
         Utf16::append(typed, static_cast<char32_t>(character));
         typeText(typed);

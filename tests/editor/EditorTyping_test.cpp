@@ -234,6 +234,12 @@ TEST_F(EditorTypingTest, KeysWithoutCaretOrInAReadOnlyPlaceChangeNothing) {
     press(WXK_BACK, wxMOD_CONTROL);
     editor->writeBuffer();
     EXPECT_EQ(text->getContent(), u"abc");
+    // A Ctrl combination that is no hotkey types nothing, whatever character it comes with.
+    editor->setCaretPosition(1, text, false);
+    for (const wxChar c : {wxChar('.'), wxChar('7'), wxChar(11)})
+        press(c == 11 ? 'K' : int(c), wxMOD_CONTROL, c);
+    editor->writeBuffer();
+    EXPECT_EQ(text->getContent(), u"abc");
 }
 
 TEST_F(EditorTypingTest, TheCaretBlinksOnlyWithTheFocus) {
