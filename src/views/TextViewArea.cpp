@@ -276,32 +276,31 @@ void TextViewArea::createInfoPage(wxPanel* page, const char* introKey) {
     addScalableSpacer(sizer, INFO_TITLE_GAP);
     addInfoLabel(page, sizer, introKey, FontName::DIALOG_TEXT);
     addScalableSpacer(sizer, INFO_INTRO_GAP);
-    std::vector<TextViewInfoPanel*>* cards = nullptr;
-    if (page == pages[pageIndex(TextViewAreaPages::TRANSCRIPTION_INFO)]) {
-        const wxColour& colour = TEXT_VIEW_TRANSCRIPTION_INFO_PANEL_BG;
-        cards = &transcriptionCards;
-        cards->push_back(createInfoPanel(page, OPEN_TEXT_ID, "TEXT_VIEW_INFO_OPEN_TEXT_TITLE",
-                                         "TEXT_VIEW_INFO_OPEN_TEXT_BODY",
-                                         "TEXT_VIEW_INFO_OPEN_TEXT_HINT", colour));
-        cards->push_back(createInfoPanel(page, TYPE_MANUALLY_ID,
-                                         "TEXT_VIEW_INFO_MANUAL_TRANSCRIPTION_TITLE",
-                                         "TEXT_VIEW_INFO_MANUAL_TRANSCRIPTION_BODY",
-                                         "TEXT_VIEW_INFO_MANUAL_TRANSCRIPTION_HINT", colour));
-        cards->push_back(createInfoPanel(page, AUTOMATIC_TRANSCRIPTION_ID,
-                                         "TEXT_VIEW_INFO_AUTO_TRANSCRIPTION_TITLE",
-                                         "TEXT_VIEW_INFO_AUTO_TRANSCRIPTION_BODY",
-                                         "TEXT_VIEW_INFO_AUTO_TRANSCRIPTION_HINT", colour));
-    } else {
-        const wxColour& colour = TEXT_VIEW_ANALYSIS_INFO_PANEL_BG;
-        cards = &analysisCards;
-        cards->push_back(createInfoPanel(page, OPEN_TEXT_ID, "TEXT_VIEW_INFO_OPEN_TEXT_TITLE",
-                                         "TEXT_VIEW_INFO_OPEN_TEXT_BODY",
-                                         "TEXT_VIEW_INFO_OPEN_TEXT_HINT", colour));
-        cards->push_back(createInfoPanel(page, SWITCH_TO_TRANSCRIPTION_ID,
-                                         "TEXT_VIEW_INFO_SWITCH_TRANSCRIPTION_TITLE",
-                                         "TEXT_VIEW_INFO_SWITCH_TRANSCRIPTION_BODY",
-                                         "TEXT_VIEW_INFO_SWITCH_TRANSCRIPTION_HINT", colour));
-    }
+    struct Card {
+        int id;
+        const char* title;
+        const char* body;
+        const char* hint;
+    };
+    static const Card openText{OPEN_TEXT_ID, "TEXT_VIEW_INFO_OPEN_TEXT_TITLE",
+                               "TEXT_VIEW_INFO_OPEN_TEXT_BODY", "TEXT_VIEW_INFO_OPEN_TEXT_HINT"};
+    static const std::vector<Card> transcription{
+        openText,
+        {TYPE_MANUALLY_ID, "TEXT_VIEW_INFO_MANUAL_TRANSCRIPTION_TITLE",
+         "TEXT_VIEW_INFO_MANUAL_TRANSCRIPTION_BODY", "TEXT_VIEW_INFO_MANUAL_TRANSCRIPTION_HINT"},
+        {AUTOMATIC_TRANSCRIPTION_ID, "TEXT_VIEW_INFO_AUTO_TRANSCRIPTION_TITLE",
+         "TEXT_VIEW_INFO_AUTO_TRANSCRIPTION_BODY", "TEXT_VIEW_INFO_AUTO_TRANSCRIPTION_HINT"}};
+    static const std::vector<Card> analysis{
+        openText,
+        {SWITCH_TO_TRANSCRIPTION_ID, "TEXT_VIEW_INFO_SWITCH_TRANSCRIPTION_TITLE",
+         "TEXT_VIEW_INFO_SWITCH_TRANSCRIPTION_BODY", "TEXT_VIEW_INFO_SWITCH_TRANSCRIPTION_HINT"}};
+    const bool transcriptionPage = page == pages[pageIndex(TextViewAreaPages::TRANSCRIPTION_INFO)];
+    const wxColour& colour = transcriptionPage ? TEXT_VIEW_TRANSCRIPTION_INFO_PANEL_BG
+                                               : TEXT_VIEW_ANALYSIS_INFO_PANEL_BG;
+    std::vector<TextViewInfoPanel*>* cards =
+        transcriptionPage ? &transcriptionCards : &analysisCards;
+    for (const Card& card : transcriptionPage ? transcription : analysis)
+        cards->push_back(createInfoPanel(page, card.id, card.title, card.body, card.hint, colour));
     sizer->Add(createInfoPanelRow(*cards), 0, wxEXPAND);
     page->SetSizer(sizer);
 }

@@ -306,3 +306,19 @@ TEST_F(TextViewAreaTest, ADestroyedViewIsNeverCalled) {
     DocumentRegistry::remove(text);
     katest::processEvents();
 }
+
+// Before start-up sets a mode the switch holds none: the view reads it as the analysis mode.
+class TextViewWithoutModeTest : public katest::MediaProjectFixture {};
+
+TEST_F(TextViewWithoutModeTest, AModeNotYetSetReadsAsAnalysis) {
+    // Only a process whose switch never had a mode can show it; ctest runs each test alone.
+    if (GlobalSwitch::getInstance()->getMode() != NO_MODE)
+        GTEST_SKIP() << "an earlier test of this process set a mode";
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "no mode", wxPoint(20, 20), wxSize(900, 700));
+    TextViewArea* view = TextViewArea::create(frame);
+    EXPECT_EQ(view->getBook()->getCurrentPage(), Page::ANALYSIS_INFO);
+    katest::feed(*view->getSingleFilter(), {text});
+    EXPECT_EQ(view->getBook()->getCurrentPage(), Page::ANALYSIS_TEXT);
+    frame->Destroy();
+    katest::processEvents();
+}

@@ -37,17 +37,9 @@ public:
         factories.push_back(
             {TEXT_VIEW_ID, [](wxWindow* parent) -> View* { return TextViewArea::create(parent); }});
         area = ViewPanelArea::create(frame, std::move(factories));
-        auto* sizer = new wxBoxSizer(wxVERTICAL);
-        sizer->Add(selector, 0, wxEXPAND);
-        sizer->Add(area, 1, wxEXPAND);
-        frame->SetSizer(sizer);
-        controller = std::make_unique<ViewSelectorViewAreaController>(&hotkeys);
-        controller->setViewPanelArea(area);
-        controller->setViewSelector(selector);
-        ViewSelectorData data;
-        data.views = area->getViews();
-        data.tabIds = {TEXT_VIEW_ID, SUMMARY_VIEW_ID};
-        selector->setData(data);
+        katest::stackSelectorAboveArea(frame, selector, area);
+        controller = katest::connectSwitching(selector, area, &hotkeys);
+        katest::showTabs(selector, area, {TEXT_VIEW_ID, SUMMARY_VIEW_ID});
         frame->Show();
         ASSERT_TRUE(katest::showAndWait(frame));
         selector->setSelectedView(TEXT_VIEW_ID);

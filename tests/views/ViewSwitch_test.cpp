@@ -24,14 +24,8 @@ public: // the case tables reach the fixture
     void SetUp() override {
         hotkeys.init(Converter::stdPath2wxstr(dir.path()) + "/");
         build({TEXT, SUMMARY, TABLE, SEARCH});
-        controller = std::make_unique<ViewSelectorViewAreaController>(&hotkeys);
-        controller->setViewPanelArea(area);
-        controller->setViewSelector(selector);
-        ViewSelectorData data;
-        data.views = area->getViews();
-        data.tabIds = {TEXT, SUMMARY, TABLE};
-        data.trailingTabIds = {SEARCH};
-        selector->setData(data);
+        controller = connectSwitching(selector, area, &hotkeys);
+        showTabs(selector, area, {TEXT, SUMMARY, TABLE}, {SEARCH});
     }
     void TearDown() override {
         controller.reset();
@@ -126,17 +120,9 @@ TEST_F(ViewSwitchTest, AViewWithoutFocusWindowsTakesTheFocusItself) {
                      return static_cast<View*>(
                          TestView::create(p, SUMMARY, I18N_VIEW_SUMMARY, &log, false));
                  }}});
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(selector, 0, wxEXPAND);
-    sizer->Add(area, 1, wxEXPAND);
-    frame->SetSizer(sizer);
-    controller = std::make_unique<ViewSelectorViewAreaController>(&hotkeys);
-    controller->setViewPanelArea(area);
-    controller->setViewSelector(selector);
-    ViewSelectorData data;
-    data.views = area->getViews();
-    data.tabIds = {TEXT, SUMMARY};
-    selector->setData(data);
+    stackSelectorAboveArea(frame, selector, area);
+    controller = connectSwitching(selector, area, &hotkeys);
+    showTabs(selector, area, {TEXT, SUMMARY});
     takeKeyboard();
     ASSERT_EQ(view(SUMMARY)->getDefaultFocusWindow(), nullptr);
     selector->setSelectedView(SUMMARY);
@@ -223,9 +209,7 @@ TEST_F(ViewSwitchTest, HotkeysWithoutViewsOrDataChangeNothing) {
     frame = nullptr;
     build({TEXT, TABLE});
     log.calls.clear();
-    controller = std::make_unique<ViewSelectorViewAreaController>(&hotkeys);
-    controller->setViewPanelArea(area);
-    controller->setViewSelector(selector);
+    controller = connectSwitching(selector, area, &hotkeys);
     // Before the first record: consumed, nothing happens.
     const std::vector<std::pair<int, int>> keys{
         {WXK_F1, wxMOD_CONTROL}, {WXK_TAB, wxMOD_CONTROL}, {WXK_TAB, wxMOD_CONTROL | wxMOD_SHIFT}};

@@ -12,6 +12,7 @@
 #include "views/ViewIds.h"
 #include "views/ViewPanelArea.h"
 #include "views/ViewSelector.h"
+#include "views/ViewSelectorViewAreaController.h"
 
 #include <gtest/gtest.h>
 #include <wx/frame.h>
@@ -20,6 +21,7 @@
 #include <wx/uiaction.h>
 
 #include <cstdlib>
+#include <memory>
 
 #include <string>
 #include <vector>
@@ -144,6 +146,34 @@ inline ViewSelectorData selectorData(const std::map<int, View*>& views, bool wit
     return data;
 }
 
+/// The frame's sizer: the selector above the panel area, which takes the rest.
+inline void stackSelectorAboveArea(wxFrame* frame, ViewSelector* selector, ViewPanelArea* area) {
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(selector, 0, wxEXPAND);
+    sizer->Add(area, 1, wxEXPAND);
+    frame->SetSizer(sizer);
+}
+
+/// The view-switching controller over the selector and the area, connected before the first
+/// record, as the main window does it.
+inline std::unique_ptr<ViewSelectorViewAreaController>
+connectSwitching(ViewSelector* selector, ViewPanelArea* area, const HotkeyManager* hotkeys) {
+    auto controller = std::make_unique<ViewSelectorViewAreaController>(hotkeys);
+    controller->setViewPanelArea(area);
+    controller->setViewSelector(selector);
+    return controller;
+}
+
+/// Gives the selector the area's views with the tabs of the main row and the trailing ones.
+inline void showTabs(ViewSelector* selector, ViewPanelArea* area, std::vector<int> tabIds,
+                     std::vector<int> trailingTabIds = {}) {
+    ViewSelectorData data;
+    data.views = area->getViews();
+    data.tabIds = std::move(tabIds);
+    data.trailingTabIds = std::move(trailingTabIds);
+    selector->setData(data);
+}
+
 /// A frame with a view selector (id 277) above a view panel area (id 357) of test views,
 /// shown at (40, 40); the English texts are installed.
 class ViewFrameFixture : public ::testing::Test {
@@ -152,10 +182,7 @@ public: // the case tables reach the fixture
         frame = new wxFrame(nullptr, wxID_ANY, "views", wxPoint(40, 40), size);
         selector = new ViewSelector(frame, ViewSelector::WINDOW_ID);
         area = ViewPanelArea::create(frame, testFactories(ids, &log));
-        auto* sizer = new wxBoxSizer(wxVERTICAL);
-        sizer->Add(selector, 0, wxEXPAND);
-        sizer->Add(area, 1, wxEXPAND);
-        frame->SetSizer(sizer);
+        stackSelectorAboveArea(frame, selector, area);
         selector->connectViewSelectorAction(ViewSelectorAction::VIEW_SELECTED,
                                             &ViewFrameFixture::onSelected, this);
     }
