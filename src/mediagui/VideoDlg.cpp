@@ -54,17 +54,25 @@ void VideoDlg::adjustSizeAndPosition() {
     const wxPoint position = GetPosition();
     const wxSize newSize =
         geometry::adjustSizeToAspectRatioWithMinimum(client, videoRatio, minimumClientSize());
-    wxPoint newPosition = lastPosition;
-    if (lastPosition != wxDefaultPosition) {
-        if (client.x != lastClientSize.x && lastPosition.x != position.x)
-            newPosition.x -= newSize.x - lastClientSize.x;
-        else if (client.y != lastClientSize.y && lastPosition.y != position.y)
-            newPosition.y -= newSize.y - lastClientSize.y;
+    // An edge dragged on the left or the top moved the window since the last adjustment: the
+    // opposite edge stays where the user left it. (The toolkit reports the new position before
+    // the new size, so the last move alone cannot tell a dragged left edge.)
+    wxPoint newPosition = position;
+    bool moved = false;
+    if (lastClientSize != wxSize(0, 0)) {
+        if (client.x != lastClientSize.x && position.x != lastAdjustedPosition.x) {
+            newPosition.x = position.x + client.x - newSize.x;
+            moved = true;
+        } else if (client.y != lastClientSize.y && position.y != lastAdjustedPosition.y) {
+            newPosition.y = position.y + client.y - newSize.y;
+            moved = true;
+        }
     }
     SetClientSize(newSize);
-    if (lastPosition != wxDefaultPosition)
+    if (moved)
         setPosition(newPosition, false);
     lastClientSize = GetClientSize();
+    lastAdjustedPosition = newPosition;
 }
 
 void VideoDlg::restoreLook(double ratio, const wxSize& clientSize, const wxPoint& position) {
@@ -72,6 +80,7 @@ void VideoDlg::restoreLook(double ratio, const wxSize& clientSize, const wxPoint
     if (clientSize.x > 0 && clientSize.y > 0)
         SetClientSize(clientSize);
     lastClientSize = GetClientSize();
+    lastAdjustedPosition = position;
     if (position == wxDefaultPosition)
         return;
     positionRestored = true;
@@ -84,14 +93,17 @@ void VideoDlg::beforeOpen() {
         return;
     if (wxTopLevelWindow* main = MessageDlg::getMainFrame()) {
         const wxRect rect = main->GetScreenRect();
-        setPosition(wxPoint(rect.x + rect.width - GetSize().x - 1, rect.y + rect.height / 2),
-                    false);
+        // Moved now: the opening that runs this hook shows the window where it is.
+        move(wxPoint(rect.x + rect.width - GetSize().x - 1, rect.y + rect.height / 2), false);
     }
 }
 
 void VideoDlg::onSize(wxSizeEvent& event) {
     event.Skip();
     CallAfter([this] {
+        // A size the user gave keeps the ratio; the adjustment's own size changes nothing.
+        if (IsShown() && lastClientSize != wxSize(0, 0) && GetClientSize() != lastClientSize)
+            adjustSizeAndPosition();
         if (player) {
             const wxSize size = GetClientSize();
             player->setRenderSize(RenderSize{size.x, size.y});

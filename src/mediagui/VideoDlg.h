@@ -57,4 +57,5 @@ private:
     wxPoint lastPosition = wxDefaultPosition;
     bool positionRestored = false;
     wxSize lastClientSize = wxSize(0, 0);
+    wxPoint lastAdjustedPosition = wxDefaultPosition;
 };

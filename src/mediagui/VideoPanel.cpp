@@ -5,7 +5,6 @@
 
 #include <wx/dcbuffer.h>
 #include <wx/image.h>
-#include <wx/rawbmp.h>
 
 #include <mutex>
 
@@ -44,48 +43,36 @@ void VideoPanel::onPaint(wxPaintEvent&) {
 }
 
 void VideoPanel::paintFrame(wxDC& dc) {
-    VideoFrameBuffers& buffers = *getFrameBuffers();
-    buffers.swapBuffers();
+    const bool newFrame = getFrameBuffers()->swapBuffers();
+    if (newFrame)
+        ++framesShown;
     const wxColour background(24, 24, 24);
     dc.SetBrush(CachedBrushList::getInstance().findOrCreateBrush(background, wxBRUSHSTYLE_SOLID));
     dc.SetPen(CachedPenList::getInstance().findOrCreatePen(background, 1, wxPENSTYLE_SOLID));
     dc.DrawRectangle(wxPoint(0, 0), GetClientSize());
-    if (copyFrontFrame())
+    if (updateBitmap(newFrame))
         dc.DrawBitmap(frameBitmap, 0, 0);
 }
 
-bool VideoPanel::copyFrontFrame() {
+bool VideoPanel::updateBitmap(bool newFrame) {
     VideoFrameBuffers& buffers = *getFrameBuffers();
     std::lock_guard lock(buffers.frontMutex);
     const VideoFrame& frame = buffers.front;
-    if (!frame.ready || frame.empty())
+    if (!frame.ready || frame.empty()) {
+        frameBitmap = wxBitmap(); // video went off: nothing of the old frame stays
         return false;
-    if (!frameBitmap.IsOk() || frameBitmap.GetWidth() != frame.width() ||
-        frameBitmap.GetHeight() != frame.height()) {
-        frameBitmap = wxBitmap(frame.width(), frame.height(), 24);
-        ++bitmapAllocations;
-        if (!frameBitmap.IsOk())
+    }
+    if (!newFrame && frameBitmap.IsOk())
+        return true; // a repaint of the same frame
+    // The image is kept while the frame size stays; red, green and blue of each "rgb0" pixel.
+    if (!frameImage.IsOk() || frameImage.GetWidth() != frame.width() ||
+        frameImage.GetHeight() != frame.height()) {
+        frameImage = wxImage(frame.width(), frame.height(), false);
+        ++imageAllocations;
+        if (!frameImage.IsOk())
             return false;
     }
-    // The bitmap's own pixels take red, green and blue of each "rgb0" pixel.
-    wxNativePixelData data(frameBitmap);
-    if (data) {
-        wxNativePixelData::Iterator row(data);
-        for (int y = 0; y < frame.height(); ++y) {
-            const std::uint8_t* source = frame.data() + frame.stride() * y;
-            wxNativePixelData::Iterator pixel = row;
-            for (int x = 0; x < frame.width(); ++x, source += 4, ++pixel) {
-                pixel.Red() = source[0];
-                pixel.Green() = source[1];
-                pixel.Blue() = source[2];
-            }
-            row.OffsetY(data, 1);
-        }
-        return true;
-    }
-    // Without direct access the picture goes through an image.
-    wxImage image(frame.width(), frame.height(), false);
-    unsigned char* target = image.GetData();
+    unsigned char* target = frameImage.GetData();
     for (int y = 0; y < frame.height(); ++y) {
         const std::uint8_t* source = frame.data() + frame.stride() * y;
         for (int x = 0; x < frame.width(); ++x, source += 4, target += 3) {
@@ -94,6 +81,6 @@ bool VideoPanel::copyFrontFrame() {
             target[2] = source[2];
         }
     }
-    frameBitmap = wxBitmap(image);
+    frameBitmap = wxBitmap(frameImage);
     return frameBitmap.IsOk();
 }

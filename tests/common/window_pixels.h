@@ -34,6 +34,18 @@ wxImage drawToImage(W* window, wxSize size = wxDefaultSize, const wxColour& back
     return bitmap.ConvertToImage();
 }
 
+/// What a window that paints through a public paintFrame(wxDC&) (a video panel) shows, at its
+/// client size.
+template <typename W> wxImage paintToImage(W* window) {
+    const wxSize size = window->GetClientSize();
+    wxBitmap bitmap(size.x, size.y, 24);
+    {
+        wxMemoryDC dc(bitmap);
+        window->paintFrame(dc);
+    }
+    return bitmap.ConvertToImage();
+}
+
 inline wxColour pixelOf(const wxImage& image, int x, int y) {
     return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
 }

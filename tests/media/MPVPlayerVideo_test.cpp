@@ -36,59 +36,6 @@ std::ostream& operator<<(std::ostream& out, const Rgb& c) {
     return out << "(" << c.r << ", " << c.g << ", " << c.b << ")";
 }
 
-// Clips of a solid colour with a sine, H.264 in MP4.
-std::filesystem::path colourClip(const std::string& colour, const std::string& size,
-                                 double seconds = 2, const std::string& extra = {}) {
-    const std::string d = std::to_string(seconds);
-    std::vector<std::string> argv = {
-        "ffmpeg", "-nostdin", "-v",        "error",
-        "-f",     "lavfi",    "-i",        "color=c=" + colour + ":s=" + size + ":r=25:d=" + d,
-        "-f",     "lavfi",    "-i",        "sine=frequency=440:sample_rate=44100:duration=" + d,
-        "-c:v",   "libx264",  "-pix_fmt",  "yuv420p",
-        "-c:a",   "aac",      "-shortest", "-f",
-        "mp4"};
-    return media().make(colour + "-" + size + "-" + d + extra + ".mp4", argv);
-}
-
-// The red clip remuxed with a display rotation of 90 degrees.
-std::filesystem::path rotatedClip() {
-    const auto source = colourClip("red", "64x48");
-    return media().make("red-rotated-90.mp4",
-                        {"ffmpeg", "-nostdin", "-v", "error", "-i", source.string(), "-c", "copy",
-                         "-metadata:s:v:0", "rotate=90", "-f", "mp4"});
-}
-
-// An MP3 with an attached picture (cover art).
-std::filesystem::path mp3WithPicture() {
-    const auto picture =
-        media().make("cover.png", {"ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i",
-                                   "color=c=blue:s=32x32:d=1", "-frames:v", "1", "-f", "image2"});
-    return media().make("with-cover.mp3", {"ffmpeg",
-                                           "-nostdin",
-                                           "-v",
-                                           "error",
-                                           "-f",
-                                           "lavfi",
-                                           "-i",
-                                           "sine=frequency=440:duration=2",
-                                           "-i",
-                                           picture.string(),
-                                           "-map",
-                                           "0:a",
-                                           "-map",
-                                           "1:v",
-                                           "-c:a",
-                                           "libmp3lame",
-                                           "-c:v",
-                                           "png",
-                                           "-disposition:v",
-                                           "attached_pic",
-                                           "-id3v2_version",
-                                           "3",
-                                           "-f",
-                                           "mp3"});
-}
-
 Rgb frontPixel(VideoFrameBuffers& buffers, int x, int y) {
     std::lock_guard lock(buffers.frontMutex);
     const std::uint8_t* p = buffers.front.data() + buffers.front.stride() * y + 4 * x;
@@ -169,7 +116,7 @@ protected:
 
 TEST_F(VideoPlayerTest, RedVideoReachesTheBackBufferAndVideoSwitchesOffOnRequest) {
     const std::thread::id testThread = std::this_thread::get_id();
-    openShowing(colourClip("red", "64x48"));
+    openShowing(media().colourVideo("red", "64x48"));
     EXPECT_EQ(frontPixel(*surface.getFrameBuffers(), 32, 24), (Rgb{254, 0, 0}));
     EXPECT_EQ(frontSize(), (RenderSize{64, 48}));
     EXPECT_EQ(player->getVideoWidth(), 64);
@@ -196,7 +143,7 @@ TEST_F(VideoPlayerTest, RedVideoReachesTheBackBufferAndVideoSwitchesOffOnRequest
 }
 
 TEST_F(VideoPlayerTest, InactivePlayerPausesAndSwitchesVideoOffAndBackOn) {
-    openShowing(colourClip("red", "64x48"));
+    openShowing(media().colourVideo("red", "64x48"));
     player->play();
     ASSERT_TRUE(pumpUntil([&] { return player->getMediaState() == MEDIA_STATE_PLAYING; }));
     player->setActive(false);
@@ -215,11 +162,11 @@ TEST_F(VideoPlayerTest, InactivePlayerPausesAndSwitchesVideoOffAndBackOn) {
 }
 
 TEST_F(VideoPlayerTest, NextLoadAfterClearWaitsForItsOwnFirstFrame) {
-    openShowing(colourClip("red", "64x48"));
+    openShowing(media().colourVideo("red", "64x48"));
     player->clear();
     EXPECT_FALSE(player->isVideoSupportEnabled());
     EXPECT_EQ(player->getVideoWidth(), 0);
-    openShowing(colourClip("lime", "64x48"));
+    openShowing(media().colourVideo("lime", "64x48"));
     const Rgb pixel = frontPixel(*surface.getFrameBuffers(), 10, 10);
     EXPECT_LT(pixel.r, 10) << pixel;
     EXPECT_GT(pixel.g, 240) << pixel;
@@ -229,7 +176,7 @@ TEST_F(VideoPlayerTest, NextLoadAfterClearWaitsForItsOwnFirstFrame) {
 }
 
 TEST_F(VideoPlayerTest, CoverArtOfAnMp3IsNoVideo) {
-    openLoaded(mp3WithPicture());
+    openLoaded(media().mp3WithPicture());
     player->play();
     const int position = player->getPosition();
     ASSERT_TRUE(pumpUntil([&] { return player->getPosition() > position + 300; }));
@@ -246,7 +193,7 @@ TEST_F(VideoPlayerTest, VideoWithoutAudioPlays) {
 }
 
 TEST_F(VideoPlayerTest, RotatedVideoIsAnErrorOncePerLoadAndAudioPlaysOn) {
-    const auto rotated = rotatedClip();
+    const auto rotated = media().rotatedVideo();
     for (int load = 1; load <= 2; ++load) {
         SCOPED_TRACE(load);
         log.entries.clear();
@@ -278,7 +225,7 @@ TEST_F(VideoPlayerTest, RenderSizeFollowsTheWindowAndTheVideosRatio) {
         {"zero renders nothing", {-1, -1}, {0, 0}, {0, 0}, false},
         {"negative renders nothing", {-1, -1}, {-5, 40}, {-5, 40}, false},
     };
-    const auto clip = colourClip("red", "64x48");
+    const auto clip = media().colourVideo("red", "64x48");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         player->clear();
@@ -304,7 +251,7 @@ TEST_F(VideoPlayerTest, RenderSizeFollowsTheWindowAndTheVideosRatio) {
 }
 
 TEST_F(VideoPlayerTest, OversizedRenderSizeIsARenderErrorWithoutACrash) {
-    openShowing(colourClip("red", "64x48"));
+    openShowing(media().colourVideo("red", "64x48"));
     WxLogCapture logs;
     player->setRenderSize(RenderSize{16384, 16384});
     ASSERT_TRUE(pumpUntil([&] { return log.errors() == std::vector<int>{4}; }));
@@ -316,7 +263,7 @@ TEST_F(VideoPlayerTest, SurfaceGoneOrNoneWhilePlayingDrawsNothing) {
     auto other = std::make_unique<CountingSurface>();
     auto buffers = other->getFrameBuffers();
     player->setVideoPanel(other.get());
-    openLoaded(colourClip("red", "64x48", 3));
+    openLoaded(media().colourVideo("red", "64x48", 3));
     ASSERT_TRUE(pumpUntil([&] { return player->isVideoSupportEnabled(); }));
     player->play();
     ASSERT_TRUE(pumpUntil([&] { return other->changes() > 3; }));
@@ -332,7 +279,7 @@ TEST_F(VideoPlayerTest, SurfaceGoneOrNoneWhilePlayingDrawsNothing) {
 }
 
 TEST_F(VideoPlayerTest, BusyWorkersSkipTheFrameWithoutAThread) {
-    openShowing(colourClip("red", "64x48"));
+    openShowing(media().colourVideo("red", "64x48"));
     ASSERT_TRUE(pumpUntil([&] { return player->getActiveRenderThreads() == 0; }));
     std::mutex mutex;
     std::condition_variable changed;
@@ -372,7 +319,7 @@ TEST(VideoPlayerPerformanceTest, BusyWorkersWarnAtMostOncePerFiveSecondsAcrossPl
     CountingSurface second;
     auto a = MPVPlayer::createMPVPlayer(&first, "WarnA");
     auto b = MPVPlayer::createMPVPlayer(&second, "WarnB");
-    const auto clip = colourClip("red", "64x48", 12);
+    const auto clip = media().colourVideo("red", "64x48", 12);
     for (MPVPlayer* p : {a.get(), b.get()}) {
         ASSERT_TRUE(p->open(clip, true));
         ASSERT_TRUE(pumpUntil([&] { return p->isVideoSupportEnabled(); }));
@@ -402,7 +349,7 @@ TEST(VideoPlayerShutdownTest, DestroyingAPlayingPlayerLeavesNoThread) {
     {
         CountingSurface surface;
         auto player = MPVPlayer::createMPVPlayer(&surface, "DestroyPlaying");
-        ASSERT_TRUE(player->open(colourClip("red", "64x48"), true));
+        ASSERT_TRUE(player->open(media().colourVideo("red", "64x48"), true));
         ASSERT_TRUE(pumpUntil([&] { return player->isVideoSupportEnabled(); }));
         player->play();
         ASSERT_TRUE(pumpUntil([&] { return surface.changes() > 5; }));
@@ -416,7 +363,7 @@ TEST(VideoPlayerShutdownTest, WorkerHeldPastTheWaitNeverTouchesTheFreedPlayer) {
     const int before = threadCount();
     auto surface = std::make_unique<CountingSurface>();
     auto player = MPVPlayer::createMPVPlayer(surface.get(), "DestroyHeld");
-    ASSERT_TRUE(player->open(colourClip("red", "64x48"), true));
+    ASSERT_TRUE(player->open(media().colourVideo("red", "64x48"), true));
     ASSERT_TRUE(pumpUntil([&] { return player->isVideoSupportEnabled(); }));
     auto gate = std::make_shared<std::pair<std::mutex, std::condition_variable>>();
     auto state = std::make_shared<int>(0); // 1 held, 2 released

@@ -139,6 +139,66 @@ fs::path TestMedia::videoWithoutAudio() {
                  "testsrc=duration=2:size=160x120:rate=10", "-an", "-c:v", "mpeg4", "-f", "mp4"});
 }
 
+namespace {
+// An H.264 video of the lavfi source with a sine of the same length.
+std::vector<std::string> videoWithSine(const std::string& source, int seconds) {
+    const std::string d = std::to_string(seconds);
+    return {"ffmpeg", "-nostdin", "-v",        "error",
+            "-f",     "lavfi",    "-i",        source + ":d=" + d,
+            "-f",     "lavfi",    "-i",        "sine=frequency=440:sample_rate=44100:duration=" + d,
+            "-c:v",   "libx264",  "-pix_fmt",  "yuv420p",
+            "-c:a",   "aac",      "-shortest", "-f",
+            "mp4"};
+}
+} // namespace
+
+fs::path TestMedia::colourVideo(const std::string& colour, const std::string& size, int seconds) {
+    return make(colour + "-" + size + "-" + std::to_string(seconds) + "s.mp4",
+                videoWithSine("color=c=" + colour + ":s=" + size + ":r=25", seconds));
+}
+
+fs::path TestMedia::rotatedVideo() {
+    const fs::path source = colourVideo("red", "64x48");
+    return make("red-64x48-rotated-90.mp4",
+                {"ffmpeg", "-nostdin", "-v", "error", "-i", source.string(), "-c", "copy",
+                 "-metadata:s:v:0", "rotate=90", "-f", "mp4"});
+}
+
+fs::path TestMedia::patternVideo(const std::string& size, int seconds) {
+    return make("testsrc2-" + size + "-" + std::to_string(seconds) + "s.mp4",
+                videoWithSine("testsrc2=s=" + size + ":r=30", seconds));
+}
+
+fs::path TestMedia::mp3WithPicture() {
+    const fs::path picture =
+        make("cover.png", {"ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i",
+                           "color=c=blue:s=32x32:d=1", "-frames:v", "1", "-f", "image2"});
+    return make("sine-2s-with-cover.mp3", {"ffmpeg",
+                                           "-nostdin",
+                                           "-v",
+                                           "error",
+                                           "-f",
+                                           "lavfi",
+                                           "-i",
+                                           "sine=frequency=440:duration=2",
+                                           "-i",
+                                           picture.string(),
+                                           "-map",
+                                           "0:a",
+                                           "-map",
+                                           "1:v",
+                                           "-c:a",
+                                           "libmp3lame",
+                                           "-c:v",
+                                           "png",
+                                           "-disposition:v",
+                                           "attached_pic",
+                                           "-id3v2_version",
+                                           "3",
+                                           "-f",
+                                           "mp3"});
+}
+
 fs::path TestMedia::textNamedMp3() {
     std::lock_guard lock(mutex_);
     const fs::path target = folder_ / "text.mp3";

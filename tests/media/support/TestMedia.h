@@ -27,6 +27,15 @@ public:
     std::filesystem::path truncatedMp3();
     /// 2 s of video (160x120) without an audio track.
     std::filesystem::path videoWithoutAudio();
+    /// H.264 video of one colour (an ffmpeg colour name) with a 440 Hz sine, MP4 at 25 frames.
+    std::filesystem::path colourVideo(const std::string& colour, const std::string& size,
+                                      int seconds = 2);
+    /// The 2 s red 64x48 colour video remuxed with the display rotation of 90 degrees.
+    std::filesystem::path rotatedVideo();
+    /// ffmpeg's moving test pattern "testsrc2" with a sine, H.264 at 30 frames per second.
+    std::filesystem::path patternVideo(const std::string& size, int seconds);
+    /// 2 s of sine as MP3 with an attached blue picture (cover art).
+    std::filesystem::path mp3WithPicture();
     /// A text file named ".mp3".
     std::filesystem::path textNamedMp3();
     /// An empty file named ".mp3".

@@ -1,0 +1,168 @@
+// The video window over a test main frame (window id 100) under Xvfb without a window manager,
+// so positions and sizes are exact; and the video panel showing a real player's frames.
+#include "mediagui/VideoDlg.h"
+
+#include "MediaProjectFixture.h"
+#include "common/gui_test_app.h"
+#include "common/window_pixels.h"
+#include "dialogs/MessageDlg.h"
+#include "media/MPVPlayer.h"
+#include "mediagui/VideoPanel.h"
+#include "pgf/Geometry.h"
+#include "prefs/PreferenceManager.h"
+#include "utils/PrefIds.h"
+
+#include <wx/frame.h>
+
+#include <gtest/gtest.h>
+
+using namespace katest;
+
+namespace {
+
+class VideoDlgTest : public MediaProjectFixture {
+protected:
+    void SetUp() override {
+        MediaProjectFixture::SetUp();
+        frame = new wxFrame(nullptr, MessageDlg::MAIN_FRAME_ID, "main", wxPoint(100, 80),
+                            wxSize(800, 600));
+        ASSERT_TRUE(showAndWait(frame));
+    }
+    void TearDown() override {
+        if (dlg)
+            dlg->Destroy();
+        frame->Destroy();
+        processEvents();
+        MediaProjectFixture::TearDown();
+    }
+
+    VideoDlg* makeDlg() {
+        dlg = new VideoDlg(frame);
+        return dlg;
+    }
+    bool openAndWait() {
+        dlg->open();
+        return showAndWait(dlg);
+    }
+    wxRect screenRect() const { return wxRect(dlg->GetPosition(), dlg->GetClientSize()); }
+
+    wxFrame* frame = nullptr;
+    VideoDlg* dlg = nullptr;
+};
+
+} // namespace
+
+TEST_F(VideoDlgTest, FirstOpenSitsAtTheMainWindowsRightEdgeAndLaterOpensKeepTheLastPlace) {
+    makeDlg();
+    ASSERT_TRUE(openAndWait());
+    const wxRect main = frame->GetScreenRect();
+    EXPECT_TRUE(waitFor([&] {
+        return dlg->GetPosition() ==
+               wxPoint(main.x + main.width - dlg->GetSize().x - 1, main.y + main.height / 2);
+    })) << dlg->GetPosition().x
+        << "," << dlg->GetPosition().y;
+
+    dlg->setPosition(wxPoint(150, 120), false);
+    ASSERT_TRUE(waitFor([&] { return dlg->GetPosition() == wxPoint(150, 120); }));
+    dlg->close();
+    ASSERT_TRUE(waitFor([&] { return !dlg->IsShown(); }));
+    ASSERT_TRUE(openAndWait());
+    EXPECT_TRUE(waitFor([&] { return dlg->GetPosition() == wxPoint(150, 120); }))
+        << dlg->GetPosition().x << "," << dlg->GetPosition().y;
+}
+
+TEST_F(VideoDlgTest, TitleMinimumSizeAndStayOnTopFollowTheirRules) {
+    for (bool onTop : {false, true}) {
+        SCOPED_TRACE(onTop);
+        mainPrefs->ChangePref(PREFID_VIDEO_ON_TOP, onTop);
+        makeDlg();
+        EXPECT_EQ((dlg->GetWindowStyleFlag() & wxSTAY_ON_TOP) != 0, onTop);
+        EXPECT_EQ(dlg->GetTitle(), "ka media player");
+        dlg->setTitle("interview.mp4");
+        EXPECT_EQ(dlg->GetTitle(), "interview.mp4");
+        dlg->setTitle(wxString());
+        EXPECT_EQ(dlg->GetTitle(), "ka media player");
+        ASSERT_TRUE(openAndWait());
+        dlg->SetClientSize(wxSize(50, 40));
+        EXPECT_TRUE(waitFor([&] { return dlg->GetClientSize() == wxSize(200, 150); }))
+            << dlg->GetClientSize().x << "x" << dlg->GetClientSize().y;
+        dlg->Destroy();
+        dlg = nullptr;
+        processEvents();
+    }
+}
+
+TEST_F(VideoDlgTest, RatioFitsTheClientAndADraggedEdgeKeepsTheOppositeOne) {
+    makeDlg();
+    ASSERT_TRUE(openAndWait());
+    dlg->setPosition(wxPoint(300, 200), false);
+    dlg->SetClientSize(wxSize(400, 300));
+    ASSERT_TRUE(waitFor([&] {
+        return dlg->GetClientSize() == wxSize(400, 300) && dlg->GetPosition() == wxPoint(300, 200);
+    }));
+    const double ratio = 16.0 / 9.0;
+    dlg->setVideoRatio(ratio);
+    const wxSize fitted = geometry::adjustSizeToAspectRatioWithMinimum(
+        wxSize(400, 300), ratio, VideoDlg::minimumClientSize());
+    ASSERT_TRUE(waitFor([&] { return dlg->GetClientSize() == fitted; }))
+        << dlg->GetClientSize().x << "x" << dlg->GetClientSize().y;
+    processEvents();
+
+    struct Drag {
+        const char* what;
+        int dx, dy, dw, dh; // of the window's rectangle, in one SetSize
+        bool keepsRight;    // else the bottom is kept
+    } drags[] = {
+        {"left edge outwards", -90, 0, 90, 0, true},
+        {"left edge inwards", 60, 0, -60, 0, true},
+        {"top edge outwards", 0, -70, 0, 70, false},
+    };
+    for (const Drag& d : drags) {
+        SCOPED_TRACE(d.what);
+        const wxRect before = screenRect();
+        const wxRect dragged(before.x + d.dx, before.y + d.dy, before.width + d.dw,
+                             before.height + d.dh);
+        dlg->SetSize(dragged.x, dragged.y, dlg->ClientToWindowSize(dragged.GetSize()).x,
+                     dlg->ClientToWindowSize(dragged.GetSize()).y);
+        const wxSize expected = geometry::adjustSizeToAspectRatioWithMinimum(
+            dragged.GetSize(), ratio, VideoDlg::minimumClientSize());
+        ASSERT_TRUE(waitFor([&] { return dlg->GetClientSize() == expected; }))
+            << dlg->GetClientSize().x << "x" << dlg->GetClientSize().y;
+        if (d.keepsRight) {
+            EXPECT_TRUE(waitFor([&] { return screenRect().GetRight() == dragged.GetRight(); }))
+                << screenRect().GetRight() << " != " << dragged.GetRight();
+        } else {
+            EXPECT_TRUE(waitFor([&] { return screenRect().GetBottom() == dragged.GetBottom(); }))
+                << screenRect().GetBottom() << " != " << dragged.GetBottom();
+        }
+        processEvents();
+    }
+}
+
+TEST_F(VideoDlgTest, ThePanelShowsThePlayersFrameAtTheClientSize) {
+    makeDlg();
+    auto player = MPVPlayer::createMPVPlayer(dlg->getVideoPanel(), "VideoDlgTestPlayer");
+    dlg->setPlayer(player.get());
+    ASSERT_TRUE(openAndWait());
+    dlg->SetClientSize(wxSize(320, 240));
+    ASSERT_TRUE(waitFor([&] { return player->getRenderSize() == RenderSize{320, 240}; }));
+    ASSERT_TRUE(player->open(mediaGuiMedia().colourVideo("red", "64x48"), true));
+    ASSERT_TRUE(waitFor([&] { return player->isVideoSupportEnabled(); }));
+    VideoPanel* panel = dlg->getVideoPanel();
+    // Frames arrive through the panel's own paints.
+    ASSERT_TRUE(waitFor([&] { return panel->getFramesShown() >= 1; }));
+    player->play();
+    ASSERT_TRUE(waitFor([&] { return panel->getFramesShown() >= 10; }));
+    // The frame is scaled to the client size: the bottom right corner is red as well.
+    const wxImage shown = paintToImage(panel);
+    for (const wxPoint& at : {wxPoint(160, 120), wxPoint(318, 238)}) {
+        const wxColour c = pixelOf(shown, at);
+        EXPECT_TRUE(c.Red() > 240 && c.Green() < 10 && c.Blue() < 10)
+            << at.x << "," << at.y << ": " << c.GetAsString().utf8_string();
+    }
+    shown.SaveFile(wxString::FromUTF8((artifactDir() / "video-window-red.png").string()),
+                   wxBITMAP_TYPE_PNG);
+    EXPECT_EQ(panel->getImageAllocations(), 1u) << "one image while the size stays";
+    dlg->setPlayer(nullptr);
+    player.reset();
+}
