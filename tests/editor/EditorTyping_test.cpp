@@ -343,6 +343,11 @@ TEST_F(EditorTypingTest, XdotoolTypesUnicodeAsItsUtf16) {
     EXPECT_TRUE(katest::waitFor([&] { return text->getContent().size() >= expected.size(); }));
     katest::waitFor([&] { return editor->getModel().getTypingBuffer().empty(); });
     EXPECT_EQ(text->getContent(), expected);
+    // A key held keeps the caret solid for the picture.
+    wxKeyEvent shift(wxEVT_KEY_DOWN);
+    shift.m_keyCode = WXK_SHIFT;
+    editor->onKeyDown(shift);
+    ASSERT_TRUE(editor->isCaretVisible());
     editor->Refresh();
     editor->Update();
     const wxImage image = katest::drawToImage(editor, wxDefaultSize, *wxWHITE);
