@@ -269,42 +269,32 @@ void EditorModel::moveCaretToEndOfEditor() {
 }
 
 void EditorModel::moveCaretPageUp() {
-    writeBuffer();
-    Block* block = getBlockWithCaret();
-    if (!block)
-        return;
-    const CoreRect caret = block->getCaretRect();
-    if (caret == NULL_RECT)
-        return;
-    const CorePoint origin = getBlockOrigin(block);
-    Block* hit = nullptr;
-    int position = 0;
-    if (hitBlockAt(origin.x + caret.x,
-                   origin.y + caret.y + caret.height - view.getWindowSize().height, hit, position))
-        setCaretPosition(position, hit->getDocument().get(), true);
-    const DocPos now = getCaretPosition();
-    scrollForwardToCaret(getBlockWithCaret(), now.getPos(), now.getDocument().get(), 0, 1);
-    view.repaint();
+    moveCaretByPage(-1);
 }
 
 void EditorModel::moveCaretPageDown() {
+    moveCaretByPage(1);
+}
+
+void EditorModel::moveCaretByPage(int direction) {
     writeBuffer();
     Block* block = getBlockWithCaret();
     if (!block)
         return;
     const int viewHeight = view.getWindowSize().height;
-    if (viewRect.y + viewHeight >= contentSize.height) {
-        Block* last = Block::getLastBlock(startBlock);
-        setCaretPosition(-1, last->getDocument().get(), true);
+    if (direction > 0 && viewRect.y + viewHeight >= contentSize.height) {
+        // The end is in view: the caret goes to the end of the last document.
+        setCaretPosition(-1, Block::getLastBlock(startBlock)->getDocument().get(), true);
     } else {
         const CoreRect caret = block->getCaretRect();
         if (caret == NULL_RECT)
             return;
+        // One view height above or below the bottom of the caret's line.
         const CorePoint origin = getBlockOrigin(block);
         Block* hit = nullptr;
         int position = 0;
-        if (hitBlockAt(origin.x + caret.x, origin.y + caret.y + caret.height + viewHeight, hit,
-                       position))
+        if (hitBlockAt(origin.x + caret.x,
+                       origin.y + caret.y + caret.height + direction * viewHeight, hit, position))
             setCaretPosition(position, hit->getDocument().get(), true);
     }
     const DocPos now = getCaretPosition();
@@ -315,24 +305,21 @@ void EditorModel::moveCaretPageDown() {
 // --- paragraphs --------------------------------------------------------------------------------
 
 void EditorModel::moveCaretToNextPara() {
-    writeBuffer();
-    Block* block = getBlockWithCaret();
-    if (!block)
-        return;
-    Block* target = block->getNextParaForNavigation(false, block->getDocType(), nullptr, nullptr);
-    if (!target)
-        return;
-    setCaretOnBlock(target, target->getStart(), true, false);
-    scrollToCaret();
-    view.repaint();
+    moveCaretToPara(true);
 }
 
 void EditorModel::moveCaretToPrevPara() {
+    moveCaretToPara(false);
+}
+
+void EditorModel::moveCaretToPara(bool next) {
     writeBuffer();
     Block* block = getBlockWithCaret();
     if (!block)
         return;
-    Block* target = block->getPrevParaForNavigation(false, block->getDocType(), nullptr);
+    Block* target =
+        next ? block->getNextParaForNavigation(false, block->getDocType(), nullptr, nullptr)
+             : block->getPrevParaForNavigation(false, block->getDocType(), nullptr);
     if (!target)
         return;
     setCaretOnBlock(target, target->getStart(), true, false);

@@ -374,6 +374,9 @@ private:
     void afterCaretMove();
     /// Up (-1) or down (1) at the remembered column.
     void moveCaretVertically(int direction);
+    /// A page up (-1) or down (1).
+    void moveCaretByPage(int direction);
+    void moveCaretToPara(bool next);
     bool hitBlockAt(int x, int y, Block*& block, int& position) const;
     void restoreSavedAnchor();
     /// Re-renders the shown blocks of a speaker range's document that it touches.
