@@ -9,6 +9,7 @@
 #include "data/Memo.h"
 #include "data/ModelLog.h"
 #include "data/PassageRegistry.h"
+#include "data/Project.h"
 
 #include <algorithm>
 
@@ -148,6 +149,12 @@ std::unique_ptr<Command> CodeCommand::doMoveCode() {
         logModelWarning("Move of a code into its own branch left out");
         return std::make_unique<EmptyCommand>(getProject());
     }
+    // Nor may the moved subtree reach deeper than the project's code tree allows.
+    const std::shared_ptr<Project> project = code_->getProject();
+    if (project && otherCode_->getDepth() + 1 + code_->getHeight() > project->getMaxCodeDepth()) {
+        logModelWarning("Move of a code beyond the maximal depth left out");
+        return std::make_unique<EmptyCommand>(getProject());
+    }
     std::unique_ptr<Command> inverse;
     if (auto oldParent = code_->getParent()) {
         const int former = oldParent->eraseChild(code_.get());
@@ -203,6 +210,11 @@ std::unique_ptr<Command> CodeCommand::doMergeCodes() {
     const auto parent = first->getParent();
     if (!parent || !second)
         return std::make_unique<EmptyCommand>(getProject());
+    // A code merged with itself would be deleted twice, its codings and memos with it.
+    if (first == second) {
+        logModelWarning("Merge of a code with itself left out");
+        return std::make_unique<EmptyCommand>(getProject());
+    }
     const int position = parent->getIndexOfChild(first.get());
     if (!mergedCode_) {
         auto* create = Command::execute(createNewCodeCommand(name_, parent, position));

@@ -18,7 +18,9 @@
 #include "data/PersonRegistry.h"
 #include "data/Project.h"
 #include "data/Text.h"
+
 #include "utils/Converter.h"
+#include <functional>
 
 #include "commands/CodeCommand.h"
 #include "commands/GroupRegistryUpdater.h"
@@ -111,6 +113,41 @@ TEST_F(CodeCommandTest, MoveIntoTheOwnBranchChangesNothing) {
         CommandRegistry::undo(project);
         EXPECT_EQ(dumpProject(project, options), before);
     }
+}
+
+TEST_F(CodeCommandTest, MovesPastTheDepthLimitAndMergesWithItselfChangeNothing) {
+    // A chain as deep as the project allows, and a two-level branch to move under it.
+    std::shared_ptr<Code> deepest = code(root, u"d1");
+    for (int depth = 2; depth <= project->getMaxCodeDepth(); ++depth)
+        deepest = code(deepest, Converter::str2kastr("d" + std::to_string(depth)));
+    auto branch = code(root, u"branch"), leaf = code(branch, u"leaf");
+    coding(leaf, 2, 3);
+    DumpOptions options;
+    options.exactTimes = true;
+    const auto before = dumpProject(project, options);
+    struct Case {
+        const char* label;
+        std::function<std::unique_ptr<CodeCommand>()> make;
+    };
+    const Case cases[] = {
+        {"the branch below the deepest code",
+         [&] { return CodeCommand::createMoveCodeCommand(branch, deepest, -1); }},
+        {"the branch one level too deep",
+         [&] { return CodeCommand::createMoveCodeCommand(branch, deepest->getParent(), -1); }},
+        {"a code merged with itself",
+         [&] { return CodeCommand::createMergeCodesCommand(u"x", branch, branch); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Command::execute(c.make());
+        EXPECT_EQ(branch->getParent(), root);
+        EXPECT_EQ(dumpProject(project, options), before);
+        CommandRegistry::undo(project);
+        EXPECT_EQ(dumpProject(project, options), before);
+    }
+    // The leaf alone fits at the deepest place.
+    Command::execute(CodeCommand::createMoveCodeCommand(leaf, deepest->getParent(), -1));
+    EXPECT_EQ(leaf->getParent(), deepest->getParent());
 }
 
 TEST_F(CodeCommandTest, ColourOfASubtreeIsUndoneCodeByCode) {
