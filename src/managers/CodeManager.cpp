@@ -1273,10 +1273,11 @@ SlotResult CodeManager::onInternalDataAccepted(DropTargetActionSlotData data) {
 }
 
 void CodeManager::showFusionAt(const std::any& dragged, const wxPoint& point) {
-    disableToolBars();
     const std::shared_ptr<Code> code = draggedCode(dragged);
-    if (!code)
+    if (!code) {
+        disableToolBars();
         return;
+    }
     showToolBarOverRowsAt(point, fusionToolBar, [&code](Painted* element) {
         auto* row = dynamic_cast<PaintedCode*>(element);
         const std::shared_ptr<Code> other = row ? row->getCode().lock() : nullptr;

@@ -364,9 +364,19 @@ void Manager::showToolBarOverRowsAt(const wxPoint& point, PaintedToolBar* bar,
                                     const std::function<bool(Painted*)>& accepts) {
     std::vector<PaintedScope> scopes;
     canvas->getPaintedPanel()->findAtPos(point, scopes);
+    const PaintedScope* row = nullptr;
     for (const PaintedScope& scope : scopes)
-        if (scope.getId() == FULL_ELEMENT_SCOPE && accepts(scope.getReference().getPainted()))
-            enableToolBar(scope, bar, canvas);
+        if (scope.getId() == FULL_ELEMENT_SCOPE && accepts(scope.getReference().getPainted())) {
+            row = &scope;
+            break;
+        }
+    // A drag moves in small steps: while the bar already stands over the row, nothing changes.
+    if (row && bar->isEnabled() &&
+        bar->getBusinessId() == row->getReference().getPainted()->getBusinessId())
+        return;
+    disableToolBars();
+    if (row)
+        enableToolBar(*row, bar, canvas);
 }
 
 void Manager::openMenuAt(KaMenuPopup* menu, const PaintedScope& button) {

@@ -187,7 +187,8 @@ protected:
     /// the finder and indicator; the canvas owns it.
     DropTarget* installDropTarget(std::unique_ptr<DropPositionFinder> finder,
                                   std::unique_ptr<DropIndicator> indicator);
-    /// Shows the bar over every row under the point (scene coordinates) that `accepts`.
+    /// Shows the bar over the first row under the point (scene coordinates) that `accepts`,
+    /// after hiding every tool bar; nothing changes while it already stands over that row.
     void showToolBarOverRowsAt(const wxPoint& point, PaintedToolBar* bar,
                                const std::function<bool(Painted*)>& accepts);
     /// Opens the menu below the scope's button (scene rectangle), right edges flush.

@@ -47,6 +47,8 @@
 #include <wx/sizer.h>
 
 #include <algorithm>
+#include <array>
+#include <unordered_set>
 
 namespace {
 
@@ -300,7 +302,8 @@ void TextManager::updateModelAndLayout() {
     canvasPanel->scroll(scroll);
 }
 
-void TextManager::addTextRows(const std::shared_ptr<Text>& text) {
+void TextManager::addTextRows(const std::shared_ptr<Text>& text,
+                              const std::array<wxString, 10>& tags) {
     auto* row = new PaintedText(entityStyles, text, false);
     row->setBusinessId(text->getId());
     row->setMaxLines(static_cast<unsigned>(maxLines));
@@ -321,7 +324,8 @@ void TextManager::addTextRows(const std::shared_ptr<Text>& text) {
         personRow->setWithCollapsible(true);
         personRow->setDisplay(false);
         personRow->setTagAlignment(wxALIGN_RIGHT);
-        personRow->setTag(getKeyTag(n++));
+        personRow->setTag(n <= 10 ? tags[static_cast<std::size_t>(n - 1)] : wxString());
+        ++n;
         sizer->addPainted(personRow);
     }
 }
@@ -332,8 +336,12 @@ void TextManager::layoutCanvas() {
     rebuildPending = false;
     disableToolBars();
     canvas->clear();
+    // The ten key labels once per rebuild, not once per person.
+    std::array<wxString, 10> tags;
+    for (int n = 1; n <= 10; ++n)
+        tags[static_cast<std::size_t>(n - 1)] = getKeyTag(n);
     for (const std::shared_ptr<Text>& text : getTexts())
-        addTextRows(text);
+        addTextRows(text, tags);
     updateExpandInLayout();
     updateExpandAllToggle();
     canvas->layout(false, LayoutMode::Force);
@@ -421,10 +429,24 @@ bool TextManager::expandInLayout(int id, bool expanded) {
 }
 
 bool TextManager::updateExpandInLayout() {
-    bool changed = expandInLayout(false);
+    // One walk over the rows: each text row takes its state from the expanded set, its person
+    // rows follow it (the same result as collapsing all and expanding each, without a search
+    // of the row per expanded text).
+    std::unordered_set<int> expandedIds;
     for (const std::weak_ptr<Text>& entry : state.expandedTexts)
         if (auto text = entry.lock())
-            changed |= expandInLayout(text->getId(), true);
+            expandedIds.insert(text->getId());
+    bool changed = false;
+    bool showPersons = false;
+    for (const PaintedSizerItem& item : *sizer) {
+        LayoutSupport* element = item.getElement();
+        if (auto* text = dynamic_cast<PaintedText*>(element)) {
+            showPersons = text->isCollapsible() && expandedIds.count(text->getBusinessId()) > 0;
+            changed |= text->setCollapsed(!showPersons);
+        } else if (auto* person = dynamic_cast<PaintedPerson*>(element)) {
+            changed |= person->setDisplay(showPersons);
+        }
+    }
     return changed;
 }
 
@@ -968,13 +990,16 @@ void TextManager::showToolBars(const DropTarget* target) {
 }
 
 void TextManager::showFusionAt(const std::any& dragged, const wxPoint& point) {
-    disableToolBars();
     const std::shared_ptr<Person> person = draggedPerson(dragged);
-    if (!person)
+    if (!person) {
+        disableToolBars();
         return;
+    }
     const std::shared_ptr<Document> document = person->getParent().lock();
-    if (!document)
+    if (!document) {
+        disableToolBars();
         return;
+    }
     showToolBarOverRowsAt(point, fusionToolBar, [&person, &document](Painted* element) {
         auto* row = dynamic_cast<PaintedPerson*>(element);
         const std::shared_ptr<Person> other = row ? row->getPerson().lock() : nullptr;

@@ -6,6 +6,7 @@
 #include "managers/Manager.h"
 #include "utils/Component.h"
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -204,7 +205,7 @@ private:
     bool updateExpandInLayout();
     void updateExpandAllToggle();
     void retagPersons();
-    void addTextRows(const std::shared_ptr<Text>& text);
+    void addTextRows(const std::shared_ptr<Text>& text, const std::array<wxString, 10>& tags);
     /// Rebuilds now, or once at the end of the running undo context.
     void rebuildOrDefer();
     int dialogY(const wxRect& virtualRect, const KaManagerDialog* dialog) const;

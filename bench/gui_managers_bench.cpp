@@ -1,0 +1,219 @@
+// The text manager over 500 texts with 5 persons each (3,000 rows): the rebuild
+// (`updateModelAndLayout`), expand-all, "remove all persons" on a text with 50 persons, and one
+// selecting click to its repaint. Yardsticks in the same run: 3,000 bare entity rows filled and
+// laid out on the same canvas, the 50 person deletions as one chain without a manager, and a
+// DirtyOnly re-layout and paint after one row's state change. Needs a display (xvfb-run).
+#include "commands/Command.h"
+#include "commands/CommandChain.h"
+#include "commands/CommandRegistry.h"
+#include "commands/PersonCommand.h"
+#include "commands/UndoContexts.h"
+#include "data/Document.h"
+#include "data/DocumentRegistry.h"
+#include "data/Person.h"
+#include "data/PersonRegistry.h"
+#include "data/Project.h"
+#include "data/ProjectRegistry.h"
+#include "data/Text.h"
+#include "entityrows/PaintedPerson.h"
+#include "entityrows/PaintedText.h"
+#include "managers/TextManager.h"
+#include "pgf/KaCanvas.h"
+#include "pgf/PaintedSizer.h"
+#include "prefs/Inits.h"
+#include "uitexts/UiTexts.h"
+#include "utils/Converter.h"
+
+#include <benchmark/benchmark.h>
+#include <wx/app.h>
+#include <wx/frame.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int TEXTS = 500;
+constexpr int PERSONS = 5;
+
+/// A registered, active project of 500 texts with 5 persons each, and a shown frame with a
+/// text manager over it.
+struct TextManagerWindow {
+    std::shared_ptr<Project> project;
+    wxFrame* frame = nullptr;
+    TextManager* manager = nullptr;
+    std::vector<std::shared_ptr<Text>> texts;
+
+    TextManagerWindow() {
+        project = ProjectRegistry::create();
+        Project::setActiveProject(project);
+        for (int t = 0; t < TEXTS; ++t) {
+            const kastr content = u"Some words of a text.";
+            auto text = DocumentRegistry::createText(
+                Converter::str2kastr("Text " + std::to_string(t)), content,
+                Document::computeParaStarts(content), project);
+            DocumentRegistry::insert(text, -1, project, false);
+            for (int p = 0; p < PERSONS; ++p)
+                PersonRegistry::insert(
+                    std::make_shared<Person>(Converter::str2kastr("Person " + std::to_string(p)),
+                                             text, project),
+                    text, -1, false);
+            texts.push_back(text);
+        }
+        frame = new wxFrame(nullptr, wxID_ANY, "bench", wxPoint(40, 40), wxSize(420, 900));
+        manager = TextManager::create(frame, 347);
+        manager->SetSize(frame->GetClientSize());
+        frame->Show();
+        for (int i = 0; i < 30; ++i)
+            wxTheApp->Yield();
+        manager->initManager();
+    }
+    ~TextManagerWindow() {
+        frame->Destroy();
+        wxTheApp->Yield();
+        Project::setActiveProject(nullptr);
+        ProjectRegistry::remove(project);
+    }
+    /// A text with n persons more, for the removal.
+    std::shared_ptr<Text> textWithPersons(int n) {
+        const auto text = texts.front();
+        for (int p = 0; p < n; ++p)
+            Command::execute(PersonCommand::createNewPersonCommand(
+                Converter::str2kastr("Extra " + std::to_string(p)), text));
+        return text;
+    }
+};
+
+void setUpOnce() {
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    CommandRegistry::installProjectHooks();
+    registerUiTextTables();
+    Inits::setLanguage();
+}
+
+void BM_TextManagerRebuild(benchmark::State& state) {
+    setUpOnce();
+    TextManagerWindow window;
+    for (auto _ : state)
+        window.manager->updateModelAndLayout();
+    state.counters["rows"] = static_cast<double>(window.manager->getSizer()->size());
+}
+BENCHMARK(BM_TextManagerRebuild)->Unit(benchmark::kMillisecond);
+
+/// Yardstick: the same 3,000 rows as bare entity rows filled into the same canvas and laid out.
+void BM_BareRowsYardstick(benchmark::State& state) {
+    setUpOnce();
+    TextManagerWindow window;
+    KaCanvas* canvas = window.manager->getCanvas();
+    PaintedSizer* sizer = window.manager->getSizer();
+    Styles styles;
+    styles.setShared(true);
+    for (auto _ : state) {
+        canvas->clear();
+        for (const auto& text : window.texts) {
+            auto* row = new PaintedText(&styles, text, false);
+            row->setBusinessId(text->getId());
+            sizer->addPainted(row);
+            for (const auto& person : PersonRegistry::getPersons(text.get())) {
+                auto* personRow = new PaintedPerson(&styles, person, false);
+                personRow->setDisplay(false);
+                sizer->addPainted(personRow);
+            }
+        }
+        canvas->layout(false, LayoutMode::Force);
+    }
+    canvas->clear();
+}
+BENCHMARK(BM_BareRowsYardstick)->Unit(benchmark::kMillisecond);
+
+void BM_TextManagerExpandAll(benchmark::State& state) {
+    setUpOnce();
+    TextManagerWindow window;
+    for (auto _ : state) {
+        window.manager->setAllTextsExpanded(true);
+        state.PauseTiming();
+        window.manager->setAllTextsExpanded(false);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_TextManagerExpandAll)->Unit(benchmark::kMillisecond);
+
+void BM_TextManagerRemoveAllPersons(benchmark::State& state) {
+    setUpOnce();
+    TextManagerWindow window;
+    const auto text = window.textWithPersons(50 - PERSONS);
+    int rebuilds = 0;
+    for (auto _ : state) {
+        const int before = window.manager->getRebuildCount();
+        window.manager->removeAllPersons(text);
+        rebuilds = window.manager->getRebuildCount() - before;
+        state.PauseTiming();
+        CommandRegistry::undo(window.project);
+        state.ResumeTiming();
+    }
+    state.counters["rebuilds"] = rebuilds;
+}
+BENCHMARK(BM_TextManagerRemoveAllPersons)->Unit(benchmark::kMillisecond);
+
+/// Yardstick: the 50 deletions as one chain, with no manager listening.
+void BM_RemovePersonsChainYardstick(benchmark::State& state) {
+    setUpOnce();
+    auto project = ProjectRegistry::create();
+    Project::setActiveProject(project);
+    const kastr content = u"Some words of a text.";
+    auto text =
+        DocumentRegistry::createText(u"T", content, Document::computeParaStarts(content), project);
+    DocumentRegistry::insert(text, -1, project, false);
+    for (int p = 0; p < 50; ++p)
+        Command::execute(PersonCommand::createNewPersonCommand(
+            Converter::str2kastr("P" + std::to_string(p)), text));
+    for (auto _ : state) {
+        CommandChain chain(project, UNDO_CONTEXT_PERSON_DELETE);
+        for (const auto& person : PersonRegistry::getPersons(text.get()))
+            PersonCommand::chainDeletePerson(chain, person, text);
+        chain.execute();
+        state.PauseTiming();
+        CommandRegistry::undo(project);
+        state.ResumeTiming();
+    }
+    Project::setActiveProject(nullptr);
+    ProjectRegistry::remove(project);
+}
+BENCHMARK(BM_RemovePersonsChainYardstick)->Unit(benchmark::kMillisecond);
+
+void BM_TextManagerSelectingClick(benchmark::State& state) {
+    setUpOnce();
+    TextManagerWindow window;
+    window.manager->enableSingleSelection();
+    const auto a = window.texts[1];
+    const auto b = window.texts[2];
+    bool toA = true;
+    for (auto _ : state) {
+        window.manager->selectTextByMode(toA ? a : b, false);
+        window.manager->getCanvas()->Update();
+        toA = !toA;
+    }
+}
+BENCHMARK(BM_TextManagerSelectingClick)->Unit(benchmark::kMicrosecond);
+
+/// Yardstick: one row's state changed, a DirtyOnly re-layout and the paint.
+void BM_DirtyOnlyYardstick(benchmark::State& state) {
+    setUpOnce();
+    TextManagerWindow window;
+    auto* row =
+        dynamic_cast<PaintedEntity*>(window.manager->getSizer()->getSizerItems()[6].getElement());
+    bool on = true;
+    for (auto _ : state) {
+        row->setSelected(on);
+        window.manager->getCanvas()->reLayout(LayoutMode::DirtyOnly);
+        window.manager->getCanvas()->Update();
+        on = !on;
+    }
+}
+BENCHMARK(BM_DirtyOnlyYardstick)->Unit(benchmark::kMicrosecond);
+
+} // namespace
