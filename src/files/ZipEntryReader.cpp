@@ -3,6 +3,7 @@
 #include <Poco/Exception.h>
 #include <Poco/Zip/ZipArchive.h>
 #include <Poco/Zip/ZipStream.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -70,7 +71,9 @@ struct DirectoryEntry {
     std::uint64_t compressedSize = 0;
     std::uint64_t size = 0; ///< declared inflated size
     std::uint32_t externalAttributes = 0;
+    std::uint32_t crc = 0;
     std::uint16_t flags = 0;
+    std::uint16_t method = 0;
 };
 
 std::string readExactly(std::istream& in, std::uint64_t at, std::size_t size) {
@@ -153,6 +156,8 @@ std::vector<DirectoryEntry> readDirectory(std::istream& in, const ZipLimits& lim
         DirectoryEntry entry;
         entry.name = variable.substr(0, nameSize);
         entry.flags = static_cast<std::uint16_t>(readLe(record, 8, 2));
+        entry.method = static_cast<std::uint16_t>(readLe(record, 10, 2));
+        entry.crc = static_cast<std::uint32_t>(readLe(record, 16, 4));
         entry.compressedSize = readLe(record, 20, 4);
         entry.size = readLe(record, 24, 4);
         entry.externalAttributes = static_cast<std::uint32_t>(readLe(record, 38, 4));
@@ -208,6 +213,7 @@ struct ZipEntryReader::Impl {
     struct Usable {
         const Poco::Zip::ZipLocalFileHeader* header = nullptr;
         std::uint64_t size = 0; ///< declared inflated size
+        const DirectoryEntry* record = nullptr;
     };
 
     ZipLimits limits;
@@ -218,13 +224,15 @@ struct ZipEntryReader::Impl {
     std::map<std::string, Usable, std::less<>> usable;
     /// Lower-case name → the first usable entry of that name in the archive's spelling.
     std::map<std::string, std::string, std::less<>> lowerNames;
+    std::vector<DirectoryEntry> directory;
+    std::unique_ptr<char[]> buffers; // the compressed and inflated chunks of `readData`
     std::uint64_t inflated = 0;
 
     void open(std::unique_ptr<std::istream> in) {
         source = std::move(in);
         counting = std::make_unique<CountingStreamBuf>(source->rdbuf());
         stream = std::make_unique<std::istream>(counting.get());
-        const std::vector<DirectoryEntry> directory = readDirectory(*stream, limits);
+        directory = readDirectory(*stream, limits);
         try {
             archive = std::make_unique<Poco::Zip::ZipArchive>(*stream);
         } catch (const Poco::Exception& e) {
@@ -243,7 +251,7 @@ struct ZipEntryReader::Impl {
             if (record == records.end() || isSymlink(*record->second) ||
                 (record->second->flags & 0x1) != 0 || record->second->name.back() == '/')
                 continue;
-            usable.emplace(it->first, Usable{&header, record->second->size});
+            usable.emplace(it->first, Usable{&header, record->second->size, record->second});
         }
         for (const auto& [name, entry] : usable)
             lowerNames.try_emplace(lowerAscii(name), name);
@@ -260,6 +268,11 @@ struct ZipEntryReader::Impl {
             mainEntry ? limits.maxMainEntryBytes : limits.maxEntryBytes;
         if (declared > entryLimit)
             throw ZipError("the entry \"" + std::string(name) + "\" is larger than allowed");
+        const DirectoryEntry& record = *found->second.record;
+        if (record.method == 0 || record.method == 8) {
+            readData(name, header, record, entryLimit, sink);
+            return;
+        }
         std::uint64_t count = 0;
         try {
             stream->clear();
@@ -301,6 +314,88 @@ struct ZipEntryReader::Impl {
         } catch (const std::exception& e) {
             throw ZipError("the entry \"" + std::string(name) + "\" is corrupt: " + e.what());
         }
+        stream->clear();
+    }
+
+    /// Stored and deflated entries: their data is read from where the library found it, in
+    /// large chunks, and inflated by zlib, with the checks of `inflate` (the library's streams
+    /// hand bytes on a kilobyte at a time through several layers, which cost more than the
+    /// inflation itself). The size and the CRC of both records are checked at the end.
+    template <class Sink>
+    void readData(std::string_view name, const Poco::Zip::ZipLocalFileHeader& header,
+                  const DirectoryEntry& record, std::uint64_t entryLimit, Sink& sink) {
+        const auto fail = [&](const std::string& what) {
+            return ZipError("the entry \"" + std::string(name) + "\" " + what);
+        };
+        const bool deflated = record.method == 8;
+        z_stream z{};
+        if (deflated && inflateInit2(&z, -MAX_WBITS) != Z_OK)
+            throw fail("cannot be read");
+        const std::unique_ptr<z_stream, int (*)(z_stream*)> ending(deflated ? &z : nullptr,
+                                                                   inflateEnd);
+        if (!buffers)
+            buffers = std::make_unique<char[]>(2 * CHUNK);
+        char* const input = buffers.get();
+        char* const output = buffers.get() + CHUNK;
+        stream->clear();
+        stream->seekg(header.getDataStartPos());
+        if (!*stream)
+            throw fail("cannot be read");
+        std::uint64_t left = record.compressedSize; // compressed bytes not read yet
+        std::uint64_t fed = 0;                      // compressed bytes read
+        std::uint64_t count = 0;
+        uLong crc = crc32(0, nullptr, 0);
+        const auto deliver = [&](const char* data, std::size_t size, std::uint64_t consumed) {
+            count += size;
+            inflated += size;
+            if (count > entryLimit)
+                throw fail("is larger than allowed");
+            if (count > record.size)
+                throw fail("is larger than its header says");
+            if (inflated > limits.maxTotalBytes)
+                throw ZipError("the archive's entries are larger than allowed together");
+            // Compressed bytes consumed so far, not the entry's whole compressed size: a bomb
+            // is stopped as soon as it inflates too much for what it has read.
+            if (count > limits.ratioFloorBytes &&
+                count / std::max<std::uint64_t>(consumed, 1) >= limits.maxRatio)
+                throw fail("inflates too much for its size");
+            crc = crc32(crc, reinterpret_cast<const Bytef*>(data), static_cast<uInt>(size));
+            sink(data, size);
+        };
+        bool finished = false;
+        while (!finished) {
+            if (left == 0)
+                throw fail("is corrupt: its data ends early");
+            stream->read(input, static_cast<std::streamsize>(std::min<std::uint64_t>(left, CHUNK)));
+            const auto got = static_cast<std::size_t>(stream->gcount());
+            if (got == 0)
+                throw fail("is corrupt: its data ends early");
+            left -= got;
+            fed += got;
+            if (!deflated) {
+                deliver(input, got, fed);
+                finished = left == 0;
+                continue;
+            }
+            z.next_in = reinterpret_cast<Bytef*>(input);
+            z.avail_in = static_cast<uInt>(got);
+            do {
+                z.next_out = reinterpret_cast<Bytef*>(output);
+                z.avail_out = static_cast<uInt>(CHUNK);
+                const int rc = ::inflate(&z, Z_NO_FLUSH);
+                if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
+                    throw fail(std::string("is corrupt: ") + (z.msg ? z.msg : "invalid data"));
+                const std::size_t produced = CHUNK - z.avail_out;
+                if (produced > 0)
+                    deliver(output, produced, fed - z.avail_in);
+                finished = rc == Z_STREAM_END;
+                if (rc == Z_BUF_ERROR && produced == 0)
+                    break; // needs more input
+            } while (!finished && (z.avail_in > 0 || z.avail_out == 0));
+        }
+        // Both records must agree with the data, as the library checks the local one.
+        if (count != record.size || crc != record.crc || crc != header.getCRC())
+            throw fail("is corrupt: its size or checksum differs from its header");
         stream->clear();
     }
 };
