@@ -4,17 +4,26 @@
 #include "app/MainMenu.h"
 #include "app/ProjectWriteJob.h"
 #include "commands/CommandRegistry.h"
+#include "controls/KaButton.h"
+#include "controls/KaInvisibleSplitter.h"
 #include "controls/KaTextCtrl.h"
 #include "data/Project.h"
 #include "editor/Editor.h"
 #include "editor/EditorSyncController.h"
 #include "filedialogs/FileHistory.h"
 #include "filedialogs/Files.h"
+#include "gui/KaBook.h"
 #include "gui/KaIconBundle.h"
 #include "import/KaProjectLoader.h"
+#include "input/FootSwitch.h"
 #include "input/HotkeyManager.h"
 #include "lifecycle/CrashGuard.h"
 #include "mainframe/FileDropPanel.h"
+#include "mainframe/KaButtonVisibilityController.h"
+#include "mainframe/ModeSwitchBinding.h"
+#include "mainframe/ToolBar.h"
+#include "mainframe/ToolBarSyncController.h"
+#include "mainframe/VerticalToolBar.h"
 #include "platform/window_showing.h"
 #include "prefs/GlobalSwitch.h"
 #include "prefs/PreferenceManager.h"
@@ -25,6 +34,7 @@
 #include "utils/HotkeyIds.h"
 #include "utils/PrefIds.h"
 #include "utils/Version.h"
+#include "views/ViewSelectorViewAreaController.h"
 
 #include <wx/filename.h>
 #include <wx/log.h>
@@ -38,17 +48,21 @@
 
 std::function<void()> MainFrame::dragAndDropCleanUp;
 
-MainFrame::MainFrame()
-    : wxFrame(nullptr, MAIN_FRAME_ID, wxString(), wxDefaultPosition, wxDefaultSize) {
+MainFrame::MainFrame(bool compose)
+    : wxFrame(nullptr, MAIN_FRAME_ID, wxString(), wxDefaultPosition, wxDefaultSize),
+      PPISupport(wxWeakRef<wxWindow>(this), std::make_unique<Styles>()) {
     // Mapped at its first showing, before a dialog that start-up opens right after it (the
     // crash dialog) is mapped above it.
     platform::showWithoutWaitingForTheFrame(*this);
     SetIcons(KaIconBundle::getInstance().getIcons());
-    mainPanel = new wxPanel(this);
+    scaledCollapseThreshold = addScalableSize(BaseSize<int>(COLLAPSE_THRESHOLD));
+    scaledGroupManagerMinSize = addScalableSize(BaseSize<wxSize>(wxSize(-1, 150)));
+    scaledMinWidth = addScalableSize(BaseSize<int>(MIN_WIDTH));
+    mainPanel = new wxPanel(this, MAIN_PANEL_ID, wxDefaultPosition, wxDefaultSize,
+                            wxCLIP_CHILDREN | wxWANTS_CHARS, "panel");
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(mainPanel, 1, wxEXPAND);
     SetSizer(sizer);
-    SetMinSize(FromDIP(wxSize(MIN_WIDTH, MIN_HEIGHT)));
     createMenuBar();
     windowSize = GetSize();
     Bind(wxEVT_CLOSE_WINDOW, &MainFrame::onQuit, this);
@@ -66,13 +80,29 @@ MainFrame::MainFrame()
     if (wxGetEnv("KA_TEST_AUTOSAVE_MS", &testValue) && testValue.ToLong(&testInterval) &&
         testInterval > 0 && testInterval < 60000)
         autosaveIntervalMs = static_cast<int>(testInterval);
+    if (compose) {
+        initControllers();
+        createComponents();
+        connectComponents();
+        initComponents();
+        composed = true;
+    } else {
+        updatePPI();
+    }
+    ready = true;
     startAutosaveTimer();
-    if (mainPrefs)
-        mainPrefs->registerObserver(this, PREFID_AUTOSAVE_TIME);
     refreshTitle();
+    if (toolBar)
+        toolBar->SetFocus();
+    registerAsPreferenceObserver();
 }
 
 MainFrame::~MainFrame() {
+    // The window's own subscriptions end first: nothing reaches it while it goes.
+    ready = false;
+    Unbind(wxEVT_SIZE, &MainFrame::onSize, this);
+    connections.clear();
+    registrations.clear();
     if (mainPrefs)
         mainPrefs->deregisterObserver(this);
     autosaveTimer.Stop();
@@ -82,6 +112,8 @@ MainFrame::~MainFrame() {
     waitForProjectWrites(false);
     // The drop target goes with the window's base; the controller lets go of it first.
     fileDropController->setFileDropPanel(nullptr);
+    if (composed)
+        releaseComposition();
 }
 
 StartSize MainFrame::computeStartSize(int storedWidth, int storedHeight, int displayWidth,
@@ -105,7 +137,11 @@ int MainFrame::computeStartWidth(int width, int displayWidth, bool isDefaultSize
 }
 
 int MainFrame::getScaledMinWidth() const {
-    return FromDIP(MIN_WIDTH);
+    return scaledMinWidth ? *scaledMinWidth : MIN_WIDTH;
+}
+
+int MainFrame::getScaledCollapseThreshold() const {
+    return scaledCollapseThreshold ? *scaledCollapseThreshold : COLLAPSE_THRESHOLD;
 }
 
 void MainFrame::refreshTitle() {
@@ -296,6 +332,14 @@ void MainFrame::onKeyDown(wxKeyEvent& event) {
 }
 
 wxWindow* MainFrame::getFirstToFocus() const {
+    // The text view's editor; without the text view the tool bar's first button (a panel with
+    // children hands the focus on and never holds it itself).
+    if (firstToFocus)
+        return firstToFocus;
+    // Of the two tool bars the one shown (the left side may be collapsed).
+    for (ToolBar* bar : {static_cast<ToolBar*>(toolBar), static_cast<ToolBar*>(verticalToolBar)})
+        if (bar && bar->IsShown() && bar->GetParent()->IsShown() && bar->getMainButton())
+            return bar->getMainButton();
     return mainPanel;
 }
 
@@ -382,9 +426,18 @@ void MainFrame::onLoadMenu(wxCommandEvent& event) {
 }
 
 void MainFrame::onSize(wxSizeEvent& event) {
+    event.Skip();
     if (!IsMaximized() && !IsFullScreen() && !IsIconized())
         windowSize = event.GetSize();
-    event.Skip();
+    if (!ready)
+        return;
+    notifyMainFrameAction(MainFrameAction::SIZE_CHANGED);
+    if (!composed)
+        return;
+    collapseManagersIfNeeded(event.GetSize().x);
+    for (KaButton* button : {showTextManagerButton, hideTextManagerButton, showCodeManagerButton,
+                             hideCodeManagerButton})
+        button->Refresh();
 }
 
 void MainFrame::prepareForSessionEnd() {

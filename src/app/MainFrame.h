@@ -1,7 +1,11 @@
 #pragma once
 
+#include "commands/CommandEvent.h"
+#include "gui/BreakpointAwareness.h"
+#include "gui/PPISupport.h"
 #include "prefs/PreferenceObserver.h"
 #include "utils/EnumNames.h"
+#include "utils/ObserverRegistration.h"
 #include "utils/OpToken.h"
 #include "utils/SignalHub.h"
 
@@ -16,9 +20,30 @@
 #include <optional>
 #include <set>
 #include <utility>
+#include <vector>
 
 class FileDropPanel;
 class FileDropPanelMainFrameController;
+class FootSwitch;
+class KaButton;
+class KaButtonVisibilityController;
+class KaInvisibleSplitter;
+class ModeSwitchBinding;
+class PageAwareRegistration;
+class StatusCtrl;
+class Switch;
+class TextManager;
+class ToolBar;
+class ToolBarSyncController;
+class VerticalToolBar;
+class ViewPanelArea;
+class ViewSelector;
+class ViewSelectorViewAreaController;
+class wxBoxSizer;
+struct FeatureActionSlotData;
+struct GlobalSwitchActionSlotData;
+struct KaButtonVisibilityControllerActionSlotData;
+template <typename Page> class KaBook;
 class LockfileData;
 class MainMenu;
 class Project;
@@ -28,6 +53,13 @@ struct ProjectWriteJob;
 
 KA_SIGNAL_HUB(MainFrameAction);
 
+/// The pages of the left side's book of managers (`LeftManagerPages`), by their role.
+inline constexpr LeftManagerPages TRANSCRIPTION_PAGE = LeftManagerPages::MANUAL_TRANSCRIPTION;
+inline constexpr LeftManagerPages TRANSCRIPTION_SERVICE_PAGE =
+    LeftManagerPages::AUTOMATIC_TRANSRIPTION;
+inline constexpr LeftManagerPages ANALYSIS_AI_PAGE = LeftManagerPages::ANALYSIS_WITH_AI;
+inline constexpr LeftManagerPages ANALYSIS_PAGE = LeftManagerPages::ANALYSIS_WITHOUT_AI;
+
 /// The size the main window starts with, before the width rules of its placement.
 struct StartSize {
     int width = 0;
@@ -36,11 +68,23 @@ struct StartSize {
     bool isDefault = false;
 };
 
-/// The main window (window id 100). So far its shell: icons, the title, the size and
-/// placement of start-up, the size kept in the preferences on close, the menu bar, undo and redo
-/// of the project in use, full screen and the online manual from the application hotkeys. Its
-/// columns, panels and operations come later; their menu entries are disabled until then.
-class MainFrame : public wxFrame, public MainFrameActionObserveable, public PreferenceObserver {
+/// The main window (window id 100): icons, the title, the size and placement of start-up, the
+/// size kept in the preferences on close, the menu bar, undo and redo of the project in use,
+/// full screen and the online manual from the application hotkeys, saving; and its composition:
+/// the left side (tool bar, the book of managers), the centre (view selector and views), the
+/// right side (status line, mode switch, the mnemonic, automatic-function and code managers),
+/// the edge buttons that collapse and expand the sides, and the reactions to the working mode,
+/// the features and the window's width. Components that this build does not have yet stand as
+/// empty panels named after them.
+///
+/// Every subscription the window makes (working mode, features, the four visibility
+/// controllers, the command registry, the preferences) ends with it. GUI thread only.
+class MainFrame : public wxFrame,
+                  public MainFrameActionObserveable,
+                  public PreferenceObserver,
+                  public CommandObserver,
+                  public PPISupport,
+                  public BreakpointAwareness {
 public:
     static constexpr int MAIN_FRAME_ID = 100;
     /// The autosave timer's id.
@@ -48,12 +92,24 @@ public:
     /// The autosave interval when "AUTOSAVE_TIME" is not a positive whole number (minutes).
     static constexpr int DEFAULT_AUTOSAVE_MINUTES = 5;
     /// The smallest width the window may take (unscaled pixels).
-    static constexpr int MIN_WIDTH = 800;
-    static constexpr int MIN_HEIGHT = 500;
+    static constexpr int MIN_WIDTH = 960;
+    /// The smallest height (not scaled).
+    static constexpr int MIN_HEIGHT = 650;
+    /// Below this width (base pixels) the text side gives way to the code side.
+    static constexpr int COLLAPSE_THRESHOLD = 1200;
+    static constexpr int MAIN_PANEL_ID = 101;
+    static constexpr int LEFT_PANEL_ID = 228;
+    static constexpr int RIGHT_PANEL_ID = 317;
+    static constexpr int TEXT_MANAGER_ID = 347;
+    static constexpr int GROUP_MANAGER_ID = 223;
+    static constexpr int AI_DIALOG_MANAGER_ID = 105;
+    /// The strip that stands for the collapsed code side (unscaled pixels).
+    static constexpr int CODE_MANAGER_STRIP_WIDTH = 7;
 
     /// Builds the window (not shown) with its menu bar, the drop target for files (opened as
-    /// `open` opens them) and the title of a new project.
-    MainFrame();
+    /// `open` opens them) and the title of a new project; with `compose` also its panels and
+    /// their controllers (without: the shell alone, the yardstick of the start-up benchmark).
+    explicit MainFrame(bool compose = true);
     ~MainFrame() override;
 
     /// The start-up size: the stored one, or when none is stored (-1) or it does not fit the
@@ -68,6 +124,88 @@ public:
                                  int collapseThreshold, int minWidth);
     /// The smallest width scaled to the window's display density.
     int getScaledMinWidth() const;
+    /// The collapse threshold scaled to the window's display density.
+    int getScaledCollapseThreshold() const;
+
+    // Composition (MainFrameLayout.cpp).
+
+    /// Shown only while a mode is selected that needs it: the pages, slots, splitters and
+    /// views after the working mode and the features.
+    void updateLeftManagerBook();
+    void updateFeatureDependentManagerSlots();
+    /// Collapses the text side below the collapse threshold when both sides are open, and
+    /// brings it back above when only the width had closed it.
+    void collapseManagersIfNeeded(int width);
+    /// The end of start-up: one forced breakpoint evaluation and a refresh.
+    void finishStartup();
+    bool isDuringStartup() const { return duringStartup; }
+    bool hasAnyAccountFeature() const;
+    /// Condition 6 (the user allows AI) of features 1 and 3 from "AI_ENABLED".
+    static void updateAIPreferenceCondition();
+    /// Condition 4 of features 2 and 4: creation on, or the project holds such content.
+    static void updateAIReadFeatureConditions();
+    static bool hasShortImpulses();
+    static bool hasAIDlgs();
+    /// Lays the main panel out and repaints it, frozen meanwhile.
+    void refreshMainPanel();
+    /// Gives the view selector the views that exist (the AI dialog view only with feature 3 or
+    /// 4) and remembers the text view's first focus window.
+    void initViews();
+
+    SlotResult onGlobalModeSwitched(GlobalSwitchActionSlotData data);
+    SlotResult onGlobalModeEnabled(GlobalSwitchActionSlotData data);
+    SlotResult onFeature(FeatureActionSlotData data);
+    SlotResult onManagerVisibilityChanged(KaButtonVisibilityControllerActionSlotData data);
+    void onCommandEvent(CommandEvent* event) override;
+    void updateSizes() override;
+    void onPPIChanged(wxDPIChangedEvent& event) override;
+
+    bool isComposed() const { return composed; }
+    bool isTextManagerShown() const { return textManagerShown; }
+    bool isCodeManagerShown() const { return codeManagerShown; }
+    wxSize getWindowSize() const { return windowSize; }
+    ToolBar* getToolBar() const { return toolBar; }
+    VerticalToolBar* getVerticalToolBar() const { return verticalToolBar; }
+    KaBook<LeftManagerPages>* getLeftManagerBook() const { return leftManagerBook; }
+    wxPanel* getMainPanel() const { return mainPanel; }
+    wxPanel* getLeftPanel() const { return leftPanel; }
+    wxPanel* getCenterPanel() const { return centerPanel; }
+    wxPanel* getRightPanel() const { return rightPanel; }
+    wxPanel* getCodeManagerStrip() const { return codeManagerStrip; }
+    wxPanel* getMnemonicAutomaticPanel() const { return mnemonicAutomaticPanel; }
+    wxWindow* getGroupDialogRepresentation() const { return groupDialogRepresentation; }
+    KaInvisibleSplitter* getRightSplitter() const { return rightSplitter.get(); }
+    KaInvisibleSplitter* getGroupDialogSplitter() const { return groupDialogSplitter; }
+    KaButton* getShowTextManagerButton() const { return showTextManagerButton; }
+    KaButton* getHideTextManagerButton() const { return hideTextManagerButton; }
+    KaButton* getShowCodeManagerButton() const { return showCodeManagerButton; }
+    KaButton* getHideCodeManagerButton() const { return hideCodeManagerButton; }
+    KaButtonVisibilityController* getHideTextManagerController() const {
+        return hideTextManagerController.get();
+    }
+    KaButtonVisibilityController* getShowTextManagerController() const {
+        return showTextManagerController.get();
+    }
+    KaButtonVisibilityController* getHideCodeManagerController() const {
+        return hideCodeManagerController.get();
+    }
+    KaButtonVisibilityController* getShowCodeManagerController() const {
+        return showCodeManagerController.get();
+    }
+    ViewSelector* getViewSelector() const { return viewSelector; }
+    ViewPanelArea* getViewPanelArea() const { return viewPanelArea; }
+    StatusCtrl* getStatusCtrl() const { return statusCtrl; }
+    Switch* getModeSwitch() const { return modeSwitch; }
+    TextManager* getTextManager() const { return textManager; }
+    /// The stand-ins of the managers this build does not have (or null once they exist).
+    wxWindow* getGroupManager() const { return groupManager; }
+    wxWindow* getAIDialogManager() const { return aiDialogManager; }
+    wxWindow* getJobManager() const { return rynJobManager; }
+    wxWindow* getAccountManager() const { return kaAccountManager; }
+    wxWindow* getCodeManager() const { return codeManager; }
+    FootSwitch* getFootSwitch() const { return footswitch.get(); }
+    /// The names of the components that stand as empty panels, in the order they were made.
+    const std::vector<wxString>& getMissingComponents() const { return missingComponents; }
 
     /// The title: the project file's path (or the text of a new project), " - ", "ka " and the
     /// program version.
@@ -227,7 +365,29 @@ public:
     /// program has no drag and drop window.
     static std::function<void()> dragAndDropCleanUp;
 
+protected:
+    void onBreakpointChange(const BreakpointEvent& event) override;
+
 private:
+    void initControllers();
+    void createComponents();
+    void connectComponents();
+    void initComponents();
+    void createLeftPanel();
+    void createRightPanel();
+    wxPanel* createGlobalSwitchPanel();
+    wxPanel* createSplitterRepresentation(wxWindow* parent, long flags);
+    wxPanel* createPlainPanel(wxWindow* parent, int id, const wxColour& background);
+    /// An empty panel named after a component this build does not have; logged once.
+    wxPanel* createMissingComponent(wxWindow* parent, int id, const wxString& name);
+    /// A splitter of the left book between two slots of the page, reacting only while the page
+    /// is shown.
+    KaInvisibleSplitter* createPageSplitter(LeftManagerPages page, wxWindow* top, wxWindow* bottom,
+                                            wxSizer* sizer, const BaseSize<int>& bottomDefault);
+    void registerAsPreferenceObserver();
+    /// Lets go of what process-wide controllers hold of the composition.
+    void releaseComposition();
+    void convertTabsOfAllDocuments();
     void createMenuBar();
     void onQuit(wxCloseEvent& event);
     void onMainMenu(wxCommandEvent& event);
@@ -244,6 +404,58 @@ private:
 
     wxString curProjectFile;
     wxPanel* mainPanel = nullptr;
+    bool composed = false;
+    bool ready = false;
+    bool duringStartup = true;
+    bool mergeContextOpen = false;
+    bool textManagerShown = true;
+    bool codeManagerShown = true;
+    int* scaledCollapseThreshold = nullptr;
+    wxSize* scaledGroupManagerMinSize = nullptr;
+    int* scaledMinWidth = nullptr;
+    wxPanel* leftPanel = nullptr;
+    wxPanel* centerPanel = nullptr;
+    wxPanel* rightPanel = nullptr;
+    wxPanel* mnemonicAutomaticPanel = nullptr;
+    wxPanel* codeManagerStrip = nullptr;
+    wxBoxSizer* mainSizer = nullptr;
+    KaBook<LeftManagerPages>* leftManagerBook = nullptr;
+    ToolBar* toolBar = nullptr;
+    VerticalToolBar* verticalToolBar = nullptr;
+    ViewSelector* viewSelector = nullptr;
+    ViewPanelArea* viewPanelArea = nullptr;
+    StatusCtrl* statusCtrl = nullptr;
+    Switch* modeSwitch = nullptr;
+    KaButton* showTextManagerButton = nullptr;
+    KaButton* hideTextManagerButton = nullptr;
+    KaButton* showCodeManagerButton = nullptr;
+    KaButton* hideCodeManagerButton = nullptr;
+    TextManager* textManager = nullptr;
+    wxWindow* groupManager = nullptr;
+    wxWindow* aiDialogManager = nullptr;
+    wxWindow* rynJobManager = nullptr;
+    wxWindow* kaAccountManager = nullptr;
+    wxWindow* mnemonicsManager = nullptr;
+    wxWindow* automaticManager = nullptr;
+    wxWindow* codeManager = nullptr;
+    wxWindow* groupDialogRepresentation = nullptr;
+    wxWindow* firstToFocus = nullptr;
+    std::vector<wxString> missingComponents;
+    /// Owned controllers and splitters; they go before the windows they work on.
+    std::unique_ptr<KaButtonVisibilityController> hideTextManagerController;
+    std::unique_ptr<KaButtonVisibilityController> showTextManagerController;
+    std::unique_ptr<KaButtonVisibilityController> hideCodeManagerController;
+    std::unique_ptr<KaButtonVisibilityController> showCodeManagerController;
+    std::unique_ptr<ViewSelectorViewAreaController> viewSelectorViewAreaController;
+    std::unique_ptr<ToolBarSyncController> toolBarSyncController;
+    std::unique_ptr<ModeSwitchBinding> modeSwitchBinding;
+    std::unique_ptr<FootSwitch> footswitch;
+    std::unique_ptr<KaInvisibleSplitter> rightSplitter;
+    std::vector<std::unique_ptr<KaInvisibleSplitter>> leftSplitters;
+    KaInvisibleSplitter* groupDialogSplitter = nullptr;
+    std::vector<PageAwareRegistration> pageAwareRegistrations;
+    ScopedConnections connections;
+    ObserverRegistrations registrations;
     MainMenu* mainMenu = nullptr;
     /// The last size while neither maximised nor full screen.
     wxSize windowSize;

@@ -245,11 +245,6 @@ void MainFrame::startAutosaveTimer() {
     autosaveTimer.Start(ms, wxTIMER_CONTINUOUS);
 }
 
-void MainFrame::onPreferenceEvent(wxString key, PreferenceEventType) {
-    if (key == PREFID_AUTOSAVE_TIME)
-        startAutosaveTimer();
-}
-
 void MainFrame::onAutosave(wxTimerEvent&) {
     autosave(false);
 }

@@ -29,6 +29,7 @@
 #include "lifecycle/ProcessFinder.h"
 #include "lifecycle/UpdateCheck.h"
 #include "mainframe/StatusController.h"
+#include "media/WaveformGenerator.h"
 #include "osinfo/OsInfo.h"
 #include "platform/session_signals.h"
 #include "prefs/FeatureController.h"
@@ -393,6 +394,8 @@ bool Velstra::initializeApplication() {
     mainFrame->Refresh();
     mainFrame->Update();
     modes->setMode(startMode);
+    MainFrame::updateAIReadFeatureConditions();
+    mainFrame->finishStartup();
 
     // 37. - 40.
     PPISupport::logGUIResourceInfo();
@@ -588,7 +591,7 @@ void Velstra::placeMainFrame(int width, int height, bool isDefaultSize) {
             .GetGeometry()
             .width;
     mainFrame->SetSize(MainFrame::computeStartWidth(width, displayWidth, isDefaultSize,
-                                                    mainFrame->getScaledMinWidth(),
+                                                    mainFrame->getScaledCollapseThreshold(),
                                                     mainFrame->getScaledMinWidth()),
                        height);
     mainFrame->Move(GuiUtils::getDisplayCentre(mainFrame->GetSize(), false));
@@ -627,6 +630,7 @@ void Velstra::installShutdownActions() {
         DeletePendingEvents();
     };
     a.ppi = [] { PPISupport::cleanUp(); };
+    a.waveforms = [] { WaveformGenerator::cleanupIfCreated(); };
     a.saveHotkeys = [] { HotkeyManager::getInstance()->save(); };
     a.saveMnemonics = [] {
         if (!Mnemonics::getInstance().save())

@@ -95,8 +95,11 @@ void ElementStyleAwarenessController::connectPreferences(PreferenceManager* pref
 
 void ElementStyleAwarenessController::onPreferenceEvent(wxString key, PreferenceEventType type) {
     // Enable/Disable only tell the preference's control; the style follows changed values.
-    if (type == PREFERENCE_CHANGED && key == PREFID_SPACE_SAVING_MODE)
-        evaluateAndNotify(ElementStyleSource::PREFERENCE, false);
+    if (type != PREFERENCE_CHANGED || key != PREFID_SPACE_SAVING_MODE)
+        return;
+    evaluateAndNotify(ElementStyleSource::PREFERENCE, false);
+    if (preferenceLayout)
+        preferenceLayout();
 }
 
 void ElementStyleAwarenessController::onBreakpointChange(const BreakpointEvent& event) {

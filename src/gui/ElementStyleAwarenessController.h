@@ -5,6 +5,7 @@
 #include "prefs/PreferenceObserver.h"
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 class ElementStyleAwareness;
@@ -54,8 +55,11 @@ public:
     /// Observes the space-saving preference of the store (start-up connects the main
     /// preferences; null disconnects). Without a store space saving counts as off.
     void connectPreferences(PreferenceManager* prefs);
-    /// A change of the space-saving preference evaluates the style again.
+    /// A change of the space-saving preference evaluates the style again, then runs the
+    /// layout step the main window installed (it lays its panels and its tool bar out again).
     void onPreferenceEvent(wxString key, PreferenceEventType type) override;
+    /// The main window's layout step after a preference change (empty: none).
+    void setPreferenceLayout(std::function<void()> layout) { preferenceLayout = std::move(layout); }
 
     std::size_t countPriorityComponents() const { return priorityComponents.size(); }
     std::size_t countComponents() const { return components.size(); }
@@ -70,4 +74,5 @@ private:
     int lastHorizontalBreakpoint = 0;
     double scaleFactor = 1.0;
     PreferenceManager* preferences = nullptr;
+    std::function<void()> preferenceLayout;
 };

@@ -34,10 +34,9 @@
 
 #include "common/gui_test_app.h"
 #include "common/pointer_input.h"
+#include "common/screenshot.h"
 
 #include <gtest/gtest.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/frame.h>
 #include <wx/sizer.h>
 #include <wx/uiaction.h>
@@ -111,23 +110,7 @@ bool entryEnabled(KaMenuPopup* menu, int id) {
     return entry && entry->isEnabled();
 }
 
-/// Copies what the display shows of the window into the test-artifacts folder.
-void saveScreenshot(wxWindow* window, const std::string& name) {
-    window->Refresh();
-    window->Update();
-    katest::processEvents();
-    const wxRect area = window->GetScreenRect();
-    if (area.IsEmpty())
-        return;
-    wxBitmap bitmap(area.width, area.height, 24);
-    {
-        wxMemoryDC memory(bitmap);
-        wxScreenDC screen;
-        memory.Blit(0, 0, area.width, area.height, &screen, area.x, area.y);
-    }
-    const auto file = katest::artifactDir() / (name + ".png");
-    EXPECT_TRUE(bitmap.ConvertToImage().SaveFile(file.string(), wxBITMAP_TYPE_PNG));
-}
+using katest::saveScreenshot;
 
 /// A shown frame with a tool bar of the headline's height on a project of its own.
 class ToolBarTest : public ::testing::Test {

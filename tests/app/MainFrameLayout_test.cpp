@@ -1,0 +1,373 @@
+// The main window's composition in a real window: its tree, the pages and slots after the
+// working mode and the features, the sides collapsing and expanding after the width and the
+// user, the visibility controllers' hotkeys, and the window's end.
+
+#include "app/MainFrame.h"
+
+#include "commands/CodeCommand.h"
+#include "commands/Command.h"
+#include "controls/KaButton.h"
+#include "controls/KaInvisibleSplitter.h"
+#include "data/Project.h"
+#include "data/ProjectRegistry.h"
+#include "gui/GlobalEventManager.h"
+#include "gui/KaBook.h"
+#include "mainframe/KaButtonVisibilityController.h"
+#include "mainframe/StatusCtrl.h"
+#include "mainframe/Switch.h"
+#include "mainframe/ToolBar.h"
+#include "mainframe/VerticalToolBar.h"
+#include "managers/TextManager.h"
+#include "prefs/FeatureController.h"
+#include "prefs/GlobalSwitch.h"
+#include "prefs/PreferenceManager.h"
+#include "uitexts/UiTexts.h"
+#include "utils/PrefIds.h"
+#include "utils/Version.h"
+#include "views/ViewPanelArea.h"
+#include "views/ViewSelector.h"
+
+#include "common/gui_test_app.h"
+#include "common/pointer_input.h"
+#include "common/screenshot.h"
+
+#include <gtest/gtest.h>
+#include <wx/uiaction.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct VisibilityRecorder {
+    SlotResult onSwitched(KaButtonVisibilityControllerActionSlotData) {
+        ++count;
+        return SlotResult::NEXT_SLOT;
+    }
+    int count = 0;
+    ScopedConnections connections;
+};
+
+using katest::saveScreenshot;
+
+/// A shown composed main window in the transcription mode with both modes enabled, AI off, the
+/// features past their start-up conditions.
+class MainFrameLayoutTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mainPrefs->ChangePref(PREFID_AI_ENABLED, false);
+        FeatureController* features = FeatureController::getInstance();
+        features->setCommandLineConditions(false, false, false, false);
+        features->setReleaseConditions();
+        features->finishStartup();
+        features->disableFeature(FeatureId::ONLINE_SERVICE);
+        // A project of its own, without AI content, whatever earlier tests left.
+        previous = Project::getActiveProject();
+        project = ProjectRegistry::create();
+        Project::setActiveProject(project);
+        MainFrame::updateAIPreferenceCondition();
+        MainFrame::updateAIReadFeatureConditions();
+        modes()->enableStartupModes(false);
+        modes()->setMode(TRANSCRIPTION);
+        frame = new MainFrame;
+        frame->SetSize(1400, 900);
+        frame->Show();
+        ASSERT_TRUE(katest::showAndWait(frame));
+        katest::processEvents();
+    }
+    void TearDown() override {
+        if (frame)
+            frame->Destroy();
+        katest::processEvents();
+        mainPrefs->ChangePref(PREFID_AI_ENABLED, false);
+        modes()->enabledMode(ANALYSIS);
+        modes()->setMode(TRANSCRIPTION);
+        Project::setActiveProject(previous);
+        ProjectRegistry::remove(project);
+        MainFrame::updateAIReadFeatureConditions();
+    }
+    static GlobalSwitch* modes() { return GlobalSwitch::getInstance(); }
+    LeftManagerPages page() const { return frame->getLeftManagerBook()->getCurrentPage(); }
+    bool textSideOpen() const { return frame->getLeftPanel()->IsShown(); }
+    bool codeSideOpen() const { return frame->getRightPanel()->IsShown(); }
+    void resize(int width) {
+        frame->SetSize(width, 900);
+        ASSERT_TRUE(katest::waitFor([this, width] { return frame->GetSize().x == width; }));
+        katest::processEvents();
+    }
+    void click(KaButton* button) {
+        katest::clickAt(sim, katest::centreOf(button));
+        katest::processEvents();
+    }
+
+    std::shared_ptr<Project> previous;
+    std::shared_ptr<Project> project;
+    MainFrame* frame = nullptr;
+    wxUIActionSimulator sim;
+};
+
+TEST_F(MainFrameLayoutTest, AfterConstructionTheTreeStandsAsLaidOut) {
+    EXPECT_EQ(page(), TRANSCRIPTION_PAGE);
+    EXPECT_FALSE(frame->getShowTextManagerButton()->IsShown());
+    EXPECT_FALSE(frame->getShowCodeManagerButton()->IsShown());
+    EXPECT_FALSE(frame->getVerticalToolBar()->IsShown());
+    EXPECT_FALSE(frame->getCodeManagerStrip()->IsShown());
+    EXPECT_EQ(frame->getCodeManagerStrip()->GetMinSize().x, MainFrame::CODE_MANAGER_STRIP_WIDTH);
+    EXPECT_EQ(frame->GetTitle(), uiText("NEW_PROJECT") + " - ka " + VERSION);
+
+    EXPECT_EQ(frame->GetId(), MainFrame::MAIN_FRAME_ID);
+    EXPECT_EQ(frame->getMainPanel()->GetId(), MainFrame::MAIN_PANEL_ID);
+    EXPECT_EQ(frame->getLeftPanel()->GetId(), MainFrame::LEFT_PANEL_ID);
+    EXPECT_EQ(frame->getRightPanel()->GetId(), MainFrame::RIGHT_PANEL_ID);
+    EXPECT_EQ(frame->getToolBar()->GetId(), ToolBar::WINDOW_ID);
+    EXPECT_EQ(frame->getToolBar()->GetParent(), frame->getLeftPanel());
+    EXPECT_EQ(frame->getVerticalToolBar()->GetId(), ToolBar::WINDOW_ID);
+    EXPECT_EQ(frame->getViewSelector()->GetId(), 277);
+    EXPECT_EQ(frame->getViewPanelArea()->GetId(), ViewPanelArea::WINDOW_ID);
+    EXPECT_EQ(frame->getTextManager()->GetId(), MainFrame::TEXT_MANAGER_ID);
+    EXPECT_EQ(frame->getGroupManager()->GetId(), MainFrame::GROUP_MANAGER_ID);
+    EXPECT_EQ(frame->getAIDialogManager()->GetId(), MainFrame::AI_DIALOG_MANAGER_ID);
+
+    // The main row, left to right, with the centre taking the room.
+    struct Item {
+        wxWindow* window;
+        int proportion;
+    };
+    const std::vector<Item> row = {
+        {frame->getShowTextManagerButton(), 0},
+        {frame->getVerticalToolBar(), 0},
+        {frame->getLeftPanel(), 0},
+        {frame->getCenterPanel(), 1},
+        {frame->getRightPanel(), 0},
+        {frame->getCodeManagerStrip(), 0},
+        {frame->getShowCodeManagerButton(), 0},
+    };
+    wxSizer* mainSizer = frame->getMainPanel()->GetSizer();
+    ASSERT_EQ(mainSizer->GetItemCount(), row.size());
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        wxSizerItem* item = mainSizer->GetItem(i);
+        EXPECT_EQ(item->GetWindow(), row[i].window) << i;
+        EXPECT_EQ(item->GetProportion(), row[i].proportion) << i;
+        EXPECT_TRUE(item->GetFlag() & wxEXPAND) << i;
+    }
+    // The centre: the selector above the views.
+    wxSizer* centre = frame->getCenterPanel()->GetSizer();
+    EXPECT_EQ(centre->GetItem(std::size_t{0})->GetWindow(), frame->getViewSelector());
+    EXPECT_EQ(centre->GetItem(std::size_t{1})->GetWindow(), frame->getViewPanelArea());
+    EXPECT_EQ(centre->GetItem(std::size_t{1})->GetProportion(), 1);
+    // The status line and the switch share the head of the right side.
+    EXPECT_EQ(frame->getStatusCtrl()->GetParent(), frame->getModeSwitch()->GetParent());
+    EXPECT_EQ(frame->getStatusCtrl()->GetParent()->GetParent(), frame->getRightPanel());
+}
+
+TEST_F(MainFrameLayoutTest, EachMissingComponentIsLoggedOnce) {
+    frame->Destroy();
+    frame = nullptr;
+    katest::processEvents();
+    katest::LogCapture log;
+    frame = new MainFrame;
+    const std::vector<wxString> expected = {
+        "group manager",     "transcription job panel", "account panel",
+        "AI dialog manager", "mnemonic manager",        "automatic functions manager",
+        "code manager",      "preferences dialog",      "pin board"};
+    ASSERT_EQ(frame->getMissingComponents().size(), expected.size());
+    for (const wxString& name : expected) {
+        int lines = 0;
+        for (const auto& entry : log.entries())
+            if (entry.text.find(name.utf8_string()) != std::string::npos)
+                ++lines;
+        EXPECT_EQ(lines, 1) << name;
+    }
+    EXPECT_EQ(frame->getCodeManager()->GetName(), "code manager");
+}
+
+TEST_F(MainFrameLayoutTest, ModesAndFeaturesChooseThePagesAndPanels) {
+    FeatureController* features = FeatureController::getInstance();
+    KaBook<LeftManagerPages>* book = frame->getLeftManagerBook();
+    auto accountSlotShown = [&](LeftManagerPages p) {
+        return frame->getAccountManager()->GetParent()->IsShown() &&
+               frame->getAccountManager()->GetParent()->GetParent() ==
+                   book->GetPage(static_cast<int>(p));
+    };
+
+    struct Step {
+        const char* what;
+        std::function<void()> action;
+        LeftManagerPages page;
+        bool analysisPanels;
+    };
+    const std::vector<Step> steps = {
+        {"transcription, service off", [] {}, TRANSCRIPTION_PAGE, false},
+        {"service on", [&] { features->enableFeature(FeatureId::ONLINE_SERVICE); },
+         TRANSCRIPTION_SERVICE_PAGE, false},
+        {"service off", [&] { features->disableFeature(FeatureId::ONLINE_SERVICE); },
+         TRANSCRIPTION_PAGE, false},
+        {"analysis without AI", [] { modes()->setMode(ANALYSIS); }, ANALYSIS_PAGE, true},
+        {"AI allowed: dialog creation enables the dialogs through the content condition",
+         [] { mainPrefs->ChangePref(PREFID_AI_ENABLED, true); }, ANALYSIS_AI_PAGE, true},
+        {"back to transcription", [] { modes()->setMode(TRANSCRIPTION); }, TRANSCRIPTION_PAGE,
+         false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.action();
+        katest::processEvents();
+        EXPECT_EQ(page(), step.page);
+        EXPECT_EQ(frame->getCodeManager()->IsShown(), step.analysisPanels);
+        EXPECT_EQ(frame->getMnemonicAutomaticPanel()->IsShown(), !step.analysisPanels);
+        EXPECT_EQ(frame->getRightSplitter()->isEnabled(), !step.analysisPanels);
+        if (step.page == TRANSCRIPTION_SERVICE_PAGE) {
+            EXPECT_TRUE(accountSlotShown(TRANSCRIPTION_SERVICE_PAGE));
+        }
+    }
+    EXPECT_TRUE(features->isFeatureEnabled(FeatureId::AI_DIALOG_CREATE));
+    EXPECT_TRUE(features->isFeatureEnabled(FeatureId::AI_DIALOG_READ));
+
+    // On the AI page the dialog slot and its line show, and its splitter reacts there only.
+    modes()->setMode(ANALYSIS);
+    EXPECT_EQ(page(), ANALYSIS_AI_PAGE);
+    EXPECT_TRUE(frame->getGroupDialogRepresentation()->IsShown());
+    EXPECT_TRUE(frame->getGroupDialogSplitter()->isEnabled());
+    EXPECT_TRUE(accountSlotShown(ANALYSIS_AI_PAGE)) << "AI creation needs the account";
+
+    // AI off again: without AI content in the project the page falls back.
+    mainPrefs->ChangePref(PREFID_AI_ENABLED, false);
+    EXPECT_FALSE(features->isFeatureEnabled(FeatureId::AI_DIALOG_CREATE));
+    EXPECT_EQ(page(), ANALYSIS_PAGE);
+    EXPECT_FALSE(frame->getGroupDialogSplitter()->isEnabled());
+
+    // The mode switch shows only while the analysis mode is enabled.
+    EXPECT_TRUE(frame->getModeSwitch()->IsShown());
+    modes()->disabledMode(ANALYSIS);
+    EXPECT_FALSE(frame->getModeSwitch()->IsShown());
+    modes()->enabledMode(ANALYSIS);
+    EXPECT_TRUE(frame->getModeSwitch()->IsShown());
+}
+
+TEST_F(MainFrameLayoutTest, SidesCollapseAfterTheWidthAndTheUser) {
+    ASSERT_EQ(frame->getScaledCollapseThreshold(), 1200);
+    ASSERT_TRUE(textSideOpen() && codeSideOpen());
+    resize(1100);
+    EXPECT_FALSE(textSideOpen()) << "below the threshold the text side gives way";
+    EXPECT_TRUE(frame->getVerticalToolBar()->IsShown());
+    EXPECT_TRUE(codeSideOpen());
+    EXPECT_TRUE(frame->isTextManagerShown()) << "the user's choice is still open";
+    resize(1300);
+    EXPECT_TRUE(textSideOpen()) << "widening brings it back";
+    EXPECT_FALSE(frame->getVerticalToolBar()->IsShown());
+
+    // The user closes the text side: widening leaves it closed.
+    click(frame->getHideTextManagerButton());
+    EXPECT_FALSE(textSideOpen());
+    EXPECT_FALSE(frame->isTextManagerShown());
+    resize(1100);
+    resize(1500);
+    EXPECT_FALSE(textSideOpen());
+
+    // On a narrow window, opening one side closes the other.
+    resize(1100);
+    click(frame->getShowTextManagerButton());
+    EXPECT_TRUE(textSideOpen());
+    EXPECT_FALSE(codeSideOpen()) << "the code side made room";
+    click(frame->getShowCodeManagerButton());
+    EXPECT_TRUE(codeSideOpen());
+    EXPECT_FALSE(textSideOpen()) << "the text side made room";
+
+    // The code side never changes by size.
+    click(frame->getHideCodeManagerButton());
+    EXPECT_FALSE(codeSideOpen());
+    resize(1500);
+    EXPECT_FALSE(codeSideOpen());
+    resize(1000);
+    EXPECT_FALSE(codeSideOpen());
+
+    EXPECT_EQ(frame->GetMinSize().y, MainFrame::MIN_HEIGHT);
+    EXPECT_EQ(frame->getWindowSize(), frame->GetSize()) << "the last plain size is kept";
+}
+
+TEST_F(MainFrameLayoutTest, ABreakpointChangeSizesBothSides) {
+    for (double ratioBase : {1200.0, 1999.0, 2560.0}) {
+        frame->notify(BreakpointEvent(true, 1, ratioBase, false, 0, 0, false));
+        const int expected = static_cast<int>(std::lround(ratioBase * 444.0 / 1999.0));
+        EXPECT_EQ(frame->getLeftPanel()->GetMinSize().x, expected) << ratioBase;
+        EXPECT_EQ(frame->getRightPanel()->GetMinSize().x, expected) << ratioBase;
+    }
+    // A change of the vertical breakpoint alone leaves them.
+    frame->notify(BreakpointEvent(false, 1, 3000, true, 1, 900, false));
+    EXPECT_EQ(frame->getLeftPanel()->GetMinSize().x,
+              static_cast<int>(std::lround(2560.0 * 444.0 / 1999.0)));
+}
+
+TEST_F(MainFrameLayoutTest, TheHotkeysSwitchTheSidesLikeTheEdgeButtons) {
+    VisibilityRecorder recorder;
+    for (KaButtonVisibilityController* controller :
+         {frame->getHideTextManagerController(), frame->getShowTextManagerController()})
+        recorder.connections += controller->connectKaButtonVisibilityControllerAction(
+            KaButtonVisibilityControllerAction::VISIBILITY_SWITCHED,
+            &VisibilityRecorder::onSwitched, &recorder);
+    auto pressTextKey = [] {
+        // "CTRL+44": Ctrl and the comma key.
+        wxKeyEvent key(wxEVT_KEY_DOWN);
+        key.m_keyCode = 44;
+        key.m_controlDown = true;
+        return GlobalEventManager::handleEvent(key);
+    };
+    frame->getMainPanel()->SetDoubleBuffered(true);
+    EXPECT_FALSE(pressTextKey()) << "consumed";
+    EXPECT_FALSE(textSideOpen());
+    EXPECT_TRUE(frame->getShowTextManagerButton()->IsShown());
+    EXPECT_EQ(recorder.count, 1);
+    EXPECT_FALSE(pressTextKey()) << "the partner takes it";
+    EXPECT_TRUE(textSideOpen());
+    EXPECT_EQ(recorder.count, 2);
+    EXPECT_FALSE(frame->getShowTextManagerButton()->IsShown());
+    EXPECT_TRUE(frame->getMainPanel()->IsDoubleBuffered())
+        << "a window double-buffered before stays so";
+
+    // The button raises the same action once, although the switch hides it.
+    click(frame->getHideTextManagerButton());
+    EXPECT_EQ(recorder.count, 3);
+    EXPECT_FALSE(textSideOpen());
+    click(frame->getShowTextManagerButton());
+    EXPECT_EQ(recorder.count, 4);
+}
+
+TEST_F(MainFrameLayoutTest, AfterTheWindowIsGoneNothingReachesIt) {
+    frame->Destroy();
+    frame = nullptr;
+    katest::processEvents();
+    // Each of these would call the window's handlers if a subscription had stayed.
+    modes()->setMode(ANALYSIS);
+    modes()->setMode(TRANSCRIPTION);
+    FeatureController::getInstance()->enableFeature(FeatureId::ONLINE_SERVICE);
+    FeatureController::getInstance()->disableFeature(FeatureId::ONLINE_SERVICE);
+    mainPrefs->ChangePref(PREFID_AI_ENABLED, true);
+    mainPrefs->ChangePref(PREFID_AI_ENABLED, false);
+    const std::shared_ptr<Project> project = Project::getActiveProject();
+    Command::execute(CodeCommand::createNewCodeCommand(u"after", project->getRootCode()));
+    wxKeyEvent key(wxEVT_KEY_DOWN);
+    key.m_keyCode = 44;
+    key.m_controlDown = true;
+    EXPECT_TRUE(GlobalEventManager::handleEvent(key)) << "no catcher of the window is left";
+}
+
+TEST_F(MainFrameLayoutTest, ScreenshotsOfTheComposedWindow) {
+    modes()->setMode(ANALYSIS);
+    frame->SetSize(1600, 1000);
+    ASSERT_TRUE(katest::waitFor([this] { return frame->GetSize() == wxSize(1600, 1000); }));
+    // The end of start-up sizes the sides and the tool bar from the first breakpoint.
+    frame->finishStartup();
+    EXPECT_FALSE(frame->isDuringStartup());
+    EXPECT_GT(frame->getToolBar()->getSquareIconWidth(), 0.0);
+    EXPECT_GT(frame->getLeftPanel()->GetMinSize().x, 0);
+    katest::processEvents();
+    saveScreenshot(frame, "mainframe-1600x1000");
+    modes()->setMode(TRANSCRIPTION);
+    frame->SetSize(1024, 768);
+    ASSERT_TRUE(katest::waitFor([this] { return frame->GetSize() == wxSize(1024, 768); }));
+    katest::processEvents();
+    EXPECT_FALSE(textSideOpen());
+    saveScreenshot(frame, "mainframe-1024x768");
+}
+
+} // namespace
