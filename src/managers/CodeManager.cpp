@@ -270,6 +270,8 @@ void CodeManager::useAddContentAboveCanvas(wxBoxSizer* column) {
                               wxTAB_TRAVERSAL | wxNO_BORDER);
     searchField =
         new KaTextCtrl(searchPanel, wxID_ANY, wxString(), wxBORDER_NONE | wxTE_PROCESS_ENTER);
+    searchField->setHeightBase(ITEM_HEIGHT_BASE);
+    searchField->setEnterOnFocusLost(false);
     searchPanel->SetBackgroundColour(searchField->GetBackgroundColour());
     searchIcon =
         KaButton::createImageButton(searchPanel, wxID_ANY, ImageResources::MAGNIFYING_GLASS_DARK,
@@ -755,15 +757,10 @@ SlotResult CodeManager::onClickOnNormalCode(KaCanvasActionSlotData data) {
     case NEW_SUBCODE_SCOPE:
         newSubcode(code);
         break;
-    case MENU_SCOPE: {
-        const std::shared_ptr<Project> project = code->getProject();
-        codeMenu->enableItem(ID_NEW_SUBCODE,
-                             project && code->getDepth() < project->getMaxCodeDepth());
-        const PaintedCode* row = rowOf(code->getId());
-        codeMenu->enableItem(ID_CLEAR_CODE, row && row->getItemCount() > 0);
+    case MENU_SCOPE:
+        prepareCodeMenu(code);
         openMenuAt(codeMenu, scope);
         break;
-    }
     case PIN_SCOPE:
         // The pin board comes with its own issue.
         break;
@@ -771,6 +768,13 @@ SlotResult CodeManager::onClickOnNormalCode(KaCanvasActionSlotData data) {
         break;
     }
     return SlotResult::NEXT_SLOT;
+}
+
+void CodeManager::prepareCodeMenu(const std::shared_ptr<Code>& code) {
+    const std::shared_ptr<Project> project = code->getProject();
+    codeMenu->enableItem(ID_NEW_SUBCODE, project && code->getDepth() < project->getMaxCodeDepth());
+    const PaintedCode* row = rowOf(code->getId());
+    codeMenu->enableItem(ID_CLEAR_CODE, row && row->getItemCount() > 0);
 }
 
 SlotResult CodeManager::onClickOnAllMemoLabel(KaCanvasActionSlotData data) {

@@ -146,6 +146,9 @@ public:
                   int index);
     void fusionCodes(const std::shared_ptr<Code>& target, const std::shared_ptr<Code>& dragged);
     void handleClickOnEntity(const std::shared_ptr<Code>& code, int clickCount);
+    /// Before the code's menu opens: "new subcode" only below the maximal depth, "clear" only
+    /// while its row counts codings.
+    void prepareCodeMenu(const std::shared_ptr<Code>& code);
     void selectCodeByMode(const std::weak_ptr<Code>& code, bool opening);
 
     // Search.

@@ -11,19 +11,26 @@
 #include "commands/CommandStack.h"
 #include "commands/PassageCommand.h"
 #include "commands/UndoContexts.h"
+#include "common/message_box.h"
+#include "common/window_pixels.h"
 #include "controls/KaButton.h"
 #include "controls/KaTextCtrl.h"
 #include "data/Code.h"
 #include "data/CodeRegistry.h"
 #include "data/PassageRegistry.h"
+#include "dialogs/KaMenuPopup.h"
 #include "dnd/CodeManagerDropPositionFinder.h"
 #include "dnd/DropPosition.h"
 #include "entityrows/PaintedCode.h"
 #include "managers/CodeManager.h"
 #include "pgf/PaintedToolBar.h"
+#include "prefs/FeatureController.h"
 #include "utils/Converter.h"
 #include "utils/PrefIds.h"
 #include "utils/Range.h"
+
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
 
 #include <functional>
 #include <string>
@@ -399,6 +406,194 @@ TEST_F(CodeManagerTest, TheSearchFiltersAfterItsPauseAndRestoresTheTree) {
     EXPECT_TRUE(manager->getSearchText().empty());
     EXPECT_EQ(rows(), (std::vector<std::string>{"Alpha/0", "(Beta child/1)", "Gamma/0"}));
     (void)child;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CodeManagerTest, TheAIImpulsesRowFollowsFeaturesOneAndTwo) {
+    manager->initManager();
+    show(manager);
+    FeatureController* features = FeatureController::getInstance();
+    const bool before = features->isFeatureEnabled(FeatureId::AI_IMPULSE_READ) ||
+                        features->isFeatureEnabled(FeatureId::AI_IMPULSE_CREATE);
+    EXPECT_EQ(manager->getAIMemoCodeCanvas()->IsShown(), before);
+    EXPECT_TRUE(manager->getMemoCodeCanvas()->IsShown());
+    features->toggleTestOverride(FeatureId::AI_IMPULSE_READ);
+    const bool after = features->isFeatureEnabled(FeatureId::AI_IMPULSE_READ) ||
+                       features->isFeatureEnabled(FeatureId::AI_IMPULSE_CREATE);
+    EXPECT_NE(after, before);
+    EXPECT_EQ(manager->getAIMemoCodeCanvas()->IsShown(), after);
+    features->toggleTestOverride(FeatureId::AI_IMPULSE_READ);
+    EXPECT_EQ(manager->getAIMemoCodeCanvas()->IsShown(), before);
+    EXPECT_TRUE(manager->getMemoCodeCanvas()->IsShown());
+}
+
+TEST_F(CodeManagerTest, ARangeChangeRecountsNothing) {
+    const auto a = code(u"A");
+    const auto c = coding(a, 0);
+    manager->initManager();
+    const int before = manager->getRecountCount();
+    PassageCommand::executeModifyCoding(c, Range(0, 3));
+    EXPECT_EQ(manager->getRecountCount(), before);
+    EXPECT_EQ(countOf(a), 1u);
+}
+
+TEST_F(CodeManagerTest, TheColourQuestionComesOnlyForSubcodesOfMixedColours) {
+    const auto same = code(u"Same");
+    const auto sameChild = code(u"SameChild", same);
+    const auto mixed = code(u"Mixed");
+    const auto mixedChild = code(u"MixedChild", mixed);
+    Command::execute(
+        CodeCommand::createChangeCodeColorCommand(mixedChild, CoreColour(1, 2, 3), false));
+    manager->initManager();
+    katest::MessageBoxAnswerer answers;
+    manager->setCodeColor(same, wxColour(200, 10, 10));
+    EXPECT_TRUE(answers.texts.empty());
+    EXPECT_EQ(sameChild->getColour(), CoreColour(200, 10, 10))
+        << "one colour tree: children follow";
+    manager->setCodeColor(mixed, wxColour(10, 200, 10));
+    EXPECT_EQ(answers.texts.size(), 1u);
+    EXPECT_EQ(mixed->getColour(), CoreColour(10, 200, 10));
+}
+
+TEST_F(CodeManagerTest, MenuItemsFollowDepthAndCodings) {
+    std::shared_ptr<Code> deepest = code(u"L1");
+    for (int depth = 2; depth <= project->getMaxCodeDepth(); ++depth)
+        deepest = code(Converter::str2kastr("L" + std::to_string(depth)), deepest);
+    const auto coded = code(u"Coded");
+    coding(coded, 0);
+    manager->initManager();
+    manager->setAllCodesExpanded(true);
+    show(manager);
+    auto itemEnabled = [this](int id) {
+        for (LayoutSupport* entry : manager->getCodeMenu()->getEntries())
+            if (entry->getBusinessId() == id)
+                return entry->isEnabled();
+        return false;
+    };
+    struct Case {
+        std::shared_ptr<Code> code;
+        bool subcode;
+        bool clear;
+    };
+    for (const Case& c : {Case{deepest, false, false}, Case{coded, true, true}}) {
+        manager->prepareCodeMenu(c.code);
+        EXPECT_EQ(itemEnabled(CodeManager::ID_NEW_SUBCODE), c.subcode);
+        EXPECT_EQ(itemEnabled(CodeManager::ID_CLEAR_CODE), c.clear);
+    }
+    // newSubcode checks the depth again.
+    const int children = deepest->getChildCount();
+    manager->newSubcode(deepest);
+    EXPECT_EQ(deepest->getChildCount(), children);
+}
+
+TEST_F(CodeManagerTest, OddNamesLayOutWithinTheirLinesAndAreFound) {
+    const kastr odd[] = {u"tab\there",      u"line\nfeed",       u"para\u2029graph",
+                         u"bell\u0007",     u"emoji \U0001F600", u"\u05e9\u05dc\u05d5\u05dd",
+                         kastr(10000, u'q')};
+    for (const kastr& name : odd)
+        code(name);
+    manager->initManager();
+    show(manager);
+    for (const PaintedSizerItem& item : *manager->getSizer()) {
+        auto* row = dynamic_cast<PaintedCode*>(item.getElement());
+        ASSERT_TRUE(row);
+        EXPECT_LE(row->getLines(), static_cast<int>(row->getMaxLines()));
+        EXPECT_LE(item.getLayoutResult().getOuterBoundaries().width,
+                  manager->getCanvas()->GetClientSize().x);
+    }
+    for (const kastr& name : odd)
+        EXPECT_TRUE(CodeManager::matchesSearchString(name, name.substr(0, 3)))
+            << Converter::kastr2str(name.substr(0, 3));
+}
+
+TEST_F(CodeManagerTest, ClosingTheSearchRestoresTheScrollPosition) {
+    std::shared_ptr<Code> last;
+    for (int i = 0; i < 40; ++i)
+        last = code(Converter::str2kastr("Code " + std::to_string(i)));
+    manager->initManager();
+    show(manager);
+    manager->getCanvasPanel()->scroll(wxPoint(0, 300));
+    const wxPoint before = manager->getCanvasPanel()->getScrollPos();
+    ASSERT_GT(before.y, 0);
+    manager->setCodeSearchShown(true);
+    manager->getSearchField()->setValue("Code 3");
+    ASSERT_TRUE(katest::waitFor([this] { return !manager->isSearchTimerRunning(); }));
+    EXPECT_EQ(manager->getCanvasPanel()->getScrollPos().y, 0);
+    manager->setCodeSearchShown(false);
+    EXPECT_EQ(manager->getCanvasPanel()->getScrollPos(), before);
+    (void)last;
+}
+
+TEST_F(CodeManagerTest, ScreenshotShowsLevelsColoursASelectedRowAndTheSearchRow) {
+    const auto a = code(u"Interview themes");
+    const auto child = code(u"Family", a);
+    code(u"Siblings", child);
+    const auto b = code(u"Work");
+    Command::execute(CodeCommand::createChangeCodeColorCommand(b, CoreColour(200, 40, 40), false));
+    coding(child, 0);
+    manager->initManager();
+    manager->setAllCodesExpanded(true);
+    show(manager);
+    manager->setCodeSearchShown(true);
+    CodeManagerData record;
+    record.selection = {child};
+    manager->setData(record);
+    manager->Update();
+    for (int i = 0; i < 5; ++i)
+        katest::processEvents();
+    ASSERT_TRUE(katest::waitFor([this] { return manager->getSearchField()->IsShownOnScreen(); }));
+    frame->Refresh();
+    frame->Update();
+    katest::processEvents();
+    const wxImage canvasImage = katest::drawToImage(manager->getCanvas());
+    // The whole panel as the display shows it (head, search row, tree, special rows).
+    const wxRect screen = manager->GetScreenRect();
+    wxBitmap shot(screen.width, screen.height, 24);
+    {
+        wxScreenDC from;
+        wxMemoryDC to(shot);
+        to.Blit(0, 0, screen.width, screen.height, &from, screen.x, screen.y);
+    }
+    const wxImage whole = shot.ConvertToImage();
+    whole.SaveFile((katest::artifactDir() / "code_manager.png").string(), wxBITMAP_TYPE_PNG);
+    const auto bar = scopeOf(manager->getCanvas(), b->getId(), PaintedEntity::COLOR_BAR_SCOPE);
+    ASSERT_TRUE(bar);
+    const wxPoint scroll = manager->getCanvas()->getScrollPos();
+    const wxRect r = bar->getRect();
+    // The bar is drawn at the left edge of its (wider, clickable) scope.
+    const wxColour shown =
+        katest::pixelOf(canvasImage, r.x + 3 - scroll.x, r.y + r.height / 2 - scroll.y);
+    EXPECT_EQ(shown, wxColour(200, 40, 40)) << shown.GetAsString().ToStdString() << " at " << r.x
+                                            << "," << r.y << " " << r.width << "x" << r.height;
+    EXPECT_TRUE(manager->getSearchField()->IsShownOnScreen());
+}
+
+TEST_F(CodeManagerTest, NothingIsCalledAfterTheManagerIsGone) {
+    const auto a = code(u"A");
+    manager->initManager();
+    manager->setCodeSearchShown(true);
+    manager->getSearchField()->setValue("ab");
+    EXPECT_TRUE(manager->isSearchTimerRunning());
+    signals.reset();
+    manager->Destroy();
+    manager = nullptr;
+    katest::processEvents();
+    // Every registry the manager heard, the preferences and the features change once more.
+    coding(a, 0);
+    Command::execute(CodeCommand::createRenameCodeCommand(a, u"B"));
+    code(u"C");
+    undo();
+    mainPrefs->ChangePref(PREFID_LINES_CODES, 3);
+    FeatureController::getInstance()->toggleTestOverride(FeatureId::AI_IMPULSE_READ);
+    FeatureController::getInstance()->toggleTestOverride(FeatureId::AI_IMPULSE_READ);
+    CommandBundle bundle(UNDO_CONTEXT_CODE_DELETE, project);
+    bundle.addCommand(CodeCommand::createDeleteCodeCommand(a));
+    bundle.executeCommands();
+    katest::waitFor([] { return false; }, std::chrono::milliseconds(400)); // past the timer
+    SUCCEED() << "no use after the manager's death (AddressSanitizer watches)";
 }
 
 } // namespace
