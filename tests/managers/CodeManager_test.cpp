@@ -596,4 +596,26 @@ TEST_F(CodeManagerTest, NothingIsCalledAfterTheManagerIsGone) {
     SUCCEED() << "no use after the manager's death (AddressSanitizer watches)";
 }
 
+TEST_F(CodeManagerTest, AWholeDragMovesASubtreeUnderAnotherCode) {
+    const auto a = code(u"A");
+    const auto b = code(u"B");
+    const auto child = code(u"B child", b);
+    coding(child, 0);
+    manager->initManager();
+    show(manager);
+    const auto from = scopeOf(manager->getCanvas(), b->getId(), Manager::ROW_SCOPE);
+    const auto onto = scopeOf(manager->getCanvas(), a->getId(), Manager::FULL_ELEMENT_SCOPE);
+    ASSERT_TRUE(from && onto);
+    // Far right of A's label in its lower half: B becomes A's first child.
+    const wxRect r = onto->getRect();
+    EXPECT_TRUE(dragRowTo(manager->getCanvas(), manager->getDropTarget(), *from,
+                          wxPoint(r.x + r.width - 30, r.y + r.height * 3 / 4)));
+    EXPECT_EQ(b->getParent(), a);
+    EXPECT_EQ(child->getParent(), b);
+    EXPECT_EQ(rows(), (std::vector<std::string>{"A/0", "(B/1)", "(B child/2)"}));
+    EXPECT_EQ(countOf(a), 1u) << "collapsed A counts the moved subtree's coding";
+    undo();
+    EXPECT_EQ(b->getParent(), project->getRootCode());
+}
+
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "common/gui_test_app.h"
 #include "common/pointer_input.h"
+#include "common/scripted_drag_loop.h"
 
 #include "commands/Command.h"
 #include "commands/CommandRegistry.h"
@@ -17,6 +18,7 @@
 #include "data/Project.h"
 #include "data/ProjectRegistry.h"
 #include "data/Text.h"
+#include "dnd/DropTarget.h"
 #include "input/HotkeyManager.h"
 #include "managers/Manager.h"
 #include "pgf/KaCanvas.h"
@@ -175,6 +177,37 @@ inline void clickScope(KaCanvas* canvas, const PaintedScope& scope, int count = 
     }
     ASSERT_TRUE(katest::waitFor([&counter] { return counter.clicks > 0; }));
     katest::processEvents();
+}
+
+/// A whole drag of a row through the canvas's own input: the real pointer presses the row and
+/// moves past the drag distance; the drag then runs through the scripted loop, which enters the
+/// drop target at the scene point, moves over it and drops there. Returns whether the target
+/// accepted the drop.
+inline bool dragRowTo(KaCanvas* canvas, DropTarget* target, const PaintedScope& row,
+                      const wxPoint& scenePoint) {
+    katest::ScriptedDragLoop loop;
+    bool dropped = false;
+    loop.script = [&](DropSourceBase&) {
+        const wxPoint at = canvas->virtualToClientPos(scenePoint);
+        target->OnEnter(at.x, at.y, wxDragMove);
+        target->OnDragOver(at.x, at.y - 1, wxDragMove);
+        target->OnDragOver(at.x, at.y, wxDragMove);
+        dropped =
+            target->OnDrop(at.x, at.y) && target->OnData(at.x, at.y, wxDragMove) == wxDragMove;
+        return dropped ? wxDragMove : wxDragNone;
+    };
+    wxUIActionSimulator sim;
+    const wxPoint start = screenCentre(canvas, row.getRect());
+    sim.MouseMove(start);
+    EXPECT_TRUE(katest::waitFor([start] { return wxGetMousePosition() == start; }));
+    sim.MouseDown();
+    EXPECT_TRUE(katest::waitFor([canvas] { return !canvas->getLeftDownScope().isEmpty(); }));
+    sim.MouseMove(start + wxPoint(0, 15));
+    EXPECT_TRUE(katest::waitFor([&loop] { return !loop.drags.empty(); }));
+    sim.MouseUp();
+    EXPECT_TRUE(katest::waitFor([] { return !wxGetMouseState().LeftIsDown(); }));
+    katest::processEvents();
+    return dropped;
 }
 
 } // namespace mgrtest

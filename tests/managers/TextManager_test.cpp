@@ -610,4 +610,21 @@ TEST_F(TextManagerTest, OddTitlesLayOutWithinTheirLineLimitAndBadClicksDoNothing
     EXPECT_EQ(selected(), "");
 }
 
+TEST_F(TextManagerTest, AWholeDragPutsTheFirstTextAfterTheLast) {
+    const auto a = newText(u"A");
+    newText(u"B");
+    const auto c = newText(u"C");
+    manager->initManager();
+    show(manager);
+    const auto from = scopeOf(manager->getCanvas(), a->getId(), Manager::ROW_SCOPE);
+    const auto last = scopeOf(manager->getCanvas(), c->getId(), Manager::FULL_ELEMENT_SCOPE);
+    ASSERT_TRUE(from && last);
+    const wxRect r = last->getRect();
+    EXPECT_TRUE(dragRowTo(manager->getCanvas(), manager->getDropTarget(), *from,
+                          wxPoint(r.x + 20, r.y + r.height * 3 / 4)));
+    EXPECT_EQ(titles(), (std::vector<std::string>{"B", "C", "A"}));
+    undo();
+    EXPECT_EQ(titles(), (std::vector<std::string>{"A", "B", "C"}));
+}
+
 } // namespace
