@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+class CodeManager;
 class FileDropPanel;
 class FileDropPanelMainFrameController;
 class FootSwitch;
@@ -202,7 +203,7 @@ public:
     wxWindow* getAIDialogManager() const { return aiDialogManager; }
     wxWindow* getJobManager() const { return rynJobManager; }
     wxWindow* getAccountManager() const { return kaAccountManager; }
-    wxWindow* getCodeManager() const { return codeManager; }
+    CodeManager* getCodeManager() const { return codeManager; }
     FootSwitch* getFootSwitch() const { return footswitch.get(); }
     /// The names of the components that stand as empty panels, in the order they were made.
     const std::vector<wxString>& getMissingComponents() const { return missingComponents; }
@@ -437,7 +438,7 @@ private:
     wxWindow* kaAccountManager = nullptr;
     wxWindow* mnemonicsManager = nullptr;
     wxWindow* automaticManager = nullptr;
-    wxWindow* codeManager = nullptr;
+    CodeManager* codeManager = nullptr;
     wxWindow* groupDialogRepresentation = nullptr;
     wxWindow* firstToFocus = nullptr;
     std::vector<wxString> missingComponents;

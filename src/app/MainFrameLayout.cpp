@@ -28,6 +28,7 @@
 #include "mainframe/ToolBar.h"
 #include "mainframe/ToolBarSyncController.h"
 #include "mainframe/VerticalToolBar.h"
+#include "managers/CodeManager.h"
 #include "managers/TextManager.h"
 #include "prefs/FeatureController.h"
 #include "prefs/GlobalSwitch.h"
@@ -260,7 +261,7 @@ void MainFrame::createRightPanel() {
     rightSplitter->setContainerId(RIGHT_PANEL_ID);
     rightSplitter->setBottomDefaultSize(MNEMONICMANAGER_DEFAULT_HEIGHTBASE);
 
-    codeManager = createMissingComponent(rightPanel, wxID_ANY, "code manager");
+    codeManager = CodeManager::create(rightPanel);
     hideCodeManagerButton = KaButton::createImageButton(
         rightPanel, wxID_ANY, ImageResources::ARROW_RIGHT_WHITE, HIDER_ARROW_SIZE_BASE);
     hideCodeManagerButton->applyTheme(static_cast<Theme>(3));

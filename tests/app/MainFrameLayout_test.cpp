@@ -17,6 +17,7 @@
 #include "mainframe/Switch.h"
 #include "mainframe/ToolBar.h"
 #include "mainframe/VerticalToolBar.h"
+#include "managers/CodeManager.h"
 #include "managers/TextManager.h"
 #include "prefs/FeatureController.h"
 #include "prefs/GlobalSwitch.h"
@@ -166,10 +167,10 @@ TEST_F(MainFrameLayoutTest, EachMissingComponentIsLoggedOnce) {
     katest::processEvents();
     katest::LogCapture log;
     frame = new MainFrame;
-    const std::vector<wxString> expected = {
-        "group manager",     "transcription job panel", "account panel",
-        "AI dialog manager", "mnemonic manager",        "automatic functions manager",
-        "code manager",      "preferences dialog",      "pin board"};
+    const std::vector<wxString> expected = {"group manager",      "transcription job panel",
+                                            "account panel",      "AI dialog manager",
+                                            "mnemonic manager",   "automatic functions manager",
+                                            "preferences dialog", "pin board"};
     ASSERT_EQ(frame->getMissingComponents().size(), expected.size());
     for (const wxString& name : expected) {
         int lines = 0;
@@ -178,7 +179,8 @@ TEST_F(MainFrameLayoutTest, EachMissingComponentIsLoggedOnce) {
                 ++lines;
         EXPECT_EQ(lines, 1) << name;
     }
-    EXPECT_EQ(frame->getCodeManager()->GetName(), "code manager");
+    EXPECT_EQ(frame->getGroupManager()->GetName(), "group manager");
+    EXPECT_EQ(frame->getCodeManager()->GetParent(), frame->getRightPanel()) << "in its slot";
 }
 
 TEST_F(MainFrameLayoutTest, ModesAndFeaturesChooseThePagesAndPanels) {
