@@ -2,7 +2,9 @@
 """Start-up time of the real program: from starting the process to the log line
 "ka start finished", under a virtual display, with the update address pointing at a port that
 refuses connections and at a server that accepts and never answers. Each start gets a fresh
-home with the language and the last version seeded. Prints the median and the spread.
+home with the language and the last version seeded. Prints the median and the spread, and the
+yardstick: the same start with the main window's shell alone (KA_TEST_SHELL_WINDOW), without its
+composition; target: the composed start at most 2 times the shell's.
 
 Usage: startup_bench.py <kat> <Version.h> [runs]   (no display needed: it starts its own)
 """
@@ -34,7 +36,7 @@ def start_display():
     return xvfb, ":" + number.decode().strip()
 
 
-def one_start(display, update_address):
+def one_start(display, update_address, shell=False):
     home = tempfile.mkdtemp(prefix="kat-bench-")
     cfg = os.path.join(home, ".config", "ka")
     os.makedirs(cfg, mode=0o700)
@@ -42,6 +44,8 @@ def one_start(display, update_address):
         f.write("LANGUAGE=en\nLAST_VERSION=%s\n" % VERSION)
     env = dict(os.environ, DISPLAY=display, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
                LANG="C.UTF-8")
+    if shell:
+        env["KA_TEST_SHELL_WINDOW"] = "1"
     begin = time.monotonic()
     proc = subprocess.Popen([KAT, "-u", update_address], env=env, stdout=subprocess.DEVNULL,
                             stderr=subprocess.DEVNULL)
@@ -75,6 +79,13 @@ def main():
             ok = [t for t in times if t is not None]
             print("%-28s median %.3f s  min %.3f s  max %.3f s  (%d of %d starts)" % (
                 label, statistics.median(ok), min(ok), max(ok), len(ok), RUNS))
+        address = "127.0.0.1:%d" % refused_port
+        composed = [t for t in (one_start(display, address) for _ in range(RUNS)) if t]
+        shell = [t for t in (one_start(display, address, True) for _ in range(RUNS)) if t]
+        print("%-28s median %.3f s  (yardstick)" % ("shell window alone", statistics.median(shell)))
+        print("%-28s median %.3f s  ratio %.2f (target 2.0)" % (
+            "composed window", statistics.median(composed),
+            statistics.median(composed) / statistics.median(shell)))
     finally:
         silent.close()
         xvfb.terminate()
