@@ -21,6 +21,7 @@
 #include "uitexts/UiTexts.h"
 
 #include "common/gui_test_app.h"
+#include "common/real_drag_script.h"
 
 #include <gtest/gtest.h>
 #include <wx/frame.h>
@@ -71,38 +72,6 @@ struct Seen {
     bool sourceActive = false;
     std::optional<DropPosition> position;
     std::shared_ptr<Memoable> dragged;
-};
-
-/// Runs the steps of the drag while the toolkit's drag loop runs (the test itself waits inside
-/// that loop): one step per tick. Past the deadline it cancels the drag with Escape and a
-/// release, so that a drag the display does not end never blocks the run.
-class DragScript : public wxTimer {
-public:
-    DragScript(std::vector<std::function<void()>> steps, int deadlineTicks)
-        : steps(std::move(steps)), deadlineTicks(deadlineTicks) {
-        Start(60);
-    }
-    void Notify() override {
-        if (!DnDController::getInstance()->isInternalDragging())
-            return;
-        ++ticks;
-        if (next < steps.size()) {
-            steps[next++]();
-        } else if (ticks > deadlineTicks && !cancelled) {
-            cancelled = true;
-            wxUIActionSimulator sim;
-            sim.Char(WXK_ESCAPE);
-            sim.MouseUp();
-        }
-    }
-    std::size_t stepsRun() const { return next; }
-    bool cancelled = false;
-
-private:
-    std::vector<std::function<void()>> steps;
-    std::size_t next = 0;
-    int ticks = 0;
-    int deadlineTicks;
 };
 
 class RealDragTest : public ::testing::Test {
@@ -214,18 +183,18 @@ TEST_F(RealDragTest, ACodeRowDroppedOnAnotherCanvasReachesItsTargetThroughTheToo
     // Over the upper half of the second row of the target list: before that row.
     const wxPoint over = screenCentre(target, targetRows[1], wxPoint(0, -8));
     bool indicatorShown = false;
-    DragScript script({[&] { sim.MouseMove(over - wxPoint(20, 0)); },
-                       [&] { sim.MouseMove(over - wxPoint(10, 0)); }, [&] { sim.MouseMove(over); },
-                       [&] {
-                           sim.MouseMove(over + wxPoint(2, 0));
-                           indicatorShown = !target->getDropIndicatorArea().isEmpty();
-                       },
-                       [&] {
-                           indicatorShown =
-                               indicatorShown || !target->getDropIndicatorArea().isEmpty();
-                           sim.MouseUp();
-                       }},
-                      150);
+    katest::DragScript script(
+        {[&] { sim.MouseMove(over - wxPoint(20, 0)); },
+         [&] { sim.MouseMove(over - wxPoint(10, 0)); }, [&] { sim.MouseMove(over); },
+         [&] {
+             sim.MouseMove(over + wxPoint(2, 0));
+             indicatorShown = !target->getDropIndicatorArea().isEmpty();
+         },
+         [&] {
+             indicatorShown = indicatorShown || !target->getDropIndicatorArea().isEmpty();
+             sim.MouseUp();
+         }},
+        150);
 
     const wxPoint start = screenCentre(source, rows[0]);
     ASSERT_TRUE(pointAt(start));

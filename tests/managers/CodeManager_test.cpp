@@ -606,16 +606,64 @@ TEST_F(CodeManagerTest, AWholeDragMovesASubtreeUnderAnotherCode) {
     const auto from = scopeOf(manager->getCanvas(), b->getId(), Manager::ROW_SCOPE);
     const auto onto = scopeOf(manager->getCanvas(), a->getId(), Manager::FULL_ELEMENT_SCOPE);
     ASSERT_TRUE(from && onto);
-    // Far right of A's label in its lower half: B becomes A's first child.
+    // Well right of A's label (left of the FUSION button) in its lower half: B becomes its
+    // first child.
     const wxRect r = onto->getRect();
     EXPECT_TRUE(dragRowTo(manager->getCanvas(), manager->getDropTarget(), *from,
-                          wxPoint(r.x + r.width - 30, r.y + r.height * 3 / 4)));
+                          wxPoint(r.x + 110, r.y + r.height * 3 / 4)));
     EXPECT_EQ(b->getParent(), a);
     EXPECT_EQ(child->getParent(), b);
     EXPECT_EQ(rows(), (std::vector<std::string>{"A/0", "(B/1)", "(B child/2)"}));
     EXPECT_EQ(countOf(a), 1u) << "collapsed A counts the moved subtree's coding";
     undo();
     EXPECT_EQ(b->getParent(), project->getRootCode());
+}
+
+TEST_F(CodeManagerTest, ADragThroughTheToolkitsLoopMovesASubtree) {
+    const auto a = code(u"A");
+    const auto b = code(u"B");
+    const auto child = code(u"B child", b);
+    manager->initManager();
+    show(manager);
+    const auto from = scopeOf(manager->getCanvas(), b->getId(), Manager::ROW_SCOPE);
+    const auto onto = scopeOf(manager->getCanvas(), a->getId(), Manager::FULL_ELEMENT_SCOPE);
+    ASSERT_TRUE(from && onto);
+    const wxRect r = onto->getRect();
+    const RealDrag drag = realDragRowTo(manager->getCanvas(), manager->getDropTarget(), *from,
+                                        wxPoint(r.x + 110, r.y + r.height * 3 / 4));
+    if (!drag.carried()) {
+        if (realDragRequired())
+            FAIL() << "the display did not carry the toolkit's drag";
+        GTEST_SKIP() << "the display did not carry the toolkit's drag over the canvas";
+    }
+    EXPECT_EQ(drag.dropped, 1);
+    EXPECT_EQ(b->getParent(), a);
+    EXPECT_EQ(child->getParent(), b);
+}
+
+TEST_F(CodeManagerTest, ADragThroughTheToolkitsLoopOntoTheFusionButtonMerges) {
+    const auto a = code(u"A");
+    const auto b = code(u"B");
+    manager->initManager();
+    show(manager);
+    const auto from = scopeOf(manager->getCanvas(), b->getId(), Manager::ROW_SCOPE);
+    const auto onto = scopeOf(manager->getCanvas(), a->getId(), Manager::FULL_ELEMENT_SCOPE);
+    ASSERT_TRUE(from && onto);
+    // The FUSION button stands at the right end of the row under the dragged code.
+    const wxRect r = onto->getRect();
+    const RealDrag drag = realDragRowTo(manager->getCanvas(), manager->getDropTarget(), *from,
+                                        wxPoint(r.x + r.width - 30, r.y + r.height / 2));
+    if (!drag.carried()) {
+        if (realDragRequired())
+            FAIL() << "the display did not carry the toolkit's drag";
+        GTEST_SKIP() << "the display did not carry the toolkit's drag over the canvas";
+    }
+    EXPECT_FALSE(CodeRegistry::isRegistered(a.get()));
+    EXPECT_FALSE(CodeRegistry::isRegistered(b.get()));
+    EXPECT_EQ(Converter::kastr2str(CodeRegistry::getRecent()->getName()), "A/B");
+    undo();
+    EXPECT_TRUE(CodeRegistry::isRegistered(a.get()));
+    EXPECT_TRUE(CodeRegistry::isRegistered(b.get()));
 }
 
 } // namespace

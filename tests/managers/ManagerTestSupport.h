@@ -6,6 +6,7 @@
 
 #include "common/gui_test_app.h"
 #include "common/pointer_input.h"
+#include "common/real_drag_script.h"
 #include "common/scripted_drag_loop.h"
 
 #include "commands/Command.h"
@@ -36,6 +37,8 @@
 #include <wx/frame.h>
 #include <wx/uiaction.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -208,6 +211,77 @@ inline bool dragRowTo(KaCanvas* canvas, DropTarget* target, const PaintedScope& 
     EXPECT_TRUE(katest::waitFor([] { return !wxGetMouseState().LeftIsDown(); }));
     katest::processEvents();
     return dropped;
+}
+
+/// What a drag through the toolkit's own loop reached.
+struct RealDrag {
+    SlotResult onStarted(DnDActionSlotData) {
+        ++started;
+        return SlotResult::NEXT_SLOT;
+    }
+    SlotResult onStopped(DnDActionSlotData) {
+        ++stopped;
+        return SlotResult::NEXT_SLOT;
+    }
+    SlotResult onEntered(DropTargetActionSlotData) {
+        ++entered;
+        return SlotResult::NEXT_SLOT;
+    }
+    SlotResult onDropped(DropTargetActionSlotData) {
+        ++dropped;
+        return SlotResult::NEXT_SLOT;
+    }
+    int started = 0;
+    int stopped = 0;
+    int entered = 0;
+    int dropped = 0;
+    bool cancelled = false;
+    /// Whether the display carried the drag over the target (else the test is skipped).
+    bool carried() const { return started > 0 && entered > 0 && !cancelled; }
+};
+
+/// Presses the row with the real pointer, drags it through the toolkit's loop to the scene
+/// point of the same canvas in small steps and releases it there.
+inline RealDrag realDragRowTo(KaCanvas* canvas, DropTarget* target, const PaintedScope& row,
+                              const wxPoint& scenePoint) {
+    RealDrag seen;
+    ScopedConnections connections;
+    DnDController* controller = DnDController::getInstance();
+    connections += controller->connectDnDAction(DnDAction::INTERNAL_DRAGGING_STARTED,
+                                                &RealDrag::onStarted, &seen);
+    connections += controller->connectDnDAction(DnDAction::INTERNAL_DRAGGING_STOPPED,
+                                                &RealDrag::onStopped, &seen);
+    connections +=
+        target->connectDropTargetAction(DropTargetAction::ENTERED, &RealDrag::onEntered, &seen);
+    connections += target->connectDropTargetAction(DropTargetAction::INTERNAL_DROP_FINISHED,
+                                                   &RealDrag::onDropped, &seen);
+    wxUIActionSimulator sim;
+    const wxPoint over = canvas->virtualToScreenPos(scenePoint);
+    katest::DragScript script(
+        {[&] { sim.MouseMove(over - wxPoint(0, 12)); },
+         [&] { sim.MouseMove(over - wxPoint(0, 6)); }, [&] { sim.MouseMove(over); },
+         [&] { sim.MouseMove(over + wxPoint(1, 0)); }, [&] { sim.MouseUp(); }},
+        150);
+    const wxPoint start = screenCentre(canvas, row.getRect());
+    sim.MouseMove(start);
+    EXPECT_TRUE(katest::waitFor([start] { return wxGetMousePosition() == start; }));
+    sim.MouseDown();
+    EXPECT_TRUE(katest::waitFor([canvas] { return !canvas->getLeftDownScope().isEmpty(); }));
+    sim.MouseMove(start + wxPoint(0, 15));
+    katest::waitFor([&seen] { return seen.stopped > 0; }, std::chrono::seconds(20));
+    if (seen.started == 0)
+        sim.MouseUp();
+    katest::waitFor([] { return !wxGetMouseState().LeftIsDown(); });
+    katest::processEvents();
+    seen.cancelled = script.cancelled;
+    return seen;
+}
+
+/// Where the test script knows the display runs the toolkit's drag (KA_REAL_DRAG_REQUIRED=1),
+/// a drag that did not run fails instead of being skipped.
+inline bool realDragRequired() {
+    const char* required = std::getenv("KA_REAL_DRAG_REQUIRED");
+    return required && std::string(required) == "1";
 }
 
 } // namespace mgrtest

@@ -627,4 +627,24 @@ TEST_F(TextManagerTest, AWholeDragPutsTheFirstTextAfterTheLast) {
     EXPECT_EQ(titles(), (std::vector<std::string>{"A", "B", "C"}));
 }
 
+TEST_F(TextManagerTest, ADragThroughTheToolkitsLoopReordersTwoTexts) {
+    const auto a = newText(u"A");
+    const auto b = newText(u"B");
+    manager->initManager();
+    show(manager);
+    const auto from = scopeOf(manager->getCanvas(), a->getId(), Manager::ROW_SCOPE);
+    const auto onto = scopeOf(manager->getCanvas(), b->getId(), Manager::FULL_ELEMENT_SCOPE);
+    ASSERT_TRUE(from && onto);
+    const wxRect r = onto->getRect();
+    const RealDrag drag = realDragRowTo(manager->getCanvas(), manager->getDropTarget(), *from,
+                                        wxPoint(r.x + 20, r.y + r.height * 3 / 4));
+    if (!drag.carried()) {
+        if (realDragRequired())
+            FAIL() << "the display did not carry the toolkit's drag";
+        GTEST_SKIP() << "the display did not carry the toolkit's drag over the canvas";
+    }
+    EXPECT_EQ(drag.dropped, 1);
+    EXPECT_EQ(titles(), (std::vector<std::string>{"B", "A"}));
+}
+
 } // namespace
