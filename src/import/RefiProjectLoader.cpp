@@ -394,7 +394,7 @@ void RefiProjectLoader::clear() {
     importedGroups_.clear();
     entries_.clear();
     namesOf_.clear();
-    docx_.reset();
+    wordReaders_.clear();
     decodedBytes_ = 0;
     xml_.reset();
     archive_.reset();
@@ -728,19 +728,35 @@ std::optional<ka::rtf::KaDocument> RefiProjectLoader::parseWordFile(const WordFi
     }
 }
 
-std::optional<ka::rtf::KaDocument> RefiProjectLoader::wordDocumentOf(const XmlElement* element,
-                                                                     bool note) {
-    const WordFile file = wordFileOf(element, note);
-    if (!file.bytes)
-        return std::nullopt;
-    if (!docx_)
-        docx_ = std::make_unique<DocxPackageReader>();
-    wxString problem;
-    auto model =
-        parseWordFile(file, wxString::FromUTF8(utf8(attribute(element, u"name"))), *docx_, problem);
-    if (!problem.empty())
-        wxLogWarning("%s", problem);
-    return model;
+void RefiProjectLoader::parseWordFiles(const std::vector<WordParse*>& parses) {
+    std::vector<WordParse*> parsed;
+    for (WordParse* parse : parses)
+        if (parse->file.bytes)
+            parsed.push_back(parse);
+    if (parsed.empty())
+        return;
+    const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    const unsigned used = std::min<unsigned>(workers, static_cast<unsigned>(parsed.size()));
+    while (wordReaders_.size() < used)
+        wordReaders_.push_back(std::make_unique<DocxPackageReader>());
+    // One job per worker, each a run of the files with a reader of its own: most files are
+    // small, and a job per file would cost more in hand-overs than in parsing.
+    OrderedJobs<bool> jobs(
+        used,
+        [&](std::size_t k) {
+            const std::size_t from = parsed.size() * k / used;
+            const std::size_t to = parsed.size() * (k + 1) / used;
+            for (std::size_t at = from; at < to; ++at) {
+                WordParse& parse = *parsed[at];
+                parse.model =
+                    parseWordFile(parse.file, parse.name, *wordReaders_[k], parse.problem);
+                parse.file = {};
+            }
+            return true;
+        },
+        used, used, "RefiImport word files");
+    while (jobs.hasNext())
+        jobs.next();
 }
 
 std::optional<std::pair<int, int>> RefiProjectLoader::selectionRange(const XmlElement* selection,
@@ -796,13 +812,9 @@ std::shared_ptr<Memo> RefiProjectLoader::addMemo(const std::shared_ptr<Memoable>
     return memo;
 }
 
-std::shared_ptr<Text> RefiProjectLoader::richTextMatching(const XmlElement* element,
-                                                          const kastr& content) {
-    const auto rich = attribute(element, u"richTextPath");
-    const std::string extension = rich.empty() ? std::string() : lowerExtension(utf8(rich));
-    if (extension != ".docx" && extension != ".rtf")
-        return nullptr;
-    const auto model = wordDocumentOf(element, false);
+std::shared_ptr<Text>
+RefiProjectLoader::richTextMatching(const XmlElement* element, const kastr& content,
+                                    std::optional<ka::rtf::KaDocument> model) {
     if (!model)
         return nullptr;
     auto text = DocumentRegistry::createText(kastr(attribute(element, u"name")), getProject());
@@ -841,21 +853,60 @@ void RefiProjectLoader::loadTexts() {
     const auto project = getProject();
     std::vector<Source> read;
     RefiReadingVote vote;
-    // One source at a time: decoded, sampled for the reading, made a document; only its
-    // position mapping is kept.
-    for (const XmlElement* e = sources->getFirstElementChild(); e; e = e->getNextElementSibling()) {
-        if (!is(e, u"TextSource"))
-            continue;
+    std::vector<const XmlElement*> elements;
+    for (const XmlElement* e = sources->getFirstElementChild(); e; e = e->getNextElementSibling())
+        if (is(e, u"TextSource"))
+            elements.push_back(e);
+    // The word-processing copies are read in batches (at most this many sources and file
+    // bytes) and parsed on workers; then one source at a time is decoded, sampled for the
+    // reading and made a document, and only its position mapping is kept.
+    constexpr std::size_t kBatchTexts = 64;
+    constexpr std::size_t kBatchBytes = std::size_t{32} << 20;
+    struct Rich {
+        WordParse word;
+        std::vector<std::string> warnings; // given while reading, added in the source's turn
+    };
+    std::vector<Rich> batch;
+    std::size_t inBatch = 0; // sources of the batch handled so far
+    for (std::size_t at = 0; at < elements.size(); ++at) {
+        const XmlElement* e = elements[at];
+        if (inBatch == batch.size()) {
+            batch.clear();
+            inBatch = 0;
+            std::size_t bytes = 0;
+            for (std::size_t i = at;
+                 i < elements.size() && batch.size() < kBatchTexts && bytes < kBatchBytes; ++i) {
+                Rich& rich = batch.emplace_back();
+                const std::size_t warned = warnings_.size();
+                rich.word.file = wordFileOf(elements[i], false);
+                rich.word.name = wxString::FromUTF8(utf8(attribute(elements[i], u"name")));
+                rich.warnings.assign(std::make_move_iterator(warnings_.begin() + warned),
+                                     std::make_move_iterator(warnings_.end()));
+                warnings_.resize(warned);
+                if (rich.word.file.bytes)
+                    bytes += rich.word.file.bytes->size();
+            }
+            std::vector<WordParse*> parses;
+            for (Rich& rich : batch)
+                parses.push_back(&rich.word);
+            parseWordFiles(parses);
+        }
+        Rich& rich = batch[inBatch++];
         const kastr name(attribute(e, u"name"));
         const std::string guid = guidKey(attribute(e, u"guid"));
         bool richOnly = false;
         auto source = plainTextOf(e, guid, false, richOnly);
+        warnings_.insert(warnings_.end(), std::make_move_iterator(rich.warnings.begin()),
+                         std::make_move_iterator(rich.warnings.end()));
+        if (!rich.word.problem.empty())
+            wxLogWarning("%s", rich.word.problem);
         std::shared_ptr<Text> text;
         if (!source) {
             // Only a word-processing file: its text stands for the plain text.
-            if (const auto model = wordDocumentOf(e, false)) {
+            if (rich.word.model) {
                 text = DocumentRegistry::createText(name, project);
-                KaDocumentUtils::kadocToDoc(*model, text);
+                KaDocumentUtils::kadocToDoc(*rich.word.model, text);
+                rich.word.model.reset();
                 chargeDecoded(text->getContent().size());
                 source = std::make_unique<RefiSourceText>(text->getContent());
             }
@@ -879,7 +930,7 @@ void RefiProjectLoader::loadTexts() {
             kastr content = source->takeContent();
             // The word-processing copy, when it holds the same text, carries what the plain
             // text cannot: line breaks inside paragraphs and styles.
-            text = richTextMatching(e, content);
+            text = richTextMatching(e, content, std::move(rich.word.model));
             if (!text) {
                 text = DocumentRegistry::createText(name, project);
                 auto starts = Document::computeParaStarts(content);
@@ -983,14 +1034,10 @@ void RefiProjectLoader::loadNotes() {
     struct Read {
         const XmlElement* element;
         std::unique_ptr<RefiSourceText> source;
-        WordFile file;
+        WordParse word;
         bool richOnly = false;
-        std::optional<ka::rtf::KaDocument> model;
-        wxString problem;
         std::vector<std::string> warnings; // given while reading, added in the note's turn
     };
-    const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-    std::vector<std::unique_ptr<DocxPackageReader>> readers;
     const XmlElement* next = notes->getFirstElementChild();
     while (next) {
         std::vector<Read> batch;
@@ -1009,46 +1056,27 @@ void RefiProjectLoader::loadNotes() {
             read.element = e;
             const std::size_t warned = warnings_.size();
             read.source = plainTextOf(e, guid, true, read.richOnly);
-            if (!read.source)
-                read.file = wordFileOf(e, true);
+            if (!read.source) {
+                read.word.file = wordFileOf(e, true);
+                read.word.name = wxString::FromUTF8(utf8(attribute(e, u"name")));
+            }
             doneWith(e, true);
             read.warnings.assign(std::make_move_iterator(warnings_.begin() + warned),
                                  std::make_move_iterator(warnings_.end()));
             warnings_.resize(warned);
-            if (read.file.bytes)
-                bytes += read.file.bytes->size();
+            if (read.word.file.bytes)
+                bytes += read.word.file.bytes->size();
         }
-        std::vector<std::size_t> parsed;
-        for (std::size_t i = 0; i < batch.size(); ++i)
-            if (batch[i].file.bytes)
-                parsed.push_back(i);
-        if (!parsed.empty()) {
-            const unsigned used = std::min<unsigned>(workers, static_cast<unsigned>(parsed.size()));
-            while (readers.size() < used)
-                readers.push_back(std::make_unique<DocxPackageReader>());
-            // One job per worker, each a run of the batch with a reader of its own: the files
-            // are small, and a job per file would cost more in hand-overs than in parsing.
-            OrderedJobs<bool> jobs(
-                used,
-                [&](std::size_t k) {
-                    const std::size_t from = parsed.size() * k / used;
-                    const std::size_t to = parsed.size() * (k + 1) / used;
-                    for (std::size_t at = from; at < to; ++at) {
-                        Read& read = batch[parsed[at]];
-                        read.model = parseWordFile(
-                            read.file, wxString::FromUTF8(utf8(attribute(read.element, u"name"))),
-                            *readers[k], read.problem);
-                        read.file = {};
-                    }
-                    return true;
-                },
-                used, used, "RefiImport notes");
-            while (jobs.hasNext())
-                jobs.next();
-        }
+        std::vector<WordParse*> parses;
         for (Read& read : batch)
-            importNote(read.element, std::move(read.source), std::move(read.model), read.richOnly,
-                       read.problem);
+            parses.push_back(&read.word);
+        parseWordFiles(parses);
+        for (Read& read : batch) {
+            warnings_.insert(warnings_.end(), std::make_move_iterator(read.warnings.begin()),
+                             std::make_move_iterator(read.warnings.end()));
+            importNote(read.element, std::move(read.source), std::move(read.word.model),
+                       read.richOnly, read.word.problem);
+        }
     }
 }
 

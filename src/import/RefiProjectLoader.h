@@ -115,12 +115,9 @@ private:
     /// Collects the files outside the archive that sources and notes name and, if there are
     /// any, asks once whether they are read.
     void askForOutsideSources();
-    /// The word-processing file that stands for the text when there is no plain text: the
-    /// ".docx" or ".rtf" of "richTextPath", for a note also the entry named after its guid
-    /// (".docx" before ".rtf"). Empty when there is none or it cannot be read.
-    std::optional<ka::rtf::KaDocument> wordDocumentOf(const XmlElement* element, bool note);
-    /// The reading half of `wordDocumentOf`: the file's bytes (null when there is none) and
-    /// whether it is RTF.
+    /// The word-processing file of a source or note: the ".docx" or ".rtf" of "richTextPath",
+    /// for a note also the entry named after its guid (".docx" before ".rtf"); its bytes (null
+    /// when there is none or it cannot be read) and whether it is RTF.
     struct WordFile {
         std::shared_ptr<const std::string> bytes;
         bool rtf = false;
@@ -132,9 +129,21 @@ private:
                                                             const wxString& name,
                                                             DocxPackageReader& reader,
                                                             wxString& problem);
-    /// A text made from the source's word-processing copy ("richTextPath"), when its text is the
-    /// plain text's `content` (line ends may be line breaks there); null otherwise.
-    std::shared_ptr<Text> richTextMatching(const XmlElement* element, const kastr& content);
+    /// A word-processing file read for parsing, and what parsing it gave.
+    struct WordParse {
+        WordFile file;
+        wxString name; ///< the element's name, for the problem's text
+        std::optional<ka::rtf::KaDocument> model;
+        wxString problem;
+    };
+    /// Parses the files that were read, on workers (each with a reader of its own); each file's
+    /// bytes are let go once it is parsed.
+    void parseWordFiles(const std::vector<WordParse*>& parses);
+    /// A text made from the source's word-processing copy ("richTextPath", parsed into `model`),
+    /// when its text is the plain text's `content` (line ends may be line breaks there); null
+    /// otherwise.
+    std::shared_ptr<Text> richTextMatching(const XmlElement* element, const kastr& content,
+                                           std::optional<ka::rtf::KaDocument> model);
     /// The entry of the sources folder with that file name (folder and name in any case).
     std::optional<std::string> entryName(std::string_view fileName) const;
     /// The entry that a path attribute names inside the archive: "internal://" and, as some
@@ -192,7 +201,7 @@ private:
     /// The entries each source and note names, found once when they are counted.
     std::unordered_map<const XmlElement*, std::vector<std::string>> namesOf_;
     /// One reader for every word-processing package of the import.
-    std::unique_ptr<DocxPackageReader> docx_;
+    std::vector<std::unique_ptr<DocxPackageReader>> wordReaders_; // those of `parseWordFiles`
     std::uint64_t decodedBytes_ = 0;
 
     std::map<std::string, std::shared_ptr<Code>> codesByGuid_;

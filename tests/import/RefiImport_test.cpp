@@ -119,6 +119,35 @@ fs::path writeArchive(const fs::path& file, const std::vector<Entry>& entries,
     return file;
 }
 
+// Writes an archive of entries of any bytes with the archive library.
+fs::path writeBinaryArchive(const fs::path& file,
+                            const std::vector<std::pair<std::string, std::string>>& entries) {
+    std::ofstream out(file, std::ios::binary);
+    Poco::Zip::Compress zip(out, true);
+    for (const auto& [name, bytes] : entries) {
+        std::istringstream in(bytes);
+        zip.addFile(in, Poco::DateTime(), Poco::Path(name, Poco::Path::PATH_UNIX));
+    }
+    zip.close();
+    return file;
+}
+
+// A guid numbered by kind and index, for documents built in a loop.
+std::string guid(int kind, int i) {
+    char g[40];
+    std::snprintf(g, sizeof g, "00000000-0000-4000-8%03d-%012d", kind, i);
+    return std::string(g);
+}
+
+// A project of one text "T" (guid(0, 0), its plain text in the archive) with these selections
+// and notes.
+std::string projectWithNotes(const std::string& selections, const std::string& notes) {
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><Project "
+           "xmlns=\"urn:QDA-XML:project:1.0\" name=\"t\"><Sources><TextSource guid=\"" +
+           guid(0, 0) + "\" name=\"T\" plainTextPath=\"internal://" + guid(0, 0) + ".txt\">" +
+           selections + "</TextSource></Sources><Notes>" + notes + "</Notes></Project>";
+}
+
 std::string project(const std::string& inner) {
     return expandGuids("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
                        "<Project xmlns=\"urn:QDA-XML:project:1.0\" name=\"t\">" +
@@ -834,11 +863,6 @@ TEST_F(RefiImportTest, ManyNotesWithWordFilesKeepTheirWordsAndOrder) {
     std::string text, selections, notes;
     std::vector<std::pair<std::string, std::string>> entries;
     std::vector<std::string> expected, warnings;
-    const auto guid = [](int kind, int i) {
-        char g[40];
-        std::snprintf(g, sizeof g, "00000000-0000-4000-8%03d-%012d", kind, i);
-        return std::string(g);
-    };
     for (int i = 0; i < kNotes; ++i) {
         const std::size_t start = text.size();
         const std::string word = "w" + std::to_string(i);
@@ -857,24 +881,10 @@ TEST_F(RefiImportTest, ManyNotesWithWordFilesKeepTheirWordsAndOrder) {
         else
             expected.push_back("comment T <" + word + "> [note " + word + "]");
     }
-    const std::string qde = "<?xml version=\"1.0\" encoding=\"utf-8\"?><Project "
-                            "xmlns=\"urn:QDA-XML:project:1.0\" name=\"t\"><Sources><TextSource "
-                            "guid=\"" +
-                            guid(0, 0) + "\" name=\"T\" plainTextPath=\"internal://" + guid(0, 0) +
-                            ".txt\">" + selections + "</TextSource></Sources><Notes>" + notes +
-                            "</Notes></Project>";
+    const std::string qde = projectWithNotes(selections, notes);
     entries.insert(entries.begin(), {"sources/" + guid(0, 0) + ".txt", text});
     entries.insert(entries.begin(), {"project.qde", qde});
-    const fs::path file = dir / "notes.qdpx";
-    {
-        std::ofstream out(file, std::ios::binary);
-        Poco::Zip::Compress zip(out, true);
-        for (const auto& [name, bytes] : entries) {
-            std::istringstream in(bytes);
-            zip.addFile(in, Poco::DateTime(), Poco::Path(name, Poco::Path::PATH_UNIX));
-        }
-        zip.close();
-    }
+    const fs::path file = writeBinaryArchive(dir / "notes.qdpx", entries);
     const Result r = load(file);
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.warnings, warnings);
@@ -883,6 +893,42 @@ TEST_F(RefiImportTest, ManyNotesWithWordFilesKeepTheirWordsAndOrder) {
         if (line.rfind("comment ", 0) == 0)
             comments.push_back(line);
     EXPECT_EQ(comments, expected);
+}
+
+// A warning given while a note's own files are read (here: invalid UTF-8 in its plain text)
+// reaches the list in the note's turn, however the notes are batched for their word files.
+TEST_F(RefiImportTest, WarningsOfNotesReadInBatchesAreKeptInNoteOrder) {
+    constexpr int kNotes = 600; // more than one batch
+    std::string selections, notes;
+    std::vector<std::pair<std::string, std::string>> entries;
+    std::vector<std::string> warnings;
+    for (int i = 0; i < kNotes; ++i) {
+        selections += "<PlainTextSelection guid=\"" + guid(1, i) +
+                      "\" startPosition=\"0\" endPosition=\"1\"><NoteRef targetGUID=\"" +
+                      guid(2, i) + "\"/></PlainTextSelection>";
+        const bool invalid = i % 250 == 7;
+        const bool word = i % 2 == 0;
+        notes += "<Note guid=\"" + guid(2, i) + "\" name=\"n" + std::to_string(i) + "\" " +
+                 (word ? "richTextPath=\"internal://" + guid(2, i) + ".docx\""
+                       : "plainTextPath=\"internal://" + guid(2, i) + ".txt\"") +
+                 "/>";
+        if (word)
+            entries.emplace_back("sources/" + guid(2, i) + ".docx", smallDocx("note"));
+        else
+            entries.emplace_back("sources/" + guid(2, i) + ".txt",
+                                 invalid ? std::string("caf\u00e9 \u00e4\u00f6 \xff")
+                                         : std::string("fine"));
+        if (invalid && !word)
+            warnings.push_back("Invalid characters in a text were replaced: n" + std::to_string(i));
+    }
+    ASSERT_EQ(warnings.size(), 3u);
+    const std::string qde = projectWithNotes(selections, notes);
+    entries.insert(entries.begin(), {"sources/" + guid(0, 0) + ".txt", "Text"});
+    entries.insert(entries.begin(), {"project.qde", qde});
+    const fs::path file = writeBinaryArchive(dir / "notes.qdpx", entries);
+    const Result r = load(file);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.warnings, warnings);
 }
 
 TEST_F(RefiImportTest, SourcesAndNotesOnlyAsRtfFilesAreRead) {
