@@ -631,11 +631,7 @@ TEST_F(CodeManagerTest, ADragThroughTheToolkitsLoopMovesASubtree) {
     const wxRect r = onto->getRect();
     const RealDrag drag = realDragRowTo(manager->getCanvas(), manager->getDropTarget(), *from,
                                         wxPoint(r.x + 110, r.y + r.height * 3 / 4));
-    if (!drag.carried()) {
-        if (realDragRequired())
-            FAIL() << "the display did not carry the toolkit's drag";
-        GTEST_SKIP() << "the display did not carry the toolkit's drag over the canvas";
-    }
+    MGR_SKIP_UNLESS_CARRIED(drag);
     EXPECT_EQ(drag.dropped, 1);
     EXPECT_EQ(b->getParent(), a);
     EXPECT_EQ(child->getParent(), b);
@@ -653,11 +649,7 @@ TEST_F(CodeManagerTest, ADragThroughTheToolkitsLoopOntoTheFusionButtonMerges) {
     const wxRect r = onto->getRect();
     const RealDrag drag = realDragRowTo(manager->getCanvas(), manager->getDropTarget(), *from,
                                         wxPoint(r.x + r.width - 30, r.y + r.height / 2));
-    if (!drag.carried()) {
-        if (realDragRequired())
-            FAIL() << "the display did not carry the toolkit's drag";
-        GTEST_SKIP() << "the display did not carry the toolkit's drag over the canvas";
-    }
+    MGR_SKIP_UNLESS_CARRIED(drag);
     EXPECT_FALSE(CodeRegistry::isRegistered(a.get()));
     EXPECT_FALSE(CodeRegistry::isRegistered(b.get()));
     EXPECT_EQ(Converter::kastr2str(CodeRegistry::getRecent()->getName()), "A/B");

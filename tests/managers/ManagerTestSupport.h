@@ -285,3 +285,12 @@ inline bool realDragRequired() {
 }
 
 } // namespace mgrtest
+
+/// Ends the test as skipped when the display did not carry the drag through the toolkit's loop
+/// (failed instead where the test script requires real drags).
+#define MGR_SKIP_UNLESS_CARRIED(drag)                                                              \
+    if (!(drag).carried()) {                                                                       \
+        if (::mgrtest::realDragRequired())                                                         \
+            FAIL() << "the display did not carry the toolkit's drag";                              \
+        GTEST_SKIP() << "the display did not carry the toolkit's drag over the canvas";            \
+    }

@@ -638,11 +638,7 @@ TEST_F(TextManagerTest, ADragThroughTheToolkitsLoopReordersTwoTexts) {
     const wxRect r = onto->getRect();
     const RealDrag drag = realDragRowTo(manager->getCanvas(), manager->getDropTarget(), *from,
                                         wxPoint(r.x + 20, r.y + r.height * 3 / 4));
-    if (!drag.carried()) {
-        if (realDragRequired())
-            FAIL() << "the display did not carry the toolkit's drag";
-        GTEST_SKIP() << "the display did not carry the toolkit's drag over the canvas";
-    }
+    MGR_SKIP_UNLESS_CARRIED(drag);
     EXPECT_EQ(drag.dropped, 1);
     EXPECT_EQ(titles(), (std::vector<std::string>{"B", "A"}));
 }
