@@ -7,6 +7,7 @@
 // go back (by more than 5 ms, mpv truncating its positions) and the last one is at the last
 // target (counters lost, reordered, seeks; report_max_back_ms shows the truncation).
 // Run under a display with null audio: xvfb-run -a build/bench/gui_media_component_bench
+#include "MediaBenchSupport.h"
 #include "TestMedia.h"
 #include "data/Media.h"
 #include "media/MPVPlayer.h"
@@ -29,35 +30,11 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace mediabench;
 
 constexpr int SEEKS = 200;
 constexpr long LONG_MS = 7200000;
 constexpr int NEAR_MS = 500;
-
-double millis(Clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double percentile(std::vector<double> values, double p) {
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const std::size_t index =
-        std::min(values.size() - 1, static_cast<std::size_t>(std::ceil(p * values.size())) - 1);
-    return values[index];
-}
-
-bool pumpUntil(const std::function<bool()>& condition, int timeoutMs) {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition()) {
-        if (Clock::now() > deadline)
-            return false;
-        wxTheApp->ProcessPendingEvents();
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
-    }
-    return true;
-}
 
 /// The same random targets for both measurements, away from the end.
 const std::vector<long>& targets() {

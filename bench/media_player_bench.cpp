@@ -4,6 +4,7 @@
 #include "media/MPVPlayer.h"
 #include "media/MediaUtils.h"
 
+#include "MediaBenchSupport.h"
 #include "TestMedia.h"
 
 #include <benchmark/benchmark.h>
@@ -24,34 +25,10 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double micros(Clock::duration d) {
-    return std::chrono::duration<double, std::micro>(d).count();
-}
-
-double percentile(std::vector<double> values, double p) {
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const std::size_t index =
-        std::min(values.size() - 1, static_cast<std::size_t>(std::ceil(p * values.size())) - 1);
-    return values[index];
-}
+using namespace mediabench;
 
 void pump() {
     wxTheApp->ProcessPendingEvents();
-}
-
-bool pumpUntil(const std::function<bool()>& condition, int timeoutMs) {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition()) {
-        if (Clock::now() > deadline)
-            return false;
-        pump();
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return true;
 }
 
 // Creating, initialising and destroying a bare mpv core with the player's options.

@@ -6,6 +6,11 @@
 
 namespace {
 constexpr std::size_t ALIGNMENT = 64;
+std::atomic<std::uint64_t> gFrameAllocations{0};
+} // namespace
+
+std::uint64_t VideoFrame::allocationsInProcess() {
+    return gFrameAllocations.load();
 }
 
 std::size_t VideoFrame::strideFor(int width) {
@@ -35,7 +40,7 @@ bool VideoFrame::reserve(int width, int height) {
         }
         pixels_.reset(memory);
         capacity_ = size;
-        ++allocations_;
+        ++gFrameAllocations;
     }
     width_ = width;
     height_ = height;
@@ -58,7 +63,6 @@ void VideoFrame::swap(VideoFrame& other) noexcept {
     std::swap(width_, other.width_);
     std::swap(height_, other.height_);
     std::swap(stride_, other.stride_);
-    std::swap(allocations_, other.allocations_);
     std::swap(ready, other.ready);
 }
 

@@ -41,8 +41,8 @@ public:
     int height() const { return height_; }
     std::size_t stride() const { return stride_; }
     bool empty() const { return !pixels_ || width_ <= 0 || height_ <= 0; }
-    /// How often memory was allocated for this frame (measured by the benchmark and tests).
-    std::uint64_t allocations() const { return allocations_; }
+    /// How often memory was allocated for frames in this process (for measurements).
+    static std::uint64_t allocationsInProcess();
 
     void swap(VideoFrame& other) noexcept;
 
@@ -58,7 +58,6 @@ private:
     int width_ = 0;
     int height_ = 0;
     std::size_t stride_ = 0;
-    std::uint64_t allocations_ = 0;
 };
 
 /// The double buffer between a player's render workers and the surface that paints: a worker

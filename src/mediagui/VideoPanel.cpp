@@ -38,8 +38,14 @@ void VideoPanel::onFrameDraw(wxThreadEvent&) {
 }
 
 void VideoPanel::onPaint(wxPaintEvent&) {
-    wxAutoBufferedPaintDC dc(this);
-    paintFrame(dc);
+    const auto start = std::chrono::steady_clock::now();
+    const std::uint64_t shown = framesShown;
+    {
+        wxAutoBufferedPaintDC dc(this);
+        paintFrame(dc);
+    }
+    if (framePaintObserver && framesShown != shown)
+        framePaintObserver(std::chrono::steady_clock::now() - start);
 }
 
 void VideoPanel::paintFrame(wxDC& dc) {

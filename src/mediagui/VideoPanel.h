@@ -6,7 +6,9 @@
 #include <wx/image.h>
 #include <wx/window.h>
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 
 class wxDC;
 class wxPaintEvent;
@@ -30,6 +32,11 @@ public:
     std::uint64_t getImageAllocations() const { return imageAllocations; }
     /// How many new frames paints have shown.
     std::uint64_t getFramesShown() const { return framesShown; }
+    /// Called after each paint that showed a new frame with the paint's GUI-thread time (for
+    /// measurements); empty for none.
+    void setFramePaintObserver(std::function<void(std::chrono::nanoseconds)> observer) {
+        framePaintObserver = std::move(observer);
+    }
 
 protected:
     void onFramesChanged() override;
@@ -44,4 +51,5 @@ private:
     wxBitmap frameBitmap;
     std::uint64_t imageAllocations = 0;
     std::uint64_t framesShown = 0;
+    std::function<void(std::chrono::nanoseconds)> framePaintObserver;
 };

@@ -250,6 +250,26 @@ TEST_F(VideoPlayerTest, RenderSizeFollowsTheWindowAndTheVideosRatio) {
     }
 }
 
+TEST_F(VideoPlayerTest, FrameMemoryIsReusedWhileTheSizeStays) {
+    openShowing(media().colourVideo("red", "64x48", 3));
+    player->play();
+    // Frames shown by swapping, as the panel's paints do.
+    const auto showFrames = [&](int count) {
+        const int until = surface.changes() + count;
+        return pumpUntil([&] {
+            surface.getFrameBuffers()->swapBuffers();
+            return surface.changes() >= until;
+        });
+    };
+    ASSERT_TRUE(showFrames(5)); // the three buffers have their memory
+    const std::uint64_t before = VideoFrame::allocationsInProcess();
+    ASSERT_TRUE(showFrames(15));
+    EXPECT_EQ(VideoFrame::allocationsInProcess(), before);
+    player->setRenderSize(RenderSize{640, 480});
+    EXPECT_TRUE(pumpUntil([&] { return waitFrontFrame() && frontSize() == RenderSize{640, 480}; }));
+    EXPECT_GT(VideoFrame::allocationsInProcess(), before);
+}
+
 TEST_F(VideoPlayerTest, OversizedRenderSizeIsARenderErrorWithoutACrash) {
     openShowing(media().colourVideo("red", "64x48"));
     WxLogCapture logs;

@@ -460,6 +460,43 @@ TEST_F(MediaPlayerTest, ErrorCodesMapToTheirMessagesAndARenderErrorMakesTheMedia
     EXPECT_FALSE(player->getPlayer()->isVideoEnabled());
 }
 
+TEST_F(MediaPlayerTest, ARealRotatedVideoShowsTheRenderErrorOnceAndPlaysItsAudio) {
+    auto rotated = makeText(u"Rotated", katest::mediaGuiMedia().rotatedVideo());
+    BoxAnswerer answerer;
+    ASSERT_TRUE(load(rotated));
+    ASSERT_TRUE(katest::waitFor([&] { return !answerer.texts.empty(); }));
+    // The audio plays on the next play, and the error stays the only one.
+    player->getPlayer()->play();
+    const int position = player->getPlayer()->getPosition();
+    EXPECT_TRUE(
+        katest::waitFor([&] { return player->getPlayer()->getPosition() > position + 300; }));
+    EXPECT_EQ(answerer.texts, std::vector<wxString>{uiText("MEDIA_RENDER_ERROR")});
+    EXPECT_FALSE(rotated->getMedia().isVideoEnabled());
+    EXPECT_FALSE(player->getVideoDlg()->IsShown());
+}
+
+TEST_F(MediaPlayerTest, TheVideoWindowOpensWithTheRatioOfARealVideosResolution) {
+    auto wide = makeText(u"Wide", katest::mediaGuiMedia().colourVideo("red", "128x72"));
+    ASSERT_TRUE(load(wide));
+    VideoDlg* dlg = player->getVideoDlg();
+    ASSERT_TRUE(katest::waitFor([&] { return dlg->IsShown(); }));
+    ASSERT_TRUE(katest::waitFor([&] { return dlg->getVideoRatio() == 128.0 / 72.0; }))
+        << dlg->getVideoRatio();
+    EXPECT_EQ(player->getPlayer()->getVideoWidth(), 128);
+    EXPECT_EQ(player->getPlayer()->getVideoHeight(), 72);
+    // The client keeps the ratio, and the frames are rendered at the client's size.
+    ASSERT_TRUE(katest::waitFor([&] {
+        const wxSize client = dlg->GetClientSize();
+        return std::abs(static_cast<double>(client.x) / client.y - 16.0 / 9.0) < 0.02;
+    })) << dlg->GetClientSize().x
+        << "x" << dlg->GetClientSize().y;
+    MPVPlayer* mpv = player->getPlayer();
+    EXPECT_TRUE(katest::waitFor([&] {
+        const wxSize client = dlg->GetClientSize();
+        return mpv->getRenderSize() == RenderSize{client.x, client.y};
+    }));
+}
+
 TEST_F(MediaPlayerTest, StateThreeIsShownAsTwoAndTheErrorStateAsItIs) {
     ASSERT_TRUE(load(text));
     postToPlayer(PLAYBACK_STATE_CHANGED, MEDIA_STATE_PLAYING);
