@@ -250,3 +250,55 @@ void BM_FinderYardstick(benchmark::State& state) {
 BENCHMARK(BM_FinderYardstick)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+namespace {
+
+/// Yardstick: the same 1,000 codings in one context with no manager listening (the project is
+/// not the active one while they run).
+void BM_ThousandCodingsCommandsYardstick(benchmark::State& state) {
+    CodeManagerWindow& w = window();
+    Project::setActiveProject(nullptr);
+    for (auto _ : state) {
+        CommandChain chain(w.project, UNDO_CONTEXT_CODE_MULTI_SELECTION);
+        std::vector<std::shared_ptr<Coding>> made(1000);
+        for (int i = 0; i < 1000; ++i)
+            PassageCommand::chainNewCoding(chain, w.text, Range(0, 2), w.codes[i % 50], made[i]);
+        chain.execute();
+        state.PauseTiming();
+        CommandRegistry::undo(w.project);
+        state.ResumeTiming();
+    }
+    Project::setActiveProject(w.project);
+}
+BENCHMARK(BM_ThousandCodingsCommandsYardstick)->Unit(benchmark::kMillisecond);
+
+/// A top-level code with the most descendants moved under another top-level code, to the
+/// laid-out canvas.
+void BM_MoveSubtree(benchmark::State& state) {
+    CodeManagerWindow& w = window();
+    std::shared_ptr<Code> biggest;
+    std::size_t most = 0;
+    for (const auto& code : w.project->getRootCode()->getChildren()) {
+        const std::size_t n = code->getDescendants().size();
+        if (n > most && code->getHeight() < 3) {
+            most = n;
+            biggest = code;
+        }
+    }
+    std::shared_ptr<Code> target;
+    for (const auto& code : w.project->getRootCode()->getChildren())
+        if (code != biggest) {
+            target = code;
+            break;
+        }
+    for (auto _ : state) {
+        w.manager->moveCode(target, biggest, 0);
+        state.PauseTiming();
+        CommandRegistry::undo(w.project);
+        state.ResumeTiming();
+    }
+    state.counters["subtree"] = static_cast<double>(most + 1);
+}
+BENCHMARK(BM_MoveSubtree)->Unit(benchmark::kMillisecond);
+
+} // namespace
