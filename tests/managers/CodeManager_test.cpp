@@ -658,4 +658,18 @@ TEST_F(CodeManagerTest, ADragThroughTheToolkitsLoopOntoTheFusionButtonMerges) {
     EXPECT_TRUE(CodeRegistry::isRegistered(b.get()));
 }
 
+TEST_F(CodeManagerTest, TheSpecialRowsCountCommentMemosAndAIImpulses) {
+    manager->initManager();
+    EXPECT_EQ(manager->getMemoCodeRow()->getItemCount(), 0u);
+    ASSERT_TRUE(PassageCommand::executeNewComment(text, Range(0, 2)));
+    EXPECT_EQ(manager->getMemoCodeRow()->getItemCount(), 1u);
+    EXPECT_EQ(manager->getAIMemoCodeRow()->getItemCount(), 0u);
+    ASSERT_TRUE(PassageCommand::executeNewAIComment(text, Range(4, 2)));
+    EXPECT_EQ(manager->getAIMemoCodeRow()->getItemCount(), 1u);
+    undo();
+    EXPECT_EQ(manager->getAIMemoCodeRow()->getItemCount(), 0u);
+    undo();
+    EXPECT_EQ(manager->getMemoCodeRow()->getItemCount(), 0u);
+}
+
 } // namespace
