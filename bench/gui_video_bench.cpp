@@ -2,17 +2,16 @@
 // display with null audio: a 10 s clip of ffmpeg's moving test pattern at 30 frames per second
 // (1280x720, and 1920x1080), played with video on and the panel at the video's size.
 // Counters: frames_per_s (new frames the panel's paints showed per second of playback),
-// gui_p95_ms and gui_median_ms (GUI-thread time of a paint that showed a new frame: swap, image,
-// bitmap, blit), news_per_frame (operator new calls of the whole process per shown frame once
-// the size is stable), image_allocations (images the panel made) and frame_allocations (frame
-// memory the renderer allocated), both 0 while the size stays.
-// Yardsticks in the same run: ffmpeg decoding the clip and converting it to "rgb0"
-// (decode_x_realtime: clip length / wall time), and a bare wxBitmap made from a wxImage of the
-// frame size and blitted to the panel (bare_p95_ms, the least the GUI thread must do per
-// frame). Targets: at least 29 frames per second whenever decode_x_realtime is 2 or more;
-// gui_p95_ms at most 1.5 x bare_p95_ms (4 ms as a secondary bound); no allocation of frame
-// memory or image per frame once the size is stable.
-// Run: xvfb-run -a -s "-screen 0 2000x1200x24" build/bench/gui_video_bench
+// gui_p95_ms and gui_median_ms (GUI-thread time of a paint that showed a new frame: swap, the
+// image wrapping the worker's packed picture, bitmap, blit), news_per_frame (operator new calls of
+// the whole process per shown frame once the size is stable) and frame_allocations (frame memory
+// the renderer allocated; 0 while the size stays). Yardsticks in the same run: ffmpeg decoding the
+// clip and converting it to "rgb0" (decode_x_realtime: clip length / wall time), and a bare
+// wxBitmap made from a wxImage of the frame size and blitted to the panel (bare_p95_ms, the least
+// the GUI thread must do per frame). Targets: at least 29 frames per second whenever
+// decode_x_realtime is 2 or more; gui_p95_ms at most 1.5 x bare_p95_ms (4 ms as a secondary bound);
+// no allocation of frame memory per frame once the size is stable. Run: xvfb-run -a -s "-screen 0
+// 2000x1200x24" build/bench/gui_video_bench
 #include "MediaBenchSupport.h"
 #include "TestMedia.h"
 #include "media/MPVPlayer.h"
@@ -110,7 +109,6 @@ void BM_VideoPlayback(benchmark::State& state) {
         pumpUntil([&] { return player->getPosition() >= 1000; }, 10000, true);
         paints.clear();
         const std::uint64_t shownBefore = panel->getFramesShown();
-        const std::uint64_t imagesBefore = panel->getImageAllocations();
         const std::uint64_t framesBefore = VideoFrame::allocationsInProcess();
         const std::uint64_t newsBefore = gNews.load();
         const int positionBefore = player->getPosition();
@@ -126,8 +124,6 @@ void BM_VideoPlayback(benchmark::State& state) {
         state.counters["gui_p95_ms"] = percentile(paints, 0.95);
         state.counters["news_per_frame"] =
             static_cast<double>(gNews.load() - newsBefore) / std::max(shown, 1.0);
-        state.counters["image_allocations"] =
-            static_cast<double>(panel->getImageAllocations() - imagesBefore);
         state.counters["frame_allocations"] =
             static_cast<double>(VideoFrame::allocationsInProcess() - framesBefore);
         state.counters["cores"] = std::thread::hardware_concurrency();

@@ -279,6 +279,7 @@ void MPVPlayer::Render::renderFrame() {
         fail((boost::format("Failed to render context with error code %1%") % result).str(), load);
         return;
     }
+    scratch.packRgb();
     if (auto buffers = currentFrames())
         buffers->publish(scratch);
     videoRendered = true;

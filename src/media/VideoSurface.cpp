@@ -29,18 +29,25 @@ bool VideoFrame::reserve(int width, int height) {
     }
     const std::size_t stride = strideFor(width);
     const std::size_t size = stride * static_cast<std::size_t>(height);
-    if (size > capacity_) {
-        pixels_.reset();
-        capacity_ = 0;
-        // The size is a multiple of the alignment, as aligned_alloc asks.
-        auto* memory = static_cast<std::uint8_t*>(std::aligned_alloc(ALIGNMENT, size));
-        if (!memory) {
-            reset();
+    const std::size_t rgbSize = static_cast<std::size_t>(width) * 3 * height;
+    // Sizes rounded up to the alignment, as aligned_alloc asks.
+    const auto grow = [](auto& memory, std::size_t& capacity, std::size_t wanted) {
+        if (wanted <= capacity)
+            return true;
+        memory.reset();
+        capacity = 0;
+        const std::size_t rounded = (wanted + ALIGNMENT - 1) / ALIGNMENT * ALIGNMENT;
+        auto* block = static_cast<std::uint8_t*>(std::aligned_alloc(ALIGNMENT, rounded));
+        if (!block)
             return false;
-        }
-        pixels_.reset(memory);
-        capacity_ = size;
+        memory.reset(block);
+        capacity = rounded;
         ++gFrameAllocations;
+        return true;
+    };
+    if (!grow(pixels_, capacity_, size) || !grow(rgb_, rgbCapacity_, rgbSize)) {
+        reset();
+        return false;
     }
     width_ = width;
     height_ = height;
@@ -48,9 +55,25 @@ bool VideoFrame::reserve(int width, int height) {
     return true;
 }
 
+void VideoFrame::packRgb() {
+    if (empty())
+        return;
+    std::uint8_t* target = rgb_.get();
+    for (int y = 0; y < height_; ++y) {
+        const std::uint8_t* source = pixels_.get() + stride_ * y;
+        for (int x = 0; x < width_; ++x, source += 4, target += 3) {
+            target[0] = source[0];
+            target[1] = source[1];
+            target[2] = source[2];
+        }
+    }
+}
+
 void VideoFrame::reset() {
     pixels_.reset();
     capacity_ = 0;
+    rgb_.reset();
+    rgbCapacity_ = 0;
     width_ = 0;
     height_ = 0;
     stride_ = 0;
@@ -60,6 +83,8 @@ void VideoFrame::reset() {
 void VideoFrame::swap(VideoFrame& other) noexcept {
     std::swap(pixels_, other.pixels_);
     std::swap(capacity_, other.capacity_);
+    std::swap(rgb_, other.rgb_);
+    std::swap(rgbCapacity_, other.rgbCapacity_);
     std::swap(width_, other.width_);
     std::swap(height_, other.height_);
     std::swap(stride_, other.stride_);

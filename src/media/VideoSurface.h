@@ -19,7 +19,9 @@ struct RenderSize {
 /// One video frame in mpv's software format "rgb0": 4 bytes per pixel (red, green, blue,
 /// padding), rows `stride` bytes apart. The stride is rounded up to 64 bytes and the memory
 /// aligned to 64, as mpv's software renderer asks for its fast path. The memory is kept while
-/// the size stays the same. Not thread-safe: its owner's lock guards it.
+/// the size stays the same. Beside the "rgb0" pixels a frame holds the same picture packed as
+/// red, green and blue (3 bytes per pixel, rows without padding), made on the render worker, so
+/// that the GUI thread only wraps it in an image. Not thread-safe: its owner's lock guards it.
 class VideoFrame {
 public:
     /// The largest width or height a frame is allocated for.
@@ -37,6 +39,10 @@ public:
 
     std::uint8_t* data() { return pixels_.get(); }
     const std::uint8_t* data() const { return pixels_.get(); }
+    /// Fills the packed picture from the "rgb0" pixels.
+    void packRgb();
+    /// The packed picture (width × height × 3 bytes), valid after packRgb.
+    std::uint8_t* rgbData() { return rgb_.get(); }
     int width() const { return width_; }
     int height() const { return height_; }
     std::size_t stride() const { return stride_; }
@@ -55,6 +61,8 @@ private:
     };
     std::unique_ptr<std::uint8_t[], Free> pixels_;
     std::size_t capacity_ = 0;
+    std::unique_ptr<std::uint8_t[], Free> rgb_;
+    std::size_t rgbCapacity_ = 0;
     int width_ = 0;
     int height_ = 0;
     std::size_t stride_ = 0;

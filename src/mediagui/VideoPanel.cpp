@@ -63,30 +63,16 @@ void VideoPanel::paintFrame(wxDC& dc) {
 bool VideoPanel::updateBitmap(bool newFrame) {
     VideoFrameBuffers& buffers = *getFrameBuffers();
     std::lock_guard lock(buffers.frontMutex);
-    const VideoFrame& frame = buffers.front;
-    if (!frame.ready || frame.empty()) {
+    if (!buffers.front.ready || buffers.front.empty()) {
         frameBitmap = wxBitmap(); // video went off: nothing of the old frame stays
         return false;
     }
     if (!newFrame && frameBitmap.IsOk())
         return true; // a repaint of the same frame
-    // The image is kept while the frame size stays; red, green and blue of each "rgb0" pixel.
-    if (!frameImage.IsOk() || frameImage.GetWidth() != frame.width() ||
-        frameImage.GetHeight() != frame.height()) {
-        frameImage = wxImage(frame.width(), frame.height(), false);
-        ++imageAllocations;
-        if (!frameImage.IsOk())
-            return false;
-    }
-    unsigned char* target = frameImage.GetData();
-    for (int y = 0; y < frame.height(); ++y) {
-        const std::uint8_t* source = frame.data() + frame.stride() * y;
-        for (int x = 0; x < frame.width(); ++x, source += 4, target += 3) {
-            target[0] = source[0];
-            target[1] = source[1];
-            target[2] = source[2];
-        }
-    }
-    frameBitmap = wxBitmap(frameImage);
+    // The worker packed the picture: the image only wraps the front frame's memory while the
+    // bitmap is made from it (under the front buffer's lock).
+    VideoFrame& front = buffers.front;
+    const wxImage image(front.width(), front.height(), front.rgbData(), true);
+    frameBitmap = wxBitmap(image);
     return frameBitmap.IsOk();
 }

@@ -3,7 +3,6 @@
 #include "media/VideoSurface.h"
 
 #include <wx/bitmap.h>
-#include <wx/image.h>
 #include <wx/window.h>
 
 #include <chrono>
@@ -16,10 +15,10 @@ class wxThreadEvent;
 
 /// The window a player's video frames are painted on, the content of the video window. Render
 /// workers fill its frame buffers and call `onFramesChanged`, which only queues a redraw; the
-/// paint swaps the buffers, copies the newest frame into an image and a bitmap, fills the client
-/// area with dark grey and draws the frame at the top-left corner. The image is kept while the
-/// frame size stays; the bitmap is made from it per new frame. No toolkit object is made or touched
-/// on a player thread. GUI thread only, apart from `onFramesChanged`.
+/// paint swaps the buffers, wraps the newest frame's packed picture in an image, makes the
+/// bitmap from it, fills the client area with dark grey and draws the frame at the top-left
+/// corner. No toolkit object is made or touched on a player thread. GUI thread only, apart from
+/// `onFramesChanged`.
 class VideoPanel : public wxWindow, public VideoSurface {
 public:
     explicit VideoPanel(wxWindow* parent);
@@ -28,8 +27,6 @@ public:
     /// Paints what the panel shows into `dc` (the paint handler's work; benchmarks and tests
     /// call it on a memory device context).
     void paintFrame(wxDC& dc);
-    /// How often a paint made a new image for the frame (its size changed).
-    std::uint64_t getImageAllocations() const { return imageAllocations; }
     /// How many new frames paints have shown.
     std::uint64_t getFramesShown() const { return framesShown; }
     /// Called after each paint that showed a new frame with the paint's GUI-thread time (for
@@ -47,9 +44,7 @@ private:
     /// Makes the bitmap of the front frame when it is new; false without a frame.
     bool updateBitmap(bool newFrame);
 
-    wxImage frameImage;
     wxBitmap frameBitmap;
-    std::uint64_t imageAllocations = 0;
     std::uint64_t framesShown = 0;
     std::function<void(std::chrono::nanoseconds)> framePaintObserver;
 };

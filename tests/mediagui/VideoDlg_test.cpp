@@ -162,7 +162,6 @@ TEST_F(VideoDlgTest, ThePanelShowsThePlayersFrameAtTheClientSize) {
     }
     shown.SaveFile(wxString::FromUTF8((artifactDir() / "video-window-red.png").string()),
                    wxBITMAP_TYPE_PNG);
-    EXPECT_EQ(panel->getImageAllocations(), 1u) << "one image while the size stays";
     dlg->setPlayer(nullptr);
     player.reset();
 }
