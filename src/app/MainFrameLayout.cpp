@@ -5,11 +5,14 @@
 
 #include "app/MainMenu.h"
 #include "commands/CommandRegistry.h"
+#include "commands/DocumentCommand.h"
 #include "controls/KaButton.h"
 #include "controls/KaGroupedButton.h"
 #include "controls/KaInvisibleSplitter.h"
 #include "data/AIDialogRegistry.h"
 #include "data/DataItemType.h"
+#include "data/Document.h"
+#include "data/DocumentRegistry.h"
 #include "data/PassageRegistry.h"
 #include "data/Project.h"
 #include "data/TypedObject.h"
@@ -52,6 +55,9 @@ namespace {
 
 /// The merge of another project into the open one runs in this undo context.
 constexpr int MERGE_CONTEXT = 13;
+/// The fixed-width mode's line and tab widths (characters).
+constexpr int FIXED_WIDTH_LINE = 62;
+constexpr int FIXED_WIDTH_TAB = 4;
 /// The width of a side panel as a share of the horizontal ratio base (444/1999).
 constexpr double SIDE_PANEL_RATIO = 0.2221110555277639;
 
@@ -665,7 +671,9 @@ void MainFrame::onPreferenceEvent(wxString key, PreferenceEventType type) {
 }
 
 void MainFrame::convertTabsOfAllDocuments() {
-    // Replacing tabs by spaces in every document comes with the documents' tab conversion,
-    // which this build does not have yet.
-    wxLogMessage("Converting tabs to spaces is not available in this build");
+    const std::shared_ptr<Project> project = Project::getActiveProject();
+    if (!project)
+        return;
+    for (const std::shared_ptr<Document>& document : DocumentRegistry::getAllDocuments(project))
+        DocumentCommand::convertTabsInSpaces(document, FIXED_WIDTH_LINE, FIXED_WIDTH_TAB);
 }

@@ -16,6 +16,8 @@
 #include "data/PassageRegistry.h"
 #include "data/Text.h"
 
+#include <algorithm>
+
 const kastr DocumentCommand::MEMO_SEPARATOR = u"====";
 
 namespace {
@@ -559,4 +561,38 @@ std::unique_ptr<Command> DocumentCommand::doMerge(bool impulses) {
     mergedMemo_ = target;
     mergedPassages_ = PassageRegistry::getPassages(target.get());
     return empty();
+}
+
+int DocumentCommand::convertTabsInSpaces(const std::shared_ptr<Document>& document, int lineWidth,
+                                         int tabWidth) {
+    if (!document || lineWidth < 1 || tabWidth < 1)
+        return 0;
+    int replaced = 0;
+    int column = 0;
+    // The content changes with every replacement: positions are read from it each time.
+    for (int position = 0; position < document->getContentLength(); ++position) {
+        const char16_t c = document->getContent()[static_cast<std::size_t>(position)];
+        if (c == u'\u2029' || c == u'\n') {
+            column = 0;
+            continue;
+        }
+        if (c != u'\t') {
+            column = (column + 1) % lineWidth;
+            continue;
+        }
+        int blanks = tabWidth - column % tabWidth;
+        blanks = std::max(1, std::min(blanks, lineWidth - column));
+        Command* removal =
+            Command::execute(createDeleteContentCommand(document, Range(position, 1)));
+        std::unique_ptr<DocumentCommand> insertion = createInsertTextCommand(
+            document, position, kastr(static_cast<std::size_t>(blanks), u' '), {});
+        if (removal)
+            removal->executeAndBundleWith(std::move(insertion));
+        else
+            Command::execute(std::move(insertion));
+        ++replaced;
+        position += blanks - 1;
+        column = (column + blanks) % lineWidth;
+    }
+    return replaced;
 }

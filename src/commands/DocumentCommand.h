@@ -127,6 +127,14 @@ public:
     static std::unique_ptr<DocumentCommand>
     createDeleteContentCommand(const std::shared_ptr<Document>& document, Range range);
 
+    /// Replaces every tab of the document by the blanks that reach the next tab stop of
+    /// `tabWidth` columns without passing the end of a line of `lineWidth` columns (columns
+    /// count from the paragraph's start, a full line starting again at 0; at least one blank).
+    /// Each replacement is a deletion joined with an insertion in one undo step of its own.
+    /// Returns the number of tabs replaced; widths below 1 replace nothing.
+    static int convertTabsInSpaces(const std::shared_ptr<Document>& document, int lineWidth,
+                                   int tabWidth);
+
     // --- written timestamps -------------------------------------------------------------------
 
     /// Finds the written timestamps in the range (`Range::NULL_RANGE`: the whole content),

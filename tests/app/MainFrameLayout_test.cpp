@@ -6,10 +6,16 @@
 
 #include "commands/CodeCommand.h"
 #include "commands/Command.h"
+#include "commands/CommandRegistry.h"
+#include "commands/ContextCommand.h"
+#include "commands/DocumentCommand.h"
 #include "controls/KaButton.h"
 #include "controls/KaInvisibleSplitter.h"
+#include "data/AIDialogRegistry.h"
+#include "data/DocumentRegistry.h"
 #include "data/Project.h"
 #include "data/ProjectRegistry.h"
+#include "data/Text.h"
 #include "gui/GlobalEventManager.h"
 #include "gui/KaBook.h"
 #include "mainframe/KaButtonVisibilityController.h"
@@ -332,6 +338,45 @@ TEST_F(MainFrameLayoutTest, TheHotkeysSwitchTheSidesLikeTheEdgeButtons) {
     EXPECT_FALSE(textSideOpen());
     click(frame->getShowTextManagerButton());
     EXPECT_EQ(recorder.count, 4);
+}
+
+TEST_F(MainFrameLayoutTest, AMergeReevaluatesTheAIContentWhenItEnds) {
+    FeatureController* features = FeatureController::getInstance();
+    modes()->setMode(ANALYSIS);
+    ASSERT_FALSE(features->isFeatureEnabled(FeatureId::AI_DIALOG_READ));
+    Command::execute(ContextCommand::createStartCommand(13, project));
+    AIDialogRegistry::create(u"merged dialog", project);
+    EXPECT_FALSE(features->isFeatureEnabled(FeatureId::AI_DIALOG_READ))
+        << "nothing while the merge runs";
+    Command::execute(ContextCommand::createEndCommand(13, project));
+    EXPECT_TRUE(features->isFeatureEnabled(FeatureId::AI_DIALOG_READ))
+        << "the merged dialog keeps the dialogs readable";
+    EXPECT_EQ(page(), ANALYSIS_AI_PAGE);
+
+    // AI turned off keeps the page: the project holds dialogs.
+    mainPrefs->ChangePref(PREFID_AI_ENABLED, true);
+    mainPrefs->ChangePref(PREFID_AI_ENABLED, false);
+    EXPECT_FALSE(features->isFeatureEnabled(FeatureId::AI_DIALOG_CREATE));
+    EXPECT_EQ(page(), ANALYSIS_AI_PAGE);
+}
+
+TEST_F(MainFrameLayoutTest, TheFixedWidthModeTurnsTabsIntoBlanksAsUndoableSteps) {
+    mainPrefs->ChangePref(PREFID_TEXT_IN_FIXED_WIDTH, false);
+    Command::execute(DocumentCommand::createNewTextCommand(u"tabs", u"a\tb\u2029\tc\td", {0, 4},
+                                                           nullptr, project));
+    const std::vector<std::shared_ptr<Text>> texts = DocumentRegistry::getAllTexts(project);
+    ASSERT_EQ(texts.size(), 1u);
+    const kastr saved = texts.front()->getContent();
+    ASSERT_EQ(saved, u"a\tb\u2029\tc\td");
+
+    mainPrefs->ChangePref(PREFID_TEXT_IN_FIXED_WIDTH, true);
+    EXPECT_EQ(texts.front()->getContent(), u"a   b\u2029    c   d");
+    for (int i = 0; i < 3; ++i)
+        CommandRegistry::undo();
+    EXPECT_EQ(texts.front()->getContent(), saved) << "three steps, one per tab";
+
+    mainPrefs->ChangePref(PREFID_TEXT_IN_FIXED_WIDTH, false);
+    EXPECT_EQ(texts.front()->getContent(), saved) << "turned off changes nothing";
 }
 
 TEST_F(MainFrameLayoutTest, AfterTheWindowIsGoneNothingReachesIt) {

@@ -3,6 +3,7 @@
 #include "commands/DocumentCommand.h"
 #include "utils/Markers.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 using namespace cmdtest;
@@ -109,6 +110,49 @@ TEST_F(DocumentContentTest, InvalidRemovalInsideOuterCommandLeavesNoHalfStep) {
     EXPECT_EQ(state(), before);
     EXPECT_FALSE(stack()->canUndo());
     EXPECT_EQ(stack()->getDepth(), -1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DocumentContentTest, TabsBecomeBlanksToTheNextStopOneUndoStepEach) {
+    struct Case {
+        const char16_t* content;
+        int lineWidth;
+        const char16_t* expected;
+        int tabs;
+    };
+    const Case cases[] = {
+        {u"\tab", 62, u"    ab", 1},               // column 0: a full stop
+        {u"a\tb", 62, u"a   b", 1},                // column 1: three blanks
+        {u"abcd\te", 62, u"abcd    e", 1},         // on a stop: a full width
+        {u"ab\t\tc", 62, u"ab      c", 2},         // two tabs
+        {u"ab\u2029\tc", 62, u"ab\u2029    c", 1}, // a paragraph starts at column 0
+        {u"abcde\tf", 6, u"abcde f", 1},           // the line's end caps the blanks
+        {u"abcdef\tg", 6, u"abcdef    g", 1},      // a full line starts again at 0
+        {u"no tabs", 62, u"no tabs", 0},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << index++);
+        text = makeText(c.content);
+        const TextState before = state();
+        EXPECT_EQ(DocumentCommand::convertTabsInSpaces(text, c.lineWidth, 4), c.tabs);
+        EXPECT_EQ(text->getContent(), kastr(c.expected));
+        // Each undo step brings back exactly one tab.
+        auto tabsIn = [this] {
+            const kastr& content = text->getContent();
+            return static_cast<int>(std::count(content.begin(), content.end(), u'\t'));
+        };
+        for (int i = 1; i <= c.tabs; ++i) {
+            stack()->undo();
+            EXPECT_EQ(tabsIn(), i);
+        }
+        EXPECT_EQ(state(), before) << "undoing every step gives the content back";
+    }
+    EXPECT_EQ(DocumentCommand::convertTabsInSpaces(text, 0, 4), 0);
+    EXPECT_EQ(DocumentCommand::convertTabsInSpaces(nullptr, 62, 4), 0);
 }
 
 } // namespace
