@@ -118,7 +118,9 @@ MainFrame::~MainFrame() {
 
 StartSize MainFrame::computeStartSize(int storedWidth, int storedHeight, int displayWidth,
                                       int displayHeight) {
-    if (storedWidth == -1 || storedHeight == -1 || storedWidth > displayWidth ||
+    // Nothing stored (-1), or a stored value that is no size (negative, or 0 from a text that is
+    // no number), or one that does not fit the display: the default size.
+    if (storedWidth <= 0 || storedHeight <= 0 || storedWidth > displayWidth ||
         storedHeight > displayHeight) {
         StartSize size;
         size.width = static_cast<int>(std::lround(displayWidth / 100.0 * 68.2));

@@ -113,8 +113,9 @@ public:
     explicit MainFrame(bool compose = true);
     ~MainFrame() override;
 
-    /// The start-up size: the stored one, or when none is stored (-1) or it does not fit the
-    /// display, 68.2 % of the display's width and height (rounded), the height at least 650.
+    /// The start-up size: the stored one, or when none is stored (-1), a stored value is no
+    /// size (0 or negative) or it does not fit the display, 68.2 % of the display's width and
+    /// height (rounded), the height at least 650.
     static StartSize computeStartSize(int storedWidth, int storedHeight, int displayWidth,
                                       int displayHeight);
     /// The start width: the collapse threshold when the default size was taken and the

@@ -101,6 +101,8 @@ void MainFrame::createComponents() {
     createRightPanel();
     centerPanel = createPlainPanel(mainPanel, wxID_ANY, wxNullColour);
     footswitch = std::make_unique<FootSwitch>();
+    // At start-up the feature comes later and tells the pedal; a window made afterwards reads it.
+    footswitch->setEnabled(featureOn(FeatureId::FOOT_SWITCH));
     missingComponents.push_back("preferences dialog");
     wxLogMessage("Not in this build yet, its slot stays empty: %s", "preferences dialog");
 

@@ -286,6 +286,10 @@ TEST(MainFrameSize, StartSizeTable) {
         {1200, 1100, 1920, 1080, 1309, 737, true}, // too high
         {1200, 800, 1920, 1080, 1200, 800, false},
         {1920, 1080, 1920, 1080, 1920, 1080, false},
+        // Stored values that are no sizes (negative, or 0 from a text that is no number).
+        {-5, 800, 1920, 1080, 1309, 737, true},
+        {1200, -300, 1920, 1080, 1309, 737, true},
+        {0, 0, 1920, 1080, 1309, 737, true},
     };
     for (const SizeCase& c : cases) {
         const StartSize size = MainFrame::computeStartSize(c.storedWidth, c.storedHeight,

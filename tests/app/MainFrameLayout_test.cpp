@@ -18,6 +18,8 @@
 #include "data/Text.h"
 #include "gui/GlobalEventManager.h"
 #include "gui/KaBook.h"
+#include "gui/PPISupport.h"
+#include "input/FootSwitch.h"
 #include "mainframe/KaButtonVisibilityController.h"
 #include "mainframe/StatusCtrl.h"
 #include "mainframe/Switch.h"
@@ -291,6 +293,34 @@ TEST_F(MainFrameLayoutTest, SidesCollapseAfterTheWidthAndTheUser) {
 
     EXPECT_EQ(frame->GetMinSize().y, MainFrame::MIN_HEIGHT);
     EXPECT_EQ(frame->getWindowSize(), frame->GetSize()) << "the last plain size is kept";
+}
+
+TEST_F(MainFrameLayoutTest, TheSmallestSizeHoldsAtEveryDensityAndAgainstATinyWindow) {
+    EXPECT_EQ(frame->GetMinSize(), wxSize(MainFrame::MIN_WIDTH, MainFrame::MIN_HEIGHT));
+    frame->SetSize(1, 1);
+    katest::processEvents();
+    EXPECT_GE(frame->GetSize().x, MainFrame::MIN_WIDTH) << "a 1 x 1 request keeps the minimum";
+    EXPECT_GE(frame->GetSize().y, MainFrame::MIN_HEIGHT);
+
+    frame->Destroy();
+    katest::processEvents();
+    PPISupport::setDensitySource([](const wxWindow*) { return 2.0; });
+    frame = new MainFrame;
+    PPISupport::setDensitySource({});
+    EXPECT_EQ(frame->getScaledCollapseThreshold(), 2 * MainFrame::COLLAPSE_THRESHOLD);
+    EXPECT_EQ(frame->GetMinSize(), wxSize(2 * MainFrame::MIN_WIDTH, MainFrame::MIN_HEIGHT))
+        << "the height is not scaled";
+}
+
+TEST_F(MainFrameLayoutTest, TheFootPedalFollowsItsFeature) {
+    FeatureController* features = FeatureController::getInstance();
+    EXPECT_EQ(frame->getFootSwitch()->isEnabled(),
+              features->isFeatureEnabled(FeatureId::FOOT_SWITCH))
+        << "a window made after start-up reads the feature";
+    features->disableFeature(FeatureId::FOOT_SWITCH);
+    EXPECT_FALSE(frame->getFootSwitch()->isEnabled());
+    features->enableFeature(FeatureId::FOOT_SWITCH);
+    EXPECT_TRUE(frame->getFootSwitch()->isEnabled());
 }
 
 TEST_F(MainFrameLayoutTest, ABreakpointChangeSizesBothSides) {
