@@ -372,6 +372,9 @@ void MainFrame::connectComponents() {
     toolBarSyncController->setToolBar(toolBar);
     StatusController::getInstance().addStatusCtrl(statusCtrl);
     MainFrameBreakpointController::getInstance().setMainFrame(this);
+    // The space-saving preference changes the element style; the window lays itself and its
+    // tool bar out again after it.
+    ElementStyleAwarenessController::getInstance().connectPreferences(mainPrefs);
     ElementStyleAwarenessController::getInstance().setPreferenceLayout([this] {
         Freeze();
         refreshMainPanel();
@@ -399,6 +402,7 @@ void MainFrame::connectComponents() {
 
 void MainFrame::releaseComposition() {
     ElementStyleAwarenessController::getInstance().setPreferenceLayout({});
+    ElementStyleAwarenessController::getInstance().connectPreferences(nullptr);
     modeSwitchBinding.reset();
     pageAwareRegistrations.clear();
 }

@@ -323,6 +323,32 @@ TEST_F(MainFrameLayoutTest, TheFootPedalFollowsItsFeature) {
     EXPECT_TRUE(frame->getFootSwitch()->isEnabled());
 }
 
+struct IconWidthRecorder {
+    SlotResult onWidth(ToolBarActionSlotData) {
+        ++count;
+        return SlotResult::NEXT_SLOT;
+    }
+    int count = 0;
+    ScopedConnections connections;
+};
+
+TEST_F(MainFrameLayoutTest, TheSpaceSavingPreferenceLaysTheToolBarOutAgain) {
+    IconWidthRecorder recorder;
+    recorder.connections += frame->getToolBar()->connectToolBarAction(
+        ToolBarAction::ICON_WIDTH_CHANGED, &IconWidthRecorder::onWidth, &recorder);
+    mainPrefs->ChangePref(PREFID_SPACE_SAVING_MODE, true);
+    EXPECT_EQ(recorder.count, 1);
+    mainPrefs->ChangePref(PREFID_SPACE_SAVING_MODE, false);
+    EXPECT_EQ(recorder.count, 2);
+    // Without the window the preference reaches no tool bar of it.
+    recorder.connections.clear();
+    frame->Destroy();
+    frame = nullptr;
+    katest::processEvents();
+    mainPrefs->ChangePref(PREFID_SPACE_SAVING_MODE, true);
+    mainPrefs->ChangePref(PREFID_SPACE_SAVING_MODE, false);
+}
+
 TEST_F(MainFrameLayoutTest, ABreakpointChangeSizesBothSides) {
     for (double ratioBase : {1200.0, 1999.0, 2560.0}) {
         frame->notify(BreakpointEvent(true, 1, ratioBase, false, 0, 0, false));
