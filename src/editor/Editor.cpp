@@ -564,6 +564,7 @@ void Editor::draw() {
     // Pass 2: the blocks, with their style layers.
     StyleLayerState layers;
     layers.zoom = model->getZoom();
+    layers.selections = model->getSelections();
     const GlobalSwitch* globalSwitch = GlobalSwitch::getInstance();
     DcBlockPainter painter(*dc, *measurer,
                            globalSwitch && globalSwitch->getMode() == GlobalMode::TRANSCRIPTION);

@@ -241,6 +241,9 @@ private:
     void moveFocus(bool backward);
     bool handleHotkey(wxKeyEvent& event);
     bool handleFixedKey(wxKeyEvent& event);
+    /// A movement key: with Shift the keyboard selection follows the caret, without it the
+    /// selections are cleared.
+    void moveCaretByKey(int code, bool ctrl, bool shift);
     SlotResult onPersonChanged(PersonActionData data);
     void drawBackground(const wxColour& colour);
     void drawPlaceholder();

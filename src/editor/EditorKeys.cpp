@@ -30,6 +30,30 @@ bool isReturnKey(int code) {
     return code == WXK_RETURN || code == WXK_NUMPAD_ENTER;
 }
 
+bool isMovementKey(int code) {
+    switch (code) {
+    case WXK_HOME:
+    case WXK_NUMPAD_HOME:
+    case WXK_END:
+    case WXK_NUMPAD_END:
+    case WXK_LEFT:
+    case WXK_NUMPAD_LEFT:
+    case WXK_RIGHT:
+    case WXK_NUMPAD_RIGHT:
+    case WXK_UP:
+    case WXK_NUMPAD_UP:
+    case WXK_DOWN:
+    case WXK_NUMPAD_DOWN:
+    case WXK_PAGEUP:
+    case WXK_NUMPAD_PAGEUP:
+    case WXK_PAGEDOWN:
+    case WXK_NUMPAD_PAGEDOWN:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool isHotkey(const wxKeyEvent& event, const char* id) {
     const HotkeyManager* hotkeys = HotkeyManager::getInstance();
     return hotkeys && hotkeys->isHotkeyEvent(event, id);
@@ -231,8 +255,24 @@ bool Editor::handleFixedKey(wxKeyEvent& event) {
         notifyEditorAction(EditorAction::EDITOR_TYPING);
         break;
     case WXK_ESCAPE:
+        model->clearSelections();
         model->resetPlayRange();
         break;
+    default:
+        if (!isMovementKey(code))
+            return false;
+        moveCaretByKey(code, ctrl, event.ShiftDown());
+        return true;
+    }
+    Refresh(false);
+    return true;
+}
+
+void Editor::moveCaretByKey(int code, bool ctrl, bool shift) {
+    // The pending typing first: a selection starts at the caret behind the typed text.
+    model->writeBuffer();
+    model->preprocessOrClearSelection(shift);
+    switch (code) {
     case WXK_HOME:
     case WXK_NUMPAD_HOME:
         ctrl ? model->moveCaretToBeginOfEditor() : model->moveCaretToBeginOfLine();
@@ -266,10 +306,14 @@ bool Editor::handleFixedKey(wxKeyEvent& event) {
         model->moveCaretPageDown();
         break;
     default:
-        return false;
+        break;
+    }
+    if (shift) {
+        const DocPos caret = model->getCaretPosition();
+        if (Block* block = model->getBlockWithCaret())
+            model->processSelection(block, caret.getPos());
     }
     Refresh(false);
-    return true;
 }
 
 void Editor::moveFocus(bool backward) {
@@ -300,6 +344,17 @@ void Editor::onKeyUp(wxKeyEvent& event) {
         showCaret(true);
     } else {
         caretTimer.Start(CARET_INTERVAL_MS);
+    }
+    if (code == WXK_SHIFT) {
+        // The keyboard selection ends with the Shift release.
+        if (model->hasSelections()) {
+            model->selectCurrentSelection();
+            Refresh(false);
+            Update();
+            showCaret(true);
+        } else if (!model->isSelectionsCleared()) {
+            model->clearSelections();
+        }
     }
     if (code == WXK_ALT && altNumpadCodes.size() >= 2) {
         const int codePoint = GuiUtils::createKeyCodeOfNumpadCombination(altNumpadCodes);

@@ -459,6 +459,9 @@ void EditorModel::followContentChange(const DocumentChangeEvent& event) {
 }
 
 void EditorModel::beforeDeleteDocument(Document* document) {
+    // A deleted document's selections go first: nothing may act on its text any more.
+    if (document)
+        removeSelectionsOf(document);
     if (!document || !Block::findFirstBlockForDoc(startBlock, document))
         return;
     startBlock = Block::deleteBlocksForDocument(startBlock, document, nullptr);

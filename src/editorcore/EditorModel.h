@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class Block;
 class Command;
@@ -24,6 +25,7 @@ class Passage;
 class PassageEvent;
 class Project;
 class QuotePolicy;
+class Selection;
 
 /// The transcript editor's display-free state and algorithms. The `Editor` window owns one and
 /// forwards its operations to it; the model reaches the window only through its `EditorView`.
@@ -198,6 +200,58 @@ public:
     CorePoint getBlockOrigin(const Block* block) const;
     /// The active flag of the window (the speaker rename keeps the caret only while active).
     void setActive(bool value) { active = value; }
+
+    // --- selections (EditorSelections.cpp) ---------------------------------------------------
+    using SelectionList = std::vector<std::shared_ptr<Selection>>;
+    /// Every selection in the order made; the last one is the current one.
+    const SelectionList& getSelections() const { return selections; }
+    bool hasSelections() const { return !selections.empty(); }
+    std::shared_ptr<Selection> getActiveSelection() const { return state.activeSelection; }
+    /// Appends the selection between the anchor from and to; nothing when they are equal.
+    void addSelection(const std::shared_ptr<Document>& document, int from, int to);
+    /// Appends a selection of the range (an empty one too); nothing for a negative length.
+    void addSelection(const std::shared_ptr<Document>& document, const Range& range);
+    /// Erases the list's selections of the selection's document that intersect it; the list's
+    /// last element stays unless includeLast.
+    static void removeIntersectingSelections(SelectionList& list,
+                                             const std::shared_ptr<Selection>& selection,
+                                             bool includeLast);
+    /// Merges the current selection with its direct neighbours and puts it last again; an empty
+    /// one is dropped.
+    void correctCurrentSelection();
+    /// Makes a selection of the list current and active (ACTIVE_SELECTION_SWITCHED).
+    void setCurrentSelection(const std::shared_ptr<Selection>& selection);
+    /// Ends a gesture's announcement: the last selection becomes the active one
+    /// (ACTIVE_SELECTION_SWITCHED when it was not), then `notifySelectionsCreated`.
+    void selectCurrentSelection();
+    /// SELECTIONS_CREATED once after each clear.
+    void notifySelectionsCreated();
+    /// Empties the list, the active selection and the gesture; SELECTIONS_CLEARED when there was
+    /// something to clear.
+    void clearSelections();
+    void clearActiveSelection() { state.activeSelection.reset(); }
+    bool isSelectionsCleared() const { return selectionsCleared; }
+    /// The first selection of the document with start <= position <= end; null when none.
+    std::shared_ptr<Selection> getSelectionOn(const Document* document, int position) const;
+    bool hasSelectionIn(const Document* document) const;
+    /// Starts a gesture anchored at the caret (a snapshot of the list), or restores the
+    /// snapshot of the running one. Nothing without a caret.
+    void preprocessSelection();
+    /// selecting: `preprocessSelection`; else `clearSelections` and `resetPlayRange`.
+    void preprocessOrClearSelection(bool selecting);
+    /// Rebuilds the running gesture's selections from its anchor to the block position.
+    void processSelection(Block* block, int position);
+    /// The selections between two block positions (document positions), one per run of blocks
+    /// of one document type, merged over block separators; the caret goes to the end point.
+    void selectContent(Block* startBlock, int startPos, Block* endBlock, int endPos);
+    bool isStartNewSelection() const { return startNewSelection; }
+    void setStartNewSelection(bool value) { startNewSelection = value; }
+    /// Selects every block from first through last (null: the end), ending any gesture; with
+    /// activate the last one becomes active. Returns the number of selections.
+    int selectAll(Block* first, Block* last, bool activate);
+    int selectAll() { return selectAll(startBlock, nullptr, false); }
+    /// Drops the selections of a document (it is being deleted).
+    void removeSelectionsOf(const Document* document);
 
     // --- custom project ------------------------------------------------------------------------
     /// Works on the project instead of the active one (null: back to the active one): the
@@ -401,6 +455,13 @@ private:
     std::optional<RelativeCaretPos> savedCaretPos;
     int savedScrollPosition = -1;
     std::shared_ptr<Project> customProject;
+
+    SelectionList selections;
+    SelectionList selectionSnapshot;
+    bool startNewSelection = true;
+    Block* selectionAnchorBlock = nullptr;
+    int selectionAnchorPos = -1;
+    bool selectionsCleared = false;
 
     Margins margins;
     BlockSizes blockSizes;

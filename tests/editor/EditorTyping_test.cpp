@@ -5,7 +5,9 @@
 #include "commands/CommandStack.h"
 #include "common/pointer_input.h"
 #include "common/window_pixels.h"
+#include "data/Selection.h"
 #include "editor/EditorSyncController.h"
+#include "editorcore/EditorModel.h"
 #include "gui/Fonts.h"
 #include "input/HotkeyManager.h"
 #include "prefs/PreferenceManager.h"
@@ -306,14 +308,55 @@ TEST_F(EditorTypingTest, TheRealKeyboardClickTypeEnterAndWordMoves) {
     sim.KeyDown(WXK_CONTROL);
     sim.KeyDown(WXK_SHIFT);
     sim.Char(WXK_LEFT, wxMOD_CONTROL | wxMOD_SHIFT);
+    EXPECT_TRUE(katest::waitFor([&] { return caret() == 12; }));
+    sim.Char(WXK_LEFT, wxMOD_CONTROL | wxMOD_SHIFT);
     sim.KeyUp(WXK_SHIFT);
     sim.KeyUp(WXK_CONTROL);
-    EXPECT_TRUE(katest::waitFor([&] { return caret() == 12; }));
+    EXPECT_TRUE(katest::waitFor([&] { return caret() == 6; }));
+    // The two typed words are selected, and the Shift release made the selection active.
+    ASSERT_TRUE(
+        katest::waitFor([&] { return editor->getModel().getActiveSelection() != nullptr; }));
+    ASSERT_EQ(editor->getModel().getSelections().size(), 1u);
+    EXPECT_EQ(editor->getModel().getSelections().front()->getRange(), Range(6, 11));
     sim.Char(WXK_END);
     sim.Char(WXK_RETURN);
     EXPECT_TRUE(katest::waitFor(
         [&] { return text->getContent() == kastr(u"Start Hello world") + PAR_CHAR; }));
     EXPECT_EQ(caret(), 18);
+}
+
+TEST_F(EditorTypingTest, ShiftWithTheMovementKeysSelectsAndEscapeClears) {
+    auto text = showText(katest::paragraphs({u"one two", u"three four"}), 0);
+    const auto range = [&] {
+        const auto& selections = editor->getModel().getSelections();
+        return selections.size() == 1 ? selections.front()->getRange() : Range::NULL_RANGE;
+    };
+    const auto releaseShift = [&] {
+        wxKeyEvent up(wxEVT_KEY_UP);
+        up.m_keyCode = WXK_SHIFT;
+        editor->onKeyUp(up);
+    };
+    press(WXK_RIGHT, wxMOD_SHIFT);
+    press(WXK_RIGHT, wxMOD_SHIFT | wxMOD_CONTROL);
+    EXPECT_EQ(range(), Range(0, 4));
+    EXPECT_FALSE(editor->getModel().getActiveSelection()) << "active only at the Shift release";
+    releaseShift();
+    EXPECT_EQ(editor->getModel().getActiveSelection(), editor->getModel().getSelections().back());
+    press(WXK_DOWN, wxMOD_SHIFT);
+    EXPECT_EQ(range(), Range(0, caret())) << "the same gesture goes on over the paragraph";
+    EXPECT_GT(caret(), 8);
+    press(WXK_HOME, wxMOD_SHIFT | wxMOD_CONTROL);
+    EXPECT_FALSE(editor->getModel().hasSelections()) << "back at the anchor";
+    press(WXK_END, wxMOD_SHIFT | wxMOD_CONTROL);
+    EXPECT_EQ(range(), Range(0, text->getContentLength()));
+    releaseShift();
+    press(WXK_ESCAPE);
+    EXPECT_FALSE(editor->getModel().hasSelections());
+    press(WXK_LEFT, wxMOD_SHIFT);
+    releaseShift();
+    press(WXK_LEFT);
+    EXPECT_FALSE(editor->getModel().hasSelections()) << "a move without Shift clears";
+    EXPECT_EQ(text->getContent(), katest::paragraphs({u"one two", u"three four"}));
 }
 
 TEST_F(EditorTypingTest, XdotoolTypesUnicodeAsItsUtf16) {

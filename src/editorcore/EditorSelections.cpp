@@ -1,0 +1,267 @@
+// The editor model's selection list: adding, merging and removing selections, the gesture that
+// rebuilds its selections on top of a snapshot at every step, selecting all blocks, clearing and
+// the notices raised for them.
+#include "editorcore/EditorModel.h"
+
+#include "data/Document.h"
+#include "data/Selection.h"
+#include "editorcore/Block.h"
+#include "editorcore/EditorView.h"
+
+#include <algorithm>
+
+void EditorModel::addSelection(const std::shared_ptr<Document>& document, int from, int to) {
+    if (from == to)
+        return;
+    auto selection = std::make_shared<Selection>(document, Range(from, 0));
+    selection->setEnd(to);
+    selections.push_back(std::move(selection));
+    view.repaint();
+}
+
+void EditorModel::addSelection(const std::shared_ptr<Document>& document, const Range& range) {
+    if (range.getLength() < 0)
+        return;
+    selections.push_back(std::make_shared<Selection>(document, range));
+    view.repaint();
+}
+
+void EditorModel::removeIntersectingSelections(SelectionList& list,
+                                               const std::shared_ptr<Selection>& selection,
+                                               bool includeLast) {
+    if (list.empty() || !selection)
+        return;
+    const auto end = includeLast ? list.end() : list.end() - 1;
+    const auto kept = std::remove_if(list.begin(), end, [&](const std::shared_ptr<Selection>& s) {
+        return s->getDocument() == selection->getDocument() && s->intersects(selection->getRange());
+    });
+    list.erase(kept, end);
+}
+
+void EditorModel::correctCurrentSelection() {
+    if (selections.empty())
+        return;
+    const std::shared_ptr<Selection> current = selections.back();
+    SelectionList rest;
+    rest.reserve(selections.size());
+    for (const auto& selection : selections) {
+        if (selection == current)
+            continue;
+        if (selection->isDirectNeighbour(*current))
+            current->merge(selection);
+        else
+            rest.push_back(selection);
+    }
+    if (current->getLength() > 0)
+        rest.push_back(current);
+    selections = std::move(rest);
+}
+
+void EditorModel::setCurrentSelection(const std::shared_ptr<Selection>& selection) {
+    const auto found = std::find(selections.begin(), selections.end(), selection);
+    if (found == selections.end())
+        return;
+    selections.erase(found);
+    selections.push_back(selection);
+    state.activeSelection = selection;
+    view.notifyEditorAction(EditorAction::ACTIVE_SELECTION_SWITCHED);
+}
+
+void EditorModel::selectCurrentSelection() {
+    if (selections.empty())
+        return;
+    // The passage handles attach to the last selection when they come with the editor.
+    if (state.activeSelection != selections.back()) {
+        state.activeSelection = selections.back();
+        view.notifyEditorAction(EditorAction::ACTIVE_SELECTION_SWITCHED);
+    }
+    notifySelectionsCreated();
+}
+
+void EditorModel::notifySelectionsCreated() {
+    if (!selectionsCleared)
+        return;
+    selectionsCleared = false;
+    view.notifyEditorAction(EditorAction::SELECTIONS_CREATED);
+}
+
+void EditorModel::clearSelections() {
+    if (!(selectionsCleared && selections.empty()))
+        view.notifyEditorAction(EditorAction::SELECTIONS_CLEARED);
+    selectionsCleared = true;
+    const bool hadSelections = !selections.empty();
+    selections.clear();
+    clearActiveSelection();
+    selectionSnapshot.clear();
+    selectionAnchorBlock = nullptr;
+    selectionAnchorPos = -1;
+    startNewSelection = true;
+    if (hadSelections)
+        view.repaint();
+}
+
+std::shared_ptr<Selection> EditorModel::getSelectionOn(const Document* document,
+                                                       int position) const {
+    for (const auto& selection : selections)
+        if (selection->getDocument().get() == document && selection->getStart() <= position &&
+            position <= selection->getEnd())
+            return selection;
+    return nullptr;
+}
+
+bool EditorModel::hasSelectionIn(const Document* document) const {
+    return std::any_of(selections.begin(), selections.end(),
+                       [&](const auto& s) { return s->getDocument().get() == document; });
+}
+
+void EditorModel::preprocessSelection() {
+    if (!startNewSelection) {
+        selections = selectionSnapshot;
+        return;
+    }
+    Block* block = getBlockWithCaret();
+    if (!block)
+        return;
+    startNewSelection = false;
+    selectionAnchorPos = block->getCaretPos();
+    selectionAnchorBlock = block;
+    selectionSnapshot = selections;
+}
+
+void EditorModel::preprocessOrClearSelection(bool selecting) {
+    if (selecting) {
+        preprocessSelection();
+    } else {
+        clearSelections();
+        resetPlayRange();
+    }
+}
+
+void EditorModel::processSelection(Block* block, int position) {
+    // Refills and document changes rebuild blocks: an anchor that left the chain ends nothing
+    // but its own gesture.
+    if (selectionAnchorBlock && getBlockTop(selectionAnchorBlock) < 0) {
+        selectionAnchorBlock = nullptr;
+        selectionAnchorPos = -1;
+        startNewSelection = true;
+        return;
+    }
+    selectContent(selectionAnchorBlock, selectionAnchorPos, block, position);
+}
+
+void EditorModel::selectContent(Block* startBlock_, int startPos, Block* endBlock, int endPos) {
+    if (!startBlock_ || !endBlock || startPos < 0 || endPos < 0 ||
+        (startBlock_ == endBlock && startPos == endPos))
+        return;
+    const bool forward = getBlockTop(endBlock) > getBlockTop(startBlock_);
+    int kind = startBlock_->getDocType();
+    int pos = startPos;
+    Block* lastBlock = endBlock;
+    int lastPos = endPos;
+
+    const auto addPiece = [&](Block* block, int from, int to) {
+        const std::size_t before = selections.size();
+        addSelection(block->getDocument(), from, to);
+        if (selections.size() == before)
+            return;
+        removeIntersectingSelections(selections, selections.back(), false);
+        removeIntersectingSelections(selectionSnapshot, selections.back(), true);
+    };
+    const auto extendCurrent = [&](int to) {
+        const std::shared_ptr<Selection> current = selections.back();
+        if (!current->extend(to))
+            return;
+        removeIntersectingSelections(selections, current, false);
+        // The snapshot's last selection too: one an extension ran over must not come back when
+        // the gesture shrinks again.
+        removeIntersectingSelections(selectionSnapshot, current, true);
+        view.repaint();
+    };
+    // Whether the block continues the selection the gesture made in its neighbour on the side
+    // the walk comes from.
+    const auto extensible = [&](Block* block) {
+        if (selections.empty() || block == startBlock_ ||
+            selections.size() == selectionSnapshot.size())
+            return false;
+        Block* neighbour = forward ? block->getPrevBlock(kind) : block->getNextBlock(kind);
+        return neighbour && neighbour->isDirectNeighbour(*block);
+    };
+
+    if (!forward && startBlock_ == endBlock) {
+        if (endPos != startPos)
+            addPiece(endBlock, endPos, startPos);
+        correctCurrentSelection();
+        setCaretOnBlock(endBlock, endPos, true, false);
+        return;
+    }
+    for (Block* block = startBlock_; block && block != endBlock;
+         block = forward ? block->getNextBlock() : block->getPrevBlock()) {
+        const int border = forward ? block->getEnd() : block->getStart();
+        if (block->getDocType() == kind) {
+            if (extensible(block))
+                extendCurrent(border);
+            else if (pos != border)
+                forward ? addPiece(block, pos, border) : addPiece(block, border, pos);
+            correctCurrentSelection();
+            lastPos = border;
+            lastBlock = block;
+        } else if (pos != border) {
+            kind = block->getDocType();
+            forward ? addPiece(block, pos, border) : addPiece(block, border, pos);
+            correctCurrentSelection();
+            lastPos = border;
+            lastBlock = block;
+        }
+        Block* next = forward ? block->getNextBlock() : block->getPrevBlock();
+        if (next)
+            pos = forward ? next->getStart() : next->getEnd();
+    }
+    if (endBlock->getDocType() == kind) {
+        if (extensible(endBlock))
+            extendCurrent(endPos);
+        else if (pos != endPos)
+            forward ? addPiece(endBlock, pos, endPos) : addPiece(endBlock, endPos, pos);
+        correctCurrentSelection();
+        setCaretOnBlock(endBlock, endPos, true, false);
+        return;
+    }
+    if (pos == endPos) {
+        setCaretOnBlock(lastBlock, lastPos, true, false);
+        return;
+    }
+    forward ? addPiece(endBlock, pos, endPos) : addPiece(endBlock, endPos, pos);
+    correctCurrentSelection();
+    setCaretOnBlock(endBlock, endPos, true, false);
+}
+
+int EditorModel::selectAll(Block* first, Block* last, bool activate) {
+    clearSelections();
+    resetPlayRange();
+    for (Block* block = first; block; block = block->getNextBlock()) {
+        addSelection(block->getDocument(), block->getRange());
+        correctCurrentSelection();
+        if (block == last)
+            break;
+    }
+    startNewSelection = true;
+    if (activate)
+        selectCurrentSelection();
+    view.repaint();
+    notifySelectionsCreated();
+    return static_cast<int>(selections.size());
+}
+
+void EditorModel::removeSelectionsOf(const Document* document) {
+    const auto owned = [&](const std::shared_ptr<Selection>& s) {
+        return s->getDocument().get() == document;
+    };
+    std::erase_if(selections, owned);
+    std::erase_if(selectionSnapshot, owned);
+    if (state.activeSelection && owned(state.activeSelection))
+        state.activeSelection.reset();
+    if (selectionAnchorBlock && selectionAnchorBlock->getDocument().get() == document) {
+        selectionAnchorBlock = nullptr;
+        selectionAnchorPos = -1;
+        startNewSelection = true;
+    }
+}

@@ -1,0 +1,237 @@
+// The editor model's selection list without a window: gestures rebuilt on their snapshot, the
+// merging rules, the notices and the whole-editor selection. The test places the caret and
+// calls the gesture steps as the window's keys and mouse would.
+#include "editorcore/EditorModel.h"
+
+#include "EditorTestSupport.h"
+#include "commands/CommandRegistry.h"
+#include "data/Comment.h"
+#include "data/DocumentRegistry.h"
+#include "data/Memo.h"
+#include "data/Project.h"
+#include "data/ProjectRegistry.h"
+#include "data/Selection.h"
+#include "data/Text.h"
+#include "editorcore/Block.h"
+#include "utils/Markers.h"
+#include "utils/TextReplacementMap.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Ranges = std::vector<std::pair<int, int>>;
+
+class EditorSelectionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        project = ProjectRegistry::create();
+        Project::setActiveProject(project);
+        model = std::make_unique<EditorModel>(view);
+        model->resetViewRect();
+        // Paragraphs start at 0, 8, 14 and 19.
+        const kastr content = paragraphs({u"one two", u"three", u"four", u"five six"});
+        text = DocumentRegistry::createText(u"T", content, Document::computeParaStarts(content),
+                                            project);
+        DocumentRegistry::insert(text, -1, project, false);
+    }
+    void TearDown() override {
+        model.reset();
+        Project::setActiveProject(nullptr);
+        ProjectRegistry::remove(project);
+    }
+    void showText() {
+        model->setData({DocRange(text, Range(0, 0))});
+        model->renderAll(false, kastr());
+    }
+    /// The text's first two paragraphs, a memo of two paragraphs, the text's rest.
+    void showWithMemo() {
+        auto comment = std::make_shared<Comment>(text, Range(0, 3));
+        const kastr content = paragraphs({u"memo a", u"memo b"});
+        memo = DocumentRegistry::createMemo(comment, content, Document::computeParaStarts(content));
+        comment->addMemo(memo);
+        model->setData({DocRange(text, Range(0, 13)), DocRange(memo, Range(0, 0)),
+                        DocRange(text, Range(14, text->getContentLength() - 14))});
+        model->renderAll(false, kastr());
+    }
+    Block* blockAt(const Document* document, int position) const {
+        for (Block* b = model->getStartBlock(); b; b = b->getNextBlock())
+            if (b->getDocument().get() == document && b->getStart() <= position &&
+                position <= b->getEnd())
+                return b;
+        return nullptr;
+    }
+    /// One gesture step from the caret's anchor to the text position, as a drag makes it.
+    void dragTo(const Document* document, int position) {
+        model->preprocessSelection();
+        model->processSelection(blockAt(document, position), position);
+    }
+    void startAt(int position) { model->setCaretPosition(position, text.get(), false); }
+    Ranges ranges(const Document* document) const {
+        Ranges out;
+        for (const auto& s : model->getSelections())
+            if (s->getDocument().get() == document)
+                out.emplace_back(s->getStart(), s->getEnd());
+        return out;
+    }
+
+    std::shared_ptr<Project> project;
+    FakeView view;
+    std::unique_ptr<EditorModel> model;
+    std::shared_ptr<Text> text;
+    std::shared_ptr<Memo> memo;
+};
+
+TEST_F(EditorSelectionTest, GestureRules) {
+    struct Case {
+        const char* name;
+        Ranges older;           // selections made before the gesture (with Ctrl)
+        int anchor;             // where the caret stood at the gesture's start
+        std::vector<int> steps; // the text positions the gesture went through
+        Ranges expected;        // the text's selections afterwards, in list order
+    };
+    const std::vector<Case> cases = {
+        {"paragraph 1 to 3 is one selection", {}, 2, {16}, {{2, 16}}},
+        {"backwards in one paragraph", {}, 6, {1}, {{1, 6}}},
+        {"backwards over paragraphs", {}, 21, {10, 3}, {{3, 21}}},
+        {"shrinking past an older selection does not bring it back",
+         {{15, 17}},
+         2,
+         {18, 5},
+         {{2, 5}}},
+        {"a drag from a paragraph's end starts afresh in the next",
+         {{0, 3}},
+         7,
+         {11},
+         {{0, 3}, {8, 11}}},
+        {"a gesture touching an older selection merges with it", {{0, 3}}, 3, {6}, {{0, 6}}},
+        {"back to the anchor leaves nothing", {}, 9, {12, 9}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        showText();
+        model->clearSelections();
+        for (const auto& [from, to] : c.older) {
+            model->addSelection(text, from, to);
+            model->correctCurrentSelection();
+        }
+        startAt(c.anchor);
+        for (const int step : c.steps)
+            dragTo(text.get(), step);
+        EXPECT_EQ(ranges(text.get()), c.expected);
+        // A step back onto the anchor changes nothing, the caret included.
+        if (!c.expected.empty()) {
+            EXPECT_EQ(model->getCaretPosition().getPos(), c.steps.back());
+        }
+    }
+}
+
+TEST_F(EditorSelectionTest, ADragAcrossAMemoBlockMergesTheTextPieces) {
+    showWithMemo();
+    startAt(3);
+    dragTo(text.get(), 16);
+    EXPECT_EQ(ranges(text.get()), (Ranges{{3, 16}}));
+    EXPECT_EQ(ranges(memo.get()), (Ranges{{0, memo->getContentLength()}}));
+    ASSERT_EQ(model->getSelections().size(), 2u);
+    EXPECT_EQ(model->getSelections().back()->getDocument(), text) << "the text piece is current";
+}
+
+TEST_F(EditorSelectionTest, MergingAndDroppingTheCurrentSelection) {
+    showText();
+    model->addSelection(text, 0, 3);
+    model->addSelection(text, 3, 6);
+    model->correctCurrentSelection();
+    EXPECT_EQ(ranges(text.get()), (Ranges{{0, 6}})) << "touching selections merge";
+    model->addSelection(text, Range(10, 0));
+    model->correctCurrentSelection();
+    EXPECT_EQ(ranges(text.get()), (Ranges{{0, 6}})) << "an empty current selection goes";
+    model->addSelection(text, 12, 12);
+    EXPECT_EQ(model->getSelections().size(), 1u) << "nothing for equal ends";
+
+    ASSERT_TRUE(model->getSelectionOn(text.get(), 6));
+    EXPECT_FALSE(model->getSelectionOn(text.get(), 7));
+    EXPECT_TRUE(model->hasSelectionIn(text.get()));
+}
+
+TEST_F(EditorSelectionTest, ClearedAndCreatedAreRaisedOncePerBatch) {
+    showText();
+    model->clearSelections();
+    view.actions.clear();
+    model->clearSelections();
+    EXPECT_EQ(view.count(EditorAction::SELECTIONS_CLEARED), 0) << "already clear";
+    startAt(0);
+    dragTo(text.get(), 3);
+    model->selectCurrentSelection();
+    startAt(10);
+    model->setStartNewSelection(true);
+    dragTo(text.get(), 12);
+    model->selectCurrentSelection();
+    EXPECT_EQ(view.count(EditorAction::SELECTIONS_CREATED), 1);
+    EXPECT_EQ(view.count(EditorAction::ACTIVE_SELECTION_SWITCHED), 2);
+    EXPECT_EQ(model->getActiveSelection(), model->getSelections().back());
+    model->clearSelections();
+    EXPECT_EQ(view.count(EditorAction::SELECTIONS_CLEARED), 1);
+    EXPECT_FALSE(model->getActiveSelection());
+    EXPECT_TRUE(model->isStartNewSelection());
+}
+
+TEST_F(EditorSelectionTest, SelectAllTakesEveryBlockWithoutActivating) {
+    showWithMemo();
+    model->clearSelections();
+    view.actions.clear();
+    EXPECT_EQ(model->selectAll(), 2) << "the text's blocks merge over the memo";
+    EXPECT_EQ(ranges(text.get()), (Ranges{{0, text->getContentLength()}}));
+    EXPECT_EQ(view.count(EditorAction::ACTIVE_SELECTION_SWITCHED), 0);
+    EXPECT_EQ(view.count(EditorAction::SELECTIONS_CREATED), 1);
+    EXPECT_FALSE(model->getActiveSelection());
+    EXPECT_TRUE(model->isStartNewSelection());
+}
+
+TEST_F(EditorSelectionTest, KeyboardSelectionOfTwoWordsBackwards) {
+    showText();
+    const int end = text->getContentLength();
+    startAt(end);
+    for (int i = 0; i < 2; ++i) {
+        model->preprocessOrClearSelection(true);
+        model->moveCaretLeft(true);
+        model->processSelection(model->getBlockWithCaret(), model->getCaretPosition().getPos());
+    }
+    EXPECT_EQ(ranges(text.get()), (Ranges{{19, end}}));
+    model->preprocessOrClearSelection(false);
+    EXPECT_FALSE(model->hasSelections()) << "a move without Shift clears";
+}
+
+TEST_F(EditorSelectionTest, ADeletedDocumentTakesItsSelectionsAlong) {
+    showText();
+    startAt(1);
+    dragTo(text.get(), 10);
+    model->selectCurrentSelection();
+    DocumentRegistry::remove(text);
+    EXPECT_FALSE(model->hasSelections());
+    EXPECT_FALSE(model->getActiveSelection());
+    model->processSelection(nullptr, 0);
+    EXPECT_FALSE(model->hasSelections());
+}
+
+TEST(SelectionTest, EndsExtensionAndMappedPositions) {
+    auto selection = std::make_shared<Selection>(nullptr, Range(10, 0));
+    selection->setEnd(4);
+    EXPECT_EQ(selection->getRange(), Range(4, 6));
+    selection->setEnd(13);
+    EXPECT_EQ(selection->getRange(), Range(10, 3));
+    EXPECT_FALSE(selection->extend(11));
+    EXPECT_TRUE(selection->extend(2));
+    EXPECT_EQ(selection->getRange(), Range(2, 11));
+    std::vector<TextReplacementMap::Edit> edits{{Range(0, 0), 5}};
+    const TextReplacementMap inserted(std::move(edits));
+    selection->mapPositions(inserted);
+    EXPECT_EQ(selection->getRange(), Range(7, 11));
+    EXPECT_EQ(selection->getAnchor(), 15);
+}
+
+} // namespace
