@@ -156,75 +156,6 @@ void MainFrame::setProjectFile(const wxString& path) {
     refreshTitle();
 }
 
-bool MainFrame::loadProject(const wxString& path) {
-    std::string error;
-    const std::shared_ptr<Project> project =
-        KaProjectLoader::openProject(Converter::wxstr2StdPath(path), &error);
-    if (!project) {
-        wxLogWarning("Project could not be loaded: %s: %s", path, wxString::FromUTF8(error));
-        UserMessage message;
-        message.text =
-            wxString::Format(uiText("FILE_ERROR"), wxFileName(path).GetFullName().wc_str());
-        UserMessages::get().ask(message);
-        return false;
-    }
-    const std::shared_ptr<CrashGuard> guard = CrashGuard::getShPtr();
-    guard->write(CrashGuard::KEY_LAST_SAVE, path.utf8_string());
-    guard->write(CrashGuard::KEY_LAST_PROJECT, path.utf8_string());
-    guard->write(CrashGuard::KEY_DIRTY_STATE, CrashGuard::VALUE_CLEAN);
-    FileHistory::getInstance()->add(path);
-    setProjectFile(path);
-    // Another project: the autosave files of the previous one are not this project's.
-    autosavesWritten.clear();
-    return true;
-}
-
-void MainFrame::open(const wxArrayString& files) {
-    if (!Files::isValidOpenFileSelection(files)) {
-        showInvalidFileSelectionMessage();
-        return;
-    }
-    const wxString& first = files[0];
-    if (Files::isProjectFile(first)) {
-        loadProject(first);
-        return;
-    }
-    // Converting an exchange file ends in saving it as a project, importing texts and media
-    // files needs the text list, and the question about unsaved changes comes with saving:
-    // none of them is part of this build yet.
-    if (Files::isRefiFile(first)) {
-        wxLogMessage("Opening REFI-QDA files is not available in this build: %s", first);
-        return;
-    }
-    if (Files::isImportDocumentFile(first))
-        wxLogMessage("Importing texts is not available in this build: %s", first);
-    if (Files::isMediaFile(first))
-        wxLogMessage("Opening media files is not available in this build: %s", first);
-}
-
-void MainFrame::showInvalidFileSelectionMessage() {
-    UserMessage message;
-    message.text = uiText("INVALID_FILE_SELECTION_1");
-    for (const char* key :
-         {"INVALID_FILE_SELECTION_2", "INVALID_FILE_SELECTION_3", "INVALID_FILE_SELECTION_4"})
-        message.lines.push_back({MessageLine::Kind::LABEL, uiText(key)});
-    UserMessages::get().ask(message);
-}
-
-void MainFrame::recoverProject(const LockfileData& data) {
-    const wxString savePath = Converter::stdPath2wxstr(data.getSavePath());
-    wxLogMessage("Recover project: %s", savePath);
-    if (!loadProject(savePath))
-        return;
-    curProjectFile = Converter::stdPath2wxstr(data.getOriginalPath());
-    const std::shared_ptr<CrashGuard> guard = CrashGuard::getShPtr();
-    guard->write(CrashGuard::KEY_LAST_PROJECT, curProjectFile.utf8_string());
-    CommandRegistry::setDirty(Project::getActiveProject(), data.isDirty());
-    guard->write(CrashGuard::KEY_DIRTY_STATE,
-                 data.isDirty() ? CrashGuard::VALUE_DIRTY : CrashGuard::VALUE_CLEAN);
-    refreshTitle();
-}
-
 void MainFrame::commitActiveEditorBuffer() {
     if (Editor* editor = EditorSyncController::getInstance().getActiveEditor().value_or(nullptr))
         editor->writeBuffer();
@@ -321,8 +252,7 @@ void MainFrame::onKeyDown(wxKeyEvent& event) {
     } else if (hotkeys->isHotkeyEvent(event, KEYID_SAVE_AS)) {
         requestSave(true);
     } else if (hotkeys->isHotkeyEvent(event, KEYID_LOAD)) {
-        // The open dialog needs the question about unsaved changes, which comes with saving.
-        wxLogMessage("Opening files is not available in this build");
+        open();
     } else if (hotkeys->isHotkeyEvent(event, KEYID_NEW_TEXT)) {
         wxLogMessage("New texts are not available in this build");
     } else if (GlobalSwitch::getInstance()->getMode() == ANALYSIS &&
@@ -351,6 +281,9 @@ void MainFrame::createMenuBar() {
     Bind(wxEVT_MENU, &MainFrame::onLoadMenu, this, FileHistory::MENU_ID_BASE,
          FileHistory::MENU_ID_BASE + 8);
     Bind(wxEVT_MENU, &MainFrame::onLoadMenu, this, MainMenu::ID_CLEAR_LIST);
+    Bind(wxEVT_BUTTON, &MainFrame::onLoadMenu, this, ID_LOAD_RECENT_PROJECT);
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { Close(false); }, wxID_EXIT);
     for (int id : {MainMenu::ID_UNDO, MainMenu::ID_REDO, MainMenu::ID_COPY,
                    MainMenu::ID_COPY_WITH_REFERENCE, MainMenu::ID_COPY_REFERENCE, MainMenu::ID_CUT,
                    MainMenu::ID_PASTE, MainMenu::ID_SELECT_ALL})
@@ -361,6 +294,10 @@ void MainFrame::createMenuBar() {
         Bind(type, &MainFrame::onSaveCommand, this, MainMenu::ID_SAVE_AS);
         Bind(
             type, [this](wxCommandEvent&) { requestNewProject(); }, MainMenu::ID_NEW_PROJECT);
+        Bind(
+            type, [this](wxCommandEvent&) { open(); }, MainMenu::ID_OPEN_PROJECT);
+        Bind(
+            type, [this](wxCommandEvent&) { Close(false); }, ID_EXIT_BUTTON);
     }
 }
 
@@ -417,16 +354,6 @@ void MainFrame::runEditCommand(int id) {
     }
 }
 
-void MainFrame::onLoadMenu(wxCommandEvent& event) {
-    if (event.GetId() == MainMenu::ID_CLEAR_LIST) {
-        FileHistory::getInstance()->clear();
-        return;
-    }
-    // Opening another project needs the question about unsaved changes first, which comes
-    // with saving (as for the open key).
-    wxLogMessage("Opening a used project is not available in this build");
-}
-
 void MainFrame::onSize(wxSizeEvent& event) {
     event.Skip();
     if (!IsMaximized() && !IsFullScreen() && !IsIconized())
@@ -451,9 +378,4 @@ void MainFrame::prepareForSessionEnd() {
     persistWindowSize();
     if (dragAndDropCleanUp)
         dragAndDropCleanUp();
-}
-
-void MainFrame::onQuit(wxCloseEvent& event) {
-    prepareForSessionEnd();
-    event.Skip();
 }

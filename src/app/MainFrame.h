@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -47,6 +48,7 @@ struct KaButtonVisibilityControllerActionSlotData;
 template <typename Page> class KaBook;
 class LockfileData;
 class MainMenu;
+class MessageDlg;
 class Project;
 class ProjectMapping;
 class wxPanel;
@@ -216,21 +218,51 @@ public:
     void setProjectFile(const wxString& path);
     const wxString& getProjectFile() const { return curProjectFile; }
 
-    /// Opens a project file as the project in use: read whole or not at all. On success the
-    /// crash guard records it (LAST_SAVE, LAST_PROJECT, DIRTY_STATE clean), it joins the used
-    /// projects and names the title. A file that cannot be read is logged with the reader's
-    /// message and shown as damaged; the window keeps its project and title.
-    bool loadProject(const wxString& path);
-    /// Opens what the user named (on the command line): one project file is loaded as the
-    /// project in use. A selection of mixed kinds, or of several projects, is refused with the
-    /// message naming what can be opened. Exchange files, texts to import and media files are
-    /// logged as not available in this build.
+    // Opening (MainFrameOpen.cpp). Loading a project or a REFI-QDA file replaces the open
+    // project: each runs as an operation of the token, after the question about unsaved
+    // changes; a file that cannot be read leaves an empty new project.
+
+    /// The open command and the load key: the open dialog, then `open(files)`.
+    void open();
+    /// Opens what the user chose, dropped or named on the command line, by the kind of the
+    /// files: one project is loaded, one REFI-QDA file converted into a new project that is to
+    /// be saved, documents are imported as texts (each in one undo step). A selection of mixed
+    /// kinds, or of several projects or exchange files, is refused with the message naming what
+    /// can be opened. Media files need the text list and are logged as not available.
     void open(const wxArrayString& files);
     void showInvalidFileSelectionMessage();
-    /// Reopens the project state a crashed run wrote last (the record's save path) and makes the
-    /// record's project file the project's file again, dirty or clean after the record; the
-    /// crash guard records both. Nothing of the record applies when the file cannot be read.
+    /// Loads the project file as the open project (at once, or after the running operation):
+    /// status texts, the undo history emptied, title, crash guard (LAST_SAVE, LAST_PROJECT,
+    /// CLEAN), the format hint (an older file is to be saved under a new name) and the used
+    /// projects; the init notification in every case. True when the load ran at once and the
+    /// file was read.
+    bool loadProject(const wxString& path);
+    /// Converts a REFI-QDA file (`extension` lower case with its dot) into a new project and
+    /// asks to save it under the proposal `refiSavePathProposal` gives.
+    void loadRefiFile(const std::string& extension, const wxString& path);
+    /// "FILE_ERROR" naming the file (the name without its folders).
+    void showFileErrorDlg(const wxString& fileName);
+    /// "IMPORT_FINISHED_WITH_WARNINGS" followed by each warning on a line of its own.
+    void showImportWithWarningsDlg(const std::vector<std::string>& warnings);
+    /// The save proposal of a converted REFI-QDA file: ".qdc" and ".qdpx" (exact case) become
+    /// "_qdc" and "_qdpx", and ".kaproject" is appended.
+    static wxString refiSavePathProposal(const wxString& path);
+    /// The product site's page on REFI-QDA that the conversion hint links to.
+    static wxString refiInformationLink();
+    /// The preference that silences the conversion hint.
+    static const char* const REFI_HINT_KEY;
+    /// The button command of the tool bar's recent projects; the event's string is the path.
+    static constexpr int ID_LOAD_RECENT_PROJECT = 312;
+    /// The tool bar main menu's exit entry; it closes the window as the toolkit's exit id does.
+    static constexpr int ID_EXIT_BUTTON = 176;
+    /// Reopens the project state a crashed run wrote last (the record's save path) through the
+    /// load operation and, once it was read, makes the record's project file the project's file
+    /// again, dirty or clean after the record; the crash guard records both. Nothing of the
+    /// record applies when the file cannot be read.
     void recoverProject(const LockfileData& data);
+    /// Whether closing may go on as far as AI requests are concerned; true while the program
+    /// does not track them.
+    bool confirmCloseWithPendingAIRequests();
 
     /// Undo and redo of the used project; both first commit what was typed into the active
     /// editor, so that the typed characters are one step of their own and never lost.
@@ -308,6 +340,9 @@ public:
     void onAfterSaveProject(bool ok, const wxString& path, const std::filesystem::path& filePath);
     /// True from the start of an asynchronous save until its result has been handled.
     bool isSaveInProgress() const { return saveInProgress; }
+    /// The box that asks to wait for a running save before the window closes; null unless
+    /// shown.
+    MessageDlg* getCloseWaitDialog() const { return closeWaitDialog; }
 
     /// Writes an autosave copy when `force` or the project is dirty, on a worker; never changes
     /// the dirty mark, the project's file, the title or the used projects. A timer autosave while
@@ -392,6 +427,15 @@ private:
     void convertTabsOfAllDocuments();
     void createMenuBar();
     void onQuit(wxCloseEvent& event);
+    /// The load operation's body; true when the file was read and the window names it.
+    bool runProjectLoad(const wxString& path);
+    void runRefiLoad(const std::string& extension, const wxString& path);
+    /// The format hint after a read: a newer file is named, an older one is saved under a new
+    /// name (or dropped when that is cancelled); a current or newer one joins the used
+    /// projects.
+    void handleFormatHint(const wxString& path, std::optional<int> fileVersion);
+    /// What every load ends with: the project ready and its init notification.
+    void finishLoad();
     void onMainMenu(wxCommandEvent& event);
     void onLoadMenu(wxCommandEvent& event);
     void onSize(wxSizeEvent& event);
@@ -473,6 +517,18 @@ private:
     OpToken opToken;
     std::optional<wxString> savePathProposal;
     bool saveInProgress = false;
+    /// A close was asked for while a save wrote: a successful save closes the window.
+    bool closeAfterSave = false;
+    MessageDlg* closeWaitDialog = nullptr;
+    /// True while the waiting box's modal loop runs (also after the box was told to close).
+    bool closeWaitRunning = false;
+    /// A save's result that came while the waiting box's loop ran.
+    struct ParkedSaveResult {
+        bool ok = false;
+        wxString path;
+        std::filesystem::path filePath;
+    };
+    std::optional<ParkedSaveResult> parkedSaveResult;
     /// While the session ends or the window goes: results are handled without boxes.
     bool quietResults = false;
     wxTimer autosaveTimer;

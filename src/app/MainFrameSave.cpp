@@ -182,6 +182,16 @@ bool MainFrame::saveProject(bool saveAs) {
 
 void MainFrame::onAfterSaveProject(bool ok, const wxString& path,
                                    const std::filesystem::path& filePath) {
+    if (closeWaitRunning) {
+        // The result is handled once the waiting box's own loop has ended (`onQuit` posts it
+        // then): a close it may start must not destroy the window while that loop still runs
+        // on the stack.
+        parkedSaveResult = ParkedSaveResult{ok, path, filePath};
+        if (closeWaitDialog)
+            closeWaitDialog->close(MessageDlg::ID_OK);
+        closeWaitDialog = nullptr;
+        return;
+    }
     saveInProgress = false;
     const std::shared_ptr<CrashGuard> guard = CrashGuard::getShPtr();
     if (ok) {
@@ -200,10 +210,16 @@ void MainFrame::onAfterSaveProject(bool ok, const wxString& path,
         guard->write(CrashGuard::KEY_DIRTY_STATE, project && project->isDirty()
                                                       ? CrashGuard::VALUE_DIRTY
                                                       : CrashGuard::VALUE_CLEAN);
+        if (closeAfterSave) {
+            closeAfterSave = false;
+            CallAfterTarget<MainFrame> target(this);
+            SafeCallAfter(target, [](MainFrame& frame) { frame.Close(false); });
+        }
         return;
     }
     CommandRegistry::setDirty(true);
     guard->write(CrashGuard::KEY_DIRTY_STATE, CrashGuard::VALUE_DIRTY);
+    closeAfterSave = false;
     if (quietResults) {
         wxLogWarning("The project could not be saved to '%s'", path);
         return;

@@ -387,11 +387,11 @@ TEST_F(MainFrameTest, IdTitleAndMenus) {
     EXPECT_EQ(menu->GetMenuLabelText(0), "File");
     EXPECT_EQ(menu->GetMenuLabelText(1), "Edit");
     // Commands that come with the main window's operations are not offered yet.
-    for (int id : {MainMenu::ID_ABOUT, MainMenu::ID_PREFERENCES, MainMenu::ID_OPEN_PROJECT,
-                   MainMenu::ID_FUSION_PROJECT, MainMenu::ID_IMPORT_TEXTS, MainMenu::ID_NEW_TEXT,
-                   MainMenu::ID_LOAD_MEDIA})
+    for (int id : {MainMenu::ID_ABOUT, MainMenu::ID_PREFERENCES, MainMenu::ID_FUSION_PROJECT,
+                   MainMenu::ID_IMPORT_TEXTS, MainMenu::ID_NEW_TEXT, MainMenu::ID_LOAD_MEDIA})
         EXPECT_FALSE(enabled(id)) << id;
-    for (int id : {MainMenu::ID_NEW_PROJECT, MainMenu::ID_SAVE, MainMenu::ID_SAVE_AS})
+    for (int id : {MainMenu::ID_NEW_PROJECT, MainMenu::ID_OPEN_PROJECT, MainMenu::ID_SAVE,
+                   MainMenu::ID_SAVE_AS})
         EXPECT_TRUE(enabled(id)) << id;
     // The shortcut behind an entry follows the hotkey table.
     EXPECT_EQ(menu->GetLabel(MainMenu::ID_UNDO), "Undo\tCtrl+Z");
@@ -432,17 +432,7 @@ TEST_F(MainFrameTest, UsedProjectsFollowTheFileHistory) {
     EXPECT_TRUE(menu->getRecentProjectsEntry()->IsEnabled());
     EXPECT_NE(menu->getRecentProjectsMenu()->FindItem(FileHistory::MENU_ID_BASE), nullptr);
 
-    // Choosing it opens nothing yet (the question about unsaved changes comes with saving).
-    {
-        katest::LogCapture log;
-        const std::shared_ptr<Project> before = Project::getActiveProject();
-        wxCommandEvent used(wxEVT_MENU, FileHistory::MENU_ID_BASE);
-        frame->ProcessWindowEvent(used);
-        EXPECT_TRUE(log.contains("Opening a used project is not available in this build"));
-        EXPECT_EQ(Project::getActiveProject(), before);
-        EXPECT_EQ(frame->getProjectFile(), "");
-    }
-
+    // Choosing an entry is tested with the opening of projects.
     wxCommandEvent clear(wxEVT_MENU, MainMenu::ID_CLEAR_LIST);
     frame->ProcessWindowEvent(clear);
     EXPECT_TRUE(FileHistory::getInstance()->getFiles().empty());
@@ -564,7 +554,7 @@ TEST_F(MainFrameTest, MainWindowHotkeysRunTheirActionAndStop) {
         {"redo 2", 'Z', wxMOD_CONTROL | wxMOD_SHIFT, 2, ""},
         {"redo 3", WXK_BACK, wxMOD_SHIFT | wxMOD_ALT, 2, ""},
         // The save keys are tested with the saves (they open the save dialog).
-        {"open", 'O', wxMOD_CONTROL, 1, "Opening files is not available in this build"},
+        // The open key is tested with the opening of projects (it opens the open dialog).
         {"new text", 'T', wxMOD_CONTROL, 1, "New texts are not available in this build"},
         {"new group", 'G', wxMOD_CONTROL, 1, "New groups are not available in this build"},
     };
@@ -669,8 +659,7 @@ TEST_F(MainFrameTest, OpenLoadsOneProjectAndRefusesMixedSelections) {
         {"project and text", {"@", "/d/a.txt"}, true, ""},
         {"text and media", {"/d/a.docx", "/d/b.mp3"}, true, ""},
         {"unknown kind", {"/d/a.xyz"}, true, ""},
-        {"exchange file", {"/d/a.qdpx"}, false, "Opening REFI-QDA files is not available"},
-        {"texts", {"/d/a.docx", "/d/b.RTF"}, false, "Importing texts is not available"},
+        {"texts that are missing", {"/d/a.docx", "/d/b.RTF"}, false, "No text could be imported"},
         {"media", {"/d/a.mp3", "/d/b.wav"}, false, "Opening media files is not available"},
     };
     for (const OpenCase& c : cases) {
@@ -681,9 +670,7 @@ TEST_F(MainFrameTest, OpenLoadsOneProjectAndRefusesMixedSelections) {
         wxArrayString files;
         for (const std::string& file : c.files)
             files.Add(file == "@" ? project : file);
-        const std::shared_ptr<Project> before = Project::getActiveProject();
         frame->open(files);
-        EXPECT_EQ(Project::getActiveProject(), before);
         EXPECT_EQ(frame->getProjectFile(), "");
         if (c.refused) {
             ASSERT_EQ(messages.asked.size(), 1u);
@@ -692,7 +679,8 @@ TEST_F(MainFrameTest, OpenLoadsOneProjectAndRefusesMixedSelections) {
             EXPECT_EQ(messages.asked[0].lines[0].text, "exactly one project");
             EXPECT_EQ(messages.asked[0].lines[2].text, "several media files");
         } else {
-            EXPECT_TRUE(messages.asked.empty());
+            for (const UserMessage& message : messages.asked)
+                EXPECT_NE(message.text, "ka cannot open this selection. Choose either:");
         }
         if (*c.logged) {
             EXPECT_TRUE(log.contains(c.logged));
@@ -706,7 +694,8 @@ TEST_F(MainFrameTest, OpenLoadsOneProjectAndRefusesMixedSelections) {
     one.Add(wxString::FromUTF8(project));
     frame->open(one);
     EXPECT_TRUE(messages.asked.empty());
-    EXPECT_NE(Project::getActiveProject(), before);
+    EXPECT_EQ(Project::getActiveProject(), before); // loaded into the project in use
+    EXPECT_FALSE(DocumentRegistry::getAllTexts(before).empty());
     EXPECT_EQ(frame->GetTitle(), wxString::FromUTF8(project) + " - ka " + VERSION);
     EXPECT_EQ(
         CrashGuard::read(CrashGuard::KEY_LAST_PROJECT, CrashGuard::getInstance().getLockFile()),
@@ -1247,12 +1236,14 @@ protected:
 TEST_F(RecoverProjectTest, RecordedProjectPathAndDirtyStateAreTakenOver) {
     for (const bool dirty : {true, false}) {
         const std::string original = (dataFolder / "study.kaproject").string();
-        const std::shared_ptr<Project> before = Project::getActiveProject();
+        // Recovery runs at start-up, with nothing unsaved to ask about.
+        CommandRegistry::setDirty(Project::getActiveProject(), false);
         katest::LogCapture log;
         frame->recoverProject(LockfileData(saved.string(), original, "/x/log.txt", dirty, ""));
         EXPECT_TRUE(log.contains("Recover project: " + saved.string()));
         const std::shared_ptr<Project> project = Project::getActiveProject();
-        ASSERT_NE(project, before);
+        ASSERT_TRUE(project);
+        EXPECT_FALSE(DocumentRegistry::getAllTexts(project).empty());
         EXPECT_EQ(project->isDirty(), dirty);
         EXPECT_EQ(frame->getProjectFile(), wxString::FromUTF8(original));
         EXPECT_EQ(frame->GetTitle(), wxString::FromUTF8(original) + " - ka " + VERSION);
@@ -1279,15 +1270,17 @@ TEST_F(RecoverProjectTest, UnreadableSaveAppliesNothing) {
     const std::filesystem::path corrupt = dataFolder / "broken.kaproject";
     katest::writeFile(corrupt, "<?xml version=\"1.0\"?><ka:project");
     for (const std::filesystem::path& file : {corrupt, dataFolder / "missing.kaproject"}) {
-        const std::shared_ptr<Project> before = Project::getActiveProject();
         katest::LogCapture log;
         frame->recoverProject(LockfileData(file.string(), "/data/study.kaproject", "", true, ""));
         EXPECT_TRUE(log.contains("Project could not be loaded: " + file.string(), wxLOG_Warning));
-        EXPECT_EQ(Project::getActiveProject(), before);
+        // The failed load leaves an empty new project, clean, without a file.
+        ASSERT_TRUE(Project::getActiveProject());
+        EXPECT_TRUE(DocumentRegistry::getAllTexts(Project::getActiveProject()).empty());
+        EXPECT_FALSE(Project::getActiveProject()->isDirty());
         EXPECT_EQ(frame->getProjectFile(), "");
         EXPECT_EQ(frame->GetTitle(), wxString("New project - ka ") + VERSION);
         EXPECT_EQ(lockEntry(CrashGuard::KEY_LAST_PROJECT), "");
-        EXPECT_EQ(lockEntry(CrashGuard::KEY_DIRTY_STATE), "");
+        EXPECT_EQ(lockEntry(CrashGuard::KEY_DIRTY_STATE), CrashGuard::VALUE_CLEAN);
         EXPECT_TRUE(FileHistory::getInstance()->getFiles().empty());
     }
 }

@@ -1015,9 +1015,27 @@ def test_planted_orphan_reopen_and_decline(display):
                       entries.get("DIRTY_STATE") == "DIRTY",
                       "the new lock file holds the record's project and DIRTY: %s" % entries)
                 if ending == "close":
+                    # The close asks about the unsaved changes: Cancel keeps the window, Save
+                    # writes the recorded project file and the close goes on cleanly.
                     subprocess.run(["wmctrl", "-c", title], env=run.env)
-                else:
-                    os.kill(run.proc.pid, signal.SIGTERM)
+                    box = top_window(run)
+                    if check(box is not None, "the close asks about the unsaved changes"):
+                        answer(run, box, "Escape")
+                        check(run.proc.poll() is None and
+                              run.window("^" + re.escape(title) + "$") is not None,
+                              "Cancel keeps the window open")
+                        subprocess.run(["wmctrl", "-c", title], env=run.env)
+                        box = top_window(run)
+                        if check(box is not None, "the second close asks again"):
+                            answer(run, box, "Return")
+                    check(run.wait_exit() == 0, "the close after saving exits 0")
+                    check(not os.path.exists(run.lock_file()),
+                          "the close after saving removes the lock file")
+                    check(os.path.exists(original) and
+                          ElementTree.parse(original).getroot().tag.endswith("project"),
+                          "Save wrote the recorded project file")
+                    continue
+                os.kill(run.proc.pid, signal.SIGTERM)
                 check(run.wait_exit() == 0, "the %s exits 0" % ending)
                 check(os.path.exists(run.lock_file()) and
                       lock_entries(run.lock_file()).get("DIRTY_STATE") == "DIRTY",

@@ -1,0 +1,418 @@
+// The main window's opening of projects, exchange files and documents, and its close with the
+// questions it asks, in real windows with the real file dialogs.
+
+#include "main_frame_fixture.h"
+
+#include "data/DocumentRegistry.h"
+#include "data/Text.h"
+#include "export/RefiExport.h"
+#include "uihooks/UiHook.h"
+#include "uihooks/UserMessages.h"
+
+namespace {
+
+using namespace apptest;
+namespace fs = std::filesystem;
+
+/// Records what the core asks (the load's hints and errors) and answers with the close answer.
+class RecordedMessages : public UserMessages {
+public:
+    int ask(const UserMessage& message) override {
+        texts.push_back(message.text.utf8_string());
+        return closeAnswer(message.buttons);
+    }
+    std::optional<int> getSuppressedAnswer(const wxString&, MessageButtons) override {
+        return std::nullopt;
+    }
+    std::vector<std::string> texts;
+};
+
+class MainFrameOpenTest : public MainFrameFixture {
+protected:
+    void SetUp() override {
+        MainFrameFixture::SetUp();
+        if (const std::shared_ptr<Project> active = Project::getActiveProject())
+            CommandRegistry::setDirty(active, false);
+    }
+    fs::path copyFixture(const std::string& name, const fs::path& target) {
+        fs::create_directories(target.parent_path());
+        fs::copy_file(KA_TEST_DATA_DIR + "/xml/" + name, target,
+                      fs::copy_options::overwrite_existing);
+        return target;
+    }
+    /// A generated project large enough that its save is still writing a moment later.
+    static fs::path writeGenerated(const fs::path& file, int texts, int words) {
+        ProjectGeneratorOptions options;
+        options.texts = texts;
+        options.words = words;
+        auto generated = generateProject(options);
+        const bool written = KaProjectWriter::writeKaProjectFile(generated, file);
+        ProjectRegistry::remove(generated);
+        EXPECT_TRUE(written) << file;
+        return file;
+    }
+    std::size_t textCount() {
+        return DocumentRegistry::getAllTexts(Project::getActiveProject()).size();
+    }
+    /// Closes the window as the window manager asks (a close that may be refused); true when
+    /// it went.
+    bool closeFrame() {
+        frame->Close(false);
+        katest::processEvents();
+        if (!frame->IsBeingDeleted())
+            return false;
+        frame = nullptr; // destroyed by the toolkit
+        katest::processEvents();
+        return true;
+    }
+};
+
+TEST(MainFrameRefiNames, SaveProposalReplacesTheExchangeExtensions) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/data/study.qdpx", "/data/study_qdpx.kaproject"},
+        {"/data/book.qdc", "/data/book_qdc.kaproject"},
+        {"/data/STUDY.QDPX", "/data/STUDY.QDPX.kaproject"},
+        {"/data/a.qdpx.b/study.qdpx", "/data/a_qdpx.b/study_qdpx.kaproject"},
+    };
+    for (const auto& [path, proposal] : cases)
+        EXPECT_EQ(MainFrame::refiSavePathProposal(path), proposal) << path;
+    EXPECT_EQ(MainFrame::refiInformationLink().AfterLast('/'), "");
+    EXPECT_TRUE(MainFrame::refiInformationLink().EndsWith("/refi-qda/"));
+}
+
+TEST_F(MainFrameOpenTest, LoadedProjectIsNamedEverywhere) {
+    const fs::path file = copyFixture("v3-rich.kaproject", folder / "Stüdy one" / "a b.kaproject");
+    PathChanges changes(frame);
+    RecordedMessages messages;
+    ScopedUiHook<UserMessages> hook(messages);
+    ASSERT_TRUE(frame->loadProject(wx(file)));
+    EXPECT_TRUE(messages.texts.empty());
+    EXPECT_EQ(status->getText(), "Project loaded");
+    EXPECT_FALSE(CommandRegistry::canUndo());
+    EXPECT_FALSE(dirty());
+    EXPECT_EQ(frame->getProjectFile(), wx(file));
+    EXPECT_EQ(frame->GetTitle(), title(wx(file)));
+    EXPECT_EQ(FileHistory::getInstance()->getFiles().front(), wx(file));
+    EXPECT_EQ(lock(CrashGuard::KEY_LAST_SAVE), file.string());
+    EXPECT_EQ(lock(CrashGuard::KEY_LAST_PROJECT), file.string());
+    EXPECT_EQ(lock(CrashGuard::KEY_DIRTY_STATE), CrashGuard::VALUE_CLEAN);
+    EXPECT_EQ(changes.count, 1);
+    EXPECT_EQ(Project::getActiveProject()->getProjectState(), ProjectState::ACTIVE_READY);
+    EXPECT_GT(textCount(), 0u);
+}
+
+TEST_F(MainFrameOpenTest, DamagedProjectLeavesAnEmptyProjectAndNamesTheFileAlone) {
+    ASSERT_TRUE(frame->loadProject(wx(copyFixture("v3-rich.kaproject", folder / "a.kaproject"))));
+    const fs::path bad =
+        copyFixture("../files/interview-malformed.xml", folder / "sub" / "bad.kaproject");
+    RecordedMessages messages;
+    ScopedUiHook<UserMessages> hook(messages);
+    EXPECT_FALSE(frame->loadProject(wx(bad)));
+    ASSERT_EQ(messages.texts.size(), 1u);
+    EXPECT_EQ(messages.texts[0],
+              "'bad.kaproject' is damaged or in a format that ka does not support.");
+    EXPECT_EQ(status->getText(), "The project could not be loaded");
+    ASSERT_TRUE(Project::getActiveProject());
+    EXPECT_EQ(textCount(), 0u);
+    EXPECT_EQ(frame->getProjectFile(), "");
+    EXPECT_EQ(frame->GetTitle(), title("New project"));
+    EXPECT_EQ(FileHistory::getInstance()->getFiles().size(), 1u);
+}
+
+TEST_F(MainFrameOpenTest, UnsavedChangesAreAskedAboutBeforeALoad) {
+    const fs::path first = copyFixture("v3-rich.kaproject", folder / "first.kaproject");
+    const fs::path second = copyFixture("v3-rich.kaproject", folder / "second.kaproject");
+    ASSERT_TRUE(frame->loadProject(wx(first)));
+    renameFirstCode(u"Unsaved");
+    {
+        BoxAnswerer answerer(MessageDlg::ID_CANCEL);
+        EXPECT_FALSE(frame->loadProject(wx(second)));
+        answerer.Stop();
+        EXPECT_EQ(answerer.texts.size(), 1u);
+    }
+    EXPECT_EQ(frame->getProjectFile(), wx(first));
+    EXPECT_TRUE(dirty());
+    EXPECT_EQ(CodeRegistry::getCodes(Project::getActiveProject()).front()->getName(), u"Unsaved");
+
+    BoxAnswerer answerer(MessageDlg::ID_NO);
+    EXPECT_TRUE(frame->loadProject(wx(second)));
+    answerer.Stop();
+    EXPECT_EQ(frame->getProjectFile(), wx(second));
+    EXPECT_FALSE(dirty());
+    // Discarded: the first file is as it was.
+    EXPECT_EQ(dumpOfFile(first), dumpOfFile(KA_TEST_DATA_DIR + "/xml/v3-rich.kaproject"));
+}
+
+TEST_F(MainFrameOpenTest, NewerFormatIsNamedThenOpened) {
+    const fs::path file = folder / "newer.kaproject";
+    std::string text = katest::readFile(KA_TEST_DATA_DIR + "/xml/v3-rich.kaproject");
+    const std::string current = "<ka:projectVersion>3</ka:projectVersion>";
+    text.replace(text.find(current), current.size(), "<ka:projectVersion>4</ka:projectVersion>");
+    katest::writeFile(file, text);
+    RecordedMessages messages;
+    ScopedUiHook<UserMessages> hook(messages);
+    ASSERT_TRUE(frame->loadProject(wx(file)));
+    ASSERT_EQ(messages.texts.size(), 1u);
+    EXPECT_EQ(messages.texts[0].rfind("This project was created with a newer version", 0), 0u);
+    EXPECT_EQ(frame->getProjectFile(), wx(file));
+    EXPECT_EQ(FileHistory::getInstance()->getFiles().front(), wx(file));
+}
+
+TEST_F(MainFrameOpenTest, OlderFormatMustBeSavedUnderANewName) {
+    const fs::path old = copyFixture("legacy-2013.ka", folder / "old study.ka");
+    mainPrefs->ChangePref(PREFID_PERSON_DETECTION_IMPORT, true);
+    {
+        // The save dialog cancelled: an empty new project, nothing written, nothing listed.
+        RecordedMessages messages;
+        ScopedUiHook<UserMessages> hook(messages);
+        katest::DialogDriver driver("Save project", "");
+        driver.ticks = 401; // Escape as soon as the dialog is up
+        EXPECT_FALSE(frame->loadProject(wx(old)));
+        driver.Stop();
+        EXPECT_TRUE(driver.seen);
+        ASSERT_EQ(messages.texts.size(), 1u);
+        EXPECT_EQ(messages.texts[0].rfind("This project was created with an older version", 0), 0u);
+        EXPECT_EQ(textCount(), 0u);
+        EXPECT_EQ(frame->getProjectFile(), "");
+        EXPECT_TRUE(FileHistory::getInstance()->getFiles().empty());
+    }
+    // Saved under a new name: the window names the new file, which holds the converted
+    // project; the older file is untouched.
+    const std::string before = katest::readFile(old);
+    katest::DialogDriver driver("Save project", "converted");
+    EXPECT_TRUE(frame->loadProject(wx(old)));
+    driver.Stop();
+    EXPECT_TRUE(driver.typed);
+    const fs::path converted = folder / "converted.kaproject";
+    EXPECT_EQ(frame->getProjectFile(), wx(converted));
+    EXPECT_FALSE(dirty());
+    EXPECT_GT(textCount(), 0u);
+    EXPECT_EQ(xmllintErrors(converted), "");
+    EXPECT_EQ(dumpOfFile(converted), savedSnapshotDump());
+    EXPECT_EQ(katest::readFile(old), before);
+    EXPECT_EQ(FileHistory::getInstance()->getFiles().front(), wx(converted));
+    mainPrefs->ChangePref(PREFID_PERSON_DETECTION_IMPORT, false);
+}
+
+TEST_F(MainFrameOpenTest, ExchangeFileIsConvertedAndOfferedForSaving) {
+    // The exchange file of the rich fixture, written by the program's own export.
+    const fs::path source = copyFixture("v3-rich.kaproject", folder / "source.kaproject");
+    ASSERT_TRUE(frame->loadProject(wx(source)));
+    const std::size_t texts = textCount();
+    const fs::path exchange = folder / "study.qdpx";
+    std::string error;
+    ASSERT_TRUE(RefiExport::writeQdpxFile(Project::getActiveProject(), exchange, {}, &error))
+        << error;
+    FileHistory::getInstance()->clear();
+
+    // The hint box (answered), then the save dialog, cancelled: the converted project stays
+    // open, dirty, without a file; the next save proposes the same name.
+    BoxAnswerer answerer(MessageDlg::ID_OK);
+    katest::DialogDriver driver("Save project", "");
+    driver.ticks = 401;
+    wxArrayString files;
+    files.Add(wx(exchange));
+    frame->open(files);
+    driver.Stop();
+    answerer.Stop();
+    EXPECT_TRUE(driver.seen);
+    ASSERT_FALSE(answerer.texts.empty());
+    EXPECT_EQ(answerer.texts[0].rfind("When opened, the REFI project is converted", 0), 0u);
+    EXPECT_EQ(textCount(), texts);
+    EXPECT_TRUE(dirty());
+    EXPECT_EQ(frame->getProjectFile(), "");
+    EXPECT_TRUE(FileHistory::getInstance()->getFiles().empty());
+    EXPECT_EQ(lock(CrashGuard::KEY_LAST_PROJECT), "");
+
+    // The next save proposes the same name: accepted as proposed, it is written there.
+    katest::DialogDriver again("Save project", "");
+    pressSaveKey(false);
+    ASSERT_TRUE(idle());
+    again.Stop();
+    EXPECT_TRUE(again.typed);
+    EXPECT_EQ(frame->getProjectFile(), wx(folder / "study_qdpx.kaproject"));
+    EXPECT_FALSE(dirty());
+
+    // A damaged exchange file: the error names it, and an empty project is left.
+    const fs::path bad = folder / "bad.qdpx";
+    katest::writeFile(bad, "no archive");
+    CommandRegistry::setDirty(Project::getActiveProject(), false);
+    RecordedMessages messages;
+    ScopedUiHook<UserMessages> hook(messages);
+    BoxAnswerer hint(MessageDlg::ID_OK);
+    wxArrayString badFiles;
+    badFiles.Add(wx(bad));
+    frame->open(badFiles);
+    hint.Stop();
+    ASSERT_EQ(messages.texts.size(), 1u);
+    EXPECT_EQ(messages.texts[0], "'bad.qdpx' is damaged or in a format that ka does not support.");
+    EXPECT_EQ(textCount(), 0u);
+}
+
+TEST_F(MainFrameOpenTest, DocumentsAreImportedAsTextsEachInOneStep) {
+    katest::writeFile(folder / "one.txt", "First interview\nSecond line");
+    katest::writeFile(folder / "two.txt", "Another one");
+    const std::size_t before = textCount();
+    wxArrayString files;
+    files.Add(wx(folder / "one.txt"));
+    files.Add(wx(folder / "two.txt"));
+    frame->open(files);
+    EXPECT_EQ(textCount(), before + 2);
+    EXPECT_TRUE(dirty());
+    CommandRegistry::undo();
+    EXPECT_EQ(textCount(), before + 1);
+    CommandRegistry::undo();
+    EXPECT_EQ(textCount(), before);
+}
+
+TEST_F(MainFrameOpenTest, OpenKeyAndOpenEntryShowTheOpenDialog) {
+    const char* const dialogTitle = "Open project / Import text / Open media files";
+    {
+        katest::DialogDriver driver(dialogTitle, "");
+        driver.ticks = 401; // Escape as soon as the dialog is up
+        wxKeyEvent key(wxEVT_KEY_DOWN);
+        key.m_keyCode = 'O';
+        key.SetControlDown(true);
+        key.SetEventObject(frame);
+        EXPECT_EQ(katest::eventFilter().filterEvent(key), GlobalEventFilter::Event_Processed);
+        driver.Stop();
+        EXPECT_TRUE(driver.seen);
+    }
+    katest::DialogDriver driver(dialogTitle, "");
+    driver.ticks = 401;
+    wxCommandEvent entry(wxEVT_MENU, MainMenu::ID_OPEN_PROJECT);
+    frame->ProcessWindowEvent(entry);
+    driver.Stop();
+    EXPECT_TRUE(driver.seen);
+    EXPECT_EQ(frame->getProjectFile(), "");
+}
+
+TEST_F(MainFrameOpenTest, RecentEntriesOpenAndAMissingOneStaysListed) {
+    const fs::path file = copyFixture("v3-rich.kaproject", folder / "recent.kaproject");
+    FileHistory::getInstance()->add(wx(folder / "gone.kaproject"));
+    RecordedMessages messages;
+    ScopedUiHook<UserMessages> hook(messages);
+    wxCommandEvent gone(wxEVT_MENU, FileHistory::MENU_ID_BASE);
+    frame->ProcessWindowEvent(gone);
+    ASSERT_EQ(messages.texts.size(), 1u);
+    EXPECT_EQ(messages.texts[0],
+              "The file gone.kaproject was not found at the specified location.");
+    EXPECT_EQ(FileHistory::getInstance()->getFiles().front(), wx(folder / "gone.kaproject"));
+    EXPECT_EQ(frame->getProjectFile(), "");
+
+    // The tool bar's list sends the path in the command's string.
+    wxCommandEvent chosen(wxEVT_BUTTON, MainFrame::ID_LOAD_RECENT_PROJECT);
+    chosen.SetString(wx(file));
+    frame->ProcessWindowEvent(chosen);
+    EXPECT_EQ(frame->getProjectFile(), wx(file));
+    EXPECT_EQ(FileHistory::getInstance()->getFiles().front(), wx(file));
+}
+
+TEST_F(MainFrameOpenTest, LoadWaitsForARunningSaveThenAsks) {
+    const fs::path large = writeGenerated(folder / "large.kaproject", 30, 4000);
+    const fs::path other = copyFixture("v3-rich.kaproject", folder / "other.kaproject");
+    ASSERT_TRUE(frame->loadProject(wx(large)));
+    renameFirstCode(u"Saving");
+    pressSaveKey(false);
+    ASSERT_TRUE(frame->isSaveInProgress());
+    // Waits in the token; a change made meanwhile is asked about when the load starts.
+    EXPECT_FALSE(frame->loadProject(wx(other)));
+    EXPECT_EQ(frame->getProjectFile(), wx(large));
+    renameFirstCode(u"Changed while saving");
+    BoxAnswerer answerer(MessageDlg::ID_NO);
+    ASSERT_TRUE(katest::waitFor([&] { return frame->getProjectFile() == wx(other); }));
+    answerer.Stop();
+    EXPECT_EQ(answerer.texts.size(), 1u);
+    ASSERT_TRUE(idle());
+    EXPECT_NE(dumpOfFile(large).find("Saving"), std::string::npos);
+}
+
+TEST_F(MainFrameOpenTest, CleanProjectClosesWithoutAQuestion) {
+    ASSERT_TRUE(frame->loadProject(wx(copyFixture("v3-rich.kaproject", folder / "c.kaproject"))));
+    frame->SetSize(1010, 640);
+    ASSERT_TRUE(katest::waitFor([this] { return frame->GetSize().x == 1010; }));
+    katest::processEvents();
+    BoxAnswerer answerer(MessageDlg::ID_CANCEL);
+    EXPECT_TRUE(closeFrame());
+    answerer.Stop();
+    EXPECT_TRUE(answerer.texts.empty());
+    EXPECT_EQ(mainPrefs->GetPrefInt(PREFID_WINDOW_WIDTH), 1010);
+}
+
+TEST_F(MainFrameOpenTest, ChangedProjectClosesOnlyAfterTheAnswer) {
+    const fs::path file = copyFixture("v3-rich.kaproject", folder / "changed.kaproject");
+    ASSERT_TRUE(frame->loadProject(wx(file)));
+    renameFirstCode(u"Changed");
+    {
+        BoxAnswerer answerer(MessageDlg::ID_CANCEL);
+        EXPECT_FALSE(closeFrame());
+        answerer.Stop();
+        EXPECT_EQ(answerer.texts.size(), 1u);
+        EXPECT_TRUE(dirty());
+    }
+    {
+        // Save on a never-saved project asks for a name; cancelling it keeps the window.
+        frame->setProjectFile("");
+        BoxAnswerer answerer(MessageDlg::ID_SAVE);
+        katest::DialogDriver driver("Save project", "");
+        driver.ticks = 401;
+        EXPECT_FALSE(closeFrame());
+        driver.Stop();
+        answerer.Stop();
+        EXPECT_TRUE(driver.seen);
+        EXPECT_TRUE(dirty());
+    }
+    const std::string before = katest::readFile(file);
+    BoxAnswerer answerer(MessageDlg::ID_NO);
+    EXPECT_TRUE(closeFrame());
+    answerer.Stop();
+    // Discarded: nothing written, and nothing left unsaved for a recovery.
+    EXPECT_EQ(katest::readFile(file), before);
+    EXPECT_FALSE(Project::getActiveProject()->isDirty());
+}
+
+TEST_F(MainFrameOpenTest, CloseDuringASaveWaitsAndClosesAfterIt) {
+    const fs::path large = writeGenerated(folder / "large.kaproject", 40, 5000);
+    ASSERT_TRUE(frame->loadProject(wx(large)));
+    renameFirstCode(u"Saved before closing");
+    pressSaveKey(false);
+    ASSERT_TRUE(frame->isSaveInProgress());
+
+    // The first close shows the waiting box and is refused; a second one while it is open
+    // only refuses. The box is left to the save's result, which then closes the window.
+    struct SecondClose : wxTimer {
+        MainFrame* frame = nullptr;
+        int refused = -1;
+        std::string text;
+        void Notify() override {
+            if (refused != -1 || !frame->getCloseWaitDialog())
+                return;
+            text = frame->getCloseWaitDialog()->getTextLabels().front()->GetLabel().utf8_string();
+            wxCloseEvent close(wxEVT_CLOSE_WINDOW, frame->GetId());
+            close.SetCanVeto(true);
+            close.SetEventObject(frame);
+            frame->ProcessWindowEvent(close);
+            refused = close.GetVeto() ? 1 : 0;
+        }
+    } second;
+    second.frame = frame;
+    second.Start(20);
+    // Ends when the box has ended; the window goes after that, from the main loop.
+    bool destroyed = false;
+    frame->Bind(wxEVT_DESTROY, [&destroyed, window = frame](wxWindowDestroyEvent& event) {
+        if (event.GetEventObject() == window)
+            destroyed = true;
+        event.Skip();
+    });
+    frame->Close(false);
+    second.Stop();
+    EXPECT_EQ(second.refused, 1);
+    EXPECT_EQ(second.text.rfind("The project is still being saved.", 0), 0u) << second.text;
+    EXPECT_FALSE(destroyed);
+    ASSERT_TRUE(katest::waitFor([&destroyed] { return destroyed; }));
+    frame = nullptr;
+    katest::processEvents();
+    EXPECT_NE(dumpOfFile(large).find("Saved before closing"), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,225 @@
+#pragma once
+
+// The main window in a real window for the tests of its operations: the fixture and the helpers
+// that read files, answer message boxes and watch its signals.
+
+#include "ProjectDump.h"
+#include "ProjectGenerator.h"
+#include "app/MainFrame.h"
+#include "app/MainMenu.h"
+#include "commands/CodeCommand.h"
+#include "commands/Command.h"
+#include "commands/CommandRegistry.h"
+#include "commands/ProjectSnapshotCommand.h"
+#include "common/focused_window.h"
+#include "common/gui_test_app.h"
+#include "common/message_box.h"
+#include "common/test_env.h"
+#include "common/test_paths.h"
+#include "controls/KaButton.h"
+#include "controls/KaExtendedLabel.h"
+#include "data/Code.h"
+#include "data/CodeRegistry.h"
+#include "data/Project.h"
+#include "data/ProjectRegistry.h"
+#include "data/ProjectRegistryObserver.h"
+#include "data/Subscription.h"
+#include "dialogs/MessageDlg.h"
+#include "export/KaProjectWriter.h"
+#include "filedialogs/FileHistory.h"
+#include "gui/GlobalEventFilter.h"
+#include "import/KaProjectLoader.h"
+#include "lifecycle/CrashGuard.h"
+#include "mainframe/StatusController.h"
+#include "mainframe/StatusCtrl.h"
+#include "prefs/PreferenceManager.h"
+#include "utils/Converter.h"
+#include "utils/ObserverRegistration.h"
+#include "utils/PrefIds.h"
+#include "utils/Version.h"
+#include <csignal>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <optional>
+#include <regex>
+#include <string>
+#include <sys/resource.h>
+#include <thread>
+#include <vector>
+#include <wx/app.h>
+
+namespace apptest {
+
+namespace fs = std::filesystem;
+
+inline wxString wx(const fs::path& path) {
+    return Converter::stdPath2wxstr(path);
+}
+
+inline std::string dumpOf(const std::shared_ptr<Project>& project) {
+    DumpOptions options;
+    options.modificationTimes = false;
+    return dumpProject(project, options);
+}
+
+/// The dump of a project file, read by the program's loader; "" when it cannot be read.
+inline std::string dumpOfFile(const fs::path& file) {
+    KaProjectLoader loader;
+    if (!loader.loadProject(file))
+        return "";
+    const std::shared_ptr<Project> project = loader.getProject();
+    std::string dump = dumpOf(project);
+    ProjectRegistry::remove(project);
+    // Without creation times: the snapshot gives a pending AI answer's empty memo the time of
+    // the snapshot, so two snapshots of one state differ there.
+    static const std::regex created(R"( *"created": [0-9]+,?\n)");
+    return std::regex_replace(dump, created, "");
+}
+
+/// The dump of a save of the active project's snapshot taken now (the writer's and the
+/// snapshot's own round trips are tested with them).
+inline std::string savedSnapshotDump() {
+    katest::TempDir dir;
+    const fs::path reference = dir / "reference.kaproject";
+    const std::shared_ptr<Project> snapshot = createProjectSnapshotForExport().first;
+    const bool written = KaProjectWriter::writeKaProjectFile(snapshot, reference);
+    ProjectRegistry::remove(snapshot);
+    return written ? dumpOfFile(reference) : "not written";
+}
+
+/// "" when xmllint accepts the file against the built-in schema (or is not installed).
+inline std::string xmllintErrors(const fs::path& file) {
+    if (std::system("xmllint --version >/dev/null 2>&1") != 0)
+        return "";
+    const katest::CommandResult result =
+        katest::runCommand("xmllint --noout --schema " +
+                           katest::shellQuote(KA_SCHEMA_DIR + "/kaproject-V3-project.xsd") + " " +
+                           katest::shellQuote(file.string()));
+    return result.status == 0 ? std::string() : result.output;
+}
+
+/// Answers the program's message box whenever one is shown, from a timer (a timer also runs
+/// inside the box's own loop), and keeps the first text of each.
+class BoxAnswerer : public wxTimer {
+public:
+    explicit BoxAnswerer(int answer) : answer(answer) { Start(30); }
+    void Notify() override {
+        MessageDlg* box = katest::shownMessageBox();
+        if (!box || box->IsBeingDeleted())
+            return;
+        texts.push_back(box->getTextLabels().empty()
+                            ? std::string()
+                            : box->getTextLabels().front()->GetLabel().utf8_string());
+        if (auto* save = dynamic_cast<KaButton*>(box->findButton(MessageDlg::ID_SAVE)))
+            saveColours.push_back(save->determineBackgroundColor());
+        box->close(answer);
+    }
+    int answer;
+    std::vector<std::string> texts;
+    /// The Save button's background of each box that has one.
+    std::vector<wxColour> saveColours;
+};
+
+class PathChanges {
+public:
+    explicit PathChanges(MainFrame* frame) {
+        connection = frame->connectMainFrameAction(MainFrameAction::PROJECT_PATH_CHANGED,
+                                                   &PathChanges::onChanged, this);
+    }
+    ~PathChanges() { connection.disconnect(); }
+    SlotResult onChanged(MainFrameActionSlotData) {
+        ++count;
+        return SlotResult::NEXT_SLOT;
+    }
+    int count = 0;
+    boost::signals2::connection connection;
+};
+
+/// Records the threads on which projects are deleted, for projects in any state (a snapshot is
+/// an inactive project).
+class ProjectDeletions : public ProjectRegistryObserver {
+public:
+    ProjectDeletions()
+        : registration(ProjectRegistry::enregisterObserver(
+              this, Subscription(false, true, 0, ~uint64_t{0}))) {}
+    void beforeDeleteProject(Project*) override { threads.push_back(std::this_thread::get_id()); }
+    std::vector<std::thread::id> threads;
+    ObserverRegistration registration;
+};
+
+class MainFrameFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FileHistory::getInstance()->clear();
+        mainPrefs->ChangePref(PREFID_AUTOSAVE_DIR, wx(folder / "autosave"));
+        mainPrefs->ChangePref(PREFID_AUTOSAVE_TIME, "5");
+        mainPrefs->ChangePref(PREFID_LAST_PATH, wx(folder.path()));
+        CrashGuard::getInstance().setPath(folder / "locks");
+        frame = new MainFrame;
+        frame->SetSize(600, 400);
+        frame->Show();
+        ASSERT_TRUE(katest::showAndWait(frame));
+        katest::eventFilter().setHotkeyHandler(
+            [this](wxKeyEvent& event) { return frame && frame->handleApplicationHotkey(event); });
+        status = new StatusCtrl(frame, wxID_ANY, 400);
+        StatusController::getInstance().addStatusCtrl(status);
+    }
+    void TearDown() override {
+        katest::eventFilter().setHotkeyHandler({});
+        if (frame)
+            frame->Destroy();
+        katest::processEvents();
+        CrashGuard::getInstance().tearDown();
+        MainFrame::dragAndDropCleanUp = {};
+    }
+
+    /// Opens a copy of the rich fixture as the project in use, saved at `file`.
+    void openFixture(const fs::path& file) {
+        fs::create_directories(file.parent_path());
+        fs::copy_file(KA_TEST_DATA_DIR + "/xml/v3-rich.kaproject", file,
+                      fs::copy_options::overwrite_existing);
+        // Loading asks about unsaved changes first: what an earlier step left is dropped.
+        if (const std::shared_ptr<Project> active = Project::getActiveProject())
+            CommandRegistry::setDirty(active, false);
+        ASSERT_TRUE(frame->loadProject(wx(file)));
+    }
+    /// The fixture's content with a change, as a project without a file (as a recovered
+    /// never-saved project is).
+    void openNeverSaved() {
+        openFixture(folder / "source" / "fixture.kaproject");
+        frame->setProjectFile("");
+        renameFirstCode(u"Never saved");
+    }
+    /// A change on the command stack: the first code gets the name.
+    void renameFirstCode(const std::u16string& name) {
+        const auto codes = CodeRegistry::getCodes(Project::getActiveProject());
+        ASSERT_FALSE(codes.empty());
+        Command::execute(CodeCommand::createRenameCodeCommand(codes.front(), name));
+    }
+    bool idle() {
+        return katest::waitFor([this] {
+            return !frame->isSaveInProgress() && !frame->getOpToken().isBusy() &&
+                   !frame->isAutosaveRunning();
+        });
+    }
+    bool dirty() { return Project::getActiveProject()->isDirty(); }
+    std::string lock(const char* key) {
+        return CrashGuard::read(key, CrashGuard::getInstance().getLockFile());
+    }
+    int pressSaveKey(bool saveAs) {
+        wxKeyEvent event(wxEVT_KEY_DOWN);
+        event.m_keyCode = 'S';
+        event.SetControlDown(true);
+        event.SetShiftDown(saveAs);
+        event.SetEventObject(frame);
+        return katest::eventFilter().filterEvent(event);
+    }
+    wxString title(const wxString& project) { return project + " - ka " + VERSION; }
+
+    katest::TempDir folder;
+    MainFrame* frame = nullptr;
+    StatusCtrl* status = nullptr;
+};
+
+} // namespace apptest
