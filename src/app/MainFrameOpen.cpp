@@ -23,12 +23,17 @@
 #include "import/TextImporter.h"
 #include "lifecycle/CrashGuard.h"
 #include "mainframe/StatusController.h"
+#include "managers/CodeManager.h"
+#include "managers/TextManager.h"
 #include "prefs/PreferenceManager.h"
 #include "uihooks/UserMessages.h"
 #include "uitexts/UiTexts.h"
 #include "utils/Converter.h"
 #include "utils/PrefIds.h"
 #include "utils/SafeCallAfter.h"
+#include "views/ViewIds.h"
+#include "views/ViewPanelArea.h"
+#include "views/ViewSelector.h"
 
 #include <wx/filename.h>
 #include <wx/log.h>
@@ -105,14 +110,26 @@ void MainFrame::open(const wxArrayString& files) {
     if (Files::isImportDocumentFile(first)) {
         if (const std::shared_ptr<Project> project = Project::getActiveProject()) {
             TextImporter importer(project);
-            if (!importer.import(files))
+            if (!importer.import(files)) {
                 wxLogMessage("No text could be imported from the %zu chosen files", files.size());
-            // Selecting the imported text needs the text manager, which this build does not
-            // have: the text stays in the project's list.
+            } else if (const std::shared_ptr<Text> text = importer.getTextToAutoLoad();
+                       text && textManager && viewSelector &&
+                       viewSelector->getSelectedViewId() == TEXT_VIEW_ID) {
+                textManager->select(text);
+            }
         }
     }
-    if (Files::isMediaFile(first))
-        wxLogMessage("Opening media files is not available in this build: %s", first);
+    if (Files::isMediaFile(first)) {
+        if (!textManager) {
+            wxLogMessage("Media files need the text list: %s", first);
+            return;
+        }
+        std::shared_ptr<Text> last;
+        for (std::size_t i = 0; i < files.size(); ++i)
+            last = textManager->newText(i + 1 == files.size(), false, files[i]);
+        if (files.size() == 1 && last)
+            textManager->showTextEditDlg(last, wxDefaultPosition);
+    }
 }
 
 void MainFrame::showInvalidFileSelectionMessage() {
@@ -175,6 +192,8 @@ bool MainFrame::runProjectLoad(const wxString& path) {
     ScopedCursor busy(this, this);
     newProject();
     showStatus("PROJECT_LOAD");
+    if (viewPanelArea)
+        viewPanelArea->reset();
 
     std::shared_ptr<Project> project = Project::getActiveProject();
     if (!project) {
@@ -240,13 +259,21 @@ void MainFrame::handleFormatHint(const wxString& path, std::optional<int> fileVe
 }
 
 void MainFrame::finishLoad() {
-    if (const std::shared_ptr<Project> project = Project::getActiveProject()) {
-        if (project->getProjectState() == ProjectState::LOADING)
-            ProjectMutator::getInstance().setProjectState(project, ProjectState::ACTIVE_READY);
-        // The managers and the left manager book follow the init notification: they are
-        // re-initialised there once the window has them.
+    const std::shared_ptr<Project> project = Project::getActiveProject();
+    if (project && project->getProjectState() == ProjectState::LOADING)
+        ProjectMutator::getInstance().setProjectState(project, ProjectState::ACTIVE_READY);
+    updateAIReadFeatureConditions();
+    // The code, text, group and AI dialog managers, in this order; those the window does not
+    // have yet stand as empty panels.
+    if (codeManager)
+        codeManager->initManager();
+    if (textManager)
+        textManager->initManager();
+    updateLeftManagerBook();
+    if (project)
         ProjectRegistry::afterInitNotification(project);
-    }
+    if (textManager)
+        textManager->selectFirst();
 }
 
 void MainFrame::loadRefiFile(const std::string& extension, const wxString& path) {
@@ -264,6 +291,8 @@ void MainFrame::runRefiLoad(const std::string& extension, const wxString& path) 
         ScopedCursor busy(this);
         newProject();
         showStatus("PROJECT_LOAD");
+        if (viewPanelArea)
+            viewPanelArea->reset();
         RefiProjectLoader::Options options;
         if (mainPrefs) {
             options.detectSpeakers = mainPrefs->GetPrefBool(PREFID_PERSON_DETECTION_IMPORT);

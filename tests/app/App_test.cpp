@@ -660,7 +660,7 @@ TEST_F(MainFrameTest, OpenLoadsOneProjectAndRefusesMixedSelections) {
         {"text and media", {"/d/a.docx", "/d/b.mp3"}, true, ""},
         {"unknown kind", {"/d/a.xyz"}, true, ""},
         {"texts that are missing", {"/d/a.docx", "/d/b.RTF"}, false, "No text could be imported"},
-        {"media", {"/d/a.mp3", "/d/b.wav"}, false, "Opening media files is not available"},
+        {"media", {"/d/a.mp3", "/d/b.wav"}, false, ""}, // two new texts
     };
     for (const OpenCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -690,6 +690,8 @@ TEST_F(MainFrameTest, OpenLoadsOneProjectAndRefusesMixedSelections) {
     RecordingMessages messages;
     ScopedUiHook<UserMessages> hook(messages);
     const std::shared_ptr<Project> before = Project::getActiveProject();
+    // The media files made new texts: they are dropped unasked for the project.
+    CommandRegistry::setDirty(before, false);
     wxArrayString one;
     one.Add(wxString::FromUTF8(project));
     frame->open(one);

@@ -265,6 +265,20 @@ TEST_F(MainFrameOpenTest, DocumentsAreImportedAsTextsEachInOneStep) {
     EXPECT_EQ(textCount(), before);
 }
 
+TEST_F(MainFrameOpenTest, MediaFilesBecomeNewTextsInTheirOrder) {
+    const std::size_t before = textCount();
+    wxArrayString files;
+    for (const char* name : {"a.mp3", "b.wav", "c.mp4"})
+        files.Add(wx(folder / name));
+    frame->open(files);
+    const auto texts = DocumentRegistry::getAllTexts(Project::getActiveProject());
+    ASSERT_EQ(texts.size(), before + 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(texts[before + i]->getMediaFile(),
+                  Converter::wxstr2kastr(files[static_cast<std::size_t>(i)]))
+            << i;
+}
+
 TEST_F(MainFrameOpenTest, OpenKeyAndOpenEntryShowTheOpenDialog) {
     const char* const dialogTitle = "Open project / Import text / Open media files";
     {
