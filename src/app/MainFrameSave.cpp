@@ -24,6 +24,9 @@
 #include "utils/PrefIds.h"
 #include "utils/SafeCallAfter.h"
 #include "utils/SafeThread.h"
+#include "views/ViewIds.h"
+#include "views/ViewPanelArea.h"
+#include "views/ViewSelector.h"
 
 #include <wx/app.h>
 #include <wx/filename.h>
@@ -418,13 +421,18 @@ void MainFrame::newProject() {
     savePathProposal.reset();
     curProjectFile.clear();
     autosavesWritten.clear();
+    if (viewPanelArea)
+        viewPanelArea->reset();
     clearRegistries(false);
+    updateAIReadFeatureConditions();
     if (const std::shared_ptr<Project> active = Project::getActiveProject()) {
         CommandRegistry::cleanUp(active);
         CommandRegistry::setDirty(active, false);
     }
     if (const std::shared_ptr<Project> temp = Project::getTempProject())
         CommandRegistry::cleanUp(temp);
+    if (viewSelector)
+        viewSelector->setSelectedView(TEXT_VIEW_ID);
     refreshTitle();
     const std::shared_ptr<CrashGuard> guard = CrashGuard::getShPtr();
     guard->write(CrashGuard::KEY_LAST_SAVE, "");
