@@ -2,6 +2,7 @@
 
 #include "commands/CommandEvent.h"
 #include "gui/BreakpointAwareness.h"
+#include "gui/MainFrameId.h"
 #include "gui/PPISupport.h"
 #include "prefs/PreferenceObserver.h"
 #include "utils/EnumNames.h"
@@ -71,13 +72,13 @@ struct StartSize {
     bool isDefault = false;
 };
 
-/// The main window (window id 100): icons, the title, the size and placement of start-up, the
-/// size kept in the preferences on close, the menu bar, undo and redo of the project in use,
-/// full screen and the online manual from the application hotkeys, saving; and its composition:
-/// the left side (tool bar, the book of managers), the centre (view selector and views), the
-/// right side (status line, mode switch, the mnemonic, automatic-function and code managers),
-/// the edge buttons that collapse and expand the sides, and the reactions to the working mode,
-/// the features and the window's width. Components that this build does not have yet stand as
+/// The main window (window id `MAIN_FRAME_ID`): icons, the title, the size and placement of
+/// start-up, the size kept in the preferences on close, the menu bar, undo and redo of the project
+/// in use, full screen and the online manual from the application hotkeys, saving; and its
+/// composition: the left side (tool bar, the book of managers), the centre (view selector and
+/// views), the right side (status line, mode switch, the mnemonic, automatic-function and code
+/// managers), the edge buttons that collapse and expand the sides, and the reactions to the working
+/// mode, the features and the window's width. Components that this build does not have yet stand as
 /// empty panels named after them.
 ///
 /// Every subscription the window makes (working mode, features, the four visibility
@@ -89,7 +90,6 @@ class MainFrame : public wxFrame,
                   public PPISupport,
                   public BreakpointAwareness {
 public:
-    static constexpr int MAIN_FRAME_ID = 100;
     /// The autosave timer's id.
     static constexpr int AUTOSAVE_TIMER_ID = 123;
     /// The autosave interval when "AUTOSAVE_TIME" is not a positive whole number (minutes).

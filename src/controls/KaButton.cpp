@@ -77,7 +77,7 @@ KaButton* KaButton::createImageButton(wxWindow* parent, int id, KaImageResource*
                                       const BaseSize<wxSize>& size) {
     auto* button = new KaButton(parent, id, ButtonStyle::IMAGE);
     button->SetBackgroundStyle(wxBG_STYLE_PAINT);
-    button->applyTheme(static_cast<Theme>(9));
+    button->applyTheme(Theme::IMAGE_BUTTON);
     button->standardImg = image;
     button->imageButton = true;
     button->setImageSize(size);

@@ -235,7 +235,7 @@ wxSize KaInvisibleSplitter::axisSize(int along) const {
 }
 
 double KaInvisibleSplitter::determineScale() const {
-    wxWindow* main = wxWindowBase::FindWindowById(PPISupport::MAIN_FRAME_ID);
+    wxWindow* main = wxWindowBase::FindWindowById(MAIN_FRAME_ID);
     if (auto* scaled = dynamic_cast<PPISupport*>(main))
         return scaled->determineScale();
     return 1.0;

@@ -55,8 +55,8 @@ public:
 /// stays for the next opening); one that cannot (`Close(true)`) closes with the close action
 /// too and then lets the toolkit destroy a frame or hide a dialog.
 ///
-/// Close codes: `OK_CODE` (5100) and `CANCEL_CODE` (5101) run their own hooks and signals; any
-/// other code runs only the generic ones. GUI thread only.
+/// Close codes: `OK_CODE` (wxID_OK) and `CANCEL_CODE` (wxID_CANCEL) run their own hooks and
+/// signals; any other code runs only the generic ones. GUI thread only.
 class KaDialogBase : public KaDialogEventProvider,
                      public GlobalEventCatcher,
                      public PPISupport,
@@ -64,8 +64,8 @@ class KaDialogBase : public KaDialogEventProvider,
                      public ScrollBarSupport,
                      public KaDialogActionObserveable {
 public:
-    static constexpr int OK_CODE = 5100;
-    static constexpr int CANCEL_CODE = 5101;
+    static constexpr int OK_CODE = wxID_OK;
+    static constexpr int CANCEL_CODE = wxID_CANCEL;
     /// The result while no close has happened since the last `open`.
     static constexpr int NO_RESULT = -3;
     /// The close code of an opening that has not been closed yet.
@@ -73,7 +73,7 @@ public:
     static const wxColour DIALOG_BG_CLR;
     static const wxColour DIALOG_BORDER_CLR;
     /// The theme of the text buttons on the dialogs' dark background.
-    static constexpr Theme DARK_BUTTON_THEME = static_cast<Theme>(12);
+    static constexpr Theme DARK_BUTTON_THEME = Theme::DARK_DIALOG_BUTTON;
 
     explicit KaDialogBase(wxWindow* dialogWindow);
     ~KaDialogBase() override;

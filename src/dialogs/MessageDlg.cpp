@@ -25,6 +25,17 @@
 
 namespace {
 
+// The core's button sets are the box types under other names: a request turns into a box by
+// value.
+static_assert(int(MessageButtons::NONE) == MessageDlg::NONE);
+static_assert(int(MessageButtons::OK) == MessageDlg::OK);
+static_assert(int(MessageButtons::OK_CANCEL) == MessageDlg::OK_CANCEL);
+static_assert(int(MessageButtons::YES_NO) == MessageDlg::YES_NO);
+
+MessageDlg::Type boxType(MessageButtons buttons) {
+    return static_cast<MessageDlg::Type>(int(buttons));
+}
+
 constexpr int BOX_WIDTH = 440;
 const BaseSize<int> ROW_SPACING(10);
 const BaseSize<int> BULLET_ROW_SPACING(3);
@@ -385,7 +396,7 @@ int MessageDlgUserMessages::ask(const UserMessage& message) {
 #endif
         return UserMessages::closeAnswer(message.buttons);
     }
-    const auto type = static_cast<MessageDlg::Type>(int(message.buttons));
+    const MessageDlg::Type type = boxType(message.buttons);
     if (const std::optional<int> answer = MessageDlg::getSuppressedAnswer(message.hintKey, type))
         return *answer;
     MessageDlg box(nullptr, message.text, type);
@@ -416,5 +427,5 @@ int MessageDlgUserMessages::ask(const UserMessage& message) {
 
 std::optional<int> MessageDlgUserMessages::getSuppressedAnswer(const wxString& hintKey,
                                                                MessageButtons buttons) {
-    return MessageDlg::getSuppressedAnswer(hintKey, static_cast<MessageDlg::Type>(int(buttons)));
+    return MessageDlg::getSuppressedAnswer(hintKey, boxType(buttons));
 }

@@ -31,14 +31,13 @@ public:
     /// 0: no standard buttons; 1: OK; 2: OK, Cancel; 3: Yes, No.
     enum Type : int { NONE = 0, OK = 1, OK_CANCEL = 2, YES_NO = 3 };
 
-    static constexpr int ID_OK = 5100;
-    static constexpr int ID_CANCEL = 5101;
-    static constexpr int ID_YES = 5103;
-    static constexpr int ID_NO = 5104;
-    static constexpr int ID_SAVE = 5003;
-    static constexpr int ID_EXIT = 5006;
-    /// The toolkit id of the main window.
-    static constexpr int MAIN_FRAME_ID = 100;
+    /// The close codes of the standard buttons: the toolkit's ids.
+    static constexpr int ID_OK = wxID_OK;
+    static constexpr int ID_CANCEL = wxID_CANCEL;
+    static constexpr int ID_YES = wxID_YES;
+    static constexpr int ID_NO = wxID_NO;
+    static constexpr int ID_SAVE = wxID_SAVE;
+    static constexpr int ID_EXIT = wxID_EXIT;
 
     /// A box over the parent; without parent it floats over the main window (when there is one)
     /// without being owned by it. An empty text adds no first label.

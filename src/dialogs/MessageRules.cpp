@@ -2,6 +2,8 @@
 
 #include "utils/Converter.h"
 
+#include <wx/defs.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -67,11 +69,11 @@ int wrapWidth(int maxWidth, int sumHeight, int buttonRowWidth, int minWidth) {
 int defaultCloseAction(int type) {
     switch (type) {
     case 1:
-        return 5100;
+        return wxID_OK;
     case 3:
-        return 5104;
+        return wxID_NO;
     default:
-        return 5101;
+        return wxID_CANCEL;
     }
 }
 

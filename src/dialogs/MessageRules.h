@@ -31,7 +31,7 @@ std::vector<wxString> splitRows(const wxString& text);
 int wrapWidth(int maxWidth, int sumHeight, int buttonRowWidth, int minWidth);
 
 /// The close code of Escape and of a silenced hint without remembered answer, by box type:
-/// 5100 (OK) for type 1, 5104 (NO) for type 3, 5101 (CANCEL) for every other value.
+/// wxID_OK for type 1, wxID_NO for type 3, wxID_CANCEL for every other value.
 int defaultCloseAction(int type);
 
 } // namespace MessageRules

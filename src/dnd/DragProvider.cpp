@@ -11,7 +11,7 @@
 #include <wx/utils.h>
 
 DragProvider* DragProvider::create() {
-    auto* provider = new DragProvider(wxWindow::FindWindowById(PPISupport::MAIN_FRAME_ID));
+    auto* provider = new DragProvider(wxWindow::FindWindowById(MAIN_FRAME_ID));
     if (provider->CanSetTransparent())
         provider->SetTransparent(150);
     return provider;

@@ -17,7 +17,8 @@ public:
     /// The offset of the window from the pointer.
     static constexpr int POINTER_OFFSET = 5;
 
-    /// Makes the window over the main window (id 100), or without a parent when there is none.
+    /// Makes the window over the main window (`MAIN_FRAME_ID`), or without a parent when there is
+    /// none.
     static DragProvider* create();
     ~DragProvider() override;
 

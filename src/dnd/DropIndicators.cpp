@@ -188,7 +188,7 @@ void ButtonDropIndicator::updateIndicator(const DropPosition& position, wxDragRe
         return;
     if (!buttonCopy) {
         buttonCopy.reset(button->clone());
-        buttonCopy->applyTheme(static_cast<Theme>(DROP_THEME));
+        buttonCopy->applyTheme(DROP_THEME);
     }
     const LayoutResult result = buttonCopy->layout(
         canvas->getScaleFactor(), canvas->getElementStyle(), canvas->getSilentDc(),

@@ -2,6 +2,7 @@
 
 #include "dnd/DropInterfaces.h"
 #include "dnd/DropSourceBase.h"
+#include "gui/Themeable.h"
 #include "gui/scaling/ElementStyle.h"
 
 #include <memory>
@@ -91,7 +92,7 @@ protected:
 /// button and reused for every later one. Nothing when the drop area is not a button's.
 class ButtonDropIndicator : public DropIndicator {
 public:
-    static constexpr int DROP_THEME = 40;
+    static constexpr Theme DROP_THEME = Theme::DROP_INDICATOR;
 
     explicit ButtonDropIndicator(KaCanvas* canvas);
     ~ButtonDropIndicator() override;

@@ -67,7 +67,7 @@ public:
     static constexpr int CARET_INTERVAL_MS = 500;
     static constexpr int RENDER_DELAY_MS = 200;
     /// The theme of the text editors.
-    static constexpr Theme DEFAULT_THEME = static_cast<Theme>(21);
+    static constexpr Theme DEFAULT_THEME = Theme::TRANSCRIPT_EDITOR;
     /// The paragraph numbers' colour while the pointer is not on them.
     static const wxColour PARAGRAPH_NUMBER_CLR;
 

@@ -1,11 +1,8 @@
 #include "gui/CursorManager.h"
 
-#include <algorithm>
+#include "gui/MainFrameId.h"
 
-namespace {
-// The main window's fixed id.
-constexpr int MAIN_WINDOW_ID = 100;
-} // namespace
+#include <algorithm>
 
 CursorAwareness::~CursorAwareness() {
     CursorManager::getInstance().unregisterComponent(this);
@@ -42,7 +39,7 @@ void CursorManager::setCursor(const wxCursor& cursor, wxWindow* window, const vo
     if (window) {
         window->SetCursor(cursor);
     } else {
-        if (wxWindow* main = wxWindow::FindWindowById(MAIN_WINDOW_ID))
+        if (wxWindow* main = wxWindow::FindWindowById(MAIN_FRAME_ID))
             main->SetCursor(cursor);
         wxSetCursor(cursor);
         for (CursorAwareness* component : components)
@@ -107,7 +104,7 @@ void CursorManager::doReset(bool respectLock, const void* token) {
     if (wxWindow* window = cursorWindow.get()) {
         window->SetCursor(wxNullCursor);
     } else {
-        if (wxWindow* main = wxWindow::FindWindowById(MAIN_WINDOW_ID))
+        if (wxWindow* main = wxWindow::FindWindowById(MAIN_FRAME_ID))
             main->SetCursor(wxNullCursor);
         wxSetCursor(wxNullCursor);
         for (CursorAwareness* component : components)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/ElementStyleAwareness.h"
+#include "gui/MainFrameId.h"
 #include "gui/Styles.h"
 #include "gui/scaling/ScalingSupport.h"
 
@@ -152,9 +153,6 @@ public:
     }
     /// Forgets the main window's factor (a new main window detects it again).
     static void resetMainFrameContentScaleFactor();
-
-    /// The id of the main window, whose factor every later window starts with.
-    static constexpr int MAIN_FRAME_ID = 100;
 
 private:
     static double clampFactor(double factor);

@@ -1,5 +1,6 @@
 #include "inputgui/TestHotkeyController.h"
 
+#include "gui/MainFrameId.h"
 #include "prefs/FeatureController.h"
 #include "services/TransportFaultInjector.h"
 
@@ -31,7 +32,7 @@ void toggleDiagnosticLogging() {
 void toggleEditorPreview() {
     // The preview belongs to the main window's text view area (window id 100). Until that
     // window class exists, no window offers the preview, so this reports it unavailable.
-    wxWindow* mainWindow = wxWindow::FindWindowById(100);
+    wxWindow* mainWindow = wxWindow::FindWindowById(MAIN_FRAME_ID);
     (void)mainWindow;
     printLine("[PGF EditorPreview] TextViewArea not available");
 }

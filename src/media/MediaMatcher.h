@@ -2,6 +2,8 @@
 
 #include "utils/kastr.h"
 
+#include <wx/defs.h>
+
 #include <cstddef>
 #include <filesystem>
 #include <functional>
@@ -70,16 +72,16 @@ public:
     /// Assigns `mediaPath` to `text` and, unless declined, the matches found in its folder to
     /// the other texts: all in one undo step of the text's project, the chosen file first, then
     /// the matches in list order. `storedAnswer` is the answer remembered for the question
-    /// (empty when it is asked): Assign (5103) assigns the matches without asking, any other
-    /// answer assigns only the chosen file without reading the folder. `ask` is called only when
-    /// there are matches and no answer is stored; true assigns them. Nothing happens for a null
-    /// text. Returns the matches that were assigned. GUI thread.
+    /// (empty when it is asked): Assign (`ASSIGN_ANSWER`) assigns the matches without asking, any
+    /// other answer assigns only the chosen file without reading the folder. `ask` is called only
+    /// when there are matches and no answer is stored; true assigns them. Nothing happens for a
+    /// null text. Returns the matches that were assigned. GUI thread.
     static std::vector<MediaMatch> assignMedia(const std::shared_ptr<Text>& text,
                                                const kastr& mediaPath,
                                                const MediaFolderIndex::MediaTest& isMedia,
                                                std::optional<int> storedAnswer,
                                                const std::function<bool()>& ask);
 
-    /// The close code of the question's "Assign" button (the toolkit's yes id).
-    static constexpr int ASSIGN_ANSWER = 5103;
+    /// The close code of the question's "Assign" button.
+    static constexpr int ASSIGN_ANSWER = wxID_YES;
 };

@@ -104,8 +104,8 @@ void MediaBar::createComponents() {
 
     positionSlider = KaSlider::create(this, POSITION_ID);
 
-    labelFileButton = KaButton::createLabelButton(this, FILE_ID, uiText("LOAD_MEDIA_FILE"),
-                                                  static_cast<Theme>(255));
+    labelFileButton =
+        KaButton::createLabelButton(this, FILE_ID, uiText("LOAD_MEDIA_FILE"), Theme::NO_THEME);
     labelFileButton->getStyles()->setScaledPaddingLeftRight(BUTTON_PADDING_LEFT_RIGHT_BASE);
     labelFileButton->getStyles()->setForegroundColor(MEDIABAR_MEDIADILE_CLR);
     labelFileButton->getStyles()->setForegroundColorHovered(*wxWHITE);

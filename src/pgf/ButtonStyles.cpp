@@ -8,22 +8,18 @@
 
 namespace {
 
-constexpr int byNumber(Theme theme) {
-    return static_cast<int>(theme);
-}
-
 const wxColour WHITE(255, 255, 255);
 
 /// Themes that are ordinary text buttons: standard height, side paddings and the button font.
-bool isCommonButton(int theme) {
+bool isCommonButton(Theme theme) {
     switch (theme) {
-    case 4:
-    case 12:
-    case 13:
-    case 14:
-    case 16:
-    case 39:
-    case 40:
+    case Theme::SERVICE_ACTION:
+    case Theme::DARK_DIALOG_BUTTON:
+    case Theme::LIGHT_BUTTON:
+    case Theme::AI_ACTION:
+    case Theme::COMMENT_SELECTOR:
+    case Theme::TOOLBAR_BUTTON:
+    case Theme::DROP_INDICATOR:
         return true;
     default:
         return false;
@@ -55,10 +51,9 @@ void setDarkButtonColours(Styles& s) {
 
 } // namespace
 
-void ButtonStyles::useApplyTheme(Theme themeValue) {
-    if (themeValue == Theme::NO_THEME)
+void ButtonStyles::useApplyTheme(Theme theme) {
+    if (theme == Theme::NO_THEME)
         return;
-    const int theme = byNumber(themeValue);
     // A cursor needs a display; without one (layout-only use) the cursor stays unset.
     // (The application may be a console one: ask it through its own type, not wxTheApp's.)
     if (const wxAppConsole* app = wxAppConsole::GetInstance(); app && app->IsGUI())
@@ -70,7 +65,7 @@ void ButtonStyles::useApplyTheme(Theme themeValue) {
         setFont(FontName::BUTTON);
     }
     switch (theme) {
-    case 0:
+    case Theme::ACCOUNT_IMAGE_BUTTON:
         setFont(FontName::BUTTON);
         setScaledHeight(BUTTON_HEIGHT_BASE);
         setScaledSpace(BUTTON_PADDING_LEFT_RIGHT_BASE);
@@ -79,17 +74,17 @@ void ButtonStyles::useApplyTheme(Theme themeValue) {
         setForegroundColorDisabled(LABEL_CLR_DISABLED);
         setBackgroundColor(BUTTON_INNER_CLR_ON_DARK_BG);
         break;
-    case 2:
+    case Theme::MIDDLE_HIDER:
         setBackgroundColor(HEADER_BG_CLR);
         setBackgroundColorHovered(wxColour(55, 62, 68));
         setScaledWidth(HIDER_WIDTH_BASE);
         break;
-    case 3:
+    case Theme::LEFT_HIDER:
         setBackgroundColor(FADE_OUT_BG_CLR);
         setBackgroundColorHovered(FADE_OUT_BG_HOVER_CLR);
         setScaledWidth(HIDER_WIDTH_BASE);
         break;
-    case 4:
+    case Theme::SERVICE_ACTION:
         setBackgroundColor(RYN_BG_CLR);
         setBackgroundColorHovered(RYN_BG_HOVER_CLR);
         setForegroundColor(WHITE);
@@ -97,7 +92,7 @@ void ButtonStyles::useApplyTheme(Theme themeValue) {
         setBackgroundColorDisabled(TEXTCTRL_BG_DARK_CLR);
         setForegroundColorDisabled(LABEL_CLR_DISABLED);
         break;
-    case 5:
+    case Theme::PILL:
         setFont(FontName::SWITCH_LABEL);
         setBackgroundColor(RYN_BG_CLR);
         setBackgroundColorHovered(RYN_BG_HOVER_CLR);
@@ -106,7 +101,7 @@ void ButtonStyles::useApplyTheme(Theme themeValue) {
         setScaledBorderRadius(SWITCH_BASED_BUTTON_HEIGHT / 2);
         setScaledWidth(BaseSize<int>(130).xsmall(100));
         break;
-    case 6:
+    case Theme::JOB_ROW_BUTTON:
         setFont(FontName::SMALL);
         setBackgroundColor(RYN_BG_CLR);
         setBackgroundColorHovered(RYN_BG_HOVER_CLR);
@@ -117,7 +112,7 @@ void ButtonStyles::useApplyTheme(Theme themeValue) {
         setOpacityFocused(100);
         setOpacitySelected(100);
         break;
-    case 7:
+    case Theme::JOB_LIST_BUTTON:
         setFont(FontName::BUTTON);
         setBackgroundColor(TEXT_MANAGER_BG_CLR);
         setBackgroundColorHovered(TEXT_MANAGER_BG_CLR);
@@ -132,7 +127,7 @@ void ButtonStyles::useApplyTheme(Theme themeValue) {
         setScaledSpace(BUTTON_PADDING_LEFT_RIGHT_BASE);
         setContentAlignment(wxALIGN_CENTRE);
         break;
-    case 8:
+    case Theme::TILE:
         setScaledSize(toWxBaseSize(BaseSize<int>(180).xsmall(160), BaseSize<int>(180).xsmall(160)));
         setScaledSpace(BaseSize<int>(32));
         setForegroundColor(MANAGER_HEADLINE_TEXT_CLR);
@@ -142,10 +137,10 @@ void ButtonStyles::useApplyTheme(Theme themeValue) {
         setForegroundColorSelected(BUTTON_LABEL_SELECTED_CLR);
         setBackgroundColorHovered(HEADER_BG_CLR);
         break;
-    case 9:
+    case Theme::IMAGE_BUTTON:
         setScaledPaddingLeftRight(BaseSize<int>(0));
         break;
-    case 10:
+    case Theme::PADDED_TEXT_BUTTON:
         setScaledHeight(BUTTON_HEIGHT_BASE);
         setPadding(BaseSize<int>(9));
         setForegroundColor(BUTTON_LABEL_CLR);
@@ -154,7 +149,7 @@ void ButtonStyles::useApplyTheme(Theme themeValue) {
         setBorderColor(BUTTON_BORDER_CLR);
         setBackgroundColor(BUTTON_INNER_CLR);
         break;
-    case 11:
+    case Theme::MENU_BUTTON:
         setScaledHeight(BUTTON_HEIGHT_BASE);
         setScaledSpace(BUTTON_PADDING_LEFT_RIGHT_BASE);
         setPadding(BaseSize<int>(9));
@@ -166,7 +161,7 @@ void ButtonStyles::useApplyTheme(Theme themeValue) {
         setBorderColorHovered(wxColour(210, 210, 210));
         setBorderColorFocused(wxColour(210, 210, 210));
         break;
-    case 12:
+    case Theme::DARK_DIALOG_BUTTON:
         setScaledSpace(BUTTON_PADDING_LEFT_RIGHT_BASE);
         setScaledPaddingTopBottom(BaseSize<int>(4));
         setDarkButtonColours(*this);
@@ -175,7 +170,7 @@ void ButtonStyles::useApplyTheme(Theme themeValue) {
         setBorderColorFocused(BUTTON_BORDER_FOCUSED_CLR_ON_DARK_BG);
         setBorderColorHovered(BUTTON_BORDER_CLR_ON_DARK_BG);
         break;
-    case 13:
+    case Theme::LIGHT_BUTTON:
         setScaledSpace(BUTTON_PADDING_LEFT_RIGHT_BASE);
         setScaledPaddingTopBottom(BaseSize<int>(4));
         setLightButtonColours(*this);
@@ -184,7 +179,7 @@ void ButtonStyles::useApplyTheme(Theme themeValue) {
         setBorderColorFocused(BUTTON_BORDER_FOCUSED_CLR);
         setBorderColorHovered(BUTTON_BORDER_HOVERED_CLR);
         break;
-    case 14:
+    case Theme::AI_ACTION:
         setScaledSpace(BUTTON_PADDING_LEFT_RIGHT_BASE);
         setScaledPaddingTopBottom(BaseSize<int>(4));
         setForegroundColor(WHITE);
@@ -198,7 +193,7 @@ void ButtonStyles::useApplyTheme(Theme themeValue) {
         setBorderColorFocused(BUTTON_BORDER_FOCUSED_CLR);
         setBorderColorDisabled(AI_BG_CLR);
         break;
-    case 15:
+    case Theme::PREF_NAV_ENTRY:
         setContentAlignment(wxALIGN_CENTRE_VERTICAL | wxALIGN_LEFT);
         setScaledPaddingLeftRight(BaseSize<int>(16));
         setScaledHeight(PREFERENCE_PANEL_HEIGHT_BASE);
@@ -210,14 +205,14 @@ void ButtonStyles::useApplyTheme(Theme themeValue) {
         setForegroundColorHovered(NAV_ENTRY_HOVER_TEXT_CLR);
         setForegroundColorSelected(NAV_ENTRY_SELECTED_TEXT_CLR);
         break;
-    case 16:
+    case Theme::COMMENT_SELECTOR:
         setScaledSpace(BUTTON_PADDING_LEFT_RIGHT_BASE);
         setScaledPaddingTopBottom(BaseSize<int>(4));
         setDarkButtonColours(*this);
         setBorderColorFocused(BUTTON_BORDER_FOCUSED_CLR_ON_DARK_BG);
         setBorderColorHovered(BUTTON_BORDER_CLR_ON_DARK_BG);
         break;
-    case 17:
+    case Theme::SELECTION_OPTION:
         setScaledHeight(BUTTON_HEIGHT_BASE - BaseSize<int>(2));
         setScaledPaddingLeftRight(BUTTON_PADDING_LEFT_RIGHT_BASE);
         setFont(FontName::BUTTON);
@@ -227,15 +222,15 @@ void ButtonStyles::useApplyTheme(Theme themeValue) {
         setBorderColorFocused(BUTTON_BORDER_FOCUSED_CLR);
         setBorderColorDisabled(BUTTON_DISABLED_CLR);
         break;
-    case 18:
+    case Theme::SELECTION_SEPARATOR:
         setScaledWidth(BaseSize<int>(1));
         setBackgroundColor(wxColour(210, 210, 210));
         break;
-    case 19:
+    case Theme::SPLITTER_LINE:
         setScaledHeight(SPLITTER_BUTTON_HEIGHT_BASE);
         setBackgroundColor(wxColour(131, 136, 139));
         break;
-    case 20:
+    case Theme::AREA_SELECTOR:
         setFont(FontName::FILTER_LABEL);
         setScaledPaddingRight(BaseSize<int>(1).xsmall(9));
         setBackgroundColor(WHITE);
@@ -245,7 +240,7 @@ void ButtonStyles::useApplyTheme(Theme themeValue) {
         setScaledHeight(ITEM_HEIGHT_BASE);
         setScaledBorderRadius(BaseSize<int>(22).xsmall(16));
         break;
-    case 30:
+    case Theme::VIEW_TAB:
         setFont(FontName::TITLE);
         setScaledHeight(HEADLINE_HEIGHT_BASE);
         setScaledPaddingLeftRight(BaseSize<int>(32).small(20).xsmall(16));
@@ -254,13 +249,13 @@ void ButtonStyles::useApplyTheme(Theme themeValue) {
         setForegroundColor(VIEW_SELECTOR_TEXTLABEL_FG_CLR);
         setForegroundColorSelected(VIEW_SELECTOR_TEXTLABEL_SELECTED_FG_CLR);
         break;
-    case 39:
+    case Theme::TOOLBAR_BUTTON:
         setScaledSpace(BUTTON_PADDING_LEFT_RIGHT_BASE);
         setBorderColor(BUTTON_BORDER_CLR);
         setForegroundColor(BUTTON_LABEL_CLR);
         setBackgroundColor(BUTTON_INNER_CLR);
         break;
-    case 40:
+    case Theme::DROP_INDICATOR:
         setScaledSpace(BUTTON_PADDING_LEFT_RIGHT_BASE);
         setBorderColor(BUTTON_BORDER_CLR);
         setForegroundColor(WHITE);
@@ -284,48 +279,48 @@ void EditorStyles::setPinMargins() {
     setScaledMarginRight(ITEM_HEIGHT_BASE + BaseSize<int>(50));
 }
 
-void EditorStyles::useApplyTheme(Theme themeValue) {
-    switch (byNumber(themeValue)) {
-    case 21:
+void EditorStyles::useApplyTheme(Theme theme) {
+    switch (theme) {
+    case Theme::TRANSCRIPT_EDITOR:
         setDefaultMargins();
         setBackgroundColor(EDITOR_BG_CLR);
         break;
-    case 22:
+    case Theme::COMMENT_EDITOR:
         setDefaultMargins();
         setBackgroundColor(COMMENT_AREA_BG_CLR);
         break;
-    case 23:
+    case Theme::COMMENT_AI_EDITOR:
         setDefaultMargins();
         setBackgroundColor(AI_TEXT_IMPULS_BG_CLR);
         break;
-    case 24:
+    case Theme::EDIT_DIALOG_EDITOR:
         setScaledMarginTop(EDIT_DIALOG_EDITOR_MARGIN_BASE);
         setScaledMarginBottom(EDIT_DIALOG_EDITOR_MARGIN_BASE);
         setScaledMarginLeft(EDIT_DIALOG_EDITOR_MARGIN_BASE);
         setScaledMarginRight(EDIT_DIALOG_EDITOR_MARGIN_RIGHT_BASE);
         setBackgroundColor(COMMENT_AREA_BG_CLR);
         break;
-    case 25:
+    case Theme::AI_PANEL:
         setScaledMarginRight(SCROLLBAR_DEFAULT_WIDTH + BUTTON_SPACE_BASE);
         setScaledMarginLeft(BaseSize<int>(60) - VIEW_AREA_PADDING_LEFT_BASE);
         setScaledMarginTop(BaseSize<int>(15));
         setScaledMarginBottom(BaseSize<int>(15));
         setBackgroundColor(AI_BG_CLR);
         break;
-    case 26:
+    case Theme::DIALOG_PANEL:
         setScaledMarginLeft(BaseSize<int>(8));
         setScaledMarginRight(SCROLLBAR_DEFAULT_WIDTH + BaseSize<int>(8));
         setScaledMarginTop(BaseSize<int>(8));
         setScaledMarginBottom(BaseSize<int>(8));
         setBackgroundColor(WHITE);
         break;
-    case 31:
+    case Theme::COMMENT_PIN:
         setPinMargins();
         setBackgroundColor(COMMENT_AREA_BG_CLR);
         setBackgroundColorHighlighted(PINBOARD_SELECTION_CLR);
         break;
-    case 32:
-    case 33:
+    case Theme::RANGE_PIN:
+    case Theme::AI_PIN:
         setPinMargins();
         setBackgroundColor(EDITOR_BG_CLR);
         setBackgroundColorHighlighted(PINBOARD_SELECTION_CLR);

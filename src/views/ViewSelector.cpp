@@ -13,7 +13,7 @@
 namespace {
 
 /// The theme of the view tabs.
-constexpr auto TAB_THEME = static_cast<Theme>(30);
+constexpr auto TAB_THEME = Theme::VIEW_TAB;
 
 } // namespace
 

@@ -60,7 +60,7 @@ TEST_F(UpdateCheckBoxTest, ServerMessageIsShownInTheBox) {
     server.setReply({200, "MESSAGE: The service is down on Sunday.", 0, false});
     EXPECT_EQ(check([](MessageDlg* box) {
                   EXPECT_EQ(box->getButtons().size(), 1u);
-                  return 5100; // OK
+                  return wxID_OK;
               }),
               UpdateCheck::NOTHING_NEW);
     ASSERT_EQ(shownTexts.size(), 1u);
@@ -71,8 +71,8 @@ TEST_F(UpdateCheckBoxTest, ServerMessageIsShownInTheBox) {
 TEST_F(UpdateCheckBoxTest, NewVersionDeclinedOpensNothing) {
     server.setReply({200, "NEW VERSION: tok", 0, false});
     EXPECT_EQ(check([](MessageDlg* box) {
-                  EXPECT_NE(box->findButton(5104), nullptr);
-                  return 5104; // No
+                  EXPECT_NE(box->findButton(wxID_NO), nullptr);
+                  return wxID_NO;
               }),
               UpdateCheck::DECLINED);
     ASSERT_EQ(shownTexts.size(), 1u);
@@ -85,8 +85,8 @@ TEST_F(UpdateCheckBoxTest, NewVersionDeclinedOpensNothing) {
 TEST_F(UpdateCheckBoxTest, NewVersionAcceptedOpensItsDownloadPage) {
     server.setReply({200, "NEW VERSION: tok", 0, false});
     EXPECT_EQ(check([](MessageDlg* box) {
-                  EXPECT_NE(box->findButton(5103), nullptr);
-                  return 5103; // Yes
+                  EXPECT_NE(box->findButton(wxID_YES), nullptr);
+                  return wxID_YES;
               }),
               UpdateCheck::PAGE_OPENED);
     ASSERT_EQ(launcher.links.size(), 1u);

@@ -140,9 +140,12 @@ TEST_F(DialogTest, CloseRunsHooksAndSignalsInOrder) {
         bool cancelled;
     };
     const std::vector<Case> cases = {
-        {5100, {"beforeClose", "beforeOk", "OK/shown", "CLOSE/hidden"}, true, false},
-        {5101, {"beforeClose", "beforeCancel", "CANCELLED/shown", "CLOSE/hidden"}, false, true},
-        {5104, {"beforeClose", "CLOSE/hidden"}, false, false},
+        {wxID_OK, {"beforeClose", "beforeOk", "OK/shown", "CLOSE/hidden"}, true, false},
+        {wxID_CANCEL,
+         {"beforeClose", "beforeCancel", "CANCELLED/shown", "CLOSE/hidden"},
+         false,
+         true},
+        {wxID_NO, {"beforeClose", "CLOSE/hidden"}, false, false},
     };
     auto* dialog = new LoggedDialog(wxID_ANY, "modeless");
     for (const Case& c : cases) {
@@ -406,9 +409,9 @@ TEST_F(DialogTest, ModalOtherCodeIsReturned) {
     katest::DialogWatchdog watchdog;
     dialog->CallAfter([dialog] {
         ASSERT_TRUE(katest::showAndWait(dialog));
-        dialog->close(5104);
+        dialog->close(wxID_NO);
     });
-    EXPECT_EQ(dialog->open(), 5104);
+    EXPECT_EQ(dialog->open(), wxID_NO);
     EXPECT_FALSE(dialog->isOk());
     EXPECT_FALSE(dialog->isCancelled());
     dialog->Destroy();

@@ -619,9 +619,7 @@ namespace {
 /// A main window (id 100) with a density factor the test chooses.
 class ScaledMain : public wxFrame, public PPISupport {
 public:
-    ScaledMain()
-        : wxFrame(nullptr, PPISupport::MAIN_FRAME_ID, "main"),
-          PPISupport(wxWeakRef<wxWindow>(this)) {}
+    ScaledMain() : wxFrame(nullptr, MAIN_FRAME_ID, "main"), PPISupport(wxWeakRef<wxWindow>(this)) {}
 };
 
 TEST_F(SplitterTest, SizesScaleWithTheMainWindow) {

@@ -40,8 +40,7 @@ protected:
 class DragProviderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        main = new wxFrame(nullptr, PPISupport::MAIN_FRAME_ID, "main", wxPoint(0, 0),
-                           wxSize(400, 300));
+        main = new wxFrame(nullptr, MAIN_FRAME_ID, "main", wxPoint(0, 0), wxSize(400, 300));
         ASSERT_TRUE(katest::showAndWait(main));
     }
     void TearDown() override {

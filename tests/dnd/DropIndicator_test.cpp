@@ -92,7 +92,7 @@ protected:
             rows.back()->getStyles()->setExpand(true);
             list->addPainted(rows.back());
         }
-        button = new PaintedButton(MERGE_SCOPE, "Merge", "", static_cast<Theme>(39));
+        button = new PaintedButton(MERGE_SCOPE, "Merge", "", Theme::TOOLBAR_BUTTON);
         list->addPainted(button);
         canvas->setSizer(list);
         canvas->setVirtualToClientWidth(true);
@@ -338,8 +338,8 @@ TEST_F(DropIndicatorTest, TheButtonCopyInTheDropThemeCoversTheButtonAndIsMadeOnc
     PaintedButton* copy = indicator.getButtonCopy();
     ASSERT_NE(copy, nullptr);
     EXPECT_NE(copy, button);
-    EXPECT_EQ(copy->getTheme(), static_cast<Theme>(ButtonDropIndicator::DROP_THEME));
-    EXPECT_EQ(button->getTheme(), static_cast<Theme>(39)) << "the original keeps its theme";
+    EXPECT_EQ(copy->getTheme(), ButtonDropIndicator::DROP_THEME);
+    EXPECT_EQ(button->getTheme(), Theme::TOOLBAR_BUTTON) << "the original keeps its theme";
     ASSERT_TRUE(isShown());
     EXPECT_EQ(canvas->getDropIndicatorArea().getReference().getPainted(), copy);
     EXPECT_EQ(canvas->getDropIndicatorArea().getId(), MERGE_SCOPE);
@@ -435,7 +435,7 @@ TEST_F(DropIndicatorTest, TheCompositesPickLineButtonOrNothing) {
 
 TEST_F(DropIndicatorTest, TheGroupIndicatorFollowsTheKindOfTheDrag) {
     auto* add = new PaintedButton(GroupManagerDropIndicator::ADD_BUTTON_SCOPE, "Add", "",
-                                  static_cast<Theme>(39));
+                                  Theme::TOOLBAR_BUTTON);
     list->addPainted(add);
     canvas->layout(false, LayoutMode::Force);
     const PaintedScope onAdd = sceneScope(add, GroupManagerDropIndicator::ADD_BUTTON_SCOPE);

@@ -82,7 +82,7 @@ TEST_F(PPISupportTest, WindowsAfterTheMainWindowStartWithItsFactor) {
     EXPECT_EQ(before->determineScale(), 1.5);
 
     screenFactor = 2.0;
-    auto* main = new ScaledPanel(frame, PPISupport::MAIN_FRAME_ID);
+    auto* main = new ScaledPanel(frame, MAIN_FRAME_ID);
     EXPECT_TRUE(PPISupport::isMainFrameContentScaleFactorDetected());
     EXPECT_EQ(main->determineScale(), 2.0);
 

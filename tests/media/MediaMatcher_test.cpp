@@ -246,7 +246,7 @@ TEST_F(MediaMatcherTest, AnswersAndRememberedAnswers) {
 
     // A remembered "Skip" never reads the folder.
     const std::size_t scans = MediaFolderIndex::buildCount();
-    EXPECT_TRUE(MediaMatcher::assignMedia(chosen, path, isMedia, 5104, ask(true)).empty());
+    EXPECT_TRUE(MediaMatcher::assignMedia(chosen, path, isMedia, wxID_NO, ask(true)).empty());
     EXPECT_EQ(MediaFolderIndex::buildCount(), scans);
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(chosen->getMediaFile(), path);

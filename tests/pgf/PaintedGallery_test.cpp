@@ -139,16 +139,16 @@ TEST_F(PaintedGalleryTest, EveryItemInEveryElementStyle) {
         image.setBackgroundColour(*wxWHITE);
         check("image", place(image, style, wxPoint(x, y)));
 
-        PaintedButton text(5003, "Take over", "", static_cast<Theme>(5));
+        PaintedButton text(5003, "Take over", "", Theme::PILL);
         check("text button", place(text, style, wxPoint(x, y)));
-        PaintedButton both(5003, "With image", "", static_cast<Theme>(20));
+        PaintedButton both(5003, "With image", "", Theme::AREA_SELECTOR);
         both.setImage(ImageResources::STOP_DARK, BaseSize<wxSize>(wxSize(14, 14)));
         check("image and label button", place(both, style, wxPoint(x, y)));
 
         PaintedToolBar bar(nullptr, new Styles(), new Styles());
         bar.getBackground()->setBackgroundColour(wxColour(70, 74, 82));
         bar.addToolBarButton(5001, ImageResources::STOP_DARK, "", new Styles());
-        bar.addToolBarButton(5002, "Merge", "", static_cast<Theme>(5));
+        bar.addToolBarButton(5002, "Merge", "", Theme::PILL);
         bar.setEnabled(true);
         check("tool bar", place(bar, style, wxPoint(x, y)));
         std::vector<LayoutSupport*> garbage;

@@ -190,7 +190,8 @@ TEST_F(PrefControlsTest, QuestionBeforeCheckingAndUncheckingAtOnce) {
     for (const bool yes : {false, true}) {
         SCOPED_TRACE(yes);
         katest::DialogWatchdog watchdog;
-        katest::whenMessageBoxShown([yes](MessageDlg* box) { box->close(yes ? 5103 : 5104); });
+        katest::whenMessageBoxShown(
+            [yes](MessageDlg* box) { box->close(yes ? wxID_YES : wxID_NO); });
         asking->getCheckBox()->setChecked(true);
         asking->updatePreferenceFromCurrentCheckState();
         EXPECT_FALSE(watchdog.fired);
