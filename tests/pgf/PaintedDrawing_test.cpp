@@ -87,6 +87,28 @@ TEST(ImageResourceTest, EveryNamedIconRenders) {
     }
 }
 
+TEST(ImageResourceTest, AnIconIsItsDrawingInItsColourMadeOnce) {
+    // A named icon and the table's function give one resource, made on the first call.
+    KaImageResource* const pause = ImageResources::icon(IconShape::PAUSE, IconColour::WHITE);
+    EXPECT_EQ(pause, static_cast<KaImageResource*>(ImageResources::PAUSE_WHITE));
+    EXPECT_EQ(pause, ImageResources::icon(IconShape::PAUSE, IconColour::WHITE));
+    EXPECT_NE(pause, static_cast<KaImageResource*>(ImageResources::PAUSE_DARK));
+
+    // The colour and the outline shorthand are filled in everywhere in the drawing.
+    EXPECT_EQ(ImageResources::CHECKBOX_CHECKED_DARK->getSvg(),
+              "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"24\" height=\"24\" "
+              "viewBox=\"0 0 24 24\"><rect fill=\"none\" stroke=\"#242424\" "
+              "stroke-width=\"2\" stroke-linecap=\"round\" stroke-linejoin=\"round\" x=\"4\" "
+              "y=\"4\" width=\"16\" height=\"16\" rx=\"2\"/><polyline fill=\"none\" "
+              "stroke=\"#242424\" stroke-width=\"2\" stroke-linecap=\"round\" "
+              "stroke-linejoin=\"round\" points=\"8,12 11,15 16,9\"/></svg>");
+    EXPECT_EQ(ImageResources::DOTS_WHITE->getSvg().find("%"), std::string::npos);
+    EXPECT_NE(ImageResources::LOGO->getSvg().find("fill=\"#f76b32\""), std::string::npos)
+        << "the logo keeps its own orange";
+    for (const auto& [name, icon] : ImageResources::all())
+        EXPECT_EQ(icon->getSvg().find('%'), std::string::npos) << name;
+}
+
 // Draws one element's full scope into a memory bitmap, the way the canvas does.
 class PaintedDrawingTest : public ::testing::Test {
 protected:
