@@ -1,8 +1,11 @@
 // The application's event filter runs for every event the toolkit dispatches. Measures a paint
 // event (the most frequent kind) and a timer event, with a main window
 // whose lock is not held, and counts heap allocations per call (the filter must make none).
-// Runs without a display: no window is created.
+// Key-down and motion events are measured with no catcher, with 100 catchers of other event
+// types, and with 100 catchers of their own type that let them pass (the dispatch to catchers
+// must not allocate either). Runs without a display: no window is created.
 #include "gui/GlobalEventFilter.h"
+#include "gui/GlobalEventManager.h"
 
 #include <benchmark/benchmark.h>
 #include <wx/event.h>
@@ -10,7 +13,9 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -55,6 +60,55 @@ void BM_FilterTimerEvent(benchmark::State& state) {
     runFilter(state, event);
 }
 BENCHMARK(BM_FilterTimerEvent);
+
+/// A catcher that lets every event pass, as most catchers do for most events.
+class PassingCatcher : public GlobalEventCatcher {
+public:
+    bool handleEvent(wxEvent&) override {
+        benchmark::DoNotOptimize(++seen);
+        return true;
+    }
+    long seen = 0;
+};
+
+constexpr int CATCHERS = 100;
+
+/// Registers CATCHERS catchers for the type while it lives.
+class Catchers {
+public:
+    explicit Catchers(wxEventType type) {
+        for (int i = 0; i < CATCHERS; ++i) {
+            catchers.push_back(std::make_unique<PassingCatcher>());
+            GlobalEventManager::registerCatcher(catchers.back().get(), static_cast<int>(type));
+        }
+    }
+
+private:
+    std::vector<std::unique_ptr<PassingCatcher>> catchers;
+};
+
+/// range(0): 0 no catcher, 1 CATCHERS catchers of other types, 2 CATCHERS of the event's type.
+void runWithCatchers(benchmark::State& state, wxEvent& event) {
+    std::unique_ptr<Catchers> catchers;
+    if (state.range(0) == 1)
+        catchers = std::make_unique<Catchers>(wxEVT_LEFT_DOWN);
+    else if (state.range(0) == 2)
+        catchers = std::make_unique<Catchers>(event.GetEventType());
+    runFilter(state, event);
+}
+
+void BM_FilterKeyDown(benchmark::State& state) {
+    wxKeyEvent event(wxEVT_KEY_DOWN);
+    event.m_keyCode = 'A';
+    runWithCatchers(state, event);
+}
+BENCHMARK(BM_FilterKeyDown)->ArgName("catchers_none_other_own")->Arg(0)->Arg(1)->Arg(2);
+
+void BM_FilterMotion(benchmark::State& state) {
+    wxMouseEvent event(wxEVT_MOTION);
+    runWithCatchers(state, event);
+}
+BENCHMARK(BM_FilterMotion)->ArgName("catchers_none_other_own")->Arg(0)->Arg(1)->Arg(2);
 
 } // namespace
 

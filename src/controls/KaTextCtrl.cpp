@@ -100,7 +100,16 @@ void KaTextCtrl::connectComponents() {
     textCtrl->Bind(wxEVT_KEY_UP, &KaTextCtrl::onKeyUp, this);
     Bind(wxEVT_SYS_COLOUR_CHANGED, &KaTextCtrl::onSysColourChanged, this);
     Bind(wxEVT_TIMER, &KaTextCtrl::onTimer, this);
-    GlobalEventManager::registerCatcher(this, wxEVT_KEY_DOWN, false);
+    // The undo and redo hotkeys count only while the inner control has the focus, so the field
+    // catches key-downs only then: a window full of fields adds nothing to every other key.
+    textCtrl->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& event) {
+        GlobalEventManager::registerCatcher(this, wxEVT_KEY_DOWN, false);
+        event.Skip();
+    });
+    textCtrl->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& event) {
+        GlobalEventManager::deregisterCatcher(this, wxEVT_KEY_DOWN);
+        event.Skip();
+    });
 }
 
 void KaTextCtrl::updateColours() {

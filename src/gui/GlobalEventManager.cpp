@@ -9,6 +9,8 @@
 #include <chrono>
 
 bool GlobalEventManager::dirty = false;
+std::uint64_t GlobalEventManager::dispatchGeneration = 0;
+int GlobalEventManager::dispatchDepth = 0;
 
 std::map<int, std::vector<GlobalEventCatcher*>>& GlobalEventManager::catcherMap() {
     static auto* map = new std::map<int, std::vector<GlobalEventCatcher*>>;
@@ -81,7 +83,34 @@ bool GlobalEventManager::handleEvent(wxEvent& event, wxWindow* restrictingWindow
         if (source && !GuiUtils::isChildOf(restrictingWindow, source))
             return false;
     }
-    std::vector<GlobalEventCatcher*> called;
+    if (dispatchDepth >= GlobalEventCatcher::MARKED_DEPTHS) {
+        // Deeper than the marks reach: remember the called catchers in a list.
+        std::vector<GlobalEventCatcher*> called;
+        return dispatch(event, type, [&called](GlobalEventCatcher* catcher) {
+            if (std::find(called.begin(), called.end(), catcher) != called.end())
+                return false;
+            called.push_back(catcher);
+            return true;
+        });
+    }
+    // Each catcher carries the number of the dispatch that called it last, in this depth: a
+    // nested dispatch marks in its own depth and leaves these marks alone.
+    struct DepthGuard {
+        int depth = dispatchDepth++;
+        ~DepthGuard() { --dispatchDepth; }
+    } guard;
+    const std::uint64_t generation = ++dispatchGeneration;
+    return dispatch(event, type, [&guard, generation](GlobalEventCatcher* catcher) {
+        std::uint64_t& mark = catcher->calledInDispatch[guard.depth];
+        if (mark == generation)
+            return false;
+        mark = generation;
+        return true;
+    });
+}
+
+template <typename FirstCall>
+bool GlobalEventManager::dispatch(wxEvent& event, int type, const FirstCall& firstCall) {
     size_t position = 0;
     while (true) {
         // Re-read the vector at every step: catchers may change it while they are called.
@@ -89,14 +118,15 @@ bool GlobalEventManager::handleEvent(wxEvent& event, wxWindow* restrictingWindow
         if (position >= catchers.size())
             return true;
         GlobalEventCatcher* catcher = catchers[position];
-        if (std::find(called.begin(), called.end(), catcher) != called.end()) {
+        // Marked before the call: the catcher may destroy itself while it runs.
+        if (!firstCall(catcher)) {
             ++position;
             continue;
         }
         if (!catcher->handleEvent(event))
             return false;
-        called.push_back(catcher);
         if (dirty) {
+            // The table changed: walk it again from the start, skipping the called catchers.
             dirty = false;
             position = 0;
         } else {

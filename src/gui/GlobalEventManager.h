@@ -17,6 +17,13 @@ public:
     virtual ~GlobalEventCatcher();
     /// True lets the event go on (to the next catcher, then to its target); false consumes it.
     virtual bool handleEvent(wxEvent& event) = 0;
+
+private:
+    friend class GlobalEventManager;
+    /// The dispatch that last called this catcher, per nesting depth of dispatches (a catcher
+    /// may run a nested event loop): how a dispatch knows whom it called without a list.
+    static constexpr int MARKED_DEPTHS = 4;
+    std::uint64_t calledInDispatch[MARKED_DEPTHS] = {};
 };
 
 /// The process-wide table of global event catchers by event type, asked by the application's
@@ -50,7 +57,15 @@ private:
     /// The token of each registration of a catcher for a type, new with every registration, so
     /// that a registration only ends the registration it made.
     static std::map<std::pair<GlobalEventCatcher*, int>, std::uint64_t>& tokens();
+    /// Calls the catchers of the type in order; `firstCall(catcher)` says whether the catcher
+    /// is called for the first time in this dispatch (and remembers that it now is).
+    template <typename FirstCall>
+    static bool dispatch(wxEvent& event, int type, const FirstCall& firstCall);
     static bool dirty;
+    /// Numbers every dispatch; a catcher called in the current one carries its number.
+    static std::uint64_t dispatchGeneration;
+    /// Dispatches running now (more than one while a catcher runs a nested event loop).
+    static int dispatchDepth;
 };
 
 /// Rate-limits a stream of events of one object by a minimum interval between events that pass.

@@ -1,6 +1,7 @@
 #include "controls/KaTextCtrl.h"
 #include "gui/ElementStyleAwarenessController.h"
 #include "gui/Fonts.h"
+#include "gui/GlobalEventManager.h"
 #include "gui/ScalingSizerInfo.h"
 #include "input/HotkeyManager.h"
 #include "utils/Converter.h"
@@ -112,6 +113,24 @@ TEST_F(TextCtrlTest, UndoAndRedoStepThroughTypedCharacters) {
     redoKey();
     EXPECT_EQ(field->GetValue(), "ax");
     EXPECT_EQ(field->getHistory().GetCommands().GetCount(), 2u);
+    undoKey();
+    EXPECT_EQ(field->GetValue(), "a");
+}
+
+TEST_F(TextCtrlTest, CatchesKeysOnlyWhileItsControlHasTheFocus) {
+    KaTextCtrl* field = make();
+    KaTextCtrl* second = make();
+    const int idle = GlobalEventManager::size();
+    focus(field);
+    EXPECT_EQ(GlobalEventManager::size(), idle + 1) << "the focused field catches key-downs";
+    focus(second);
+    EXPECT_EQ(GlobalEventManager::size(), idle + 1) << "the focus passed on, and the catcher";
+    moveFocusAway();
+    EXPECT_EQ(GlobalEventManager::size(), idle) << "no field has the focus, none catches keys";
+
+    // The catcher comes back with the focus, and the undo key works again.
+    focus(field);
+    typeText(field, "ab");
     undoKey();
     EXPECT_EQ(field->GetValue(), "a");
 }

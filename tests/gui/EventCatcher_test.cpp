@@ -94,6 +94,38 @@ TEST_F(GlobalEventManagerTest, DispatchOrderConsumptionAndRestarts) {
     // a deregisters in its destructor.
 }
 
+TEST_F(GlobalEventManagerTest, NestedDispatchesEachCallEveryCatcherOnce) {
+    // A runs a dispatch of the same type inside its call (as a modal loop would), then moves C
+    // to the front, which restarts the walk of its own dispatch. Every dispatch, the nested
+    // ones included, calls each catcher once, also deeper than the catchers' marks reach.
+    for (const int depth : {1, 6}) {
+        SCOPED_TRACE(depth);
+        wxMouseEvent event(wxEVT_MIDDLE_DOWN);
+        Catcher f("F", log), a("A", log), b("B", log), c("C", log);
+        GlobalEventManager::registerCatcher(&f, wxEVT_MIDDLE_DOWN);
+        GlobalEventManager::registerCatcher(&a, wxEVT_MIDDLE_DOWN);
+        GlobalEventManager::registerCatcher(&b, wxEVT_MIDDLE_DOWN);
+        int level = 0;
+        a.action = [&] {
+            if (level < depth) {
+                ++level;
+                EXPECT_TRUE(GlobalEventManager::handleEvent(event));
+            }
+            GlobalEventManager::deregisterCatcher(&c, wxEVT_MIDDLE_DOWN);
+            GlobalEventManager::registerCatcher(&c, wxEVT_MIDDLE_DOWN, true);
+        };
+        log.clear();
+        EXPECT_TRUE(GlobalEventManager::handleEvent(event));
+        std::vector<std::string> expected;
+        for (int i = 0; i <= depth; ++i)
+            expected.insert(expected.end(), {"F", "A"});
+        for (int i = 0; i <= depth; ++i)
+            expected.insert(expected.end(), {"C", "B"});
+        EXPECT_EQ(log, expected);
+        a.action = nullptr;
+    }
+}
+
 TEST_F(GlobalEventManagerTest, RestrictingWindowTable) {
     auto* frame = new wxFrame(nullptr, wxID_ANY, "lock");
     auto* dialogLike = new wxPanel(frame);
