@@ -1,16 +1,22 @@
 #pragma once
 
 // What a drawing-support window (a painted canvas, an owner-drawn control) paints, read back as
-// pixels: the window is drawn into a memory device context.
+// pixels: the window is drawn into a memory device context. Beside it, what the display really
+// shows of a window (`screenImage`, `waitForScreen`): that is where a missing refresh or a
+// paint handler bound to the wrong window shows, which a memory context never sees.
 
+#include "common/gui_test_app.h"
 #include "gui/DrawingSupport.h"
 
 #include <wx/brush.h>
 #include <wx/colour.h>
 #include <wx/dcmemory.h>
 #include <wx/image.h>
+#include <wx/window.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 
 namespace katest {
 
@@ -67,6 +73,23 @@ inline int countNear(const wxImage& image, const wxRect& rect, const wxColour& c
             count += d <= tolerance ? 1 : 0;
         }
     return count;
+}
+
+/// What the display shows of the screen area now, read from the display server (black where
+/// there is no display).
+wxImage screenImage(const wxRect& area);
+
+/// What the display shows of the window's client area now.
+inline wxImage screenImage(const wxWindow* window) {
+    return screenImage(wxRect(window->ClientToScreen(wxPoint(0, 0)), window->GetClientSize()));
+}
+
+/// Waits until what the display shows of the window fulfils the condition, handling events
+/// (so that pending paints run) but never refreshing the window itself: a change the window
+/// does not repaint on its own never shows. False when it did not show within the time.
+inline bool waitForScreen(const wxWindow* window,
+                          const std::function<bool(const wxImage&)>& condition) {
+    return waitFor([&] { return condition(screenImage(window)); });
 }
 
 } // namespace katest

@@ -132,6 +132,22 @@ TEST_F(ButtonTest, DisabledButtonGivesNothingAndDropsItsHoverLook) {
     EXPECT_EQ(log.commands, 0);
 }
 
+TEST_F(ButtonTest, TheScreenShowsEachStateWithoutARefreshFromOutside) {
+    KaButton* button = makeButton();
+    show();
+    const auto shows = [button](const wxColour& colour) {
+        return katest::waitForScreen(
+            button, [&](const wxImage& image) { return pixelOf(image, 4, 4) == colour; });
+    };
+    EXPECT_TRUE(shows(NORMAL_BG));
+    button->Enable(false);
+    EXPECT_TRUE(shows(DISABLED_BG));
+    button->Enable(true);
+    EXPECT_TRUE(shows(NORMAL_BG));
+    pointAt(centreOf(button));
+    EXPECT_TRUE(shows(HOVER_BG));
+}
+
 TEST_F(ButtonTest, KeysPressAFocusedButtonOnlyWithoutModifiersAndGoOnToTheParent) {
     KaButton* button = makeButton();
     PressLog log;

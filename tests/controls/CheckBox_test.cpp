@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 /// A check box on the panel with counters of what reaches the panel.
@@ -97,6 +99,29 @@ TEST_F(CheckBoxTest, BackgroundAndDarkImagesFollow) {
     EXPECT_EQ(box->getTextLabel()->determineTextColor(), *wxWHITE);
     const wxImage image = katest::drawToImage(box->getBox());
     EXPECT_EQ(katest::pixelOf(image, 0, 0), wxColour(71, 71, 71));
+}
+
+TEST_F(CheckBoxTest, TheScreenShowsTheTickWithoutARefreshFromOutside) {
+    KaCheckBox* box = make("Agree");
+    show();
+    wxImage unticked;
+    ASSERT_TRUE(katest::waitForScreen(box->getBox(), [&](const wxImage& image) {
+        unticked = image;
+        const wxRect all(image.GetSize());
+        return katest::countNear(image, all, wxColour(250, 250, 250), 10) < all.width * all.height;
+    })) << "the empty box is drawn";
+    const auto differs = [&](const wxImage& image) {
+        return image.GetSize() == unticked.GetSize() &&
+               !std::equal(image.GetData(),
+                           image.GetData() + image.GetWidth() * image.GetHeight() * 3,
+                           unticked.GetData());
+    };
+    box->setChecked(true);
+    EXPECT_TRUE(katest::waitForScreen(box->getBox(), differs)) << "the tick shows";
+    box->setChecked(false);
+    EXPECT_TRUE(katest::waitForScreen(box->getBox(), [&](const wxImage& image) {
+        return !differs(image);
+    })) << "the tick goes again";
 }
 
 TEST_F(CheckBoxTest, SpaceOnTheFocusedBoxFlipsItOnce) {

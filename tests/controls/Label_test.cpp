@@ -117,6 +117,24 @@ TEST_F(ExtendedLabelTest, EmphasisColourByPixelAndTagsAsText) {
     EXPECT_EQ(label->measure(5000).x, textWidth("x")) << "an empty pair shows nothing";
 }
 
+TEST_F(ExtendedLabelTest, TheScreenShowsANewTextWithoutARefreshFromOutside) {
+    auto* label = new KaExtendedLabel(panel, "MMM MMM");
+    label->getStyles()->setBackgroundColor(*wxWHITE);
+    label->setTextColor(*wxBLACK);
+    label->SetSize(wxRect(wxPoint(20, 20), label->GetBestSize()));
+    show();
+    const auto inked = [](const wxImage& image) {
+        return countNear(image, wxRect(image.GetSize()), *wxBLACK);
+    };
+    EXPECT_TRUE(katest::waitForScreen(label, [&](const wxImage& image) {
+        return pixelOf(image, 0, 0) == *wxWHITE && inked(image) > 5;
+    }));
+    label->setLabel("");
+    EXPECT_TRUE(katest::waitForScreen(label, [&](const wxImage& image) {
+        return pixelOf(image, 0, 0) == *wxWHITE && inked(image) == 0;
+    })) << "the old text is gone from the display";
+}
+
 TEST_F(ExtendedLabelTest, MultiLineLabelFollowsItsWidthInASizer) {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     auto* label = new KaExtendedLabel(panel, "one two three four five six seven eight nine ten");

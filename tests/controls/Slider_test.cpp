@@ -77,6 +77,24 @@ TEST_F(SliderTest, SetValueClampsAndSignalsOnlyChanges) {
     EXPECT_EQ(slider->getNearestSnapPosition(13), -1);
 }
 
+TEST_F(SliderTest, TheScreenShowsANewValueWithoutARefreshFromOutside) {
+    make();
+    slider->setRange(0, 100);
+    show();
+    const auto foreground = [](const wxImage& image, const wxRect& rect) {
+        return katest::countNear(image, rect, SLIDER_FG_CLR, 10);
+    };
+    slider->setValue(50, false);
+    EXPECT_TRUE(katest::waitForScreen(slider, [&](const wxImage& image) {
+        return foreground(image, wxRect(9, 9, 40, 3)) > 60 &&
+               foreground(image, wxRect(70, 9, 30, 3)) == 0;
+    }));
+    slider->setValue(100, false);
+    EXPECT_TRUE(katest::waitForScreen(slider, [&](const wxImage& image) {
+        return foreground(image, wxRect(70, 9, 30, 3)) > 30;
+    }));
+}
+
 TEST_F(SliderTest, SnapsOnAPaintedTrack) {
     make();
     slider->setRange(0, 200);

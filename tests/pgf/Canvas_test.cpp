@@ -587,6 +587,28 @@ TEST_F(CanvasTest, DropIndicatorAreaIsPaintedOnlyWhenFullySpecified) {
     delete indicator;
 }
 
+TEST_F(CanvasTest, TheScreenShowsTheSceneAndItsDropIndicator) {
+    fillRows(2);
+    show();
+    const auto shows = [this](wxPoint at, wxColour colour) {
+        return katest::waitForScreen(
+            canvas, [&](const wxImage& image) { return katest::pixelOf(image, at) == colour; });
+    };
+    EXPECT_TRUE(shows(wxPoint(20, 20), ROW_A));
+    EXPECT_TRUE(shows(wxPoint(20, 62), ROW_B));
+
+    auto* indicator = new Row(wxSize(20, 4), wxColour(247, 107, 50));
+    indicator->layout(1.0, ElementStyle::normal, nullptr, LayoutMode::Force);
+    // The area only stores; its users refresh the canvas, as the drop indicators do.
+    canvas->setDropIndicatorArea(PaintedScope(indicator, wxRect(10, 60, 20, 4), FULL_SCOPE_ID));
+    canvas->Refresh();
+    EXPECT_TRUE(shows(wxPoint(20, 62), wxColour(247, 107, 50)));
+    canvas->unsetDropIndicatorArea();
+    canvas->Refresh();
+    EXPECT_TRUE(shows(wxPoint(20, 62), ROW_B));
+    delete indicator;
+}
+
 TEST_F(CanvasTest, ScrollAnchorPrefersTheFirstRectangleAndElementScopes) {
     // A view of 300 x 200 at (0, 400): the first pass covers (-300, 200) to (600, 800).
     frame->SetClientSize(300, 200);
