@@ -125,7 +125,9 @@ if [[ "${KA_SANITIZERS:-1}" == "1" ]]; then
     done
     # The painted framework's headless tests (ownership of Styles, user data and disposed
     # elements, the drag-and-drop state machine, drag images and finders) under AddressSanitizer:
-    # the GUI library is needed, no display. With them, on the virtual display, the drop-down
+    # the GUI library is needed, no display. With them, on the virtual display, the tests of the
+    # GUI foundation, the controls, the dialogs and the application (their own and their rules'
+    # tests: every window, catcher and connection they make must be gone again), the drop-down
     # lists' tests (options that a list, its selection or its pending choice still names while
     # their owner replaces them) and drag and drop in real windows (drag image window,
     # indicators and their button copies). It builds the core and GUI libraries once more:
@@ -149,15 +151,17 @@ if [[ "${KA_SANITIZERS:-1}" == "1" ]]; then
         cmake -S "$root" -B "$root/build-address-pgf" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
             -DKA_WERROR=ON -DKA_SANITIZE=address -DKA_BUILD_BENCH=OFF
         cmake --build "$root/build-address-pgf" -j "$jobs" \
-            --target pgf_tests entityrows_tests dropdowns_tests dropdowns_rules_tests dnd_tests \
-            dialogs_tests app_tests views_tests editor_tests mediagui_tests
+            --target gui_tests pgf_tests entityrows_tests controls_tests controls_rules_tests \
+            dropdowns_tests dropdowns_rules_tests dnd_tests dialogs_tests dialogs_rules_tests \
+            app_tests views_tests editor_tests mediagui_tests
         NO_AT_BRIDGE=1 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
             UBSAN_OPTIONS="print_stacktrace=1" LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp" \
             run_ctest "$root/build-address-pgf" \
-            -L '^(pgf|entityrows|dropdowns(_rules)?|dnd|views|editor)$' -E 'RealDragTest'
+            -L '^(gui|pgf|entityrows|controls(_rules)?|dropdowns(_rules)?|dnd|dialogs(_rules)?|app|views|editor)$' \
+            -E 'RealDragTest|^app\.program$'
         NO_AT_BRIDGE=1 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
             UBSAN_OPTIONS="print_stacktrace=1" LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp" \
-            run_ctest "$root/build-address-pgf" -R '^(SessionEndTest\.|DialogTest\.(AForcedClose|AForgotten)|PlayerSyncTest\.|MediaPlayerTest\.(Destroyed|AVideoWindowOutliving)|MediaBarTest\.Destroyed)'
+            run_ctest "$root/build-address-pgf" -R '^(PlayerSyncTest\.|MediaPlayerTest\.(Destroyed|AVideoWindowOutliving)|MediaBarTest\.Destroyed)'
         discard_build "$root/build-address-pgf"
         end_stage
     fi
