@@ -87,7 +87,7 @@ void TextViewArea::createComponents() {
     singleFilter = std::make_unique<SingleFilter>();
 
     wxPanel* transcriptionPage = pages[pageIndex(TextViewAreaPages::TRANSCRIPTION_TEXT)];
-    editor = new Editor(transcriptionPage, EDITOR_ID, static_cast<Theme>(21));
+    editor = new Editor(transcriptionPage, EDITOR_ID, Theme::TRANSCRIPT_EDITOR);
     editor->getScrollBar()->setVerticalPaddingTop(EDITOR_SCROLL_BAR_TOP_INSET);
 
     const BaseSize<int> editorRightBorder =
