@@ -117,7 +117,7 @@ void MainFrame::createComponents() {
     showCodeManagerButton = KaButton::createImageButton(
         mainPanel, wxID_ANY, ImageResources::ARROW_LEFT_WHITE, HIDER_ARROW_SIZE_BASE);
     for (KaButton* button : {showTextManagerButton, showCodeManagerButton}) {
-        button->applyTheme(static_cast<Theme>(2));
+        button->applyTheme(Theme::MIDDLE_HIDER);
         button->setImageOffset(HEADLINE_HIDER_OFFSET_BASE);
         button->Hide();
     }
@@ -147,7 +147,7 @@ void MainFrame::createLeftPanel() {
     leftPanel = createPlainPanel(mainPanel, LEFT_PANEL_ID, MANAGER_BG_CLR);
     hideTextManagerButton = KaButton::createImageButton(
         leftPanel, wxID_ANY, ImageResources::ARROW_LEFT_WHITE, HIDER_ARROW_SIZE_BASE);
-    hideTextManagerButton->applyTheme(static_cast<Theme>(3));
+    hideTextManagerButton->applyTheme(Theme::LEFT_HIDER);
     toolBar = new ToolBar(leftPanel, ToolBar::WINDOW_ID, true);
     textManager = TextManager::create(leftPanel, TEXT_MANAGER_ID);
     groupManager = createMissingComponent(leftPanel, GROUP_MANAGER_ID, "group manager");
@@ -272,7 +272,7 @@ void MainFrame::createRightPanel() {
     codeManager = CodeManager::create(rightPanel);
     hideCodeManagerButton = KaButton::createImageButton(
         rightPanel, wxID_ANY, ImageResources::ARROW_RIGHT_WHITE, HIDER_ARROW_SIZE_BASE);
-    hideCodeManagerButton->applyTheme(static_cast<Theme>(3));
+    hideCodeManagerButton->applyTheme(Theme::LEFT_HIDER);
 
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(switchPanel, 0, wxEXPAND);
@@ -322,7 +322,7 @@ wxPanel* MainFrame::createGlobalSwitchPanel() {
 
 wxPanel* MainFrame::createSplitterRepresentation(wxWindow* parent, long flags) {
     wxPanel* panel = createPlainPanel(parent, wxID_ANY, WINDOW_BG_CLR);
-    KaButton* line = KaButton::createColorButton(panel, wxID_ANY, static_cast<Theme>(19));
+    KaButton* line = KaButton::createColorButton(panel, wxID_ANY, Theme::SPLITTER_LINE);
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
     addScalableSpacer(sizer, (flags & wxRIGHT) ? MANAGER_PADDING_LEFT_BASE
                                                : MANAGER_PADDING_LEFT_BASE - HIDER_WIDTH_BASE);

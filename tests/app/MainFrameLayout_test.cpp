@@ -124,7 +124,7 @@ TEST_F(MainFrameLayoutTest, AfterConstructionTheTreeStandsAsLaidOut) {
     EXPECT_EQ(frame->getCodeManagerStrip()->GetMinSize().x, MainFrame::CODE_MANAGER_STRIP_WIDTH);
     EXPECT_EQ(frame->GetTitle(), uiText("NEW_PROJECT") + " - ka " + VERSION);
 
-    EXPECT_EQ(frame->GetId(), MainFrame::MAIN_FRAME_ID);
+    EXPECT_EQ(frame->GetId(), MAIN_FRAME_ID);
     EXPECT_EQ(frame->getMainPanel()->GetId(), MainFrame::MAIN_PANEL_ID);
     EXPECT_EQ(frame->getLeftPanel()->GetId(), MainFrame::LEFT_PANEL_ID);
     EXPECT_EQ(frame->getRightPanel()->GetId(), MainFrame::RIGHT_PANEL_ID);

@@ -24,8 +24,7 @@ class VideoDlgTest : public MediaProjectFixture {
 protected:
     void SetUp() override {
         MediaProjectFixture::SetUp();
-        frame = new wxFrame(nullptr, MessageDlg::MAIN_FRAME_ID, "main", wxPoint(100, 80),
-                            wxSize(800, 600));
+        frame = new wxFrame(nullptr, MAIN_FRAME_ID, "main", wxPoint(100, 80), wxSize(800, 600));
         ASSERT_TRUE(showAndWait(frame));
     }
     void TearDown() override {
