@@ -90,7 +90,9 @@ protected:
         ASSERT_TRUE(waitFrontFrame());
     }
 
-    bool waitFrontFrame(int timeoutMs = 5000) {
+    // Generous: a first frame on a loaded machine (two cores, parallel tests) can take seconds;
+    // the wait ends as soon as it is there.
+    bool waitFrontFrame(int timeoutMs = 20000) {
         return pumpUntil(
             [&] {
                 surface.getFrameBuffers()->swapBuffers();
@@ -237,7 +239,8 @@ TEST_F(VideoPlayerTest, RenderSizeFollowsTheWindowAndTheVideosRatio) {
         }
         EXPECT_EQ(player->getRenderSize(), c.expected);
         if (c.frame) {
-            ASSERT_TRUE(pumpUntil([&] { return waitFrontFrame() && frontSize() == c.expected; }));
+            ASSERT_TRUE(
+                pumpUntil([&] { return waitFrontFrame() && frontSize() == c.expected; }, 20000));
             // The last row and column: the whole frame was rendered at that size.
             const Rgb corner =
                 frontPixel(*surface.getFrameBuffers(), c.expected.width - 1, c.expected.height - 1);
@@ -266,7 +269,11 @@ TEST_F(VideoPlayerTest, FrameMemoryIsReusedWhileTheSizeStays) {
     ASSERT_TRUE(showFrames(15));
     EXPECT_EQ(VideoFrame::allocationsInProcess(), before);
     player->setRenderSize(RenderSize{640, 480});
-    EXPECT_TRUE(pumpUntil([&] { return waitFrontFrame() && frontSize() == RenderSize{640, 480}; }));
+    EXPECT_TRUE(pumpUntil(
+        [&] {
+            return waitFrontFrame() && frontSize() == RenderSize{640, 480};
+        },
+        20000));
     EXPECT_GT(VideoFrame::allocationsInProcess(), before);
 }
 
