@@ -4,6 +4,7 @@
 #include "app/MainMenu.h"
 #include "app/ProjectWriteJob.h"
 #include "commands/CommandRegistry.h"
+#include "controllers/CodeManagerEditorController.h"
 #include "controls/KaButton.h"
 #include "controls/KaInvisibleSplitter.h"
 #include "controls/KaTextCtrl.h"

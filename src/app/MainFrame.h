@@ -25,6 +25,7 @@
 #include <vector>
 
 class CodeManager;
+class CodeManagerEditorController;
 class FileDropPanel;
 class FileDropPanelMainFrameController;
 class FootSwitch;
@@ -494,6 +495,7 @@ private:
     std::unique_ptr<KaButtonVisibilityController> showCodeManagerController;
     std::unique_ptr<ViewSelectorViewAreaController> viewSelectorViewAreaController;
     std::unique_ptr<ToolBarSyncController> toolBarSyncController;
+    std::unique_ptr<CodeManagerEditorController> codeManagerEditorController;
     std::unique_ptr<ModeSwitchBinding> modeSwitchBinding;
     std::unique_ptr<FootSwitch> footswitch;
     std::unique_ptr<KaInvisibleSplitter> rightSplitter;

@@ -6,6 +6,7 @@
 #include "app/MainMenu.h"
 #include "commands/CommandRegistry.h"
 #include "commands/DocumentCommand.h"
+#include "controllers/CodeManagerEditorController.h"
 #include "controls/KaButton.h"
 #include "controls/KaGroupedButton.h"
 #include "controls/KaInvisibleSplitter.h"
@@ -78,6 +79,7 @@ void MainFrame::initControllers() {
     showCodeManagerController->setKeyId(KEYID_SHOW_HIDE_CODEMANAGER);
     viewSelectorViewAreaController = std::make_unique<ViewSelectorViewAreaController>();
     toolBarSyncController = std::make_unique<ToolBarSyncController>();
+    codeManagerEditorController = std::make_unique<CodeManagerEditorController>();
 }
 
 wxPanel* MainFrame::createPlainPanel(wxWindow* parent, int id, const wxColour& background) {
@@ -270,6 +272,7 @@ void MainFrame::createRightPanel() {
     rightSplitter->setBottomDefaultSize(MNEMONICMANAGER_DEFAULT_HEIGHTBASE);
 
     codeManager = CodeManager::create(rightPanel);
+    codeManagerEditorController->setCodeManager(codeManager);
     hideCodeManagerButton = KaButton::createImageButton(
         rightPanel, wxID_ANY, ImageResources::ARROW_RIGHT_WHITE, HIDER_ARROW_SIZE_BASE);
     hideCodeManagerButton->applyTheme(Theme::LEFT_HIDER);
