@@ -129,9 +129,10 @@ SlotResult CodeManagerEditorController::onClickCode(CodeManagerActionSlotData) {
     if (held.empty())
         return SlotResult::NEXT_SLOT;
     const std::vector<std::shared_ptr<Passage>> selections(held.begin(), held.end());
-    SelectionCoding::codeSelections(selections, *code);
+    // A refused click (a range locked for coding, nothing to code) keeps the selections.
+    const bool coded = SelectionCoding::codeSelections(selections, *code) > 0;
     editor->SetFocus();
-    if (!wxGetKeyState(WXK_CONTROL) && !wxGetKeyState(WXK_SHIFT))
+    if (coded && !wxGetKeyState(WXK_CONTROL) && !wxGetKeyState(WXK_SHIFT))
         editor->getModel().clearSelections();
     return SlotResult::BREAK_HANDLING;
 }

@@ -10,6 +10,8 @@
 #include "data/Code.h"
 #include "data/CodeRegistry.h"
 #include "data/Coding.h"
+#include "data/DataLock.h"
+#include "data/DataLockRegistry.h"
 #include "data/PassageRegistry.h"
 #include "data/Selection.h"
 #include "editor/Editor.h"
@@ -145,6 +147,34 @@ TEST_F(CodeManagerEditorControllerTest, AClickOnACodeRowCodesBothWordsInOneUndoS
     EXPECT_TRUE(katest::waitFor([&] {
         return pixels(katest::drawToImage(editor)) == pixels(plain);
     })) << "and the underline goes";
+}
+
+TEST_F(CodeManagerEditorControllerTest, CtrlOrShiftKeepTheSelectionsAndALockedRangeRefuses) {
+    for (const int key : {WXK_CONTROL, WXK_SHIFT}) {
+        SCOPED_TRACE(key);
+        selectTwoWords();
+        wxUIActionSimulator sim;
+        sim.KeyDown(key);
+        ASSERT_TRUE(katest::waitFor([&] { return wxGetKeyState(static_cast<wxKeyCode>(key)); }));
+        // The held key is read from the display, as the controller reads it.
+        EXPECT_FALSE(manager->notifyCodeClick(code)) << "the click is handled";
+        sim.KeyUp(key);
+        ASSERT_TRUE(katest::waitFor([&] { return !wxGetKeyState(static_cast<wxKeyCode>(key)); }));
+        ASSERT_TRUE(katest::waitFor([&] { return codedRanges().size() == 2; }));
+        EXPECT_EQ(editor->getModel().getSelections().size(), 2u);
+        EXPECT_TRUE(manager->isInMode(CodeManagerMode::CODE_ON_CLICK));
+        undo();
+        ASSERT_TRUE(codedRanges().empty());
+    }
+
+    const CodingRangeLock lock(text->getId(), Range(7, 2));
+    DataLockRegistry::getInstance().addLocks({&lock});
+    selectTwoWords();
+    ASSERT_TRUE(manager->isInMode(CodeManagerMode::CODE_ON_CLICK));
+    EXPECT_FALSE(manager->notifyCodeClick(code)) << "the click is handled";
+    EXPECT_TRUE(codedRanges().empty()) << "a locked range refuses the whole click";
+    EXPECT_EQ(editor->getModel().getSelections().size(), 2u);
+    DataLockRegistry::getInstance().releaseLocksInConflict(lock);
 }
 
 TEST_F(CodeManagerEditorControllerTest, NoCodingWithoutActiveCodingEditorOrForTheMemoCode) {
