@@ -3,6 +3,7 @@
 
 #include "app/MainFrame.h"
 
+#include "analysis/FilterManagerControllers.h"
 #include "app/MainMenu.h"
 #include "commands/CommandRegistry.h"
 #include "commands/DocumentCommand.h"
@@ -371,6 +372,8 @@ void MainFrame::connectComponents() {
     // view already shown.
     viewSelectorViewAreaController->setViewPanelArea(viewPanelArea);
     viewSelectorViewAreaController->setViewSelector(viewSelector);
+    // The text manager's selection reaches the active views' filters (the text view's first).
+    TextFilterManagerController::getInstance().setTextManager(textManager);
     toolBarSyncController->setVerticalToolBar(verticalToolBar);
     toolBarSyncController->setToolBar(toolBar);
     StatusController::getInstance().addStatusCtrl(statusCtrl);
@@ -404,6 +407,7 @@ void MainFrame::connectComponents() {
 }
 
 void MainFrame::releaseComposition() {
+    TextFilterManagerController::getInstance().setTextManager(nullptr);
     ElementStyleAwarenessController::getInstance().setPreferenceLayout({});
     ElementStyleAwarenessController::getInstance().connectPreferences(nullptr);
     modeSwitchBinding.reset();

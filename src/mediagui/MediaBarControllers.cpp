@@ -2,6 +2,9 @@
 
 #include "data/Document.h"
 #include "data/Text.h"
+#include "utils/Converter.h"
+
+#include <wx/log.h>
 
 #include <cstdlib>
 
@@ -215,6 +218,14 @@ SlotResult SingleFilterPlayerController::onFilterChange(FilterActionSlotData dat
     if (!text)
         return SlotResult::NEXT_SLOT;
     if (!text->allowsPlayback()) {
+        target->clear();
+        return SlotResult::NEXT_SLOT;
+    }
+    // A recording that is not there is not loaded: opening its text (also the first text of a
+    // project being opened) shows the text without a modal error box in the way.
+    if (text->hasMedia() && !text->getMedia().isOk()) {
+        wxLogMessage("The recording of the text is not there: %s",
+                     Converter::kastr2wxstr(text->getMediaFile()));
         target->clear();
         return SlotResult::NEXT_SLOT;
     }

@@ -87,7 +87,10 @@ void SingleFilterEditorController::updateEditorFromFilter() {
                                                   Converter::kastr2wxstr(text->getName()).wc_str());
         target->renderAll(true, Converter::wxstr2kastr(message));
         resetCaretAndScrollPos(text);
-        target->SetFocus();
+        // A window not yet on the screen (a project opened while the program starts) cannot
+        // take the focus; its view's activation gives it later.
+        if (target->IsShownOnScreen())
+            target->SetFocus();
         texts = 1;
     }
     if (!logging)

@@ -4,18 +4,23 @@
 
 #include "app/MainFrame.h"
 
+#include "analysis/SingleFilter.h"
 #include "commands/CodeCommand.h"
 #include "commands/Command.h"
 #include "commands/CommandRegistry.h"
 #include "commands/ContextCommand.h"
 #include "commands/DocumentCommand.h"
 #include "controls/KaButton.h"
+#include "controls/KaExtendedLabel.h"
 #include "controls/KaInvisibleSplitter.h"
 #include "data/AIDialogRegistry.h"
 #include "data/DocumentRegistry.h"
 #include "data/Project.h"
 #include "data/ProjectRegistry.h"
 #include "data/Text.h"
+#include "editor/Editor.h"
+#include "editorcore/Block.h"
+#include "editorcore/EditorModel.h"
 #include "gui/GlobalEventManager.h"
 #include "gui/KaBook.h"
 #include "gui/PPISupport.h"
@@ -27,22 +32,32 @@
 #include "mainframe/VerticalToolBar.h"
 #include "managers/CodeManager.h"
 #include "managers/TextManager.h"
+#include "mediagui/MediaBar.h"
+#include "mediagui/WaveformSlider.h"
 #include "prefs/FeatureController.h"
 #include "prefs/GlobalSwitch.h"
 #include "prefs/PreferenceManager.h"
 #include "uitexts/UiTexts.h"
+#include "utils/Converter.h"
 #include "utils/PrefIds.h"
 #include "utils/Version.h"
+#include "views/TextViewArea.h"
+#include "views/ViewIds.h"
 #include "views/ViewPanelArea.h"
 #include "views/ViewSelector.h"
 
+#include "TestMedia.h"
 #include "common/gui_test_app.h"
 #include "common/pointer_input.h"
 #include "common/screenshot.h"
+#include "common/test_env.h"
+#include "common/test_paths.h"
 
 #include <gtest/gtest.h>
 #include <wx/uiaction.h>
 
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -471,6 +486,41 @@ TEST_F(MainFrameLayoutTest, ScreenshotsOfTheComposedWindow) {
     katest::processEvents();
     EXPECT_FALSE(textSideOpen());
     saveScreenshot(frame, "mainframe-1024x768");
+}
+
+// The path of a project named on the command line: its first text opens in the text view, and
+// in the transcription mode the bar below it has the text's media loaded with its waveform.
+TEST_F(MainFrameLayoutTest, AnOpenedProjectShowsItsFirstTextInTheTextView) {
+    katest::TestMedia media(katest::processHome() / "media");
+    std::string xml = katest::readFile(katest::checkoutPath("tests/data/xml/v3-rich.kaproject"));
+    const std::string uri = "/media/interview.mp3";
+    xml.replace(xml.find(uri), uri.size(), media.sineMp3().string());
+    const std::filesystem::path file = katest::processHome() / "opened.kaproject";
+    katest::writeFile(file, xml);
+
+    ASSERT_TRUE(frame->loadProject(Converter::stdPath2wxstr(file)));
+    auto* view = dynamic_cast<TextViewArea*>(frame->getViewPanelArea()->getView(TEXT_VIEW_ID));
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->isActive());
+    // The first text is chosen once the event loop runs again.
+    ASSERT_TRUE(
+        katest::waitFor([view] { return !view->getSingleFilter()->getData().textsEmpty(); }));
+    const std::vector<std::weak_ptr<Text>> shown = view->getSingleFilter()->getData().getTexts();
+    ASSERT_EQ(shown.size(), 1u);
+    const std::shared_ptr<Text> text = shown.front().lock();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->getName(), u"Interview");
+    EXPECT_EQ(view->getBook()->getCurrentPage(), TextViewAreaPages::TRANSCRIPTION_TEXT);
+    ASSERT_NE(view->getEditor()->getModel().getStartBlock(), nullptr);
+    EXPECT_EQ(view->getEditor()->getModel().getStartBlock()->getDocument(), text);
+    EXPECT_EQ(frame->getTextManager()->getSelections().size(), 1u);
+    MediaBar* bar = view->getMediaBar();
+    ASSERT_TRUE(katest::waitFor([bar] { return bar->getData().mediaLoaded; }));
+    EXPECT_TRUE(bar->IsShownOnScreen());
+    EXPECT_TRUE(bar->getLengthLabel()->getLabelText().Contains("00:00:0"))
+        << bar->getLengthLabel()->getLabelText();
+    ASSERT_TRUE(katest::waitFor([bar] { return !bar->getWaveform()->getData().empty(); }));
+    saveScreenshot(frame, "mainframe-opened-project");
 }
 
 } // namespace

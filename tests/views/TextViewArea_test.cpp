@@ -173,6 +173,7 @@ TEST_F(TextViewAreaTest, BadTextsShowTheirPageWithoutACrash) {
     DocumentRegistry::insert(onlyTimestamp, -1, project, false);
     const int asserts = katest::assertCount();
     katest::MessageBoxAnswerer answerer;
+    katest::WxLogCapture logs;
     for (const auto& shown : {big, empty, onlyTimestamp, missing}) {
         SCOPED_TRACE(Converter::kastr2str(shown->getName()));
         show(shown);
@@ -181,9 +182,11 @@ TEST_F(TextViewAreaTest, BadTextsShowTheirPageWithoutACrash) {
         EXPECT_EQ(shownDocuments(), std::vector<const Document*>{shown.get()});
         katest::processEvents();
     }
-    // The missing media file: the page shows, the player reports it.
-    ASSERT_TRUE(katest::waitFor([&] { return !answerer.texts.empty(); }));
-    EXPECT_EQ(answerer.texts, std::vector<wxString>{uiText("MEDIA_NOT_FOUND")});
+    // The missing media file: the page shows, no box stands in the way, the log names it.
+    katest::processEvents();
+    EXPECT_TRUE(answerer.texts.empty());
+    EXPECT_EQ(logs.count("The recording of the text is not there"), 1);
+    EXPECT_FALSE(view->getMediaPlayer()->getLoadedMedia().has_value());
     EXPECT_FALSE(view->getMediaBar()->getData().mediaLoaded);
     EXPECT_EQ(katest::assertCount(), asserts);
 }

@@ -115,7 +115,11 @@ TEST_F(TextViewInfoPanelTest, CardsWrapIntoCentredRows) {
     for (int width : {1400, 560}) {
         SCOPED_TRACE(width);
         frame->SetClientSize(width, 760);
-        frame->Layout();
+        // The display applies the size later; the page follows the frame's layout.
+        ASSERT_TRUE(katest::waitFor([&] {
+            frame->Layout();
+            return infoPage->GetClientSize().x <= width && infoPage->GetClientSize().x > width - 40;
+        }));
         katest::processEvents();
         std::set<int> tops;
         for (TextViewInfoPanel* card : row)
