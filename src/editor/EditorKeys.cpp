@@ -149,7 +149,7 @@ void Editor::onChar(wxKeyEvent& event) {
         }
         if (modifiers == wxMOD_NONE) {
             if (!(code == WXK_RETURN && model->isSuppressEnter()))
-                model->insertLineBreak();
+                model->insertLineBreak({TRANSCRIPTION});
             notifyEditorAction(EditorAction::ENTER_PRESSED);
             model->notifyTyping();
             return;
@@ -223,6 +223,11 @@ bool Editor::handleHotkey(wxKeyEvent& event) {
     if (isHotkey(event, KEYID_GLOBAL_ZOOM_IN) || isHotkey(event, KEYID_GLOBAL_ZOOM_OUT)) {
         changeGlobalZoom(isHotkey(event, KEYID_GLOBAL_ZOOM_IN) ? GLOBAL_ZOOM_STEP
                                                                : -GLOBAL_ZOOM_STEP);
+        return true;
+    }
+    if (isHotkey(event, KEYID_TIMESTAMP)) {
+        model->insertCurrentTimestamp();
+        model->notifyTyping();
         return true;
     }
     if (isHotkey(event, KEYID_SHOW_HIDE_CODINGS)) {

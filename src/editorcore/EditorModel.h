@@ -8,10 +8,12 @@
 #include "editorcore/EditorInputPolicy.h"
 #include "editorcore/EditorRecords.h"
 #include "editorcore/Geometry.h"
+#include "prefs/GlobalSwitch.h"
 #include "utils/ObserverRegistration.h"
 #include "utils/kastr.h"
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -22,10 +24,12 @@ class Document;
 class EditorView;
 class MediaProvider;
 class Passage;
+class Person;
 class PassageEvent;
 class Project;
 class QuotePolicy;
 class Selection;
+class Text;
 
 /// The transcript editor's display-free state and algorithms. The `Editor` window owns one and
 /// forwards its operations to it; the model reaches the window only through its `EditorView`.
@@ -152,8 +156,32 @@ public:
     void deleteCharacter(bool forward, bool timestampAtEnd, bool timestampAtStart);
     /// Deletes from the caret to the word's start (backward) or end (forward), one undo step.
     void deleteWord(bool forward);
+
+    // --- line breaks, timestamps and speakers (EditorLineBreaks.cpp) -------------------------
     /// Commits the buffer and breaks the paragraph at the caret (the caret behind the break).
-    void insertLineBreak();
+    /// In a text and in one of the modes, the Enter preferences add timestamps at the end of
+    /// the closed paragraph and at the start of the new one and a turn of the next speaker,
+    /// all one undo step; otherwise only the paragraph sign goes in.
+    void insertLineBreak(std::initializer_list<GlobalMode> modes = {});
+    /// The same joined to the anchor's undo group (null: a private one); the block is the
+    /// caret block.
+    void insertLineBreak(Command* anchor, Block* block, std::initializer_list<GlobalMode> modes);
+    /// The speaker of the turn a line break starts: the second person after the first, the
+    /// first after any other (a third or later at an even index: the second); empty without
+    /// persons or when the text has fewer.
+    static std::shared_ptr<Person> pickNextPersonForLineBreak(const std::shared_ptr<Text>& text,
+                                                              int position);
+    /// Whether the player has the text's media loaded for this editor.
+    bool isTimestampAvailable(const std::shared_ptr<Text>& text) const;
+    /// Asks for a timestamp at the caret: records the caret text as the media provider and
+    /// raises INSERT_TIMESTAMP, for the player side to answer with `insertTimestamp`.
+    void insertCurrentTimestamp();
+    /// A timestamp of the time at the caret, set off by spaces, the caret behind it; one undo
+    /// step (with an anchor: joined to its group; the anchor is executed).
+    void insertTimestamp(long millis);
+    void insertTimestamp(Command* anchor, long millis);
+    /// The timestamp clicked or inserted last.
+    Timestamp getLastTimestamp() const { return state.lastTimestamp; }
 
     // --- caret (CaretMoves.cpp) ----------------------------------------------------------------
     using RelativeCaretPos = ::RelativeCaretPos;

@@ -1,5 +1,5 @@
 // The editor model's typing: the write buffer and its commit, toggle styles, the input policy
-// with its published limit state, deleting characters and words, and the paragraph break.
+// with its published limit state, deleting characters and words.
 #include "editorcore/EditorModel.h"
 
 #include "commands/AssignPersonCommand.h"
@@ -306,25 +306,4 @@ void EditorModel::deleteWord(bool forward) {
     CommandChain chain(head);
     PersonCommand::chainDeleteUnnecessaryPersonMarkers(chain, document);
     chain.execute();
-}
-
-void EditorModel::insertLineBreak() {
-    // Buffered characters go in first: the break must follow them.
-    writeBuffer();
-    Block* block = editableCaretBlock(*this);
-    if (!block)
-        return;
-    const std::shared_ptr<Document> document = block->getDocument();
-    const int caret = block->getCaretPos();
-    if (caret < 0 || caret > document->getContentLength())
-        return;
-    EmptyCommand anchor(document->getProject());
-    Command* caretCommand =
-        Command::execute(EditorCommand::createSetCaretCommand(document, caret, 9, 9));
-    anchor.bundleWith(caretCommand);
-    if (!constrainUserInsertion(document, Range(caret, 0), kastr(1, PAR_CHAR)).allowed)
-        return;
-    auto lineBreak = DocumentCommand::createInsertLineBreakCommand(document, caret);
-    anchor.bundleWith(lineBreak.get());
-    Command::execute(std::move(lineBreak));
 }

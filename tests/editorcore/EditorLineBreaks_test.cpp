@@ -1,0 +1,328 @@
+// The editor model's line breaks without a window: Enter with the timestamp and speaker
+// preferences, the next speaker's choice and timestamps at the caret. Texts are written with
+// '|' for the paragraph sign, '@' for a timestamp and '#' for a speaker marker. Every inserting
+// case checks that one undo gives back the saved project and redo the state after.
+#include "editorcore/EditorModel.h"
+
+#include "EditorTestSupport.h"
+#include "commands/CommandRegistry.h"
+#include "commands/CommandStack.h"
+#include "data/DocumentRegistry.h"
+#include "data/MetaInfoRegistry.h"
+#include "data/PassageRegistry.h"
+#include "data/Person.h"
+#include "data/PersonRegistry.h"
+#include "data/Project.h"
+#include "data/ProjectRegistry.h"
+#include "data/Text.h"
+#include "editorcore/EditorInputPolicy.h"
+#include "export/KaProjectWriter.h"
+#include "prefs/GlobalSwitch.h"
+#include "prefs/PreferenceManager.h"
+#include "utils/Markers.h"
+#include "utils/PrefIds.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+kastr fromNotation(const std::string& notation) {
+    kastr out;
+    for (const char c : notation)
+        out += c == '|' ? PAR_CHAR : c == '@' ? TS_CHAR : c == '#' ? PERSON_CHAR : kachar(c);
+    return out;
+}
+
+std::string toNotation(const kastr& content) {
+    std::string out;
+    for (const kachar c : content)
+        out += c == PAR_CHAR ? '|' : c == TS_CHAR ? '@' : c == PERSON_CHAR ? '#' : char(c);
+    return out;
+}
+
+/// Refuses every paragraph sign.
+class NoParagraphs : public EditorInputPolicy {
+public:
+    EditorInputLimitState evaluate(const Document*) const override { return {}; }
+    EditorInputConstraint constrainInsertion(const Document*, const Range&,
+                                             const kastr& text) const override {
+        EditorInputConstraint result;
+        result.allowed = text.find(PAR_CHAR) == kastr::npos;
+        result.blocked = !result.allowed;
+        result.text = text;
+        return result;
+    }
+};
+
+class EditorLineBreaksTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        prefs = std::make_unique<PreferenceManager>(wxString(std::getenv("HOME")) +
+                                                    "/line-break-prefs.txt");
+        previousPrefs = mainPrefs;
+        mainPrefs = prefs.get();
+        setEnterPrefs(PREFOPT_TIMESTAMP_ON_PARA_END, true);
+        GlobalSwitch* globalSwitch = GlobalSwitch::getInstance();
+        previousMode = globalSwitch->getMode();
+        globalSwitch->enabledMode(TRANSCRIPTION);
+        globalSwitch->enabledMode(ANALYSIS);
+        globalSwitch->setMode(TRANSCRIPTION);
+        project = ProjectRegistry::create();
+        Project::setActiveProject(project);
+        stack = CommandRegistry::findCommandStack(project).value_or(nullptr);
+        model = std::make_unique<EditorModel>(view);
+        model->resetViewRect();
+    }
+    void TearDown() override {
+        model.reset();
+        Project::setActiveProject(nullptr);
+        ProjectRegistry::remove(project);
+        if (previousMode != NO_MODE)
+            GlobalSwitch::getInstance()->setMode(previousMode);
+        mainPrefs = previousPrefs;
+    }
+    void setEnterPrefs(const char* type, bool person) {
+        mainPrefs->ChangePref(PREFID_TIMESTAMP_ON_ENTER, type != nullptr);
+        mainPrefs->ChangePref(PREFID_TIMESTAMP_ON_ENTER_TYPE, type ? type : "");
+        mainPrefs->ChangePref(PREFID_PERSON_ON_ENTER, person);
+        mainPrefs->ChangePref(PREFID_CORRECTION_MODE, false);
+    }
+    /// Shows the text with persons named by `names` ("AB": A and B) and one speaker per marker
+    /// from `speakers`, the caret at the position.
+    std::shared_ptr<Text> show(const std::string& notation, const std::string& names,
+                               const std::string& speakers, int caretPos) {
+        const kastr content = fromNotation(notation);
+        text = DocumentRegistry::createText(u"T", content, Document::computeParaStarts(content),
+                                            project);
+        DocumentRegistry::insert(text, -1, project, false);
+        long millis = 1000;
+        for (int p = 0; p < static_cast<int>(content.size()); ++p)
+            if (content[static_cast<size_t>(p)] == TS_CHAR)
+                text->insertTimestamp(p, millis += 1000);
+        for (const char name : names) {
+            auto person = std::make_shared<Person>(kastr(1, kachar(name)), text, project);
+            PersonRegistry::insert(person, text, -1, false);
+        }
+        const std::vector<int> markers = text->getPersonCharPositions();
+        EXPECT_EQ(markers.size(), speakers.size()) << "one speaker per marker";
+        for (size_t i = 0; i < markers.size() && i < speakers.size(); ++i) {
+            const int end = i + 1 < markers.size() ? markers[i + 1] : text->getContentLength();
+            auto info =
+                MetaInfoRegistry::createAndInsertPersonMetaInfo(person(speakers[i]), project);
+            PassageRegistry::insert(PassageRegistry::createMetaInfoRange(
+                                        text, Range(markers[i], end - markers[i]), info),
+                                    false);
+        }
+        model->setData({DocRange(text, Range(0, 0))});
+        model->renderAll(false, kastr());
+        model->setCaretPosition(caretPos, text.get(), false);
+        return text;
+    }
+    std::shared_ptr<Person> person(char name) const {
+        for (const auto& p : PersonRegistry::getPersons(text.get()))
+            if (p->getName() == kastr(1, kachar(name)))
+                return p;
+        return nullptr;
+    }
+    /// The speaker whose turn takes text typed at the position: its name, or '-'.
+    char speakerAt(int position) const {
+        auto p = PersonRegistry::getActivePersonAtCaret(text.get(), position);
+        return p ? char(p->getName()[0]) : '-';
+    }
+    int caret() const {
+        const DocPos pos = model->getCaretPosition();
+        return pos.getDocument() ? pos.getPos() : -1;
+    }
+    std::string saved() const {
+        static const std::regex modified(R"( modifiedUTC="[^"]*")");
+        return std::regex_replace(KaProjectWriter::printProject(project), modified, "");
+    }
+    /// Runs the action; checks that one undo gives back the project as before and redo the
+    /// project as after.
+    void checkOneUndoStep(const std::function<void()>& action) {
+        const std::string before = saved();
+        action();
+        const std::string after = saved();
+        if (after == before)
+            return;
+        stack->undo();
+        EXPECT_EQ(saved(), before) << "undo";
+        stack->redo();
+        EXPECT_EQ(saved(), after) << "redo";
+    }
+
+    std::unique_ptr<PreferenceManager> prefs;
+    PreferenceManager* previousPrefs = nullptr;
+    GlobalMode previousMode = NO_MODE;
+    std::shared_ptr<Project> project;
+    std::shared_ptr<CommandStack> stack;
+    std::shared_ptr<Text> text;
+    FakeView view;
+    std::unique_ptr<EditorModel> model;
+};
+
+TEST_F(EditorLineBreaksTest, EnterCases) {
+    struct Case {
+        const char* name;
+        std::string content, names, speakers;
+        int caret;
+        const char* type; // null: no timestamps on Enter
+        bool personOnEnter, media;
+        GlobalMode mode;
+        std::string expected;
+        int caretAfter;
+        char speakerAfter; // at the caret after
+    };
+    const char* END = PREFOPT_TIMESTAMP_ON_PARA_END;
+    const char* START = PREFOPT_TIMESTAMP_ON_PARA_START;
+    const char* BOTH = PREFOPT_TIMESTAMP_ON_PARA_START_AND_END;
+    const std::vector<Case> cases = {
+        {"analysis mode: the sign only", "#ab", "AB", "A", 2, BOTH, true, true, ANALYSIS, "#a|b", 3,
+         'A'},
+        {"no media of the text: no timestamp, still the speaker", "#ab", "AB", "A", 3, END, true,
+         false, TRANSCRIPTION, "#ab|#", 5, 'B'},
+        {"A is followed by B", "#ab", "AB", "A", 3, END, true, true, TRANSCRIPTION, "#ab @|#", 7,
+         'B'},
+        {"B is followed by A", "#ab|#cd", "AB", "AB", 7, END, true, true, TRANSCRIPTION,
+         "#ab|#cd @|#", 11, 'A'},
+        {"no persons: no marker", "ab", "", "", 2, END, true, true, TRANSCRIPTION, "ab @|", 5, '-'},
+        {"one active person alone: no marker", "#ab", "A", "A", 3, END, true, true, TRANSCRIPTION,
+         "#ab @|", 6, 'A'},
+        {"a space before the caret is kept", "#ab ", "AB", "A", 4, END, true, true, TRANSCRIPTION,
+         "#ab @|#", 7, 'B'},
+        {"both timestamps", "#ab", "AB", "A", 3, BOTH, true, true, TRANSCRIPTION, "#ab @|#@ ", 9,
+         'B'},
+        {"start timestamp in the middle of a word", "#ab", "AB", "A", 2, START, true, true,
+         TRANSCRIPTION, "#a|#@ b", 6, 'B'},
+        {"neither preference: the sign only", "#ab", "AB", "A", 3, nullptr, false, true,
+         TRANSCRIPTION, "#ab|", 4, 'A'},
+        {"an unknown type adds no timestamp", "#ab", "AB", "A", 3, "para_end", true, true,
+         TRANSCRIPTION, "#ab|#", 5, 'B'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        setEnterPrefs(c.type, c.personOnEnter);
+        GlobalSwitch::getInstance()->setMode(c.mode);
+        show(c.content, c.names, c.speakers, c.caret);
+        if (c.media)
+            model->setLastPlayerMediaProvider(text);
+        model->setMediaTime(61000);
+        checkOneUndoStep([&] { model->insertLineBreak({TRANSCRIPTION}); });
+        EXPECT_EQ(toNotation(text->getContent()), c.expected);
+        EXPECT_EQ(caret(), c.caretAfter);
+        EXPECT_EQ(speakerAt(caret()), c.speakerAfter);
+        if (c.expected.find('@') != std::string::npos) {
+            ASSERT_FALSE(text->getTimestamps().empty());
+            EXPECT_EQ(text->getTimestamps().front().second.getMillis(), 61000);
+            EXPECT_EQ(model->getLastTimestamp().getMillis(), 61000);
+        }
+        EXPECT_EQ(view.count(EditorAction::PLAY_ON_POS), 0);
+        TearDown();
+    }
+    SetUp();
+}
+
+TEST_F(EditorLineBreaksTest, CorrectionModePlaysFromTheNewLineOnAnAutomaticTranscriptOnly) {
+    // Five timestamps over five words make an automatic transcript.
+    for (const bool automatic : {true, false}) {
+        SCOPED_TRACE(automatic);
+        show(automatic ? "a @b @c @d @e @" : "a b c d e f g h i j k l m", "", "", 1);
+        mainPrefs->ChangePref(PREFID_CORRECTION_MODE, true);
+        mainPrefs->ChangePref(PREFID_TIMESTAMP_ON_ENTER_TYPE,
+                              PREFOPT_TIMESTAMP_ON_PARA_START_AND_END);
+        model->setLastPlayerMediaProvider(text);
+        view.actions.clear();
+        model->insertLineBreak({TRANSCRIPTION});
+        EXPECT_EQ(view.count(EditorAction::PLAY_ON_POS), automatic ? 2 : 0);
+    }
+}
+
+TEST_F(EditorLineBreaksTest, RefusedParagraphSignInsertsNothing) {
+    show("#ab", "AB", "A", 3);
+    model->setLastPlayerMediaProvider(text);
+    model->setInputPolicy(std::make_shared<NoParagraphs>());
+    const std::string before = saved();
+    model->insertLineBreak({TRANSCRIPTION});
+    EXPECT_EQ(toNotation(text->getContent()), "#ab");
+    EXPECT_EQ(saved(), before);
+}
+
+TEST_F(EditorLineBreaksTest, NextPersonRule) {
+    struct Case {
+        const char* name;
+        std::string content, names, speakers;
+        int position;
+        char expected;
+    };
+    const std::vector<Case> cases = {
+        {"no persons", "ab", "", "", 1, '-'},
+        {"no active speaker: the first", "ab", "AB", "", 1, 'A'},
+        {"the first: the second", "#a|#b|#c|#d", "ABCD", "ABCD", 1, 'B'},
+        {"the second: the first", "#a|#b|#c|#d", "ABCD", "ABCD", 4, 'A'},
+        {"a third (even index): the second", "#a|#b|#c|#d", "ABCD", "ABCD", 7, 'B'},
+        {"a fourth (odd index): the first", "#a|#b|#c|#d", "ABCD", "ABCD", 10, 'A'},
+        {"fewer persons than n", "#a", "A", "A", 1, '-'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        show(c.content, c.names, c.speakers, 0);
+        auto next = EditorModel::pickNextPersonForLineBreak(text, c.position);
+        EXPECT_EQ(next ? char(next->getName()[0]) : '-', c.expected);
+    }
+    EXPECT_EQ(EditorModel::pickNextPersonForLineBreak(nullptr, 0), nullptr);
+}
+
+TEST_F(EditorLineBreaksTest, TimestampsAtTheCaret) {
+    struct Case {
+        const char* name;
+        std::string content, names, speakers;
+        int caret;
+        std::string expected;
+        int caretAfter;
+    };
+    const std::vector<Case> cases = {
+        {"in the middle of a word", "abcd", "", "", 2, "ab @ cd", 5},
+        {"at a paragraph's end", "ab|cd", "", "", 2, "ab @|cd", 4},
+        {"at the text's end", "ab", "", "", 2, "ab @", 4},
+        {"before a space", "ab cd", "", "", 2, "ab @ cd", 5},
+        {"at 0 before a first speaker", "#ab", "A", "A", 0, "@|#ab", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        show(c.content, c.names, c.speakers, c.caret);
+        model->setMediaTime(4321);
+        // The caret is checked before undo and redo, which place only an active editor's.
+        checkOneUndoStep([&] {
+            model->insertTimestamp(model->getMediaTime());
+            EXPECT_EQ(caret(), c.caretAfter);
+        });
+        EXPECT_EQ(toNotation(text->getContent()), c.expected);
+        ASSERT_EQ(text->getTimestamps().size(), 1u);
+        EXPECT_EQ(text->getTimestamps().front().second.getMillis(), 4321);
+        EXPECT_EQ(model->getLastTimestamp().getMillis(), 4321);
+    }
+}
+
+TEST_F(EditorLineBreaksTest, TheTimestampRequestNeedsAnEditableTextAndRecordsItsMedia) {
+    show("ab", "", "", 1);
+    EXPECT_FALSE(model->isTimestampAvailable(text));
+    model->insertCurrentTimestamp();
+    EXPECT_EQ(view.count(EditorAction::INSERT_TIMESTAMP), 1);
+    EXPECT_TRUE(model->isTimestampAvailable(text));
+    EXPECT_FALSE(model->isTimestampAvailable(nullptr));
+
+    view.actions.clear();
+    text->setUserEditingAllowed(false);
+    model->insertCurrentTimestamp();
+    EXPECT_EQ(view.count(EditorAction::INSERT_TIMESTAMP), 0);
+}
+
+} // namespace
