@@ -6,10 +6,12 @@
 #include "common/pointer_input.h"
 #include "common/window_pixels.h"
 #include "data/Selection.h"
+#include "data/Text.h"
 #include "editor/EditorSyncController.h"
 #include "editorcore/EditorModel.h"
 #include "gui/Fonts.h"
 #include "input/HotkeyManager.h"
+#include "prefs/GlobalSwitch.h"
 #include "prefs/PreferenceManager.h"
 #include "utils/Markers.h"
 #include "utils/PrefIds.h"
@@ -198,6 +200,42 @@ TEST_F(EditorTypingTest, ReturnKeys) {
     press(WXK_RETURN, wxMOD_CONTROL, WXK_RETURN);
     EXPECT_TRUE(katest::waitFor([&] { return wxWindow::FindFocus() == next; }));
     EXPECT_EQ(text->getContent(), kastr(u"a\n") + PAR_CHAR + u"b") << "Ctrl+Return inserts nothing";
+}
+
+TEST_F(EditorTypingTest, EnterAddsATimestampOfThePlayerTimeAndF8AsksForOne) {
+    GlobalSwitch* globalSwitch = GlobalSwitch::getInstance();
+    const GlobalMode previousMode = globalSwitch->getMode();
+    globalSwitch->enabledMode(TRANSCRIPTION);
+    globalSwitch->setMode(TRANSCRIPTION);
+    mainPrefs->ChangePref(PREFID_TIMESTAMP_ON_ENTER, true);
+    mainPrefs->ChangePref(PREFID_TIMESTAMP_ON_ENTER_TYPE, PREFOPT_TIMESTAMP_ON_PARA_END);
+    mainPrefs->ChangePref(PREFID_PERSON_ON_ENTER, true);
+    auto text = std::dynamic_pointer_cast<Text>(showText(u"ab", 2));
+    ASSERT_TRUE(text);
+    editor->getModel().setLastPlayerMediaProvider(text);
+    editor->getModel().setMediaTime(12345);
+    press(WXK_RETURN, wxMOD_NONE, WXK_RETURN);
+    EXPECT_EQ(text->getContent(), kastr(u"ab ") + TS_CHAR + PAR_CHAR);
+    ASSERT_EQ(text->getTimestamps().size(), 1u);
+    EXPECT_EQ(text->getTimestamps().front().second.getMillis(), 12345);
+
+    int requests = 0;
+    struct Counter {
+        int* count;
+        SlotResult on(EditorActionSlotData) {
+            ++*count;
+            return SlotResult::NEXT_SLOT;
+        }
+    };
+    Counter counter{&requests};
+    editor->connectEditorAction(EditorAction::INSERT_TIMESTAMP, &Counter::on, &counter);
+    press(WXK_F8);
+    EXPECT_EQ(requests, 1) << "F8 in an editable text";
+    text->setUserEditingAllowed(false);
+    press(WXK_F8);
+    EXPECT_EQ(requests, 1) << "F8 in a read-only text";
+    if (previousMode != NO_MODE)
+        globalSwitch->setMode(previousMode);
 }
 
 TEST_F(EditorTypingTest, TabInTheMonospaceFontFillsToTheNextStopOfFour) {

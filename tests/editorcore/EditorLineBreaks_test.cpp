@@ -74,19 +74,27 @@ protected:
         globalSwitch->enabledMode(TRANSCRIPTION);
         globalSwitch->enabledMode(ANALYSIS);
         globalSwitch->setMode(TRANSCRIPTION);
+        openProject();
+    }
+    void TearDown() override {
+        closeProject();
+        if (previousMode != NO_MODE)
+            GlobalSwitch::getInstance()->setMode(previousMode);
+        mainPrefs = previousPrefs;
+    }
+    void openProject() {
         project = ProjectRegistry::create();
         Project::setActiveProject(project);
         stack = CommandRegistry::findCommandStack(project).value_or(nullptr);
         model = std::make_unique<EditorModel>(view);
         model->resetViewRect();
+        view.actions.clear();
     }
-    void TearDown() override {
+    void closeProject() {
         model.reset();
+        text.reset();
         Project::setActiveProject(nullptr);
         ProjectRegistry::remove(project);
-        if (previousMode != NO_MODE)
-            GlobalSwitch::getInstance()->setMode(previousMode);
-        mainPrefs = previousPrefs;
     }
     void setEnterPrefs(const char* type, bool person) {
         mainPrefs->ChangePref(PREFID_TIMESTAMP_ON_ENTER, type != nullptr);
@@ -208,7 +216,7 @@ TEST_F(EditorLineBreaksTest, EnterCases) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SetUp();
+        openProject();
         setEnterPrefs(c.type, c.personOnEnter);
         GlobalSwitch::getInstance()->setMode(c.mode);
         show(c.content, c.names, c.speakers, c.caret);
@@ -225,9 +233,9 @@ TEST_F(EditorLineBreaksTest, EnterCases) {
             EXPECT_EQ(model->getLastTimestamp().getMillis(), 61000);
         }
         EXPECT_EQ(view.count(EditorAction::PLAY_ON_POS), 0);
-        TearDown();
+        closeProject();
     }
-    SetUp();
+    openProject();
 }
 
 TEST_F(EditorLineBreaksTest, CorrectionModePlaysFromTheNewLineOnAnAutomaticTranscriptOnly) {
