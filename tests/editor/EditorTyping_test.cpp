@@ -28,6 +28,15 @@
 
 namespace {
 
+/// Counts the editor actions it is connected to.
+struct Counter {
+    int* count;
+    SlotResult on(EditorActionSlotData) {
+        ++*count;
+        return SlotResult::NEXT_SLOT;
+    }
+};
+
 class EditorTypingTest : public katest::EditorFixture {
 protected:
     static void SetUpTestSuite() {
@@ -168,13 +177,6 @@ TEST_F(EditorTypingTest, ReturnKeys) {
     auto text = showText(u"ab", 1);
     int enter = 0;
     int typing = 0;
-    struct Counter {
-        int* count;
-        SlotResult on(EditorActionSlotData) {
-            ++*count;
-            return SlotResult::NEXT_SLOT;
-        }
-    };
     Counter enterCounter{&enter};
     Counter typingCounter{&typing};
     editor->connectEditorAction(EditorAction::ENTER_PRESSED, &Counter::on, &enterCounter);
@@ -220,13 +222,6 @@ TEST_F(EditorTypingTest, EnterAddsATimestampOfThePlayerTimeAndF8AsksForOne) {
     EXPECT_EQ(text->getTimestamps().front().second.getMillis(), 12345);
 
     int requests = 0;
-    struct Counter {
-        int* count;
-        SlotResult on(EditorActionSlotData) {
-            ++*count;
-            return SlotResult::NEXT_SLOT;
-        }
-    };
     Counter counter{&requests};
     editor->connectEditorAction(EditorAction::INSERT_TIMESTAMP, &Counter::on, &counter);
     press(WXK_F8);
