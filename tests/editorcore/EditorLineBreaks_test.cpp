@@ -263,6 +263,35 @@ TEST_F(EditorLineBreaksTest, RefusedParagraphSignInsertsNothing) {
     EXPECT_EQ(saved(), before);
 }
 
+TEST_F(EditorLineBreaksTest, BackspaceAtTheNewParagraphTakesWhatEnterAdded) {
+    struct Case {
+        const char* type;
+        bool atEnd, atStart;
+    };
+    const std::vector<Case> cases = {
+        {PREFOPT_TIMESTAMP_ON_PARA_END, true, false},
+        {PREFOPT_TIMESTAMP_ON_PARA_START, false, true},
+        {PREFOPT_TIMESTAMP_ON_PARA_START_AND_END, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        openProject();
+        setEnterPrefs(c.type, true);
+        show("#ab", "AB", "A", 3);
+        model->setLastPlayerMediaProvider(text);
+        const std::string before = saved();
+        model->insertLineBreak({TRANSCRIPTION});
+        ASSERT_NE(toNotation(text->getContent()), "#ab");
+        // Backspace right behind the paragraph sign.
+        model->setCaretPosition(static_cast<int>(text->getParaStarts().back()), text.get(), false);
+        checkOneUndoStep([&] { model->deleteCharacter(false, c.atEnd, c.atStart); });
+        EXPECT_EQ(toNotation(text->getContent()), "#ab");
+        EXPECT_EQ(saved(), before) << "all that Enter added is gone";
+        closeProject();
+    }
+    openProject();
+}
+
 TEST_F(EditorLineBreaksTest, NextPersonRule) {
     struct Case {
         const char* name;
