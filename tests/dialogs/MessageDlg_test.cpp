@@ -113,6 +113,8 @@ TEST_F(MessageDlgTest, EachTypeHasItsButtonsCloseActionAndFocus) {
 
 TEST_F(MessageDlgTest, AQuestionFromAnotherThreadIsAnsweredWithItsCloseAnswer) {
     MessageDlgUserMessages messages;
+    // A build with assertions also asserts on the worker's question.
+    katest::ExpectToolkitAsserts offTheGuiThread;
     const MessageButtons kinds[] = {MessageButtons::NONE, MessageButtons::OK,
                                     MessageButtons::OK_CANCEL, MessageButtons::YES_NO};
     for (MessageButtons buttons : kinds) {
