@@ -84,6 +84,9 @@ public:
                 Kind::connectManager(*manager_, &FilterManagerController::onManagerSelection, this);
     }
 
+    /// The manager set last, or none.
+    const Manager* getManager() const { return manager_; }
+
     /// The union of the active filters' current selections, visited in pointer order, each
     /// visited selection taken first.
     Items getItemsOfActiveFilters() const {

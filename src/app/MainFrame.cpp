@@ -35,6 +35,7 @@
 #include "utils/HotkeyIds.h"
 #include "utils/PrefIds.h"
 #include "utils/Version.h"
+#include "views/ManagerViewSelectorControllers.h"
 #include "views/ViewSelectorViewAreaController.h"
 
 #include <wx/filename.h>

@@ -43,6 +43,8 @@ class VerticalToolBar;
 class ViewPanelArea;
 class ViewSelector;
 class ViewSelectorViewAreaController;
+class TextManagerViewSelectorController;
+class CodeManagerViewSelectorController;
 class wxBoxSizer;
 struct FeatureActionSlotData;
 struct GlobalSwitchActionSlotData;
@@ -494,6 +496,8 @@ private:
     std::unique_ptr<KaButtonVisibilityController> hideCodeManagerController;
     std::unique_ptr<KaButtonVisibilityController> showCodeManagerController;
     std::unique_ptr<ViewSelectorViewAreaController> viewSelectorViewAreaController;
+    std::unique_ptr<TextManagerViewSelectorController> textManagerViewSelectorController;
+    std::unique_ptr<CodeManagerViewSelectorController> codeManagerViewSelectorController;
     std::unique_ptr<ToolBarSyncController> toolBarSyncController;
     std::unique_ptr<CodeManagerEditorController> codeManagerEditorController;
     std::unique_ptr<ModeSwitchBinding> modeSwitchBinding;

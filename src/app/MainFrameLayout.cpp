@@ -41,6 +41,7 @@
 #include "uitexts/UiTexts.h"
 #include "utils/HotkeyIds.h"
 #include "utils/PrefIds.h"
+#include "views/ManagerViewSelectorControllers.h"
 #include "views/ViewArea.h"
 #include "views/ViewIds.h"
 #include "views/ViewPanelArea.h"
@@ -79,6 +80,8 @@ void MainFrame::initControllers() {
     hideCodeManagerController->setKeyId(KEYID_SHOW_HIDE_CODEMANAGER);
     showCodeManagerController->setKeyId(KEYID_SHOW_HIDE_CODEMANAGER);
     viewSelectorViewAreaController = std::make_unique<ViewSelectorViewAreaController>();
+    textManagerViewSelectorController = std::make_unique<TextManagerViewSelectorController>();
+    codeManagerViewSelectorController = std::make_unique<CodeManagerViewSelectorController>();
     toolBarSyncController = std::make_unique<ToolBarSyncController>();
     codeManagerEditorController = std::make_unique<CodeManagerEditorController>();
 }
@@ -372,8 +375,15 @@ void MainFrame::connectComponents() {
     // view already shown.
     viewSelectorViewAreaController->setViewPanelArea(viewPanelArea);
     viewSelectorViewAreaController->setViewSelector(viewSelector);
-    // The text manager's selection reaches the active views' filters (the text view's first).
+    textManagerViewSelectorController->setTextManager(textManager);
+    textManagerViewSelectorController->setViewSelector(viewSelector);
+    codeManagerViewSelectorController->setCodeManager(codeManager);
+    codeManagerViewSelectorController->setViewSelector(viewSelector);
+    // The managers and the filters of the shown views keep their selections in step: the text
+    // view's single filter shows the text selected in the text manager, and the manager follows
+    // the filter's text.
     TextFilterManagerController::getInstance().setTextManager(textManager);
+    CodeFilterManagerController::getInstance().setCodeManager(codeManager);
     toolBarSyncController->setVerticalToolBar(verticalToolBar);
     toolBarSyncController->setToolBar(toolBar);
     StatusController::getInstance().addStatusCtrl(statusCtrl);
@@ -407,7 +417,12 @@ void MainFrame::connectComponents() {
 }
 
 void MainFrame::releaseComposition() {
-    TextFilterManagerController::getInstance().setTextManager(nullptr);
+    // The process-wide controllers outlive the window: they let go of its managers, unless a
+    // newer main window has given them its own.
+    if (textManager && TextFilterManagerController::getInstance().getManager() == textManager)
+        TextFilterManagerController::getInstance().setTextManager(nullptr);
+    if (codeManager && CodeFilterManagerController::getInstance().getManager() == codeManager)
+        CodeFilterManagerController::getInstance().setCodeManager(nullptr);
     ElementStyleAwarenessController::getInstance().setPreferenceLayout({});
     ElementStyleAwarenessController::getInstance().connectPreferences(nullptr);
     modeSwitchBinding.reset();

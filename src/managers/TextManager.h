@@ -97,6 +97,7 @@ public:
     void enableSingleSelection();
     void disableSelection();
     void setDeselectAllowed(bool value) { state.deselectAllowed = value; }
+    bool isDeselectAllowed() const { return state.deselectAllowed; }
     bool isInMode(TextManagerMode flags) const;
     void enableMode(TextManagerMode flags, bool on);
     void disableMode(TextManagerMode flags) { enableMode(flags, false); }

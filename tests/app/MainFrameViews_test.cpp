@@ -1,0 +1,104 @@
+// The composed main window on a loaded project: the side panels follow the shown view, and the
+// text selected in the text manager is what the text view's editor shows.
+
+#include "main_frame_fixture.h"
+
+#include "commands/DocumentCommand.h"
+#include "common/screenshot.h"
+#include "data/DocumentRegistry.h"
+#include "data/Text.h"
+#include "editor/Editor.h"
+#include "editorcore/Block.h"
+#include "editorcore/EditorModel.h"
+#include "managers/CodeManager.h"
+#include "managers/TextManager.h"
+#include "pgf/KaCanvas.h"
+#include "views/TextViewArea.h"
+#include "views/ViewIds.h"
+#include "views/ViewPanelArea.h"
+#include "views/ViewSelector.h"
+
+using namespace apptest;
+
+namespace {
+
+class MainFrameViewsTest : public MainFrameFixture {
+protected:
+    void SetUp() override {
+        MainFrameFixture::SetUp();
+        frame->SetSize(1400, 900);
+        // The fixture's status line stands at the frame's top left, over the text manager.
+        status->Hide();
+        // The fixture's media files are not there: the player's notice is answered.
+        answerer = std::make_unique<BoxAnswerer>(wxID_OK);
+        openFixture(folder / "study" / "views.kaproject");
+        katest::processEvents();
+        view = dynamic_cast<TextViewArea*>(frame->getViewPanelArea()->getView(TEXT_VIEW_ID));
+        ASSERT_NE(view, nullptr);
+        // A second text, made as the user's command makes it.
+        const std::shared_ptr<Project> project = Project::getActiveProject();
+        Command::execute(DocumentCommand::createNewTextCommand(u"Second text", project));
+        katest::processEvents();
+        texts = DocumentRegistry::getAllTexts(project);
+        ASSERT_GE(texts.size(), 2u);
+    }
+    TextManager* manager() const { return frame->getTextManager(); }
+    /// The document the text view's editor shows, or none.
+    Document* shown() const {
+        const auto* block = view->getEditor()->getModel().getStartBlock();
+        return block ? block->getDocument().get() : nullptr;
+    }
+    /// Selects the text as a single click on its row does, and waits until the text view has
+    /// taken it.
+    void clickText(const std::shared_ptr<Text>& text) {
+        manager()->selectTextByMode(text, false);
+        ASSERT_TRUE(manager()->isSelected(text.get()));
+        katest::processEvents();
+    }
+
+    void TearDown() override {
+        MainFrameFixture::TearDown();
+        answerer.reset();
+    }
+
+    std::unique_ptr<BoxAnswerer> answerer;
+    TextViewArea* view = nullptr;
+    std::vector<std::shared_ptr<Text>> texts;
+};
+
+} // namespace
+
+TEST_F(MainFrameViewsTest, TheTextManagerSelectsOneTextThatTheTextViewShows) {
+    ASSERT_NE(manager(), nullptr);
+    EXPECT_EQ(frame->getViewSelector()->getSelectedViewId(), TEXT_VIEW_ID);
+    EXPECT_TRUE(manager()->isInMode(TextManagerMode::SINGLE_SELECTION));
+    EXPECT_FALSE(manager()->isInMode(TextManagerMode::MULTI_SELECTION));
+    EXPECT_EQ(manager()->getCanvas()->getMaxClickCount(), 1);
+    ASSERT_NE(frame->getCodeManager(), nullptr);
+    const int codeMode = frame->getCodeManager()->getMode();
+    EXPECT_TRUE(codeMode & static_cast<int>(CodeManagerMode::SINGLE_SELECTION));
+    EXPECT_FALSE(codeMode & static_cast<int>(CodeManagerMode::MULTI_SELECTION));
+    EXPECT_FALSE(codeMode & static_cast<int>(CodeManagerMode::SELECT_ON_CLICK));
+
+    // The load selected the first text; the text view shows it.
+    const std::shared_ptr<Text> first = texts[0];
+    const std::shared_ptr<Text> second = texts[1];
+    ASSERT_EQ(manager()->getSelections().size(), 1u);
+    EXPECT_EQ(manager()->getSelections()[0].lock(), first);
+    ASSERT_TRUE(katest::waitFor([&] { return shown() == first.get(); }));
+
+    const int caret = std::min<int>(5, static_cast<int>(first->getContent().size()));
+    view->getEditor()->setCaretPosition(caret, first, false);
+
+    clickText(second);
+    EXPECT_EQ(manager()->getSelections().size(), 1u) << "one text at a time in the text view";
+    ASSERT_TRUE(katest::waitFor([&] { return shown() == second.get(); }));
+    katest::saveScreenshot(frame, "main-frame-text-view-second-text");
+
+    clickText(first);
+    ASSERT_TRUE(katest::waitFor([&] { return shown() == first.get(); }));
+    EXPECT_EQ(manager()->getSelections().size(), 1u);
+    ASSERT_TRUE(view->getEditor()->getCaretLocation().has_value());
+    EXPECT_EQ(view->getEditor()->getCaretLocation()->position, caret);
+    EXPECT_EQ(view->getEditor()->getCaretLocation()->document.get(), first.get());
+}
