@@ -245,6 +245,12 @@ bool Editor::handleFixedKey(wxKeyEvent& event) {
     case WXK_BACK:
     case WXK_DELETE:
     case WXK_NUMPAD_DELETE: {
+        if (model->hasSelections()) {
+            model->writeBuffer();
+            model->deleteTextInSelections();
+            model->notifyTyping();
+            break;
+        }
         bool atEnd = false;
         bool atStart = false;
         enterTimestampFlags(atEnd, atStart);

@@ -84,13 +84,23 @@ void EditorModel::insertLineBreak(Command* givenAnchor, Block* block,
     if (!block || !block->getDocument() || !block->getDocument()->allowsUserTextEditing())
         return;
     const std::shared_ptr<Document> document = block->getDocument();
-    const int caret = block->getCaretPos();
+    int caret = block->getCaretPos();
     if (caret < 0 || caret > document->getContentLength())
         return;
     // Never executed: it only carries the undo group when the caller gives none.
     EmptyCommand ownAnchor(document->getProject());
     Command* anchor = givenAnchor ? givenAnchor : &ownAnchor;
-    join(anchor, EditorCommand::createSetCaretCommand(document, caret, 9, 9));
+    if (hasSelections()) {
+        // The break replaces the selected text, in the same undo step; the deletion puts the
+        // caret back on undo.
+        anchor->bundleWith(deleteTextInSelections());
+        block = getBlockWithCaret();
+        if (!block || block->getDocument() != document)
+            return;
+        caret = block->getCaretPos();
+    } else {
+        join(anchor, EditorCommand::createSetCaretCommand(document, caret, 9, 9));
+    }
 
     const EnterRules rules = readEnterRules();
     const GlobalSwitch* globalSwitch = GlobalSwitch::getInstance();

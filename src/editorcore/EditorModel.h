@@ -145,7 +145,8 @@ public:
                                                  const Range& range, const kastr& text);
     /// The same for the typing buffer plus the text: the pending text is judged whole.
     EditorInputConstraint constrainUserBufferInsertion(const kastr& text);
-    /// Where buffered text will go: the caret with length 0; (0, 0) without a block.
+    /// What buffered text will replace: the first selection in the caret's document, else the
+    /// caret with length 0; (0, 0) without a block.
     Range getBufferedReplacementRange(const Block* block) const;
 
     // --- deleting and breaking lines (EditorTyping.cpp) ---------------------------------------
@@ -154,6 +155,11 @@ public:
     /// starts), one undo step with the caret restored on undo. Nothing at the start or end of
     /// the caret's block group or in a read-only document.
     void deleteCharacter(bool forward, bool timestampAtEnd, bool timestampAtStart);
+    /// Deletes the text of every selection in an editable document, later ranges first, in one
+    /// undo step within the delete-selections context, the caret put back on undo and kept
+    /// where its text went; then clears the selections and the play range. Returns the last
+    /// command executed (null when none), for callers to join their own commands to its group.
+    Command* deleteTextInSelections();
     /// Deletes from the caret to the word's start (backward) or end (forward), one undo step.
     void deleteWord(bool forward);
 

@@ -6,18 +6,24 @@
 #include "commands/Command.h"
 #include "commands/CommandBundle.h"
 #include "commands/CommandChain.h"
+#include "commands/ContextCommand.h"
 #include "commands/DocumentCommand.h"
 #include "commands/EditorCommand.h"
 #include "commands/PersonCommand.h"
 #include "commands/StylingCommand.h"
+#include "commands/UndoContexts.h"
 #include "data/Document.h"
+#include "data/DocumentPositionTracker.h"
 #include "data/DocumentUtils.h"
+#include "data/Selection.h"
 #include "data/StyleList.h"
 #include "data/Text.h"
 #include "editorcore/Block.h"
 #include "editorcore/EditorView.h"
 #include "utils/Markers.h"
 #include "utils/Utf16.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -50,12 +56,21 @@ void EditorModel::writeBuffer() {
     // Never executed: it only carries the undo group of the commit.
     EmptyCommand anchor(document->getProject());
     const EditorInputConstraint constraint =
-        constrainUserInsertion(document, Range(caret, 0), text);
+        constrainUserInsertion(document, getBufferedReplacementRange(block), text);
     if (!constraint.allowed || constraint.text.empty())
         return;
     text = constraint.text;
+    int insertAt = caret;
+    if (hasSelections()) {
+        // The typed text replaces the selected text, in the same undo step.
+        anchor.bundleWith(deleteTextInSelections());
+        block = editableCaretBlock(*this);
+        if (!block || block->getDocument() != document)
+            return;
+        insertAt = block->getCaretPos();
+    }
     const int length = static_cast<int>(text.size());
-    const int position = AssignPersonCommand::pastePosition(document, caret);
+    const int position = AssignPersonCommand::pastePosition(document, insertAt);
     auto insert = DocumentCommand::createInsertTextCommand(
         document, position, text, DocumentUtils::getParaStartsFromParaSeps(text));
     anchor.bundleWith(insert.get());
@@ -203,8 +218,65 @@ EditorInputConstraint EditorModel::constrainUserBufferInsertion(const kastr& tex
 Range EditorModel::getBufferedReplacementRange(const Block* block) const {
     if (!block || !block->hasCaret())
         return Range(0, 0);
-    // Selections come with the editor's selection list; until then the caret alone.
+    for (const auto& selection : selections)
+        if (selection->getDocument() == block->getDocument())
+            return selection->getRange();
     return Range(block->getCaretPos(), 0);
+}
+
+Command* EditorModel::deleteTextInSelections() {
+    correctCurrentSelection();
+    SelectionList sorted = selections;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const auto& a, const auto& b) { return a->isLessThen(*b); });
+    const std::shared_ptr<Project> project = getUsedProject();
+    Command* last = nullptr;
+    std::shared_ptr<Document> caretDocument;
+    std::unique_ptr<DocumentPositionTracker> tracker;
+    if (Block* block = getBlockWithCaret(); block && block->getDocument()) {
+        caretDocument = block->getDocument();
+        last = Command::execute(
+            EditorCommand::createSetCaretCommand(caretDocument, block->getCaretPos(), 9, 9));
+        tracker = std::make_unique<DocumentPositionTracker>(caretDocument,
+                                                            std::vector<int>{block->getCaretPos()});
+    }
+    const auto then = [&last](std::unique_ptr<Command> command) {
+        Command* executed = Command::execute(std::move(command));
+        if (executed && last)
+            executed->bundleWith(last);
+        if (executed)
+            last = executed;
+        return executed;
+    };
+    if (project)
+        then(ContextCommand::createStartCommand(UNDO_CONTEXT_DELETE_SELECTIONS, project));
+    // Later positions first, so that the earlier ranges stay where they are.
+    for (auto it = sorted.rbegin(); it != sorted.rend(); ++it) {
+        const std::shared_ptr<Document>& document = (*it)->getDocument();
+        if (!document || !document->allowsUserTextEditing() || (*it)->getLength() <= 0)
+            continue;
+        Command* remove =
+            then(DocumentCommand::createDeleteContentCommand(document, (*it)->getRange()));
+        if (!remove)
+            continue;
+        CommandChain chain(remove);
+        PersonCommand::chainDeleteUnnecessaryPersonMarkers(chain, document);
+        chain.execute();
+    }
+    const int caret = tracker ? tracker->get(0) : -1;
+    tracker.reset();
+    if (project)
+        then(ContextCommand::createEndCommand(UNDO_CONTEXT_DELETE_SELECTIONS, project));
+    if (caretDocument) {
+        then(EditorCommand::createSetCaretCommand(caretDocument, caret, 9, 9));
+        // The command places the caret of the active editor only; this one may be another.
+        if (caret >= 0)
+            setCaretPosition(caret, caretDocument.get(), false);
+    }
+    clearSelections();
+    resetPlayRange();
+    view.repaint();
+    return last;
 }
 
 // --- deleting ----------------------------------------------------------------------------------

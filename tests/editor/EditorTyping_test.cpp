@@ -392,6 +392,28 @@ TEST_F(EditorTypingTest, ShiftWithTheMovementKeysSelectsAndEscapeClears) {
     EXPECT_EQ(text->getContent(), katest::paragraphs({u"one two", u"three four"}));
 }
 
+TEST_F(EditorTypingTest, TypingAndBackspaceReplaceTheSelectedText) {
+    auto text = showText(u"one two three", 13);
+    press(WXK_LEFT, wxMOD_SHIFT | wxMOD_CONTROL);
+    press(WXK_LEFT, wxMOD_SHIFT | wxMOD_CONTROL);
+    type(U"x");
+    editor->writeBuffer();
+    EXPECT_EQ(text->getContent(), u"one x");
+    EXPECT_FALSE(editor->getModel().hasSelections());
+    EXPECT_EQ(caret(), 5);
+    stack()->undo();
+    EXPECT_EQ(text->getContent(), u"one two three") << "one undo step";
+
+    editor->setCaretPosition(0, text, false);
+    press(WXK_RIGHT, wxMOD_SHIFT | wxMOD_CONTROL);
+    press(WXK_BACK);
+    EXPECT_EQ(text->getContent(), u"two three");
+    EXPECT_EQ(caret(), 0);
+    stack()->undo();
+    EXPECT_EQ(text->getContent(), u"one two three");
+    EXPECT_EQ(caret(), 4) << "undo puts the caret back where it stood";
+}
+
 TEST_F(EditorTypingTest, XdotoolTypesUnicodeAsItsUtf16) {
     auto text = showText(u"", 0);
     wxUIActionSimulator sim;

@@ -5,6 +5,7 @@
 
 #include "EditorTestSupport.h"
 #include "commands/CommandRegistry.h"
+#include "commands/CommandStack.h"
 #include "data/Comment.h"
 #include "data/DocumentRegistry.h"
 #include "data/Memo.h"
@@ -32,6 +33,7 @@ protected:
     void SetUp() override {
         project = ProjectRegistry::create();
         Project::setActiveProject(project);
+        stack = CommandRegistry::findCommandStack(project).value_or(nullptr);
         model = std::make_unique<EditorModel>(view);
         model->resetViewRect();
         // Paragraphs start at 0, 8, 14 and 19.
@@ -80,7 +82,15 @@ protected:
         return out;
     }
 
+    int undoAll() {
+        int steps = 0;
+        for (; stack->canUndo(); ++steps)
+            stack->undo();
+        return steps;
+    }
+
     std::shared_ptr<Project> project;
+    std::shared_ptr<CommandStack> stack;
     FakeView view;
     std::unique_ptr<EditorModel> model;
     std::shared_ptr<Text> text;
@@ -216,6 +226,54 @@ TEST_F(EditorSelectionTest, ADeletedDocumentTakesItsSelectionsAlong) {
     EXPECT_FALSE(model->getActiveSelection());
     model->processSelection(nullptr, 0);
     EXPECT_FALSE(model->hasSelections());
+}
+
+// --- deleting the selected text ----------------------------------------------------------------
+
+TEST_F(EditorSelectionTest, ThreeSelectionsGoInOneUndoStepAndTheCaretComesBack) {
+    showText();
+    const kastr before = text->getContent();
+    for (const auto& [from, to] : Ranges{{15, 17}, {0, 4}, {8, 10}})
+        model->addSelection(text, from, to);
+    startAt(19);
+    model->deleteTextInSelections();
+    EXPECT_EQ(text->getContent(), paragraphs({u"two", u"ree", u"fr", u"five six"}));
+    EXPECT_EQ(model->getCaretPosition().getPos(), 11) << "the caret stays on its text";
+    EXPECT_FALSE(model->hasSelections());
+    EXPECT_EQ(undoAll(), 1);
+    EXPECT_EQ(text->getContent(), before);
+}
+
+TEST_F(EditorSelectionTest, SelectionsInAReadOnlyDocumentAreSkipped) {
+    showWithMemo();
+    const kastr before = text->getContent();
+    text->setUserEditingAllowed(false);
+    model->addSelection(memo, 0, 5);
+    model->addSelection(text, 0, 4);
+    startAt(6);
+    model->deleteTextInSelections();
+    EXPECT_EQ(text->getContent(), before);
+    EXPECT_EQ(memo->getContent(), paragraphs({u"a", u"memo b"}));
+    EXPECT_FALSE(model->hasSelections());
+}
+
+TEST_F(EditorSelectionTest, TypingAndABreakReplaceTheSelectionInOneStep) {
+    showText();
+    model->addSelection(text, 4, 7);
+    startAt(7);
+    model->appendToBuffer(u"2");
+    EXPECT_EQ(model->getBufferedReplacementRange(model->getBlockWithCaret()), Range(4, 3));
+    model->writeBuffer();
+    EXPECT_EQ(text->getContent().substr(0, 6), u"one 2" + kastr(1, PAR_CHAR));
+    EXPECT_EQ(model->getCaretPosition().getPos(), 5);
+    EXPECT_EQ(undoAll(), 1);
+    EXPECT_EQ(text->getContent().substr(0, 8), u"one two" + kastr(1, PAR_CHAR));
+
+    model->addSelection(text, 0, 4);
+    startAt(4);
+    model->insertLineBreak();
+    EXPECT_EQ(text->getContent().substr(0, 5), kastr(1, PAR_CHAR) + u"two" + PAR_CHAR);
+    EXPECT_EQ(undoAll(), 1);
 }
 
 TEST(SelectionTest, EndsExtensionAndMappedPositions) {
