@@ -349,9 +349,13 @@ void MainFrame::runEditCommand(int id) {
     case MainMenu::ID_REDO:
         redo();
         break;
+    case MainMenu::ID_SELECT_ALL:
+        if (Editor* editor =
+                EditorSyncController::getInstance().getActiveEditor().value_or(nullptr))
+            editor->selectAll();
+        break;
     default:
-        // Copy, cut, paste and select all act on the active transcript editor, which this
-        // build does not have: nothing to do.
+        // Copy, cut and paste come with the editor's clipboard.
         break;
     }
 }

@@ -174,13 +174,13 @@ void MainMenu::updateEditMenu() {
             editMenu->Enable(id, editorWithSelection);
     editMenu->Enable(ID_UNDO, CommandRegistry::getUsedProject() && CommandRegistry::canUndo());
     editMenu->Enable(ID_REDO, CommandRegistry::getUsedProject() && CommandRegistry::canRedo());
-    // Paste and Select all have no action in the editor yet (its clipboard and its selections
-    // give them one): until then they stay off, and the clipboard is not opened.
-    const bool editorActions = false;
+    // Paste has no action in the editor yet (its clipboard gives it one): until then it stays
+    // off, and the clipboard is not opened.
+    const bool pasteAction = false;
     if (editMenu->FindItem(ID_PASTE))
-        editMenu->Enable(ID_PASTE, editorActions && activeEditor && clipboardHoldsText());
+        editMenu->Enable(ID_PASTE, pasteAction && activeEditor && clipboardHoldsText());
     if (editMenu->FindItem(ID_SELECT_ALL))
-        editMenu->Enable(ID_SELECT_ALL, editorActions && activeEditor);
+        editMenu->Enable(ID_SELECT_ALL, activeEditor);
 }
 
 bool MainMenu::clipboardHoldsText() {

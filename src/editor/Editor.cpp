@@ -314,6 +314,17 @@ void Editor::writeBuffer() {
     model->writeBuffer();
 }
 
+bool Editor::hasSelections() const {
+    return model->hasSelections();
+}
+
+int Editor::selectAll() {
+    model->writeBuffer();
+    const int count = model->selectAll();
+    Refresh(false);
+    return count;
+}
+
 void Editor::setSuppressEnter(bool value) {
     model->setSuppressEnter(value);
 }

@@ -140,6 +140,11 @@ public:
     // --- typing --------------------------------------------------------------------------------
     /// Commits the typing buffer at the caret as one undo step (see `EditorModel::writeBuffer`).
     void writeBuffer();
+    /// Whether the editor holds any selection (the Edit menu's copy and cut ask it).
+    bool hasSelections() const;
+    /// Selects the whole content (the Edit menu's and the keyboard's select all); returns the
+    /// number of selections.
+    int selectAll();
     /// Plain Return breaks no line (the prompt editors): it only raises ENTER_PRESSED.
     void setSuppressEnter(bool value);
     void setInputPolicy(std::shared_ptr<EditorInputPolicy> policy);

@@ -21,10 +21,13 @@
 #include "controls/KaTextCtrl.h"
 #include "data/DocumentRegistry.h"
 #include "data/Project.h"
+#include "data/Selection.h"
 #include "data/Text.h"
 #include "dialogs/KaDialogShells.h"
 #include "dialogs/MessageDlg.h"
+#include "editor/ActiveEditorCaret.h"
 #include "editor/Editor.h"
+#include "editorcore/EditorModel.h"
 #include "filedialogs/FileHistory.h"
 #include "gui/GlobalEventFilter.h"
 #include "input/HotkeyManager.h"
@@ -507,6 +510,36 @@ TEST_F(MainFrameTest, UndoRightAfterTypingUndoesTheTypedCharactersFirst) {
     CommandRegistry::cleanUp();
 }
 
+TEST_F(MainFrameTest, SelectAllSelectsTheActiveEditorsContent) {
+    const std::shared_ptr<Project> project = Project::getActiveProject();
+    ASSERT_TRUE(project);
+    auto text = DocumentRegistry::createText(u"T", u"alpha beta", {0}, project);
+    DocumentRegistry::insert(text, -1, project, false);
+    ActiveEditorCaret caretHook; // as the application installs it
+    ScopedUiHook<EditorCaret> hook(caretHook);
+    auto* editor = new Editor(frame, wxID_ANY);
+    editor->SetSize(600, 300);
+    ASSERT_TRUE(katest::showAndWait(frame));
+    editor->setData({DocRange(text, Range(0, 0))});
+    editor->renderAll(false, kastr());
+    editor->activate(true);
+    editor->SetFocus();
+    ASSERT_TRUE(katest::waitFor([editor] { return wxWindow::FindFocus() == editor; }));
+    EXPECT_FALSE(editor->hasSelections());
+    openEditMenu();
+    EXPECT_TRUE(enabled(MainMenu::ID_SELECT_ALL));
+    wxCommandEvent selectAll(wxEVT_MENU, MainMenu::ID_SELECT_ALL);
+    frame->ProcessWindowEvent(selectAll);
+    ASSERT_TRUE(editor->hasSelections());
+    ASSERT_EQ(editor->getModel().getSelections().size(), 1u);
+    EXPECT_EQ(editor->getModel().getSelections().front()->getRange(), Range(0, 10));
+    editor->getModel().clearSelections();
+    EXPECT_FALSE(editor->hasSelections());
+    editor->Destroy();
+    katest::processEvents();
+    CommandRegistry::cleanUp();
+}
+
 TEST_F(MainFrameTest, FullScreenTwiceRestores) {
     ASSERT_TRUE(katest::showAndWait(frame));
     const wxRect before = frame->GetRect();
@@ -803,10 +836,10 @@ TEST_F(MainFrameTest, EditorEntriesFollowTheActiveEditorAndTheClipboard) {
         SCOPED_TRACE(c.name);
         setClipboard(c.content());
         openEditMenu();
-        // The editor gives Paste and Select all no action yet, nor tells its selection: every
-        // editor entry stays off whatever the clipboard holds.
+        // Select all is the active editor's; paste, copy and cut come with its clipboard and
+        // stay off whatever the clipboard holds.
         for (int id : editorEntries)
-            EXPECT_FALSE(enabled(id)) << id;
+            EXPECT_EQ(enabled(id), id == MainMenu::ID_SELECT_ALL) << id;
     }
 }
 
