@@ -211,6 +211,9 @@ public:
     wxWindow* getAccountManager() const { return kaAccountManager; }
     CodeManager* getCodeManager() const { return codeManager; }
     FootSwitch* getFootSwitch() const { return footswitch.get(); }
+    /// Start-up: the playback hotkeys and media keys on the active player, with this window
+    /// receiving the system-wide hotkeys (the first main window of the process only).
+    void initHotkeyPlayerController();
     /// The names of the components that stand as empty panels, in the order they were made.
     const std::vector<wxString>& getMissingComponents() const { return missingComponents; }
 

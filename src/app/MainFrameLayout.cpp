@@ -8,6 +8,8 @@
 #include "commands/CommandRegistry.h"
 #include "commands/DocumentCommand.h"
 #include "controllers/CodeManagerEditorController.h"
+#include "controllers/FootSwitchPlayerController.h"
+#include "controllers/HotkeyPlayerController.h"
 #include "controls/KaButton.h"
 #include "controls/KaGroupedButton.h"
 #include "controls/KaInvisibleSplitter.h"
@@ -414,6 +416,12 @@ void MainFrame::connectComponents() {
                                                   &MainFrame::onFeature, this);
     registrations +=
         CommandRegistry::enregisterObserver(static_cast<CommandObserver&>(*this), true);
+    // The pedal steers the active player; the controller forgets a pedal destroyed first.
+    FootSwitchPlayerController::getInstance().setFootSwitch(footswitch.get());
+}
+
+void MainFrame::initHotkeyPlayerController() {
+    HotkeyPlayerController::getInstance(this);
 }
 
 void MainFrame::releaseComposition() {

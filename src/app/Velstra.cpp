@@ -360,6 +360,7 @@ bool Velstra::initializeApplication() {
     shutdown.appState = AppState::CREATING_MAIN_WINDOW;
     // Test seam of the start-up benchmark: the window's shell without its composition.
     mainFrame = new MainFrame(!wxGetEnv("KA_TEST_SHELL_WINDOW", nullptr));
+    mainFrame->initHotkeyPlayerController();
     shutdown.appState = AppState::STARTING;
     mainFrame->Bind(wxEVT_DESTROY, &Velstra::onWindowDestroyed, this);
     // Drag and drop: the drag image floats over the main window and goes when it closes.

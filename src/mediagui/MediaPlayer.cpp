@@ -284,7 +284,11 @@ void MediaPlayer::forward(long millis) {
 }
 
 long MediaPlayer::getPrefSeekInterval() const {
-    return mainPrefs ? mainPrefs->GetPrefLong(PREFID_PLAYER_SEEK) : 0;
+    if (!mainPrefs)
+        return 0;
+    // A value edited below 0 would turn every jump back into a jump forward.
+    const long seek = mainPrefs->GetPrefLong(PREFID_PLAYER_SEEK);
+    return seek < 0 ? DEFAULT_SEEK_INTERVAL_MS : seek;
 }
 
 void MediaPlayer::rewindPrefInterval() {

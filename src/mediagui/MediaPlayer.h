@@ -125,7 +125,8 @@ public:
     void setMediaPosition(long millis);
     void rewind(long millis);
     void forward(long millis);
-    /// "PLAYER_SEEK", read at each use.
+    static constexpr long DEFAULT_SEEK_INTERVAL_MS = 2000;
+    /// "PLAYER_SEEK", read at each use; a value below 0 counts as the default.
     long getPrefSeekInterval() const;
     void rewindPrefInterval();
     void forwardPrefInterval();

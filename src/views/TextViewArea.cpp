@@ -1,6 +1,8 @@
 #include "views/TextViewArea.h"
 
 #include "analysis/SingleFilter.h"
+#include "controllers/AutoPlayPauseController.h"
+#include "controllers/EditorActionPauseController.h"
 #include "controls/KaExtendedLabel.h"
 #include "editor/Editor.h"
 #include "editor/PreferenceEditorController.h"
@@ -53,6 +55,8 @@ TextViewArea::~TextViewArea() {
     // Nothing reaches the view from here on: its hubs' slots, the controllers, the preferences
     // of its editor; then its windows, while the filter the controllers read still exists.
     connections.clear();
+    editorActionPauseController.reset();
+    autoPlayPauseController.reset();
     mediaBarSingleFilterController.reset();
     singleFilterPlayerController.reset();
     singleFilterEditorController.reset();
@@ -71,6 +75,8 @@ void TextViewArea::initControllers() {
     singleFilterEditorController = std::make_unique<SingleFilterEditorController>();
     singleFilterPlayerController = std::make_unique<SingleFilterPlayerController>();
     mediaBarSingleFilterController = std::make_unique<MediaBarSingleFilterController>();
+    autoPlayPauseController = std::make_unique<AutoPlayPauseController>();
+    editorActionPauseController = std::make_unique<EditorActionPauseController>();
 }
 
 void TextViewArea::createComponents() {
@@ -143,6 +149,11 @@ void TextViewArea::connectComponents() {
 
     mediaBarPlayerController->setPlayer(mediaPlayer);
     mediaBarPlayerController->setMediaBar(mediaBar);
+
+    autoPlayPauseController->setEditor(editor);
+    autoPlayPauseController->setMediaPlayer(mediaPlayer);
+    editorActionPauseController->addEditor(editor);
+    editorActionPauseController->setMediaPlayer(mediaPlayer);
 
     connections += GlobalSwitch::getInstance()->connectGlobalSwitchAction(
         GlobalSwitchAction::MODE_SWITCHED, &TextViewArea::onGlobalModeSwitched, this);

@@ -12,7 +12,9 @@
 #include <memory>
 #include <vector>
 
+class AutoPlayPauseController;
 class Editor;
+class EditorActionPauseController;
 class MediaBar;
 class MediaBarPlayerController;
 class MediaBarSingleFilterController;
@@ -82,6 +84,12 @@ public:
     MediaPlayer* getMediaPlayer() const { return mediaPlayer; }
     Editor* getEditor() const { return editor; }
     SingleFilter* getSingleFilter() const { return singleFilter.get(); }
+    AutoPlayPauseController* getAutoPlayPauseController() const {
+        return autoPlayPauseController.get();
+    }
+    EditorActionPauseController* getEditorActionPauseController() const {
+        return editorActionPauseController.get();
+    }
     SingleFilterEditorController* getSingleFilterEditorController() const {
         return singleFilterEditorController.get();
     }
@@ -112,6 +120,8 @@ private:
     std::unique_ptr<SingleFilterEditorController> singleFilterEditorController;
     std::unique_ptr<SingleFilterPlayerController> singleFilterPlayerController;
     std::unique_ptr<MediaBarSingleFilterController> mediaBarSingleFilterController;
+    std::unique_ptr<AutoPlayPauseController> autoPlayPauseController;
+    std::unique_ptr<EditorActionPauseController> editorActionPauseController;
 
     Editor* editor = nullptr;
     KaBook<TextViewAreaPages>* book = nullptr;

@@ -300,7 +300,8 @@ TEST_F(TextViewAreaTest, ADestroyedViewIsNeverCalled) {
     view->Destroy();
     view = nullptr;
     katest::processEvents();
-    EXPECT_EQ(modes->slotCount(GlobalSwitchAction::MODE_SWITCHED), modeSlots - 1);
+    // The view's own slot and those of its automatic play/pause and pausing controllers.
+    EXPECT_EQ(modes->slotCount(GlobalSwitchAction::MODE_SWITCHED), modeSlots - 3);
     EXPECT_FALSE(TextFilterManagerController::getInstance().isRegistered(filter));
     // Under AddressSanitizer these reach nothing of the view.
     katest::useMode(ANALYSIS);

@@ -1,0 +1,86 @@
+#pragma once
+
+// A frame with a real editor showing the fixture's text (30 s sine as media) and a headless
+// player, both working modes enabled, short stop time and seek interval.
+
+#include "data/Text.h"
+#include "editor/Editor.h"
+#include "editorcore/EditorModel.h"
+#include "mediagui/MediaPlayer.h"
+#include "prefs/GlobalSwitch.h"
+#include "prefs/PreferenceManager.h"
+#include "utils/PrefIds.h"
+
+#include "common/gui_test_app.h"
+#include "mediagui/MediaProjectFixture.h"
+
+#include <gtest/gtest.h>
+#include <wx/frame.h>
+#include <wx/sizer.h>
+#include <wx/textctrl.h>
+
+#include <cstdlib>
+
+namespace katest {
+
+class ControllersFixture : public MediaProjectFixture {
+public:
+    void SetUp() override {
+        MediaProjectFixture::SetUp();
+        mainPrefs->ChangePref(PREFID_AUTO_PLAYPAUSE_STOPTIME, 300);
+        mainPrefs->ChangePref(PREFID_PLAYER_SEEK, 1000);
+        setMode(TRANSCRIPTION);
+        frame = new wxFrame(nullptr, wxID_ANY, "controllers", wxPoint(30, 30), wxSize(700, 500));
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        editor = new Editor(frame, 372);
+        other = new wxTextCtrl(frame, wxID_ANY);
+        sizer->Add(editor, 1, wxEXPAND);
+        sizer->Add(other, 0, wxEXPAND);
+        frame->SetSizer(sizer);
+        frame->Show();
+        ASSERT_TRUE(showAndWait(frame));
+        frame->Layout();
+        editor->addText(text);
+        editor->renderAll(false, kastr());
+        editor->setCaretPosition(0, text, false);
+        player = MediaPlayer::create(frame, "ControllersTestPlayer");
+        processEvents();
+    }
+    void TearDown() override {
+        delete player;
+        player = nullptr;
+        if (frame)
+            frame->Destroy();
+        frame = nullptr;
+        editor = nullptr;
+        processEvents();
+        MediaProjectFixture::TearDown();
+    }
+    static void setMode(GlobalMode mode) {
+        GlobalSwitch* modes = GlobalSwitch::getInstance();
+        modes->enabledMode(TRANSCRIPTION);
+        modes->enabledMode(ANALYSIS);
+        modes->setMode(mode);
+    }
+    /// Loads the text's media into the active player, plays from `startMs` and waits for it.
+    bool playFrom(long startMs) {
+        player->setActive(true);
+        player->setData(KaMediaPlayerData(text, startMs, true, PlaybackRange()));
+        return waitFor(
+            [&] { return player->isPlaying() && player->getMediaPosMillis() >= startMs; });
+    }
+    bool focusEditor() {
+        editor->SetFocus();
+        return waitFor([&] { return editor->hasEditorFocus(); });
+    }
+    bool paused() {
+        return waitFor([&] { return !player->isPlaying(); }, std::chrono::milliseconds(1000));
+    }
+
+    wxFrame* frame = nullptr;
+    Editor* editor = nullptr;
+    wxTextCtrl* other = nullptr;
+    MediaPlayer* player = nullptr;
+};
+
+} // namespace katest
