@@ -272,8 +272,13 @@ void MainFrame::finishLoad() {
     updateLeftManagerBook();
     if (project)
         ProjectRegistry::afterInitNotification(project);
-    if (textManager)
-        textManager->selectFirst();
+    // The first text is shown from the main loop, once the events already queued (the key
+    // that answered a dialog before the load) have reached the windows that had them.
+    CallAfterTarget<MainFrame> target(this);
+    SafeCallAfter(target, [](MainFrame& frame) {
+        if (frame.textManager)
+            frame.textManager->selectFirst();
+    });
 }
 
 void MainFrame::loadRefiFile(const std::string& extension, const wxString& path) {
