@@ -7,6 +7,7 @@
 
 #include <mpv/client.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
@@ -247,6 +248,26 @@ TEST_F(VideoPlayerTest, RenderSizeFollowsTheWindowAndTheVideosRatio) {
             EXPECT_GE(corner.r, 250) << corner;
             EXPECT_LE(corner.g + corner.b, 4) << corner;
         } else {
+            // A frame a worker was rendering at the old size when the size changed may still
+            // land: wait for a quiet spell without one first, then none may come.
+            auto lastFrame = std::chrono::steady_clock::now();
+            ASSERT_TRUE(pumpUntil(
+                [&] {
+                    VideoFrameBuffers& buffers = *surface.getFrameBuffers();
+                    buffers.swapBuffers();
+                    bool ready = false;
+                    {
+                        std::lock_guard lock(buffers.frontMutex);
+                        ready = buffers.front.ready;
+                    }
+                    if (ready) {
+                        buffers.clearFrames();
+                        lastFrame = std::chrono::steady_clock::now();
+                    }
+                    return std::chrono::steady_clock::now() - lastFrame >
+                           std::chrono::milliseconds(300);
+                },
+                20000));
             EXPECT_FALSE(waitFrontFrame(700));
         }
         player->setRenderSize(RenderSize{});
