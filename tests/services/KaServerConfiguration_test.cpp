@@ -78,7 +78,7 @@ TEST(KaServerConfigurationTest, BodiesWithoutAValuesObjectChangeNothing) {
     EXPECT_EQ(untouched, KaServerConfiguration());
 }
 
-TEST(KaServerConfigurationTest, LinksTakeNoPartInComparison) {
+TEST(KaServerConfigurationTest, LinksAreLeftOutOfTheComparison) {
     KaServerConfiguration a;
     KaServerConfiguration b;
     a.setLinkMap({{"self", "/a"}});
