@@ -300,7 +300,10 @@ bool PersonRegistry::movePerson(const std::shared_ptr<Person>& person,
 }
 
 std::shared_ptr<MetaInfoRange> PersonRegistry::getPersonRange(const Document* document, int pos) {
-    for (const auto& r : personRanges(document))
+    // Only the ranges around the position: a styled block asks this for every speaker marker,
+    // and copying every range of a long transcript for each one made typing grow with its length.
+    for (const auto& r : PassageRegistry::getMetaInfoRanges(document, Range(pos, 1),
+                                                            PassageRegistry::isPersonRange))
         if (r->inRange(pos))
             return r;
     return nullptr;

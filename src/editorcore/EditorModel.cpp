@@ -635,9 +635,12 @@ void EditorModel::renderAll(bool onlyDirty, const kastr& progressText) {
     ++renderCount;
     const ScrollPos anchor = getScrollPos();
     ScopedMainWindowLock lock;
+    // The lengths are summed only for a shown progress: a dirty-only render after a keystroke
+    // walks the blocks once.
     long long total = 0;
-    for (Block* b = startBlock; b; b = b->getNextBlock())
-        total += std::max(0, b->getLength());
+    if (!progressText.empty())
+        for (Block* b = startBlock; b; b = b->getNextBlock())
+            total += std::max(0, b->getLength());
     const int oldHeight = contentSize.height;
     contentSize = {textWidth(), margins.top + margins.bottom};
     const int memoIndent = getMemoIndent();

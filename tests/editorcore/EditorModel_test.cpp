@@ -297,6 +297,15 @@ TEST_F(EditorModelTest, ChangesDirtyExactlyTheirBlocks) {
         {"a changed time offset",
          [&] { execute(DocumentCommand::createSetTimeOffsetCommand(a, 1500)); },
          {true, true, true}},
+        {"the whole list of timestamps replaced",
+         [&] {
+             execute(
+                 std::make_unique<TimestampCommand>(a, Text::TimestampList{{26, Timestamp(9000)}}));
+         },
+         {true, true, true}},
+        {"timestamps moved by a stretch of the second paragraph",
+         [&] { execute(TimestampCommand::createExpandCommand(a, Range(13, 2))); },
+         {false, true, false}},
     };
     for (const auto& c : cases) {
         execute(ContextCommand::createStartCommand(UNDO_CONTEXT_CODE_MULTI_SELECTION, project));
@@ -328,6 +337,16 @@ TEST_F(EditorModelTest, ABulkReplacementMapsBlocksAndCaret) {
     EXPECT_FALSE(model->isDirty());
     stack->undo();
     EXPECT_EQ(describeDoc(d.get()), "[0,16)[17,33)");
+
+    // Lists out of order or overlapping are refused before anything changes.
+    const std::vector<BulkTimestampReplacementCommand::Replacement> refused[] = {
+        {{Range(17, 10), 5000}, {Range(0, 10), 1000}},
+        {{Range(0, 10), 1000}, {Range(5, 10), 5000}},
+    };
+    for (const auto& list : refused)
+        EXPECT_EQ(BulkTimestampReplacementCommand::create(d, list), nullptr);
+    EXPECT_EQ(describeDoc(d.get()), "[0,16)[17,33)");
+    EXPECT_EQ(d->getContentLength(), 33);
 }
 
 TEST_F(EditorModelTest, TheTypingBufferIsCommittedBeforeTheContentIsReplaced) {
