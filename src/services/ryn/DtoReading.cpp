@@ -53,6 +53,15 @@ const json_t* objectMember(const json_t* object, const char* key) {
     return json_is_object(member) ? member : nullptr;
 }
 
+const json_t* arrayMember(const json_t* object, const char* key) {
+    const json_t* member = json_object_get(object, key);
+    return json_is_array(member) ? member : nullptr;
+}
+
+void putString(json_t* object, const char* key, const std::string& text) {
+    json_object_set_new(object, key, json_stringn(text.data(), text.size()));
+}
+
 std::string text(json_t* object) {
     std::string out = Converter::json2str(object);
     json_decref(object);
@@ -68,6 +77,23 @@ KaRestError missingLinkError(const std::string& linkName) {
     return KaRestError(-1, u"Missing link \"" + name + u"\"",
                        u"The service's answer has no link \"" + name + u"\"; nothing was sent.",
                        u"KACE00");
+}
+
+std::string missingLinkOn(const KaRestClient& client, const HalPath& path,
+                          const std::string& last) {
+    const std::size_t start = !path.empty() && path.front().name == hal::rel::root.name ? 1 : 0;
+    const HalPath& reached = client.getCurrentHalPath();
+    std::size_t at = start;
+    for (const HalRel& rel : reached) {
+        if (at >= path.size() || path[at].name != rel.name)
+            break;
+        ++at;
+    }
+    return at < path.size() ? path[at].name : last;
+}
+
+KaRestError navigationError(const KaRestClient& client, const HalPath& path) {
+    return missingLinkError(missingLinkOn(client, path, path.empty() ? "/" : path.back().name));
 }
 
 WipedText::~WipedText() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/HalLink.h"
 #include "services/KaError.h"
 
 #include <cstdint>
@@ -24,6 +25,10 @@ bool readBool(const json_t* object, const char* key);
 std::int32_t readInt32(const json_t* object, const char* key);
 /// The member when it is a JSON object, else null.
 const json_t* objectMember(const json_t* object, const char* key);
+/// The member when it is a JSON array, else null.
+const json_t* arrayMember(const json_t* object, const char* key);
+/// Sets `key` to the text as a JSON string (left out when the text is not UTF-8).
+void putString(json_t* object, const char* key, const std::string& text);
 
 /// The object's text as the program's JSON writer makes it; the object is released.
 std::string text(json_t* object);
@@ -34,6 +39,13 @@ KaRestError lastError(const KaRestClient& client);
 /// A locally made error for a link the last answer did not have: status -1, reason KACE00,
 /// a title naming the link. Nothing was sent.
 KaRestError missingLinkError(const std::string& linkName);
+
+/// The relation a failed navigation along `path` stopped at: the first one after the position
+/// the client reached, else `last` (the link of the request that was to follow).
+std::string missingLinkOn(const KaRestClient& client, const HalPath& path, const std::string& last);
+
+/// `missingLinkError` for the relation a failed navigation along `path` stopped at.
+KaRestError navigationError(const KaRestClient& client, const HalPath& path);
 
 /// The outcome `table` gives a status, else `otherwise`.
 template <class Outcome>

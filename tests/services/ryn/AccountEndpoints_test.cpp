@@ -23,15 +23,7 @@ using rynt::kUserPassword;
 const RequestGuard kGoOn([] { return false; });
 const RequestGuard kStop([] { return true; });
 
-class AccountEndpointsTest : public rynt::FakeServiceTest {
-protected:
-    /// The fake's account as a test sets it up, the user of `client()`.
-    void account(const std::function<void(kafake::Account&)>& change) {
-        kafake::Account user = *fake_->account(kUserEmail);
-        change(user);
-        fake_->addAccount(user);
-    }
-};
+class AccountEndpointsTest : public rynt::FakeServiceTest {};
 
 template <class Result> void expectError(const Result& result, int status, const char16_t* reason) {
     EXPECT_FALSE(result.value.has_value());

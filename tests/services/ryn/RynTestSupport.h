@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +36,13 @@ protected:
     }
     std::shared_ptr<KaRestClient> applicationClient() const {
         return client(kafake::kApplicationEmail, kafake::kApplicationPassword);
+    }
+
+    /// The fake's account as a test sets it up, the user of `client()`.
+    void account(const std::function<void(kafake::Account&)>& change) {
+        kafake::Account user = *fake_->account(kUserEmail);
+        change(user);
+        fake_->addAccount(user);
     }
 
     /// The requests a route served.
