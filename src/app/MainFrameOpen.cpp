@@ -273,11 +273,12 @@ void MainFrame::finishLoad() {
     if (project)
         ProjectRegistry::afterInitNotification(project);
     // The first text is shown from the main loop, once the events already queued (the key
-    // that answered a dialog before the load) have reached the windows that had them.
-    CallAfterTarget<MainFrame> target(this);
-    SafeCallAfter(target, [](MainFrame& frame) {
-        if (frame.textManager)
-            frame.textManager->selectFirst();
+    // that answered a dialog before the load) have reached the windows that had them. Queued on
+    // the window itself: a load named on the command line runs before the main loop starts,
+    // when the call-after dispatcher still drops work; the queue goes with the window.
+    CallAfter([this] {
+        if (textManager)
+            textManager->selectFirst();
     });
 }
 
