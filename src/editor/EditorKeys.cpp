@@ -117,6 +117,18 @@ void Editor::onChar(wxKeyEvent& event) {
         model->isCaretOnPersonMarker(block))
         return;
     const int modifiers = event.GetModifiers();
+    const wxChar character = event.GetUnicodeKey();
+    // A finished word may be a mnemonic: it expands before the key's own character goes in.
+    if (code == WXK_SPACE || code == WXK_NUMPAD_ENTER ||
+        (code == WXK_RETURN && !model->isSuppressEnter()) ||
+        (code == WXK_TAB && modifiers == wxMOD_NONE) || character == wxChar(0x00A0)) {
+        model->insertMnemonic(block);
+        block = model->getBlockWithCaret();
+        if (!block || !block->getDocument() || !block->getDocument()->allowsUserTextEditing())
+            return;
+    }
+    if (character == wxChar(':') && model->detectPersonOnColon())
+        return;
     if (code == WXK_TAB && modifiers == wxMOD_NONE && isMonoEnabled()) {
         const int q = block->getCaretPos() - block->getStart();
         const int column = q - block->getPrevLineStart(q);
@@ -127,7 +139,6 @@ void Editor::onChar(wxKeyEvent& event) {
         }
         return;
     }
-    const wxChar character = event.GetUnicodeKey();
     // With Ctrl alone the toolkit here still delivers the printable character of digits and
     // signs (Ctrl+letter comes as its control code): such a combination types nothing.
     const bool controlCombination = event.ControlDown() && !event.AltDown();
@@ -172,8 +183,10 @@ void Editor::onKeyDown(wxKeyEvent& event) {
     if (code == WXK_SPACE && modifiers == (wxMOD_CONTROL | wxMOD_SHIFT)) {
         Block* block = model->getBlockWithCaret();
         if (block && block->getDocument() && block->getDocument()->allowsUserTextEditing() &&
-            !model->isCaretOnPersonMarker(block))
+            !model->isCaretOnPersonMarker(block)) {
+            model->insertMnemonic(block);
             model->appendToBuffer(kastr(1, u'\u00A0'));
+        }
         return;
     }
     if (code != WXK_UP && code != WXK_DOWN)

@@ -188,6 +188,22 @@ public:
     void insertTimestamp(Command* anchor, long millis);
     /// The timestamp clicked or inserted last.
     Timestamp getLastTimestamp() const { return state.lastTimestamp; }
+    /// A line break inside the paragraph (U+000A) at the caret, replacing the selected text,
+    /// joined to the anchor's undo group (null: a step of its own); nothing when the input
+    /// policy refuses it.
+    void insertNewLine(Command* anchor, Block* block);
+    /// A colon typed behind a short name at a paragraph's start in transcription: commits the
+    /// buffer and turns the name into a speaker marker of the text's person of that name (made
+    /// when the text has none), one undo step. The paragraph's leading markers and blanks stay
+    /// and are no part of the name. False, with nothing changed but the commit, when the
+    /// colon is to be typed: turned off, not a text, too many words, a line feed or a marker in
+    /// the name, or no name at all.
+    bool detectPersonOnColon();
+    /// Expands the mnemonic whose abbreviation ends at the caret of the block in transcription,
+    /// one undo step: the abbreviation replaced by the text (cut at its comment), its
+    /// placeholders acting as Enter, a line break, a plain paragraph sign or a timestamp. The
+    /// text is cleaned as text from outside. Nothing without a mnemonic of that abbreviation.
+    void insertMnemonic(Block* block);
 
     // --- caret (CaretMoves.cpp) ----------------------------------------------------------------
     using RelativeCaretPos = ::RelativeCaretPos;

@@ -4,7 +4,11 @@
 #include "EditorFixture.h"
 #include "commands/CommandStack.h"
 #include "common/pointer_input.h"
+#include "common/screenshot.h"
 #include "common/window_pixels.h"
+#include "data/Mnemonics.h"
+#include "data/Person.h"
+#include "data/PersonRegistry.h"
 #include "data/Selection.h"
 #include "data/Text.h"
 #include "editor/EditorSyncController.h"
@@ -231,6 +235,81 @@ TEST_F(EditorTypingTest, EnterAddsATimestampOfThePlayerTimeAndF8AsksForOne) {
     EXPECT_EQ(requests, 1) << "F8 in a read-only text";
     if (previousMode != NO_MODE)
         globalSwitch->setMode(previousMode);
+}
+
+/// Transcription mode with the default Enter preferences, put back at the end.
+class TranscriptionMode {
+public:
+    TranscriptionMode() {
+        GlobalSwitch* globalSwitch = GlobalSwitch::getInstance();
+        previous = globalSwitch->getMode();
+        globalSwitch->enabledMode(TRANSCRIPTION);
+        globalSwitch->setMode(TRANSCRIPTION);
+        mainPrefs->ChangePref(PREFID_TIMESTAMP_ON_ENTER, true);
+        mainPrefs->ChangePref(PREFID_TIMESTAMP_ON_ENTER_TYPE, PREFOPT_TIMESTAMP_ON_PARA_END);
+        mainPrefs->ChangePref(PREFID_PERSON_ON_ENTER, true);
+        mainPrefs->ChangePref(PREFID_PERSON_DETECTION_ON_COLON, true);
+    }
+    ~TranscriptionMode() {
+        if (previous != NO_MODE)
+            GlobalSwitch::getInstance()->setMode(previous);
+        Mnemonics::getInstance().clear();
+    }
+    TranscriptionMode(const TranscriptionMode&) = delete;
+    TranscriptionMode& operator=(const TranscriptionMode&) = delete;
+
+private:
+    GlobalMode previous = NO_MODE;
+};
+
+TEST_F(EditorTypingTest, TheRealKeyboardTypesSpeakersOnAColonAndBreaksTurnsOnEnter) {
+    const TranscriptionMode mode;
+    auto text = std::dynamic_pointer_cast<Text>(showText(u"", 0));
+    ASSERT_TRUE(text);
+    editor->getModel().setLastPlayerMediaProvider(text);
+    editor->getModel().setMediaTime(65000);
+    ASSERT_TRUE(katest::waitFor([&] { return wxWindow::FindFocus() == editor; }));
+    wxUIActionSimulator sim;
+    const kastr first = kastr(1, PERSON_CHAR) + u" Hello " + TS_CHAR + PAR_CHAR;
+    sim.Text("Anna: Hello");
+    sim.Char(WXK_RETURN);
+    ASSERT_TRUE(katest::waitFor([&] { return text->getContent() == first; }))
+        << std::string(text->getContent().begin(), text->getContent().end());
+    editor->getModel().setMediaTime(70000);
+    sim.Text("Ben: Hi");
+    sim.Char(WXK_RETURN);
+    const kastr all = first + PERSON_CHAR + u" Hi " + TS_CHAR + PAR_CHAR + PERSON_CHAR;
+    ASSERT_TRUE(katest::waitFor([&] { return text->getContent() == all; }));
+    const auto name = [&](int position) {
+        auto person = PersonRegistry::getPerson(text.get(), position);
+        return person ? person->getName() : kastr(u"-");
+    };
+    EXPECT_EQ(name(0), u"Anna");
+    const int second = static_cast<int>(first.size());
+    EXPECT_EQ(name(second), u"Ben");
+    EXPECT_EQ(name(static_cast<int>(all.size()) - 1), u"Anna") << "the next turn is Anna's";
+    EXPECT_EQ(PersonRegistry::getPersons(text.get()).size(), 2u);
+    ASSERT_EQ(text->getTimestamps().size(), 2u);
+    EXPECT_EQ(text->getTimestamps().back().second.getMillis(), 70000);
+    katest::saveScreenshot(frame, "editor-speakers-on-colon");
+}
+
+TEST_F(EditorTypingTest, CtrlShiftSpaceExpandsAndAddsANoBreakSpace) {
+    const TranscriptionMode mode;
+    Mnemonics::getInstance().setMnemonics({Mnemonic(u"mm", u"MM")});
+    auto text = showText(u"a mm", 4);
+    press(WXK_SPACE, wxMOD_CONTROL | wxMOD_SHIFT, wxChar(' '));
+    editor->writeBuffer();
+    EXPECT_EQ(text->getContent(), u"a MM\u00A0");
+    type(U"x mm ");
+    editor->writeBuffer();
+    EXPECT_EQ(text->getContent(), u"a MM\u00A0x MM ") << "Space expands too";
+
+    auto speaker = showText(kastr(u"mm") + PAR_CHAR + PERSON_CHAR + u"two", 3);
+    press(WXK_SPACE, wxMOD_CONTROL | wxMOD_SHIFT, wxChar(' '));
+    editor->writeBuffer();
+    EXPECT_EQ(speaker->getContent(), kastr(u"mm") + PAR_CHAR + PERSON_CHAR + u"two")
+        << "nothing on a speaker label";
 }
 
 TEST_F(EditorTypingTest, TabInTheMonospaceFontFillsToTheNextStopOfFour) {

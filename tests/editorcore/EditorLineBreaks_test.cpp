@@ -1,5 +1,6 @@
-// The editor model's line breaks without a window: Enter with the timestamp and speaker
-// preferences, the next speaker's choice and timestamps at the caret. Texts are written with
+// The editor model's transcription keys without a window: Enter with the timestamp and speaker
+// preferences, the next speaker's choice, timestamps at the caret, speakers detected on a colon
+// and mnemonic expansion. Texts are written with
 // '|' for the paragraph sign, '@' for a timestamp and '#' for a speaker marker. Every inserting
 // case checks that one undo gives back the saved project and redo the state after.
 #include "editorcore/EditorModel.h"
@@ -9,11 +10,13 @@
 #include "commands/CommandStack.h"
 #include "data/DocumentRegistry.h"
 #include "data/MetaInfoRegistry.h"
+#include "data/Mnemonics.h"
 #include "data/PassageRegistry.h"
 #include "data/Person.h"
 #include "data/PersonRegistry.h"
 #include "data/Project.h"
 #include "data/ProjectRegistry.h"
+#include "data/StyleList.h"
 #include "data/Text.h"
 #include "editorcore/EditorInputPolicy.h"
 #include "export/KaProjectWriter.h"
@@ -138,6 +141,11 @@ protected:
             if (p->getName() == kastr(1, kachar(name)))
                 return p;
         return nullptr;
+    }
+    /// The name of the speaker in force at the position; "-" when none.
+    std::string nameAt(int position) const {
+        auto p = PersonRegistry::getPerson(text.get(), position);
+        return p ? toNotation(p->getName()) : "-";
     }
     /// The speaker whose turn takes text typed at the position: its name, or '-'.
     char speakerAt(int position) const {
@@ -360,6 +368,222 @@ TEST_F(EditorLineBreaksTest, TheTimestampRequestNeedsAnEditableTextAndRecordsIts
     text->setUserEditingAllowed(false);
     model->insertCurrentTimestamp();
     EXPECT_EQ(view.count(EditorAction::INSERT_TIMESTAMP), 0);
+}
+
+TEST_F(EditorLineBreaksTest, DeleteOnASpeakerMarkerTakesTheStartTimestampWithIt) {
+    struct Case {
+        const char* type;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {PREFOPT_TIMESTAMP_ON_PARA_START, "#ab|cd"},
+        {PREFOPT_TIMESTAMP_ON_PARA_START_AND_END, "#ab|cd"},
+        {PREFOPT_TIMESTAMP_ON_PARA_END, "#ab|@ cd"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        openProject();
+        setEnterPrefs(c.type, true);
+        show("#ab|#@ cd", "AB", "AB", 3);
+        model->setCaretPosition(4, text.get(), false);
+        const bool atEnd = std::string(c.type) != PREFOPT_TIMESTAMP_ON_PARA_START;
+        const bool atStart = std::string(c.type) != PREFOPT_TIMESTAMP_ON_PARA_END;
+        checkOneUndoStep([&] { model->deleteCharacter(true, atEnd, atStart); });
+        EXPECT_EQ(toNotation(text->getContent()), c.expected);
+        closeProject();
+    }
+    openProject();
+}
+
+TEST_F(EditorLineBreaksTest, InsertNewLineBreaksInsideTheParagraph) {
+    show("abcd", "", "", 2);
+    checkOneUndoStep([&] { model->insertNewLine(nullptr, model->getBlockWithCaret()); });
+    EXPECT_EQ(text->getContent(), u"ab\ncd");
+    EXPECT_EQ(text->getParaStarts().size(), 1u);
+    EXPECT_EQ(caret(), 3);
+
+    model->addSelection(text, Range(0, 2));
+    checkOneUndoStep([&] { model->insertNewLine(nullptr, model->getBlockWithCaret()); });
+    EXPECT_EQ(text->getContent(), u"\n\ncd") << "the selection is replaced";
+
+    model->setInputPolicy(std::make_shared<NoParagraphs>());
+    text->setUserEditingAllowed(false);
+    model->insertNewLine(nullptr, model->getBlockWithCaret());
+    EXPECT_EQ(text->getContent(), u"\n\ncd") << "a read-only text";
+}
+
+TEST_F(EditorLineBreaksTest, SpeakerDetectionOnAColon) {
+    struct Case {
+        const char* name;
+        std::string content, names, speakers;
+        bool detected;
+        std::string expected;
+        int markerAt;        // where the new turn starts
+        std::string speaker; // its speaker
+        size_t persons;      // the text's persons after
+    };
+    const std::vector<Case> cases = {
+        {"a new person", "ab|Anna", "", "", true, "ab|#", 3, "Anna", 1},
+        {"the text's own person", "ab|B", "AB", "", true, "ab|#", 3, "B", 2},
+        {"three words are a name", "Anna Lena Sue", "", "", true, "#", 0, "Anna Lena Sue", 1},
+        {"four words stay text", "Anna Lena Marie Sue", "", "", false, "Anna Lena Marie Sue", -1,
+         "", 0},
+        {"a line feed in the name", "An\nna", "", "", false, "An\nna", -1, "", 0},
+        {"right after an Enter with two persons", "#ab|#Cy", "AB", "AB", true, "#ab|#", 4, "Cy", 3},
+        {"a start timestamp and blank stay", "#ab|#@ Cy", "AB", "AB", true, "#ab|#@ ", 4, "Cy", 3},
+        {"the named speaker's turn already", "#ab|#B", "AB", "AB", true, "#ab|#", 4, "B", 2},
+        {"a new turn of the same speaker", "#ab|A", "A", "A", true, "#ab|#", 4, "A", 1},
+        {"only markers", "#@", "A", "A", false, "#@", -1, "", 1},
+        {"a colon as the first character", "", "", "", false, "", -1, "", 0},
+        {"a marker inside the name", "a@b", "", "", false, "a@b", -1, "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        openProject();
+        show(c.content, c.names, c.speakers, static_cast<int>(fromNotation(c.content).size()));
+        const size_t rangesBefore = PersonRegistry::getPersonTextRanges(text.get()).size();
+        bool detected = false;
+        checkOneUndoStep([&] { detected = model->detectPersonOnColon(); });
+        EXPECT_EQ(detected, c.detected);
+        EXPECT_EQ(toNotation(text->getContent()), c.expected);
+        EXPECT_EQ(PersonRegistry::getPersons(text.get()).size(), c.persons);
+        if (c.markerAt >= 0) {
+            EXPECT_EQ(nameAt(c.markerAt), c.speaker);
+            EXPECT_EQ(caret(), static_cast<int>(fromNotation(c.expected).size()));
+            for (const auto& p : PersonRegistry::getPersons(text.get()))
+                EXPECT_EQ(p->getName().find_first_of(kastr{TS_CHAR, PERSON_CHAR}), kastr::npos);
+        }
+        if (std::string(c.name) == "a new turn of the same speaker") {
+            EXPECT_EQ(PersonRegistry::getPersonTextRanges(text.get()).size(), rangesBefore + 1);
+        }
+        EXPECT_EQ(view.count(EditorAction::EDITOR_TYPING), detected ? 1 : 0);
+        closeProject();
+    }
+    openProject();
+}
+
+TEST_F(EditorLineBreaksTest, SpeakerDetectionTakesNoPersonOfAnotherTextAndCanBeTurnedOff) {
+    auto other = DocumentRegistry::createText(u"O", u"x", {0}, project);
+    DocumentRegistry::insert(other, -1, project, false);
+    auto stranger = std::make_shared<Person>(u"Anna", other, project);
+    PersonRegistry::insert(stranger, other, -1, false);
+    show("Anna", "", "", 4);
+    ASSERT_TRUE(model->detectPersonOnColon());
+    ASSERT_EQ(PersonRegistry::getPersons(text.get()).size(), 1u);
+    EXPECT_NE(PersonRegistry::getPerson(text.get(), 0), stranger);
+    EXPECT_EQ(nameAt(0), "Anna");
+
+    show("Ben", "", "", 3);
+    mainPrefs->ChangePref(PREFID_PERSON_DETECTION_ON_COLON, false);
+    EXPECT_FALSE(model->detectPersonOnColon());
+    EXPECT_EQ(text->getContent(), u"Ben");
+    mainPrefs->ChangePref(PREFID_PERSON_DETECTION_ON_COLON, true);
+    GlobalSwitch::getInstance()->setMode(ANALYSIS);
+    EXPECT_FALSE(model->detectPersonOnColon()) << "only in transcription";
+}
+
+class EditorMnemonicsTest : public EditorLineBreaksTest {
+protected:
+    void TearDown() override {
+        Mnemonics::getInstance().clear();
+        EditorLineBreaksTest::TearDown();
+    }
+    void define(const kastr& abbreviation, const kastr& expansion) {
+        Mnemonics::getInstance().setMnemonics({Mnemonic(abbreviation, expansion)});
+    }
+};
+
+TEST_F(EditorMnemonicsTest, Expansion) {
+    struct Case {
+        const char* name;
+        kastr abbreviation, expansion;
+        std::string content, names, speakers;
+        bool media;
+        GlobalMode mode;
+        std::string expected;
+    };
+    const kastr markers = kastr(u"x") + TS_CHAR + u"y" + PERSON_CHAR + u"z";
+    const std::vector<Case> cases = {
+        {"the comment and its blank are cut", u"p", u"(...) <-- Pause", "ab p", "", "", false,
+         TRANSCRIPTION, "ab (...)"},
+        {"two Enters with timestamps and speakers", u"ee", u"%enter%hm%enter%", "#ab ee", "AB", "A",
+         true, TRANSCRIPTION, "#ab @|#hm @|#"},
+        {"a time without media inserts nothing", u"tt", u"x%time%y", "a tt", "", "", false,
+         TRANSCRIPTION, "a xy"},
+        {"a time with media", u"tt", u"x%time%y", "a tt", "", "", true, TRANSCRIPTION, "a x@y"},
+        {"a line break and a plain paragraph", u"nn", u"a%new%b%para%c", "#q nn", "AB", "A", true,
+         TRANSCRIPTION, "#q a\nb|c"},
+        {"analysis mode keeps the abbreviation", u"p", u"(...)", "ab p", "", "", false, ANALYSIS,
+         "ab p"},
+        {"looked up without the comma", u"mm", u"MM", "a,mm", "", "", false, TRANSCRIPTION, "a,MM"},
+        {"looked up with a full stop", u"etc.", u"et cetera", "a etc.", "", "", false,
+         TRANSCRIPTION, "a et cetera"},
+        {"case counts", u"mm", u"MM", "a MM", "", "", false, TRANSCRIPTION, "a MM"},
+        {"markers of the mnemonic's text are dropped", u"mk", markers, "a mk", "", "", false,
+         TRANSCRIPTION, "a xyz"},
+        {"an empty text leaves the abbreviation", u"mm", u"", "a mm", "", "", false, TRANSCRIPTION,
+         "a mm"},
+        {"a text of only a comment", u"mm", u"<-- x", "a mm", "", "", false, TRANSCRIPTION, "a "},
+        {"at a text's start", u"mm", u"MM", "mm", "", "", false, TRANSCRIPTION, "MM"},
+        {"no abbreviation before the caret", u"mm", u"MM", "a ", "", "", false, TRANSCRIPTION,
+         "a "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        openProject();
+        GlobalSwitch::getInstance()->setMode(c.mode);
+        define(c.abbreviation, c.expansion);
+        show(c.content, c.names, c.speakers, static_cast<int>(fromNotation(c.content).size()));
+        if (c.media)
+            model->setLastPlayerMediaProvider(text);
+        model->setMediaTime(2500);
+        checkOneUndoStep([&] { model->insertMnemonic(model->getBlockWithCaret()); });
+        EXPECT_EQ(toNotation(text->getContent()), c.expected);
+        EXPECT_EQ(caret(), static_cast<int>(fromNotation(c.expected).size()));
+        if (c.expected.find('@') != std::string::npos) {
+            EXPECT_EQ(text->getTimestamps().front().second.getMillis(), 2500);
+        }
+        closeProject();
+    }
+    openProject();
+}
+
+TEST_F(EditorMnemonicsTest, TheTypedSpaceIsAStepOfItsOwn) {
+    define(u"p", u"(...) <-- Pause");
+    show("ab p", "", "", 4);
+    const std::string before = saved();
+    model->insertMnemonic(model->getBlockWithCaret());
+    model->appendToBuffer(u" ");
+    model->writeBuffer();
+    EXPECT_EQ(text->getContent(), u"ab (...) ");
+    stack->undo();
+    EXPECT_EQ(text->getContent(), u"ab (...)");
+    stack->undo();
+    EXPECT_EQ(saved(), before);
+}
+
+TEST_F(EditorMnemonicsTest, ReadOnlyLongAndStyledTexts) {
+    define(u"mm", u"MM");
+    show("a mm", "", "", 4);
+    text->setUserEditingAllowed(false);
+    model->insertMnemonic(model->getBlockWithCaret());
+    EXPECT_EQ(text->getContent(), u"a mm") << "read-only";
+
+    const kastr longText(10000, u'w');
+    define(u"ll", longText);
+    show("a ll", "", "", 4);
+    model->insertMnemonic(model->getBlockWithCaret());
+    EXPECT_EQ(text->getContent(), u"a " + longText);
+
+    // The abbreviation is bold up to the text's end, where typed text would not be: the first
+    // piece stays bold.
+    define(u"bb", u"one%para%two");
+    show("a bb", "", "", 4);
+    text->getStyles().addStyle(Range(2, 2), STYLE_BOLD);
+    checkOneUndoStep([&] { model->insertMnemonic(model->getBlockWithCaret()); });
+    EXPECT_EQ(toNotation(text->getContent()), "a one|two");
+    EXPECT_TRUE(text->getStyles().getStyle(2) & STYLE_BOLD);
+    EXPECT_TRUE(text->getStyles().getStyle(4) & STYLE_BOLD);
 }
 
 } // namespace
