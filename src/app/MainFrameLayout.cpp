@@ -8,6 +8,7 @@
 #include "commands/CommandRegistry.h"
 #include "commands/DocumentCommand.h"
 #include "controllers/CodeManagerEditorController.h"
+#include "controllers/FootSwitchEditorController.h"
 #include "controllers/FootSwitchPlayerController.h"
 #include "controllers/HotkeyPlayerController.h"
 #include "controls/KaButton.h"
@@ -416,8 +417,10 @@ void MainFrame::connectComponents() {
                                                   &MainFrame::onFeature, this);
     registrations +=
         CommandRegistry::enregisterObserver(static_cast<CommandObserver&>(*this), true);
-    // The pedal steers the active player; the controller forgets a pedal destroyed first.
+    // The pedal steers the active player and puts timestamps into the editor active last; the
+    // controllers forget a pedal destroyed first.
     FootSwitchPlayerController::getInstance().setFootSwitch(footswitch.get());
+    FootSwitchEditorController::getInstance().setFootSwitch(footswitch.get());
 }
 
 void MainFrame::initHotkeyPlayerController() {

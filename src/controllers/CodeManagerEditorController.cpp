@@ -1,12 +1,12 @@
 #include "controllers/CodeManagerEditorController.h"
 
+#include "controllers/LiveEditorFollowing.h"
 #include "controllers/SelectionCoding.h"
 #include "data/Code.h"
 #include "data/Project.h"
 #include "data/Selection.h"
 #include "editor/Editor.h"
 #include "editor/EditorSyncController.h"
-#include "editor/LiveEditors.h"
 #include "editorcore/EditorModel.h"
 #include "editorcore/EditorRecords.h"
 #include "managers/CodeManager.h"
@@ -30,12 +30,7 @@ bool isMemoCode(const Code& code) {
 } // namespace
 
 CodeManagerEditorController::CodeManagerEditorController() {
-    LiveEditors& live = LiveEditors::getInstance();
-    liveEditorConnections += live.added().connect([this](Editor* editor) { addEditor(editor); });
-    liveEditorConnections +=
-        live.removed().connect([this](Editor* editor) { removeEditor(editor); });
-    for (Editor* editor : live.editors())
-        addEditor(editor);
+    followLiveEditors(*this, liveEditorConnections);
 }
 
 CodeManagerEditorController::~CodeManagerEditorController() {

@@ -209,7 +209,8 @@ void EditorModel::insertCurrentTimestamp() {
     auto text = std::dynamic_pointer_cast<Text>(block->getDocument());
     if (!text)
         return;
-    setLastPlayerMediaProvider(text);
+    // The text asking; the player's own provider changes only once it has loaded the media.
+    setLastEditorMediaProvider(text);
     view.notifyEditorAction(EditorAction::INSERT_TIMESTAMP);
 }
 

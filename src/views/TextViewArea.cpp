@@ -3,6 +3,7 @@
 #include "analysis/SingleFilter.h"
 #include "controllers/AutoPlayPauseController.h"
 #include "controllers/EditorActionPauseController.h"
+#include "controllers/PlaybackEditorController.h"
 #include "controls/KaExtendedLabel.h"
 #include "editor/Editor.h"
 #include "editor/PreferenceEditorController.h"
@@ -57,6 +58,7 @@ TextViewArea::~TextViewArea() {
     connections.clear();
     editorActionPauseController.reset();
     autoPlayPauseController.reset();
+    playbackEditorController.reset();
     mediaBarSingleFilterController.reset();
     singleFilterPlayerController.reset();
     singleFilterEditorController.reset();
@@ -72,6 +74,7 @@ TextViewArea::~TextViewArea() {
 
 void TextViewArea::initControllers() {
     mediaBarPlayerController = std::make_unique<MediaBarPlayerController>();
+    playbackEditorController = std::make_unique<PlaybackEditorController>();
     singleFilterEditorController = std::make_unique<SingleFilterEditorController>();
     singleFilterPlayerController = std::make_unique<SingleFilterPlayerController>();
     mediaBarSingleFilterController = std::make_unique<MediaBarSingleFilterController>();
@@ -149,6 +152,8 @@ void TextViewArea::connectComponents() {
 
     mediaBarPlayerController->setPlayer(mediaPlayer);
     mediaBarPlayerController->setMediaBar(mediaBar);
+    playbackEditorController->setMediaPlayer(mediaPlayer);
+    playbackEditorController->setEditor(editor);
 
     autoPlayPauseController->setEditor(editor);
     autoPlayPauseController->setMediaPlayer(mediaPlayer);

@@ -15,6 +15,7 @@
 class AutoPlayPauseController;
 class Editor;
 class EditorActionPauseController;
+class PlaybackEditorController;
 class MediaBar;
 class MediaBarPlayerController;
 class MediaBarSingleFilterController;
@@ -87,6 +88,9 @@ public:
     AutoPlayPauseController* getAutoPlayPauseController() const {
         return autoPlayPauseController.get();
     }
+    PlaybackEditorController* getPlaybackEditorController() const {
+        return playbackEditorController.get();
+    }
     EditorActionPauseController* getEditorActionPauseController() const {
         return editorActionPauseController.get();
     }
@@ -120,6 +124,7 @@ private:
     std::unique_ptr<SingleFilterEditorController> singleFilterEditorController;
     std::unique_ptr<SingleFilterPlayerController> singleFilterPlayerController;
     std::unique_ptr<MediaBarSingleFilterController> mediaBarSingleFilterController;
+    std::unique_ptr<PlaybackEditorController> playbackEditorController;
     std::unique_ptr<AutoPlayPauseController> autoPlayPauseController;
     std::unique_ptr<EditorActionPauseController> editorActionPauseController;
 

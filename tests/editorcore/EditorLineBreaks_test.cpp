@@ -361,7 +361,9 @@ TEST_F(EditorLineBreaksTest, TheTimestampRequestNeedsAnEditableTextAndRecordsIts
     EXPECT_FALSE(model->isTimestampAvailable(text));
     model->insertCurrentTimestamp();
     EXPECT_EQ(view.count(EditorAction::INSERT_TIMESTAMP), 1);
-    EXPECT_TRUE(model->isTimestampAvailable(text));
+    // The asking text is the editor's provider; the player's stays until it has loaded.
+    EXPECT_EQ(model->getLastEditorMediaProvider().lock(), text);
+    EXPECT_FALSE(model->isTimestampAvailable(text));
     EXPECT_FALSE(model->isTimestampAvailable(nullptr));
 
     view.actions.clear();

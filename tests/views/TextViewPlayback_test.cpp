@@ -1,5 +1,7 @@
 #include "controllers/AutoPlayPauseController.h"
 #include "controllers/EditorActionPauseController.h"
+#include "controllers/PlaybackEditorController.h"
+#include "editorcore/EditorModel.h"
 #include "mediagui/MediaPlayer.h"
 #include "prefs/PreferenceManager.h"
 #include "utils/PrefIds.h"
@@ -50,6 +52,23 @@ TEST_F(TextViewPlaybackTest, TypingPausesAndPlaybackResumesThroughTheViewsOwnCon
     ASSERT_TRUE(editor()->typeText(u"y"));
     ASSERT_TRUE(waitFor([&] { return !player->isPlaying(); }, std::chrono::milliseconds(1000)));
     EXPECT_FALSE(waitFor([&] { return player->isPlaying(); }, std::chrono::milliseconds(600)));
+}
+
+TEST_F(TextViewPlaybackTest, ATimestampAskedForInTheViewsEditorCarriesItsPlayersPosition) {
+    ASSERT_NE(view->getPlaybackEditorController(), nullptr);
+    show(text);
+    MediaPlayer* player = view->getMediaPlayer();
+    ASSERT_TRUE(waitFor([&] { return player->isMediaLoaded(); }));
+    player->setMediaPosition(4200);
+    ASSERT_TRUE(waitFor([&] { return std::labs(player->getMediaPosMillis() - 4200) < 50; }));
+    // The editor's time follows the player through the view's controller.
+    EXPECT_TRUE(waitFor(
+        [&] { return editor()->getModel().getMediaTime() == player->getMediaPosMillis(); }));
+    editor()->setCaretPosition(0, text, false);
+    const std::size_t before = text->getTimestamps().size();
+    editor()->getModel().insertCurrentTimestamp();
+    ASSERT_EQ(text->getTimestamps().size(), before + 1);
+    EXPECT_NEAR(editor()->getModel().getLastTimestamp().getMillis(), 4200, 50);
 }
 
 } // namespace
