@@ -20,7 +20,9 @@
 #include "utils/PrefIds.h"
 
 #include <wx/dc.h>
+#include <wx/evtloop.h>
 #include <wx/sizer.h>
+#include <wx/utils.h>
 
 #include <algorithm>
 
@@ -63,6 +65,16 @@ public:
     }
     void startRenderTimer() override { editor.renderTimer.StartOnce(RENDER_DELAY_MS); }
     void setEnabled(bool enabled) override { editor.Enable(enabled); }
+    bool isSelectionModifierDown() const override {
+        return wxGetKeyState(WXK_CONTROL) || wxGetKeyState(WXK_SHIFT);
+    }
+    void yieldForProgress() override {
+        editor.Update();
+        // Input waits in the queue until the operation is over: a key or click handled now
+        // could change the text the operation is working through.
+        if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
+            loop->YieldFor(wxEVT_CATEGORY_ALL & ~wxEVT_CATEGORY_USER_INPUT);
+    }
 
 private:
     Editor& editor;
@@ -576,6 +588,13 @@ void Editor::draw() {
     StyleLayerState layers;
     layers.zoom = model->getZoom();
     layers.selections = model->getSelections();
+    layers.searchTerm = model->getPaintedSearchString();
+    layers.searchMode = model->getSearchMode();
+    const EditorState& editorState = model->getState();
+    layers.highlightRange = {editorState.highlightRange.getDocument().get(),
+                             editorState.highlightRange.getRange()};
+    layers.coreHighlightRange = {editorState.coreHighlightRange.getDocument().get(),
+                                 editorState.coreHighlightRange.getRange()};
     const GlobalSwitch* globalSwitch = GlobalSwitch::getInstance();
     DcBlockPainter painter(*dc, *measurer,
                            globalSwitch && globalSwitch->getMode() == GlobalMode::TRANSCRIPTION);

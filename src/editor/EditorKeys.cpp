@@ -208,15 +208,23 @@ void Editor::onKeyDown(wxKeyEvent& event) {
 bool Editor::handleHotkey(wxKeyEvent& event) {
     static constexpr std::pair<const char*, int> STYLE_KEYS[] = {
         {KEYID_BOLD, 1}, {KEYID_ITALIC, 2}, {KEYID_UNDERLINE, 4}, {KEYID_STRIKETHROUGH, 8}};
-    // Selections come with the editor's selection list: until then every row acts on the caret.
+    // With selections the style rows style them; without, they toggle the style typed next.
     if (isHotkey(event, KEYID_NO_STYLE)) {
-        model->setToggleStyleFromCaret();
+        if (model->hasSelections())
+            model->styleSelections(0);
+        else
+            model->setToggleStyleFromCaret();
         model->notifyTyping();
         return true;
     }
     for (const auto& [id, style] : STYLE_KEYS) {
         if (!isHotkey(event, id))
             continue;
+        if (model->hasSelections()) {
+            model->styleSelections(style);
+            model->notifyTyping();
+            return true;
+        }
         model->writeBuffer();
         const DocPos caret = model->getCaretPosition();
         if (caret.getDocument() != DocPos::NULL_POS.getDocument())
@@ -236,6 +244,12 @@ bool Editor::handleHotkey(wxKeyEvent& event) {
     if (isHotkey(event, KEYID_GLOBAL_ZOOM_IN) || isHotkey(event, KEYID_GLOBAL_ZOOM_OUT)) {
         changeGlobalZoom(isHotkey(event, KEYID_GLOBAL_ZOOM_IN) ? GLOBAL_ZOOM_STEP
                                                                : -GLOBAL_ZOOM_STEP);
+        return true;
+    }
+    if (model->hasSelections() && isHotkey(event, KEYID_CODE_WITH_LAST_CODE)) {
+        model->codeSelectionsWithLastCode();
+        model->notifyTyping();
+        Refresh(false);
         return true;
     }
     if (isHotkey(event, KEYID_TIMESTAMP)) {

@@ -507,6 +507,8 @@ void EditorModel::onCommandEvent(CommandEvent* event) {
         }
         if (context == UNDO_CONTEXT_PROJECT_MERGE)
             restoreSavedAnchor();
+        if (context == UNDO_CONTEXT_REPLACE_SEARCH_RESULTS)
+            updateSearchResults();
         if (context == UNDO_CONTEXT_PERSON_RENAME && active) {
             // The rename rebuilt the blocks: the caret goes back to its paragraph and offset.
             if (savedCaretPos && setRelativeCaretPos(*savedCaretPos)) {

@@ -16,9 +16,11 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 class Block;
+class Code;
 class Command;
 class Document;
 class EditorView;
@@ -303,6 +305,75 @@ public:
     /// Drops the selections of a document (it is being deleted).
     void removeSelectionsOf(const Document* document);
 
+    // --- styling and coding (EditorStyling.cpp) -----------------------------------------------
+    /// Sets (0: removes all five) a character style on every selection as one undo step: merges
+    /// the current selection with its neighbours first, then toggles the style on each
+    /// selection on its own (the document's toggle rule). Selections in read-only documents and
+    /// those meeting a held style lock (an AI answer streaming in) are skipped; with none left
+    /// the step is still recorded, empty.
+    void styleSelections(int style);
+    /// Codes every selection with the code as one undo step (within
+    /// UNDO_CONTEXT_CODE_MULTI_SELECTION for two or more). Each selection is trimmed in place; one
+    /// that is left empty or meets a held coding lock is skipped. Without Ctrl or Shift held the
+    /// selections are cleared. The first selection carrying more codings than the editor draws
+    /// brings the coding hint once (unless silenced). Nothing for a null code.
+    void codeSelections(const std::shared_ptr<Code>& code);
+    /// The code last used for coding, shared by every editor of the process (null: none).
+    static void setLastCodingCode(const std::shared_ptr<Code>& code);
+    static std::shared_ptr<Code> getLastCodingCode();
+    /// The coding hotkey: `codeSelections` with the last code when the editor has selections,
+    /// the code is set and the editor style allows coding. Returns whether it coded.
+    bool codeSelectionsWithLastCode();
+    /// Replaces the codes a filter or pin selected; neither repaints nor notifies.
+    void setSelectedCodes(std::vector<std::weak_ptr<Code>> codes);
+
+    // --- search and replace (EditorSearch.cpp) -------------------------------------------------
+    /// Stores the term (";" separates alternatives) and its `SearchMode` bits, checks the term,
+    /// recounts the hits and repaints. A term with an alternative that is not a valid pattern
+    /// finds nothing anywhere (count 0, nothing painted, no navigation); its error is kept for
+    /// the search bar.
+    void setSearchString(const kastr& term, int mode);
+    const kastr& getSearchString() const { return searchString; }
+    int getSearchMode() const { return searchMode; }
+    /// The hit count of the last count.
+    int getSearchResults() const { return searchResults; }
+    /// Whether the stored term can be searched (every alternative valid); an empty term is
+    /// valid.
+    bool isSearchStringValid() const { return searchError.empty(); }
+    /// The first rejected alternative and the pattern library's message (UTF-8); empty when the
+    /// term is valid.
+    const kastr& getInvalidSearchTerm() const { return invalidSearchTerm; }
+    const std::string& getSearchError() const { return searchError; }
+    /// The term painting colours: the stored term while it is valid, else empty.
+    const kastr& getPaintedSearchString() const;
+    /// Recounts the hits of every block, each searched within its own range (a hit across a
+    /// block boundary is no hit); SEARCH_RESULTS_CHANGED when the count changed.
+    void updateSearchResults();
+    /// Moves an existing selection to the first hit from the caret to its block's end; true
+    /// when it did (SELECTIONS_CREATED).
+    bool updateSearchResult();
+    /// Selects the next (previous) hit from the caret, block by block, scrolling it into view;
+    /// with wrap the search goes on once from the first (last) block. Returns true when a hit
+    /// was selected; without a hit the selections stay as they were.
+    bool gotoNextSearchResult(bool wrap);
+    bool gotoPrevSearchResult(bool wrap);
+    /// Replaces the ranges (sorted in place; overlapping ranges of one document keep the
+    /// earlier, longer one) from the last to the first with the text, cleaned as text from
+    /// outside and without markers and paragraph signs (nothing left: the ranges are deleted),
+    /// every command joined to the anchor's undo group. Ranges in read-only documents are
+    /// skipped. Holds the main-window lock throughout and shows a progress; while it lets the
+    /// toolkit run, user input waits, so the ranges cannot go stale. Null anchor: nothing.
+    void replace(Command* anchor, const kastr& replacement, std::vector<DocRange>& ranges);
+    /// Replaces every hit of the stored term (nothing for an empty or invalid term).
+    void replaceAll(Command* anchor, const kastr& replacement);
+    /// Replaces every selection as one undo step within UNDO_CONTEXT_REPLACE_SELECTIONS.
+    void replaceSelections(const kastr& replacement);
+    /// Whether a `replace` is running (input to the editor is ignored meanwhile).
+    bool isReplacing() const { return replacing; }
+    /// The highlight ranges of automatic play and pause (a null document: none); each repaints.
+    void highlightTextRange(const DocRange& range);
+    void coreHighlightTextRange(const DocRange& range);
+
     // --- custom project ------------------------------------------------------------------------
     /// Works on the project instead of the active one (null: back to the active one): the
     /// registrations are renewed with a subscription for that project's type only.
@@ -345,6 +416,8 @@ public:
     void beforeMovePassages(const PassageMove& move) override;
     void afterMovePassages(const PassageMove& move) override;
     void afterUpdateCode(Code* code, Code::Property property) override;
+    /// The last coding code is forgotten when it is about to be deleted.
+    void beforeDeleteCode(Code* code) override;
 
     // --- rendering -----------------------------------------------------------------------------
     /// Lays the blocks out again (with onlyDirty only the dirty ones; such a render asked for
@@ -485,6 +558,11 @@ private:
     void restoreSavedAnchor();
     /// Re-renders the shown blocks of a speaker range's document that it touches.
     void followSpeakerRange(const Passage* passage);
+    /// The hits of the stored term in the block's range; empty for an empty or invalid term.
+    std::vector<Range> searchBlock(const Block* block, const Range& range) const;
+    /// Selects the hit as the navigation does (caret at its start, scrolled into view); true
+    /// for a hit of length 1 or more.
+    bool selectSearchHit(Block* block, const Range& hit);
 
     EditorView& view;
     EditorState state;
@@ -505,6 +583,13 @@ private:
     std::optional<RelativeCaretPos> savedCaretPos;
     int savedScrollPosition = -1;
     std::shared_ptr<Project> customProject;
+
+    kastr searchString;
+    int searchMode = 0;
+    int searchResults = 0;
+    kastr invalidSearchTerm;
+    std::string searchError;
+    bool replacing = false;
 
     SelectionList selections;
     SelectionList selectionSnapshot;

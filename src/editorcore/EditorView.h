@@ -40,4 +40,10 @@ public:
     virtual void startRenderTimer() = 0;
     /// Enables or disables the window (an empty editor is disabled).
     virtual void setEnabled(bool enabled) = 0;
+    /// Whether Ctrl or Shift is held down now (coding keeps the selections then). False by
+    /// default.
+    virtual bool isSelectionModifierDown() const { return false; }
+    /// A long operation's progress grew: repaints at once and lets the toolkit run its pending
+    /// events except user input, which waits until the operation has ended. Nothing by default.
+    virtual void yieldForProgress() {}
 };

@@ -1,18 +1,24 @@
 #pragma once
 
+#include "commands/CommandStack.h"
 #include "editorcore/BlockPainter.h"
 #include "editorcore/EditorTextMeasurer.h"
 #include "editorcore/EditorView.h"
 #include "editorcore/PersonToken.h"
 #include "editorcore/StyledToken.h"
 #include "editorcore/TimestampToken.h"
+#include "export/KaProjectWriter.h"
 #include "utils/Converter.h"
 #include "utils/Markers.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -137,8 +143,19 @@ public:
     bool enabled = false;
 
     int repaints = 0;
+    /// Ctrl or Shift as the model reads them.
+    bool modifierDown = false;
+    int yields = 0;
+    /// Run at every yield of a long operation (what the toolkit would dispatch meanwhile).
+    std::function<void()> onYield;
 
     void repaint() override { ++repaints; }
+    bool isSelectionModifierDown() const override { return modifierDown; }
+    void yieldForProgress() override {
+        ++yields;
+        if (onYield)
+            onYield();
+    }
     CoreSize getWindowSize() const override { return size; }
     std::optional<CorePoint> getPointerPosition() const override { return std::nullopt; }
     EditorTextMeasurer& getMeasurer() override { return measurer; }
@@ -161,4 +178,23 @@ inline kastr paragraphs(std::initializer_list<const char16_t*> parts) {
         out += p;
     }
     return out;
+}
+
+/// The project as saved, without the modification times.
+inline std::string savedProject(const std::shared_ptr<Project>& project) {
+    static const std::regex modified(R"( modifiedUTC="[^"]*")");
+    return std::regex_replace(KaProjectWriter::printProject(project), modified, "");
+}
+
+/// Runs the action; checks that one undo gives back the saved project as before (an empty step
+/// included: undoing more would take what the fixture did before) and redo the project as after.
+inline void expectOneUndoStep(CommandStack& stack, const std::shared_ptr<Project>& project,
+                              const std::function<void()>& action) {
+    const std::string before = savedProject(project);
+    action();
+    const std::string after = savedProject(project);
+    stack.undo();
+    EXPECT_EQ(savedProject(project), before) << "undo";
+    stack.redo();
+    EXPECT_EQ(savedProject(project), after) << "redo";
 }
