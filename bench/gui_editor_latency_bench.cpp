@@ -10,13 +10,29 @@
 // Counters: median, p95, p99 and max of both (ms), the ratio of the p95s, the first fill
 // (setData and the full layout, ms) and the median wait of a character for the real tick (ms,
 // reported apart: the design's wait, not part of the keystroke's work).
+//
+// A second series on the same fixture, in transcription with the text's media in the player:
+// Return with timestamps at the paragraph's end and start and a speaker change, from the key's
+// character event to the end of the paint. Yardstick in the same run: the same commands (blank,
+// timestamp, paragraph break, the speaker change in its context, timestamp, blank) executed
+// without the editor, plus one paint of the visible part.
 #include "TranscriptFixture.h"
+#include "commands/AssignPersonCommand.h"
 #include "commands/Command.h"
+#include "commands/CommandChain.h"
 #include "commands/CommandRegistry.h"
+#include "commands/ContextCommand.h"
 #include "commands/DocumentCommand.h"
+#include "commands/TimestampCommand.h"
+#include "commands/UndoContexts.h"
+#include "data/PersonRegistry.h"
 #include "editor/Editor.h"
 #include "editorcore/EditorModel.h"
 #include "gui/DrawingSupport.h"
+#include "prefs/GlobalSwitch.h"
+#include "prefs/PreferenceManager.h"
+#include "utils/PrefIds.h"
+#include "utils/TempFolder.h"
 
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
@@ -26,6 +42,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -162,5 +179,105 @@ void BM_KeystrokeToFrame(benchmark::State& state) {
     waitUntil([] { return !wxTheApp->Pending(); });
 }
 BENCHMARK(BM_KeystrokeToFrame)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+constexpr int ENTERS = 200;
+
+wxKeyEvent returnEvent(Editor* editor) {
+    wxKeyEvent event = characterEvent(editor, wxChar(WXK_RETURN));
+    event.m_keyCode = WXK_RETURN;
+    return event;
+}
+
+/// What Return adds with both timestamp types and the next speaker, as plain commands.
+void enterCommands(const std::shared_ptr<Text>& text, int position, long millis) {
+    const auto project = text->getProject();
+    Command::execute(DocumentCommand::createWhiteSpaceCommand(text, position));
+    Command::execute(
+        TimestampCommand::createNewTimestampCommand(text, position + 1, Timestamp(millis)));
+    Command::execute(DocumentCommand::createInsertLineBreakCommand(text, position + 2));
+    const int start = position + 3;
+    Command::execute(ContextCommand::createStartCommand(UNDO_CONTEXT_CHANGE_PERSON, project));
+    auto person = PersonRegistry::getNthPerson(text.get(), 1);
+    if (PersonRegistry::getActivePersonAtCaret(text.get(), start) == person)
+        person = PersonRegistry::getNthPerson(text.get(), 2);
+    CommandChain chain(Command::execute(std::make_unique<EmptyCommand>(project)));
+    AssignPersonCommand::chainPersonChange(chain, text, DocPos(text, start), person,
+                                           MergeIntent{1, 2}, nullptr);
+    chain.execute();
+    Command::execute(ContextCommand::createEndCommand(UNDO_CONTEXT_CHANGE_PERSON, project));
+    const int behind = text->isPersonCharAt(start) ? start + 1 : start;
+    Command::execute(TimestampCommand::createNewTimestampCommand(text, behind, Timestamp(millis)));
+    Command::execute(DocumentCommand::createWhiteSpaceCommand(text, behind + 1));
+}
+
+void BM_EnterToFrame(benchmark::State& state) {
+    CommandRegistry::installProjectHooks();
+    PreferenceManager prefs(wxString::FromUTF8((TempFolder::get() / "enter-bench.pref").string()));
+    PreferenceManager* previousPrefs = mainPrefs;
+    mainPrefs = &prefs;
+    prefs.ChangePref(PREFID_TIMESTAMP_ON_ENTER, true);
+    prefs.ChangePref(PREFID_TIMESTAMP_ON_ENTER_TYPE, PREFOPT_TIMESTAMP_ON_PARA_START_AND_END);
+    prefs.ChangePref(PREFID_PERSON_ON_ENTER, true);
+    GlobalSwitch* globalSwitch = GlobalSwitch::getInstance();
+    globalSwitch->enabledMode(TRANSCRIPTION);
+    globalSwitch->setMode(TRANSCRIPTION);
+
+    TranscriptFixture fixture(shape());
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "editor", wxPoint(0, 0), wxSize(WIDTH, HEIGHT));
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    auto* editor = new Editor(frame, wxID_ANY);
+    editor->setEditorStyle(0x434);
+    sizer->Add(editor, 1, wxEXPAND);
+    frame->SetSizer(sizer);
+    frame->SetClientSize(WIDTH, HEIGHT);
+    frame->Show();
+    waitUntil([&] { return editor->GetClientSize() == wxSize(WIDTH, HEIGHT); });
+    editor->setData({DocRange(fixture.text, Range(0, 0))});
+    editor->renderAll(false, kastr());
+    editor->activate(true);
+    editor->getModel().setLastPlayerMediaProvider(fixture.text);
+    editor->getModel().setMediaTime(600000);
+
+    wxBitmap bitmap(WIDTH, HEIGHT, 24);
+    wxMemoryDC dc(bitmap);
+    std::vector<double> entered;
+    std::vector<double> yardstick;
+    for (auto _ : state) {
+        editor->setCaretPositionAndScroll(CARET, fixture.text, 2);
+        paint(*editor, dc);
+        const int paragraphsBefore = static_cast<int>(fixture.text->getParaStarts().size());
+        const std::size_t stampsBefore = fixture.text->getTimestamps().size();
+        for (int i = 0; i < ENTERS; ++i) {
+            wxKeyEvent event = returnEvent(editor);
+            auto start = Clock::now();
+            editor->ProcessWindowEvent(event);
+            paint(*editor, dc);
+            entered.push_back(millis(Clock::now() - start));
+
+            // A word between the breaks, so that each one closes a paragraph with text.
+            editor->typeText(u"word");
+            editor->writeBuffer();
+            const int position = editor->getCaretLocation()->position;
+            start = Clock::now();
+            enterCommands(fixture.text, position, 600000);
+            paint(*editor, dc);
+            yardstick.push_back(millis(Clock::now() - start));
+            editor->typeText(u"word");
+            editor->writeBuffer();
+        }
+        // Both roads broke every paragraph and put both timestamps in.
+        state.counters["paragraphs_added"] =
+            static_cast<int>(fixture.text->getParaStarts().size()) - paragraphsBefore;
+        state.counters["timestamps_added"] =
+            static_cast<double>(fixture.text->getTimestamps().size() - stampsBefore);
+    }
+    report(state, "enter", entered);
+    report(state, "yardstick", yardstick);
+    state.counters["ratio_p95"] = percentile(entered, 0.95) / percentile(yardstick, 0.95);
+    frame->Destroy();
+    waitUntil([] { return !wxTheApp->Pending(); });
+    mainPrefs = previousPrefs;
+}
+BENCHMARK(BM_EnterToFrame)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
