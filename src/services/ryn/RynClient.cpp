@@ -1,0 +1,919 @@
+#include "services/ryn/RynClient.h"
+
+#include "files/SecretValue.h"
+#include "prefs/PreferenceManager.h"
+#include "services/ClientFactory.h"
+#include "services/Credentials.h"
+#include "services/HalLink.h"
+#include "services/KaRestClient.h"
+#include "services/RestResponse.h"
+#include "services/ryn/DtoReading.h"
+#include "services/status/StatusManager.h"
+#include "utils/Converter.h"
+#include "utils/DateUtils.h"
+#include "utils/LogManager.h"
+#include "utils/PrefIds.h"
+#include "utils/SafeThread.h"
+#include "utils/Version.h"
+
+#include <Poco/Net/NetException.h>
+#include <Poco/Timer.h>
+#include <Poco/Timestamp.h>
+#include <jansson.h>
+#include <wx/event.h>
+
+#include <algorithm>
+
+wxDEFINE_EVENT(RYNCLIENT_EVENT, wxThreadEvent);
+wxDEFINE_EVENT(RYNERROR_EVENT, wxThreadEvent);
+wxDEFINE_EVENT(RYNLOGOUT_EVENT, wxThreadEvent);
+
+std::atomic<bool> RynClient::rynClientCreated{false};
+const bool RynClient::errorLocalization = true;
+
+namespace {
+
+constexpr long kUpdatePeriodMs = 30000;
+
+void logLine(const std::string& text) {
+    LogManager::getInstance().log("RynClient: " + text);
+}
+
+std::int64_t nowMicroseconds() {
+    return Poco::Timestamp().epochMicroseconds();
+}
+
+/// "de" or "en" from the UI language preference.
+std::string serviceLocale() {
+    const std::string language =
+        mainPrefs != nullptr ? Converter::wxstr2str(mainPrefs->GetPref(PREFID_LANGUAGE)) : "";
+    return language == "de" ? "de" : "en";
+}
+
+/// The reason member of the client's last answer.
+std::string answerReason(const KaRestClient& client) {
+    return client.getStringValue("reason");
+}
+
+} // namespace
+
+/// The status monitor's way to this client's untested REST clients. The monitor may call it
+/// on a check worker at any time; the client cuts the link under the lock when it goes.
+struct RynClientProviderLink {
+    std::mutex mutex;
+    RynClient* owner = nullptr;
+};
+
+RynClient* RynClient::getInstance() {
+    static RynClient* instance = new RynClient(nullptr);
+    rynClientCreated.store(true);
+    return instance;
+}
+
+void RynClient::shutdownIfCreated() {
+    if (!rynClientCreated.load())
+        return;
+    RynClient* client = getInstance();
+    client->stopping.store(true);
+    client->stopUpdateTimer();
+    client->stopAllInFlight();
+    client->joinWorkerThreads();
+}
+
+RynClient::RynClient(CredentialsProvider* provider)
+    : credentialsProvider(provider != nullptr ? provider : &AppCredentialsProvider::getInstance()),
+      linkCache(std::make_shared<HalLinkCache>()), lastLanguageModelsRefresh(nowMicroseconds()) {
+    eventHandler = new wxEvtHandler();
+    eventHandler->Bind(RYNCLIENT_EVENT, &RynClient::onEvent, this);
+    eventHandler->Bind(RYNERROR_EVENT, &RynClient::onErrorEvent, this);
+    eventHandler->Bind(RYNLOGOUT_EVENT, &RynClient::onLogoutRequested, this);
+    locale = serviceLocale();
+    if (mainPrefs != nullptr)
+        mainPrefs->registerObserver(this, PREFID_LANGUAGE);
+
+    auto link = std::make_shared<RynClientProviderLink>();
+    link->owner = this;
+    providerLink = link;
+    StatusManager::getInstance().setRawClientProvider([link]() -> std::shared_ptr<KaRestClient> {
+        std::lock_guard lock(link->mutex);
+        return link->owner != nullptr ? link->owner->createRawClient() : nullptr;
+    });
+}
+
+RynClient::~RynClient() {
+    if (mainPrefs != nullptr)
+        mainPrefs->deregisterObserver(this, PREFID_LANGUAGE);
+    {
+        std::lock_guard lock(providerLink->mutex);
+        providerLink->owner = nullptr;
+    }
+    stopping.store(true);
+    stopUpdateTimer();
+    stopAllInFlight();
+    joinWorkerThreads();
+    if (eventHandler != nullptr) {
+        eventHandler->Unbind(RYNCLIENT_EVENT, &RynClient::onEvent, this);
+        eventHandler->Unbind(RYNERROR_EVENT, &RynClient::onErrorEvent, this);
+        eventHandler->Unbind(RYNLOGOUT_EVENT, &RynClient::onLogoutRequested, this);
+        eventHandler->DeletePendingEvents();
+        delete eventHandler;
+        eventHandler = nullptr;
+    }
+    clear();
+}
+
+// Servers and clients ---------------------------------------------------------------------
+
+void RynClient::addServer(const std::string& url) {
+    std::lock_guard lock(serversMutex);
+    servers.push_back(url);
+}
+
+std::vector<std::string> RynClient::getServers() const {
+    std::lock_guard lock(serversMutex);
+    return servers;
+}
+
+void RynClient::setJobPath(const std::filesystem::path& path) {
+    std::lock_guard lock(serversMutex);
+    jobPath = path;
+}
+
+std::filesystem::path RynClient::getJobPath() const {
+    std::lock_guard lock(serversMutex);
+    return jobPath;
+}
+
+std::optional<std::string> RynClient::firstServer() const {
+    std::lock_guard lock(serversMutex);
+    if (servers.empty())
+        return std::nullopt;
+    return servers.front();
+}
+
+void RynClient::rotateServers(const std::string& failed) {
+    std::lock_guard lock(serversMutex);
+    // Another thread may have rotated already: only the failing server moves, and only from
+    // the front.
+    if (servers.size() > 1 && servers.front() == failed)
+        std::rotate(servers.begin(), servers.begin() + 1, servers.end());
+}
+
+std::shared_ptr<KaRestClient> RynClient::doCreateRawClient(const Credentials& credentials) {
+    const std::optional<std::string> url = firstServer();
+    if (!url || !credentials.isOk())
+        return nullptr;
+    // The password goes to the client as the wiping value it is kept in.
+    std::shared_ptr<KaRestClient> client(KaRestClient::createClientToCustomServer(
+        *url, std::string(credentials.getUser()), credentials.getPassword(), VERSION));
+    ClientFactory::configureClient(client, getLocale());
+    client->setLinkCache(linkCache);
+    registerActiveClient(client);
+    return client;
+}
+
+std::shared_ptr<KaRestClient> RynClient::doCreateClient(const Credentials& credentials) {
+    clearLastClientCreateError();
+    std::size_t attempts = 0;
+    {
+        std::lock_guard lock(serversMutex);
+        attempts = servers.size();
+    }
+    if (attempts == 0 || !credentials.isOk())
+        return nullptr;
+    for (std::size_t i = 0; i < attempts; ++i) {
+        const std::optional<std::string> url = firstServer();
+        std::shared_ptr<KaRestClient> client = doCreateRawClient(credentials);
+        if (!client || !url)
+            return nullptr;
+        if (client->testSession())
+            return client;
+        const KaRestError error(client->getResponseStatusCode(), client->getResponseString());
+        if (KaErrorUtil::isMaintenanceError(error)) {
+            setLastClientCreateError(error);
+            StatusManager::getInstance().reportGlobalUnavailable(
+                error, client->getLastResponse().getRetryAfterSeconds());
+            return nullptr;
+        }
+        logLine("Connection to " + *url + " not working");
+        rotateServers(*url);
+    }
+    return nullptr;
+}
+
+std::shared_ptr<KaRestClient> RynClient::createClient() {
+    const std::optional<Credentials> stored = credentialsProvider->getUserCredentials();
+    return stored ? doCreateClient(*stored) : nullptr;
+}
+
+std::shared_ptr<KaRestClient> RynClient::createRawClient() {
+    const std::optional<Credentials> stored = credentialsProvider->getUserCredentials();
+    return stored ? doCreateRawClient(*stored) : nullptr;
+}
+
+std::shared_ptr<KaRestClient> RynClient::createClientClient() {
+    return doCreateClient(credentialsProvider->getClientCredentials());
+}
+
+void RynClient::setLastClientCreateError(const KaRestError& error) {
+    std::lock_guard lock(lastClientCreateErrorMutex);
+    lastClientCreateError = error;
+}
+
+std::optional<KaRestError> RynClient::consumeLastClientCreateError() {
+    std::lock_guard lock(lastClientCreateErrorMutex);
+    std::optional<KaRestError> taken = std::move(lastClientCreateError);
+    lastClientCreateError.reset();
+    return taken;
+}
+
+void RynClient::clearLastClientCreateError() {
+    std::lock_guard lock(lastClientCreateErrorMutex);
+    lastClientCreateError.reset();
+}
+
+// Login and logout ------------------------------------------------------------------------
+
+void RynClient::login(const Credentials& credentials) {
+    if (loggedIn.load()) {
+        resetLogoutContext();
+        logout();
+    }
+    notify(RynEvent::BEFORE_LOGIN);
+    credentialsProvider->setUserCredentials(credentials);
+    std::shared_ptr<KaRestClient> client = doLogin(true, RequestContextType::LOGIN);
+    if (client)
+        finalizeLogin(client);
+}
+
+void RynClient::login(const wxString& email, wxString& password) {
+    const Credentials credentials(Converter::wxstr2str(email), SecretValue::fromWxString(password));
+    SecretValue::wipe(password);
+    login(credentials);
+}
+
+void RynClient::login() {
+    const std::optional<Credentials> stored = credentialsProvider->getUserCredentials();
+    login(stored ? *stored : Credentials());
+}
+
+std::shared_ptr<KaRestClient> RynClient::doLogin(bool fetchUser, RequestContextType type) {
+    std::shared_ptr<KaRestClient> client = createClient();
+    if (!client) {
+        const bool forLogin = type == RequestContextType::LOGIN;
+        if (std::optional<KaRestError> error = consumeLastClientCreateError()) {
+            handleError(forLogin ? RynEvent::LOGIN_FAILED : RynEvent::KAREC_ERROR, *error, type);
+            return nullptr;
+        }
+        if (type == RequestContextType::BACKGROUND || stopping.load())
+            return nullptr;
+        if (forLogin) {
+            handleError(RynEvent::LOGIN_FAILED,
+                        KaRestError(-1, u"Can't create connection",
+                                    u"Connection to ryn speech recognition failed.", u"KACE01"),
+                        RequestContextType::LOGIN);
+            return nullptr;
+        }
+        if (credentialsProvider->getUserCredentials())
+            handleConnectivityLost();
+        return nullptr;
+    }
+    try {
+        client->resourceGet(HalPath{hal::rel::root});
+    } catch (const Poco::Net::HTTPException&) {
+        const int status = client->getResponseStatusCode();
+        const std::string reason = answerReason(*client);
+        const RestRequestContext loginContext{RequestContextType::LOGIN, client};
+        if (status == 403 && (reason == "KAE02" || reason == "KAE15")) {
+            agbStatus.store(reason == "KAE02" ? AgbStatus::MISSING : AgbStatus::OUTDATED);
+            handleError(RynEvent::LOGIN_FAILED, KaRestError(status, client->getResponseString()),
+                        loginContext);
+        } else if (reason == "KAE01") {
+            handleError(RynEvent::LOGIN_FAILED, KaRestError::createFromDTO(client), loginContext);
+            try {
+                client->resourcePost(HalRel("userVerification"), std::string());
+                const Verification verification = Verification::createFromDTO(client);
+                if (verification.verificationPending) {
+                    verificationPending = verification;
+                    notify(RynEvent::VERIFICATION_PENDING);
+                }
+            } catch (const Poco::Net::HTTPException&) {
+                handleError(RynEvent::KAREC_ERROR, KaRestError::createFromDTO(client),
+                            loginContext);
+            }
+        } else {
+            handleError(RynEvent::LOGIN_FAILED, KaRestError(status, client->getResponseString()),
+                        RestRequestContext{type, client});
+        }
+        return nullptr;
+    }
+    if (fetchUser) {
+        const auto result = usersClient.getMyUser(client);
+        if (result.outcome == UserGetOutcome::OK && result.value) {
+            {
+                std::lock_guard lock(userMutex);
+                user = *result.value;
+            }
+            setAGBState(client->getStringValue("agbStatus"));
+        } else {
+            const KaRestError error = result.error
+                                          ? *result.error
+                                          : KaRestError(-1, u"Failed to fetch user profile",
+                                                        u"Failed to fetch user profile", u"KACE00");
+            handleError(RynEvent::LOGIN_FAILED, error, RestRequestContext{type, client});
+            return nullptr;
+        }
+    }
+    logoutRequested.store(false);
+    logoutPending.store(false);
+    loggedIn.store(true);
+    return client;
+}
+
+void RynClient::finalizeLogin(std::shared_ptr<KaRestClient>& client) {
+    stopping.store(false);
+    reopenWorkerThreads();
+    const KaRestClient::HalNavigationPoint position = client->getHalNavigationPoint();
+    StatusManager::getInstance().reportGlobalAvailable();
+    StatusManager::getInstance().checkSubsystemsAsync();
+    notify(RynEvent::LOGGED_IN);
+
+    const std::string wanted = getLocale();
+    if (getUser().locale != wanted) {
+        const auto patched = usersClient.patchUserLocale(client, wanted);
+        if (patched.outcome == UserPatchOutcome::OK && patched.value) {
+            std::lock_guard lock(userMutex);
+            user = *patched.value;
+        } else if (patched.error) {
+            handleError(RynEvent::KAREC_ERROR, *patched.error,
+                        RestRequestContext{RequestContextType::USER_ACTION, client});
+        }
+    }
+    client->restoreHalNavigationPoint(position);
+
+    setPendingMessages(fetchPendingMessages(client));
+    if (!getPendingMessages().empty())
+        notify(RynEvent::USER_MESSAGES_RECEIVED);
+
+    refreshLanguageModelsAsync();
+    startUpdateTimer();
+}
+
+void RynClient::extractAndSetUser(const std::shared_ptr<KaRestClient>& client) {
+    UserDto read = UserDto::createFromDTO(client);
+    std::lock_guard lock(userMutex);
+    user = std::move(read);
+}
+
+void RynClient::logoutTeardown() {
+    stopping.store(true);
+    stopUpdateTimer();
+    stopAllInFlight();
+    joinWorkerThreads();
+}
+
+void RynClient::logout() {
+    if (!logoutPending.load())
+        resetLogoutContext();
+    loggedIn.store(false);
+    logoutRequested.store(false);
+    logoutPending.store(false);
+    logoutTeardown();
+    {
+        std::lock_guard lock(errorsMutex);
+        errors.clear();
+    }
+    stopping.store(false);
+    reopenWorkerThreads();
+    clear();
+    linkCache->clear();
+    credentialsProvider->clearUserCredentials();
+    notify(RynEvent::LOGGED_OUT);
+}
+
+void RynClient::clear() {
+    agbStatus.store(AgbStatus::UNKNOWN);
+    verificationPending = Verification();
+    clearPendingMessages();
+    clearLanguageModels();
+}
+
+void RynClient::requestLogout(const LogoutContext& context) {
+    if (logoutPending.exchange(true))
+        return;
+    if (context.reason == LogoutReason::SESSION_ENDED)
+        logoutRequested.store(true);
+    setLogoutContext(context);
+    queueThreadEvent(RYNLOGOUT_EVENT, 0);
+}
+
+void RynClient::requestLogout(LogoutReason reason) {
+    LogoutContext context;
+    if (reason == LogoutReason::SESSION_ENDED || reason == LogoutReason::CONNECTIVITY_LOST)
+        context.reason = reason;
+    requestLogout(context);
+}
+
+void RynClient::handleConnectivityLost() {
+    if (!stopping.load())
+        requestLogout(LogoutReason::CONNECTIVITY_LOST);
+}
+
+void RynClient::handleMaintenance(const KaRestError& error, std::optional<int> retryAfterSeconds) {
+    if (stopping.load())
+        return;
+    StatusManager::getInstance().reportGlobalUnavailable(error, retryAfterSeconds);
+    requestLogout(LogoutContext{LogoutReason::MAINTENANCE, error});
+}
+
+void RynClient::onLogoutRequested(wxThreadEvent& /*event*/) {
+    if (loggedIn.load()) {
+        logout();
+        return;
+    }
+    logoutPending.store(false);
+    resetLogoutContext();
+}
+
+void RynClient::setLogoutContext(const LogoutContext& context) {
+    std::lock_guard lock(logoutContextMutex);
+    logoutContext = context;
+}
+
+LogoutContext RynClient::consumeLogoutContext() {
+    std::lock_guard lock(logoutContextMutex);
+    LogoutContext taken = std::move(logoutContext);
+    logoutContext = LogoutContext();
+    return taken;
+}
+
+void RynClient::resetLogoutContext() {
+    setLogoutContext(LogoutContext());
+}
+
+// Events and errors -----------------------------------------------------------------------
+
+void RynClient::queueThreadEvent(int type, int payload) {
+    if (eventHandler == nullptr)
+        return;
+    auto* event = new wxThreadEvent(static_cast<wxEventType>(type));
+    event->SetInt(payload);
+    eventHandler->QueueEvent(event);
+}
+
+void RynClient::notify(RynEvent event) {
+    if (stopping.load())
+        return;
+    queueThreadEvent(RYNCLIENT_EVENT, static_cast<int>(event));
+}
+
+void RynClient::onEvent(wxThreadEvent& event) {
+    notifyRynEvent(static_cast<RynEvent>(event.GetInt()));
+}
+
+void RynClient::onErrorEvent(wxThreadEvent& event) {
+    const auto value = static_cast<RynEvent>(event.GetInt());
+    notifyRynEvent(value);
+    std::lock_guard lock(errorsMutex);
+    errors.erase(value);
+}
+
+SlotResult RynClient::notifyRynEvent(RynEvent value) {
+    return RynEventObserveable::notifyRynEvent(value);
+}
+
+void RynClient::addError(RynEvent event, const KaError& error) {
+    const auto* restError = dynamic_cast<const KaRestError*>(&error);
+    if (stopping.load() || restError == nullptr)
+        return;
+    KaRestError copy = *restError;
+    const std::optional<RestRequestContext> context = copy.getRequestContext();
+    if (copy.getStatusCode() == 404 &&
+        copy.getResponseBody().find("404 - Not Found") != std::string::npos) {
+        copy = KaRestError(404, u"Connection Failed",
+                           u"Our server is temporarily unavailable. Please try again later.",
+                           u"KACE05");
+    } else if (copy.getTitle().empty() && copy.getMessage().empty() &&
+               copy.getReasonStr().empty()) {
+        copy = KaRestError(-1, u"Unknown Error",
+                           u"An unknown error has occurred. If the error persists, please "
+                           u"contact our customer service.",
+                           u"KACE00");
+    }
+    if (context && !copy.getRequestContext())
+        copy.setRequestContext(*context);
+    if (context && context->type != RequestContextType::LOGIN &&
+        (copy.getReasonStr() == u"KACE01" || KaErrorUtil::isMaintenanceError(copy)))
+        return;
+    if (errorLocalization && copy.getReasonStr() != u"KAE13")
+        KaErrorUtil::i18n(copy, "RYN_");
+    std::lock_guard lock(errorsMutex);
+    errors.emplace(event, std::move(copy));
+    queueThreadEvent(RYNERROR_EVENT, static_cast<int>(event));
+}
+
+bool RynClient::classifyError(const KaRestError& error, RequestContextType type) const {
+    const bool userAction = type == RequestContextType::USER_ACTION;
+    const bool background = type == RequestContextType::BACKGROUND;
+    if (error.getStatusCode() == 401)
+        return userAction || background;
+    if (error.getReasonStr() == u"KACE01")
+        return userAction;
+    if (KaErrorUtil::isMaintenanceError(error))
+        return userAction || background;
+    return false;
+}
+
+bool RynClient::handleError(RynEvent event, const KaRestError& error,
+                            const RestRequestContext& context) {
+    if (stopping.load())
+        return false;
+    KaRestError copy = error;
+    if (!copy.getRequestContext())
+        copy.setRequestContext(context);
+    addError(event, copy);
+    const RequestContextType type = copy.getRequestContext()->type;
+    if (!classifyError(copy, type))
+        return false;
+    if (copy.getReasonStr() == u"KACE01") {
+        requestLogout(LogoutReason::CONNECTIVITY_LOST);
+    } else if (KaErrorUtil::isMaintenanceError(copy)) {
+        const auto& client = copy.getRequestContext()->client;
+        StatusManager::getInstance().reportGlobalUnavailable(
+            copy, client ? client->getLastResponse().getRetryAfterSeconds() : std::nullopt);
+        requestLogout(LogoutContext{LogoutReason::MAINTENANCE, copy});
+    } else {
+        requestLogout(LogoutReason::SESSION_ENDED);
+    }
+    return true;
+}
+
+bool RynClient::handleError(RynEvent event, const KaRestError& error, RequestContextType type) {
+    return handleError(event, error, RestRequestContext{type, nullptr});
+}
+
+std::vector<KaRestError> RynClient::getErrors(RynEvent event) const {
+    std::lock_guard lock(errorsMutex);
+    std::vector<KaRestError> found;
+    const auto [first, last] = errors.equal_range(event);
+    for (auto it = first; it != last; ++it)
+        found.push_back(it->second);
+    return found;
+}
+
+void RynClient::clearErrors(RynEvent event) {
+    std::lock_guard lock(errorsMutex);
+    errors.erase(event);
+}
+
+// Threads and requests --------------------------------------------------------------------
+
+namespace {
+void joinOrDetach(std::thread& thread) {
+    if (!thread.joinable())
+        return;
+    if (thread.get_id() == std::this_thread::get_id())
+        thread.detach();
+    else
+        thread.join();
+}
+} // namespace
+
+void RynClient::registerWorkerThread(std::thread thread) {
+    {
+        std::lock_guard lock(workerThreadsMutex);
+        if (!workerThreadsClosed) {
+            workerThreads.push_back(std::move(thread));
+            return;
+        }
+    }
+    joinOrDetach(thread);
+}
+
+void RynClient::joinWorkerThreads() {
+    std::vector<std::thread> taken;
+    {
+        std::lock_guard lock(workerThreadsMutex);
+        workerThreadsClosed = true;
+        taken.swap(workerThreads);
+    }
+    for (std::thread& thread : taken)
+        joinOrDetach(thread);
+}
+
+void RynClient::reopenWorkerThreads() {
+    std::lock_guard lock(workerThreadsMutex);
+    workerThreadsClosed = false;
+}
+
+void RynClient::registerActiveClient(const std::shared_ptr<KaRestClient>& client) {
+    if (!client)
+        return;
+    std::lock_guard lock(activeClientsMutex);
+    activeClients.erase(std::remove_if(activeClients.begin(), activeClients.end(),
+                                       [](const auto& weak) { return weak.expired(); }),
+                        activeClients.end());
+    activeClients.push_back(client);
+    // A client made while the login is being torn down must not outlive the teardown's stop.
+    if (stopping.load())
+        client->requestStop();
+}
+
+void RynClient::stopAllInFlight() {
+    std::vector<std::shared_ptr<KaRestClient>> living;
+    {
+        std::lock_guard lock(activeClientsMutex);
+        for (const auto& weak : activeClients)
+            if (auto client = weak.lock())
+                living.push_back(std::move(client));
+        activeClients.clear();
+    }
+    for (const auto& client : living)
+        client->requestStop();
+}
+
+RequestGuard RynClient::makeRequestGuard() const {
+    return RequestGuard([this] { return logoutRequested.load(); });
+}
+
+void RynClient::onPreferenceEvent(wxString /*key*/, PreferenceEventType /*type*/) {
+    const std::string value = serviceLocale();
+    std::lock_guard lock(localeMutex);
+    locale = value;
+}
+
+std::string RynClient::getLocale() const {
+    std::lock_guard lock(localeMutex);
+    return locale;
+}
+
+UserDto RynClient::getUser() const {
+    std::lock_guard lock(userMutex);
+    return user;
+}
+
+void RynClient::setClientCredentials(const Credentials& credentials) {
+    credentialsProvider->setClientCredentials(credentials);
+}
+
+// Service messages ------------------------------------------------------------------------
+
+std::vector<RynMessage>
+RynClient::fetchPendingMessages(const std::shared_ptr<KaRestClient>& client) {
+    std::vector<RynMessage> found;
+    if (!client)
+        return found;
+    const KaRestClient::HalNavigationPoint position = client->getHalNavigationPoint();
+    try {
+        HalPath path = hal::path::myuser();
+        path.push_back(hal::rel::messages);
+        if (!client->resourceGet(path)) {
+            client->restoreHalNavigationPoint(position);
+            return found;
+        }
+    } catch (const Poco::Net::HTTPException&) {
+        handleError(RynEvent::KAREC_ERROR, dto::lastError(*client),
+                    RestRequestContext{RequestContextType::BACKGROUND, client});
+        client->restoreHalNavigationPoint(position);
+        return found;
+    }
+    const std::string& body = client->getResponseString();
+    json_t* parsed = json_loadb(body.data(), body.size(), 0, nullptr);
+    if (parsed == nullptr) {
+        logLine("No valid JSON");
+        client->restoreHalNavigationPoint(position);
+        return found;
+    }
+    const std::string serviceLanguage = getLocale();
+    const json_t* list = dto::arrayMember(dto::objectMember(parsed, "_embedded"), "messages");
+    std::size_t index = 0;
+    const json_t* element = nullptr;
+    json_array_foreach(list, index, element) {
+        if (!json_is_object(element))
+            continue;
+        RynMessage message;
+        message.setTitle(dto::readString(element, "title"));
+        message.setMessage(dto::readString(element, "message"));
+        const std::string date = dto::readString(element, "date");
+        message.setIsoDateTime(date);
+        if (!date.empty())
+            message.setDate(DateUtils::formatDate(date, serviceLanguage));
+        message.setSelf(dto::readString(
+            dto::objectMember(dto::objectMember(element, "_links"), "self"), "href"));
+        found.push_back(std::move(message));
+    }
+    json_decref(parsed);
+    client->restoreHalNavigationPoint(position);
+    return found;
+}
+
+std::vector<RynMessage> RynClient::fetchPendingMessages() {
+    return fetchPendingMessages(doLogin(true, RequestContextType::BACKGROUND));
+}
+
+void RynClient::markAsRead(const std::vector<RynMessage>& messages) {
+    if (!loggedIn.load())
+        return;
+    const std::shared_ptr<KaRestClient> client = createClient();
+    if (!client)
+        return;
+    json_t* read = json_object();
+    json_object_set_new(read, "read", json_true());
+    const std::string body = dto::text(read);
+    for (const RynMessage& message : messages) {
+        // A message without its resource cannot be marked; the others still are.
+        if (message.getSelf().empty())
+            continue;
+        try {
+            client->openUrl("PUT", body, message.getSelf(), "application/json", "application/json");
+        } catch (const Poco::Net::HTTPException&) {
+            handleError(RynEvent::KAREC_ERROR, dto::lastError(*client),
+                        RestRequestContext{RequestContextType::USER_ACTION, client});
+            return;
+        }
+    }
+}
+
+void RynClient::setPendingMessages(std::vector<RynMessage> messages) {
+    std::lock_guard lock(pendingMessagesMutex);
+    pendingMessages = std::move(messages);
+}
+
+std::vector<RynMessage> RynClient::getPendingMessages() const {
+    std::lock_guard lock(pendingMessagesMutex);
+    return pendingMessages;
+}
+
+void RynClient::clearPendingMessages() {
+    std::lock_guard lock(pendingMessagesMutex);
+    pendingMessages.clear();
+}
+
+// Terms and language models ---------------------------------------------------------------
+
+void RynClient::setAGBState(const std::string& text) {
+    if (text == "missing")
+        agbStatus.store(AgbStatus::MISSING);
+    else if (text == "valid")
+        agbStatus.store(AgbStatus::VALID);
+    else if (text == "outdated")
+        agbStatus.store(AgbStatus::OUTDATED);
+}
+
+KaClientResult<std::string, AGBGetValidOutcome>
+RynClient::getValidAGB(const std::shared_ptr<KaRestClient>& client) {
+    return agbClient.getValidAGB(client);
+}
+
+KaClientResult<NoValue, AGBConfirmOutcome>
+RynClient::confirmAGB(const std::shared_ptr<KaRestClient>& client) {
+    auto result = agbClient.confirmAGB(client);
+    if (result.outcome == AGBConfirmOutcome::OK)
+        setAGBState("valid");
+    return result;
+}
+
+std::string RynClient::getActualValidAGB() {
+    const auto validTerms = [this](const std::shared_ptr<KaRestClient>& client) {
+        try {
+            client->resourceGet(HalRel("validAgb"));
+            return client->getStringValue("html");
+        } catch (const Poco::Net::HTTPException&) {
+            handleError(RynEvent::KAREC_ERROR, dto::lastError(*client),
+                        RestRequestContext{RequestContextType::USER_ACTION, client});
+            return std::string();
+        }
+    };
+    if (const auto client = doLogin(false, RequestContextType::USER_ACTION))
+        return validTerms(client);
+    if (agbStatus.load() == AgbStatus::VALID)
+        return std::string();
+    const auto client = createClient();
+    if (!client)
+        return std::string();
+    try {
+        client->resourceGet(HalPath{hal::rel::root});
+        return std::string();
+    } catch (const Poco::Net::HTTPException&) {
+        const std::string reason = answerReason(*client);
+        if (client->getResponseStatusCode() == 403 && (reason == "KAE02" || reason == "KAE15"))
+            return validTerms(client);
+        return std::string();
+    }
+}
+
+void RynClient::updateAGB() {
+    const auto client = doLogin(true, RequestContextType::USER_ACTION);
+    if (!client)
+        return;
+    try {
+        client->resourcePut(hal::rel::agb);
+        setAGBState(client->getStringValue("agbStatus"));
+        notify(RynEvent::AGB_UPDATED);
+    } catch (const Poco::Net::HTTPException&) {
+        handleError(RynEvent::KAREC_ERROR, dto::lastError(*client),
+                    RestRequestContext{RequestContextType::USER_ACTION, client});
+    }
+}
+
+bool RynClient::shouldRefreshLanguageModels() const {
+    if (!loggedIn.load() || logoutRequested.load() || stopping.load() ||
+        languageModelsRefreshing.load())
+        return false;
+    {
+        std::lock_guard lock(languageModelsMutex);
+        if (languageModels.empty())
+            return true;
+    }
+    return nowMicroseconds() - lastLanguageModelsRefresh.load() > kLanguageModelsRefreshPeriod - 1;
+}
+
+void RynClient::refreshLanguageModelsAsync() {
+    if (!loggedIn.load() || logoutRequested.load() || stopping.load())
+        return;
+    bool expected = false;
+    if (!languageModelsRefreshing.compare_exchange_strong(expected, true))
+        return;
+    try {
+        registerWorkerThread(SafeThread::create("RynClient::refreshLanguageModelsAsync",
+                                                &RynClient::doRefreshLanguageModels, this));
+    } catch (...) {
+        languageModelsRefreshing.store(false);
+        throw;
+    }
+}
+
+void RynClient::doRefreshLanguageModels() {
+    struct ClearFlag {
+        std::atomic<bool>& flag;
+        ~ClearFlag() { flag.store(false); }
+    } clearFlag{languageModelsRefreshing};
+    const auto client = createClient();
+    if (!client || stopping.load() || !loggedIn.load())
+        return;
+    auto result = languageModelsClient.getLanguageModels(client);
+    lastLanguageModelsRefresh.store(nowMicroseconds());
+    if (stopping.load() || !loggedIn.load())
+        return;
+    if (result.outcome == LanguageModelsGetOutcome::OK && result.value) {
+        setLanguageModels(std::move(*result.value));
+        notify(RynEvent::LANGUAGE_MODELS_CHANGED);
+    } else if (result.error) {
+        handleError(RynEvent::KAREC_ERROR, *result.error,
+                    RestRequestContext{RequestContextType::BACKGROUND, client});
+    }
+}
+
+void RynClient::setLanguageModels(std::vector<RynModel> models) {
+    std::lock_guard lock(languageModelsMutex);
+    languageModels = std::move(models);
+}
+
+void RynClient::clearLanguageModels() {
+    {
+        std::lock_guard lock(languageModelsMutex);
+        languageModels.clear();
+    }
+    languageModelsRefreshing.store(false);
+}
+
+std::vector<RynModel> RynClient::getLanguageModels() const {
+    std::lock_guard lock(languageModelsMutex);
+    return languageModels;
+}
+
+void RynClient::setLastLanguageModelsRefreshForTests(std::int64_t microseconds) {
+    lastLanguageModelsRefresh.store(microseconds);
+}
+
+// Update timer ----------------------------------------------------------------------------
+
+void RynClient::onTimerTick(Poco::Timer& /*timer*/) {
+    onUpdateTimer();
+}
+
+void RynClient::onUpdateTimer() {
+    if (shouldRefreshLanguageModels())
+        refreshLanguageModelsAsync();
+}
+
+void RynClient::startUpdateTimer() {
+    std::lock_guard lock(updateTimerMutex);
+    if (updateTimerRunning)
+        return;
+    updateTimer = std::make_unique<Poco::Timer>(kUpdatePeriodMs, kUpdatePeriodMs);
+    updateTimer->start(Poco::TimerCallback<RynClient>(*this, &RynClient::onTimerTick));
+    updateTimerRunning = true;
+}
+
+void RynClient::stopUpdateTimer() {
+    std::unique_ptr<Poco::Timer> timer;
+    {
+        std::lock_guard lock(updateTimerMutex);
+        timer = std::move(updateTimer);
+        updateTimerRunning = false;
+    }
+    // Waits for a running tick, outside the lock.
+    if (timer)
+        timer->stop();
+}

@@ -1,0 +1,315 @@
+#pragma once
+
+#include "prefs/PreferenceObserver.h"
+#include "services/KaError.h"
+#include "services/ryn/AGBClient.h"
+#include "services/ryn/KaClientResult.h"
+#include "services/ryn/LanguageModelsClient.h"
+#include "services/ryn/RynModel.h"
+#include "services/ryn/UserDto.h"
+#include "services/ryn/UsersClient.h"
+#include "utils/EnumNames.h"
+#include "utils/SignalHub.h"
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+class Credentials;
+class CredentialsProvider;
+class HalLinkCache;
+class KaRestClient;
+class wxEvtHandler;
+class wxThreadEvent;
+class wxString;
+struct RynClientProviderLink;
+namespace Poco {
+class Timer;
+}
+
+KA_SIGNAL_HUB(RynEvent);
+
+/// Why a login ended. Only `SESSION_ENDED` also stops guarded requests at once.
+enum class LogoutReason : std::int32_t {
+    NONE = 0,
+    SESSION_ENDED = 1,
+    CONNECTIVITY_LOST = 2,
+    MAINTENANCE = 3,
+};
+
+/// What the subscriber of LOGGED_OUT may show: the reason and, for maintenance, the error.
+struct LogoutContext {
+    LogoutReason reason = LogoutReason::NONE;
+    std::optional<KaRestError> error;
+};
+
+/// The user's acceptance of the service's terms of use.
+enum class AgbStatus : std::int32_t { UNKNOWN = 0, MISSING = 1, VALID = 2, OUTDATED = 3 };
+
+/// One news message the service left for the user.
+class RynMessage {
+public:
+    const std::string& getTitle() const { return title; }
+    void setTitle(const std::string& value) { title = value; }
+    const std::string& getMessage() const { return message; }
+    void setMessage(const std::string& value) { message = value; }
+    /// The date as the service sent it (ISO 8601).
+    const std::string& getIsoDateTime() const { return isoDateTime; }
+    void setIsoDateTime(const std::string& value) { isoDateTime = value; }
+    /// The date formatted for the service locale.
+    const std::string& getDate() const { return date; }
+    void setDate(const std::string& value) { date = value; }
+    /// The message resource, the target of the mark-as-read request.
+    const std::string& getSelf() const { return self; }
+    void setSelf(const std::string& value) { self = value; }
+
+private:
+    std::string title;
+    std::string message;
+    std::string isoDateTime;
+    std::string date;
+    std::string self;
+};
+
+/// The one object through which the program talks to the online service: logs a user in and
+/// out (with fail-over across the configured servers), keeps the account state this build has
+/// (user, terms state, service messages, language models) and raises `RynEvent`s.
+///
+/// Events and recorded errors reach the subscribers on the GUI thread, queued in the order they
+/// were raised, never inside the operation that raised them: subscribers read the client's state
+/// (`getErrors`, the getters) while they handle the event. A process-wide singleton; tests make
+/// their own instances with their own credentials provider.
+///
+/// Threads: login, logout and the event handlers run on the GUI thread; client creation,
+/// `doLogin`, `handleError`, `addError`, `notify` and `requestLogout` on any thread. Workers are
+/// joined and REST clients stopped without holding any lock.
+class RynClient : public RynEventObserveable, public PreferenceObserver {
+public:
+    /// The process-wide client, made on first use (with the application credentials provider)
+    /// and never deleted.
+    static RynClient* getInstance();
+    /// Stops the process-wide client if it was ever made: no event is raised afterwards, every
+    /// REST client is stopped and every worker joined. Creates nothing.
+    static void shutdownIfCreated();
+
+    /// `provider` null: the application credentials provider. The provider must outlive the
+    /// client.
+    explicit RynClient(CredentialsProvider* provider);
+    ~RynClient() override;
+    RynClient(const RynClient&) = delete;
+    RynClient& operator=(const RynClient&) = delete;
+
+    // Servers and clients ------------------------------------------------------------------
+    /// Appends a server URL ("scheme://host:port"); the first one is tried first. Start-up.
+    void addServer(const std::string& url);
+    /// The server list in its current order.
+    std::vector<std::string> getServers() const;
+    /// Where the local job files lie.
+    void setJobPath(const std::filesystem::path& path);
+    std::filesystem::path getJobPath() const;
+
+    /// A REST client for the stored user credentials that reached a server (fail-over), or
+    /// null.
+    virtual std::shared_ptr<KaRestClient> createClient();
+    /// A REST client for the stored user credentials to the first server, untested; null
+    /// without credentials or servers.
+    virtual std::shared_ptr<KaRestClient> createRawClient();
+    virtual std::shared_ptr<KaRestClient> doCreateClient(const Credentials& credentials);
+    virtual std::shared_ptr<KaRestClient> doCreateRawClient(const Credentials& credentials);
+    /// A tested REST client for the application's own account.
+    virtual std::shared_ptr<KaRestClient> createClientClient();
+
+    void setLastClientCreateError(const KaRestError& error);
+    std::optional<KaRestError> consumeLastClientCreateError();
+    void clearLastClientCreateError();
+
+    // Login and logout -----------------------------------------------------------------------
+    /// Logs in with the credentials (GUI thread). A failed login leaves them with the provider
+    /// (the verification flow logs in with them again) and records the refusal under
+    /// LOGIN_FAILED.
+    void login(const Credentials& credentials);
+    /// The same with a typed e-mail and password; the caller's copy of the password is wiped.
+    void login(const wxString& email, wxString& password);
+    /// Logs in with the stored user credentials.
+    void login();
+    /// A REST client that reached the service root with the user's credentials, or null (the
+    /// refusal recorded by the context's rules). Any thread.
+    std::shared_ptr<KaRestClient> doLogin(bool fetchUser, RequestContextType type);
+    /// GUI thread, right after a successful `doLogin` of a login.
+    void finalizeLogin(std::shared_ptr<KaRestClient>& client);
+    /// Replaces the user by the one of the client's last answer.
+    void extractAndSetUser(const std::shared_ptr<KaRestClient>& client);
+    /// Ends the login (GUI thread): every worker has ended and every REST client is stopped when
+    /// LOGGED_OUT is queued.
+    void logout();
+    /// Empties the account state (not the user record, not the errors).
+    void clear();
+    /// Asks the GUI thread to log out; only the first request counts until it was carried out.
+    /// Any thread.
+    void requestLogout(const LogoutContext& context);
+    void requestLogout(LogoutReason reason);
+    void handleConnectivityLost();
+    /// Tells the status monitor and logs out with the error kept for the logged-out view.
+    void handleMaintenance(const KaRestError& error, std::optional<int> retryAfterSeconds);
+    void onLogoutRequested(wxThreadEvent& event);
+
+    void setLogoutContext(const LogoutContext& context);
+    /// The context, then reset to NONE without error.
+    LogoutContext consumeLogoutContext();
+    void resetLogoutContext();
+
+    // Events and errors ----------------------------------------------------------------------
+    /// Queues the event for the GUI thread; dropped while stopping. Any thread.
+    void notify(RynEvent event);
+    void onEvent(wxThreadEvent& event);
+    void onErrorEvent(wxThreadEvent& event);
+    SlotResult notifyRynEvent(RynEvent value) override;
+
+    /// Records a REST error under the event and queues its delivery; never logs out. Other
+    /// error kinds, and lost connections or maintenance in user-action and background requests
+    /// (which `handleError` turns into a logout), are not recorded.
+    void addError(RynEvent event, const KaError& error);
+    /// Records the error and asks for a logout when it ends the login; whether it does (false
+    /// while stopping).
+    bool handleError(RynEvent event, const KaRestError& error, const RestRequestContext& context);
+    bool handleError(RynEvent event, const KaRestError& error, RequestContextType type);
+    /// Whether the error ends the login in that kind of request.
+    bool classifyError(const KaRestError& error, RequestContextType type) const;
+    /// Copies of the errors recorded under the event, oldest first.
+    std::vector<KaRestError> getErrors(RynEvent event) const;
+    void clearErrors(RynEvent event);
+
+    // Threads and requests -------------------------------------------------------------------
+    /// Takes a started worker; while the list is closed the caller waits for it at once (a
+    /// worker registering itself is detached).
+    void registerWorkerThread(std::thread thread);
+    void joinWorkerThreads();
+    void reopenWorkerThreads();
+    void registerActiveClient(const std::shared_ptr<KaRestClient>& client);
+    /// Stops every living REST client this client made, for good.
+    void stopAllInFlight();
+    /// A guard answering whether the login ended with an error; must not outlive this client.
+    RequestGuard makeRequestGuard() const;
+
+    /// Re-reads the UI language: "de" or "en".
+    void onPreferenceEvent(wxString key, PreferenceEventType type) override;
+    std::string getLocale() const;
+
+    // State ------------------------------------------------------------------------------------
+    bool isLoggedIn() const { return loggedIn.load(); }
+    bool isLogoutPending() const { return logoutPending.load(); }
+    bool isStopping() const { return stopping.load(); }
+    AgbStatus getAgbStatus() const { return agbStatus.load(); }
+    /// A copy of the last user record.
+    UserDto getUser() const;
+    const Verification& getVerificationPending() const { return verificationPending; }
+    void setClientCredentials(const Credentials& credentials);
+
+    // Service messages -------------------------------------------------------------------------
+    /// The pending messages; empty on any failure (an HTTP failure is recorded under
+    /// KAREC_ERROR as a background request).
+    std::vector<RynMessage> fetchPendingMessages(const std::shared_ptr<KaRestClient>& client);
+    std::vector<RynMessage> fetchPendingMessages();
+    /// PUTs {"read": true} to each message in order; the first failure is recorded and stops
+    /// the rest. Nothing while logged out.
+    void markAsRead(const std::vector<RynMessage>& messages);
+    void setPendingMessages(std::vector<RynMessage> messages);
+    std::vector<RynMessage> getPendingMessages() const;
+    void clearPendingMessages();
+
+    // Terms and language models ----------------------------------------------------------------
+    /// "missing", "valid", "outdated"; any other text changes nothing.
+    void setAGBState(const std::string& text);
+    /// The valid terms' HTML through the client of a refused login.
+    KaClientResult<std::string, AGBGetValidOutcome>
+    getValidAGB(const std::shared_ptr<KaRestClient>& client);
+    /// Accepts the terms through the client of a refused login; `VALID` on success.
+    KaClientResult<NoValue, AGBConfirmOutcome>
+    confirmAGB(const std::shared_ptr<KaRestClient>& client);
+    /// The HTML of the valid terms, empty when not available.
+    std::string getActualValidAGB();
+    /// Accepts the terms for the logged-in user; AGB_UPDATED.
+    void updateAGB();
+    /// Due every six hours, or while the list is empty (logged in, no worker running).
+    bool shouldRefreshLanguageModels() const;
+    void refreshLanguageModelsAsync();
+    void doRefreshLanguageModels();
+    void setLanguageModels(std::vector<RynModel> models);
+    void clearLanguageModels();
+    std::vector<RynModel> getLanguageModels() const;
+    /// For tests of the refresh period: the time of the last read, in microseconds since the
+    /// epoch.
+    void setLastLanguageModelsRefreshForTests(std::int64_t microseconds);
+
+    /// The six hours between two reads of the model list, in microseconds.
+    static constexpr std::int64_t kLanguageModelsRefreshPeriod = 21'600'000'000;
+
+protected:
+    /// The update timer's tick (timer thread): the model list when due.
+    void onUpdateTimer();
+    void startUpdateTimer();
+    void stopUpdateTimer();
+
+private:
+    static std::atomic<bool> rynClientCreated;
+    static const bool errorLocalization;
+
+    /// The first server, then rotates it to the back (under the server lock).
+    std::optional<std::string> firstServer() const;
+    void rotateServers(const std::string& failed);
+    void logoutTeardown();
+    void queueThreadEvent(int type, int payload);
+    void onTimerTick(Poco::Timer& timer);
+
+    std::multimap<RynEvent, KaRestError> errors;
+    mutable std::mutex errorsMutex;
+    std::atomic<bool> stopping{false};
+    std::vector<std::thread> workerThreads;
+    bool workerThreadsClosed = false;
+    std::mutex workerThreadsMutex;
+    std::vector<std::weak_ptr<KaRestClient>> activeClients;
+    std::mutex activeClientsMutex;
+    /// Rotated by every client creation on any thread.
+    std::vector<std::string> servers;
+    mutable std::mutex serversMutex;
+    std::string locale = "en";
+    mutable std::mutex localeMutex;
+    std::filesystem::path jobPath;
+    CredentialsProvider* credentialsProvider;
+    UsersClient usersClient;
+    AGBClient agbClient;
+    LanguageModelsClient languageModelsClient;
+    std::shared_ptr<HalLinkCache> linkCache;
+    /// Written on the GUI thread, read by workers.
+    std::atomic<bool> loggedIn{false};
+    std::atomic<bool> logoutRequested{false};
+    std::atomic<bool> logoutPending{false};
+    LogoutContext logoutContext;
+    std::mutex logoutContextMutex;
+    std::optional<KaRestError> lastClientCreateError;
+    std::mutex lastClientCreateErrorMutex;
+    std::atomic<AgbStatus> agbStatus{AgbStatus::UNKNOWN};
+    UserDto user;
+    mutable std::mutex userMutex;
+    Verification verificationPending;
+    std::vector<RynMessage> pendingMessages;
+    mutable std::mutex pendingMessagesMutex;
+    std::vector<RynModel> languageModels;
+    mutable std::mutex languageModelsMutex;
+    std::atomic<bool> languageModelsRefreshing{false};
+    /// Microseconds since the epoch; written by the model worker, read by the timer thread.
+    std::atomic<std::int64_t> lastLanguageModelsRefresh;
+    std::unique_ptr<Poco::Timer> updateTimer;
+    std::mutex updateTimerMutex;
+    bool updateTimerRunning = false;
+    wxEvtHandler* eventHandler = nullptr;
+    /// The status monitor's way to `createRawClient`, cut when this client goes.
+    std::shared_ptr<RynClientProviderLink> providerLink;
+};

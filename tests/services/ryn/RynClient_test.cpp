@@ -1,0 +1,437 @@
+#include "services/ryn/RynClient.h"
+
+#include "osinfo/OsInfo.h"
+#include "services/Credentials.h"
+#include "services/KaRestClient.h"
+#include "services/status/StatusManager.h"
+#include "utils/Version.h"
+
+#include "RynTestSupport.h"
+#include "common/event_pump.h"
+
+#include <Poco/Timestamp.h>
+#include <gtest/gtest.h>
+#include <wx/event.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using rynt::errorBody;
+using rynt::kUserEmail;
+using rynt::kUserPassword;
+
+/// Records every event of a client in delivery order; on LOGGED_OUT it takes the logout
+/// context, as the account coordinator does.
+class EventLog {
+public:
+    explicit EventLog(RynClient& client) : client_(client) {
+        const auto count = enumNameCount(enumNamesOf(RynEvent{}));
+        for (int i = 0; i < count; ++i)
+            listeners_.push_back(std::make_unique<Listener>(Listener{this, RynEvent(i)}));
+        for (auto& listener : listeners_)
+            connections_ += client.connectRynEvent(listener->value, &Listener::on, listener.get());
+    }
+
+    bool has(RynEvent value) const {
+        return std::find(seen.begin(), seen.end(), value) != seen.end();
+    }
+    bool waitFor(RynEvent value, int timeoutMs = 10000) const {
+        return katest::pumpUntil([&] { return has(value); }, timeoutMs);
+    }
+
+    std::vector<RynEvent> seen;
+    /// The errors each error event delivered, read while it was handled.
+    std::vector<std::pair<RynEvent, std::vector<KaRestError>>> delivered;
+    std::optional<LogoutContext> logoutContext;
+
+private:
+    struct Listener {
+        EventLog* log;
+        RynEvent value;
+        SlotResult on(RynEventSlotData) {
+            log->seen.push_back(value);
+            log->delivered.emplace_back(value, log->client_.getErrors(value));
+            if (value == RynEvent::LOGGED_OUT)
+                log->logoutContext = log->client_.consumeLogoutContext();
+            return SlotResult::NEXT_SLOT;
+        }
+    };
+
+    RynClient& client_;
+    std::vector<std::unique_ptr<Listener>> listeners_;
+    ScopedConnections connections_;
+};
+
+/// Routes of the status monitor's own checks, which run beside a login.
+bool isStatusCheck(const kafake::RecordedRequest& request) {
+    return request.route == "aiqueryStatus" || request.route == "aidialogStatus";
+}
+
+class RynClientTest : public rynt::FakeServiceTest {
+protected:
+    void SetUp() override {
+        kafake::Options options;
+        options.workFolder = dir_.path();
+        options.secondHttp = true;
+        fake_ = std::make_unique<kafake::FakeService>(options);
+        kafake::Account user;
+        user.email = kUserEmail;
+        user.password = kUserPassword;
+        user.messages = {{"m1", "Welcome", "Hello", "2024-05-01T14:30:00"},
+                         {"m2", "Notice", "Maintenance on Friday", "2024-05-02T09:00:00"},
+                         {"m3", "Tip", "Try the pedal", "2024-05-03T10:00:00"}};
+        fake_->addAccount(user);
+        client_ = std::make_unique<RynClient>(&provider_);
+        client_->addServer(fake_->url(kafake::kHttp));
+        log_ = std::make_unique<EventLog>(*client_);
+    }
+    void TearDown() override {
+        log_.reset();
+        client_.reset();
+        StatusManager::getInstance().reportGlobalAvailable();
+    }
+
+    void login(const std::string& password = kUserPassword) {
+        client_->login(Credentials(kUserEmail, SecretValue(password)));
+    }
+    /// Logs in and waits for the whole login, the model list included.
+    void loginFully() {
+        login();
+        ASSERT_TRUE(log_->waitFor(RynEvent::LANGUAGE_MODELS_CHANGED));
+    }
+    /// The requests in the order the fake served them, without the status monitor's checks
+    /// (which run on connections of their own).
+    std::vector<std::string> serviceRequests() const {
+        const auto requests = fake_->requests();
+        std::set<std::uint64_t> checks;
+        for (const auto& request : requests)
+            if (isStatusCheck(request))
+                checks.insert(request.connection);
+        std::vector<std::string> out;
+        for (const auto& request : requests)
+            if (checks.count(request.connection) == 0)
+                out.push_back(request.method + " " + request.route);
+        return out;
+    }
+
+    AppCredentialsProvider provider_;
+    std::unique_ptr<RynClient> client_;
+    std::unique_ptr<EventLog> log_;
+};
+
+TEST_F(RynClientTest, LoginRunsInTheServicesOrderAndRaisesItsEvents) {
+    // The status monitor's checks of the AI services run beside the login on clients of their
+    // own; without a client they send nothing.
+    StatusManager::getInstance().setRawClientProvider({});
+    loginFully();
+    EXPECT_TRUE(client_->isLoggedIn());
+    EXPECT_EQ(log_->seen, (std::vector<RynEvent>{RynEvent::BEFORE_LOGIN, RynEvent::LOGGED_IN,
+                                                 RynEvent::USER_MESSAGES_RECEIVED,
+                                                 RynEvent::LANGUAGE_MODELS_CHANGED}));
+    // The session probe, the root, the user; the user's locale "de" differs from the service
+    // locale "en", so it is written (from the root's link); the messages from the cached user
+    // position; then the model worker's probe and the models.
+    EXPECT_EQ(serviceRequests(),
+              (std::vector<std::string>{"GET root", "GET root", "GET myuser", "GET root",
+                                        "PATCH myuser", "GET myuser", "GET messages", "GET root",
+                                        "GET i18n", "GET models"}));
+    EXPECT_EQ(client_->getUser().locale, "en");
+    ASSERT_EQ(client_->getPendingMessages().size(), 3U);
+    EXPECT_EQ(client_->getPendingMessages()[0].getTitle(), "Welcome");
+    EXPECT_EQ(client_->getPendingMessages()[0].getDate(), "05/01/2024");
+    EXPECT_EQ(client_->getPendingMessages()[0].getIsoDateTime(), "2024-05-01T14:30:00");
+    EXPECT_FALSE(client_->getPendingMessages()[2].getSelf().empty());
+    ASSERT_EQ(client_->getLanguageModels().size(), 2U);
+    EXPECT_EQ(client_->getAgbStatus(), AgbStatus::VALID);
+
+    const std::string agent =
+        std::string("ka/") + VERSION + " (" + OsInfo::getInstance().getFullVersion() + ")";
+    for (const auto& request : fake_->requests()) {
+        SCOPED_TRACE(request.method + " " + request.route);
+        EXPECT_EQ(request.header("Authorization").value_or("").rfind("Basic ", 0), 0U);
+        EXPECT_EQ(request.header("Accept-Language"), "en");
+        EXPECT_EQ(request.header("User-Agent"), agent);
+    }
+
+    // A second login while logged in logs out first.
+    log_->seen.clear();
+    fake_->clearRecorder();
+    login();
+    ASSERT_TRUE(log_->waitFor(RynEvent::LANGUAGE_MODELS_CHANGED));
+    ASSERT_GE(log_->seen.size(), 2U);
+    EXPECT_EQ(log_->seen[0], RynEvent::LOGGED_OUT);
+    EXPECT_EQ(log_->seen[1], RynEvent::BEFORE_LOGIN);
+    // The locale matches now: no second PATCH.
+    for (const std::string& request : serviceRequests())
+        EXPECT_NE(request, "PATCH myuser");
+
+    client_->logout();
+    EXPECT_FALSE(client_->isLoggedIn());
+    EXPECT_FALSE(provider_.getUserCredentials().has_value());
+    EXPECT_TRUE(client_->getPendingMessages().empty());
+    EXPECT_TRUE(client_->getLanguageModels().empty());
+    EXPECT_EQ(client_->getAgbStatus(), AgbStatus::UNKNOWN);
+    EXPECT_TRUE(log_->waitFor(RynEvent::LOGGED_OUT));
+    ASSERT_TRUE(log_->logoutContext.has_value());
+    EXPECT_EQ(log_->logoutContext->reason, LogoutReason::NONE);
+}
+
+TEST_F(RynClientTest, ErrorsAreClassifiedByStatusReasonAndContext) {
+    using T = RequestContextType;
+    const KaRestError unauthorized(401, errorBody("KAE05"));
+    const KaRestError unreachable(503, errorBody("KACE01"));
+    const KaRestError maintenance(503, errorBody("KAS01"));
+    const KaRestError refused(409, errorBody("KAE21"));
+    struct Case {
+        const char* name;
+        const KaRestError& error;
+        RequestContextType type;
+        bool recorded;
+        bool endsLogin;
+        LogoutReason reason;
+    };
+    const Case cases[] = {
+        {"401 login", unauthorized, T::LOGIN, true, false, LogoutReason::NONE},
+        {"401 user action", unauthorized, T::USER_ACTION, true, true, LogoutReason::SESSION_ENDED},
+        {"401 background", unauthorized, T::BACKGROUND, true, true, LogoutReason::SESSION_ENDED},
+        {"KACE01 login", unreachable, T::LOGIN, true, false, LogoutReason::NONE},
+        {"KACE01 user action", unreachable, T::USER_ACTION, false, true,
+         LogoutReason::CONNECTIVITY_LOST},
+        {"KACE01 background", unreachable, T::BACKGROUND, false, false, LogoutReason::NONE},
+        {"maintenance login", maintenance, T::LOGIN, true, false, LogoutReason::NONE},
+        {"maintenance user action", maintenance, T::USER_ACTION, false, true,
+         LogoutReason::MAINTENANCE},
+        {"maintenance background", maintenance, T::BACKGROUND, false, true,
+         LogoutReason::MAINTENANCE},
+        {"other login", refused, T::LOGIN, true, false, LogoutReason::NONE},
+        {"other user action", refused, T::USER_ACTION, true, false, LogoutReason::NONE},
+        {"other background", refused, T::BACKGROUND, true, false, LogoutReason::NONE},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        EXPECT_EQ(client_->classifyError(test.error, test.type), test.endsLogin);
+        EXPECT_EQ(client_->handleError(RynEvent::KAREC_ERROR, test.error, test.type),
+                  test.endsLogin);
+        EXPECT_EQ(client_->getErrors(RynEvent::KAREC_ERROR).size(), test.recorded ? 1U : 0U);
+        EXPECT_EQ(client_->isLogoutPending(), test.endsLogin);
+        const LogoutContext context = client_->consumeLogoutContext();
+        EXPECT_EQ(context.reason, test.reason);
+        EXPECT_EQ(context.error.has_value(), test.reason == LogoutReason::MAINTENANCE);
+        // Not logged in: the requested logout only clears its flag on the GUI thread.
+        katest::pumpPending();
+        EXPECT_FALSE(client_->isLogoutPending());
+        EXPECT_TRUE(client_->getErrors(RynEvent::KAREC_ERROR).empty());
+    }
+    EXPECT_FALSE(client_->classifyError(unauthorized, static_cast<RequestContextType>(3)));
+}
+
+TEST_F(RynClientTest, RecordedErrorsAreDeliveredOnceWithTheirFixedTexts) {
+    client_->addError(RynEvent::KAREC_ERROR,
+                      KaRestError(404, std::string("<h1>404 - Not Found</h1>")));
+    client_->addError(RynEvent::KAREC_ERROR, KaRestError(500, std::string()));
+    client_->addError(RynEvent::KAREC_ERROR, KaRestError(404, errorBody("KAE00")));
+    client_->addError(RynEvent::KAREC_ERROR, KaError(u"T", u"M", u"KACE00"));
+    const auto recorded = client_->getErrors(RynEvent::KAREC_ERROR);
+    ASSERT_EQ(recorded.size(), 3U);
+    EXPECT_EQ(recorded[0].getReasonStr(), u"KACE05");
+    EXPECT_EQ(recorded[0].getStatusCode(), 404);
+    EXPECT_EQ(recorded[1].getReasonStr(), u"KACE00");
+    EXPECT_EQ(recorded[1].getStatusCode(), -1);
+    EXPECT_EQ(recorded[1].getTitle(), u"Unknown Error");
+    EXPECT_EQ(recorded[2].getReasonStr(), u"KAE00");
+    ASSERT_TRUE(log_->waitFor(RynEvent::KAREC_ERROR));
+    katest::pumpPending();
+    ASSERT_EQ(log_->delivered.size(), 3U);
+    EXPECT_EQ(log_->delivered[0].second.size(), 3U);
+    EXPECT_TRUE(log_->delivered[1].second.empty());
+    EXPECT_TRUE(client_->getErrors(RynEvent::KAREC_ERROR).empty());
+}
+
+TEST_F(RynClientTest, BackgroundUnauthorizedEndsTheSession) {
+    loginFully();
+    kafake::Account changed = *fake_->account(kUserEmail);
+    changed.password = "Changed-Secret-9!";
+    fake_->addAccount(changed);
+    EXPECT_TRUE(client_->fetchPendingMessages().empty());
+    ASSERT_TRUE(log_->waitFor(RynEvent::LOGGED_OUT));
+    EXPECT_FALSE(client_->isLoggedIn());
+    ASSERT_TRUE(log_->logoutContext.has_value());
+    EXPECT_EQ(log_->logoutContext->reason, LogoutReason::SESSION_ENDED);
+}
+
+TEST_F(RynClientTest, MaintenanceOnAUserActionEndsTheLoginWithItsError) {
+    loginFully();
+    kafake::Maintenance down;
+    down.global = true;
+    fake_->setMaintenance(down);
+    client_->updateAGB();
+    ASSERT_TRUE(log_->waitFor(RynEvent::LOGGED_OUT));
+    ASSERT_TRUE(log_->logoutContext.has_value());
+    EXPECT_EQ(log_->logoutContext->reason, LogoutReason::MAINTENANCE);
+    ASSERT_TRUE(log_->logoutContext->error.has_value());
+    EXPECT_EQ(log_->logoutContext->error->getReasonStr(), u"KAS01");
+    EXPECT_FALSE(log_->has(RynEvent::KAREC_ERROR));
+    EXPECT_FALSE(StatusManager::getInstance().isGlobalAvailable());
+}
+
+TEST_F(RynClientTest, UnreachableServiceInTheBackgroundChangesNothing) {
+    loginFully();
+    log_->seen.clear();
+    fake_->stopListener(kafake::kHttp);
+    EXPECT_TRUE(client_->fetchPendingMessages().empty());
+    katest::pumpUntil([] { return false; }, 200);
+    EXPECT_TRUE(log_->seen.empty());
+    EXPECT_TRUE(client_->isLoggedIn());
+    EXPECT_FALSE(client_->isLogoutPending());
+}
+
+TEST_F(RynClientTest, FailOverToTheSecondServer) {
+    client_->addServer(fake_->url(kafake::kHttpSecond));
+    const std::string first = fake_->url(kafake::kHttp);
+    const std::string second = fake_->url(kafake::kHttpSecond);
+    fake_->stopListener(kafake::kHttp);
+    loginFully();
+    EXPECT_TRUE(client_->isLoggedIn());
+    EXPECT_EQ(client_->getServers(), (std::vector<std::string>{second, first}));
+    fake_->clearRecorder();
+    const auto next = client_->createRawClient();
+    ASSERT_TRUE(next);
+    next->resourceGet(HalRel("/"));
+    EXPECT_EQ(fake_->requests().back().listener, kafake::kHttpSecond);
+}
+
+TEST_F(RynClientTest, MaintenanceAtTheFirstServerTriesNoOther) {
+    client_->addServer(fake_->url(kafake::kHttpSecond));
+    kafake::Maintenance down;
+    down.global = true;
+    fake_->setMaintenance(down);
+    login();
+    ASSERT_TRUE(log_->waitFor(RynEvent::LOGIN_FAILED));
+    EXPECT_FALSE(client_->isLoggedIn());
+    for (const auto& request : fake_->requests())
+        EXPECT_NE(request.listener, kafake::kHttpSecond);
+    EXPECT_EQ(client_->getServers().front(), fake_->url(kafake::kHttp));
+    ASSERT_FALSE(log_->delivered.empty());
+    EXPECT_EQ(log_->delivered.back().second.at(0).getReasonStr(), u"KAS01");
+}
+
+TEST_F(RynClientTest, RefusedLoginsTellWhatIsMissing) {
+    account([](kafake::Account& a) { a.terms = kafake::Terms::Outdated; });
+    login();
+    ASSERT_TRUE(log_->waitFor(RynEvent::LOGIN_FAILED));
+    EXPECT_EQ(client_->getAgbStatus(), AgbStatus::OUTDATED);
+    const auto& failed = log_->delivered.back().second;
+    ASSERT_EQ(failed.size(), 1U);
+    EXPECT_EQ(failed[0].getReasonStr(), u"KAE15");
+    ASSERT_TRUE(failed[0].getRequestContext() && failed[0].getRequestContext()->client);
+    const auto refusedClient = failed[0].getRequestContext()->client;
+    const auto terms = client_->getValidAGB(refusedClient);
+    ASSERT_EQ(terms.outcome, AGBGetValidOutcome::OK);
+    EXPECT_FALSE(terms.value->empty());
+    EXPECT_EQ(client_->confirmAGB(refusedClient).outcome, AGBConfirmOutcome::OK);
+    EXPECT_EQ(client_->getAgbStatus(), AgbStatus::VALID);
+    // The refused login's credentials stayed with the provider.
+    client_->login();
+    ASSERT_TRUE(log_->waitFor(RynEvent::LOGGED_IN));
+    EXPECT_TRUE(client_->isLoggedIn());
+    client_->logout();
+
+    account([](kafake::Account& a) { a.terms = kafake::Terms::Missing; });
+    login();
+    katest::pumpPending();
+    EXPECT_EQ(client_->getAgbStatus(), AgbStatus::MISSING);
+
+    account([](kafake::Account& a) {
+        a.terms = kafake::Terms::Valid;
+        a.verified = false;
+    });
+    log_->seen.clear();
+    login();
+    ASSERT_TRUE(log_->waitFor(RynEvent::VERIFICATION_PENDING));
+    EXPECT_TRUE(log_->has(RynEvent::LOGIN_FAILED));
+    EXPECT_TRUE(client_->getVerificationPending().verificationPending);
+    EXPECT_EQ(client_->getVerificationPending().codeLength, 6);
+    EXPECT_FALSE(client_->isLoggedIn());
+}
+
+TEST_F(RynClientTest, LogoutStopsWaitingWorkersAtOnce) {
+    loginFully();
+    fake_->clearRecorder();
+    kafake::FaultRule slow;
+    slow.route = "messages";
+    slow.fault.delay = std::chrono::milliseconds(3000);
+    fake_->addFault(slow);
+    for (int i = 0; i < 3; ++i)
+        client_->registerWorkerThread(std::thread([this] { client_->fetchPendingMessages(); }));
+    ASSERT_TRUE(katest::pumpUntil([this] { return requestsOf("myuser").size() >= 3; }));
+    log_->seen.clear();
+    const auto start = std::chrono::steady_clock::now();
+    client_->logout();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    ASSERT_TRUE(log_->waitFor(RynEvent::LOGGED_OUT));
+    katest::pumpUntil([] { return false; }, 300);
+    EXPECT_EQ(log_->seen.back(), RynEvent::LOGGED_OUT);
+}
+
+TEST_F(RynClientTest, MessagesAreMarkedInOrderUntilTheFirstFailure) {
+    loginFully();
+    const auto messages = client_->getPendingMessages();
+    ASSERT_EQ(messages.size(), 3U);
+    fault("message", 500, errorBody("KAE99"), 2);
+    fake_->clearRecorder();
+    client_->markAsRead(messages);
+    EXPECT_EQ(requestsOf("message").size(), 2U);
+    const auto left = fake_->account(kUserEmail)->messages;
+    ASSERT_EQ(left.size(), 2U);
+    EXPECT_EQ(left[0].id, "m2");
+    const auto errors = client_->getErrors(RynEvent::KAREC_ERROR);
+    ASSERT_EQ(errors.size(), 1U);
+    EXPECT_EQ(errors[0].getStatusCode(), 500);
+
+    client_->logout();
+    fake_->clearRecorder();
+    client_->markAsRead(messages);
+    EXPECT_TRUE(fake_->requests().empty());
+
+    account([](kafake::Account& a) { a.messages.clear(); });
+    log_->seen.clear();
+    loginFully();
+    EXPECT_FALSE(log_->has(RynEvent::USER_MESSAGES_RECEIVED));
+}
+
+TEST_F(RynClientTest, LanguageModelsRefreshEverySixHours) {
+    loginFully();
+    EXPECT_FALSE(client_->shouldRefreshLanguageModels());
+    const std::int64_t now = Poco::Timestamp().epochMicroseconds();
+    client_->setLastLanguageModelsRefreshForTests(now - RynClient::kLanguageModelsRefreshPeriod +
+                                                  60'000'000);
+    EXPECT_FALSE(client_->shouldRefreshLanguageModels());
+    client_->setLastLanguageModelsRefreshForTests(now - RynClient::kLanguageModelsRefreshPeriod);
+    EXPECT_TRUE(client_->shouldRefreshLanguageModels());
+    client_->setLanguageModels({});
+    client_->setLastLanguageModelsRefreshForTests(now);
+    EXPECT_TRUE(client_->shouldRefreshLanguageModels());
+
+    // No enabled model: the list stays and nothing is raised.
+    client_->setLanguageModels({RynModel(u"de_DE", u"Deutsch", "PRIMARY")});
+    account([](kafake::Account& a) { a.models = {{"de_DE", "Deutsch", "PRIMARY", false}}; });
+    log_->seen.clear();
+    client_->doRefreshLanguageModels();
+    katest::pumpPending();
+    EXPECT_EQ(client_->getLanguageModels().size(), 1U);
+    EXPECT_TRUE(log_->seen.empty());
+
+    client_->setAGBState("outdated");
+    EXPECT_EQ(client_->getAgbStatus(), AgbStatus::OUTDATED);
+    client_->setAGBState("Valid");
+    EXPECT_EQ(client_->getAgbStatus(), AgbStatus::OUTDATED);
+}
+
+} // namespace
