@@ -123,6 +123,8 @@ SlotResult CodeManagerEditorController::onClickCode(CodeManagerActionSlotData) {
     const EditorModel::SelectionList& held = editor->getModel().getSelections();
     if (held.empty())
         return SlotResult::NEXT_SLOT;
+    // The coding hotkey of every editor codes with this code from now on.
+    EditorModel::setLastCodingCode(*code);
     const std::vector<std::shared_ptr<Passage>> selections(held.begin(), held.end());
     // A refused click (a range locked for coding, nothing to code) keeps the selections.
     const bool coded = SelectionCoding::codeSelections(selections, *code) > 0;

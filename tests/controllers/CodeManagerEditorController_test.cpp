@@ -131,6 +131,8 @@ TEST_F(CodeManagerEditorControllerTest, AClickOnACodeRowCodesBothWordsInOneUndoS
     EXPECT_FALSE(manager->isInMode(CodeManagerMode::CODE_ON_CLICK));
     EXPECT_TRUE(katest::waitFor([&] { return editor->HasFocus(); })) << "the focus goes back";
     EXPECT_TRUE(manager->getData().selection.empty()) << "the click selected no code";
+    EXPECT_EQ(EditorModel::getLastCodingCode(), code) << "the coding hotkey codes with it now";
+    EditorModel::setLastCodingCode(nullptr);
 
     const auto pixels = [](const wxImage& image) {
         return std::string(reinterpret_cast<const char*>(image.GetData()),
