@@ -596,7 +596,9 @@ private:
     bool startNewSelection = true;
     Block* selectionAnchorBlock = nullptr;
     int selectionAnchorPos = -1;
-    bool selectionsCleared = false;
+    /// A fresh editor holds no selection: it starts cleared, so that its first selections are
+    /// announced like those made after any clear.
+    bool selectionsCleared = true;
 
     Margins margins;
     BlockSizes blockSizes;

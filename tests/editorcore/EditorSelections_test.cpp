@@ -190,6 +190,17 @@ TEST_F(EditorSelectionTest, ClearedAndCreatedAreRaisedOncePerBatch) {
     EXPECT_TRUE(model->isStartNewSelection());
 }
 
+TEST_F(EditorSelectionTest, AFreshEditorAnnouncesItsFirstSelections) {
+    showText();
+    view.actions.clear();
+    model->clearSelections();
+    EXPECT_EQ(view.count(EditorAction::SELECTIONS_CLEARED), 0) << "nothing to clear yet";
+    startAt(0);
+    dragTo(text.get(), 3);
+    model->selectCurrentSelection();
+    EXPECT_EQ(view.count(EditorAction::SELECTIONS_CREATED), 1);
+}
+
 TEST_F(EditorSelectionTest, SelectAllTakesEveryBlockWithoutActivating) {
     showWithMemo();
     model->clearSelections();
