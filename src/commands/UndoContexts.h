@@ -29,4 +29,6 @@ enum UndoContext : int {
     UNDO_CONTEXT_PERSON_RENAME = 22,
     UNDO_CONTEXT_REPLACE_SELECTIONS = 23,
     UNDO_CONTEXT_REPLACE_SEARCH_RESULTS = 24,
+    /// A new group with its memo and its first members ("group creation").
+    UNDO_CONTEXT_GROUP_CREATE = 25,
 };

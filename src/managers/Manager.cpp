@@ -324,11 +324,14 @@ void Manager::addToolBarToOverlay(PaintedToolBar* bar) {
 }
 
 PaintedToolBar* Manager::createFusionToolBar() {
+    return createDropToolBar(FUSION_SCOPE, uiText("FUSION"));
+}
+
+PaintedToolBar* Manager::createDropToolBar(ScopeId scopeId, const wxString& text) {
     auto* bar = new PaintedToolBar(canvas->getOverlayPanel(), toolBarBackgroundStyles,
                                    addStyles(std::make_unique<Styles>()));
-    PaintedButton* fusion =
-        bar->addToolBarButton(FUSION_SCOPE, uiText("FUSION"), uiText("FUSION"), Theme::ENTITY_DARK);
-    fusion->getStyles()->setDropMoveAllowed(true);
+    PaintedButton* button = bar->addToolBarButton(scopeId, text, text, Theme::ENTITY_DARK);
+    button->getStyles()->setDropMoveAllowed(true);
     bar->setPropagateEnabled(true);
     addToolBarToOverlay(bar);
     return bar;

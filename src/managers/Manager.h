@@ -179,6 +179,9 @@ protected:
     void addToolBarToOverlay(PaintedToolBar* bar);
     /// The FUSION (merge) bar of the overlay: one text button that takes move drops.
     PaintedToolBar* createFusionToolBar();
+    /// A drop bar of the overlay: one text button (label and tool tip `text`) that takes move
+    /// drops.
+    PaintedToolBar* createDropToolBar(ScopeId scopeId, const wxString& text);
     /// The head toggle that expands or collapses every row, visible only over the head; added
     /// to the head row before the head button.
     KaButton* addExpandAllHeadButton(wxBoxSizer* head, const wxString& collapseText,

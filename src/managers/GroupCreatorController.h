@@ -1,0 +1,51 @@
+#pragma once
+
+#include "analysis/FilterBase.h"
+#include "analysis/ManagerData.h"
+#include "utils/SignalHub.h"
+
+#include <memory>
+#include <vector>
+
+class Group;
+class GroupManager;
+class Text;
+
+/// Carries out the group manager's new-group requests: an empty group, or one of the texts of
+/// selection filter A or B (the member texts of their groups included), each with an empty memo,
+/// as one undo step in the "group creation" context (the rows are rebuilt once), then opened in
+/// the manager's edit dialog. It enables the manager's A and B items while the filter holds a
+/// text. Process-wide: created on first use, never deleted; it holds no component (the
+/// components hand themselves over and take themselves back). GUI thread only.
+class GroupCreatorController {
+public:
+    using SelectionFilter = FilterBase<FilterData, FilterState>;
+
+    static GroupCreatorController& getInstance();
+
+    void setFilterA(SelectionFilter* filter);
+    void setFilterB(SelectionFilter* filter);
+    /// Null lets the manager go; the new-group requests of another manager are not heard.
+    void setGroupManager(GroupManager* manager);
+    GroupManager* getGroupManager() const { return groupManager; }
+
+    SlotResult onFilterChange(FilterActionSlotData data);
+    SlotResult onNewGroup(GroupManagerActionSlotData data);
+
+    /// A new group of the active project named "New group" (made unique) with an empty memo
+    /// and the texts as members, one undo step; the manager's edit dialog opens on it. Null
+    /// when no group was made (no active project).
+    std::shared_ptr<Group> createGroup(const std::vector<std::shared_ptr<Text>>& texts);
+
+private:
+    GroupCreatorController() = default;
+    void connectFilter(SelectionFilter* filter, boost::signals2::scoped_connection& connection);
+    void updateItem(const SelectionFilter* filter);
+
+    SelectionFilter* filterA = nullptr;
+    SelectionFilter* filterB = nullptr;
+    GroupManager* groupManager = nullptr;
+    boost::signals2::scoped_connection filterAConnection;
+    boost::signals2::scoped_connection filterBConnection;
+    boost::signals2::scoped_connection managerConnection;
+};
