@@ -373,6 +373,7 @@ void EditorModel::afterUpdateDocument(const DocumentChangeEvent& event) {
 void EditorModel::followReplacement(const DocumentChangeEvent& event) {
     const Document* document = event.getDocument();
     const TextReplacementMap& map = *event.getReplacementMap();
+    mapSelections(document, map);
     const Document* caretDocument = nullptr;
     const int caret = caretPosition(caretDocument);
     resetPlayRange();
@@ -406,6 +407,12 @@ void EditorModel::followContentChange(const DocumentChangeEvent& event) {
                                              : changed.getStart();
         return pos > changed.getStart() ? pos + length : pos;
     };
+    if (hasSelections()) {
+        std::vector<TextReplacementMap::Edit> edits{
+            removal ? TextReplacementMap::Edit{changed, 0}
+                    : TextReplacementMap::Edit{Range(changed.getStart(), 0), length}};
+        mapSelections(document, TextReplacementMap(std::move(edits)));
+    }
     const Document* caretDocument = nullptr;
     const int caretBefore = caretPosition(caretDocument);
     ScrollPos anchor;

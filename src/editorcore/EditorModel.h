@@ -32,6 +32,7 @@ class Project;
 class QuotePolicy;
 class Selection;
 class Text;
+class TextReplacementMap;
 
 /// The transcript editor's display-free state and algorithms. The `Editor` window owns one and
 /// forwards its operations to it; the model reaches the window only through its `EditorView`.
@@ -302,6 +303,32 @@ public:
     /// activate the last one becomes active. Returns the number of selections.
     int selectAll(Block* first, Block* last, bool activate);
     int selectAll() { return selectAll(startBlock, nullptr, false); }
+    /// The run of adjacent blocks of the block's document holding the block, activated.
+    int selectDirectNeighbours(Block* block);
+    /// The block's group from its leader to its last visible block, activated.
+    int selectGroup(Block* block);
+    /// The caret's memo of a comment (its run of blocks) or else the caret block's group; 0
+    /// without a caret.
+    int selectCommentMemoOrQuote();
+    /// Whole paragraphs of one text from (block1, number1) to (block2, number2), in either
+    /// order; keep adds them to the selections. 0, with nothing changed, for blocks of other
+    /// documents, another type than a text, or blocks not reachable from each other.
+    int selectParagraphNumberRange(Block* block1, int number1, Block* block2, int number2,
+                                   bool keep, bool activate);
+    /// The start of the last paragraph-number range (for Shift on the next number): its
+    /// document, block and number; empty when none.
+    struct ParagraphAnchor {
+        std::weak_ptr<Document> document;
+        Block* block = nullptr;
+        int number = -1;
+    };
+    const ParagraphAnchor& getParagraphAnchor() const { return paragraphAnchor; }
+    void setParagraphAnchor(const ParagraphAnchor& anchor) { paragraphAnchor = anchor; }
+    /// Replaces the list by a copy of the given one (after a clear); SELECTIONS_CREATED when it
+    /// is not empty.
+    void setSelections(const SelectionList& list);
+    /// Start, end and anchor of the document's selections follow a change of its text.
+    void mapSelections(const Document* document, const TextReplacementMap& map);
     /// Drops the selections of a document (it is being deleted).
     void removeSelectionsOf(const Document* document);
 
@@ -599,6 +626,7 @@ private:
     /// A fresh editor holds no selection: it starts cleared, so that its first selections are
     /// announced like those made after any clear.
     bool selectionsCleared = true;
+    ParagraphAnchor paragraphAnchor;
 
     Margins margins;
     BlockSizes blockSizes;

@@ -1,12 +1,16 @@
 // The editor model's selection list: adding, merging and removing selections, the gesture that
 // rebuilds its selections on top of a snapshot at every step, selecting all blocks, clearing and
-// the notices raised for them.
+// the notices raised for them, the whole-block and paragraph selections and their following of
+// text changes.
 #include "editorcore/EditorModel.h"
 
+#include "data/Comment.h"
 #include "data/Document.h"
+#include "data/Memo.h"
 #include "data/Selection.h"
 #include "editorcore/Block.h"
 #include "editorcore/EditorView.h"
+#include "utils/TextReplacementMap.h"
 
 #include <algorithm>
 
@@ -93,6 +97,7 @@ void EditorModel::clearSelections() {
     selections.clear();
     clearActiveSelection();
     selectionSnapshot.clear();
+    paragraphAnchor = ParagraphAnchor();
     selectionAnchorBlock = nullptr;
     selectionAnchorPos = -1;
     startNewSelection = true;
@@ -249,6 +254,110 @@ int EditorModel::selectAll(Block* first, Block* last, bool activate) {
     view.repaint();
     notifySelectionsCreated();
     return static_cast<int>(selections.size());
+}
+
+int EditorModel::selectDirectNeighbours(Block* block) {
+    if (!block || !block->getDocument())
+        return 0;
+    const Document* document = block->getDocument().get();
+    Block* first = Block::findPreviousLastBlockForDoc(block, document, true);
+    Block* last = Block::findLastBlockForDoc(block, document, true);
+    return selectAll(first ? first : block, last ? last : block, true);
+}
+
+int EditorModel::selectGroup(Block* block) {
+    if (!block)
+        return 0;
+    Block* leader = block->getGroupLeader() ? block->getGroupLeader() : block;
+    Block* last = Block::getLastVisibleBlockOfGroup(leader);
+    return selectAll(leader, last ? last : block, true);
+}
+
+int EditorModel::selectCommentMemoOrQuote() {
+    Block* block = getBlockWithCaret();
+    if (!block)
+        return 0;
+    if (const auto memo = std::dynamic_pointer_cast<Memo>(block->getDocument()))
+        if (const auto comment = std::dynamic_pointer_cast<Comment>(memo->getOwner().lock());
+            comment && comment->isMemoOfComment(memo.get()))
+            return selectDirectNeighbours(block);
+    return selectGroup(block);
+}
+
+int EditorModel::selectParagraphNumberRange(Block* block1, int number1, Block* block2, int number2,
+                                            bool keep, bool activate) {
+    if (!block1 || !block2 || !block1->getDocument() ||
+        block1->getDocument() != block2->getDocument() || block1->getDocType() != 1)
+        return 0;
+    Block* end1 = findLastBlockOfParagraph(block1, number1);
+    Block* end2 = findLastBlockOfParagraph(block2, number2);
+    if (!end1 || !end2)
+        return 0;
+    const auto reaches = [](Block* from, Block* target) {
+        for (Block* b = from; b; b = b->getNextBlock())
+            if (b == target)
+                return true;
+        return false;
+    };
+    Block* first = nullptr;
+    Block* last = nullptr;
+    if (block1 == block2 && number1 == number2) {
+        first = block1;
+        last = end1;
+    } else if (reaches(block1, block2)) {
+        first = block1;
+        last = end2;
+    } else if (reaches(block2, block1)) {
+        first = block2;
+        last = end1;
+    } else {
+        return 0;
+    }
+    if (!keep) {
+        clearSelections();
+        resetPlayRange();
+    }
+    for (Block* b = first; b; b = b->getNextBlock()) {
+        addSelection(b->getDocument(), b->getRange());
+        correctCurrentSelection();
+        if (b == last)
+            break;
+    }
+    startNewSelection = true;
+    if (activate)
+        selectCurrentSelection();
+    view.repaint();
+    notifySelectionsCreated();
+    return static_cast<int>(selections.size());
+}
+
+void EditorModel::setSelections(const SelectionList& list) {
+    clearSelections();
+    resetPlayRange();
+    selections = list;
+    if (!selections.empty()) {
+        selectionsCleared = false;
+        view.notifyEditorAction(EditorAction::SELECTIONS_CREATED);
+    }
+    view.repaint();
+}
+
+void EditorModel::mapSelections(const Document* document, const TextReplacementMap& map) {
+    // The list and the snapshot share their objects: each is mapped once.
+    std::vector<Selection*> seen;
+    for (const SelectionList* list : {&selections, &selectionSnapshot})
+        for (const auto& selection : *list)
+            if (selection->getDocument().get() == document &&
+                std::find(seen.begin(), seen.end(), selection.get()) == seen.end()) {
+                selection->mapPositions(map);
+                seen.push_back(selection.get());
+            }
+    if (state.activeSelection && state.activeSelection->getDocument().get() == document &&
+        std::find(seen.begin(), seen.end(), state.activeSelection.get()) == seen.end())
+        state.activeSelection->mapPositions(map);
+    if (selectionAnchorBlock && selectionAnchorBlock->getDocument().get() == document &&
+        selectionAnchorPos >= 0)
+        selectionAnchorPos = map.mapPosition(selectionAnchorPos, false);
 }
 
 void EditorModel::removeSelectionsOf(const Document* document) {

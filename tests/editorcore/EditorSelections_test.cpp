@@ -6,6 +6,7 @@
 #include "EditorTestSupport.h"
 #include "commands/CommandRegistry.h"
 #include "commands/CommandStack.h"
+#include "commands/DocumentCommand.h"
 #include "data/Comment.h"
 #include "data/DocumentRegistry.h"
 #include "data/Memo.h"
@@ -53,7 +54,7 @@ protected:
     }
     /// The text's first two paragraphs, a memo of two paragraphs, the text's rest.
     void showWithMemo() {
-        auto comment = std::make_shared<Comment>(text, Range(0, 3));
+        comment = std::make_shared<Comment>(text, Range(0, 3));
         const kastr content = paragraphs({u"memo a", u"memo b"});
         memo = DocumentRegistry::createMemo(comment, content, Document::computeParaStarts(content));
         comment->addMemo(memo);
@@ -95,6 +96,7 @@ protected:
     std::unique_ptr<EditorModel> model;
     std::shared_ptr<Text> text;
     std::shared_ptr<Memo> memo;
+    std::shared_ptr<Comment> comment;
 };
 
 TEST_F(EditorSelectionTest, GestureRules) {
@@ -301,6 +303,110 @@ TEST(SelectionTest, EndsExtensionAndMappedPositions) {
     selection->mapPositions(inserted);
     EXPECT_EQ(selection->getRange(), Range(7, 11));
     EXPECT_EQ(selection->getAnchor(), 15);
+}
+
+TEST_F(EditorSelectionTest, ParagraphNumberRangesInBothOrders) {
+    showText();
+    Block* first = blockAt(text.get(), 0);
+    Block* third = blockAt(text.get(), 14);
+    ASSERT_TRUE(first && third);
+    EXPECT_EQ(model->selectParagraphNumberRange(first, first->getParNum(), third,
+                                                third->getParNum(), false, true),
+              1);
+    EXPECT_EQ(ranges(text.get()), (Ranges{{0, 18}}));
+    view.actions.clear();
+    EXPECT_EQ(model->selectParagraphNumberRange(third, third->getParNum(), first,
+                                                first->getParNum(), false, true),
+              1);
+    EXPECT_EQ(ranges(text.get()), (Ranges{{0, 18}})) << "the later number clicked first";
+    EXPECT_EQ(view.count(EditorAction::SELECTIONS_CLEARED), 1);
+    EXPECT_EQ(view.count(EditorAction::SELECTIONS_CREATED), 1);
+    EXPECT_EQ(model->getActiveSelection(), model->getSelections().back());
+
+    Block* last = blockAt(text.get(), 19);
+    EXPECT_EQ(model->selectParagraphNumberRange(first, first->getParNum(), first,
+                                                first->getParNum(), false, true),
+              1);
+    EXPECT_EQ(model->selectParagraphNumberRange(last, last->getParNum(), last, last->getParNum(),
+                                                true, true),
+              2)
+        << "keep adds the paragraph";
+    EXPECT_EQ(ranges(text.get()), (Ranges{{0, 7}, {19, 27}}));
+}
+
+TEST_F(EditorSelectionTest, ParagraphNumberRangesRefuseMemosAndOtherDocuments) {
+    showWithMemo();
+    Block* memoBlock = blockAt(memo.get(), 0);
+    Block* textBlock = blockAt(text.get(), 0);
+    ASSERT_TRUE(memoBlock && textBlock);
+    model->addSelection(text, Range(1, 2));
+    EXPECT_EQ(model->selectParagraphNumberRange(memoBlock, memoBlock->getParNum(), memoBlock,
+                                                memoBlock->getParNum(), false, true),
+              0);
+    EXPECT_EQ(model->selectParagraphNumberRange(textBlock, 0, memoBlock, 0, false, true), 0);
+    EXPECT_EQ(ranges(text.get()), (Ranges{{1, 3}})) << "nothing changed";
+}
+
+TEST_F(EditorSelectionTest, MemoRunsAndGroups) {
+    showWithMemo();
+    model->setCaretPosition(2, memo.get(), false);
+    EXPECT_EQ(model->selectCommentMemoOrQuote(), 1);
+    EXPECT_EQ(ranges(memo.get()), (Ranges{{0, memo->getContentLength()}}));
+    EXPECT_TRUE(ranges(text.get()).empty());
+    EXPECT_EQ(model->getActiveSelection(), model->getSelections().back());
+
+    model->clearSelections();
+    EXPECT_EQ(model->selectDirectNeighbours(blockAt(text.get(), 16)), 1);
+    EXPECT_EQ(model->getActiveSelection(), model->getSelections().back());
+    EXPECT_EQ(ranges(text.get()), (Ranges{{3, text->getContentLength()}}))
+        << "the run of the text's blocks after the memo (shown behind its comment)";
+
+    model->clearSelections();
+    model->setCaretPosition(0, nullptr, false);
+    EXPECT_GE(model->selectCommentMemoOrQuote(), 1) << "outside a memo: the caret's group";
+    EXPECT_FALSE(ranges(text.get()).empty());
+}
+
+TEST_F(EditorSelectionTest, SelectionsFollowTextChanges) {
+    showText();
+    model->addSelection(text, 10, 12); // anchored at 10
+    model->addSelection(text, Range(20, 3));
+    const auto first = model->getSelections().front();
+    Command::execute(DocumentCommand::createInsertTextCommand(text, 2, u"xyz", {}));
+    EXPECT_EQ(ranges(text.get()), (Ranges{{13, 15}, {23, 26}})) << "shifted alike";
+    EXPECT_EQ(first->getAnchor(), 13);
+    Command::execute(DocumentCommand::createDeleteContentCommand(text, Range(14, 10)));
+    EXPECT_EQ(ranges(text.get()), (Ranges{{13, 14}, {14, 16}}));
+
+    // A direct replacement of the content maps them with its own map.
+    TextReplacementMap map({{Range(0, 1), 3}});
+    model->mapSelections(text.get(), map);
+    EXPECT_EQ(ranges(text.get()), (Ranges{{15, 16}, {16, 18}}));
+}
+
+TEST_F(EditorSelectionTest, SetSelectionsAnnouncesANonEmptyList) {
+    showText();
+    auto selection = std::make_shared<Selection>(text, Range(1, 4));
+    view.actions.clear();
+    model->setSelections({selection});
+    EXPECT_EQ(view.count(EditorAction::SELECTIONS_CREATED), 1);
+    EXPECT_EQ(ranges(text.get()), (Ranges{{1, 5}}));
+    model->setSelections({});
+    EXPECT_EQ(view.count(EditorAction::SELECTIONS_CLEARED), 1);
+    EXPECT_EQ(view.count(EditorAction::SELECTIONS_CREATED), 1);
+    EXPECT_FALSE(model->hasSelections());
+}
+
+TEST_F(EditorSelectionTest, SelectionsOfADeletedDocumentGo) {
+    showText();
+    model->addSelection(text, Range(1, 4));
+    model->selectCurrentSelection();
+    Command::execute(DocumentCommand::createDeleteDocumentCommand(text));
+    EXPECT_FALSE(model->hasSelections());
+    EXPECT_FALSE(model->getActiveSelection());
+    model->correctCurrentSelection();
+    model->deleteTextInSelections();
+    EXPECT_FALSE(model->hasSelections());
 }
 
 } // namespace
