@@ -25,6 +25,7 @@
 #include "mainframe/ToolBar.h"
 #include "mainframe/ToolBarSyncController.h"
 #include "mainframe/VerticalToolBar.h"
+#include "managers/GroupManager.h"
 #include "platform/window_showing.h"
 #include "prefs/GlobalSwitch.h"
 #include "prefs/PreferenceManager.h"
@@ -259,7 +260,8 @@ void MainFrame::onKeyDown(wxKeyEvent& event) {
         wxLogMessage("New texts are not available in this build");
     } else if (GlobalSwitch::getInstance()->getMode() == ANALYSIS &&
                hotkeys->isHotkeyEvent(event, KEYID_NEW_GROUP)) {
-        wxLogMessage("New groups are not available in this build");
+        if (groupManager)
+            groupManager->newGroup();
     } else {
         event.Skip();
     }

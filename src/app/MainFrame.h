@@ -29,6 +29,7 @@ class CodeManagerEditorController;
 class FileDropPanel;
 class FileDropPanelMainFrameController;
 class FootSwitch;
+class GroupManager;
 class KaButton;
 class KaButtonVisibilityController;
 class KaInvisibleSplitter;
@@ -205,7 +206,7 @@ public:
     Switch* getModeSwitch() const { return modeSwitch; }
     TextManager* getTextManager() const { return textManager; }
     /// The stand-ins of the managers this build does not have (or null once they exist).
-    wxWindow* getGroupManager() const { return groupManager; }
+    GroupManager* getGroupManager() const { return groupManager; }
     wxWindow* getAIDialogManager() const { return aiDialogManager; }
     wxWindow* getJobManager() const { return rynJobManager; }
     wxWindow* getAccountManager() const { return kaAccountManager; }
@@ -483,7 +484,7 @@ private:
     KaButton* showCodeManagerButton = nullptr;
     KaButton* hideCodeManagerButton = nullptr;
     TextManager* textManager = nullptr;
-    wxWindow* groupManager = nullptr;
+    GroupManager* groupManager = nullptr;
     wxWindow* aiDialogManager = nullptr;
     wxWindow* rynJobManager = nullptr;
     wxWindow* kaAccountManager = nullptr;

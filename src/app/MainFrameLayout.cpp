@@ -37,6 +37,7 @@
 #include "mainframe/ToolBarSyncController.h"
 #include "mainframe/VerticalToolBar.h"
 #include "managers/CodeManager.h"
+#include "managers/GroupManager.h"
 #include "managers/TextManager.h"
 #include "prefs/FeatureController.h"
 #include "prefs/GlobalSwitch.h"
@@ -159,7 +160,7 @@ void MainFrame::createLeftPanel() {
     hideTextManagerButton->applyTheme(Theme::LEFT_HIDER);
     toolBar = new ToolBar(leftPanel, ToolBar::WINDOW_ID, true);
     textManager = TextManager::create(leftPanel, TEXT_MANAGER_ID);
-    groupManager = createMissingComponent(leftPanel, GROUP_MANAGER_ID, "group manager");
+    groupManager = GroupManager::create(leftPanel, GROUP_MANAGER_ID);
     rynJobManager = createMissingComponent(leftPanel, wxID_ANY, "transcription job panel");
     kaAccountManager = createMissingComponent(leftPanel, wxID_ANY, "account panel");
     leftManagerBook = new KaBook<LeftManagerPages>(leftPanel, wxID_ANY);
@@ -387,6 +388,7 @@ void MainFrame::connectComponents() {
     // the filter's text.
     TextFilterManagerController::getInstance().setTextManager(textManager);
     CodeFilterManagerController::getInstance().setCodeManager(codeManager);
+    GroupFilterManagerController::getInstance().setGroupManager(groupManager);
     toolBarSyncController->setVerticalToolBar(verticalToolBar);
     toolBarSyncController->setToolBar(toolBar);
     StatusController::getInstance().addStatusCtrl(statusCtrl);
@@ -434,6 +436,8 @@ void MainFrame::releaseComposition() {
         TextFilterManagerController::getInstance().setTextManager(nullptr);
     if (codeManager && CodeFilterManagerController::getInstance().getManager() == codeManager)
         CodeFilterManagerController::getInstance().setCodeManager(nullptr);
+    if (groupManager && GroupFilterManagerController::getInstance().getManager() == groupManager)
+        GroupFilterManagerController::getInstance().setGroupManager(nullptr);
     ElementStyleAwarenessController::getInstance().setPreferenceLayout({});
     ElementStyleAwarenessController::getInstance().connectPreferences(nullptr);
     modeSwitchBinding.reset();

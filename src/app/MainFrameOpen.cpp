@@ -24,6 +24,7 @@
 #include "lifecycle/CrashGuard.h"
 #include "mainframe/StatusController.h"
 #include "managers/CodeManager.h"
+#include "managers/GroupManager.h"
 #include "managers/TextManager.h"
 #include "prefs/PreferenceManager.h"
 #include "uihooks/UserMessages.h"
@@ -269,6 +270,8 @@ void MainFrame::finishLoad() {
         codeManager->initManager();
     if (textManager)
         textManager->initManager();
+    if (groupManager)
+        groupManager->initManager();
     updateLeftManagerBook();
     if (project)
         ProjectRegistry::afterInitNotification(project);

@@ -20,6 +20,8 @@
 #include "controls/KaExtendedLabel.h"
 #include "controls/KaTextCtrl.h"
 #include "data/DocumentRegistry.h"
+#include "data/Group.h"
+#include "data/GroupRegistry.h"
 #include "data/Project.h"
 #include "data/Selection.h"
 #include "data/Text.h"
@@ -589,7 +591,7 @@ TEST_F(MainFrameTest, MainWindowHotkeysRunTheirActionAndStop) {
         // The save keys are tested with the saves (they open the save dialog).
         // The open key is tested with the opening of projects (it opens the open dialog).
         {"new text", 'T', wxMOD_CONTROL, 1, "New texts are not available in this build"},
-        {"new group", 'G', wxMOD_CONTROL, 1, "New groups are not available in this build"},
+        {"new group", 'G', wxMOD_CONTROL, 1, ""},
     };
     for (const MainHotkeyCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -609,6 +611,11 @@ TEST_F(MainFrameTest, MainWindowHotkeysRunTheirActionAndStop) {
         }
         CommandRegistry::cleanUp();
     }
+    // The new-group key made an empty group through the group manager.
+    const std::vector<std::shared_ptr<Group>> groups =
+        GroupRegistry::getAllGroups(Project::getActiveProject());
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups.front()->getName(), u"New group");
     // Nothing to undo: the key still stops here.
     EXPECT_EQ(filterKeyWith('Z', wxMOD_CONTROL), GlobalEventFilter::Event_Processed);
     EXPECT_FALSE(frame->IsFullScreen());

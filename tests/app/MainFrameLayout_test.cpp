@@ -31,6 +31,7 @@
 #include "mainframe/ToolBar.h"
 #include "mainframe/VerticalToolBar.h"
 #include "managers/CodeManager.h"
+#include "managers/GroupManager.h"
 #include "managers/TextManager.h"
 #include "mediagui/MediaBar.h"
 #include "mediagui/WaveformSlider.h"
@@ -190,10 +191,13 @@ TEST_F(MainFrameLayoutTest, EachMissingComponentIsLoggedOnce) {
     katest::processEvents();
     katest::LogCapture log;
     frame = new MainFrame;
-    const std::vector<wxString> expected = {"group manager",      "transcription job panel",
-                                            "account panel",      "AI dialog manager",
-                                            "mnemonic manager",   "automatic functions manager",
-                                            "preferences dialog", "pin board"};
+    const std::vector<wxString> expected = {"transcription job panel",
+                                            "account panel",
+                                            "AI dialog manager",
+                                            "mnemonic manager",
+                                            "automatic functions manager",
+                                            "preferences dialog",
+                                            "pin board"};
     ASSERT_EQ(frame->getMissingComponents().size(), expected.size());
     for (const wxString& name : expected) {
         int lines = 0;
@@ -202,7 +206,7 @@ TEST_F(MainFrameLayoutTest, EachMissingComponentIsLoggedOnce) {
                 ++lines;
         EXPECT_EQ(lines, 1) << name;
     }
-    EXPECT_EQ(frame->getGroupManager()->GetName(), "group manager");
+    EXPECT_EQ(frame->getAIDialogManager()->GetName(), "AI dialog manager");
     EXPECT_EQ(frame->getCodeManager()->GetParent(), frame->getRightPanel()) << "in its slot";
 }
 
