@@ -10,8 +10,16 @@
 // 1,000 frames of 200 bytes a millisecond apart, each until its MSG_RECEIVED slot ran on the
 // event loop; yardstick: a python3-websockets client receiving the same stream). Counters:
 // median and p99 in microseconds.
+//
+// The service client's login against the same HTTPS fake, from `login` to LOGGED_IN and the
+// language models' event; yardstick: curl replaying the requests that login sent, one after
+// another, each on a new connection. And the GUI thread's stall in `login` (which runs on the
+// GUI thread) while the fake adds 200 ms to every answer: counter "stall_ms".
+#include "services/Credentials.h"
 #include "services/KaRestClient.h"
 #include "services/KaWebSocketClient.h"
+#include "services/ryn/RynClient.h"
+#include "services/status/StatusManager.h"
 
 #include "FakeService.h"
 
@@ -126,6 +134,137 @@ void initialiseToolkit() {
     static wxInitializer toolkit;
     (void)toolkit;
 }
+
+const std::string kLoginUser = "login-bench@fake-service.test";
+const std::string kLoginPassword = "login-Bench-Secret-1!";
+
+/// One logged-in round of a service client of its own against the HTTPS fake: login, the
+/// events up to the models', logout.
+class LoginRound {
+public:
+    LoginRound() {
+        static const bool added = [] {
+            kafake::Account account;
+            account.email = kLoginUser;
+            account.password = kLoginPassword;
+            account.messages = {{"m1", "Welcome", "Hello", "2024-05-01T14:30:00"}};
+            fake().addAccount(account);
+            // The status monitor's checks of the AI services are no part of a login.
+            StatusManager::getInstance().setRawClientProvider({});
+            return true;
+        }();
+        (void)added;
+        client.addServer(fake().url(kafake::kHttps));
+        connections +=
+            client.connectRynEvent(RynEvent::LANGUAGE_MODELS_CHANGED, &LoginRound::onModels, this);
+    }
+    /// The time `login` kept the calling thread, in milliseconds; false when the login failed.
+    bool run(double* stallMs = nullptr) {
+        models = false;
+        const auto start = std::chrono::steady_clock::now();
+        client.login(Credentials(kLoginUser, SecretValue(kLoginPassword)));
+        if (stallMs)
+            *stallMs =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count();
+        if (!client.isLoggedIn())
+            return false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!models && std::chrono::steady_clock::now() < deadline) {
+            wxTheApp->ProcessPendingEvents();
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        client.logout();
+        wxTheApp->ProcessPendingEvents();
+        return models;
+    }
+
+private:
+    SlotResult onModels(RynEventSlotData) {
+        models = true;
+        return SlotResult::NEXT_SLOT;
+    }
+
+    AppCredentialsProvider provider;
+    RynClient client{&provider};
+    ScopedConnections connections;
+    bool models = false;
+};
+
+void BM_RynClientLogin(benchmark::State& state) {
+    initialiseToolkit();
+    LoginRound round;
+    for (auto _ : state) {
+        if (!round.run()) {
+            state.SkipWithError("the login failed");
+            break;
+        }
+    }
+    fake().clearRecorder();
+}
+BENCHMARK(BM_RynClientLogin)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+/// curl sending the recorded requests of one login, in order, each on a new connection.
+void BM_CurlLoginReplay(benchmark::State& state) {
+    initialiseToolkit();
+    fake().clearRecorder();
+    {
+        LoginRound round;
+        if (!round.run()) {
+            state.SkipWithError("the login failed");
+            return;
+        }
+    }
+    const auto requests = fake().requests();
+    fake().clearRecorder();
+    const std::string base = fake().url(kafake::kHttps);
+    std::string command = "env -u http_proxy -u HTTP_PROXY -u https_proxy -u HTTPS_PROXY "
+                          "-u all_proxy -u ALL_PROXY curl -s -o /dev/null";
+    bool first = true;
+    for (const auto& request : requests) {
+        if (request.route == "aiqueryStatus" || request.route == "aidialogStatus")
+            continue;
+        if (!first)
+            command += " --next";
+        first = false;
+        command += " --no-sessionid -H 'Connection: close' -H 'Accept-Language: en' --cacert '" +
+                   fake().authorityFile().string() + "' -u '" + kLoginUser + ":" + kLoginPassword +
+                   "' -X " + request.method;
+        if (!request.body.empty())
+            command += " -H 'Content-Type: application/json' --data-raw '" + request.body + "'";
+        command += " '" + base + request.target + "'";
+    }
+    command += " > /dev/null";
+    for (auto _ : state) {
+        if (std::system(command.c_str()) != 0) {
+            state.SkipWithError("curl failed");
+            break;
+        }
+    }
+    state.counters["requests"] = static_cast<double>(requests.size());
+    fake().clearRecorder();
+}
+BENCHMARK(BM_CurlLoginReplay)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+/// The GUI thread's stall in `login` with 200 ms added to every answer.
+void BM_RynClientLoginStall(benchmark::State& state) {
+    initialiseToolkit();
+    LoginRound round;
+    kafake::FaultRule slow;
+    slow.fault.delay = std::chrono::milliseconds(200);
+    fake().addFault(slow);
+    double stall = 0;
+    for (auto _ : state) {
+        if (!round.run(&stall)) {
+            state.SkipWithError("the login failed");
+            break;
+        }
+    }
+    fake().clearFaults();
+    fake().clearRecorder();
+    state.counters["stall_ms"] = stall;
+}
+BENCHMARK(BM_RynClientLoginStall)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 const std::string kRequest =
     R"({"llmId":1,"conversation":[{"originType":"USER","speaker":"A","content":"Hallo?"}]})";

@@ -27,6 +27,7 @@
 #include "managers/GroupManager.h"
 #include "managers/TextManager.h"
 #include "prefs/PreferenceManager.h"
+#include "services/ryn/RynClient.h"
 #include "uihooks/UserMessages.h"
 #include "uitexts/UiTexts.h"
 #include "utils/Converter.h"
@@ -411,6 +412,9 @@ void MainFrame::onQuit(wxCloseEvent& event) {
         mainPanel->Freeze();
     prepareForSessionEnd();
     clearRegistries(true);
+    // The online session ends with the window: its workers stop before the window goes.
+    if (RynClient* ryn = RynClient::getInstance(); ryn->isLoggedIn())
+        ryn->logout();
     if (mainPanel)
         mainPanel->Thaw();
     event.Skip();

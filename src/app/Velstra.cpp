@@ -36,6 +36,13 @@
 #include "prefs/GlobalSwitch.h"
 #include "prefs/Inits.h"
 #include "prefs/PreferenceManager.h"
+#include "services/Credentials.h"
+#include "services/KaServerConfigurationManager.h"
+#include "services/ServerConfiguration.h"
+#include "services/ryn/OnlineServiceSetup.h"
+#include "services/ryn/PasswordPolicyService.h"
+#include "services/ryn/RynClient.h"
+#include "services/status/StatusManager.h"
 #include "uihooks/EditorCaret.h"
 #include "uihooks/LinkLauncher.h"
 #include "uihooks/MainWindowLock.h"
@@ -231,6 +238,30 @@ void Velstra::cleanupApplication(bool closeWindows, bool saveSettings) {
     shutdown.cleanupApplication(closeWindows, saveSettings);
 }
 
+namespace {
+
+/// Start-up step 27: the online services from the installation's settings and what the command
+/// line left of the addresses. Without settings nothing is configured that could contact the
+/// service.
+void configureOnlineServicesAtStart(const std::optional<ServiceSettings>& settings,
+                                    const std::filesystem::path& settingsFile,
+                                    const std::string& problem,
+                                    const CommandLineSettings& commandLine) {
+    OnlineServiceCommandLine line;
+    line.server = commandLine.recognitionServer.utf8_string();
+    line.fallback = commandLine.recognitionFallbackServer.utf8_string();
+    if (commandLine.accountUser)
+        line.accountUser = commandLine.accountUser->utf8_string();
+    const std::filesystem::path jobFolder =
+        Converter::wxstr2StdPath(wxStandardPaths::Get().GetUserDataDir()) / "jobs";
+    if (configureOnlineServices(settings, settingsFile, problem, line, jobFolder,
+                                {*RynClient::getInstance(), PasswordPolicyService::getInstance(),
+                                 AI::getInstance(), AppCredentialsProvider::getInstance()}))
+        KaServerConfigurationManager::getInstance();
+}
+
+} // namespace
+
 bool Velstra::initializeApplication() {
     // 1. Thread name.
     gThreadName = "MainThread";
@@ -301,6 +332,19 @@ bool Velstra::initializeApplication() {
         args.push_back(argv[i]);
     CommandLineDefaults defaults;
     defaults.updateServer = KA_DEFAULT_UPDATE_SERVER;
+    // The online service's addresses and account come from the installation's settings, read
+    // before the command line, which may replace the addresses.
+    const std::filesystem::path serviceSettingsFile =
+        ServiceSettings::location(KA_SERVICE_SETTINGS_FILE);
+    std::string serviceSettingsProblem;
+    const std::optional<ServiceSettings> serviceSettings =
+        ServiceSettings::read(serviceSettingsFile, serviceSettingsProblem);
+    if (serviceSettings) {
+        defaults.recognitionServer = wxString::FromUTF8(serviceSettings->serviceUrls.front());
+        if (serviceSettings->serviceUrls.size() > 1)
+            defaults.recognitionFallbackServer =
+                wxString::FromUTF8(serviceSettings->serviceUrls[1]);
+    }
     const CommandLineSettings commandLine = CommandLine::parse(args, defaults);
     // Kept absolute: the crash guard records the project's path for a start from any folder.
     for (const wxString& file : commandLine.filesToOpen) {
@@ -336,8 +380,9 @@ bool Velstra::initializeApplication() {
     if (checkSessionEnded())
         return false;
 
-    // 27. Online services: no client account is compiled in; they come with their own set-up.
-    wxLogMessage("Online services are not available in this build");
+    // 27. Online services, from the installation's settings and what the command line left.
+    configureOnlineServicesAtStart(serviceSettings, serviceSettingsFile, serviceSettingsProblem,
+                                   commandLine);
 
     // 28. Main-window size.
     const int displayIndex = wxDisplay::GetFromPoint(wxGetMousePosition());
@@ -622,6 +667,8 @@ void Velstra::installShutdownActions() {
     }
     ApplicationShutdown::Actions& a = shutdown.actions;
     a.updateCheck = [this] { stopUpdateCheck(); };
+    a.statusChecks = [] { StatusManager::shutdownIfCreated(); };
+    a.rynWorkers = [] { RynClient::shutdownIfCreated(); };
     a.closeWindows = [this] {
         DeletePendingEvents();
         if (mainFrame)

@@ -30,11 +30,17 @@ seen to close before the next step. The display, the window manager and every pr
 here are ended when the test ends, also after a failure; a watchdog ends the whole test with a
 failure before the time it may take (the optional fourth argument, in seconds) runs out.
 
-Usage: program_test.py <kat> <Version.h> <fixture project> [<seconds for the whole test>]
+With the fake online service (its executable started here and ended by its pid), a start with
+KA_SERVICE_SETTINGS naming a settings file for it logs the configured service and never the
+application account's password, and its end runs both shutdown steps of the online services once.
+
+Usage: program_test.py <kat> <Version.h> <fixture project> [<seconds for the whole test>
+                       [<projtool> [<fake-service>]]]
 """
 import ctypes
 import glob
 import http.server
+import json
 import os
 import re
 from xml.etree import ElementTree
@@ -61,6 +67,8 @@ FIXTURE = sys.argv[3]
 TOTAL_SECONDS = float(sys.argv[4]) if len(sys.argv) > 4 else 840
 # The project generator, for a large project to save; without it that case is not run.
 PROJTOOL = sys.argv[5] if len(sys.argv) > 5 else None
+# The fake online service; without it the run against it is not made.
+FAKE_SERVICE = sys.argv[6] if len(sys.argv) > 6 else None
 STARTED = time.monotonic()
 # The longest a single wait lasts: a slow machine with other tests running may take minutes to
 # start the program or show a window. Waits that end early when what they wait for has
@@ -443,7 +451,7 @@ def test_start_window_and_close(display):
         missing = lines_in_order(log, [
             "Init CrashGuard", "CrashGuard initialized", "General infos", "ka " + VERSION,
             "prefVersion: " + VERSION, "LOCALE IS", "Update check started",
-            "Online services are not available in this build",
+            "Online services: not configured",
             "Running ka instances found: %d " % pid, "ka start finished"])
         check(missing is None, "start-up line in order: %s" % missing)
         # The check runs on its own thread; a refused port answers at once.
@@ -1554,6 +1562,52 @@ def run_isolated(name, test, *args):
     current_runs.clear()
 
 
+def test_online_service_from_settings(display):
+    if not FAKE_SERVICE:
+        return
+    folder = tempfile.mkdtemp(prefix="kat-service-")
+    homes.append(folder)
+    ports_file = os.path.join(folder, "ports.json")
+    fake = spawn([FAKE_SERVICE, "--port-file", ports_file, "--seed", "demo", "--second-http"],
+                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        if not check(wait_until(lambda: os.path.exists(ports_file), WAIT),
+                     "the fake service writes its ports"):
+            return
+        ports = json.load(open(ports_file))
+        urls = ["http://127.0.0.1:%d" % ports["http"], "http://127.0.0.1:%d" % ports["httpSecond"]]
+        password = "fake-application-password"
+        settings = os.path.join(folder, "service-settings.json")
+        with open(settings, "w") as f:
+            json.dump({"serviceUrls": urls, "aiServiceUrls": urls,
+                       "applicationEmail": "application@fake-service.test",
+                       "applicationPassword": password}, f)
+        run = Run(display)
+        run.env["KA_SERVICE_SETTINGS"] = settings
+        run.seed(prefs=SEEDED)
+        run.start()
+        try:
+            if not run.wait_started():
+                return
+            check("Online services: service at %s, %s (settings %s)" % (urls[0], urls[1], settings)
+                  in run.log(), "the log names the configured service")
+            subprocess.run(["wmctrl", "-c", TITLE], env=run.env)
+            check(run.wait_exit() == 0, "the program ends with 0")
+            log = run.log()
+            check(password not in log and password not in run.stderr_text(),
+                  "the application password appears neither in the log nor on stderr")
+            check("Authorization" not in log, "no Authorization value in the log")
+            for step in ("Cleanup status checks", "Cleanup ryn workers"):
+                check(log.count(step) == 1, "the shutdown step '%s' ran once" % step)
+            check(lines_in_order(log, ["Cleanup status checks", "Cleanup ryn workers",
+                                       "Cleanup finished"]) is None,
+                  "the online services' shutdown steps run in order")
+        finally:
+            run.end()
+    finally:
+        end_processes([fake])
+
+
 def main():
     step = ["start-up"]
     watchdog = start_watchdog(lambda: step[0])
@@ -1572,7 +1626,8 @@ def main():
                          test_planted_orphan_reopen_and_decline, test_kills_during_autosaves,
                          test_recovery_variants,
                          test_segv_is_logged_and_recovered,
-                         test_update_check_against_a_local_https_server):
+                         test_update_check_against_a_local_https_server,
+                         test_online_service_from_settings):
                 step[0] = test.__name__
                 run_isolated(test.__name__, test, display)
         step[0] = "test_small_screen_hint"

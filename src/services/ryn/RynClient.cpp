@@ -23,6 +23,7 @@
 #include <wx/event.h>
 
 #include <algorithm>
+#include <stdexcept>
 
 wxDEFINE_EVENT(RYNCLIENT_EVENT, wxThreadEvent);
 wxDEFINE_EVENT(RYNERROR_EVENT, wxThreadEvent);
@@ -164,8 +165,14 @@ std::shared_ptr<KaRestClient> RynClient::doCreateRawClient(const Credentials& cr
     if (!url || !credentials.isOk())
         return nullptr;
     // The password goes to the client as the wiping value it is kept in.
-    std::shared_ptr<KaRestClient> client(KaRestClient::createClientToCustomServer(
-        *url, std::string(credentials.getUser()), credentials.getPassword(), VERSION));
+    std::shared_ptr<KaRestClient> client;
+    try {
+        client.reset(KaRestClient::createClientToCustomServer(
+            *url, std::string(credentials.getUser()), credentials.getPassword(), VERSION));
+    } catch (const std::invalid_argument& e) {
+        logLine(e.what());
+        return nullptr;
+    }
     ClientFactory::configureClient(client, getLocale());
     client->setLinkCache(linkCache);
     registerActiveClient(client);
@@ -267,6 +274,13 @@ std::shared_ptr<KaRestClient> RynClient::doLogin(bool fetchUser, RequestContextT
         }
         if (type == RequestContextType::BACKGROUND || stopping.load())
             return nullptr;
+        if (forLogin && getServers().empty()) {
+            handleError(RynEvent::LOGIN_FAILED,
+                        KaRestError(-1, u"Online service not configured",
+                                    u"This installation names no online service.", u"KACE00"),
+                        RequestContextType::LOGIN);
+            return nullptr;
+        }
         if (forLogin) {
             handleError(RynEvent::LOGIN_FAILED,
                         KaRestError(-1, u"Can't create connection",
