@@ -2,24 +2,37 @@
 // (`updateModelAndLayout`), expand-all, "remove all persons" on a text with 50 persons, and one
 // selecting click to its repaint. Yardsticks in the same run: 3,000 bare entity rows filled and
 // laid out on the same canvas, the 50 person deletions as one chain without a manager, and a
-// DirtyOnly re-layout and paint after one row's state change. Needs a display (xvfb-run).
+// DirtyOnly re-layout and paint after one row's state change. The group manager over 200 groups
+// of 25 member texts (5,200 rows): a text added by a drop on ADD, a group from 500 texts of
+// filter A, and the drop bars per mouse move; yardsticks: the 5,200 bare rows, the 500 insert
+// commands alone and the group finder at the same point. Needs a display (xvfb-run).
 #include "commands/Command.h"
 #include "commands/CommandChain.h"
 #include "commands/CommandRegistry.h"
+#include "commands/GroupCommand.h"
 #include "commands/PersonCommand.h"
 #include "commands/UndoContexts.h"
 #include "data/Document.h"
 #include "data/DocumentRegistry.h"
+#include "data/Group.h"
+#include "data/GroupRegistry.h"
 #include "data/Person.h"
 #include "data/PersonRegistry.h"
 #include "data/Project.h"
 #include "data/ProjectRegistry.h"
 #include "data/Text.h"
+#include "dnd/DropPosition.h"
+#include "dnd/ListDropPositionFinders.h"
+#include "entityrows/PaintedGroup.h"
 #include "entityrows/PaintedPerson.h"
 #include "entityrows/PaintedText.h"
+#include "managers/GroupCreatorController.h"
+#include "managers/GroupManager.h"
 #include "managers/TextManager.h"
 #include "pgf/KaCanvas.h"
+#include "pgf/PaintedBoxSizer.h"
 #include "pgf/PaintedSizer.h"
+#include "pgf/PaintedToolBar.h"
 #include "prefs/Inits.h"
 #include "uitexts/UiTexts.h"
 #include "utils/Converter.h"
@@ -215,5 +228,191 @@ void BM_DirtyOnlyYardstick(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DirtyOnlyYardstick)->Unit(benchmark::kMicrosecond);
+
+// --- The group manager: 200 groups with 25 member texts each (5,200 rows) ---
+
+constexpr int GROUPS = 200;
+constexpr int MEMBERS = 25;
+
+/// A registered, active project of 5,500 texts, 200 groups of 25 of them each, and a shown
+/// frame with a group manager over it, every group expanded.
+struct GroupManagerWindow {
+    std::shared_ptr<Project> project;
+    wxFrame* frame = nullptr;
+    GroupManager* manager = nullptr;
+    std::vector<std::shared_ptr<Text>> texts;
+    std::vector<std::shared_ptr<Group>> groups;
+
+    GroupManagerWindow() {
+        project = ProjectRegistry::create();
+        Project::setActiveProject(project);
+        for (int t = 0; t < GROUPS * MEMBERS + 500; ++t) {
+            const kastr content = u"Some words.";
+            auto text = DocumentRegistry::createText(
+                Converter::str2kastr("Text " + std::to_string(t)), content,
+                Document::computeParaStarts(content), project);
+            DocumentRegistry::insert(text, -1, project, false);
+            texts.push_back(text);
+        }
+        for (int g = 0; g < GROUPS; ++g) {
+            auto group = GroupRegistry::create("Group " + std::to_string(g), project, -1, false);
+            for (int m = 0; m < MEMBERS; ++m)
+                group->add(texts[static_cast<std::size_t>(g * MEMBERS + m)]);
+            groups.push_back(group);
+        }
+        frame = new wxFrame(nullptr, wxID_ANY, "bench", wxPoint(40, 40), wxSize(420, 900));
+        manager = GroupManager::create(frame, wxID_ANY);
+        manager->SetSize(frame->GetClientSize());
+        frame->Show();
+        for (int i = 0; i < 30; ++i)
+            wxTheApp->Yield();
+        manager->initManager();
+        manager->setAllGroupsExpanded(true);
+    }
+    ~GroupManagerWindow() {
+        frame->Destroy();
+        wxTheApp->Yield();
+        Project::setActiveProject(nullptr);
+        ProjectRegistry::remove(project);
+    }
+    /// The texts outside every group (the 500 after the members).
+    std::vector<std::shared_ptr<Text>> freeTexts() const {
+        return {texts.end() - 500, texts.end()};
+    }
+    /// A drop on the ADD button standing over the group's row.
+    DropPosition addButtonOver(const std::shared_ptr<Group>& group,
+                               const std::shared_ptr<Text>& dragged) {
+        const int index = manager->findIndexInLayout(group->getId());
+        Painted* row = dynamic_cast<Painted*>(
+            manager->getSizer()->getSizerItems()[static_cast<std::size_t>(index)].getElement());
+        manager->getAddToolBar()->setBusinessId(row->getBusinessId());
+        auto* button =
+            dynamic_cast<Painted*>(manager->getAddToolBar()->getButtonSizer()->back().getElement());
+        (void)dragged;
+        const PaintedScope area(button, wxRect(0, 0, 40, 20), GroupManager::ADD_SCOPE);
+        return DropPosition(wxPoint(), area, PaintedScope(), RelativePosition::NONE, wxPoint());
+    }
+};
+
+/// A text added to a group by a drop on its ADD button, to the laid-out canvas (every row is
+/// rebuilt); the undo between runs is not timed.
+void BM_GroupManagerAddByDrop(benchmark::State& state) {
+    setUpOnce();
+    GroupManagerWindow window;
+    const auto text = window.freeTexts().front();
+    const auto group = window.groups[GROUPS / 2];
+    const std::any dragged = std::weak_ptr<Memoable>(text);
+    for (auto _ : state) {
+        window.manager->handleDrop(dragged, window.addButtonOver(group, text));
+        state.PauseTiming();
+        CommandRegistry::undo(window.project);
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = static_cast<double>(window.manager->getSizer()->size());
+}
+BENCHMARK(BM_GroupManagerAddByDrop)->Unit(benchmark::kMillisecond);
+
+/// Yardstick: the 5,200 rows as bare entity rows filled into the same canvas and laid out.
+void BM_GroupBareRowsYardstick(benchmark::State& state) {
+    setUpOnce();
+    GroupManagerWindow window;
+    KaCanvas* canvas = window.manager->getCanvas();
+    PaintedSizer* sizer = window.manager->getSizer();
+    Styles styles;
+    styles.setShared(true);
+    for (auto _ : state) {
+        canvas->clear();
+        for (const auto& group : window.groups) {
+            auto* row = new PaintedGroup(&styles, group, false);
+            row->setBusinessId(group->getId());
+            sizer->addPainted(row);
+            for (const auto& member : group->getMember()) {
+                auto* memberRow =
+                    new PaintedText(&styles, std::dynamic_pointer_cast<Text>(member.lock()), false);
+                sizer->addPainted(memberRow);
+            }
+        }
+        canvas->layout(false, LayoutMode::Force);
+    }
+    canvas->clear();
+}
+BENCHMARK(BM_GroupBareRowsYardstick)->Unit(benchmark::kMillisecond);
+
+/// A group from the 500 texts of filter A through the creator: one undo step, rebuilt once.
+void BM_GroupFromFilterA(benchmark::State& state) {
+    setUpOnce();
+    GroupManagerWindow window;
+    const auto texts = window.freeTexts();
+    int rebuilds = 0;
+    for (auto _ : state) {
+        const int before = window.manager->getRebuildCount();
+        GroupCreatorController::getInstance().createGroup(texts);
+        rebuilds = window.manager->getRebuildCount() - before;
+        state.PauseTiming();
+        CommandRegistry::undo(window.project);
+        state.ResumeTiming();
+    }
+    state.counters["rebuilds"] = rebuilds;
+}
+BENCHMARK(BM_GroupFromFilterA)->Unit(benchmark::kMillisecond);
+
+/// Yardstick: the 500 insert commands of that case alone, into a group outside the window.
+void BM_GroupInsertCommandsYardstick(benchmark::State& state) {
+    setUpOnce();
+    GroupManagerWindow window;
+    window.manager->Destroy();
+    wxTheApp->Yield();
+    const auto texts = window.freeTexts();
+    const auto group = window.groups.front();
+    for (auto _ : state) {
+        CommandChain chain(window.project, UNDO_CONTEXT_GROUP_CREATE);
+        for (const auto& text : texts)
+            chain.add(
+                [&group, text] { return GroupCommand::createInsertToGroupCommand(group, text); });
+        chain.execute();
+        state.PauseTiming();
+        CommandRegistry::undo(window.project);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_GroupInsertCommandsYardstick)->Unit(benchmark::kMillisecond);
+
+/// `showToolBarsAt` for a text dragged over the middle group's row (one mouse move).
+void BM_GroupShowToolBarsPerMove(benchmark::State& state) {
+    setUpOnce();
+    GroupManagerWindow window;
+    const auto text = window.freeTexts().front();
+    const std::any dragged = std::weak_ptr<Memoable>(text);
+    const auto group = window.groups[GROUPS / 2];
+    const int index = window.manager->findIndexInLayout(group->getId());
+    const wxRect r = window.manager->getSizer()
+                         ->getSizerItems()[static_cast<std::size_t>(index)]
+                         .getLayoutResult()
+                         .getOuterBoundaries();
+    int step = 0;
+    for (auto _ : state)
+        window.manager->showToolBarsAt(dragged, wxPoint(r.x + 10 + (step++ % 2), r.y + 5));
+}
+BENCHMARK(BM_GroupShowToolBarsPerMove)->Unit(benchmark::kMicrosecond);
+
+/// Yardstick: the group finder's `findDropPosition` at the same point.
+void BM_GroupFinderYardstick(benchmark::State& state) {
+    setUpOnce();
+    GroupManagerWindow window;
+    const auto group = window.groups[GROUPS / 2];
+    const int index = window.manager->findIndexInLayout(group->getId());
+    const wxRect r = window.manager->getSizer()
+                         ->getSizerItems()[static_cast<std::size_t>(index)]
+                         .getLayoutResult()
+                         .getOuterBoundaries();
+    GroupManagerDropPositionFinder finder(window.manager->getCanvas(), window.manager);
+    // A dragged group: the finder walks the rows for the gap (a text needs a drag handle).
+    const std::any draggedGroup = std::weak_ptr<Memoable>(window.groups.front());
+    int step = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            finder.findDropPositionFor(draggedGroup, r.x + 10 + (step++ % 2), r.y + 5, wxDragMove));
+}
+BENCHMARK(BM_GroupFinderYardstick)->Unit(benchmark::kMicrosecond);
 
 } // namespace
