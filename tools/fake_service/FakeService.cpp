@@ -1165,14 +1165,23 @@ HttpReply FakeService::Impl::bookingsAnswer(const HttpRequest& request, const Ac
             sortOrder = value;
         }
     }
-    std::vector<Booking> chosen;
+    // Bookings with their account order, which breaks ties: a stable order without
+    // std::stable_sort, whose temporary buffer this toolchain's AddressSanitizer reports as an
+    // allocation mismatch.
+    std::vector<std::pair<std::size_t, Booking>> ordered;
     for (const Booking& booking : user.bookings)
         if ((from.empty() || booking.bookingDate.substr(0, from.size()) >= from) &&
             (to.empty() || booking.bookingDate.substr(0, to.size()) <= to))
-            chosen.push_back(booking);
-    std::stable_sort(chosen.begin(), chosen.end(), [&](const Booking& a, const Booking& b) {
-        return sortOrder == "ASC" ? a.bookingDate < b.bookingDate : a.bookingDate > b.bookingDate;
+            ordered.emplace_back(ordered.size(), booking);
+    std::sort(ordered.begin(), ordered.end(), [&](const auto& a, const auto& b) {
+        if (a.second.bookingDate != b.second.bookingDate)
+            return sortOrder == "ASC" ? a.second.bookingDate < b.second.bookingDate
+                                      : a.second.bookingDate > b.second.bookingDate;
+        return a.first < b.first;
     });
+    std::vector<Booking> chosen;
+    for (auto& entry : ordered)
+        chosen.push_back(std::move(entry.second));
     const long total = static_cast<long>(chosen.size());
     const long maxPage = std::max(1L, (total + pageSize - 1) / pageSize);
     const long first = std::min(total, (page - 1) * pageSize);

@@ -359,6 +359,15 @@ TEST_F(RynClientTest, RefusedLoginsTellWhatIsMissing) {
     EXPECT_TRUE(client_->getVerificationPending().verificationPending);
     EXPECT_EQ(client_->getVerificationPending().codeLength, 6);
     EXPECT_FALSE(client_->isLoggedIn());
+
+    // A verification answer saying nothing is pending: the refusal alone, the state kept.
+    fault("userVerification", 200, "{\"verificationPending\":false,\"codeLength\":4}");
+    log_->seen.clear();
+    login();
+    ASSERT_TRUE(log_->waitFor(RynEvent::LOGIN_FAILED));
+    katest::pumpPending();
+    EXPECT_FALSE(log_->has(RynEvent::VERIFICATION_PENDING));
+    EXPECT_EQ(client_->getVerificationPending().codeLength, 6);
 }
 
 TEST_F(RynClientTest, LogoutStopsWaitingWorkersAtOnce) {
