@@ -84,8 +84,9 @@ Editor::Editor(wxWindow* parent, wxWindowID id, Theme theme)
     : wxWindow(parent, id, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS | wxBORDER_NONE,
                "panel"),
       PPISupport(wxWeakRef<wxWindow>(this), std::make_unique<EditorStyles>(Theme::NO_THEME)),
-      wxDrawingSupport(this), writeBufferTimer(this, WRITE_BUFFER_TIMER_ID),
-      caretTimer(this, CARET_TIMER_ID), renderTimer(this, RENDER_TIMER_ID) {
+      wxDrawingSupport(this), ExtendedMouseEventObserver(this),
+      writeBufferTimer(this, WRITE_BUFFER_TIMER_ID), caretTimer(this, CARET_TIMER_ID),
+      renderTimer(this, RENDER_TIMER_ID) {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     initCursorAwareness(this);
 
@@ -120,6 +121,7 @@ Editor::Editor(wxWindow* parent, wxWindowID id, Theme theme)
     Bind(wxEVT_KEY_UP, &Editor::onKeyUp, this);
     Bind(wxEVT_LEFT_DOWN, &Editor::onClickDown, this);
     Bind(wxEVT_LEAVE_WINDOW, &Editor::onLeave, this);
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, &Editor::onCaptureLost, this);
     Bind(wxEVT_TIMER, &Editor::onWriteBufferTimer, this, WRITE_BUFFER_TIMER_ID);
     Bind(wxEVT_TIMER, &Editor::onCursorRefresh, this, CARET_TIMER_ID);
     Bind(wxEVT_TIMER, &Editor::onRenderTimer, this, RENDER_TIMER_ID);
@@ -146,6 +148,10 @@ Editor::Editor(wxWindow* parent, wxWindowID id, Theme theme)
 
 Editor::~Editor() {
     releaseCatcher = ObserverRegistration();
+    if (HasCapture())
+        ReleaseMouse();
+    // The watcher goes before the window it is bound to; it ends a drag it began.
+    removeExtendedMouseEvents();
     auto& preferences = PreferenceEditorController::getInstance();
     preferences.deregisterFor(this, PREFID_EDITOR_GLOBAL_ZOOM_PERCENT);
     preferences.deregisterFor(this, PREFID_TIMESTAMP_FORMAT);
@@ -649,6 +655,9 @@ void Editor::onRenderTimer(wxTimerEvent&) {
 void Editor::onScrollEvent(wxCommandEvent& event) {
     model->scrollTo(event.GetInt(), ScrollBar::SCROLL_PLAIN);
     model->resetViewRect();
+    // A running drag follows the text that scrolls under the still pointer.
+    if (dragRunning && wxGetMouseState().LeftIsDown())
+        onDragging(ScreenToClient(wxGetMousePosition()));
 }
 
 void Editor::onWheel(wxMouseEvent& event) {

@@ -4,6 +4,7 @@
 #include "editor/EditorActionObserveable.h"
 #include "editorcore/EditorRecords.h"
 #include "gui/CursorManager.h"
+#include "gui/ExtendedMouseEvents.h"
 #include "gui/GlobalEventManager.h"
 #include "gui/PPISupport.h"
 #include "gui/ScrollBar.h"
@@ -32,6 +33,7 @@ class EditorInputPolicy;
 class wxFocusEvent;
 class wxKeyEvent;
 class wxMouseEvent;
+class wxMouseCaptureLostEvent;
 class wxSizeEvent;
 class wxTimerEvent;
 struct PersonActionData;
@@ -57,7 +59,8 @@ class Editor : public wxWindow,
                public Themeable,
                public CustomProjectElement,
                public CursorAwareness,
-               public GlobalEventCatcher {
+               public GlobalEventCatcher,
+               public ExtendedMouseEventObserver {
 public:
     static constexpr int WRITE_BUFFER_TIMER_ID = 124;
     static constexpr int CARET_TIMER_ID = 156;
@@ -164,8 +167,33 @@ public:
     void onChar(wxKeyEvent& event);
     void onKeyDown(wxKeyEvent& event);
     void onKeyUp(wxKeyEvent& event);
-    /// A left-button release anywhere while a press in the editor is held ends the gesture.
+    /// A left-button release anywhere while a drag of the editor runs ends the drag.
     bool handleEvent(wxEvent& event) override;
+
+    // --- mouse (EditorMouse.cpp) ---------------------------------------------------------------
+    // The press is the window's own; counted clicks, drags and plain moves come from the mouse
+    // watcher. Public for the tests that drive them.
+    void onClickDown(wxMouseEvent& event);
+    /// A click series: the release's work, then a double or triple click's; EDITOR_CLICKED.
+    void onClick(int count, const wxMouseEvent& event) override;
+    /// A click's release: paragraph numbers select, the modifiers keep or clear the
+    /// selections, a timestamp raises TIMESTAMP_CLICKED with its media time.
+    void onClickUp(const wxMouseEvent& event);
+    /// The word at the caret becomes the selection (with Ctrl one more).
+    void onDoubleClick(const wxMouseEvent& event);
+    /// The block under the pointer becomes the selection (with Ctrl one more).
+    void onTrippleClick(const wxMouseEvent& event);
+    void onDragBegin(wxMouseEvent& event) override;
+    void onDrag(wxMouseEvent& event) override;
+    /// One drag step to the window point (half a line lower: the underline band belongs to
+    /// its line); also run while the view scrolls under a held button.
+    void onDragging(const wxPoint& point);
+    void onDragEnd(wxMouseEvent& event) override;
+    void onMouseMove(wxMouseEvent& event) override;
+    /// Whether a press of the editor waits for its release or drag.
+    bool isClickPending() const { return clickDownPoint != wxPoint(-1, -1); }
+    /// Whether the editor holds the mouse for a drag.
+    bool isDragRunning() const { return dragRunning; }
 
     // --- rendering, fonts and zoom -------------------------------------------------------------
     void renderAll(bool onlyDirty, const kastr& progressText);
@@ -240,8 +268,15 @@ private:
     void onRenderTimer(wxTimerEvent& event);
     void onScrollEvent(wxCommandEvent& event);
     void onWheel(wxMouseEvent& event);
-    void onClickDown(wxMouseEvent& event);
     void onLeave(wxMouseEvent& event);
+    void onCaptureLost(wxMouseCaptureLostEvent& event);
+    /// Ends the editor's side of a drag: the selections announced, the catcher and the
+    /// capture released.
+    void finishDrag();
+    /// The window point moved down by half the line space, clamped to the content.
+    wxPoint withLineOffset(const wxPoint& point) const;
+    /// The block under the window point with the point local to it; null when none.
+    Block* blockUnder(const wxPoint& point, wxPoint& local) const;
     /// Ctrl+Return: the focus to the next (backward: previous) control of the parent.
     void moveFocus(bool backward);
     bool handleHotkey(wxKeyEvent& event);
@@ -281,9 +316,15 @@ private:
     std::vector<ParagraphNumber> paragraphNumbers;
     std::optional<wxPoint> pointerOverride;
     std::vector<int> altNumpadCodes;
-    /// The press's release is caught anywhere while this lives.
+    /// A drag's release is caught anywhere while this lives.
     ObserverRegistration releaseCatcher;
-    wxPoint dragAnchor{-1, -1};
+    wxPoint clickDownPoint{-1, -1};
+    wxPoint dragOffset{0, 0};
+    int lastDragCaret = -1;
+    bool dragRunning = false;
+    bool timestampHover = false;
+    bool paragraphNumberHover = false;
+    bool textCursorShown = false;
     wxSize lastWindowSize;
 
     int* commentMarkerSize = nullptr;

@@ -1,7 +1,6 @@
-// The editor window's keyboard and mouse press: the character handler (typing into the write
-// buffer), the key-down handler (style toggles, word deletion, zoom, Alt with keypad digits,
-// deleting keys, caret movement, Ctrl+Return), the key-up handler, the press that places the
-// caret and the release caught anywhere.
+// The editor window's keyboard: the character handler (typing into the write buffer), the
+// key-down handler (style toggles, word deletion, zoom, Alt with keypad digits, deleting keys,
+// caret movement, Ctrl+Return) and the key-up handler.
 #include "editor/Editor.h"
 
 #include "data/Document.h"
@@ -402,54 +401,4 @@ void Editor::onKeyUp(wxKeyEvent& event) {
         return;
     }
     event.Skip();
-}
-
-// --- mouse -------------------------------------------------------------------------------------
-
-void Editor::onClickDown(wxMouseEvent& event) {
-    event.Skip();
-    if (!IsEnabled())
-        return;
-    notifyEditorAction(EditorAction::EDITOR_CLICK_STARTED);
-    const wxPoint point = event.GetPosition();
-    if (getParagraphNumberOn(point))
-        return;
-    showCaret(false);
-    dragAnchor = point;
-    releaseCatcher = GlobalEventManager::catchEvents(this, wxEVT_LEFT_UP);
-    Block* block = nullptr;
-    CoreRect rect;
-    const int relative = model->getCaretForClick({point.x, point.y}, block, rect);
-    if (block && relative >= 0) {
-        model->writeBuffer();
-        // A toggle belongs to the place it was set at: a click anywhere forgets it.
-        model->resetToggleStyle();
-        model->setCaretOnBlock(block, block->getStart() + relative, true, false);
-        model->scrollToCaret();
-        SetFocus();
-        model->resetCaretColumn();
-    }
-    Refresh(false);
-    activate(true);
-}
-
-bool Editor::handleEvent(wxEvent& event) {
-    if (event.GetEventType() == wxEVT_LEFT_UP && dragAnchor != wxPoint(-1, -1)) {
-        dragAnchor = wxPoint(-1, -1);
-        model->resetToggleStyle();
-        notifyEditorAction(EditorAction::EDITOR_CLICKED);
-        // Ending the registration from inside the dispatch is allowed; the event goes on.
-        releaseCatcher = ObserverRegistration();
-    }
-    return true;
-}
-
-void Editor::onLeave(wxMouseEvent& event) {
-    event.Skip();
-    const wxPoint screen = wxGetMousePosition();
-    if (GetScreenRect().Contains(screen))
-        return;
-    // The hover state painting keeps comes with the memo and passage hovers; the repaint drops
-    // the timestamp highlight under a pointer that left.
-    Refresh(false);
 }

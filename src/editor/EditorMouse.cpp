@@ -1,0 +1,334 @@
+// The editor window's mouse: the press that places the caret or extends the selection, the
+// counted clicks reported by the mouse watcher (the release's work, double and triple clicks,
+// paragraph numbers, timestamps), drags that select with the mouse held by the editor, the
+// hover of plain moves and the pointer leaving.
+#include "editor/Editor.h"
+
+#include "data/Document.h"
+#include "data/Media.h"
+#include "data/Selection.h"
+#include "data/Text.h"
+#include "editorcore/Block.h"
+#include "editorcore/EditorModel.h"
+#include "gui/CursorManager.h"
+
+#include <wx/event.h>
+#include <wx/utils.h>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int TRIPLE_CLICK_SCROLL_FLAGS = 24;
+constexpr int NEARER_END_SCROLL_FLAGS = 9;
+
+} // namespace
+
+// --- geometry ----------------------------------------------------------------------------------
+
+wxPoint Editor::withLineOffset(const wxPoint& point) const {
+    const int contentBottom = model->getContentSize().height - model->getScrollPosition();
+    const int y = std::clamp(point.y + model->getLineSpace() / 2, 0, std::max(0, contentBottom));
+    return {point.x, y};
+}
+
+Block* Editor::blockUnder(const wxPoint& point, wxPoint& local) const {
+    CorePoint origin;
+    const CorePoint content{point.x, point.y + model->getScrollPosition()};
+    Block* block = model->getBlockOnPoint(content, &origin);
+    if (block)
+        local = wxPoint(content.x - origin.x, content.y - origin.y);
+    return block;
+}
+
+// --- press -------------------------------------------------------------------------------------
+
+void Editor::onClickDown(wxMouseEvent& event) {
+    event.Skip();
+    // One drag at a time: a press while any editor drags is swallowed.
+    if (!IsEnabled() || ExtendedMouseEvents::isDragging())
+        return;
+    notifyEditorAction(EditorAction::EDITOR_CLICK_STARTED);
+    const wxPoint point = event.GetPosition();
+    if (getParagraphNumberOn(point)) {
+        // Its release is reported at once and handled there; no drag selects from here.
+        ignoreFurtherClicks();
+        return;
+    }
+    showCaret(false);
+    dragOffset = wxPoint(0, 0);
+    clickDownPoint = point;
+    Block* block = nullptr;
+    CoreRect rect;
+    const int relative = model->getCaretForClick({point.x, point.y}, block, rect);
+    if (block && relative >= 0) {
+        const int position = block->getStart() + relative;
+        if (event.ShiftDown()) {
+            model->preprocessSelection();
+            model->processSelection(block, position);
+        } else {
+            model->writeBuffer();
+            model->setCaretOnBlock(block, position, true, false);
+            model->scrollToCaret();
+            SetFocus();
+            model->resetCaretColumn();
+        }
+        if (event.ControlDown())
+            if (auto selection = model->getSelectionOn(block->getDocument().get(), position)) {
+                model->setCurrentSelection(selection);
+                const bool nearerStart =
+                    position - selection->getStart() < selection->getEnd() - position;
+                model->setCaretPositionAndScroll(
+                    nearerStart ? selection->getStart() : selection->getEnd(),
+                    block->getDocument().get(), NEARER_END_SCROLL_FLAGS);
+            }
+    }
+    Refresh(false);
+    activate(true);
+}
+
+// --- clicks ------------------------------------------------------------------------------------
+
+void Editor::onClick(int count, const wxMouseEvent& event) {
+    if (!IsEnabled())
+        return;
+    // A toggle belongs to the place it was set at: a click anywhere forgets it.
+    model->resetToggleStyle();
+    onClickUp(event);
+    if (count == 2)
+        onDoubleClick(event);
+    else if (count > 2)
+        onTrippleClick(event);
+    notifyEditorAction(EditorAction::EDITOR_CLICKED);
+}
+
+void Editor::onClickUp(const wxMouseEvent& event) {
+    clickDownPoint = wxPoint(-1, -1);
+    const wxPoint point = event.GetPosition();
+    if (const auto number = getParagraphNumberOn(point)) {
+        Block* block = number->block;
+        if (!block || !block->getDocument() || block->getDocType() != 1)
+            return;
+        Block* startBlock = block;
+        int startNumber = number->number;
+        const EditorModel::ParagraphAnchor& anchor = model->getParagraphAnchor();
+        if (event.ShiftDown() && anchor.document.lock() == block->getDocument()) {
+            for (Block* b = model->getStartBlock(); b; b = b->getNextBlock())
+                if (b == anchor.block) {
+                    startBlock = anchor.block;
+                    startNumber = anchor.number;
+                    break;
+                }
+        }
+        if (model->selectParagraphNumberRange(startBlock, startNumber, block, number->number,
+                                              event.ControlDown(), true) > 0)
+            model->setParagraphAnchor({startBlock->getDocument(), startBlock, startNumber});
+        Refresh(false);
+        return;
+    }
+    if (event.ControlDown()) {
+        model->setStartNewSelection(true);
+    } else if (!event.ShiftDown()) {
+        model->clearSelections();
+        model->resetPlayRange();
+    }
+    wxPoint local;
+    if (Block* block = blockUnder(point, local)) {
+        const Timestamp timestamp = block->getTimestampOn({local.x, local.y});
+        if (timestamp.getMillis() >= 0) {
+            long millis = timestamp.getMillis();
+            if (const auto text = std::dynamic_pointer_cast<Text>(block->getDocument()))
+                millis = text->toMediaTime(millis);
+            if (const auto provider =
+                    std::dynamic_pointer_cast<MediaProvider>(block->getDocument())) {
+                model->getState().lastTimestamp = Timestamp(millis);
+                model->setLastEditorMediaProvider(provider);
+                notifyEditorAction(EditorAction::TIMESTAMP_CLICKED);
+            } else {
+                model->getState().lastTimestamp = Timestamp();
+                model->setLastEditorMediaProvider(nullptr);
+            }
+        }
+    }
+    Refresh(false);
+    Update();
+    showCaret(true);
+}
+
+void Editor::onDoubleClick(const wxMouseEvent& event) {
+    Block* block = model->getBlockWithCaret();
+    if (!block || !block->getDocument())
+        return;
+    const std::shared_ptr<Document> document = block->getDocument();
+    const int caret = block->getCaretPos();
+    if (document->isInvisiblePosition(caret))
+        return;
+    const Range word = document->getWordRange(caret);
+    if (word.getStart() < 0 || word.getLength() <= 0)
+        return;
+    if (!event.ControlDown()) {
+        model->clearSelections();
+        model->resetPlayRange();
+    }
+    model->setCaretOnBlock(block, word.getStart(), true, false);
+    model->preprocessSelection();
+    Block* endBlock = Block::getBlockOnPos(word.getEnd(), document.get(), block);
+    model->processSelection(endBlock ? endBlock : block, word.getEnd());
+    model->selectCurrentSelection();
+    if (const auto active = model->getActiveSelection())
+        model->setCaretPositionAndScroll(active->getEnd(), document.get(), NEARER_END_SCROLL_FLAGS);
+    Refresh(false);
+}
+
+void Editor::onTrippleClick(const wxMouseEvent& event) {
+    const wxPoint point = withLineOffset(event.GetPosition());
+    CorePoint origin;
+    Block* block = model->getBlockOnPoint({point.x, point.y + model->getScrollPosition()}, &origin);
+    if (!block || !block->getDocument())
+        return;
+    if (!event.ControlDown()) {
+        model->clearSelections();
+        model->resetPlayRange();
+    }
+    model->setCaretOnBlock(block, block->getStart(), true, false);
+    model->preprocessSelection();
+    model->processSelection(block, block->getEnd());
+    model->selectCurrentSelection();
+    if (const auto active = model->getActiveSelection())
+        model->setCaretPositionAndScroll(active->getEnd(), block->getDocument().get(),
+                                         TRIPLE_CLICK_SCROLL_FLAGS);
+    Refresh(false);
+}
+
+// --- drags -------------------------------------------------------------------------------------
+
+void Editor::onDragBegin(wxMouseEvent& event) {
+    // Without the focus the watcher forgets the drag; the release still ends it here.
+    if (!hasFocus)
+        cancelDrag();
+    showCaret(false);
+    const wxPoint point = withLineOffset(event.GetPosition());
+    Block* block = nullptr;
+    CoreRect rect;
+    model->getCaretForClick({point.x, point.y}, block, rect);
+    if (block) {
+        if (!event.ControlDown()) {
+            model->clearSelections();
+            model->resetPlayRange();
+        }
+        model->setStartNewSelection(true);
+    }
+    releaseCatcher = GlobalEventManager::catchEvents(this, wxEVT_LEFT_UP);
+    dragRunning = true;
+    lastDragCaret = -1;
+    Refresh(false);
+    if (!HasCapture())
+        CaptureMouse();
+}
+
+void Editor::onDrag(wxMouseEvent& event) {
+    onDragging(event.GetPosition());
+}
+
+void Editor::onDragging(const wxPoint& point) {
+    if (clickDownPoint == wxPoint(-1, -1))
+        return;
+    // A pointer in the underline band below a line selects in that line.
+    dragOffset = wxPoint(0, model->getLineSpace() / 2);
+    Block* block = nullptr;
+    CoreRect rect;
+    const int relative =
+        model->getCaretForClick({point.x + dragOffset.x, point.y + dragOffset.y}, block, rect);
+    if (!block)
+        return;
+    const int position = block->getStart() + relative;
+    if (position == lastDragCaret)
+        return;
+    lastDragCaret = position;
+    model->preprocessSelection();
+    model->processSelection(block, position);
+    Refresh(false);
+}
+
+void Editor::onDragEnd(wxMouseEvent&) {
+    finishDrag();
+}
+
+void Editor::finishDrag() {
+    lastDragCaret = -1;
+    if (model->hasSelections()) {
+        model->correctCurrentSelection();
+        if (!model->hasSelections())
+            notifyEditorAction(EditorAction::SELECTIONS_CLEARED);
+        else
+            model->selectCurrentSelection();
+    }
+    releaseCatcher = ObserverRegistration();
+    dragRunning = false;
+    clickDownPoint = wxPoint(-1, -1);
+    Refresh(false);
+    Update();
+    showCaret(true);
+    if (HasCapture())
+        ReleaseMouse();
+}
+
+bool Editor::handleEvent(wxEvent& event) {
+    if (event.GetEventType() == wxEVT_LEFT_UP && dragRunning) {
+        // The release may come anywhere in the program: the drag ends here, and the watcher
+        // reports no click for it. Ending the registration inside the dispatch is allowed.
+        cancelDrag();
+        finishDrag();
+    }
+    return true;
+}
+
+void Editor::onCaptureLost(wxMouseCaptureLostEvent&) {
+    // Another window took the mouse: the release will never come, so the drag ends now.
+    if (!dragRunning)
+        return;
+    cancelDrag();
+    finishDrag();
+}
+
+// --- hover -------------------------------------------------------------------------------------
+
+void Editor::onMouseMove(wxMouseEvent& event) {
+    event.Skip();
+    if (!IsEnabled())
+        return;
+    const wxPoint point = event.GetPosition();
+    const bool onNumber = getParagraphNumberOn(point).has_value();
+    bool repaint = onNumber != paragraphNumberHover;
+    paragraphNumberHover = onNumber;
+    bool onTimestamp = false;
+    wxPoint local;
+    if (!onNumber)
+        if (Block* block = blockUnder(point, local))
+            onTimestamp = block->getTimestampOn({local.x, local.y}).getMillis() >= 0;
+    // The paint draws the timestamp under the pointer highlighted.
+    repaint = repaint || onTimestamp || onTimestamp != timestampHover;
+    timestampHover = onTimestamp;
+    const EditorModel::Margins& margins = model->getMargins();
+    const bool inText =
+        !onNumber && point.y > margins.top && point.y < GetClientSize().y - margins.bottom;
+    if (inText != textCursorShown) {
+        textCursorShown = inText;
+        if (inText)
+            CursorManager::getInstance().text(this, nullptr);
+        else
+            CursorManager::getInstance().arrow(this, nullptr);
+    }
+    if (repaint)
+        Refresh(false);
+}
+
+void Editor::onLeave(wxMouseEvent& event) {
+    event.Skip();
+    const wxPoint screen = wxGetMousePosition();
+    // Onto a child such as the scroll bar: the hover stays.
+    if (GetScreenRect().Contains(screen))
+        return;
+    // The repaint drops the hover highlights under a pointer that left.
+    Refresh(false);
+}

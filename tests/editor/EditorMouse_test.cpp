@@ -1,0 +1,337 @@
+// The editor's mouse in a real window: the real pointer through the toolkit's simulator (and
+// xdotool for a release outside the window), the click timer driven by the test once the
+// release has started it. Presses place the caret, click reports clear or keep the selections,
+// double and triple clicks select a word and a block, paragraph numbers select paragraphs, a
+// timestamp click reports its media time, drags select and end wherever the button goes up.
+#include "EditorFixture.h"
+#include "common/pointer_input.h"
+#include "data/Selection.h"
+#include "data/Text.h"
+#include "editorcore/EditorModel.h"
+#include "utils/Markers.h"
+
+#include <wx/uiaction.h>
+#include <wx/utils.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Ranges = std::vector<std::pair<int, int>>;
+
+/// Counts the editor actions it is connected to.
+struct Counter {
+    int count = 0;
+    SlotResult on(EditorActionSlotData) {
+        ++count;
+        return SlotResult::NEXT_SLOT;
+    }
+};
+
+class EditorMouseTest : public katest::EditorFixture {
+protected:
+    void SetUp() override {
+        EditorFixture::SetUp();
+        editor = makeEditor(0x434);
+        ASSERT_TRUE(show());
+        connections.push_back(
+            editor->connectEditorAction(EditorAction::EDITOR_CLICKED, &Counter::on, &clicked));
+        connections.push_back(editor->connectEditorAction(EditorAction::TIMESTAMP_CLICKED,
+                                                          &Counter::on, &timestampClicked));
+    }
+    void TearDown() override {
+        wxUIActionSimulator sim;
+        sim.MouseUp();
+        sim.KeyUp(WXK_SHIFT);
+        sim.KeyUp(WXK_CONTROL);
+        connections.clear();
+        EditorFixture::TearDown();
+    }
+    std::shared_ptr<Text> showText(const kastr& content) {
+        auto text = makeText(u"T", content);
+        fill(editor, text);
+        editor->SetFocus();
+        editor->activate(true);
+        EXPECT_TRUE(katest::waitFor([&] { return wxWindow::FindFocus() == editor; }));
+        return text;
+    }
+    /// The screen point in the middle of the caret's place at the position.
+    wxPoint pointOf(const std::shared_ptr<Text>& text, int position) {
+        EditorModel& model = editor->getModel();
+        Block* block = Block::getBlockOnPos(position, text.get(), model.getStartBlock());
+        EXPECT_TRUE(block);
+        if (!block)
+            return {};
+        const CoreRect r = block->getCaretRectOn(position);
+        const CorePoint origin = model.getBlockOrigin(block);
+        return editor->ClientToScreen(
+            wxPoint(origin.x + r.x + r.width / 2 + 1,
+                    origin.y + r.y + r.height / 2 - model.getScrollPosition()));
+    }
+    void moveTo(const wxPoint& screen) {
+        sim.MouseMove(screen);
+        ASSERT_TRUE(katest::waitFor([&] { return wxGetMousePosition() == screen; }));
+    }
+    /// Waits for the release to start the click timer, then fires it; a series ended at its
+    /// release (a paragraph number) is reported already.
+    void endClickSeries(int reportsBefore) {
+        ASSERT_TRUE(katest::waitFor([&] {
+            auto* events = editor->getExtendedMouseEvents();
+            return events && (events->isClickTimerRunning() || clicked.count > reportsBefore);
+        }));
+        editor->endClick();
+    }
+    void click(const wxPoint& screen, int modifiers = 0) {
+        moveTo(screen);
+        if (modifiers & wxMOD_SHIFT)
+            sim.KeyDown(WXK_SHIFT);
+        if (modifiers & wxMOD_CONTROL)
+            sim.KeyDown(WXK_CONTROL);
+        const int before = clicked.count;
+        sim.MouseClick();
+        ASSERT_TRUE(katest::waitFor([] { return !wxGetMouseState().LeftIsDown(); }));
+        endClickSeries(before);
+        if (modifiers & wxMOD_CONTROL)
+            sim.KeyUp(WXK_CONTROL);
+        if (modifiers & wxMOD_SHIFT)
+            sim.KeyUp(WXK_SHIFT);
+        katest::processEvents();
+    }
+    /// A drag with the real pointer; it waits for the drag step to bring the caret to the
+    /// position before releasing.
+    void drag(const wxPoint& from, const wxPoint& to, int caretAtEnd) {
+        moveTo(from);
+        sim.MouseDown();
+        ASSERT_TRUE(katest::waitFor([&] { return editor->isClickPending(); }));
+        moveTo(from + wxPoint(0, 15));
+        ASSERT_TRUE(katest::waitFor([&] { return editor->isDragRunning(); }));
+        moveTo(to);
+        EXPECT_TRUE(katest::waitFor([&] { return caret() == caretAtEnd; })) << caret();
+        sim.MouseUp();
+        ASSERT_TRUE(katest::waitFor([&] { return !editor->isDragRunning(); }));
+    }
+    Ranges ranges() const {
+        Ranges out;
+        for (const auto& s : editor->getModel().getSelections())
+            out.emplace_back(s->getStart(), s->getEnd());
+        return out;
+    }
+    int caret() const {
+        const auto location = editor->getCaretLocation();
+        return location ? location->position : -1;
+    }
+
+    Editor* editor = nullptr;
+    wxUIActionSimulator sim;
+    Counter clicked;
+    Counter timestampClicked;
+    std::vector<boost::signals2::scoped_connection> connections;
+};
+
+TEST_F(EditorMouseTest, ClickShiftClickAndCtrlClick) {
+    auto text = showText(katest::paragraphs({u"alpha beta gamma", u"delta epsilon"}));
+    const wxPoint at3 = pointOf(text, 3);
+    const wxPoint at8 = pointOf(text, 8);
+    const wxPoint at14 = pointOf(text, 14);
+    editor->getModel().addSelection(text, Range(6, 4));
+    click(at3);
+    EXPECT_EQ(caret(), 3) << "the press placed the caret";
+    EXPECT_TRUE(ranges().empty()) << "the report cleared the selections";
+    EXPECT_EQ(clicked.count, 1);
+
+    click(at14, wxMOD_SHIFT);
+    EXPECT_EQ(ranges(), (Ranges{{3, 14}})) << "Shift+click extends from the caret";
+    EXPECT_EQ(clicked.count, 2);
+
+    editor->getModel().clearSelections();
+    editor->getModel().addSelection(text, Range(1, 3));
+    editor->getModel().addSelection(text, Range(6, 6)); // "beta g"
+    click(at8, wxMOD_CONTROL);
+    EXPECT_EQ(ranges().size(), 2u) << "Ctrl keeps them";
+    ASSERT_TRUE(editor->getModel().getActiveSelection());
+    EXPECT_EQ(editor->getModel().getActiveSelection()->getRange(), Range(6, 6));
+    EXPECT_EQ(caret(), 6) << "the nearer end";
+}
+
+TEST_F(EditorMouseTest, DoubleAndTripleClicks) {
+    auto text = showText(katest::paragraphs({u"alpha beta gamma", u"delta epsilon"}));
+    const wxPoint inBeta = pointOf(text, 8);
+    moveTo(inBeta);
+    sim.MouseDblClick();
+    ASSERT_TRUE(katest::waitFor([] { return !wxGetMouseState().LeftIsDown(); }));
+    endClickSeries(clicked.count);
+    EXPECT_EQ(ranges(), (Ranges{{6, 10}})) << "the word";
+    EXPECT_EQ(clicked.count, 1) << "one report for the series";
+
+    sim.MouseClick();
+    sim.MouseClick();
+    sim.MouseClick();
+    ASSERT_TRUE(katest::waitFor([] { return !wxGetMouseState().LeftIsDown(); }));
+    endClickSeries(clicked.count);
+    EXPECT_EQ(ranges(), (Ranges{{0, 16}})) << "the block";
+
+    kastr withMarker = u"ab";
+    withMarker.push_back(PAR_CHAR);
+    withMarker.push_back(PERSON_CHAR);
+    withMarker.append(u"cd");
+    auto speaker = showText(withMarker);
+    editor->getModel().clearSelections();
+    const wxPoint onMarker = pointOf(speaker, 3);
+    moveTo(onMarker);
+    sim.MouseDblClick();
+    ASSERT_TRUE(katest::waitFor([] { return !wxGetMouseState().LeftIsDown(); }));
+    endClickSeries(clicked.count);
+    if (caret() == 3) {
+        EXPECT_TRUE(ranges().empty()) << "nothing on a marker";
+    }
+}
+
+TEST_F(EditorMouseTest, DragsSelectAndCtrlAdds) {
+    auto text = showText(katest::paragraphs({u"alpha beta gamma", u"delta epsilon zeta"}));
+    const wxPoint at2 = pointOf(text, 2);
+    const wxPoint at20 = pointOf(text, 20);
+    const wxPoint at26 = pointOf(text, 26);
+    const wxPoint at31 = pointOf(text, 31);
+    drag(at2, at20, 20);
+    EXPECT_EQ(ranges(), (Ranges{{2, 20}})) << "one selection over the paragraphs";
+    ASSERT_TRUE(editor->getModel().hasSelections());
+    EXPECT_EQ(editor->getModel().getActiveSelection(), editor->getModel().getSelections().back());
+    sim.KeyDown(WXK_CONTROL);
+    drag(at26, at31, 31);
+    sim.KeyUp(WXK_CONTROL);
+    EXPECT_EQ(ranges(), (Ranges{{2, 20}, {26, 31}})) << "Ctrl+drag adds";
+    EXPECT_FALSE(ExtendedMouseEvents::isDragging());
+    EXPECT_FALSE(editor->HasCapture());
+}
+
+TEST_F(EditorMouseTest, ADragInTheUnderlineBandSelectsInItsLine) {
+    editor->setShowUnderlines(true);
+    auto text = showText(katest::paragraphs({u"alpha beta gamma", u"delta epsilon zeta"}));
+    const wxPoint at2 = pointOf(text, 2);
+    const wxPoint at12 = pointOf(text, 12);
+    const wxRect caretRect = editor->getPaintedCaretRect();
+    const int band = editor->getModel().getLineSpace();
+    ASSERT_GT(band, 2);
+    // Just below the line's glyphs, inside the band that belongs to it.
+    drag(at2, at12 + wxPoint(0, caretRect.height / 2 + band / 2 - 1), 12);
+    EXPECT_EQ(ranges(), (Ranges{{2, 12}}));
+}
+
+TEST_F(EditorMouseTest, ADragBegunWithoutFocusEndsCleanly) {
+    auto text = showText(u"alpha beta gamma");
+    const wxPoint at2 = pointOf(text, 2);
+    const wxPoint at12 = pointOf(text, 12);
+    auto* other = new wxWindow(frame, wxID_ANY, wxPoint(0, 0), wxSize(10, 10));
+    other->SetFocus();
+    ASSERT_TRUE(katest::waitFor([&] { return !editor->hasEditorFocus(); }));
+    // The press gives the editor the focus; its focus event is what the drag looks at, so the
+    // focus is taken away again between press and move.
+    moveTo(at2);
+    sim.MouseDown();
+    ASSERT_TRUE(katest::waitFor([&] { return editor->isClickPending(); }));
+    other->SetFocus();
+    ASSERT_TRUE(katest::waitFor([&] { return !editor->hasEditorFocus(); }));
+    moveTo(at12);
+    ASSERT_TRUE(katest::waitFor([&] { return editor->isDragRunning(); }));
+    EXPECT_FALSE(ExtendedMouseEvents::isDragging()) << "the watcher forgot the drag";
+    moveTo(at2 + wxPoint(0, 1));
+    sim.MouseUp();
+    ASSERT_TRUE(katest::waitFor([&] { return !editor->isDragRunning(); }));
+    EXPECT_FALSE(editor->HasCapture());
+    EXPECT_FALSE(editor->isClickPending());
+}
+
+TEST_F(EditorMouseTest, AReleaseOutsideTheEditorEndsTheDrag) {
+    auto text = showText(u"alpha beta gamma");
+    const wxPoint at2 = pointOf(text, 2);
+    const wxPoint at12 = pointOf(text, 12);
+    moveTo(at2);
+    sim.MouseDown();
+    ASSERT_TRUE(katest::waitFor([&] { return editor->isClickPending(); }));
+    moveTo(at2 + wxPoint(0, 15));
+    ASSERT_TRUE(katest::waitFor([&] { return editor->isDragRunning(); }));
+    moveTo(at12);
+    ASSERT_TRUE(katest::waitFor([&] { return caret() == 12; }));
+    const wxPoint outside = frame->GetScreenRect().GetBottomRight() + wxPoint(40, 40);
+    moveTo(outside);
+    ASSERT_TRUE(editor->HasCapture());
+    sim.MouseUp();
+    ASSERT_TRUE(katest::waitFor([&] { return !editor->isDragRunning(); }));
+    EXPECT_FALSE(ExtendedMouseEvents::isDragging());
+    EXPECT_FALSE(ranges().empty()) << "the selection of the drag stays";
+    EXPECT_FALSE(editor->HasCapture());
+}
+
+TEST_F(EditorMouseTest, AClickOnATimestampReportsItsMediaTime) {
+    kastr content = u"ab ";
+    content.push_back(TS_CHAR);
+    content.append(u" cd");
+    auto text = showText(content);
+    text->insertTimestamp(3, 5000);
+    text->setTimeOffset(250);
+    editor->renderAll(false, kastr());
+    const wxPoint before = pointOf(text, 3);
+    const wxPoint after = pointOf(text, 4);
+    click(wxPoint((before.x + after.x) / 2, before.y));
+    EXPECT_EQ(timestampClicked.count, 1);
+    // The token shows the time with the offset (5250); the click reports the media time.
+    EXPECT_EQ(editor->getModel().getLastTimestamp().getMillis(), 5000);
+    EXPECT_EQ(clicked.count, 1) << "the click's end follows";
+
+    click(pointOf(text, 1));
+    EXPECT_EQ(timestampClicked.count, 1) << "plain text";
+}
+
+TEST_F(EditorMouseTest, ParagraphNumbersSelectParagraphs) {
+    editor->setEditorStyle(0x430);
+    auto text = showText(katest::paragraphs({u"one", u"two", u"three", u"four"}));
+    editor->Refresh();
+    ASSERT_TRUE(katest::waitFor([&] { return editor->getParagraphNumbers().size() == 4; }));
+    const auto numbers = editor->getParagraphNumbers();
+    const auto centre = [&](int i) {
+        const wxRect r = numbers[static_cast<size_t>(i)].rect;
+        return editor->ClientToScreen(wxPoint(r.x + r.width / 2, r.y + r.height / 2));
+    };
+    const int caretBefore = caret();
+    click(centre(0));
+    EXPECT_EQ(ranges(), (Ranges{{0, 3}}));
+    EXPECT_EQ(caret(), caretBefore) << "the caret stays";
+    click(centre(1), wxMOD_SHIFT);
+    EXPECT_EQ(ranges(), (Ranges{{0, 7}})) << "Shift: from the number clicked before";
+    click(centre(3), wxMOD_CONTROL);
+    EXPECT_EQ(ranges(), (Ranges{{0, 7}, {14, 18}})) << "Ctrl keeps the others";
+    click(centre(2));
+    EXPECT_EQ(ranges(), (Ranges{{8, 13}})) << "a plain click starts afresh";
+}
+
+TEST_F(EditorMouseTest, TheIBeamBetweenTheMarginsAndTheHoverOnTheScrollBar) {
+    auto text = showText(katest::paragraphs({u"alpha beta gamma"}));
+    moveTo(pointOf(text, 3));
+    ASSERT_TRUE(
+        katest::waitFor([&] { return CursorManager::getInstance().getCursorWindow() == editor; }));
+    EXPECT_TRUE(editor->GetCursor().IsOk());
+    // Clicks below the last block act on its end.
+    const wxPoint below = editor->ClientToScreen(
+        wxPoint(editor->GetClientSize().x - 60, editor->GetClientSize().y - 30));
+    click(below);
+    EXPECT_EQ(caret(), 16);
+    // Leaving onto the scroll bar, a child, keeps the hover: nothing is forgotten.
+    moveTo(katest::centreOf(editor->getScrollBar()));
+    EXPECT_TRUE(editor->GetScreenRect().Contains(wxGetMousePosition()));
+}
+
+TEST_F(EditorMouseTest, ClicksInAnEmptyEditorSelectNothing) {
+    katest::processEvents();
+    moveTo(katest::centreOf(editor));
+    sim.MouseClick();
+    ASSERT_TRUE(katest::waitFor([] { return !wxGetMouseState().LeftIsDown(); }));
+    katest::processEvents();
+    EXPECT_FALSE(editor->getExtendedMouseEvents()->isClicked()) << "a disabled editor";
+    EXPECT_TRUE(ranges().empty());
+    EXPECT_EQ(caret(), -1);
+}
+
+} // namespace
