@@ -13,7 +13,9 @@
 #include <gtest/gtest.h>
 #include <wx/event.h>
 
+#include <Poco/Net/NetException.h>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <set>
@@ -441,6 +443,49 @@ TEST_F(RynClientTest, LanguageModelsRefreshEverySixHours) {
     EXPECT_EQ(client_->getAgbStatus(), AgbStatus::OUTDATED);
     client_->setAGBState("Valid");
     EXPECT_EQ(client_->getAgbStatus(), AgbStatus::OUTDATED);
+}
+
+TEST_F(RynClientTest, WorkersStoppedClientsAndRepeatedLogoutRequests) {
+    // A worker registered while the list is closed is waited for at once.
+    client_->joinWorkerThreads();
+    std::atomic<bool> ran{false};
+    client_->registerWorkerThread(std::thread([&ran] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ran = true;
+    }));
+    EXPECT_TRUE(ran);
+    client_->reopenWorkerThreads();
+    // A worker that joins the list itself is detached, not joined (which would never end).
+    std::atomic<bool> joined{false};
+    client_->registerWorkerThread(std::thread([this, &joined] {
+        client_->joinWorkerThreads();
+        joined = true;
+    }));
+    ASSERT_TRUE(katest::pumpUntil([&joined] { return joined.load(); }));
+    client_->joinWorkerThreads();
+    client_->reopenWorkerThreads();
+
+    // Clients already gone are skipped; the living ones are stopped for good.
+    auto gone = client(), living = client();
+    client_->registerActiveClient(gone);
+    client_->registerActiveClient(living);
+    gone.reset();
+    client_->stopAllInFlight();
+    EXPECT_THROW(living->resourceGet(HalRel("/")), Poco::Net::HTTPException);
+    EXPECT_EQ(living->getResponseStatusCode(), 499);
+
+    // Only the first logout request counts until the GUI thread has carried it out.
+    const RequestGuard guard = client_->makeRequestGuard();
+    client_->requestLogout(LogoutReason::CONNECTIVITY_LOST);
+    client_->requestLogout(LogoutReason::SESSION_ENDED);
+    EXPECT_FALSE(guard());
+    EXPECT_TRUE(client_->isLogoutPending());
+    katest::pumpPending();
+    EXPECT_FALSE(client_->isLogoutPending());
+    EXPECT_EQ(client_->consumeLogoutContext().reason, LogoutReason::NONE);
+    client_->requestLogout(LogoutReason::SESSION_ENDED);
+    EXPECT_TRUE(guard());
+    katest::pumpPending();
 }
 
 } // namespace
