@@ -57,35 +57,19 @@ struct Signals : ActionLog<GroupManagerActionSlotData> {
     }
 };
 
-/// The edit dialog of the tests: counts how often it was opened.
-class TestGroupDialog : public KaManagerDialog {
-public:
-    explicit TestGroupDialog(wxTopLevelWindow* parent) : KaManagerDialog(parent, wxID_ANY) {
-        SetSize(200, 120);
-    }
-    int getDefaultPositionOffset() const override { return 30; }
-    void clear() override {}
-    bool Show(bool show = true) override {
-        if (show)
-            ++opened;
-        return KaManagerDialog::Show(show);
-    }
-    int opened = 0;
-};
-
 /// The manager with the test's edit dialog.
 class TestGroupManager : public GroupManager {
 public:
     static TestGroupManager* make(wxWindow* parent) {
         return static_cast<TestGroupManager*>(initialise(new TestGroupManager(parent)));
     }
-    TestGroupDialog* dialog() const { return static_cast<TestGroupDialog*>(editDlg); }
+    CountingEditDialog* dialog() const { return static_cast<CountingEditDialog*>(editDlg); }
 
 private:
     explicit TestGroupManager(wxWindow* parent)
         : GroupManager(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize) {}
     void useCreateEditDlg() override {
-        editDlg = new TestGroupDialog(KaDialogBase::resolveDialogParent(this));
+        editDlg = new CountingEditDialog(KaDialogBase::resolveDialogParent(this));
     }
 };
 

@@ -19,6 +19,7 @@
 #include "data/Project.h"
 #include "data/ProjectRegistry.h"
 #include "data/Text.h"
+#include "dialogs/KaManagerDialog.h"
 #include "dnd/DropTarget.h"
 #include "input/HotkeyManager.h"
 #include "managers/Manager.h"
@@ -108,6 +109,23 @@ protected:
 
     std::shared_ptr<Project> project;
     wxFrame* frame = nullptr;
+};
+
+/// The edit dialog that the tests place in a manager: 200 wide, offset 30; counts how often it
+/// was shown.
+class CountingEditDialog : public KaManagerDialog {
+public:
+    explicit CountingEditDialog(wxTopLevelWindow* parent) : KaManagerDialog(parent, wxID_ANY) {
+        SetSize(200, 120);
+    }
+    int getDefaultPositionOffset() const override { return 30; }
+    void clear() override {}
+    bool Show(bool show = true) override {
+        if (show)
+            ++opened;
+        return KaManagerDialog::Show(show);
+    }
+    int opened = 0;
 };
 
 /// The scene scope of the first element with the business id and scope id (a row: 5000).
