@@ -239,12 +239,37 @@ void EditorModel::selectContent(Block* startBlock_, int startPos, Block* endBloc
     setCaretOnBlock(endBlock, endPos, true, false);
 }
 
+namespace {
+
+bool onlySeparatorsBetween(const Document& document, int from, int to) {
+    const kastr& content = document.getContent();
+    for (int p = std::max(0, from); p < to && p < static_cast<int>(content.size()); ++p) {
+        const kachar c = content[static_cast<size_t>(p)];
+        if (c != u'\u2029' && c != u'\r' && c != u'\n')
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 int EditorModel::selectAll(Block* first, Block* last, bool activate) {
     clearSelections();
     resetPlayRange();
     for (Block* block = first; block; block = block->getNextBlock()) {
-        addSelection(block->getDocument(), block->getRange());
-        correctCurrentSelection();
+        // One repaint at the end, not one per block; the next block of the same document,
+        // behind nothing but block separators, only extends the current selection (what the
+        // merge would make of it).
+        Selection* current = selections.empty() ? nullptr : selections.back().get();
+        if (current && current->getDocument() == block->getDocument() &&
+            block->getStart() >= current->getEnd() &&
+            onlySeparatorsBetween(*block->getDocument(), current->getEnd(), block->getStart())) {
+            current->extend(block->getEnd());
+        } else {
+            selections.push_back(
+                std::make_shared<Selection>(block->getDocument(), block->getRange()));
+            correctCurrentSelection();
+        }
         if (block == last)
             break;
     }

@@ -1,0 +1,234 @@
+// The editor's mouse over a long transcript: 600,000 units in 1,500 paragraphs with 30,000
+// codings in a 1280 x 800 window, the view at the top.
+// - A drag step extending a selection from the start of the first paragraph to a point in the
+//   750th (the captured pointer far below the window, as in a drag that left it): the hit test,
+//   the gesture's `selectContent` rebuilt on its snapshot and one paint of the visible part.
+//   Yardstick in the same run: the step's hit test alone plus one paint without a change.
+// - `selectAll` over the 1,500 blocks. Yardstick in the same run: one walk of the whole block
+//   list (`Block::getPassagesFrom` from the first block).
+// Counters: median, p95 and max of each (ms) and the ratios of the medians and p95s.
+#include "TranscriptFixture.h"
+#include "commands/CommandRegistry.h"
+#include "data/Selection.h"
+#include "editor/Editor.h"
+#include "editorcore/Block.h"
+#include "editorcore/EditorModel.h"
+#include "gui/DrawingSupport.h"
+
+#include <benchmark/benchmark.h>
+#include <wx/app.h>
+#include <wx/dcmemory.h>
+#include <wx/frame.h>
+#include <wx/sizer.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int LENGTH = 600000;
+constexpr int PARAGRAPHS = 1500;
+constexpr int TARGET_PARAGRAPH = 750;
+constexpr int WIDTH = 1280;
+constexpr int HEIGHT = 800;
+constexpr int STEPS = 200;
+constexpr int SELECT_ALLS = 50;
+
+using Clock = std::chrono::steady_clock;
+
+double millis(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+TranscriptShape shape() {
+    TranscriptShape s;
+    s.length = LENGTH;
+    s.paragraphs = PARAGRAPHS;
+    s.persons = 2;
+    s.timestamps = LENGTH / 50;
+    s.codings = 30000;
+    s.codes = 100;
+    s.comments = 500;
+    return s;
+}
+
+template <typename F> void waitUntil(F condition) {
+    const auto end = Clock::now() + std::chrono::seconds(5);
+    while (!condition() && Clock::now() < end)
+        wxTheApp->Yield(true);
+}
+
+void paint(Editor& editor, wxMemoryDC& dc) {
+    DrawingSupportContext context;
+    context.dc = &dc;
+    editor.setDrawingContext(&context);
+    editor.draw();
+    editor.setDrawingContext(nullptr);
+}
+
+double percentile(std::vector<double> values, double p) {
+    std::sort(values.begin(), values.end());
+    const std::size_t index =
+        std::min(values.size() - 1, static_cast<std::size_t>(p * double(values.size() - 1) + 0.5));
+    return values[index];
+}
+
+void report(benchmark::State& state, const std::string& prefix, const std::vector<double>& values) {
+    state.counters[prefix + "_median_ms"] = percentile(values, 0.5);
+    state.counters[prefix + "_p95_ms"] = percentile(values, 0.95);
+    state.counters[prefix + "_max_ms"] = *std::max_element(values.begin(), values.end());
+}
+
+void ratios(benchmark::State& state, const std::string& name, const std::vector<double>& measured,
+            const std::vector<double>& yardstick) {
+    state.counters[name + "_ratio_median"] =
+        percentile(measured, 0.5) / std::max(1e-6, percentile(yardstick, 0.5));
+    state.counters[name + "_ratio_p95"] =
+        percentile(measured, 0.95) / std::max(1e-6, percentile(yardstick, 0.95));
+}
+
+wxMouseEvent mouseEvent(Editor* editor, wxEventType type, const wxPoint& point) {
+    wxMouseEvent event(type);
+    event.m_x = point.x;
+    event.m_y = point.y;
+    event.m_leftDown = type != wxEVT_LEFT_UP;
+    event.SetEventObject(editor);
+    return event;
+}
+
+struct Window {
+    wxFrame* frame = nullptr;
+    Editor* editor = nullptr;
+};
+
+Window openEditor(const TranscriptFixture& fixture) {
+    Window w;
+    w.frame = new wxFrame(nullptr, wxID_ANY, "editor", wxPoint(0, 0), wxSize(WIDTH, HEIGHT));
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    w.editor = new Editor(w.frame, wxID_ANY);
+    w.editor->setEditorStyle(0x434);
+    sizer->Add(w.editor, 1, wxEXPAND);
+    w.frame->SetSizer(sizer);
+    w.frame->SetClientSize(WIDTH, HEIGHT);
+    w.frame->Show();
+    waitUntil([&] { return w.editor->GetClientSize() == wxSize(WIDTH, HEIGHT); });
+    w.editor->setData({DocRange(fixture.text, Range(0, 0))});
+    w.editor->renderAll(false, kastr());
+    w.editor->activate(true);
+    w.editor->SetFocus();
+    return w;
+}
+
+void closeEditor(Window& w) {
+    w.frame->Destroy();
+    waitUntil([] { return !wxTheApp->Pending(); });
+}
+
+/// The 750th paragraph's block.
+Block* targetBlock(EditorModel& model) {
+    int paragraphs = 0;
+    for (Block* b = model.getStartBlock(); b; b = b->getNextBlock())
+        if (b->getStart() == 0 || b->getDocument()->getContent()[b->getStart() - 1] == u'\u2029')
+            if (++paragraphs == TARGET_PARAGRAPH)
+                return b;
+    return nullptr;
+}
+
+void BM_DragStepToTheMiddle(benchmark::State& state) {
+    CommandRegistry::installProjectHooks();
+    TranscriptFixture fixture(shape());
+    Window w = openEditor(fixture);
+    Editor& editor = *w.editor;
+    EditorModel& model = editor.getModel();
+    wxBitmap bitmap(WIDTH, HEIGHT, 24);
+    wxMemoryDC dc(bitmap);
+    Block* target = targetBlock(model);
+    if (!target) {
+        state.SkipWithError("no 750th paragraph");
+        closeEditor(w);
+        return;
+    }
+    // Window points in the target block's first line, far below the window.
+    const CorePoint origin = model.getBlockOrigin(target);
+    const int y = origin.y + 5 - model.getScrollPosition();
+    const wxPoint points[] = {{origin.x + 200, y}, {origin.x + 420, y}};
+
+    std::vector<double> steps;
+    std::vector<double> yardstick;
+    int selected = 0;
+    for (auto _ : state) {
+        model.scrollTo(0, 1);
+        model.resetViewRect();
+        paint(editor, dc);
+        const wxPoint press{model.getMargins().left + 2, model.getMargins().top + 3};
+        wxMouseEvent down = mouseEvent(&editor, wxEVT_LEFT_DOWN, press);
+        editor.onClickDown(down);
+        wxMouseEvent begin = mouseEvent(&editor, wxEVT_MOTION, press + wxPoint(0, 20));
+        editor.onDragBegin(begin);
+        for (int i = 0; i < STEPS; ++i) {
+            const wxPoint point = points[i % 2];
+            auto start = Clock::now();
+            editor.onDragging(point);
+            paint(editor, dc);
+            steps.push_back(millis(Clock::now() - start));
+
+            start = Clock::now();
+            Block* block = nullptr;
+            CoreRect rect;
+            const int relative =
+                model.getCaretForClick({point.x, point.y + model.getLineSpace() / 2}, block, rect);
+            benchmark::DoNotOptimize(relative);
+            paint(editor, dc);
+            yardstick.push_back(millis(Clock::now() - start));
+        }
+        wxMouseEvent up = mouseEvent(&editor, wxEVT_LEFT_UP, points[1]);
+        editor.onDragEnd(up);
+        if (model.hasSelections())
+            selected = model.getSelections().front()->getLength();
+    }
+    report(state, "drag_step", steps);
+    report(state, "yardstick", yardstick);
+    ratios(state, "drag", steps, yardstick);
+    // The step really selected from the first paragraph into the 750th.
+    state.counters["selected_units"] = selected;
+    state.counters["target_start"] = target->getStart();
+    closeEditor(w);
+}
+BENCHMARK(BM_DragStepToTheMiddle)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_SelectAll(benchmark::State& state) {
+    CommandRegistry::installProjectHooks();
+    TranscriptFixture fixture(shape());
+    Window w = openEditor(fixture);
+    EditorModel& model = w.editor->getModel();
+    std::vector<double> selects;
+    std::vector<double> walks;
+    int count = 0;
+    int blocks = 0;
+    for (Block* b = model.getStartBlock(); b; b = b->getNextBlock())
+        ++blocks;
+    for (auto _ : state) {
+        for (int i = 0; i < SELECT_ALLS; ++i) {
+            auto start = Clock::now();
+            count = model.selectAll();
+            selects.push_back(millis(Clock::now() - start));
+            model.clearSelections();
+
+            start = Clock::now();
+            auto passages = Block::getPassagesFrom(model.getStartBlock());
+            benchmark::DoNotOptimize(passages.data());
+            walks.push_back(millis(Clock::now() - start));
+        }
+    }
+    report(state, "select_all", selects);
+    report(state, "walk", walks);
+    ratios(state, "select_all", selects, walks);
+    state.counters["blocks"] = blocks;
+    state.counters["selections"] = count;
+    closeEditor(w);
+}
+BENCHMARK(BM_SelectAll)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
