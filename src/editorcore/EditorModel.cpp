@@ -326,11 +326,16 @@ void EditorModel::afterUpdateDocument(const DocumentChangeEvent& event) {
         if (mode == EditMode::REPLACE) {
             eachBlock([](Block& b) { b.setDirty(); });
         } else if (mode == EditMode::MOVE) {
+            // Within a command context (a replace-all moves the stamps behind each of its
+            // thousands of edits) the blocks behind the edit are refreshed once at its end.
+            const bool later = CommandRegistry::getContext(getUsedProject()) != -1;
+            if (later)
+                timestampRefreshPending = true;
             eachBlock([&](Block& b) {
                 if (b.intersects(range)) {
                     b.setDirty();
                     b.refreshTimestamp();
-                } else if (b.getStart() >= range.getStart()) {
+                } else if (!later && b.getStart() >= range.getStart()) {
                     b.refreshTimestamp();
                 }
             });
@@ -508,6 +513,11 @@ void EditorModel::onCommandEvent(CommandEvent* event) {
         }
         break;
     case CommandEventType::CONTEXT_END:
+        if (timestampRefreshPending) {
+            timestampRefreshPending = false;
+            for (Block* b = startBlock; b; b = b->getNextBlock())
+                b->refreshTimestamp();
+        }
         if (context == deferredRenderContext) {
             deferredRenderContext = -1;
             renderAll(true, kastr());

@@ -646,6 +646,9 @@ private:
     bool renderOnlyDirty = false;
     kastr renderText;
     int deferredRenderContext = -1;
+    /// Timestamps moved while a command context was open: every block's timestamp tokens are
+    /// refreshed when it ends.
+    bool timestampRefreshPending = false;
     int renderCount = 0;
     bool commentsDirty = true;
     bool memoTargetsDirty = true;

@@ -16,6 +16,7 @@
 #include "data/Selection.h"
 #include "data/Text.h"
 #include "editorcore/Block.h"
+#include "editorcore/TimestampToken.h"
 #include "uihooks/MainWindowLock.h"
 #include "utils/Converter.h"
 #include "utils/Markers.h"
@@ -328,6 +329,38 @@ TEST_F(EditorSearchTest, TheLockIsHeldWhileTheReplacementYields) {
     EXPECT_EQ(lock.held, 0);
     EXPECT_FALSE(model->isReplacing());
     EXPECT_EQ(text->getContent().find(u"ab"), kastr::npos);
+}
+
+TEST_F(EditorSearchTest, TimestampsBehindTheHitsShowTheirTimesAfterReplaceUndoAndRedo) {
+    const kastr ts(1, TS_CHAR);
+    // Stamps at the starts of the last three paragraphs.
+    const kastr marked =
+        paragraphs({u"ab ab", (ts + u"x").c_str(), (ts + u"y").c_str(), (ts + u"z").c_str()});
+    text = makeText(marked);
+    long millis = 5000;
+    for (int p = 0; p < static_cast<int>(marked.size()); ++p)
+        if (marked[std::size_t(p)] == TS_CHAR)
+            text->insertTimestamp(p, millis += 4000);
+    showText();
+    const auto shown = [this] {
+        std::vector<kastr> out;
+        for (Block* b = model->getStartBlock(); b; b = b->getNextBlock())
+            for (const auto& token : b->getStyledText().getTokens())
+                if (token->hasTimeStamp())
+                    out.push_back(static_cast<TimestampToken&>(*token).getDisplayString());
+        return out;
+    };
+    const std::vector<kastr> before = shown();
+    ASSERT_EQ(before.size(), 3u);
+    ASSERT_NE(before[0], before[1]);
+    model->setSearchString(u"ab", SEARCH_DEFAULT);
+    replaceAllInContext(u"abcdef");
+    ASSERT_EQ(content(text).substr(0, 13), "abcdef abcdef");
+    EXPECT_EQ(shown(), before) << "after the replace";
+    stack->undo();
+    EXPECT_EQ(shown(), before) << "after undo";
+    stack->redo();
+    EXPECT_EQ(shown(), before) << "after redo";
 }
 
 // --- highlight ranges --------------------------------------------------------------------------
