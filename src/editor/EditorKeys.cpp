@@ -9,6 +9,8 @@
 #include "gui/GuiUtils.h"
 #include "input/HotkeyManager.h"
 #include "prefs/PreferenceManager.h"
+#include "uihooks/UserMessages.h"
+#include "uitexts/UiTexts.h"
 #include "utils/HotkeyIds.h"
 #include "utils/IncomingText.h"
 #include "utils/PrefIds.h"
@@ -68,6 +70,17 @@ void enterTimestampFlags(bool& atEnd, bool& atStart) {
     const bool both = type == PREFOPT_TIMESTAMP_ON_PARA_START_AND_END;
     atEnd = both || type == PREFOPT_TIMESTAMP_ON_PARA_END;
     atStart = both || type == PREFOPT_TIMESTAMP_ON_PARA_START;
+}
+
+/// Tells, until the user turns it off, that the memo-or-quote key selects less than all.
+void showSelectMemoHint() {
+    wxString text = uiText("SELECT_MEMO_HINT");
+    if (const HotkeyManager* hotkeys = HotkeyManager::getInstance())
+        text.Replace("%hotkey%", hotkeys->getLabel(KEYID_SELECT_MEMO_OR_QUOTE));
+    UserMessage hint;
+    hint.text = text;
+    hint.hintKey = PREFID_SELECT_MEMO_HINT;
+    UserMessages::get().ask(hint);
 }
 
 void changeGlobalZoom(int delta) {
@@ -249,6 +262,19 @@ bool Editor::handleHotkey(wxKeyEvent& event) {
         model->codeSelectionsWithLastCode();
         model->notifyTyping();
         Refresh(false);
+        return true;
+    }
+    if (isHotkey(event, KEYID_SELECT_ALL)) {
+        showSelectMemoHint();
+        selectAll();
+        model->notifyTyping();
+        return true;
+    }
+    if (isHotkey(event, KEYID_SELECT_MEMO_OR_QUOTE)) {
+        model->writeBuffer();
+        model->selectCommentMemoOrQuote();
+        Refresh(false);
+        model->notifyTyping();
         return true;
     }
     if (isHotkey(event, KEYID_TIMESTAMP)) {

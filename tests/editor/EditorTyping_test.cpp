@@ -16,7 +16,11 @@
 #include "gui/Fonts.h"
 #include "input/HotkeyManager.h"
 #include "prefs/GlobalSwitch.h"
+#include "prefs/Inits.h"
 #include "prefs/PreferenceManager.h"
+#include "uihooks/UserMessages.h"
+#include "uitexts/UiTexts.h"
+#include "utils/HotkeyIds.h"
 #include "utils/Markers.h"
 #include "utils/PrefIds.h"
 
@@ -310,6 +314,51 @@ TEST_F(EditorTypingTest, CtrlShiftSpaceExpandsAndAddsANoBreakSpace) {
     editor->writeBuffer();
     EXPECT_EQ(speaker->getContent(), kastr(u"mm") + PAR_CHAR + PERSON_CHAR + u"two")
         << "nothing on a speaker label";
+}
+
+/// Records the messages asked instead of showing them.
+class RecordedMessages : public UserMessages {
+public:
+    RecordedMessages() : previous(UserMessages::install(this)) {}
+    ~RecordedMessages() override { UserMessages::install(previous); }
+    RecordedMessages(const RecordedMessages&) = delete;
+    RecordedMessages& operator=(const RecordedMessages&) = delete;
+    int ask(const UserMessage& message) override {
+        asked.push_back(message);
+        return wxID_OK;
+    }
+    std::optional<int> getSuppressedAnswer(const wxString&, MessageButtons) override {
+        return std::nullopt;
+    }
+    std::vector<UserMessage> asked;
+
+private:
+    UserMessages* previous;
+};
+
+TEST_F(EditorTypingTest, TheSelectAllKeyHintsAtTheMemoKeyAndSelectsEverything) {
+    registerUiTextTables();
+    Inits::setLanguage();
+    const RecordedMessages messages;
+    auto text = showText(katest::paragraphs({u"one two", u"three"}), 2);
+    press('A', wxMOD_CONTROL);
+    ASSERT_EQ(messages.asked.size(), 1u);
+    EXPECT_EQ(messages.asked[0].hintKey, PREFID_SELECT_MEMO_HINT) << "the user can turn it off";
+    const wxString label = HotkeyManager::getInstance()->getLabel(KEYID_SELECT_MEMO_OR_QUOTE);
+    EXPECT_FALSE(label.empty());
+    EXPECT_NE(messages.asked[0].text.Find(label), wxNOT_FOUND);
+    EXPECT_EQ(messages.asked[0].text.Find("%hotkey%"), wxNOT_FOUND);
+    const auto& selections = editor->getModel().getSelections();
+    ASSERT_EQ(selections.size(), 1u);
+    EXPECT_EQ(selections.front()->getRange(), Range(0, text->getContentLength()));
+
+    editor->getModel().clearSelections();
+    editor->setCaretPosition(9, text, false);
+    press('A', wxMOD_CONTROL | wxMOD_SHIFT);
+    EXPECT_EQ(messages.asked.size(), 1u) << "no hint for the memo key";
+    ASSERT_EQ(editor->getModel().getSelections().size(), 1u)
+        << "outside a memo: the caret's block group";
+    EXPECT_EQ(editor->getModel().getActiveSelection(), editor->getModel().getSelections().back());
 }
 
 TEST_F(EditorTypingTest, TabInTheMonospaceFontFillsToTheNextStopOfFour) {
