@@ -5,6 +5,7 @@
 #include "app/ProjectWriteJob.h"
 #include "commands/CommandRegistry.h"
 #include "controllers/CodeManagerEditorController.h"
+#include "controllers/TextManagerMediaBarController.h"
 #include "controls/KaButton.h"
 #include "controls/KaInvisibleSplitter.h"
 #include "controls/KaTextCtrl.h"

@@ -26,6 +26,7 @@
 
 class CodeManager;
 class CodeManagerEditorController;
+class TextManagerMediaBarController;
 class FileDropPanel;
 class FileDropPanelMainFrameController;
 class FootSwitch;
@@ -504,6 +505,7 @@ private:
     std::unique_ptr<CodeManagerViewSelectorController> codeManagerViewSelectorController;
     std::unique_ptr<ToolBarSyncController> toolBarSyncController;
     std::unique_ptr<CodeManagerEditorController> codeManagerEditorController;
+    std::unique_ptr<TextManagerMediaBarController> textManagerMediaBarController;
     std::unique_ptr<ModeSwitchBinding> modeSwitchBinding;
     std::unique_ptr<FootSwitch> footswitch;
     std::unique_ptr<KaInvisibleSplitter> rightSplitter;

@@ -11,6 +11,7 @@
 #include "controllers/FootSwitchEditorController.h"
 #include "controllers/FootSwitchPlayerController.h"
 #include "controllers/HotkeyPlayerController.h"
+#include "controllers/TextManagerMediaBarController.h"
 #include "controls/KaButton.h"
 #include "controls/KaGroupedButton.h"
 #include "controls/KaInvisibleSplitter.h"
@@ -46,6 +47,7 @@
 #include "utils/HotkeyIds.h"
 #include "utils/PrefIds.h"
 #include "views/ManagerViewSelectorControllers.h"
+#include "views/TextViewArea.h"
 #include "views/ViewArea.h"
 #include "views/ViewIds.h"
 #include "views/ViewPanelArea.h"
@@ -88,6 +90,7 @@ void MainFrame::initControllers() {
     codeManagerViewSelectorController = std::make_unique<CodeManagerViewSelectorController>();
     toolBarSyncController = std::make_unique<ToolBarSyncController>();
     codeManagerEditorController = std::make_unique<CodeManagerEditorController>();
+    textManagerMediaBarController = std::make_unique<TextManagerMediaBarController>();
 }
 
 wxPanel* MainFrame::createPlainPanel(wxWindow* parent, int id, const wxColour& background) {
@@ -387,6 +390,10 @@ void MainFrame::connectComponents() {
     // view's single filter shows the text selected in the text manager, and the manager follows
     // the filter's text.
     TextFilterManagerController::getInstance().setTextManager(textManager);
+    // Media chosen in the text view's bar while it shows no text makes a new text with it.
+    textManagerMediaBarController->setTextManager(textManager);
+    if (auto* text = dynamic_cast<TextViewArea*>(viewPanelArea->getView(TEXT_VIEW_ID)))
+        textManagerMediaBarController->addMediaBar(text->getMediaBar());
     CodeFilterManagerController::getInstance().setCodeManager(codeManager);
     GroupFilterManagerController::getInstance().setGroupManager(groupManager);
     toolBarSyncController->setVerticalToolBar(verticalToolBar);

@@ -18,6 +18,8 @@
 #include <wx/stdpaths.h>
 #include <wx/toplevel.h>
 
+#include <utility>
+
 using enum DescriptorEnum;
 
 namespace {
@@ -227,7 +229,22 @@ FileDialogResult Files::choseMediaFiles(wxWindow* parent, const wxString& title)
     return FileDialogResult::createOk(*paths);
 }
 
+namespace {
+
+Files::MediaChooser& installedMediaChooser() {
+    static Files::MediaChooser chooser;
+    return chooser;
+}
+
+} // namespace
+
+Files::MediaChooser Files::installMediaChooser(MediaChooser chooser) {
+    return std::exchange(installedMediaChooser(), std::move(chooser));
+}
+
 wxString Files::choseMediaFile(wxWindow* parent, const wxString& startFolder) {
+    if (const MediaChooser& chooser = installedMediaChooser())
+        return chooser(parent, startFolder);
     wxString folder = startFolder.empty() ? getValidatedLastPath() : startFolder;
     wxString path = wxFileSelector(uiText("LOAD_MEDIA_FILE"), folder, wxString(), wxString(),
                                    buildMediaFilter(), wxFD_OPEN | wxFD_FILE_MUST_EXIST, parent);

@@ -85,6 +85,10 @@ public:
     /// The final component up to its last dot ("a.b.c" -> "a.b", ".x" -> "", "." stays).
     /// Chooses one media file starting in `startFolder`; "" when the user cancelled.
     using MediaChooser = std::function<wxString(wxWindow* parent, const wxString& startFolder)>;
+    /// Puts a chooser in the place of the media file dialog of `choseMediaFile` (tests choose
+    /// without a dialog); an empty one brings the dialog back. Returns the chooser installed
+    /// before. GUI thread only.
+    static MediaChooser installMediaChooser(MediaChooser chooser);
 
     /// True at once when the provider's media file is readable. Otherwise asks (over the
     /// parent) whether to assign one, naming the file when it has a path, lets the user choose
