@@ -11,6 +11,7 @@
 #include "controllers/FootSwitchEditorController.h"
 #include "controllers/FootSwitchPlayerController.h"
 #include "controllers/HotkeyPlayerController.h"
+#include "controllers/TextManagerEditorController.h"
 #include "controllers/TextManagerMediaBarController.h"
 #include "controls/KaButton.h"
 #include "controls/KaGroupedButton.h"
@@ -390,6 +391,8 @@ void MainFrame::connectComponents() {
     // view's single filter shows the text selected in the text manager, and the manager follows
     // the filter's text.
     TextFilterManagerController::getInstance().setTextManager(textManager);
+    // The text manager's persons and the person hotkeys assign speakers in the text view.
+    TextManagerEditorController::getInstance().setTextManager(textManager);
     // Media chosen in the text view's bar while it shows no text makes a new text with it.
     textManagerMediaBarController->setTextManager(textManager);
     if (auto* text = dynamic_cast<TextViewArea*>(viewPanelArea->getView(TEXT_VIEW_ID)))
