@@ -2,15 +2,23 @@
 
 #include "analysis/ManagerData.h"
 #include "editor/EditorActionObserveable.h"
+#include "gui/GlobalEventManager.h"
+#include "pgf/KaCanvas.h"
+#include "utils/ObserverRegistration.h"
 #include "utils/SignalHub.h"
 
+#include <wx/gdicmn.h>
 #include <wx/weakref.h>
 
 #include <map>
+#include <memory>
 #include <optional>
+#include <vector>
 
 class CodeManager;
 class Editor;
+class Passage;
+class wxMouseEvent;
 
 /// Codes the editor's selections from the code manager. While an editor that allows coding
 /// holds selections (SELECTIONS_CREATED) it is the waiting editor and the manager is in the
@@ -19,13 +27,30 @@ class Editor;
 /// every selection of the active editor with the clicked code as one undo step, gives the
 /// focus back to the editor and clears its selections unless Ctrl or Shift is held.
 ///
+/// The text of the active editor's active selection is the in-vivo name that the manager's
+/// NEW_CODE and the new-code hotkey ("NEW_CODE_KEY", analysis mode only, swallowed in the
+/// transcription mode) give a new code; with an editor that allows coding the new code codes
+/// the waiting selections at once. After a coding that leaves more codings over a range than
+/// the editor shows underlines, the suppressible hint "CODING_NOT_VISIBLE_HINT" tells so.
+/// While a dialog's memo editor or a pin's editor is active, the other editors are disabled as
+/// long as the mouse is over the code manager or its new-code button, so that they do not take
+/// the click; leaving either or any key enables them again.
+///
 /// It follows the process-wide list of live editors (joining and leaving with them) instead of
 /// being called by the editor. The manager and the editors are weak references: a destroyed
-/// one reads as none. Every connection ends with the controller. GUI thread only.
-class CodeManagerEditorController {
+/// one reads as none. Every connection and the key catcher's registration end with the
+/// controller. GUI thread only.
+class CodeManagerEditorController : public GlobalEventCatcher {
 public:
+    /// The window ids of the memo editors of the edit dialogs and of the editors in pins; every
+    /// other editor is a permanent one.
+    static constexpr int MEMO_EDITOR_ID = 166;
+    static constexpr int PIN_EDITOR_ID = 168;
+    /// How far below the caret's foot the new code's dialog is centred.
+    static constexpr int NEW_CODE_DIALOG_OFFSET = 14;
+
     CodeManagerEditorController();
-    ~CodeManagerEditorController();
+    ~CodeManagerEditorController() override;
     CodeManagerEditorController(const CodeManagerEditorController&) = delete;
     CodeManagerEditorController& operator=(const CodeManagerEditorController&) = delete;
 
@@ -38,19 +63,45 @@ public:
     void removeEditor(Editor* editor);
     /// The editor whose selections wait for a code; empty when none or destroyed.
     std::optional<Editor*> getWaitingEditor() const;
+    /// The proposed name of a new code: the plain text of the active selection, as it is.
+    wxString getInvivoName() const { return invivoName; }
+    /// Disables every enabled live editor but the memo and pin editors, or enables again those
+    /// it disabled.
+    void enablePermanentEditors(bool enable);
+    /// Where the new code's dialog goes: centred below the caret of the editor, in screen
+    /// coordinates; (-1, -1), the default position, when the editor shows no caret.
+    static wxPoint newCodeDialogPoint(const Editor& editor);
+    /// The new-code hotkey and the re-enabling key: false when the hotkey was consumed.
+    bool handleEvent(wxEvent& event) override;
 
     SlotResult onClickCode(CodeManagerActionSlotData data);
+    SlotResult onNewCode(CodeManagerActionSlotData data);
     SlotResult onSelectionsCreated(EditorActionSlotData data);
     SlotResult onSelectionsCleared(EditorActionSlotData data);
     SlotResult onEditorInactive(EditorActionSlotData data);
+    SlotResult onActiveSelectionSwitched(EditorActionSlotData data);
+    SlotResult onMouseMovedOnCodeManagerCanvas(KaCanvasActionSlotData data);
+    SlotResult onMouseLeftCodeManagerCanvas(KaCanvasActionSlotData data);
 
 private:
     static Editor* editorOf(const EditorActionSlotData& data);
+    static Editor* activeEditor();
     void setWaitingEditor(Editor* editor);
     void updateMode();
+    void takeInvivoName();
+    /// The hint when a range of the selections holds more codings than the editor shows.
+    void showHiddenCodingHint(Editor& editor,
+                              const std::vector<std::shared_ptr<Passage>>& ranges) const;
+    void onMouseEnteredNewCodeButton(wxMouseEvent& event);
+    void onMouseLeftNewCodeButton(wxMouseEvent& event);
+    void unbindHeadButton();
 
     wxWeakRef<CodeManager> codeManager;
+    wxWeakRef<wxWindow> headButton;
     wxWeakRef<Editor> waitingEditor;
+    wxString invivoName;
+    std::vector<wxWeakRef<Editor>> disabledEditors;
+    ObserverRegistration keyCatcher;
     ScopedConnections managerConnections;
     ScopedConnections liveEditorConnections;
     std::map<Editor*, ScopedConnections> editorConnections;

@@ -18,7 +18,13 @@
 #include "editor/EditorSyncController.h"
 #include "editorcore/EditorModel.h"
 #include "entityrows/PaintedCode.h"
+#include "gui/GlobalEventManager.h"
 #include "managers/CodeManager.h"
+#include "uihooks/UiHook.h"
+#include "uihooks/UserMessages.h"
+#include "uitexts/UiTexts.h"
+#include "utils/Converter.h"
+#include "utils/PrefIds.h"
 #include "utils/Range.h"
 
 #include <wx/sizer.h>
@@ -30,6 +36,31 @@ using namespace mgrtest;
 namespace {
 
 constexpr int CODING_EDITOR_STYLE = 0x434;
+
+/// Records the hints; a hint asked once counts as silenced by the user afterwards ("never show
+/// again" ticked), as the message box stores it.
+class HintRecorder : public UserMessages {
+public:
+    int ask(const UserMessage& message) override {
+        asked.push_back(message.hintKey.utf8_string());
+        silenced = true;
+        return wxID_OK;
+    }
+    std::optional<int> getSuppressedAnswer(const wxString&, MessageButtons) override {
+        return silenced ? std::optional<int>(wxID_OK) : std::nullopt;
+    }
+    std::vector<std::string> asked;
+    bool silenced = false;
+};
+
+/// A key press as the application's event filter hands it to the catchers; true when it went on
+/// to the focused window.
+bool pressKey(int keyCode, bool ctrl) {
+    wxKeyEvent event(wxEVT_KEY_DOWN);
+    event.m_keyCode = keyCode;
+    event.m_controlDown = ctrl;
+    return GlobalEventManager::handleEvent(event);
+}
 
 class CodeManagerEditorControllerTest : public ManagerFixture {
 protected:
@@ -64,6 +95,22 @@ protected:
     void TearDown() override {
         controller.reset();
         ManagerFixture::TearDown();
+    }
+    void selectWord(int from, int to) {
+        EditorModel& model = editor->getModel();
+        model.clearSelections();
+        model.addSelection(text, from, to);
+        model.selectCurrentSelection();
+    }
+    std::shared_ptr<Code> newCodeCalled(const kastr& name) {
+        Command::execute(CodeCommand::createNewCodeCommand(name, project->getRootCode(), -1));
+        return CodeRegistry::getRecent();
+    }
+    std::vector<kastr> codesOn(int position) const {
+        std::vector<kastr> names;
+        for (const auto& c : PassageRegistry::getCodings(text.get(), Range(position, 1)))
+            names.push_back(c->getCode()->getName());
+        return names;
     }
     void selectTwoWords() {
         // As a selecting gesture does: the earlier selections end first.
@@ -205,6 +252,105 @@ TEST_F(CodeManagerEditorControllerTest, NoCodingWithoutActiveCodingEditorOrForTh
         EXPECT_TRUE(codedRanges().empty());
         editor->getModel().clearSelections();
     }
+}
+
+TEST_F(CodeManagerEditorControllerTest, MoreCodingsThanUnderlinesShowTheHintUntilSilenced) {
+    HintRecorder hints;
+    ScopedUiHook<UserMessages> hook(hints);
+    editor->setShowUnderlines(true);
+    editor->setMaxUnderlines(2);
+    ASSERT_EQ(editor->getModel().getMaxUnderlines(), 2);
+    const std::shared_ptr<Code> second = newCodeCalled(u"Second");
+    const std::shared_ptr<Code> third = newCodeCalled(u"Third");
+    const std::shared_ptr<Code> fourth = newCodeCalled(u"Fourth");
+    katest::processEvents();
+
+    struct Step {
+        std::shared_ptr<Code> code;
+        std::size_t hints;
+    };
+    const Step steps[] = {{code, 0}, {second, 0}, {third, 1}, {fourth, 1}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.code->getName().size());
+        selectWord(0, 5);
+        EXPECT_FALSE(manager->notifyCodeClick(step.code));
+        EXPECT_EQ(hints.asked.size(), step.hints);
+    }
+    EXPECT_EQ(codesOn(2).size(), 4u);
+    EXPECT_EQ(hints.asked.front(), PREFID_CODING_NOT_VISIBLE_HINT);
+}
+
+TEST_F(CodeManagerEditorControllerTest, NewCodesTakeTheInVivoNameAndCodeTheWaitingSelection) {
+    selectWord(6, 10);
+    EXPECT_EQ(controller->getInvivoName(), "beta");
+    manager->notifyCodeManagerAction(CodeManagerAction::NEW_CODE);
+    const std::shared_ptr<Code> made = CodeRegistry::getRecent();
+    ASSERT_NE(made, code);
+    EXPECT_EQ(made->getName(), u"beta");
+    EXPECT_EQ(codesOn(7), std::vector<kastr>{u"beta"}) << "the click flag coded the selection";
+
+    // The waiting selection ends with SELECTIONS_CLEARED, and with it the name.
+    selectWord(0, 5);
+    editor->getModel().clearSelections();
+    EXPECT_EQ(controller->getInvivoName(), "");
+    manager->notifyCodeManagerAction(CodeManagerAction::NEW_CODE);
+    EXPECT_EQ(CodeRegistry::getRecent()->getName(), Converter::wxstr2kastr(uiText("UNNAMED_CODE")));
+    EXPECT_TRUE(codesOn(2).empty());
+}
+
+TEST_F(CodeManagerEditorControllerTest, TheNewCodeHotkeyWorksInTheAnalysisModeOnly) {
+    const std::size_t before = CodeRegistry::getCodes(project).size();
+    selectWord(11, 16);
+    GlobalSwitch::getInstance()->setMode(TRANSCRIPTION);
+    EXPECT_FALSE(pressKey('N', true)) << "swallowed in the transcription mode";
+    EXPECT_EQ(CodeRegistry::getCodes(project).size(), before);
+
+    GlobalSwitch::getInstance()->setMode(ANALYSIS);
+    selectWord(11, 16);
+    EXPECT_FALSE(pressKey('N', true));
+    ASSERT_EQ(CodeRegistry::getCodes(project).size(), before + 1);
+    EXPECT_EQ(CodeRegistry::getRecent()->getName(), u"gamma");
+    EXPECT_EQ(codesOn(12), std::vector<kastr>{u"gamma"});
+    EXPECT_TRUE(pressKey('M', true)) << "other keys pass on";
+
+    // The dialog's place: centred 14 pixels below the caret's foot, or the default without one.
+    editor->setCaretPosition(3, text, false);
+    ASSERT_TRUE(katest::waitFor([&] { return !editor->getPaintedCaretRect().IsEmpty(); }));
+    const wxRect caret = editor->getPaintedCaretRect();
+    const wxPoint screen = editor->GetScreenPosition();
+    EXPECT_EQ(CodeManagerEditorController::newCodeDialogPoint(*editor),
+              wxPoint(caret.x + screen.x, caret.GetBottom() + 1 + screen.y + 14));
+    editor->getModel().clearSelections();
+    editor->clear();
+    EXPECT_EQ(CodeManagerEditorController::newCodeDialogPoint(*editor), wxPoint(-1, -1));
+}
+
+TEST_F(CodeManagerEditorControllerTest, AMemoEditorKeepsTheOthersOffTheCodeManagersClicks) {
+    auto* empty = new Editor(frame, wxID_ANY); // disabled while it is empty
+    auto* memo = new Editor(frame, CodeManagerEditorController::MEMO_EDITOR_ID);
+    memo->setEditorStyle(CODING_EDITOR_STYLE);
+    memo->setData({DocRange(text, Range(0, 0))});
+    ASSERT_TRUE(editor->IsEnabled());
+    ASSERT_FALSE(empty->IsEnabled());
+    KaCanvas* canvas = manager->getCanvas();
+
+    // A permanent editor active: nothing is disabled.
+    canvas->notifyKaCanvasAction(KaCanvasAction::MOUSE_MOVED_ON_CANVAS);
+    EXPECT_TRUE(editor->IsEnabled());
+
+    memo->activate(true);
+    canvas->notifyKaCanvasAction(KaCanvasAction::MOUSE_MOVED_ON_CANVAS);
+    EXPECT_FALSE(editor->IsEnabled());
+    EXPECT_TRUE(memo->IsEnabled());
+    canvas->notifyKaCanvasAction(KaCanvasAction::MOUSE_LEFT_CANVAS);
+    EXPECT_TRUE(editor->IsEnabled());
+    EXPECT_FALSE(empty->IsEnabled()) << "an editor disabled by its own state stays so";
+
+    canvas->notifyKaCanvasAction(KaCanvasAction::MOUSE_MOVED_ON_CANVAS);
+    EXPECT_FALSE(editor->IsEnabled());
+    EXPECT_TRUE(pressKey('x', false));
+    EXPECT_TRUE(editor->IsEnabled()) << "any key enables them again";
+    EXPECT_FALSE(empty->IsEnabled());
 }
 
 TEST_F(CodeManagerEditorControllerTest, ADestroyedEditorReleasesItsWaitingSelection) {
