@@ -231,6 +231,13 @@ void EditorModel::insertTimestamp(Command* anchor, long millis) {
     block = getBlockWithCaret();
     if (!block)
         return;
+    if (hasSelections() && anchor) {
+        // The timestamp replaces the selected text, in the same undo step.
+        anchor->bundleWith(deleteTextInSelections());
+        block = getBlockWithCaret();
+        if (!block)
+            return;
+    }
     const auto text = std::dynamic_pointer_cast<Text>(block->getDocument());
     if (!text || !text->allowsUserTextEditing())
         return;

@@ -5,6 +5,10 @@
 // timestamp click reports its media time, drags select and end wherever the button goes up.
 #include "EditorFixture.h"
 #include "common/pointer_input.h"
+#include "common/screenshot.h"
+#include "data/Comment.h"
+#include "data/DocumentRegistry.h"
+#include "data/Memo.h"
 #include "data/Selection.h"
 #include "data/Text.h"
 #include "editorcore/EditorModel.h"
@@ -332,6 +336,30 @@ TEST_F(EditorMouseTest, ClicksInAnEmptyEditorSelectNothing) {
     EXPECT_FALSE(editor->getExtendedMouseEvents()->isClicked()) << "a disabled editor";
     EXPECT_TRUE(ranges().empty());
     EXPECT_EQ(caret(), -1);
+}
+
+TEST_F(EditorMouseTest, AScreenshotOfThreeSelectionsAroundAMemo) {
+    const kastr content =
+        katest::paragraphs({u"The first paragraph of the interview, with a comment at its start.",
+                            u"The second paragraph goes on after the memo."});
+    auto text = makeText(u"T", content);
+    auto comment = std::make_shared<Comment>(text, Range(0, 9));
+    const kastr memoContent = u"A memo about the first words.";
+    auto memo = DocumentRegistry::createMemo(comment, memoContent,
+                                             Document::computeParaStarts(memoContent));
+    comment->addMemo(memo);
+    const int second = static_cast<int>(content.find(PAR_CHAR)) + 1;
+    editor->setData({DocRange(text, Range(0, second - 1)), DocRange(memo, Range(0, 0)),
+                     DocRange(text, Range(second, text->getContentLength() - second))});
+    editor->renderAll(false, kastr());
+    EditorModel& model = editor->getModel();
+    model.addSelection(text, Range(14, 20));
+    model.addSelection(memo, Range(2, 4));
+    model.addSelection(text, Range(second + 4, 17));
+    model.selectCurrentSelection();
+    ASSERT_EQ(model.getSelections().size(), 3u);
+    katest::saveScreenshot(frame, "editor-three-selections");
+    EXPECT_EQ(model.getSelections().size(), 3u) << "painting changes none of them";
 }
 
 } // namespace

@@ -356,6 +356,25 @@ TEST_F(EditorLineBreaksTest, TimestampsAtTheCaret) {
     }
 }
 
+TEST_F(EditorLineBreaksTest, EnterAndATimestampReplaceTheSelectedText) {
+    show("#ab cd ef", "AB", "A", 0);
+    model->setLastPlayerMediaProvider(text);
+    model->setMediaTime(3000);
+    model->addSelection(text, Range(4, 3)); // "cd "
+    model->setCaretPosition(7, text.get(), false);
+    checkOneUndoStep([&] { model->insertTimestamp(model->getMediaTime()); });
+    EXPECT_EQ(toNotation(text->getContent()), "#ab @ ef");
+    EXPECT_FALSE(model->hasSelections());
+
+    show("#ab cd ef", "AB", "A", 0);
+    model->setLastPlayerMediaProvider(text);
+    model->addSelection(text, Range(3, 4)); // " cd "
+    model->setCaretPosition(7, text.get(), false);
+    checkOneUndoStep([&] { model->insertLineBreak({TRANSCRIPTION}); });
+    EXPECT_EQ(toNotation(text->getContent()), "#ab @|#ef");
+    EXPECT_EQ(speakerAt(caret()), 'B');
+}
+
 TEST_F(EditorLineBreaksTest, TheTimestampRequestNeedsAnEditableTextAndRecordsItsMedia) {
     show("ab", "", "", 1);
     EXPECT_FALSE(model->isTimestampAvailable(text));
