@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+class AIDialogManager;
 class CodeManager;
 class CodeManagerEditorController;
 class TextManagerMediaBarController;
@@ -208,7 +209,7 @@ public:
     TextManager* getTextManager() const { return textManager; }
     /// The stand-ins of the managers this build does not have (or null once they exist).
     GroupManager* getGroupManager() const { return groupManager; }
-    wxWindow* getAIDialogManager() const { return aiDialogManager; }
+    AIDialogManager* getAIDialogManager() const { return aiDialogManager; }
     wxWindow* getJobManager() const { return rynJobManager; }
     wxWindow* getAccountManager() const { return kaAccountManager; }
     CodeManager* getCodeManager() const { return codeManager; }
@@ -486,7 +487,7 @@ private:
     KaButton* hideCodeManagerButton = nullptr;
     TextManager* textManager = nullptr;
     GroupManager* groupManager = nullptr;
-    wxWindow* aiDialogManager = nullptr;
+    AIDialogManager* aiDialogManager = nullptr;
     wxWindow* rynJobManager = nullptr;
     wxWindow* kaAccountManager = nullptr;
     wxWindow* mnemonicsManager = nullptr;

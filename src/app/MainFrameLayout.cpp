@@ -38,6 +38,7 @@
 #include "mainframe/ToolBar.h"
 #include "mainframe/ToolBarSyncController.h"
 #include "mainframe/VerticalToolBar.h"
+#include "managers/AIDialogManager.h"
 #include "managers/CodeManager.h"
 #include "managers/GroupManager.h"
 #include "managers/TextManager.h"
@@ -207,7 +208,7 @@ void MainFrame::createLeftPanel() {
     addSlot(sizer1, TRANSCRIPTION_SERVICE_PAGE, kaAccountManager, 0);
 
     auto [page2, sizer2] = makePage(ANALYSIS_AI_PAGE);
-    aiDialogManager = createMissingComponent(page2, AI_DIALOG_MANAGER_ID, "AI dialog manager");
+    aiDialogManager = AIDialogManager::create(page2, AI_DIALOG_MANAGER_ID);
     wxPanel* text2 = addSlot(sizer2, ANALYSIS_AI_PAGE, textManager, 1);
     addLine(sizer2, page2);
     wxPanel* groups2 = addSlot(sizer2, ANALYSIS_AI_PAGE, groupManager, 0);
@@ -399,6 +400,7 @@ void MainFrame::connectComponents() {
         textManagerMediaBarController->addMediaBar(text->getMediaBar());
     CodeFilterManagerController::getInstance().setCodeManager(codeManager);
     GroupFilterManagerController::getInstance().setGroupManager(groupManager);
+    AIDialogFilterManagerController::getInstance().setAIDialogManager(aiDialogManager);
     toolBarSyncController->setVerticalToolBar(verticalToolBar);
     toolBarSyncController->setToolBar(toolBar);
     StatusController::getInstance().addStatusCtrl(statusCtrl);
@@ -448,6 +450,9 @@ void MainFrame::releaseComposition() {
         CodeFilterManagerController::getInstance().setCodeManager(nullptr);
     if (groupManager && GroupFilterManagerController::getInstance().getManager() == groupManager)
         GroupFilterManagerController::getInstance().setGroupManager(nullptr);
+    if (aiDialogManager &&
+        AIDialogFilterManagerController::getInstance().getManager() == aiDialogManager)
+        AIDialogFilterManagerController::getInstance().setAIDialogManager(nullptr);
     ElementStyleAwarenessController::getInstance().setPreferenceLayout({});
     ElementStyleAwarenessController::getInstance().connectPreferences(nullptr);
     modeSwitchBinding.reset();

@@ -23,6 +23,7 @@
 #include "import/TextImporter.h"
 #include "lifecycle/CrashGuard.h"
 #include "mainframe/StatusController.h"
+#include "managers/AIDialogManager.h"
 #include "managers/CodeManager.h"
 #include "managers/GroupManager.h"
 #include "managers/TextManager.h"
@@ -273,6 +274,8 @@ void MainFrame::finishLoad() {
         textManager->initManager();
     if (groupManager)
         groupManager->initManager();
+    if (aiDialogManager)
+        aiDialogManager->initManager();
     updateLeftManagerBook();
     if (project)
         ProjectRegistry::afterInitNotification(project);

@@ -30,6 +30,7 @@
 #include "mainframe/Switch.h"
 #include "mainframe/ToolBar.h"
 #include "mainframe/VerticalToolBar.h"
+#include "managers/AIDialogManager.h"
 #include "managers/CodeManager.h"
 #include "managers/GroupManager.h"
 #include "managers/TextManager.h"
@@ -191,13 +192,9 @@ TEST_F(MainFrameLayoutTest, EachMissingComponentIsLoggedOnce) {
     katest::processEvents();
     katest::LogCapture log;
     frame = new MainFrame;
-    const std::vector<wxString> expected = {"transcription job panel",
-                                            "account panel",
-                                            "AI dialog manager",
-                                            "mnemonic manager",
-                                            "automatic functions manager",
-                                            "preferences dialog",
-                                            "pin board"};
+    const std::vector<wxString> expected = {
+        "transcription job panel",     "account panel",      "mnemonic manager",
+        "automatic functions manager", "preferences dialog", "pin board"};
     ASSERT_EQ(frame->getMissingComponents().size(), expected.size());
     for (const wxString& name : expected) {
         int lines = 0;
@@ -206,7 +203,7 @@ TEST_F(MainFrameLayoutTest, EachMissingComponentIsLoggedOnce) {
                 ++lines;
         EXPECT_EQ(lines, 1) << name;
     }
-    EXPECT_EQ(frame->getAIDialogManager()->GetName(), "AI dialog manager");
+    EXPECT_EQ(frame->getAccountManager()->GetName(), "account panel");
     EXPECT_EQ(frame->getCodeManager()->GetParent(), frame->getRightPanel()) << "in its slot";
 }
 
