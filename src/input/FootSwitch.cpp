@@ -57,11 +57,21 @@ FootSwitch::FootSwitch(std::unique_ptr<HidBackend> hid) : backend(std::move(hid)
     wxLogMessage("FootSwitch created");
 }
 
+void FootSwitch::replayFrom(const std::string& fifoPath) {
+    if (handle) {
+        handle.reset();
+        backend->exit();
+        notifyFootSwitchAction(FootSwitchAction::FS_DISCONNECT);
+    }
+    backend = HidBackend::createReplayBackend(fifoPath);
+    wxLogMessage("FootSwitch reads the test replay from %s", wxString::FromUTF8(fifoPath));
+}
+
 FootSwitch::~FootSwitch() {
     wxLogMessage("FootSwitch destroyed");
     if (timer) {
         timer->Stop();
-        timer->Unbind(wxEVT_TIMER, &FootSwitch::onFootSwitchTest, this);
+        Unbind(wxEVT_TIMER, &FootSwitch::onFootSwitchTest, this, timer->GetId());
         timer.reset();
     }
     if (handle) {
@@ -77,7 +87,8 @@ void FootSwitch::setEnabled(bool flag) {
     if (enabled) {
         if (!timer) {
             timer = std::make_unique<wxTimer>(this);
-            timer->Bind(wxEVT_TIMER, &FootSwitch::onFootSwitchTest, this);
+            // The timer sends its events to its owner, this handler.
+            Bind(wxEVT_TIMER, &FootSwitch::onFootSwitchTest, this, timer->GetId());
         }
         timer->Start(SEARCH_INTERVAL_MS, wxTIMER_CONTINUOUS);
         wxLogMessage("FootSwitch support enabled");
@@ -86,7 +97,7 @@ void FootSwitch::setEnabled(bool flag) {
     if (timer) {
         if (timer->IsRunning())
             timer->Stop();
-        timer->Unbind(wxEVT_TIMER, &FootSwitch::onFootSwitchTest, this);
+        Unbind(wxEVT_TIMER, &FootSwitch::onFootSwitchTest, this, timer->GetId());
         timer.reset();
     }
     if (handle) {
