@@ -20,6 +20,7 @@
 #include "gui/Fonts.h"
 #include "gui/GuiUtils.h"
 #include "gui/PPISupport.h"
+#include "input/FootSwitch.h"
 #include "input/HotkeyManager.h"
 #include "inputgui/TestHotkeyController.h"
 #include "lifecycle/CommandLine.h"
@@ -406,6 +407,8 @@ bool Velstra::initializeApplication() {
     // Test seam of the start-up benchmark: the window's shell without its composition.
     mainFrame = new MainFrame(!wxGetEnv("KA_TEST_SHELL_WINDOW", nullptr));
     mainFrame->initHotkeyPlayerController();
+    if (!commandLine.testPedalFifo.empty() && mainFrame->getFootSwitch())
+        mainFrame->getFootSwitch()->replayFrom(commandLine.testPedalFifo.utf8_string());
     shutdown.appState = AppState::STARTING;
     mainFrame->Bind(wxEVT_DESTROY, &Velstra::onWindowDestroyed, this);
     // Drag and drop: the drag image floats over the main window and goes when it closes.

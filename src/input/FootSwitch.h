@@ -63,6 +63,11 @@ public:
     explicit FootSwitch(std::unique_ptr<HidBackend> backend);
     ~FootSwitch() override;
 
+    /// Test-only (the "testPedalFifo" command-line option): the pedal's reports come from the
+    /// virtual-HID records written to the FIFO at `fifoPath` instead of the system's devices. An
+    /// open pedal is closed first (FS_DISCONNECT).
+    void replayFrom(const std::string& fifoPath);
+
     /// Starts (first search one interval later) or stops pedal support; stopping closes an open
     /// pedal and notifies FS_DISCONNECT.
     void setEnabled(bool enabled);

@@ -28,6 +28,8 @@ const wxCmdLineEntryDesc DESCRIPTION[] = {
      wxCMD_LINE_VAL_NONE, 0},
     {wxCMD_LINE_SWITCH, nullptr, "enableTestHotkeys", "Enable test hotkeys (Ctrl+Alt+Shift+Key)",
      wxCMD_LINE_VAL_NONE, wxCMD_LINE_HIDDEN},
+    {wxCMD_LINE_OPTION, nullptr, "testPedalFifo", "Replay the foot pedal from a FIFO (tests)",
+     wxCMD_LINE_VAL_STRING, wxCMD_LINE_HIDDEN},
     {wxCMD_LINE_SWITCH, nullptr, "enablePersonHighlight",
      "Enable Highligth of Person-MetaInfoRanges ", wxCMD_LINE_VAL_NONE, wxCMD_LINE_HIDDEN},
     wxCMD_LINE_DESC_END,
@@ -162,6 +164,8 @@ CommandLineSettings CommandLine::parse(const std::vector<wxString>& args,
     settings.disableFootSwitch = parser.Found("disableFootSwitch");
     settings.enablePersonHighlight = parser.Found("enablePersonHighlight");
     settings.enableTestHotkeys = parser.Found("enableTestHotkeys");
+    if (parser.Found("testPedalFifo", &value))
+        settings.testPedalFifo = value;
     return settings;
 }
 

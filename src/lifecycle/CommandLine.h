@@ -33,6 +33,9 @@ struct CommandLineSettings {
     bool disableFootSwitch = false;
     bool disableAsserts = false;
     bool enableTestHotkeys = false;
+    /// Test-only: the FIFO from which the foot pedal's reports are replayed (empty: the
+    /// system's HID devices).
+    wxString testPedalFifo;
     bool enablePersonHighlight = false;
     /// The parser met an unknown option, a missing value or a help request and wrote its
     /// usage text; everything it recognised still applies.

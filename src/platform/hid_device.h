@@ -44,4 +44,10 @@ public:
 
     /// The system's backend.
     static std::unique_ptr<HidBackend> createSystemBackend();
+    /// A backend for tests on machines without the kernel's virtual HID device: it reads the
+    /// very event records a test would write to /dev/uhid (the kernel's `struct uhid_event`,
+    /// 4376 bytes each: UHID_CREATE2 makes its one device, UHID_INPUT2 delivers a report,
+    /// UHID_DESTROY unplugs it) from the FIFO at `fifoPath`, without blocking. init fails when
+    /// the FIFO cannot be opened; other record types are skipped.
+    static std::unique_ptr<HidBackend> createReplayBackend(const std::string& fifoPath);
 };
