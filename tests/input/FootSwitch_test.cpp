@@ -4,8 +4,15 @@
 #include "platform/hid_device.h"
 #include "utils/PrefIds.h"
 
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
+
+#include <fcntl.h>
 #include <map>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <wx/timer.h>
@@ -378,3 +385,74 @@ TEST_F(FootSwitchTest, FailedInitIsRetried) {
 }
 
 } // namespace
+
+namespace {
+
+/// A record of the kernel's virtual HID device (struct uhid_event, 4376 bytes).
+std::string uhidRecord(std::uint32_t type, const std::string& body) {
+    std::string record(4376, '\0');
+    std::memcpy(record.data(), &type, 4);
+    std::memcpy(record.data() + 4, body.data(), body.size());
+    return record;
+}
+
+std::string create2(std::uint32_t vendor, std::uint32_t product) {
+    std::string body(128 + 64 + 64 + 2 + 2 + 16, '\0');
+    std::memcpy(body.data() + 260, &vendor, 4);
+    std::memcpy(body.data() + 264, &product, 4);
+    return uhidRecord(11, body);
+}
+
+std::string input2(unsigned char report) {
+    const std::uint16_t size = 1;
+    std::string body(3, '\0');
+    std::memcpy(body.data(), &size, 2);
+    body[2] = static_cast<char>(report);
+    return uhidRecord(12, body);
+}
+
+} // namespace
+
+// The replay backend reads the records a test writes to the FIFO, also in pieces: the pedal is
+// found by its ids, its reports decode as a real pedal's, and DESTROY unplugs it.
+TEST(FootSwitchReplay, RecordsFromTheFifoDriveThePedal) {
+    const std::string fifo = std::string(std::getenv("HOME")) + "/pedal.fifo";
+    ::unlink(fifo.c_str());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int writer = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    auto write = [&](const std::string& bytes) {
+        ASSERT_EQ(::write(writer, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    };
+    FootSwitch pedal{HidBackend::createSystemBackend()};
+    pedal.replayFrom(fifo);
+    Recorder recorder{pedal};
+    wxTimer source;
+    wxTimerEvent tick{source};
+    pedal.setEnabled(true);
+
+    pedal.onFootSwitchTest(tick);
+    EXPECT_EQ(recorder.connects, 0) << "no device before CREATE2";
+    const std::string created = create2(0x05F3, 0x00FF);
+    write(created.substr(0, 1000));
+    pedal.onFootSwitchTest(tick);
+    EXPECT_EQ(recorder.connects, 0) << "half a record is no device yet";
+    write(created.substr(1000));
+    write(input2(2));
+    pedal.onFootSwitchTest(tick); // finds it and reads its first report
+    ASSERT_EQ(recorder.connects, 1);
+    ASSERT_NE(pedal.getHandle(), nullptr);
+    EXPECT_EQ(pedal.getHandle()->model.name, "VEC - OFFICE");
+    ASSERT_EQ(recorder.buttons.size(), 1u);
+    EXPECT_EQ(recorder.buttons[0], std::make_pair(int(FootSwitch::MIDDLE), 0));
+    write(input2(0));
+    pedal.onFootSwitchTest(tick);
+    ASSERT_EQ(recorder.buttons.size(), 2u);
+    EXPECT_EQ(recorder.buttons[1], std::make_pair(0, int(FootSwitch::MIDDLE)));
+
+    write(uhidRecord(1, ""));
+    pedal.onFootSwitchTest(tick);
+    EXPECT_EQ(recorder.disconnects, 1) << "DESTROY unplugs the pedal";
+    EXPECT_EQ(pedal.getHandle(), nullptr);
+    ::close(writer);
+}

@@ -141,9 +141,10 @@ TEST(CommandLineTest, RecognitionServerOption) {
 TEST(CommandLineTest, FilesUpdateServerAndSwitches) {
     katest::WxLogCapture log;
     TempStream usage;
-    const auto s = parse({"a.kaproject", "-u", "upd.example:81", "--disableAnalysis",
-                          "--disableAsserts", "--enableTestHotkeys", "b b.rtf"},
-                         usage);
+    const auto s =
+        parse({"a.kaproject", "-u", "upd.example:81", "--disableAnalysis", "--disableAsserts",
+               "--enableTestHotkeys", "--testPedalFifo", "/tmp/pedal fifo", "b b.rtf"},
+              usage);
     ASSERT_EQ(s.filesToOpen.size(), 2u);
     EXPECT_EQ(s.filesToOpen[0], "a.kaproject");
     EXPECT_EQ(s.filesToOpen[1], "b b.rtf");
@@ -155,6 +156,7 @@ TEST(CommandLineTest, FilesUpdateServerAndSwitches) {
     EXPECT_TRUE(s.disableAsserts);
     EXPECT_TRUE(log.contains("Disabling assertions"));
     EXPECT_TRUE(s.enableTestHotkeys);
+    EXPECT_EQ(s.testPedalFifo, "/tmp/pedal fifo");
     EXPECT_FALSE(s.disableAI);
     EXPECT_EQ(s.recognitionServer, "primary.ka.example:443");
     EXPECT_TRUE(usage.text().empty());
@@ -170,7 +172,9 @@ TEST(CommandLineTest, UnknownOptionsGoToTheStreamAndTheRestApplies) {
     EXPECT_NE(text.find("disableFootSwitch"), std::string::npos) << text; // the usage text
     // Hidden entries stay out of the usage text.
     EXPECT_EQ(text.find("enableTestHotkeys"), std::string::npos) << text;
+    EXPECT_EQ(text.find("testPedalFifo"), std::string::npos) << text;
     EXPECT_TRUE(s.disableRyn);
+    EXPECT_TRUE(s.testPedalFifo.empty());
     ASSERT_EQ(s.filesToOpen.size(), 1u);
     EXPECT_EQ(s.filesToOpen[0], "file.kaproject");
 
