@@ -158,7 +158,7 @@ if [[ "${KA_SANITIZERS:-1}" == "1" ]]; then
             UBSAN_OPTIONS="print_stacktrace=1" LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp" \
             run_ctest "$root/build-address-pgf" \
             -L '^(gui|pgf|entityrows|controls(_rules)?|dropdowns(_rules)?|dnd|dialogs(_rules)?|app|views|editor)$' \
-            -E 'RealDragTest|^app\.program$'
+            -E 'RealDragTest|^app\.(program|end_to_end)$'
         NO_AT_BRIDGE=1 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
             UBSAN_OPTIONS="print_stacktrace=1" LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp" \
             run_ctest "$root/build-address-pgf" -R '^(PlayerSyncTest\.|MediaPlayerTest\.(Destroyed|AVideoWindowOutliving)|MediaBarTest\.Destroyed)'

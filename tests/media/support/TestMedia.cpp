@@ -220,10 +220,8 @@ TestMedia& benchmarkMedia() {
     return media;
 }
 
-fs::path longSpeechMp3() {
-    TestMedia& media = benchmarkMedia();
-    // About a minute of speech with pauses, repeated to two hours.
-    const fs::path speech = media.make(
+fs::path speechMinuteWav() {
+    return benchmarkMedia().make(
         "speech-1min.wav",
         {"espeak-ng", "-s", "150", "-g", "12", "-w", "{out}",
          "Good morning. Thank you for taking the time to talk to us today. Could you tell us a "
@@ -234,11 +232,16 @@ fs::path longSpeechMp3() {
          "messages, I talk to the team, and then we go out to the sites. Some days are quiet, "
          "others are full of surprises. What do you like most about it? The people, really. You "
          "meet so many different people, and each of them has a story worth hearing."});
-    return media.make("speech-2h.mp3", {"ffmpeg",       "-nostdin", "-v",   "error",
-                                        "-stream_loop", "-1",       "-i",   speech.string(),
-                                        "-t",           "7200",     "-ac",  "1",
-                                        "-ar",          "22050",    "-c:a", "libmp3lame",
-                                        "-b:a",         "32k",      "-f",   "mp3"});
+}
+
+fs::path longSpeechMp3() {
+    // The minute of speech with pauses, repeated to two hours.
+    const fs::path speech = speechMinuteWav();
+    return benchmarkMedia().make(
+        "speech-2h.mp3",
+        {"ffmpeg", "-nostdin", "-v",  "error", "-stream_loop", "-1",    "-i",   speech.string(),
+         "-t",     "7200",     "-ac", "1",     "-ar",          "22050", "-c:a", "libmp3lame",
+         "-b:a",   "32k",      "-f",  "mp3"});
 }
 
 LoopbackListener::LoopbackListener() {

@@ -53,6 +53,9 @@ private:
 
 /// The media of the benchmarks, kept in the build folder across runs.
 TestMedia& benchmarkMedia();
+/// About a minute of espeak-ng speech with pauses (an interview's opening), mono WAV, made once
+/// into the benchmarks' media folder.
+std::filesystem::path speechMinuteWav();
 /// Two hours of espeak-ng speech with pauses, mono MP3 at 22,050 Hz and 32 kbit/s, made once.
 std::filesystem::path longSpeechMp3();
 

@@ -1,0 +1,405 @@
+#!/usr/bin/env python3
+"""The walk-through of the real program as a user meets it, under its own virtual display.
+
+Set up at test time: about a minute of espeak-ng speech with pauses (MP3) and a small project
+written through the data model and the project writer (one text "Interview 1" with that media,
+two persons, a code "Theme A" of a colour found nowhere else on the screen). The preferences
+are seeded: transcription mode, automatic play/pause with a pause of 600 ms, Enter inserting a
+timestamp, the waveform shown. No sound server runs: the player falls back to mpv's null audio
+output, which plays in real time.
+
+The program is started with the project's path as scripts/run.sh starts it; then, each step
+checked in screenshots (the media bar found by its background colour) and in the files:
+the title, the text and the bar with the waveform; the pedal's middle button plays while held
+and its left button rewinds; F4 plays; a click at the end of the text and typing pause the
+playback, which resumes after the pause time; Enter inserts a timestamp; the mode switch shows
+the code manager; Shift+Ctrl+Left twice selects the typed words and a click on the code's row
+codes them (the underline shows); Ctrl+S saves a file that the schema accepts, with the typed
+text, the coding and the timestamp in it and the lock file CLEAN; closing through the window
+manager exits 0 and removes the lock file, and a second start shows the same content.
+
+The pedal is the kernel's virtual HID device where /dev/uhid opens, otherwise the replay of the
+same records from a FIFO (see virtual_pedal.py); the output says which ran. Every step leaves a
+screenshot in the artifacts folder. Waits are on conditions (the log, the files, the screen
+polled), generous for a loaded machine; the whole test ends itself before the given seconds.
+
+Usage: end_to_end_test.py <kat> <Version.h> <end_to_end_project> <projtool> <schema.xsd>
+                          <artifacts folder> [<seconds for the whole test>]
+"""
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import time
+
+from program_harness import (WAIT, Display, Run, check, closed_port, configure, grab,
+                             lock_entries, run_guarded, run_isolated, wait_until)
+from virtual_pedal import LEFT, MIDDLE, Pedal
+
+configure(sys.argv[1], sys.argv[7] if len(sys.argv) > 7 else None)
+VERSION = re.search(r'VERSION\[\] = "([^"]+)"', open(sys.argv[2]).read()).group(1)
+MAKE_PROJECT = sys.argv[3]
+PROJTOOL = sys.argv[4]
+SCHEMA = sys.argv[5]
+ARTIFACTS = sys.argv[6]
+
+# The media bar's background (MEDIABAR_BG_CLR) and the code's colour, which nothing else shows.
+MEDIABAR_BG = (47, 50, 53)
+THEME_COLOUR = (0xD2, 0x1E, 0xB4)
+THEME_HEX = "#D21EB4"
+# The preferences of a transcribing user.
+PREFS = ("LANGUAGE=en\nLAST_VERSION=%s\nGLOBAL_MODE=2\nPLAYPAUSE_MODE=1\n"
+         "AUTO_PLAYPAUSE_STOPTIME=600\nTIMESTAMP_ON_ENTER=1\nWAVEFORM=1\n" % VERSION).encode()
+TOOLS = ("xdotool", "wmctrl", "openbox", "espeak-ng", "xmllint", "ffmpeg", "ffprobe", "Xvfb", "xev",
+         "xwininfo")
+
+
+class Screen:
+    """The screenshots of one run: each step's is saved in the artifacts folder."""
+
+    def __init__(self, run, prefix):
+        self.run, self.prefix, self.number = run, prefix, 0
+
+    def shot(self, step=None):
+        image = grab(self.run)
+        if image is not None and step:
+            self.number += 1
+            image.save(os.path.join(ARTIFACTS, "%s-%02d-%s.png" % (self.prefix, self.number,
+                                                                      step)))
+        return image
+
+
+def media_bar(image):
+    """The media bar's box, found by its background colour; None when it is not shown."""
+    box = image.find_colour(MEDIABAR_BG)
+    if box is None or box[2] - box[0] < 200 or box[3] - box[1] < 30:
+        return None
+    return box
+
+
+def bar_parts(box):
+    """The bar's upper row (slider, time) and lower row (waveform with its marker)."""
+    left, top, right, bottom = box
+    middle = (top + bottom) // 2
+    return (left, top, right, middle), (left, middle, right, bottom)
+
+
+def bar_state(image, box):
+    upper, lower = bar_parts(box)
+    return image.area(upper), image.area(lower)
+
+
+def waveform_pixels(image, box):
+    """The pixels of the bar's lower row in the waveform's orange."""
+    return image.count(lambda r, g, b: r > 200 and 60 < g < 160 and b < 100, bar_parts(box)[1])
+
+
+def text_area(window_box, bar):
+    """The editor's area: above the bar, as wide as it."""
+    return (bar[0], window_box[1], bar[2], bar[1])
+
+
+def dark_rows(image, box):
+    """The rows of the box holding text (dark pixels), as (top, bottom) runs."""
+    runs, start = [], None
+    left, top, right, bottom = box
+    for y in range(top, bottom):
+        dark = image.count(lambda r, g, b: r < 90 and g < 90 and b < 90, (left, y, right, y + 1))
+        if dark and start is None:
+            start = y
+        elif not dark and start is not None:
+            runs.append((start, y))
+            start = None
+    if start is not None:
+        runs.append((start, bottom))
+    return runs
+
+
+def last_dark_x(image, box, row):
+    left, _, right, _ = box
+    for x in range(right - 1, left, -1):
+        for y in range(row[0], row[1]):
+            r, g, b = image.pixel(x, y)
+            if r < 90 and g < 90 and b < 90:
+                return x
+    return None
+
+
+def window_box(run, window):
+    """The window's inside on the screen (left, top, right, bottom), as xwininfo tells it."""
+    out = subprocess.run(["xwininfo", "-id", window], env=run.env,
+                                     capture_output=True, text=True).stdout
+    values = dict(re.findall(r"^\s*(Absolute upper-left [XY]|Width|Height):\s*(-?\d+)", out, re.M))
+    x, y = int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"])
+    return x, y, x + int(values["Width"]), y + int(values["Height"])
+
+
+def projtool_dump(path):
+    result = subprocess.run([PROJTOOL, "dump", path, "--quotes"], capture_output=True,
+                            text=True)
+    return json.loads(result.stdout) if result.returncode == 0 else None
+
+
+def wait_bar(screen, what, changing, seconds=WAIT, both=True):
+    """Waits until the bar moves (two screenshots at least a second apart differ, in the time
+    row and, with `both`, in the waveform row too) or stands (two such screenshots are equal):
+    the last screenshot, or None when that did not happen in time."""
+    earlier = [None, 0.0]
+
+    def compare():
+        image = screen.shot()
+        box = media_bar(image) if image else None
+        if box is None:
+            return None
+        state = bar_state(image, box)
+        now = time.monotonic()
+        if earlier[0] is None or earlier[0][0] != box:
+            earlier[:] = [(box, state), now]
+            return None
+        if now - earlier[1] < 1.0:
+            return None
+        before = earlier[0][1]
+        earlier[:] = [(box, state), now]
+        if changing:
+            moved = before[0] != state[0] and (before[1] != state[1] or not both)
+            return image if moved else None
+        return image if before == state else None
+    found = wait_until(compare, seconds, poll=0.3)
+    check(found is not None, what)
+    return found
+
+
+def media_millis(path):
+    out = subprocess.run(["ffprobe", "-v", "error", "-show_entries", "format=duration", "-of",
+                          "csv=p=0", path], capture_output=True, text=True).stdout
+    return int(float(out.strip()) * 1000) if out.strip() else None
+
+
+def saved(run, project, since):
+    return run.log().count("Project saved: " + project) > since
+
+
+def test_walk_through(display):
+    run = Run(display)
+    project = os.path.join(run.home, "study", "interview study.kaproject")
+    os.makedirs(os.path.dirname(project))
+    media = os.path.join(os.path.dirname(project), "interview.mp3")
+    subprocess.run([MAKE_PROJECT, project, media, THEME_HEX], check=True)
+    length = media_millis(media)
+    print("(the speech lasts %s ms)" % length, flush=True)
+    pedal = Pedal(os.path.join(run.home, "pedal.fifo"))
+    print("(the pedal: %s)" % pedal.kind, flush=True)
+    run.seed(prefs=PREFS)
+    title = project + " - ka " + VERSION
+    screen = Screen(run, "walk")
+    try:
+        # As scripts/run.sh starts it: the program with the arguments.
+        run.start(*pedal.program_args, "-u", "127.0.0.1:%d" % closed_port(), project)
+        if not run.wait_started():
+            return
+        window = run.window("^" + re.escape(title) + "$")
+        if not check(window is not None, "the main window's title is the project's path"):
+            return
+        check(run.xdo("getwindowname", window).stdout.strip() == title,
+              "xdotool reads the path as the title")
+        run.activate(window)
+        frame = window_box(run, window)
+
+        def opened():
+            image = screen.shot()
+            bar = media_bar(image) if image else None
+            if bar is None or waveform_pixels(image, bar) < 200:
+                return None
+            if not dark_rows(image, text_area(frame, bar)):
+                return None
+            return image, bar
+        shown = wait_until(opened, WAIT, poll=0.5)
+        if not check(shown is not None, "the text view shows the text above the media bar with "
+                     "its waveform"):
+            screen.shot("not-opened")
+            return
+        image, bar = shown
+        screen.shot("opened")
+        upper = bar_parts(bar)[0]
+        check(image.count(lambda r, g, b: r > 150 and g > 150 and b > 150,
+                          ((upper[0] + upper[2]) // 2, upper[1], upper[2], upper[3])) > 50,
+              "the bar shows the time and the length")
+
+        # The pedal: found by the search, then its middle button plays while held.
+        pedal.plug()
+        check(wait_until(lambda: "Footswitch dectected" in run.log(), WAIT),
+              "the program finds the pedal")
+        pedal.report(MIDDLE)
+        wait_bar(screen, "holding the pedal's middle button plays (the bar's time and the "
+                 "waveform's marker move)", True)
+        screen.shot("pedal-middle-held")
+        pedal.report(0)
+        wait_bar(screen, "releasing it pauses (the bar stands)", False)
+        screen.shot("pedal-released")
+        pedal.report(LEFT)
+        wait_bar(screen, "holding the left button rewinds (the bar moves)", True, both=False)
+        pedal.report(0)
+        wait_bar(screen, "releasing the left button, the bar stands", False)
+        screen.shot("pedal-left-released")
+
+        # F4 plays for the typing.
+        run.activate(window)
+        run.xdo("key", "F4")
+        wait_bar(screen, "F4 plays", True)
+        screen.shot("f4-plays")
+        # A few seconds more, so that the typing below pauses well after the media's start.
+        for _ in range(4):
+            wait_bar(screen, "the playback goes on", True, both=False)
+
+        # A click at the end of the text puts the caret there; typing pauses at once.
+        image = screen.shot()
+        bar = media_bar(image)
+        area = text_area(frame, bar)
+        rows = dark_rows(image, area)
+        last_row = rows[-1]
+        end_x = last_dark_x(image, area, last_row)
+        run.xdo("mousemove", str(end_x + 6), str((last_row[0] + last_row[1]) // 2), "click", "1")
+        typed_states = []
+        gaps = []
+        last_key = time.monotonic()
+        for key in ["space", "H", "e", "l", "l", "o", "space", "w", "o", "r", "l", "d"]:
+            now = time.monotonic()
+            gaps.append(now - last_key)
+            last_key = now
+            run.xdo("key", key)
+            image = screen.shot()
+            typed_states.append((now, bar_state(image, media_bar(image))))
+        screen.shot("typed")
+        # Every key restarts the pause: the bar stands from the first key on, as long as no
+        # gap between two keys reached the pause time.
+        steady = [typed_states[i] for i in range(1, len(typed_states)) if max(gaps[1:i + 1]) < 0.5]
+        if len(steady) >= 3:
+            check(all(state[1] == steady[0][1] for state in steady),
+                  "typing pauses the playback at once (the bar stands while typing goes on)")
+        else:
+            print("(the machine is too slow to type without pauses of 0.5 s: not compared)")
+        wait_bar(screen, "after the pause time the playback resumes (the bar moves again)", True)
+        screen.shot("resumed")
+
+        # Enter inserts a timestamp at the media time and the next speaker's turn.
+        run.xdo("key", "Return")
+        screen.shot("enter")
+
+        # The analysis side of the mode switch shows the code manager.
+        image = screen.shot()
+        check(image.find_colour(THEME_COLOUR) is None,
+              "the code manager is hidden in the transcription mode")
+        # The switch stands at the right end of the bar below the menu.
+        run.xdo("mousemove", str(frame[2] - 70), str(frame[1] + 40), "click", "1")
+
+        right_side = (frame[0] + (frame[2] - frame[0]) * 2 // 3, frame[1], frame[2], frame[3])
+        row = wait_until(lambda: screen.shot().find_colour(THEME_COLOUR, right_side), WAIT,
+                         poll=0.5)
+        if not check(row is not None, "the analysis side of the switch shows the code manager "
+                     "with the row of 'Theme A'"):
+            screen.shot("no-code-manager")
+            return
+        screen.shot("analysis")
+
+        # Back to the end of the typed words: from the start of the speaker's new paragraph one
+        # step left is the end of the first one, behind the timestamp Enter put there, and one
+        # more is before that timestamp; two word steps select the two words.
+        for key in ("Home", "Left", "Left", "shift+ctrl+Left", "shift+ctrl+Left"):
+            run.xdo("key", key)
+        screen.shot("selected")
+        run.xdo("mousemove", str(row[2] + 40), str((row[1] + row[3]) // 2), "click", "1")
+
+        def underlined():
+            return screen.shot().find_colour(THEME_COLOUR, (frame[0], frame[1], row[0] - 20,
+                                                            frame[3]))
+        check(wait_until(underlined, WAIT, poll=0.5) is not None,
+              "the coding's underline shows in the text")
+        screen.shot("coded")
+
+        # Ctrl+S saves.
+        before = run.log().count("Project saved: " + project)
+        run.xdo("key", "ctrl+s")
+        if not check(wait_until(lambda: saved(run, project, before), WAIT),
+                     "Ctrl+S saves the project"):
+            return
+        screen.shot("saved")
+        check(subprocess.run(["xmllint", "--noout", "--schema", SCHEMA, project],
+                             capture_output=True).returncode == 0,
+              "the saved file passes the schema")
+        dump = projtool_dump(project)
+        if check(dump is not None, "projtool reads the saved file"):
+            check_saved_content(dump, length)
+        check(wait_until(lambda: lock_entries(run.lock_file()).get("DIRTY_STATE") == "CLEAN",
+                         WAIT), "the lock file says CLEAN")
+        check(run.xdo("getwindowname", window).stdout.strip() == title,
+              "the title is unchanged by the save")
+
+        # Closing through the window manager.
+        subprocess.run(["wmctrl", "-c", title], env=run.env)
+        check(run.wait_exit() == 0, "the close through the window manager exits 0")
+        check(not os.path.exists(run.lock_file()), "the close leaves no lock file")
+
+        # A second start shows the same content.
+        first_dump = subprocess.run([PROJTOOL, "dump", project], capture_output=True).stdout
+        screen2 = Screen(run, "again")
+        run.start(*pedal.program_args, "-u", "127.0.0.1:%d" % closed_port(), project)
+        if run.wait_started():
+            window = run.window("^" + re.escape(title) + "$")
+            if check(window is not None, "the second start opens the saved project"):
+                def coded_again():
+                    image = screen2.shot()
+                    return image is not None and image.find_colour(THEME_COLOUR, (
+                        frame[0], frame[1], frame[0] + (frame[2] - frame[0]) * 2 // 3,
+                        frame[3])) is not None
+                check(wait_until(coded_again, WAIT, poll=0.5),
+                      "the second start shows the coded text")
+                screen2.shot("reopened")
+                subprocess.run(["wmctrl", "-c", title], env=run.env)
+                check(run.wait_exit() == 0, "the second close exits 0")
+        check(subprocess.run([PROJTOOL, "dump", project], capture_output=True).stdout ==
+              first_dump, "the project's dump is the same before and after the second start")
+    finally:
+        pedal.close()
+        run.end()
+
+
+def check_saved_content(dump, length):
+    texts = dump.get("texts", [])
+    if not check(len(texts) == 1, "one text is saved"):
+        return
+    text = texts[0]
+    quotes = [coding.get("quote") for coding in text.get("codings", [])
+              if coding.get("code") == "Theme A"]
+    check(quotes == ["Hello world"], "one coding of 'Theme A' quotes 'Hello world': %s" %
+          text.get("codings"))
+    # The fixture's text has 67 units; " Hello world" adds 12, Enter a paragraph with markers.
+    check(text.get("length", 0) >= 67 + 12, "the typed text is saved (%s units)" %
+          text.get("length"))
+    times = [int(entry.split()[1]) for entry in text.get("timestamps", [])]
+    # The first one is the fixture's at 0; Enter's comes after seconds of playing.
+    check(len(times) == 2 and 2000 <= times[1] <= length,
+          "Enter's timestamp, within the media's length, is saved: %s" % times)
+
+
+def main():
+    missing = [tool for tool in TOOLS if shutil.which(tool) is None]
+    if missing:
+        print("FAIL: not installed (scripts/packages.txt lists them): %s" % ", ".join(missing))
+        return 1
+    os.makedirs(ARTIFACTS, exist_ok=True)
+    for old in os.listdir(ARTIFACTS):
+        if old.endswith(".png"):
+            os.remove(os.path.join(ARTIFACTS, old))
+
+    def body(step):
+        with Display("1600x1000") as display:
+            for test in (test_walk_through,):
+                step[0] = test.__name__
+                run_isolated(test.__name__, test, display)
+    return run_guarded(body)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
