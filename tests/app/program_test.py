@@ -56,9 +56,9 @@ import urllib.parse
 
 from program_harness import (CHANGES, WAIT, Display, Run, answer, check, closed_port,
                              configure, end_processes, homes, launched, lines_in_order,
-                             lock_entries,
-                             make_home, message_box, mode, run_guarded, run_isolated, screenshot,
-                             spawn, stacking, top_window, top_windows, wait_until, xtool)
+                             lock_entries, make_home, message_box, mode, run_guarded,
+                             run_isolated, screenshot, spawn, stacking, top_window, top_windows,
+                             wait_until, xtool)
 
 configure(sys.argv[1], sys.argv[4] if len(sys.argv) > 4 else None)
 VERSION = re.search(r'VERSION\[\] = "([^"]+)"', open(sys.argv[2]).read()).group(1)
