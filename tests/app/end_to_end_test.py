@@ -30,12 +30,14 @@ import json
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import time
 
-from program_harness import (WAIT, Display, Run, check, closed_port, configure, grab,
-                             lock_entries, run_guarded, run_isolated, wait_until)
+from program_harness import (WAIT, Display, Run, answer, check, closed_port, configure, grab,
+                             lock_entries, message_box, run_guarded, run_isolated, top_window,
+                             wait_until)
 from virtual_pedal import LEFT, MIDDLE, Pedal
 
 configure(sys.argv[1], sys.argv[7] if len(sys.argv) > 7 else None)
@@ -181,53 +183,167 @@ def saved(run, project, since):
     return run.log().count("Project saved: " + project) > since
 
 
-def test_walk_through(display):
-    run = Run(display)
-    project = os.path.join(run.home, "study", "interview study.kaproject")
-    os.makedirs(os.path.dirname(project))
-    media = os.path.join(os.path.dirname(project), "interview.mp3")
-    subprocess.run([MAKE_PROJECT, project, media, THEME_HEX], check=True)
-    length = media_millis(media)
-    print("(the speech lasts %s ms)" % length, flush=True)
-    pedal = Pedal(os.path.join(run.home, "pedal.fifo"))
-    print("(the pedal: %s)" % pedal.kind, flush=True)
-    run.seed(prefs=PREFS)
-    title = project + " - ka " + VERSION
-    screen = Screen(run, "walk")
-    try:
-        # As scripts/run.sh starts it: the program with the arguments.
-        run.start(*pedal.program_args, "-u", "127.0.0.1:%d" % closed_port(), project)
-        if not run.wait_started():
-            return
-        window = run.window("^" + re.escape(title) + "$")
-        if not check(window is not None, "the main window's title is the project's path"):
-            return
-        check(run.xdo("getwindowname", window).stdout.strip() == title,
-              "xdotool reads the path as the title")
-        run.activate(window)
-        frame = window_box(run, window)
+class Session:
+    """One run of the walk-through: the project and its media in a fresh home, the pedal, and
+    the program's window once started."""
 
+    def __init__(self, display, prefix):
+        self.run = Run(display)
+        self.project = os.path.join(self.run.home, "study", "interview study.kaproject")
+        os.makedirs(os.path.dirname(self.project))
+        media = os.path.join(os.path.dirname(self.project), "interview.mp3")
+        subprocess.run([MAKE_PROJECT, self.project, media, THEME_HEX], check=True)
+        self.length = media_millis(media)
+        self.pedal = Pedal(os.path.join(self.run.home, "pedal.fifo"))
+        self.run.seed(prefs=PREFS)
+        self.title = self.project + " - ka " + VERSION
+        self.screen = Screen(self.run, prefix)
+        self.window = self.frame = None
+
+    def close(self):
+        self.pedal.close()
+        self.run.end()
+
+    def start(self, *files):
+        """Starts the program as scripts/run.sh does (the program with the arguments)."""
+        self.run.start(*self.pedal.program_args, "-u", "127.0.0.1:%d" % closed_port(), *files)
+
+    def find_window(self, title=None):
+        """Waits for the main window of the title (the project's by default) and activates
+        it; False when it does not show."""
+        self.window = self.run.window("^" + re.escape(title or self.title) + "$")
+        if not check(self.window is not None, "the main window's title is '%s'" %
+                     (title or self.title)):
+            return False
+        self.run.activate(self.window)
+        self.frame = window_box(self.run, self.window)
+        return True
+
+    def wait_opened(self):
+        """Waits until the text view shows the text above the media bar with its waveform: the
+        screenshot and the bar's box, or None."""
         def opened():
-            image = screen.shot()
+            image = self.screen.shot()
             bar = media_bar(image) if image else None
             if bar is None or waveform_pixels(image, bar) < 200:
                 return None
-            if not dark_rows(image, text_area(frame, bar)):
+            if not dark_rows(image, text_area(self.frame, bar)):
                 return None
             return image, bar
         shown = wait_until(opened, WAIT, poll=0.5)
-        if not check(shown is not None, "the text view shows the text above the media bar with "
-                     "its waveform"):
-            screen.shot("not-opened")
+        check(shown is not None, "the text view shows the text above the media bar with its "
+              "waveform")
+        self.screen.shot("opened" if shown else "not-opened")
+        return shown
+
+    def play(self, seconds):
+        """F4 plays; the bar is seen to move for about the seconds."""
+        self.run.activate(self.window)
+        self.run.xdo("key", "F4")
+        wait_bar(self.screen, "F4 plays", True)
+        self.screen.shot("f4-plays")
+        for _ in range(seconds - 1):
+            wait_bar(self.screen, "the playback goes on", True, both=False)
+
+    def type_at_the_end(self):
+        """A click behind the text's last line, then " Hello world" typed key by key: the
+        screenshots after each key and the gaps between the keys."""
+        run, screen = self.run, self.screen
+        image = screen.shot()
+        bar = media_bar(image)
+        area = text_area(self.frame, bar)
+        last_row = dark_rows(image, area)[-1]
+        end_x = last_dark_x(image, area, last_row)
+        run.xdo("mousemove", str(end_x + 6), str((last_row[0] + last_row[1]) // 2), "click", "1")
+        states, gaps = [], []
+        last_key = time.monotonic()
+        for key in ["space", "H", "e", "l", "l", "o", "space", "w", "o", "r", "l", "d"]:
+            now = time.monotonic()
+            gaps.append(now - last_key)
+            last_key = now
+            run.xdo("key", key)
+            image = screen.shot()
+            box = media_bar(image)
+            states.append(bar_state(image, box) if box else None)
+        screen.shot("typed")
+        return states, gaps
+
+    def code_typed_words(self):
+        """Enter, the analysis side of the mode switch, the two typed words selected by keys and
+        coded by a click on the row of "Theme A"; False when a step did not show."""
+        run, screen, frame = self.run, self.screen, self.frame
+        # Enter inserts a timestamp at the media time and the next speaker's turn.
+        run.xdo("key", "Return")
+        screen.shot("enter")
+        image = screen.shot()
+        check(image.find_colour(THEME_COLOUR) is None,
+              "the code manager is hidden in the transcription mode")
+        # The switch stands at the right end of the bar below the menu.
+        run.xdo("mousemove", str(frame[2] - 70), str(frame[1] + 40), "click", "1")
+        right_side = (frame[0] + (frame[2] - frame[0]) * 2 // 3, frame[1], frame[2], frame[3])
+        row = wait_until(lambda: screen.shot().find_colour(THEME_COLOUR, right_side), WAIT,
+                         poll=0.5)
+        if not check(row is not None, "the analysis side of the switch shows the code manager "
+                     "with the row of 'Theme A'"):
+            screen.shot("no-code-manager")
+            return False
+        screen.shot("analysis")
+        # Back to the end of the typed words: from the start of the speaker's new paragraph one
+        # step left is the end of the first one, behind the timestamp Enter put there, and one
+        # more is before that timestamp; two word steps select the two words.
+        for key in ("Home", "Left", "Left", "shift+ctrl+Left", "shift+ctrl+Left"):
+            run.xdo("key", key)
+        screen.shot("selected")
+        run.xdo("mousemove", str(row[2] + 40), str((row[1] + row[3]) // 2), "click", "1")
+        if not check(wait_until(self.underlined, WAIT, poll=0.5),
+                     "the coding's underline shows in the text"):
+            return False
+        screen.shot("coded")
+        return True
+
+    def underlined(self):
+        """Whether the text shows the code's colour (its coding's underline)."""
+        frame = self.frame
+        image = self.screen.shot()
+        return image is not None and image.find_colour(THEME_COLOUR, (
+            frame[0], frame[1], frame[0] + (frame[2] - frame[0]) * 2 // 3, frame[3])) is not None
+
+    def save(self):
+        before = self.run.log().count("Project saved: " + self.project)
+        self.run.xdo("key", "ctrl+s")
+        return check(wait_until(lambda: saved(self.run, self.project, before), WAIT),
+                     "Ctrl+S saves the project")
+
+    def close_window(self, what):
+        subprocess.run(["wmctrl", "-c", self.title], env=self.run.env)
+        check(self.run.wait_exit() == 0, "%s: the close through the window manager exits 0" %
+              what)
+        check(not os.path.exists(self.run.lock_file()), "%s: the close leaves no lock file" %
+              what)
+
+
+def test_walk_through(display):
+    session = Session(display, "walk")
+    run, screen = session.run, session.screen
+    print("(the speech lasts %s ms; the pedal: %s)" % (session.length, session.pedal.kind),
+          flush=True)
+    try:
+        session.start(session.project)
+        if not run.wait_started() or not session.find_window():
+            return
+        check(run.xdo("getwindowname", session.window).stdout.strip() == session.title,
+              "xdotool reads the project's path as the title")
+        shown = session.wait_opened()
+        if not shown:
             return
         image, bar = shown
-        screen.shot("opened")
         upper = bar_parts(bar)[0]
         check(image.count(lambda r, g, b: r > 150 and g > 150 and b > 150,
                           ((upper[0] + upper[2]) // 2, upper[1], upper[2], upper[3])) > 50,
               "the bar shows the time and the length")
 
         # The pedal: found by the search, then its middle button plays while held.
+        pedal = session.pedal
         pedal.plug()
         check(wait_until(lambda: "Footswitch dectected" in run.log(), WAIT),
               "the program finds the pedal")
@@ -244,125 +360,185 @@ def test_walk_through(display):
         wait_bar(screen, "releasing the left button, the bar stands", False)
         screen.shot("pedal-left-released")
 
-        # F4 plays for the typing.
-        run.activate(window)
-        run.xdo("key", "F4")
-        wait_bar(screen, "F4 plays", True)
-        screen.shot("f4-plays")
-        # A few seconds more, so that the typing below pauses well after the media's start.
-        for _ in range(4):
-            wait_bar(screen, "the playback goes on", True, both=False)
-
-        # A click at the end of the text puts the caret there; typing pauses at once.
-        image = screen.shot()
-        bar = media_bar(image)
-        area = text_area(frame, bar)
-        rows = dark_rows(image, area)
-        last_row = rows[-1]
-        end_x = last_dark_x(image, area, last_row)
-        run.xdo("mousemove", str(end_x + 6), str((last_row[0] + last_row[1]) // 2), "click", "1")
-        typed_states = []
-        gaps = []
-        last_key = time.monotonic()
-        for key in ["space", "H", "e", "l", "l", "o", "space", "w", "o", "r", "l", "d"]:
-            now = time.monotonic()
-            gaps.append(now - last_key)
-            last_key = now
-            run.xdo("key", key)
-            image = screen.shot()
-            typed_states.append((now, bar_state(image, media_bar(image))))
-        screen.shot("typed")
-        # Every key restarts the pause: the bar stands from the first key on, as long as no
-        # gap between two keys reached the pause time.
-        steady = [typed_states[i] for i in range(1, len(typed_states)) if max(gaps[1:i + 1]) < 0.5]
+        # F4 plays for the typing, a few seconds, so that it pauses well after the media's start.
+        session.play(5)
+        # Typing pauses at once: every key restarts the pause, so the bar stands from the first
+        # key on, as long as no gap between two keys reached the pause time.
+        states, gaps = session.type_at_the_end()
+        steady = [states[i] for i in range(1, len(states)) if max(gaps[1:i + 1]) < 0.5]
         if len(steady) >= 3:
-            check(all(state[1] == steady[0][1] for state in steady),
+            check(all(state == steady[0] for state in steady),
                   "typing pauses the playback at once (the bar stands while typing goes on)")
         else:
             print("(the machine is too slow to type without pauses of 0.5 s: not compared)")
         wait_bar(screen, "after the pause time the playback resumes (the bar moves again)", True)
         screen.shot("resumed")
 
-        # Enter inserts a timestamp at the media time and the next speaker's turn.
-        run.xdo("key", "Return")
-        screen.shot("enter")
-
-        # The analysis side of the mode switch shows the code manager.
-        image = screen.shot()
-        check(image.find_colour(THEME_COLOUR) is None,
-              "the code manager is hidden in the transcription mode")
-        # The switch stands at the right end of the bar below the menu.
-        run.xdo("mousemove", str(frame[2] - 70), str(frame[1] + 40), "click", "1")
-
-        right_side = (frame[0] + (frame[2] - frame[0]) * 2 // 3, frame[1], frame[2], frame[3])
-        row = wait_until(lambda: screen.shot().find_colour(THEME_COLOUR, right_side), WAIT,
-                         poll=0.5)
-        if not check(row is not None, "the analysis side of the switch shows the code manager "
-                     "with the row of 'Theme A'"):
-            screen.shot("no-code-manager")
-            return
-        screen.shot("analysis")
-
-        # Back to the end of the typed words: from the start of the speaker's new paragraph one
-        # step left is the end of the first one, behind the timestamp Enter put there, and one
-        # more is before that timestamp; two word steps select the two words.
-        for key in ("Home", "Left", "Left", "shift+ctrl+Left", "shift+ctrl+Left"):
-            run.xdo("key", key)
-        screen.shot("selected")
-        run.xdo("mousemove", str(row[2] + 40), str((row[1] + row[3]) // 2), "click", "1")
-
-        def underlined():
-            return screen.shot().find_colour(THEME_COLOUR, (frame[0], frame[1], row[0] - 20,
-                                                            frame[3]))
-        check(wait_until(underlined, WAIT, poll=0.5) is not None,
-              "the coding's underline shows in the text")
-        screen.shot("coded")
-
-        # Ctrl+S saves.
-        before = run.log().count("Project saved: " + project)
-        run.xdo("key", "ctrl+s")
-        if not check(wait_until(lambda: saved(run, project, before), WAIT),
-                     "Ctrl+S saves the project"):
+        if not session.code_typed_words() or not session.save():
             return
         screen.shot("saved")
+        project = session.project
         check(subprocess.run(["xmllint", "--noout", "--schema", SCHEMA, project],
                              capture_output=True).returncode == 0,
               "the saved file passes the schema")
         dump = projtool_dump(project)
         if check(dump is not None, "projtool reads the saved file"):
-            check_saved_content(dump, length)
+            check_saved_content(dump, session.length)
         check(wait_until(lambda: lock_entries(run.lock_file()).get("DIRTY_STATE") == "CLEAN",
                          WAIT), "the lock file says CLEAN")
-        check(run.xdo("getwindowname", window).stdout.strip() == title,
+        check(run.xdo("getwindowname", session.window).stdout.strip() == session.title,
               "the title is unchanged by the save")
-
-        # Closing through the window manager.
-        subprocess.run(["wmctrl", "-c", title], env=run.env)
-        check(run.wait_exit() == 0, "the close through the window manager exits 0")
-        check(not os.path.exists(run.lock_file()), "the close leaves no lock file")
+        session.close_window("after the save")
 
         # A second start shows the same content.
         first_dump = subprocess.run([PROJTOOL, "dump", project], capture_output=True).stdout
-        screen2 = Screen(run, "again")
-        run.start(*pedal.program_args, "-u", "127.0.0.1:%d" % closed_port(), project)
-        if run.wait_started():
-            window = run.window("^" + re.escape(title) + "$")
-            if check(window is not None, "the second start opens the saved project"):
-                def coded_again():
-                    image = screen2.shot()
-                    return image is not None and image.find_colour(THEME_COLOUR, (
-                        frame[0], frame[1], frame[0] + (frame[2] - frame[0]) * 2 // 3,
-                        frame[3])) is not None
-                check(wait_until(coded_again, WAIT, poll=0.5),
-                      "the second start shows the coded text")
-                screen2.shot("reopened")
-                subprocess.run(["wmctrl", "-c", title], env=run.env)
-                check(run.wait_exit() == 0, "the second close exits 0")
+        session.screen = Screen(run, "again")
+        session.start(project)
+        if run.wait_started() and session.find_window():
+            check(wait_until(session.underlined, WAIT, poll=0.5),
+                  "the second start shows the coded text")
+            session.screen.shot("reopened")
+            session.close_window("the second start")
         check(subprocess.run([PROJTOOL, "dump", project], capture_output=True).stdout ==
               first_dump, "the project's dump is the same before and after the second start")
     finally:
-        pedal.close()
+        session.close()
+
+
+def test_newer_format(display):
+    """A project written by a newer version: the hint, then the run goes on."""
+    session = Session(display, "newer")
+    run = session.run
+    try:
+        text = open(session.project, encoding="utf-8").read()
+        current = "<ka:projectVersion>3</ka:projectVersion>"
+        check(current in text, "the fixture names its format version")
+        with open(session.project, "w", encoding="utf-8") as f:
+            f.write(text.replace(current, "<ka:projectVersion>4</ka:projectVersion>"))
+        session.start(session.project)
+        box = top_window(run)
+        if not check(box is not None, "newer format: a box tells it"):
+            return
+        session.screen.shot("hint")
+        check("Project loaded: " + session.project in run.log(), "newer format: the project is read")
+        answer(run, box, "Return")
+        if not run.wait_started() or not session.find_window() or not session.wait_opened():
+            return
+        session.play(2)
+        session.close_window("newer format")
+    finally:
+        session.close()
+
+
+def test_corrupt_project(display):
+    """A corrupt project on the command line: the failure box, then an empty project in a
+    window that stays usable."""
+    run = Run(display)
+    run.seed(prefs=PREFS)
+    corrupt = os.path.join(run.home, "broken study.kaproject")
+    with open(corrupt, "w") as f:
+        f.write('<?xml version="1.0"?><ka:project')
+    screen = Screen(run, "corrupt")
+    try:
+        run.start("-u", "127.0.0.1:%d" % closed_port(), corrupt)
+        box = message_box(run, "Project could not be loaded")
+        if not check(box is not None, "corrupt project: the failure box is shown"):
+            return
+        screen.shot("failure-box")
+        check("Project could not be loaded: " + corrupt in run.log(),
+              "corrupt project: the failure names the file")
+        answer(run, box, "Return")
+        if not run.wait_started():
+            return
+        title = "New project - ka " + VERSION
+        window = run.window("^" + re.escape(title) + "$")
+        if not check(window is not None, "corrupt project: the window holds a new project"):
+            return
+        run.activate(window)
+        screen.shot("empty-project")
+        # Usable: F10 opens the menu bar's first menu, a popup window of the program.
+        before = set(run.xdo("search", "--onlyvisible", "--pid", str(run.proc.pid), "--name",
+                             "").stdout.split())
+        run.xdo("key", "F10")
+        check(wait_until(lambda: set(run.xdo("search", "--onlyvisible", "--pid",
+                                             str(run.proc.pid), "--name", "").stdout.split())
+                         - before, WAIT), "corrupt project: F10 opens a menu")
+        run.xdo("key", "Escape")
+        subprocess.run(["wmctrl", "-c", title], env=run.env)
+        check(run.wait_exit() == 0, "corrupt project: the close exits 0")
+        check(open(corrupt).read() == '<?xml version="1.0"?><ka:project',
+              "corrupt project: the file is left as it was")
+    finally:
         run.end()
+
+
+def coded_in(path):
+    """Whether the project file holds the coding of the typed words."""
+    dump = projtool_dump(path) if path and os.path.exists(path) else None
+    return bool(dump) and any(coding.get("quote") == "Hello world" and
+                              coding.get("code") == "Theme A"
+                              for text in dump.get("texts", []) for coding in text["codings"])
+
+
+def recovery_variant(display, ending):
+    """Coded, not saved, then ended by kill -9 or by the session's end (SIGTERM) with the short
+    autosave interval: the next start offers the recovery and "Reopen" brings back the typed
+    words and the coding."""
+    session = Session(display, "recover-" + ending.replace(" ", ""))
+    run = session.run
+    run.env["KA_TEST_AUTOSAVE_MS"] = "300"
+    try:
+        session.start(session.project)
+        if not run.wait_started() or not session.find_window() or not session.wait_opened():
+            return
+        session.play(2)
+        session.type_at_the_end()
+        if not session.code_typed_words():
+            return
+        folder = os.path.join(run.cfg, "autosave")
+        lock = run.lock_file()
+
+        def autosaved():
+            last = lock_entries(lock).get("LAST_SAVE", "") if os.path.exists(lock) else ""
+            return os.path.dirname(last) == folder and coded_in(last)
+        check(wait_until(autosaved, WAIT, poll=0.5),
+              "%s: an autosave holds the coding before the end" % ending)
+        if ending == "kill -9":
+            os.kill(run.proc.pid, signal.SIGKILL)
+            run.proc.wait()
+        else:
+            os.kill(run.proc.pid, signal.SIGTERM)
+            check(run.wait_exit() == 0, "%s: the program ends with 0" % ending)
+        check(os.path.exists(lock) and lock_entries(lock).get("DIRTY_STATE") == "DIRTY",
+              "%s: the lock file stays, DIRTY" % ending)
+        check(not coded_in(session.project), "%s: the project file is not saved" % ending)
+
+        del run.env["KA_TEST_AUTOSAVE_MS"]
+        session.screen = Screen(run, "recovered-" + ending.replace(" ", ""))
+        session.start()
+        dialog = message_box(run, "Project recovery will be tried")
+        if not check(dialog is not None, "%s: the next start offers the recovery" % ending):
+            return
+        session.screen.shot("offered")
+        answer(run, dialog, "Return")
+        if not run.wait_started() or not session.find_window():
+            return
+        session.screen.shot("reopened")
+        # Saved to the project's own file: the typed words and the coding are back.
+        if session.save():
+            check(coded_in(session.project), "%s: Reopen brings back the typed words and the "
+                  "coding" % ending)
+        session.close_window("%s, recovered" % ending)
+    finally:
+        session.close()
+
+
+def test_killed_before_saving(display):
+    recovery_variant(display, "kill -9")
+
+
+def test_session_end_before_saving(display):
+    recovery_variant(display, "SIGTERM")
 
 
 def check_saved_content(dump, length):
@@ -395,7 +571,8 @@ def main():
 
     def body(step):
         with Display("1600x1000") as display:
-            for test in (test_walk_through,):
+            for test in (test_walk_through, test_newer_format, test_corrupt_project,
+                         test_killed_before_saving, test_session_end_before_saving):
                 step[0] = test.__name__
                 run_isolated(test.__name__, test, display)
     return run_guarded(body)
