@@ -1072,7 +1072,8 @@ def test_online_service_from_settings(display):
     fake = spawn([FAKE_SERVICE, "--port-file", ports_file, "--seed", "demo", "--second-http"],
                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        if not check(wait_until(lambda: os.path.exists(ports_file), WAIT),
+        # (its folder is not watched: looked at every 0.2 s)
+        if not check(wait_until(lambda: os.path.exists(ports_file), WAIT, poll=0.2),
                      "the fake service writes its ports"):
             return
         ports = json.load(open(ports_file))
