@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -331,6 +332,13 @@ public:
     void mapSelections(const Document* document, const TextReplacementMap& map);
     /// Drops the selections of a document (it is being deleted).
     void removeSelectionsOf(const Document* document);
+    /// For every block of the buffer chain, the passages of its document (all kinds) that lie
+    /// on it, sorted by position and code: those overlapping its range, and those of length 0
+    /// from its start up to, not including, its end. A passage that only touches the block
+    /// (ending where it starts, or starting where it ends) is not attached. Every block gets an
+    /// entry, possibly empty.
+    using BlockPassages = std::map<const Block*, std::vector<std::shared_ptr<Passage>>>;
+    void getBlockPassages(BlockPassages& out) const;
 
     // --- styling and coding (EditorStyling.cpp) -----------------------------------------------
     /// Sets (0: removes all five) a character style on every selection as one undo step: merges

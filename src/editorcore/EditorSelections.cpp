@@ -1,12 +1,14 @@
 // The editor model's selection list: adding, merging and removing selections, the gesture that
 // rebuilds its selections on top of a snapshot at every step, selecting all blocks, clearing and
 // the notices raised for them, the whole-block and paragraph selections and their following of
-// text changes.
+// text changes; the passages that lie on each block of the buffer chain.
 #include "editorcore/EditorModel.h"
 
 #include "data/Comment.h"
 #include "data/Document.h"
 #include "data/Memo.h"
+#include "data/Passage.h"
+#include "data/PassageRegistry.h"
 #include "data/Selection.h"
 #include "editorcore/Block.h"
 #include "editorcore/EditorView.h"
@@ -398,4 +400,36 @@ void EditorModel::removeSelectionsOf(const Document* document) {
         selectionAnchorPos = -1;
         startNewSelection = true;
     }
+}
+
+void EditorModel::getBlockPassages(BlockPassages& out) const {
+    // The blocks of each document in chain order; the passages of each document fetched once.
+    std::map<const Document*, std::vector<const Block*>> byDocument;
+    for (const Block* b = bufferStartBlock; b; b = b->getNextBlock()) {
+        out[b];
+        if (b->getDocument())
+            byDocument[b->getDocument().get()].push_back(b);
+    }
+    for (auto& [document, blocks] : byDocument) {
+        std::stable_sort(blocks.begin(), blocks.end(), [](const Block* a, const Block* b) {
+            return a->getStart() < b->getStart();
+        });
+        for (const auto& passage : PassageRegistry::getPassages(document)) {
+            const int start = passage->getStart();
+            const int end = passage->getEnd();
+            // The first block that ends after the passage's start (or holds its empty start).
+            auto it = std::partition_point(blocks.begin(), blocks.end(),
+                                           [&](const Block* b) { return b->getEnd() <= start; });
+            for (; it != blocks.end(); ++it) {
+                // It ends after the passage's start; it holds the passage when it starts before
+                // the passage's end, or for an empty passage, at or before its position.
+                const Block* b = *it;
+                if (passage->getLength() == 0 ? b->getStart() > start : b->getStart() >= end)
+                    break;
+                out[b].push_back(passage);
+            }
+        }
+    }
+    for (auto& [block, passages] : out)
+        std::stable_sort(passages.begin(), passages.end(), PassageRegistry::compare_pos_code);
 }

@@ -7,9 +7,12 @@
 #include "commands/CommandRegistry.h"
 #include "commands/CommandStack.h"
 #include "commands/DocumentCommand.h"
+#include "data/Code.h"
+#include "data/Coding.h"
 #include "data/Comment.h"
 #include "data/DocumentRegistry.h"
 #include "data/Memo.h"
+#include "data/PassageRegistry.h"
 #include "data/Project.h"
 #include "data/ProjectRegistry.h"
 #include "data/Selection.h"
@@ -407,6 +410,36 @@ TEST_F(EditorSelectionTest, SelectionsOfADeletedDocumentGo) {
     model->correctCurrentSelection();
     model->deleteTextInSelections();
     EXPECT_FALSE(model->hasSelections());
+}
+
+TEST_F(EditorSelectionTest, PassagesPerBlockOfTheBufferChain) {
+    // Paragraphs at 0..7, 8..13, 14..18 and 19..27.
+    auto code = std::make_shared<Code>(u"C", project);
+    const auto coding = [&](int start, int length) {
+        auto passage = std::make_shared<Coding>(text, Range(start, length), code);
+        PassageRegistry::insert(passage, false);
+        return passage;
+    };
+    const auto endsAtSecond = coding(3, 5);      // 3..8: ends where the second block starts
+    const auto emptyAtThird = coding(14, 0);     // length 0 at the third block's start
+    const auto emptyAtSecondEnd = coding(13, 0); // at the second block's end: not on it
+    const auto spanning = coding(5, 12);         // 5..17 over three blocks
+    model->addText(text, 0, -1, true);
+    EditorModel::BlockPassages passages;
+    model->getBlockPassages(passages);
+    const auto on = [&](int position) {
+        for (const auto& [block, list] : passages)
+            if (block->getStart() == position)
+                return list;
+        return std::vector<std::shared_ptr<Passage>>{};
+    };
+    using List = std::vector<std::shared_ptr<Passage>>;
+    EXPECT_EQ(passages.size(), 4u) << "every block has an entry";
+    EXPECT_EQ(on(0), (List{endsAtSecond, spanning}));
+    EXPECT_EQ(on(8), (List{spanning})) << "a passage ending at the block's start is not attached";
+    EXPECT_EQ(on(14), (List{spanning, emptyAtThird})) << "by position";
+    EXPECT_TRUE(on(19).empty());
+    (void)emptyAtSecondEnd;
 }
 
 } // namespace
