@@ -71,6 +71,8 @@ struct CopiedSelection {
     ClipboardSelection captured;
     std::shared_ptr<Document> document;
     bool memo = false;
+    /// A memo copied with the end of its comment: it stands in brackets inside the text's run.
+    bool memoPart = false;
 };
 
 } // namespace
@@ -113,6 +115,7 @@ bool KaClipboard::copy(const std::vector<std::shared_ptr<Selection>>& selections
             SelectionUtils::containsEndOfMemoPassage(preceding, selection)) {
             entry.captured.payload.prefix = u"[" + toUpper(uiKastr("MEMO")) + u": ";
             entry.captured.payload.suffix = u"]";
+            entry.memoPart = true;
         }
         if (!entry.memo)
             preceding = selection;
@@ -120,34 +123,47 @@ bool KaClipboard::copy(const std::vector<std::shared_ptr<Selection>>& selections
     }
 
     // References: each run of touching selections of one document in quote signs, followed by
-    // the reference of the whole run.
+    // the reference of the whole run. A memo part stands inside the run it follows and neither
+    // ends nor extends it; any other memo is a run of its own.
     if (type == SelectionCopyType::WITH_REFERENCE) {
         const kastr open = uiKastr("QUOTE_OPENSIGN");
         const kastr close = uiKastr("QUOTE_CLOSESIGN");
-        std::size_t i = 0;
-        while (i < copied.size()) {
-            if (copied[i].memo) {
-                ++i;
-                continue;
-            }
-            std::size_t last = i;
-            while (last + 1 < copied.size() && !copied[last + 1].memo &&
-                   copied[last + 1].document == copied[i].document &&
-                   copied[last + 1].captured.range.getStart() ==
-                       copied[last].captured.range.getEnd())
-                ++last;
-            ClipboardPayload& first = copied[i].captured.payload;
-            first.prefix = open + first.prefix;
-            const int start = copied[i].captured.range.getStart();
-            const int end = copied[last].captured.range.getEnd();
+        constexpr std::size_t none = static_cast<std::size_t>(-1);
+        std::size_t first = none;  // the run's first selection
+        std::size_t anchor = none; // the last selection outside memos
+        int end = 0;               // where the run ends so far
+        const auto closeRun = [&](std::size_t last) {
+            if (first == none)
+                return;
+            const int start = copied[first].captured.range.getStart();
             const kastr reference =
-                copied[i].document->getReferenceString(Range(start, end - start));
+                copied[first].document->getReferenceString(Range(start, end - start));
             ClipboardPayload& final = copied[last].captured.payload;
             final.suffix += close;
             if (!reference.empty())
                 final.suffix += u" (" + reference + u")";
-            i = last + 1;
+        };
+        for (std::size_t i = 0; i < copied.size(); ++i) {
+            CopiedSelection& entry = copied[i];
+            const Range& range = entry.captured.range;
+            if (entry.memoPart) {
+                // Inside the open run.
+            } else if (first != none && anchor != none &&
+                       copied[anchor].document == entry.document &&
+                       copied[anchor].captured.range.getEnd() == range.getStart()) {
+                end = range.getEnd();
+            } else {
+                if (i > 0)
+                    closeRun(i - 1);
+                first = i;
+                end = range.getEnd();
+                entry.captured.payload.prefix = open + entry.captured.payload.prefix;
+            }
+            if (!entry.memo)
+                anchor = i;
         }
+        if (!copied.empty())
+            closeRun(copied.size() - 1);
     }
 
     // The plain text and the RTF, written straight into the strings that are handed on.

@@ -5,6 +5,7 @@
 #include "data/DocRange.h"
 #include "data/DocumentRegistryObserver.h"
 #include "data/PassageRegistryObserver.h"
+#include "data/SelectionUtils.h"
 #include "editorcore/EditorInputPolicy.h"
 #include "editorcore/EditorRecords.h"
 #include "editorcore/Geometry.h"
@@ -22,6 +23,7 @@
 
 class Block;
 class Code;
+class KaClipboard;
 class Command;
 class Document;
 class EditorView;
@@ -408,6 +410,21 @@ public:
     /// The highlight ranges of automatic play and pause (a null document: none); each repaints.
     void highlightTextRange(const DocRange& range);
     void coreHighlightTextRange(const DocRange& range);
+
+    // --- copying (EditorCopy.cpp) -------------------------------------------------------------
+    /// The selections as a copy takes them: every text selection becomes new selections, cut
+    /// after each comment that ends inside it and whose memos are selected too, with those memo
+    /// selections put between the pieces; a memo selection whose comment ends in no selected
+    /// text stays where it is. Empty text selections are left out.
+    static SelectionList splitSelectionsByMemos(const SelectionList& list);
+    /// The selections in the order of the blocks from the first one: a selection goes with the
+    /// first block it overlaps (touching is no overlap), by start then length within a block;
+    /// one that overlaps no block is dropped.
+    static SelectionList sortSelectionsInBlockOrder(const SelectionList& list, Block* first);
+    /// Copies the selections, prepared as above, to the clipboard with the configured timestamp
+    /// notation and CR LF; false (logged) when the clipboard refused the data. The selections
+    /// stay.
+    bool copySelectionsToClipboard(KaClipboard& clipboard, SelectionCopyType type);
 
     // --- custom project ------------------------------------------------------------------------
     /// Works on the project instead of the active one (null: back to the active one): the

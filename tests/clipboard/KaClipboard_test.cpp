@@ -334,13 +334,15 @@ TEST_F(KaClipboardTest, AMemoCopiedWithItsCommentsEndIsMarked) {
 
     ASSERT_TRUE(clipboard->copy({sel(t, 0, 10), sel(memo, 0, 6), sel(loose, 0, 5)}, notation,
                                 SelectionCopyType::WITH_REFERENCE, dos));
-    // The memo is no run of its own: it gets no quote signs and no reference.
-    EXPECT_EQ(n(written()->plainText), openSign + "alpha beta" + closeSign +
-                                           " (Interview, Paragraph 1)\r\n[MEMO: a note]\r\nloose");
+    // The memo copied with its comment's end stands inside that text's quotation, which the
+    // reference closes after it; a memo whose comment is not copied is quoted on its own.
+    EXPECT_EQ(n(written()->plainText), openSign + "alpha beta\r\n[MEMO: a note]" + closeSign +
+                                           " (Interview, Paragraph 1)\r\n" + openSign + "loose" +
+                                           closeSign + " (Comment on Text: Interview_1)");
     EXPECT_EQ(describe(clipboard->materializeCombinedFor(t)),
-              openSign + "alpha beta" + closeSign +
-                  " (Interview, Paragraph 1)¶[MEMO: a note]¶loose | " +
-                  "starts 40,55 | styles  | ts | persons");
+              openSign + "alpha beta¶[MEMO: a note]" + closeSign + " (Interview, Paragraph 1)¶" +
+                  openSign + "loose" + closeSign +
+                  " (Comment on Text: Interview_1) | starts 13,55 | styles  | ts | persons");
 
     // A memo whose comment's end is not copied is not marked.
     ASSERT_TRUE(clipboard->copy({sel(t, 0, 8), sel(memo, 0, 6)}, notation,
