@@ -5,13 +5,19 @@
 // DirtyOnly re-layout and paint after one row's state change. The group manager over 200 groups
 // of 25 member texts (5,200 rows): a text added by a drop on ADD, a group from 500 texts of
 // filter A, and the drop bars per mouse move; yardsticks: the 5,200 bare rows, the 500 insert
-// commands alone and the group finder at the same point. Needs a display (xvfb-run).
+// commands alone and the group finder at the same point. The AI dialog manager over 300 dialogs:
+// the rebuild against 300 bare rows, and a burst of 100 service status changes from a worker
+// until the GUI thread has run every queued update, against 100 weak call-afters that set the
+// tool tip directly. Needs a display (xvfb-run).
 #include "commands/Command.h"
 #include "commands/CommandChain.h"
 #include "commands/CommandRegistry.h"
 #include "commands/GroupCommand.h"
 #include "commands/PersonCommand.h"
 #include "commands/UndoContexts.h"
+#include "controls/KaButton.h"
+#include "data/AIDialog.h"
+#include "data/AIDialogRegistry.h"
 #include "data/Document.h"
 #include "data/DocumentRegistry.h"
 #include "data/Group.h"
@@ -23,9 +29,12 @@
 #include "data/Text.h"
 #include "dnd/DropPosition.h"
 #include "dnd/ListDropPositionFinders.h"
+#include "editorcore/OnlineServiceFacts.h"
+#include "entityrows/PaintedAIDialog.h"
 #include "entityrows/PaintedGroup.h"
 #include "entityrows/PaintedPerson.h"
 #include "entityrows/PaintedText.h"
+#include "managers/AIDialogManager.h"
 #include "managers/GroupCreatorController.h"
 #include "managers/GroupManager.h"
 #include "managers/TextManager.h"
@@ -36,13 +45,17 @@
 #include "prefs/Inits.h"
 #include "uitexts/UiTexts.h"
 #include "utils/Converter.h"
+#include "utils/SafeCallAfter.h"
 
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
+#include <wx/apptrait.h>
+#include <wx/evtloop.h>
 #include <wx/frame.h>
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -414,5 +427,129 @@ void BM_GroupFinderYardstick(benchmark::State& state) {
             finder.findDropPositionFor(draggedGroup, r.x + 10 + (step++ % 2), r.y + 5, wxDragMove));
 }
 BENCHMARK(BM_GroupFinderYardstick)->Unit(benchmark::kMicrosecond);
+
+// --- The AI dialog manager: 300 dialogs, and a burst of service status changes ---
+
+constexpr int DIALOGS = 300;
+constexpr int STATUS_BURST = 100;
+
+/// A registered, active project of 300 AI dialogs and a shown frame with the AI dialog manager.
+struct AIDialogManagerWindow {
+    std::shared_ptr<Project> project;
+    wxFrame* frame = nullptr;
+    AIDialogManager* manager = nullptr;
+
+    AIDialogManagerWindow() {
+        project = ProjectRegistry::create();
+        Project::setActiveProject(project);
+        for (int d = 0; d < DIALOGS; ++d)
+            AIDialogRegistry::create(Converter::str2kastr("Dialog " + std::to_string(d)), project,
+                                     -1, false);
+        frame = new wxFrame(nullptr, wxID_ANY, "bench", wxPoint(40, 40), wxSize(420, 900));
+        manager = AIDialogManager::create(frame, wxID_ANY);
+        manager->SetSize(frame->GetClientSize());
+        frame->Show();
+        for (int i = 0; i < 30; ++i)
+            wxTheApp->Yield();
+        manager->initManager();
+    }
+    ~AIDialogManagerWindow() {
+        frame->Destroy();
+        wxTheApp->Yield();
+        Project::setActiveProject(nullptr);
+        ProjectRegistry::remove(project);
+    }
+};
+
+void BM_AIDialogManagerRebuild(benchmark::State& state) {
+    setUpOnce();
+    AIDialogManagerWindow window;
+    for (auto _ : state)
+        window.manager->updateModelAndLayout();
+    state.counters["rows"] = static_cast<double>(window.manager->getSizer()->size());
+}
+BENCHMARK(BM_AIDialogManagerRebuild)->Unit(benchmark::kMillisecond);
+
+/// Yardstick: the 300 rows as bare entity rows filled into the same canvas and laid out.
+void BM_AIDialogBareRowsYardstick(benchmark::State& state) {
+    setUpOnce();
+    AIDialogManagerWindow window;
+    KaCanvas* canvas = window.manager->getCanvas();
+    PaintedSizer* sizer = window.manager->getSizer();
+    Styles styles;
+    styles.setShared(true);
+    const auto dialogs = AIDialogRegistry::registeredItems(window.project);
+    for (auto _ : state) {
+        canvas->clear();
+        for (const auto& dialog : dialogs) {
+            auto* row = new PaintedAIDialog(&styles, dialog, false);
+            row->setBusinessId(dialog->getId());
+            sizer->addPainted(row);
+        }
+        canvas->layout(false, LayoutMode::Force);
+    }
+    canvas->clear();
+}
+BENCHMARK(BM_AIDialogBareRowsYardstick)->Unit(benchmark::kMillisecond);
+
+/// An active event loop with the call-after dispatcher running, for the queued updates.
+struct CallAfterScope {
+    CallAfterScope() : loop(wxTheApp->GetTraits()->CreateEventLoop()), activate(loop.get()) {
+        CallAfterDispatcher::start(*wxTheApp);
+    }
+    ~CallAfterScope() {
+        CallAfterDispatcher::stop();
+        wxTheApp->ProcessPendingEvents();
+    }
+    std::unique_ptr<wxEventLoopBase> loop;
+    wxEventLoopActivator activate;
+};
+
+/// Service facts in maintenance, so that every update renews the tool tip.
+struct MaintenanceFacts : OnlineServiceFacts {
+    ServiceAvailability getAIDialogStatus() const override {
+        return ServiceAvailability::UNAVAILABLE;
+    }
+};
+
+/// 100 status changes raised on a worker thread (not timed), then the GUI thread's time until
+/// every queued button update has run.
+void BM_AIDialogStatusBurst(benchmark::State& state) {
+    setUpOnce();
+    AIDialogManagerWindow window;
+    CallAfterScope dispatcher;
+    OnlineServiceFacts::install(std::make_shared<MaintenanceFacts>());
+    wxTheApp->ProcessPendingEvents();
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::thread worker([] {
+            for (int i = 0; i < STATUS_BURST; ++i)
+                OnlineServiceFacts::notifyChanged();
+        });
+        worker.join();
+        state.ResumeTiming();
+        wxTheApp->ProcessPendingEvents();
+    }
+    OnlineServiceFacts::install(nullptr);
+    wxTheApp->ProcessPendingEvents();
+}
+BENCHMARK(BM_AIDialogStatusBurst)->Unit(benchmark::kMicrosecond);
+
+/// Yardstick: 100 weak call-afters that each set the same tool tip directly.
+void BM_CallAfterToolTipYardstick(benchmark::State& state) {
+    setUpOnce();
+    AIDialogManagerWindow window;
+    CallAfterScope dispatcher;
+    const wxWeakRef<KaButton> button(window.manager->getHeadButton());
+    const wxString tip = "AI Dialogue on selected passage (Temporarily unavailable)";
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int i = 0; i < STATUS_BURST; ++i)
+            SafeCallAfter(button, [tip](KaButton& b) { b.SetToolTip(tip); });
+        state.ResumeTiming();
+        wxTheApp->ProcessPendingEvents();
+    }
+}
+BENCHMARK(BM_CallAfterToolTipYardstick)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -138,11 +138,22 @@ void AIDialogManager::connectComponents() {
     connections += features->connectFeatureAction(FeatureAction::FEATURE_DISABLED,
                                                   &AIDialogManager::onFeature, this);
     // The target is made here, on the GUI thread; the listener may run on any thread and
-    // touches nothing of the panel but the queued call.
+    // touches nothing of the panel but the queued call. A burst of changes queues one update:
+    // while one waits, further changes are seen by it anyway.
     selfTarget = CallAfterTarget<AIDialogManager>(this);
-    statusConnection = OnlineServiceFacts::connectChanged([target = selfTarget] {
-        SafeCallAfter(target,
-                      [](AIDialogManager& panel) { panel.updateDialogFromSelectionButtonState(); });
+    statusConnection =
+        OnlineServiceFacts::connectChanged([target = selfTarget, pending = statusUpdatePending] {
+            queueStatusUpdate(target, pending);
+        });
+}
+
+void AIDialogManager::queueStatusUpdate(const CallAfterTarget<AIDialogManager>& target,
+                                        const std::shared_ptr<std::atomic<bool>>& pending) {
+    if (pending->exchange(true))
+        return;
+    SafeCallAfter(target, [pending](AIDialogManager& panel) {
+        pending->store(false);
+        panel.updateDialogFromSelectionButtonState();
     });
 }
 
@@ -242,8 +253,7 @@ SlotResult AIDialogManager::onFeature(FeatureActionSlotData) {
 }
 
 void AIDialogManager::onServiceStatusChanged() {
-    SafeCallAfter(selfTarget,
-                  [](AIDialogManager& panel) { panel.updateDialogFromSelectionButtonState(); });
+    queueStatusUpdate(selfTarget, statusUpdatePending);
 }
 
 SlotResult AIDialogManager::onClickOnNewDialog(KaButtonActionSlotData) {

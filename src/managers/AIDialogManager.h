@@ -8,6 +8,7 @@
 #include "utils/kastr.h"
 
 #include <any>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -183,6 +184,12 @@ private:
     int lastClickedDialogId = -1;
     std::shared_ptr<AIDialog> lastClickedDialog;
     PaintedScope lastClickScope;
+    /// Queues one button update on the GUI thread unless one is waiting already. Any thread.
+    static void queueStatusUpdate(const CallAfterTarget<AIDialogManager>& target,
+                                  const std::shared_ptr<std::atomic<bool>>& pending);
+
     CallAfterTarget<AIDialogManager> selfTarget;
+    std::shared_ptr<std::atomic<bool>> statusUpdatePending =
+        std::make_shared<std::atomic<bool>>(false);
     boost::signals2::scoped_connection statusConnection;
 };
