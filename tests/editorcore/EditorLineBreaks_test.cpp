@@ -8,7 +8,10 @@
 #include "EditorTestSupport.h"
 #include "commands/CommandRegistry.h"
 #include "commands/CommandStack.h"
+#include "commands/DocumentCommand.h"
+#include "data/Comment.h"
 #include "data/DocumentRegistry.h"
+#include "data/Memo.h"
 #include "data/MetaInfoRegistry.h"
 #include "data/Mnemonics.h"
 #include "data/PassageRegistry.h"
@@ -18,7 +21,9 @@
 #include "data/ProjectRegistry.h"
 #include "data/StyleList.h"
 #include "data/Text.h"
+#include "editorcore/Block.h"
 #include "editorcore/EditorInputPolicy.h"
+#include "editorcore/TimestampToken.h"
 #include "export/KaProjectWriter.h"
 #include "prefs/GlobalSwitch.h"
 #include "prefs/PreferenceManager.h"
@@ -389,6 +394,18 @@ TEST_F(EditorLineBreaksTest, TheTimestampRequestNeedsAnEditableTextAndRecordsIts
     text->setUserEditingAllowed(false);
     model->insertCurrentTimestamp();
     EXPECT_EQ(view.count(EditorAction::INSERT_TIMESTAMP), 0);
+
+    // A memo is no media provider: F8 there asks for nothing, and a timestamp goes nowhere.
+    auto comment = std::make_shared<Comment>(text, Range(0, 1));
+    auto memo = DocumentRegistry::createMemo(comment, u"memo", {0});
+    comment->addMemo(memo);
+    model->setData({DocRange(memo, Range(0, 0))});
+    model->renderAll(false, kastr());
+    model->setCaretPosition(2, memo.get(), false);
+    model->insertCurrentTimestamp();
+    EXPECT_EQ(view.count(EditorAction::INSERT_TIMESTAMP), 0);
+    model->insertTimestamp(1000);
+    EXPECT_EQ(memo->getContent(), u"memo");
 }
 
 TEST_F(EditorLineBreaksTest, DeleteOnASpeakerMarkerTakesTheStartTimestampWithIt) {
@@ -605,6 +622,29 @@ TEST_F(EditorMnemonicsTest, ReadOnlyLongAndStyledTexts) {
     EXPECT_EQ(toNotation(text->getContent()), "a one|two");
     EXPECT_TRUE(text->getStyles().getStyle(2) & STYLE_BOLD);
     EXPECT_TRUE(text->getStyles().getStyle(4) & STYLE_BOLD);
+}
+
+TEST_F(EditorLineBreaksTest, ShownTimestampsFollowAnInsertionItsUndoAndRedo) {
+    show("ab @ cd|ef @ gh|ij @ kl", "", "", 1);
+    const auto shown = [&] {
+        std::vector<int> out;
+        for (Block* b = model->getStartBlock(); b; b = b->getNextBlock())
+            for (const auto& token : b->getStyledText().getTokens())
+                if (token->hasTimeStamp())
+                    out.push_back(
+                        static_cast<const TimestampToken&>(*token).getTimestamp().getMillis());
+        return out;
+    };
+    const auto before = shown();
+    Command::execute(DocumentCommand::createInsertTextCommand(text, 1, u"xyz", {}));
+    model->renderAll(true, kastr());
+    EXPECT_EQ(shown(), before);
+    stack->undo();
+    model->renderAll(true, kastr());
+    EXPECT_EQ(shown(), before);
+    stack->redo();
+    model->renderAll(true, kastr());
+    EXPECT_EQ(shown(), before);
 }
 
 } // namespace
