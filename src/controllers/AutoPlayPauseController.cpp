@@ -1,9 +1,24 @@
 #include "controllers/AutoPlayPauseController.h"
 
+#include "commands/CommandRegistry.h"
 #include "controllers/ControllerPrefs.h"
+#include "controllers/CorrectionHighlight.h"
+#include "data/Comment.h"
+#include "data/DocumentChangeEvent.h"
+#include "data/DocumentProperty.h"
+#include "data/DocumentRegistry.h"
+#include "data/Memo.h"
+#include "data/Project.h"
 #include "editor/Editor.h"
+#include "editorcore/EditorModel.h"
 #include "prefs/PreferenceManager.h"
+#include "uihooks/UserMessages.h"
+#include "uitexts/UiTexts.h"
 #include "utils/PrefIds.h"
+#include "utils/SafeCallAfter.h"
+#include "utils/SafeThread.h"
+
+#include <utility>
 
 namespace {
 
@@ -12,9 +27,15 @@ constexpr const char* OBSERVED_KEYS[] = {PREFID_CORRECTION_MODE, PREFID_PLAYPAUS
 } // namespace
 
 AutoPlayPauseController::AutoPlayPauseController(GlobalSwitch* modes)
-    : modes(modes), resumeTimer(nullptr, RESUME_TIMER_ID) {
+    : modes(modes), resumeTimer(nullptr, RESUME_TIMER_ID),
+      wordTimeTimer(nullptr, WORD_TIME_TIMER_ID) {
     resumeTimer.SetOwner(&resumeTimer, RESUME_TIMER_ID);
     resumeTimer.Bind(wxEVT_TIMER, &AutoPlayPauseController::onResumeTimer, this);
+    wordTimeTimer.SetOwner(&wordTimeTimer, WORD_TIME_TIMER_ID);
+    wordTimeTimer.Bind(wxEVT_TIMER, &AutoPlayPauseController::onWordTimeTimer, this);
+    registrations += DocumentRegistry::enregisterObserver(this, false);
+    registrations +=
+        CommandRegistry::enregisterObserver(static_cast<CommandObserver&>(*this), false);
     if (mainPrefs)
         for (const char* key : OBSERVED_KEYS)
             mainPrefs->registerObserver(this, key);
@@ -25,8 +46,13 @@ AutoPlayPauseController::AutoPlayPauseController(GlobalSwitch* modes)
 }
 
 AutoPlayPauseController::~AutoPlayPauseController() {
+    // A computation still running hands its result to `resultTarget`, which goes with this
+    // object: the result is dropped, and the worker owns everything it reads.
+    registrations.clear();
     resumeTimer.Stop();
     resumeTimer.Unbind(wxEVT_TIMER, &AutoPlayPauseController::onResumeTimer, this);
+    wordTimeTimer.Stop();
+    wordTimeTimer.Unbind(wxEVT_TIMER, &AutoPlayPauseController::onWordTimeTimer, this);
     if (mainPrefs)
         mainPrefs->deregisterObserver(this);
     // The connections end with their members; a destroyed editor took its hub with it.
@@ -51,7 +77,33 @@ void AutoPlayPauseController::setEditor(Editor* newEditor) {
 }
 
 void AutoPlayPauseController::setMediaPlayer(MediaPlayer* newPlayer) {
+    playerConnections.clear();
     player = newPlayer;
+    if (!newPlayer)
+        return;
+    using A = KaMediaPlayerAction;
+    using C = AutoPlayPauseController;
+    playerConnections += newPlayer->connectKaMediaPlayerAction(A::MEDIA_POSITION_CHANGED,
+                                                               &C::onMediaTimeChanged, this);
+    playerConnections += newPlayer->connectKaMediaPlayerAction(A::MEDIA_LENGTH_CHANGED,
+                                                               &C::onMediaLengthChanged, this);
+    playerConnections +=
+        newPlayer->connectKaMediaPlayerAction(A::MEDIA_CLEARED, &C::onMediaCleared, this);
+    playerConnections +=
+        newPlayer->connectKaMediaPlayerAction(A::STATE_CHANGED, &C::onPlayerStateChanged, this);
+}
+
+void AutoPlayPauseController::setFilter(Filter* newFilter) {
+    filterConnections.clear();
+    filter = newFilter;
+    if (newFilter)
+        filterConnections += newFilter->connectFilterAction(
+            FilterAction::FILTER_CHANGED, &AutoPlayPauseController::onFilterChange, this);
+}
+
+int AutoPlayPauseController::wordRange() {
+    return static_cast<int>(
+        nonNegativeMillisPref(PREFID_AUTO_PLAYPAUSE_WORDRANGE, DEFAULT_WORD_RANGE));
 }
 
 long AutoPlayPauseController::stopTimeMillis() {
@@ -61,6 +113,7 @@ long AutoPlayPauseController::stopTimeMillis() {
 void AutoPlayPauseController::readModes() {
     const bool transcription = modes && modes->getMode() == TRANSCRIPTION;
     playPauseMode = transcription && prefIsOn(PREFID_PLAYPAUSE_MODE);
+    correctionMode = transcription && prefIsOn(PREFID_CORRECTION_MODE);
 }
 
 void AutoPlayPauseController::startResumeTimer() {
@@ -76,9 +129,18 @@ SlotResult AutoPlayPauseController::onEditorAction(EditorActionSlotData) {
     return SlotResult::NEXT_SLOT;
 }
 
-SlotResult AutoPlayPauseController::onCaretMoved(EditorActionSlotData data) {
-    // A caret move by the user counts as working in the text, like typing.
-    return onEditorAction(data);
+SlotResult AutoPlayPauseController::onCaretMoved(EditorActionSlotData) {
+    // A caret move by the user counts as working in the text, like typing; in correction it
+    // also ends the following and makes the next start begin at the caret.
+    if (player && (playPauseMode || correctsText()))
+        player->pause();
+    if (correctsText()) {
+        positionFromCaret = true;
+        followCaret = false;
+    }
+    if (playPauseMode && player)
+        startResumeTimer();
+    return SlotResult::NEXT_SLOT;
 }
 
 SlotResult AutoPlayPauseController::onEditorFocusChanged(EditorActionSlotData) {
@@ -105,14 +167,17 @@ void AutoPlayPauseController::onPreferenceEvent(wxString key, PreferenceEventTyp
         return;
     if (key != PREFID_PLAYPAUSE_MODE && key != PREFID_CORRECTION_MODE)
         return;
+    const bool wasOn = playPauseMode;
     readModes();
     if (playPauseMode) {
         startResumeTimer();
     } else {
         resumeTimer.Stop();
-        if (player)
+        if (player && wasOn)
             player->pause();
     }
+    if (!correctsText())
+        clearHighlight();
 }
 
 SlotResult AutoPlayPauseController::onModeSwitched(GlobalSwitchActionSlotData) {
@@ -124,4 +189,179 @@ SlotResult AutoPlayPauseController::onModeSwitched(GlobalSwitchActionSlotData) {
             player->pause();
     }
     return SlotResult::NEXT_SLOT;
+}
+
+void AutoPlayPauseController::clearHighlight() {
+    if (!editor)
+        return;
+    editor->getModel().highlightTextRange(DocRange());
+    editor->getModel().coreHighlightTextRange(DocRange());
+}
+
+SlotResult AutoPlayPauseController::onFilterChange(FilterActionSlotData) {
+    if (!filter || filter->getData().textsEmpty()) {
+        currentText.reset();
+        return SlotResult::NEXT_SLOT;
+    }
+    const std::shared_ptr<Text> text = filter->getData().getTexts().front().lock();
+    if (!text)
+        return SlotResult::NEXT_SLOT;
+    currentText = text;
+    wordTimes.clear();
+    wordTimeTimer.StartOnce(WORD_TIME_DELAY_MS);
+    automaticTranscript = text->isAutomaticTranscript();
+    // The question and the message read the stored preference and the working mode as they are.
+    const bool transcription = modes && modes->getMode() == TRANSCRIPTION;
+    UserMessages& messages = UserMessages::get();
+    if (automaticTranscript && transcription && !prefIsOn(PREFID_CORRECTION_MODE)) {
+        UserMessage question;
+        question.text = uiText("CORRECTION_MODE_ENABLE_QUESTION");
+        question.buttons = MessageButtons::YES_NO;
+        question.hintKey = PREFID_SHOW_ENABLE_CORRECTIONMODE_QUESTION;
+        if (messages.ask(question) == wxID_YES && mainPrefs)
+            mainPrefs->ChangePref(PREFID_CORRECTION_MODE, true);
+    }
+    if (!automaticTranscript && transcription && prefIsOn(PREFID_CORRECTION_MODE)) {
+        UserMessage message;
+        message.text = uiText("CORRECTION_MODE_DISABLED_MSG");
+        message.hintKey = PREFID_SHOW_CORRECTION_MODE_DISABLED_MESSAGE;
+        messages.ask(message);
+        clearHighlight();
+    }
+    return SlotResult::NEXT_SLOT;
+}
+
+void AutoPlayPauseController::scheduleWordTimes() {
+    const std::shared_ptr<Text> text = currentText.lock();
+    if (!correctsText() || !text || !text->hasMedia())
+        return;
+    wordTimeTimer.StartOnce(WORD_TIME_DELAY_MS);
+    setHighlightOnEditor(false);
+}
+
+SlotResult AutoPlayPauseController::onMediaLengthChanged(KaMediaPlayerActionSlotData) {
+    const std::shared_ptr<Text> text = currentText.lock();
+    if (correctsText() && text && text->hasMedia()) {
+        wordTimeTimer.StartOnce(WORD_TIME_DELAY_MS);
+        setHighlightOnEditor(true);
+    }
+    return SlotResult::NEXT_SLOT;
+}
+
+SlotResult AutoPlayPauseController::onMediaTimeChanged(KaMediaPlayerActionSlotData) {
+    if (correctsText())
+        setHighlightOnEditor(followCaret);
+    return SlotResult::NEXT_SLOT;
+}
+
+SlotResult AutoPlayPauseController::onPlayerStateChanged(KaMediaPlayerActionSlotData) {
+    if (player && player->isPlaying() && positionFromCaret) {
+        positionFromCaret = false;
+        followCaret = true;
+        setPlayPosByCaretPos();
+    }
+    return SlotResult::NEXT_SLOT;
+}
+
+SlotResult AutoPlayPauseController::onMediaCleared(KaMediaPlayerActionSlotData) {
+    clearHighlight();
+    return SlotResult::NEXT_SLOT;
+}
+
+void AutoPlayPauseController::afterUpdateDocument(const DocumentChangeEvent& event) {
+    constexpr int WORDS_OR_TIMES =
+        int(DocumentProperty::CONTENT) | 2 | int(DocumentProperty::TIMESTAMPS);
+    if (!correctsText() || (int(event.getProperty()) & WORDS_OR_TIMES) == 0)
+        return;
+    const std::shared_ptr<Project> project = Project::getActiveProject();
+    const int context = project ? CommandRegistry::getContext(project) : -1;
+    if (context == -1)
+        scheduleWordTimes();
+    else if (pendingContext == -1)
+        // One computation once the context (a paste, a replace-all) has ended.
+        pendingContext = context;
+}
+
+void AutoPlayPauseController::onCommandEvent(CommandEvent* event) {
+    if (!event || event->getEventType() != CommandEventType::CONTEXT_END || pendingContext == -1 ||
+        event->getContext() != pendingContext)
+        return;
+    pendingContext = -1;
+    scheduleWordTimes();
+}
+
+void AutoPlayPauseController::onWordTimeTimer(wxTimerEvent&) {
+    if (computing) {
+        wordTimeTimer.StartOnce(WORD_TIME_RETRY_MS);
+        return;
+    }
+    recalcWordTimes();
+}
+
+void AutoPlayPauseController::recalcWordTimes() {
+    const std::shared_ptr<Text> text = currentText.lock();
+    if (!text)
+        return;
+    computing = true;
+    ++computations;
+    CallAfterTarget<wxEvtHandler> target(&resultTarget);
+    SafeThread::create(
+        "AutoPlayPauseController::recalcWordTimes",
+        [this, target](kastr content, Text::TimestampList stamps) {
+            // The result, or an empty "failed" mark, always goes back so that computing ends.
+            auto result = std::make_shared<std::vector<Text::WordTime>>();
+            bool ok = true;
+            try {
+                *result = Text::getWordTimes(0, 0, content, stamps);
+            } catch (...) {
+                ok = false;
+                SafeCallAfter(target, [this](wxEvtHandler&) { computing = false; });
+                throw;
+            }
+            SafeCallAfter(target, [this, result, ok](wxEvtHandler&) {
+                computing = false;
+                if (ok)
+                    wordTimes = std::move(*result);
+            });
+        },
+        text->getContent(), text->getTimestamps())
+        .detach();
+}
+
+void AutoPlayPauseController::setHighlightOnEditor(bool moveCaret) {
+    const std::shared_ptr<Text> text = currentText.lock();
+    if (!editor || !text || !player)
+        return;
+    const std::vector<Text::WordTime> words = wordTimes;
+    if (words.empty())
+        return;
+    const CorrectionHighlight::Spans spans =
+        CorrectionHighlight::compute(words, player->getMediaPosMillis(), *text, wordRange());
+    EditorModel& model = editor->getModel();
+    model.highlightTextRange(DocRange(text, spans.outer));
+    model.coreHighlightTextRange(DocRange(text, spans.core));
+    if (moveCaret)
+        editor->setCaretPositionAndScroll(words[std::size_t(spans.word)].range.getEnd(), text, 9);
+}
+
+void AutoPlayPauseController::setPlayPosByCaretPos() {
+    const std::shared_ptr<Text> text = currentText.lock();
+    if (!editor || !player || !text)
+        return;
+    const DocPos caret = editor->getModel().getCaretPosition();
+    const std::shared_ptr<Document> document = caret.getDocument();
+    int position = -1;
+    if (document == text) {
+        position = caret.getPos();
+    } else if (auto memo = std::dynamic_pointer_cast<Memo>(document)) {
+        // A comment's memo on the current text plays from the comment's end.
+        if (auto comment = std::dynamic_pointer_cast<Comment>(memo->getOwner().lock());
+            comment && comment->getDocument() == text)
+            position = comment->getEnd();
+    }
+    if (position < 0)
+        return;
+    if (const auto time = Text::getTimeInMillis(position, text))
+        player->setMediaPosition(*time);
+    player->play();
 }

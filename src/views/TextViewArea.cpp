@@ -157,6 +157,7 @@ void TextViewArea::connectComponents() {
 
     autoPlayPauseController->setEditor(editor);
     autoPlayPauseController->setMediaPlayer(mediaPlayer);
+    autoPlayPauseController->setFilter(singleFilter.get());
     editorActionPauseController->addEditor(editor);
     editorActionPauseController->setMediaPlayer(mediaPlayer);
 
