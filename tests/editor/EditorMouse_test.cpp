@@ -6,12 +6,14 @@
 #include "EditorFixture.h"
 #include "common/pointer_input.h"
 #include "common/screenshot.h"
+#include "common/window_pixels.h"
 #include "data/Comment.h"
 #include "data/DocumentRegistry.h"
 #include "data/Memo.h"
 #include "data/Selection.h"
 #include "data/Text.h"
 #include "editorcore/EditorModel.h"
+#include "gui/GuiColours.h"
 #include "utils/Markers.h"
 
 #include <wx/uiaction.h>
@@ -360,6 +362,46 @@ TEST_F(EditorMouseTest, AScreenshotOfThreeSelectionsAroundAMemo) {
     ASSERT_EQ(model.getSelections().size(), 3u);
     katest::saveScreenshot(frame, "editor-three-selections");
     EXPECT_EQ(model.getSelections().size(), 3u) << "painting changes none of them";
+}
+
+TEST_F(EditorMouseTest, HoveringATimestampPaintsItOrange) {
+    kastr content = u"ab ";
+    content.push_back(TS_CHAR);
+    content.append(u" cd");
+    auto text = showText(content);
+    text->insertTimestamp(3, 65000);
+    editor->renderAll(false, kastr());
+    const wxPoint left = editor->ScreenToClient(pointOf(text, 3));
+    const wxPoint right = editor->ScreenToClient(pointOf(text, 4));
+    const wxRect stamp(left.x + 2, left.y - 4, std::max(4, right.x - left.x - 4), 8);
+    moveTo(pointOf(text, 1));
+    katest::processEvents();
+    EXPECT_EQ(katest::countNear(katest::screenImage(editor), stamp, KA_ORANGE, 12), 0)
+        << "not hovered yet";
+    moveTo(editor->ClientToScreen(wxPoint((left.x + right.x) / 2, left.y)));
+    EXPECT_TRUE(katest::waitForScreen(editor, [&](const wxImage& image) {
+        return katest::countNear(image, stamp, KA_ORANGE, 12) > stamp.width * stamp.height / 4;
+    }));
+    // Leaving onto the scroll bar, a child of the editor, keeps the hover state.
+    moveTo(katest::centreOf(editor->getScrollBar()));
+    EXPECT_TRUE(editor->GetScreenRect().Contains(wxGetMousePosition()));
+}
+
+TEST_F(EditorMouseTest, APressWhileAnotherWindowHoldsTheMouse) {
+    auto text = showText(u"alpha beta gamma");
+    const wxPoint at12 = pointOf(text, 12);
+    editor->setCaretPosition(2, text, false);
+    auto* other = new wxWindow(frame, wxID_ANY, wxPoint(0, 0), wxSize(10, 10));
+    other->CaptureMouse();
+    moveTo(at12);
+    sim.MouseClick();
+    ASSERT_TRUE(katest::waitFor([] { return !wxGetMouseState().LeftIsDown(); }));
+    katest::processEvents();
+    EXPECT_EQ(caret(), 2) << "the press went to the window holding the mouse";
+    EXPECT_FALSE(editor->isClickPending());
+    other->ReleaseMouse();
+    click(at12);
+    EXPECT_EQ(caret(), 12) << "the next press is the editor's again";
 }
 
 } // namespace
