@@ -83,7 +83,8 @@ void RynClient::shutdownIfCreated() {
 
 RynClient::RynClient(CredentialsProvider* provider)
     : credentialsProvider(provider != nullptr ? provider : &AppCredentialsProvider::getInstance()),
-      linkCache(std::make_shared<HalLinkCache>()), lastLanguageModelsRefresh(nowMicroseconds()) {
+      linkCache(std::make_shared<HalLinkCache>()), lastQuotaRefresh(nowMicroseconds()),
+      lastLanguageModelsRefresh(nowMicroseconds()) {
     eventHandler = new wxEvtHandler();
     eventHandler->Bind(RYNCLIENT_EVENT, &RynClient::onEvent, this);
     eventHandler->Bind(RYNERROR_EVENT, &RynClient::onErrorEvent, this);
@@ -174,7 +175,8 @@ std::shared_ptr<KaRestClient> RynClient::doCreateRawClient(const Credentials& cr
         return nullptr;
     }
     ClientFactory::configureClient(client, getLocale());
-    client->setLinkCache(linkCache);
+    if (sharedLinkCache.load())
+        client->setLinkCache(linkCache);
     registerActiveClient(client);
     return client;
 }
@@ -352,24 +354,17 @@ void RynClient::finalizeLogin(std::shared_ptr<KaRestClient>& client) {
     StatusManager::getInstance().checkSubsystemsAsync();
     notify(RynEvent::LOGGED_IN);
 
-    const std::string wanted = getLocale();
-    if (getUser().locale != wanted) {
-        const auto patched = usersClient.patchUserLocale(client, wanted);
-        if (patched.outcome == UserPatchOutcome::OK && patched.value) {
-            std::lock_guard lock(userMutex);
-            user = *patched.value;
-        } else if (patched.error) {
-            handleError(RynEvent::KAREC_ERROR, *patched.error,
-                        RestRequestContext{RequestContextType::USER_ACTION, client});
-        }
-    }
+    updateUserLocale(client, getLocale());
     client->restoreHalNavigationPoint(position);
 
     setPendingMessages(fetchPendingMessages(client));
     if (!getPendingMessages().empty())
         notify(RynEvent::USER_MESSAGES_RECEIVED);
 
+    refreshQuotaAsync();
     refreshLanguageModelsAsync();
+    refreshUserAddressAsync();
+    refreshAvvsAsync();
     startUpdateTimer();
 }
 
@@ -406,8 +401,14 @@ void RynClient::logout() {
 }
 
 void RynClient::clear() {
+    clearQuota();
     agbStatus.store(AgbStatus::UNKNOWN);
     verificationPending = Verification();
+    passwordLossPending = PasswordLossResponse();
+    userCredentialsUpdatePending = UserCredentialsStatusDto();
+    setPendingCredentials(std::nullopt);
+    clearUserAddress();
+    clearAvvs();
     clearPendingMessages();
     clearLanguageModels();
 }
@@ -842,26 +843,28 @@ bool RynClient::shouldRefreshLanguageModels() const {
     return nowMicroseconds() - lastLanguageModelsRefresh.load() > kLanguageModelsRefreshPeriod - 1;
 }
 
-void RynClient::refreshLanguageModelsAsync() {
+void RynClient::startRefreshWorker(std::atomic<bool>& refreshing, const char* name,
+                                   void (RynClient::*body)()) {
     if (!loggedIn.load() || logoutRequested.load() || stopping.load())
         return;
     bool expected = false;
-    if (!languageModelsRefreshing.compare_exchange_strong(expected, true))
+    if (!refreshing.compare_exchange_strong(expected, true))
         return;
     try {
-        registerWorkerThread(SafeThread::create("RynClient::refreshLanguageModelsAsync",
-                                                &RynClient::doRefreshLanguageModels, this));
+        registerWorkerThread(SafeThread::create(name, body, this));
     } catch (...) {
-        languageModelsRefreshing.store(false);
+        refreshing.store(false);
         throw;
     }
 }
 
+void RynClient::refreshLanguageModelsAsync() {
+    startRefreshWorker(languageModelsRefreshing, "RynClient::refreshLanguageModelsAsync",
+                       &RynClient::doRefreshLanguageModels);
+}
+
 void RynClient::doRefreshLanguageModels() {
-    struct ClearFlag {
-        std::atomic<bool>& flag;
-        ~ClearFlag() { flag.store(false); }
-    } clearFlag{languageModelsRefreshing};
+    const FlagReset clearFlag{languageModelsRefreshing};
     const auto client = createClient();
     if (!client || stopping.load() || !loggedIn.load())
         return;

@@ -1,13 +1,25 @@
 #pragma once
 
 #include "prefs/PreferenceObserver.h"
+#include "services/Credentials.h"
 #include "services/KaError.h"
 #include "services/ryn/AGBClient.h"
+#include "services/ryn/AddressDto.h"
+#include "services/ryn/AddressesClient.h"
+#include "services/ryn/AvvDto.h"
+#include "services/ryn/BookingsClient.h"
+#include "services/ryn/BookingsPageDto.h"
+#include "services/ryn/CancellationsClient.h"
 #include "services/ryn/KaClientResult.h"
 #include "services/ryn/LanguageModelsClient.h"
+#include "services/ryn/QuotaDto.h"
+#include "services/ryn/QuotasClient.h"
 #include "services/ryn/RynModel.h"
+#include "services/ryn/SecurityCode.h"
 #include "services/ryn/UserDto.h"
+#include "services/ryn/UsersAvvClient.h"
 #include "services/ryn/UsersClient.h"
+#include "services/ryn/UsersCredentialClient.h"
 #include "utils/EnumNames.h"
 #include "utils/SignalHub.h"
 
@@ -22,7 +34,6 @@
 #include <thread>
 #include <vector>
 
-class Credentials;
 class CredentialsProvider;
 class HalLinkCache;
 class KaRestClient;
@@ -79,8 +90,9 @@ private:
 };
 
 /// The one object through which the program talks to the online service: logs a user in and
-/// out (with fail-over across the configured servers), keeps the account state this build has
-/// (user, terms state, service messages, language models) and raises `RynEvent`s.
+/// out (with fail-over across the configured servers), keeps the account state (user, terms
+/// state, service messages, language models, quota, address, agreements), runs the account
+/// operations and raises `RynEvent`s.
 ///
 /// Events and recorded errors reach the subscribers on the GUI thread, queued in the order they
 /// were raised, never inside the operation that raised them: subscribers read the client's state
@@ -210,6 +222,12 @@ public:
     /// A copy of the last user record.
     UserDto getUser() const;
     const Verification& getVerificationPending() const { return verificationPending; }
+    const PasswordLossResponse& getPasswordLossPending() const { return passwordLossPending; }
+    const UserCredentialsStatusDto& getUserCredentialsUpdatePending() const {
+        return userCredentialsUpdatePending;
+    }
+    /// Whether a credential change waits for its code with new credentials kept for it.
+    bool hasPendingCredentials() const { return pendingCredentials.has_value(); }
     void setClientCredentials(const Credentials& credentials);
 
     // Service messages -------------------------------------------------------------------------
@@ -251,6 +269,94 @@ public:
     /// The six hours between two reads of the model list, in microseconds.
     static constexpr std::int64_t kLanguageModelsRefreshPeriod = 21'600'000'000;
 
+    // Account caches (any thread; getters return copies) ---------------------------------------
+    QuotaDto getQuota() const;
+    bool hasQuotaLoaded() const;
+    /// Stores the quota; QUOTA_CHANGED at the first store and when one of the numbers changed.
+    void setQuota(QuotaDto value);
+    void clearQuota();
+    /// Reads the quota with the client; whether one was read and stored. Failures go to
+    /// `handleError` as background requests.
+    bool refreshQuota(const std::shared_ptr<KaRestClient>& client);
+    void doRefreshQuota();
+    /// Starts a quota worker unless one runs (logged in only).
+    void refreshQuotaAsync();
+    /// The same, only while no quota is loaded.
+    void requestQuotaAsync();
+    /// Microseconds since the epoch of the last quota read (or of its request by the timer).
+    std::int64_t getLastQuotaRefresh() const { return lastQuotaRefresh.load(); }
+    void setLastQuotaRefresh(std::int64_t microseconds) { lastQuotaRefresh.store(microseconds); }
+
+    std::optional<AddressDto> getUserAddress() const;
+    bool hasUserAddressLoaded() const;
+    /// Stores address and loaded flag; whether anything observable changed (the seven fields,
+    /// presence or the flag; links are stored but not compared). Raises no event.
+    bool setUserAddress(std::optional<AddressDto> address, bool loaded);
+    void clearUserAddress();
+    /// Reads the address; whether the cache changed. A 404 is an account without address.
+    bool refreshUserAddress(const std::shared_ptr<KaRestClient>& client);
+    void doRefreshUserAddress();
+    void refreshUserAddressAsync();
+    void requestUserAddressAsync();
+
+    AvvsDto getAvvs() const;
+    std::string getValidAvvHtml() const;
+    bool hasAvvsLoaded() const;
+    bool setAvvs(const AvvsDto& value);
+    bool setValidAvvHtml(const std::string& html);
+    bool clearValidAvvHtml();
+    bool setAvvsLoaded(bool loaded);
+    void clearAvvs();
+    /// Reads the agreements and the valid template; whether the cache changed.
+    bool refreshAvvs(const std::shared_ptr<KaRestClient>& client);
+    void doRefreshAvvs();
+    void refreshAvvsAsync();
+    void requestAvvsAsync();
+
+    /// For benchmarks: REST clients made from now on share the navigation cache (true, the
+    /// default) or each navigates on its own.
+    void setSharedLinkCacheEnabled(bool enabled);
+
+    // Account operations (blocking; the GUI thread) -------------------------------------------
+    /// Registers an account with the application's own credentials; USER_CREATED.
+    std::optional<UserDto> createUser(const Credentials& credentials);
+    /// Sends the mailed verification code of a login refused for a pending verification.
+    void finishVerification(const SecurityCode& code);
+    /// Asks for a password reset mail; PASSWORD_LOSS_PENDING.
+    std::optional<PasswordLossResponse> requestPasswordReset(const Credentials& credentials);
+    /// Sends the mailed reset code; PASSWORD_LOSS_SUCCESSFUL.
+    void confirmPasswordReset(const SecurityCodeAndMail& code);
+    /// Starts a change of e-mail address or password (an empty e-mail or password keeps it).
+    std::optional<UserCredentialsStatusDto> requestUserCredentialsUpdate(const Credentials& update);
+    /// Sends the mailed code of a credential change; on success the new credentials are the
+    /// ones every later request authenticates with.
+    bool confirmUserCredentialsUpdate(const SecurityCode& code);
+    std::optional<UserCredentialsStatusDto> getUserCredentialsStatus();
+    /// The stored credentials with the non-empty parts of the update.
+    Credentials mergeUserCredentialsForUpdate(const Credentials& update) const;
+    Credentials getUserCredentials() const;
+    /// Writes first name, last name and locale when one differs from the cached user;
+    /// USER_CHANGED.
+    void updateUser(const UserDto& profile);
+    /// Writes the locale when it differs from the cached user's; no event.
+    void updateUserLocale(const std::shared_ptr<KaRestClient>& client, const std::string& value);
+    std::optional<AddressDto> createUserAddress(const AddressDto& address);
+    std::optional<AddressDto> updateUserAddress(const AddressDto& address);
+    /// Creates the address when the account has none, else updates it.
+    std::optional<AddressDto> saveUserAddress(const AddressDto& address);
+    std::optional<AvvDto> fetchAvv(const AvvDto& avv);
+    std::optional<AvvDto> createAvv(const IncomingAvvDto& entries);
+    std::optional<AvvDto> cancelAvv(const AvvDto& avv);
+    bool resendAvv(const AvvDto& avv);
+    /// Redeems a voucher. `AGB_RECONFIRMATION_REQUIRED` carries the error whose request context
+    /// holds the client with which the terms are to be confirmed first.
+    KaClientResult<NoValue, QuotaRedeemOutcome> tryRedeemVoucher(const std::string& code);
+    std::optional<CancellationDto> requestCancellation();
+    /// Whether the cancellation was confirmed (then CANCELLATION_SUCCESSFUL and a logout
+    /// follow). False also when nothing was recorded: a lost connection, maintenance, a refusal.
+    bool confirmCancellation(const SecurityCode& code);
+    std::optional<BookingsPageDto> getBookings(const BookingsQuery& query);
+
 protected:
     /// The update timer's tick (timer thread): the model list when due.
     void onUpdateTimer();
@@ -259,6 +365,12 @@ protected:
 
 private:
     static std::atomic<bool> rynClientCreated;
+
+    /// Stores false into a worker's refreshing flag on every way out of its body.
+    struct FlagReset {
+        std::atomic<bool>& flag;
+        ~FlagReset() { flag.store(false); }
+    };
     static const bool errorLocalization;
 
     /// The first server, then rotates it to the back (under the server lock).
@@ -267,6 +379,18 @@ private:
     void logoutTeardown();
     void queueThreadEvent(int type, int payload);
     void onTimerTick(Poco::Timer& timer);
+    /// Starts `body` on a named worker unless logged out or a worker of that flag runs.
+    void startRefreshWorker(std::atomic<bool>& refreshing, const char* name,
+                            void (RynClient::*body)());
+    /// The login step of the account operations: null unless logged in without a requested
+    /// logout and a client reached the service with the user record read.
+    std::shared_ptr<KaRestClient> accountClient();
+    /// Acts on the outcome of an address create or update.
+    template <class Outcome>
+    std::optional<AddressDto> finishAddressSave(const KaClientResult<AddressDto, Outcome>& result);
+    void handleUserActionError(const std::optional<KaRestError>& error,
+                               const std::shared_ptr<KaRestClient>& client);
+    void setPendingCredentials(std::optional<Credentials> credentials);
 
     std::multimap<RynEvent, KaRestError> errors;
     mutable std::mutex errorsMutex;
@@ -286,7 +410,14 @@ private:
     UsersClient usersClient;
     AGBClient agbClient;
     LanguageModelsClient languageModelsClient;
+    AddressesClient addressesClient;
+    UsersAvvClient usersAvvClient;
+    QuotasClient quotasClient;
+    CancellationsClient cancellationsClient;
+    BookingsClient bookingsClient;
+    UsersCredentialClient usersCredentialClient;
     std::shared_ptr<HalLinkCache> linkCache;
+    std::atomic<bool> sharedLinkCache{true};
     /// Written on the GUI thread, read by workers.
     std::atomic<bool> loggedIn{false};
     std::atomic<bool> logoutRequested{false};
@@ -299,6 +430,25 @@ private:
     UserDto user;
     mutable std::mutex userMutex;
     Verification verificationPending;
+    PasswordLossResponse passwordLossPending;
+    UserCredentialsStatusDto userCredentialsUpdatePending;
+    /// The complete new credentials of a change waiting for its code; wiped when it ends.
+    std::optional<Credentials> pendingCredentials;
+    QuotaDto quota;
+    bool quotaLoaded = false;
+    mutable std::mutex quotaMutex;
+    std::atomic<bool> quotaRefreshing{false};
+    /// Microseconds since the epoch; written by the quota worker and the update timer.
+    std::atomic<std::int64_t> lastQuotaRefresh;
+    std::optional<AddressDto> userAddress;
+    bool userAddressLoaded = false;
+    mutable std::mutex userAddressMutex;
+    std::atomic<bool> userAddressRefreshing{false};
+    AvvsDto avvs;
+    std::string validAvvHtml;
+    bool avvsLoaded = false;
+    mutable std::mutex avvsMutex;
+    std::atomic<bool> avvsRefreshing{false};
     std::vector<RynMessage> pendingMessages;
     mutable std::mutex pendingMessagesMutex;
     std::vector<RynModel> languageModels;

@@ -6,6 +6,7 @@
 #include "services/status/StatusManager.h"
 #include "utils/Version.h"
 
+#include "RynClientFixture.h"
 #include "RynTestSupport.h"
 #include "common/event_pump.h"
 
@@ -26,107 +27,10 @@
 namespace {
 
 using rynt::errorBody;
+using rynt::EventLog;
 using rynt::kUserEmail;
 using rynt::kUserPassword;
-
-/// Records every event of a client in delivery order; on LOGGED_OUT it takes the logout
-/// context, as the account coordinator does.
-class EventLog {
-public:
-    explicit EventLog(RynClient& client) : client_(client) {
-        const auto count = enumNameCount(enumNamesOf(RynEvent{}));
-        for (int i = 0; i < count; ++i)
-            listeners_.push_back(std::make_unique<Listener>(Listener{this, RynEvent(i)}));
-        for (auto& listener : listeners_)
-            connections_ += client.connectRynEvent(listener->value, &Listener::on, listener.get());
-    }
-
-    bool has(RynEvent value) const {
-        return std::find(seen.begin(), seen.end(), value) != seen.end();
-    }
-    bool waitFor(RynEvent value, int timeoutMs = 10000) const {
-        return katest::pumpUntil([&] { return has(value); }, timeoutMs);
-    }
-
-    std::vector<RynEvent> seen;
-    /// The errors each error event delivered, read while it was handled.
-    std::vector<std::pair<RynEvent, std::vector<KaRestError>>> delivered;
-    std::optional<LogoutContext> logoutContext;
-
-private:
-    struct Listener {
-        EventLog* log;
-        RynEvent value;
-        SlotResult on(RynEventSlotData) {
-            log->seen.push_back(value);
-            log->delivered.emplace_back(value, log->client_.getErrors(value));
-            if (value == RynEvent::LOGGED_OUT)
-                log->logoutContext = log->client_.consumeLogoutContext();
-            return SlotResult::NEXT_SLOT;
-        }
-    };
-
-    RynClient& client_;
-    std::vector<std::unique_ptr<Listener>> listeners_;
-    ScopedConnections connections_;
-};
-
-/// Routes of the status monitor's own checks, which run beside a login.
-bool isStatusCheck(const kafake::RecordedRequest& request) {
-    return request.route == "aiqueryStatus" || request.route == "aidialogStatus";
-}
-
-class RynClientTest : public rynt::FakeServiceTest {
-protected:
-    void SetUp() override {
-        kafake::Options options;
-        options.workFolder = dir_.path();
-        options.secondHttp = true;
-        fake_ = std::make_unique<kafake::FakeService>(options);
-        kafake::Account user;
-        user.email = kUserEmail;
-        user.password = kUserPassword;
-        user.messages = {{"m1", "Welcome", "Hello", "2024-05-01T14:30:00"},
-                         {"m2", "Notice", "Maintenance on Friday", "2024-05-02T09:00:00"},
-                         {"m3", "Tip", "Try the pedal", "2024-05-03T10:00:00"}};
-        fake_->addAccount(user);
-        client_ = std::make_unique<RynClient>(&provider_);
-        client_->addServer(fake_->url(kafake::kHttp));
-        log_ = std::make_unique<EventLog>(*client_);
-    }
-    void TearDown() override {
-        log_.reset();
-        client_.reset();
-        StatusManager::getInstance().reportGlobalAvailable();
-    }
-
-    void login(const std::string& password = kUserPassword) {
-        client_->login(Credentials(kUserEmail, SecretValue(password)));
-    }
-    /// Logs in and waits for the whole login, the model list included.
-    void loginFully() {
-        login();
-        ASSERT_TRUE(log_->waitFor(RynEvent::LANGUAGE_MODELS_CHANGED));
-    }
-    /// The requests in the order the fake served them, without the status monitor's checks
-    /// (which run on connections of their own).
-    std::vector<std::string> serviceRequests() const {
-        const auto requests = fake_->requests();
-        std::set<std::uint64_t> checks;
-        for (const auto& request : requests)
-            if (isStatusCheck(request))
-                checks.insert(request.connection);
-        std::vector<std::string> out;
-        for (const auto& request : requests)
-            if (checks.count(request.connection) == 0)
-                out.push_back(request.method + " " + request.route);
-        return out;
-    }
-
-    AppCredentialsProvider provider_;
-    std::unique_ptr<RynClient> client_;
-    std::unique_ptr<EventLog> log_;
-};
+using rynt::RynClientTest;
 
 TEST_F(RynClientTest, LoginRunsInTheServicesOrderAndRaisesItsEvents) {
     // The status monitor's checks of the AI services run beside the login on clients of their
@@ -134,16 +38,35 @@ TEST_F(RynClientTest, LoginRunsInTheServicesOrderAndRaisesItsEvents) {
     StatusManager::getInstance().setRawClientProvider({});
     loginFully();
     EXPECT_TRUE(client_->isLoggedIn());
-    EXPECT_EQ(log_->seen, (std::vector<RynEvent>{RynEvent::BEFORE_LOGIN, RynEvent::LOGGED_IN,
-                                                 RynEvent::USER_MESSAGES_RECEIVED,
-                                                 RynEvent::LANGUAGE_MODELS_CHANGED}));
+    const std::vector<RynEvent> first(log_->seen.begin(), log_->seen.begin() + 3);
+    EXPECT_EQ(first, (std::vector<RynEvent>{RynEvent::BEFORE_LOGIN, RynEvent::LOGGED_IN,
+                                            RynEvent::USER_MESSAGES_RECEIVED}));
+    // Then the four background reads, each once, in the order their workers finish.
+    const std::multiset<RynEvent> refreshed(log_->seen.begin() + 3, log_->seen.end());
+    EXPECT_EQ(refreshed, (std::multiset<RynEvent>{
+                             RynEvent::QUOTA_CHANGED, RynEvent::LANGUAGE_MODELS_CHANGED,
+                             RynEvent::USER_ADDRESS_CHANGED, RynEvent::USER_AVVS_CHANGED}));
     // The session probe, the root, the user; the user's locale "de" differs from the service
     // locale "en", so it is written (from the root's link); the messages from the cached user
-    // position; then the model worker's probe and the models.
-    EXPECT_EQ(serviceRequests(),
+    // position. Then each worker's probe and its reads, on connections of their own.
+    const std::vector<std::string> requests = serviceRequests();
+    ASSERT_GE(requests.size(), 7U);
+    EXPECT_EQ(std::vector<std::string>(requests.begin(), requests.begin() + 7),
               (std::vector<std::string>{"GET root", "GET root", "GET myuser", "GET root",
-                                        "PATCH myuser", "GET myuser", "GET messages", "GET root",
-                                        "GET i18n", "GET models"}));
+                                        "PATCH myuser", "GET myuser", "GET messages"}));
+    // Each read once; the navigation before it depends on what the shared link cache already
+    // knows when a worker starts.
+    const std::multiset<std::string> background(requests.begin() + 7, requests.end());
+    for (const char* read :
+         {"GET models", "GET quota", "GET addresses", "GET advs", "GET validAdv"})
+        EXPECT_EQ(background.count(read), 1U) << read;
+    for (const std::string& request : background)
+        EXPECT_TRUE(request == "GET root" || request == "GET myuser" || request == "GET i18n" ||
+                    request == "GET documents" || request == "GET documentAdvs" ||
+                    request == "GET models" || request == "GET quota" ||
+                    request == "GET addresses" || request == "GET advs" ||
+                    request == "GET validAdv")
+            << request;
     EXPECT_EQ(client_->getUser().locale, "en");
     ASSERT_EQ(client_->getPendingMessages().size(), 3U);
     EXPECT_EQ(client_->getPendingMessages()[0].getTitle(), "Welcome");

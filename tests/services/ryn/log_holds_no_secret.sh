@@ -8,7 +8,7 @@ trap 'rm -f "$out"' EXIT
 "$1" > "$out" 2>&1
 status=$?
 for secret in 'ryn-Secret-1!' 'fake-application-password' 'settings-Secret-7!' \
-    'login-Bench-Secret-1!' 'Authorization:' 'Basic '; do
+    'login-Bench-Secret-1!' 'ryn-Changed-2!' 'ryn-Register-3!' 'Authorization:' 'Basic '; do
     if grep -qF -- "$secret" "$out"; then
         echo "FAIL: the output holds '$secret':"
         grep -F -- "$secret" "$out" | head -5
