@@ -15,6 +15,10 @@
 // language models' event; yardstick: curl replaying the requests that login sent, one after
 // another, each on a new connection. And the GUI thread's stall in `login` (which runs on the
 // GUI thread) while the fake adds 200 ms to every answer: counter "stall_ms".
+//
+// An account page's load after login (quota, address and agreements read one after another)
+// with the shared link cache, and with it switched off as the yardstick: wall time and the
+// counter "requests" per load.
 #include "services/Credentials.h"
 #include "services/KaRestClient.h"
 #include "services/KaWebSocketClient.h"
@@ -265,6 +269,63 @@ void BM_RynClientLoginStall(benchmark::State& state) {
     state.counters["stall_ms"] = stall;
 }
 BENCHMARK(BM_RynClientLoginStall)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+const std::string kAccountUser = "account-bench@fake-service.test";
+const std::string kAccountPassword = "account-Bench-Secret-2!";
+
+/// An account page's load after login: the quota, the address and the agreements read one
+/// after another, each by a REST client of its own as the refresh workers make them. Argument
+/// 1: the clients share the service client's link cache; 0: each navigates from the root (the
+/// yardstick). Counters: requests per load.
+void BM_RynClientAccountPageLoad(benchmark::State& state) {
+    initialiseToolkit();
+    static const bool added = [] {
+        kafake::Account account;
+        account.email = kAccountUser;
+        account.password = kAccountPassword;
+        account.address = kafake::Address{"Weg 1", "", "12345", "", "DE", "Musterstadt", ""};
+        account.agreements = {kafake::Agreement{"avv-1", "Interviews", "Participants"}};
+        fake().addAccount(account);
+        StatusManager::getInstance().setRawClientProvider({});
+        return true;
+    }();
+    (void)added;
+    AppCredentialsProvider provider;
+    RynClient client{&provider};
+    client.addServer(fake().url(kafake::kHttps));
+    client.setSharedLinkCacheEnabled(state.range(0) == 1);
+    client.login(Credentials(kAccountUser, SecretValue(kAccountPassword)));
+    if (!client.isLoggedIn()) {
+        state.SkipWithError("the login failed");
+        return;
+    }
+    // The login's own refreshes end before the measured loads.
+    client.joinWorkerThreads();
+    client.reopenWorkerThreads();
+    fake().clearRecorder();
+    bool loaded = true;
+    for (auto _ : state) {
+        loaded = client.refreshQuota(client.createClient()) && loaded;
+        client.refreshUserAddress(client.createClient());
+        client.refreshAvvs(client.createClient());
+        loaded = loaded && client.hasUserAddressLoaded() && client.hasAvvsLoaded();
+    }
+    const auto requests = fake().requests().size();
+    client.logout();
+    wxTheApp->ProcessPendingEvents();
+    fake().clearRecorder();
+    if (!loaded)
+        state.SkipWithError("a read failed");
+    state.counters["requests"] =
+        static_cast<double>(requests) /
+        static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+}
+BENCHMARK(BM_RynClientAccountPageLoad)
+    ->ArgName("sharedLinkCache")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 const std::string kRequest =
     R"({"llmId":1,"conversation":[{"originType":"USER","speaker":"A","content":"Hallo?"}]})";
