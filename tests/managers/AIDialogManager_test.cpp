@@ -452,4 +452,21 @@ TEST_F(AIDialogManagerTest, RowsAreDrawnForTheScreenshot) {
     EXPECT_TRUE(emphasised);
 }
 
+TEST_F(AIDialogManagerTest, AfterThePanelIsGoneModelChangesReachNothingOfIt) {
+    const auto a = dialog(u"A");
+    manager->initManager();
+    signals.reset();
+    manager->Destroy();
+    manager = nullptr;
+    katest::processEvents();
+    dialog(u"B");
+    AIDialogRegistry::moveBefore(AIDialogRegistry::getRecent(project), a);
+    Command::execute(AIDialogCommand::createDeleteAIDialogCommand(a));
+    FeatureController::getInstance()->enableFeature(FeatureId::AI_DIALOG_CREATE);
+    FeatureController::getInstance()->disableFeature(FeatureId::AI_DIALOG_CREATE);
+    OnlineServiceFacts::notifyChanged();
+    katest::processEvents();
+    EXPECT_EQ(names(), (Names{"B"}));
+}
+
 } // namespace

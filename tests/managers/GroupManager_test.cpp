@@ -649,4 +649,23 @@ TEST_F(GroupManagerTest, ExpandedAndCollapsedGroupsAreDrawnForTheScreenshot) {
                             "G:Collapsed group(1)", "[T:Interview two]"}));
 }
 
+TEST_F(GroupManagerTest, AfterTheManagerIsGoneModelChangesReachNothingOfIt) {
+    const auto t = newText(u"T");
+    const auto g = group(u"G", {t});
+    manager->initManager();
+    signals.reset();
+    manager->Destroy();
+    manager = nullptr;
+    katest::processEvents();
+    EXPECT_EQ(GroupCreatorController::getInstance().getGroupManager(), nullptr);
+    // Each of these notifies the registries, hubs and undo contexts the manager had joined.
+    Command::execute(GroupCommand::createRenameGroupCommand(g, u"H"));
+    Command::execute(GroupCommand::createRemoveFromGroupCommand(g, t));
+    GroupCreatorController::getInstance().createGroup({t});
+    Command::execute(DocumentCommand::createSetTitleCommand(t, u"U"));
+    AIDialogCommand::executeNewAIDialog(u"D", project, -1);
+    undo();
+    EXPECT_EQ(names(), (Names{"H", "New group"}));
+}
+
 } // namespace
