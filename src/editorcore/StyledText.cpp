@@ -276,10 +276,11 @@ void StyledText::refreshTimestamps(const Text* text, int blockStart) {
     for (const auto& token : tokens) {
         if (token->hasTimeStamp()) {
             auto& ts = static_cast<TimestampToken&>(*token);
-            const Timestamp shown = TimestampToken::inConfiguredNotation(
-                text->toDisplayTimestamp(text->getTimeStampOn(pos)));
-            if (shown != ts.getTimestamp())
-                ts.setTimestamp(*measurer, shown, font);
+            const Timestamp value = text->toDisplayTimestamp(text->getTimeStampOn(pos));
+            // The notation is the costly part and only follows the time: a change of the
+            // configured format renders every block anew.
+            if (value.getMillis() != ts.getTimestamp().getMillis())
+                ts.setTimestamp(*measurer, TimestampToken::inConfiguredNotation(value), font);
         }
         pos += token->getLength();
     }
