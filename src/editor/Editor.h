@@ -36,6 +36,7 @@ class wxMouseEvent;
 class wxMouseCaptureLostEvent;
 class wxSizeEvent;
 class wxTimerEvent;
+enum class SelectionCopyType;
 struct PersonActionData;
 
 /// The transcript editor window: one owner-drawn window (no native text control) that shows the
@@ -161,6 +162,20 @@ public:
     bool typeCodePoint(int codePoint);
     /// The keypad digits collected while Alt is held.
     const std::vector<int>& getAltNumpadCodes() const { return altNumpadCodes; }
+
+    // --- clipboard (EditorClipboard.cpp) -------------------------------------------------------
+    /// Copies the selections to the process-wide program clipboard (a refusal is logged; the
+    /// selections stay).
+    void copySelectionsToClipboard(SelectionCopyType type);
+    /// The Edit menu's and the keys' copies; each raises EDITOR_TYPING afterwards.
+    void copyWithoutReference();
+    void copyWithReference();
+    void copyOnlyReference();
+    /// The copy-type preference: true (the default) copies with reference on Ctrl+C.
+    static bool isCopyTypeWithReference();
+    /// The hint that Ctrl+C copies the source too, naming the key that copies without it;
+    /// nothing once the user silenced it.
+    static void showCopyHint();
 
     // --- keys and mouse ------------------------------------------------------------------------
     /// The character handler (bound to the window; public for the key tests).

@@ -4,6 +4,7 @@
 #include "editor/Editor.h"
 
 #include "data/Document.h"
+#include "data/SelectionUtils.h"
 #include "editorcore/Block.h"
 #include "editorcore/EditorModel.h"
 #include "gui/GuiUtils.h"
@@ -248,6 +249,30 @@ bool Editor::handleHotkey(wxKeyEvent& event) {
         model->deleteWord(isHotkey(event, KEYID_DELETE_WORD_FORWARD));
         model->notifyTyping();
         return true;
+    }
+    if (model->hasSelections()) {
+        if (isHotkey(event, KEYID_COPY) || isHotkey(event, KEYID_COPY2)) {
+            copySelectionsToClipboard(isCopyTypeWithReference()
+                                          ? SelectionCopyType::WITHOUT_REFERENCE
+                                          : SelectionCopyType::WITH_REFERENCE);
+            model->notifyTyping();
+            return true;
+        }
+        if (isHotkey(event, KEYID_COPY_REFERENCE)) {
+            copySelectionsToClipboard(SelectionCopyType::ONLY_REFERENCE);
+            model->notifyTyping();
+            return true;
+        }
+        if (isHotkey(event, KEYID_COPY_WITH_REFERENCE) ||
+            isHotkey(event, KEYID_COPY_WITH_REFERENCE2)) {
+            const bool withReference = isCopyTypeWithReference();
+            if (withReference)
+                showCopyHint();
+            copySelectionsToClipboard(withReference ? SelectionCopyType::WITH_REFERENCE
+                                                    : SelectionCopyType::WITHOUT_REFERENCE);
+            model->notifyTyping();
+            return true;
+        }
     }
     if (isHotkey(event, KEYID_ZOOM_IN) || isHotkey(event, KEYID_ZOOM_OUT)) {
         doZoom(isHotkey(event, KEYID_ZOOM_IN) ? 0.1 : -0.1);

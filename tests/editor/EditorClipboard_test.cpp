@@ -1,0 +1,184 @@
+// The editor's copies through the keys to the real X clipboard under the virtual display: what
+// xclip (started here, ended by its pid) finds there, text another program put on the
+// clipboard read back, and the held content given up once another program took the clipboard.
+#include "editor/Editor.h"
+
+#include "EditorFixture.h"
+#include "clipboard/ClipboardBackend.h"
+#include "clipboard/KaClipboard.h"
+#include "common/english_texts.h"
+#include "data/Selection.h"
+#include "data/SelectionUtils.h"
+#include "editor/WxClipboardBackend.h"
+#include "input/HotkeyManager.h"
+#include "uihooks/UserMessages.h"
+#include "utils/Converter.h"
+#include "utils/PrefIds.h"
+
+#include <wx/process.h>
+#include <wx/stream.h>
+#include <wx/utils.h>
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+/// Records the hints asked for; silenced after the first, as "never show again" does.
+class OnceMessages : public UserMessages {
+public:
+    std::vector<wxString> asked;
+    int ask(const UserMessage& message) override {
+        asked.push_back(message.text);
+        return wxID_OK;
+    }
+    std::optional<int> getSuppressedAnswer(const wxString&, MessageButtons) override {
+        return asked.empty() ? std::nullopt : std::optional<int>(wxID_OK);
+    }
+};
+
+/// One xclip process on the clipboard selection, its output collected while it runs.
+class Xclip : public wxProcess {
+public:
+    bool ended = false;
+    std::string output;
+    long pid = 0;
+
+    explicit Xclip(const wxString& arguments) {
+        Redirect();
+        pid = wxExecute("xclip -selection clipboard " + arguments, wxEXEC_ASYNC, this);
+    }
+    void OnTerminate(int, int) override { ended = true; }
+    void drain() {
+        char buffer[4096];
+        while (IsInputAvailable()) {
+            GetInputStream()->Read(buffer, sizeof buffer);
+            output.append(buffer, GetInputStream()->LastRead());
+        }
+    }
+    /// Waits (serving the clipboard meanwhile) until it ended; true when it did.
+    bool finish() {
+        const bool done = katest::waitFor([this] {
+            drain();
+            return ended;
+        });
+        drain();
+        return done;
+    }
+};
+
+/// What xclip prints for the arguments (empty when it failed).
+std::string xclipOutput(const wxString& arguments) {
+    auto* xclip = new Xclip(arguments);
+    if (xclip->pid == 0) {
+        delete xclip;
+        return {};
+    }
+    const bool done = xclip->finish();
+    std::string out = xclip->output;
+    if (!done)
+        wxProcess::Kill(xclip->pid, wxSIGKILL);
+    else
+        delete xclip;
+    return out;
+}
+
+class EditorClipboardTest : public katest::EditorFixture {
+protected:
+    static void SetUpTestSuite() {
+        HotkeyManager::getInstance()->init(wxString(std::getenv("HOME")) + "/");
+    }
+    void SetUp() override {
+        EditorFixture::SetUp();
+        ASSERT_EQ(wxExecute("xclip -version", wxEXEC_SYNC), 0) << "xclip is installed";
+        previousMessages = UserMessages::install(&messages);
+        editor = makeEditor(0x434);
+        ASSERT_TRUE(show());
+        text = makeText(u"Interview", katest::paragraphs({u"one two", u"three four"}));
+        fill(editor, text);
+        editor->SetFocus();
+        editor->activate(true);
+    }
+    void TearDown() override {
+        UserMessages::install(previousMessages);
+        EditorFixture::TearDown();
+    }
+    void press(int code, int modifiers) {
+        wxKeyEvent down(wxEVT_KEY_DOWN);
+        down.m_keyCode = code;
+        down.SetControlDown(modifiers & wxMOD_CONTROL);
+        down.SetShiftDown(modifiers & wxMOD_SHIFT);
+        down.SetAltDown(modifiers & wxMOD_ALT);
+        down.SetEventObject(editor);
+        editor->onKeyDown(down);
+    }
+    std::string clipboardText() const {
+        const std::optional<ClipboardBackendData> data = WxClipboardBackend().read();
+        return data ? Converter::kastr2str(data->plainText) : std::string();
+    }
+
+    katest::EnglishTexts english;
+    OnceMessages messages;
+    UserMessages* previousMessages = nullptr;
+    Editor* editor = nullptr;
+    std::shared_ptr<Text> text;
+};
+
+TEST_F(EditorClipboardTest, TheCopyKeysWriteTheXClipboard) {
+    editor->getModel().addSelection(text, Range(0, 3));
+    editor->getModel().addSelection(text, Range(8, 5));
+
+    press('C', wxMOD_CONTROL);
+    ASSERT_EQ(messages.asked.size(), 1u) << "the copy hint";
+    EXPECT_NE(messages.asked.front().Find("[Ctrl+Shift+C]"), wxNOT_FOUND) << messages.asked.front();
+    const std::string withReference = xclipOutput("-o");
+    EXPECT_NE(withReference.find("one"), std::string::npos) << withReference;
+    EXPECT_NE(withReference.find("(Interview, Paragraph 1)\r\n"), std::string::npos)
+        << "with reference, CR LF between the quotations: " << withReference;
+
+    const std::string targets = xclipOutput("-t TARGETS -o");
+    for (const char* target :
+         {"UTF8_STRING", "text/rtf", "Rich Text Format", "application/x-ka-editor-content"})
+        EXPECT_NE(targets.find(target), std::string::npos) << target << " in " << targets;
+
+    // The RTF is the writer's document byte for byte, as a copy to memory makes it.
+    auto* memory = new MemoryClipboardBackend();
+    KaClipboard inMemory{std::unique_ptr<ClipboardBackend>(memory)};
+    ASSERT_TRUE(
+        editor->getModel().copySelectionsToClipboard(inMemory, SelectionCopyType::WITH_REFERENCE));
+    EXPECT_EQ(xclipOutput("-t text/rtf -o"), memory->read()->rtf);
+
+    press('C', wxMOD_CONTROL);
+    EXPECT_EQ(messages.asked.size(), 1u) << "the hint only once";
+    press('C', wxMOD_CONTROL | wxMOD_SHIFT);
+    EXPECT_EQ(xclipOutput("-o"), "one\r\nthree");
+    press('C', wxMOD_ALT);
+    EXPECT_EQ(xclipOutput("-o"), "(Interview, Paragraph 1)\r\n(Interview, Paragraph 2)");
+    EXPECT_EQ(editor->getModel().getSelections().size(), 2u) << "copies keep the selections";
+}
+
+TEST_F(EditorClipboardTest, AnotherProgramsTextIsReadAndTheHeldContentGivenUp) {
+    editor->getModel().addSelection(text, Range(0, 3));
+    press('C', wxMOD_CONTROL | wxMOD_SHIFT);
+    ASSERT_TRUE(getEditorClipboard().read().content) << "our own copy is held";
+
+    // xclip takes the clipboard with lines ended by CR LF, CR and LF, and serves it until it
+    // is ended.
+    auto* xclip = new Xclip("-quiet");
+    ASSERT_NE(xclip->pid, 0);
+    const std::string lines = "a\r\nb\rc\nd";
+    xclip->GetOutputStream()->Write(lines.data(), lines.size());
+    xclip->CloseOutput();
+    ASSERT_TRUE(katest::waitFor([&] { return clipboardText() == lines; })) << clipboardText();
+    const ClipboardReadResult read = getEditorClipboard().read();
+    EXPECT_EQ(Converter::kastr2str(read.text), lines);
+    EXPECT_FALSE(read.content) << "never the held content once another program copied";
+    wxProcess::Kill(xclip->pid, wxSIGTERM);
+    ASSERT_TRUE(xclip->finish());
+    delete xclip;
+}
+
+} // namespace
