@@ -171,6 +171,9 @@ public:
     void copyWithoutReference();
     void copyWithReference();
     void copyOnlyReference();
+    /// Copies the selections without reference, then deletes their text in one undo step
+    /// (read-only documents are copied, not deleted); EDITOR_TYPING.
+    void cut();
     /// The copy-type preference: true (the default) copies with reference on Ctrl+C.
     static bool isCopyTypeWithReference();
     /// The hint that Ctrl+C copies the source too, naming the key that copies without it;

@@ -32,6 +32,13 @@ void Editor::copyOnlyReference() {
     notifyEditorAction(EditorAction::EDITOR_TYPING);
 }
 
+void Editor::cut() {
+    // Without reference whatever the copy type: what is cut is the text itself.
+    copySelectionsToClipboard(SelectionCopyType::WITHOUT_REFERENCE);
+    model->deleteTextInSelections();
+    notifyEditorAction(EditorAction::EDITOR_TYPING);
+}
+
 bool Editor::isCopyTypeWithReference() {
     return !mainPrefs || !mainPrefs->keyExists(PREFID_COPY_TYPE) ||
            mainPrefs->GetPrefBool(PREFID_COPY_TYPE);

@@ -251,6 +251,11 @@ bool Editor::handleHotkey(wxKeyEvent& event) {
         return true;
     }
     if (model->hasSelections()) {
+        if (isHotkey(event, KEYID_CUT) || isHotkey(event, KEYID_CUT2)) {
+            cut();
+            Refresh(false);
+            return true;
+        }
         if (isHotkey(event, KEYID_COPY) || isHotkey(event, KEYID_COPY2)) {
             copySelectionsToClipboard(isCopyTypeWithReference()
                                           ? SelectionCopyType::WITHOUT_REFERENCE

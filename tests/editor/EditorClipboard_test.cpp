@@ -1,11 +1,12 @@
-// The editor's copies through the keys to the real X clipboard under the virtual display: what
-// xclip (started here, ended by its pid) finds there, text another program put on the
+// The editor's copies and cuts through the keys to the real X clipboard under the virtual display:
+// what xclip (started here, ended by its pid) finds there, text another program put on the
 // clipboard read back, and the held content given up once another program took the clipboard.
 #include "editor/Editor.h"
 
 #include "EditorFixture.h"
 #include "clipboard/ClipboardBackend.h"
 #include "clipboard/KaClipboard.h"
+#include "commands/CommandStack.h"
 #include "common/english_texts.h"
 #include "data/Selection.h"
 #include "data/SelectionUtils.h"
@@ -23,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -158,6 +160,26 @@ TEST_F(EditorClipboardTest, TheCopyKeysWriteTheXClipboard) {
     press('C', wxMOD_ALT);
     EXPECT_EQ(xclipOutput("-o"), "(Interview, Paragraph 1)\r\n(Interview, Paragraph 2)");
     EXPECT_EQ(editor->getModel().getSelections().size(), 2u) << "copies keep the selections";
+}
+
+TEST_F(EditorClipboardTest, CutCopiesWithoutReferenceAndDeletesInOneUndoStep) {
+    const kastr before = text->getContent();
+    for (const auto& [code, modifiers] :
+         {std::pair{int('X'), int(wxMOD_CONTROL)}, std::pair{int(WXK_DELETE), int(wxMOD_SHIFT)}}) {
+        SCOPED_TRACE(code);
+        editor->getModel().clearSelections();
+        editor->getModel().addSelection(text, Range(0, 4));
+        editor->getModel().addSelection(text, Range(8, 6));
+        press(code, modifiers);
+        EXPECT_EQ(xclipOutput("-o"), "one \r\nthree ") << "without reference";
+        EXPECT_EQ(text->getContent(), katest::paragraphs({u"two", u"four"}));
+        EXPECT_FALSE(editor->getModel().hasSelections());
+        auto stack = CommandRegistry::findCommandStack(project).value_or(nullptr);
+        ASSERT_NE(stack, nullptr);
+        stack->undo();
+        EXPECT_EQ(text->getContent(), before) << "one undo step";
+    }
+    EXPECT_TRUE(messages.asked.empty()) << "no copy hint";
 }
 
 TEST_F(EditorClipboardTest, AnotherProgramsTextIsReadAndTheHeldContentGivenUp) {
