@@ -22,7 +22,8 @@
 
 namespace {
 
-constexpr const char* OBSERVED_KEYS[] = {PREFID_CORRECTION_MODE, PREFID_PLAYPAUSE_MODE};
+constexpr const char* OBSERVED_KEYS[] = {PREFID_CORRECTION_MODE, PREFID_PLAYPAUSE_MODE,
+                                         PREFID_AUTO_PLAYPAUSE_STOPTIME};
 
 } // namespace
 
@@ -113,12 +114,14 @@ long AutoPlayPauseController::stopTimeMillis() {
 void AutoPlayPauseController::readModes() {
     const bool transcription = modes && modes->getMode() == TRANSCRIPTION;
     playPauseMode = transcription && prefIsOn(PREFID_PLAYPAUSE_MODE);
+    // Read once here, not on every keystroke.
+    stopTime = static_cast<int>(stopTimeMillis());
     correctionMode = transcription && prefIsOn(PREFID_CORRECTION_MODE);
 }
 
 void AutoPlayPauseController::startResumeTimer() {
     // Starting a running one-shot timer starts it anew: every action postpones the resume.
-    resumeTimer.StartOnce(static_cast<int>(stopTimeMillis()));
+    resumeTimer.StartOnce(stopTime);
 }
 
 SlotResult AutoPlayPauseController::onEditorAction(EditorActionSlotData) {
@@ -165,6 +168,10 @@ void AutoPlayPauseController::onResumeTimer(wxTimerEvent&) {
 void AutoPlayPauseController::onPreferenceEvent(wxString key, PreferenceEventType type) {
     if (type != PREFERENCE_CHANGED)
         return;
+    if (key == PREFID_AUTO_PLAYPAUSE_STOPTIME) {
+        stopTime = static_cast<int>(stopTimeMillis());
+        return;
+    }
     if (key != PREFID_PLAYPAUSE_MODE && key != PREFID_CORRECTION_MODE)
         return;
     const bool wasOn = playPauseMode;
@@ -329,19 +336,24 @@ void AutoPlayPauseController::recalcWordTimes() {
 }
 
 void AutoPlayPauseController::setHighlightOnEditor(bool moveCaret) {
+    if (player)
+        highlightAt(player->getMediaPosMillis(), moveCaret);
+}
+
+void AutoPlayPauseController::highlightAt(long millis, bool moveCaret) {
     const std::shared_ptr<Text> text = currentText.lock();
-    if (!editor || !text || !player)
+    if (!editor || !text || wordTimes.empty())
         return;
-    const std::vector<Text::WordTime> words = wordTimes;
-    if (words.empty())
-        return;
+    // The list is replaced only on this thread (the worker's result comes back through the
+    // call-after), so it is read in place.
     const CorrectionHighlight::Spans spans =
-        CorrectionHighlight::compute(words, player->getMediaPosMillis(), *text, wordRange());
+        CorrectionHighlight::compute(wordTimes, millis, *text, wordRange());
     EditorModel& model = editor->getModel();
     model.highlightTextRange(DocRange(text, spans.outer));
     model.coreHighlightTextRange(DocRange(text, spans.core));
     if (moveCaret)
-        editor->setCaretPositionAndScroll(words[std::size_t(spans.word)].range.getEnd(), text, 9);
+        editor->setCaretPositionAndScroll(wordTimes[std::size_t(spans.word)].range.getEnd(), text,
+                                          9);
 }
 
 void AutoPlayPauseController::setPlayPosByCaretPos() {

@@ -96,6 +96,8 @@ public:
     /// One highlight step: the spans around the player's position, on the editor; the caret
     /// moves to the current word's end with `moveCaret`.
     void setHighlightOnEditor(bool moveCaret);
+    /// The same step at a given media time (the player's position in `setHighlightOnEditor`).
+    void highlightAt(long millis, bool moveCaret);
 
 private:
     void readModes();
@@ -115,6 +117,7 @@ private:
     std::weak_ptr<Text> currentText;
     std::vector<Text::WordTime> wordTimes;
     bool playPauseMode = false;
+    int stopTime = static_cast<int>(DEFAULT_STOP_TIME_MS);
     bool correctionMode = false;
     bool automaticTranscript = false;
     bool positionFromCaret = false;
