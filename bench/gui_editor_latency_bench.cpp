@@ -16,7 +16,17 @@
 // character event to the end of the paint. Yardstick in the same run: the same commands (blank,
 // timestamp, paragraph break, the speaker change in its context, timestamp, blank) executed
 // without the editor, plus one paint of the visible part.
+//
+// A third series, typing while playing: the text view (its editor, player and media bar) over a
+// transcript of 160,000 units whose media is the two-hour speech MP3 (null audio output, which
+// plays in real time), in the transcription mode. Per keystroke, the character event is queued
+// behind whatever the GUI thread has to do (the player's position notices, the bar's and the
+// waveform's paints, let in for 20 ms before each key), and the time runs from queueing it to
+// the end of the paint that shows it. Yardstick in the same run, in alternating blocks: the
+// same keystrokes with the player stopped and the waveform hidden.
+#include "TestMedia.h"
 #include "TranscriptFixture.h"
+#include "analysis/SingleFilter.h"
 #include "commands/AssignPersonCommand.h"
 #include "commands/Command.h"
 #include "commands/CommandChain.h"
@@ -29,19 +39,32 @@
 #include "editor/Editor.h"
 #include "editorcore/EditorModel.h"
 #include "gui/DrawingSupport.h"
+#include "input/HotkeyManager.h"
+#include "media/MPVPlayer.h"
+#include "mediagui/MediaBar.h"
+#include "mediagui/MediaPlayer.h"
 #include "prefs/GlobalSwitch.h"
+#include "prefs/Inits.h"
 #include "prefs/PreferenceManager.h"
+#include "utils/Converter.h"
 #include "utils/PrefIds.h"
 #include "utils/TempFolder.h"
+#include "views/TextViewArea.h"
+#include "views/ViewIds.h"
+#include "views/ViewPanelArea.h"
+#include "views/ViewSelector.h"
+#include "views/ViewSelectorViewAreaController.h"
 
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
+#include <wx/log.h>
 #include <wx/sizer.h>
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -279,5 +302,121 @@ void BM_EnterToFrame(benchmark::State& state) {
     mainPrefs = previousPrefs;
 }
 BENCHMARK(BM_EnterToFrame)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+constexpr int PLAYING_LENGTH = 160000;
+constexpr int PLAYING_KEYSTROKES = 300;
+constexpr int BLOCK = 50;
+constexpr auto BETWEEN_KEYS = std::chrono::milliseconds(20);
+
+/// Runs the toolkit's events for the time given (the player and the bar do their work).
+void runEventsFor(Clock::duration time) {
+    const auto end = Clock::now() + time;
+    while (Clock::now() < end)
+        wxTheApp->Yield(true);
+}
+
+void BM_KeystrokeWhilePlaying(benchmark::State& state) {
+    wxLog::DontCreateOnDemand();
+    CommandRegistry::installProjectHooks();
+    MPVPlayer::setHeadlessOutput(true);
+    const std::filesystem::path folder = TempFolder::get() / "playing-bench";
+    std::filesystem::create_directories(folder);
+    PreferenceManager* previousPrefs = mainPrefs;
+    Inits::setMainPrefs(Converter::stdPath2wxstr(folder) + "/");
+    mainPrefs->ChangePref(PREFID_WAVEFORM, true);
+    GlobalSwitch* modes = GlobalSwitch::getInstance();
+    modes->enabledMode(TRANSCRIPTION);
+    modes->enabledMode(ANALYSIS);
+    modes->setMode(TRANSCRIPTION);
+
+    TranscriptShape s = shape();
+    s.length = PLAYING_LENGTH;
+    s.paragraphs = PLAYING_LENGTH / 400;
+    s.timestamps = PLAYING_LENGTH / 50;
+    s.codings = 3000;
+    s.comments = 0;
+    TranscriptFixture fixture(s);
+    fixture.text->setMediaFile(Converter::str2kastr(katest::longSpeechMp3().string()));
+
+    HotkeyManager hotkeys;
+    hotkeys.init(Converter::stdPath2wxstr(folder) + "/");
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "playing", wxPoint(0, 0), wxSize(WIDTH, HEIGHT));
+    auto* selector = new ViewSelector(frame, ViewSelector::WINDOW_ID);
+    auto* area = ViewPanelArea::create(frame, {{TEXT_VIEW_ID, [](wxWindow* parent) -> View* {
+                                                    return TextViewArea::create(parent);
+                                                }}});
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(selector, 0, wxEXPAND);
+    sizer->Add(area, 1, wxEXPAND);
+    frame->SetSizer(sizer);
+    auto controller = std::make_unique<ViewSelectorViewAreaController>(&hotkeys);
+    controller->setViewPanelArea(area);
+    controller->setViewSelector(selector);
+    ViewSelectorData data;
+    data.views = area->getViews();
+    data.tabIds = {TEXT_VIEW_ID};
+    selector->setData(data);
+    frame->SetClientSize(WIDTH, HEIGHT);
+    frame->Show();
+    auto* view = static_cast<TextViewArea*>(area->getView(TEXT_VIEW_ID));
+    selector->setSelectedView(TEXT_VIEW_ID);
+    waitUntil([&] { return view->IsShownOnScreen() && view->GetSize().y > HEIGHT / 2; });
+    FilterData filter;
+    filter.setTexts(std::vector<std::shared_ptr<Text>>{fixture.text});
+    view->getSingleFilter()->setData(filter);
+    MediaPlayer* player = view->getMediaPlayer();
+    Editor* editor = view->getEditor();
+    waitUntil([&] { return player->isMediaLoaded(); });
+    editor->activate(true);
+
+    wxBitmap bitmap(WIDTH, HEIGHT, 24);
+    wxMemoryDC dc(bitmap);
+    std::vector<double> playing;
+    std::vector<double> yardstick;
+    int playingBlocks = 0;
+    for (auto _ : state) {
+        editor->setCaretPositionAndScroll(PLAYING_LENGTH / 2 + 7, fixture.text, 2);
+        paint(*editor, dc);
+        const int lengthBefore = fixture.text->getContentLength();
+        for (int block = 0; block < 2 * PLAYING_KEYSTROKES / BLOCK; ++block) {
+            const bool play = block % 2 == 0;
+            mainPrefs->ChangePref(PREFID_WAVEFORM, play);
+            if (play) {
+                player->play();
+                waitUntil([&] { return player->isPlaying(); });
+            } else {
+                player->stop();
+                waitUntil([&] { return !player->isPlaying(); });
+            }
+            playingBlocks += play && player->isPlaying() ? 1 : 0;
+            std::vector<double>& series = play ? playing : yardstick;
+            for (int i = 0; i < BLOCK; ++i) {
+                runEventsFor(BETWEEN_KEYS);
+                const wxChar c = i % 6 == 5 ? wxChar(' ') : wxChar('a' + i % 23);
+                wxKeyEvent event = characterEvent(editor, c);
+                const auto start = Clock::now();
+                editor->GetEventHandler()->QueueEvent(event.Clone());
+                waitUntil([&] { return !editor->getModel().getTypingBuffer().empty(); });
+                editor->writeBuffer();
+                paint(*editor, dc);
+                series.push_back(millis(Clock::now() - start));
+            }
+        }
+        state.counters["inserted"] = fixture.text->getContentLength() - lengthBefore;
+    }
+    player->stop();
+    report(state, "playing", playing);
+    report(state, "yardstick", yardstick);
+    state.counters["ratio_p95"] = percentile(playing, 0.95) / percentile(yardstick, 0.95);
+    state.counters["playing_blocks"] = playingBlocks;
+    controller.reset();
+    frame->Destroy();
+    waitUntil([] { return !wxTheApp->Pending(); });
+    mainPrefs = previousPrefs;
+    // The player's error lines (no sound device) must not reach the toolkit's own log target,
+    // whose message box at the end would wait for a click that never comes.
+    delete wxLog::SetActiveTarget(new wxLogStderr);
+}
+BENCHMARK(BM_KeystrokeWhilePlaying)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
