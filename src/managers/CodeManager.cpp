@@ -28,6 +28,8 @@
 #include "dnd/DropIndicators.h"
 #include "dnd/DropTarget.h"
 #include "dnd/InternalDropDataValidator.h"
+#include "editdialogs/CodeEditDlg.h"
+#include "editdialogs/ColourDlg.h"
 #include "entityrows/PaintedCode.h"
 #include "gui/GuiColours.h"
 #include "gui/GuiConverter.h"
@@ -48,6 +50,7 @@
 #include "prefs/PreferenceManager.h"
 #include "uitexts/UiTexts.h"
 #include "utils/Converter.h"
+#include "utils/CoreColour.h"
 #include "utils/HotkeyIds.h"
 #include "utils/PrefIds.h"
 
@@ -923,11 +926,22 @@ void CodeManager::newSubcode(const std::shared_ptr<Code>& code) {
     newCode(code, wxString(), true);
 }
 
-void CodeManager::showCodeEditDlg(const std::shared_ptr<Code>&, const wxPoint& point) {
-    // The code dialog fills itself from the code once its issue provides it.
-    if (!editDlg)
+void CodeManager::useCreateEditDlg() {
+    editDlg = new CodeEditDlg(GuiConverter::toWxColour(CODE_DEFAULT_CLR),
+                              KaDialogBase::resolveDialogParent(this));
+}
+
+CodeEditDlg* CodeManager::getCodeEditDlg() const {
+    return dynamic_cast<CodeEditDlg*>(editDlg);
+}
+
+void CodeManager::showCodeEditDlg(const std::shared_ptr<Code>& code, const wxPoint& point) {
+    CodeEditDlg* dialog = getCodeEditDlg();
+    if (!dialog)
         return;
-    editDlg->Hide();
+    // Hidden without a close, so no hook runs; `setCode` drops what was typed for another code.
+    dialog->Hide();
+    dialog->setCode(code);
     showEditDlg(point);
 }
 
@@ -940,8 +954,22 @@ void CodeManager::editCode(const std::shared_ptr<Code>& code) {
     showCodeEditDlg(code, wxPoint(getEditDialogX(editDlg), y));
 }
 
-void CodeManager::chooseAndSetColor(const std::shared_ptr<Code>&) {
-    // The colour dialog comes with the edit dialogs; until then the colour bar does nothing.
+void CodeManager::chooseAndSetColor(const std::shared_ptr<Code>& code) {
+    if (!code)
+        return;
+    ColourDlg picker(KaDialogBase::resolveDialogParent(this), wxGetMousePosition(),
+                     GuiConverter::toWxColour(code->getColour()));
+    if (canvasPanel && canvasPanel->getVScrollBar())
+        picker.addAutoCloseOnScrollBar(canvasPanel->getVScrollBar());
+    const int result = picker.open(wxDefaultPosition);
+    if (canvasPanel && canvasPanel->getVScrollBar())
+        picker.removeAutoCloseOnScrollBar(canvasPanel->getVScrollBar());
+    if (result == wxID_CANCEL)
+        return;
+    const wxColour chosen = picker.getSelectedClr();
+    // The code may have been deleted while the picker was open.
+    if (chosen.IsOk() && CodeRegistry::isRegistered(code.get()))
+        setCodeColor(code, chosen);
 }
 
 void CodeManager::setCodeColor(const std::shared_ptr<Code>& code, const wxColour& colour) {

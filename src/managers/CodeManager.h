@@ -16,6 +16,7 @@
 #include <unordered_set>
 
 class Code;
+class CodeEditDlg;
 class CodeSearchPattern;
 class DropPosition;
 class DropTarget;
@@ -132,7 +133,10 @@ public:
     void newSubcode(const std::shared_ptr<Code>& code);
     void editCode(const std::shared_ptr<Code>& code);
     void showCodeEditDlg(const std::shared_ptr<Code>& code, const wxPoint& point);
-    /// Nothing until the colour dialog exists.
+    /// The code's dialog (null before the composition).
+    CodeEditDlg* getCodeEditDlg() const;
+    /// The colour picker at the pointer, preset with the code's colour and closed by a scroll
+    /// of the tree; a chosen colour other than the null colour goes to `setCodeColor`.
     void chooseAndSetColor(const std::shared_ptr<Code>& code);
     /// Colours the code, and its subcodes too when they share its colour, all have the new
     /// one, or the user says so (asked only for subcodes of mixed colours).
@@ -211,6 +215,7 @@ protected:
 
     void useCreateToolBars() override;
     bool useDisableToolBars() override;
+    void useCreateEditDlg() override;
     void useCreateMenuPopup() override;
     void useCreateDropTarget() override;
     void useAddHeadButtons(wxBoxSizer* head) override;

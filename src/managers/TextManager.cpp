@@ -23,6 +23,7 @@
 #include "dnd/DropTarget.h"
 #include "dnd/InternalDropDataValidator.h"
 #include "dnd/ListDropPositionFinders.h"
+#include "editdialogs/PersonEditDlg.h"
 #include "entityrows/PaintedPerson.h"
 #include "entityrows/PaintedText.h"
 #include "gui/GuiColours.h"
@@ -816,11 +817,18 @@ void TextManager::showTextEditDlg(const std::shared_ptr<Text>&, const wxPoint& p
     showEditDlg(point);
 }
 
-void TextManager::showPersonEditDlg(const std::shared_ptr<Person>&, const wxPoint& point) {
-    if (!personEditDlg)
+void TextManager::useCreateEditDlg() {
+    personEditDlg = new PersonEditDlg(KaDialogBase::resolveDialogParent(this));
+}
+
+void TextManager::showPersonEditDlg(const std::shared_ptr<Person>& person, const wxPoint& point) {
+    auto* dialog = dynamic_cast<PersonEditDlg*>(personEditDlg);
+    if (!dialog)
         return;
-    personEditDlg->Hide();
-    showEditDlg(personEditDlg, point);
+    // Hidden without a close, so no hook runs; `setPerson` drops what was typed before.
+    dialog->Hide();
+    dialog->setPerson(person);
+    showEditDlg(dialog, point);
 }
 
 void TextManager::deleteText(const std::shared_ptr<Text>& text) const {

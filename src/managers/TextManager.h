@@ -189,13 +189,14 @@ protected:
 
     void useCreateToolBars() override;
     bool useDisableToolBars() override;
+    void useCreateEditDlg() override;
     void useCreateMenuPopup() override;
     void useCreateDropTarget() override;
     void useAddHeadButtons(wxBoxSizer* head) override;
     void defineStyles() override;
     void useOnPaintedEntered(const PaintedScope& scope) override;
 
-    /// The person dialog; null until its issue provides it.
+    /// The person dialog, made with the edit dialog; owned, destroyed with the manager.
     KaManagerDialog* personEditDlg = nullptr;
 
 private:

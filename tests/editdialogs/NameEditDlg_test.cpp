@@ -1,0 +1,569 @@
+#include "EditDialogTestSupport.h"
+
+#include "common/dialog_watchdog.h"
+#include "common/message_box.h"
+#include "common/screenshot.h"
+
+#include "commands/AIDialogCommand.h"
+#include "commands/CodeCommand.h"
+#include "commands/Command.h"
+#include "commands/DocumentCommand.h"
+#include "commands/GroupCommand.h"
+#include "commands/PersonCommand.h"
+#include "controls/KaButton.h"
+#include "data/AIDialog.h"
+#include "data/AIDialogRegistry.h"
+#include "data/Code.h"
+#include "data/CodeRegistry.h"
+#include "data/DocRange.h"
+#include "data/DocumentRegistry.h"
+#include "data/Group.h"
+#include "data/GroupRegistry.h"
+#include "data/Memo.h"
+#include "data/Person.h"
+#include "data/PersonRegistry.h"
+#include "data/Text.h"
+#include "editdialogs/AIDialogEditDlg.h"
+#include "editdialogs/CodeEditDlg.h"
+#include "editdialogs/ColourDlg.h"
+#include "editdialogs/GroupEditDlg.h"
+#include "editdialogs/PersonEditDlg.h"
+#include "editor/Editor.h"
+#include "gui/GuiConverter.h"
+#include "managers/CodeManager.h"
+#include "managers/TextManager.h"
+#include "utils/Converter.h"
+#include "utils/CoreColour.h"
+
+#include <wx/sizer.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+
+namespace {
+
+enum class Kind { CODE, GROUP, PERSON, AI_DIALOG };
+
+const char* nameOf(Kind kind) {
+    switch (kind) {
+    case Kind::CODE:
+        return "code";
+    case Kind::GROUP:
+        return "group";
+    case Kind::PERSON:
+        return "person";
+    case Kind::AI_DIALOG:
+        return "AI dialog";
+    }
+    return "";
+}
+
+constexpr Kind ALL_KINDS[] = {Kind::CODE, Kind::GROUP, Kind::PERSON, Kind::AI_DIALOG};
+
+/// One dialog of each kind over entities made by commands.
+class NameEditDlgTest : public edtest::EditDialogFixture {
+protected:
+    void TearDown() override {
+        for (NameEditDlg* dialog : dialogs)
+            dialog->Destroy();
+        katest::processEvents();
+        edtest::EditDialogFixture::TearDown();
+    }
+
+    NameEditDlg* makeDialog(Kind kind) {
+        NameEditDlg* dialog = nullptr;
+        switch (kind) {
+        case Kind::CODE:
+            dialog = new CodeEditDlg(GuiConverter::toWxColour(CODE_DEFAULT_CLR), main);
+            break;
+        case Kind::GROUP:
+            dialog = GroupEditDlg::create(main);
+            break;
+        case Kind::PERSON:
+            dialog = new PersonEditDlg(main);
+            break;
+        case Kind::AI_DIALOG:
+            dialog = AIDialogEditDlg::create(main);
+            break;
+        }
+        dialogs.push_back(dialog);
+        return dialog;
+    }
+
+    /// A new entity of the kind, named, made by its command.
+    std::shared_ptr<Memoable> makeEntity(Kind kind, const kastr& name) {
+        switch (kind) {
+        case Kind::CODE:
+            Command::execute(CodeCommand::createNewCodeCommand(name, project->getRootCode(), -1));
+            return CodeRegistry::getRecent();
+        case Kind::GROUP:
+            Command::execute(GroupCommand::createNewGroupCommand(name, project, -1));
+            return GroupRegistry::getRecent(project);
+        case Kind::PERSON: {
+            Command::execute(PersonCommand::createNewPersonCommand(name, text()));
+            return PersonRegistry::getRecent(project);
+        }
+        case Kind::AI_DIALOG:
+            AIDialogCommand::executeNewAIDialog(name, project, -1);
+            return AIDialogRegistry::getRecent(project);
+        }
+        return nullptr;
+    }
+    std::shared_ptr<Text> text() {
+        if (!shared) {
+            Command::execute(DocumentCommand::createNewTextCommand(u"Interview", project));
+            shared = DocumentRegistry::getText(project, u"Interview");
+        }
+        return shared;
+    }
+    void setEntity(NameEditDlg* dialog, Kind kind, const std::shared_ptr<Memoable>& entity) {
+        switch (kind) {
+        case Kind::CODE:
+            static_cast<CodeEditDlg*>(dialog)->setCode(std::dynamic_pointer_cast<Code>(entity));
+            break;
+        case Kind::GROUP:
+            static_cast<GroupEditDlg*>(dialog)->setGroup(std::dynamic_pointer_cast<Group>(entity));
+            break;
+        case Kind::PERSON:
+            static_cast<PersonEditDlg*>(dialog)->setPerson(
+                std::dynamic_pointer_cast<Person>(entity));
+            break;
+        case Kind::AI_DIALOG:
+            static_cast<AIDialogEditDlg*>(dialog)->setDialog(
+                std::dynamic_pointer_cast<AIDialog>(entity));
+            break;
+        }
+    }
+    void deleteEntity(Kind kind, const std::shared_ptr<Memoable>& entity) {
+        switch (kind) {
+        case Kind::CODE:
+            Command::execute(
+                CodeCommand::createDeleteCodeCommand(std::dynamic_pointer_cast<Code>(entity)));
+            break;
+        case Kind::GROUP:
+            Command::execute(
+                GroupCommand::createDeleteGroupCommand(std::dynamic_pointer_cast<Group>(entity)));
+            break;
+        case Kind::PERSON:
+            Command::execute(PersonCommand::createDeletePersonCommand(
+                std::dynamic_pointer_cast<Person>(entity)));
+            break;
+        case Kind::AI_DIALOG:
+            Command::execute(AIDialogCommand::createDeleteAIDialogCommand(
+                std::dynamic_pointer_cast<AIDialog>(entity)));
+            break;
+        }
+    }
+    /// The dialog of the kind shown for a new entity "old name", open and focused on its name.
+    std::pair<NameEditDlg*, std::shared_ptr<Memoable>> openFor(Kind kind) {
+        NameEditDlg* dialog = makeDialog(kind);
+        std::shared_ptr<Memoable> entity = makeEntity(kind, u"old name");
+        setEntity(dialog, kind, entity);
+        dialog->open(wxPoint(200, 150));
+        EXPECT_TRUE(katest::showAndWait(dialog));
+        focus(dialog->getNameField()->textCtrl);
+        return {dialog, entity};
+    }
+
+    std::vector<NameEditDlg*> dialogs;
+    std::shared_ptr<Text> shared;
+};
+
+TEST_F(NameEditDlgTest, EnterRenamesOnceAndOneUndoRestoresTheName) {
+    struct Case {
+        const char* typed;
+        bool renamed;
+    };
+    // A changed name, the unchanged name, blanks only, another entity's name.
+    const Case cases[] = {{"new name", true}, {"old name", false}, {"   ", true}, {"other", true}};
+    for (Kind kind : ALL_KINDS) {
+        makeEntity(kind, u"other");
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(nameOf(kind)) + " typed '" + c.typed + "'");
+            auto [dialog, entity] = openFor(kind);
+            const std::size_t depth = undoDepth();
+            typeInto(dialog->getNameField(), c.typed);
+            sim.Char(WXK_RETURN);
+            ASSERT_TRUE(katest::waitFor([dialog] { return !dialog->IsShown(); }));
+            EXPECT_TRUE(dialog->isOk());
+            const kastr typed = Converter::str2kastr(c.typed);
+            if (c.renamed) {
+                EXPECT_EQ(undoDepth(), depth + 1);
+                EXPECT_EQ(entity->getName(), typed);
+                undo();
+                EXPECT_EQ(entity->getName(), u"old name");
+            } else {
+                EXPECT_EQ(undoDepth(), depth);
+                EXPECT_EQ(entity->getName(), u"old name");
+            }
+        }
+    }
+}
+
+TEST_F(NameEditDlgTest, EmptyNameShowsTheMessageAndKeepsTheDialogOpen) {
+    for (Kind kind : ALL_KINDS) {
+        SCOPED_TRACE(nameOf(kind));
+        for (bool byButton : {false, true}) {
+            auto [dialog, entity] = openFor(kind);
+            const std::size_t depth = undoDepth();
+            typeInto(dialog->getNameField(), "");
+            katest::DialogWatchdog watchdog;
+            katest::MessageBoxAnswerer answerer;
+            if (byButton)
+                katest::clickAt(sim, katest::centreOf(dialog->getOkButton()));
+            else
+                sim.Char(WXK_RETURN);
+            ASSERT_TRUE(katest::waitFor([&answerer] { return !answerer.texts.empty(); }));
+            answerer.Stop();
+            EXPECT_EQ(answerer.texts.front(), "Please enter a name.");
+            NameEditDlg* shown = dialog;
+            // The group dialog gives the focus back only after a press of its button.
+            const bool refocused = byButton || kind != Kind::GROUP;
+            if (refocused) {
+                EXPECT_TRUE(katest::waitFor(
+                    [shown] { return wxWindow::FindFocus() == shown->getNameField()->textCtrl; }));
+            }
+            EXPECT_TRUE(dialog->IsShown());
+            EXPECT_EQ(undoDepth(), depth);
+            EXPECT_EQ(entity->getName(), u"old name");
+            dialog->cancel();
+        }
+    }
+}
+
+TEST_F(NameEditDlgTest, EnterWithModifiersDoesNotCloseKeypadEnterDoes) {
+    for (Kind kind : ALL_KINDS) {
+        SCOPED_TRACE(nameOf(kind));
+        auto [dialog, entity] = openFor(kind);
+        typeInto(dialog->getNameField(), "renamed");
+        // (The field's text-enter event may rename at once; only OK closes.)
+        for (int modifier : {WXK_SHIFT, WXK_CONTROL, WXK_ALT}) {
+            sim.KeyDown(modifier);
+            sim.Char(WXK_RETURN);
+            sim.KeyUp(modifier);
+            katest::processEvents();
+            EXPECT_TRUE(dialog->IsShown()) << "modifier " << modifier;
+        }
+        // The simulator holds no Meta key on this display: the key event as the toolkit makes it.
+        wxKeyEvent metaEnter(wxEVT_KEY_DOWN);
+        metaEnter.m_keyCode = WXK_RETURN;
+        metaEnter.m_metaDown = true;
+        metaEnter.SetEventObject(dialog->getNameField()->textCtrl);
+        dialog->getNameField()->textCtrl->ProcessWindowEvent(metaEnter);
+        katest::processEvents();
+        EXPECT_TRUE(dialog->IsShown()) << "Meta";
+        focus(dialog->getNameField()->textCtrl);
+        sim.Char(WXK_NUMPAD_ENTER);
+        ASSERT_TRUE(katest::waitFor([dialog] { return !dialog->IsShown(); }));
+        EXPECT_EQ(entity->getName(), u"renamed");
+    }
+}
+
+TEST_F(NameEditDlgTest, EscapeDropsTheTypedNameAndEmptiesTheFields) {
+    for (Kind kind : ALL_KINDS) {
+        SCOPED_TRACE(nameOf(kind));
+        auto [dialog, entity] = openFor(kind);
+        const std::size_t depth = undoDepth();
+        typeInto(dialog->getNameField(), "typed");
+        sim.Char(WXK_ESCAPE);
+        ASSERT_TRUE(katest::waitFor([dialog] { return !dialog->IsShown(); }));
+        EXPECT_TRUE(dialog->isCancelled());
+        EXPECT_EQ(entity->getName(), u"old name");
+        EXPECT_EQ(undoDepth(), depth);
+        EXPECT_EQ(dialog->getNameField()->GetValue(), "");
+        if (Editor* editor = dialog->getCommentEditor()) {
+            EXPECT_TRUE(editor->getData().empty());
+        }
+    }
+}
+
+TEST_F(NameEditDlgTest, DeletionsCancelOnlyForTheShownEntity) {
+    for (Kind kind : ALL_KINDS) {
+        SCOPED_TRACE(nameOf(kind));
+        auto [dialog, entity] = openFor(kind);
+        const std::shared_ptr<Memoable> other = makeEntity(kind, u"other");
+        typeInto(dialog->getNameField(), "typed");
+        deleteEntity(kind, other);
+        katest::processEvents();
+        EXPECT_TRUE(dialog->IsShown()) << "another one's deletion leaves it alone";
+        EXPECT_EQ(dialog->getNameField()->GetValue(), "typed");
+
+        deleteEntity(kind, entity);
+        ASSERT_TRUE(katest::waitFor([dialog] { return !dialog->IsShown(); }));
+        EXPECT_TRUE(dialog->isCancelled());
+        EXPECT_EQ(dialog->getNameField()->GetValue(), "");
+        const std::size_t depth = undoDepth();
+        dialog->getNameField()->changeValue("after");
+        dialog->validateAndOk();
+        EXPECT_EQ(undoDepth(), depth) << "nothing is left to rename";
+    }
+}
+
+TEST_F(NameEditDlgTest, DeletingAnAncestorCancelsTheCodeDialog) {
+    auto [dialog, entity] = openFor(Kind::CODE);
+    auto code = std::dynamic_pointer_cast<Code>(entity);
+    Command::execute(CodeCommand::createNewCodeCommand(u"child", code, -1));
+    const std::shared_ptr<Code> child = CodeRegistry::getRecent();
+    static_cast<CodeEditDlg*>(dialog)->setCode(child);
+    deleteEntity(Kind::CODE, code);
+    ASSERT_TRUE(katest::waitFor([dialog] { return !dialog->IsShown(); }));
+    EXPECT_TRUE(dialog->isCancelled());
+    EXPECT_EQ(static_cast<CodeEditDlg*>(dialog)->getCode(), nullptr);
+}
+
+TEST_F(NameEditDlgTest, ARenameByUndoShowsInTheFieldWithoutATextEvent) {
+    for (Kind kind : {Kind::CODE, Kind::GROUP}) {
+        SCOPED_TRACE(nameOf(kind));
+        auto [dialog, entity] = openFor(kind);
+        typeInto(dialog->getNameField(), "renamed");
+        sim.Char(WXK_RETURN);
+        ASSERT_TRUE(katest::waitFor([dialog] { return !dialog->IsShown(); }));
+        dialog->open(wxPoint(200, 150));
+        ASSERT_TRUE(katest::showAndWait(dialog));
+        int textEvents = 0;
+        dialog->getNameField()->textCtrl->Bind(wxEVT_TEXT, [&textEvents](wxCommandEvent& e) {
+            ++textEvents;
+            e.Skip();
+        });
+        undo();
+        EXPECT_EQ(dialog->getNameField()->GetValue(), "old name");
+        EXPECT_EQ(textEvents, 0);
+        dialog->cancel();
+    }
+}
+
+TEST_F(NameEditDlgTest, ClearingTheRegistriesClosesAsCancelled) {
+    for (Kind kind : ALL_KINDS) {
+        SCOPED_TRACE(nameOf(kind));
+        auto [dialog, entity] = openFor(kind);
+        typeInto(dialog->getNameField(), "typed");
+        ProjectRegistry::clearRegistries(project);
+        ASSERT_TRUE(katest::waitFor([dialog] { return !dialog->IsShown(); }));
+        EXPECT_TRUE(dialog->isCancelled());
+        EXPECT_EQ(dialog->getNameField()->GetValue(), "");
+        shared.reset();
+    }
+}
+
+TEST_F(NameEditDlgTest, TheCommentEditorShowsAndEditsTheMemosInPlace) {
+    for (Kind kind : {Kind::CODE, Kind::GROUP, Kind::AI_DIALOG}) {
+        SCOPED_TRACE(nameOf(kind));
+        NameEditDlg* dialog = makeDialog(kind);
+        const std::shared_ptr<Memoable> bare = makeEntity(kind, u"bare");
+        setEntity(dialog, kind, bare);
+        EXPECT_TRUE(dialog->getCommentEditor()->getData().empty());
+
+        const std::shared_ptr<Memoable> entity = makeEntity(kind, u"with memos");
+        for (const char16_t* memo : {u"first memo", u"second memo"})
+            Command::execute(DocumentCommand::createNewMemoCommand(
+                std::dynamic_pointer_cast<Memoable>(entity), memo, {0}));
+        const auto memos = entity->getMemos();
+        ASSERT_EQ(memos.size(), 2u);
+        setEntity(dialog, kind, entity);
+        const EditorData shown = dialog->getCommentEditor()->getData();
+        ASSERT_EQ(shown.size(), 2u);
+        EXPECT_EQ(shown[0].getDocument(), memos[0]);
+        EXPECT_EQ(shown[1].getDocument(), memos[1]);
+
+        dialog->open(wxPoint(200, 150));
+        ASSERT_TRUE(katest::showAndWait(dialog));
+        Editor* editor = dialog->getCommentEditor();
+        focus(editor);
+        editor->setCaretPosition(0, memos[0], true);
+        const std::size_t depth = undoDepth();
+        sim.Text("x");
+        sim.Char(WXK_RETURN);
+        ASSERT_TRUE(katest::waitFor([&] {
+            editor->writeBuffer();
+            return memos[0]->getContent().size() > std::u16string(u"first memo").size() + 1;
+        })) << Converter::kastr2str(memos[0]->getContent());
+        EXPECT_EQ(memos[0]->getContent().substr(0, 1), u"x");
+        EXPECT_TRUE(dialog->IsShown()) << "Enter in the comment is a line break";
+        EXPECT_GT(undoDepth(), depth) << "the memo changed by document commands";
+        const std::size_t afterTyping = undoDepth();
+        sim.Char(WXK_ESCAPE);
+        ASSERT_TRUE(katest::waitFor([dialog] { return !dialog->IsShown(); }));
+        EXPECT_EQ(undoDepth(), afterTyping) << "cancelling issues nothing for the comment";
+        EXPECT_EQ(memos[0]->getContent().substr(0, 1), u"x") << "and keeps its edits";
+
+        setEntity(dialog, kind, bare);
+        EXPECT_TRUE(dialog->getCommentEditor()->getData().empty());
+    }
+}
+
+TEST_F(NameEditDlgTest, ThePositionOffsetIsTheMiddleOfTheNameField) {
+    for (Kind kind : ALL_KINDS) {
+        SCOPED_TRACE(nameOf(kind));
+        NameEditDlg* dialog = makeDialog(kind);
+        const KaTextCtrl* field = dialog->getNameField();
+        const int expected = dialog->getContentPanel()->GetPosition().y + field->GetPosition().y +
+                             field->GetSize().y / 2;
+        EXPECT_EQ(dialog->getDefaultPositionOffset(), expected);
+        EXPECT_GT(field->GetPosition().y, 0) << "below its caption";
+        EXPECT_EQ(dialog->GetClientSize().x, dialog->FromDIP(320));
+    }
+}
+
+TEST_F(NameEditDlgTest, LongAndOddNamesRenameWithoutHarm) {
+    const kastr longName(10000, u'n');
+    const kastr rtl = u"\u05E9\u05DC\u05D5\u05DD";
+    for (Kind kind : ALL_KINDS) {
+        SCOPED_TRACE(nameOf(kind));
+        for (const kastr& name : {longName, rtl}) {
+            NameEditDlg* dialog = makeDialog(kind);
+            const std::shared_ptr<Memoable> entity = makeEntity(kind, u"old name");
+            setEntity(dialog, kind, entity);
+            dialog->open(wxPoint(200, 150));
+            ASSERT_TRUE(katest::showAndWait(dialog));
+            dialog->getNameField()->changeValue(Converter::kastr2wxstr(name));
+            dialog->validateAndOk();
+            EXPECT_EQ(entity->getName(), name);
+        }
+    }
+}
+
+// --- colour ----------------------------------------------------------------------------------
+
+/// The picker that the next blocking call opens, once it is shown.
+ColourDlg* shownPicker() {
+    for (KaDialogBase* dialog : KaDialogBase::getOpenDialogs())
+        if (auto* picker = dynamic_cast<ColourDlg*>(dialog); picker && picker->IsShown())
+            return picker;
+    return nullptr;
+}
+
+/// Clicks the palette cell (or presses Escape for -1) once a picker shows (checking every
+/// 10 ms while alive); the action that opens the picker may block before a scheduled call runs.
+class PickerAnswerer : public wxTimer {
+public:
+    PickerAnswerer(wxUIActionSimulator& sim, int cell, std::function<void()> before = {})
+        : sim(sim), cell(cell), before(std::move(before)) {
+        Start(10);
+    }
+    void Notify() override {
+        ColourDlg* picker = shownPicker();
+        if (!picker || !picker->IsShownOnScreen())
+            return;
+        Stop();
+        answered = true;
+        if (before)
+            before();
+        if (cell < 0)
+            sim.Char(WXK_ESCAPE);
+        else
+            katest::clickAt(sim, katest::centreOf(picker->getPaletteButtons()[cell]));
+    }
+    wxUIActionSimulator& sim;
+    int cell;
+    std::function<void()> before;
+    bool answered = false;
+};
+
+TEST_F(NameEditDlgTest, TheSwatchOpensThePickerAndAnotherColourIsOneCommand) {
+    auto [dialog, entity] = openFor(Kind::CODE);
+    auto* codeDialog = static_cast<CodeEditDlg*>(dialog);
+    auto code = std::dynamic_pointer_cast<Code>(entity);
+    Command::execute(CodeCommand::createNewCodeCommand(u"child", code, -1));
+    const std::shared_ptr<Code> child = CodeRegistry::getRecent();
+    const CoreColour childColour = child->getColour();
+    katest::DialogWatchdog watchdog;
+    struct Case {
+        int cell; // -1: Escape
+        bool changes;
+    };
+    // Another colour; the code's own colour (entry 17, the default); a cancelled picker.
+    for (const Case& c : {Case{9, true}, Case{9, false}, Case{-1, false}}) {
+        SCOPED_TRACE(c.cell);
+        const std::size_t depth = undoDepth();
+        PickerAnswerer answerer(sim, c.cell);
+        katest::clickAt(sim, katest::centreOf(codeDialog->getSwatch()));
+        ASSERT_TRUE(katest::waitFor([&answerer] { return answerer.answered; }));
+        ASSERT_TRUE(katest::waitFor([] { return shownPicker() == nullptr; }));
+        katest::processEvents();
+        EXPECT_EQ(undoDepth(), depth + (c.changes ? 1 : 0));
+        EXPECT_EQ(code->getColour(), CODE_CLRS[9]);
+        EXPECT_EQ(child->getColour(), childColour) << "the subcodes keep theirs";
+        EXPECT_EQ(codeDialog->getSelectedClr(), GuiConverter::toWxColour(CODE_CLRS[9]));
+        EXPECT_TRUE(dialog->IsShown());
+    }
+    EXPECT_FALSE(watchdog.fired);
+}
+
+TEST_F(NameEditDlgTest, ACodeDeletedWhileThePickerIsOpenGetsNoCommand) {
+    auto [dialog, entity] = openFor(Kind::CODE);
+    auto* codeDialog = static_cast<CodeEditDlg*>(dialog);
+    auto code = std::dynamic_pointer_cast<Code>(entity);
+    katest::DialogWatchdog watchdog;
+    PickerAnswerer answerer(
+        sim, 3, [code] { Command::execute(CodeCommand::createDeleteCodeCommand(code)); });
+    codeDialog->selectClr();
+    EXPECT_TRUE(answerer.answered);
+    EXPECT_NE(code->getColour(), CODE_CLRS[3]);
+    EXPECT_FALSE(watchdog.fired);
+}
+
+// --- managers -------------------------------------------------------------------------------
+
+class CodeManagerEditTest : public edtest::EditDialogFixture {};
+
+TEST_F(CodeManagerEditTest, ShowEditDlgLinesTheNameFieldUpWithTheHeadButton) {
+    CodeManager* manager = CodeManager::create(main);
+    manager->SetSize(main->GetClientSize());
+    katest::processEvents();
+    Command::execute(CodeCommand::createNewCodeCommand(u"A", project->getRootCode(), -1));
+    const std::shared_ptr<Code> code = CodeRegistry::getRecent();
+    manager->showCodeEditDlg(code, wxPoint(-1, -1));
+    CodeEditDlg* dialog = manager->getCodeEditDlg();
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(katest::showAndWait(dialog));
+    EXPECT_EQ(dialog->getNameField()->GetValue(), "A");
+    const wxRect head = manager->getHeadButton()->GetScreenRect();
+    const wxRect field = dialog->getNameField()->GetScreenRect();
+    EXPECT_NEAR(field.y + field.height / 2, head.y + head.height / 2, 1);
+    EXPECT_EQ(dialog->GetScreenPosition().x, std::max(0, manager->getEditDialogX(dialog)))
+        << "beside the manager, kept inside the display";
+    // Destroyed with its manager while open.
+    manager->Destroy();
+    katest::processEvents();
+    Command::execute(CodeCommand::createRenameCodeCommand(code, u"B"));
+}
+
+TEST_F(CodeManagerEditTest, ThePersonDialogOpensFromTheTextManager) {
+    TextManager* manager = TextManager::create(main, wxID_ANY, wxDefaultPosition, wxSize(300, 500));
+    manager->SetSize(main->GetClientSize());
+    Command::execute(DocumentCommand::createNewTextCommand(u"T", project));
+    const auto text = DocumentRegistry::getText(project, u"T");
+    Command::execute(PersonCommand::createNewPersonCommand(u"Ann", text));
+    const auto person = PersonRegistry::getRecent(project);
+    manager->showPersonEditDlg(person, wxPoint(-1, -1));
+    auto* dialog = dynamic_cast<PersonEditDlg*>(manager->getPersonEditDlg());
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(katest::showAndWait(dialog));
+    EXPECT_EQ(dialog->getNameField()->GetValue(), "Ann");
+    const wxRect head = manager->getHeadButton()->GetScreenRect();
+    const wxRect field = dialog->getNameField()->GetScreenRect();
+    EXPECT_NEAR(field.y + field.height / 2, head.y + head.height / 2, 1);
+    manager->Destroy();
+    katest::processEvents();
+}
+
+TEST_F(NameEditDlgTest, Screenshots) {
+    for (Kind kind : ALL_KINDS) {
+        NameEditDlg* dialog = makeDialog(kind);
+        const std::shared_ptr<Memoable> entity = makeEntity(kind, u"Interview partner");
+        if (kind != Kind::PERSON)
+            Command::execute(
+                DocumentCommand::createNewMemoCommand(entity, u"A comment written in place.", {0}));
+        setEntity(dialog, kind, entity);
+        dialog->open(wxPoint(200, 150));
+        ASSERT_TRUE(katest::showAndWait(dialog));
+        katest::processEvents();
+        std::string file = std::string("edit_dialog_") + nameOf(kind);
+        std::replace(file.begin(), file.end(), ' ', '_');
+        edtest::saveShot(dialog, file);
+        dialog->cancel();
+    }
+}
+
+} // namespace
