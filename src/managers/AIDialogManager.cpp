@@ -22,6 +22,7 @@
 #include "dnd/DropPosition.h"
 #include "dnd/DropTarget.h"
 #include "dnd/ListDropPositionFinders.h"
+#include "editdialogs/AIDialogEditDlg.h"
 #include "editorcore/OnlineServiceFacts.h"
 #include "entityrows/PaintedAIDialog.h"
 #include "gui/GuiColours.h"
@@ -589,12 +590,20 @@ void AIDialogManager::editDialog(const std::shared_ptr<AIDialog>& dialog) {
         false);
 }
 
+void AIDialogManager::useCreateEditDlg() {
+    editDlg = AIDialogEditDlg::create(KaDialogBase::resolveDialogParent(this));
+}
+
 void AIDialogManager::showDialogEditDlg(const std::shared_ptr<AIDialog>& dialog,
-                                        const wxPoint& position, bool) {
-    // The dialog's edit dialog fills itself from the dialog once its issue provides it.
+                                        const wxPoint& position, bool jump) {
     if (!editDlg || !dialog)
         return;
+    // Hidden without a close, so no hook runs; `setDialog` drops what was typed before.
     editDlg->Show(false);
+    if (auto* editor = dynamic_cast<AIDialogEditDlg*>(editDlg)) {
+        editor->setDialog(dialog);
+        editor->setJumpToDialog(jump);
+    }
     showEditDlg(position);
 }
 

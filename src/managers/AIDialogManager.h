@@ -163,6 +163,7 @@ protected:
     static AIDialogManager* initialise(AIDialogManager* manager);
 
     void useCreateToolBars() override;
+    void useCreateEditDlg() override;
     void useCreateMenuPopup() override;
     void useCreateDropTarget() override;
     void defineStyles() override;

@@ -26,6 +26,7 @@
 #include "dnd/DropSourceBase.h"
 #include "dnd/DropTarget.h"
 #include "dnd/InternalDropDataValidator.h"
+#include "editdialogs/GroupEditDlg.h"
 #include "entityrows/PaintedAIDialog.h"
 #include "entityrows/PaintedGroup.h"
 #include "entityrows/PaintedText.h"
@@ -298,11 +299,17 @@ void GroupManager::enableGroupFromB(bool enable) {
         menuPopup->enableItem(ID_GROUP_FROM_B, enable);
 }
 
+void GroupManager::useCreateEditDlg() {
+    editDlg = GroupEditDlg::create(KaDialogBase::resolveDialogParent(this));
+}
+
 void GroupManager::showGroupEditDlg(const std::shared_ptr<Group>& group, const wxPoint& point) {
-    // The group dialog fills itself from the group once its issue provides it.
     if (!editDlg || !group)
         return;
+    // Hidden without a close, so no hook runs; `setGroup` drops what was typed before.
     editDlg->Show(false);
+    if (auto* dialog = dynamic_cast<GroupEditDlg*>(editDlg))
+        dialog->setGroup(group);
     showEditDlg(point);
 }
 

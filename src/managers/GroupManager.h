@@ -168,6 +168,7 @@ protected:
     static GroupManager* initialise(GroupManager* manager);
 
     void useCreateToolBars() override;
+    void useCreateEditDlg() override;
     bool useDisableToolBars() override;
     void useCreateMenuPopup() override;
     void useCreateDropTarget() override;

@@ -471,7 +471,8 @@ wxPoint Manager::defaultEditDialogPosition(const KaManagerDialog* dialog) const 
 }
 
 void Manager::showEditDlg(KaManagerDialog* dialog, wxPoint point) {
-    if (!dialog)
+    // Beside a manager that is not on the screen there is no place to open it.
+    if (!dialog || !IsShownOnScreen())
         return;
     if (getScaleFactor() != dialog->getScaleFactor())
         dialog->Centre(wxBOTH);

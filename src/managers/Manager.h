@@ -132,7 +132,7 @@ public:
     /// `wxALIGN_RIGHT` in `dlgAlignment`, else ending over its left edge.
     int getEditDialogX(const KaManagerDialog* dialog) const;
     /// Positions and opens the dialog; a point with a -1 coordinate means the default position
-    /// beside the head button.
+    /// beside the head button. Nothing while the manager is not shown on the screen.
     void showEditDlg(KaManagerDialog* dialog, wxPoint point);
     void showEditDlg(wxPoint point);
     /// The default position of the dialog: x from `getEditDialogX`, y the head button's middle

@@ -30,8 +30,12 @@
 #include "editdialogs/PersonEditDlg.h"
 #include "editor/Editor.h"
 #include "gui/GuiConverter.h"
+#include "gui/ScrollBar.h"
+#include "managers/AIDialogManager.h"
 #include "managers/CodeManager.h"
+#include "managers/GroupManager.h"
 #include "managers/TextManager.h"
+#include "pgf/KaCanvasPanel.h"
 #include "utils/Converter.h"
 #include "utils/CoreColour.h"
 
@@ -437,6 +441,8 @@ ColourDlg* shownPicker() {
 /// 10 ms while alive); the action that opens the picker may block before a scheduled call runs.
 class PickerAnswerer : public wxTimer {
 public:
+    /// Only the action before runs.
+    static constexpr int NO_ANSWER = -2;
     PickerAnswerer(wxUIActionSimulator& sim, int cell, std::function<void()> before = {})
         : sim(sim), cell(cell), before(std::move(before)) {
         Start(10);
@@ -449,6 +455,8 @@ public:
         answered = true;
         if (before)
             before();
+        if (cell == NO_ANSWER)
+            return;
         if (cell < 0)
             sim.Char(WXK_ESCAPE);
         else
@@ -529,23 +537,92 @@ TEST_F(CodeManagerEditTest, ShowEditDlgLinesTheNameFieldUpWithTheHeadButton) {
     Command::execute(CodeCommand::createRenameCodeCommand(code, u"B"));
 }
 
-TEST_F(CodeManagerEditTest, ThePersonDialogOpensFromTheTextManager) {
-    TextManager* manager = TextManager::create(main, wxID_ANY, wxDefaultPosition, wxSize(300, 500));
-    manager->SetSize(main->GetClientSize());
+TEST_F(CodeManagerEditTest, TheColourBarOpensThePickerAndAScrollOfTheTreeClosesIt) {
+    CodeManager* manager = CodeManager::create(main);
+    manager->SetSize(wxSize(300, 300));
+    std::vector<std::shared_ptr<Code>> codes;
+    for (int i = 0; i < 40; ++i) {
+        Command::execute(CodeCommand::createNewCodeCommand(
+            Converter::str2kastr("Code " + std::to_string(i)), project->getRootCode(), -1));
+        codes.push_back(CodeRegistry::getRecent());
+    }
+    manager->initManager();
+    katest::processEvents();
+    katest::DialogWatchdog watchdog;
+    {
+        PickerAnswerer answerer(sim, 5);
+        manager->chooseAndSetColor(codes[0]);
+        EXPECT_TRUE(answerer.answered);
+        EXPECT_EQ(codes[0]->getColour(), CODE_CLRS[5]);
+    }
+    ScrollBar* bar = manager->getCanvasPanel()->getVScrollBar();
+    ASSERT_TRUE(bar);
+    PickerAnswerer scroller(sim, PickerAnswerer::NO_ANSWER,
+                            [bar] { bar->setScrollPosition(40, ScrollBar::SCROLL_PLAIN); });
+    manager->chooseAndSetColor(codes[1]);
+    EXPECT_TRUE(scroller.answered);
+    EXPECT_GT(bar->getScrollPosition(), 0);
+    EXPECT_EQ(codes[1]->getColour(), CODE_DEFAULT_CLR) << "the scroll cancelled the picker";
+    EXPECT_FALSE(watchdog.fired);
+}
+
+TEST_F(CodeManagerEditTest, EachManagerOpensItsDialogBesideItsHeadButton) {
     Command::execute(DocumentCommand::createNewTextCommand(u"T", project));
     const auto text = DocumentRegistry::getText(project, u"T");
     Command::execute(PersonCommand::createNewPersonCommand(u"Ann", text));
     const auto person = PersonRegistry::getRecent(project);
-    manager->showPersonEditDlg(person, wxPoint(-1, -1));
-    auto* dialog = dynamic_cast<PersonEditDlg*>(manager->getPersonEditDlg());
-    ASSERT_TRUE(dialog);
-    ASSERT_TRUE(katest::showAndWait(dialog));
-    EXPECT_EQ(dialog->getNameField()->GetValue(), "Ann");
-    const wxRect head = manager->getHeadButton()->GetScreenRect();
-    const wxRect field = dialog->getNameField()->GetScreenRect();
-    EXPECT_NEAR(field.y + field.height / 2, head.y + head.height / 2, 1);
-    manager->Destroy();
-    katest::processEvents();
+    Command::execute(GroupCommand::createNewGroupCommand(u"G", project, -1));
+    const auto group = GroupRegistry::getRecent(project);
+    AIDialogCommand::executeNewAIDialog(u"D", project, -1);
+    const auto aiDialog = AIDialogRegistry::getRecent(project);
+    struct Case {
+        const char* what;
+        std::function<Manager*()> make;
+        std::function<NameEditDlg*(Manager*)> open;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"text manager (person)", [this] { return TextManager::create(main, wxID_ANY); },
+         [person](Manager* m) {
+             auto* manager = static_cast<TextManager*>(m);
+             manager->showPersonEditDlg(person, wxPoint(-1, -1));
+             return dynamic_cast<NameEditDlg*>(manager->getPersonEditDlg());
+         },
+         "Ann"},
+        {"group manager", [this] { return GroupManager::create(main, wxID_ANY); },
+         [group](Manager* m) {
+             auto* manager = static_cast<GroupManager*>(m);
+             manager->showGroupEditDlg(group, wxPoint(-1, -1));
+             return dynamic_cast<NameEditDlg*>(manager->getGroupEditDlg());
+         },
+         "G"},
+        {"AI dialog manager", [this] { return AIDialogManager::create(main, wxID_ANY); },
+         [aiDialog](Manager* m) {
+             auto* manager = static_cast<AIDialogManager*>(m);
+             manager->showDialogEditDlg(aiDialog, wxPoint(-1, -1), false);
+             auto* dialog = dynamic_cast<AIDialogEditDlg*>(manager->getDialogEditDlg());
+             EXPECT_TRUE(dialog && !dialog->isJumpToDialog()) << "both manager paths pass false";
+             return dialog;
+         },
+         "D"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Manager* manager = c.make();
+        manager->SetSize(main->GetClientSize());
+        katest::processEvents();
+        NameEditDlg* dialog = c.open(manager);
+        ASSERT_TRUE(dialog);
+        ASSERT_TRUE(katest::showAndWait(dialog));
+        EXPECT_EQ(dialog->getNameField()->GetValue(), c.name);
+        const wxRect head = manager->getHeadButton()->GetScreenRect();
+        const wxRect field = dialog->getNameField()->GetScreenRect();
+        EXPECT_NEAR(field.y + field.height / 2, head.y + head.height / 2, 1);
+        // Destroyed with its manager while open.
+        manager->Destroy();
+        katest::processEvents();
+    }
+    Command::execute(PersonCommand::createRenamePersonCommand(person, u"Bea"));
 }
 
 TEST_F(NameEditDlgTest, Screenshots) {
