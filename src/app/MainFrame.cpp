@@ -68,6 +68,7 @@ MainFrame::MainFrame(bool compose)
     sizer->Add(mainPanel, 1, wxEXPAND);
     SetSizer(sizer);
     createMenuBar();
+    bindExportCommands();
     windowSize = GetSize();
     Bind(wxEVT_CLOSE_WINDOW, &MainFrame::onQuit, this);
     Bind(wxEVT_SIZE, &MainFrame::onSize, this);

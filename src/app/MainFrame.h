@@ -24,8 +24,13 @@
 #include <utility>
 #include <vector>
 
+class AIDialog;
 class AIDialogManager;
 class CodeManager;
+class DocxExporterBase;
+struct DocxOptions;
+struct SrtExportOptions;
+class Text;
 class CodeManagerEditorController;
 class TextManagerMediaBarController;
 class FileDropPanel;
@@ -411,10 +416,68 @@ public:
     /// program has no drag and drop window.
     static std::function<void()> dragAndDropCleanUp;
 
+    // Exports (MainFrameExport.cpp). Each asks for its target, builds the exporter here, runs it
+    // on a worker the GUI thread waits for, and reports the outcome; a failure leaves an existing
+    // target as it was. The project-wide exports work on a snapshot, removed afterwards.
+
+    /// The last clicked text of the text manager, or the tool bar's export menu entries.
+    void runExportCommand(int id);
+    void exportText(const std::shared_ptr<Text>& text);
+    void exportTextAsSrt(const std::shared_ptr<Text>& text);
+    /// Every text in one ZIP archive, as DOCX or as subtitles.
+    void exportAllTexts();
+    void exportAllTextsAsSrt();
+    /// What follows the dialog's answer: the archive of all texts written to the target.
+    void exportAllTextsTo(bool subtitles, const std::filesystem::path& target);
+    /// The workbook: with `currentView` the shown table, else all codes in all texts.
+    void exportTable(bool currentView);
+    /// The documentation of one AI dialog of the open project, from its copy in a snapshot.
+    void exportAIDialog(const std::shared_ptr<AIDialog>& dialog);
+    /// The project reports, each of the given project (the caller passes a snapshot).
+    void exportAIDocumentation(const std::shared_ptr<Project>& project);
+    void exportCodesAndQuotes(const std::shared_ptr<Project>& project);
+    void exportGroupComments(const std::shared_ptr<Project>& project);
+    void exportCaseSummaries(const std::shared_ptr<Project>& project);
+    /// The REFI-QDA export: the kind chosen in the dialog decides between the project archive
+    /// and the codebook; the hint of the kind first, then the outcome.
+    void exportQdpx(wxCommandEvent& event);
+    /// What follows the dialog's answer: the hint, the export of a snapshot, the outcome.
+    void exportQdpxTo(bool codebook, const std::filesystem::path& target);
+    /// A failure gives the error status and the box with the error names below
+    /// "SAVE_FILE_ERROR"; else "EXPORT_FINISHED", then the warnings one per line (the text
+    /// starting with a line break) or, with only the flag, "EXPORT_FINISHED_WITH_WARNING".
+    void showExportResult(bool failed, bool withWarnings, std::set<std::string> errors,
+                          std::set<std::string> warnings);
+    /// The proposed file name: the project file's stem, " - " and the name, without characters
+    /// that name folders or are not allowed in file names, and short enough for a file system.
+    wxString exportFileNameProposal(const wxString& name) const;
+    /// The subtitle options from the user's preferences (the cue duration in seconds there).
+    static SrtExportOptions srtExportOptions();
+    /// Both write through the private folder and replace the target only when complete; false
+    /// with the reason in `error` on failure. `writeQdpxFile` runs on any thread.
+    static bool writeQdpxFile(const std::shared_ptr<Project>& project,
+                              const std::filesystem::path& target, const DocxOptions& options,
+                              std::string* error);
+    static bool writeQdcFile(const std::shared_ptr<Project>& project,
+                             const std::filesystem::path& target, std::string* error);
+    /// Test seam: runs on the export's worker before the exporter, given the target; what it
+    /// raises fails the export as an exporter's failure would.
+    static std::function<void(const std::filesystem::path&)> exportWorkerHook;
+
 protected:
     void onBreakpointChange(const BreakpointEvent& event) override;
 
 private:
+    void bindExportCommands();
+    void onExportCommand(wxCommandEvent& event);
+    /// The save dialog of a DOCX report and its run: none when cancelled, else whether it was
+    /// written and whether the run had warnings.
+    std::optional<std::pair<bool, bool>>
+    exportReport(const wxString& title, const wxString& name,
+                 const std::function<std::shared_ptr<DocxExporterBase>()>& makeExporter,
+                 const std::function<void(DocxExporterBase&, const std::filesystem::path&)>& run);
+    void reportExport(const std::optional<std::pair<bool, bool>>& outcome);
+
     void initControllers();
     void createComponents();
     void connectComponents();

@@ -111,12 +111,18 @@ public:
         texts.push_back(box->getTextLabels().empty()
                             ? std::string()
                             : box->getTextLabels().front()->GetLabel().utf8_string());
+        std::string all;
+        for (const KaExtendedLabel* label : box->getTextLabels())
+            all += (all.empty() ? "" : "\n") + label->GetLabel().utf8_string();
+        fullTexts.push_back(all);
         if (auto* save = dynamic_cast<KaButton*>(box->findButton(MessageDlg::ID_SAVE)))
             saveColours.push_back(save->determineBackgroundColor());
         box->close(answer);
     }
     int answer;
     std::vector<std::string> texts;
+    /// Every text label of each box, one a line.
+    std::vector<std::string> fullTexts;
     /// The Save button's background of each box that has one.
     std::vector<wxColour> saveColours;
 };

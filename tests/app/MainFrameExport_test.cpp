@@ -1,0 +1,423 @@
+// The main window's exports in real windows with the real save dialog, the files read back by
+// other programs' readers (python-docx, openpyxl, ffprobe, unzip, xmllint).
+
+#include "main_frame_fixture.h"
+
+#include "commands/CommandStack.h"
+#include "commands/TimestampCommand.h"
+#include "data/DocumentRegistry.h"
+#include "data/Text.h"
+#include "export/srt/SrtCue.h"
+#include "mainframe/ToolBar.h"
+#include "utils/TempFolder.h"
+
+#include <map>
+#include <set>
+#include <sstream>
+
+namespace {
+
+using namespace apptest;
+namespace fs = std::filesystem;
+
+std::string checker(const std::string& command, const fs::path& file) {
+    const katest::CommandResult result = katest::runCommand(
+        "/usr/bin/python3 " + katest::shellQuote(KA_TEST_SOURCE_DIR + "/app/export_check.py") +
+        " " + command + " " + katest::shellQuote(file.string()) + " 2>&1");
+    return result.status == 0 ? result.output : "FAILED: " + result.output;
+}
+
+/// What the private folder holds now, as sorted names.
+std::vector<std::string> privateFolderEntries() {
+    std::vector<std::string> names;
+    if (!TempFolder::isCreated())
+        return names;
+    for (const auto& entry : fs::directory_iterator(TempFolder::get()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class MainFrameExportTest : public MainFrameFixture {
+protected:
+    void TearDown() override {
+        MainFrame::exportWorkerHook = {};
+        MainFrameFixture::TearDown();
+    }
+
+    std::shared_ptr<Text> firstText() {
+        const auto texts = DocumentRegistry::getAllTexts(Project::getActiveProject());
+        return texts.empty() ? nullptr : texts.front();
+    }
+    /// Runs the export with the save dialog answered by typing `name`; false when the dialog
+    /// never took the name.
+    bool exportAs(const std::string& dialogTitle, const wxString& name,
+                  const std::function<void()>& run) {
+        katest::DialogDriver driver(dialogTitle, name);
+        run();
+        driver.Stop();
+        return driver.typed;
+    }
+    void command(int id) { frame->runExportCommand(id); }
+
+    /// The state an export must leave alone.
+    struct Untouched {
+        bool dirty;
+        std::size_t undoSteps;
+        std::size_t projects;
+        std::vector<std::string> privateFolder;
+    };
+    Untouched untouched() {
+        const auto project = Project::getActiveProject();
+        const auto stack = CommandRegistry::findCommandStack(project);
+        return {project->isDirty(), stack && *stack ? (*stack)->getUndoCount() : 0,
+                ProjectRegistry::getProjects().size(), privateFolderEntries()};
+    }
+    void expectUntouched(const Untouched& before) {
+        const Untouched now = untouched();
+        EXPECT_EQ(now.dirty, before.dirty);
+        EXPECT_EQ(now.undoSteps, before.undoSteps);
+        EXPECT_EQ(now.projects, before.projects) << "a snapshot project was left behind";
+        EXPECT_EQ(now.privateFolder, before.privateFolder) << "the private folder holds more";
+    }
+};
+
+TEST_F(MainFrameExportTest, ProposalsNameTheProjectAndTheExport) {
+    openFixture(folder / "Study 2.kaproject");
+    EXPECT_EQ(frame->exportFileNameProposal("Text Interview"), "Study 2 - Text Interview");
+    EXPECT_EQ(frame->exportFileNameProposal(""), "Study 2");
+    // Characters that name folders or are not allowed, and names too long for a file system.
+    EXPECT_EQ(frame->exportFileNameProposal("Text a/b: c"), "Study 2 - Text a_b_ c");
+    const wxString longName = "Text " + wxString(wxUniChar(0xE4), 300);
+    const wxString cut = frame->exportFileNameProposal(longName);
+    EXPECT_LE(cut.utf8_str().length(), 200u);
+    EXPECT_TRUE(cut.StartsWith("Study 2 - Text "));
+    frame->setProjectFile("");
+    EXPECT_EQ(frame->exportFileNameProposal("Text Interview"), "Text Interview");
+    EXPECT_EQ(frame->exportFileNameProposal(""), "");
+
+    mainPrefs->ChangePref(PREFID_SRT_EXPORT_MAX_CUE_DURATION_SECONDS, "7");
+    const SrtExportOptions options = MainFrame::srtExportOptions();
+    EXPECT_EQ(options.maxCueDurationMillis, 7000);
+    EXPECT_EQ(options.minCueDurationMillis, 300);
+}
+
+TEST_F(MainFrameExportTest, OneTextAsDocxAndAsSubtitles) {
+    openFixture(folder / "study.kaproject");
+    const std::shared_ptr<Text> text = firstText();
+    ASSERT_TRUE(text);
+    // A timestamp at the start, 62 s into the recording (shown with the text's time offset).
+    Command::execute(TimestampCommand::createNewTimestampCommand(text, 0, Timestamp(62003)));
+    const Untouched before = untouched();
+
+    mainPrefs->ChangePref(PREFID_EXPORT_WITH_TIMESTAMPS, "1");
+    ASSERT_TRUE(exportAs("Text export", "with", [&] { frame->exportText(text); }));
+    const std::string with = checker("paragraphs", folder / "with.docx");
+    EXPECT_NE(with.find("Hello world"), std::string::npos) << with;
+    EXPECT_NE(with.find("#00:01:00#"), std::string::npos) << with;
+    EXPECT_EQ(status->getText(), "Export finished");
+
+    // The preference the dialog writes decides this export and the later ones.
+    mainPrefs->ChangePref(PREFID_EXPORT_WITH_TIMESTAMPS, "0");
+    ASSERT_TRUE(exportAs("Text export", "without", [&] { frame->exportText(text); }));
+    const std::string without = checker("paragraphs", folder / "without.docx");
+    EXPECT_NE(without.find("Hello world"), std::string::npos) << without;
+    EXPECT_EQ(without.find("#00:"), std::string::npos) << without;
+
+    ASSERT_TRUE(exportAs("SRT subtitles", "cues", [&] { frame->exportTextAsSrt(text); }));
+    const katest::CommandResult probe =
+        katest::runCommand("ffprobe -v error -show_entries packet=pts_time -of csv=p=0 " +
+                           katest::shellQuote((folder / "cues.srt").string()) + " 2>&1");
+    EXPECT_EQ(probe.status, 0) << probe.output;
+    EXPECT_FALSE(probe.output.empty()) << "the subtitle file holds no cue";
+    expectUntouched(before);
+}
+
+TEST_F(MainFrameExportTest, AllTextsGoIntoOneArchiveAndAreReported) {
+    openFixture(folder / "study.kaproject");
+    const Untouched before = untouched();
+    ASSERT_TRUE(
+        exportAs("Export all texts", "all", [&] { command(ToolBar::EXPORT_ALL_TEXTS_ID); }));
+    EXPECT_EQ(checker("entries", folder / "all.zip"), "1 - Interview.docx\n");
+    EXPECT_EQ(status->getText(), "Export finished");
+    ASSERT_TRUE(
+        exportAs("SRT subtitles", "subtitles", [&] { command(ToolBar::EXPORT_ALL_TEXTS_SRT_ID); }));
+    EXPECT_EQ(checker("entries", folder / "subtitles.zip"), "1 - Interview.srt\n");
+    expectUntouched(before);
+
+    // A cancelled dialog writes nothing and leaves no snapshot.
+    katest::DialogDriver escape("Export all texts", "");
+    escape.ticks = 401;
+    command(ToolBar::EXPORT_ALL_TEXTS_ID);
+    escape.Stop();
+    EXPECT_TRUE(escape.seen);
+    expectUntouched(before);
+}
+
+TEST_F(MainFrameExportTest, TheWorkbookAndTheProjectReports) {
+    openFixture(folder / "study.kaproject");
+    const Untouched before = untouched();
+    ASSERT_TRUE(exportAs("Table", "table", [&] { command(ToolBar::EXPORT_TABLE_ID); }));
+    const std::string sheets = checker("sheets", folder / "table.xlsx");
+    EXPECT_EQ(std::count(sheets.begin(), sheets.end(), '\n'), 2) << sheets;
+    EXPECT_EQ(status->getText(), "Export finished");
+
+    const struct {
+        int id;
+        const char* title;
+    } reports[] = {
+        {ToolBar::EXPORT_THEMATIC_ID, "Thematic summaries"},
+        {ToolBar::EXPORT_CASES_ID, "Case summaries"},
+        {ToolBar::EXPORT_GROUP_COMMENTS_ID, "Group comments"},
+        {ToolBar::EXPORT_AI_DOCUMENTATION_ID, "AI documentation"},
+    };
+    int n = 0;
+    for (const auto& report : reports) {
+        SCOPED_TRACE(report.title);
+        const std::string name = "report" + std::to_string(++n);
+        status->clear();
+        ASSERT_TRUE(exportAs(report.title, name, [&] { command(report.id); }));
+        const std::string paragraphs = checker("paragraphs", folder / (name + ".docx"));
+        EXPECT_EQ(paragraphs.find("FAILED"), std::string::npos) << paragraphs;
+        EXPECT_EQ(status->getText(), "Export finished");
+        expectUntouched(before);
+    }
+    // Cancelling a report's dialog still removes its snapshot.
+    katest::DialogDriver escape("Case summaries", "");
+    escape.ticks = 401;
+    command(ToolBar::EXPORT_CASES_ID);
+    escape.Stop();
+    EXPECT_TRUE(escape.seen);
+    expectUntouched(before);
+}
+
+TEST_F(MainFrameExportTest, TheRefiArchivePassesTheReadersAndTheHintIsShownUntilTicked) {
+    openFixture(folder / "study.kaproject");
+    const Untouched before = untouched();
+    mainPrefs->ChangePref(PREFID_HIDE_REFI_HINT, "0");
+    BoxAnswerer answerer(MessageDlg::ID_OK);
+    // The typed extension does not decide: the kind chosen in the dialog (the archive) does.
+    ASSERT_TRUE(exportAs("Save project", "Exchange.qdc", [&] {
+        wxCommandEvent event(wxEVT_BUTTON, ToolBar::EXPORT_REFI_ID);
+        frame->ProcessWindowEvent(event);
+    }));
+    answerer.Stop();
+    ASSERT_EQ(answerer.texts.size(), 1u);
+    EXPECT_EQ(answerer.texts.front().rfind("The REFI standard", 0), 0u) << answerer.texts.front();
+    const fs::path archive = folder / "Exchange.qdc.qdpx";
+    ASSERT_TRUE(fs::exists(archive));
+    EXPECT_EQ(katest::runCommand("unzip -tq " + katest::shellQuote(archive.string())).status, 0);
+    std::istringstream entries(checker("entries", archive));
+    std::vector<std::string> names;
+    for (std::string line; std::getline(entries, line);)
+        names.push_back(line);
+    ASSERT_GE(names.size(), 4u);
+    EXPECT_EQ(names[0], "project.qde");
+    EXPECT_EQ(names[1], "sources/");
+    // A ".txt" and a ".docx" entry per source (the directory lists them by name).
+    std::map<std::string, std::set<std::string>> copies;
+    for (std::size_t i = 2; i < names.size(); ++i) {
+        const std::size_t dot = names[i].rfind('.');
+        ASSERT_EQ(names[i].rfind("sources/", 0), 0u) << names[i];
+        copies[names[i].substr(0, dot)].insert(names[i].substr(dot));
+    }
+    EXPECT_EQ(copies.size() * 2, names.size() - 2);
+    for (const auto& [uuid, kinds] : copies)
+        EXPECT_EQ(kinds, (std::set<std::string>{".docx", ".txt"})) << uuid;
+    const katest::TempDir unpacked;
+    ASSERT_EQ(katest::runCommand("unzip -q " + katest::shellQuote(archive.string()) +
+                                 " project.qde -d " + katest::shellQuote(unpacked.path().string()))
+                  .status,
+              0);
+    const katest::CommandResult schema = katest::runCommand(
+        "xmllint --noout --schema " + katest::shellQuote(KA_SCHEMA_DIR + "/refi-qda/Project.xsd") +
+        " " + katest::shellQuote((unpacked / "project.qde").string()) + " 2>&1");
+    EXPECT_EQ(schema.status, 0) << schema.output;
+    EXPECT_NE(katest::readFile(unpacked / "project.qde").find("name=\"Exchange.qdc\""),
+              std::string::npos)
+        << "the project is named after the target";
+    EXPECT_EQ(status->getText(), "Export finished");
+    expectUntouched(before);
+
+    // Ticked: the next export shows no hint; the codebook's hint is a preference of its own.
+    mainPrefs->ChangePref(PREFID_HIDE_REFI_HINT, "1");
+    BoxAnswerer none(MessageDlg::ID_OK);
+    ASSERT_TRUE(exportAs("Save project", "Second", [&] {
+        wxCommandEvent event(wxEVT_BUTTON, ToolBar::EXPORT_REFI_ID);
+        frame->ProcessWindowEvent(event);
+    }));
+    none.Stop();
+    EXPECT_TRUE(none.texts.empty());
+    EXPECT_TRUE(fs::exists(folder / "Second.qdpx"));
+    EXPECT_FALSE(mainPrefs->GetPrefBool(PREFID_HIDE_QDC_HINT));
+}
+
+TEST_F(MainFrameExportTest, TheCodebookHasItsOwnHintAndReportsTheWritersError) {
+    openFixture(folder / "study.kaproject");
+    const Untouched before = untouched();
+    mainPrefs->ChangePref(PREFID_HIDE_REFI_HINT, "1");
+    mainPrefs->ChangePref(PREFID_HIDE_QDC_HINT, "0");
+    {
+        BoxAnswerer answerer(MessageDlg::ID_OK);
+        frame->exportQdpxTo(true, folder / "book.qdc");
+        answerer.Stop();
+        ASSERT_EQ(answerer.texts.size(), 1u) << "the codebook's hint, the archive's is ticked";
+        EXPECT_EQ(answerer.texts.front().rfind("Please note: the REFI-QDA Codebook", 0), 0u);
+    }
+    const katest::CommandResult schema = katest::runCommand(
+        "xmllint --noout --schema " + katest::shellQuote(KA_SCHEMA_DIR + "/refi-qda/Codebook.xsd") +
+        " " + katest::shellQuote((folder / "book.qdc").string()) + " 2>&1");
+    EXPECT_EQ(schema.status, 0) << schema.output;
+    EXPECT_EQ(status->getText(), "Export finished");
+    expectUntouched(before);
+
+    // A project without codes has no codebook: the failure names the reason.
+    const auto project = Project::getActiveProject();
+    const auto empty = ProjectRegistry::create(ProjectType::DEFAULT);
+    Project::setActiveProject(empty);
+    mainPrefs->ChangePref(PREFID_HIDE_QDC_HINT, "1");
+    BoxAnswerer answerer(MessageDlg::ID_OK);
+    frame->exportQdpxTo(true, folder / "none.qdc");
+    answerer.Stop();
+    Project::setActiveProject(project);
+    ProjectRegistry::remove(empty);
+    ASSERT_EQ(answerer.texts.size(), 1u);
+    EXPECT_EQ(answerer.texts.front().rfind("Saving did not work.", 0), 0u);
+    const std::string& text = answerer.fullTexts.front();
+    const std::size_t lineEnd = text.find('\n');
+    ASSERT_NE(lineEnd, std::string::npos) << text;
+    EXPECT_LT(lineEnd + 1, text.size()) << "the writer's reason below the message";
+    EXPECT_EQ(status->getText(), "Save failed");
+    EXPECT_FALSE(fs::exists(folder / "none.qdc"));
+}
+
+/// A file-size limit for the process while it lives; writes beyond it fail with EFBIG instead of
+/// raising SIGXFSZ.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &previous);
+        rlimit limit = previous;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, previousHandler);
+    }
+
+private:
+    rlimit previous{};
+    void (*previousHandler)(int) = nullptr;
+};
+
+TEST_F(MainFrameExportTest, FailedExportsAreReportedAndKeepAnExistingTarget) {
+    openFixture(folder / "study.kaproject");
+    const Untouched before = untouched();
+    struct Export {
+        const char* what;
+        const char* dialogTitle;
+        const char* extension;
+        std::function<void()> run;
+    };
+    const Export exports[] = {
+        {"one text", "Text export", ".docx", [&] { frame->exportText(firstText()); }},
+        {"all texts", "Export all texts", ".zip", [&] { command(ToolBar::EXPORT_ALL_TEXTS_ID); }},
+        {"workbook", "Table", ".xlsx", [&] { command(ToolBar::EXPORT_TABLE_ID); }},
+        {"report", "Case summaries", ".docx", [&] { command(ToolBar::EXPORT_CASES_ID); }},
+        {"REFI-QDA", "Save project", ".qdpx",
+         [&] {
+             wxCommandEvent event(wxEVT_BUTTON, ToolBar::EXPORT_REFI_ID);
+             frame->ProcessWindowEvent(event);
+         }},
+    };
+    enum Failure { FOLDER_REMOVED, DIRECTORY_AT_TARGET, FULL_DISK, EXPORTER_THROWS };
+    const std::pair<Failure, const char*> failures[] = {
+        {FOLDER_REMOVED, "folder removed after the dialog"},
+        {DIRECTORY_AT_TARGET, "a directory at the target"},
+        {FULL_DISK, "a full disk"},
+        {EXPORTER_THROWS, "the exporter throws"},
+    };
+    mainPrefs->ChangePref(PREFID_HIDE_REFI_HINT, "1");
+    const std::string existing = "an existing file";
+    int n = 0;
+    for (const Export& e : exports) {
+        for (const auto& [failure, name] : failures) {
+            SCOPED_TRACE(std::string(e.what) + ", " + name);
+            const fs::path target_folder = folder / ("case" + std::to_string(++n));
+            fs::create_directories(target_folder);
+            mainPrefs->ChangePref(PREFID_LAST_PATH, wx(target_folder));
+            const fs::path target = target_folder / (std::string("out") + e.extension);
+            std::optional<FileSizeLimit> limit;
+            MainFrame::exportWorkerHook = [&, failure = failure](const fs::path& path) {
+                EXPECT_EQ(path, target);
+                switch (failure) {
+                case FOLDER_REMOVED:
+                    fs::remove_all(target_folder);
+                    break;
+                case DIRECTORY_AT_TARGET:
+                    fs::create_directory(target);
+                    katest::writeFile(target / "inside.txt", "kept");
+                    break;
+                case FULL_DISK:
+                    katest::writeFile(target, existing);
+                    limit.emplace(existing.size() + 64);
+                    break;
+                case EXPORTER_THROWS:
+                    katest::writeFile(target, existing);
+                    throw std::runtime_error("exporter failed");
+                }
+            };
+            status->clear();
+            BoxAnswerer answerer(MessageDlg::ID_OK);
+            ASSERT_TRUE(exportAs(e.dialogTitle, "out", e.run));
+            limit.reset();
+            ASSERT_TRUE(katest::waitFor([&] { return !answerer.texts.empty(); }));
+            answerer.Stop();
+            EXPECT_EQ(answerer.texts.front().rfind("Saving did not work.", 0), 0u)
+                << answerer.texts.front();
+            EXPECT_EQ(status->getText(), "Save failed");
+            switch (failure) {
+            case FOLDER_REMOVED:
+                EXPECT_FALSE(fs::exists(target_folder));
+                break;
+            case DIRECTORY_AT_TARGET:
+                EXPECT_EQ(katest::readFile(target / "inside.txt"), "kept");
+                break;
+            default:
+                EXPECT_EQ(katest::readFile(target), existing);
+                break;
+            }
+            expectUntouched(before);
+        }
+    }
+    MainFrame::exportWorkerHook = {};
+    // The program goes on: the next export works.
+    mainPrefs->ChangePref(PREFID_LAST_PATH, wx(folder.path()));
+    ASSERT_TRUE(exportAs("Text export", "fine", [&] { frame->exportText(firstText()); }));
+    EXPECT_TRUE(fs::exists(folder / "fine.docx"));
+}
+
+TEST_F(MainFrameExportTest, AProjectWithoutTextsGivesEmptyArchives) {
+    openFixture(folder / "study.kaproject");
+    const auto project = Project::getActiveProject();
+    const auto empty = ProjectRegistry::create(ProjectType::DEFAULT);
+    Project::setActiveProject(empty);
+    mainPrefs->ChangePref(PREFID_HIDE_REFI_HINT, "1");
+    ASSERT_TRUE(
+        exportAs("Export all texts", "none", [&] { command(ToolBar::EXPORT_ALL_TEXTS_ID); }));
+    EXPECT_EQ(checker("entries", folder / "none.zip"), "");
+    BoxAnswerer answerer(MessageDlg::ID_OK);
+    ASSERT_TRUE(exportAs("Save project", "empty", [&] {
+        wxCommandEvent event(wxEVT_BUTTON, ToolBar::EXPORT_REFI_ID);
+        frame->ProcessWindowEvent(event);
+    }));
+    answerer.Stop();
+    EXPECT_TRUE(answerer.texts.empty()) << answerer.texts.front();
+    EXPECT_EQ(checker("entries", folder / "empty.qdpx"), "project.qde\nsources/\n");
+    Project::setActiveProject(project);
+    ProjectRegistry::remove(empty);
+}
+
+} // namespace
