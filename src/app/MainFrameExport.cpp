@@ -28,6 +28,7 @@
 #include "files/FileUtils.h"
 #include "mainframe/StatusController.h"
 #include "mainframe/ToolBar.h"
+#include "managers/AIDialogManager.h"
 #include "managers/TextManager.h"
 #include "prefs/PreferenceManager.h"
 #include "uitexts/UiTexts.h"
@@ -138,7 +139,7 @@ void MainFrame::bindExportCommands() {
                        ToolBar::EXPORT_GROUP_COMMENTS_ID, ToolBar::EXPORT_TABLE_ID,
                        ToolBar::EXPORT_ALL_TEXTS_ID, ToolBar::EXPORT_ALL_TEXTS_SRT_ID,
                        ToolBar::EXPORT_AI_DOCUMENTATION_ID, TextManager::ID_EXPORT_DOCX,
-                       TextManager::ID_EXPORT_SRT})
+                       TextManager::ID_EXPORT_SRT, AIDialogManager::ID_EXPORT})
             Bind(type, &MainFrame::onExportCommand, this, id);
         Bind(type, &MainFrame::exportQdpx, this, ToolBar::EXPORT_REFI_ID);
     }
@@ -162,6 +163,10 @@ void MainFrame::runExportCommand(int id) {
             exportTextAsSrt(*text);
         return;
     }
+    case AIDialogManager::ID_EXPORT:
+        if (aiDialogManager)
+            exportAIDialog(aiDialogManager->getLastClickedDialog());
+        return;
     case ToolBar::EXPORT_ALL_TEXTS_ID:
         exportAllTexts();
         return;
