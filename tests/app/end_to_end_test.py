@@ -18,6 +18,13 @@ codes them (the underline shows); Ctrl+S saves a file that the schema accepts, w
 text, the coding and the timestamp in it and the lock file CLEAN; closing through the window
 manager exits 0 and removes the lock file, and a second start shows the same content.
 
+Variants of the run: a project of a newer version (its hint, then the run goes on); a corrupt
+project (the failure box, then an empty project in a usable window); the project's folder
+renamed away before Ctrl+S (the failure box, the changes kept, save as into another folder);
+kill -9 and the session's end (SIGTERM) after the coding, before saving, with the short autosave
+interval (the next start offers the recovery; "Reopen" brings the typed words and the coding
+back).
+
 The pedal is the kernel's virtual HID device where /dev/uhid opens, otherwise the replay of the
 same records from a FIFO (see virtual_pedal.py); the output says which ran. Every step leaves a
 screenshot in the artifacts folder. Waits are on conditions (the log, the files, the screen
@@ -37,7 +44,7 @@ import time
 
 from program_harness import (WAIT, Display, Run, answer, check, closed_port, configure, grab,
                              lock_entries, message_box, run_guarded, run_isolated, top_window,
-                             wait_until)
+                             top_windows, wait_until)
 from virtual_pedal import LEFT, MIDDLE, Pedal
 
 configure(sys.argv[1], sys.argv[7] if len(sys.argv) > 7 else None)
@@ -472,6 +479,55 @@ def test_corrupt_project(display):
         run.end()
 
 
+def test_folder_gone_before_saving(display):
+    """The project's folder is renamed away before Ctrl+S: the failure box, the project stays
+    unsaved, and save as into another folder succeeds."""
+    session = Session(display, "folder-gone")
+    run = session.run
+    try:
+        session.start(session.project)
+        if not run.wait_started() or not session.find_window() or not session.wait_opened():
+            return
+        session.type_at_the_end()
+        folder = os.path.dirname(session.project)
+        os.rename(folder, folder + " moved")
+        run.xdo("key", "ctrl+s")
+        box = message_box(run, "Project not written to")
+        if not check(box is not None, "folder gone: the failed save shows a box"):
+            return
+        session.screen.shot("failure-box")
+        answer(run, box, "Return")
+        check(lock_entries(run.lock_file()).get("DIRTY_STATE") == "DIRTY",
+              "folder gone: the project stays unsaved (the lock file says DIRTY)")
+        check(not os.path.exists(folder), "folder gone: no folder is made in its place")
+        other = os.path.join(run.home, "elsewhere")
+        os.makedirs(other)
+        target = os.path.join(other, "saved again.kaproject")
+        run.activate(session.window)
+        before = set(top_windows(run))
+        run.xdo("key", "ctrl+shift+s")
+        dialog = wait_until(lambda: sorted(set(top_windows(run)) - before), WAIT)
+        if not check(dialog, "folder gone: save as shows its dialog"):
+            return
+        run.activate(dialog[0])
+        session.screen.shot("save-as")
+        # The name field has the focus; a whole path typed there names the folder too.
+        run.xdo("key", "ctrl+a")
+        run.xdo("type", "--delay", "40", target)
+        run.xdo("key", "Return")
+        check(wait_until(lambda: "Project saved: " + target in run.log(), WAIT),
+              "folder gone: save as writes into the other folder")
+        check(subprocess.run(["xmllint", "--noout", "--schema", SCHEMA, target],
+                             capture_output=True).returncode == 0,
+              "folder gone: the file saved as passes the schema")
+        check(wait_until(lambda: lock_entries(run.lock_file()).get("DIRTY_STATE") == "CLEAN",
+                         WAIT), "folder gone: after save as the lock file says CLEAN")
+        session.title = target + " - ka " + VERSION
+        session.close_window("folder gone")
+    finally:
+        session.close()
+
+
 def coded_in(path):
     """Whether the project file holds the coding of the typed words."""
     dump = projtool_dump(path) if path and os.path.exists(path) else None
@@ -572,7 +628,8 @@ def main():
     def body(step):
         with Display("1600x1000") as display:
             for test in (test_walk_through, test_newer_format, test_corrupt_project,
-                         test_killed_before_saving, test_session_end_before_saving):
+                         test_folder_gone_before_saving, test_killed_before_saving,
+                         test_session_end_before_saving):
                 step[0] = test.__name__
                 run_isolated(test.__name__, test, display)
     return run_guarded(body)
