@@ -47,13 +47,6 @@
 
 namespace {
 
-bool containsDialog(const std::vector<std::weak_ptr<AIDialog>>& list, const AIDialog* dialog) {
-    return dialog &&
-           std::any_of(list.begin(), list.end(), [dialog](const std::weak_ptr<AIDialog>& entry) {
-               return entry.lock().get() == dialog;
-           });
-}
-
 /// The registered dialog of that business id; null for anything else.
 std::shared_ptr<AIDialog> findDialog(int id) {
     return AIDialogRegistry::getItem(dynamic_cast<AIDialog*>(DataItem::findById(id)));
@@ -298,14 +291,11 @@ void AIDialogManager::clear() {
 // --- Selection ---
 
 bool AIDialogManager::isInMode(AIDialogManagerMode mode) const {
-    const int m = static_cast<int>(mode);
-    return (static_cast<int>(state.modes) & m) == m;
+    return hasModes(state.modes, mode);
 }
 
 void AIDialogManager::enableMode(AIDialogManagerMode mode, bool on) {
-    const int m = static_cast<int>(mode);
-    const int modes = static_cast<int>(state.modes);
-    state.modes = static_cast<AIDialogManagerMode>(on ? (modes | m) : (modes & ~m));
+    state.modes = withModes(state.modes, mode, on);
 }
 
 void AIDialogManager::enableSingleSelection() {
@@ -326,26 +316,11 @@ void AIDialogManager::disableSelection() {
 }
 
 bool AIDialogManager::isSelected(const AIDialog* dialog) const {
-    return containsDialog(data.selection, dialog);
+    return listContains(data.selection, dialog);
 }
 
 bool AIDialogManager::doSelect(const std::shared_ptr<AIDialog>& dialog, bool select) {
-    bool result = false;
-    if (select && !isSelected(dialog.get())) {
-        data.selection.push_back(dialog);
-        result = true;
-    } else if (!select && isSelected(dialog.get())) {
-        data.selection.erase(std::remove_if(data.selection.begin(), data.selection.end(),
-                                            [&dialog](const std::weak_ptr<AIDialog>& entry) {
-                                                const auto alive = entry.lock();
-                                                return !alive || alive == dialog;
-                                            }),
-                             data.selection.end());
-        result = true;
-    }
-    if (Manager::updateSelectInLayout(dialog->getId(), select))
-        canvas->refresh();
-    return result;
+    return selectInList(data.selection, dialog, select);
 }
 
 bool AIDialogManager::deselect(const std::shared_ptr<AIDialog>& dialog) {
@@ -353,20 +328,11 @@ bool AIDialogManager::deselect(const std::shared_ptr<AIDialog>& dialog) {
 }
 
 bool AIDialogManager::doDeselectAll() {
-    if (data.selection.empty())
-        return false;
-    data.selection.clear();
-    if (Manager::updateSelectInLayout(false))
-        canvas->refresh();
-    return true;
+    return deselectAllInList(data.selection);
 }
 
 bool AIDialogManager::updateSelectInLayout() {
-    bool changed = Manager::updateSelectInLayout(false);
-    for (const std::weak_ptr<AIDialog>& entry : data.selection)
-        if (auto dialog = entry.lock())
-            changed |= Manager::updateSelectInLayout(dialog->getId(), true);
-    return changed;
+    return markSelectedInLayout(data.selection);
 }
 
 void AIDialogManager::selectDialogByMode(const std::weak_ptr<AIDialog>& weakDialog, bool open) {

@@ -51,15 +51,11 @@
 
 namespace {
 
-bool containsGroup(const std::vector<std::weak_ptr<Group>>& list, const Group* group) {
-    return group && std::any_of(list.begin(), list.end(), [group](const std::weak_ptr<Group>& e) {
-               return e.lock().get() == group;
-           });
-}
-
 /// Erases the group's entries and every expired one; whether the group was there.
 bool eraseGroup(std::vector<std::weak_ptr<Group>>& list, const Group* group) {
-    const bool found = containsGroup(list, group);
+    const bool found =
+        std::any_of(list.begin(), list.end(),
+                    [group](const std::weak_ptr<Group>& e) { return e.lock().get() == group; });
     list.erase(std::remove_if(list.begin(), list.end(),
                               [group](const std::weak_ptr<Group>& entry) {
                                   const auto alive = entry.lock();
@@ -427,7 +423,7 @@ void GroupManager::clear() {
 // --- Expansion ---
 
 bool GroupManager::isExpanded(const Group* group) const {
-    return containsGroup(state.expandedGroups, group);
+    return listContains(state.expandedGroups, group);
 }
 
 bool GroupManager::expandInLayout(bool expanded) {
@@ -530,32 +526,19 @@ SlotResult GroupManager::onExpandAllToggle(KaButtonActionSlotData) {
 // --- Selection ---
 
 bool GroupManager::isInMode(GroupManagerMode mode) const {
-    const int m = static_cast<int>(mode);
-    return (static_cast<int>(state.modes) & m) == m;
+    return hasModes(state.modes, mode);
 }
 
 void GroupManager::enableMode(GroupManagerMode mode, bool on) {
-    const int m = static_cast<int>(mode);
-    const int modes = static_cast<int>(state.modes);
-    state.modes = static_cast<GroupManagerMode>(on ? (modes | m) : (modes & ~m));
+    state.modes = withModes(state.modes, mode, on);
 }
 
 bool GroupManager::isSelected(const Group* group) const {
-    return containsGroup(data.selection, group);
+    return listContains(data.selection, group);
 }
 
 bool GroupManager::doSelect(const std::shared_ptr<Group>& group, bool select) {
-    bool result = false;
-    if (select && !isSelected(group.get())) {
-        data.selection.push_back(group);
-        result = true;
-    } else if (!select && isSelected(group.get())) {
-        eraseGroup(data.selection, group.get());
-        result = true;
-    }
-    if (Manager::updateSelectInLayout(group->getId(), select))
-        canvas->refresh();
-    return result;
+    return selectInList(data.selection, group, select);
 }
 
 bool GroupManager::deselect(const std::shared_ptr<Group>& group) {
@@ -563,20 +546,11 @@ bool GroupManager::deselect(const std::shared_ptr<Group>& group) {
 }
 
 bool GroupManager::doDeselectAll() {
-    if (data.selection.empty())
-        return false;
-    data.selection.clear();
-    if (Manager::updateSelectInLayout(false))
-        canvas->refresh();
-    return true;
+    return deselectAllInList(data.selection);
 }
 
 bool GroupManager::updateSelectInLayout() {
-    bool changed = Manager::updateSelectInLayout(false);
-    for (const std::weak_ptr<Group>& entry : data.selection)
-        if (auto group = entry.lock())
-            changed |= Manager::updateSelectInLayout(group->getId(), true);
-    return changed;
+    return markSelectedInLayout(data.selection);
 }
 
 void GroupManager::selectGroupByMode(const std::weak_ptr<Group>& weakGroup, bool open) {

@@ -488,6 +488,10 @@ void Manager::showEditDlg(wxPoint point) {
 
 // --- Selection helpers ---
 
+void Manager::refreshCanvas() {
+    canvas->refresh();
+}
+
 bool Manager::updateSelectInLayout(bool selected) {
     bool changed = false;
     for (const PaintedSizerItem& item : *sizer) {

@@ -10,6 +10,7 @@
 
 #include <wx/panel.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <memory>
@@ -197,6 +198,31 @@ protected:
     /// Opens the menu below the scope's button (scene rectangle), right edges flush.
     void openMenuAt(KaMenuPopup* menu, const PaintedScope& button);
 
+    // The selection list of a subclass (weak pointers in selection order; gone entries count
+    // as absent) kept in step with the rows' marks, refreshing the canvas when a mark changed.
+    /// Appends (select) or erases the item; whether the list changed.
+    template <class T>
+    bool selectInList(std::vector<std::weak_ptr<T>>& list, const std::shared_ptr<T>& item,
+                      bool select);
+    /// Empties the list and unmarks every row; false when it was empty.
+    template <class T> bool deselectAllInList(std::vector<std::weak_ptr<T>>& list);
+    /// Unmarks every row, then marks the rows of the living items; whether a mark changed.
+    template <class T> bool markSelectedInLayout(const std::vector<std::weak_ptr<T>>& list);
+    template <class T>
+    static bool listContains(const std::vector<std::weak_ptr<T>>& list, const T* item);
+
+    /// Whether all bits of `mode` are set in `modes` (flag enumerations over int).
+    template <class E> static bool hasModes(E modes, E mode) {
+        const int m = static_cast<int>(mode);
+        return (static_cast<int>(modes) & m) == m;
+    }
+    /// `modes` with the bits of `mode` set (on) or cleared.
+    template <class E> static E withModes(E modes, E mode, bool on) {
+        const int m = static_cast<int>(mode);
+        const int all = static_cast<int>(modes);
+        return static_cast<E>(on ? (all | m) : (all & ~m));
+    }
+
     /// Freezes a window for the scope (thawed also when the scope ends by an exception).
     struct FreezeScope {
         explicit FreezeScope(wxWindow* w) : window(w) { window->Freeze(); }
@@ -205,6 +231,9 @@ protected:
         FreezeScope& operator=(const FreezeScope&) = delete;
         wxWindow* window;
     };
+
+    /// Repaints the canvas (for the templates above, which see the canvas only declared).
+    void refreshCanvas();
 
     bool clearForNewProject = true;
     KaManagerDialog* editDlg = nullptr;
@@ -250,3 +279,49 @@ private:
     std::vector<HeadButtonOpacity> hoverHeadButtons;
     bool hotkeyObserved = false;
 };
+
+template <class T>
+bool Manager::listContains(const std::vector<std::weak_ptr<T>>& list, const T* item) {
+    return item && std::any_of(list.begin(), list.end(), [item](const std::weak_ptr<T>& entry) {
+               return entry.lock().get() == item;
+           });
+}
+
+template <class T>
+bool Manager::selectInList(std::vector<std::weak_ptr<T>>& list, const std::shared_ptr<T>& item,
+                           bool select) {
+    bool changed = false;
+    const bool present = listContains(list, item.get());
+    if (select && !present) {
+        list.push_back(item);
+        changed = true;
+    } else if (!select && present) {
+        list.erase(std::remove_if(list.begin(), list.end(),
+                                  [&item](const std::weak_ptr<T>& entry) {
+                                      const auto alive = entry.lock();
+                                      return !alive || alive == item;
+                                  }),
+                   list.end());
+        changed = true;
+    }
+    if (Manager::updateSelectInLayout(item->getId(), select))
+        refreshCanvas();
+    return changed;
+}
+
+template <class T> bool Manager::deselectAllInList(std::vector<std::weak_ptr<T>>& list) {
+    if (list.empty())
+        return false;
+    list.clear();
+    if (Manager::updateSelectInLayout(false))
+        refreshCanvas();
+    return true;
+}
+
+template <class T> bool Manager::markSelectedInLayout(const std::vector<std::weak_ptr<T>>& list) {
+    bool changed = Manager::updateSelectInLayout(false);
+    for (const std::weak_ptr<T>& entry : list)
+        if (auto item = entry.lock())
+            changed |= Manager::updateSelectInLayout(item->getId(), true);
+    return changed;
+}
