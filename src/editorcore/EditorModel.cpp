@@ -18,6 +18,7 @@
 #include "editorcore/Block.h"
 #include "editorcore/EditorTextMeasurer.h"
 #include "editorcore/EditorView.h"
+#include "editorcore/PassageHandles.h"
 #include "editorcore/QuotePolicy.h"
 #include "editorcore/StyleLayers.h"
 #include "uihooks/MainWindowLock.h"
@@ -51,7 +52,8 @@ std::shared_ptr<Passage> owningPassage(const Block* block) {
 
 } // namespace
 
-EditorModel::EditorModel(EditorView& view) : view(view) {
+EditorModel::EditorModel(EditorView& view)
+    : view(view), passageHandles(std::make_shared<PassageHandles>()) {
     state.playRange = DocRange(DocumentRegistry::getNullDocument(), Range::NULL_RANGE);
     registerObservers();
 }
@@ -559,7 +561,13 @@ void EditorModel::afterMovePassages(const PassageMove&) {
     view.repaint();
 }
 
-void EditorModel::afterDeletePassage(const void*) {
+void EditorModel::resetPassageHandler() {
+    passageHandles->reset();
+}
+
+void EditorModel::afterDeletePassage(const void* passage) {
+    if (passageHandles->getPassage().get() == passage)
+        passageHandles->reset();
     commentsDirty = true;
     view.repaint();
 }

@@ -29,6 +29,7 @@ class Document;
 class EditorView;
 class MediaProvider;
 class Passage;
+class PassageHandles;
 class Person;
 class PassageEvent;
 class Project;
@@ -426,6 +427,13 @@ public:
     /// stay.
     bool copySelectionsToClipboard(KaClipboard& clipboard, SelectionCopyType type);
 
+    // --- passage handles --------------------------------------------------------------------
+    /// The drag handles of the active passage; shared, so that the set-passage commands of the
+    /// undo history reach them weakly and do nothing once the editor is gone.
+    const std::shared_ptr<PassageHandles>& getPassageHandler() const { return passageHandles; }
+    /// Detaches the handles.
+    void resetPassageHandler();
+
     // --- custom project ------------------------------------------------------------------------
     /// Works on the project instead of the active one (null: back to the active one): the
     /// registrations are renewed with a subscription for that project's type only.
@@ -652,6 +660,7 @@ private:
     /// announced like those made after any clear.
     bool selectionsCleared = true;
     ParagraphAnchor paragraphAnchor;
+    std::shared_ptr<PassageHandles> passageHandles;
 
     Margins margins;
     BlockSizes blockSizes;

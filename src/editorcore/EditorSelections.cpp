@@ -12,6 +12,7 @@
 #include "data/Selection.h"
 #include "editorcore/Block.h"
 #include "editorcore/EditorView.h"
+#include "editorcore/PassageHandles.h"
 #include "utils/TextReplacementMap.h"
 
 #include <algorithm>
@@ -76,7 +77,7 @@ void EditorModel::setCurrentSelection(const std::shared_ptr<Selection>& selectio
 void EditorModel::selectCurrentSelection() {
     if (selections.empty())
         return;
-    // The passage handles attach to the last selection when they come with the editor.
+    passageHandles->setPassage(selections.back());
     if (state.activeSelection != selections.back()) {
         state.activeSelection = selections.back();
         view.notifyEditorAction(EditorAction::ACTIVE_SELECTION_SWITCHED);
@@ -95,6 +96,7 @@ void EditorModel::clearSelections() {
     if (!(selectionsCleared && selections.empty()))
         view.notifyEditorAction(EditorAction::SELECTIONS_CLEARED);
     selectionsCleared = true;
+    passageHandles->reset();
     const bool hadSelections = !selections.empty();
     selections.clear();
     clearActiveSelection();
@@ -122,6 +124,7 @@ bool EditorModel::hasSelectionIn(const Document* document) const {
 }
 
 void EditorModel::preprocessSelection() {
+    passageHandles->reset();
     if (!startNewSelection) {
         selections = selectionSnapshot;
         return;
@@ -160,6 +163,7 @@ void EditorModel::selectContent(Block* startBlock_, int startPos, Block* endBloc
     if (!startBlock_ || !endBlock || startPos < 0 || endPos < 0 ||
         (startBlock_ == endBlock && startPos == endPos))
         return;
+    passageHandles->reset();
     const bool forward = getBlockTop(endBlock) > getBlockTop(startBlock_);
     int kind = startBlock_->getDocType();
     int pos = startPos;
