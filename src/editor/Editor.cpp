@@ -10,11 +10,13 @@
 #include "editorcore/Block.h"
 #include "editorcore/EditorModel.h"
 #include "editorcore/EditorView.h"
+#include "editorcore/PassageHandles.h"
 #include "editorcore/StyleLayers.h"
 #include "gui/CachedPenList.h"
 #include "gui/DrawingSupport.h"
 #include "gui/Fonts.h"
 #include "gui/GuiColours.h"
+#include "gui/GuiConverter.h"
 #include "pgf/ButtonStyles.h"
 #include "prefs/GlobalSwitch.h"
 #include "utils/PrefIds.h"
@@ -605,6 +607,9 @@ void Editor::draw() {
     DcBlockPainter painter(*dc, *measurer,
                            globalSwitch && globalSwitch->getMode() == GlobalMode::TRANSCRIPTION);
     const CoreRect clip{0, -30, size.x, size.y + 30};
+    PassageHandles& handles = *model->getPassageHandler();
+    handles.clearRects();
+    bool endHandleLaidOut = false;
     int top = firstTop;
     for (Block* b = first; b && top - scrollPosition < size.y;
          top += b->getSize().height, b = b->getNextBlock()) {
@@ -613,7 +618,10 @@ void Editor::draw() {
         const int y = top - scrollPosition;
         b->draw(StyleLayers::getStyledTextForBlock(*b, width, layers), width, painter, {x, y},
                 {mouse.x - x, mouse.y - y}, clip);
+        handles.layoutOnBlock(*b, {x, y}, model->getLineSpace(), endHandleLaidOut);
     }
+    if (handles.isPassageSet() && handles.hasRects())
+        drawPassageHandles();
 
     // Pass 3: the caret.
     if (caretShown && blinkOn)
@@ -631,6 +639,31 @@ void Editor::draw() {
                              wxPoint(paintedCaretRect.x, paintedCaretRect.GetBottom() + 1));
             }
         }
+    }
+}
+
+void Editor::drawPassageHandles() {
+    const PassageHandles& handles = *model->getPassageHandler();
+    const auto passage = handles.getPassage();
+    if (!passage)
+        return;
+    const wxColour colour = GuiConverter::toWxColour(PassageHandles::determineColour(*passage));
+    const int r = handles.getKnobRadius();
+    const int w = handles.getLineWidth();
+    if (!(handles.getStartRect() == NULL_RECT)) {
+        const CoreRect& caret = handles.getStartCaretRect();
+        const int x = caret.x + caret.width + w / 2;
+        const wxPoint knob(x, caret.y - r - handles.scaled(2));
+        drawLine(knob, wxPoint(x, caret.y), colour, w);
+        drawCircle(knob, r, colour);
+    }
+    if (!(handles.getEndRect() == NULL_RECT)) {
+        const CoreRect& caret = handles.getEndCaretRect();
+        const int x = caret.x + caret.width;
+        const int bottom = caret.y + caret.height - 1;
+        const wxPoint knob(x, bottom + r + handles.scaled(5));
+        drawLine(wxPoint(x, bottom), knob, colour, w);
+        drawCircle(knob, r, colour);
     }
 }
 

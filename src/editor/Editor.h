@@ -206,6 +206,8 @@ public:
     /// One drag step to the window point (half a line lower: the underline band belongs to
     /// its line); also run while the view scrolls under a held button.
     void onDragging(const wxPoint& point);
+    /// A drag step of the held passage handle.
+    void dragHandle(const wxPoint& point);
     void onDragEnd(wxMouseEvent& event) override;
     void onMouseMove(wxMouseEvent& event) override;
     /// Whether a press of the editor waits for its release or drag.
@@ -291,6 +293,8 @@ private:
     /// Ends the editor's side of a drag: the selections announced, the catcher and the
     /// capture released.
     void finishDrag();
+    /// The handles' knobs and stems, after the blocks.
+    void drawPassageHandles();
     /// The window point moved down by half the line space, clamped to the content.
     wxPoint withLineOffset(const wxPoint& point) const;
     /// The block under the window point with the point local to it; null when none.

@@ -7,6 +7,7 @@
 #include "data/SelectionUtils.h"
 #include "editorcore/Block.h"
 #include "editorcore/EditorModel.h"
+#include "editorcore/PassageHandles.h"
 #include "gui/GuiUtils.h"
 #include "input/HotkeyManager.h"
 #include "prefs/PreferenceManager.h"
@@ -327,6 +328,11 @@ bool Editor::handleFixedKey(wxKeyEvent& event) {
     case WXK_BACK:
     case WXK_DELETE:
     case WXK_NUMPAD_DELETE: {
+        // Delete takes a handled coding or comment before any text.
+        if (code != WXK_BACK && model->getPassageHandler()->deletePassage()) {
+            model->notifyTyping();
+            break;
+        }
         if (model->hasSelections()) {
             model->writeBuffer();
             model->deleteTextInSelections();

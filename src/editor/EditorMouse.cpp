@@ -10,6 +10,7 @@
 #include "data/Text.h"
 #include "editorcore/Block.h"
 #include "editorcore/EditorModel.h"
+#include "editorcore/PassageHandles.h"
 #include "gui/CursorManager.h"
 
 #include <wx/event.h>
@@ -21,6 +22,7 @@ namespace {
 
 constexpr int TRIPLE_CLICK_SCROLL_FLAGS = 24;
 constexpr int NEARER_END_SCROLL_FLAGS = 9;
+constexpr int HANDLE_DRAG_SCROLL_FLAGS = 9;
 
 } // namespace
 
@@ -76,6 +78,7 @@ void Editor::onClickDown(wxMouseEvent& event) {
         if (event.ControlDown())
             if (auto selection = model->getSelectionOn(block->getDocument().get(), position)) {
                 model->setCurrentSelection(selection);
+                model->getPassageHandler()->setPassage(selection);
                 const bool nearerStart =
                     position - selection->getStart() < selection->getEnd() - position;
                 model->setCaretPositionAndScroll(
@@ -210,7 +213,9 @@ void Editor::onDragBegin(wxMouseEvent& event) {
     const wxPoint point = withLineOffset(event.GetPosition());
     Block* block = nullptr;
     CoreRect rect;
-    model->getCaretForClick({point.x, point.y}, block, rect);
+    // A press on a handle drags the handle; any other press selects text.
+    if (!model->getPassageHandler()->grabAt({clickDownPoint.x, clickDownPoint.y}))
+        model->getCaretForClick({point.x, point.y}, block, rect);
     if (block) {
         if (!event.ControlDown()) {
             model->clearSelections();
@@ -233,6 +238,11 @@ void Editor::onDrag(wxMouseEvent& event) {
 void Editor::onDragging(const wxPoint& point) {
     if (clickDownPoint == wxPoint(-1, -1))
         return;
+    if (model->getPassageHandler()->getSelection() != PassageHandles::HELD_NONE) {
+        dragOffset = wxPoint(0, 0);
+        dragHandle(point);
+        return;
+    }
     // A pointer in the underline band below a line selects in that line.
     dragOffset = wxPoint(0, model->getLineSpace() / 2);
     Block* block = nullptr;
@@ -250,13 +260,41 @@ void Editor::onDragging(const wxPoint& point) {
     Refresh(false);
 }
 
+void Editor::dragHandle(const wxPoint& point) {
+    PassageHandles& handles = *model->getPassageHandler();
+    const auto passage = handles.getPassage();
+    if (!passage)
+        return;
+    const int y = handles.snapY(point.y, model->getLineSpace());
+    Block* block = nullptr;
+    CoreRect rect;
+    const int relative = model->getCaretForClick({point.x, y}, block, rect);
+    if (!block)
+        return;
+    const int position = block->getStart() + relative;
+    if (position == lastDragCaret)
+        return;
+    lastDragCaret = position;
+    if (!PassageHandles::isSubSelectionExtensibleTo(*passage, block))
+        return;
+    const int caret = handles.dragTo(position);
+    if (caret >= 0)
+        model->setCaretPositionAndScroll(caret, passage->getDocument().get(),
+                                         HANDLE_DRAG_SCROLL_FLAGS);
+    Refresh(false);
+}
+
 void Editor::onDragEnd(wxMouseEvent&) {
     finishDrag();
 }
 
 void Editor::finishDrag() {
     lastDragCaret = -1;
-    if (model->hasSelections()) {
+    const auto& handles = model->getPassageHandler();
+    handles->selectNone();
+    if (!model->hasSelections()) {
+        PassageHandles::commitDrag(handles, model->getUsedProject());
+    } else {
         model->correctCurrentSelection();
         if (!model->hasSelections())
             notifyEditorAction(EditorAction::SELECTIONS_CLEARED);

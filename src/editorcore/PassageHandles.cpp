@@ -191,6 +191,23 @@ bool PassageHandles::isSubSelectionExtensibleTo(const Passage& passage, const Bl
     return false;
 }
 
+bool PassageHandles::deletePassage() {
+    const auto passage = getPassage();
+    if (!passage)
+        return false;
+    if (passage->matchesType(static_cast<uint64_t>(PassageType::Comment))) {
+        reset();
+        PassageCommand::executeDeleteComment(std::static_pointer_cast<Comment>(passage));
+        return true;
+    }
+    if (passage->matchesExactType(PassageType::Coding)) {
+        reset();
+        Command::execute(PassageCommand::createDeletePassageCommand(passage));
+        return true;
+    }
+    return false;
+}
+
 Command* PassageHandles::commitDrag(const std::shared_ptr<PassageHandles>& handles,
                                     const std::shared_ptr<Project>& project) {
     if (!handles)

@@ -117,6 +117,11 @@ public:
     /// the handles re-attached to the resized passage (also on undo and redo). A range shrunk
     /// to invisible positions re-attaches the handles to the unchanged passage. Returns the
     /// head of the undo step; null when nothing was committed.
+    /// The Delete key on the handled passage: a coding or a comment (an AI comment too) is
+    /// deleted as one undo step, its memos with it. False, with nothing changed, for any other
+    /// passage and without a live one.
+    bool deletePassage();
+
     static Command* commitDrag(const std::shared_ptr<PassageHandles>& handles,
                                const std::shared_ptr<Project>& project);
 

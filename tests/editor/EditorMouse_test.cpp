@@ -4,15 +4,21 @@
 // double and triple clicks select a word and a block, paragraph numbers select paragraphs, a
 // timestamp click reports its media time, drags select and end wherever the button goes up.
 #include "EditorFixture.h"
+#include "commands/CommandStack.h"
 #include "common/pointer_input.h"
 #include "common/screenshot.h"
 #include "common/window_pixels.h"
+#include "data/Code.h"
+#include "data/CodeRegistry.h"
+#include "data/Coding.h"
 #include "data/Comment.h"
 #include "data/DocumentRegistry.h"
 #include "data/Memo.h"
+#include "data/PassageRegistry.h"
 #include "data/Selection.h"
 #include "data/Text.h"
 #include "editorcore/EditorModel.h"
+#include "editorcore/PassageHandles.h"
 #include "gui/GuiColours.h"
 #include "utils/Markers.h"
 
@@ -402,6 +408,90 @@ TEST_F(EditorMouseTest, APressWhileAnotherWindowHoldsTheMouse) {
     other->ReleaseMouse();
     click(at12);
     EXPECT_EQ(caret(), 12) << "the next press is the editor's again";
+}
+
+// --- passage handles ---------------------------------------------------------------------------
+
+class EditorHandlesTest : public EditorMouseTest {
+protected:
+    void SetUp() override {
+        EditorMouseTest::SetUp();
+        code = std::make_shared<Code>(u"C", project);
+        CodeRegistry::insert(code);
+        stack = CommandRegistry::findCommandStack(project).value_or(nullptr);
+    }
+    std::shared_ptr<Coding> addCoding(const std::shared_ptr<Text>& text, const Range& range) {
+        auto coding = std::make_shared<Coding>(text, range, code);
+        PassageRegistry::insert(coding, false);
+        return coding;
+    }
+    PassageHandles& handles() { return *editor->getModel().getPassageHandler(); }
+    /// Attaches the handles and waits for a paint to lay them out.
+    void attach(const std::shared_ptr<Passage>& passage) {
+        handles().setPassage(passage);
+        editor->Refresh(false);
+        editor->Update();
+        ASSERT_TRUE(katest::waitFor([&] { return handles().hasRects(); }));
+    }
+    /// Screen points on the knobs: above the start line, below the end line.
+    wxPoint startKnob() {
+        const CoreRect& r = handles().getStartRect();
+        return editor->ClientToScreen(wxPoint(r.x + r.width / 2, r.y + 3));
+    }
+    wxPoint endKnob() {
+        const CoreRect& r = handles().getEndRect();
+        return editor->ClientToScreen(wxPoint(r.x + r.width / 2, r.y + r.height - 3));
+    }
+
+    std::shared_ptr<Code> code;
+    std::shared_ptr<CommandStack> stack;
+};
+
+TEST_F(EditorHandlesTest, ResizingACodingIsOneUndoStep) {
+    auto text = showText(katest::paragraphs({u"alpha beta gamma", u"delta epsilon zeta"}));
+    const auto coding = addCoding(text, Range(6, 4)); // "beta"
+    attach(coding);
+    drag(endKnob(), pointOf(text, 16), 16);
+    auto codings = PassageRegistry::getCodings(text.get());
+    ASSERT_EQ(codings.size(), 1u);
+    EXPECT_EQ(codings[0]->getRange(), Range(6, 10));
+    EXPECT_EQ(handles().getPassage(), codings[0]) << "the handles stay on the resized coding";
+    EXPECT_FALSE(editor->getModel().hasSelections());
+
+    ASSERT_TRUE(stack->canUndo());
+    stack->undo();
+    EXPECT_FALSE(stack->canUndo()) << "one undo step";
+    codings = PassageRegistry::getCodings(text.get());
+    ASSERT_EQ(codings.size(), 1u);
+    EXPECT_EQ(codings[0]->getRange(), Range(6, 4));
+    ASSERT_TRUE(handles().isPassageSet());
+    EXPECT_EQ(handles().getRange(), Range(6, 4)) << "undo puts the handles back";
+    stack->redo();
+    EXPECT_EQ(handles().getRange(), Range(6, 10)) << "redo moves them onto the resized coding";
+}
+
+TEST_F(EditorHandlesTest, TheStartHandleOfASelectionPastItsEnd) {
+    auto text = showText(katest::paragraphs({u"alpha beta gamma", u"delta epsilon zeta"}));
+    drag(pointOf(text, 2), pointOf(text, 10), 10);
+    ASSERT_EQ(ranges(), (Ranges{{2, 10}}));
+    ASSERT_EQ(handles().getPassage(), editor->getModel().getSelections().back());
+    editor->Refresh(false);
+    editor->Update();
+    ASSERT_TRUE(katest::waitFor([&] { return handles().hasRects(); }));
+    drag(startKnob(), pointOf(text, 14), 14);
+    EXPECT_EQ(ranges(), (Ranges{{10, 14}})) << "the range runs from the old end to the pointer";
+    EXPECT_FALSE(stack->canUndo()) << "a selection changes without a command";
+}
+
+TEST_F(EditorHandlesTest, DeleteRemovesTheHandledCoding) {
+    auto text = showText(katest::paragraphs({u"alpha beta gamma"}));
+    const auto coding = addCoding(text, Range(6, 4));
+    attach(coding);
+    sim.Char(WXK_DELETE);
+    ASSERT_TRUE(katest::waitFor([&] { return PassageRegistry::getCodings(text.get()).empty(); }));
+    EXPECT_EQ(text->getContent(), u"alpha beta gamma") << "the text stays";
+    stack->undo();
+    EXPECT_EQ(PassageRegistry::getCodings(text.get()).size(), 1u);
 }
 
 } // namespace

@@ -380,3 +380,34 @@ TEST_F(PassageHandlesTest, TheEditorAttachesAndDetachesItsHandles) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PassageHandlesTest, DeletingTheHandledPassage) {
+    show(false);
+    PassageHandles handles;
+    EXPECT_FALSE(handles.deletePassage()) << "nothing attached";
+
+    const auto coding = addCoding(Range(2, 4));
+    handles.setPassage(coding);
+    ASSERT_TRUE(handles.deletePassage());
+    EXPECT_TRUE(PassageRegistry::getCodings(text.get()).empty());
+    EXPECT_FALSE(handles.isPassageSet());
+    stack->undo();
+    EXPECT_EQ(PassageRegistry::getCodings(text.get()).size(), 1u) << "one undo step";
+
+    auto note = std::make_shared<Comment>(text, Range(8, 3));
+    PassageRegistry::insert(note, false);
+    handles.setPassage(note);
+    ASSERT_TRUE(handles.deletePassage());
+    EXPECT_TRUE(PassageRegistry::getComments(text.get()).empty());
+    stack->undo();
+    EXPECT_EQ(PassageRegistry::getComments(text.get()).size(), 1u);
+
+    auto selection = std::make_shared<Selection>(text, Range(0, 3));
+    handles.setPassage(selection);
+    EXPECT_FALSE(handles.deletePassage()) << "a selection falls through to the text";
+    EXPECT_TRUE(handles.isPassageSet());
+}
+
+} // namespace
