@@ -71,6 +71,8 @@ constexpr word64 kScryptCost = 1 << 14;
 constexpr unsigned kScryptBlockSize = 8;
 constexpr unsigned kScryptParallel = 1;
 const std::string kRecordPrefix = "KAJS1:";
+const std::string kRecordPrefixV2 = "KAJS2:";
+const std::string kWrapLabel = "job store key v2";
 const std::string kCheckLabel = "job store password check";
 const std::string kFileKeyInfo = "job store file key v1";
 
@@ -96,6 +98,56 @@ SecByteBlock fileKey(const SecByteBlock& kek, const byte* salt) {
                              reinterpret_cast<const byte*>(kFileKeyInfo.data()),
                              kFileKeyInfo.size());
     return key;
+}
+
+/// The store key wrapped under the password key: nonce, ciphertext, tag.
+std::string wrapStoreKey(const SecByteBlock& kek, const SecByteBlock& storeKey) {
+    Rng rng;
+    std::string out(kNonceSize + storeKey.size() + kTagSize, '\0');
+    byte* nonce = reinterpret_cast<byte*>(out.data());
+    rng.pool.GenerateBlock(nonce, kNonceSize);
+    GCM<AES>::Encryption gcm;
+    gcm.SetKeyWithIV(kek, kek.size(), nonce, kNonceSize);
+    byte* cipher = nonce + kNonceSize;
+    gcm.EncryptAndAuthenticate(cipher, cipher + storeKey.size(), kTagSize, nonce, kNonceSize,
+                               reinterpret_cast<const byte*>(kWrapLabel.data()), kWrapLabel.size(),
+                               storeKey, storeKey.size());
+    return out;
+}
+
+std::optional<SecByteBlock> unwrapStoreKey(const SecByteBlock& kek, const std::string& wrapped) {
+    if (wrapped.size() != kNonceSize + kKeySize + kTagSize)
+        return std::nullopt;
+    const byte* nonce = reinterpret_cast<const byte*>(wrapped.data());
+    const byte* cipher = nonce + kNonceSize;
+    GCM<AES>::Decryption gcm;
+    gcm.SetKeyWithIV(kek, kek.size(), nonce, kNonceSize);
+    SecByteBlock storeKey(kKeySize);
+    if (!gcm.DecryptAndVerify(storeKey, cipher + kKeySize, kTagSize, nonce, kNonceSize,
+                              reinterpret_cast<const byte*>(kWrapLabel.data()), kWrapLabel.size(),
+                              cipher, kKeySize))
+        return std::nullopt;
+    return storeKey;
+}
+
+/// Writes a version-2 record holding `storeKey` under a key derived from `password` with a
+/// fresh salt, by one atomic replacement of the record file.
+bool writeRecord(const fs::path& record, const std::string& password,
+                 const SecByteBlock& storeKey) {
+    Rng rng;
+    byte salt[kSaltSize];
+    rng.pool.GenerateBlock(salt, sizeof salt);
+    const SecByteBlock kek = passwordKey(password, salt, sizeof salt);
+    const std::string check = passwordCheck(kek);
+    const std::string wrapped = wrapStoreKey(kek, storeKey);
+    const std::string text =
+        kRecordPrefixV2 + toHex(salt, sizeof salt) + ":" +
+        toHex(reinterpret_cast<const byte*>(check.data()), check.size()) + ":" +
+        toHex(reinterpret_cast<const byte*>(wrapped.data()), wrapped.size()) + "\n";
+    return FileUtils::streamOperationPrivate(record, [&](FileUtils::OutStream& out) {
+        out << text;
+        return true;
+    });
 }
 
 } // namespace
@@ -224,19 +276,11 @@ JobStoreKey::OpenStatus JobStoreKey::open(const fs::path& folder, const std::str
             fs::permissions(folder, fs::perms::owner_all, ec);
         }
         Rng rng;
-        byte salt[kSaltSize];
-        rng.pool.GenerateBlock(salt, sizeof salt);
-        SecByteBlock kek = passwordKey(password, salt, sizeof salt);
-        std::string check = passwordCheck(kek);
-        std::string text = kRecordPrefix + toHex(salt, sizeof salt) + ":" +
-                           toHex(reinterpret_cast<const byte*>(check.data()), check.size()) + "\n";
-        bool written = FileUtils::streamOperationPrivate(record, [&](FileUtils::OutStream& out) {
-            out << text;
-            return true;
-        });
-        if (!written)
+        SecByteBlock storeKey(kKeySize);
+        rng.pool.GenerateBlock(storeKey, storeKey.size());
+        if (!writeRecord(record, password, storeKey))
             return OpenStatus::UnreadableRecord;
-        key.emplace(JobStoreKey(std::make_unique<Secret>(Secret{std::move(kek)})));
+        key.emplace(JobStoreKey(std::make_unique<Secret>(Secret{std::move(storeKey)})));
         return OpenStatus::Ok;
     }
 
@@ -249,23 +293,49 @@ JobStoreKey::OpenStatus JobStoreKey::open(const fs::path& folder, const std::str
         in.read(text.data(), static_cast<std::streamsize>(text.size()));
         text.resize(static_cast<size_t>(in.gcount()));
     }
-    if (text.rfind(kRecordPrefix, 0) != 0)
+    const bool second = text.rfind(kRecordPrefixV2, 0) == 0;
+    if (!second && text.rfind(kRecordPrefix, 0) != 0)
         return OpenStatus::UnreadableRecord;
-    size_t sep = text.find(':', kRecordPrefix.size());
+    const size_t start = kRecordPrefix.size();
+    const size_t sep = text.find(':', start);
     if (sep == std::string::npos)
         return OpenStatus::UnreadableRecord;
-    auto salt = fromHexStrict(text.substr(kRecordPrefix.size(), sep - kRecordPrefix.size()));
-    auto check = fromHexStrict(text.substr(sep + 1));
+    const size_t sep2 = second ? text.find(':', sep + 1) : std::string::npos;
+    if (second && sep2 == std::string::npos)
+        return OpenStatus::UnreadableRecord;
+    auto salt = fromHexStrict(text.substr(start, sep - start));
+    auto check = fromHexStrict(text.substr(sep + 1, second ? sep2 - sep - 1 : std::string::npos));
     if (!salt || !check || salt->size() != kSaltSize || check->size() != HMAC<SHA256>::DIGESTSIZE)
         return OpenStatus::UnreadableRecord;
+    std::optional<std::string> wrapped;
+    if (second) {
+        wrapped = fromHexStrict(text.substr(sep2 + 1));
+        if (!wrapped)
+            return OpenStatus::UnreadableRecord;
+    }
     SecByteBlock kek =
         passwordKey(password, reinterpret_cast<const byte*>(salt->data()), salt->size());
     std::string expected = passwordCheck(kek);
     if (!VerifyBufsEqual(reinterpret_cast<const byte*>(expected.data()),
                          reinterpret_cast<const byte*>(check->data()), expected.size()))
         return OpenStatus::WrongPassword;
-    key.emplace(JobStoreKey(std::make_unique<Secret>(Secret{std::move(kek)})));
+    if (!second) {
+        // A record of version 1: its password key has encrypted the files so far and becomes
+        // the store key, now wrapped, so that a password change no longer touches them.
+        if (!writeRecord(record, password, kek))
+            return OpenStatus::UnreadableRecord;
+        key.emplace(JobStoreKey(std::make_unique<Secret>(Secret{std::move(kek)})));
+        return OpenStatus::Ok;
+    }
+    std::optional<SecByteBlock> storeKey = unwrapStoreKey(kek, *wrapped);
+    if (!storeKey)
+        return OpenStatus::UnreadableRecord;
+    key.emplace(JobStoreKey(std::make_unique<Secret>(Secret{std::move(*storeKey)})));
     return OpenStatus::Ok;
+}
+
+bool JobStoreKey::rewrap(const fs::path& folder, const std::string& newPassword) const {
+    return writeRecord(folder / recordFileName, newPassword, secret_->kek);
 }
 
 std::string JobStoreKey::encrypt(const std::string& plaintext) const {

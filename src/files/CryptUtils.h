@@ -44,14 +44,18 @@ public:
                                           const std::string& privKey);
 };
 
-/// The key of the local job store, derived once per login.
+/// The key of the local job store, opened once per login.
 ///
-/// A per-user record beside the job files ("jobstore.key", owner-only) holds a random salt and
-/// a password check. The key-encryption key comes from the service password through scrypt
-/// (N = 2^14, r = 8, p = 1: about 0.2 s and 16 MB per guess) with that salt;
-/// each job file gets its own random salt, from which HKDF-SHA256 derives the file's AES-256-GCM
-/// key. File text: upper-case hexadecimal of version (1 byte), file salt (16), nonce (12),
-/// ciphertext, tag (16); version and salt are authenticated too.
+/// A per-user record beside the job files ("jobstore.key", owner-only) holds a random salt, a
+/// password check and the random store key wrapped (AES-256-GCM) under the key-encryption key,
+/// which comes from the service password through scrypt (N = 2^14, r = 8, p = 1: about 0.2 s
+/// and 16 MB per guess) with that salt. A password change re-wraps the store key by one atomic
+/// replacement of the record; the job files stay as they are. A record of the first version
+/// (salt and check only) is upgraded at its first open: its key-encryption key, which encrypted
+/// the files so far, becomes the wrapped store key. Each job file gets its own random salt,
+/// from which HKDF-SHA256 derives the file's AES-256-GCM key from the store key. File text:
+/// upper-case hexadecimal of version (1 byte), file salt (16), nonce (12), ciphertext, tag (16);
+/// version and salt are authenticated too.
 class JobStoreKey {
 public:
     enum class OpenStatus {
@@ -70,6 +74,10 @@ public:
     /// and derives the key. `key` is set only with Ok.
     static OpenStatus open(const std::filesystem::path& folder, const std::string& password,
                            std::optional<JobStoreKey>& key);
+
+    /// Replaces the record by one with this store key under `newPassword` (a fresh salt), in
+    /// one atomic step: a crash leaves the old or the new record. False when it was not written.
+    bool rewrap(const std::filesystem::path& folder, const std::string& newPassword) const;
 
     std::string encrypt(const std::string& plaintext) const;
     /// `plaintext` is set only with Ok; a failure never yields text.

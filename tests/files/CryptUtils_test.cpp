@@ -1,11 +1,16 @@
 #include "files/CryptUtils.h"
+#include "files/WriteKillPoint.h"
 
 #include "common/test_env.h"
 
 #include <array>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -206,6 +211,106 @@ TEST(JobStore, DamagedRecordIsReportedNotReplaced) {
         EXPECT_EQ(JobStoreKey::open(dir.path(), "pw", key),
                   JobStoreKey::OpenStatus::UnreadableRecord);
         EXPECT_EQ(katest::readFile(dir / JobStoreKey::recordFileName), record);
+    }
+}
+
+TEST(JobStore, PasswordChangeRewrapsAndKeepsTheFiles) {
+    katest::TempDir dir;
+    std::optional<JobStoreKey> key;
+    ASSERT_EQ(JobStoreKey::open(dir.path(), "old-pw", key), JobStoreKey::OpenStatus::Ok);
+    const std::string file = key->encrypt("{\"job\": 1}");
+    ASSERT_TRUE(key->rewrap(dir.path(), "new-pw"));
+    std::optional<JobStoreKey> reopened;
+    EXPECT_EQ(JobStoreKey::open(dir.path(), "old-pw", reopened),
+              JobStoreKey::OpenStatus::WrongPassword);
+    ASSERT_EQ(JobStoreKey::open(dir.path(), "new-pw", reopened), JobStoreKey::OpenStatus::Ok);
+    std::string out;
+    ASSERT_EQ(reopened->decrypt(file, out), JobStoreKey::DecryptStatus::Ok);
+    EXPECT_EQ(out, "{\"job\": 1}");
+    // Two stores with the same password have different keys.
+    std::optional<JobStoreKey> other;
+    ASSERT_EQ(JobStoreKey::open(dir / "other", "new-pw", other), JobStoreKey::OpenStatus::Ok);
+    EXPECT_EQ(other->decrypt(file, out), JobStoreKey::DecryptStatus::AuthenticationFailed);
+}
+
+// A record and a job file of the first version, made independently (python3 with hashlib and
+// cryptography), stay readable and the record is upgraded.
+TEST(JobStore, FirstVersionRecordIsUpgradedAndItsFilesStayReadable) {
+    katest::TempDir dir;
+    const std::string script = R"PY(
+import hashlib, hmac, os, sys
+from cryptography.hazmat.primitives.ciphers.aead import AESGCM
+from cryptography.hazmat.primitives.kdf.hkdf import HKDF
+from cryptography.hazmat.primitives import hashes
+folder, password = sys.argv[1], sys.argv[2].encode()
+salt = os.urandom(16)
+kek = hashlib.scrypt(password, salt=salt, n=16384, r=8, p=1, dklen=32)
+check = hmac.new(kek, b"job store password check", hashlib.sha256).digest()
+open(os.path.join(folder, "jobstore.key"), "w").write(
+    "KAJS1:" + salt.hex().upper() + ":" + check.hex().upper() + "\n")
+fsalt, nonce = os.urandom(16), os.urandom(12)
+key = HKDF(hashes.SHA256(), 32, fsalt, b"job store file key v1").derive(kek)
+head = b"\x01" + fsalt
+body = AESGCM(key).encrypt(nonce, b'{"v1": true}', head)
+open(os.path.join(folder, "old.rynj"), "w").write((head + nonce + body).hex().upper())
+)PY";
+    katest::writeFile(dir / "make_v1.py", script);
+    const std::string command =
+        "python3 '" + (dir / "make_v1.py").string() + "' '" + dir.path().string() + "' 'first-pw'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string v1File = katest::readFile(dir / "old.rynj");
+
+    std::optional<JobStoreKey> key;
+    ASSERT_EQ(JobStoreKey::open(dir.path(), "first-pw", key), JobStoreKey::OpenStatus::Ok);
+    std::string out;
+    ASSERT_EQ(key->decrypt(v1File, out), JobStoreKey::DecryptStatus::Ok);
+    EXPECT_EQ(out, "{\"v1\": true}");
+    EXPECT_EQ(katest::readFile(dir / JobStoreKey::recordFileName).rfind("KAJS2:", 0), 0U);
+
+    ASSERT_TRUE(key->rewrap(dir.path(), "second-pw"));
+    std::optional<JobStoreKey> again;
+    ASSERT_EQ(JobStoreKey::open(dir.path(), "second-pw", again), JobStoreKey::OpenStatus::Ok);
+    ASSERT_EQ(again->decrypt(v1File, out), JobStoreKey::DecryptStatus::Ok);
+    EXPECT_EQ(out, "{\"v1\": true}");
+}
+
+// A crash at any moment of the re-wrapping leaves every job file readable under the old or the
+// new password.
+TEST(JobStore, CrashDuringTheRewrapLeavesOneOfThePasswords) {
+    using Phase = WriteKillPoint::Phase;
+    const struct {
+        const char* name;
+        Phase phase;
+        std::uint64_t bytes;
+    } cases[] = {{"after some bytes", Phase::AfterBytes, 20},
+                 {"before the sync", Phase::BeforeSync, 0},
+                 {"before the rename", Phase::BeforeRename, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        katest::TempDir dir;
+        std::optional<JobStoreKey> key;
+        ASSERT_EQ(JobStoreKey::open(dir.path(), "old-pw", key), JobStoreKey::OpenStatus::Ok);
+        const std::string file = key->encrypt("job");
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            WriteKillPoint::arm(c.phase, c.bytes);
+            key->rewrap(dir.path(), "new-pw");
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(WTERMSIG(status), SIGKILL);
+        int readable = 0;
+        for (const char* password : {"old-pw", "new-pw"}) {
+            std::optional<JobStoreKey> opened;
+            if (JobStoreKey::open(dir.path(), password, opened) != JobStoreKey::OpenStatus::Ok)
+                continue;
+            std::string out;
+            EXPECT_EQ(opened->decrypt(file, out), JobStoreKey::DecryptStatus::Ok) << password;
+            ++readable;
+        }
+        EXPECT_EQ(readable, 1);
     }
 }
 

@@ -103,6 +103,7 @@ RynClient::RynClient(CredentialsProvider* provider)
 }
 
 RynClient::~RynClient() {
+    saveAllJobs();
     if (mainPrefs != nullptr)
         mainPrefs->deregisterObserver(this, PREFID_LANGUAGE);
     {
@@ -382,6 +383,7 @@ void RynClient::logoutTeardown() {
 }
 
 void RynClient::logout() {
+    saveAllJobs();
     if (!logoutPending.load())
         resetLogoutContext();
     loggedIn.store(false);
@@ -411,6 +413,14 @@ void RynClient::clear() {
     clearAvvs();
     clearPendingMessages();
     clearLanguageModels();
+    {
+        std::lock_guard lock(jobsMutex);
+        jobs.clear();
+    }
+    std::lock_guard lock(jobStoreMutex);
+    jobStoreKey.reset();
+    jobStoreFolder.clear();
+    jobStoreReported = false;
 }
 
 void RynClient::requestLogout(const LogoutContext& context) {
@@ -524,6 +534,14 @@ void RynClient::addError(RynEvent event, const KaError& error) {
         KaErrorUtil::i18n(copy, "RYN_");
     std::lock_guard lock(errorsMutex);
     errors.emplace(event, std::move(copy));
+    queueThreadEvent(RYNERROR_EVENT, static_cast<int>(event));
+}
+
+void RynClient::recordLocalError(RynEvent event, const KaRestError& error) {
+    if (stopping.load())
+        return;
+    std::lock_guard lock(errorsMutex);
+    errors.emplace(event, error);
     queueThreadEvent(RYNERROR_EVENT, static_cast<int>(event));
 }
 

@@ -14,6 +14,7 @@
 #include "services/ryn/LanguageModelsClient.h"
 #include "services/ryn/QuotaDto.h"
 #include "services/ryn/QuotasClient.h"
+#include "services/ryn/RynJob.h"
 #include "services/ryn/RynModel.h"
 #include "services/ryn/SecurityCode.h"
 #include "services/ryn/UserDto.h"
@@ -31,6 +32,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -317,6 +319,35 @@ public:
     /// default) or each navigates on its own.
     void setSharedLinkCacheEnabled(bool enabled);
 
+    // Local job store ----------------------------------------------------------------------------
+    // Each account has a folder of its own below the job folder, named by the SHA-256 of its
+    // lower-cased e-mail; its files are readable only with the store key that the account's
+    // password opens (once per login).
+
+    /// A job's technical id as a file name: 1 to 64 of A-Z, a-z, 0-9, "_" and "-".
+    static bool isValidTechnicalId(const std::string& id);
+    /// The folder of an account's job files below `jobFolder`.
+    static std::filesystem::path accountJobFolder(const std::filesystem::path& jobFolder,
+                                                  std::string_view email);
+    /// `<account folder>/<technicalId>.rynj`; empty without credentials or a valid id.
+    std::filesystem::path getJobFilePath(const RynJob& job) const;
+    /// Writes the job's file (atomically, owner-only); nothing without credentials or id.
+    void saveJob(const std::shared_ptr<RynJob>& job);
+    void saveAllJobs();
+    /// Reads the account's job files into the job list (no duplicates). Files that do not open
+    /// stay on disk and are reported once per login.
+    void importJobs();
+    /// Removes the job's file; a failure is recorded under KAREC_ERROR.
+    void deleteJobFile(const std::shared_ptr<RynJob>& job);
+    /// Moves the job files kept after a password reset back into the current store when
+    /// `previousPassword` opens them; the number moved (0 with a wrong password).
+    int unlockEarlierJobs(const std::string& previousPassword);
+    /// Appends a job to the job list.
+    void addJob(std::shared_ptr<RynJob> job);
+    std::vector<std::shared_ptr<RynJob>> getJobs() const;
+    /// The name of the subfolder job files are moved into when the store no longer opens.
+    static constexpr const char* kKeptJobsFolder = "kept";
+
     // Account operations (blocking; the GUI thread) -------------------------------------------
     /// Registers an account with the application's own credentials; USER_CREATED.
     std::optional<UserDto> createUser(const Credentials& credentials);
@@ -391,6 +422,14 @@ private:
     void handleUserActionError(const std::optional<KaRestError>& error,
                                const std::shared_ptr<KaRestClient>& client);
     void setPendingCredentials(std::optional<Credentials> credentials);
+    /// Records an error whose texts are final (no lookup by reason) and queues its event.
+    void recordLocalError(RynEvent event, const KaRestError& error);
+    /// The store of the stored credentials' account, opened at the first use of a login (under
+    /// `jobStoreMutex`); null when it cannot be.
+    const JobStoreKey* openJobStore();
+    /// After a confirmed credential change: re-wraps the store key under the new password and
+    /// renames the account's folder for a new e-mail.
+    void moveJobStore(const Credentials& before, const Credentials& after);
 
     std::multimap<RynEvent, KaRestError> errors;
     mutable std::mutex errorsMutex;
@@ -434,6 +473,13 @@ private:
     UserCredentialsStatusDto userCredentialsUpdatePending;
     /// The complete new credentials of a change waiting for its code; wiped when it ends.
     std::optional<Credentials> pendingCredentials;
+    std::vector<std::shared_ptr<RynJob>> jobs;
+    mutable std::mutex jobsMutex;
+    /// The opened store and the folder it was opened for; emptied at logout.
+    std::optional<JobStoreKey> jobStoreKey;
+    std::filesystem::path jobStoreFolder;
+    bool jobStoreReported = false;
+    std::mutex jobStoreMutex;
     QuotaDto quota;
     bool quotaLoaded = false;
     mutable std::mutex quotaMutex;

@@ -473,8 +473,16 @@ bool RynClient::confirmUserCredentialsUpdate(const SecurityCode& code) {
     using O = UserCredentialsConfirmUpdateOutcome;
     switch (result.outcome) {
     case O::OK:
-        if (pendingCredentials)
+        if (pendingCredentials) {
+            const Credentials before = getUserCredentials();
+            {
+                // Opened with the old password, so that its key can be wrapped anew.
+                std::lock_guard lock(jobStoreMutex);
+                openJobStore();
+            }
             credentialsProvider->setUserCredentials(*pendingCredentials);
+            moveJobStore(before, *pendingCredentials);
+        }
         userCredentialsUpdatePending = UserCredentialsStatusDto();
         setPendingCredentials(std::nullopt);
         notify(RynEvent::USER_CREDENTIALS_UPDATE_SUCCESSFUL);
