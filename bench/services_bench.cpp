@@ -19,10 +19,15 @@
 // An account page's load after login (quota, address and agreements read one after another)
 // with the shared link cache, and with it switched off as the yardstick: wall time and the
 // counter "requests" per load.
+//
+// The job record's CRC-32 over a file of 1 GiB made by the benchmark, against python3's
+// zlib.crc32 over the same file in 1 MiB reads; and a login's import of 500 job files.
+#include "files/CryptUtils.h"
 #include "services/Credentials.h"
 #include "services/KaRestClient.h"
 #include "services/KaWebSocketClient.h"
 #include "services/ryn/RynClient.h"
+#include "services/ryn/RynJob.h"
 #include "services/status/StatusManager.h"
 
 #include "FakeService.h"
@@ -326,6 +331,104 @@ BENCHMARK(BM_RynClientAccountPageLoad)
     ->Arg(0)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+/// A file of 1 GiB (bytes of a simple pattern) for the checksum benchmarks, made once per run.
+const std::filesystem::path& gigabyteFile() {
+    static const std::filesystem::path path = [] {
+        const std::filesystem::path made =
+            std::filesystem::temp_directory_path() / ("ka-crc-bench-" + std::to_string(::getpid()));
+        std::ofstream out(made, std::ios::binary);
+        std::string block(1 << 20, '\0');
+        for (std::size_t i = 0; i < block.size(); ++i)
+            block[i] = static_cast<char>((i * 2654435761U) >> 13);
+        for (int i = 0; i < 1024; ++i) {
+            block[0] = static_cast<char>(i);
+            out.write(block.data(), static_cast<std::streamsize>(block.size()));
+        }
+        return made;
+    }();
+    return path;
+}
+
+struct RemoveGigabyteFile {
+    ~RemoveGigabyteFile() {
+        std::error_code ignored;
+        std::filesystem::remove(std::filesystem::temp_directory_path() /
+                                    ("ka-crc-bench-" + std::to_string(::getpid())),
+                                ignored);
+    }
+} removeGigabyteFile;
+
+/// The job record's CRC-32 over 1 GiB in 1 MiB reads.
+void BM_RynJobCalcCRC(benchmark::State& state) {
+    const std::string path = gigabyteFile().string();
+    std::uint32_t sum = 0;
+    for (auto _ : state)
+        sum = RynJob::calcCRC(path).checksum();
+    benchmark::DoNotOptimize(sum);
+    state.SetBytesProcessed(state.iterations() * (std::int64_t(1) << 30));
+}
+BENCHMARK(BM_RynJobCalcCRC)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+/// The yardstick: python3's zlib.crc32 over the same file in 1 MiB reads (the process's start
+/// included, some 20 ms).
+void BM_PythonZlibCrc32(benchmark::State& state) {
+    const std::string command = "python3 -c 'import sys, zlib\n"
+                                "crc = 0\n"
+                                "with open(sys.argv[1], \"rb\") as f:\n"
+                                "    while True:\n"
+                                "        b = f.read(1 << 20)\n"
+                                "        if not b: break\n"
+                                "        crc = zlib.crc32(b, crc)\n"
+                                "' '" +
+                                gigabyteFile().string() + "'";
+    for (auto _ : state)
+        if (std::system(command.c_str()) != 0) {
+            state.SkipWithError("python3 failed");
+            break;
+        }
+    state.SetBytesProcessed(state.iterations() * (std::int64_t(1) << 30));
+}
+BENCHMARK(BM_PythonZlibCrc32)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+/// A login's import of 500 job files: one key derivation, then 500 decryptions.
+void BM_RynClientImport500Jobs(benchmark::State& state) {
+    initialiseToolkit();
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("ka-jobs-bench-" + std::to_string(::getpid()));
+    const Credentials user("jobs-bench@fake-service.test", SecretValue(kAccountPassword));
+    {
+        AppCredentialsProvider provider;
+        provider.setUserCredentials(user);
+        RynClient writer{&provider};
+        writer.setJobPath(folder);
+        for (int i = 0; i < 500; ++i) {
+            auto job = std::make_shared<RynJob>();
+            job->setTechnicalId("job-" + std::to_string(i));
+            job->setFilePath(L"/media/interview-" + std::to_wstring(i) + L".mp3");
+            job->setKeys(CryptUtils::createRynKeyPair());
+            writer.saveJob(job);
+        }
+    }
+    std::size_t imported = 0;
+    for (auto _ : state) {
+        AppCredentialsProvider provider;
+        provider.setUserCredentials(user);
+        RynClient reader{&provider};
+        reader.setJobPath(folder);
+        reader.importJobs();
+        imported = reader.getJobs().size();
+        state.PauseTiming();
+        provider.clearUserCredentials();
+        state.ResumeTiming();
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    if (imported != 500)
+        state.SkipWithError("not every job was imported");
+    state.counters["jobs"] = static_cast<double>(imported);
+}
+BENCHMARK(BM_RynClientImport500Jobs)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 const std::string kRequest =
     R"({"llmId":1,"conversation":[{"originType":"USER","speaker":"A","content":"Hallo?"}]})";

@@ -14,6 +14,10 @@
 #include <system_error>
 #include <vector>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr std::size_t kCrcBlock = 1024 * 1024;
@@ -132,17 +136,20 @@ RynJob::Quality::Quality(const json_t* object) {
 
 Crc32 RynJob::calcCRC(const std::string& utf8Path) {
     Crc32 crc;
-    std::ifstream in(std::filesystem::u8path(utf8Path), std::ios::binary);
-    if (!in)
+    const int fd = ::open(utf8Path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return crc;
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     std::vector<char> block(kCrcBlock);
-    while (in) {
-        in.read(block.data(), static_cast<std::streamsize>(block.size()));
-        const std::streamsize got = in.gcount();
+    for (;;) {
+        const ssize_t got = ::read(fd, block.data(), block.size());
+        if (got < 0 && errno == EINTR)
+            continue;
         if (got <= 0)
             break;
         crc.update(block.data(), static_cast<std::size_t>(got));
     }
+    ::close(fd);
     return crc;
 }
 
