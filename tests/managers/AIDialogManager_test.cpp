@@ -7,6 +7,7 @@
 
 #include "commands/AIDialogCommand.h"
 #include "commands/CommandStack.h"
+#include "commands/UndoContexts.h"
 #include "common/window_pixels.h"
 #include "controls/KaButton.h"
 #include "controls/KaExtendedLabel.h"
@@ -289,7 +290,9 @@ TEST_F(AIDialogManagerTest, TheHeadButtonAsksForADialog) {
 TEST_F(AIDialogManagerTest, CreatingDeletingAndTheMenu) {
     manager->initManager();
     show(manager);
+    ContextRecorder contexts;
     const auto first = manager->newDialog(kastr(), nullptr, Range(), true);
+    EXPECT_EQ(contexts.opened, (std::vector<int>{UNDO_CONTEXT_AI_DIALOG_CREATE}));
     const auto second = manager->newDialog(kastr(), nullptr, Range(), true);
     EXPECT_EQ(names(), (Names{"New AI Dialogue", "New AI Dialogue_1"}));
     EXPECT_EQ(rowLabels(), names());
@@ -317,7 +320,9 @@ TEST_F(AIDialogManagerTest, CreatingDeletingAndTheMenu) {
     EXPECT_EQ(exported, 1);
     // Delete without a question; undo brings it back; then the menu does nothing.
     wxCommandEvent deleteEvent(wxEVT_BUTTON, AIDialogManager::ID_DELETE);
+    contexts.opened.clear();
     manager->ProcessWindowEvent(deleteEvent);
+    EXPECT_EQ(contexts.opened, (std::vector<int>{UNDO_CONTEXT_AI_DIALOG_DELETE}));
     EXPECT_EQ(names(), (Names{"New AI Dialogue"}));
     EXPECT_EQ(rowLabels(), names());
     EXPECT_FALSE(manager->getLastClickedDialog());

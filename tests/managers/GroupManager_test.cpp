@@ -10,6 +10,7 @@
 #include "commands/CodeCommand.h"
 #include "commands/CommandStack.h"
 #include "commands/GroupCommand.h"
+#include "commands/UndoContexts.h"
 #include "common/window_pixels.h"
 #include "controls/KaButton.h"
 #include "data/AIDialog.h"
@@ -395,8 +396,10 @@ TEST_F(GroupManagerTest, MenuItemsAskForNewGroupsAndTheCreatorMakesThem) {
 
     // B's two texts and the group's three: five members, one rebuild, one undo step.
     const int rebuilds = manager->getRebuildCount();
+    ContextRecorder contexts;
     wxCommandEvent fromB(wxEVT_BUTTON, GroupManager::ID_GROUP_FROM_B);
     manager->ProcessWindowEvent(fromB);
+    EXPECT_EQ(contexts.opened, (std::vector<int>{UNDO_CONTEXT_GROUP_CREATE}));
     const auto made = GroupRegistry::getRecent(project);
     EXPECT_EQ(Converter::kastr2str(made->getName()), "New group_4");
     EXPECT_EQ(memberNames(made), (Names{"T1", "T2", "T3", "T4", "T5"}));
@@ -471,8 +474,10 @@ TEST_F(GroupManagerTest, RemoveTakesTheMemberFromTheHoveredGroupAndDeleteIsOneUn
         return manager->getToolBar()->isEnabled() &&
                manager->getToolBar()->getBusinessId() == a->getId();
     }));
+    ContextRecorder contexts;
     clickScope(manager->getCanvas(), lastBarButtonOver(*aRow));
     EXPECT_EQ(names(), (Names{"B"}));
+    EXPECT_EQ(contexts.opened, (std::vector<int>{UNDO_CONTEXT_GROUP_DELETE}));
     undo();
     EXPECT_EQ(names(), (Names{"A", "B"}));
     EXPECT_TRUE(a->contains(t.get()));

@@ -10,6 +10,7 @@
 #include "common/scripted_drag_loop.h"
 
 #include "commands/Command.h"
+#include "commands/CommandEvent.h"
 #include "commands/CommandRegistry.h"
 #include "commands/DocumentCommand.h"
 #include "commands/PersonCommand.h"
@@ -126,6 +127,20 @@ public:
         return KaManagerDialog::Show(show);
     }
     int opened = 0;
+};
+
+/// The undo contexts opened while it lives, in order.
+struct ContextRecorder : CommandObserver {
+    ContextRecorder() {
+        registration =
+            CommandRegistry::enregisterObserver(static_cast<CommandObserver&>(*this), true);
+    }
+    void onCommandEvent(CommandEvent* event) override {
+        if (event->getEventType() == CommandEventType::CONTEXT_START)
+            opened.push_back(event->getContext());
+    }
+    std::vector<int> opened;
+    ObserverRegistration registration;
 };
 
 /// The scene scope of the first element with the business id and scope id (a row: 5000).
