@@ -12,6 +12,7 @@
 #include "utils/Markers.h"
 
 #include "ControllersFixture.h"
+#include "common/screenshot.h"
 
 #include <algorithm>
 #include <string>
@@ -149,6 +150,8 @@ TEST_F(CorrectionModeTest, PlayingHighlightsTheSpokenWordsAndTheCaretFollowsUnti
     const int followed = editor->getModel().getCaretPosition().getPos();
     EXPECT_GT(followed, text->getContent().find(u"w8"));
     EXPECT_TRUE(controller->isFollowingCaret());
+    // For review: the outer and the core highlight while the transcript plays.
+    katest::saveScreenshot(frame, "correction-mode-playing");
 
     // The user moves the caret: playback pauses and the caret stays.
     const int w3 = int(text->getContent().find(u"w3"));
