@@ -33,6 +33,7 @@ void ApplicationShutdown::cleanupApplication(bool closeWindows, bool saveSetting
     guard("waveforms", actions.waveforms);
     if (closeWindows)
         guard("windows", actions.closeWindows);
+    guard("clipboard", actions.flushClipboard);
     guard("PPI", actions.ppi);
     if (saveSettings && hotkeysInitialized)
         guard("hotkeys", actions.saveHotkeys);

@@ -30,7 +30,9 @@ public:
         std::function<void()> rynWorkers;   ///< stops the online-service client's workers
         std::function<void()> waveforms;    ///< stops the waveform generator
         std::function<void()> closeWindows; ///< deletes every top-level window
-        std::function<void()> ppi;          ///< frees the scaling support's shared objects
+        /// leaves the last copy with a clipboard manager (a nested event loop on GTK: once, here)
+        std::function<void()> flushClipboard;
+        std::function<void()> ppi; ///< frees the scaling support's shared objects
         std::function<void()> saveHotkeys;
         std::function<void()> saveMnemonics;
         std::function<void()> savePreferences;

@@ -358,8 +358,27 @@ void MainFrame::runEditCommand(int id) {
                 EditorSyncController::getInstance().getActiveEditor().value_or(nullptr))
             editor->selectAll();
         break;
+    case MainMenu::ID_COPY:
+    case MainMenu::ID_COPY_WITH_REFERENCE:
+    case MainMenu::ID_COPY_REFERENCE:
+    case MainMenu::ID_CUT: {
+        Editor* editor = EditorSyncController::getInstance().getActiveEditor().value_or(nullptr);
+        if (!editor || !editor->hasSelections())
+            break;
+        if (id == MainMenu::ID_COPY)
+            editor->copyWithoutReference();
+        else if (id == MainMenu::ID_COPY_REFERENCE)
+            editor->copyOnlyReference();
+        else if (id == MainMenu::ID_CUT)
+            editor->cut();
+        else {
+            Editor::showCopyHint();
+            editor->copyWithReference();
+        }
+        break;
+    }
     default:
-        // Copy, cut and paste come with the editor's clipboard.
+        // Paste comes with the editor's paste.
         break;
     }
 }

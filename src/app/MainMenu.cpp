@@ -1,6 +1,8 @@
 #include "app/MainMenu.h"
 
 #include "commands/CommandRegistry.h"
+#include "editor/Editor.h"
+#include "editor/EditorSyncController.h"
 #include "filedialogs/FileHistory.h"
 #include "input/HotkeyManager.h"
 #include "prefs/PreferenceManager.h"
@@ -166,9 +168,9 @@ void MainMenu::onMenuOpen(wxMenuEvent& event) {
 
 void MainMenu::updateEditMenu() {
     const bool activeEditor = EditorCaret::get().hasActiveEditor();
-    // Copying and cutting need the active editor's selection, which only the editor itself can
-    // tell: until it does, they stay off.
-    const bool editorWithSelection = false;
+    // Copying and cutting act on the active editor's selections.
+    Editor* editor = EditorSyncController::getInstance().getActiveEditor().value_or(nullptr);
+    const bool editorWithSelection = activeEditor && editor && editor->hasSelections();
     for (int id : {ID_COPY, ID_COPY_REFERENCE, ID_COPY_WITH_REFERENCE, ID_CUT})
         if (editMenu->FindItem(id))
             editMenu->Enable(id, editorWithSelection);

@@ -16,6 +16,7 @@
 #include "dnd/DnDController.h"
 #include "dnd/DragProvider.h"
 #include "editor/PreferenceEditorController.h"
+#include "editor/WxClipboardBackend.h"
 #include "files/FileUtils.h"
 #include "gui/Fonts.h"
 #include "gui/GuiUtils.h"
@@ -681,6 +682,7 @@ void Velstra::installShutdownActions() {
         SetTopWindow(nullptr);
         DeletePendingEvents();
     };
+    a.flushClipboard = [] { WxClipboardBackend::flush(); };
     a.ppi = [] { PPISupport::cleanUp(); };
     a.waveforms = [] { WaveformGenerator::cleanupIfCreated(); };
     a.saveHotkeys = [] { HotkeyManager::getInstance()->save(); };

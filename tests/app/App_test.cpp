@@ -512,6 +512,22 @@ TEST_F(MainFrameTest, UndoRightAfterTypingUndoesTheTypedCharactersFirst) {
     CommandRegistry::cleanUp();
 }
 
+/// An editor in the frame showing the whole text, active and with the focus; null when the
+/// frame or the focus never came.
+Editor* showFocusedEditor(wxWindow* frame, const std::shared_ptr<Text>& text) {
+    auto* editor = new Editor(frame, wxID_ANY);
+    editor->SetSize(600, 300);
+    if (!katest::showAndWait(frame))
+        return nullptr;
+    editor->setData({DocRange(text, Range(0, 0))});
+    editor->renderAll(false, kastr());
+    editor->activate(true);
+    editor->SetFocus();
+    if (!katest::waitFor([editor] { return wxWindow::FindFocus() == editor; }))
+        return nullptr;
+    return editor;
+}
+
 TEST_F(MainFrameTest, SelectAllSelectsTheActiveEditorsContent) {
     const std::shared_ptr<Project> project = Project::getActiveProject();
     ASSERT_TRUE(project);
@@ -519,14 +535,8 @@ TEST_F(MainFrameTest, SelectAllSelectsTheActiveEditorsContent) {
     DocumentRegistry::insert(text, -1, project, false);
     ActiveEditorCaret caretHook; // as the application installs it
     ScopedUiHook<EditorCaret> hook(caretHook);
-    auto* editor = new Editor(frame, wxID_ANY);
-    editor->SetSize(600, 300);
-    ASSERT_TRUE(katest::showAndWait(frame));
-    editor->setData({DocRange(text, Range(0, 0))});
-    editor->renderAll(false, kastr());
-    editor->activate(true);
-    editor->SetFocus();
-    ASSERT_TRUE(katest::waitFor([editor] { return wxWindow::FindFocus() == editor; }));
+    Editor* editor = showFocusedEditor(frame, text);
+    ASSERT_NE(editor, nullptr);
     EXPECT_FALSE(editor->hasSelections());
     openEditMenu();
     EXPECT_TRUE(enabled(MainMenu::ID_SELECT_ALL));
@@ -536,6 +546,66 @@ TEST_F(MainFrameTest, SelectAllSelectsTheActiveEditorsContent) {
     ASSERT_EQ(editor->getModel().getSelections().size(), 1u);
     EXPECT_EQ(editor->getModel().getSelections().front()->getRange(), Range(0, 10));
     editor->getModel().clearSelections();
+    EXPECT_FALSE(editor->hasSelections());
+    editor->Destroy();
+    katest::processEvents();
+    CommandRegistry::cleanUp();
+}
+
+TEST_F(MainFrameTest, TheEditMenusCopiesAndCutActOnTheActiveEditorsSelections) {
+    const std::shared_ptr<Project> project = Project::getActiveProject();
+    ASSERT_TRUE(project);
+    auto text = DocumentRegistry::createText(u"T", u"alpha beta", {0}, project);
+    DocumentRegistry::insert(text, -1, project, false);
+    ActiveEditorCaret caretHook;
+    ScopedUiHook<EditorCaret> hook(caretHook);
+    Editor* editor = showFocusedEditor(frame, text);
+    ASSERT_NE(editor, nullptr);
+    const auto clipboardText = [] {
+        wxString out;
+        if (wxTheClipboard->Open()) {
+            wxTextDataObject data;
+            if (wxTheClipboard->GetData(data))
+                out = data.GetText();
+            wxTheClipboard->Close();
+        }
+        return out;
+    };
+    const auto run = [this](int id) {
+        wxCommandEvent event(wxEVT_MENU, id);
+        frame->ProcessWindowEvent(event);
+    };
+    openEditMenu();
+    EXPECT_FALSE(enabled(MainMenu::ID_COPY)) << "no selection";
+    editor->getModel().addSelection(text, Range(0, 5));
+    openEditMenu();
+    for (int id : {MainMenu::ID_COPY, MainMenu::ID_COPY_WITH_REFERENCE, MainMenu::ID_COPY_REFERENCE,
+                   MainMenu::ID_CUT})
+        EXPECT_TRUE(enabled(id)) << id;
+
+    struct Hints : UserMessages {
+        int asked = 0;
+        int ask(const UserMessage& message) override {
+            ++asked;
+            return closeAnswer(message.buttons);
+        }
+        std::optional<int> getSuppressedAnswer(const wxString&, MessageButtons) override {
+            return std::nullopt;
+        }
+    } messages;
+    ScopedUiHook<UserMessages> messagesHook(messages);
+    run(MainMenu::ID_COPY);
+    EXPECT_EQ(clipboardText(), "alpha");
+    run(MainMenu::ID_COPY_REFERENCE);
+    EXPECT_TRUE(clipboardText().StartsWith("(T")) << clipboardText();
+    EXPECT_EQ(messages.asked, 0);
+    run(MainMenu::ID_COPY_WITH_REFERENCE);
+    EXPECT_TRUE(clipboardText().Contains("alpha") && clipboardText().Contains("(T"))
+        << clipboardText();
+    EXPECT_EQ(messages.asked, 1) << "the copy hint";
+    run(MainMenu::ID_CUT);
+    EXPECT_EQ(clipboardText(), "alpha");
+    EXPECT_EQ(text->getContent(), u" beta");
     EXPECT_FALSE(editor->hasSelections());
     editor->Destroy();
     katest::processEvents();
