@@ -5,6 +5,8 @@
 #include "gui/GuiSizes.h"
 #include "uitexts/UiTexts.h"
 
+#include <wx/panel.h>
+#include <wx/sizer.h>
 #include <wx/toplevel.h>
 
 KaManagerDialog::KaManagerDialog(wxTopLevelWindow* parent, int id)
@@ -36,6 +38,15 @@ wxWindow* KaManagerDialog::createCloseButton() {
     button->getStyles()->setScaledWidth(BUTTON_CTA_MIN_WIDTH_BASE);
     button->InvalidateBestSize();
     return button;
+}
+
+void KaManagerDialog::finishLayout(wxSizer* column, wxWindow* closeButton) {
+    auto* bottomRow = new wxBoxSizer(wxHORIZONTAL);
+    bottomRow->AddStretchSpacer(1);
+    bottomRow->Add(closeButton, 0, wxEXPAND);
+    column->Add(bottomRow, 0, wxEXPAND);
+    getContentPanel()->SetSizer(column);
+    setPadding(DIALOG_PADDING_BASE);
 }
 
 wxPoint KaManagerDialog::defaultPosition(const wxRect& managerScreenRect, int x, int offset) {

@@ -6,7 +6,9 @@
 
 #include <wx/frame.h>
 
+class wxSizer;
 class wxTopLevelWindow;
+class wxWindow;
 
 /// The shell of the edit dialogs that the side-panel managers open for one entity: a border-less
 /// frame floating on the main window that is moved by dragging, closes on Escape, when its
@@ -40,6 +42,9 @@ public:
 
 protected:
     void beforeCancel() override;
+    /// Ends the column of the content panel with the bottom row (a stretching spacer, then the
+    /// close button), sets it on the content panel and pads the content by the dialog padding.
+    void finishLayout(wxSizer* column, wxWindow* closeButton);
 
 private:
     ObserverRegistration projectRegistration;

@@ -84,12 +84,7 @@ void NameEditDlg::layoutComponents(wxWindow* swatch) {
         addScalableBorderItem(column->Add(commentEditor, 1, wxEXPAND | wxBOTTOM),
                               DIALOG_ROW_SPACE_BASE);
     }
-    auto* bottomRow = new wxBoxSizer(wxHORIZONTAL);
-    bottomRow->AddStretchSpacer(1);
-    bottomRow->Add(okButton, 0, wxEXPAND);
-    column->Add(bottomRow, 0, wxEXPAND);
-    getContentPanel()->SetSizer(column);
-    setPadding(DIALOG_PADDING_BASE);
+    finishLayout(column, okButton);
 }
 
 void NameEditDlg::connectComponents() {

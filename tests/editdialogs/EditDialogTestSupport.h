@@ -24,6 +24,7 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
+#include <chrono>
 #include <memory>
 
 namespace edtest {
@@ -88,9 +89,15 @@ protected:
         ASSERT_TRUE(katest::waitFor([field, text] { return field->GetValue() == text; }))
             << field->GetValue();
     }
+    /// Gives the window the focus, by a click into it when the program's call does not reach it.
     void focus(wxWindow* window) {
         window->SetFocus();
-        ASSERT_TRUE(katest::waitFor([window] { return wxWindow::FindFocus() == window; }));
+        if (katest::waitFor([window] { return wxWindow::FindFocus() == window; },
+                            std::chrono::seconds(1)))
+            return;
+        katest::clickAt(sim, katest::centreOf(window));
+        ASSERT_TRUE(katest::waitFor([window] { return wxWindow::FindFocus() == window; }))
+            << (wxWindow::FindFocus() ? wxWindow::FindFocus()->GetName().ToStdString() : "none");
     }
 
     std::shared_ptr<Project> project;
