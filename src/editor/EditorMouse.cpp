@@ -153,6 +153,11 @@ void Editor::onClickUp(const wxMouseEvent& event) {
             }
         }
     }
+    // A click on the underline lanes with no selection picks the coding or comment there
+    // when that is unambiguous.
+    const auto underlined = model->getUnderlinePassagesAt({point.x, point.y}, nullptr);
+    if (!model->hasSelections() && !underlined.empty())
+        model->selectDirectOnClickOnUnderlines(underlined);
     Refresh(false);
     Update();
     showCaret(true);

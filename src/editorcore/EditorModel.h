@@ -431,8 +431,36 @@ public:
     /// The drag handles of the active passage; shared, so that the set-passage commands of the
     /// undo history reach them weakly and do nothing once the editor is gone.
     const std::shared_ptr<PassageHandles>& getPassageHandler() const { return passageHandles; }
-    /// Detaches the handles.
+    /// Detaches live handles; when they sat on a picked coding and no selection is left, raises
+    /// SELECTIONS_CLEARED.
     void resetPassageHandler();
+    /// Marks that the handles sit on a coding and raises CODING_SELECTED.
+    void notifyCodingSelected();
+    bool isCodingSelected() const { return codingSelected; }
+
+    // --- code assignment popup (EditorCodeAssignment.cpp) ------------------------------------
+    /// The codings and comments (AI comments too) under a click at the window point into the
+    /// underline band below a line; empty outside the band, on a line's last position or
+    /// outside the margins. A point left of the caret's place counts for the character before.
+    /// The caret rectangle of the click (content coordinates) is written when asked for.
+    std::vector<std::shared_ptr<Passage>> getUnderlinePassagesAt(CorePoint window,
+                                                                 CoreRect* caretRect) const;
+    /// The handles take a passage of the list at once when that is unambiguous: the only
+    /// passage, or the only coding of a code selected in the code system. A coding raises
+    /// CODING_SELECTED. False when nothing was taken.
+    bool selectDirectOnClickOnUnderlines(const std::vector<std::shared_ptr<Passage>>& passages);
+    /// Where the popup goes, in screen coordinates.
+    struct CodeAssignmentPlacement {
+        CoreRect caret;         // the click's caret rectangle, window coordinates
+        CorePoint editorScreen; // the editor window's screen position
+        CoreSize popup;         // the popup's size
+        int passages = 0;       // the rows listed
+        int rowHeight = 0;      // the height of one underline lane
+        CoreRect frame;         // the enclosing frame, screen coordinates
+    };
+    /// Centred below the caret line and the listed lanes; moved left to end one pixel inside
+    /// the frame, not left of it; above the line near the frame's bottom when there is room.
+    static CorePoint placeCodeAssignmentPopup(const CodeAssignmentPlacement& placement);
 
     // --- custom project ------------------------------------------------------------------------
     /// Works on the project instead of the active one (null: back to the active one): the
@@ -661,6 +689,7 @@ private:
     bool selectionsCleared = true;
     ParagraphAnchor paragraphAnchor;
     std::shared_ptr<PassageHandles> passageHandles;
+    bool codingSelected = false;
 
     Margins margins;
     BlockSizes blockSizes;

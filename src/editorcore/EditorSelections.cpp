@@ -96,6 +96,7 @@ void EditorModel::clearSelections() {
     if (!(selectionsCleared && selections.empty()))
         view.notifyEditorAction(EditorAction::SELECTIONS_CLEARED);
     selectionsCleared = true;
+    codingSelected = false;
     passageHandles->reset();
     const bool hadSelections = !selections.empty();
     selections.clear();

@@ -483,6 +483,33 @@ TEST_F(EditorHandlesTest, TheStartHandleOfASelectionPastItsEnd) {
     EXPECT_FALSE(stack->canUndo()) << "a selection changes without a command";
 }
 
+TEST_F(EditorHandlesTest, AClickOnTheLaneOfASingleCodingPutsTheHandlesOnIt) {
+    Counter codingSelected;
+    connections.push_back(
+        editor->connectEditorAction(EditorAction::CODING_SELECTED, &Counter::on, &codingSelected));
+    editor->getModel().setShowUnderlines(true);
+    auto text = showText(katest::paragraphs({u"alpha beta gamma"}));
+    const auto coding = addCoding(text, Range(6, 4));
+    EditorModel& model = editor->getModel();
+    Block* block = Block::getBlockOnPos(7, text.get(), model.getStartBlock());
+    ASSERT_TRUE(block);
+    const CoreRect r = block->getCaretRectOn(7);
+    const CorePoint origin = model.getBlockOrigin(block);
+    const wxPoint lane = editor->ClientToScreen(
+        wxPoint(origin.x + r.x + 3, origin.y + r.y + r.height + 1 - model.getScrollPosition()));
+    click(lane);
+    EXPECT_EQ(handles().getPassage(), coding);
+    EXPECT_EQ(codingSelected.count, 1);
+
+    drag(pointOf(text, 0), pointOf(text, 3), 3);
+    ASSERT_TRUE(model.hasSelections());
+    handles().reset();
+    click(lane, wxMOD_CONTROL);
+    ASSERT_TRUE(model.hasSelections()) << "Ctrl keeps the selections";
+    EXPECT_NE(handles().getPassage(), coding) << "with selections the lanes pick nothing";
+    EXPECT_EQ(codingSelected.count, 1);
+}
+
 TEST_F(EditorHandlesTest, DeleteRemovesTheHandledCoding) {
     auto text = showText(katest::paragraphs({u"alpha beta gamma"}));
     const auto coding = addCoding(text, Range(6, 4));

@@ -411,3 +411,133 @@ TEST_F(PassageHandlesTest, DeletingTheHandledPassage) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(CodeAssignmentPlacement, CentredBelowMovedInsideTheFrame) {
+    struct Case {
+        const char* name;
+        CoreRect caret;
+        int passages;
+        CoreSize popup;
+        CoreRect frame;
+        CorePoint expected;
+    };
+    // Editor at (100, 50) on the screen, lanes 3 pixels high.
+    const std::vector<Case> cases = {
+        // y = 50 + 200 + 20 - 1 + 2 * 3 + 14 = 289; x = 100 + 300 - 125.
+        {"centred below the lanes",
+         {300, 200, 1, 20},
+         2,
+         {250, 80},
+         {0, 0, 1600, 1200},
+         {275, 289}},
+        {"near the right edge ends one pixel inside",
+         {700, 200, 1, 20},
+         1,
+         {250, 80},
+         {0, 0, 900, 1200},
+         {649, 286}},
+        {"never left of the frame", {0, 200, 1, 20}, 1, {250, 80}, {80, 0, 900, 1200}, {80, 286}},
+        // 286 + 80 >= 330: above, 286 - 20 - 80 - 3 - 28 = 155.
+        {"near the bottom above the line",
+         {300, 200, 1, 20},
+         1,
+         {250, 80},
+         {0, 0, 1600, 330},
+         {275, 155}},
+        {"a frame too small keeps it below",
+         {300, 0, 1, 20},
+         1,
+         {250, 120},
+         {0, 0, 1600, 100},
+         {275, 86}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditorModel::CodeAssignmentPlacement p;
+        p.caret = c.caret;
+        p.editorScreen = {100, 50};
+        p.popup = c.popup;
+        p.passages = c.passages;
+        p.rowHeight = 3;
+        p.frame = c.frame;
+        EXPECT_EQ(EditorModel::placeCodeAssignmentPopup(p), c.expected);
+    }
+}
+
+class UnderlineClickTest : public PassageHandlesTest {
+protected:
+    void SetUp() override {
+        PassageHandlesTest::SetUp();
+        other = std::make_shared<Code>(u"D", project);
+        CodeRegistry::insert(other);
+        model->setShowUnderlines(true);
+        show(false);
+    }
+    /// A window point in the underline band under the character at the position.
+    CorePoint bandPoint(int position, int dx = 0) {
+        Block* block = nullptr;
+        for (Block* b : blocks())
+            if (b->getStart() <= position && position <= b->getEnd())
+                block = b;
+        const CoreRect r = block->getCaretRectOn(position);
+        const CorePoint origin = model->getBlockOrigin(block);
+        return {origin.x + r.x + 3 + dx, origin.y + r.y + r.height + 1};
+    }
+    std::shared_ptr<Code> other;
+};
+
+TEST_F(UnderlineClickTest, ThePassagesUnderAClickInTheBand) {
+    const auto coding = addCoding(Range(2, 4));
+    auto note = std::make_shared<Comment>(text, Range(3, 2));
+    PassageRegistry::insert(note, false);
+    auto ai = std::make_shared<AIComment>(text, Range(4, 1));
+    PassageRegistry::insert(std::static_pointer_cast<Comment>(ai), false);
+
+    EXPECT_EQ(model->getUnderlinePassagesAt(bandPoint(2), nullptr),
+              (std::vector<std::shared_ptr<Passage>>{coding}));
+    EXPECT_EQ(model->getUnderlinePassagesAt(bandPoint(4), nullptr).size(), 3u)
+        << "codings, comments and AI comments";
+    const CorePoint onText{bandPoint(2).x, bandPoint(2).y - 5};
+    EXPECT_TRUE(model->getUnderlinePassagesAt(onText, nullptr).empty()) << "on the text line";
+    // Just left of the caret place of 6 (the right half of character 5) counts for 5, which
+    // lies in the coding [2, 6); 6 itself would not.
+    const CorePoint leftOf6 = bandPoint(6, -4);
+    EXPECT_EQ(model->getUnderlinePassagesAt(leftOf6, nullptr).size(), 1u);
+    EXPECT_TRUE(model->getUnderlinePassagesAt(bandPoint(7), nullptr).empty())
+        << "the line's last position";
+    EXPECT_TRUE(model->getUnderlinePassagesAt({5, bandPoint(2).y}, nullptr).empty())
+        << "in the left margin";
+}
+
+TEST_F(UnderlineClickTest, TheHandlesTakeAPassageOnlyWhenUnambiguous) {
+    const auto first = addCoding(Range(2, 4));
+    auto second = std::make_shared<Coding>(text, Range(2, 4), other);
+    PassageRegistry::insert(second, false);
+    const std::vector<std::shared_ptr<Passage>> both{first, second};
+
+    EXPECT_TRUE(model->selectDirectOnClickOnUnderlines({first}));
+    EXPECT_EQ(model->getPassageHandler()->getPassage(), first);
+    EXPECT_EQ(view.actions.back(), EditorAction::CODING_SELECTED);
+    EXPECT_TRUE(model->isCodingSelected());
+
+    model->resetPassageHandler();
+    EXPECT_EQ(view.actions.back(), EditorAction::SELECTIONS_CLEARED) << "the picked coding ends";
+    EXPECT_FALSE(model->selectDirectOnClickOnUnderlines(both)) << "no code selected";
+    model->getState().selectedCodes = {other};
+    EXPECT_TRUE(model->selectDirectOnClickOnUnderlines(both));
+    EXPECT_EQ(model->getPassageHandler()->getPassage(), second);
+    model->resetPassageHandler();
+    model->getState().selectedCodes = {other, code};
+    EXPECT_FALSE(model->selectDirectOnClickOnUnderlines(both)) << "both selected: none";
+    EXPECT_FALSE(model->getPassageHandler()->isPassageSet());
+
+    auto note = std::make_shared<Comment>(text, Range(0, 3));
+    view.actions.clear();
+    EXPECT_TRUE(model->selectDirectOnClickOnUnderlines({note}));
+    EXPECT_TRUE(view.actions.empty()) << "a comment raises no coding selection";
+    EXPECT_FALSE(model->selectDirectOnClickOnUnderlines({})) << "an empty list";
+}
+
+} // namespace
