@@ -6,6 +6,7 @@
 
 #include <limits>
 #include <optional>
+#include <string>
 
 TEST(TimeOffsetTest, ToString) {
     struct Case {
@@ -62,6 +63,39 @@ TEST(TimeOffsetTest, Parse) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
+        EXPECT_EQ(TimeOffset::parse(wxString::FromUTF8(c.text)), c.value);
+    }
+}
+
+// What the time-offset field of a text's edit dialog accepts, and the input it refuses.
+TEST(TimeOffsetTest, ParseOfTypedOffsets) {
+    struct Case {
+        std::string text;
+        std::optional<int32_t> value;
+    };
+    std::string longHours(30, '1');
+    longHours.append(":00:00");
+    std::string longSeconds("00:00:");
+    longSeconds.append(10000, '1');
+    const Case cases[] = {
+        {"+00:00:10.000", 10000},
+        {"00:00:10", 10000},
+        {"-00:00:10,5", -10500},
+        {"+1:05:00", 3900000},
+        {"00:00:00.5", 500},
+        {"00:00:00.05", 50},
+        {"10", std::nullopt},
+        // One sign is taken off; a second one belongs to the hours, which read as 0.
+        {"+-00:00:10", 10000},
+        {"-+00:00:10", -10000},
+        {"+-1:00:00", std::nullopt},
+        {longHours, std::nullopt},
+        {"\uFF11:00:00", std::nullopt}, // full-width digit one
+        {longSeconds, std::nullopt},
+        {std::string(10000, ' '), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 40));
         EXPECT_EQ(TimeOffset::parse(wxString::FromUTF8(c.text)), c.value);
     }
 }
