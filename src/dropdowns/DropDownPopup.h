@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dialogs/KaDialogShells.h"
+#include "gui/ScrollPanelWindow.h"
 #include "gui/scaling/BaseSize.h"
 #include "utils/Component.h"
 #include "utils/EnumNames.h"
@@ -38,7 +39,8 @@ struct DropDownPopupState {
 /// and then `setInitialized`. GUI thread only.
 class DropDownPopup : public KaPopupWindow,
                       public DataReceiver<DropDownPopupData, DropDownPopupState>,
-                      public DropDownPopupActionObserveable {
+                      public DropDownPopupActionObserveable,
+                      public DropDownMarker {
 public:
     explicit DropDownPopup(wxWindow* parent);
     ~DropDownPopup() override;

@@ -12,6 +12,21 @@ Display* display() {
 }
 
 std::string titleOf(Display* d, Window w) {
+    // The UTF-8 title first: the classic name cannot hold letters outside Latin-1 ("…").
+    static const Atom netName = XInternAtom(d, "_NET_WM_NAME", False);
+    static const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, w, netName, 0, 1024, False, utf8, &type, &format, &count, &after,
+                           &data) == Success &&
+        data) {
+        std::string title(reinterpret_cast<const char*>(data), count);
+        XFree(data);
+        if (type == utf8 && !title.empty())
+            return title;
+    }
     char* name = nullptr;
     if (!XFetchName(d, w, &name) || !name)
         return {};
