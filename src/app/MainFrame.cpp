@@ -304,6 +304,7 @@ void MainFrame::createMenuBar() {
             type, [this](wxCommandEvent&) { open(); }, MainMenu::ID_OPEN_PROJECT);
         Bind(
             type, [this](wxCommandEvent&) { Close(false); }, ID_EXIT_BUTTON);
+        Bind(type, &MainFrame::fusionProject, this, MainMenu::ID_FUSION_PROJECT);
     }
 }
 

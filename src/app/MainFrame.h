@@ -274,6 +274,17 @@ public:
     /// again, dirty or clean after the record; the crash guard records both. Nothing of the
     /// record applies when the file cannot be read.
     void recoverProject(const LockfileData& data);
+    // Merging (MainFrameMerge.cpp); not an operation of the token.
+
+    /// The merge command (213): the explanation, the file dialog, then `mergeProject`.
+    void fusionProject(wxCommandEvent& event);
+    /// Merges the project or REFI-QDA file into the open project after asking for the
+    /// identifier and, when texts of the same name differ, showing the differences: an autosave
+    /// of the state before, then the merge as one undo step (context 13); the project is dirty.
+    /// The source is read into a project of its own that is removed on every path. A file that
+    /// cannot be read gives "FILE_ERROR" and the error status; a merge that fails midway leaves
+    /// the project as it was. True when the merge ran.
+    bool mergeProject(const wxString& path);
     /// Whether closing may go on as far as AI requests are concerned; true while the program
     /// does not track them.
     bool confirmCloseWithPendingAIRequests();
