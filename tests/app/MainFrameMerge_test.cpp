@@ -13,9 +13,6 @@
 #include "dialogs/FusionProjectDifferenceDlg.h"
 #include "export/RefiExport.h"
 
-#include "uihooks/UiHook.h"
-#include "uihooks/UserMessages.h"
-
 #include <stdexcept>
 
 namespace {
@@ -64,19 +61,6 @@ public:
     int differencesAnswer = MessageDlg::ID_OK;
     std::vector<std::string> asked;
     wxString proposal;
-};
-
-/// Records what the core asks (the read's errors) and answers with the close answer.
-class RecordedMessages : public UserMessages {
-public:
-    int ask(const UserMessage& message) override {
-        texts.push_back(message.text.utf8_string());
-        return closeAnswer(message.buttons);
-    }
-    std::optional<int> getSuppressedAnswer(const wxString&, MessageButtons) override {
-        return std::nullopt;
-    }
-    std::vector<std::string> texts;
 };
 
 class MainFrameMergeTest : public MainFrameFixture {

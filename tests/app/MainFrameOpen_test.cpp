@@ -14,19 +14,6 @@ namespace {
 using namespace apptest;
 namespace fs = std::filesystem;
 
-/// Records what the core asks (the load's hints and errors) and answers with the close answer.
-class RecordedMessages : public UserMessages {
-public:
-    int ask(const UserMessage& message) override {
-        texts.push_back(message.text.utf8_string());
-        return closeAnswer(message.buttons);
-    }
-    std::optional<int> getSuppressedAnswer(const wxString&, MessageButtons) override {
-        return std::nullopt;
-    }
-    std::vector<std::string> texts;
-};
-
 class MainFrameOpenTest : public MainFrameFixture {
 protected:
     void SetUp() override {

@@ -33,6 +33,8 @@
 #include "mainframe/StatusController.h"
 #include "mainframe/StatusCtrl.h"
 #include "prefs/PreferenceManager.h"
+#include "uihooks/UiHook.h"
+#include "uihooks/UserMessages.h"
 #include "utils/Converter.h"
 #include "utils/ObserverRegistration.h"
 #include "utils/PrefIds.h"
@@ -125,6 +127,20 @@ public:
     std::vector<std::string> fullTexts;
     /// The Save button's background of each box that has one.
     std::vector<wxColour> saveColours;
+};
+
+/// Records what the core asks (hints and errors of loads and merges) and answers with the close
+/// answer.
+class RecordedMessages : public UserMessages {
+public:
+    int ask(const UserMessage& message) override {
+        texts.push_back(message.text.utf8_string());
+        return closeAnswer(message.buttons);
+    }
+    std::optional<int> getSuppressedAnswer(const wxString&, MessageButtons) override {
+        return std::nullopt;
+    }
+    std::vector<std::string> texts;
 };
 
 class PathChanges {

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/timer.h>
+#include <wx/uiaction.h>
+#include <wx/window.h>
 
 #include <functional>
 #include <vector>
@@ -32,6 +34,19 @@ inline void whenMessageBoxShown(std::function<void(MessageDlg*)> action) {
         ASSERT_TRUE(showAndWait(box));
         action(box);
     });
+}
+
+/// Gives the box the keyboard (its first button, else its content) and presses Escape on the
+/// real keyboard; the test fails when the focus does not arrive.
+inline void pressEscape(wxUIActionSimulator& sim, MessageDlg* box) {
+    wxWindow* target = box->getButtons().empty() ? static_cast<wxWindow*>(box->getContentPanel())
+                                                 : box->getButtons().front();
+    target->SetFocus();
+    ASSERT_TRUE(waitFor([box] {
+        wxWindow* focus = wxWindow::FindFocus();
+        return focus && wxGetTopLevelParent(focus) == box;
+    }));
+    sim.Char(WXK_ESCAPE);
 }
 
 /// Answers every message box as soon as it shows (checking every 10 ms while alive) and keeps

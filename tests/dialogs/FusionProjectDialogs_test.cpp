@@ -75,17 +75,7 @@ protected:
         });
         return FusionProjectDialogs::showDifferences(nullptr, textList, dialogList);
     }
-    void escape(MessageDlg* box) {
-        wxWindow* target = box->getButtons().empty()
-                               ? static_cast<wxWindow*>(box->getContentPanel())
-                               : box->getButtons().front();
-        target->SetFocus();
-        ASSERT_TRUE(katest::waitFor([box] {
-            wxWindow* focus = wxWindow::FindFocus();
-            return focus && wxGetTopLevelParent(focus) == box;
-        }));
-        sim.Char(WXK_ESCAPE);
-    }
+    void escape(MessageDlg* box) { katest::pressEscape(sim, box); }
     static int rowHeight(FusionProjectDifferenceDlg* box) {
         return box->getNameLabels().front()->GetBestSize().y;
     }

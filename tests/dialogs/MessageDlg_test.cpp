@@ -53,17 +53,7 @@ public:
 
     /// Clicks the window with the real pointer and waits for the release.
     void click(wxWindow* window) { katest::clickAt(sim, katest::centreOf(window)); }
-    void pressEscape(MessageDlg* box) {
-        wxWindow* target = box->getButtons().empty()
-                               ? static_cast<wxWindow*>(box->getContentPanel())
-                               : box->getButtons().front();
-        target->SetFocus();
-        ASSERT_TRUE(katest::waitFor([box] {
-            wxWindow* focus = wxWindow::FindFocus();
-            return focus && wxGetTopLevelParent(focus) == box;
-        }));
-        sim.Char(WXK_ESCAPE);
-    }
+    void pressEscape(MessageDlg* box) { katest::pressEscape(sim, box); }
 
     katest::EnglishTexts texts;
     katest::TempDir config;
