@@ -18,8 +18,11 @@
 #include "data/Selection.h"
 #include "data/Text.h"
 #include "editorcore/Block.h"
+#include "editorcore/CodeAssignmentRows.h"
 #include "editorcore/EditorColours.h"
 #include "editorcore/EditorModel.h"
+#include "uihooks/PinRequests.h"
+#include "uihooks/UiHook.h"
 
 #include <gtest/gtest.h>
 
@@ -538,6 +541,76 @@ TEST_F(UnderlineClickTest, TheHandlesTakeAPassageOnlyWhenUnambiguous) {
     EXPECT_TRUE(model->selectDirectOnClickOnUnderlines({note}));
     EXPECT_TRUE(view.actions.empty()) << "a comment raises no coding selection";
     EXPECT_FALSE(model->selectDirectOnClickOnUnderlines({})) << "an empty list";
+}
+
+} // namespace
+
+namespace {
+
+/// Records the codes it was asked to pin.
+class RecordingPins : public PinRequests {
+public:
+    void pinCode(const std::shared_ptr<Code>& code) override { pinned.push_back(code); }
+    std::vector<std::shared_ptr<Code>> pinned;
+};
+
+TEST_F(PassageHandlesTest, ThePopupRowsAndTheirActions) {
+    show(false);
+    ASSERT_TRUE(project->getMemoCode());
+    ASSERT_TRUE(project->getAIMemoCode());
+    const auto coding = addCoding(Range(2, 4));
+    auto note = std::make_shared<Comment>(text, Range(3, 2));
+    PassageRegistry::insert(note, false);
+    auto ai = std::make_shared<AIComment>(text, Range(4, 1));
+    PassageRegistry::insert(std::static_pointer_cast<Comment>(ai), false);
+    auto selection = std::make_shared<Selection>(text, Range(0, 1));
+
+    CodeAssignmentRows rows;
+    rows.setPassages({coding, note, ai, selection, nullptr});
+    ASSERT_EQ(rows.getRows().size(), 3u) << "rows only for codings, comments and AI comments";
+    EXPECT_EQ(rows.getRows()[0].code, code);
+    EXPECT_EQ(rows.getRows()[1].code, project->getMemoCode());
+    EXPECT_EQ(rows.getRows()[2].code, project->getAIMemoCode());
+    EXPECT_TRUE(rows.getRows()[2].aiComment);
+
+    EXPECT_FALSE(CodeAssignmentRows::canPin()) << "no pin board, no pin button";
+    EXPECT_FALSE(rows.pin(coding.get()));
+    {
+        RecordingPins pins;
+        ScopedUiHook<PinRequests> installed(pins);
+        ASSERT_TRUE(CodeAssignmentRows::canPin());
+        EXPECT_TRUE(rows.pin(coding.get()));
+        EXPECT_TRUE(rows.pin(note.get()));
+        EXPECT_TRUE(rows.pin(ai.get()));
+        EXPECT_EQ(pins.pinned, (std::vector<std::shared_ptr<Code>>{code, project->getMemoCode(),
+                                                                   project->getAIMemoCode()}));
+    }
+
+    EXPECT_TRUE(rows.click(coding.get()));
+    EXPECT_EQ(rows.getSelection(), coding);
+    EXPECT_FALSE(rows.click(selection.get())) << "not listed";
+    rows.clearSelection();
+    EXPECT_FALSE(rows.getSelection()) << "the next CHANGED finds none";
+
+    EXPECT_TRUE(rows.remove(coding.get()));
+    EXPECT_TRUE(PassageRegistry::getCodings(text.get()).empty());
+    EXPECT_EQ(rows.getLastDeletedCoding(), coding);
+    EXPECT_FALSE(rows.getLastDeletedCoding()) << "answered once";
+    stack->undo();
+    EXPECT_EQ(PassageRegistry::getCodings(text.get()).size(), 1u) << "one undo step";
+
+    EXPECT_TRUE(rows.remove(ai.get())) << "an AI comment runs the comment chain";
+    EXPECT_EQ(PassageRegistry::getComments(text.get()).size(), 1u);
+
+    // The comment deleted elsewhere while the popup is open: its row stays, inert.
+    PassageRegistry::remove(note);
+    EXPECT_FALSE(rows.click(note.get()));
+    EXPECT_FALSE(rows.remove(note.get()));
+    rows.setMouseOver(note.get());
+    EXPECT_FALSE(rows.getMouseOverSelection());
+
+    rows.setPassages({});
+    EXPECT_TRUE(rows.getRows().empty()) << "an empty list opens empty";
 }
 
 } // namespace

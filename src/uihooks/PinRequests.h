@@ -1,0 +1,23 @@
+#pragma once
+
+#include <memory>
+
+class Code;
+
+/// Puts things on the pin board. The pin board installs the implementation once it exists;
+/// callers ask `isInstalled` first and offer no pin action without one, since an action that
+/// pins nothing would mislead. Tests install a recording fake. GUI thread only.
+class PinRequests {
+public:
+    virtual ~PinRequests() = default;
+
+    /// Pins the code (a coding's code, or the project's memo or AI memo code of a comment).
+    virtual void pinCode(const std::shared_ptr<Code>& code) = 0;
+
+    /// The installed implementation, or the default that pins nothing.
+    static PinRequests& get();
+    /// Installs an implementation (null restores the default); returns the previous one. The
+    /// caller keeps ownership and uninstalls before it dies.
+    static PinRequests* install(PinRequests* impl);
+    static bool isInstalled();
+};
