@@ -35,6 +35,7 @@ const bool RynClient::errorLocalization = true;
 namespace {
 
 constexpr long kUpdatePeriodMs = 30000;
+constexpr std::int64_t kQuotaRefreshPeriodMicroseconds = 300LL * 1000 * 1000;
 
 void logLine(const std::string& text) {
     LogManager::getInstance().log("RynClient: " + text);
@@ -362,6 +363,9 @@ void RynClient::finalizeLogin(std::shared_ptr<KaRestClient>& client) {
     if (!getPendingMessages().empty())
         notify(RynEvent::USER_MESSAGES_RECEIVED);
 
+    // The jobs of earlier sessions, polled from the first tick on.
+    importJobs();
+
     refreshQuotaAsync();
     refreshLanguageModelsAsync();
     refreshUserAddressAsync();
@@ -415,6 +419,7 @@ void RynClient::clear() {
     clearLanguageModels();
     {
         std::lock_guard lock(jobsMutex);
+        jobConnections.clear();
         jobs.clear();
     }
     std::lock_guard lock(jobStoreMutex);
@@ -928,6 +933,27 @@ void RynClient::onTimerTick(Poco::Timer& /*timer*/) {
 }
 
 void RynClient::onUpdateTimer() {
+    if (!loggedIn.load())
+        return;
+    bool unfinished = false;
+    bool listed = false;
+    {
+        std::lock_guard lock(jobsMutex);
+        listed = !jobs.empty();
+        unfinished = std::any_of(jobs.begin(), jobs.end(), [](const auto& job) {
+            const RynJob::State state = job->getState();
+            return state != RynJob::State::TRANSCRIPT_PROVIDED &&
+                   state != RynJob::State::TRANSCRIPT_DELIVERED && state != RynJob::State::ERROR;
+        });
+    }
+    if (listed)
+        updateJobs();
+    // While a job is not finished the quota follows every tick, otherwise every 5 minutes.
+    const std::int64_t now = nowMicroseconds();
+    if (unfinished || now - lastQuotaRefresh.load() >= kQuotaRefreshPeriodMicroseconds) {
+        lastQuotaRefresh.store(now);
+        refreshQuotaAsync();
+    }
     if (shouldRefreshLanguageModels())
         refreshLanguageModelsAsync();
 }

@@ -342,8 +342,29 @@ public:
     /// Moves the job files kept after a password reset back into the current store when
     /// `previousPassword` opens them; the number moved (0 with a wrong password).
     int unlockEarlierJobs(const std::string& previousPassword);
-    /// Appends a job to the job list.
+    /// Appends a job to the job list and connects its CHANGED signal to `onJobChanged`.
     void addJob(std::shared_ptr<RynJob> job);
+
+    // Job polling and deletion -------------------------------------------------------------------
+    /// Starts one background poll of all jobs; nothing while the previous poll still runs.
+    void updateJobs();
+    /// Polls for the given jobs on the caller's thread with a client of its own.
+    void updateJobs(const std::vector<std::shared_ptr<RynJob>>& polled);
+    /// The poll itself: copies the listed jobs' fields into the records. A record the list does
+    /// not name is removed only when its own address answers 404 or 410; a record without id
+    /// is never removed here. Throws the transport's exceptions.
+    void updateJobs(const std::vector<std::shared_ptr<RynJob>>& polled,
+                    const std::shared_ptr<KaRestClient>& client);
+    /// A record's CHANGED: JOB_STATE_CHANGED for the user interface.
+    SlotResult onJobChanged(RynJobEventSlotData data);
+    /// The job's address at the service (polled once when the record has none yet).
+    std::string getJobUri(const std::shared_ptr<RynJob>& job);
+    /// Deletes the job at the service and then locally; GUI thread.
+    void deleteJob(const std::shared_ptr<RynJob>& job);
+    /// The DELETE request to the address of a job with an id (nothing without an address);
+    /// throws the transport's exceptions.
+    void deleteJobFromKaRec(const std::shared_ptr<RynJob>& job,
+                            const std::shared_ptr<KaRestClient>& client);
     std::vector<std::shared_ptr<RynJob>> getJobs() const;
     /// The name of the subfolder job files are moved into when the store no longer opens.
     static constexpr const char* kKeptJobsFolder = "kept";
@@ -389,7 +410,8 @@ public:
     std::optional<BookingsPageDto> getBookings(const BookingsQuery& query);
 
 protected:
-    /// The update timer's tick (timer thread): the model list when due.
+    /// The update timer's tick (timer thread): the job poll, the quota rule and the model list
+    /// when due.
     void onUpdateTimer();
     void startUpdateTimer();
     void stopUpdateTimer();
@@ -475,6 +497,10 @@ private:
     std::optional<Credentials> pendingCredentials;
     std::vector<std::shared_ptr<RynJob>> jobs;
     mutable std::mutex jobsMutex;
+    /// The CHANGED connections of the listed records.
+    ScopedConnections jobConnections;
+    /// Set while a background poll runs, so that a tick never overlaps it.
+    std::atomic<bool> jobsPolling{false};
     /// The opened store and the folder it was opened for; emptied at logout.
     std::optional<JobStoreKey> jobStoreKey;
     std::filesystem::path jobStoreFolder;

@@ -202,8 +202,11 @@ void RynClient::importJobs() {
             return other->getTechnicalId() == job->getTechnicalId() &&
                    other->getFilePath() == job->getFilePath();
         });
-        if (!listed)
+        if (!listed) {
+            jobConnections +=
+                job->connectRynJobEvent(RynJobEvent::CHANGED, &RynClient::onJobChanged, this);
             jobs.push_back(std::move(job));
+        }
     }
     if (unreadable > 0 && !jobStoreReported) {
         jobStoreReported = true;
@@ -259,6 +262,8 @@ int RynClient::unlockEarlierJobs(const std::string& previousPassword) {
                 continue;
             fs::remove(file, ec);
             ++moved;
+            jobConnections +=
+                job->connectRynJobEvent(RynJobEvent::CHANGED, &RynClient::onJobChanged, this);
             jobs.push_back(std::move(job));
         }
         if (jobFilesIn(kept).empty()) {
@@ -292,7 +297,10 @@ void RynClient::moveJobStore(const Credentials& before, const Credentials& after
 }
 
 void RynClient::addJob(std::shared_ptr<RynJob> job) {
+    if (!job)
+        return;
     std::lock_guard lock(jobsMutex);
+    jobConnections += job->connectRynJobEvent(RynJobEvent::CHANGED, &RynClient::onJobChanged, this);
     jobs.push_back(std::move(job));
 }
 

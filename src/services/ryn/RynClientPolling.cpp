@@ -1,0 +1,241 @@
+// The job polling and deletion of RynClient: the job list of the service copied into the records.
+
+#include "services/ryn/RynClient.h"
+
+#include "services/HalLink.h"
+#include "services/KaRestClient.h"
+#include "services/ryn/DtoReading.h"
+#include "utils/Converter.h"
+#include "utils/LogManager.h"
+#include "utils/SafeThread.h"
+
+#include <Poco/Net/NetException.h>
+#include <jansson.h>
+
+#include <algorithm>
+#include <exception>
+#include <memory>
+
+namespace {
+
+void logLine(const std::string& text) {
+    LogManager::getInstance().log("RynClient: " + text);
+}
+
+struct JsonHolder {
+    explicit JsonHolder(json_t* value) : json(value) {}
+    ~JsonHolder() {
+        if (json)
+            json_decref(json);
+    }
+    JsonHolder(const JsonHolder&) = delete;
+    JsonHolder& operator=(const JsonHolder&) = delete;
+    json_t* json;
+};
+
+const char* stringMember(const json_t* object, const char* key) {
+    const json_t* value = json_object_get(object, key);
+    return json_is_string(value) ? json_string_value(value) : nullptr;
+}
+
+/// A text of the service; bytes that are not UTF-8 give an empty text.
+std::wstring wide(const char* utf8) {
+    try {
+        return Converter::str2wstr(utf8);
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+/// Copies the members of one job object of the list into the record; members of another type
+/// than expected are left out.
+void copyJobObject(RynJob& job, const json_t* object) {
+    if (const char* status = stringMember(object, "status"))
+        job.setStateByKaRecJobState(status);
+    if (const char* text = stringMember(object, "statusText"))
+        job.setStateText(wide(text));
+    if (const char* message = stringMember(object, "statusMessage"))
+        job.setStateMessage(wide(message));
+    if (const char* finished = stringMember(object, "finishedAround"))
+        job.setIsoFinishedAroundDateTime(finished);
+    if (const char* language = stringMember(object, "language"))
+        job.setLocalizedLanguage(wide(language));
+    if (const json_t* deletable = json_object_get(object, "deletable"))
+        job.setDeletable(json_is_true(deletable));
+    if (const json_t* quality = json_object_get(object, "quality"); json_is_object(quality))
+        job.setQuality(RynJob::Quality(quality));
+    const json_t* links = json_object_get(object, "_links");
+    const json_t* self = json_is_object(links) ? json_object_get(links, "self") : nullptr;
+    if (const char* href = json_is_object(self) ? stringMember(self, "href") : nullptr)
+        job.setUri(href);
+}
+
+/// The error shown for a failure that has no answer of the service behind it.
+KaRestError localError(const std::string& title, const std::string& message) {
+    return KaRestError(-1, Converter::str2kastr(title), Converter::str2kastr(message), u"KACE00");
+}
+
+} // namespace
+
+SlotResult RynClient::onJobChanged(RynJobEventSlotData /*data*/) {
+    notify(RynEvent::JOB_STATE_CHANGED);
+    return SlotResult::NEXT_SLOT;
+}
+
+void RynClient::updateJobs() {
+    if (stopping.load() || !loggedIn.load() || logoutRequested.load())
+        return;
+    bool expected = false;
+    if (!jobsPolling.compare_exchange_strong(expected, true))
+        return;
+    std::shared_ptr<KaRestClient> client = doLogin(true, RequestContextType::BACKGROUND);
+    if (!client) {
+        jobsPolling.store(false);
+        return;
+    }
+    auto body = [this, client] {
+        const FlagReset clearFlag{jobsPolling};
+        try {
+            updateJobs(getJobs(), client);
+        } catch (const Poco::Net::HTTPException&) {
+            handleError(RynEvent::KAREC_ERROR, dto::lastError(*client),
+                        RestRequestContext{RequestContextType::BACKGROUND, client});
+        } catch (const std::exception& e) {
+            addError(RynEvent::KAREC_ERROR,
+                     localError("The job list could not be read", std::string(e.what())));
+        }
+    };
+    try {
+        registerWorkerThread(SafeThread::create("RynClient::updateJobs", body));
+    } catch (...) {
+        jobsPolling.store(false);
+        throw;
+    }
+}
+
+void RynClient::updateJobs(const std::vector<std::shared_ptr<RynJob>>& polled) {
+    if (stopping.load() || !loggedIn.load() || logoutRequested.load())
+        return;
+    if (const auto client = doLogin(true, RequestContextType::USER_ACTION))
+        updateJobs(polled, client);
+}
+
+void RynClient::updateJobs(const std::vector<std::shared_ptr<RynJob>>& polled,
+                           const std::shared_ptr<KaRestClient>& client) {
+    HalPath path = hal::path::myuser();
+    path.push_back(hal::rel::jobs);
+    if (!client->resourceGet(path))
+        return;
+    json_error_t parseError;
+    const JsonHolder body(json_loads(client->getResponseString().c_str(), 0, &parseError));
+    if (!json_is_object(body.json)) {
+        logLine("No valid JSON in the job list");
+        return;
+    }
+    const json_t* embedded = json_object_get(body.json, "_embedded");
+    if (!json_is_object(embedded))
+        return;
+    const json_t* list = json_object_get(embedded, "jobs");
+    std::vector<std::shared_ptr<RynJob>> pending;
+    for (const auto& job : polled)
+        if (job && !job->getTechnicalId().empty())
+            pending.push_back(job);
+    for (std::size_t i = 0; json_is_array(list) && i < json_array_size(list); ++i) {
+        const json_t* object = json_array_get(list, i);
+        const char* id = json_is_object(object) ? stringMember(object, "technicalId") : nullptr;
+        if (id == nullptr)
+            continue;
+        const auto named = [&](const auto& job) { return job->getTechnicalId() == id; };
+        for (const auto& job : pending)
+            if (named(job))
+                copyJobObject(*job, object);
+        pending.erase(std::remove_if(pending.begin(), pending.end(), named), pending.end());
+    }
+    // A job the list leaves out may only be missing from this one answer: it goes only when its
+    // own address says that it is gone.
+    std::vector<std::shared_ptr<RynJob>> gone;
+    for (const auto& job : pending) {
+        const std::string uri = job->getUri();
+        if (uri.empty() || stopping.load())
+            continue;
+        try {
+            client->resourceGetUrl(uri);
+            if (json_t* answer = json_loads(client->getResponseString().c_str(), 0, &parseError)) {
+                const JsonHolder holder(answer);
+                if (json_is_object(answer))
+                    copyJobObject(*job, answer);
+            }
+        } catch (const Poco::Net::HTTPException&) {
+            const int status = client->getResponseStatusCode();
+            if (status == 404 || status == 410)
+                gone.push_back(job);
+            else
+                throw;
+        }
+    }
+    if (gone.empty())
+        return;
+    std::lock_guard lock(jobsMutex);
+    for (const auto& job : gone) {
+        notify(RynEvent::JOB_VANISHED);
+        const auto found = std::find(jobs.begin(), jobs.end(), job);
+        if (found == jobs.end())
+            continue;
+        deleteJobFile(job);
+        notify(RynEvent::JOB_DELETED);
+        jobs.erase(found);
+    }
+}
+
+std::string RynClient::getJobUri(const std::shared_ptr<RynJob>& job) {
+    if (!job)
+        return {};
+    if (job->getUri().empty())
+        updateJobs(std::vector<std::shared_ptr<RynJob>>{job});
+    return job->getUri();
+}
+
+void RynClient::deleteJobFromKaRec(const std::shared_ptr<RynJob>& job,
+                                   const std::shared_ptr<KaRestClient>& client) {
+    if (!job || job->getTechnicalId().empty())
+        return;
+    const std::string uri = job->getUri();
+    if (uri.empty())
+        return;
+    client->openUrl("DELETE", {}, uri, "application/json", "application/json");
+}
+
+void RynClient::deleteJob(const std::shared_ptr<RynJob>& job) {
+    if (!job)
+        return;
+    // The address first: finding it may poll, which takes the job list's lock itself. A job
+    // that the service does not list has none, and only its local record goes.
+    if (!job->getTechnicalId().empty())
+        getJobUri(job);
+    std::lock_guard lock(jobsMutex);
+    const auto found = std::find(jobs.begin(), jobs.end(), job);
+    if (found == jobs.end())
+        return;
+    if (job->getTechnicalId().empty()) {
+        notify(RynEvent::JOB_DELETED);
+        jobs.erase(found);
+        return;
+    }
+    const auto client = doLogin(true, RequestContextType::USER_ACTION);
+    if (!client)
+        return;
+    try {
+        deleteJobFromKaRec(job, client);
+    } catch (const Poco::Net::HTTPException&) {
+        const int status = client->getResponseStatusCode();
+        // A job the service no longer knows is deleted all the same.
+        if (status != 404 && status != 410) {
+            handleError(RynEvent::KAREC_ERROR, dto::lastError(*client),
+                        RestRequestContext{RequestContextType::USER_ACTION, client});
+            return;
+        }
+    }
+    deleteJobFile(job);
+    notify(RynEvent::JOB_DELETED);
+    jobs.erase(std::find(jobs.begin(), jobs.end(), job));
+}

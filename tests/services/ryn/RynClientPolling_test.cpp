@@ -1,0 +1,244 @@
+// Job polling and deletion of the service client against the in-process fake service.
+
+#include "services/ryn/RynClient.h"
+
+#include "files/CryptUtils.h"
+#include "services/Credentials.h"
+#include "services/HalLink.h"
+#include "services/KaRestClient.h"
+
+#include "RynClientFixture.h"
+#include "RynTestSupport.h"
+#include "common/event_pump.h"
+
+#include <gtest/gtest.h>
+#include <jansson.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using rynt::kUserEmail;
+
+namespace {
+
+class RynClientPollingTest : public rynt::RynClientTest {
+protected:
+    void SetUp() override {
+        RynClientTest::SetUp();
+        client_->setJobPath(dir_ / "jobs");
+        loginFully();
+    }
+
+    /// A job created at the fake as the client's creation does it, listed and saved.
+    std::shared_ptr<RynJob> createdJob() {
+        auto job = std::make_shared<RynJob>();
+        job->setFilePath(L"/media/a.wav");
+        job->setLang("de_DE");
+        job->setMediaLengthSeconds(60);
+        job->setFileSize(1000);
+        Crc32 crc;
+        crc.update("media", 5);
+        job->setChkSum(crc);
+        job->setKeys(CryptUtils::createRynKeyPair());
+        json_t* body = json_object();
+        json_object_set_new(body, "fileSize", json_integer(1000));
+        json_object_set_new(body, "duration", json_integer(60));
+        json_object_set_new(body, "encryptionKey", json_string(job->getPubKey().c_str()));
+        json_object_set_new(body, "checksum", json_integer(job->getChkSum()));
+        json_object_set_new(body, "locale", json_string("de_DE"));
+        json_object_set_new(body, "options", job->getOptions().asJsonObject());
+        char* text = json_dumps(body, JSON_COMPACT);
+        json_decref(body);
+        const std::string sent(text);
+        free(text);
+        const auto rest = client_->doLogin(true, RequestContextType::USER_ACTION);
+        EXPECT_TRUE(rest);
+        if (!rest)
+            return job;
+        EXPECT_TRUE(rest->resourcePost(hal::path::myuser(), hal::rel::jobs, sent));
+        job->setTechnicalId(rest->getStringValue("technicalId"));
+        EXPECT_FALSE(job->getTechnicalId().empty());
+        client_->addJob(job);
+        client_->saveJob(job);
+        return job;
+    }
+
+    void poll() { client_->updateJobs(client_->getJobs()); }
+
+    bool listed(const std::shared_ptr<RynJob>& job) const {
+        const auto jobs = client_->getJobs();
+        return std::find(jobs.begin(), jobs.end(), job) != jobs.end();
+    }
+    bool hasFile(const std::shared_ptr<RynJob>& job) const {
+        const fs::path path = client_->getJobFilePath(*job);
+        return !path.empty() && fs::exists(path);
+    }
+    /// Deletes the job at the fake only, as another device of the user would.
+    void deleteElsewhere(const std::shared_ptr<RynJob>& job) {
+        const auto rest = client_->doLogin(true, RequestContextType::USER_ACTION);
+        ASSERT_TRUE(rest);
+        client_->deleteJobFromKaRec(job, rest);
+        EXPECT_EQ(rest->getResponseStatusCode(), 204);
+    }
+    int countOf(RynEvent event) const {
+        katest::pumpPending();
+        return static_cast<int>(std::count(log_->seen.begin(), log_->seen.end(), event));
+    }
+};
+
+TEST_F(RynClientPollingTest, ThePollCarriesTheServicesStatesIntoTheRecords) {
+    const auto job = createdJob();
+    ASSERT_FALSE(job->getTechnicalId().empty());
+    poll();
+    EXPECT_FALSE(job->getUri().empty());
+    const struct {
+        const char* status;
+        RynJob::State state;
+    } rows[] = {{"JOB_QUEUED", RynJob::State::QUEUED},
+                {"JOB_IN_PROGRESS", RynJob::State::IN_PROGRESS},
+                {"TRANSCRIPT_PROVIDED", RynJob::State::TRANSCRIPT_PROVIDED}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.status);
+        const int before = countOf(RynEvent::JOB_STATE_CHANGED);
+        fake_->setJobStatus(job->getTechnicalId(), row.status);
+        poll();
+        EXPECT_EQ(job->getState(), row.state);
+        EXPECT_TRUE(
+            katest::pumpUntil([&] { return countOf(RynEvent::JOB_STATE_CHANGED) > before; }));
+    }
+}
+
+TEST_F(RynClientPollingTest, TheTimersPollRunsInTheBackground) {
+    const auto job = createdJob();
+    fake_->setJobStatus(job->getTechnicalId(), "JOB_IN_PROGRESS");
+    client_->updateJobs();
+    EXPECT_TRUE(katest::pumpUntil([&] { return job->getState() == RynJob::State::IN_PROGRESS; }));
+    EXPECT_TRUE(log_->waitFor(RynEvent::JOB_STATE_CHANGED));
+}
+
+TEST_F(RynClientPollingTest, AJobMissingFromTheListStaysUntilItsAddressSaysItIsGone) {
+    const auto job = createdJob();
+    poll();
+    for (const char* hook : {"emptyArray", "dropOne", "noEmbedded"}) {
+        SCOPED_TRACE(hook);
+        kafake::JobHooks hooks;
+        hooks.listHook = hook;
+        fake_->setJobHooks(hooks);
+        poll();
+        EXPECT_TRUE(listed(job));
+        EXPECT_TRUE(hasFile(job));
+    }
+    fake_->setJobHooks({});
+    EXPECT_EQ(countOf(RynEvent::JOB_DELETED), 0);
+
+    for (const bool goneAs410 : {false, true}) {
+        SCOPED_TRACE(goneAs410 ? "410" : "404");
+        const auto gone = createdJob();
+        poll();
+        kafake::JobHooks hooks;
+        hooks.goneAs410 = goneAs410;
+        fake_->setJobHooks(hooks);
+        deleteElsewhere(gone);
+        const fs::path file = client_->getJobFilePath(*gone);
+        poll();
+        EXPECT_FALSE(listed(gone));
+        EXPECT_FALSE(fs::exists(file));
+        EXPECT_TRUE(listed(job));
+        fake_->setJobHooks({});
+    }
+    EXPECT_EQ(countOf(RynEvent::JOB_DELETED), 2);
+    EXPECT_EQ(countOf(RynEvent::JOB_VANISHED), 2);
+}
+
+TEST_F(RynClientPollingTest, ARecordWithoutIdIsNeverRemovedByThePoll) {
+    auto job = std::make_shared<RynJob>();
+    job->setFilePath(L"/media/b.wav");
+    client_->addJob(job);
+    poll();
+    EXPECT_TRUE(listed(job));
+}
+
+TEST_F(RynClientPollingTest, DeletingAJobRemovesItAtTheServiceAndLocally) {
+    const auto job = createdJob();
+    const auto kept = createdJob();
+    const fs::path file = client_->getJobFilePath(*job);
+    ASSERT_TRUE(fs::exists(file));
+    client_->deleteJob(job);
+    EXPECT_FALSE(listed(job));
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_TRUE(log_->waitFor(RynEvent::JOB_DELETED));
+    const auto atFake = fake_->job(job->getTechnicalId());
+    ASSERT_TRUE(atFake);
+    EXPECT_TRUE(atFake->deleted);
+    EXPECT_TRUE(listed(kept));
+    EXPECT_TRUE(hasFile(kept));
+}
+
+TEST_F(RynClientPollingTest, AFailedDeletionKeepsTheJobAndItsFile) {
+    const auto job = createdJob();
+    poll();
+    kafake::FaultRule refused;
+    refused.route = "job";
+    refused.fault.status = 500;
+    fake_->addFault(refused);
+    client_->deleteJob(job);
+    EXPECT_TRUE(listed(job));
+    EXPECT_TRUE(hasFile(job));
+    EXPECT_TRUE(log_->waitFor(RynEvent::KAREC_ERROR));
+    EXPECT_EQ(countOf(RynEvent::JOB_DELETED), 0);
+    const auto atFake = fake_->job(job->getTechnicalId());
+    ASSERT_TRUE(atFake);
+    EXPECT_FALSE(atFake->deleted);
+}
+
+TEST_F(RynClientPollingTest, APollThatRunsLongIsNotOverlapped) {
+    const auto job = createdJob();
+    fake_->clearRecorder();
+    kafake::FaultRule slow;
+    slow.route = "jobs";
+    slow.fault.delay = std::chrono::milliseconds(400);
+    fake_->addFault(slow);
+    fake_->setJobStatus(job->getTechnicalId(), "JOB_QUEUED");
+    client_->updateJobs();
+    client_->updateJobs();
+    EXPECT_TRUE(katest::pumpUntil([&] { return job->getState() == RynJob::State::QUEUED; }));
+    // The flag drops when the worker ends; a later tick polls again.
+    EXPECT_TRUE(katest::pumpUntil([&] {
+        client_->updateJobs();
+        const auto requests = fake_->requests();
+        return std::count_if(requests.begin(), requests.end(), [](const auto& r) {
+                   return r.method == "GET" && r.route == "jobs";
+               }) >= 2;
+    }));
+    // The second list request came only after the first one's slow answer.
+    std::vector<kafake::Clock::time_point> times;
+    for (const auto& r : fake_->requests())
+        if (r.method == "GET" && r.route == "jobs")
+            times.push_back(r.time);
+    ASSERT_GE(times.size(), 2u);
+    EXPECT_GE(times[1] - times[0], std::chrono::milliseconds(400));
+    EXPECT_EQ(countOf(RynEvent::KAREC_ERROR), 0);
+}
+
+TEST_F(RynClientPollingTest, TheLoginImportsTheSavedJobsAndFollowsTheirChanges) {
+    const auto job = createdJob();
+    const std::string id = job->getTechnicalId();
+    client_->logout();
+    EXPECT_TRUE(client_->getJobs().empty());
+    loginFully();
+    const auto jobs = client_->getJobs();
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0]->getTechnicalId(), id);
+    const int before = countOf(RynEvent::JOB_STATE_CHANGED);
+    fake_->setJobStatus(id, "JOB_QUEUED");
+    poll();
+    EXPECT_EQ(jobs[0]->getState(), RynJob::State::QUEUED);
+    EXPECT_TRUE(katest::pumpUntil([&] { return countOf(RynEvent::JOB_STATE_CHANGED) > before; }));
+}
+
+} // namespace
