@@ -6,13 +6,26 @@
 //   Yardstick in the same run: the step's hit test alone plus one paint without a change.
 // - `selectAll` over the 1,500 blocks. Yardstick in the same run: one walk of the whole block
 //   list (`Block::getPassagesFrom` from the first block).
+// - A drag step of a coding's end handle in the first lines: the hit test, the working range
+//   and one paint. Yardstick in the same run: the hit test alone plus one paint without a
+//   change.
+// - The commit of a coding resize at the end of a handle drag (one undo step, the handles put
+//   on the resized coding, the paint that follows). Yardstick in the same run: the same coding
+//   chain executed without the editor.
 // Counters: median, p95 and max of each (ms) and the ratios of the medians and p95s.
 #include "TranscriptFixture.h"
+#include "commands/CommandChain.h"
 #include "commands/CommandRegistry.h"
+#include "commands/CommandStack.h"
+#include "commands/PassageCommand.h"
+#include "commands/UndoContexts.h"
+#include "data/Coding.h"
+#include "data/PassageRegistry.h"
 #include "data/Selection.h"
 #include "editor/Editor.h"
 #include "editorcore/Block.h"
 #include "editorcore/EditorModel.h"
+#include "editorcore/PassageHandles.h"
 #include "gui/DrawingSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -230,5 +243,136 @@ void BM_SelectAll(benchmark::State& state) {
     closeEditor(w);
 }
 BENCHMARK(BM_SelectAll)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+/// A coding of the first block that ends inside it, well before the block's end.
+std::shared_ptr<Coding> visibleCoding(const TranscriptFixture& fixture, EditorModel& model) {
+    Block* first = model.getStartBlock();
+    for (const auto& coding : PassageRegistry::getCodings(fixture.text.get()))
+        if (coding->getStart() > first->getStart() + 10 && coding->getEnd() + 80 < first->getEnd())
+            return coding;
+    return nullptr;
+}
+
+void BM_HandleDragStep(benchmark::State& state) {
+    CommandRegistry::installProjectHooks();
+    TranscriptFixture fixture(shape());
+    Window w = openEditor(fixture);
+    Editor& editor = *w.editor;
+    EditorModel& model = editor.getModel();
+    wxBitmap bitmap(WIDTH, HEIGHT, 24);
+    wxMemoryDC dc(bitmap);
+    const auto coding = visibleCoding(fixture, model);
+    if (!coding) {
+        state.SkipWithError("no coding in the first block");
+        closeEditor(w);
+        return;
+    }
+    PassageHandles& handles = *model.getPassageHandler();
+    std::vector<double> steps;
+    std::vector<double> yardstick;
+    int moved = 0;
+    for (auto _ : state) {
+        handles.setPassage(coding);
+        paint(editor, dc);
+        const CoreRect knob = handles.getEndRect();
+        const CoreRect caret = handles.getEndCaretRect();
+        const wxPoint press{knob.x + knob.width / 2, knob.y + knob.height - 3};
+        const wxPoint points[] = {{caret.x + 40, caret.y + 2}, {caret.x + 90, caret.y + 2}};
+        wxMouseEvent down = mouseEvent(&editor, wxEVT_LEFT_DOWN, press);
+        editor.onClickDown(down);
+        wxMouseEvent begin = mouseEvent(&editor, wxEVT_MOTION, press + wxPoint(0, 20));
+        editor.onDragBegin(begin);
+        for (int i = 0; i < STEPS; ++i) {
+            const wxPoint point = points[i % 2];
+            auto start = Clock::now();
+            editor.onDragging(point);
+            paint(editor, dc);
+            steps.push_back(millis(Clock::now() - start));
+
+            start = Clock::now();
+            Block* block = nullptr;
+            CoreRect rect;
+            const int relative = model.getCaretForClick({point.x, point.y}, block, rect);
+            benchmark::DoNotOptimize(relative);
+            paint(editor, dc);
+            yardstick.push_back(millis(Clock::now() - start));
+        }
+        moved = handles.getRange().getLength() - coding->getLength();
+        // The drag ends without a commit: the handles go back to the unchanged coding.
+        handles.setPassage(coding);
+        wxMouseEvent up = mouseEvent(&editor, wxEVT_LEFT_UP, points[1]);
+        editor.onDragEnd(up);
+    }
+    report(state, "handle_step", steps);
+    report(state, "yardstick", yardstick);
+    ratios(state, "handle_step", steps, yardstick);
+    // The steps really moved the end handle.
+    state.counters["units_moved"] = moved;
+    closeEditor(w);
+}
+BENCHMARK(BM_HandleDragStep)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_ResizeCommit(benchmark::State& state) {
+    constexpr int COMMITS = 20;
+    CommandRegistry::installProjectHooks();
+    TranscriptFixture fixture(shape());
+    Window w = openEditor(fixture);
+    Editor& editor = *w.editor;
+    EditorModel& model = editor.getModel();
+    const auto coding = visibleCoding(fixture, model);
+    const auto stack = CommandRegistry::findCommandStack(fixture.project).value_or(nullptr);
+    if (!coding || !stack) {
+        state.SkipWithError("no coding in the first block");
+        closeEditor(w);
+        return;
+    }
+    const Range original = coding->getRange();
+    const Range grown(original.getStart(), original.getLength() + 40);
+    const auto code = coding->getCode();
+    // Undo brings back a coding of the old range, not necessarily the same object.
+    const auto registered = [&] {
+        for (const auto& c : PassageRegistry::getCodings(fixture.text.get()))
+            if (c->getCode() == code && c->getRange() == original)
+                return c;
+        return std::shared_ptr<Coding>();
+    };
+    PassageHandles& handles = *model.getPassageHandler();
+    std::vector<double> commits;
+    std::vector<double> chains;
+    int resized = 0;
+    int chained = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < COMMITS; ++i) {
+            handles.setPassage(registered());
+            handles.setRange(grown);
+            wxMouseEvent up = mouseEvent(&editor, wxEVT_LEFT_UP, wxPoint(0, 0));
+            auto start = Clock::now();
+            editor.onDragEnd(up);
+            commits.push_back(millis(Clock::now() - start));
+            if (const auto passage = handles.getPassage())
+                resized += passage->getLength() == grown.getLength() ? 1 : 0;
+            stack->undo();
+
+            start = Clock::now();
+            CommandChain chain(fixture.project, UNDO_CONTEXT_DRAG_TEXT);
+            std::shared_ptr<Coding> result;
+            PassageCommand::chainModifyCoding(chain, registered(), grown, result);
+            chain.execute();
+            chains.push_back(millis(Clock::now() - start));
+            if (result)
+                chained += result->getLength() == grown.getLength() ? 1 : 0;
+            stack->undo();
+        }
+    }
+    report(state, "commit", commits);
+    report(state, "chain", chains);
+    ratios(state, "commit", commits, chains);
+    // How often each path really resized the coding (of the commits made).
+    state.counters["commits_resized"] = resized;
+    state.counters["chains_resized"] = chained;
+    state.counters["commits_made"] = COMMITS;
+    closeEditor(w);
+}
+BENCHMARK(BM_ResizeCommit)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
