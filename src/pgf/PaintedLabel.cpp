@@ -21,8 +21,8 @@ PaintedLabel::PaintedLabel(const wxString& text, const wxString& secondText)
 
 PaintedLabel::PaintedLabel(const PaintedLabel& other)
     : TypedObjectBase(other), ScalingSupport(), Painted(other), text(other.text),
-      secondText(other.secondText), maxLines(other.maxLines), tokens(other.tokens),
-      textSize(other.textSize) {
+      secondText(other.secondText), maxLines(other.maxLines), accentColour(other.accentColour),
+      tokens(other.tokens), textSize(other.textSize) {
     initType(other.getTypeMask(), PGFItemType::PAINTED_LABEL);
 }
 
@@ -91,5 +91,5 @@ void PaintedLabel::useDraw(const InnerScope& scope) {
     dc->SetFont(*Fonts::getFont(getStyles()->getFont()));
     const wxColour colour = determineForegroundColor(FULL_SCOPE_ID);
     dc->SetTextForeground(colour.IsOk() ? colour : *wxBLACK);
-    DrawingSupport::drawText(*dc, tokens, false, origin, wxALIGN_LEFT, wxNullColour);
+    DrawingSupport::drawText(*dc, tokens, false, origin, wxALIGN_LEFT, accentColour);
 }

@@ -32,6 +32,9 @@ public:
 
     void setFont(FontName font);
     void setTextClrHovered(const wxColour& colour);
+    /// The colour of the words the text marks as emphasised (the null colour: the label's own).
+    void setAccentColour(const wxColour& colour) { accentColour = colour; }
+    const wxColour& getAccentColour() const { return accentColour; }
 
     /// Where text of the given size starts in the area: centred (wxALIGN_CENTER_HORIZONTAL,
     /// wxALIGN_CENTER_VERTICAL) or one pixel inside the right (wxALIGN_RIGHT) or bottom
@@ -49,6 +52,7 @@ private:
     wxString text;
     wxString secondText;
     int maxLines = MAX_LINES;
+    wxColour accentColour;
     DrawingSupport::TokenInfo tokens;
     wxSize textSize{0, 0};
 };
