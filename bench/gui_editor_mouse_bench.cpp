@@ -139,6 +139,33 @@ void closeEditor(Window& w) {
     waitUntil([] { return !wxTheApp->Pending(); });
 }
 
+/// A press, the drag's begin 20 pixels below it and STEPS drag steps alternating between the
+/// two points, each with one paint; the yardstick of each step is its hit test (at the
+/// pointer moved down by yOffset, as the step does) plus one paint without a change.
+void timeDragSteps(Editor& editor, wxMemoryDC& dc, const wxPoint& press, const wxPoint (&points)[2],
+                   int yOffset, std::vector<double>& steps, std::vector<double>& yardstick) {
+    EditorModel& model = editor.getModel();
+    wxMouseEvent down = mouseEvent(&editor, wxEVT_LEFT_DOWN, press);
+    editor.onClickDown(down);
+    wxMouseEvent begin = mouseEvent(&editor, wxEVT_MOTION, press + wxPoint(0, 20));
+    editor.onDragBegin(begin);
+    for (int i = 0; i < STEPS; ++i) {
+        const wxPoint point = points[i % 2];
+        auto start = Clock::now();
+        editor.onDragging(point);
+        paint(editor, dc);
+        steps.push_back(millis(Clock::now() - start));
+
+        start = Clock::now();
+        Block* block = nullptr;
+        CoreRect rect;
+        const int relative = model.getCaretForClick({point.x, point.y + yOffset}, block, rect);
+        benchmark::DoNotOptimize(relative);
+        paint(editor, dc);
+        yardstick.push_back(millis(Clock::now() - start));
+    }
+}
+
 /// The 750th paragraph's block.
 Block* targetBlock(EditorModel& model) {
     int paragraphs = 0;
@@ -176,26 +203,7 @@ void BM_DragStepToTheMiddle(benchmark::State& state) {
         model.resetViewRect();
         paint(editor, dc);
         const wxPoint press{model.getMargins().left + 2, model.getMargins().top + 3};
-        wxMouseEvent down = mouseEvent(&editor, wxEVT_LEFT_DOWN, press);
-        editor.onClickDown(down);
-        wxMouseEvent begin = mouseEvent(&editor, wxEVT_MOTION, press + wxPoint(0, 20));
-        editor.onDragBegin(begin);
-        for (int i = 0; i < STEPS; ++i) {
-            const wxPoint point = points[i % 2];
-            auto start = Clock::now();
-            editor.onDragging(point);
-            paint(editor, dc);
-            steps.push_back(millis(Clock::now() - start));
-
-            start = Clock::now();
-            Block* block = nullptr;
-            CoreRect rect;
-            const int relative =
-                model.getCaretForClick({point.x, point.y + model.getLineSpace() / 2}, block, rect);
-            benchmark::DoNotOptimize(relative);
-            paint(editor, dc);
-            yardstick.push_back(millis(Clock::now() - start));
-        }
+        timeDragSteps(editor, dc, press, points, model.getLineSpace() / 2, steps, yardstick);
         wxMouseEvent up = mouseEvent(&editor, wxEVT_LEFT_UP, points[1]);
         editor.onDragEnd(up);
         if (model.hasSelections())
@@ -278,25 +286,8 @@ void BM_HandleDragStep(benchmark::State& state) {
         const CoreRect caret = handles.getEndCaretRect();
         const wxPoint press{knob.x + knob.width / 2, knob.y + knob.height - 3};
         const wxPoint points[] = {{caret.x + 40, caret.y + 2}, {caret.x + 90, caret.y + 2}};
-        wxMouseEvent down = mouseEvent(&editor, wxEVT_LEFT_DOWN, press);
-        editor.onClickDown(down);
-        wxMouseEvent begin = mouseEvent(&editor, wxEVT_MOTION, press + wxPoint(0, 20));
-        editor.onDragBegin(begin);
-        for (int i = 0; i < STEPS; ++i) {
-            const wxPoint point = points[i % 2];
-            auto start = Clock::now();
-            editor.onDragging(point);
-            paint(editor, dc);
-            steps.push_back(millis(Clock::now() - start));
-
-            start = Clock::now();
-            Block* block = nullptr;
-            CoreRect rect;
-            const int relative = model.getCaretForClick({point.x, point.y}, block, rect);
-            benchmark::DoNotOptimize(relative);
-            paint(editor, dc);
-            yardstick.push_back(millis(Clock::now() - start));
-        }
+        // A held handle hit-tests at the pointer itself.
+        timeDragSteps(editor, dc, press, points, 0, steps, yardstick);
         moved = handles.getRange().getLength() - coding->getLength();
         // The drag ends without a commit: the handles go back to the unchanged coding.
         handles.setPassage(coding);
