@@ -214,6 +214,8 @@ public:
     bool isClickPending() const { return clickDownPoint != wxPoint(-1, -1); }
     /// Whether the editor holds the mouse for a drag.
     bool isDragRunning() const { return dragRunning; }
+    /// The I-beam is shown (between the margins, off the paragraph numbers and the handles).
+    bool isTextCursorShown() const { return textCursorShown; }
 
     // --- rendering, fonts and zoom -------------------------------------------------------------
     void renderAll(bool onlyDirty, const kastr& progressText);

@@ -353,8 +353,12 @@ void Editor::onMouseMove(wxMouseEvent& event) {
     repaint = repaint || onTimestamp || onTimestamp != timestampHover;
     timestampHover = onTimestamp;
     const EditorModel::Margins& margins = model->getMargins();
-    const bool inText =
-        !onNumber && point.y > margins.top && point.y < GetClientSize().y - margins.bottom;
+    const PassageHandles& handles = *model->getPassageHandler();
+    // A handle shows the arrow: it is dragged, not typed into.
+    const bool onHandle =
+        handles.isInStartRect({point.x, point.y}) || handles.isInEndRect({point.x, point.y});
+    const bool inText = !onNumber && !onHandle && point.y > margins.top &&
+                        point.y < GetClientSize().y - margins.bottom;
     if (inText != textCursorShown) {
         textCursorShown = inText;
         if (inText)

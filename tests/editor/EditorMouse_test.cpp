@@ -510,6 +510,17 @@ TEST_F(EditorHandlesTest, AClickOnTheLaneOfASingleCodingPutsTheHandlesOnIt) {
     EXPECT_EQ(codingSelected.count, 1);
 }
 
+TEST_F(EditorHandlesTest, AHandleShowsTheArrow) {
+    auto text = showText(katest::paragraphs({u"alpha beta gamma"}));
+    attach(addCoding(text, Range(6, 4)));
+    moveTo(pointOf(text, 2));
+    ASSERT_TRUE(katest::waitFor([&] { return editor->isTextCursorShown(); }));
+    moveTo(endKnob());
+    EXPECT_TRUE(katest::waitFor([&] { return !editor->isTextCursorShown(); }));
+    moveTo(pointOf(text, 2));
+    EXPECT_TRUE(katest::waitFor([&] { return editor->isTextCursorShown(); }));
+}
+
 TEST_F(EditorHandlesTest, DeleteRemovesTheHandledCoding) {
     auto text = showText(katest::paragraphs({u"alpha beta gamma"}));
     const auto coding = addCoding(text, Range(6, 4));
