@@ -521,6 +521,33 @@ TEST_F(EditorHandlesTest, AHandleShowsTheArrow) {
     EXPECT_TRUE(katest::waitFor([&] { return editor->isTextCursorShown(); }));
 }
 
+TEST_F(EditorHandlesTest, TheKnobsInTheColourOfTheirPassage) {
+    auto text = showText(katest::paragraphs(
+        {u"The first line of the interview.", u"A second paragraph with more words in it."}));
+    code->setColour(CoreColour(200, 0, 150));
+    attach(addCoding(text, Range(40, 15)));
+    // The right half of each knob, beyond the underline of the passage: above the start line,
+    // below the end line.
+    const auto knobArea = [&](bool start) {
+        const CoreRect& c = start ? handles().getStartCaretRect() : handles().getEndCaretRect();
+        const int y = start ? c.y - 13 : c.y + c.height + 4;
+        return wxRect(c.x + c.width + 2, y, 6, 12);
+    };
+    const wxImage coding = katest::drawToImage(editor);
+    EXPECT_GT(katest::countNear(coding, knobArea(false), wxColour(200, 0, 150), 30), 8);
+    EXPECT_GT(katest::countNear(coding, knobArea(true), wxColour(200, 0, 150), 30), 8);
+    katest::saveScreenshot(frame, "editor-handles-on-a-coding");
+
+    drag(pointOf(text, 4), pointOf(text, 20), 20);
+    ASSERT_TRUE(handles().isPassageSet());
+    editor->Refresh(false);
+    editor->Update();
+    ASSERT_TRUE(katest::waitFor([&] { return handles().hasRects(); }));
+    const wxImage selection = katest::drawToImage(editor);
+    EXPECT_GT(katest::countNear(selection, knobArea(false), wxColour(255, 90, 30), 30), 8);
+    katest::saveScreenshot(frame, "editor-handles-on-a-selection");
+}
+
 TEST_F(EditorHandlesTest, DeleteRemovesTheHandledCoding) {
     auto text = showText(katest::paragraphs({u"alpha beta gamma"}));
     const auto coding = addCoding(text, Range(6, 4));
