@@ -742,6 +742,7 @@ void Editor::updateSizes() {
         return;
     updateMeasurerDc();
     applyMargins();
+    model->getPassageHandler()->setScale(getScaleFactor());
     EditorModel::BlockSizes sizes;
     sizes.markHeight = *underlineMarkHeight;
     sizes.quoteSpace = *quoteSpaceHeight;
