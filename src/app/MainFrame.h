@@ -53,6 +53,8 @@ class ViewSelector;
 class ViewSelectorViewAreaController;
 class TextManagerViewSelectorController;
 class CodeManagerViewSelectorController;
+class GroupManagerViewSelectorController;
+class AIDialogManagerViewSelectorController;
 class wxBoxSizer;
 struct FeatureActionSlotData;
 struct GlobalSwitchActionSlotData;
@@ -578,6 +580,8 @@ private:
     std::unique_ptr<ViewSelectorViewAreaController> viewSelectorViewAreaController;
     std::unique_ptr<TextManagerViewSelectorController> textManagerViewSelectorController;
     std::unique_ptr<CodeManagerViewSelectorController> codeManagerViewSelectorController;
+    std::unique_ptr<GroupManagerViewSelectorController> groupManagerViewSelectorController;
+    std::unique_ptr<AIDialogManagerViewSelectorController> aiDialogManagerViewSelectorController;
     std::unique_ptr<ToolBarSyncController> toolBarSyncController;
     std::unique_ptr<CodeManagerEditorController> codeManagerEditorController;
     std::unique_ptr<TextManagerMediaBarController> textManagerMediaBarController;

@@ -90,6 +90,9 @@ void MainFrame::initControllers() {
     viewSelectorViewAreaController = std::make_unique<ViewSelectorViewAreaController>();
     textManagerViewSelectorController = std::make_unique<TextManagerViewSelectorController>();
     codeManagerViewSelectorController = std::make_unique<CodeManagerViewSelectorController>();
+    groupManagerViewSelectorController = std::make_unique<GroupManagerViewSelectorController>();
+    aiDialogManagerViewSelectorController =
+        std::make_unique<AIDialogManagerViewSelectorController>();
     toolBarSyncController = std::make_unique<ToolBarSyncController>();
     codeManagerEditorController = std::make_unique<CodeManagerEditorController>();
     textManagerMediaBarController = std::make_unique<TextManagerMediaBarController>();
@@ -388,6 +391,10 @@ void MainFrame::connectComponents() {
     textManagerViewSelectorController->setViewSelector(viewSelector);
     codeManagerViewSelectorController->setCodeManager(codeManager);
     codeManagerViewSelectorController->setViewSelector(viewSelector);
+    groupManagerViewSelectorController->setGroupManager(groupManager);
+    groupManagerViewSelectorController->setViewSelector(viewSelector);
+    aiDialogManagerViewSelectorController->setDialogManager(aiDialogManager);
+    aiDialogManagerViewSelectorController->setViewSelector(viewSelector);
     // The managers and the filters of the shown views keep their selections in step: the text
     // view's single filter shows the text selected in the text manager, and the manager follows
     // the filter's text.

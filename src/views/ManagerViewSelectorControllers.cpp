@@ -1,6 +1,8 @@
 #include "views/ManagerViewSelectorControllers.h"
 
+#include "managers/AIDialogManager.h"
 #include "managers/CodeManager.h"
+#include "managers/GroupManager.h"
 #include "managers/TextManager.h"
 #include "pgf/KaCanvas.h"
 #include "views/ViewIds.h"
@@ -21,7 +23,51 @@ const ViewSelector* selectorOf(const ViewSelectorActionSlotData& data) {
     return dynamic_cast<const ViewSelector*>(data.sender);
 }
 
+/// The row of the text and AI dialog managers, which mirror each other: in the manager's own
+/// view one item with single clicks and no deselecting, in the other's view no selection; one
+/// item in the summary view, several where views compare texts; an unknown view keeps the
+/// selection mode and click count.
+template <class ListManager>
+void applyListRow(ListManager& target, int viewId, int ownViewId, int otherViewId) {
+    int clicks = 2;
+    if (viewId == ownViewId) {
+        target.enableSingleSelection();
+        clicks = 1;
+    } else if (viewId == otherViewId) {
+        target.disableSelection();
+    } else if (viewId == SUMMARY_VIEW_ID) {
+        target.enableSingleSelection();
+    } else if (comparesTexts(viewId)) {
+        target.enableMutliSelection();
+    } else {
+        clicks = 0;
+    }
+    if (clicks > 0 && target.getCanvas())
+        target.getCanvas()->setMaxClickCount(clicks);
+    target.setDeselectAllowed(viewId != ownViewId);
+}
+
 } // namespace
+
+void ManagerViewSelectorController::setViewSelector(ViewSelector* value) {
+    selectorConnections.clear();
+    selector = value;
+    if (value)
+        selectorConnections += value->connectViewSelectorAction(
+            ViewSelectorAction::VIEW_SELECTED, &ManagerViewSelectorController::onViewChange, this);
+}
+
+SlotResult ManagerViewSelectorController::onViewChange(ViewSelectorActionSlotData data) {
+    if (const ViewSelector* source = selectorOf(data))
+        applyView(source->getSelectedViewId());
+    return SlotResult::NEXT_SLOT;
+}
+
+void ManagerViewSelectorController::showView(int viewId) {
+    ViewSelector* target = selector.get();
+    if (target && target->getSelectedViewId() != viewId)
+        target->setSelectedView(viewId);
+}
 
 void TextManagerViewSelectorController::setTextManager(TextManager* value) {
     managerConnections.clear();
@@ -31,47 +77,13 @@ void TextManagerViewSelectorController::setTextManager(TextManager* value) {
             TextManagerAction::OPEN_TEXT, &TextManagerViewSelectorController::onOpenText, this);
 }
 
-void TextManagerViewSelectorController::setViewSelector(ViewSelector* value) {
-    selectorConnections.clear();
-    selector = value;
-    if (value)
-        selectorConnections += value->connectViewSelectorAction(
-            ViewSelectorAction::VIEW_SELECTED, &TextManagerViewSelectorController::onViewChange,
-            this);
-}
-
-SlotResult TextManagerViewSelectorController::onViewChange(ViewSelectorActionSlotData data) {
-    if (const ViewSelector* source = selectorOf(data))
-        applyView(source->getSelectedViewId());
-    return SlotResult::NEXT_SLOT;
-}
-
 void TextManagerViewSelectorController::applyView(int viewId) {
-    TextManager* target = manager.get();
-    if (!target)
-        return;
-    int clicks = 0;
-    if (viewId == TEXT_VIEW_ID) {
-        target->enableSingleSelection();
-        clicks = 1;
-    } else if (viewId == AI_DIALOG_VIEW_ID) {
-        target->disableSelection();
-        clicks = 2;
-    } else if (viewId == SUMMARY_VIEW_ID) {
-        target->enableSingleSelection();
-        clicks = 2;
-    } else if (comparesTexts(viewId)) {
-        target->enableMutliSelection();
-        clicks = 2;
-    }
-    if (clicks > 0 && target->getCanvas())
-        target->getCanvas()->setMaxClickCount(clicks);
-    target->setDeselectAllowed(viewId != TEXT_VIEW_ID);
+    if (TextManager* target = manager.get())
+        applyListRow(*target, viewId, TEXT_VIEW_ID, AI_DIALOG_VIEW_ID);
 }
 
 SlotResult TextManagerViewSelectorController::onOpenText(TextManagerActionSlotData) {
-    if (ViewSelector* target = selector.get())
-        target->setSelectedView(TEXT_VIEW_ID);
+    showView(TEXT_VIEW_ID);
     return SlotResult::NEXT_SLOT;
 }
 
@@ -81,21 +93,6 @@ void CodeManagerViewSelectorController::setCodeManager(CodeManager* value) {
     if (value)
         managerConnections += value->connectCodeManagerAction(
             CodeManagerAction::OPEN_CODE, &CodeManagerViewSelectorController::onOpenCode, this);
-}
-
-void CodeManagerViewSelectorController::setViewSelector(ViewSelector* value) {
-    selectorConnections.clear();
-    selector = value;
-    if (value)
-        selectorConnections += value->connectViewSelectorAction(
-            ViewSelectorAction::VIEW_SELECTED, &CodeManagerViewSelectorController::onViewChange,
-            this);
-}
-
-SlotResult CodeManagerViewSelectorController::onViewChange(ViewSelectorActionSlotData data) {
-    if (const ViewSelector* source = selectorOf(data))
-        applyView(source->getSelectedViewId());
-    return SlotResult::NEXT_SLOT;
 }
 
 int CodeManagerViewSelectorController::modeForView(int viewId, int mode) {
@@ -115,8 +112,54 @@ void CodeManagerViewSelectorController::applyView(int viewId) {
 }
 
 SlotResult CodeManagerViewSelectorController::onOpenCode(CodeManagerActionSlotData) {
-    ViewSelector* target = selector.get();
-    if (target && target->getSelectedViewId() != SELECTION_VIEW_ID)
-        target->setSelectedView(SELECTION_VIEW_ID);
+    // The selection view's tab A comes with that view; until then only the view is selected.
+    showView(SELECTION_VIEW_ID);
     return SlotResult::NEXT_SLOT;
+}
+
+void GroupManagerViewSelectorController::setGroupManager(GroupManager* value) {
+    managerConnections.clear();
+    manager = value;
+    if (value)
+        managerConnections += value->connectGroupManagerAction(
+            GroupManagerAction::OPEN_GROUP, &GroupManagerViewSelectorController::onOpenGroup, this);
+}
+
+SlotResult GroupManagerViewSelectorController::onOpenGroup(GroupManagerActionSlotData) {
+    return SlotResult::NEXT_SLOT;
+}
+
+void GroupManagerViewSelectorController::applyView(int viewId) {
+    GroupManager* target = manager.get();
+    if (!target)
+        return;
+    bool multi = false;
+    bool single = false;
+    if (comparesTexts(viewId))
+        multi = true;
+    else if (viewId == SUMMARY_VIEW_ID)
+        single = true;
+    else if (viewId != TEXT_VIEW_ID && viewId != AI_DIALOG_VIEW_ID)
+        return;
+    target->enableMode(GroupManagerMode::MULTI_SELECTION, multi);
+    target->enableMode(GroupManagerMode::SINGLE_SELECTION, single);
+}
+
+void AIDialogManagerViewSelectorController::setDialogManager(AIDialogManager* value) {
+    managerConnections.clear();
+    manager = value;
+    if (value)
+        managerConnections += value->connectAIDialogManagerAction(
+            AIDialogManagerAction::OPEN_AIDIALOG,
+            &AIDialogManagerViewSelectorController::onOpenDialog, this);
+}
+
+SlotResult AIDialogManagerViewSelectorController::onOpenDialog(AIDialogManagerActionSlotData) {
+    showView(AI_DIALOG_VIEW_ID);
+    return SlotResult::NEXT_SLOT;
+}
+
+void AIDialogManagerViewSelectorController::applyView(int viewId) {
+    if (AIDialogManager* target = manager.get())
+        applyListRow(*target, viewId, AI_DIALOG_VIEW_ID, TEXT_VIEW_ID);
 }

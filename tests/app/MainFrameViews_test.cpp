@@ -10,6 +10,7 @@
 #include "editor/Editor.h"
 #include "editorcore/Block.h"
 #include "editorcore/EditorModel.h"
+#include "managers/AIDialogManager.h"
 #include "managers/CodeManager.h"
 #include "managers/TextManager.h"
 #include "pgf/KaCanvas.h"
@@ -79,6 +80,11 @@ TEST_F(MainFrameViewsTest, TheTextManagerSelectsOneTextThatTheTextViewShows) {
     EXPECT_TRUE(codeMode & static_cast<int>(CodeManagerMode::SINGLE_SELECTION));
     EXPECT_FALSE(codeMode & static_cast<int>(CodeManagerMode::MULTI_SELECTION));
     EXPECT_FALSE(codeMode & static_cast<int>(CodeManagerMode::SELECT_ON_CLICK));
+    // In the text view the AI dialog manager selects no dialog (a double click still opens
+    // one); its defaults select on a click.
+    ASSERT_NE(frame->getAIDialogManager(), nullptr);
+    EXPECT_TRUE(frame->getAIDialogManager()->isInMode(AIDialogManagerMode::SELECTION_DISABLED));
+    EXPECT_EQ(frame->getAIDialogManager()->getCanvas()->getMaxClickCount(), 2);
 
     // The load selected the first text; the text view shows it.
     const std::shared_ptr<Text> first = texts[0];
