@@ -497,7 +497,7 @@ TEST_F(RynClientAccountTest, CancellationWrongCodeLostAnswerThenConfirmed) {
     EXPECT_FALSE(client_->confirmCancellation(code(right)));
     expectRecorded(RynEvent::CANCELLATION_FAILED, 503, u"KAE00");
     EXPECT_FALSE(log_->has(RynEvent::CANCELLATION_SUCCESSFUL));
-    EXPECT_FALSE(fake_->account(kUserEmail)->cancelled);
+    ASSERT_TRUE(fake_->account(kUserEmail).has_value()) << "the account stays";
 
     // The service unreachable at the confirmation: not confirmed, and nothing is recorded for
     // the page to tell (the lost connection ends the login).
@@ -515,7 +515,7 @@ TEST_F(RynClientAccountTest, CancellationWrongCodeLostAnswerThenConfirmed) {
     ASSERT_TRUE(log_->waitFor(RynEvent::LOGGED_OUT));
     EXPECT_LT(indexOf(RynEvent::CANCELLATION_SUCCESSFUL), indexOf(RynEvent::LOGGED_OUT));
     EXPECT_FALSE(client_->isLoggedIn());
-    EXPECT_TRUE(fake_->account(kUserEmail)->cancelled);
+    EXPECT_FALSE(fake_->account(kUserEmail).has_value()) << "the cancellation removed the account";
 }
 
 TEST_F(RynClientAccountTest, BookingsPageThroughTheClient) {
