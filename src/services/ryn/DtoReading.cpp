@@ -10,6 +10,11 @@
 
 namespace dto {
 
+JsonHolder::~JsonHolder() {
+    if (json)
+        json_decref(json);
+}
+
 std::string readString(const json_t* object, const char* key) {
     const json_t* member = json_object_get(object, key);
     return json_is_string(member)

@@ -15,6 +15,15 @@ class KaRestClient;
 /// errors the endpoint operations make.
 namespace dto {
 
+/// Owns one reference to a JSON value (null allowed) and drops it at the end of its scope.
+struct JsonHolder {
+    explicit JsonHolder(json_t* value) : json(value) {}
+    ~JsonHolder();
+    JsonHolder(const JsonHolder&) = delete;
+    JsonHolder& operator=(const JsonHolder&) = delete;
+    json_t* json;
+};
+
 /// The member when it is a JSON string, else empty.
 std::string readString(const json_t* object, const char* key);
 /// True only for JSON true.

@@ -357,14 +357,12 @@ void RynClient::finalizeLogin(std::shared_ptr<KaRestClient>& client) {
     notify(RynEvent::LOGGED_IN);
 
     updateUserLocale(client, getLocale());
+    resumeJobs(client);
     client->restoreHalNavigationPoint(position);
 
     setPendingMessages(fetchPendingMessages(client));
     if (!getPendingMessages().empty())
         notify(RynEvent::USER_MESSAGES_RECEIVED);
-
-    // The jobs of earlier sessions, polled from the first tick on.
-    importJobs();
 
     refreshQuotaAsync();
     refreshLanguageModelsAsync();

@@ -27,6 +27,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -361,6 +362,33 @@ public:
     std::string getJobUri(const std::shared_ptr<RynJob>& job);
     /// Deletes the job at the service and then locally; GUI thread.
     void deleteJob(const std::shared_ptr<RynJob>& job);
+    // Job creation and upload ----------------------------------------------------------------
+    /// Creates one job per media file at the service, lists and saves them, then uploads them;
+    /// GUI thread. Without a logged-in client nothing happens.
+    void createNewJobs(const std::vector<std::wstring>& paths, const std::string& lang,
+                       const RynJobOptions& options, const std::string& wordList);
+    /// Creates the job at the service and stores its technical id. An id that is not a valid
+    /// file name refuses the job: it is deleted at its address and false is returned. Throws the
+    /// transport's exceptions.
+    bool createJobOnServer(const std::shared_ptr<RynJob>& job,
+                           const std::shared_ptr<KaRestClient>& client,
+                           const std::string& wordList);
+    /// Checks the creation answer; `reason` collects every problem.
+    bool isCreateJobResponseValid(const std::shared_ptr<RynJob>& job,
+                                  const std::shared_ptr<KaRestClient>& client,
+                                  const std::string& wordList, std::string& reason) const;
+    virtual void onCreateJobResponseValidationFailed(const std::string& reason);
+    /// Starts the upload worker of one job (nothing while logged out or stopping).
+    void uploadJob(const std::shared_ptr<RynJob>& job);
+    void uploadJob(const std::shared_ptr<RynJob>& job, const std::shared_ptr<KaRestClient>& client);
+    /// The upload protocol, on the upload worker; throws on failure.
+    void doUpload(const std::shared_ptr<RynJob>& job, const std::shared_ptr<KaRestClient>& client);
+    /// The login's job steps: the saved jobs read and brought up to date, uploads left in the
+    /// middle resumed, and jobs whose media file went away deleted (MEDIA_VANISHED once).
+    void resumeJobs(const std::shared_ptr<KaRestClient>& client);
+    /// The largest chunk a descriptor may ask for.
+    static constexpr std::int64_t kMaxChunkSize = 64LL * 1024 * 1024;
+
     /// The DELETE request to the address of a job with an id (nothing without an address);
     /// throws the transport's exceptions.
     void deleteJobFromKaRec(const std::shared_ptr<RynJob>& job,
@@ -499,6 +527,17 @@ private:
     mutable std::mutex jobsMutex;
     /// The CHANGED connections of the listed records.
     ScopedConnections jobConnections;
+    /// The running uploads by record: their client (stopped when the job is deleted), the end
+    /// of their worker, and whether the deletion cancelled them.
+    struct RunningUpload {
+        std::weak_ptr<KaRestClient> client;
+        std::shared_future<void> done;
+        std::shared_ptr<std::atomic<bool>> cancelled;
+    };
+    std::map<const RynJob*, RunningUpload> uploads;
+    std::mutex uploadsMutex;
+    /// Stops the job's upload, if one runs, and waits for its worker to end.
+    void cancelUpload(const RynJob& job);
     /// Set while a background poll runs, so that a tick never overlaps it.
     std::atomic<bool> jobsPolling{false};
     /// The opened store and the folder it was opened for; emptied at logout.

@@ -18,20 +18,11 @@
 
 namespace {
 
+using dto::JsonHolder;
+
 void logLine(const std::string& text) {
     LogManager::getInstance().log("RynClient: " + text);
 }
-
-struct JsonHolder {
-    explicit JsonHolder(json_t* value) : json(value) {}
-    ~JsonHolder() {
-        if (json)
-            json_decref(json);
-    }
-    JsonHolder(const JsonHolder&) = delete;
-    JsonHolder& operator=(const JsonHolder&) = delete;
-    json_t* json;
-};
 
 const char* stringMember(const json_t* object, const char* key) {
     const json_t* value = json_object_get(object, key);
@@ -208,6 +199,8 @@ void RynClient::deleteJobFromKaRec(const std::shared_ptr<RynJob>& job,
 void RynClient::deleteJob(const std::shared_ptr<RynJob>& job) {
     if (!job)
         return;
+    // A running upload ends first, so that no chunk follows the deletion.
+    cancelUpload(*job);
     // The address first: finding it may poll, which takes the job list's lock itself. A job
     // that the service does not list has none, and only its local record goes.
     if (!job->getTechnicalId().empty())

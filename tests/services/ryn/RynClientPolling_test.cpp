@@ -228,6 +228,8 @@ TEST_F(RynClientPollingTest, APollThatRunsLongIsNotOverlapped) {
 TEST_F(RynClientPollingTest, TheLoginImportsTheSavedJobsAndFollowsTheirChanges) {
     const auto job = createdJob();
     const std::string id = job->getTechnicalId();
+    // Past its upload: the login neither resumes nor (for its missing media) deletes it.
+    fake_->setJobStatus(id, "JOB_QUEUED");
     client_->logout();
     EXPECT_TRUE(client_->getJobs().empty());
     loginFully();
@@ -235,9 +237,11 @@ TEST_F(RynClientPollingTest, TheLoginImportsTheSavedJobsAndFollowsTheirChanges) 
     ASSERT_EQ(jobs.size(), 1u);
     EXPECT_EQ(jobs[0]->getTechnicalId(), id);
     const int before = countOf(RynEvent::JOB_STATE_CHANGED);
-    fake_->setJobStatus(id, "JOB_QUEUED");
-    poll();
+    // The login's own poll already brought the state.
     EXPECT_EQ(jobs[0]->getState(), RynJob::State::QUEUED);
+    fake_->setJobStatus(id, "JOB_IN_PROGRESS");
+    poll();
+    EXPECT_EQ(jobs[0]->getState(), RynJob::State::IN_PROGRESS);
     EXPECT_TRUE(katest::pumpUntil([&] { return countOf(RynEvent::JOB_STATE_CHANGED) > before; }));
 }
 

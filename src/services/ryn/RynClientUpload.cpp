@@ -1,0 +1,394 @@
+// Job creation and the chunked upload of RynClient.
+
+#include "services/ryn/RynClient.h"
+
+#include "files/FileUtils.h"
+#include "services/HalLink.h"
+#include "services/KaRestClient.h"
+#include "services/ryn/DtoReading.h"
+#include "utils/Converter.h"
+#include "utils/LogManager.h"
+#include "utils/SafeThread.h"
+
+#include <Poco/Net/NetException.h>
+#include <jansson.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+using dto::JsonHolder;
+
+constexpr const char* kBoundary = "karecognitionUpload";
+/// Tries of one chunk in a row (a 408 or an answer lost after sending) before the upload ends.
+constexpr int kChunkTries = 3;
+/// Finish requests one upload sends at most.
+constexpr int kFinishTries = 10;
+
+void logLine(const std::string& text) {
+    LogManager::getInstance().log("RynClient: " + text);
+}
+
+std::string creationBody(const RynJob& job, const std::string& wordList) {
+    const JsonHolder body(json_object());
+    json_object_set_new(body.json, "fileSize",
+                        json_integer(static_cast<json_int_t>(job.getFileSize())));
+    json_object_set_new(body.json, "duration", json_integer(job.getMediaLengthSeconds()));
+    json_object_set_new(body.json, "encryptionKey", json_string(job.getPubKey().c_str()));
+    json_object_set_new(body.json, "checksum", json_integer(job.getChkSum()));
+    json_object_set_new(body.json, "locale", json_string(job.getLang().c_str()));
+    json_object_set_new(body.json, "options", job.getOptions().asJsonObject());
+    if (!wordList.empty())
+        json_object_set_new(body.json, "wordList", json_string(wordList.c_str()));
+    char* text = json_dumps(body.json, JSON_COMPACT | JSON_PRESERVE_ORDER);
+    std::string out(text ? text : "");
+    free(text);
+    return out;
+}
+
+/// The multipart body of one chunk, byte for byte as the service reads it.
+void multipartBody(const std::string& fileName, const std::string& chunk, std::string& out) {
+    out.clear();
+    out.reserve(chunk.size() + 256);
+    out += "--";
+    out += kBoundary;
+    out += "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"" + fileName + "\"";
+    out += "\r\nContent-Length: " + std::to_string(chunk.size());
+    out += "\r\nContent-Type: audio/mpeg\r\n\r\n";
+    out += chunk;
+    out += "\r\n\r\n--";
+    out += kBoundary;
+    out += "--\r\n";
+}
+
+KaRestError uploadError(const std::string& message) {
+    return KaRestError(-1, u"The upload of a job has failed", Converter::str2kastr(message),
+                       u"KACE00");
+}
+
+} // namespace
+
+void RynClient::createNewJobs(const std::vector<std::wstring>& paths, const std::string& lang,
+                              const RynJobOptions& options, const std::string& wordList) {
+    const auto client = doLogin(true, RequestContextType::USER_ACTION);
+    if (!client)
+        return;
+    std::vector<std::shared_ptr<RynJob>> created;
+    bool failed = false;
+    for (const std::wstring& path : paths) {
+        const std::shared_ptr<RynJob> job = RynJob::create(path, lang, options);
+        if (!job) {
+            failed = true;
+            continue;
+        }
+        job->setWordList(wordList);
+        try {
+            if (!createJobOnServer(job, client, wordList)) {
+                failed = true;
+                continue;
+            }
+            saveJob(job);
+        } catch (const Poco::Net::HTTPException&) {
+            const KaRestError error = dto::lastError(*client);
+            const int status = error.getStatusCode();
+            const kastr reason = error.getReasonStr();
+            if (status > 499 || status == 401 || status == 403 || status == 404) {
+                if (!created.empty())
+                    notify(RynEvent::BULK_CREATED);
+                handleError(RynEvent::KAREC_ERROR, error,
+                            RestRequestContext{RequestContextType::USER_ACTION, client});
+                return;
+            }
+            if (paths.size() == 1 && (reason == u"KAE27" || reason == u"KAE37")) {
+                addError(RynEvent::CREATE_JOB_FAILED, error);
+                return;
+            }
+            failed = true;
+            if (status == 402 && reason == u"KAE36")
+                break;
+            continue;
+        }
+        addJob(job);
+        created.push_back(job);
+    }
+    if (!created.empty()) {
+        notify(RynEvent::BULK_CREATED);
+        refreshQuotaAsync();
+        for (const auto& job : created)
+            uploadJob(job);
+    }
+    if (failed)
+        addError(RynEvent::CREATE_JOB_FAILED,
+                 KaRestError(-1, u"The creation of one or more jobs has failed!",
+                             u"One or more jobs cannot be created", u"KACE03"));
+}
+
+bool RynClient::createJobOnServer(const std::shared_ptr<RynJob>& job,
+                                  const std::shared_ptr<KaRestClient>& client,
+                                  const std::string& wordList) {
+    if (!job || !client)
+        return false;
+    const std::string body = creationBody(*job, wordList);
+    if (!client->resourceGet(hal::path::myuser()) || !client->resourcePost(hal::rel::jobs, body))
+        throw Poco::Net::HTTPException("no link to the job list", 404);
+    std::string reason;
+    if (!isCreateJobResponseValid(job, client, wordList, reason))
+        onCreateJobResponseValidationFailed(reason);
+    const std::string id = client->getStringValue("technicalId");
+    if (isValidTechnicalId(id)) {
+        job->setTechnicalId(id);
+        return true;
+    }
+    // An id that cannot name a file: the job is given back, so that no minutes stay reserved.
+    logLine("A created job has no usable id and is deleted again");
+    const std::string self = client->getResourceUrl(hal::rel::self);
+    if (!self.empty()) {
+        try {
+            client->openUrl("DELETE", {}, self, "application/json", "application/json");
+        } catch (const Poco::Net::HTTPException&) {
+            logLine("The refused job could not be deleted");
+        }
+    }
+    return false;
+}
+
+bool RynClient::isCreateJobResponseValid(const std::shared_ptr<RynJob>& job,
+                                         const std::shared_ptr<KaRestClient>& client,
+                                         const std::string& wordList, std::string& reason) const {
+    reason.clear();
+    if (!job || !client) {
+        reason = "Missing job or rest client.";
+        return false;
+    }
+    json_error_t parseError;
+    const JsonHolder body(json_loads(client->getResponseString().c_str(), 0, &parseError));
+    if (!json_is_object(body.json)) {
+        reason = "Create job response is not valid JSON.";
+        return false;
+    }
+    const json_t* id = json_object_get(body.json, "technicalId");
+    if (!id)
+        reason += "technicalId missing. ";
+    else if (!json_is_string(id) || json_string_length(id) == 0)
+        reason += "technicalId is empty. ";
+    if (!wordList.empty()) {
+        const json_t* echoed = json_object_get(body.json, "wordList");
+        if (!echoed)
+            reason += "wordList missing in response. ";
+        else if (!json_is_string(echoed) || wordList != json_string_value(echoed))
+            reason += "wordList mismatch (request='" + wordList + "', response='" +
+                      (json_is_string(echoed) ? json_string_value(echoed) : "<invalid>") + "'). ";
+    }
+    return reason.empty();
+}
+
+void RynClient::onCreateJobResponseValidationFailed(const std::string& reason) {
+    logLine("Create job response validation failed: " + reason);
+}
+
+void RynClient::uploadJob(const std::shared_ptr<RynJob>& job) {
+    if (!job || stopping.load() || !loggedIn.load())
+        return;
+    if (const auto client = doLogin(true, RequestContextType::USER_ACTION))
+        uploadJob(job, client);
+}
+
+void RynClient::uploadJob(const std::shared_ptr<RynJob>& job,
+                          const std::shared_ptr<KaRestClient>& client) {
+    if (!job || !client || stopping.load() || !loggedIn.load())
+        return;
+    auto finished = std::make_shared<std::promise<void>>();
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    {
+        std::lock_guard lock(uploadsMutex);
+        uploads[job.get()] = RunningUpload{client, finished->get_future().share(), cancelled};
+    }
+    auto body = [this, job, client, finished, cancelled] {
+        struct Done {
+            RynClient* owner;
+            const RynJob* record;
+            std::promise<void>& promise;
+            ~Done() {
+                {
+                    std::lock_guard lock(owner->uploadsMutex);
+                    owner->uploads.erase(record);
+                }
+                promise.set_value();
+            }
+        } done{this, job.get(), *finished};
+        try {
+            doUpload(job, client);
+        } catch (const Poco::Net::HTTPException&) {
+            if (cancelled->load())
+                return;
+            const KaRestError error = dto::lastError(*client);
+            if (error.getReasonStr() == u"KACE01")
+                handleConnectivityLost();
+            else
+                recordLocalError(RynEvent::UPLOAD_JOB_FAILED, error);
+        } catch (const Poco::Net::NetException&) {
+            if (!cancelled->load())
+                handleConnectivityLost();
+        } catch (const std::exception& e) {
+            if (!cancelled->load())
+                recordLocalError(RynEvent::UPLOAD_JOB_FAILED, uploadError(e.what()));
+        }
+    };
+    try {
+        registerWorkerThread(SafeThread::create("RynClient::uploadJob", body));
+    } catch (...) {
+        std::lock_guard lock(uploadsMutex);
+        uploads.erase(job.get());
+        throw;
+    }
+}
+
+void RynClient::cancelUpload(const RynJob& job) {
+    RunningUpload running;
+    {
+        std::lock_guard lock(uploadsMutex);
+        const auto found = uploads.find(&job);
+        if (found == uploads.end())
+            return;
+        running = found->second;
+    }
+    running.cancelled->store(true);
+    if (const auto client = running.client.lock())
+        client->requestStop();
+    running.done.wait();
+}
+
+void RynClient::doUpload(const std::shared_ptr<RynJob>& job,
+                         const std::shared_ptr<KaRestClient>& client) {
+    if (!job->getTechnicalId().empty()) {
+        updateJobs(std::vector<std::shared_ptr<RynJob>>{job});
+        const std::string uri = job->getUri();
+        if (uri.empty())
+            throw std::runtime_error("The service does not list the job any more");
+        client->openUrl("GET", {}, uri, "application/json", "application/json");
+    } else if (!createJobOnServer(job, client, {})) {
+        throw std::runtime_error("The service gave the job no usable id");
+    }
+    const std::string uploadUrl = client->getResourceUrl(HalRel("upload"));
+    if (uploadUrl.empty())
+        throw std::runtime_error("The job offers no upload");
+    client->openUrl("GET", {}, uploadUrl, "application/json", "application/json");
+    job->setState(RynJob::State::IN_UPLOAD);
+
+    const std::filesystem::path media(Converter::wstr2str(job->getFilePath()));
+    std::filesystem::path extension = media.extension();
+    const std::string fileName = job->getTechnicalId() + extension.string();
+    // One chunk buffer and one body buffer for the whole upload.
+    std::string chunk;
+    std::string body;
+    int triesInRow = 0;
+    std::int64_t lastOffset = -1;
+    int sameOffset = 0;
+    std::string descriptorUrl = client->getResourceUrl(HalRel("nextChunk"));
+    while (!descriptorUrl.empty() && !stopping.load()) {
+        client->openUrl("GET", {}, descriptorUrl, "application/json", "application/json");
+        const std::int64_t offset = client->getInt64Value("offset");
+        const std::int64_t size = client->getInt64Value("size");
+        const std::string target = client->getResourceUrl(hal::rel::self);
+        std::error_code ec;
+        const auto fileSize = static_cast<std::int64_t>(std::filesystem::file_size(media, ec));
+        if (offset < 0 || size <= 0 || size > kMaxChunkSize || ec || offset > fileSize ||
+            size > fileSize - offset || target.empty())
+            throw std::runtime_error("Invalid chunk descriptor from server: offset=" +
+                                     std::to_string(offset) + " size=" + std::to_string(size));
+        sameOffset = offset == lastOffset ? sameOffset + 1 : 0;
+        if (sameOffset >= kChunkTries)
+            throw std::runtime_error("The service asks for the chunk at offset " +
+                                     std::to_string(offset) + " again and again");
+        std::ifstream in(media, std::ios::binary);
+        if (!in.seekg(offset))
+            throw std::runtime_error("Cannot seek to offset " + std::to_string(offset));
+        chunk.resize(static_cast<std::size_t>(size));
+        in.read(chunk.data(), size);
+        if (in.gcount() != size)
+            throw std::runtime_error("Short read at offset " + std::to_string(offset) +
+                                     ": expected " + std::to_string(size) + " bytes, got " +
+                                     std::to_string(in.gcount()));
+        in.close();
+        Crc32 crc;
+        crc.update(chunk.data(), chunk.size());
+        multipartBody(fileName, chunk, body);
+        try {
+            client->openUrl("POST", body, target + "?checksum=" + std::to_string(crc.checksum()),
+                            std::string("multipart/form-data; boundary=") + kBoundary,
+                            "application/json");
+        } catch (const Poco::Net::HTTPException&) {
+            const int status = client->getResponseStatusCode();
+            const bool lost = !client->isServiceAvailable();
+            // A timeout or an answer lost after sending: the upload asks again what is missing
+            // (the chunk may have been taken) and goes on from there.
+            if ((status != 408 && !lost) || ++triesInRow > kChunkTries || stopping.load())
+                throw;
+            client->openUrl("GET", {}, uploadUrl, "application/json", "application/json");
+            descriptorUrl = client->getResourceUrl(HalRel("nextChunk"));
+            continue;
+        }
+        triesInRow = 0;
+        lastOffset = offset;
+        const int percent = client->getIntegerValue("progressPercent");
+        if (percent >= 0)
+            job->setProgressPercent(static_cast<std::uint32_t>(percent));
+        descriptorUrl = client->getResourceUrl(HalRel("nextChunk"));
+    }
+    for (int n = 0;
+         n < kFinishTries && !stopping.load() && !client->getResourceUrl(HalRel("finish")).empty();
+         ++n)
+        client->resourcePost(HalRel("finish"));
+}
+
+void RynClient::resumeJobs(const std::shared_ptr<KaRestClient>& client) {
+    importJobs();
+    const std::vector<std::shared_ptr<RynJob>> listed = getJobs();
+    if (listed.empty())
+        return;
+    try {
+        updateJobs(listed, client);
+    } catch (const Poco::Net::HTTPException&) {
+        handleError(RynEvent::KAREC_ERROR, dto::lastError(*client),
+                    RestRequestContext{RequestContextType::BACKGROUND, client});
+        return;
+    }
+    std::lock_guard lock(jobsMutex);
+    std::vector<std::shared_ptr<RynJob>> vanished;
+    for (const auto& job : jobs) {
+        if (job->getState() != RynJob::State::IN_UPLOAD)
+            continue;
+        const std::filesystem::path media(Converter::wstr2str(job->getFilePath()));
+        if (FileUtils::isReadableFile(media, false))
+            uploadJob(job);
+        else
+            vanished.push_back(job);
+    }
+    if (vanished.empty())
+        return;
+    for (const auto& job : vanished) {
+        try {
+            deleteJobFromKaRec(job, client);
+        } catch (const Poco::Net::HTTPException&) {
+            handleError(RynEvent::KAREC_ERROR, dto::lastError(*client),
+                        RestRequestContext{RequestContextType::USER_ACTION, client});
+            return;
+        }
+        deleteJobFile(job);
+        jobs.erase(std::find(jobs.begin(), jobs.end(), job));
+    }
+    notify(RynEvent::JOB_DELETED);
+    addError(RynEvent::MEDIA_VANISHED,
+             KaRestError(-1, u"Upload not possible",
+                         u"Resuming the upload of one or more media files is not possible because "
+                         u"they are no longer accessible. They may have been renamed, moved, or "
+                         u"deleted. The quota will be automatically restored within 24 hours at "
+                         u"the latest.",
+                         u"KACE06"));
+}

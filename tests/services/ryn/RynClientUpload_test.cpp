@@ -1,0 +1,269 @@
+// Job creation and the chunked upload of the service client against the in-process fake.
+
+#include "services/ryn/RynClient.h"
+
+#include "services/Credentials.h"
+#include "utils/Converter.h"
+
+#include "RynClientFixture.h"
+#include "RynTestSupport.h"
+#include "common/event_pump.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class RynClientUploadTest : public rynt::RynClientTest {
+protected:
+    void SetUp() override {
+        RynClientTest::SetUp();
+        client_->setJobPath(dir_ / "jobs");
+        loginFully();
+    }
+
+    /// A mono 16-bit WAV of `seconds` made by sox.
+    fs::path media(const std::string& name, int seconds = 10) {
+        const fs::path path = dir_ / name;
+        const std::string command = "sox -n -r 8000 -c 1 -b 16 '" + path.string() + "' synth " +
+                                    std::to_string(seconds) + " sine 440";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        return path;
+    }
+    void setHooks(const std::function<void(kafake::JobHooks&)>& change) {
+        kafake::JobHooks hooks;
+        hooks.chunkSize = 64 * 1024;
+        change(hooks);
+        fake_->setJobHooks(hooks);
+    }
+    void create(const fs::path& path) {
+        client_->createNewJobs({path.wstring()}, "de_DE", RynJobOptions(), "");
+    }
+    std::vector<kafake::RecordedRequest> chunkPosts() const {
+        std::vector<kafake::RecordedRequest> found;
+        for (const auto& r : fake_->requests())
+            if (r.method == "POST" && r.route == "jobChunk")
+                found.push_back(r);
+        return found;
+    }
+    std::string onlyJobId() const {
+        const auto jobs = fake_->jobs();
+        return jobs.size() == 1 ? jobs[0].technicalId : std::string();
+    }
+    bool finished() const {
+        const auto jobs = fake_->jobs();
+        return jobs.size() == 1 && jobs[0].status == "JOB_UPLOAD_FINISHED";
+    }
+};
+
+TEST_F(RynClientUploadTest, AFileGoesUpInChunksAndTheFakeConfirmsEveryByte) {
+    setHooks([](auto&) {});
+    const fs::path path = media("a.b.wav");
+    create(path);
+    ASSERT_TRUE(log_->waitFor(RynEvent::BULK_CREATED));
+    // The finish is taken only when size and CRC-32 of the whole file match the creation.
+    ASSERT_TRUE(katest::pumpUntil([&] { return finished(); }, 20000));
+    const auto posts = chunkPosts();
+    ASSERT_EQ(posts.size(), (fs::file_size(path) + 65535) / 65536);
+    const std::string id = onlyJobId();
+    const std::string head = "--karecognitionUpload\r\nContent-Disposition: form-data; "
+                             "name=\"file\"; filename=\"" +
+                             id +
+                             ".wav\"\r\nContent-Length: 65536\r\nContent-Type: "
+                             "audio/mpeg\r\n\r\n";
+    EXPECT_EQ(posts[0].body.substr(0, head.size()), head);
+    const std::string tail = "\r\n\r\n--karecognitionUpload--\r\n";
+    EXPECT_EQ(posts[0].body.size(), head.size() + 65536 + tail.size());
+    EXPECT_EQ(posts[0].body.substr(posts[0].body.size() - tail.size()), tail);
+    EXPECT_NE(posts[0].rawQuery.find("checksum="), std::string::npos);
+    EXPECT_FALSE(log_->has(RynEvent::UPLOAD_JOB_FAILED));
+    const auto jobs = client_->getJobs();
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0]->getTechnicalId(), id);
+    EXPECT_TRUE(fs::exists(client_->getJobFilePath(*jobs[0])));
+}
+
+TEST_F(RynClientUploadTest, BadDescriptorsAndTimeoutsEndOrContinueTheUpload) {
+    const struct {
+        const char* name;
+        std::function<void(kafake::JobHooks&)> hooks;
+        int chunk408;
+        bool completes;
+    } rows[] = {
+        {"size 0", [](auto& h) { h.badDescriptor = "zeroSize"; }, 0, false},
+        {"over 4 GiB", [](auto& h) { h.badDescriptor = "over4GiB"; }, 0, false},
+        {"negative offset", [](auto& h) { h.badDescriptor = "negativeOffset"; }, 0, false},
+        {"beyond the end", [](auto& h) { h.badDescriptor = "beyondFile"; }, 0, false},
+        {"one 408", [](auto& h) { h.timeoutOnChunk = 1; }, 0, true},
+        {"one 408 without links",
+         [](auto& h) {
+             h.timeoutOnChunk = 2;
+             h.timeoutWithLinks = false;
+         },
+         0, true},
+        {"408 on every post", [](auto&) {}, 408, false},
+    };
+    int n = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const auto& job : client_->getJobs())
+            client_->deleteJob(job);
+        fake_->clearFaults();
+        fake_->clearRecorder();
+        setHooks(row.hooks);
+        if (row.chunk408) {
+            kafake::FaultRule rule;
+            rule.route = "jobChunk";
+            rule.fault.status = row.chunk408;
+            fake_->addFault(rule);
+        }
+        log_->seen.clear();
+        log_->delivered.clear();
+        create(media("m" + std::to_string(++n) + ".wav", row.chunk408 ? 30 : 3));
+        if (row.completes) {
+            EXPECT_TRUE(katest::pumpUntil(
+                [&] {
+                    const auto jobs = fake_->jobs();
+                    return !jobs.empty() && jobs.back().status == "JOB_UPLOAD_FINISHED";
+                },
+                20000));
+            EXPECT_FALSE(log_->has(RynEvent::UPLOAD_JOB_FAILED));
+        } else {
+            EXPECT_TRUE(log_->waitFor(RynEvent::UPLOAD_JOB_FAILED, 20000));
+            EXPECT_EQ(chunkPosts().size(), row.chunk408 ? 4u : 0u);
+            // The failure is shown with its cause.
+            bool shown = false;
+            for (const auto& [event, errors] : log_->delivered)
+                shown = shown || (event == RynEvent::UPLOAD_JOB_FAILED && !errors.empty());
+            EXPECT_TRUE(shown);
+        }
+    }
+}
+
+TEST_F(RynClientUploadTest, AnIdThatCannotNameAFileRefusesTheJob) {
+    for (const std::string& id : {std::string("../x"), std::string("a\"b"), std::string(65, 'a')}) {
+        SCOPED_TRACE(id);
+        log_->seen.clear();
+        setHooks([&](auto& h) { h.nextTechnicalId = id; });
+        fake_->clearRecorder();
+        create(media("r.wav", 2));
+        EXPECT_TRUE(log_->waitFor(RynEvent::CREATE_JOB_FAILED));
+        EXPECT_TRUE(client_->getJobs().empty());
+        // The job is given back at the address its answer named.
+        const auto requests = fake_->requests();
+        EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
+                                [](const auto& r) { return r.method == "DELETE"; }),
+                  1);
+        EXPECT_TRUE(chunkPosts().empty());
+        // The fake's own links cannot address the ids with "/" or a quote; this one it can.
+        if (id.size() == 65) {
+            const auto atFake = fake_->job(id);
+            ASSERT_TRUE(atFake);
+            EXPECT_TRUE(atFake->deleted);
+        }
+    }
+    // Nothing was written for the refused jobs: the account folder holds only the store record.
+    for (const auto& entry : fs::recursive_directory_iterator(dir_ / "jobs"))
+        EXPECT_NE(entry.path().extension(), ".rynj") << entry.path();
+    EXPECT_FALSE(fs::exists(dir_.path().parent_path() / "x.rynj"));
+}
+
+/// A logout while the chunks go up slowly: the job is saved as it stands at the service.
+class RynClientResumeTest : public RynClientUploadTest {
+protected:
+    fs::path startAndLogOut() {
+        setHooks([](auto&) {});
+        kafake::FaultRule slow;
+        slow.route = "jobChunk";
+        slow.fault.delay = std::chrono::milliseconds(150);
+        fake_->addFault(slow);
+        const fs::path path = media("long.wav", 30);
+        create(path);
+        EXPECT_TRUE(katest::pumpUntil([&] { return chunkPosts().size() >= 2; }, 20000));
+        client_->logout();
+        fake_->clearFaults();
+        EXPECT_FALSE(finished());
+        return path;
+    }
+};
+
+TEST_F(RynClientResumeTest, ALoginContinuesAnUploadAtTheFirstMissingByte) {
+    startAndLogOut();
+    const std::size_t before = chunkPosts().size();
+    fake_->clearRecorder();
+    loginFully();
+    ASSERT_TRUE(katest::pumpUntil([&] { return finished(); }, 20000));
+    // Only what was missing went up: the whole file is more chunks than the rest.
+    EXPECT_LT(chunkPosts().size() + before - 1, std::size_t{9});
+    EXPECT_FALSE(log_->has(RynEvent::UPLOAD_JOB_FAILED));
+    EXPECT_FALSE(log_->has(RynEvent::MEDIA_VANISHED));
+}
+
+TEST_F(RynClientResumeTest, AMovedMediaFileDeletesItsJobsOnceAtTheNextLogin) {
+    const fs::path path = startAndLogOut();
+    fs::rename(path, dir_ / "moved.wav");
+    const std::string id = onlyJobId();
+    // A deletion that fails keeps the job for the next login.
+    kafake::FaultRule refused;
+    refused.route = "job";
+    refused.fault.status = 500;
+    refused.fault.body = "{}";
+    fake_->addFault(refused);
+    log_->seen.clear();
+    loginFully();
+    EXPECT_EQ(client_->getJobs().size(), 1u);
+    EXPECT_FALSE(log_->has(RynEvent::MEDIA_VANISHED));
+    client_->logout();
+    fake_->clearFaults();
+    log_->seen.clear();
+    loginFully();
+    EXPECT_TRUE(client_->getJobs().empty());
+    katest::pumpPending();
+    EXPECT_EQ(std::count(log_->seen.begin(), log_->seen.end(), RynEvent::MEDIA_VANISHED), 1);
+    const auto atFake = fake_->job(id);
+    ASSERT_TRUE(atFake);
+    EXPECT_TRUE(atFake->deleted);
+    for (const auto& entry : fs::recursive_directory_iterator(dir_ / "jobs"))
+        EXPECT_NE(entry.path().extension(), ".rynj") << entry.path();
+}
+
+TEST_F(RynClientResumeTest, DeletingAJobDuringItsUploadStopsTheUploadFirst) {
+    setHooks([](auto&) {});
+    kafake::FaultRule slow;
+    slow.route = "jobChunk";
+    slow.fault.delay = std::chrono::milliseconds(200);
+    fake_->addFault(slow);
+    create(media("long.wav", 30));
+    ASSERT_TRUE(katest::pumpUntil([&] { return chunkPosts().size() >= 1; }, 20000));
+    const auto jobs = client_->getJobs();
+    ASSERT_EQ(jobs.size(), 1u);
+    const fs::path file = client_->getJobFilePath(*jobs[0]);
+    client_->deleteJob(jobs[0]);
+    EXPECT_TRUE(client_->getJobs().empty());
+    // No chunk is posted after the DELETE, and the job file stays gone.
+    std::uint64_t deletion = 0;
+    for (const auto& r : fake_->requests())
+        if (r.method == "DELETE")
+            deletion = r.sequence;
+    ASSERT_NE(deletion, 0u);
+    katest::pumpUntil([] { return false; }, 500);
+    for (const auto& r : chunkPosts())
+        EXPECT_LT(r.sequence, deletion);
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_FALSE(log_->has(RynEvent::UPLOAD_JOB_FAILED));
+    const auto atFake = fake_->job(onlyJobId());
+    ASSERT_TRUE(atFake);
+    EXPECT_TRUE(atFake->deleted);
+}
+
+} // namespace
