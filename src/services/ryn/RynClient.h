@@ -386,6 +386,10 @@ public:
     /// The login's job steps: the saved jobs read and brought up to date, uploads left in the
     /// middle resumed, and jobs whose media file went away deleted (MEDIA_VANISHED once).
     void resumeJobs(const std::shared_ptr<KaRestClient>& client);
+    /// The user's default job options at the service; the built-in defaults when they cannot be
+    /// read.
+    RynJobOptions getUserJobOptions();
+    void setUserJobOptions(const RynJobOptions& options);
     /// The largest chunk a descriptor may ask for.
     static constexpr std::int64_t kMaxChunkSize = 64LL * 1024 * 1024;
 

@@ -392,3 +392,41 @@ void RynClient::resumeJobs(const std::shared_ptr<KaRestClient>& client) {
                          u"the latest.",
                          u"KACE06"));
 }
+
+RynJobOptions RynClient::getUserJobOptions() {
+    const auto client = doLogin(true, RequestContextType::USER_ACTION);
+    if (!client)
+        return {};
+    try {
+        if (!client->resourceGet(hal::path::myuser()) ||
+            !client->resourceGet(hal::rel::defaultOpts) || client->getResponseStatusCode() != 200)
+            return {};
+    } catch (const Poco::Net::HTTPException&) {
+        handleError(RynEvent::KAREC_ERROR, dto::lastError(*client),
+                    RestRequestContext{RequestContextType::USER_ACTION, client});
+        return {};
+    }
+    json_error_t parseError;
+    const JsonHolder body(json_loads(client->getResponseString().c_str(), 0, &parseError));
+    if (!json_is_object(body.json)) {
+        logLine("No valid JSON in the default job options");
+        return {};
+    }
+    return RynJobOptions(body.json);
+}
+
+void RynClient::setUserJobOptions(const RynJobOptions& options) {
+    const auto client = doLogin(true, RequestContextType::USER_ACTION);
+    if (!client)
+        return;
+    const JsonHolder object(options.asJsonObject());
+    char* text = json_dumps(object.json, JSON_COMPACT | JSON_PRESERVE_ORDER);
+    const std::string body(text ? text : "");
+    free(text);
+    try {
+        client->resourcePut(hal::path::myuser(), hal::rel::defaultOpts, body);
+    } catch (const Poco::Net::HTTPException&) {
+        handleError(RynEvent::KAREC_ERROR, dto::lastError(*client),
+                    RestRequestContext{RequestContextType::USER_ACTION, client});
+    }
+}

@@ -266,4 +266,13 @@ TEST_F(RynClientResumeTest, DeletingAJobDuringItsUploadStopsTheUploadFirst) {
     EXPECT_TRUE(atFake->deleted);
 }
 
+TEST_F(RynClientUploadTest, TheDefaultOptionsAreReadAndWrittenAtTheService) {
+    EXPECT_EQ(client_->getUserJobOptions(), RynJobOptions());
+    const RynJobOptions chosen("#MM:ss#", RynJobOptions::TsPosition::BEGIN_OF_PARAGRAPH,
+                               RynJobOptions::PauseType::DOTS_PER_SECOND, 2500);
+    client_->setUserJobOptions(chosen);
+    EXPECT_EQ(fake_->account(rynt::kUserEmail)->defaultOptions.tsPlacement, "BEGIN_OF_PARAGRAPH");
+    EXPECT_EQ(client_->getUserJobOptions(), chosen);
+}
+
 } // namespace
