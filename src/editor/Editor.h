@@ -174,6 +174,9 @@ public:
     /// Copies the selections without reference, then deletes their text in one undo step
     /// (read-only documents are copied, not deleted); EDITOR_TYPING.
     void cut();
+    /// Pastes the process-wide program clipboard's content or the system clipboard's text in
+    /// place of the selections or at the caret, one undo step; EDITOR_TYPING.
+    void paste();
     /// The copy-type preference: true (the default) copies with reference on Ctrl+C.
     static bool isCopyTypeWithReference();
     /// The hint that Ctrl+C copies the source too, naming the key that copies without it;

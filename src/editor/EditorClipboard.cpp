@@ -39,6 +39,11 @@ void Editor::cut() {
     notifyEditorAction(EditorAction::EDITOR_TYPING);
 }
 
+void Editor::paste() {
+    model->paste(getEditorClipboard());
+    Refresh(false);
+}
+
 bool Editor::isCopyTypeWithReference() {
     return !mainPrefs || !mainPrefs->keyExists(PREFID_COPY_TYPE) ||
            mainPrefs->GetPrefBool(PREFID_COPY_TYPE);

@@ -251,6 +251,10 @@ bool Editor::handleHotkey(wxKeyEvent& event) {
         model->notifyTyping();
         return true;
     }
+    if (isHotkey(event, KEYID_PASTE) || isHotkey(event, KEYID_PASTE2)) {
+        paste();
+        return true;
+    }
     if (model->hasSelections()) {
         if (isHotkey(event, KEYID_CUT) || isHotkey(event, KEYID_CUT2)) {
             cut();

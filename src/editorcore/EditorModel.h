@@ -426,6 +426,14 @@ public:
     /// notation and CR LF; false (logged) when the clipboard refused the data. The selections
     /// stay.
     bool copySelectionsToClipboard(KaClipboard& clipboard, SelectionCopyType type);
+    /// Pastes what the clipboard holds, one undo step: the program's own content while it is
+    /// still on the system clipboard, else the system clipboard's plain text, cleaned as text
+    /// from outside, its CR LF, CR and LF paragraph breaks, timestamp notations in a text
+    /// turned into timestamps. Every selection in an editable document is replaced (the caret
+    /// after the current one's paste), else the content goes in at the caret; the input
+    /// policy may refuse or shorten it (shortened: plain). In fixed-width mode the pasted
+    /// tabs then become spaces, undo steps of their own. Nothing without text.
+    void paste(KaClipboard& clipboard);
 
     // --- passage handles --------------------------------------------------------------------
     /// The drag handles of the active passage; shared, so that the set-passage commands of the
