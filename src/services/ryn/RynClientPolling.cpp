@@ -92,8 +92,8 @@ void RynClient::updateJobs() {
             handleError(RynEvent::KAREC_ERROR, dto::lastError(*client),
                         RestRequestContext{RequestContextType::BACKGROUND, client});
         } catch (const std::exception& e) {
-            addError(RynEvent::KAREC_ERROR,
-                     localError("The job list could not be read", std::string(e.what())));
+            recordLocalError(RynEvent::KAREC_ERROR,
+                             localError("The job list could not be read", std::string(e.what())));
         }
     };
     try {
