@@ -84,6 +84,7 @@ void NameEditDlg::layoutComponents(wxWindow* swatch) {
         addScalableBorderItem(column->Add(commentEditor, 1, wxEXPAND | wxBOTTOM),
                               DIALOG_ROW_SPACE_BASE);
     }
+    addExtraRows(column);
     finishLayout(column, okButton);
 }
 
@@ -155,12 +156,12 @@ void NameEditDlg::validateAndOk() {
         refocusNameField();
 }
 
-void NameEditDlg::refocusNameField() {
-    nameField->setFocus(false);
+void NameEditDlg::refocus(KaTextCtrl* field) {
+    field->setFocus(false);
     // Once more after the toolkit has given the focus back to where it was before a message
     // box (the pressed button).
     if (IsShown())
-        nameField->setDelayedFocus(false);
+        field->setDelayedFocus(false);
 }
 
 void NameEditDlg::updateName() const {
@@ -195,11 +196,15 @@ void NameEditDlg::onKey(wxKeyEvent& event) {
     const int code = event.GetKeyCode();
     const bool enter = code == WXK_RETURN || code == WXK_NUMPAD_ENTER;
     if (enter && !event.HasAnyModifiers() && !event.ShiftDown() && !event.MetaDown() &&
-        wxWindow::FindFocus() == nameField->textCtrl) {
+        isEnterField(wxWindow::FindFocus())) {
         validateAndOk();
         return;
     }
     event.Skip();
+}
+
+bool NameEditDlg::isEnterField(const wxWindow* focus) const {
+    return focus && focus == nameField->textCtrl;
 }
 
 void NameEditDlg::onTitleChange(wxCommandEvent&) {

@@ -52,7 +52,7 @@ public:
 
     /// OK when the name field holds at least one character (blanks count); otherwise the
     /// "Please enter a name." message box over the dialog, and the dialog stays open.
-    void validateAndOk();
+    virtual void validateAndOk();
 
     KaTextCtrl* getNameField() const { return nameField; }
     KaExtendedLabel* getNameCaption() const { return nameCaption; }
@@ -100,9 +100,15 @@ protected:
     virtual void renameEntity(const kastr& name) const = 0;
     /// A button other than OK was pressed (the event goes on when this returns false).
     virtual bool onOtherButton(int /*id*/) { return false; }
+    /// The rows between the comment editor and the bottom row.
+    virtual void addExtraRows(wxBoxSizer* /*column*/) {}
+    /// Whether Return in the focused window means OK (the name field's inner control).
+    virtual bool isEnterField(const wxWindow* focus) const;
 
     void beforeOk() override;
-    void refocusNameField();
+    void refocusNameField() { refocus(nameField); }
+    /// The focus into the field, again after the toolkit has put it back after a message box.
+    void refocus(KaTextCtrl* field);
 
     void onButton(wxCommandEvent& event);
     void onKey(wxKeyEvent& event);

@@ -24,6 +24,7 @@
 #include "dnd/InternalDropDataValidator.h"
 #include "dnd/ListDropPositionFinders.h"
 #include "editdialogs/PersonEditDlg.h"
+#include "editdialogs/TextEditDlg.h"
 #include "entityrows/PaintedPerson.h"
 #include "entityrows/PaintedText.h"
 #include "gui/GuiColours.h"
@@ -809,15 +810,18 @@ void TextManager::editText(const std::shared_ptr<Text>& text) {
                     wxPoint(getEditDialogX(editDlg), dialogY(lastClickScope.getRect(), editDlg)));
 }
 
-void TextManager::showTextEditDlg(const std::shared_ptr<Text>&, const wxPoint& point) {
-    // The text dialog fills itself from the text once its issue provides it.
+void TextManager::showTextEditDlg(const std::shared_ptr<Text>& text, const wxPoint& point) {
     if (!editDlg)
         return;
+    // Hidden without a close, so no hook runs; `setText` drops what was typed before.
     editDlg->Hide();
+    if (auto* dialog = dynamic_cast<TextEditDlg*>(editDlg))
+        dialog->setText(text);
     showEditDlg(point);
 }
 
 void TextManager::useCreateEditDlg() {
+    editDlg = new TextEditDlg(KaDialogBase::resolveDialogParent(this));
     personEditDlg = new PersonEditDlg(KaDialogBase::resolveDialogParent(this));
 }
 
