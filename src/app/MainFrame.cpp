@@ -378,8 +378,12 @@ void MainFrame::runEditCommand(int id) {
         }
         break;
     }
+    case MainMenu::ID_PASTE:
+        if (Editor* editor =
+                EditorSyncController::getInstance().getActiveEditor().value_or(nullptr))
+            editor->paste();
+        break;
     default:
-        // Paste comes with the editor's paste.
         break;
     }
 }

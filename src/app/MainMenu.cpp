@@ -176,11 +176,10 @@ void MainMenu::updateEditMenu() {
             editMenu->Enable(id, editorWithSelection);
     editMenu->Enable(ID_UNDO, CommandRegistry::getUsedProject() && CommandRegistry::canUndo());
     editMenu->Enable(ID_REDO, CommandRegistry::getUsedProject() && CommandRegistry::canRedo());
-    // Paste has no action in the editor yet (its clipboard gives it one): until then it stays
-    // off, and the clipboard is not opened.
-    const bool pasteAction = false;
+    // Paste acts on the active editor, with or without a selection, while there is text to
+    // paste; the clipboard is opened only with an active editor.
     if (editMenu->FindItem(ID_PASTE))
-        editMenu->Enable(ID_PASTE, pasteAction && activeEditor && clipboardHoldsText());
+        editMenu->Enable(ID_PASTE, activeEditor && clipboardHoldsText());
     if (editMenu->FindItem(ID_SELECT_ALL))
         editMenu->Enable(ID_SELECT_ALL, activeEditor);
 }

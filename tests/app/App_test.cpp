@@ -913,10 +913,13 @@ TEST_F(MainFrameTest, EditorEntriesFollowTheActiveEditorAndTheClipboard) {
         SCOPED_TRACE(c.name);
         setClipboard(c.content());
         openEditMenu();
-        // Select all is the active editor's; paste, copy and cut come with its clipboard and
-        // stay off whatever the clipboard holds.
+        // Select all is the active editor's, paste too while the clipboard holds text; copy
+        // and cut need a selection, which this editor has not.
+        const bool text = std::string(c.name) == "text";
         for (int id : editorEntries)
-            EXPECT_EQ(enabled(id), id == MainMenu::ID_SELECT_ALL) << id;
+            EXPECT_EQ(enabled(id),
+                      id == MainMenu::ID_SELECT_ALL || (id == MainMenu::ID_PASTE && text))
+                << id;
     }
 }
 
