@@ -3,6 +3,7 @@
 #include "app/FileDropPanelMainFrameController.h"
 #include "app/MainMenu.h"
 #include "app/ProjectWriteJob.h"
+#include "app/ViewSelectorToolBarControllers.h"
 #include "commands/CommandRegistry.h"
 #include "controllers/CodeManagerEditorController.h"
 #include "controllers/TextManagerMediaBarController.h"

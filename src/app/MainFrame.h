@@ -54,6 +54,8 @@ class ViewSelectorViewAreaController;
 class TextManagerViewSelectorController;
 class CodeManagerViewSelectorController;
 class GroupManagerViewSelectorController;
+class ViewSelectorToolBarController;
+class ViewSelectorToolBarTextManagerController;
 class AIDialogManagerViewSelectorController;
 class wxBoxSizer;
 struct FeatureActionSlotData;
@@ -578,6 +580,9 @@ private:
     std::unique_ptr<KaButtonVisibilityController> hideCodeManagerController;
     std::unique_ptr<KaButtonVisibilityController> showCodeManagerController;
     std::unique_ptr<ViewSelectorViewAreaController> viewSelectorViewAreaController;
+    std::unique_ptr<ViewSelectorToolBarController> viewSelectorToolBarController;
+    std::unique_ptr<ViewSelectorToolBarTextManagerController>
+        viewSelectorToolBarTextManagerController;
     std::unique_ptr<TextManagerViewSelectorController> textManagerViewSelectorController;
     std::unique_ptr<CodeManagerViewSelectorController> codeManagerViewSelectorController;
     std::unique_ptr<GroupManagerViewSelectorController> groupManagerViewSelectorController;

@@ -5,6 +5,7 @@
 
 #include "analysis/FilterManagerControllers.h"
 #include "app/MainMenu.h"
+#include "app/ViewSelectorToolBarControllers.h"
 #include "commands/CommandRegistry.h"
 #include "commands/DocumentCommand.h"
 #include "controllers/CodeManagerEditorController.h"
@@ -88,6 +89,9 @@ void MainFrame::initControllers() {
     hideCodeManagerController->setKeyId(KEYID_SHOW_HIDE_CODEMANAGER);
     showCodeManagerController->setKeyId(KEYID_SHOW_HIDE_CODEMANAGER);
     viewSelectorViewAreaController = std::make_unique<ViewSelectorViewAreaController>();
+    viewSelectorToolBarController = std::make_unique<ViewSelectorToolBarController>();
+    viewSelectorToolBarTextManagerController =
+        std::make_unique<ViewSelectorToolBarTextManagerController>();
     textManagerViewSelectorController = std::make_unique<TextManagerViewSelectorController>();
     codeManagerViewSelectorController = std::make_unique<CodeManagerViewSelectorController>();
     groupManagerViewSelectorController = std::make_unique<GroupManagerViewSelectorController>();
@@ -387,6 +391,15 @@ void MainFrame::connectComponents() {
     // view already shown.
     viewSelectorViewAreaController->setViewPanelArea(viewPanelArea);
     viewSelectorViewAreaController->setViewSelector(viewSelector);
+    // The tool bars learn the shown view and offer "Print view" only in the text view with a
+    // selected text.
+    for (ToolBar* bar : {toolBar, static_cast<ToolBar*>(verticalToolBar)}) {
+        viewSelectorToolBarController->addToolBar(bar);
+        viewSelectorToolBarTextManagerController->addToolBar(bar);
+    }
+    viewSelectorToolBarController->setViewSelector(viewSelector);
+    viewSelectorToolBarTextManagerController->setViewSelector(viewSelector);
+    viewSelectorToolBarTextManagerController->setTextManager(textManager);
     textManagerViewSelectorController->setTextManager(textManager);
     textManagerViewSelectorController->setViewSelector(viewSelector);
     codeManagerViewSelectorController->setCodeManager(codeManager);

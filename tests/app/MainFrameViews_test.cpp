@@ -10,6 +10,8 @@
 #include "editor/Editor.h"
 #include "editorcore/Block.h"
 #include "editorcore/EditorModel.h"
+#include "mainframe/ToolBar.h"
+#include "mainframe/VerticalToolBar.h"
 #include "managers/AIDialogManager.h"
 #include "managers/CodeManager.h"
 #include "managers/TextManager.h"
@@ -92,6 +94,13 @@ TEST_F(MainFrameViewsTest, TheTextManagerSelectsOneTextThatTheTextViewShows) {
     ASSERT_EQ(manager()->getSelections().size(), 1u);
     EXPECT_EQ(manager()->getSelections()[0].lock(), first);
     ASSERT_TRUE(katest::waitFor([&] { return shown() == first.get(); }));
+    // Both tool bars know the text view is shown and offer "Print view" for the selected text.
+    for (const ToolBar* bar :
+         {frame->getToolBar(), static_cast<ToolBar*>(frame->getVerticalToolBar())}) {
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->getSelectedViewId(), TEXT_VIEW_ID);
+        EXPECT_TRUE(bar->getState().exportXHTML);
+    }
 
     const int caret = std::min<int>(5, static_cast<int>(first->getContent().size()));
     view->getEditor()->setCaretPosition(caret, first, false);

@@ -1,0 +1,120 @@
+// The tool bars following the shown view: the selected view id and the "Print view" entry, with
+// real tool bars, a real text manager on a project made with commands and a real view selector
+// over test views.
+#include "app/ViewSelectorToolBarControllers.h"
+
+#include "../views/ViewTestSupport.h"
+#include "commands/Command.h"
+#include "commands/DocumentCommand.h"
+#include "data/DocumentRegistry.h"
+#include "data/Project.h"
+#include "data/ProjectRegistry.h"
+#include "data/Text.h"
+#include "mainframe/ToolBar.h"
+#include "mainframe/VerticalToolBar.h"
+#include "managers/TextManager.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using namespace katest;
+
+class ViewSelectorToolBarTest : public ViewFrameFixture {
+public:
+    void SetUp() override {
+        project = ProjectRegistry::create();
+        Project::setActiveProject(project);
+        build({TEXT, SELECTION, AI_DIALOG, SUMMARY, TABLE, SEARCH});
+        textManager = TextManager::create(frame, 347);
+        toolBar = new ToolBar(frame, ToolBar::WINDOW_ID, true);
+        verticalToolBar = new VerticalToolBar(frame, ToolBar::WINDOW_ID);
+        selector->setData(selectorData(area->getViews()));
+        Command::execute(DocumentCommand::createNewTextCommand(u"A", project));
+        textManager->initManager();
+        show();
+    }
+    void TearDown() override {
+        viewController.reset();
+        printController.reset();
+        ViewFrameFixture::TearDown();
+        Project::setActiveProject(nullptr);
+        ProjectRegistry::remove(project);
+    }
+
+    std::shared_ptr<Project> project;
+    TextManager* textManager = nullptr;
+    ToolBar* toolBar = nullptr;
+    VerticalToolBar* verticalToolBar = nullptr;
+    std::unique_ptr<ViewSelectorToolBarController> viewController;
+    std::unique_ptr<ViewSelectorToolBarTextManagerController> printController;
+};
+
+TEST_F(ViewSelectorToolBarTest, EveryLivingToolBarGetsTheSelectedView) {
+    viewController = std::make_unique<ViewSelectorToolBarController>();
+    viewController->addToolBar(toolBar);
+    viewController->addToolBar(verticalToolBar);
+    viewController->setViewSelector(selector);
+    for (int id : {SUMMARY, TABLE, TEXT}) {
+        selector->setSelectedView(id);
+        EXPECT_EQ(toolBar->getSelectedViewId(), id);
+        EXPECT_EQ(verticalToolBar->getSelectedViewId(), id);
+    }
+    // Slot data of another hub changes nothing.
+    viewController->onViewSelected(ViewSelectorActionSlotData{nullptr});
+    EXPECT_EQ(toolBar->getSelectedViewId(), TEXT);
+
+    // A tool bar destroyed while registered is skipped at the next switch.
+    toolBar->Destroy();
+    processEvents();
+    selector->setSelectedView(SEARCH);
+    EXPECT_EQ(verticalToolBar->getSelectedViewId(), SEARCH);
+    selector->Destroy();
+    processEvents();
+    viewController->onViewSelected(ViewSelectorActionSlotData{nullptr});
+}
+
+TEST_F(ViewSelectorToolBarTest, PrintViewOnlyInTheTextViewWithASelectedText) {
+    printController = std::make_unique<ViewSelectorToolBarTextManagerController>();
+    printController->addToolBar(toolBar);
+    printController->addToolBar(verticalToolBar);
+    printController->setTextManager(textManager);
+    printController->setViewSelector(selector);
+    const std::shared_ptr<Text> a = DocumentRegistry::getText(project, u"A");
+    ASSERT_TRUE(a);
+    selector->setSelectedView(SUMMARY);
+    textManager->setDeselectAllowed(true);
+    textManager->enableSingleSelection();
+    struct Case {
+        const char* name;
+        std::function<void()> step;
+        bool enabled;
+    };
+    const std::vector<Case> cases{
+        {"text view without a text", [&] { selector->setSelectedView(TEXT); }, false},
+        {"text view with a selected text", [&] { textManager->select(a); }, true},
+        {"another view with the text", [&] { selector->setSelectedView(TABLE); }, false},
+        {"back to the text view", [&] { selector->setSelectedView(TEXT); }, true},
+        {"the text manager reset", [&] { textManager->clear(); }, false},
+    };
+    for (const Case& c : cases) {
+        c.step();
+        EXPECT_EQ(toolBar->getState().exportXHTML, c.enabled) << c.name;
+        EXPECT_EQ(verticalToolBar->getState().exportXHTML, c.enabled) << c.name;
+    }
+
+    // The manager, a tool bar and the selector destroyed first are forgotten.
+    textManager->Destroy();
+    toolBar->Destroy();
+    processEvents();
+    printController->onTextSelected(TextManagerActionSlotData{nullptr});
+    selector->setSelectedView(SUMMARY);
+    EXPECT_FALSE(verticalToolBar->getState().exportXHTML);
+    selector->Destroy();
+    processEvents();
+    printController->onViewSelected(ViewSelectorActionSlotData{nullptr});
+}
+
+} // namespace
