@@ -1267,6 +1267,13 @@ void MPVPlayer::retire(std::shared_ptr<Load> load) {
     retiring_.push_back({std::move(thread), std::move(finished)});
 }
 
+void MPVPlayer::waitForRetired() {
+    for (Retiring& r : retiring_)
+        if (r.thread.joinable())
+            r.thread.join();
+    retiring_.clear();
+}
+
 void MPVPlayer::reapRetired() {
     for (auto it = retiring_.begin(); it != retiring_.end();) {
         if (*it->finished) {

@@ -96,6 +96,9 @@ public:
     int getType() override { return 4; }
     /// Unloads the file ("stop", not waited for), drops the client and returns to state 0.
     void clear() override;
+    /// Waits until the clients of earlier loads are released (each on a thread of its own), so
+    /// that a player kept for the life of the process leaves no thread running between uses.
+    void waitForRetired();
     /// An inactive player pauses and switches video off; an active one switches it on again
     /// when video is enabled.
     void setActive(bool active) override;

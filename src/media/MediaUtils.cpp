@@ -20,12 +20,17 @@ std::optional<int> MediaUtils::getMediaLengthMillis(const std::filesystem::path&
     if (!player_)
         player_ = MPVPlayer::createMPVPlayer(nullptr, "MediaUtilsPlayer");
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(2000);
-    if (!player_->open(path, false))
+    if (!player_->open(path, false)) {
+        player_->clear();
+        player_->waitForRetired();
         return std::nullopt;
+    }
     // mpv reports the duration after the load as often as before it: wait for it within the
     // same two seconds.
     player_->waitUntil([this] { return player_->getLength() > 0; }, deadline);
     const int length = player_->getLength();
     player_->clear();
+    // The player lives as long as the process: nothing of this call may stay running.
+    player_->waitForRetired();
     return length;
 }
