@@ -2,6 +2,8 @@
 
 #include "services/ryn/RynClient.h"
 
+#include "media/MPVPlayer.h"
+
 #include "services/Credentials.h"
 #include "utils/Converter.h"
 
@@ -26,6 +28,8 @@ namespace {
 
 class RynClientUploadTest : public rynt::RynClientTest {
 protected:
+    // A job reads its media's length through a player: no audio device is opened for it here.
+    static void SetUpTestSuite() { MPVPlayer::setHeadlessOutput(true); }
     void SetUp() override {
         RynClientTest::SetUp();
         client_->setJobPath(dir_ / "jobs");
