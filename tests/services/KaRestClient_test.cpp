@@ -78,32 +78,54 @@ template <typename Call> int thrownStatus(Call&& call) {
     return thrown(call).status;
 }
 
-TEST_F(RestClientTest, ClosedPortMakesEveryAttemptThenAnswersTheConnectionError) {
+/// Reads this run's log file, started in the test's folder.
+class LoggedRestClientTest : public RestClientTest {
+protected:
+    void SetUp() override {
+        RestClientTest::SetUp();
+        LogManager::getInstance().init(wxString::FromUTF8((dir_.path() / "log").string()), 5);
+        logFile_ =
+            LogManager::getInstance().initializeLogger(static_cast<int>(::getpid())).utf8_string();
+    }
+    std::string log() const { return katest::readFile(logFile_); }
+    std::string logFile_;
+};
+
+/// How often a text occurs in another.
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+TEST_F(LoggedRestClientTest, ClosedPortMakesEveryAttemptThenAnswersTheConnectionError) {
     auto c = client();
     fake_->stopListener(kafake::kHttp);
 
+    // Every failed attempt is logged once; each is followed by the retry pause, so the time taken
+    // has a floor. No ceiling: a loaded machine may take any time.
+    const std::string attemptLine = "Poco Exception on sendRequest";
     struct Case {
         int maxRetries;
         bool configured;
-        milliseconds atLeast;
-        milliseconds below;
+        std::size_t attempts;
     };
-    for (const Case& test : {Case{5, false, milliseconds(2500), milliseconds(6000)},
-                             Case{5, true, milliseconds(2500), milliseconds(6000)},
-                             Case{0, false, milliseconds(500), milliseconds(1500)},
-                             Case{-1, false, milliseconds(500), milliseconds(1500)}}) {
+    for (const Case& test :
+         {Case{5, false, 5}, Case{5, true, 5}, Case{0, false, 1}, Case{-1, false, 1}}) {
         SCOPED_TRACE(test.maxRetries);
         c->setMaxRetries(test.maxRetries);
         c->setConnectionErrorResponse(test.configured ? RestResponse(503, kKace01Body)
                                                       : RestResponse(503, "{}"));
+        const std::size_t before = occurrences(log(), attemptLine);
         const auto start = Clock::now();
         const auto [status, message] = thrown([&] { c->resourceGet(hal::rel::root); });
         const auto took = Clock::now() - start;
         EXPECT_EQ(status, 503);
         EXPECT_EQ(message, test.configured ? kKace01Body : "{}");
         EXPECT_EQ(c->getResponseString(), test.configured ? kKace01Body : "{}");
-        EXPECT_GE(took, test.atLeast);
-        EXPECT_LT(took, test.below);
+        EXPECT_EQ(occurrences(log(), attemptLine) - before, test.attempts);
+        EXPECT_GE(took, milliseconds(500) * static_cast<int>(test.attempts));
         EXPECT_FALSE(c->isServiceAvailable());
     }
 }
@@ -536,19 +558,6 @@ TEST(RestClientProxy, OneParserForEveryProxyText) {
         EXPECT_EQ(config.password.view(), test.password);
     }
 }
-
-/// Reads this run's log file, started in the test's folder.
-class LoggedRestClientTest : public RestClientTest {
-protected:
-    void SetUp() override {
-        RestClientTest::SetUp();
-        LogManager::getInstance().init(wxString::FromUTF8((dir_.path() / "log").string()), 5);
-        logFile_ =
-            LogManager::getInstance().initializeLogger(static_cast<int>(::getpid())).utf8_string();
-    }
-    std::string log() const { return katest::readFile(logFile_); }
-    std::string logFile_;
-};
 
 TEST_F(LoggedRestClientTest, ProxyCredentialsReachTheProxyOnly) {
     auto c = client();
