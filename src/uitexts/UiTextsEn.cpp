@@ -65,6 +65,7 @@ constexpr UiTextEntry kEnTexts[] = {
     {u"AI_TEMP_WAITING_FOR_RESPONSE", u"[Waiting for response...]"},
     {u"AI_ACTIVE_REQUESTS_CLOSE_QUESTION", u"ka is still waiting for <em>AI</em> responses. If you close now, they will be lost.\nClose anyway?"},
     {u"AI_TEXT_IMPULS", u"<em>AI</em> Text Impulse"},
+    {u"AI_TEXT_IMPULS_WORD_LIMIT_EXCEEDED", u"The text is too long for an AI text impulse. A maximum of %d words is possible."},
     {u"ALL_MEMOS", u"Memos"},
     {u"ALL_AI_IMPULSES_COMMENT", u"Comment on all AI impulses"},
     {u"ALL_TEXTS", u"All texts"},
