@@ -1,0 +1,5 @@
+#include "services/ai/AIApplicationError.h"
+
+AIApplicationError::AIApplicationError(KaErrorReason reason) : KaError(reason) {
+    addType(KaErrorType::AIApplicationError);
+}

@@ -1,0 +1,24 @@
+#include "services/ai/AIEventData.h"
+
+#include "services/KaError.h"
+
+AIEventData::AIEventData(const std::shared_ptr<Document>& doc, const KaRestError& restError)
+    : document(doc), error(std::make_shared<KaRestError>(restError)) {}
+
+AIStreamingClientEventData::AIStreamingClientEventData(const std::shared_ptr<Document>& doc,
+                                                       const KaRestError& restError) {
+    document = doc;
+    error = std::make_shared<KaRestError>(restError);
+}
+
+AIStreamingClientEventData::AIStreamingClientEventData(const std::shared_ptr<Document>& doc,
+                                                       const WebSocketError& socketError) {
+    document = doc;
+    error = std::make_shared<WebSocketError>(socketError);
+}
+
+AIStreamingClientEventData::AIStreamingClientEventData(const std::shared_ptr<Document>& doc,
+                                                       const KaError& plainError) {
+    document = doc;
+    error = std::make_shared<KaError>(plainError);
+}
