@@ -446,6 +446,18 @@ public:
     void notifyCodingSelected();
     bool isCodingSelected() const { return codingSelected; }
 
+    // --- selection options (EditorSelectionOptions.cpp) ---------------------------------------
+    /// Whether a memo may be created on the handled passage: memos allowed by the style, a
+    /// visible passage of length 1 or more in a document allowing memos, and no held lock (an
+    /// AI answer streaming into it) on its range.
+    bool canCreateMemo() const;
+    /// The editor's own switches for the two AI actions (both on after construction; the
+    /// prompt editors switch them off). The window refreshes its selection options after a set.
+    void setAiImpulseCreationEnabled(bool on) { aiImpulseCreationEnabled = on; }
+    bool isAiImpulseCreationEnabled() const { return aiImpulseCreationEnabled; }
+    void setAiDialogCreationEnabled(bool on) { aiDialogCreationEnabled = on; }
+    bool isAiDialogCreationEnabled() const { return aiDialogCreationEnabled; }
+
     // --- code assignment popup (EditorCodeAssignment.cpp) ------------------------------------
     /// The codings and comments (AI comments too) under a click at the window point into the
     /// underline band below a line; empty outside the band, on a line's last position or
@@ -664,6 +676,8 @@ private:
     EditorState state;
     int editorStyle = 0;
     bool enabled = false;
+    bool aiImpulseCreationEnabled = true;
+    bool aiDialogCreationEnabled = true;
     Block* startBlock = nullptr;
     Block* bufferStartBlock = nullptr;
     QuotePolicy* quotePolicy = nullptr;
