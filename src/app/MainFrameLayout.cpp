@@ -399,6 +399,15 @@ void MainFrame::connectComponents() {
     }
     viewSelectorToolBarController->setViewSelector(viewSelector);
     viewSelectorToolBarTextManagerController->setViewSelector(viewSelector);
+    // "Current view…" follows the shown view and what its filter holds.
+    ToolBarExportViewController& exportView = ToolBarExportViewController::getInstance();
+    exportView.addToolBar(toolBar);
+    exportView.addToolBar(verticalToolBar);
+    exportView.setViewSelector(viewSelector);
+    exportView.setGroupManager(groupManager);
+    if (auto* text = dynamic_cast<TextViewArea*>(viewPanelArea->getView(TEXT_VIEW_ID)))
+        exportView.setTextViewFilter(text->getSingleFilter());
+    exportView.evaluate();
     viewSelectorToolBarTextManagerController->setTextManager(textManager);
     textManagerViewSelectorController->setTextManager(textManager);
     textManagerViewSelectorController->setViewSelector(viewSelector);

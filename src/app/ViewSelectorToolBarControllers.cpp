@@ -1,8 +1,13 @@
 #include "app/ViewSelectorToolBarControllers.h"
 
+#include "analysis/AIDialogFilter.h"
+#include "analysis/SingleFilter.h"
 #include "mainframe/ToolBar.h"
+#include "managers/GroupManager.h"
 #include "managers/TextManager.h"
 #include "views/ViewIds.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -80,4 +85,94 @@ SlotResult ViewSelectorToolBarTextManagerController::onTextSelected(TextManagerA
 void ViewSelectorToolBarTextManagerController::update() {
     const bool enabled = viewId == TEXT_VIEW_ID && textSelected;
     toolBars.forEach([enabled](ToolBar& toolBar) { toolBar.setExportXHTML(enabled); });
+}
+
+ToolBarExportViewController& ToolBarExportViewController::getInstance() {
+    static ToolBarExportViewController instance;
+    return instance;
+}
+
+void ToolBarExportViewController::addToolBar(ToolBar* toolBar) {
+    toolBars.add(toolBar);
+}
+
+void ToolBarExportViewController::setViewSelector(ViewSelector* value) {
+    selectorConnections.clear();
+    selector = value;
+    if (value)
+        selectorConnections += value->connectViewSelectorAction(
+            ViewSelectorAction::VIEW_SELECTED, &ToolBarExportViewController::onViewSelected, this);
+}
+
+template <class Filter>
+void ToolBarExportViewController::hold(HeldFilter<Filter>& held, Filter* filter) {
+    held.changed.disconnect();
+    held.filter = filter;
+    if (filter)
+        held.changed = filter->connectFilterAction(
+            FilterAction::FILTER_CHANGED, &ToolBarExportViewController::onFilterChanged, this);
+}
+
+void ToolBarExportViewController::setTextViewFilter(SingleFilter* filter) {
+    hold(textViewFilter, filter);
+}
+
+void ToolBarExportViewController::setAIDialogViewFilter(AIDialogFilter* filter) {
+    hold(aiDialogViewFilter, filter);
+}
+
+void ToolBarExportViewController::setGroupManager(GroupManager* value) {
+    groupConnections.clear();
+    groupManager = value;
+    if (value)
+        groupConnections += value->connectGroupManagerAction(
+            GroupManagerAction::SELECT_GROUP, &ToolBarExportViewController::onGroupSelected, this);
+}
+
+void ToolBarExportViewController::evaluate() {
+    const bool enabled = evaluateViewExport();
+    toolBars.forEach([enabled](ToolBar& toolBar) { toolBar.setExportView(enabled); });
+}
+
+bool ToolBarExportViewController::evaluateViewExport() const {
+    const ViewSelector* shown = selector.get();
+    if (!shown)
+        return false;
+    switch (shown->getSelectedViewId()) {
+    case TEXT_VIEW_ID: {
+        const SingleFilter* filter = textViewFilter.get();
+        return filter && !filter->getFilterData().textsEmpty();
+    }
+    case AI_DIALOG_VIEW_ID: {
+        const AIDialogFilter* filter = aiDialogViewFilter.get();
+        if (!filter)
+            return false;
+        const AIDialogFilterData dialogs = filter->getAIDialogFilterData();
+        return std::any_of(dialogs.begin(), dialogs.end(),
+                           [](const auto& dialog) { return !dialog.expired(); });
+    }
+    case SEARCH_VIEW_ID:
+        return true;
+    default:
+        // The selection, summary and table views register their filters when they come; until
+        // then, like any other id, they have nothing to export.
+        return false;
+    }
+}
+
+SlotResult ToolBarExportViewController::onViewSelected(ViewSelectorActionSlotData data) {
+    if (selectorOf(data))
+        evaluate();
+    return SlotResult::NEXT_SLOT;
+}
+
+SlotResult ToolBarExportViewController::onFilterChanged(FilterActionSlotData) {
+    evaluate();
+    return SlotResult::NEXT_SLOT;
+}
+
+SlotResult ToolBarExportViewController::onGroupSelected(GroupManagerActionSlotData data) {
+    if (dynamic_cast<const GroupManager*>(data.sender))
+        evaluate();
+    return SlotResult::NEXT_SLOT;
 }

@@ -4,12 +4,18 @@
 #include "utils/SignalHub.h"
 #include "views/ViewSelector.h"
 
+#include <boost/signals2/connection.hpp>
 #include <wx/weakref.h>
 
 #include <vector>
 
+class AIDialogFilter;
+class GroupManager;
+class SingleFilter;
 class TextManager;
 class ToolBar;
+struct FilterActionSlotData;
+struct GroupManagerActionSlotData;
 
 /// The tool bars added, in order; one destroyed while registered is skipped and dropped.
 class ToolBarList {
@@ -77,4 +83,53 @@ private:
     bool textSelected = false;
     ScopedConnections managerConnections;
     ScopedConnections selectorConnections;
+};
+
+/// Enables the tool bars' "Current view…" export entry when the shown view has something to
+/// export: the text view a text in its filter, the AI dialog view a dialog in its filter, the
+/// search view always; other views (and the views whose filters are not registered) never.
+/// Process-wide, created on first use and never destroyed. Tool bars, the selector and the
+/// group manager are weak references; a filter counts as gone once its hub has ended the
+/// connection, so one destroyed first is forgotten. GUI thread only.
+class ToolBarExportViewController {
+public:
+    static ToolBarExportViewController& getInstance();
+    ToolBarExportViewController(const ToolBarExportViewController&) = delete;
+    ToolBarExportViewController& operator=(const ToolBarExportViewController&) = delete;
+
+    void addToolBar(ToolBar* toolBar);
+    /// Each setter stores (null lets go) and connects to what re-evaluates the entry.
+    void setViewSelector(ViewSelector* selector);
+    void setTextViewFilter(SingleFilter* filter);
+    void setAIDialogViewFilter(AIDialogFilter* filter);
+    void setGroupManager(GroupManager* manager);
+
+    /// Sets every living tool bar's entry, in the order added.
+    void evaluate();
+    /// Whether the shown view has something to export.
+    bool evaluateViewExport() const;
+
+    SlotResult onViewSelected(ViewSelectorActionSlotData data);
+    SlotResult onFilterChanged(FilterActionSlotData data);
+    SlotResult onGroupSelected(GroupManagerActionSlotData data);
+
+private:
+    ToolBarExportViewController() = default;
+
+    /// A filter with the connection through which it announces changes; the connection ends
+    /// with the filter's hub, which tells that the filter is gone.
+    template <class Filter> struct HeldFilter {
+        Filter* filter = nullptr;
+        boost::signals2::scoped_connection changed;
+        Filter* get() const { return changed.connected() ? filter : nullptr; }
+    };
+    template <class Filter> void hold(HeldFilter<Filter>& held, Filter* filter);
+
+    ToolBarList toolBars;
+    wxWeakRef<ViewSelector> selector;
+    wxWeakRef<GroupManager> groupManager;
+    HeldFilter<SingleFilter> textViewFilter;
+    HeldFilter<AIDialogFilter> aiDialogViewFilter;
+    ScopedConnections selectorConnections;
+    ScopedConnections groupConnections;
 };

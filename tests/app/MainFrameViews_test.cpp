@@ -94,12 +94,14 @@ TEST_F(MainFrameViewsTest, TheTextManagerSelectsOneTextThatTheTextViewShows) {
     ASSERT_EQ(manager()->getSelections().size(), 1u);
     EXPECT_EQ(manager()->getSelections()[0].lock(), first);
     ASSERT_TRUE(katest::waitFor([&] { return shown() == first.get(); }));
-    // Both tool bars know the text view is shown and offer "Print view" for the selected text.
+    // Both tool bars know the text view is shown and offer "Print view" and "Current view…"
+    // for the shown text.
     for (const ToolBar* bar :
          {frame->getToolBar(), static_cast<ToolBar*>(frame->getVerticalToolBar())}) {
         ASSERT_NE(bar, nullptr);
         EXPECT_EQ(bar->getSelectedViewId(), TEXT_VIEW_ID);
         EXPECT_TRUE(bar->getState().exportXHTML);
+        EXPECT_TRUE(bar->getState().exportView);
     }
 
     const int caret = std::min<int>(5, static_cast<int>(first->getContent().size()));

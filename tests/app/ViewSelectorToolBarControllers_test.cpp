@@ -1,17 +1,23 @@
-// The tool bars following the shown view: the selected view id and the "Print view" entry, with
+// The tool bars following the shown view: the selected view id, the "Print view" and the
+// "Current view…" entries, with
 // real tool bars, a real text manager on a project made with commands and a real view selector
 // over test views.
 #include "app/ViewSelectorToolBarControllers.h"
 
 #include "../views/ViewTestSupport.h"
+#include "analysis/AIDialogFilter.h"
+#include "analysis/SingleFilter.h"
+#include "commands/AIDialogCommand.h"
 #include "commands/Command.h"
 #include "commands/DocumentCommand.h"
+#include "data/AIDialogRegistry.h"
 #include "data/DocumentRegistry.h"
 #include "data/Project.h"
 #include "data/ProjectRegistry.h"
 #include "data/Text.h"
 #include "mainframe/ToolBar.h"
 #include "mainframe/VerticalToolBar.h"
+#include "managers/GroupManager.h"
 #include "managers/TextManager.h"
 
 #include <gtest/gtest.h>
@@ -115,6 +121,91 @@ TEST_F(ViewSelectorToolBarTest, PrintViewOnlyInTheTextViewWithASelectedText) {
     selector->Destroy();
     processEvents();
     printController->onViewSelected(ViewSelectorActionSlotData{nullptr});
+}
+
+TEST_F(ViewSelectorToolBarTest, CurrentViewOnlyWhereTheShownViewHasSomethingToExport) {
+    ToolBarExportViewController& controller = ToolBarExportViewController::getInstance();
+    controller.addToolBar(toolBar);
+    controller.addToolBar(verticalToolBar);
+    controller.setViewSelector(selector);
+    GroupManager* groups = GroupManager::create(frame, 349);
+    controller.setGroupManager(groups);
+    auto textFilter = std::make_unique<SingleFilter>();
+    auto dialogFilter = std::make_unique<AIDialogFilter>();
+    controller.setTextViewFilter(textFilter.get());
+    controller.setAIDialogViewFilter(dialogFilter.get());
+    const std::shared_ptr<Text> a = DocumentRegistry::getText(project, u"A");
+    AIDialogCommand::executeNewAIDialog(u"D", project, -1);
+    const std::shared_ptr<AIDialog> d = AIDialogRegistry::getRecent(project);
+    ASSERT_TRUE(a && d);
+
+    struct Case {
+        const char* name;
+        std::function<void()> step;
+        bool enabled;
+    };
+    const std::vector<Case> cases{
+        {"text view without a text", [&] { selector->setSelectedView(TEXT); }, false},
+        {"a text comes into its filter", [&] { textFilter->setTextFilterData({a}); }, true},
+        {"the text leaves it", [&] { textFilter->clear(); }, false},
+        {"the search view always", [&] { selector->setSelectedView(SEARCH); }, true},
+        {"the AI dialog view without a dialog", [&] { selector->setSelectedView(AI_DIALOG); },
+         false},
+        {"a dialog comes into its filter", [&] { dialogFilter->setAIDialogFilterData({d}); }, true},
+        {"a view whose filter is not registered", [&] { selector->setSelectedView(TABLE); }, false},
+        {"back to the text view, filled again",
+         [&] {
+             textFilter->setTextFilterData({a});
+             selector->setSelectedView(TEXT);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        c.step();
+        EXPECT_EQ(toolBar->getState().exportView, c.enabled) << c.name;
+        EXPECT_EQ(verticalToolBar->getState().exportView, c.enabled) << c.name;
+    }
+
+    // A view of an unknown id never has anything to export.
+    ViewSelectorData withUnknown = selectorData(area->getViews());
+    withUnknown.views[4711] = TestView::create(area, 4711, I18N_VIEW_TEXT, &log);
+    withUnknown.tabIds.push_back(4711);
+    selector->setData(withUnknown);
+    selector->setSelectedView(SEARCH);
+    ASSERT_TRUE(toolBar->getState().exportView);
+    selector->setSelectedView(4711);
+    EXPECT_FALSE(toolBar->getState().exportView);
+    EXPECT_FALSE(verticalToolBar->getState().exportView);
+    selector->setSelectedView(TEXT);
+
+    // Selecting a group and a filter change evaluate again: a wrong entry is put right.
+    toolBar->setExportView(false);
+    groups->notifyGroupManagerAction(GroupManagerAction::SELECT_GROUP);
+    EXPECT_TRUE(toolBar->getState().exportView);
+    Command::execute(DocumentCommand::createNewTextCommand(u"B", project));
+    toolBar->setExportView(false);
+    textFilter->setTextFilterData({DocumentRegistry::getText(project, u"B")});
+    EXPECT_TRUE(toolBar->getState().exportView);
+    // Slot data of another hub changes nothing.
+    toolBar->setExportView(false);
+    controller.onViewSelected(ViewSelectorActionSlotData{nullptr});
+    controller.onGroupSelected(GroupManagerActionSlotData{nullptr});
+    EXPECT_FALSE(toolBar->getState().exportView);
+
+    // A filter, the group manager, a tool bar and the selector destroyed first are forgotten.
+    textFilter.reset();
+    controller.evaluate();
+    EXPECT_FALSE(verticalToolBar->getState().exportView);
+    dialogFilter.reset();
+    groups->Destroy();
+    toolBar->Destroy();
+    processEvents();
+    selector->setSelectedView(SEARCH);
+    EXPECT_TRUE(verticalToolBar->getState().exportView);
+    selector->Destroy();
+    processEvents();
+    controller.evaluate();
+    EXPECT_FALSE(verticalToolBar->getState().exportView);
 }
 
 } // namespace
