@@ -1,5 +1,6 @@
 #include "services/ai/AIEventData.h"
 
+#include "data/Document.h"
 #include "services/KaError.h"
 
 AIEventData::AIEventData(const std::shared_ptr<Document>& doc, const KaRestError& restError)
@@ -21,4 +22,8 @@ AIStreamingClientEventData::AIStreamingClientEventData(const std::shared_ptr<Doc
                                                        const KaError& plainError) {
     document = doc;
     error = std::make_shared<KaError>(plainError);
+}
+
+std::shared_ptr<Project> AIStreamingClientEventData::getProject() const {
+    return document ? document->getProject() : nullptr;
 }

@@ -9,6 +9,7 @@ class AIStreamingClient;
 class Document;
 class KaError;
 class KaRestError;
+class Project;
 class WebSocketError;
 struct LLM;
 
@@ -38,6 +39,9 @@ struct AIStreamingClientEventData : BaseActionData<AIStreamingClient>, AIEventDa
     virtual ~AIStreamingClientEventData() = default;
     AIStreamingClientEventData(const AIStreamingClientEventData&) = default;
     AIStreamingClientEventData& operator=(const AIStreamingClientEventData&) = default;
+
+    /// The document's project (the hub's subscription filter asks for it).
+    std::shared_ptr<Project> getProject() const;
 
     std::string message;
 };

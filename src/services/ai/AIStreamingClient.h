@@ -1,0 +1,96 @@
+#pragma once
+
+#include "data/DocumentRegistryObserver.h"
+#include "data/RegistryActionObserveable.h"
+#include "services/KaError.h"
+#include "services/ai/AIEventData.h"
+#include "utils/EnumNames.h"
+#include "utils/ObserverRegistration.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+class CredentialsProvider;
+class KaWebSocketClient;
+class wxEvtHandler;
+class wxThreadEvent;
+struct KaWSEventData;
+
+/// One WebSocket connection to the AI service per document that receives answers. A document's
+/// connection is opened by its first request (through the caller's open step), reused while it
+/// stays usable, dropped by a cancel, a time-out, a failed send or a receive or send failure of
+/// the transport, and opened again by the next request; deleting the document closes it.
+///
+/// Events: `MESSAGE_SENT` at once inside the transport's delivery; `ERROR_RESPONSE` and
+/// `RAW_MESSAGE_RECEIVED` (one per received text, in order) posted to the event loop, so
+/// subscribers never run inside `send` or the transport's delivery. Every failure reaches the
+/// subscribers as one `ERROR_RESPONSE`; nothing is shown or retried here. GUI thread only.
+class AIStreamingClient
+    : public DocumentRegistryObserver,
+      public RegistryActionObserveable<AIStreamingClientEvent, AIStreamingClientEventData> {
+public:
+    using OpenStep = std::function<void(const std::shared_ptr<KaWebSocketClient>&)>;
+
+    struct DocumentWebSocketInfo {
+        /// Empty while the document has no usable connection.
+        std::shared_ptr<KaWebSocketClient> client;
+        /// The KAE15 refusal (terms not accepted) of the latest attempt; cleared at the start
+        /// of every `findOrCreateWebSocketClient`.
+        std::optional<KaRestError> lastError;
+    };
+
+    /// `credentials` (not owned) defaults to the application's provider; `connectivityLost`
+    /// runs when opening finds no server answering (default: the service client's
+    /// `handleConnectivityLost`).
+    explicit AIStreamingClient(CredentialsProvider* credentials = nullptr,
+                               std::function<void()> connectivityLost = {});
+    ~AIStreamingClient() override;
+    AIStreamingClient(const AIStreamingClient&) = delete;
+    AIStreamingClient& operator=(const AIStreamingClient&) = delete;
+
+    /// Ensures the document's connection (opening it with `openStep` when it has none) and
+    /// queues the request on it. Failures become `ERROR_RESPONSE` events (a KAE15 refusal only
+    /// `lastError`).
+    virtual void send(const std::shared_ptr<Document>& document, const std::string& request,
+                      const OpenStep& openStep);
+    /// The document's entry (valid until the entry is removed), with a connection opened when
+    /// it had none and opening worked.
+    DocumentWebSocketInfo& findOrCreateWebSocketClient(const std::shared_ptr<Document>& document,
+                                                       const OpenStep& openStep);
+    /// Closes and forgets the document's connection; the entry stays. False without an entry.
+    bool invalidateWebSocketClient(const std::shared_ptr<Document>& document);
+    void invalidateWebSocketClient(DocumentWebSocketInfo& info);
+    /// Closes the connection and removes the entry; false when there was none.
+    bool removeDocument(const std::shared_ptr<Document>& document);
+    /// A transport client of the AI service for the current user; empty without user
+    /// credentials.
+    virtual std::shared_ptr<KaWebSocketClient> createClient();
+
+    /// Whether the document has an entry, and whether that entry holds a connection.
+    bool hasEntry(const std::shared_ptr<Document>& document) const;
+    std::shared_ptr<KaWebSocketClient>
+    connectionOf(const std::shared_ptr<Document>& document) const;
+
+    void beforeDeleteDocument(Document* document) override;
+
+private:
+    void connectWSClient(const std::shared_ptr<KaWebSocketClient>& client, bool on);
+    SlotResult onWSReceive(KaWSEventData data);
+    SlotResult onWSSended(KaWSEventData data);
+    SlotResult onWSError(KaWSEventData data);
+    void notify(AIStreamingClientEvent event, const AIStreamingClientEventData& data);
+    void onEvent(wxThreadEvent& event);
+    void reportError(const std::shared_ptr<Document>& document,
+                     const std::shared_ptr<KaError>& error);
+    /// The error of a refused or unavailable opening, from the client's last answer.
+    static KaRestError restErrorOf(const std::shared_ptr<KaWebSocketClient>& client);
+
+    std::map<std::shared_ptr<Document>, DocumentWebSocketInfo> connections;
+    std::unique_ptr<wxEvtHandler> eventHandler;
+    CredentialsProvider* credentialsProvider;
+    std::function<void()> onConnectivityLost;
+    ObserverRegistration documentObserver;
+};

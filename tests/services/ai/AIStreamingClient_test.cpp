@@ -1,0 +1,318 @@
+// The streaming client against the in-process fake online service: one connection per document,
+// the open step's failures and the transport's errors.
+#include "services/ai/AIStreamingClient.h"
+
+#include "FakeService.h"
+#include "commands/DocumentCommand.h"
+#include "commands/DocumentTestSupport.h"
+#include "common/event_pump.h"
+#include "common/test_env.h"
+#include "common/thread_count.h"
+#include "services/Credentials.h"
+#include "services/HalLink.h"
+#include "services/KaWebSocketClient.h"
+#include "services/ServerConfiguration.h"
+#include "utils/Converter.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using katest::pumpUntil;
+
+const std::string kEmail = "stream@example.test";
+const std::string kPassword = "Stream-pass-1";
+
+/// Credentials of the test's own: a user or none.
+class TestCredentials : public CredentialsProvider {
+public:
+    void setClientCredentials(const Credentials&) override {}
+    void setUserCredentials(const Credentials& credentials) override { user = credentials; }
+    void clearUserCredentials() override { user.reset(); }
+    Credentials getClientCredentials() const override { return {}; }
+    std::optional<Credentials> getUserCredentials() const override { return user; }
+
+    std::optional<Credentials> user;
+};
+
+/// What the streaming client's subscribers saw, on the event loop's thread.
+struct Events {
+    explicit Events(AIStreamingClient& client) {
+        client.connect(AIStreamingClientEvent::ERROR_RESPONSE, &Events::onError, this);
+        client.connect(AIStreamingClientEvent::MESSAGE_SENT, &Events::onSent, this);
+        client.connect(AIStreamingClientEvent::RAW_MESSAGE_RECEIVED, &Events::onMessage, this);
+    }
+    SlotResult onError(AIStreamingClientEventData data) {
+        errors.push_back(data);
+        return SlotResult::NEXT_SLOT;
+    }
+    SlotResult onSent(AIStreamingClientEventData data) {
+        sent.push_back(data.document.get());
+        return SlotResult::NEXT_SLOT;
+    }
+    SlotResult onMessage(AIStreamingClientEventData data) {
+        messages.push_back({data.document.get(), data.message});
+        return SlotResult::NEXT_SLOT;
+    }
+    /// Messages of one document.
+    std::vector<std::string> of(const Document* document) const {
+        std::vector<std::string> out;
+        for (const auto& [d, text] : messages)
+            if (d == document)
+                out.push_back(text);
+        return out;
+    }
+
+    std::vector<AIStreamingClientEventData> errors;
+    std::vector<Document*> sent;
+    std::vector<std::pair<Document*, std::string>> messages;
+};
+
+const std::string kRequest = R"({"llmId":4,"conversation":[{"originType":"USER",)"
+                             R"("speaker":"Ann","content":"Hello"}]})";
+
+class AIStreamingClientTest : public cmdtest::DocumentFixture {
+protected:
+    void SetUp() override {
+        DocumentFixture::SetUp();
+        kafake::Options options;
+        options.workFolder = dir_.path();
+        fake_ = std::make_unique<kafake::FakeService>(options);
+        kafake::Account account;
+        account.email = kEmail;
+        account.password = kPassword;
+        fake_->addAccount(account);
+        auto& servers = AI::getInstance().getServerConfig();
+        savedServers_ = servers.getServers();
+        servers.clearServers();
+        servers.addServer(fake_->url(kafake::kHttp));
+        credentials_.user = Credentials(kEmail, SecretValue(kPassword));
+        client_ =
+            std::make_unique<AIStreamingClient>(&credentials_, [this] { ++connectivityLost_; });
+        events_ = std::make_unique<Events>(*client_);
+    }
+    void TearDown() override {
+        events_.reset();
+        client_.reset();
+        auto& servers = AI::getInstance().getServerConfig();
+        servers.clearServers();
+        for (const auto& url : savedServers_)
+            servers.addServer(url);
+        fake_.reset();
+        DocumentFixture::TearDown();
+    }
+
+    /// The open step the query client takes: the socket of the query link.
+    AIStreamingClient::OpenStep openStep() {
+        return [this](const std::shared_ptr<KaWebSocketClient>& client) {
+            ++opened_;
+            client->open(hal::rel::aiQueryWebSocket.name);
+        };
+    }
+    /// Connections of the fake that upgraded on the query route.
+    std::set<std::uint64_t> streamConnections() const {
+        std::set<std::uint64_t> out;
+        for (const auto& request : fake_->streamRequests())
+            out.insert(request.connection);
+        return out;
+    }
+    bool clientClosed(std::uint64_t connection) const {
+        for (const auto& frame : fake_->frames())
+            if (frame.connection == connection && frame.fromClient && frame.opcode == 8)
+                return true;
+        return false;
+    }
+    /// BEGIN_OF_STREAM, one chunk and END_OF_STREAM per answered request.
+    bool answered(const Document* document, std::size_t requests) const {
+        return events_->of(document).size() >= 3 * requests;
+    }
+
+    katest::TempDir dir_;
+    std::unique_ptr<kafake::FakeService> fake_;
+    std::vector<std::string> savedServers_;
+    TestCredentials credentials_;
+    std::unique_ptr<AIStreamingClient> client_;
+    std::unique_ptr<Events> events_;
+    int opened_ = 0;
+    int connectivityLost_ = 0;
+};
+
+TEST_F(AIStreamingClientTest, TwoRequestsForOneDocumentShareOneConnection) {
+    auto text = listedText(u"T", u"Question");
+    client_->send(text, kRequest, openStep());
+    ASSERT_TRUE(pumpUntil([&] { return answered(text.get(), 1); }));
+    client_->send(text, kRequest, openStep());
+    ASSERT_TRUE(pumpUntil([&] { return answered(text.get(), 2); }));
+
+    EXPECT_EQ(opened_, 1);
+    EXPECT_EQ(streamConnections().size(), 1u);
+    EXPECT_EQ(fake_->streamRequests().size(), 2u);
+    EXPECT_EQ(fake_->streamRequests()[0].text, kRequest);
+    EXPECT_EQ(events_->sent, (std::vector<Document*>{text.get(), text.get()}));
+    const auto messages = events_->of(text.get());
+    ASSERT_EQ(messages.size(), 6u);
+    EXPECT_EQ(messages[0], R"({"responseCode":"BEGIN_OF_STREAM","llmId":4})");
+    EXPECT_NE(messages[2].find("END_OF_STREAM"), std::string::npos);
+    EXPECT_TRUE(events_->errors.empty());
+}
+
+TEST_F(AIStreamingClientTest, AfterADropTheNextRequestOpensANewConnection) {
+    auto text = listedText(u"T");
+    client_->send(text, kRequest, openStep());
+    ASSERT_TRUE(pumpUntil([&] { return answered(text.get(), 1); }));
+    const std::uint64_t first = *streamConnections().begin();
+
+    // What a cancel and every time-out do.
+    EXPECT_TRUE(client_->invalidateWebSocketClient(text));
+    EXPECT_TRUE(client_->hasEntry(text));
+    EXPECT_FALSE(client_->connectionOf(text));
+    EXPECT_TRUE(pumpUntil([&] { return clientClosed(first); }));
+
+    client_->send(text, kRequest, openStep());
+    ASSERT_TRUE(pumpUntil([&] { return answered(text.get(), 2); }));
+    EXPECT_EQ(opened_, 2);
+    EXPECT_EQ(streamConnections().size(), 2u);
+    EXPECT_FALSE(client_->invalidateWebSocketClient(listedText(u"Other")));
+}
+
+TEST_F(AIStreamingClientTest, WithoutAUserNothingIsSentAndTheErrorAsksForALogin) {
+    credentials_.user.reset();
+    auto text = listedText(u"T");
+    client_->send(text, kRequest, openStep());
+    EXPECT_TRUE(events_->errors.empty()); // posted, never inside send
+    ASSERT_TRUE(pumpUntil([&] { return !events_->errors.empty(); }));
+    ASSERT_EQ(events_->errors.size(), 1u);
+    const auto& error = *events_->errors[0].error;
+    EXPECT_EQ(error.getMessage(), u"AI needs login");
+    EXPECT_EQ(error.getReason(), KaErrorReason::KACE00);
+    EXPECT_EQ(events_->errors[0].document, text);
+    EXPECT_TRUE(client_->hasEntry(text));
+    EXPECT_FALSE(client_->connectionOf(text));
+    EXPECT_EQ(opened_, 0);
+    EXPECT_TRUE(fake_->requests().empty());
+}
+
+TEST_F(AIStreamingClientTest, DeletingADocumentClosesOnlyItsConnection) {
+    auto first = listedText(u"A");
+    auto second = listedText(u"B");
+    client_->send(first, kRequest, openStep());
+    client_->send(second, kRequest, openStep());
+    ASSERT_TRUE(pumpUntil([&] { return answered(first.get(), 1) && answered(second.get(), 1); }));
+    ASSERT_EQ(streamConnections().size(), 2u);
+    const std::uint64_t firstConnection = fake_->streamRequests()[0].connection;
+
+    Command::fireAndForget(DocumentCommand::createDeleteDocumentCommand(first));
+    EXPECT_FALSE(client_->hasEntry(first));
+    EXPECT_TRUE(pumpUntil([&] { return clientClosed(firstConnection); }));
+
+    client_->send(second, kRequest, openStep());
+    ASSERT_TRUE(pumpUntil([&] { return answered(second.get(), 2); }));
+    EXPECT_EQ(opened_, 2);
+    EXPECT_EQ(streamConnections().size(), 2u);
+}
+
+TEST_F(AIStreamingClientTest, NoServerAnsweringReportsTheLostConnectivityOnce) {
+    fake_->stopListener(kafake::kHttp);
+    auto text = listedText(u"T");
+    client_->send(text, kRequest, openStep());
+    ASSERT_TRUE(pumpUntil([&] { return !events_->errors.empty(); }));
+    EXPECT_EQ(connectivityLost_, 1);
+    EXPECT_EQ(opened_, 0);
+    const auto& error = *events_->errors[0].error;
+    EXPECT_EQ(error.getType(), KaErrorType::RestError);
+    EXPECT_TRUE(error.hasReason(KaErrorReason::KACE01));
+    EXPECT_FALSE(client_->connectionOf(text));
+}
+
+TEST_F(AIStreamingClientTest, RefusedUpgradesBecomeErrorsOrTheTermsRefusal) {
+    auto text = listedText(u"T");
+    // Maintenance of the AI query service: the service's own answer, with the client that got it
+    // (its clients tell the status monitor from it).
+    kafake::Maintenance maintenance;
+    maintenance.aiQuery = true;
+    fake_->setMaintenance(maintenance);
+    client_->send(text, kRequest, openStep());
+    ASSERT_TRUE(pumpUntil([&] { return !events_->errors.empty(); }));
+    auto* rest = dynamic_cast<KaRestError*>(events_->errors[0].error.get());
+    ASSERT_NE(rest, nullptr);
+    EXPECT_EQ(rest->getStatusCode(), 503);
+    EXPECT_TRUE(KaErrorUtil::isMaintenanceError(*rest));
+    ASSERT_TRUE(rest->getRequestContext());
+    EXPECT_TRUE(rest->getRequestContext()->client);
+    EXPECT_EQ(connectivityLost_, 0);
+    EXPECT_FALSE(client_->connectionOf(text));
+    fake_->setMaintenance({});
+
+    // Terms not accepted: no event, the refusal kept for the caller until the next attempt.
+    kafake::FaultRule terms;
+    terms.route = "aiQueryWebSocket";
+    terms.nth = 1;
+    terms.fault.status = 403;
+    terms.fault.body = R"({"reason":"KAE15","title":"Terms","detail":"Accept the new terms"})";
+    fake_->addFault(terms);
+    events_->errors.clear();
+    auto& info = client_->findOrCreateWebSocketClient(text, openStep());
+    ASSERT_TRUE(info.lastError);
+    EXPECT_EQ(info.lastError->getReasonStr(), u"KAE15");
+    EXPECT_FALSE(info.client);
+    katest::pumpPending();
+    EXPECT_TRUE(events_->errors.empty());
+
+    auto& again = client_->findOrCreateWebSocketClient(text, openStep());
+    EXPECT_FALSE(again.lastError);
+    EXPECT_TRUE(again.client);
+}
+
+TEST_F(AIStreamingClientTest, TransportErrorsKeepOrDropTheConnectionByTheirReason) {
+    auto text = listedText(u"T");
+    // The service closes with 1008: reported, the connection object kept for the next send.
+    kafake::StreamStep close;
+    close.kind = kafake::StreamStep::Kind::Close;
+    close.closeCode = 1008;
+    close.text = "policy";
+    fake_->addStreamScript("aiQueryWebSocket", {close});
+    client_->send(text, kRequest, openStep());
+    ASSERT_TRUE(pumpUntil([&] { return !events_->errors.empty(); }));
+    EXPECT_EQ(events_->errors[0].error->getReason(), KaErrorReason::WS_CLOSED_BY_ERROR);
+    EXPECT_TRUE(events_->errors[0].error->isWebSocketError());
+    EXPECT_TRUE(client_->connectionOf(text));
+
+    // The next send reconnects the same client and is answered.
+    events_->messages.clear();
+    client_->send(text, kRequest, openStep());
+    ASSERT_TRUE(pumpUntil([&] { return answered(text.get(), 1); }));
+    EXPECT_EQ(opened_, 1);
+
+    // A frame over the client's limit fails the receive: dropped before the event.
+    kafake::StreamStep oversize;
+    oversize.kind = kafake::StreamStep::Kind::Oversize;
+    oversize.size = KaWebSocketClient::MAX_MESSAGE_SIZE + 1;
+    fake_->addStreamScript("aiQueryWebSocket", {oversize});
+    events_->errors.clear();
+    client_->send(text, kRequest, openStep());
+    ASSERT_TRUE(pumpUntil([&] { return !events_->errors.empty(); }));
+    EXPECT_EQ(events_->errors[0].error->getReason(), KaErrorReason::WS_RCV_FAILED_BY_EXCEPTION);
+    EXPECT_FALSE(client_->connectionOf(text));
+}
+
+TEST_F(AIStreamingClientTest, DestroyedWithEventsQueuedEmitsNoneAndLeavesNoThread) {
+    const int threadsBefore = katest::threadCount();
+    auto text = listedText(u"T");
+    client_->send(text, kRequest, openStep());
+    ASSERT_TRUE(pumpUntil([&] { return !events_->sent.empty(); }));
+    credentials_.user.reset();
+    auto other = listedText(u"O");
+    client_->send(other, kRequest, openStep()); // an error queued
+    ASSERT_TRUE(events_->errors.empty());
+    client_.reset();
+    katest::pumpPending();
+    EXPECT_TRUE(events_->errors.empty());
+    EXPECT_TRUE(katest::threadsBackTo(threadsBefore)) << katest::threadNames();
+}
+
+} // namespace
