@@ -173,6 +173,7 @@ void EditorModel::clear() {
     Block::deleteAllBlock(startBlock);
     Block::deleteAllBlock(bufferStartBlock);
     startBlock = bufferStartBlock = nullptr;
+    forgetLocallyCreatedMemos();
     commentsDirty = true;
     viewRect.y = 0;
     contentSize = {0, 0};
@@ -285,8 +286,18 @@ bool EditorModel::contextKeepsCaret() const {
     return context == UNDO_CONTEXT_CHANGE_PERSON || context == UNDO_CONTEXT_REPLACE_SEARCH_RESULTS;
 }
 
-void EditorModel::afterCreateDocument(Document*) {
-    // Locally created memo blocks come with the memo blocks of the editor.
+void EditorModel::afterCreateDocument(Document* document) {
+    if (!isLocalMemoMode() || !document)
+        return;
+    // A memo created here comes back (a redo) where it stood.
+    const auto memo = std::dynamic_pointer_cast<Memo>(DocumentRegistry::getDocument(document));
+    if (!memo || !isLocallyCreatedMemo(memo))
+        return;
+    const auto owner = owningPassageOf(memo.get());
+    if (!owner || !PassageRegistry::isPassageRegisteredAndRelevant(owner.get()))
+        return;
+    if (insertLocallyCreatedMemoBlock(memo, false))
+        renderAll(true, kastr());
 }
 
 void EditorModel::afterUpdateDocument(const DocumentChangeEvent& event) {
@@ -456,6 +467,7 @@ void EditorModel::followContentChange(const DocumentChangeEvent& event) {
     const bool keep = impulse || contextKeepsCaret();
     if (removal && !keep)
         setCaretPositionAndScroll(changed.getStart(), document, 9);
+    refreshCommentsEndingAt(document, changed.getStart());
     if (impulse && caretBefore >= 0 && caretDocument == document)
         setCaretPositionAndScroll(mapped(caretBefore), document, 0);
     if (!blockChanged)
@@ -476,6 +488,7 @@ void EditorModel::beforeDeleteDocument(Document* document) {
     // A deleted document's selections go first: nothing may act on its text any more.
     if (document)
         removeSelectionsOf(document);
+    forgetCollapsedLocalMemo(document);
     if (!document || !Block::findFirstBlockForDoc(startBlock, document))
         return;
     startBlock = Block::deleteBlocksForDocument(startBlock, document, nullptr);
@@ -526,6 +539,8 @@ void EditorModel::onCommandEvent(CommandEvent* event) {
         }
         if (context == UNDO_CONTEXT_PROJECT_MERGE)
             restoreSavedAnchor();
+        if (context == UNDO_CONTEXT_DRAG_TEXT)
+            draggedCommentRange = Range::NULL_RANGE;
         if (context == UNDO_CONTEXT_REPLACE_SEARCH_RESULTS)
             updateSearchResults();
         if (context == UNDO_CONTEXT_PERSON_RENAME && active) {
@@ -545,14 +560,62 @@ void EditorModel::onCommandEvent(CommandEvent* event) {
 
 // --- passages and codes ------------------------------------------------------------------------
 
+void EditorModel::beforeInsertPassage(Passage* passage,
+                                      const std::vector<std::shared_ptr<Passage>>& merged) {
+    if (!dynamic_cast<const Comment*>(passage))
+        return;
+    if (CommandRegistry::getContext(getUsedProject()) != UNDO_CONTEXT_DRAG_TEXT)
+        return;
+    if (draggedCommentRange == Range::NULL_RANGE && !merged.empty())
+        draggedCommentRange = passage->getRange();
+}
+
 void EditorModel::afterInsertPassage(Passage* passage) {
     commentsDirty = true;
     view.repaint();
+    const auto comment = std::dynamic_pointer_cast<Comment>(PassageRegistry::getPassage(passage));
+    if (comment) {
+        syncMemoBlocks(comment);
+        if (isLocalMemoMode())
+            for (const auto& memo : locallyCreatedMemosOf({comment}))
+                if (DocumentRegistry::getDocument(memo.get()) && !isCollapsedLocalMemo(memo))
+                    insertLocallyCreatedMemoBlock(memo, false);
+        renderAll(true, kastr());
+        // A comment that a handle drag replaced keeps its memos unfolded.
+        if (CommandRegistry::getContext(getUsedProject()) == UNDO_CONTEXT_DRAG_TEXT &&
+            draggedCommentRange != Range::NULL_RANGE &&
+            comment->getRange().intersects(draggedCommentRange))
+            showComments({comment}, false);
+    }
     followSpeakerRange(passage);
 }
 
-void EditorModel::afterUpdatePassage(const PassageEvent&) {
+void EditorModel::afterUpdatePassage(const PassageEvent& event) {
     view.repaint();
+    if (!event.getPassage() || event.getMode() != EditMode::CHANGE)
+        return;
+    const auto comment =
+        std::dynamic_pointer_cast<Comment>(PassageRegistry::getPassage(event.getPassage().get()));
+    if (!comment)
+        return;
+    if (event.getProperty() & PassageEvent::MEMOS) {
+        syncMemoBlocks(comment);
+        renderAll(true, kastr());
+    }
+    if (event.getProperty() & PassageEvent::RANGE) {
+        refreshComment(comment);
+        renderAll(true, kastr());
+    }
+}
+
+void EditorModel::beforeDeletePassage(Passage* passage) {
+    if (passage && passageHandles->getPassage().get() == passage) {
+        clearSelections();
+        view.closePopup();
+    }
+    if (dynamic_cast<const Comment*>(passage) &&
+        CommandRegistry::getContext(getUsedProject()) == UNDO_CONTEXT_DRAG_TEXT)
+        draggedCommentRange = passage->getRange();
 }
 
 void EditorModel::beforeMovePassages(const PassageMove&) {}
@@ -573,8 +636,10 @@ void EditorModel::resetPassageHandler() {
 }
 
 void EditorModel::afterDeletePassage(const void* passage) {
-    if (passageHandles->getPassage().get() == passage)
+    if (passageHandles->isPassageSet() && passageHandles->getPassage().get() == passage) {
         passageHandles->reset();
+        view.closePopup();
+    }
     commentsDirty = true;
     view.repaint();
 }

@@ -23,7 +23,9 @@
 
 class Block;
 class Code;
+class Comment;
 class KaClipboard;
+class Memo;
 class Command;
 class Document;
 class EditorView;
@@ -482,6 +484,94 @@ public:
     /// the frame, not left of it; above the line near the frame's bottom when there is room.
     static CorePoint placeCodeAssignmentPopup(const CodeAssignmentPlacement& placement);
 
+    // --- memo blocks (EditorMemos.cpp) -------------------------------------------------------
+    // A comment's memos (memos and AI impulses, in the comment's order) unfold as memo blocks
+    // directly behind its owner block, the block holding the comment's end. A comment counts as
+    // shown only while every memo stands there whole. In the local-memo mode
+    // (`EDITOR_STYLE_LOCAL_MEMOS`) only memos created in this editor are shown, each folded or
+    // unfolded by itself.
+    using CommentList = std::vector<std::shared_ptr<Comment>>;
+    using MemoList = std::vector<std::shared_ptr<Memo>>;
+    bool isLocalMemoMode() const { return (editorStyle & EDITOR_STYLE_LOCAL_MEMOS) != 0; }
+    /// `isMemoVisible` for every comment of the list (true for an empty list).
+    bool areAllMemosVisible(Block* block, const CommentList& comments) const;
+    /// Outside the local-memo mode `isMemoVisible`; in it, whether a locally created memo of
+    /// the comment has a block in the shown chain. False for a null comment.
+    bool isMemoExpanded(Block* block, const std::shared_ptr<Comment>& comment) const;
+    /// Per shown block, the comments of its document meeting its range whose memos are shown
+    /// (or hidden); a comment meeting several blocks is listed once per block.
+    CommentList getShownComments() const;
+    CommentList getHiddenComments() const;
+    bool isCaretInMemo() const;
+    /// Unfolds every memo of the comment behind its owner block (found from start on) in the
+    /// start block's chain, after deleting the memos' old blocks there; the owner block is split
+    /// at the comment's end. Returns the owner block; null, with nothing changed, without one.
+    Block* buildMemoBlocksFor(const Comment* comment, Block* start);
+    /// The block behind which a memo of the comment goes when added in the local-memo mode:
+    /// the last block of the nearest earlier memo shown, else the block before the nearest
+    /// later memo shown; null otherwise.
+    Block* findInsertionAnchorForMemo(const std::shared_ptr<Memo>& memo, Block* chainStart) const;
+    /// Puts one locally created memo in its place (in the buffer chain with intoBuffer): behind
+    /// its shown predecessor, else behind the comment's end. False when nothing was inserted.
+    bool insertLocallyCreatedMemoBlock(const std::shared_ptr<Memo>& memo, bool intoBuffer);
+    /// Deletes every shown block of the memos (only those led by groupLeader when given).
+    void removeMemoBlocksFor(const MemoList& memos, Block* groupLeader);
+    /// Deletes every block of the memos in the chain the block belongs to.
+    void removeMemoBlocksInChainOf(const MemoList& memos, Block* block);
+    void markMemoBlocksDirty();
+    /// False when the memos already show; true otherwise, also when the comment has no owner
+    /// block here (nothing shown then). The caret that stood at the comment's end stays there.
+    bool showMemo(Block* block, const Comment* comment);
+    /// False when the memos do not show. Re-lays out every block; a caret in a memo goes to
+    /// the end of the given block (scrolled into view with scroll).
+    bool hideMemo(Block* block, const Comment* comment, bool scroll);
+    /// Hides the comments when all of them show, else shows them; in the local-memo mode folds
+    /// their local memos when any shows, else unfolds them all.
+    void toggleMemo(Block* block, const CommentList& comments, bool scroll);
+    /// Toggles the comments meeting the position of the document; false when none.
+    bool toggleMemo(const std::shared_ptr<Document>& document, int position);
+    /// The memo hotkey's toggle at the caret: in a text at the caret, else one position before
+    /// it; in a memo at the last position of the previous text block. False when nothing was
+    /// toggled.
+    bool toggleMemosAtCaret();
+    void showComments(const CommentList& comments, bool inBuffer);
+    void hideComments(const CommentList& comments, bool inBuffer);
+    /// Raises ALL_MEMOS_SHOWN.
+    void showAllComments();
+    /// Does not render (`updateShowMemos` asks for it).
+    void hideAllComments(bool moveCaret);
+    /// A caret in a memo block goes to the end of the text block before it (else the start of
+    /// the one after it).
+    void setCaretOutsideOfMemo();
+    /// Stores the memo switch, keeping the view's top line in place (out of memos when they
+    /// fold); nothing when unchanged.
+    void setShowMemos(bool show);
+    bool isShowMemos() const { return state.showMemos; }
+    /// Shows all memos when the switch is on; else hides them, raises ALL_MEMOS_HIDDEN and asks
+    /// for a delayed render.
+    void updateShowMemos();
+    /// Rebuilds the shown memo run of the comment from its memo list (the caret keeps its
+    /// document position); nothing when none of its memos shows.
+    void syncMemoBlocks(const std::shared_ptr<Comment>& comment);
+    /// After the comment's end moved: its memo run, and those of the comments ending with it
+    /// or standing beside it, go back directly behind their ends.
+    void refreshComment(const std::shared_ptr<Comment>& comment);
+    /// Carries the shown and hidden comments (local mode: the unfolded local memos) of the
+    /// shown chain over to the buffer chain; called before `flushBuffer`.
+    void restoreMemosToBuffer();
+    void rememberLocallyCreatedMemo(const std::shared_ptr<Memo>& memo);
+    bool isLocallyCreatedMemo(const std::shared_ptr<Document>& document) const;
+    MemoList lockedLocallyCreatedMemos() const;
+    MemoList locallyCreatedMemosOf(const CommentList& comments) const;
+    bool hasLocallyCreatedMemoFor(const std::shared_ptr<Comment>& comment) const;
+    void forgetLocallyCreatedMemos();
+    void rememberCollapsedLocalMemos(const MemoList& memos);
+    bool isCollapsedLocalMemo(const std::shared_ptr<Memo>& memo) const;
+    /// Forgets the document and every expired entry.
+    void forgetCollapsedLocalMemo(const Document* document);
+    /// The range kept while a handle drag is committed (context 6); `Range::NULL_RANGE` else.
+    const Range& getDraggedCommentRange() const { return draggedCommentRange; }
+
     // --- custom project ------------------------------------------------------------------------
     /// Works on the project instead of the active one (null: back to the active one): the
     /// registrations are renewed with a subscription for that project's type only.
@@ -516,8 +606,12 @@ public:
     /// speaker range re-renders the blocks it touches (their labels); comments mark the
     /// comment markers for recalculation. Memo blocks, passage handles and quote lines follow
     /// with those parts of the editor.
+    void beforeInsertPassage(Passage* passage,
+                             const std::vector<std::shared_ptr<Passage>>& merged) override;
     void afterInsertPassage(Passage* passage) override;
     void afterUpdatePassage(const PassageEvent& event) override;
+    /// Deleting the handled passage clears the selections and closes the popup first.
+    void beforeDeletePassage(Passage* passage) override;
     void afterDeletePassage(const void* passage) override;
     /// A content edit moves the passages behind it together: judged as a whole (the edit's
     /// own notice re-renders), never per moved passage.
@@ -671,6 +765,15 @@ private:
     /// Selects the hit as the navigation does (caret at its start, scrolled into view); true
     /// for a hit of length 1 or more.
     bool selectSearchHit(Block* block, const Range& hit);
+    CommentList commentsByVisibility(bool visible) const;
+    /// Clears all selections when one lies in one of the memos.
+    void clearSelectionsIn(const MemoList& memos);
+    /// Puts the caret back at its document position (the last block holding it).
+    void restoreCaret(const std::shared_ptr<Document>& document, int position);
+    /// The refresh of comments ending at a content change's start.
+    void refreshCommentsEndingAt(const Document* document, int position);
+    /// The scroll bar after memo blocks came or went.
+    void refreshScrollBar();
 
     EditorView& view;
     EditorState state;
@@ -737,6 +840,13 @@ private:
     int renderCount = 0;
     bool commentsDirty = true;
     bool memoTargetsDirty = true;
+    std::vector<std::weak_ptr<Memo>> locallyCreatedMemos;
+    std::vector<std::weak_ptr<Memo>> collapsedLocalMemos;
+    Range draggedCommentRange = Range::NULL_RANGE;
+    /// Counts memo block deletions, so that walks over the chain notice that blocks went.
+    int memoBlockDeletions = 0;
+    /// The first block of the chain the last `removeMemoBlocksInChainOf` worked on.
+    Block* lastChainHead = nullptr;
 
     ScrollPos savedScrollPos;
     std::shared_ptr<Document> savedAnchorDocument;

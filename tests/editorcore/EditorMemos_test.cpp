@@ -1,0 +1,487 @@
+// The memo blocks of comments in the editor model, without a window: which comments count as
+// shown, showing, hiding and toggling them, the local-memo mode, and the memo runs kept behind
+// their comments' ends while the text, the comments and their memo lists change by commands.
+#include "editorcore/EditorModel.h"
+
+#include "EditorTestSupport.h"
+#include "commands/Command.h"
+#include "commands/CommandRegistry.h"
+#include "commands/CommandStack.h"
+#include "commands/ContextCommand.h"
+#include "commands/DocumentCommand.h"
+#include "commands/PassageCommand.h"
+#include "commands/UndoContexts.h"
+#include "data/Code.h"
+#include "data/CodeRegistry.h"
+#include "data/Coding.h"
+#include "data/Comment.h"
+#include "data/DocumentRegistry.h"
+#include "data/Memo.h"
+#include "data/MetaInfo.h"
+#include "data/MetaInfoRange.h"
+#include "data/PassageRegistry.h"
+#include "data/Person.h"
+#include "data/Project.h"
+#include "data/ProjectRegistry.h"
+#include "data/Selection.h"
+#include "data/Text.h"
+#include "editorcore/Block.h"
+#include "editorcore/PassageHandles.h"
+#include "editorcore/VisibleComments.h"
+#include "utils/Markers.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+class EditorMemoTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        project = ProjectRegistry::create();
+        Project::setActiveProject(project);
+        stack = CommandRegistry::findCommandStack(project).value_or(nullptr);
+        model = std::make_unique<EditorModel>(view);
+        model->resetViewRect();
+        // Paragraphs start at 0, 10 and 20.
+        const kastr content = paragraphs({u"aaaa bbbb", u"cccc dddd", u"eeee ffff"});
+        text = DocumentRegistry::createText(u"T", content, Document::computeParaStarts(content),
+                                            project);
+        DocumentRegistry::insert(text, -1, project, false);
+    }
+    void TearDown() override {
+        model.reset();
+        Project::setActiveProject(nullptr);
+        ProjectRegistry::remove(project);
+    }
+
+    /// A comment on the range by command, its first memo holding the memo text.
+    std::shared_ptr<Comment> comment(const Range& range, const kastr& memoText, bool ai = false) {
+        auto c = ai ? PassageCommand::executeNewAIComment(text, range)
+                    : PassageCommand::executeNewComment(text, range);
+        EXPECT_TRUE(c);
+        if (!c)
+            return nullptr;
+        const auto memos = c->getMemos(Memoable::memosAndImpulses());
+        EXPECT_FALSE(memos.empty());
+        if (!memoText.empty() && !memos.empty())
+            write(memos.front(), memoText);
+        return c;
+    }
+    /// A further memo of the comment at the index, holding the text.
+    std::shared_ptr<Memo> addMemo(const std::shared_ptr<Comment>& c, int index,
+                                  const kastr& memoText) {
+        Command::execute(DocumentCommand::createNewMemoCommand(c, index));
+        auto memo = std::dynamic_pointer_cast<Memo>(DocumentRegistry::getRecent());
+        EXPECT_TRUE(memo && c->hasMemo(memo.get()));
+        if (memo && !memoText.empty())
+            write(memo, memoText);
+        return memo;
+    }
+    /// A comment listed directly (comments made by command merge with those they meet), with
+    /// one memo (an AI impulse for an AI comment) of the text.
+    std::shared_ptr<Comment> direct(const Range& range, const kastr& memoText, bool ai = false) {
+        std::shared_ptr<Comment> c =
+            ai ? std::make_shared<AIComment>(text, range) : std::make_shared<Comment>(text, range);
+        const auto starts = Document::computeParaStarts(memoText);
+        std::shared_ptr<Memo> memo = ai ? DocumentRegistry::createImpuls(c, memoText, starts)
+                                        : DocumentRegistry::createMemo(c, memoText, starts);
+        c->addMemo(memo);
+        DocumentRegistry::insert(memo, -1, project, false);
+        PassageRegistry::insert(c);
+        return c;
+    }
+    static void write(const std::shared_ptr<Document>& document, const kastr& content) {
+        Command::execute(DocumentCommand::createInsertPlainTextCommand(
+            document, 0, content, Document::computeParaStarts(content)));
+    }
+    static std::shared_ptr<Memo> firstMemo(const std::shared_ptr<Comment>& c) {
+        return c->getMemos(Memoable::memosAndImpulses()).front();
+    }
+    void show() {
+        model->setData({DocRange(text, Range(0, 0))});
+        model->renderAll(false, kastr());
+    }
+    /// The chain as "T0-9 M'memo'0-4 T9-30": T for text blocks, M for memo blocks with their
+    /// memo's first characters.
+    static std::string describe(Block* first) {
+        std::string out;
+        for (Block* b = first; b; b = b->getNextBlock()) {
+            if (!out.empty())
+                out += ' ';
+            if (isMemoDocumentBlock(b))
+                out +=
+                    "M'" + Converter::kastr2str(b->getDocument()->getContent().substr(0, 4)) + "'";
+            else
+                out += "T";
+            out += std::to_string(b->getStart()) + "-" + std::to_string(b->getEnd());
+        }
+        return out;
+    }
+    std::string chain() const { return describe(model->getStartBlock()); }
+    Block* blockOf(const Document* document, int position) const {
+        return Block::getBlockOnPos(position, document, model->getStartBlock());
+    }
+    Block* firstBlock() const { return model->getStartBlock(); }
+
+    FakeView view;
+    std::shared_ptr<Project> project;
+    std::shared_ptr<CommandStack> stack;
+    std::unique_ptr<EditorModel> model;
+    std::shared_ptr<Text> text;
+};
+
+// --- visibility ----------------------------------------------------------------------------------
+
+TEST_F(EditorMemoTest, ACommentWithoutMemosIsNeverVisibleAndShowingItInsertsNothing) {
+    auto c = std::make_shared<Comment>(text, Range(0, 4));
+    PassageRegistry::insert(c);
+    show();
+    const std::string before = chain();
+    EXPECT_FALSE(VisibleComments::isMemoVisible(c.get(), firstBlock()));
+    EXPECT_TRUE(model->showMemo(firstBlock(), c.get()));
+    EXPECT_EQ(before, "T0-9 T10-19 T20-29");
+    EXPECT_EQ(chain(), before);
+    EXPECT_FALSE(VisibleComments::isMemoVisible(c.get(), firstBlock()));
+}
+
+TEST_F(EditorMemoTest, AMemoShownInPartCountsAsHidden) {
+    auto c = comment(Range(0, 4), paragraphs({u"memo one", u"memo two"}));
+    const auto memo = firstMemo(c);
+    struct Case {
+        const char* name;
+        Range shown;
+        bool visible;
+    } cases[] = {
+        {"whole", Range(0, 0), true},
+        {"not from 0", Range(9, 8), false},
+        {"stops early", Range(0, 9), false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        show();
+        firstBlock()->splitOn(4);
+        model->addText(memo, k.shown.getStart(), k.shown.getLength(), false, firstBlock());
+        EXPECT_EQ(VisibleComments::isMemoVisible(c.get(), firstBlock()), k.visible) << chain();
+    }
+}
+
+TEST_F(EditorMemoTest, ShowingSplitsTheOwnerBlockAtTheEndAndKeepsTheCaretThere) {
+    auto c = comment(Range(2, 3), u"note");
+    show();
+    model->setCaretPosition(5, text.get(), false);
+    Block* owner = firstBlock();
+    EXPECT_TRUE(model->showMemo(owner, c.get()));
+    EXPECT_EQ(chain(), "T0-5 M'note'0-4 T5-9 T10-19 T20-29");
+    EXPECT_TRUE(VisibleComments::isMemoVisible(c.get(), owner));
+    EXPECT_EQ(model->getBlockWithCaret(), owner);
+    EXPECT_EQ(model->getCaretPosition().getPos(), 5);
+    EXPECT_FALSE(model->showMemo(owner, c.get())) << "already shown";
+}
+
+TEST_F(EditorMemoTest, CommentsEndingTogetherShowTheirRunsInDisplayOrder) {
+    auto older = direct(Range(0, 4), u"older");
+    auto newer = direct(Range(2, 2), u"newer");
+    older->setCreationTime(newer->getCreationTime() - std::chrono::seconds(5));
+    show();
+    model->showComments({older, newer}, false);
+    EXPECT_EQ(chain(), "T0-4 M'newe'0-5 M'olde'0-5 T4-9 T10-19 T20-29")
+        << "the later created first";
+
+    auto ai = direct(Range(6, 3), u"impulse", true);
+    auto plain = direct(Range(7, 2), u"plain");
+    const auto second = std::chrono::floor<std::chrono::seconds>(plain->getCreationTime());
+    ai->setCreationTime(second);
+    plain->setCreationTime(second);
+    model->showAllComments();
+    const std::string shown = chain();
+    EXPECT_EQ(shown, "T0-4 M'newe'0-5 M'olde'0-5 T4-9 M'plai'0-5 M'impu'0-7 T10-19 T20-29")
+        << "a plain comment before an AI comment of the same second";
+    EXPECT_TRUE(VisibleComments::isMemoVisible(ai.get(), firstBlock())) << "impulses unfold";
+}
+
+TEST_F(EditorMemoTest, HidingWithTheCaretInAMemoPutsItAtTheEndOfTheStartingBlock) {
+    auto c = comment(Range(12, 3), u"memo text");
+    show();
+    Block* owner = blockOf(text.get(), 12);
+    ASSERT_TRUE(model->showMemo(owner, c.get()));
+    Block* start = firstBlock();
+    const int startEnd = start->getEnd();
+    model->setCaretPosition(3, firstMemo(c).get(), false);
+    ASSERT_TRUE(model->isCaretInMemo());
+    EXPECT_TRUE(model->hideMemo(start, c.get(), false));
+    EXPECT_EQ(chain().find('M'), std::string::npos) << chain();
+    EXPECT_EQ(model->getBlockWithCaret(), start);
+    EXPECT_EQ(model->getCaretPosition().getPos(), startEnd);
+    EXPECT_FALSE(model->hideMemo(start, c.get(), false)) << "already hidden";
+}
+
+TEST_F(EditorMemoTest, TheMemoKeyBehindACommentsLastCharacterTogglesIt) {
+    auto c = comment(Range(10, 4), u"memo");
+    show();
+    model->setCaretPosition(14, text.get(), false);
+    EXPECT_TRUE(model->toggleMemosAtCaret());
+    EXPECT_TRUE(VisibleComments::isMemoVisible(c.get(), firstBlock())) << chain();
+    // From inside the memo the key folds it again.
+    model->setCaretPosition(2, firstMemo(c).get(), false);
+    EXPECT_TRUE(model->toggleMemosAtCaret());
+    EXPECT_FALSE(VisibleComments::isMemoVisible(c.get(), firstBlock())) << chain();
+    model->setCaretPosition(7, text.get(), false);
+    EXPECT_FALSE(model->toggleMemosAtCaret()) << "no comment there";
+}
+
+TEST_F(EditorMemoTest, ShownCommentsAreListedOncePerBlock) {
+    auto c = comment(Range(2, 20), u"long");
+    auto hidden = comment(Range(25, 3), u"other");
+    show();
+    ASSERT_TRUE(model->showMemo(firstBlock(), c.get()));
+    int count = 0;
+    for (const auto& shown : model->getShownComments())
+        count += shown == c;
+    EXPECT_EQ(count, 3) << chain();
+    const auto hiddenList = model->getHiddenComments();
+    EXPECT_NE(std::find(hiddenList.begin(), hiddenList.end(), hidden), hiddenList.end());
+}
+
+TEST_F(EditorMemoTest, TheSwitchHidesAndShowsAllMemos) {
+    auto a = comment(Range(10, 4), paragraphs({u"m1", u"m2", u"m3", u"m4", u"m5", u"m6"}));
+    auto b = comment(Range(20, 4), u"bee");
+    view.size = {800, 30};
+    model->resetViewRect();
+    show();
+    model->showAllComments();
+    EXPECT_EQ(view.count(EditorAction::ALL_MEMOS_SHOWN), 1);
+    EXPECT_TRUE(VisibleComments::isMemoVisible(a.get(), firstBlock()));
+    EXPECT_TRUE(VisibleComments::isMemoVisible(b.get(), firstBlock()));
+    // The view's top inside a's memos: turning the switch off keeps a's end at the top.
+    model->scrollToCaret(3, firstMemo(a).get(), 0, 1);
+    ASSERT_TRUE(isMemoDocumentBlock(model->getScrollPos().block));
+    model->setCaretPosition(4, firstMemo(a).get(), false);
+    model->setShowMemos(false);
+    EXPECT_FALSE(model->isShowMemos());
+    EXPECT_EQ(view.count(EditorAction::ALL_MEMOS_HIDDEN), 1);
+    EXPECT_EQ(chain().find('M'), std::string::npos) << chain();
+    EXPECT_FALSE(model->isCaretInMemo());
+    const ScrollPos top = model->getScrollPos();
+    EXPECT_EQ(top.document, text.get());
+    EXPECT_EQ(top.block, blockOf(text.get(), a->getEnd()));
+    EXPECT_EQ(model->getScrollPosition(), model->getBlockTop(top.block));
+    model->setShowMemos(false);
+    EXPECT_EQ(view.count(EditorAction::ALL_MEMOS_HIDDEN), 1) << "unchanged: nothing";
+    model->setShowMemos(true);
+    EXPECT_EQ(view.count(EditorAction::ALL_MEMOS_SHOWN), 2);
+    EXPECT_TRUE(VisibleComments::isMemoVisible(b.get(), firstBlock()));
+}
+
+// --- local-memo mode -----------------------------------------------------------------------------
+
+TEST_F(EditorMemoTest, LocalMemosFoldAndUnfoldTogether) {
+    model->setEditorStyle(EDITOR_STYLE_LOCAL_MEMOS);
+    auto c = comment(Range(0, 4), u"first");
+    show();
+    const auto one = firstMemo(c);
+    const auto two = addMemo(c, -1, u"second");
+    model->rememberLocallyCreatedMemo(one);
+    model->rememberLocallyCreatedMemo(two);
+    ASSERT_TRUE(model->insertLocallyCreatedMemoBlock(two, false)) << "only the second shown";
+    ASSERT_TRUE(model->isMemoExpanded(firstBlock(), c));
+    model->toggleMemo(firstBlock(), {c}, false);
+    EXPECT_EQ(chain().find('M'), std::string::npos) << "partly shown: all fold";
+    EXPECT_TRUE(model->isCollapsedLocalMemo(one));
+    EXPECT_TRUE(model->isCollapsedLocalMemo(two));
+    model->toggleMemo(firstBlock(), {c}, false);
+    EXPECT_EQ(chain(), "T0-4 M'firs'0-5 M'seco'0-6 T4-9 T10-19 T20-29");
+    EXPECT_FALSE(model->isCollapsedLocalMemo(one));
+}
+
+TEST_F(EditorMemoTest, ALocalMemoUndoneAndRedoneShowsAgain) {
+    model->setEditorStyle(EDITOR_STYLE_LOCAL_MEMOS);
+    auto c = comment(Range(0, 4), u"");
+    show();
+    Command::execute(DocumentCommand::createNewMemoCommand(c, -1));
+    const auto memo = std::dynamic_pointer_cast<Memo>(DocumentRegistry::getRecent());
+    ASSERT_TRUE(memo);
+    model->rememberLocallyCreatedMemo(memo);
+    ASSERT_TRUE(model->insertLocallyCreatedMemoBlock(memo, false));
+    model->renderAll(true, kastr());
+    stack->undo();
+    EXPECT_EQ(chain(), "T0-9 T10-19 T20-29");
+    stack->redo();
+    EXPECT_EQ(chain(), "T0-4 M''0-0 T4-9 T10-19 T20-29");
+}
+
+TEST_F(EditorMemoTest, RestoringToTheBufferCarriesExactlyTheShownMemos) {
+    auto a = comment(Range(0, 4), u"aaa");
+    auto b = comment(Range(12, 2), u"bbb");
+    show();
+    model->showMemo(firstBlock(), b.get());
+    model->addText(text, 0, 0, true);
+    model->restoreMemosToBuffer();
+    EXPECT_EQ(describe(model->getBufferStartBlock()), chain());
+    model->flushBuffer(kastr());
+    EXPECT_TRUE(VisibleComments::isMemoVisible(b.get(), firstBlock()));
+    EXPECT_FALSE(VisibleComments::isMemoVisible(a.get(), firstBlock()));
+
+    // Local mode: only the unfolded local memos come along.
+    model->setEditorStyle(EDITOR_STYLE_LOCAL_MEMOS);
+    model->hideAllComments(false);
+    const auto local = addMemo(a, -1, u"local");
+    const auto folded = addMemo(b, -1, u"folded");
+    model->rememberLocallyCreatedMemo(local);
+    model->rememberLocallyCreatedMemo(folded);
+    model->rememberCollapsedLocalMemos({folded});
+    model->addText(text, 0, 0, true);
+    model->restoreMemosToBuffer();
+    EXPECT_EQ(describe(model->getBufferStartBlock()), "T0-4 M'loca'0-5 T4-9 T10-19 T20-29");
+}
+
+// --- upkeep --------------------------------------------------------------------------------------
+
+TEST_F(EditorMemoTest, MemoRunsStayBehindTheirEndsThroughASeededRunOfEdits) {
+    const auto now = std::chrono::floor<std::chrono::seconds>(text->getCreationTime());
+    std::vector<std::shared_ptr<Comment>> comments = {
+        direct(Range(2, 3), u"first"), direct(Range(12, 3), u"second"),
+        direct(Range(13, 2), u"together"), direct(Range(22, 5), u"third")};
+    comments[1]->setCreationTime(now - std::chrono::seconds(3));
+    show();
+    model->showAllComments();
+    const unsigned seed = 20261220;
+    std::mt19937 random(seed);
+    for (int step = 0; step < 300; ++step) {
+        SCOPED_TRACE("seed " + std::to_string(seed) + " step " + std::to_string(step));
+        std::vector<int> ends;
+        for (const auto& c : PassageRegistry::getComments(text.get()))
+            ends.push_back(c->getEnd());
+        const int length = text->getContentLength();
+        int at = ends.empty() ? length / 2 : ends[random() % ends.size()];
+        at = std::clamp(at + static_cast<int>(random() % 3) - 1, 0, length);
+        const int kind = static_cast<int>(random() % 6);
+        int expectedCaret = -1;
+        if (kind <= 2 || length < 12) {
+            const kastr typed = kind == 0 ? kastr(u"xy") : kastr(u"z");
+            model->setCaretPosition(at, text.get(), false);
+            Command::execute(DocumentCommand::createInsertPlainTextCommand(text, at, typed, {}));
+            expectedCaret = at + static_cast<int>(typed.size());
+        } else if (kind <= 4) {
+            const int from = std::max(0, at - 1 - static_cast<int>(random() % 2));
+            const int to = std::min(length, at + 1);
+            if (to > from) {
+                Command::execute(
+                    DocumentCommand::createDeleteContentCommand(text, Range(from, to - from)));
+                expectedCaret = from;
+            }
+        } else {
+            stack->undo();
+        }
+        // The chain equals one built anew with the same comments shown.
+        FakeView freshView;
+        EditorModel fresh(freshView);
+        fresh.resetViewRect();
+        fresh.setData({DocRange(text, Range(0, 0))});
+        fresh.showAllComments();
+        ASSERT_EQ(chain(), describe(fresh.getStartBlock()));
+        for (const auto& c : PassageRegistry::getComments(text.get()))
+            ASSERT_TRUE(VisibleComments::isMemoVisible(c.get(), firstBlock())) << chain();
+        if (expectedCaret >= 0) {
+            const DocPos caret = model->getCaretPosition();
+            ASSERT_EQ(caret.getDocument(), text);
+            ASSERT_EQ(caret.getPos(), expectedCaret) << chain();
+            ASSERT_FALSE(model->isCaretInMemo());
+        }
+    }
+}
+
+TEST_F(EditorMemoTest, AMemoListChangeRebuildsTheRunInTheNewOrder) {
+    auto c = comment(Range(10, 4), u"one");
+    show();
+    model->setCaretPosition(16, text.get(), false);
+    model->showAllComments();
+    addMemo(c, 0, u"");
+    EXPECT_EQ(chain(), "T0-9 T10-14 M''0-0 M'one'0-3 T14-19 T20-29");
+    EXPECT_EQ(model->getCaretPosition().getDocument(), text);
+    EXPECT_EQ(model->getCaretPosition().getPos(), 16);
+    stack->undo();
+    EXPECT_EQ(chain(), "T0-9 T10-14 M'one'0-3 T14-19 T20-29") << "the memo removed";
+
+    // Two comments ending together: a change of one rebuilds both in display order.
+    auto older = direct(Range(20, 4), u"older");
+    auto newer = direct(Range(22, 2), u"newer");
+    older->setCreationTime(std::chrono::floor<std::chrono::seconds>(newer->getCreationTime()) -
+                           std::chrono::seconds(2));
+    model->showAllComments();
+    EXPECT_EQ(chain(), "T0-9 T10-14 M'one'0-3 T14-19 T20-24 M'newe'0-5 M'olde'0-5 T24-29");
+    newer->setCreationTime(older->getCreationTime() - std::chrono::seconds(2));
+    model->refreshComment(newer);
+    EXPECT_EQ(chain(), "T0-9 T10-14 M'one'0-3 T14-19 T20-24 M'olde'0-5 M'newe'0-5 T24-29");
+}
+
+// --- bad input -----------------------------------------------------------------------------------
+
+TEST_F(EditorMemoTest, BadInputChangesNothingOrStaysConsistent) {
+    // A comment whose document is not shown.
+    auto other = DocumentRegistry::createText(u"O", u"other text", {0}, project);
+    DocumentRegistry::insert(other, -1, project, false);
+    auto elsewhere = PassageCommand::executeNewComment(other, Range(0, 5));
+    show();
+    const std::string before = chain();
+    EXPECT_TRUE(model->showMemo(firstBlock(), elsewhere.get()));
+    EXPECT_FALSE(model->hideMemo(firstBlock(), elsewhere.get(), false));
+    model->syncMemoBlocks(elsewhere);
+    model->refreshComment(elsewhere);
+    EXPECT_EQ(chain(), before);
+    EXPECT_FALSE(model->showMemo(firstBlock(), nullptr));
+    model->syncMemoBlocks(nullptr);
+    model->refreshComment(nullptr);
+    model->toggleMemo(firstBlock(), {}, false);
+    EXPECT_EQ(chain(), before);
+
+    // Expired local entries are skipped.
+    model->setEditorStyle(EDITOR_STYLE_LOCAL_MEMOS);
+    {
+        auto gone = DocumentRegistry::createMemo(std::weak_ptr<Memoable>(), u"x", {0});
+        model->rememberLocallyCreatedMemo(gone);
+        model->rememberCollapsedLocalMemos({gone});
+    }
+    EXPECT_TRUE(model->lockedLocallyCreatedMemos().empty());
+    model->forgetCollapsedLocalMemo(nullptr);
+    model->showAllComments();
+    EXPECT_EQ(chain(), before);
+    model->setEditorStyle(0);
+
+    // A memo whose document was deleted meanwhile: its blocks go with it.
+    auto whole = comment(Range(0, text->getContentLength()), u"whole");
+    model->showAllComments();
+    EXPECT_EQ(chain(), "T0-9 T10-19 T20-29 M'whol'0-5");
+    Command::execute(DocumentCommand::createDeleteDocumentCommand(firstMemo(whole)));
+    EXPECT_EQ(chain().find('M'), std::string::npos) << chain();
+}
+
+TEST_F(EditorMemoTest, AHundredCommentsEndingAtOnePositionKeepTheirOrder) {
+    std::vector<std::shared_ptr<Comment>> comments;
+    const auto now = std::chrono::floor<std::chrono::seconds>(text->getCreationTime());
+    for (int i = 0; i < 100; ++i) {
+        auto c = direct(Range(i % 5, 5 - i % 5), u"m" + Converter::str2kastr(std::to_string(i)));
+        c->setCreationTime(now - std::chrono::seconds(100 - i));
+        comments.push_back(c);
+    }
+    show();
+    model->showAllComments();
+    // The later created first: m99 ... m0.
+    std::vector<std::string> order;
+    for (Block* b = firstBlock()->getNextBlock(); b && isMemoDocumentBlock(b);
+         b = b->getNextBlock())
+        order.push_back(Converter::kastr2str(b->getDocument()->getContent()));
+    ASSERT_EQ(order.size(), 100U) << chain();
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(order[i], "m" + std::to_string(99 - i));
+    model->hideAllComments(true);
+    EXPECT_EQ(chain(), "T0-9 T10-19 T20-29");
+}
+
+} // namespace
