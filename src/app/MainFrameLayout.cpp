@@ -24,6 +24,7 @@
 #include "data/PassageRegistry.h"
 #include "data/Project.h"
 #include "data/TypedObject.h"
+#include "editor/SearchBarToolBarController.h"
 #include "gui/ElementStyleAwarenessController.h"
 #include "gui/GuiColours.h"
 #include "gui/GuiSizes.h"
@@ -396,6 +397,8 @@ void MainFrame::connectComponents() {
     for (ToolBar* bar : {toolBar, static_cast<ToolBar*>(verticalToolBar)}) {
         viewSelectorToolBarController->addToolBar(bar);
         viewSelectorToolBarTextManagerController->addToolBar(bar);
+        // The search buttons open and close the active search bar and show whether it is open.
+        SearchBarToolBarController::getInstance().addToolBar(bar);
     }
     viewSelectorToolBarController->setViewSelector(viewSelector);
     viewSelectorToolBarTextManagerController->setViewSelector(viewSelector);

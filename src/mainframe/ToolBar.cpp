@@ -79,6 +79,7 @@ ToolBar::ToolBar(wxWindow* parent, int id, bool build)
 }
 
 ToolBar::~ToolBar() {
+    endSearchButtonCouplings();
     if (hotkeysObserved) {
         if (HotkeyManager* hotkeys = HotkeyManager::getInstance())
             hotkeys->deregisterObserver(this);

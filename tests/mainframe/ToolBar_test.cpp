@@ -9,6 +9,7 @@
 #include "commands/CommandRegistry.h"
 #include "commands/DocumentCommand.h"
 #include "controls/KaButton.h"
+#include "controls/KaTextCtrl.h"
 #include "controls/ToolBarButtonController.h"
 #include "data/Code.h"
 #include "data/DocumentRegistry.h"
@@ -18,6 +19,8 @@
 #include "data/Text.h"
 #include "dialogs/KaLastFilesMenuPopup.h"
 #include "dialogs/KaMenuPopup.h"
+#include "editor/SearchBar.h"
+#include "editor/SearchBarToolBarController.h"
 #include "filedialogs/FileHistory.h"
 #include "gui/DropDownOption.h"
 #include "gui/GuiColours.h"
@@ -409,6 +412,40 @@ TEST_F(ToolBarTest, ToggleButtonsRaiseTheirActionsAndKeepFlagAndLookEqual) {
     EXPECT_FALSE(toolBar->isMemoButSelected());
     EXPECT_TRUE(recorder.actions.empty());
     saveScreenshot(toolBar, "toolbar-toggles-selected");
+}
+
+TEST_F(ToolBarTest, TheSearchButtonOpensAndClosesTheActiveSearchBarAndFollowsIt) {
+    SearchBarToolBarController& coupling = SearchBarToolBarController::getInstance();
+    auto* verticalBar = new VerticalToolBar(frame, ToolBar::WINDOW_ID);
+    frame->GetSizer()->Add(verticalBar, 0, wxEXPAND);
+    coupling.addToolBar(toolBar);
+    coupling.addToolBar(verticalBar);
+    ASSERT_EQ(coupling.countToolBars(), 2u);
+    auto* bar = new SearchBar(frame);
+    frame->GetSizer()->Add(bar, 0, wxEXPAND);
+    bar->Show(false);
+    frame->Layout();
+    bar->setActive(true);
+
+    katest::clickAt(sim, katest::centreOf(toolBar->getSearchButton()));
+    ASSERT_TRUE(katest::waitFor([&] { return bar->IsShown(); }));
+    ASSERT_TRUE(
+        katest::waitFor([&] { return wxWindow::FindFocus() == bar->getSearchField()->textCtrl; }));
+    EXPECT_TRUE(toolBar->isSearchButSelected());
+    EXPECT_TRUE(verticalBar->isSearchButSelected()) << "every tool bar follows the bar";
+
+    katest::clickAt(sim, katest::centreOf(toolBar->getSearchButton()));
+    ASSERT_TRUE(katest::waitFor([&] { return !bar->IsShown(); }));
+    EXPECT_FALSE(toolBar->isSearchButSelected());
+    EXPECT_FALSE(verticalBar->isSearchButSelected());
+
+    // A tool bar that goes first is forgotten; the other still follows the bar.
+    verticalBar->Destroy();
+    EXPECT_EQ(coupling.countToolBars(), 1u);
+    bar->Show(true);
+    EXPECT_TRUE(toolBar->isSearchButSelected());
+    bar->Destroy();
+    EXPECT_EQ(coupling.getActiveBar(), nullptr);
 }
 
 /// Changes a hotkey for the scope and puts the old key back.
