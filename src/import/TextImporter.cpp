@@ -339,10 +339,10 @@ bool TextImporter::importDocxString(const kastr& title, std::string docx, const 
 bool TextImporter::finishTextImport(const kastr& title, const ka::rtf::KaDocument& model,
                                     const kastr& mediaFile, const kastr& memo,
                                     const std::vector<int>& memoParaStarts) {
-    auto command = std::make_unique<TextImportCommand>(
-        [&] { runImport(title, model, mediaFile, memo, memoParaStarts); }, project_);
     try {
-        Command::execute(std::move(command));
+        runAsOneUndoStep(project_, [&](Command* start) {
+            runImport(start, title, model, mediaFile, memo, memoParaStarts);
+        });
     } catch (const std::exception& e) {
         wxLogError("Importing the text '%s' failed and was taken back: %s",
                    wxString::FromUTF8(Converter::kastr2str(title)), wxString::FromUTF8(e.what()));
@@ -351,14 +351,26 @@ bool TextImporter::finishTextImport(const kastr& title, const ka::rtf::KaDocumen
     return true;
 }
 
+void TextImporter::runAsOneUndoStep(const std::shared_ptr<Project>& project,
+                                    const std::function<void(Command* start)>& body) {
+    Command::execute(std::make_unique<TextImportCommand>(
+        [&] {
+            Command* start = Command::execute(
+                ContextCommand::createStartCommand(UNDO_CONTEXT_TAKE_OVER_TEXT, project));
+            body(start);
+            Command* end = Command::execute(
+                ContextCommand::createEndCommand(UNDO_CONTEXT_TAKE_OVER_TEXT, project));
+            if (start)
+                start->bundleWith(end);
+        },
+        project));
+}
+
 // Runs nested in the import command: each step is a command of the import's undo step, so a
 // throw anywhere takes every step back (see TextImportCommand).
-void TextImporter::runImport(const kastr& title, const ka::rtf::KaDocument& model,
+void TextImporter::runImport(Command* start, const kastr& title, const ka::rtf::KaDocument& model,
                              const kastr& mediaFile, const kastr& memo,
                              const std::vector<int>& memoParaStarts) {
-    Command* start =
-        Command::execute(ContextCommand::createStartCommand(UNDO_CONTEXT_TAKE_OVER_TEXT, project_));
-
     const auto execute = [start](std::unique_ptr<Command> command) {
         Command* handle = Command::execute(std::move(command));
         if (start)
@@ -403,7 +415,6 @@ void TextImporter::runImport(const kastr& title, const ka::rtf::KaDocument& mode
             execute(std::move(replace));
         }
     }
-    execute(ContextCommand::createEndCommand(UNDO_CONTEXT_TAKE_OVER_TEXT, project_));
 }
 
 void TextImporter::extractImportComment(Command* bundleTarget, const std::shared_ptr<Text>& text) {

@@ -7,6 +7,7 @@
 #include <wx/string.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -77,6 +78,14 @@ public:
     /// paragraph left empty by the start marker. Commands run grouped with `bundleTarget`.
     static void extractImportComment(Command* bundleTarget, const std::shared_ptr<Text>& text);
 
+    /// Runs `body` as one undo step of the take-over context (14) on the project's stack: the
+    /// context's start command, the commands `body` executes (it gets the start command, to
+    /// bundle them with), the context's end. A redo executes the very same commands again. When
+    /// `body` throws, everything it did is taken back, project and undo history are as before,
+    /// and the exception passes on. GUI thread.
+    static void runAsOneUndoStep(const std::shared_ptr<Project>& project,
+                                 const std::function<void(Command* start)>& body);
+
     /// Shows `FILE_ERROR` with the file name.
     void showFileErrorDlg(const wxString& fileName) const;
 
@@ -93,8 +102,9 @@ public:
     static std::string decodePlainText(const std::string& bytes);
 
 private:
-    void runImport(const kastr& title, const ka::rtf::KaDocument& model, const kastr& mediaFile,
-                   const kastr& memo, const std::vector<int>& memoParaStarts);
+    void runImport(Command* start, const kastr& title, const ka::rtf::KaDocument& model,
+                   const kastr& mediaFile, const kastr& memo,
+                   const std::vector<int>& memoParaStarts);
     /// Deletes "1.<tab>", "2.<tab>" ... at the paragraph starts when every paragraph has its
     /// number; nothing otherwise.
     static void removeParagraphNumbers(const std::shared_ptr<Text>& text, Command* bundleTarget);

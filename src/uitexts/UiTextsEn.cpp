@@ -423,6 +423,7 @@ constexpr UiTextEntry kEnTexts[] = {
     {u"RYN_TAKE_OVER", u"Take over"},
     {u"RYN_TAKE_OVER_ALL", u"Add all %i"},
     {u"RYN_TAKE_OVER_ALL_LONG", u"Download all available transcripts and add them to the project"},
+    {u"RYN_TAKE_OVER_FAILED_MESSAGE", u"The transcript of job %s could not be taken over."},
     {u"RYN_TAKE_OVER_AGAIN", u"Take over again"},
     {u"RYN_TAKE_OVER_AGAIN_LONG", u"Download the transcript again and add it to the project as a new text"},
     {u"RYN_TAKE_OVER_LONG", u"Download the transcript and add it to the project"},

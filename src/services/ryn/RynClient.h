@@ -362,6 +362,21 @@ public:
     std::string getJobUri(const std::shared_ptr<RynJob>& job);
     /// Deletes the job at the service and then locally; GUI thread.
     void deleteJob(const std::shared_ptr<RynJob>& job);
+    // Job download and take-over (GUI thread) -----------------------------------------------
+    /// The decrypted body of the job resource's link, or empty: the job is not ready (no
+    /// request is sent), the download failed or the bytes do not decrypt with the job's key
+    /// (KACE08); the error is recorded under KAREC_ERROR.
+    std::string downloadJob(const std::shared_ptr<RynJob>& job, const std::string& linkName);
+    std::string downloadJob(const std::shared_ptr<RynJob>& job, const std::string& linkName,
+                            const std::shared_ptr<KaRestClient>& client);
+    /// Takes a finished job's result over into a new text of the active project, titled after
+    /// the media file's stem, with the transcript, a memo by the user's choice and the media
+    /// file, all one undo step. Then the job counts as delivered, its file is written anew and
+    /// JOB_PICKED_UP follows. On failure the project and its undo history stay as they were and
+    /// the error (naming the job, never its transcript) is recorded under KAREC_ERROR.
+    bool transferJobToDocumentRegistry(const std::shared_ptr<RynJob>& job);
+    bool transferJobToDocumentRegistry(const std::shared_ptr<RynJob>& job,
+                                       const std::shared_ptr<KaRestClient>& client);
     // Job creation and upload ----------------------------------------------------------------
     /// Creates one job per media file at the service, lists and saves them, then uploads them;
     /// GUI thread. Without a logged-in client nothing happens.

@@ -1,0 +1,266 @@
+// The job download and take-over of RynClient: a finished job's result decrypted and written
+// into a new text with its memo and media, as one undo step.
+
+#include "services/ryn/RynClient.h"
+
+#include "commands/Command.h"
+#include "commands/DocumentCommand.h"
+#include "data/DocumentRegistry.h"
+#include "data/DocumentUtils.h"
+#include "data/Memo.h"
+#include "data/Project.h"
+#include "data/Text.h"
+#include "files/CryptUtils.h"
+#include "import/JsonImporter.h"
+#include "import/TextImporter.h"
+#include "prefs/PreferenceManager.h"
+#include "services/KaRestClient.h"
+#include "services/ryn/DtoReading.h"
+#include "uitexts/UiTexts.h"
+#include "utils/Converter.h"
+#include "utils/DateUtils.h"
+#include "utils/IncomingText.h"
+#include "utils/LogManager.h"
+#include "utils/Markers.h"
+#include "utils/PrefIds.h"
+
+#include <Poco/Net/NetException.h>
+
+#include <filesystem>
+#include <stdexcept>
+
+namespace {
+
+// Log lines name the job by its technical id only: neither the result nor anything of the
+// transcript is ever logged.
+void logLine(const std::string& format, const std::string& id, const std::string& detail = {}) {
+    std::string line = format;
+    if (const auto at = line.find("%s"); at != std::string::npos)
+        line.replace(at, 2, id);
+    if (const auto at = line.find("%s"); at != std::string::npos)
+        line.replace(at, 2, detail);
+    LogManager::getInstance().log("RynClient: " + line);
+}
+
+bool isDownloadable(RynJob::State state) {
+    return state == RynJob::State::TRANSCRIPT_PROVIDED ||
+           state == RynJob::State::TRANSCRIPT_DELIVERED;
+}
+
+KaRestError notDownloadable() {
+    return KaRestError(-1, u"Job is not downloadable", kastr(), kastr());
+}
+
+kastr fromWide(const std::wstring& text) {
+    try {
+        return Converter::str2kastr(Converter::wstr2str(text));
+    } catch (const std::exception&) {
+        return kastr();
+    }
+}
+
+/// A text of the service or of the record, fit for one memo paragraph.
+kastr memoPiece(const kastr& text) {
+    kastr piece = cleanIncomingText(text);
+    for (kachar& c : piece)
+        if (c == PAR_CHAR)
+            c = u' ';
+    return piece;
+}
+
+kastr memoPiece(const std::string& utf8) {
+    try {
+        return memoPiece(Converter::str2kastr(utf8));
+    } catch (const std::exception&) {
+        return kastr();
+    }
+}
+
+kastr ui(const char* key) {
+    return Converter::wxstr2kastr(uiText(key));
+}
+
+/// The memo of a taken-over text by the user's choice; empty for none.
+kastr memoText(const RynJob& job) {
+    const wxString choice = mainPrefs && mainPrefs->keyExists(PREFID_RYN_TEXT_COMMENT)
+                                ? mainPrefs->GetPref(PREFID_RYN_TEXT_COMMENT)
+                                : wxString();
+    const bool shortMemo = choice == PREFOPT_RYN_TEXT_COMMENT_SHORT;
+    if (!shortMemo && choice != PREFOPT_RYN_TEXT_COMMENT_LONG)
+        return kastr();
+    const kastr fileName =
+        memoPiece(fromWide(std::filesystem::path(job.getFilePath()).filename().wstring()));
+    const kastr duration = Converter::wxstr2kastr(DateUtils::minutesToHourAndMinutes(
+        DateUtils::secondsToMinutesStarted(job.getMediaLengthSeconds())));
+    const kastr language = memoPiece(fromWide(job.getLocalizedLanguage()));
+    const RynJob::Quality quality = job.getQuality();
+    if (shortMemo)
+        return fileName + u", " + duration + u", " + language + u", " +
+               memoPiece(quality.gradeHeading);
+    return ui("RYN_AUTOMATIC_TRANSCRIBED") + PAR_SIGN + ui("RYN_FILE_NAME") + u": " + fileName +
+           u", " + ui("RYN_DURATION") + u": " + duration + u", " + ui("RYN_CHOSEN_LANGUAGE") +
+           u": " + language + PAR_SIGN + ui("RYN_QUALITY") + u": " + memoPiece(quality.detail);
+}
+
+JsonImporter::Options importOptions(const RynJobOptions& options) {
+    JsonImporter::Options out;
+    out.placement = static_cast<int>(options.getTsPlacement());
+    out.pauseType = static_cast<int>(options.getPauseType());
+    out.pauseThreshold = options.getPauseTreshhold();
+    return out;
+}
+
+} // namespace
+
+std::string RynClient::downloadJob(const std::shared_ptr<RynJob>& job,
+                                   const std::string& linkName) {
+    if (!job)
+        return {};
+    // Checked before the login, so that a job that is not ready sends no request.
+    if (!isDownloadable(job->getState())) {
+        logLine("Download of job %s failed", job->getTechnicalId());
+        handleError(RynEvent::KAREC_ERROR, notDownloadable(), RequestContextType::USER_ACTION);
+        return {};
+    }
+    const auto client = doLogin(true, RequestContextType::USER_ACTION);
+    if (!client)
+        return {};
+    return downloadJob(job, linkName, client);
+}
+
+std::string RynClient::downloadJob(const std::shared_ptr<RynJob>& job, const std::string& linkName,
+                                   const std::shared_ptr<KaRestClient>& client) {
+    if (!job || !client)
+        return {};
+    const std::string id = job->getTechnicalId();
+    if (!isDownloadable(job->getState())) {
+        logLine("Download of job %s failed", id);
+        handleError(RynEvent::KAREC_ERROR, notDownloadable(), RequestContextType::USER_ACTION);
+        return {};
+    }
+    const std::string uri = getJobUri(job);
+    try {
+        if (uri.empty())
+            throw std::runtime_error("the job has no address");
+        client->openUrl("GET", {}, uri, "application/json", "application/json");
+        const std::string url = client->getResourceUrl(linkName);
+        if (url.empty())
+            throw std::runtime_error("the job offers no link " + linkName);
+        client->openUrl("GET", {}, url, "application/json", "application/octet-stream");
+    } catch (const Poco::Net::HTTPException& e) {
+        handleError(RynEvent::KAREC_ERROR, dto::lastError(*client),
+                    RestRequestContext{RequestContextType::USER_ACTION, client});
+        logLine("Download of job %s failed: %s", id, e.displayText());
+        return {};
+    } catch (const std::runtime_error& e) {
+        // A job resource without the result's link: the service does not offer it (yet).
+        logLine("Download of job %s failed: %s", id, e.what());
+        handleError(RynEvent::KAREC_ERROR, notDownloadable(), RequestContextType::USER_ACTION);
+        return {};
+    }
+    logLine("Download of job %s finished", id);
+    try {
+        std::string plain =
+            CryptUtils::decryptWithPrivKey(client->getResponseString(), job->getPrivKey());
+        logLine("Decryption of job %s finished", id);
+        return plain;
+    } catch (const std::runtime_error& e) {
+        logLine("Decryption of job %s failed: %s", id, e.what());
+        handleError(RynEvent::KAREC_ERROR, KaRestError(KaErrorReason::KACE08),
+                    RequestContextType::USER_ACTION);
+        return {};
+    }
+}
+
+bool RynClient::transferJobToDocumentRegistry(const std::shared_ptr<RynJob>& job) {
+    if (!job)
+        return false;
+    if (!isDownloadable(job->getState())) {
+        logLine("Take over of job %s started", job->getTechnicalId());
+        downloadJob(job, "json"); // reports the job as not downloadable, without a request
+        return false;
+    }
+    const auto client = doLogin(true, RequestContextType::USER_ACTION);
+    if (!client)
+        return false;
+    return transferJobToDocumentRegistry(job, client);
+}
+
+bool RynClient::transferJobToDocumentRegistry(const std::shared_ptr<RynJob>& job,
+                                              const std::shared_ptr<KaRestClient>& client) {
+    if (!job)
+        return false;
+    const std::string id = job->getTechnicalId();
+    logLine("Take over of job %s started", id);
+    const std::string json = downloadJob(job, "json", client);
+    if (json.empty()) {
+        logLine("Take over of job %s aborted because download returned no text", id);
+        return false;
+    }
+    logLine("Download of job %s successful", id);
+    // A result that is no JSON object would give an empty text reported as a success: refused
+    // before anything of the project changes.
+    if (const auto why = JsonImporter::checkResult(json)) {
+        logLine("Take over of job %s aborted: %s", id, *why);
+        handleError(RynEvent::KAREC_ERROR, KaRestError(KaErrorReason::KACE08),
+                    RequestContextType::USER_ACTION);
+        return false;
+    }
+
+    const std::shared_ptr<Project> project = Project::getActiveProject();
+    const kastr title = fromWide(std::filesystem::path(job->getFilePath()).stem().wstring());
+    const kastr memo = memoText(*job);
+    const kastr media = fromWide(job->getFilePath());
+    try {
+        if (!project)
+            throw std::runtime_error("no active project");
+        TextImporter::runAsOneUndoStep(project, [&](Command* start) {
+            const auto execute = [start](std::unique_ptr<Command> command) {
+                Command* handle = Command::execute(std::move(command));
+                if (start)
+                    start->bundleWith(handle);
+            };
+            execute(DocumentCommand::createNewTextCommand(title, project));
+            const auto text = std::dynamic_pointer_cast<Text>(DocumentRegistry::getRecent());
+            if (!text)
+                throw std::logic_error("the new document is not a text");
+            logLine("Try to import json of job %s", id);
+            JsonImporter::importToText(json, text, importOptions(job->getOptions()));
+            logLine("Import of text of job %s finished", id);
+            execute(DocumentCommand::createNewMemoCommand(text, -1));
+            text->setInfoOnUpdate(false);
+            struct InfoOn {
+                Text& text;
+                ~InfoOn() { text.setInfoOnUpdate(true); }
+            } infoOn{*text};
+            if (!memo.empty()) {
+                const auto memos = text->getMemos(Memoable::memosAndImpulses());
+                if (memos.empty())
+                    throw std::logic_error("the new text has no memo");
+                execute(DocumentCommand::createInsertTextCommand(
+                    memos.front(), memos.front()->getContentLength(), memo,
+                    DocumentUtils::getParaStartsFromParaSeps(memo)));
+                logLine("Comment to text of job %s added", id);
+            }
+            if (!media.empty()) {
+                execute(DocumentCommand::createSetMediaCommand(text, media));
+                logLine("Media to text of job %s set", id);
+            }
+        });
+    } catch (const std::exception& e) {
+        // Everything the take-over did is taken back; the error names the job, never its text.
+        logLine("Take over of job %s failed: %s", id, e.what());
+        wxString message = uiText("RYN_TAKE_OVER_FAILED_MESSAGE");
+        message.Replace("%s", wxString::FromUTF8(id));
+        handleError(RynEvent::KAREC_ERROR,
+                    KaRestError(-1, u"Cant transfer JSON from Job into Registry",
+                                Converter::wxstr2kastr(message), kastr()),
+                    RequestContextType::USER_ACTION);
+        return false;
+    }
+    logLine("Take over of job %s finished", id);
+    job->setState(RynJob::State::TRANSCRIPT_DELIVERED);
+    saveJob(job);
+    notify(RynEvent::JOB_PICKED_UP);
+    return true;
+}

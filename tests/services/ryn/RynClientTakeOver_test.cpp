@@ -1,0 +1,233 @@
+// The take-over of a finished job against the in-process fake: the result decrypted with the
+// job's key and written into a new text with memo and media as one undo step; failures that
+// leave project and undo history as they were and hold nothing of the transcript.
+
+#include "services/ryn/RynClient.h"
+
+#include "commands/CommandRegistry.h"
+#include "commands/CommandStack.h"
+#include "data/DocumentRegistry.h"
+#include "data/Memo.h"
+#include "data/Person.h"
+#include "data/PersonRegistry.h"
+#include "data/Project.h"
+#include "data/ProjectRegistry.h"
+#include "data/Text.h"
+#include "export/KaProjectWriter.h"
+#include "prefs/PreferenceManager.h"
+#include "utils/Converter.h"
+#include "utils/Markers.h"
+#include "utils/PrefIds.h"
+
+#include "RynClientFixture.h"
+#include "common/english_texts.h"
+#include "common/event_pump.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+/// The content with U+2029 as "/", U+F475 as "@" and U+F476 as "$", other text as UTF-8.
+std::string show(const kastr& content) {
+    kastr copy = content;
+    for (kachar& c : copy)
+        c = c == PAR_CHAR ? u'/' : c == TS_CHAR ? u'@' : c == PERSON_CHAR ? u'$' : c;
+    return Converter::kastr2str(copy);
+}
+
+const std::vector<std::string> kTranscriptWords = {"Guten", "Morgen", "Frau", "Müller", "Hallo"};
+
+class RynClientTakeOverTest : public rynt::RynClientTest {
+protected:
+    void SetUp() override {
+        RynClientTest::SetUp();
+        previousPrefs_ = mainPrefs;
+        mainPrefs = &prefs_;
+        client_->setJobPath(dir_ / "jobs");
+        loginFully();
+        project_ = ProjectRegistry::create();
+        Project::setActiveProject(project_);
+        std::ifstream in(fs::path(KA_TEST_DATA_DIR) / "services" / "transcription_result.json");
+        fixture_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(fixture_.empty());
+    }
+    void TearDown() override {
+        Project::setActiveProject(nullptr);
+        ProjectRegistry::remove(project_);
+        RynClientTest::TearDown();
+        mainPrefs = previousPrefs_;
+    }
+
+    /// A job of "a.b.wav" with the fixture as its result, polled in the given state.
+    std::shared_ptr<RynJob> finishedJob(const char* status = "TRANSCRIPT_PROVIDED") {
+        const auto job = createJobAtFake(L"/media/a.b.wav");
+        fake_->setJobResult(job->getTechnicalId(), fixture_);
+        fake_->setJobStatus(job->getTechnicalId(), status);
+        client_->updateJobs(client_->getJobs());
+        return job;
+    }
+    std::shared_ptr<CommandStack> stack() const {
+        return CommandRegistry::findCommandStack(project_).value_or(nullptr);
+    }
+    std::string saved() const { return KaProjectWriter::printProject(project_); }
+
+    katest::EnglishTexts english_;
+    PreferenceManager prefs_{wxString::FromUTF8((dir_ / "prefs.pref").string())};
+    PreferenceManager* previousPrefs_ = nullptr;
+    std::shared_ptr<Project> project_;
+    std::string fixture_;
+};
+
+TEST_F(RynClientTakeOverTest, AFinishedJobBecomesATextWithMemoAndMediaInOneUndoStep) {
+    const struct {
+        const char* choice;
+        std::size_t memoParagraphs; // 0: an empty memo
+        std::vector<std::string> memoParts;
+    } rows[] = {
+        {PREFOPT_RYN_TEXT_COMMENT_NONE, 0, {}},
+        {PREFOPT_RYN_TEXT_COMMENT_SHORT, 1, {"a.b.wav, 1m, "}},
+        {PREFOPT_RYN_TEXT_COMMENT_LONG,
+         3,
+         {"Automatically transcribed", "File name: a.b.wav", "Duration: ", "Quality: "}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.choice);
+        prefs_.Add(PREFID_RYN_TEXT_COMMENT, row.choice, false);
+        const auto job = finishedJob();
+        ASSERT_EQ(job->getState(), RynJob::State::TRANSCRIPT_PROVIDED);
+        const fs::path file = client_->getJobFilePath(*job);
+        fs::remove(file);
+        katest::pumpPending();
+        log_->seen.clear();
+        const std::string before = saved();
+        const std::size_t undo = stack()->getUndoCount();
+
+        ASSERT_TRUE(client_->transferJobToDocumentRegistry(job));
+        EXPECT_EQ(job->getState(), RynJob::State::TRANSCRIPT_DELIVERED);
+        EXPECT_TRUE(fs::exists(file));
+        EXPECT_FALSE(log_->has(RynEvent::JOB_PICKED_UP)); // delivered by the event loop
+        EXPECT_TRUE(log_->waitFor(RynEvent::JOB_PICKED_UP));
+        EXPECT_TRUE(log_->has(RynEvent::JOB_STATE_CHANGED));
+
+        const auto text = DocumentRegistry::getRecentText();
+        ASSERT_TRUE(text);
+        EXPECT_EQ(Converter::kastr2str(text->getTitle()), "a.b");
+        EXPECT_EQ(show(text->getContent()), "$Guten Morgen, Frau Müller. @/$Hallo! @/");
+        EXPECT_EQ(text->getMediaFile(), u"/media/a.b.wav");
+        const auto persons = PersonRegistry::getPersons(text.get());
+        ASSERT_EQ(persons.size(), 2u);
+        EXPECT_EQ(persons[0]->getName(), u"Person 1");
+        const auto memos = text->getMemos(Memoable::memosAndImpulses());
+        ASSERT_EQ(memos.size(), 1u);
+        const std::string memo = Converter::kastr2str(memos[0]->getContent());
+        if (row.memoParagraphs == 0) {
+            EXPECT_EQ(memo, "");
+        } else {
+            EXPECT_EQ(memos[0]->getParaStarts().size(), row.memoParagraphs) << memo;
+        }
+        for (const std::string& part : row.memoParts)
+            EXPECT_NE(memo.find(part), std::string::npos) << part << " in " << memo;
+        const std::string after = saved();
+
+        stack()->undo();
+        EXPECT_EQ(saved(), before);
+        EXPECT_EQ(stack()->getUndoCount(), undo); // one step took everything back
+        stack()->redo();
+        EXPECT_EQ(saved(), after);
+        stack()->undo();
+        EXPECT_EQ(saved(), before);
+        EXPECT_EQ(CommandRegistry::getContext(project_), -1);
+    }
+}
+
+// Every failure leaves project and undo history as they were, records an error and puts no word
+// of the transcript into the errors or the log.
+TEST_F(RynClientTakeOverTest, FailuresChangeNothingAndHoldNoTranscript) {
+    const auto withHook = [](bool kafake::JobHooks::*hook) {
+        return [hook](kafake::FakeService& fake) {
+            kafake::JobHooks hooks;
+            hooks.*hook = true;
+            fake.setJobHooks(hooks);
+        };
+    };
+    const struct {
+        const char* name;
+        const char* status;
+        std::function<void(kafake::FakeService&)> arrange;
+        std::u16string reason;
+        std::u16string title;
+    } rows[] = {
+        {"in progress", "JOB_IN_PROGRESS", nullptr, u"", u"Job is not downloadable"},
+        {"corrupted result", "TRANSCRIPT_PROVIDED", withHook(&kafake::JobHooks::corruptResult),
+         u"KACE08", u""},
+        {"result that is not JSON", "TRANSCRIPT_PROVIDED",
+         withHook(&kafake::JobHooks::resultNotJson), u"KACE08", u""},
+        // The service's error reaches the user as the service sent it.
+        {"download answered 500", "TRANSCRIPT_PROVIDED",
+         [](kafake::FakeService& fake) {
+             kafake::FaultRule refused;
+             refused.route = "jobResult";
+             refused.fault.status = 500;
+             refused.fault.body = R"({"reason":"KAE99","title":"Internal trouble","detail":"x"})";
+             fake.addFault(refused);
+         },
+         u"KAE99", u"Internal trouble"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto job = finishedJob(row.status);
+        if (row.arrange)
+            row.arrange(*fake_);
+        client_->clearErrors(RynEvent::KAREC_ERROR);
+        const std::string before = saved();
+        const std::size_t undo = stack()->getUndoCount();
+        const std::size_t requests = fake_->requests().size();
+
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const bool taken = client_->transferJobToDocumentRegistry(job);
+        const std::string output =
+            testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+
+        EXPECT_FALSE(taken);
+        EXPECT_EQ(saved(), before);
+        EXPECT_EQ(stack()->getUndoCount(), undo);
+        EXPECT_FALSE(stack()->canRedo());
+        EXPECT_TRUE(DocumentRegistry::getAllTexts(project_).empty());
+        EXPECT_EQ(job->getState() == RynJob::State::TRANSCRIPT_DELIVERED, false);
+        if (std::string(row.status) == "JOB_IN_PROGRESS") {
+            EXPECT_EQ(fake_->requests().size(), requests);
+        }
+        const auto errors = client_->getErrors(RynEvent::KAREC_ERROR);
+        ASSERT_EQ(errors.size(), 1u);
+        if (!row.reason.empty()) {
+            EXPECT_EQ(errors[0].getReasonStr(), row.reason);
+        }
+        if (!row.title.empty()) {
+            EXPECT_EQ(errors[0].getTitle(), row.title);
+        }
+        // The log of the take-over is there, and holds nothing of the transcript.
+        EXPECT_NE(output.find("Take over of job " + job->getTechnicalId()), std::string::npos)
+            << output;
+        for (const std::string& word : kTranscriptWords) {
+            EXPECT_EQ(output.find(word), std::string::npos) << word << " in " << output;
+            const std::string texts = Converter::kastr2str(errors[0].getTitle()) + " " +
+                                      Converter::kastr2str(errors[0].getMessage());
+            EXPECT_EQ(texts.find(word), std::string::npos) << word << " in " << texts;
+        }
+        fake_->setJobHooks({});
+        fake_->clearFaults();
+        client_->deleteJob(job);
+    }
+}
+
+} // namespace
