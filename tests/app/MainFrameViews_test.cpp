@@ -3,6 +3,8 @@
 
 #include "main_frame_fixture.h"
 
+#include "../managers/ManagerTestSupport.h"
+
 #include "commands/DocumentCommand.h"
 #include "common/screenshot.h"
 #include "data/DocumentRegistry.h"
@@ -51,10 +53,18 @@ protected:
         const auto* block = view->getEditor()->getModel().getStartBlock();
         return block ? block->getDocument().get() : nullptr;
     }
-    /// Selects the text as a single click on its row does, and waits until the text view has
-    /// taken it.
+    /// Clicks the title of the text's row in the text manager through the real pointer (the
+    /// row's hover bar covers its right part in a narrow manager).
     void clickText(const std::shared_ptr<Text>& text) {
-        manager()->selectTextByMode(text, false);
+        KaCanvas* canvas = manager()->getCanvas();
+        const auto scope = mgrtest::scopeOf(canvas, text->getId(), Manager::ROW_SCOPE);
+        ASSERT_TRUE(scope) << "no row for the text";
+        const wxRect row = scope->getRect();
+        mgrtest::ClickCounter counter(canvas);
+        wxUIActionSimulator sim;
+        katest::clickAt(
+            sim, canvas->virtualToScreenPos(row.GetPosition() + wxPoint(12, row.height / 2)));
+        ASSERT_TRUE(katest::waitFor([&counter] { return counter.clicks > 0; }));
         ASSERT_TRUE(manager()->isSelected(text.get()));
         katest::processEvents();
     }
