@@ -27,3 +27,7 @@ AIStreamingClientEventData::AIStreamingClientEventData(const std::shared_ptr<Doc
 std::shared_ptr<Project> AIStreamingClientEventData::getProject() const {
     return document ? document->getProject() : nullptr;
 }
+
+std::shared_ptr<Project> AIEventData::getProject() const {
+    return document ? document->getProject() : nullptr;
+}

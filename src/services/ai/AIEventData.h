@@ -22,6 +22,9 @@ struct AIEventData {
     /// `error` becomes a copy of the given error; `llm` stays empty.
     AIEventData(const std::shared_ptr<Document>& document, const KaRestError& error);
 
+    /// The document's project (a hub's subscription filter asks for it).
+    std::shared_ptr<Project> getProject() const;
+
     std::shared_ptr<Document> document;
     std::shared_ptr<KaError> error;
     std::shared_ptr<LLM> llm;

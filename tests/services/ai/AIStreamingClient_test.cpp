@@ -2,17 +2,10 @@
 // the open step's failures and the transport's errors.
 #include "services/ai/AIStreamingClient.h"
 
-#include "FakeService.h"
+#include "AIFakeFixture.h"
 #include "commands/DocumentCommand.h"
-#include "commands/DocumentTestSupport.h"
 #include "common/event_pump.h"
-#include "common/test_env.h"
 #include "common/thread_count.h"
-#include "services/Credentials.h"
-#include "services/HalLink.h"
-#include "services/KaWebSocketClient.h"
-#include "services/ServerConfiguration.h"
-#include "utils/Converter.h"
 
 #include <gtest/gtest.h>
 
@@ -23,22 +16,9 @@
 
 namespace {
 
+using aitest::kEmail;
+using aitest::kRequest;
 using katest::pumpUntil;
-
-const std::string kEmail = "stream@example.test";
-const std::string kPassword = "Stream-pass-1";
-
-/// Credentials of the test's own: a user or none.
-class TestCredentials : public CredentialsProvider {
-public:
-    void setClientCredentials(const Credentials&) override {}
-    void setUserCredentials(const Credentials& credentials) override { user = credentials; }
-    void clearUserCredentials() override { user.reset(); }
-    Credentials getClientCredentials() const override { return {}; }
-    std::optional<Credentials> getUserCredentials() const override { return user; }
-
-    std::optional<Credentials> user;
-};
 
 /// What the streaming client's subscribers saw, on the event loop's thread.
 struct Events {
@@ -73,25 +53,10 @@ struct Events {
     std::vector<std::pair<Document*, std::string>> messages;
 };
 
-const std::string kRequest = R"({"llmId":4,"conversation":[{"originType":"USER",)"
-                             R"("speaker":"Ann","content":"Hello"}]})";
-
-class AIStreamingClientTest : public cmdtest::DocumentFixture {
+class AIStreamingClientTest : public aitest::AIFakeFixture {
 protected:
     void SetUp() override {
-        DocumentFixture::SetUp();
-        kafake::Options options;
-        options.workFolder = dir_.path();
-        fake_ = std::make_unique<kafake::FakeService>(options);
-        kafake::Account account;
-        account.email = kEmail;
-        account.password = kPassword;
-        fake_->addAccount(account);
-        auto& servers = AI::getInstance().getServerConfig();
-        savedServers_ = servers.getServers();
-        servers.clearServers();
-        servers.addServer(fake_->url(kafake::kHttp));
-        credentials_.user = Credentials(kEmail, SecretValue(kPassword));
+        AIFakeFixture::SetUp();
         client_ =
             std::make_unique<AIStreamingClient>(&credentials_, [this] { ++connectivityLost_; });
         events_ = std::make_unique<Events>(*client_);
@@ -99,46 +64,16 @@ protected:
     void TearDown() override {
         events_.reset();
         client_.reset();
-        auto& servers = AI::getInstance().getServerConfig();
-        servers.clearServers();
-        for (const auto& url : savedServers_)
-            servers.addServer(url);
-        fake_.reset();
-        DocumentFixture::TearDown();
+        AIFakeFixture::TearDown();
     }
 
-    /// The open step the query client takes: the socket of the query link.
-    AIStreamingClient::OpenStep openStep() {
-        return [this](const std::shared_ptr<KaWebSocketClient>& client) {
-            ++opened_;
-            client->open(hal::rel::aiQueryWebSocket.name);
-        };
-    }
-    /// Connections of the fake that upgraded on the query route.
-    std::set<std::uint64_t> streamConnections() const {
-        std::set<std::uint64_t> out;
-        for (const auto& request : fake_->streamRequests())
-            out.insert(request.connection);
-        return out;
-    }
-    bool clientClosed(std::uint64_t connection) const {
-        for (const auto& frame : fake_->frames())
-            if (frame.connection == connection && frame.fromClient && frame.opcode == 8)
-                return true;
-        return false;
-    }
     /// BEGIN_OF_STREAM, one chunk and END_OF_STREAM per answered request.
     bool answered(const Document* document, std::size_t requests) const {
         return events_->of(document).size() >= 3 * requests;
     }
 
-    katest::TempDir dir_;
-    std::unique_ptr<kafake::FakeService> fake_;
-    std::vector<std::string> savedServers_;
-    TestCredentials credentials_;
     std::unique_ptr<AIStreamingClient> client_;
     std::unique_ptr<Events> events_;
-    int opened_ = 0;
     int connectivityLost_ = 0;
 };
 

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "services/ai/AIEventData.h"
+#include "utils/EnumNames.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+class AIStreamingClient;
+class KaServerConfigurationManager;
+class StreamMessageHandler;
+class wxEvtHandler;
+class wxThreadEvent;
+struct KaServerConfigEventData;
+
+/// The common base of the AI clients: joins a streaming client to a stream message handler,
+/// follows the phase of every document's answer and ends one whose phase lasts longer than the
+/// service's time-out for it (a watch thread checks once a second and posts to the GUI thread).
+/// The same watch closes a connection left idle longer than the idle time-out, silently. Every
+/// error of a request reaches `onStreamingError`, after the document's status message, its
+/// connection and the handler's state have been cleaned up.
+///
+/// GUI thread, except the watch, which only reads the phase table under its mutex and posts.
+class AIStreamingSupport {
+public:
+    enum class TimeoutPhase : std::int32_t { IDLE = 0, WAITING_FOR_BEGIN, THINKING, STREAMING };
+    using Clock = std::chrono::steady_clock;
+    struct TimeoutState {
+        TimeoutPhase phase = TimeoutPhase::IDLE;
+        Clock::time_point lastActivity;
+    };
+
+    /// Takes the handler (a `DefaultStreamMessageHandler` when null). Without a streaming
+    /// client the support makes and owns one with the application's credentials. The time-outs
+    /// come from `configuration` (the process-wide manager when null), which must outlive the
+    /// support; a changed configuration applies at the watch's next check.
+    explicit AIStreamingSupport(std::unique_ptr<StreamMessageHandler> handler = nullptr,
+                                AIStreamingClient* client = nullptr,
+                                KaServerConfigurationManager* configuration = nullptr);
+    virtual ~AIStreamingSupport();
+    AIStreamingSupport(const AIStreamingSupport&) = delete;
+    AIStreamingSupport& operator=(const AIStreamingSupport&) = delete;
+
+    /// The phase's time-out in milliseconds; 0 for a value outside the four phases.
+    std::int32_t getTimeoutForPhase(TimeoutPhase phase) const;
+    /// Ends the document's request at once: its connection dropped, its status message removed,
+    /// its phase and the handler's state forgotten, then `doRequestCancelled`.
+    void cancelRequest(const std::shared_ptr<Document>& document);
+    /// An API error of the broker whose reason suggests the remote model has been suspended.
+    static bool indicatesRemoteLLMSuspension(const std::shared_ptr<KaError>& error);
+
+    AIStreamingClient& getStreamingClient() { return *streamingClient; }
+    StreamMessageHandler& getHandler() { return *handler; }
+    /// The document's phase, when it has an entry.
+    std::optional<TimeoutPhase> phaseOf(const std::shared_ptr<Document>& document) const;
+    /// How many checks the watch has made (tests wait on it instead of on the clock).
+    std::uint64_t getCheckCount() const { return checks.load(); }
+
+    static const char* phaseName(TimeoutPhase phase);
+
+protected:
+    virtual void doRequestCancelled(const std::shared_ptr<Document>& document) = 0;
+    virtual void doOnBeginResponse(const AIEventData& /*data*/) {}
+    virtual void doOnEndResponse(const AIEventData& /*data*/) {}
+    /// Every error of a request (time-outs, streaming-client and handler errors); `error` set.
+    virtual void onStreamingError(const AIEventData& data) = 0;
+
+    /// Posts a time-out of the document to the GUI thread.
+    void postTimeout(const Document* document);
+    /// A time-out arrived: cleans up and reports unless the document's entry is gone already.
+    void handleTimeout(const Document* document);
+
+private:
+    void connectComponents();
+    void disconnectComponents();
+    void startTimeoutThread();
+    void stopTimeoutThread();
+    void timeoutCheckLoop();
+    void onEvent(wxThreadEvent& event);
+    void readTimeouts();
+    /// Sets the phase (or only the activity time when `phase` is empty) of the document.
+    void touch(const std::shared_ptr<Document>& document, std::optional<TimeoutPhase> phase);
+
+    SlotResult onMessageSent(AIStreamingClientEventData data);
+    SlotResult onRawMessageReceived(AIStreamingClientEventData data);
+    SlotResult onClientError(AIStreamingClientEventData data);
+    SlotResult onBeginResponse(AIEventData data);
+    SlotResult onThinkingStarted(AIEventData data);
+    SlotResult onFirstToken(AIEventData data);
+    SlotResult onToken(AIEventData data);
+    SlotResult onEndResponse(AIEventData data);
+    SlotResult onHandlerError(AIEventData data);
+    SlotResult onConfigChanged(KaServerConfigEventData data);
+
+    std::unique_ptr<StreamMessageHandler> handler;
+    std::unique_ptr<AIStreamingClient> ownedClient;
+    AIStreamingClient* streamingClient;
+    KaServerConfigurationManager* configurationManager;
+
+    std::map<std::shared_ptr<Document>, TimeoutState> phases;
+    mutable std::mutex phasesMutex;
+
+    // The four time-outs in milliseconds, by phase value; written on the GUI thread, read by
+    // the watch.
+    std::atomic<std::int32_t> timeouts[4];
+
+    std::thread watch;
+    std::atomic<bool> running{false};
+    std::mutex watchMutex;
+    std::condition_variable watchWake;
+    std::atomic<std::uint64_t> checks{0};
+
+    std::unique_ptr<wxEvtHandler> eventHandler;
+};
