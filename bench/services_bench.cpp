@@ -22,8 +22,19 @@
 //
 // The job record's CRC-32 over a file of 1 GiB made by the benchmark, against python3's
 // zlib.crc32 over the same file in 1 MiB reads; and a login's import of 500 job files.
+//
+// The take-over of a finished job with a 3-hour result (see BM_RynClientTakeOver3Hours).
+#include "commands/CommandRegistry.h"
+#include "commands/CommandStack.h"
+#include "data/DocumentRegistry.h"
+#include "data/Project.h"
+#include "data/ProjectRegistry.h"
+#include "data/Text.h"
 #include "files/CryptUtils.h"
+#include "import/JsonImporter.h"
+#include "import/TextImporter.h"
 #include "services/Credentials.h"
+#include "services/HalLink.h"
 #include "services/KaRestClient.h"
 #include "services/KaWebSocketClient.h"
 #include "services/ryn/RynClient.h"
@@ -37,6 +48,7 @@
 #include <Poco/Net/HTTPRequest.h>
 #include <Poco/Net/HTTPResponse.h>
 #include <Poco/Net/WebSocket.h>
+#include <jansson.h>
 
 #include <wx/app.h>
 #include <wx/init.h>
@@ -45,6 +57,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -674,3 +687,240 @@ BENCHMARK(BM_PythonClientReceiveLatency)
     ->Iterations(1);
 
 } // namespace
+
+// The take-over of a finished job with a 3-hour result: 30,000 words of two speakers changing
+// every 40 to 80 words, a comma every 12 words, placement at the paragraph starts. From the
+// take-over call (two GETs, the decryption, the new text with transcript, memo and media) to its
+// return, then one undo; counters: take-over and undo seconds, the commands of the undo bundle,
+// the same for 10,000 words (`ratio_10k`: its share of the 30,000-word time). Yardstick in the
+// same run: the text importer importing the same words as plain text, each paragraph opened by
+// its speaker's label, which it detects ("ratio": take-over / yardstick).
+namespace takeover {
+
+const std::string kUser = "takeover-bench@fake-service.test";
+const std::string kPassword = "takeover-Bench-Secret-3!";
+
+struct Result {
+    std::string json;
+    std::string plain;
+};
+
+Result makeResult(int words) {
+    Result out;
+    out.json.reserve(static_cast<std::size_t>(words) * 140);
+    out.json = "{\"results\":[";
+    unsigned seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7fff;
+    };
+    int speaker = 0;
+    int left = 40 + static_cast<int>(next() % 41);
+    double t = 0.0;
+    bool first = true;
+    out.plain = "Speaker A:";
+    for (int i = 0; i < words; ++i) {
+        if (left-- == 0) {
+            speaker = 1 - speaker;
+            left = 40 + static_cast<int>(next() % 41);
+            out.plain += speaker ? "\nSpeaker B:" : "\nSpeaker A:";
+        }
+        const std::string word = "word" + std::to_string(i % 997);
+        const std::string label = speaker ? "spk_1" : "spk_0";
+        char times[64];
+        std::snprintf(times, sizeof times, "\"start_time\":%.3f,\"end_time\":%.3f", t, t + 0.25);
+        t += 0.36;
+        out.json += std::string(first ? "" : ",") + "{\"type\":\"word\"," + times +
+                    ",\"alternatives\":[{\"confidence\":0.93,\"content\":\"" + word +
+                    "\",\"speaker\":\"" + label + "\"}]}";
+        first = false;
+        out.plain += " " + word;
+        if (i % 12 == 11) {
+            out.json += ",{\"type\":\"punctuation\",\"alternatives\":[{\"confidence\":1.0,"
+                        "\"content\":\",\",\"speaker\":\"" +
+                        label + "\"}]}";
+            out.plain += ",";
+        }
+    }
+    out.json += "]}";
+    return out;
+}
+
+/// A logged-in client with one job at the fake, finished with the given result.
+class FinishedJob {
+public:
+    explicit FinishedJob(const std::string& result) {
+        static const bool added = [] {
+            kafake::Account account;
+            account.email = kUser;
+            account.password = kPassword;
+            fake().addAccount(account);
+            StatusManager::getInstance().setRawClientProvider({});
+            return true;
+        }();
+        (void)added;
+        client.addServer(fake().url(kafake::kHttp));
+        client.login(Credentials(kUser, SecretValue(kPassword)));
+        rest = client.doLogin(true, RequestContextType::USER_ACTION);
+        if (!rest)
+            return;
+        job = std::make_shared<RynJob>();
+        job->setFilePath(L"/media/three hours.wav");
+        job->setLang("de_DE");
+        job->setMediaLengthSeconds(10800);
+        job->setFileSize(1000);
+        Crc32 crc;
+        crc.update("media", 5);
+        job->setChkSum(crc);
+        job->setKeys(CryptUtils::createRynKeyPair());
+        RynJobOptions options;
+        options.setTsPlacement(RynJobOptions::TsPosition::BEGIN_OF_PARAGRAPH);
+        options.setPauseType(RynJobOptions::PauseType::NONE);
+        job->setOptions(options);
+        json_t* body = json_object();
+        json_object_set_new(body, "fileSize", json_integer(1000));
+        json_object_set_new(body, "duration", json_integer(10800));
+        json_object_set_new(body, "encryptionKey", json_string(job->getPubKey().c_str()));
+        json_object_set_new(body, "checksum", json_integer(job->getChkSum()));
+        json_object_set_new(body, "locale", json_string("de_DE"));
+        json_object_set_new(body, "options", options.asJsonObject());
+        char* text = json_dumps(body, JSON_COMPACT);
+        json_decref(body);
+        const std::string sent(text);
+        free(text);
+        if (!rest->resourcePost(hal::path::myuser(), hal::rel::jobs, sent))
+            return;
+        job->setTechnicalId(rest->getStringValue("technicalId"));
+        client.addJob(job);
+        fake().setJobResult(job->getTechnicalId(), result);
+        fake().setJobStatus(job->getTechnicalId(), "TRANSCRIPT_PROVIDED");
+        client.updateJobs(client.getJobs());
+    }
+    ~FinishedJob() {
+        client.logout();
+        wxTheApp->ProcessPendingEvents();
+    }
+    bool ok() const { return job && job->getState() == RynJob::State::TRANSCRIPT_PROVIDED; }
+
+    AppCredentialsProvider provider;
+    RynClient client{&provider};
+    std::shared_ptr<KaRestClient> rest;
+    std::shared_ptr<RynJob> job;
+};
+
+double since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+struct Round {
+    double takeOver = 0;
+    double undo = 0;
+    std::size_t commands = 0;
+    bool ok = false;
+};
+
+Round takeOverOnce(FinishedJob& finished) {
+    Round round;
+    const auto project = ProjectRegistry::create();
+    Project::setActiveProject(project);
+    const auto stack = CommandRegistry::findCommandStack(project).value_or(nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    round.ok = finished.client.transferJobToDocumentRegistry(finished.job, finished.rest);
+    round.takeOver = since(start);
+    if (stack) {
+        round.commands = stack->getUndoCount();
+        const auto undoStart = std::chrono::steady_clock::now();
+        stack->undo();
+        round.undo = since(undoStart);
+        round.ok = round.ok && stack->getUndoCount() == 0;
+    }
+    Project::setActiveProject(nullptr);
+    ProjectRegistry::remove(project);
+    wxTheApp->ProcessPendingEvents();
+    return round;
+}
+
+double yardstickOnce(const std::string& plain) {
+    const auto project = ProjectRegistry::create();
+    Project::setActiveProject(project);
+    const auto start = std::chrono::steady_clock::now();
+    TextImporter importer(project);
+    importer.doSkipTsReplacement();
+    const bool ok = importer.importPlainText(u"three hours", TextImporter::decodePlainText(plain));
+    const double t = since(start);
+    Project::setActiveProject(nullptr);
+    ProjectRegistry::remove(project);
+    return ok ? t : -1.0;
+}
+
+/// The take-over's parts on their own: the decryption of the result, and the import into a
+/// new text without the download.
+void partsOnce(const FinishedJob& finished, const std::string& json, double& decrypt,
+               double& import) {
+    const std::string cipher = CryptUtils::encryptWithPubKey(json, finished.job->getPubKey());
+    auto start = std::chrono::steady_clock::now();
+    const std::string plain = CryptUtils::decryptWithPrivKey(cipher, finished.job->getPrivKey());
+    decrypt += since(start);
+    const auto project = ProjectRegistry::create();
+    Project::setActiveProject(project);
+    const auto text = DocumentRegistry::createText(u"t", kastr(), {0}, project);
+    JsonImporter::Options options;
+    options.placement = JsonImporter::Options::BEGIN_OF_PARAGRAPH;
+    options.pauseType = JsonImporter::Options::NONE;
+    start = std::chrono::steady_clock::now();
+    JsonImporter::importToText(plain, text, options);
+    import += since(start);
+    Project::setActiveProject(nullptr);
+    ProjectRegistry::remove(project);
+}
+
+} // namespace takeover
+
+void BM_RynClientTakeOver3Hours(benchmark::State& state) {
+    initialiseToolkit();
+    static const bool wired = [] {
+        CommandRegistry::installProjectHooks();
+        return true;
+    }();
+    (void)wired;
+    const takeover::Result large = takeover::makeResult(30000);
+    const takeover::Result small = takeover::makeResult(10000);
+    takeover::FinishedJob largeJob(large.json);
+    takeover::FinishedJob smallJob(small.json);
+    if (!largeJob.ok() || !smallJob.ok()) {
+        state.SkipWithError("the jobs could not be made ready");
+        return;
+    }
+    takeover::takeOverOnce(largeJob); // warm-up of the caches and allocators
+    double takeOver = 0, undo = 0, takeOverSmall = 0, yardstick = 0, decrypt = 0, import = 0;
+    std::size_t commands = 0;
+    int n = 0;
+    for (auto _ : state) {
+        const auto round = takeover::takeOverOnce(largeJob);
+        const auto roundSmall = takeover::takeOverOnce(smallJob);
+        const double plain = takeover::yardstickOnce(large.plain);
+        if (!round.ok || !roundSmall.ok || plain < 0) {
+            state.SkipWithError("a take-over or the yardstick failed");
+            break;
+        }
+        takeOver += round.takeOver;
+        undo += round.undo;
+        commands = round.commands;
+        takeOverSmall += roundSmall.takeOver;
+        yardstick += plain;
+        takeover::partsOnce(largeJob, large.json, decrypt, import);
+        ++n;
+    }
+    if (n > 0) {
+        state.counters["takeover_s"] = takeOver / n;
+        state.counters["undo_s"] = undo / n;
+        state.counters["commands"] = static_cast<double>(commands);
+        state.counters["takeover_10k_s"] = takeOverSmall / n;
+        state.counters["ratio_10k"] = takeOverSmall / takeOver;
+        state.counters["yardstick_s"] = yardstick / n;
+        state.counters["ratio"] = takeOver / yardstick;
+        state.counters["decrypt_s"] = decrypt / n;
+        state.counters["import_s"] = import / n;
+    }
+}
+BENCHMARK(BM_RynClientTakeOver3Hours)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
