@@ -1,6 +1,7 @@
 // The editor's copies and cuts through the keys to the real X clipboard under the virtual display:
 // what xclip (started here, ended by its pid) finds there, text another program put on the
-// clipboard read back, and the held content given up once another program took the clipboard.
+// clipboard read back and pasted by the keys (bad bytes included), and the held content given up
+// once another program took the clipboard.
 #include "editor/Editor.h"
 
 #include "EditorFixture.h"
@@ -10,10 +11,13 @@
 #include "common/english_texts.h"
 #include "data/Selection.h"
 #include "data/SelectionUtils.h"
+#include "data/Text.h"
 #include "editor/WxClipboardBackend.h"
+#include "editorcore/EditorModel.h"
 #include "input/HotkeyManager.h"
 #include "uihooks/UserMessages.h"
 #include "utils/Converter.h"
+#include "utils/Markers.h"
 #include "utils/PrefIds.h"
 
 #include <wx/process.h>
@@ -21,6 +25,7 @@
 #include <wx/utils.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -201,6 +206,106 @@ TEST_F(EditorClipboardTest, AnotherProgramsTextIsReadAndTheHeldContentGivenUp) {
     wxProcess::Kill(xclip->pid, wxSIGTERM);
     ASSERT_TRUE(xclip->finish());
     delete xclip;
+}
+
+/// The content in a notation: paragraph signs as "|".
+std::string notation(const kastr& text) {
+    kastr out;
+    for (char16_t c : text)
+        out += c == PAR_CHAR ? u'|' : c;
+    return Converter::kastr2str(out);
+}
+
+/// xclip holding the clipboard with the bytes under one target until it is ended. The bytes go
+/// through a file: the pipe to a child takes only what fits into its buffer at once.
+struct OfferedClipboard {
+    Xclip* xclip = nullptr;
+    OfferedClipboard(const std::string& target, const std::string& bytes) {
+        const std::string file = std::string(std::getenv("HOME")) + "/offered-clipboard";
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+        xclip = new Xclip("-quiet -t " + target + " " + file);
+    }
+    ~OfferedClipboard() {
+        if (!xclip || xclip->pid == 0) {
+            delete xclip;
+            return;
+        }
+        wxProcess::Kill(xclip->pid, wxSIGTERM);
+        if (xclip->finish())
+            delete xclip;
+    }
+    /// Whether the X clipboard announces the target (xclip serves it by then).
+    static bool announced(const std::string& target) {
+        return xclipOutput("-t TARGETS -o").find(target) != std::string::npos;
+    }
+};
+
+TEST_F(EditorClipboardTest, AnotherProgramsBytesArePastedCleanedByTheKeys) {
+    using namespace std::string_literals;
+    const std::string longLine(10 * 1024 * 1024, 'w');
+    struct Case {
+        const char* name;
+        std::string target;
+        std::string bytes;
+        int keyCode;
+        int modifiers;
+        std::string result; ///< the text afterwards; the paste went in at 3
+    };
+    const std::vector<Case> cases{
+        {"CR LF, CR and LF become paragraphs", "UTF8_STRING", "a\r\nb\rc\nd", 'V', wxMOD_CONTROL,
+         "onea|b|c|d two|three four"},
+        {"Shift+Insert pastes too", "UTF8_STRING", "s", WXK_INSERT, wxMOD_SHIFT,
+         "ones two|three four"},
+        {"controls, noncharacters and the editor's own marker characters are dropped",
+         "UTF8_STRING", "x\0\x1b\xEF\xBF\xBE\xEF\x91\xB5\xEF\x91\xB6y"s, 'V', wxMOD_CONTROL,
+         "onexy two|three four"},
+        {"invalid UTF-8 forges nothing", "UTF8_STRING",
+         "a\xC3(\xFF\xFE"
+         "b",
+         'V', wxMOD_CONTROL, ""},
+        {"an image pastes nothing", "image/png", "\x89PNG\r\n\x1a\n", 'V', wxMOD_CONTROL,
+         "one two|three four"},
+        {"another program's own-format bytes alone paste nothing", WxClipboardBackend::OWN_FORMAT,
+         "not-our-token-of-another-length", 'V', wxMOD_CONTROL, "one two|three four"},
+        {"ten megabytes without a line break", "UTF8_STRING", longLine, 'V', wxMOD_CONTROL,
+         "one" + longLine + " two|three four"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fill(editor, text);
+        editor->getModel().setCaretPosition(3, text.get(), false);
+        const std::string before = notation(text->getContent());
+        auto stack = CommandRegistry::findCommandStack(project).value_or(nullptr);
+        ASSERT_NE(stack, nullptr);
+        const bool couldUndo = stack->canUndo();
+        {
+            OfferedClipboard offered(c.target, c.bytes);
+            ASSERT_NE(offered.xclip->pid, 0);
+            ASSERT_TRUE(katest::waitFor([&] { return OfferedClipboard::announced(c.target); }));
+            press(c.keyCode, c.modifiers);
+        }
+        const std::string after = notation(text->getContent());
+        if (c.result.empty()) {
+            // Undecodable bytes: whatever the toolkit makes of them, no marker or control gets
+            // in and the rest of the text is untouched.
+            EXPECT_EQ(after.substr(0, 3), "one");
+            EXPECT_EQ(after.substr(after.size() - 15), " two|three four");
+            for (char ch : after.substr(3, after.size() - 18))
+                EXPECT_TRUE(ch == 'a' || ch == '(' || ch == 'b' ||
+                            static_cast<unsigned char>(ch) >= 0x80)
+                    << static_cast<int>(static_cast<unsigned char>(ch));
+        } else {
+            EXPECT_EQ(after.size(), c.result.size());
+            EXPECT_TRUE(after == c.result) << after.substr(0, 80);
+        }
+        if (after != before) {
+            // One paste, one undo step.
+            stack->undo();
+            EXPECT_EQ(notation(text->getContent()), before);
+        } else {
+            EXPECT_EQ(stack->canUndo(), couldUndo);
+        }
+    }
 }
 
 } // namespace
