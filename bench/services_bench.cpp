@@ -23,7 +23,8 @@
 // The job record's CRC-32 over a file of 1 GiB made by the benchmark, against python3's
 // zlib.crc32 over the same file in 1 MiB reads; and a login's import of 500 job files.
 //
-// The take-over of a finished job with a 3-hour result (see BM_RynClientTakeOver3Hours).
+// The take-over of a finished job with a 3-hour result (see BM_RynClientTakeOver3Hours), the
+// chunked upload of 100 MB and a poll of 500 jobs (see BM_RynClientUpload100MB).
 #include "commands/CommandRegistry.h"
 #include "commands/CommandStack.h"
 #include "data/DocumentRegistry.h"
@@ -56,6 +57,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -924,3 +926,291 @@ void BM_RynClientTakeOver3Hours(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RynClientTakeOver3Hours)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The chunked upload of a 100 MB file in 8 MiB chunks over HTTP (argument 0) and HTTPS (1),
+// from the creation of the job to its finish, on the calling thread; counters: MB/s and the
+// process's peak resident memory above the idle process, in chunks (the in-process fake holds
+// the whole file of the job, 11.9 chunks, and copies of the request it parses as well). Yardstick:
+// curl posting the same file to the fake's sink route over the same listener. And one poll of 500
+// listed jobs into their records, against curl fetching the same job list.
+namespace uploads {
+
+const std::string kUser = "upload-bench@fake-service.test";
+const std::string kPassword = "upload-Bench-Secret-4!";
+constexpr std::int64_t kFileSize = 100LL * 1000 * 1000;
+constexpr std::int64_t kChunk = 8LL * 1024 * 1024;
+
+void addAccount() {
+    static const bool added = [] {
+        kafake::Account account;
+        account.email = kUser;
+        account.password = kPassword;
+        account.quota.balance = 1000000;
+        fake().addAccount(account);
+        StatusManager::getInstance().setRawClientProvider({});
+        return true;
+    }();
+    (void)added;
+}
+
+const std::filesystem::path& mediaFile() {
+    static const std::filesystem::path path = [] {
+        const std::filesystem::path made = std::filesystem::temp_directory_path() /
+                                           ("ka-upload-bench-" + std::to_string(::getpid()));
+        std::ofstream out(made, std::ios::binary);
+        std::string block(1 << 20, '\0');
+        for (std::size_t i = 0; i < block.size(); ++i)
+            block[i] = static_cast<char>((i * 2246822519U) >> 11);
+        for (std::int64_t written = 0; written < kFileSize;) {
+            const auto n = std::min<std::int64_t>(kFileSize - written,
+                                                  static_cast<std::int64_t>(block.size()));
+            block[0] = static_cast<char>(written >> 20);
+            out.write(block.data(), static_cast<std::streamsize>(n));
+            written += n;
+        }
+        return made;
+    }();
+    return path;
+}
+
+struct RemoveMediaFile {
+    ~RemoveMediaFile() {
+        std::error_code ignored;
+        std::filesystem::remove(std::filesystem::temp_directory_path() /
+                                    ("ka-upload-bench-" + std::to_string(::getpid())),
+                                ignored);
+    }
+} removeMediaFile;
+
+/// Kilobytes of a line of /proc/self/status ("VmRSS", "VmHWM").
+long statusKb(const std::string& key) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(key + ":", 0) == 0)
+            return std::atol(line.c_str() + key.size() + 1);
+    return -1;
+}
+
+std::string curlBase(bool https) {
+    std::string command = "env -u http_proxy -u HTTP_PROXY -u https_proxy -u HTTPS_PROXY "
+                          "-u all_proxy -u ALL_PROXY curl -s -f -o /dev/null -u '" +
+                          kUser + ":" + kPassword + "'";
+    if (https)
+        command += " --cacert '" + fake().authorityFile().string() + "'";
+    return command;
+}
+
+} // namespace uploads
+
+void BM_RynClientUpload100MB(benchmark::State& state) {
+    initialiseToolkit();
+    uploads::addAccount();
+    const bool https = state.range(0) == 1;
+    const auto& path = uploads::mediaFile();
+    const Crc32 crc = RynJob::calcCRC(path.string());
+    AppCredentialsProvider provider;
+    RynClient client{&provider};
+    client.addServer(fake().url(https ? kafake::kHttps : kafake::kHttp));
+    client.login(Credentials(uploads::kUser, SecretValue(uploads::kPassword)));
+    const auto rest = client.doLogin(true, RequestContextType::USER_ACTION);
+    if (!rest) {
+        state.SkipWithError("the login failed");
+        return;
+    }
+    kafake::JobHooks hooks;
+    hooks.chunkSize = uploads::kChunk;
+    fake().setJobHooks(hooks);
+    fake().clearRecorder();
+    double elapsed = 0, peakChunks = 0;
+    for (auto _ : state) {
+        auto job = std::make_shared<RynJob>();
+        job->setFilePath(path.wstring());
+        job->setLang("de_DE");
+        job->setMediaLengthSeconds(1);
+        job->setFileSize(uploads::kFileSize);
+        job->setChkSum(crc);
+        job->setKeys(CryptUtils::createRynKeyPair());
+        // The recorder of the fake would keep every chunk: it is emptied while the upload runs.
+        std::atomic<bool> done{false};
+        std::thread sweeper([&done] {
+            while (!done.load()) {
+                fake().clearRecorder();
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+        {
+            std::ofstream reset("/proc/self/clear_refs");
+            reset << "5";
+        }
+        const long idleKb = uploads::statusKb("VmRSS");
+        const auto start = std::chrono::steady_clock::now();
+        bool ok = true;
+        try {
+            client.doUpload(job, rest);
+        } catch (const std::exception&) {
+            ok = false;
+        }
+        const double t =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const long peakKb = uploads::statusKb("VmHWM");
+        done.store(true);
+        sweeper.join();
+        const auto jobs = fake().jobs();
+        ok = ok && !jobs.empty() && jobs.back().status == "JOB_UPLOAD_FINISHED";
+        if (!ok) {
+            state.SkipWithError("the upload did not finish");
+            break;
+        }
+        try {
+            client.deleteJobFromKaRec(job, rest); // the fake holds each job's bytes
+        } catch (const std::exception&) {
+        }
+        elapsed += t;
+        peakChunks = std::max(peakChunks, static_cast<double>(peakKb - idleKb) * 1024.0 /
+                                              static_cast<double>(uploads::kChunk));
+    }
+    fake().setJobHooks({});
+    fake().clearRecorder();
+    const auto n = static_cast<double>(state.iterations());
+    if (elapsed > 0) {
+        state.counters["MB_per_s"] = n * static_cast<double>(uploads::kFileSize) / 1e6 / elapsed;
+        state.counters["peak_chunks"] = peakChunks;
+    }
+    client.logout();
+    wxTheApp->ProcessPendingEvents();
+}
+BENCHMARK(BM_RynClientUpload100MB)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+
+void BM_CurlUploadSink100MB(benchmark::State& state) {
+    uploads::addAccount();
+    const bool https = state.range(0) == 1;
+    const std::string command =
+        uploads::curlBase(https) +
+        " -X POST -H 'Content-Type: application/octet-stream' --data-binary @'" +
+        uploads::mediaFile().string() + "' '" + fake().url(https ? kafake::kHttps : kafake::kHttp) +
+        fake().href("uploadSink") + "'";
+    double elapsed = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        if (std::system(command.c_str()) != 0) {
+            state.SkipWithError("curl failed");
+            break;
+        }
+        elapsed += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    fake().clearRecorder();
+    if (elapsed > 0)
+        state.counters["MB_per_s"] = static_cast<double>(state.iterations()) *
+                                     static_cast<double>(uploads::kFileSize) / 1e6 / elapsed;
+}
+BENCHMARK(BM_CurlUploadSink100MB)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+
+namespace polls {
+
+const std::string kUser = "poll-bench@fake-service.test";
+const std::string kPassword = "poll-Bench-Secret-5!";
+
+/// A logged-in client whose 500 records the fake lists.
+class ListedJobs {
+public:
+    ListedJobs() {
+        kafake::Account account;
+        account.email = kUser;
+        account.password = kPassword;
+        account.quota.balance = 1000000;
+        fake().addAccount(account);
+        StatusManager::getInstance().setRawClientProvider({});
+        client.addServer(fake().url(kafake::kHttp));
+        client.login(Credentials(kUser, SecretValue(kPassword)));
+        rest = client.doLogin(true, RequestContextType::USER_ACTION);
+        if (!rest)
+            return;
+        const std::string key = CryptUtils::createRynKeyPair().pubKey;
+        for (int i = 0; i < 500; ++i) {
+            auto job = std::make_shared<RynJob>();
+            const std::string body =
+                "{\"fileSize\":1000,\"duration\":1,\"encryptionKey\":" + quoted(key) +
+                ",\"checksum\":12345,\"locale\":\"de_DE\",\"options\":{\"tsPattern\":\"\","
+                "\"tsPlacement\":\"NOWHERE\",\"pauseType\":\"NONE\",\"pauseThresholdSeconds\":0}}";
+            if (!rest->resourcePost(hal::path::myuser(), hal::rel::jobs, body))
+                return;
+            job->setTechnicalId(rest->getStringValue("technicalId"));
+            client.addJob(job);
+        }
+        fake().clearRecorder();
+        ok = true;
+    }
+    ~ListedJobs() {
+        client.logout();
+        wxTheApp->ProcessPendingEvents();
+    }
+    static std::string quoted(const std::string& text) {
+        json_t* value = json_string(text.c_str());
+        char* dumped = json_dumps(value, JSON_ENCODE_ANY);
+        std::string out(dumped);
+        free(dumped);
+        json_decref(value);
+        return out;
+    }
+
+    AppCredentialsProvider provider;
+    RynClient client{&provider};
+    std::shared_ptr<KaRestClient> rest;
+    bool ok = false;
+};
+
+ListedJobs& listed() {
+    static ListedJobs jobs;
+    return jobs;
+}
+
+} // namespace polls
+
+void BM_RynClientPollTick500Jobs(benchmark::State& state) {
+    initialiseToolkit();
+    auto& jobs = polls::listed();
+    if (!jobs.ok) {
+        state.SkipWithError("the jobs could not be made");
+        return;
+    }
+    const auto records = jobs.client.getJobs();
+    for (auto _ : state) {
+        jobs.client.updateJobs(records, jobs.rest);
+        state.PauseTiming();
+        fake().clearRecorder();
+        state.ResumeTiming();
+    }
+    state.counters["jobs"] = static_cast<double>(records.size());
+}
+BENCHMARK(BM_RynClientPollTick500Jobs)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_CurlJobList500(benchmark::State& state) {
+    auto& jobs = polls::listed();
+    if (!jobs.ok) {
+        state.SkipWithError("the jobs could not be made");
+        return;
+    }
+    const std::string command = "env -u http_proxy -u HTTP_PROXY -u https_proxy -u HTTPS_PROXY "
+                                "-u all_proxy -u ALL_PROXY curl -s -f -o /dev/null -u '" +
+                                polls::kUser + ":" + polls::kPassword + "' '" +
+                                fake().url(kafake::kHttp) + fake().href("jobs") + "'";
+    for (auto _ : state) {
+        if (std::system(command.c_str()) != 0) {
+            state.SkipWithError("curl failed");
+            break;
+        }
+    }
+    fake().clearRecorder();
+}
+BENCHMARK(BM_CurlJobList500)->Unit(benchmark::kMillisecond)->UseRealTime();
