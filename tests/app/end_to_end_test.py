@@ -54,7 +54,8 @@ PROJTOOL = sys.argv[4]
 SCHEMA = sys.argv[5]
 ARTIFACTS = sys.argv[6]
 
-# The media bar's background (MEDIABAR_BG_CLR) and the code's colour, which nothing else shows.
+# The media bar's background (MEDIABAR_BG_CLR; a disabled switch shows it too, see media_bar) and
+# the code's colour, which nothing else shows.
 MEDIABAR_BG = (47, 50, 53)
 THEME_COLOUR = (0xD2, 0x1E, 0xB4)
 THEME_HEX = "#D21EB4"
@@ -81,11 +82,19 @@ class Screen:
 
 
 def media_bar(image):
-    """The media bar's box, found by its background colour; None when it is not shown."""
+    """The media bar's box, found by its background colour: the rows from the first one where
+    the colour spans the bar's width on. The disabled switch of the automatic-functions panel
+    shows the same colour, narrower and above the bar; a box around both would split the bar
+    into a wrong time row and waveform row. None when the bar is not shown."""
     box = image.find_colour(MEDIABAR_BG)
-    if box is None or box[2] - box[0] < 200 or box[3] - box[1] < 30:
+    if box is None:
         return None
-    return box
+    for y in range(box[1], box[3]):
+        row = image.find_colour(MEDIABAR_BG, (box[0], y, box[2], y + 1))
+        if row is not None and row[2] - row[0] >= 200:
+            bar = image.find_colour(MEDIABAR_BG, (row[0], y, row[2], box[3]))
+            return bar if bar[3] - bar[1] >= 30 else None
+    return None
 
 
 def bar_parts(box):
