@@ -26,6 +26,7 @@
 
 class AIDialog;
 class AIDialogManager;
+class AutomaticFunctionsManager;
 class CodeManager;
 class DocxExporterBase;
 struct DocxOptions;
@@ -37,6 +38,7 @@ class FileDropPanel;
 class FileDropPanelMainFrameController;
 class FootSwitch;
 class GroupManager;
+class MnemonicManager;
 class KaButton;
 class KaButtonVisibilityController;
 class KaInvisibleSplitter;
@@ -219,6 +221,8 @@ public:
     /// The stand-ins of the managers this build does not have (or null once they exist).
     GroupManager* getGroupManager() const { return groupManager; }
     AIDialogManager* getAIDialogManager() const { return aiDialogManager; }
+    MnemonicManager* getMnemonicManager() const { return mnemonicsManager; }
+    AutomaticFunctionsManager* getAutomaticManager() const { return automaticManager; }
     wxWindow* getJobManager() const { return rynJobManager; }
     wxWindow* getAccountManager() const { return kaAccountManager; }
     CodeManager* getCodeManager() const { return codeManager; }
@@ -568,8 +572,8 @@ private:
     AIDialogManager* aiDialogManager = nullptr;
     wxWindow* rynJobManager = nullptr;
     wxWindow* kaAccountManager = nullptr;
-    wxWindow* mnemonicsManager = nullptr;
-    wxWindow* automaticManager = nullptr;
+    MnemonicManager* mnemonicsManager = nullptr;
+    AutomaticFunctionsManager* automaticManager = nullptr;
     CodeManager* codeManager = nullptr;
     wxWindow* groupDialogRepresentation = nullptr;
     wxWindow* firstToFocus = nullptr;

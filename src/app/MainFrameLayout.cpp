@@ -41,8 +41,10 @@
 #include "mainframe/ToolBarSyncController.h"
 #include "mainframe/VerticalToolBar.h"
 #include "managers/AIDialogManager.h"
+#include "managers/AutomaticFunctionsManager.h"
 #include "managers/CodeManager.h"
 #include "managers/GroupManager.h"
+#include "managers/MnemonicManager.h"
 #include "managers/TextManager.h"
 #include "prefs/FeatureController.h"
 #include "prefs/GlobalSwitch.h"
@@ -271,9 +273,8 @@ void MainFrame::createRightPanel() {
     rightPanel = createPlainPanel(mainPanel, RIGHT_PANEL_ID, WINDOW_BG_CLR);
     wxPanel* switchPanel = createGlobalSwitchPanel();
     mnemonicAutomaticPanel = createPlainPanel(rightPanel, wxID_ANY, MANAGER_BG_CLR);
-    mnemonicsManager = createMissingComponent(mnemonicAutomaticPanel, wxID_ANY, "mnemonic manager");
-    automaticManager =
-        createMissingComponent(mnemonicAutomaticPanel, wxID_ANY, "automatic functions manager");
+    mnemonicsManager = MnemonicManager::create(mnemonicAutomaticPanel);
+    automaticManager = AutomaticFunctionsManager::create(mnemonicAutomaticPanel);
     auto* mnemonicSizer = new wxBoxSizer(wxVERTICAL);
     mnemonicSizer->Add(mnemonicsManager, 1, wxEXPAND);
     mnemonicSizer->Add(createSplitterRepresentation(mnemonicAutomaticPanel, wxRIGHT), 0, wxEXPAND);

@@ -31,6 +31,7 @@
 #include "lifecycle/ProcessFinder.h"
 #include "lifecycle/UpdateCheck.h"
 #include "mainframe/StatusController.h"
+#include "managers/MnemonicPresets.h"
 #include "media/WaveformGenerator.h"
 #include "osinfo/OsInfo.h"
 #include "platform/session_signals.h"
@@ -424,6 +425,8 @@ bool Velstra::initializeApplication() {
         return false;
 
     // 31. Mnemonics.
+    // A first start (no file yet) begins with the simple transcription rules.
+    Mnemonics::getInstance().setDefaultPreset(std::string(MnemonicPresets::torvaneIsmor()));
     Mnemonics::getInstance().setCurPath(Converter::wxstr2StdPath(configDir));
     Mnemonics::getInstance().load();
     shutdown.mnemonicsLoaded = true;

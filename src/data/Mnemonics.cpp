@@ -76,6 +76,9 @@ kastr Mnemonics::getText(int id) const {
 }
 
 kastr Mnemonics::getText(const kastr& abbreviation) const {
+    // An empty abbreviation never matches: no typed text expands an entry without one.
+    if (abbreviation.empty())
+        return kastr();
     std::lock_guard lock(mutex_);
     for (const auto& m : list_)
         if (m.getAbbreviation() == abbreviation)
@@ -180,6 +183,11 @@ bool Mnemonics::move(int id, int targetId, RelativePosition position) {
     return true;
 }
 
+void Mnemonics::setDefaultPreset(const std::string& json) {
+    std::lock_guard lock(mutex_);
+    defaultPreset_ = json;
+}
+
 void Mnemonics::setCurPath(const std::filesystem::path& folder) {
     std::lock_guard lock(mutex_);
     file_ = folder / "last.kasubstitutions";
@@ -196,6 +204,8 @@ bool Mnemonics::load() {
     if (!file.empty() && std::filesystem::exists(file, ec)) {
         if (!importJsonPresetFromFile(file, loaded))
             return false;
+    } else if (!defaultPreset_.empty()) {
+        importJsonPresetFromString(defaultPreset_, loaded);
     }
     {
         std::lock_guard lock(mutex_);

@@ -26,7 +26,8 @@ public:
     kastr getMnemonic(int id) const;
     /// The text of the id; empty when none.
     kastr getText(int id) const;
-    /// The text of the first mnemonic whose abbreviation equals the given one exactly.
+    /// The text of the first mnemonic whose abbreviation equals the given one exactly; empty
+    /// for an empty abbreviation.
     kastr getText(const kastr& abbreviation) const;
     int getLastMnemonicId() const;
     int getLastChangedId() const;
@@ -47,6 +48,8 @@ public:
 
     /// The mnemonics file becomes "last.kasubstitutions" in the folder.
     void setCurPath(const std::filesystem::path& folder);
+    /// The preset (JSON array) that `load` reads when there is no file; empty: an empty list.
+    void setDefaultPreset(const std::string& json);
     /// Reads the file (a preset: JSON array), or the built-in default preset when it does not
     /// exist. False (and nothing changed) when the file exists but cannot be read.
     bool load();
@@ -72,4 +75,5 @@ private:
     int lastId_ = -1;
     int lastChangedId_ = -1;
     std::filesystem::path file_;
+    std::string defaultPreset_;
 };

@@ -31,8 +31,10 @@
 #include "mainframe/ToolBar.h"
 #include "mainframe/VerticalToolBar.h"
 #include "managers/AIDialogManager.h"
+#include "managers/AutomaticFunctionsManager.h"
 #include "managers/CodeManager.h"
 #include "managers/GroupManager.h"
+#include "managers/MnemonicManager.h"
 #include "managers/TextManager.h"
 #include "mediagui/MediaBar.h"
 #include "mediagui/WaveformSlider.h"
@@ -192,9 +194,8 @@ TEST_F(MainFrameLayoutTest, EachMissingComponentIsLoggedOnce) {
     katest::processEvents();
     katest::LogCapture log;
     frame = new MainFrame;
-    const std::vector<wxString> expected = {
-        "transcription job panel",     "account panel",      "mnemonic manager",
-        "automatic functions manager", "preferences dialog", "pin board"};
+    const std::vector<wxString> expected = {"transcription job panel", "account panel",
+                                            "preferences dialog", "pin board"};
     ASSERT_EQ(frame->getMissingComponents().size(), expected.size());
     for (const wxString& name : expected) {
         int lines = 0;
@@ -205,6 +206,11 @@ TEST_F(MainFrameLayoutTest, EachMissingComponentIsLoggedOnce) {
     }
     EXPECT_EQ(frame->getAccountManager()->GetName(), "account panel");
     EXPECT_EQ(frame->getCodeManager()->GetParent(), frame->getRightPanel()) << "in its slot";
+    // The text shortcuts and the automatic functions share the right column's lower slot.
+    ASSERT_TRUE(frame->getMnemonicManager());
+    ASSERT_TRUE(frame->getAutomaticManager());
+    EXPECT_EQ(frame->getMnemonicManager()->GetParent(), frame->getMnemonicAutomaticPanel());
+    EXPECT_EQ(frame->getAutomaticManager()->GetParent(), frame->getMnemonicAutomaticPanel());
 }
 
 TEST_F(MainFrameLayoutTest, ModesAndFeaturesChooseThePagesAndPanels) {

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string_view>
+
+/// The built-in text-shortcut presets: JSON arrays of {"text", "mnemonic"} objects in UTF-8, as
+/// preset files hold them. Compiled in; the views live as long as the program.
+namespace MnemonicPresets {
+
+/// 389 entries: four symbols, 384 German typing errors with their corrections (abbreviations
+/// distinct, sorted without regard to case), one entry with an empty text last.
+std::string_view autocorrectionDe();
+/// Nine simple transcription rules; also the list of a first start.
+std::string_view torvaneIsmor();
+/// Twelve symbols of Jefferson notation with explanations and their source.
+std::string_view jefferson();
+
+} // namespace MnemonicPresets

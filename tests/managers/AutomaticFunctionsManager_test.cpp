@@ -1,0 +1,172 @@
+// The automatic-functions panel in a real window: five switches that show their preferences,
+// real clicks on labels and switch sides, changes made elsewhere, and the correction row that
+// stays disabled until the shown text allows it.
+
+#include "ManagerTestSupport.h"
+
+#include "common/window_pixels.h"
+#include "gui/GuiColours.h"
+#include "managers/AutomaticFunctionsManager.h"
+#include "pgf/PaintedLabel.h"
+#include "pgf/PaintedSwitch.h"
+#include "utils/PrefIds.h"
+
+#include <wx/image.h>
+#include <wx/uiaction.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+using namespace mgrtest;
+
+namespace {
+
+using Panel = AutomaticFunctionsManager;
+
+constexpr int ROW_IDS[] = {Panel::PERSON_ON_ENTER_ID, Panel::TIMESTAMP_ON_ENTER_ID,
+                           Panel::CORRECTION_MODE_ID, Panel::PLAYPAUSE_MODE_ID,
+                           Panel::PERSON_DETECTION_ON_COLON_ID};
+
+class AutomaticFunctionsManagerTest : public ManagerFixture {
+protected:
+    void SetUp() override {
+        ManagerFixture::SetUp();
+        for (int id : ROW_IDS)
+            mainPrefs->ResetPref(Panel::preferenceOf(id));
+        manager = Panel::create(frame);
+    }
+    bool pref(int id) const { return mainPrefs->GetPrefBool(Panel::preferenceOf(id)); }
+    bool shownOn(int id) const {
+        return manager->getSwitch(id)->getSelection() == PaintedSwitch::Selection::LEFT;
+    }
+    PaintedScope scope(int id, ScopeId scopeId) const {
+        const auto found = scopeOf(manager->getCanvas(), id, scopeId);
+        EXPECT_TRUE(found) << id << " " << scopeId;
+        return found ? *found : PaintedScope();
+    }
+    PaintedScope labelScope(int id) const {
+        for (const PaintedScope& s : manager->getCanvas()->getPaintedPanel()->getTreeScopes())
+            if (s.getReference().getPainted() == manager->getLabel(id))
+                return s;
+        ADD_FAILURE() << "no label scope of " << id;
+        return PaintedScope();
+    }
+    /// A real click on a scope that reports none (a disabled element), followed by a click on
+    /// row 4's label that the canvas does report: once that one arrived, the first one was
+    /// handled too. Row 4 is toggled back.
+    void clickDeaf(const PaintedScope& deaf) {
+        wxUIActionSimulator sim;
+        katest::clickAt(sim, screenCentre(manager->getCanvas(), deaf.getRect()));
+        ASSERT_TRUE(katest::waitFor([] { return !wxGetMouseState().LeftIsDown(); }));
+        const bool before = pref(Panel::PLAYPAUSE_MODE_ID);
+        clickScope(manager->getCanvas(), labelScope(Panel::PLAYPAUSE_MODE_ID));
+        EXPECT_NE(pref(Panel::PLAYPAUSE_MODE_ID), before);
+        mainPrefs->ChangePref(PREFID_PLAYPAUSE_MODE, before);
+    }
+    Panel* manager = nullptr;
+};
+
+TEST_F(AutomaticFunctionsManagerTest, AFirstStartShowsRowsOneTwoFiveOn) {
+    show(manager);
+    const bool expected[] = {true, true, false, false, true};
+    for (size_t i = 0; i < std::size(ROW_IDS); ++i) {
+        EXPECT_EQ(pref(ROW_IDS[i]), expected[i]) << ROW_IDS[i];
+        EXPECT_EQ(shownOn(ROW_IDS[i]), expected[i]) << ROW_IDS[i];
+    }
+    EXPECT_EQ(manager->getLabel(Panel::PERSON_ON_ENTER_ID)->getText(), uiText("PERSON_ON_ENTER"));
+}
+
+TEST_F(AutomaticFunctionsManagerTest, ALabelClickTogglesAndASideChoosesItself) {
+    show(manager);
+    const int id = Panel::PLAYPAUSE_MODE_ID;
+    ASSERT_FALSE(pref(id));
+    clickScope(manager->getCanvas(), labelScope(id));
+    EXPECT_TRUE(pref(id));
+    EXPECT_TRUE(shownOn(id));
+    clickScope(manager->getCanvas(), labelScope(id));
+    EXPECT_FALSE(pref(id));
+    // The "Off" side while off changes nothing; the "On" side turns it on, twice stays on.
+    clickScope(manager->getCanvas(), scope(id, PaintedSwitch::RIGHT_SCOPE));
+    EXPECT_FALSE(pref(id));
+    clickScope(manager->getCanvas(), scope(id, PaintedSwitch::LEFT_SCOPE));
+    EXPECT_TRUE(pref(id));
+    EXPECT_TRUE(shownOn(id));
+    clickScope(manager->getCanvas(), scope(id, PaintedSwitch::LEFT_SCOPE));
+    EXPECT_TRUE(pref(id));
+    clickScope(manager->getCanvas(), scope(id, PaintedSwitch::RIGHT_SCOPE));
+    EXPECT_FALSE(pref(id));
+    EXPECT_FALSE(shownOn(id));
+}
+
+TEST_F(AutomaticFunctionsManagerTest, AChangeMadeElsewhereShowsAtOnce) {
+    for (int id : ROW_IDS) {
+        const bool before = pref(id);
+        mainPrefs->ChangePref(Panel::preferenceOf(id), !before);
+        EXPECT_EQ(shownOn(id), !before) << id;
+        mainPrefs->ChangePref(Panel::preferenceOf(id), before);
+        EXPECT_EQ(shownOn(id), before) << id;
+    }
+}
+
+TEST_F(AutomaticFunctionsManagerTest, TheCorrectionRowIsDeafUntilEnabled) {
+    show(manager);
+    const int id = Panel::CORRECTION_MODE_ID;
+    PaintedSwitch* toggle = manager->getSwitch(id);
+    EXPECT_FALSE(toggle->isEnabled());
+    EXPECT_FALSE(manager->getLabel(id)->isEnabled());
+    EXPECT_EQ(toggle->getDisabledToolTip(), uiText("CORRECTION_MODE_DISABLED_MSG"));
+    clickDeaf(scope(id, PaintedSwitch::LEFT_SCOPE));
+    clickDeaf(labelScope(id));
+    EXPECT_FALSE(pref(id));
+    EXPECT_FALSE(shownOn(id));
+    manager->enableCorrectionMode(true);
+    EXPECT_TRUE(toggle->isEnabled());
+    EXPECT_TRUE(manager->getLabel(id)->isEnabled());
+    clickScope(manager->getCanvas(), scope(id, PaintedSwitch::LEFT_SCOPE));
+    EXPECT_TRUE(pref(id));
+    manager->enableCorrectionMode(false);
+    clickDeaf(scope(id, PaintedSwitch::RIGHT_SCOPE));
+    EXPECT_TRUE(pref(id));
+    mainPrefs->ChangePref(PREFID_CORRECTION_MODE, false);
+}
+
+TEST_F(AutomaticFunctionsManagerTest, RowFiveWritesItsPrefixedKey) {
+    show(manager);
+    const int id = Panel::PERSON_DETECTION_ON_COLON_ID;
+    clickScope(manager->getCanvas(), scope(id, PaintedSwitch::RIGHT_SCOPE));
+    EXPECT_FALSE(pref(id));
+    mainPrefs->Save();
+    std::ifstream in(LogManager::configDirectory().ToStdString() + "prefs.pref");
+    std::stringstream content;
+    content << in.rdbuf();
+    EXPECT_NE(content.str().find("PREFID_PERSON_DETECTION_ON_COLON"), std::string::npos);
+    mainPrefs->ResetPref(PREFID_PERSON_DETECTION_ON_COLON);
+}
+
+TEST_F(AutomaticFunctionsManagerTest, ScreenshotOfThePanel) {
+    show(manager);
+    const wxImage image = katest::drawToImage(manager->getCanvas());
+    EXPECT_TRUE(image.SaveFile((katest::artifactDir() / "automatic_functions.png").string(),
+                               wxBITMAP_TYPE_PNG));
+    // The chosen "On" side of row 1 in orange.
+    const wxRect r = scope(Panel::PERSON_ON_ENTER_ID, PaintedSwitch::LEFT_SCOPE).getRect();
+    bool orange = false;
+    for (int x = r.x; x < r.GetRight() && !orange; ++x)
+        orange = katest::pixelOf(image, x, r.y + r.height / 2) == KA_ORANGE;
+    EXPECT_TRUE(orange);
+}
+
+TEST_F(AutomaticFunctionsManagerTest, AfterThePanelIsGonePreferenceChangesReachNothingOfIt) {
+    manager->Destroy();
+    manager = nullptr;
+    katest::processEvents();
+    for (int id : ROW_IDS) {
+        const bool before = pref(id);
+        mainPrefs->ChangePref(Panel::preferenceOf(id), !before);
+        EXPECT_EQ(pref(id), !before);
+        mainPrefs->ResetPref(Panel::preferenceOf(id));
+    }
+}
+
+} // namespace
