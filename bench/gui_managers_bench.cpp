@@ -8,11 +8,15 @@
 // commands alone and the group finder at the same point. The AI dialog manager over 300 dialogs:
 // the rebuild against 300 bare rows, and a burst of 100 service status changes from a worker
 // until the GUI thread has run every queued update, against 100 weak call-afters that set the
-// tool tip directly. Needs a display (xvfb-run).
+// tool tip directly. The mnemonic manager: the 389-entry autocorrection preset loaded from the
+// menu to laid-out rows, and one move in a list of 2,000 shortcuts (every move rebuilds all
+// rows); yardsticks: the same number of bare mnemonic rows filled and laid out. Needs a display
+// (xvfb-run).
 #include "commands/Command.h"
 #include "commands/CommandChain.h"
 #include "commands/CommandRegistry.h"
 #include "commands/GroupCommand.h"
+#include "commands/MnemonicCommand.h"
 #include "commands/PersonCommand.h"
 #include "commands/UndoContexts.h"
 #include "controls/KaButton.h"
@@ -22,6 +26,8 @@
 #include "data/DocumentRegistry.h"
 #include "data/Group.h"
 #include "data/GroupRegistry.h"
+#include "data/Mnemonic.h"
+#include "data/Mnemonics.h"
 #include "data/Person.h"
 #include "data/PersonRegistry.h"
 #include "data/Project.h"
@@ -32,11 +38,14 @@
 #include "editorcore/OnlineServiceFacts.h"
 #include "entityrows/PaintedAIDialog.h"
 #include "entityrows/PaintedGroup.h"
+#include "entityrows/PaintedMnemonic.h"
 #include "entityrows/PaintedPerson.h"
 #include "entityrows/PaintedText.h"
 #include "managers/AIDialogManager.h"
 #include "managers/GroupCreatorController.h"
 #include "managers/GroupManager.h"
+#include "managers/MnemonicManager.h"
+#include "managers/MnemonicPresets.h"
 #include "managers/TextManager.h"
 #include "pgf/KaCanvas.h"
 #include "pgf/PaintedBoxSizer.h"
@@ -551,5 +560,107 @@ void BM_CallAfterToolTipYardstick(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CallAfterToolTipYardstick)->Unit(benchmark::kMicrosecond);
+
+// --- The mnemonic manager: a preset of 389 entries, a move among 2,000 shortcuts ---
+
+constexpr int MNEMONICS = 2000;
+
+/// A shown frame with the mnemonic manager over the process-wide list, emptied before and after.
+struct MnemonicManagerWindow {
+    wxFrame* frame = nullptr;
+    MnemonicManager* manager = nullptr;
+
+    MnemonicManagerWindow() {
+        Mnemonics::getInstance().clear();
+        frame = new wxFrame(nullptr, wxID_ANY, "bench", wxPoint(40, 40), wxSize(420, 900));
+        manager = MnemonicManager::create(frame);
+        manager->SetSize(frame->GetClientSize());
+        frame->Show();
+        for (int i = 0; i < 30; ++i)
+            wxTheApp->Yield();
+    }
+    ~MnemonicManagerWindow() {
+        frame->Destroy();
+        wxTheApp->Yield();
+        Mnemonics::getInstance().clear();
+    }
+    /// The list becomes n shortcuts "m<i>" with a sentence each.
+    void fill(int n) const {
+        std::vector<Mnemonic> list;
+        for (int i = 0; i < n; ++i)
+            list.emplace_back(Converter::str2kastr("m" + std::to_string(i)),
+                              Converter::str2kastr("A replacement text number " +
+                                                   std::to_string(i) + " for the shortcut."));
+        Command::execute(MnemonicCommand::createSetMnemonicsCommand(list));
+    }
+    /// The current list as bare rows in the manager's row style, filled and laid out.
+    void bareRows() const {
+        Styles& styles = *manager->getEvenRowStyles();
+        KaCanvas* canvas = manager->getCanvas();
+        PaintedSizer* sizer = manager->getSizer();
+        canvas->clear();
+        for (const Mnemonic& mnemonic : Mnemonics::getInstance().getMnemonics()) {
+            auto* row = new PaintedMnemonic(&styles, mnemonic.getId());
+            row->setBusinessId(mnemonic.getId());
+            sizer->addPainted(row);
+        }
+        canvas->layout(false, LayoutMode::Force);
+    }
+};
+
+/// The autocorrection preset chosen from the menu: parsed, set as one command, rows laid out.
+void BM_MnemonicPresetLoad(benchmark::State& state) {
+    setUpOnce();
+    MnemonicManagerWindow window;
+    for (auto _ : state) {
+        wxCommandEvent event(wxEVT_BUTTON, MnemonicManager::ID_PRESET_AUTOCORRECTION_DE);
+        window.manager->ProcessWindowEvent(event);
+    }
+    state.counters["rows"] = static_cast<double>(window.manager->getSizer()->size());
+}
+BENCHMARK(BM_MnemonicPresetLoad)->Unit(benchmark::kMillisecond);
+
+/// Yardstick: the preset's 389 rows as bare rows filled into the same canvas and laid out.
+void BM_MnemonicPresetBareRowsYardstick(benchmark::State& state) {
+    setUpOnce();
+    MnemonicManagerWindow window;
+    window.manager->importPreset(MnemonicPresets::autocorrectionDe());
+    for (auto _ : state)
+        window.bareRows();
+    state.counters["rows"] = static_cast<double>(window.manager->getSizer()->size());
+    window.manager->getCanvas()->clear();
+}
+BENCHMARK(BM_MnemonicPresetBareRowsYardstick)->Unit(benchmark::kMillisecond);
+
+/// One move in 2,000 shortcuts: the first one behind the last, as one command whose notice
+/// rebuilds all rows.
+void BM_MnemonicMoveAmong2000(benchmark::State& state) {
+    setUpOnce();
+    MnemonicManagerWindow window;
+    window.fill(MNEMONICS);
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::vector<Mnemonic> list = Mnemonics::getInstance().getMnemonics();
+        const int first = list.front().getId();
+        const int last = list.back().getId();
+        state.ResumeTiming();
+        Command::execute(
+            MnemonicCommand::createMoveMnemonicCommand(first, last, RelativePosition::AFTER));
+    }
+    state.counters["rows"] = static_cast<double>(window.manager->getSizer()->size());
+}
+BENCHMARK(BM_MnemonicMoveAmong2000)->Unit(benchmark::kMillisecond);
+
+/// Yardstick: the 2,000 shortcuts as bare rows filled into the same canvas and laid out.
+void BM_Mnemonic2000BareRowsYardstick(benchmark::State& state) {
+    setUpOnce();
+    MnemonicManagerWindow window;
+    window.fill(MNEMONICS);
+    for (auto _ : state)
+        window.bareRows();
+    state.counters["rows"] = static_cast<double>(window.manager->getSizer()->size());
+    window.manager->getCanvas()->clear();
+}
+BENCHMARK(BM_Mnemonic2000BareRowsYardstick)->Unit(benchmark::kMillisecond);
 
 } // namespace
