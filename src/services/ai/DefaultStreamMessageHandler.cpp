@@ -23,7 +23,7 @@ const DocMessageUtil& messages() {
     return DocMessageUtil::getInstance();
 }
 
-/// UTF-16 of a piece from the network; bytes that are not UTF-8 become U+FFFD rather than
+/// UTF-16 of a text from the network; bytes that are not UTF-8 become U+FFFD rather than
 /// ending the answer.
 kastr decodePiece(const std::string& text) {
     if (utf8::is_valid(text.begin(), text.end()))
@@ -40,6 +40,16 @@ DefaultStreamMessageHandler::~DefaultStreamMessageHandler() = default;
 
 std::shared_ptr<LLM> DefaultStreamMessageHandler::findLLM(std::int32_t id) const {
     return llmLookup ? llmLookup(id) : nullptr;
+}
+
+kastr DefaultStreamMessageHandler::nameOf(const std::shared_ptr<LLM>& llm) {
+    return llm ? decodePiece(llm->name) : kastr(u"Unknown");
+}
+
+void DefaultStreamMessageHandler::styleLabel(const std::shared_ptr<Document>& document,
+                                             const Range& range) {
+    Command::fireAndForget(StylingCommand::createInsertCommand(document, range, STYLE_EMPHASIS));
+    Command::fireAndForget(StylingCommand::createInsertCommand(document, range, STYLE_BOLD));
 }
 
 DefaultStreamMessageHandler::MessageState*
@@ -254,6 +264,11 @@ void DefaultStreamMessageHandler::applyServerStyle(const std::shared_ptr<Documen
 }
 
 void DefaultStreamMessageHandler::handleEndOfStream(const std::shared_ptr<Document>& document) {
+    endAnswer(document, {});
+}
+
+void DefaultStreamMessageHandler::endAnswer(const std::shared_ptr<Document>& document,
+                                            const std::function<void()>& afterMarkdown) {
     MessageState* state = findState(document);
     if (state == nullptr) {
         raise(StreamMessageHandlerEvent::AFTER_END_OF_STREAM_HANDLING, document, nullptr);
@@ -263,6 +278,8 @@ void DefaultStreamMessageHandler::handleEndOfStream(const std::shared_ptr<Docume
     unlock(document, state->responseStart);
     if (markdownEnabled)
         processMarkdown(document);
+    if (afterMarkdown)
+        afterMarkdown();
     std::shared_ptr<LLM> llm;
     if (MessageState* current = findState(document)) {
         llm = current->llm;

@@ -71,7 +71,15 @@ protected:
     static void lock(const std::shared_ptr<Document>& document, int start);
     /// Releases the document's locks of those kinds from `start` to the end.
     static void unlock(const std::shared_ptr<Document>& document, int start);
+    /// Ends the document's answer: locks released, markdown applied, `afterMarkdown` run (may
+    /// be empty), the state removed, then `AFTER_END_OF_STREAM_HANDLING` with its model.
+    void endAnswer(const std::shared_ptr<Document>& document,
+                   const std::function<void()>& afterMarkdown);
     std::shared_ptr<LLM> findLLM(std::int32_t id) const;
+    /// The model's name as document text; "Unknown" without a model.
+    static kastr nameOf(const std::shared_ptr<LLM>& llm);
+    /// Shades and then bolds the range: the look of the labels that introduce answers.
+    static void styleLabel(const std::shared_ptr<Document>& document, const Range& range);
 
     std::map<std::shared_ptr<Document>, MessageState> messageStates;
     AIMessageParser parser;
