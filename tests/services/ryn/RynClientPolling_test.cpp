@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -121,6 +122,60 @@ TEST_F(RynClientPollingTest, AJobMissingFromTheListStaysUntilItsAddressSaysItIsG
     }
     EXPECT_EQ(countOf(RynEvent::JOB_DELETED), 2);
     EXPECT_EQ(countOf(RynEvent::JOB_VANISHED), 2);
+}
+
+// Job lists that are not JSON, of the wrong member types or refused, and a service out of
+// reach: the records, their states and their files stay as they were.
+TEST_F(RynClientPollingTest, BadListsAndAnUnreachableServiceChangeNothing) {
+    const auto job = createdJob();
+    fake_->setJobStatus(job->getTechnicalId(), "JOB_QUEUED");
+    poll();
+    ASSERT_EQ(job->getState(), RynJob::State::QUEUED);
+    fake_->setJobStatus(job->getTechnicalId(), "JOB_IN_PROGRESS");
+    // The poll falls back on a job's own address when the list does not name it, so the state
+    // may follow the service; the record and its key file must stay.
+    const struct {
+        const char* name;
+        std::function<void(kafake::Fault&)> fault;
+    } rows[] = {
+        {"not JSON", [](auto& f) { f.notJson = true; }},
+        {"wrong member types", [](auto& f) { f.wrongMemberTypes = true; }},
+        {"answered 500", [](auto& f) { f.status = 500; }},
+        {"offline", nullptr},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (!row.fault)
+            fake_->setJobStatus(job->getTechnicalId(), "JOB_ERROR");
+        const RynJob::State before = job->getState();
+        if (row.fault) {
+            kafake::FaultRule rule;
+            rule.route = "jobs";
+            row.fault(rule.fault);
+            fake_->addFault(rule);
+        } else {
+            fake_->stopListener(kafake::kHttp);
+            fake_->stopListener(kafake::kHttpSecond);
+        }
+        try {
+            poll();
+        } catch (const std::exception&) {
+            // The poll may give up with the transport's error; the records must stay.
+        }
+        EXPECT_TRUE(listed(job));
+        EXPECT_TRUE(hasFile(job));
+        // Out of reach, not even the state moves; otherwise only to what the service says.
+        if (!row.fault) {
+            EXPECT_EQ(job->getState(), before);
+        } else {
+            EXPECT_TRUE(job->getState() == before || job->getState() == RynJob::State::IN_PROGRESS);
+        }
+        fake_->clearFaults();
+    }
+    fake_->startListener(kafake::kHttp);
+    fake_->startListener(kafake::kHttpSecond);
+    poll();
+    EXPECT_EQ(job->getState(), RynJob::State::ERROR);
 }
 
 TEST_F(RynClientPollingTest, ARecordWithoutIdIsNeverRemovedByThePoll) {

@@ -103,19 +103,23 @@ TEST_F(RynClientUploadTest, BadDescriptorsAndTimeoutsEndOrContinueTheUpload) {
         std::function<void(kafake::JobHooks&)> hooks;
         int chunk408;
         bool completes;
+        bool dropFirstAnswer;
     } rows[] = {
-        {"size 0", [](auto& h) { h.badDescriptor = "zeroSize"; }, 0, false},
-        {"over 4 GiB", [](auto& h) { h.badDescriptor = "over4GiB"; }, 0, false},
-        {"negative offset", [](auto& h) { h.badDescriptor = "negativeOffset"; }, 0, false},
-        {"beyond the end", [](auto& h) { h.badDescriptor = "beyondFile"; }, 0, false},
-        {"one 408", [](auto& h) { h.timeoutOnChunk = 1; }, 0, true},
+        {"size 0", [](auto& h) { h.badDescriptor = "zeroSize"; }, 0, false, false},
+        {"over 4 GiB", [](auto& h) { h.badDescriptor = "over4GiB"; }, 0, false, false},
+        {"negative offset", [](auto& h) { h.badDescriptor = "negativeOffset"; }, 0, false, false},
+        {"beyond the end", [](auto& h) { h.badDescriptor = "beyondFile"; }, 0, false, false},
+        {"one 408", [](auto& h) { h.timeoutOnChunk = 1; }, 0, true, false},
         {"one 408 without links",
          [](auto& h) {
              h.timeoutOnChunk = 2;
              h.timeoutWithLinks = false;
          },
-         0, true},
-        {"408 on every post", [](auto&) {}, 408, false},
+         0, true, false},
+        {"408 on every post", [](auto&) {}, 408, false, false},
+        // The fake takes the first chunk and drops the connection without an answer: the upload
+        // asks its upload resource again and goes on from the first missing byte.
+        {"connection dropped after a chunk's post", [](auto&) {}, 0, true, true},
     };
     int n = 0;
     for (const auto& row : rows) {
@@ -131,9 +135,17 @@ TEST_F(RynClientUploadTest, BadDescriptorsAndTimeoutsEndOrContinueTheUpload) {
             rule.fault.status = row.chunk408;
             fake_->addFault(rule);
         }
+        if (row.dropFirstAnswer) {
+            kafake::FaultRule rule;
+            rule.route = "jobChunk";
+            rule.nth = 1;
+            rule.fault.closeWithoutAnswer = true;
+            fake_->addFault(rule);
+        }
         log_->seen.clear();
         log_->delivered.clear();
-        create(media("m" + std::to_string(++n) + ".wav", row.chunk408 ? 30 : 3));
+        create(media("m" + std::to_string(++n) + ".wav",
+                     row.chunk408 || row.dropFirstAnswer ? 30 : 3));
         if (row.completes) {
             EXPECT_TRUE(katest::pumpUntil(
                 [&] {
@@ -142,6 +154,14 @@ TEST_F(RynClientUploadTest, BadDescriptorsAndTimeoutsEndOrContinueTheUpload) {
                 },
                 20000));
             EXPECT_FALSE(log_->has(RynEvent::UPLOAD_JOB_FAILED));
+            if (row.dropFirstAnswer) {
+                const auto requests = fake_->requests();
+                EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
+                                        [](const auto& r) {
+                                            return r.method == "GET" && r.route == "jobUpload";
+                                        }),
+                          2);
+            }
         } else {
             EXPECT_TRUE(log_->waitFor(RynEvent::UPLOAD_JOB_FAILED, 20000));
             EXPECT_EQ(chunkPosts().size(), row.chunk408 ? 4u : 0u);
@@ -155,10 +175,17 @@ TEST_F(RynClientUploadTest, BadDescriptorsAndTimeoutsEndOrContinueTheUpload) {
 }
 
 TEST_F(RynClientUploadTest, AnIdThatCannotNameAFileRefusesTheJob) {
-    for (const std::string& id : {std::string("../x"), std::string("a\"b"), std::string(65, 'a')}) {
+    // An empty id stands for a creation answer without "technicalId".
+    for (const std::string& id :
+         {std::string("../x"), std::string("a\"b"), std::string(65, 'a'), std::string()}) {
         SCOPED_TRACE(id);
         log_->seen.clear();
-        setHooks([&](auto& h) { h.nextTechnicalId = id; });
+        setHooks([&](auto& h) {
+            if (id.empty())
+                h.omitTechnicalId = true;
+            else
+                h.nextTechnicalId = id;
+        });
         fake_->clearRecorder();
         create(media("r.wav", 2));
         EXPECT_TRUE(log_->waitFor(RynEvent::CREATE_JOB_FAILED));
@@ -180,6 +207,30 @@ TEST_F(RynClientUploadTest, AnIdThatCannotNameAFileRefusesTheJob) {
     for (const auto& entry : fs::recursive_directory_iterator(dir_ / "jobs"))
         EXPECT_NE(entry.path().extension(), ".rynj") << entry.path();
     EXPECT_FALSE(fs::exists(dir_.path().parent_path() / "x.rynj"));
+}
+
+// A media file cut short while its upload runs: the next descriptor lies beyond the file's end,
+// so the upload ends with a shown error before reading, and the job's key file stays.
+TEST_F(RynClientUploadTest, AFileShortenedDuringTheUploadEndsItWithAnError) {
+    setHooks([](auto&) {});
+    kafake::FaultRule slow;
+    slow.route = "jobChunk";
+    slow.nth = 1;
+    slow.fault.delay = std::chrono::milliseconds(3000);
+    fake_->addFault(slow);
+    const fs::path path = media("short.wav", 30);
+    create(path);
+    ASSERT_TRUE(katest::pumpUntil([&] { return chunkPosts().size() >= 1; }, 20000));
+    fs::resize_file(path, 1000);
+    EXPECT_TRUE(log_->waitFor(RynEvent::UPLOAD_JOB_FAILED, 20000));
+    EXPECT_EQ(chunkPosts().size(), 1u);
+    const auto jobs = client_->getJobs();
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_TRUE(fs::exists(client_->getJobFilePath(*jobs[0])));
+    bool shown = false;
+    for (const auto& [event, errors] : log_->delivered)
+        shown = shown || (event == RynEvent::UPLOAD_JOB_FAILED && !errors.empty());
+    EXPECT_TRUE(shown);
 }
 
 /// A logout while the chunks go up slowly: the job is saved as it stands at the service.
