@@ -720,11 +720,23 @@ void Editor::onSize(wxSizeEvent& event) {
 void Editor::applyMargins() {
     const EditorStyles& styles = editorStyles();
     EditorModel::Margins margins;
-    margins.top = styles.getScaledMarginTop();
+    margins.top = marginTopOverride ? *marginTopOverride : styles.getScaledMarginTop();
     margins.bottom = styles.getScaledMarginBottom();
     margins.left = styles.getScaledMarginLeft();
     margins.right = styles.getScaledMarginRight();
     model->setMargins(margins);
+}
+
+void Editor::setMarginTopBase(const BaseSize<int>& base) {
+    if (marginTopOverride)
+        updateScalableSize(marginTopOverride, base);
+    else
+        marginTopOverride = addScalableSize(base);
+    if (model) {
+        applyMargins();
+        model->recalcCurSize();
+    }
+    Refresh(false);
 }
 
 void Editor::updateMeasurerDc() {

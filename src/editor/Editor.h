@@ -231,6 +231,8 @@ public:
     void setFixedWidth(int chars);
     int getFixedWidth() const;
     void setMaxUnderlines(int lanes);
+    /// A scalable top margin that outlasts theme changes (a memo editor's gap below its tabs).
+    void setMarginTopBase(const BaseSize<int>& base);
     void setShowUnderlines(bool show);
     void setZoom(double z);
     void doZoom(double delta);
@@ -357,6 +359,8 @@ private:
     int* commentMarkerSize = nullptr;
     int* underlineMarkHeight = nullptr;
     int* paragraphNumberGap = nullptr;
+    /// The top margin set by setMarginTopBase; null: the theme's.
+    int* marginTopOverride = nullptr;
     int* paragraphNumberPadding = nullptr;
     int* memoHorizontalPadding = nullptr;
     int* memoVerticalPadding = nullptr;
