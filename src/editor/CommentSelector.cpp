@@ -173,9 +173,10 @@ void CommentSelector::updateSizes() {
 // --- Data ---
 
 void CommentSelector::setData(CommentSelectorData newData) {
-    wxWindowUpdateLocker frozen(this);
+    // The same memos return before anything of the window is touched (freezing included).
     if (CommentTabOrder::sameMemos(data.memos, newData.memos))
         return;
+    wxWindowUpdateLocker frozen(this);
     data = std::move(newData);
     tabCanvas->clear();
     popup->clear();

@@ -61,9 +61,19 @@ void CommentTabOrder::clear() {
 bool CommentTabOrder::sameMemos(const MemoList& current, const MemoList& offered) {
     if (current.size() != offered.size())
         return false;
-    const MemoSet offeredSet = setOf(offered);
-    return std::all_of(current.begin(), current.end(),
-                       [&offeredSet](const MemoRef& memo) { return offeredSet.count(memo) > 0; });
+    // Compared by object through the references themselves (expired ones included), without
+    // locking or copying any: the offered references sorted by ownership, each current one
+    // looked up in them.
+    std::vector<const MemoRef*> sorted;
+    sorted.reserve(offered.size());
+    for (const MemoRef& memo : offered)
+        sorted.push_back(&memo);
+    const auto before = [](const MemoRef* a, const MemoRef* b) { return a->owner_before(*b); };
+    std::sort(sorted.begin(), sorted.end(), before);
+    return std::all_of(current.begin(), current.end(), [&](const MemoRef& memo) {
+        const auto found = std::lower_bound(sorted.begin(), sorted.end(), &memo, before);
+        return found != sorted.end() && sameObject(**found, memo);
+    });
 }
 
 bool CommentTabOrder::offersTextImpulse(const MemoList& data) {
