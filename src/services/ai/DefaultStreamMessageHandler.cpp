@@ -10,6 +10,7 @@
 #include "data/MetaInfo.h"
 #include "services/ai/AIWebSocketError.h"
 #include "services/ai/DocMessageUtil.h"
+#include "services/ai/MarkdownStyleProcessor.h"
 #include "utils/ContentTransformer.h"
 #include "utils/Converter.h"
 
@@ -288,8 +289,12 @@ void DefaultStreamMessageHandler::endAnswer(const std::shared_ptr<Document>& doc
     raise(StreamMessageHandlerEvent::AFTER_END_OF_STREAM_HANDLING, document, llm);
 }
 
-void DefaultStreamMessageHandler::processMarkdown(const std::shared_ptr<Document>& /*document*/) {
-    // The markdown styling of answers without styled pieces comes with the markdown processor.
+void DefaultStreamMessageHandler::processMarkdown(const std::shared_ptr<Document>& document) {
+    const MessageState* state = findState(document);
+    if (state == nullptr || state->contentStart < 0 || state->styledChunkReceived)
+        return;
+    if (!MarkdownStyleProcessor().process(document, state->contentStart))
+        wxLogWarning("Markdown processing failed for document %d", document->getId());
 }
 
 void DefaultStreamMessageHandler::handleStreamError(

@@ -288,3 +288,25 @@ TEST_F(DefaultStreamMessageHandlerTest, ForceCleanupDropsStateAndLocksSilently) 
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DefaultStreamMessageHandlerTest, MarkdownRunsOnlyWhenNoStyledPieceCame) {
+    RecordingHandler plainHandler;
+    auto plain = begun(plainHandler, u"Q ");
+    plainHandler.handleRawMessage(plain, "**Bold** and *it*");
+    plainHandler.handleRawMessage(plain, kEnd);
+    EXPECT_EQ(plain->getContent(), u"Q Bold and it");
+    EXPECT_EQ(plain->getStyles().getStyleRanges(STYLE_BOLD), (std::vector<Range>{Range(2, 4)}));
+    EXPECT_EQ(plain->getStyles().getStyleRanges(STYLE_ITALIC), (std::vector<Range>{Range(11, 2)}));
+
+    RecordingHandler styledHandler;
+    auto styled = begun(styledHandler, u"Q ");
+    styledHandler.handleRawMessage(styled, R"({"text":"Head","styles":["ITALIC"]})");
+    styledHandler.handleRawMessage(styled, " **kept**");
+    styledHandler.handleRawMessage(styled, kEnd);
+    EXPECT_EQ(styled->getContent(), u"Q Head **kept**");
+    EXPECT_TRUE(styled->getStyles().getStyleRanges(STYLE_BOLD).empty());
+}
+
+} // namespace
