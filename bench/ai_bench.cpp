@@ -1,0 +1,274 @@
+// Speed of the AI assistant.
+//
+// Markdown styling of a finished answer: a 20,000-word answer with 2,000 asterisk runs, and
+// 20,000 alternating "*a" (where a backward search for openers would be quadratic). Yardstick in
+// the same run: the same inputs with a tenth of the runs (BM_Markdown*/200 and */2000).
+//
+// The delay a user sees while an answer streams: the in-process fake online service sends 5,000
+// pieces of 20 characters, a millisecond apart, into a text that starts with 100,000
+// characters; for each piece, the time from the fake sending it to the piece standing in the
+// document with its locks renewed (the slot after the handler's). Yardstick in the same run:
+// the same 5,000 pieces appended to the same document by plain insert commands, without
+// handler, locks or events. Counters: median and p99 in microseconds of the first and the last
+// 1,000 pieces.
+#include "commands/Command.h"
+#include "commands/DocumentCommand.h"
+#include "data/Document.h"
+#include "data/DocumentRegistry.h"
+#include "data/Project.h"
+#include "data/ProjectRegistry.h"
+#include "data/Text.h"
+#include "prefs/FeatureController.h"
+#include "services/Credentials.h"
+#include "services/KaError.h"
+#include "services/KaServerConfigurationManager.h"
+#include "services/KaWebSocketClient.h"
+#include "services/ServerConfiguration.h"
+#include "services/ai/AIStreamingClient.h"
+#include "services/ai/AIStreamingSupport.h"
+#include "services/ai/DefaultStreamMessageHandler.h"
+#include "services/ai/MarkdownStyleProcessor.h"
+
+#include "FakeService.h"
+
+#include <wx/app.h>
+#include <wx/init.h>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::vector<std::string> kWords = {"the", "answer", "holds", "several", "words",
+                                         "and", "some",   "more",  "text",    "here"};
+
+std::shared_ptr<Document> listedText(const std::shared_ptr<Project>& project,
+                                     const kastr& content) {
+    auto text =
+        DocumentRegistry::createText(u"T", content, Document::computeParaStarts(content), project);
+    DocumentRegistry::insert(text, -1, project, false);
+    return text;
+}
+
+kastr wide(const std::string& text) {
+    return kastr(text.begin(), text.end());
+}
+
+/// `words` words, every `every`-th of them between single asterisks (two runs each).
+std::string answerWithRuns(int words, int runs) {
+    const int every = std::max(1, words / (runs / 2));
+    std::string out;
+    for (int i = 0; i < words; ++i) {
+        if (i > 0)
+            out += i % 12 == 0 ? "\n" : " ";
+        const std::string& word = kWords[static_cast<size_t>(i) % kWords.size()];
+        out += i % every == every / 2 ? "*" + word + "*" : word;
+    }
+    return out;
+}
+
+void markdownOn(benchmark::State& state, const std::string& input) {
+    auto project = ProjectRegistry::create();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto text = listedText(project, wide(input));
+        state.ResumeTiming();
+        MarkdownStyleProcessor().process(text, 0);
+        benchmark::DoNotOptimize(text->getContentLength());
+    }
+    ProjectRegistry::remove(project);
+}
+
+void BM_MarkdownAnswer(benchmark::State& state) {
+    markdownOn(state, answerWithRuns(20000, static_cast<int>(state.range(0))));
+}
+BENCHMARK(BM_MarkdownAnswer)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+void BM_MarkdownAlternating(benchmark::State& state) {
+    std::string input;
+    for (int i = 0; i < state.range(0); ++i)
+        input += "*a";
+    markdownOn(state, input);
+}
+BENCHMARK(BM_MarkdownAlternating)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// Streaming -----------------------------------------------------------------------------------
+
+constexpr int kPieces = 5000;
+const std::string kUser = "ai-bench@fake-service.test";
+const std::string kPassword = "ai-Bench-Secret-1!";
+
+kastr startingText() {
+    kastr text;
+    while (text.size() < 100000)
+        text += u"An earlier turn of the dialog with a few words in it.\u2029";
+    text.resize(100000);
+    return text;
+}
+
+std::string piece(int i) {
+    std::string text = "piece" + std::to_string(i) + " ";
+    text.resize(20, 'x');
+    text.back() = ' ';
+    return text;
+}
+
+/// Median and p99 of the first and the last 1,000 values, in microseconds.
+void report(benchmark::State& state, const std::vector<double>& micros) {
+    const auto stats = [&](std::vector<double> part, const std::string& name) {
+        std::sort(part.begin(), part.end());
+        state.counters[name + "_median_us"] = part[part.size() / 2];
+        state.counters[name + "_p99_us"] = part[part.size() * 99 / 100];
+    };
+    stats({micros.begin(), micros.begin() + 1000}, "first");
+    stats({micros.end() - 1000, micros.end()}, "last");
+}
+
+class Credentials1 : public CredentialsProvider {
+public:
+    void setClientCredentials(const Credentials&) override {}
+    void setUserCredentials(const Credentials&) override {}
+    void clearUserCredentials() override {}
+    Credentials getClientCredentials() const override {
+        return Credentials(kafake::kApplicationEmail,
+                           SecretValue(std::string(kafake::kApplicationPassword)));
+    }
+    std::optional<Credentials> getUserCredentials() const override {
+        return Credentials(kUser, SecretValue(kPassword));
+    }
+};
+
+class BenchSupport : public AIStreamingSupport {
+public:
+    using AIStreamingSupport::AIStreamingSupport;
+    int ended = 0;
+    int errors = 0;
+
+protected:
+    void doRequestCancelled(const std::shared_ptr<Document>&) override {}
+    void doOnEndResponse(const AIEventData&) override { ++ended; }
+    void onStreamingError(const AIEventData& data) override {
+        ++errors;
+        if (data.error)
+            error = data.error->toString();
+    }
+
+public:
+    kastr error;
+};
+
+/// Stamps every received message after the support's slot has handled it.
+struct Stamps {
+    SlotResult on(AIStreamingClientEventData) {
+        times.push_back(std::chrono::system_clock::now());
+        return SlotResult::NEXT_SLOT;
+    }
+    std::vector<std::chrono::system_clock::time_point> times;
+};
+
+void BM_StreamedPieceDelay(benchmark::State& state) {
+    static wxInitializer toolkit;
+    const auto folder = std::filesystem::temp_directory_path() / "ka-ai-bench";
+    std::filesystem::create_directories(folder);
+    for (auto _ : state) {
+        kafake::Options options;
+        options.workFolder = folder;
+        kafake::FakeService fake(options);
+        kafake::Account account;
+        account.email = kUser;
+        account.password = kPassword;
+        fake.addAccount(account);
+        AI::getInstance().getServerConfig().clearServers();
+        AI::getInstance().getServerConfig().addServer(fake.url(kafake::kHttp));
+        Credentials1 credentials;
+        ServerConfiguration servers;
+        servers.addServer(fake.url(kafake::kHttp));
+        FeatureController features;
+        KaServerConfigurationManager configuration(servers, credentials, features);
+        AIStreamingClient client(&credentials, [] {});
+        BenchSupport support(nullptr, &client, &configuration);
+        Stamps stamps;
+        client.connect(AIStreamingClientEvent::RAW_MESSAGE_RECEIVED, &Stamps::on, &stamps);
+
+        kafake::StreamScript script;
+        kafake::StreamStep begin;
+        begin.text = R"({"responseCode":"BEGIN_OF_STREAM","llmId":1})";
+        script.push_back(begin);
+        for (int i = 0; i < kPieces; ++i) {
+            kafake::StreamStep step;
+            step.text = piece(i);
+            step.delay = std::chrono::milliseconds(1);
+            script.push_back(step);
+        }
+        kafake::StreamStep end;
+        end.text = R"({"responseCode":"END_OF_STREAM"})";
+        script.push_back(end);
+        fake.addStreamScript("aiQueryWebSocket", script);
+
+        auto project = ProjectRegistry::create();
+        Project::setActiveProject(project);
+        auto text = listedText(project, startingText());
+        support.getHandler().prepareResponse(text, nullptr);
+        client.send(text,
+                    R"({"llmId":1,"conversation":[{"originType":"USER","speaker":"Ann",)"
+                    R"("content":"Go on"}]})",
+                    [](const std::shared_ptr<KaWebSocketClient>& socket) {
+                        socket->open("aiQueryWebSocket");
+                    });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (support.ended == 0 && support.errors == 0 &&
+               std::chrono::steady_clock::now() < deadline)
+            wxTheApp->ProcessPendingEvents();
+
+        std::vector<std::chrono::system_clock::time_point> sent;
+        for (const auto& frame : fake.frames())
+            if (!frame.fromClient && frame.opcode == 1)
+                sent.push_back(frame.time);
+        if (support.errors != 0 || sent.size() != stamps.times.size() ||
+            sent.size() != static_cast<size_t>(kPieces) + 2) {
+            const std::string why = "the stream did not arrive whole: errors " +
+                                    std::to_string(support.errors) + ", sent " +
+                                    std::to_string(sent.size()) + ", received " +
+                                    std::to_string(stamps.times.size()) + ", " +
+                                    std::string(support.error.begin(), support.error.end());
+            state.SkipWithError(why.c_str());
+            break;
+        }
+        std::vector<double> micros;
+        for (int i = 1; i <= kPieces; ++i)
+            micros.push_back(
+                std::chrono::duration<double, std::micro>(stamps.times[static_cast<size_t>(i)] -
+                                                          sent[static_cast<size_t>(i)])
+                    .count());
+        report(state, micros);
+        Project::setActiveProject(nullptr);
+        ProjectRegistry::remove(project);
+    }
+}
+BENCHMARK(BM_StreamedPieceDelay)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_PlainInsertYardstick(benchmark::State& state) {
+    for (auto _ : state) {
+        auto project = ProjectRegistry::create();
+        auto text = listedText(project, startingText());
+        std::vector<double> micros;
+        for (int i = 0; i < kPieces; ++i) {
+            const auto before = std::chrono::steady_clock::now();
+            Command::fireAndForget(DocumentCommand::createInsertPlainTextCommand(
+                text, text->getContentLength(), wide(piece(i)), {}));
+            micros.push_back(
+                std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - before)
+                    .count());
+        }
+        report(state, micros);
+        ProjectRegistry::remove(project);
+    }
+}
+BENCHMARK(BM_PlainInsertYardstick)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+} // namespace
