@@ -206,8 +206,12 @@ const wxFont& KaButton::determineFont() const {
 
 bool KaButton::Enable(bool enable) {
     const bool result = wxWindow::Enable(enable);
+    // The toolkit tells a disabled window that the pointer left, but nothing when it is enabled
+    // again under a pointer that did not move: a click there must still press it.
     if (!enable)
         mouseOver = false;
+    else if (result)
+        mouseOver = IsShownOnScreen() && GetScreenRect().Contains(wxGetMousePosition());
     Refresh();
     return result;
 }

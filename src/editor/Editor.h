@@ -123,6 +123,8 @@ public:
     bool isActive() const { return active; }
     bool hasEditorFocus() const { return hasFocus; }
     bool isCaretShown() const { return caretShown; }
+    /// Shows or hides the caret (while a search bar is open its field has the caret).
+    void showCaret(bool on);
     bool AcceptsFocus() const override { return IsEnabled(); }
     void SetFocus() override { wxWindow::SetFocus(); }
     bool SetBackgroundColour(const wxColour& colour) override;
@@ -321,7 +323,6 @@ private:
     void applyMargins();
     EditorStyles& editorStyles() const;
     void updateMeasurerDc();
-    void showCaret(bool on);
     std::optional<wxPoint> pointerPosition() const;
 
     std::unique_ptr<DcTextMeasurer> measurer;

@@ -130,11 +130,19 @@ TEST_F(ButtonTest, DisabledButtonGivesNothingAndDropsItsHoverLook) {
     katest::processEvents();
     EXPECT_EQ(log.pressed, 0);
     EXPECT_EQ(log.commands, 0);
+
+    // Enabled again under the pointer that did not move: hovered, and a click presses it.
+    button->Enable(true);
+    EXPECT_TRUE(button->isMouseOver());
+    pressAndRelease(centreOf(button), centreOf(button));
+    ASSERT_TRUE(katest::waitFor([&] { return log.commands == 1; }));
+    EXPECT_EQ(log.pressed, 1);
 }
 
 TEST_F(ButtonTest, TheScreenShowsEachStateWithoutARefreshFromOutside) {
     KaButton* button = makeButton();
     show();
+    pointAt(awayFrom(button)); // the normal look needs a pointer elsewhere
     const auto shows = [button](const wxColour& colour) {
         return katest::waitForScreen(
             button, [&](const wxImage& image) { return pixelOf(image, 4, 4) == colour; });
