@@ -11,6 +11,10 @@
 // the same 5,000 pieces appended to the same document by plain insert commands, without
 // handler, locks or events. Counters: median and p99 in microseconds of the first and the last
 // 1,000 pieces.
+//
+// The content remover with the three status texts over a 50,000-word dialog text (what every
+// showing of a dialog costs); yardstick in the same run: one Document::find of one of the texts
+// over the same document.
 #include "commands/Command.h"
 #include "commands/DocumentCommand.h"
 #include "data/Document.h"
@@ -26,6 +30,7 @@
 #include "services/ServerConfiguration.h"
 #include "services/ai/AIStreamingClient.h"
 #include "services/ai/AIStreamingSupport.h"
+#include "services/ai/ContentRemover.h"
 #include "services/ai/DefaultStreamMessageHandler.h"
 #include "services/ai/MarkdownStyleProcessor.h"
 
@@ -96,6 +101,40 @@ void BM_MarkdownAlternating(benchmark::State& state) {
     markdownOn(state, input);
 }
 BENCHMARK(BM_MarkdownAlternating)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// Content remover ---------------------------------------------------------------------------
+
+/// A dialog text of 50,000 words in paragraphs of 40, without status messages (what a dialog
+/// that is shown again usually holds).
+kastr dialogText() {
+    kastr text;
+    for (int i = 0; i < 50000; ++i) {
+        if (i > 0)
+            text += i % 40 == 0 ? u"\u2029" : u" ";
+        text += wide(kWords[static_cast<size_t>(i) % kWords.size()]);
+    }
+    return text;
+}
+
+void BM_ContentRemoverStatusTexts(benchmark::State& state) {
+    auto project = ProjectRegistry::create();
+    auto text = listedText(project, dialogText());
+    const ContentRemover remover(
+        {u"[Processing response...]", u"[Thinking...]", u"[Waiting for response...]"}, true, true);
+    for (auto _ : state)
+        remover.cleanup(text);
+    ProjectRegistry::remove(project);
+}
+BENCHMARK(BM_ContentRemoverStatusTexts)->Unit(benchmark::kMillisecond);
+
+void BM_ContentRemoverYardstickFind(benchmark::State& state) {
+    auto project = ProjectRegistry::create();
+    auto text = listedText(project, dialogText());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(text->find(u"[Thinking...]", 0).size());
+    ProjectRegistry::remove(project);
+}
+BENCHMARK(BM_ContentRemoverYardstickFind)->Unit(benchmark::kMillisecond);
 
 // Streaming -----------------------------------------------------------------------------------
 
