@@ -346,15 +346,16 @@ int MPVPlayer::maxRenderThreads() {
 }
 
 std::unique_ptr<MPVPlayer> MPVPlayer::createMPVPlayer(VideoSurface* videoPanel,
-                                                      const std::string& name) {
-    auto player = std::make_unique<MPVPlayer>(videoPanel, name);
+                                                      const std::string& name, AudioOutput audio) {
+    auto player = std::make_unique<MPVPlayer>(videoPanel, name, audio);
     player->connectComponents();
     return player;
 }
 
-MPVPlayer::MPVPlayer(VideoSurface* videoPanel, const std::string& name)
+MPVPlayer::MPVPlayer(VideoSurface* videoPanel, const std::string& name, AudioOutput audio)
     : name_(name), shared_(std::make_shared<Shared>()), videoEnabled_(videoPanel != nullptr),
-      videoPanel_(videoPanel), render_(std::make_shared<Render>()) {
+      audioToDevice_(audio == AudioOutput::DEVICE && !gHeadlessOutput), videoPanel_(videoPanel),
+      render_(std::make_shared<Render>()) {
     if (videoPanel)
         render_->frames = videoPanel->getFrameBuffers();
     render_->owner = getEvtHandler();
@@ -388,7 +389,7 @@ MPVPlayer::MPVPlayer(VideoSurface* videoPanel, const std::string& name)
     };
     for (const auto& option : options)
         mpv_set_option_string(mpvInstance_, option[0], option[1]);
-    if (gHeadlessOutput)
+    if (!audioToDevice_)
         mpv_set_option_string(mpvInstance_, "ao", "null");
     if (mpv_initialize(mpvInstance_) < 0) {
         mpv_destroy(mpvInstance_);
@@ -513,7 +514,8 @@ void MPVPlayer::openAsync(const char* path) {
     // A loaded file waits for play; the end keeps the file open.
     commandAsync(mpvClient_, {"set", "keep-open", "yes"});
     commandAsync(mpvClient_, {"set", "pause", "yes"});
-    mpv_observe_property(mpvClient_, 0, MPV_PROPERTY_AUDIO_DEVICE_LIST, MPV_FORMAT_NODE);
+    if (audioToDevice_)
+        mpv_observe_property(mpvClient_, 0, MPV_PROPERTY_AUDIO_DEVICE_LIST, MPV_FORMAT_NODE);
     mpv_observe_property(mpvClient_, 0, MPV_PROPERTY_MEDIA_TITLE, MPV_FORMAT_NONE);
     mpv_observe_property(mpvClient_, 0, MPV_PROPERTY_DURATION, MPV_FORMAT_DOUBLE);
     mpv_observe_property(mpvClient_, 0, MPV_PROPERTY_TIME_POS, MPV_FORMAT_DOUBLE);

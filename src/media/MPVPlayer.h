@@ -56,12 +56,18 @@ struct MpvThreadConfiguration {
 /// Without a surface no video track is selected. A rotated video is not rendered (error 4).
 class MPVPlayer : public Player {
 public:
+    /// Where the sound goes: the system's device, or nowhere (a player that only reads a file's
+    /// properties never opens the device).
+    enum class AudioOutput { DEVICE, NONE };
+
     /// A new player owned by the caller; `videoPanel` may be none. Throws std::runtime_error
     /// "Failed to create mpvClient instance" when the mpv core cannot be created.
     static std::unique_ptr<MPVPlayer> createMPVPlayer(VideoSurface* videoPanel,
-                                                      const std::string& name);
+                                                      const std::string& name,
+                                                      AudioOutput audio = AudioOutput::DEVICE);
 
-    MPVPlayer(VideoSurface* videoPanel, const std::string& name);
+    MPVPlayer(VideoSurface* videoPanel, const std::string& name,
+              AudioOutput audio = AudioOutput::DEVICE);
     ~MPVPlayer() override;
 
     /// Process-wide, before players are created: audio goes to mpv's null output (test runs and
@@ -239,6 +245,9 @@ private:
     int speed_ = 100;
     std::atomic<bool> active_{true};
     std::atomic<bool> videoEnabled_{false};
+    /// Whether sound goes to a device: only then is the device list followed (following it
+    /// starts the sound system's own threads).
+    bool audioToDevice_ = true;
     std::atomic<VideoSurface*> videoPanel_{nullptr};
     std::string loadedPath_;
 

@@ -18,7 +18,8 @@ std::optional<int> MediaUtils::getMediaLengthMillis(const std::filesystem::path&
         return std::nullopt;
     std::lock_guard lock(mutex_);
     if (!player_)
-        player_ = MPVPlayer::createMPVPlayer(nullptr, "MediaUtilsPlayer");
+        player_ =
+            MPVPlayer::createMPVPlayer(nullptr, "MediaUtilsPlayer", MPVPlayer::AudioOutput::NONE);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(2000);
     if (!player_->open(path, false)) {
         player_->clear();
