@@ -19,6 +19,7 @@
 #include "lifecycle/CrashGuard.h"
 #include "mainframe/StatusController.h"
 #include "prefs/PreferenceManager.h"
+#include "services/ai/DocMessageUtil.h"
 #include "uitexts/UiTexts.h"
 #include "utils/Converter.h"
 #include "utils/PrefIds.h"
@@ -62,7 +63,10 @@ std::pair<std::shared_ptr<Project>, std::shared_ptr<ProjectMapping>>
 MainFrame::createProjectSnapshotForExport() {
     // Characters still in the typing buffer belong to the project being written.
     commitActiveEditorBuffer();
-    return ::createProjectSnapshotForExport();
+    auto snapshot = ::createProjectSnapshotForExport();
+    // The placeholders of pending AI answers reach no saved or exported file.
+    DocMessageUtil::getInstance().removeTemporaryMessages(snapshot.first);
+    return snapshot;
 }
 
 void MainFrame::requestSave(bool saveAs) {

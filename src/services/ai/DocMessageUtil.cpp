@@ -3,11 +3,15 @@
 #include "commands/Command.h"
 #include "commands/DocumentCommand.h"
 #include "commands/PassageCommand.h"
+#include "data/AIDialog.h"
+#include "data/AIDialogRegistry.h"
 #include "data/Document.h"
+#include "data/DocumentRegistry.h"
 #include "data/MetaInfo.h"
 #include "data/MetaInfoRange.h"
 #include "data/MetaInfoRegistry.h"
 #include "data/PassageRegistry.h"
+#include "data/Text.h"
 #include "uitexts/UiTexts.h"
 #include "utils/Converter.h"
 #include "utils/Markers.h"
@@ -128,4 +132,16 @@ bool DocMessageUtil::removeTemporaryMessage(const std::shared_ptr<Document>& doc
         removed = true;
     }
     return removed;
+}
+
+void DocMessageUtil::removeTemporaryMessages(const std::shared_ptr<Project>& project) const {
+    if (!project)
+        return;
+    for (const auto& document : DocumentRegistry::getAllDocuments(project))
+        removeTemporaryMessage(document);
+    for (const auto& dialog : AIDialogRegistry::registeredItems(project)) {
+        removeTemporaryMessage(dialog->getOriginal());
+        removeTemporaryMessage(dialog->getDialogText());
+        removeTemporaryMessage(dialog->getUserPrompt());
+    }
 }

@@ -7,6 +7,7 @@
 
 class Document;
 class MetaInfo;
+class Project;
 enum class AIStatus;
 
 /// Where a message goes: a paragraph of its own at the end of the document, or appended to the
@@ -43,6 +44,10 @@ public:
     /// Deletes every temporary message of the document, of any status. True when at least one
     /// was deleted; false otherwise and for an empty reference.
     bool removeTemporaryMessage(const std::shared_ptr<Document>& document) const;
+    /// Removes the temporary messages of every document of the project and of the excerpt,
+    /// dialog text and prompt of each of its AI dialogs: what a saved or exported copy of a
+    /// project must not hold.
+    void removeTemporaryMessages(const std::shared_ptr<Project>& project) const;
 
     /// The UI text of the status; "[Unknown Status]" for `UNKNOWN` and `AI_ERROR`.
     static kastr getLocalizedStatusMessage(AIStatus status);

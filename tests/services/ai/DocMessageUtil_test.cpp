@@ -2,10 +2,15 @@
 
 #include "commands/DocumentCommand.h"
 #include "commands/DocumentTestSupport.h"
+#include "commands/ProjectSnapshotCommand.h"
 #include "common/english_texts.h"
+#include "data/AIDialog.h"
+#include "data/AIDialogRegistry.h"
 #include "data/MetaInfo.h"
 #include "data/MetaInfoRange.h"
 #include "data/MetaInfoRegistry.h"
+#include "data/ProjectRegistry.h"
+#include "data/Text.h"
 #include "utils/Markers.h"
 
 #include <gtest/gtest.h>
@@ -178,6 +183,42 @@ TEST_F(DocMessageUtilTest, MessagesStayOutOfTheUndoHistoryAndMarkTheProjectChang
     EXPECT_EQ(text->getContent().find(u"[Thinking"), kastr::npos);
     EXPECT_TRUE(statusRanges(text).empty());
     EXPECT_FALSE(stack()->canUndo());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DocMessageUtilTest, ASnapshotLosesThePlaceholdersThatTheOpenProjectKeeps) {
+    auto text = listedText(u"T", u"Interview");
+    util.placeTemporaryStatusMessage(AIStatus::WAITING_FOR_RESPONSE, text,
+                                     DocMessagePlacement::APPEND_INLINE);
+    auto dialog = AIDialogRegistry::create(u"D", project, -1, true);
+    std::shared_ptr<Document> dialogText = dialog->getDialogText();
+    Command::fireAndForget(
+        DocumentCommand::createInsertPlainTextCommand(dialogText, 0, u"Turn", {}));
+    util.placeTemporaryStatusMessage(AIStatus::THINKING, dialogText,
+                                     DocMessagePlacement::SEPARATE_PARAGRAPH);
+    stack()->setDirty(false);
+
+    auto [snapshot, mapping] = createProjectSnapshotForExport();
+    ASSERT_TRUE(snapshot);
+    util.removeTemporaryMessages(snapshot);
+    bool sawText = false;
+    for (const auto& document : DocumentRegistry::getAllDocuments(snapshot)) {
+        EXPECT_EQ(document->getContent().find(u"[Waiting"), kastr::npos);
+        sawText = sawText || document->getContent() == u"Interview";
+    }
+    EXPECT_TRUE(sawText);
+    const auto dialogs = AIDialogRegistry::registeredItems(snapshot);
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0]->getDialogText()->getContent(), kastr(u"Turn") + PAR);
+
+    // The open project keeps its placeholders and stays clean.
+    EXPECT_EQ(text->getContent(), u"Interview [Waiting for response...]");
+    EXPECT_EQ(statusRanges(dialogText).size(), 1u);
+    EXPECT_FALSE(project->isDirty());
+    ProjectRegistry::remove(snapshot);
 }
 
 } // namespace
