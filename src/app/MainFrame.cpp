@@ -7,6 +7,7 @@
 #include "commands/CommandRegistry.h"
 #include "controllers/CodeManagerEditorController.h"
 #include "controllers/TextManagerMediaBarController.h"
+#include "controllers/TextManagerRynClientController.h"
 #include "controls/KaButton.h"
 #include "controls/KaInvisibleSplitter.h"
 #include "controls/KaTextCtrl.h"

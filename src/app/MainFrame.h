@@ -34,6 +34,7 @@ struct SrtExportOptions;
 class Text;
 class CodeManagerEditorController;
 class TextManagerMediaBarController;
+class TextManagerRynClientController;
 class FileDropPanel;
 class FileDropPanelMainFrameController;
 class FootSwitch;
@@ -594,6 +595,7 @@ private:
     std::unique_ptr<ToolBarSyncController> toolBarSyncController;
     std::unique_ptr<CodeManagerEditorController> codeManagerEditorController;
     std::unique_ptr<TextManagerMediaBarController> textManagerMediaBarController;
+    std::unique_ptr<TextManagerRynClientController> textManagerRynClientController;
     std::unique_ptr<ModeSwitchBinding> modeSwitchBinding;
     std::unique_ptr<FootSwitch> footswitch;
     std::unique_ptr<KaInvisibleSplitter> rightSplitter;

@@ -14,6 +14,7 @@
 #include "controllers/HotkeyPlayerController.h"
 #include "controllers/TextManagerEditorController.h"
 #include "controllers/TextManagerMediaBarController.h"
+#include "controllers/TextManagerRynClientController.h"
 #include "controls/KaButton.h"
 #include "controls/KaGroupedButton.h"
 #include "controls/KaInvisibleSplitter.h"
@@ -103,6 +104,7 @@ void MainFrame::initControllers() {
     toolBarSyncController = std::make_unique<ToolBarSyncController>();
     codeManagerEditorController = std::make_unique<CodeManagerEditorController>();
     textManagerMediaBarController = std::make_unique<TextManagerMediaBarController>();
+    textManagerRynClientController = std::make_unique<TextManagerRynClientController>();
 }
 
 wxPanel* MainFrame::createPlainPanel(wxWindow* parent, int id, const wxColour& background) {
@@ -431,6 +433,8 @@ void MainFrame::connectComponents() {
     textManagerMediaBarController->setTextManager(textManager);
     if (auto* text = dynamic_cast<TextViewArea*>(viewPanelArea->getView(TEXT_VIEW_ID)))
         textManagerMediaBarController->addMediaBar(text->getMediaBar());
+    // A text taken over from a transcription job is selected in the text manager.
+    textManagerRynClientController->setTextManager(textManager);
     CodeFilterManagerController::getInstance().setCodeManager(codeManager);
     GroupFilterManagerController::getInstance().setGroupManager(groupManager);
     AIDialogFilterManagerController::getInstance().setAIDialogManager(aiDialogManager);

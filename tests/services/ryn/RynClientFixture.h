@@ -70,6 +70,41 @@ inline bool isStatusCheck(const kafake::RecordedRequest& request) {
     return request.route == "aiqueryStatus" || request.route == "aidialogStatus";
 }
 
+/// A job of a made-up media file created at the fake as the client's creation does it, listed
+/// and saved by the logged-in client.
+inline std::shared_ptr<RynJob> createJobAtFake(RynClient& client, const std::wstring& mediaPath) {
+    auto job = std::make_shared<RynJob>();
+    job->setFilePath(mediaPath);
+    job->setLang("de_DE");
+    job->setMediaLengthSeconds(60);
+    job->setFileSize(1000);
+    Crc32 crc;
+    crc.update("media", 5);
+    job->setChkSum(crc);
+    job->setKeys(CryptUtils::createRynKeyPair());
+    json_t* body = json_object();
+    json_object_set_new(body, "fileSize", json_integer(1000));
+    json_object_set_new(body, "duration", json_integer(60));
+    json_object_set_new(body, "encryptionKey", json_string(job->getPubKey().c_str()));
+    json_object_set_new(body, "checksum", json_integer(job->getChkSum()));
+    json_object_set_new(body, "locale", json_string("de_DE"));
+    json_object_set_new(body, "options", job->getOptions().asJsonObject());
+    char* text = json_dumps(body, JSON_COMPACT);
+    json_decref(body);
+    const std::string sent(text);
+    free(text);
+    const auto rest = client.doLogin(true, RequestContextType::USER_ACTION);
+    EXPECT_TRUE(rest);
+    if (!rest)
+        return job;
+    EXPECT_TRUE(rest->resourcePost(hal::path::myuser(), hal::rel::jobs, sent));
+    job->setTechnicalId(rest->getStringValue("technicalId"));
+    EXPECT_FALSE(job->getTechnicalId().empty());
+    client.addJob(job);
+    client.saveJob(job);
+    return job;
+}
+
 class RynClientTest : public rynt::FakeServiceTest {
 protected:
     void SetUp() override {
@@ -120,39 +155,8 @@ protected:
         return out;
     }
 
-    /// A job of a made-up media file created at the fake as the client's creation does it,
-    /// listed and saved.
     std::shared_ptr<RynJob> createJobAtFake(const std::wstring& mediaPath) {
-        auto job = std::make_shared<RynJob>();
-        job->setFilePath(mediaPath);
-        job->setLang("de_DE");
-        job->setMediaLengthSeconds(60);
-        job->setFileSize(1000);
-        Crc32 crc;
-        crc.update("media", 5);
-        job->setChkSum(crc);
-        job->setKeys(CryptUtils::createRynKeyPair());
-        json_t* body = json_object();
-        json_object_set_new(body, "fileSize", json_integer(1000));
-        json_object_set_new(body, "duration", json_integer(60));
-        json_object_set_new(body, "encryptionKey", json_string(job->getPubKey().c_str()));
-        json_object_set_new(body, "checksum", json_integer(job->getChkSum()));
-        json_object_set_new(body, "locale", json_string("de_DE"));
-        json_object_set_new(body, "options", job->getOptions().asJsonObject());
-        char* text = json_dumps(body, JSON_COMPACT);
-        json_decref(body);
-        const std::string sent(text);
-        free(text);
-        const auto rest = client_->doLogin(true, RequestContextType::USER_ACTION);
-        EXPECT_TRUE(rest);
-        if (!rest)
-            return job;
-        EXPECT_TRUE(rest->resourcePost(hal::path::myuser(), hal::rel::jobs, sent));
-        job->setTechnicalId(rest->getStringValue("technicalId"));
-        EXPECT_FALSE(job->getTechnicalId().empty());
-        client_->addJob(job);
-        client_->saveJob(job);
-        return job;
+        return rynt::createJobAtFake(*client_, mediaPath);
     }
 
     AppCredentialsProvider provider_;
