@@ -12,6 +12,9 @@
 #include "commands/PassageCommand.h"
 #include "commands/UndoContexts.h"
 #include "data/Code.h"
+#include "data/PassageEvent.h"
+#include "data/PassageRegistryObserver.h"
+#include "utils/ObserverRegistration.h"
 #include "data/CodeRegistry.h"
 #include "data/Coding.h"
 #include "data/Comment.h"
@@ -33,6 +36,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -419,6 +423,113 @@ TEST_F(EditorMemoTest, AMemoListChangeRebuildsTheRunInTheNewOrder) {
     newer->setCreationTime(older->getCreationTime() - std::chrono::seconds(2));
     model->refreshComment(newer);
     EXPECT_EQ(chain(), "T0-9 T10-14 M'one'0-3 T14-19 T20-24 M'olde'0-5 M'newe'0-5 T24-29");
+}
+
+// --- following passage changes -------------------------------------------------------------------
+
+TEST_F(EditorMemoTest, ANewCodingRepaintsAndMarksTheCommentsWithoutRendering) {
+    show();
+    auto code = std::make_shared<Code>(u"C", project);
+    CodeRegistry::insert(code);
+    model->setCommentsDirty(false);
+    const int renders = model->getRenderCount();
+    const int repaints = view.repaints;
+    ASSERT_TRUE(PassageCommand::executeNewCoding(text, Range(0, 4), code));
+    EXPECT_GT(view.repaints, repaints);
+    EXPECT_TRUE(model->isCommentsDirty());
+    EXPECT_EQ(model->getRenderCount(), renders);
+}
+
+TEST_F(EditorMemoTest, DeletingTheHandledPassageClearsSelectionsAndClosesThePopup) {
+    show();
+    auto code = std::make_shared<Code>(u"C", project);
+    CodeRegistry::insert(code);
+    auto coding = PassageCommand::executeNewCoding(text, Range(12, 4), code);
+    ASSERT_TRUE(coding);
+    model->addSelection(text, Range(0, 3));
+    model->getPassageHandler()->setPassage(coding);
+    ASSERT_TRUE(model->getPassageHandler()->isPassageSet());
+    const int popups = view.closedPopups;
+    bool clearedBefore = false;
+    int popupsBefore = 0;
+    struct Spy : PassageRegistryObserver {
+        std::function<void()> before;
+        void beforeDeletePassage(Passage*) override { before(); }
+    } spy;
+    // Registered after the model: it sees the deletion after the model's own "before" hook.
+    spy.before = [&] {
+        clearedBefore = !model->hasSelections();
+        popupsBefore = view.closedPopups - popups;
+    };
+    ObserverRegistrations spying;
+    spying += PassageRegistry::enregisterObserver(&spy, true);
+    PassageCommand::executeDeletePassage(coding);
+    EXPECT_TRUE(clearedBefore);
+    EXPECT_GE(popupsBefore, 1);
+    EXPECT_FALSE(model->getPassageHandler()->isPassageSet());
+    EXPECT_FALSE(model->hasSelections());
+}
+
+TEST_F(EditorMemoTest, AHandleDragKeepsTheCommentsMemosUnfolded) {
+    auto c = comment(Range(10, 4), u"dragged");
+    show();
+    model->showAllComments();
+    // The drag widens the comment over another one: the two are replaced by one.
+    direct(Range(16, 2), u"other");
+    Command::execute(ContextCommand::createStartCommand(UNDO_CONTEXT_DRAG_TEXT, project));
+    auto widened = PassageCommand::executeModifyComment(c, Range(10, 9));
+    Command::execute(ContextCommand::createEndCommand(UNDO_CONTEXT_DRAG_TEXT, project));
+    ASSERT_TRUE(widened);
+    EXPECT_TRUE(VisibleComments::isMemoVisible(widened.get(), firstBlock())) << chain();
+    EXPECT_EQ(model->getDraggedCommentRange(), Range::NULL_RANGE) << "forgotten at the end";
+
+    // After the context a new comment stays folded.
+    auto later = comment(Range(22, 3), u"later");
+    EXPECT_FALSE(VisibleComments::isMemoVisible(later.get(), firstBlock())) << chain();
+
+    // A merging insertion in the context with nothing recorded is recorded and shown.
+    model->hideAllComments(false);
+    Command::execute(ContextCommand::createStartCommand(UNDO_CONTEXT_DRAG_TEXT, project));
+    EXPECT_EQ(model->getDraggedCommentRange(), Range::NULL_RANGE);
+    model->beforeInsertPassage(later.get(), {widened});
+    EXPECT_EQ(model->getDraggedCommentRange(), later->getRange());
+    model->afterInsertPassage(later.get());
+    EXPECT_TRUE(VisibleComments::isMemoVisible(later.get(), firstBlock())) << chain();
+    Command::execute(ContextCommand::createEndCommand(UNDO_CONTEXT_DRAG_TEXT, project));
+}
+
+TEST_F(EditorMemoTest, UpdateEventsFollowTheirPropertyBits) {
+    auto c = comment(Range(2, 3), u"one");
+    show();
+    model->showAllComments();
+    const std::string shown = chain();
+    // Both bits: the memos change and the comment moves; the run follows both.
+    auto added = DocumentRegistry::createMemo(c, u"two", {0});
+    c->addMemo(added);
+    DocumentRegistry::insert(added, -1, project, false);
+    // Moved while the project is inactive: the registry tells nobody.
+    Project::setActiveProject(nullptr);
+    c->setRange(Range(12, 3));
+    Project::setActiveProject(project);
+    ASSERT_EQ(chain(), shown);
+    struct Case {
+        const char* name;
+        EditMode mode;
+        int property;
+        std::string chain;
+    } cases[] = {
+        {"another mode only repaints", EditMode::MOVE, 9, shown},
+        {"code bit only repaints", EditMode::CHANGE, PassageEvent::CODE, shown},
+        {"range and memos", EditMode::CHANGE, PassageEvent::RANGE | PassageEvent::MEMOS,
+         "T0-9 T10-15 M'one'0-3 M'two'0-3 T15-19 T20-29"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const int repaints = view.repaints;
+        model->afterUpdatePassage(PassageEvent(c, k.mode, k.property));
+        EXPECT_GT(view.repaints, repaints);
+        EXPECT_EQ(chain(), k.chain);
+    }
 }
 
 // --- bad input -----------------------------------------------------------------------------------
