@@ -26,6 +26,7 @@
 #include "data/Project.h"
 #include "data/TypedObject.h"
 #include "editor/SearchBarToolBarController.h"
+#include "editor/ToolBarEditorController.h"
 #include "gui/ElementStyleAwarenessController.h"
 #include "gui/GuiColours.h"
 #include "gui/GuiSizes.h"
@@ -405,6 +406,9 @@ void MainFrame::connectComponents() {
     }
     viewSelectorToolBarController->setViewSelector(viewSelector);
     viewSelectorToolBarTextManagerController->setViewSelector(viewSelector);
+    // One show-memos switch for both memo buttons and the registered editors.
+    ToolBarEditorController::getInstance().addToolBar(toolBar);
+    ToolBarEditorController::getInstance().addToolBar(verticalToolBar);
     // "Current view…" follows the shown view and what its filter holds.
     ToolBarExportViewController& exportView = ToolBarExportViewController::getInstance();
     exportView.addToolBar(toolBar);

@@ -248,6 +248,15 @@ EditorState& Editor::getState() {
 
 // --- activation and focus ----------------------------------------------------------------------
 
+void Editor::setShowMemos(bool show) {
+    model->setShowMemos(show);
+    Refresh();
+}
+
+bool Editor::isShowMemos() const {
+    return model->isShowMemos();
+}
+
 void Editor::activate(bool on) {
     active = on;
     model->setActive(on);

@@ -115,6 +115,9 @@ public:
     void syncGlobalZoomRegistration();
     bool isDirty() const;
     EditorState& getState();
+    /// The memo display switch (see `EditorModel::setShowMemos`); the window is repainted.
+    void setShowMemos(bool show);
+    bool isShowMemos() const;
 
     // --- activation and focus ------------------------------------------------------------------
     /// On: shows the caret and raises ACTIVE. Off: closes the popup, hides the caret and raises

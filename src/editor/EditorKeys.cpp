@@ -305,6 +305,13 @@ bool Editor::handleHotkey(wxKeyEvent& event) {
         model->notifyTyping();
         return true;
     }
+    if (isHotkey(event, KEYID_MEMO)) {
+        model->writeBuffer();
+        model->toggleMemosAtCaret();
+        Refresh(false);
+        model->notifyTyping();
+        return true;
+    }
     if (isHotkey(event, KEYID_SELECT_MEMO_OR_QUOTE)) {
         model->writeBuffer();
         model->selectCommentMemoOrQuote();

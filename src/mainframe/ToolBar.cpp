@@ -292,6 +292,7 @@ void ToolBar::onButton(wxCommandEvent& event) {
     case MEMO_ID:
         setMemoButSelected(!state.memoSelected);
         notifyToolBarAction(ToolBarAction::ON_MEMO_BUT);
+        memoToggled()();
         break;
     case PIN_ID:
         setPinButSelected(!state.pinSelected);
@@ -323,6 +324,7 @@ void ToolBar::onMenuItem(wxCommandEvent& event) {
         setMemoButSelected(!state.memoSelected);
         Layout();
         notifyToolBarAction(ToolBarAction::ON_MEMO_BUT);
+        memoToggled()();
     }
 }
 

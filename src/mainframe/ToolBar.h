@@ -4,6 +4,7 @@
 #include "controls/ToolBarActionObserveable.h"
 #include "data/ProjectRegistryObserver.h"
 #include "dialogs/KaLastFilesMenuPopup.h"
+#include "editor/EditorMemoToolBar.h"
 #include "editor/SearchButtonHost.h"
 #include "gui/BreakpointAwareness.h"
 #include "gui/PPISupport.h"
@@ -62,7 +63,8 @@ class ToolBar : public wxPanel,
                 public ProjectRegistryObserver,
                 public PPISupport,
                 public BreakpointAwareness,
-                public SearchButtonHost {
+                public SearchButtonHost,
+                public EditorMemoToolBar {
 public:
     static constexpr int WINDOW_ID = 350;
     static constexpr int MAIN_ID = 250;
@@ -129,14 +131,14 @@ public:
     void setExportAllTexts(bool value);
     void setExportAIDocumentation(bool value);
     void setSearchButSelected(bool value) override;
-    void setMemoButSelected(bool value);
+    void setMemoButSelected(bool value) override;
     void setPinButSelected(bool value);
     void setSearchButEnabled(bool value);
     void setMemoButEnabled(bool value);
     bool isSearchButSelected() const override;
     /// The search button's press raises ON_SEARCH_BUT on the tool bar's own hub.
     ToolBarActionObserveable& getSearchButtonHub() override { return *this; }
-    bool isMemoButSelected() const;
+    bool isMemoButSelected() const override;
     bool isPinButSelected() const;
     /// Stored for the view controllers; the tool bar's behaviour does not depend on it.
     void setSelectedViewId(int id) { state.selectedViewId = id; }

@@ -12,9 +12,6 @@
 #include "commands/PassageCommand.h"
 #include "commands/UndoContexts.h"
 #include "data/Code.h"
-#include "data/PassageEvent.h"
-#include "data/PassageRegistryObserver.h"
-#include "utils/ObserverRegistration.h"
 #include "data/CodeRegistry.h"
 #include "data/Coding.h"
 #include "data/Comment.h"
@@ -22,7 +19,9 @@
 #include "data/Memo.h"
 #include "data/MetaInfo.h"
 #include "data/MetaInfoRange.h"
+#include "data/PassageEvent.h"
 #include "data/PassageRegistry.h"
+#include "data/PassageRegistryObserver.h"
 #include "data/Person.h"
 #include "data/Project.h"
 #include "data/ProjectRegistry.h"
@@ -32,6 +31,7 @@
 #include "editorcore/PassageHandles.h"
 #include "editorcore/VisibleComments.h"
 #include "utils/Markers.h"
+#include "utils/ObserverRegistration.h"
 
 #include <gtest/gtest.h>
 
