@@ -21,6 +21,7 @@
 #include "dialogs/KaMenuPopup.h"
 #include "editor/SearchBar.h"
 #include "editor/SearchBarToolBarController.h"
+#include "editor/ToolBarEditorController.h"
 #include "filedialogs/FileHistory.h"
 #include "gui/DropDownOption.h"
 #include "gui/GuiColours.h"
@@ -446,6 +447,26 @@ TEST_F(ToolBarTest, TheSearchButtonOpensAndClosesTheActiveSearchBarAndFollowsIt)
     EXPECT_TRUE(toolBar->isSearchButSelected());
     bar->Destroy();
     EXPECT_EQ(coupling.getActiveBar(), nullptr);
+}
+
+TEST_F(ToolBarTest, TheMemoButtonSwitchesTheShowMemosSwitchOfEveryToolBar) {
+    ToolBarEditorController& memos = ToolBarEditorController::getInstance();
+    memos.updateMemosInComponents(true);
+    auto* verticalBar = new VerticalToolBar(frame, ToolBar::WINDOW_ID);
+    frame->GetSizer()->Add(verticalBar, 0, wxEXPAND);
+    frame->Layout();
+    memos.addToolBar(toolBar);
+    memos.addToolBar(verticalBar);
+    katest::clickAt(sim, katest::centreOf(toolBar->getMemoButton()));
+    ASSERT_TRUE(katest::waitFor([&] { return !memos.isShowMemos(); }));
+    EXPECT_FALSE(toolBar->isMemoButSelected());
+    EXPECT_FALSE(verticalBar->isMemoButSelected()) << "every tool bar follows the switch";
+    // A tool bar that goes leaves the switch; the other still follows it.
+    verticalBar->Destroy();
+    katest::processEvents();
+    memos.updateMemosInComponents(true);
+    EXPECT_TRUE(toolBar->isMemoButSelected());
+    memos.removeToolBar(toolBar);
 }
 
 /// Changes a hotkey for the scope and puts the old key back.
