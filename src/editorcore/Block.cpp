@@ -161,6 +161,10 @@ Block* Block::findLastBlockOfPassage(Block* block, const Passage* passage, int& 
     for (; block; block = block->nextBlock) {
         if (block->getDocument() != passage->getDocument() || block->isEmpty())
             continue;
+        // The blocks of a document follow each other in range order: none after this one can
+        // meet the passage any more.
+        if (block->getStart() > passage->getEnd())
+            break;
         const Range intersection = passage->getRange().getIntersection(block->getRange());
         if (block->getEnd() >= intersection.getEnd() && intersection.getEnd() > end) {
             end = intersection.getEnd();

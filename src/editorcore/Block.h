@@ -216,6 +216,8 @@ public:
     /// Among the blocks of the document from its first block on, the first with start <= pos
     /// <= end (the earlier of two touching blocks).
     static Block* getBlockOnPos(int pos, const Document* document, Block* block);
+    /// From the block on, the block of the passage's document whose intersection with the
+    /// passage ends furthest (end receives that end); null when none meets it.
     static Block* findLastBlockOfPassage(Block* block, const Passage* passage, int& end);
     static Block* findInsertBlockForSameDoc(Block* first, Block* block);
     /// Writes one line per block to standard output (a debugging aid).

@@ -71,6 +71,40 @@ Block* lastBlockOfMemoAfter(Block* anchor, const Document* memo) {
     return first ? Block::findLastBlockForDoc(first, memo, true) : nullptr;
 }
 
+/// Marks the memo blocks standing in one run with the block (before and after it) dirty: the
+/// blocks whose spacing and surfaces can change when memo blocks come or go beside them.
+void markRunDirty(Block* block) {
+    if (!block)
+        return;
+    for (Block* b = block; b && isMemoDocumentBlock(b); b = b->getPrevBlock())
+        b->setDirty();
+    for (Block* b = block->getNextBlock(); b && isMemoDocumentBlock(b); b = b->getNextBlock())
+        b->setDirty();
+}
+
+/// Deletes the blocks of the document (only those led by the leader when given) from the chain
+/// and marks the memo runs beside them dirty; returns the chain's new first block. deleted tells
+/// whether any block went.
+Block* deleteMemoBlocks(Block* head, const Document* memo, Block* leader, bool& deleted) {
+    deleted = false;
+    for (Block* b = head; b;) {
+        if (b->getDocument().get() != memo || (leader && b->getGroupLeader() != leader)) {
+            b = b->getNextBlock();
+            continue;
+        }
+        Block* previous = b->getPrevBlock();
+        const bool first = b == head;
+        Block* replacement = Block::deleteBlock(b);
+        deleted = true;
+        if (first)
+            head = replacement;
+        markRunDirty(previous);
+        markRunDirty(replacement);
+        b = replacement;
+    }
+    return head;
+}
+
 } // namespace
 
 // --- queries -----------------------------------------------------------------------------------
@@ -123,10 +157,10 @@ void EditorModel::removeMemoBlocksInChainOf(const MemoList& memos, Block* block)
     const bool shown = head == startBlock;
     const bool buffered = head == bufferStartBlock;
     for (const auto& memo : memos) {
-        if (!memo || !hasBlockIn(head, memo.get()))
-            continue;
-        head = Block::deleteBlocksForDocument(head, memo.get(), nullptr);
-        ++memoBlockDeletions;
+        bool deleted = false;
+        if (memo)
+            head = deleteMemoBlocks(head, memo.get(), nullptr, deleted);
+        memoBlockDeletions += deleted ? 1 : 0;
     }
     if (shown)
         startBlock = head;
@@ -137,12 +171,11 @@ void EditorModel::removeMemoBlocksInChainOf(const MemoList& memos, Block* block)
 
 void EditorModel::removeMemoBlocksFor(const MemoList& memos, Block* groupLeader) {
     for (const auto& memo : memos) {
-        if (!memo || !hasBlockIn(startBlock, memo.get()))
-            continue;
-        startBlock = Block::deleteBlocksForDocument(startBlock, memo.get(), groupLeader);
-        ++memoBlockDeletions;
+        bool deleted = false;
+        if (memo)
+            startBlock = deleteMemoBlocks(startBlock, memo.get(), groupLeader, deleted);
+        memoBlockDeletions += deleted ? 1 : 0;
     }
-    markMemoBlocksDirty();
 }
 
 void EditorModel::markMemoBlocksDirty() {
@@ -155,13 +188,14 @@ Block* EditorModel::buildMemoBlocksFor(const Comment* comment, Block* start) {
     if (!comment || !start)
         return nullptr;
     int end = 0;
-    if (!Block::findLastBlockOfPassage(start, comment, end))
+    Block* owner = Block::findLastBlockOfPassage(start, comment, end);
+    if (!owner)
         return nullptr;
     const MemoList memos = memosOf(*comment);
     // Without memos nothing is shown; a split would only leave two touching blocks of one
     // paragraph behind.
     if (memos.empty())
-        return Block::findLastBlockOfPassage(start, comment, end);
+        return owner;
     const int before = memoBlockDeletions;
     removeMemoBlocksInChainOf(memos, start);
     if (memoBlockDeletions != before) {
@@ -172,10 +206,10 @@ Block* EditorModel::buildMemoBlocksFor(const Comment* comment, Block* start) {
             alive = b == start;
         if (!alive)
             start = lastChainHead;
+        owner = Block::findLastBlockOfPassage(start, comment, end);
+        if (!owner)
+            return nullptr;
     }
-    Block* owner = Block::findLastBlockOfPassage(start, comment, end);
-    if (!owner)
-        return nullptr;
     owner->splitOn(comment->getEnd());
     Block* anchor = memoOwnerInsertionAnchor(owner, comment);
     for (const auto& memo : memos) {
@@ -183,7 +217,8 @@ Block* EditorModel::buildMemoBlocksFor(const Comment* comment, Block* start) {
         if (Block* last = lastBlockOfMemoAfter(anchor, memo.get()))
             anchor = last;
     }
-    markMemoBlocksDirty();
+    // Only the run the memos joined changes its layout.
+    markRunDirty(owner->getNextBlock());
     return owner;
 }
 
@@ -531,13 +566,22 @@ void EditorModel::updateShowMemos() {
 
 // --- keeping memo runs in place ----------------------------------------------------------------
 
-void EditorModel::restoreCaret(const std::shared_ptr<Document>& document, int position) {
+void EditorModel::restoreCaret(const std::shared_ptr<Document>& document, int position,
+                               Block* hint) {
     if (!document || position < 0)
         return;
-    for (Block* b = Block::findFirstBlockForDoc(startBlock, document.get());
-         b && position >= b->getStart(); b = b->getNextBlockForSameDoc())
+    // The last block holding the position keeps the caret. Blocks of a document follow each
+    // other in range order: from a hint of that document starting at or before the position
+    // no earlier block can be that last one.
+    Block* from = hint && hint->getDocument() == document && hint->getStart() <= position
+                      ? hint
+                      : Block::findFirstBlockForDoc(startBlock, document.get());
+    Block* holder = nullptr;
+    for (Block* b = from; b && position >= b->getStart(); b = b->getNextBlockForSameDoc())
         if (position <= b->getEnd())
-            setCaretOnBlock(b, position, false, true);
+            holder = b;
+    if (holder && !(holder->hasCaret() && holder->getCaretPos() == position))
+        setCaretOnBlock(holder, position, false, true);
 }
 
 void EditorModel::syncMemoBlocks(const std::shared_ptr<Comment>& comment) {
@@ -556,20 +600,31 @@ void EditorModel::syncMemoBlocks(const std::shared_ptr<Comment>& comment) {
         commentsDirty = true;
         return;
     }
+    Block* caret = getBlockWithCaret();
+    const std::shared_ptr<Document> caretDocument = caret ? caret->getDocument() : nullptr;
+    const int caretPos = caret ? caret->getCaretPos() : -1;
+    Block* owner = nullptr;
+    if (rebuildMemoRun(comment, owner))
+        restoreCaret(caretDocument, caretPos, owner);
+}
+
+bool EditorModel::rebuildMemoRun(const std::shared_ptr<Comment>& comment, Block*& owner) {
+    owner = nullptr;
     const MemoList memos = memosOf(*comment);
     const bool anyShown = std::any_of(
         memos.begin(), memos.end(), [&](const auto& m) { return hasBlockIn(startBlock, m.get()); });
     int end = 0;
     if (!anyShown || !Block::findLastBlockOfPassage(startBlock, comment.get(), end))
-        return;
-    Block* caret = getBlockWithCaret();
-    const std::shared_ptr<Document> caretDocument = caret ? caret->getDocument() : nullptr;
-    const int caretPos = caret ? caret->getCaretPos() : -1;
+        return false;
     removeMemoBlocksFor(memos, nullptr);
-    if (!buildMemoBlocksFor(comment.get(), startBlock))
+    // Building starts at the owner block: nothing of the comment's memos is left to delete, so
+    // the search does not walk the chain again.
+    Block* start = Block::findLastBlockOfPassage(startBlock, comment.get(), end);
+    owner = buildMemoBlocksFor(comment.get(), start ? start : startBlock);
+    if (!owner)
         logModelWarning("syncMemoBlocks: Aufbau der Memo-Bloecke fehlgeschlagen");
-    restoreCaret(caretDocument, caretPos);
     commentsDirty = true;
+    return true;
 }
 
 void EditorModel::refreshComment(const std::shared_ptr<Comment>& comment) {
@@ -582,6 +637,17 @@ void EditorModel::refreshComment(const std::shared_ptr<Comment>& comment) {
     const Document* document = comment->getDocument().get();
     const int end = comment->getEnd();
     CommentList affected;
+    // The caret is put back once at the end (near the last owner block rebuilt).
+    Block* hint = nullptr;
+    const auto sync = [&](const std::shared_ptr<Comment>& c) {
+        if (isLocalMemoMode()) {
+            syncMemoBlocks(c);
+            return;
+        }
+        Block* owner = nullptr;
+        if (rebuildMemoRun(c, owner) && owner)
+            hint = owner;
+    };
     const auto affect = [&](const std::shared_ptr<Comment>& other) {
         if (other && other != comment && other->getDocument().get() == document &&
             !listed(affected, other.get()))
@@ -611,7 +677,7 @@ void EditorModel::refreshComment(const std::shared_ptr<Comment>& comment) {
         }
         // Rebuilding the run puts the text on the right side of it: the owner block is split
         // at the comment's end and the run follows it.
-        syncMemoBlocks(comment);
+        sync(comment);
     }
     if (end > 0) {
         CommentList together;
@@ -623,8 +689,8 @@ void EditorModel::refreshComment(const std::shared_ptr<Comment>& comment) {
                 affect(other);
     }
     for (const auto& other : affected)
-        syncMemoBlocks(other);
-    restoreCaret(caretDocument, caretPos);
+        sync(other);
+    restoreCaret(caretDocument, caretPos, hint);
 }
 
 void EditorModel::refreshCommentsEndingAt(const Document* document, int position) {

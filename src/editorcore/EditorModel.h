@@ -514,7 +514,8 @@ public:
     /// Puts one locally created memo in its place (in the buffer chain with intoBuffer): behind
     /// its shown predecessor, else behind the comment's end. False when nothing was inserted.
     bool insertLocallyCreatedMemoBlock(const std::shared_ptr<Memo>& memo, bool intoBuffer);
-    /// Deletes every shown block of the memos (only those led by groupLeader when given).
+    /// Deletes every shown block of the memos (only those led by groupLeader when given); the
+    /// memo blocks beside them are laid out again.
     void removeMemoBlocksFor(const MemoList& memos, Block* groupLeader);
     /// Deletes every block of the memos in the chain the block belongs to.
     void removeMemoBlocksInChainOf(const MemoList& memos, Block* block);
@@ -769,7 +770,12 @@ private:
     /// Clears all selections when one lies in one of the memos.
     void clearSelectionsIn(const MemoList& memos);
     /// Puts the caret back at its document position (the last block holding it).
-    void restoreCaret(const std::shared_ptr<Document>& document, int position);
+    /// A hint (a block of the document at or before the position) shortens the search.
+    void restoreCaret(const std::shared_ptr<Document>& document, int position,
+                      Block* hint = nullptr);
+    /// Outside the local-memo mode: the comment's shown memo run built anew behind its owner
+    /// block (returned in owner); false when none of its memos shows.
+    bool rebuildMemoRun(const std::shared_ptr<Comment>& comment, Block*& owner);
     /// The refresh of comments ending at a content change's start.
     void refreshCommentsEndingAt(const Document* document, int position);
     /// The scroll bar after memo blocks came or went.
