@@ -230,4 +230,21 @@ TEST_F(RynClientTakeOverTest, FailuresChangeNothingAndHoldNoTranscript) {
     }
 }
 
+// A take-over that fails after the download (here: no project to take it into) records a short
+// error naming the job, never its transcript, and leaves the job as it was.
+TEST_F(RynClientTakeOverTest, AFailedTakeOverNamesTheJobOnly) {
+    const auto job = finishedJob();
+    client_->clearErrors(RynEvent::KAREC_ERROR);
+    Project::setActiveProject(nullptr);
+    EXPECT_FALSE(client_->transferJobToDocumentRegistry(job));
+    Project::setActiveProject(project_);
+    EXPECT_EQ(job->getState(), RynJob::State::TRANSCRIPT_PROVIDED);
+    EXPECT_TRUE(DocumentRegistry::getAllTexts(project_).empty());
+    const auto errors = client_->getErrors(RynEvent::KAREC_ERROR);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].getTitle(), u"Cant transfer JSON from Job into Registry");
+    EXPECT_EQ(Converter::kastr2str(errors[0].getMessage()),
+              "The transcript of job " + job->getTechnicalId() + " could not be taken over.");
+}
+
 } // namespace
