@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,6 +26,16 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+/// Kilobytes of a line of /proc/self/status ("VmRSS", "VmHWM").
+long statusKb(const std::string& key) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(key + ":", 0) == 0)
+            return std::atol(line.c_str() + key.size() + 1);
+    return -1;
+}
 
 class RynClientUploadTest : public rynt::RynClientTest {
 protected:
@@ -144,8 +155,13 @@ TEST_F(RynClientUploadTest, BadDescriptorsAndTimeoutsEndOrContinueTheUpload) {
         }
         log_->seen.clear();
         log_->delivered.clear();
-        create(media("m" + std::to_string(++n) + ".wav",
-                     row.chunk408 || row.dropFirstAnswer ? 30 : 3));
+        const fs::path path =
+            media("m" + std::to_string(++n) + ".wav", row.chunk408 || row.dropFirstAnswer ? 30 : 3);
+        // The peak resident memory from here on: a descriptor's claimed size must never be
+        // allocated (the "over 4 GiB" row claims 5 GiB).
+        { std::ofstream("/proc/self/clear_refs") << "5"; }
+        const long residentKb = statusKb("VmRSS");
+        create(path);
         if (row.completes) {
             EXPECT_TRUE(katest::pumpUntil(
                 [&] {
@@ -165,6 +181,7 @@ TEST_F(RynClientUploadTest, BadDescriptorsAndTimeoutsEndOrContinueTheUpload) {
         } else {
             EXPECT_TRUE(log_->waitFor(RynEvent::UPLOAD_JOB_FAILED, 20000));
             EXPECT_EQ(chunkPosts().size(), row.chunk408 ? 4u : 0u);
+            EXPECT_LT(statusKb("VmHWM") - residentKb, 256L * 1024);
             // The failure is shown with its cause.
             bool shown = false;
             for (const auto& [event, errors] : log_->delivered)
