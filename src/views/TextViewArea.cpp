@@ -3,8 +3,12 @@
 #include "analysis/SingleFilter.h"
 #include "controllers/AutoPlayPauseController.h"
 #include "controllers/EditorActionPauseController.h"
+#include "controllers/FilterCommentSelectorController.h"
 #include "controllers/PlaybackEditorController.h"
 #include "controls/KaExtendedLabel.h"
+#include "controls/KaInvisibleSplitter.h"
+#include "editor/CommentArea.h"
+#include "editor/CommentSelector.h"
 #include "editor/Editor.h"
 #include "editor/PreferenceEditorController.h"
 #include "gui/Fonts.h"
@@ -32,6 +36,8 @@ const BaseSize<int> INFO_TITLE_GAP = BaseSize<int>(14).xsmall(10);
 const BaseSize<int> INFO_INTRO_GAP = BaseSize<int>(36).xsmall(24);
 const BaseSize<wxSize> INFO_CARD_SIZE = BaseSize<wxSize>(wxSize(222, 188)).xsmall(wxSize(190, 178));
 constexpr int INFO_CARD_GAP = 16;
+/// The container id the splitter reports (the view panel area's).
+constexpr int SPLITTER_CONTAINER_ID = 357;
 
 constexpr std::size_t pageIndex(TextViewAreaPages page) {
     return static_cast<std::size_t>(page);
@@ -62,7 +68,9 @@ TextViewArea::~TextViewArea() {
     mediaBarSingleFilterController.reset();
     singleFilterPlayerController.reset();
     singleFilterEditorController.reset();
+    filterCommentSelectorController.reset();
     mediaBarPlayerController.reset();
+    splitter.reset();
     if (editor)
         PreferenceEditorController::getInstance().deregisterAll(editor);
     DestroyChildren();
@@ -74,6 +82,7 @@ TextViewArea::~TextViewArea() {
 
 void TextViewArea::initControllers() {
     mediaBarPlayerController = std::make_unique<MediaBarPlayerController>();
+    filterCommentSelectorController = std::make_unique<FilterCommentSelectorController>();
     playbackEditorController = std::make_unique<PlaybackEditorController>();
     singleFilterEditorController = std::make_unique<SingleFilterEditorController>();
     singleFilterPlayerController = std::make_unique<SingleFilterPlayerController>();
@@ -125,9 +134,34 @@ void TextViewArea::createComponents() {
     createInfoPage(pages[pageIndex(TextViewAreaPages::ANALYSIS_INFO)],
                    "TEXT_VIEW_ANALYSIS_INFO_INTRO");
 
+    // The memo pane below the splitter.
+    commentPanel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                               wxTAB_TRAVERSAL | wxBORDER_NONE, "panel");
+    commentPanel->SetBackgroundColour(WINDOW_BG_CLR);
+    commentArea = CommentArea::create(commentPanel, wxID_ANY);
+    commentArea->getCommentSelector()->setShowImpulse(true);
+    commentArea->getCommentSelector()->setMode(CommentSelectorMode::SINGLE_OWNER);
+    auto* commentSizer = new wxBoxSizer(wxVERTICAL);
+    addScalableSpacer(commentSizer, VIEW_AREA_SPLITTER_HEIGHT_BASE);
+    commentSizer->Add(commentArea, 1, wxEXPAND);
+    commentPanel->SetSizer(commentSizer);
+
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(book, 1, wxEXPAND);
+    sizer->Add(commentPanel, 0, wxEXPAND);
     SetSizer(sizer);
+
+    splitter = std::make_unique<KaInvisibleSplitter>(wxHORIZONTAL);
+    splitter->addTop(book, true);
+    splitter->addBottom(commentPanel, true);
+    splitter->addSizer(sizer);
+    splitter->setTopSensitivity(BaseSize<int>(0));
+    splitter->setBottomSensitivity(VIEW_AREA_SPLITTER_SENSITIVITY);
+    splitter->setBottomMinSize(VIEW_AREA_SPLITTER_HEIGHT_BASE, false);
+    splitter->setContainerId(SPLITTER_CONTAINER_ID);
+    splitter->setBottomDefaultSize(COMMENT_AREA_DEFAULT_HEIGHTBASE);
+    // Scaling applies the default height to the comment panel until a drag resizes it.
+    splitter->updatePPI();
     updateBookPage();
 }
 
@@ -141,6 +175,9 @@ void TextViewArea::connectComponents() {
     preferences.registerFor(editor, PREFID_VISIBLE_CODINGS_IN_EDITOR);
     preferences.registerFor(editor, PREFID_TEXT_IN_FIXED_WIDTH);
 
+    // The memos first: the memo tabs follow a new text before the editor is filled.
+    filterCommentSelectorController->setCommentSelector(commentArea->getCommentSelector());
+    filterCommentSelectorController->setFilter(singleFilter.get());
     singleFilterEditorController->setEditor(editor);
     singleFilterEditorController->setFilter(singleFilter.get());
     connections += singleFilter->connectFilterAction(FilterAction::FILTER_CHANGED,
@@ -256,6 +293,7 @@ void TextViewArea::togglePGFEditorPreview() {
 }
 
 void TextViewArea::doSetActive(bool active) {
+    splitter->setEnabled(active);
     mediaBar->setActive(active);
     singleFilter->setActive(active);
     editor->activate(active);
@@ -267,6 +305,7 @@ void TextViewArea::doSetActive(bool active) {
 
 void TextViewArea::reset() {
     singleFilter->clear();
+    commentArea->clear();
     editor->clear();
     singleFilterEditorController->reset();
     mediaPlayer->clear();
@@ -280,6 +319,7 @@ std::unique_ptr<RTFExportData> TextViewArea::getRTFExportData() {
     const FilterData current = singleFilter->getData();
     record->codes = current.getCodes(false);
     record->texts = current.getTexts();
+    record->memos = commentArea->getCommentSelector()->getData().memos;
     return record;
 }
 

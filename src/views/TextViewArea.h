@@ -13,8 +13,11 @@
 #include <vector>
 
 class AutoPlayPauseController;
+class CommentArea;
 class Editor;
 class EditorActionPauseController;
+class FilterCommentSelectorController;
+class KaInvisibleSplitter;
 class PlaybackEditorController;
 class MediaBar;
 class MediaBarPlayerController;
@@ -97,6 +100,14 @@ public:
     SingleFilterEditorController* getSingleFilterEditorController() const {
         return singleFilterEditorController.get();
     }
+    FilterCommentSelectorController* getFilterCommentSelectorController() const {
+        return filterCommentSelectorController.get();
+    }
+    /// The memo pane below the splitter: the comment area in single-owner mode with the text
+    /// impulse allowed.
+    CommentArea* getCommentArea() const { return commentArea; }
+    wxPanel* getCommentPanel() const { return commentPanel; }
+    KaInvisibleSplitter* getSplitter() const { return splitter.get(); }
     KaBook<TextViewAreaPages>* getBook() const { return book; }
     wxPanel* getPage(TextViewAreaPages page) const;
     wxPanel* getMediaBarPanel() const { return mediaBarPanel; }
@@ -121,6 +132,7 @@ private:
     // Declared before the controllers: it outlives them.
     std::unique_ptr<SingleFilter> singleFilter;
     std::unique_ptr<MediaBarPlayerController> mediaBarPlayerController;
+    std::unique_ptr<FilterCommentSelectorController> filterCommentSelectorController;
     std::unique_ptr<SingleFilterEditorController> singleFilterEditorController;
     std::unique_ptr<SingleFilterPlayerController> singleFilterPlayerController;
     std::unique_ptr<MediaBarSingleFilterController> mediaBarSingleFilterController;
@@ -134,6 +146,9 @@ private:
     std::vector<TextViewInfoPanel*> transcriptionCards;
     std::vector<TextViewInfoPanel*> analysisCards;
     wxPanel* mediaBarPanel = nullptr;
+    wxPanel* commentPanel = nullptr;
+    CommentArea* commentArea = nullptr;
+    std::unique_ptr<KaInvisibleSplitter> splitter;
     MediaBar* mediaBar = nullptr;
     MediaPlayer* mediaPlayer = nullptr;
     bool previewFlag = false;
