@@ -4,9 +4,13 @@
 // Yardsticks in the same run: 2,000 memo entries built and laid out directly (three on a canvas,
 // the rest in the popup's canvas), and collecting the 2,000 memos from their owners into a list.
 // Targets: first offer and popup choice at most 1.3 times the first yardstick, the repeated
-// offer at most 2 times the second, the tab click at most 0.1 times the first. Needs a display
-// (xvfb-run).
+// offer at most 2 times the second, the tab click at most 0.1 times the first. The comment
+// area's figures follow below. Needs a display (xvfb-run).
+#include "analysis/FilterBase.h"
+#include "analysis/FilterData.h"
+#include "analysis/FilterHubs.h"
 #include "commands/CommandRegistry.h"
+#include "controllers/FilterCommentSelectorController.h"
 #include "data/Document.h"
 #include "data/DocumentRegistry.h"
 #include "data/Memo.h"
@@ -14,7 +18,9 @@
 #include "data/ProjectRegistry.h"
 #include "data/Text.h"
 #include "dialogs/CommentPopup.h"
+#include "editor/CommentArea.h"
 #include "editor/CommentSelector.h"
+#include "editor/Editor.h"
 #include "entityrows/PaintedComment.h"
 #include "gui/GuiSizes.h"
 #include "gui/StyleSets.h"
@@ -124,9 +130,13 @@ void BM_EntriesYardstick(benchmark::State& state) {
     w.selector->clear();
     KaCanvas* tabs = w.selector->getTabCanvas();
     KaOptionCanvas* rows = w.selector->getPopup()->getCanvas();
-    EntityStyles shared(Theme::ENTITY_DARK);
-    shared.setExpand(true);
-    shared.setShared(true);
+    // Disposed rows are deleted later, by the canvas: their shared styles outlive the run.
+    static EntityStyles* const shared = [] {
+        auto* styles = new EntityStyles(Theme::ENTITY_DARK);
+        styles->setExpand(true);
+        styles->setShared(true);
+        return styles;
+    }();
     for (auto _ : state) {
         tabs->clear();
         rows->clear();
@@ -137,7 +147,7 @@ void BM_EntriesYardstick(benchmark::State& state) {
                 styles->setProportion(1);
                 tabs->getSizer()->addPainted(new PaintedComment(styles, memo, false));
             } else {
-                auto* row = new PaintedComment(&shared, memo, false);
+                auto* row = new PaintedComment(shared, memo, false);
                 row->setShortLabel(true);
                 rows->getSizer()->addPainted(row);
             }
@@ -200,5 +210,166 @@ void BM_TabClick(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TabClick)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+// --- The comment area ------------------------------------------------------------------------
+// A tab click that loads a memo of 10,000 words, and the return to an owner whose position is
+// stored, against the memo editor's own fill of the same memo; a filter of 2,000 texts with a
+// memo each changed by one text until the tabs are laid out again (multi-owner), against the
+// same collection and `setData` called directly.
+
+namespace {
+
+kastr tenThousandWords() {
+    kastr out;
+    for (int p = 0; p < 500; ++p) {
+        if (p > 0)
+            out += u'\u2029';
+        for (int w = 0; w < 20; ++w)
+            out += w ? u" word" : u"Word";
+    }
+    return out;
+}
+
+/// Two texts with a memo of 10,000 words each, shown in a comment area.
+struct AreaWindow {
+    std::shared_ptr<Project> project;
+    std::shared_ptr<Memo> first;
+    std::shared_ptr<Memo> second;
+    wxFrame* frame = nullptr;
+    CommentArea* area = nullptr;
+
+    AreaWindow() {
+        project = ProjectRegistry::create();
+        Project::setActiveProject(project);
+        const kastr content = tenThousandWords();
+        for (std::shared_ptr<Memo>* memo : {&first, &second}) {
+            auto text = DocumentRegistry::createText(u"T", u"t", {0}, project);
+            DocumentRegistry::insert(text, -1, project, false);
+            *memo = std::make_shared<Memo>(text, project);
+            (*memo)->setContent(content, Document::computeParaStarts(content));
+            text->addMemo(*memo);
+            DocumentRegistry::insert(*memo, -1, project, false);
+        }
+        frame = new wxFrame(nullptr, wxID_ANY, "bench", wxPoint(40, 40), wxSize(900, 700));
+        frame->SetSizer(new wxBoxSizer(wxVERTICAL));
+        area = CommentArea::create(frame, wxID_ANY);
+        frame->GetSizer()->Add(area, 1, wxEXPAND);
+        frame->Show();
+        frame->Layout();
+        for (int i = 0; i < 30; ++i)
+            wxTheApp->Yield();
+    }
+    ~AreaWindow() {
+        frame->Destroy();
+        wxTheApp->Yield();
+        Project::setActiveProject(nullptr);
+        ProjectRegistry::remove(project);
+    }
+    void offer() { area->getCommentSelector()->setData(CommentSelectorData{{first, second}}); }
+};
+
+AreaWindow& areaWindow() {
+    setUpOnce();
+    static AreaWindow* shared = new AreaWindow();
+    return *shared;
+}
+
+void BM_TabClickLoadsMemo(benchmark::State& state) {
+    AreaWindow& w = areaWindow();
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.area->clear(); // no stored positions
+        w.offer();
+        state.ResumeTiming();
+        w.area->getCommentSelector()->select(w.second, false);
+    }
+}
+BENCHMARK(BM_TabClickLoadsMemo)->Unit(benchmark::kMillisecond);
+
+void BM_ReturnToStoredOwner(benchmark::State& state) {
+    AreaWindow& w = areaWindow();
+    w.area->clear();
+    w.offer();
+    Editor* editor = w.area->getCommentEditor();
+    editor->setCaretPositionAndScroll(30000, w.first, 2);
+    w.area->getCommentSelector()->select(w.second, false);
+    editor->setCaretPositionAndScroll(20000, w.second, 2);
+    bool toFirst = true;
+    for (auto _ : state) {
+        w.area->getCommentSelector()->select(toFirst ? w.first : w.second, false);
+        toFirst = !toFirst;
+    }
+}
+BENCHMARK(BM_ReturnToStoredOwner)->Unit(benchmark::kMillisecond);
+
+void BM_MemoFillYardstick(benchmark::State& state) {
+    AreaWindow& w = areaWindow();
+    Editor* editor = w.area->getCommentEditor();
+    for (auto _ : state) {
+        editor->clear();
+        editor->addText(w.second);
+        editor->renderAll(true, kastr());
+    }
+}
+BENCHMARK(BM_MemoFillYardstick)->Unit(benchmark::kMillisecond);
+
+/// A filter record set from outside; every record raises FILTER_CHANGED.
+class BenchFilter : public FilterBase<FilterData, FilterState>, public FilterDataInterface {
+public:
+    void initControllers() override {}
+    void createComponents() override {}
+    void connectComponents() override {}
+    void setData(FilterData value) override {
+        data = std::move(value);
+        notifyFilterAction(FilterAction::FILTER_CHANGED);
+    }
+    void setFilterData(FilterData value) override { setData(std::move(value)); }
+    FilterData getFilterData() const override { return data; }
+};
+
+void BM_FilterChangeOfOneText(benchmark::State& state) {
+    CommentsWindow& w = window();
+    w.selector->clear();
+    BenchFilter filter;
+    FilterCommentSelectorController controller;
+    controller.setCommentSelector(w.selector);
+    controller.setFilter(&filter);
+    FilterData all;
+    all.setTexts(w.texts);
+    FilterData lessOne;
+    lessOne.setTexts(std::vector<std::shared_ptr<Text>>(w.texts.begin(), w.texts.end() - 1));
+    filter.setData(all);
+    bool full = false;
+    for (auto _ : state) {
+        filter.setData(full ? all : lessOne);
+        full = !full;
+    }
+    w.selector->clear();
+}
+BENCHMARK(BM_FilterChangeOfOneText)->Unit(benchmark::kMillisecond);
+
+void BM_FilterChangeYardstick(benchmark::State& state) {
+    CommentsWindow& w = window();
+    w.selector->clear();
+    const TypeFilter<DataItemType> kinds = TypeFilter<DataItemType>::exact(DataItemType::Memo) ||
+                                           TypeFilter<DataItemType>::exact(DataItemType::AIImpuls);
+    const auto offer = [&](std::size_t count) {
+        CommentSelectorData data;
+        for (std::size_t t = 0; t < count; ++t)
+            for (const auto& memo : w.texts[t]->getMemos(kinds))
+                data.memos.push_back(memo);
+        w.selector->setData(std::move(data));
+    };
+    offer(w.texts.size());
+    bool full = false;
+    for (auto _ : state) {
+        offer(full ? w.texts.size() : w.texts.size() - 1);
+        full = !full;
+    }
+    w.selector->clear();
+}
+BENCHMARK(BM_FilterChangeYardstick)->Unit(benchmark::kMillisecond);
 
 } // namespace
