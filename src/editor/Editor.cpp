@@ -7,6 +7,7 @@
 #include "editor/EditorSyncController.h"
 #include "editor/LiveEditors.h"
 #include "editor/PreferenceEditorController.h"
+#include "editor/SelectionOptionPanel.h"
 #include "editorcore/Block.h"
 #include "editorcore/EditorModel.h"
 #include "editorcore/EditorView.h"
@@ -70,6 +71,7 @@ public:
     bool isSelectionModifierDown() const override {
         return wxGetKeyState(WXK_CONTROL) || wxGetKeyState(WXK_SHIFT);
     }
+    void showSelectionButtons() override { editor.showSelectionButtons(); }
     void yieldForProgress() override {
         editor.Update();
         // Input waits in the queue until the operation is over: a key or click handled now
@@ -112,6 +114,8 @@ Editor::Editor(wxWindow* parent, wxWindowID id, Theme theme)
     scrollBar = new ScrollBar(this, SCROLL_BAR_ID);
     scrollBar->setScrollObject(this, true);
     scrollBar->setVerticalPadding(5);
+    selectionOptionPanel = SelectionOptionPanel::create(this);
+    selectionOptionPanel->Hide();
 
     Bind(wxEVT_ERASE_BACKGROUND, [](wxEraseEvent&) {});
     Bind(wxEVT_SIZE, &Editor::onSize, this);
@@ -149,6 +153,9 @@ Editor::Editor(wxWindow* parent, wxWindowID id, Theme theme)
 }
 
 Editor::~Editor() {
+    // The bar reads the model: it goes first.
+    delete selectionOptionPanel;
+    selectionOptionPanel = nullptr;
     releaseCatcher = ObserverRegistration();
     if (HasCapture())
         ReleaseMouse();
@@ -165,6 +172,7 @@ Editor::~Editor() {
     // The scroll bar scrolls this window: it goes while the window is still whole.
     DestroyChildren();
     scrollBar = nullptr;
+    selectionOptionPanel = nullptr;
 }
 
 EditorStyles& Editor::editorStyles() const {
@@ -649,6 +657,8 @@ void Editor::draw() {
             }
         }
     }
+    // The bar follows the handles just laid out (their end rectangle places it).
+    showSelectionButtons();
 }
 
 void Editor::drawPassageHandles() {

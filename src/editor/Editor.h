@@ -30,6 +30,7 @@ class EditorStyles;
 class TokenRenderer;
 class Project;
 class EditorInputPolicy;
+class SelectionOptionPanel;
 class wxFocusEvent;
 class wxKeyEvent;
 class wxMouseEvent;
@@ -188,6 +189,22 @@ public:
     /// nothing once the user silenced it.
     static void showCopyHint();
 
+    // --- selection options -----------------------------------------------------------------------
+    /// The bar beside the handled passage (memo, AI, speakers, play); created with the editor.
+    SelectionOptionPanel* getSelectionOptionPanel() const { return selectionOptionPanel; }
+    /// Refreshes the bar beside the handled passage.
+    void showSelectionButtons();
+    /// A plain Tab (or keypad Tab) refreshes the bar and moves the focus into it; true when it
+    /// did. Any other key, or a bar without a focusable control: false.
+    bool focusSelectionOptionPanelByKey(const wxKeyEvent& event);
+    /// Whether a memo may be created on the handled passage (the memo button shows only then).
+    bool canCreateMemo() const;
+    /// The editor's switches for the two AI actions; each set refreshes the bar at once.
+    void setAiImpulseCreationEnabled(bool on);
+    bool isAiImpulseCreationEnabled() const;
+    void setAiDialogCreationEnabled(bool on);
+    bool isAiDialogCreationEnabled() const;
+
     // --- keys and mouse ------------------------------------------------------------------------
     /// The character handler (bound to the window; public for the key tests).
     void onChar(wxKeyEvent& event);
@@ -337,6 +354,7 @@ private:
     wxTimer caretTimer;
     wxTimer renderTimer;
     ScrollBar* scrollBar = nullptr;
+    SelectionOptionPanel* selectionOptionPanel = nullptr;
 
     bool active = false;
     bool hasFocus = false;

@@ -123,6 +123,8 @@ bool Editor::typeCodePoint(int codePoint) {
 }
 
 void Editor::onChar(wxKeyEvent& event) {
+    if (focusSelectionOptionPanelByKey(event))
+        return;
     const int code = event.GetKeyCode();
     if (code != WXK_TAB)
         event.Skip();
@@ -192,6 +194,8 @@ void Editor::onKeyDown(wxKeyEvent& event) {
         Refresh(false);
     }
     // The code assignment popup, closed here, comes with its own child window.
+    if (focusSelectionOptionPanelByKey(event))
+        return;
     const int code = event.GetKeyCode();
     const int modifiers = event.GetModifiers();
     if (code == WXK_SPACE && modifiers == (wxMOD_CONTROL | wxMOD_SHIFT)) {

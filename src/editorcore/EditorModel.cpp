@@ -625,14 +625,15 @@ void EditorModel::afterMovePassages(const PassageMove&) {
 }
 
 void EditorModel::resetPassageHandler() {
-    if (!passageHandles->isPassageSet())
-        return;
-    passageHandles->reset();
-    // A picked coding counted as a selection: its end is a clear.
-    if (codingSelected && selections.empty()) {
-        codingSelected = false;
-        view.notifyEditorAction(EditorAction::SELECTIONS_CLEARED);
+    if (passageHandles->isPassageSet()) {
+        passageHandles->reset();
+        // A picked coding counted as a selection: its end is a clear.
+        if (codingSelected && selections.empty()) {
+            codingSelected = false;
+            view.notifyEditorAction(EditorAction::SELECTIONS_CLEARED);
+        }
     }
+    view.showSelectionButtons();
 }
 
 void EditorModel::afterDeletePassage(const void* passage) {

@@ -46,4 +46,7 @@ public:
     /// A long operation's progress grew: repaints at once and lets the toolkit run its pending
     /// events except user input, which waits until the operation has ended. Nothing by default.
     virtual void yieldForProgress() {}
+    /// The handled passage changed: the window refreshes the options it shows beside it.
+    /// Nothing by default.
+    virtual void showSelectionButtons() {}
 };
