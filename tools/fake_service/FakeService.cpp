@@ -2109,8 +2109,14 @@ HttpReply FakeService::Impl::jobsAnswer(const Route& route, const HttpRequest& r
             offset = job->fileSize + 10;
         else if (hooks.badDescriptor == "over4GiB")
             size = 4294967296ll;
-        if (!hooks.badDescriptor.empty())
+        // The first chunk offered again and again, though taken: a service that loops.
+        if (hooks.badDescriptor == "sameOffset") {
+            offset = 0;
+            size = std::min(hooks.chunkSize, job->fileSize);
+            job->offered = std::pair{offset, size};
+        } else if (!hooks.badDescriptor.empty()) {
             job->offered.reset();
+        }
         Json body(json_object());
         json_object_set_new(body.get(), "offset", json_integer(offset));
         json_object_set_new(body.get(), "size", json_integer(size));

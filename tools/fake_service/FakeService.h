@@ -382,7 +382,8 @@ struct JobHooks {
     /// with 408, with or without the links of the next step; the chunk is not taken.
     unsigned timeoutOnChunk = 0;
     bool timeoutWithLinks = true;
-    /// A descriptor that is wrong: "zeroSize", "negativeOffset", "beyondFile", "over4GiB".
+    /// A descriptor that is wrong: "zeroSize", "negativeOffset", "beyondFile", "over4GiB", or
+    /// "sameOffset" (the first chunk offered again after it was taken).
     std::string badDescriptor;
     /// The finish answer links `finish` once more.
     bool extraFinish = false;

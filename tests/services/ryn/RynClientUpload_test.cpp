@@ -115,22 +115,29 @@ TEST_F(RynClientUploadTest, BadDescriptorsAndTimeoutsEndOrContinueTheUpload) {
         int chunk408;
         bool completes;
         bool dropFirstAnswer;
+        /// The chunk posts before a failure.
+        std::size_t posts;
     } rows[] = {
-        {"size 0", [](auto& h) { h.badDescriptor = "zeroSize"; }, 0, false, false},
-        {"over 4 GiB", [](auto& h) { h.badDescriptor = "over4GiB"; }, 0, false, false},
-        {"negative offset", [](auto& h) { h.badDescriptor = "negativeOffset"; }, 0, false, false},
-        {"beyond the end", [](auto& h) { h.badDescriptor = "beyondFile"; }, 0, false, false},
-        {"one 408", [](auto& h) { h.timeoutOnChunk = 1; }, 0, true, false},
+        {"size 0", [](auto& h) { h.badDescriptor = "zeroSize"; }, 0, false, false, 0},
+        {"over 4 GiB", [](auto& h) { h.badDescriptor = "over4GiB"; }, 0, false, false, 0},
+        {"negative offset", [](auto& h) { h.badDescriptor = "negativeOffset"; }, 0, false, false,
+         0},
+        {"beyond the end", [](auto& h) { h.badDescriptor = "beyondFile"; }, 0, false, false, 0},
+        {"one 408", [](auto& h) { h.timeoutOnChunk = 1; }, 0, true, false, 0},
         {"one 408 without links",
          [](auto& h) {
              h.timeoutOnChunk = 2;
              h.timeoutWithLinks = false;
          },
-         0, true, false},
-        {"408 on every post", [](auto&) {}, 408, false, false},
+         0, true, false, 0},
+        {"408 on every post", [](auto&) {}, 408, false, false, 4},
+        // The service offers the first chunk again after taking it: the upload ends after its
+        // bounded tries.
+        {"the same offset again and again", [](auto& h) { h.badDescriptor = "sameOffset"; }, 0,
+         false, false, 3},
         // The fake takes the first chunk and drops the connection without an answer: the upload
         // asks its upload resource again and goes on from the first missing byte.
-        {"connection dropped after a chunk's post", [](auto&) {}, 0, true, true},
+        {"connection dropped after a chunk's post", [](auto&) {}, 0, true, true, 0},
     };
     int n = 0;
     for (const auto& row : rows) {
@@ -155,8 +162,8 @@ TEST_F(RynClientUploadTest, BadDescriptorsAndTimeoutsEndOrContinueTheUpload) {
         }
         log_->seen.clear();
         log_->delivered.clear();
-        const fs::path path =
-            media("m" + std::to_string(++n) + ".wav", row.chunk408 || row.dropFirstAnswer ? 30 : 3);
+        const fs::path path = media("m" + std::to_string(++n) + ".wav",
+                                    row.chunk408 || row.dropFirstAnswer || row.posts ? 30 : 3);
         // The peak resident memory from here on: a descriptor's claimed size must never be
         // allocated (the "over 4 GiB" row claims 5 GiB).
         { std::ofstream("/proc/self/clear_refs") << "5"; }
@@ -180,7 +187,7 @@ TEST_F(RynClientUploadTest, BadDescriptorsAndTimeoutsEndOrContinueTheUpload) {
             }
         } else {
             EXPECT_TRUE(log_->waitFor(RynEvent::UPLOAD_JOB_FAILED, 20000));
-            EXPECT_EQ(chunkPosts().size(), row.chunk408 ? 4u : 0u);
+            EXPECT_EQ(chunkPosts().size(), row.posts);
             EXPECT_LT(statusKb("VmHWM") - residentKb, 256L * 1024);
             // The failure is shown with its cause.
             bool shown = false;
