@@ -2,6 +2,7 @@
 
 #include "common/english_texts.h"
 #include "common/gui_test_app.h"
+#include "common/memo_commands.h"
 
 #include "analysis/FilterBase.h"
 #include "analysis/FilterData.h"
@@ -94,23 +95,12 @@ protected:
         Project::setActiveProject(nullptr);
         ProjectRegistry::remove(project);
     }
-    std::shared_ptr<Text> text(const kastr& title) {
-        Command::execute(DocumentCommand::createNewTextCommand(title, project));
-        return DocumentRegistry::getText(project, title);
-    }
+    std::shared_ptr<Text> text(const kastr& title) { return katest::newText(project, title); }
     std::shared_ptr<Code> code(const kastr& name, std::shared_ptr<Code> parent = nullptr) {
-        Command::execute(
-            CodeCommand::createNewCodeCommand(name, parent ? parent : project->getRootCode(), -1));
-        return CodeRegistry::getRecent();
+        return katest::newCode(project, name, parent);
     }
-    MemoPtr memo(const std::shared_ptr<Memoable>& owner) {
-        Command::execute(DocumentCommand::createNewMemoCommand(owner, -1));
-        return std::dynamic_pointer_cast<Memo>(DocumentRegistry::getRecent());
-    }
-    MemoPtr impulse(const std::shared_ptr<Memoable>& owner) {
-        Command::execute(DocumentCommand::createNewImpulsCommand(owner));
-        return std::dynamic_pointer_cast<Memo>(DocumentRegistry::getRecent());
-    }
+    MemoPtr memo(const std::shared_ptr<Memoable>& owner) { return katest::newMemo(owner); }
+    MemoPtr impulse(const std::shared_ptr<Memoable>& owner) { return katest::newImpulse(owner); }
     void connect() {
         controller->setCommentSelector(&receiver);
         controller->setFilter(&filter);

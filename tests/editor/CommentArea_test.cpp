@@ -2,6 +2,7 @@
 
 #include "EditorFixture.h"
 #include "common/english_texts.h"
+#include "common/memo_commands.h"
 #include "common/pointer_input.h"
 #include "common/window_pixels.h"
 
@@ -53,19 +54,12 @@ protected:
         frame->Layout();
         return area;
     }
-    std::shared_ptr<Text> text(const kastr& title) {
-        Command::execute(DocumentCommand::createNewTextCommand(title, project));
-        return DocumentRegistry::getText(project, title);
-    }
+    std::shared_ptr<Text> text(const kastr& title) { return katest::newText(project, title); }
     MemoPtr memo(const std::shared_ptr<Memoable>& owner, const kastr& content) {
-        Command::execute(DocumentCommand::createNewMemoCommand(
-            owner, content, Document::computeParaStarts(content)));
-        return std::dynamic_pointer_cast<Memo>(DocumentRegistry::getRecent());
+        return katest::newMemo(owner, content);
     }
     MemoPtr impulse(const std::shared_ptr<Memoable>& owner, const kastr& content) {
-        Command::execute(DocumentCommand::createNewImpulsCommand(
-            owner, content, Document::computeParaStarts(content)));
-        return std::dynamic_pointer_cast<Memo>(DocumentRegistry::getRecent());
+        return katest::newImpulse(owner, content);
     }
     void offer(const std::vector<MemoPtr>& memos) {
         CommentSelectorData data;

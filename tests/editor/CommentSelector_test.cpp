@@ -2,6 +2,7 @@
 
 #include "common/english_texts.h"
 #include "common/gui_test_app.h"
+#include "common/memo_commands.h"
 #include "common/pointer_input.h"
 #include "common/window_pixels.h"
 
@@ -116,27 +117,16 @@ protected:
         katest::processEvents();
     }
 
-    std::shared_ptr<Text> text(const kastr& title) {
-        Command::execute(DocumentCommand::createNewTextCommand(title, project));
-        return DocumentRegistry::getText(project, title);
-    }
+    std::shared_ptr<Text> text(const kastr& title) { return katest::newText(project, title); }
     std::shared_ptr<Code> code(const kastr& name, std::shared_ptr<Code> parent = nullptr) {
-        Command::execute(
-            CodeCommand::createNewCodeCommand(name, parent ? parent : project->getRootCode(), -1));
-        return CodeRegistry::getRecent();
+        return katest::newCode(project, name, parent);
     }
     std::shared_ptr<Group> group(const kastr& name) {
         Command::execute(GroupCommand::createNewGroupCommand(name, project, -1));
         return GroupRegistry::getRecent(project);
     }
-    MemoPtr memo(const std::shared_ptr<Memoable>& owner) {
-        Command::execute(DocumentCommand::createNewMemoCommand(owner, -1));
-        return std::dynamic_pointer_cast<Memo>(DocumentRegistry::getRecent());
-    }
-    MemoPtr impulse(const std::shared_ptr<Memoable>& owner) {
-        Command::execute(DocumentCommand::createNewImpulsCommand(owner));
-        return std::dynamic_pointer_cast<Memo>(DocumentRegistry::getRecent());
-    }
+    MemoPtr memo(const std::shared_ptr<Memoable>& owner) { return katest::newMemo(owner); }
+    MemoPtr impulse(const std::shared_ptr<Memoable>& owner) { return katest::newImpulse(owner); }
     /// Opens the popup by a click on the more button, from a pointer that entered the button.
     void openPopup() {
         const wxPoint away = frame->GetScreenRect().GetTopLeft() + wxPoint(5, 150);

@@ -1,6 +1,7 @@
 #include "TextViewTestSupport.h"
 
 #include "common/english_texts.h"
+#include "common/memo_commands.h"
 #include "common/window_pixels.h"
 
 #include "commands/Command.h"
@@ -26,14 +27,10 @@ using MemoPtr = std::shared_ptr<Memo>;
 class TextViewCommentsTest : public katest::TextViewFixture {
 protected:
     MemoPtr memo(const std::shared_ptr<Memoable>& owner, const kastr& content) {
-        Command::execute(DocumentCommand::createNewMemoCommand(
-            owner, content, Document::computeParaStarts(content)));
-        return std::dynamic_pointer_cast<Memo>(DocumentRegistry::getRecent());
+        return katest::newMemo(owner, content);
     }
     MemoPtr impulse(const std::shared_ptr<Memoable>& owner, const kastr& content) {
-        Command::execute(DocumentCommand::createNewImpulsCommand(
-            owner, content, Document::computeParaStarts(content)));
-        return std::dynamic_pointer_cast<Memo>(DocumentRegistry::getRecent());
+        return katest::newImpulse(owner, content);
     }
     CommentSelector* selector() const { return view->getCommentArea()->getCommentSelector(); }
     Editor* memoEditor() const { return view->getCommentArea()->getCommentEditor(); }
