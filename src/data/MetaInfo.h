@@ -8,6 +8,7 @@
 #include "utils/kastr.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 class AIMetaInfoText;
@@ -40,14 +41,31 @@ private:
     std::shared_ptr<Person> person_;
 };
 
-/// A language model as the online service describes it. The project reader fills only the
-/// id, name, model, interface version and temperature.
+/// A language model as the online service describes it. The project file holds only the id,
+/// name, model, interface version and temperature; the AI assistant reads the whole record from
+/// the service's model list (and keeps its enumerations, services/ai/LLMFormat.h).
 struct LLM {
     int id = 0;
     std::string name;
     std::string model;
     std::string apiVersion;
+    /// Formatted "%.2f".
     std::string temperature;
+    /// The type name as received ("DIALOG", "IMPULSE", "IMPULSE_SHORT", ...).
+    // The fields below have initialisers, so the five-field initialisations of the project
+    // reader and the tests stay complete.
+    std::string type{};
+    /// The category name as received; empty when absent or null.
+    std::optional<std::string> category{};
+    std::string status{};
+    /// Never written into logs.
+    std::string systemPrompt{};
+    int connectTimeoutSeconds = 0;
+    int slot = 0;
+    /// The value of `LlmSuspensionStatus` (0: not suspended).
+    int suspensionStatus = 0;
+    /// The suspension text as received.
+    std::string suspensionStatusRaw{};
 };
 
 /// The AI model that wrote an impulse, with the system prompt it ran with (a document of its

@@ -7,6 +7,7 @@
 #include "services/ai/AIWebSocketError.h"
 #include "services/ai/DefaultStreamMessageHandler.h"
 #include "services/ai/DocMessageUtil.h"
+#include "services/ai/LLMManager.h"
 #include "utils/SafeThread.h"
 
 #include <wx/event.h>
@@ -223,6 +224,12 @@ bool AIStreamingSupport::indicatesRemoteLLMSuspension(const std::shared_ptr<KaEr
            error->hasReason(KaErrorReason::ENGINE_OVERLOADED) ||
            error->hasReason(KaErrorReason::SERVER_ERROR) ||
            error->hasReason(KaErrorReason::SERVICE_UNAVAILABLE);
+}
+
+void AIStreamingSupport::refreshLLMsIfRemoteSuspensionLikely(
+    const std::shared_ptr<KaError>& error) {
+    if (indicatesRemoteLLMSuspension(error))
+        LLMManager::getInstance().updateLLMsSilentAsync();
 }
 
 std::optional<AIStreamingSupport::TimeoutPhase>

@@ -55,6 +55,9 @@ public:
     void cancelRequest(const std::shared_ptr<Document>& document);
     /// An API error of the broker whose reason suggests the remote model has been suspended.
     static bool indicatesRemoteLLMSuspension(const std::shared_ptr<KaError>& error);
+    /// When the error suggests a suspended remote model, the model list reloads in the
+    /// background.
+    static void refreshLLMsIfRemoteSuspensionLikely(const std::shared_ptr<KaError>& error);
 
     AIStreamingClient& getStreamingClient() { return *streamingClient; }
     StreamMessageHandler& getHandler() { return *handler; }

@@ -10,6 +10,7 @@
 #include "data/MetaInfo.h"
 #include "services/ai/AIWebSocketError.h"
 #include "services/ai/DocMessageUtil.h"
+#include "services/ai/LLMManager.h"
 #include "services/ai/MarkdownStyleProcessor.h"
 #include "utils/ContentTransformer.h"
 #include "utils/Converter.h"
@@ -35,7 +36,10 @@ kastr decodePiece(const std::string& text) {
 } // namespace
 
 DefaultStreamMessageHandler::DefaultStreamMessageHandler(LLMLookup findLLM)
-    : llmLookup(std::move(findLLM)) {}
+    : llmLookup(std::move(findLLM)) {
+    if (!llmLookup)
+        llmLookup = [](std::int32_t id) { return LLMManager::getInstance().findLLM(id); };
+}
 
 DefaultStreamMessageHandler::~DefaultStreamMessageHandler() = default;
 

@@ -18,7 +18,8 @@
 /// answer, and raises the progress events. Every document change runs outside the undo history.
 class DefaultStreamMessageHandler : public StreamMessageHandler {
 public:
-    /// Finds a model of the service's list by its id (empty when none).
+    /// Finds a model of the service's list by its id (empty when none); by default the
+    /// process-wide model list's `findLLM`.
     using LLMLookup = std::function<std::shared_ptr<LLM>(std::int32_t)>;
 
     /// The answer in progress of one document.

@@ -1,0 +1,193 @@
+#include "services/ai/LLMManager.h"
+
+#include "data/MetaInfo.h"
+#include "prefs/FeatureController.h"
+#include "prefs/PreferenceManager.h"
+#include "services/ClientFactory.h"
+#include "services/Credentials.h"
+#include "services/HalLink.h"
+#include "services/KaRestClient.h"
+#include "services/ServerConfiguration.h"
+#include "utils/Converter.h"
+#include "utils/PrefIds.h"
+
+#include <Poco/Net/NetException.h>
+#include <jansson.h>
+#include <wx/event.h>
+#include <wx/timer.h>
+
+namespace {
+
+constexpr int UPDATE_PERIOD_MS = 300000;
+
+} // namespace
+
+LLMManager& LLMManager::getInstance() {
+    static LLMManager* instance = new LLMManager(AppCredentialsProvider::getInstance());
+    return *instance;
+}
+
+LLMManager::LLMManager(const CredentialsProvider& credentials, FeatureController* featureController)
+    : RegistryActionObserveable<LLMEvent, LLMEventData>(1),
+      timerHandler(std::make_unique<wxEvtHandler>()), credentialsProvider(credentials),
+      features(featureController != nullptr ? *featureController
+                                            : *FeatureController::getInstance()) {
+    timerHandler->Bind(wxEVT_TIMER, &LLMManager::onUpdateTimer, this);
+    features.connectFeatureAction(FeatureAction::FEATURE_ENABLED, &LLMManager::onFeature, this);
+    features.connectFeatureAction(FeatureAction::FEATURE_DISABLED, &LLMManager::onFeature, this);
+    updateTimer = new wxTimer(timerHandler.get());
+    updateTimer->Start(UPDATE_PERIOD_MS);
+}
+
+LLMManager::~LLMManager() {
+    delete updateTimer;
+    timerHandler->Unbind(wxEVT_TIMER, &LLMManager::onUpdateTimer, this);
+    // A queued background reload dies with the handler.
+    timerHandler->DeletePendingEvents();
+    timerHandler.reset();
+    features.disconnectFeatureAction(FeatureAction::FEATURE_ENABLED, &LLMManager::onFeature, this);
+    features.disconnectFeatureAction(FeatureAction::FEATURE_DISABLED, &LLMManager::onFeature, this);
+}
+
+std::vector<std::shared_ptr<LLM>> LLMManager::getLLMs(LLMType type,
+                                                      std::optional<LLMCategory> category) const {
+    std::vector<std::shared_ptr<LLM>> out;
+    if (type == LLMType::UNKNOWN)
+        return out;
+    for (const auto& llm : llms)
+        if (LLMFormat::getType(*llm) == type &&
+            (!category || LLMFormat::getCategory(*llm) == *category))
+            out.push_back(llm);
+    return out;
+}
+
+std::vector<std::shared_ptr<LLM>>
+LLMManager::getLLMs(const std::string& type, const std::optional<std::string>& category) const {
+    if (type.empty() && !category)
+        return llms;
+    std::vector<std::shared_ptr<LLM>> out;
+    for (const auto& llm : llms)
+        if ((type.empty() || llm->type == type) && (!category || llm->category == category))
+            out.push_back(llm);
+    return out;
+}
+
+std::shared_ptr<LLM> LLMManager::findLLM(int id) {
+    const auto search = [&]() -> std::shared_ptr<LLM> {
+        for (const auto& llm : llms)
+            if (llm->id == id)
+                return llm;
+        return nullptr;
+    };
+    if (auto found = search())
+        return found;
+    updateLLMsSilent();
+    return search();
+}
+
+void LLMManager::updateLLMsIfNecessary() {
+    if (llms.empty())
+        updateLLMs();
+}
+
+void LLMManager::updateLLMs() {
+    std::shared_ptr<KaRestClient> client;
+    if (const std::optional<Credentials> user = credentialsProvider.getUserCredentials()) {
+        const std::string locale =
+            mainPrefs != nullptr ? Converter::wxstr2str(mainPrefs->GetPref(PREFID_LANGUAGE)) : "";
+        client =
+            ClientFactory::createRestClient(AI::getInstance().getServerConfig(), *user, locale);
+    }
+    if (!client)
+        throw Poco::Net::HTTPException(
+            "Updating LLMs failed, creating client failed, credentials missing", 401);
+    if (!client->isServiceAvailable())
+        throw Poco::Net::HTTPException(client->getResponseString(),
+                                       client->getResponseStatusCode());
+    client->resourceGet(HalPath{hal::rel::root, hal::rel::llms},
+                        KaRestClient::Query{{"sortField", "slot"}, {"status", "ACTIVE"}});
+    updateLLMsFromList(parseJsonResponse(client->getResponseString()));
+}
+
+bool LLMManager::updateLLMsSilent() {
+    try {
+        updateLLMs();
+        return true;
+    } catch (const Poco::Net::HTTPException&) {
+        return false;
+    } catch (const Poco::Net::MessageException&) {
+        return false;
+    }
+}
+
+void LLMManager::updateLLMsSilentAsync() {
+    bool expected = false;
+    if (!asyncUpdatePending.compare_exchange_strong(expected, true))
+        return;
+    if (!timerHandler) {
+        asyncUpdatePending = false;
+        return;
+    }
+    timerHandler->CallAfter([this] {
+        struct Clear {
+            std::atomic<bool>& flag;
+            ~Clear() { flag = false; }
+        } clear{asyncUpdatePending};
+        updateLLMsSilent();
+    });
+}
+
+void LLMManager::updateLLMsFromList(std::vector<std::shared_ptr<LLM>> list) {
+    const std::vector<std::shared_ptr<LLM>> old = std::move(llms);
+    llms = std::move(list);
+    bool same = old.size() == llms.size();
+    for (size_t i = 0; same && i < old.size(); ++i) {
+        bool found = false;
+        for (const auto& candidate : llms)
+            if (LLMFormat::equal(*old[i], *candidate)) {
+                found = true;
+                break;
+            }
+        same = found;
+    }
+    if (!same)
+        notify(LLMEvent::LLMS_CHANGED, LLMEventData{});
+}
+
+std::vector<std::shared_ptr<LLM>> LLMManager::parseJsonResponse(const std::string& text) {
+    json_error_t error;
+    json_t* root = json_loadb(text.data(), text.size(), 0, &error);
+    if (root == nullptr)
+        throw Poco::Net::MessageException(std::string("Invalid JSON response: ") + error.text);
+    std::vector<std::shared_ptr<LLM>> out;
+    const json_t* array = json_object_get(json_object_get(root, "_embedded"), "llms");
+    if (json_is_array(array)) {
+        size_t index = 0;
+        const json_t* element = nullptr;
+        json_array_foreach(array, index, element) {
+            if (!json_is_object(element))
+                continue;
+            char* dumped = json_dumps(element, JSON_COMPACT);
+            if (dumped == nullptr)
+                continue;
+            if (auto llm = LLMFormat::createFromJson(dumped))
+                out.push_back(std::move(llm));
+            free(dumped);
+        }
+    }
+    json_decref(root);
+    return out;
+}
+
+void LLMManager::onUpdateTimer(wxTimerEvent& event) {
+    updateLLMsSilent();
+    event.Skip();
+}
+
+SlotResult LLMManager::onFeature(FeatureActionSlotData) {
+    const FeatureId feature = features.getLastUsedFeature();
+    if ((feature == FeatureId::AI_IMPULSE_CREATE || feature == FeatureId::AI_DIALOG_CREATE) &&
+        features.isAnyAICreateFeatureEnabled())
+        updateLLMsSilent();
+    return SlotResult::NEXT_SLOT;
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "data/RegistryActionObserveable.h"
+#include "services/ai/LLMFormat.h"
+#include "utils/EnumNames.h"
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class CredentialsProvider;
+class FeatureController;
+class Project;
+class wxEvtHandler;
+class wxTimer;
+class wxTimerEvent;
+struct FeatureActionSlotData;
+struct LLM;
+
+struct LLMEventData {
+    /// The hub's subscription filter asks for a project; the model list belongs to none.
+    std::shared_ptr<Project> getProject() const { return nullptr; }
+};
+
+/// The list of the AI service's active models, in the service's slot order. Reloaded every five
+/// minutes, when an AI-creating feature is switched on, when a model id is not in the list, and
+/// on request in the background; `LLMS_CHANGED` when a reload changed it. GUI thread (any thread
+/// may ask for a background reload); a reload blocks for its two requests.
+class LLMManager : public RegistryActionObserveable<LLMEvent, LLMEventData> {
+public:
+    /// The process-wide manager (the application's credentials and features), never destroyed:
+    /// a late timer event can never reach a dead manager.
+    static LLMManager& getInstance();
+
+    /// A manager of its own; the credentials and the features (default: the process-wide
+    /// controller) must outlive it.
+    explicit LLMManager(const CredentialsProvider& credentials,
+                        FeatureController* features = nullptr);
+    ~LLMManager();
+    LLMManager(const LLMManager&) = delete;
+    LLMManager& operator=(const LLMManager&) = delete;
+
+    const std::vector<std::shared_ptr<LLM>>& getLLMs() const { return llms; }
+    /// The models of the type (and category), in list order; nothing for `UNKNOWN`.
+    std::vector<std::shared_ptr<LLM>> getLLMs(LLMType type,
+                                              std::optional<LLMCategory> category = {}) const;
+    /// The models whose received texts match; an empty type text matches every type.
+    std::vector<std::shared_ptr<LLM>> getLLMs(const std::string& type,
+                                              const std::optional<std::string>& category) const;
+    /// The model of the id; a list without it is reloaded once first.
+    std::shared_ptr<LLM> findLLM(int id);
+
+    /// Loads the list when it is empty; throws like `updateLLMs`.
+    void updateLLMsIfNecessary();
+    /// Reloads the list. Throws `Poco::Net::HTTPException` without user credentials (401) or
+    /// service, or for a refused request, and `Poco::Net::MessageException` for an answer that is
+    /// not JSON. A failure leaves the list as it was.
+    void updateLLMs();
+    /// `updateLLMs`; false when it threw.
+    bool updateLLMsSilent();
+    /// Queues one silent reload on the event loop; any thread. Calls while one is queued add none.
+    void updateLLMsSilentAsync();
+    void setLLMs(std::vector<std::shared_ptr<LLM>> list) { llms = std::move(list); }
+    /// Replaces the list; `LLMS_CHANGED` unless the same models came (in any order).
+    void updateLLMsFromList(std::vector<std::shared_ptr<LLM>> list);
+    /// The models of a list answer; throws `Poco::Net::MessageException` for text that is not
+    /// JSON.
+    static std::vector<std::shared_ptr<LLM>> parseJsonResponse(const std::string& text);
+
+private:
+    void onUpdateTimer(wxTimerEvent& event);
+    SlotResult onFeature(FeatureActionSlotData data);
+
+    std::vector<std::shared_ptr<LLM>> llms;
+    std::unique_ptr<wxEvtHandler> timerHandler;
+    wxTimer* updateTimer = nullptr;
+    const CredentialsProvider& credentialsProvider;
+    FeatureController& features;
+    std::atomic<bool> asyncUpdatePending{false};
+};

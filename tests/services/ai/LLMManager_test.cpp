@@ -1,0 +1,209 @@
+#include "services/ai/LLMManager.h"
+
+#include "AIFakeFixture.h"
+#include "common/event_pump.h"
+#include "data/MetaInfo.h"
+#include "prefs/FeatureController.h"
+
+#include <Poco/Base64Encoder.h>
+#include <Poco/Net/NetException.h>
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(LLMFormatTest, ReadsModelObjects) {
+    struct Case {
+        const char* json;
+        std::string temperature;
+        std::optional<std::string> category;
+        LLMCategory parsedCategory;
+        LlmSuspensionStatus suspension;
+        std::string raw;
+        LLMType type;
+    };
+    const std::vector<Case> cases = {
+        {R"({"temperature":0.7,"category":null,"type":"DIALOG"})", "0.70", std::nullopt,
+         LLMCategory::UNKNOWN, LlmSuspensionStatus::NONE, "", LLMType::DIALOG},
+        {R"({"temperature":1,"category":"ONE_LLM_SERENDIPITY","type":"IMPULSE"})", "0.00",
+         "ONE_LLM_SERENDIPITY", LLMCategory::ONE_LLM_SERENDIPITY, LlmSuspensionStatus::NONE, "",
+         LLMType::IMPULSE},
+        {R"({"category":"one_llm_serendipity","suspensionStatus":"TOO_SLOW"})", "0.00",
+         "one_llm_serendipity", LLMCategory::UNKNOWN, LlmSuspensionStatus::TOO_SLOW, "TOO_SLOW",
+         LLMType::UNKNOWN},
+        {R"({"suspensionStatus":"","type":"IMPULSE_SHORT"})", "0.00", std::nullopt,
+         LLMCategory::UNKNOWN, LlmSuspensionStatus::NONE, "", LLMType::IMPULSE_SHORT},
+        {R"({"suspensionStatus":"GONE_FISHING","type":"dialog"})", "0.00", std::nullopt,
+         LLMCategory::UNKNOWN, LlmSuspensionStatus::UNKNOWN, "GONE_FISHING", LLMType::UNKNOWN},
+        {R"({"suspensionStatus":null,"category":5})", "0.00", std::nullopt, LLMCategory::UNKNOWN,
+         LlmSuspensionStatus::NONE, "", LLMType::UNKNOWN},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        const auto llm = LLMFormat::createFromJson(c.json);
+        ASSERT_TRUE(llm);
+        EXPECT_EQ(llm->temperature, c.temperature);
+        EXPECT_EQ(llm->category, c.category);
+        EXPECT_EQ(LLMFormat::getCategory(*llm), c.parsedCategory);
+        EXPECT_EQ(LLMFormat::getSuspensionStatus(*llm), c.suspension);
+        EXPECT_EQ(llm->suspensionStatusRaw, c.raw);
+        EXPECT_EQ(LLMFormat::isSuspended(*llm), c.suspension != LlmSuspensionStatus::NONE);
+        EXPECT_EQ(LLMFormat::getType(*llm), c.type);
+    }
+    // Wrong JSON types leave fields empty or zero; text that is no JSON gives no model.
+    const auto odd = LLMFormat::createFromJson(
+        R"({"id":"7","name":null,"model":3,"slot":2.5,"systemPrompt":["x"]})");
+    ASSERT_TRUE(odd);
+    EXPECT_EQ(odd->id, 0);
+    EXPECT_EQ(odd->name, "");
+    EXPECT_EQ(odd->model, "");
+    EXPECT_EQ(odd->slot, 0);
+    EXPECT_EQ(odd->systemPrompt, "");
+    EXPECT_FALSE(LLMFormat::createFromJson("{not json"));
+}
+
+TEST(LLMFormatTest, TheLogFormNamesTheModelButNotItsPrompt) {
+    const auto llm = LLMFormat::createFromJson(
+        R"({"id":4,"name":"Sage","model":"s-1","apiVersion":"v2","type":"DIALOG",)"
+        R"("category":"ONE_LLM_SERENDIPITY","slot":3,"temperature":0.25,"status":"ACTIVE",)"
+        R"("systemPrompt":"SECRET PROMPT","suspensionStatus":"TOO_SLOW"})");
+    ASSERT_TRUE(llm);
+    EXPECT_EQ(LLMFormat::toString(*llm),
+              "LLM[id=4, name='Sage', model='s-1', apiVersion='v2', type='DIALOG', "
+              "category='ONE_LLM_SERENDIPITY', slot=3, temperature=0.25, status='ACTIVE', "
+              "suspensionStatus='TOO_SLOW', suspensionStatusRaw='TOO_SLOW', suspended=true]");
+}
+
+kafake::Llm fakeModel(std::int64_t id, const std::string& type, std::int64_t slot) {
+    kafake::Llm llm;
+    llm.id = id;
+    llm.name = "Model " + std::to_string(id);
+    llm.type = type;
+    llm.slot = slot;
+    return llm;
+}
+
+class LLMManagerTest : public aitest::AIFakeFixture {
+protected:
+    void SetUp() override {
+        AIFakeFixture::SetUp();
+        manager = std::make_unique<LLMManager>(credentials_, &features);
+        manager->connect(LLMEvent::LLMS_CHANGED, &LLMManagerTest::onChanged, this);
+        fake_->setLlms(
+            {fakeModel(1, "DIALOG", 1), fakeModel(2, "IMPULSE", 2), fakeModel(3, "DIALOG", 3)});
+    }
+    void TearDown() override {
+        manager.reset();
+        AIFakeFixture::TearDown();
+    }
+    SlotResult onChanged(LLMEventData) {
+        ++changes;
+        return SlotResult::NEXT_SLOT;
+    }
+    std::vector<kafake::RecordedRequest> llmRequests() const {
+        std::vector<kafake::RecordedRequest> out;
+        for (const auto& request : fake_->requests())
+            if (request.route == "llms")
+                out.push_back(request);
+        return out;
+    }
+    static std::vector<int> ids(const std::vector<std::shared_ptr<LLM>>& list) {
+        std::vector<int> out;
+        for (const auto& llm : list)
+            out.push_back(llm->id);
+        return out;
+    }
+
+    FeatureController features;
+    std::unique_ptr<LLMManager> manager;
+    int changes = 0;
+};
+
+TEST_F(LLMManagerTest, AReloadAsksForTheActiveModelsByTheUsersCredentials) {
+    manager->updateLLMs();
+    EXPECT_EQ(ids(manager->getLLMs()), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(changes, 1);
+    const auto requests = llmRequests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_NE(requests[0].rawQuery.find("sortField=slot"), std::string::npos);
+    EXPECT_NE(requests[0].rawQuery.find("status=ACTIVE"), std::string::npos);
+    std::ostringstream basic;
+    Poco::Base64Encoder encoder(basic);
+    encoder << aitest::kEmail << ":" << aitest::kPassword;
+    encoder.close();
+    EXPECT_EQ(requests[0].header("Authorization"), "Basic " + basic.str());
+
+    EXPECT_EQ(ids(manager->getLLMs(LLMType::DIALOG)), (std::vector<int>{1, 3}));
+    EXPECT_EQ(ids(manager->getLLMs(LLMType::IMPULSE)), (std::vector<int>{2}));
+    EXPECT_TRUE(manager->getLLMs(LLMType::UNKNOWN).empty());
+    EXPECT_TRUE(manager->getLLMs(LLMType::DIALOG, LLMCategory::ONE_LLM_SERENDIPITY).empty());
+    EXPECT_EQ(ids(manager->getLLMs("IMPULSE", std::nullopt)), (std::vector<int>{2}));
+    EXPECT_EQ(ids(manager->getLLMs("", std::nullopt)), (std::vector<int>{1, 2, 3}));
+}
+
+TEST_F(LLMManagerTest, OnlyARealChangeOfTheListIsSignalled) {
+    manager->updateLLMs();
+    ASSERT_EQ(changes, 1);
+    auto list = manager->getLLMs();
+    std::reverse(list.begin(), list.end());
+    manager->updateLLMsFromList(list); // another order
+    EXPECT_EQ(changes, 1);
+    fake_->setLlms({fakeModel(1, "DIALOG", 1), fakeModel(2, "IMPULSE", 2),
+                    fakeModel(3, "DIALOG", 9)}); // one slot changed
+    manager->updateLLMs();
+    EXPECT_EQ(changes, 2);
+    fake_->setLlms({fakeModel(1, "DIALOG", 1), fakeModel(2, "IMPULSE", 2),
+                    fakeModel(3, "DIALOG", 9), fakeModel(4, "DIALOG", 10)}); // one more
+    manager->updateLLMs();
+    EXPECT_EQ(changes, 3);
+}
+
+TEST_F(LLMManagerTest, AnUnknownIdReloadsOncePerLookup) {
+    manager->updateLLMs();
+    ASSERT_EQ(llmRequests().size(), 1u);
+    EXPECT_EQ(manager->findLLM(2)->name, "Model 2");
+    EXPECT_EQ(llmRequests().size(), 1u);
+    EXPECT_FALSE(manager->findLLM(99));
+    EXPECT_EQ(llmRequests().size(), 2u);
+    EXPECT_FALSE(manager->findLLM(99));
+    EXPECT_EQ(llmRequests().size(), 3u);
+}
+
+TEST_F(LLMManagerTest, TwoBackgroundReloadsBeforeTheLoopRunsAreOne) {
+    manager->updateLLMsSilentAsync();
+    manager->updateLLMsSilentAsync();
+    EXPECT_TRUE(llmRequests().empty());
+    ASSERT_TRUE(katest::pumpUntil([&] { return !manager->getLLMs().empty(); }));
+    katest::pumpPending();
+    EXPECT_EQ(llmRequests().size(), 1u);
+    manager->updateLLMsSilentAsync(); // the flag was cleared: a new one runs
+    ASSERT_TRUE(katest::pumpUntil([&] { return llmRequests().size() == 2u; }));
+}
+
+TEST_F(LLMManagerTest, WithoutAUserTheReloadFailsAndTheListStays) {
+    manager->updateLLMs();
+    credentials_.user.reset();
+    try {
+        manager->updateLLMs();
+        ADD_FAILURE() << "no exception";
+    } catch (const Poco::Net::HTTPException& e) {
+        EXPECT_EQ(e.message(), "Updating LLMs failed, creating client failed, credentials missing");
+        EXPECT_EQ(e.code(), 401);
+    }
+    EXPECT_FALSE(manager->updateLLMsSilent());
+    EXPECT_EQ(manager->getLLMs().size(), 3u);
+}
+
+TEST_F(LLMManagerTest, ListAnswersSkipElementsThatAreNoModels) {
+    const auto list =
+        LLMManager::parseJsonResponse(R"({"_embedded":{"llms":[{"id":1},5,"text",{"id":2}]}})");
+    EXPECT_EQ(ids(list), (std::vector<int>{1, 2}));
+    EXPECT_TRUE(LLMManager::parseJsonResponse(R"({"_embedded":{}})").empty());
+    EXPECT_TRUE(LLMManager::parseJsonResponse(R"({"_embedded":{"llms":{}}})").empty());
+    EXPECT_THROW(LLMManager::parseJsonResponse("<html>"), Poco::Net::MessageException);
+}
+
+} // namespace
