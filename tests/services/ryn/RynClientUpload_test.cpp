@@ -354,4 +354,21 @@ TEST_F(RynClientUploadTest, TheDefaultOptionsAreReadAndWrittenAtTheService) {
     EXPECT_EQ(client_->getUserJobOptions(), chosen);
 }
 
+// A creation answer that echoes another word list is reported in the log and the job goes on,
+// as the creation's answer check has it.
+TEST_F(RynClientUploadTest, AnotherWordListInTheCreationAnswerIsReported) {
+    setHooks([](auto& h) { h.otherWordList = "gamma"; });
+    const fs::path path = media("words.wav", 2);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    client_->createNewJobs({path.wstring()}, "de_DE", RynJobOptions(), "alpha beta");
+    const bool created = log_->waitFor(RynEvent::BULK_CREATED);
+    const std::string output =
+        testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(created);
+    EXPECT_NE(output.find("wordList mismatch (request='alpha beta'"), std::string::npos) << output;
+    EXPECT_TRUE(katest::pumpUntil([&] { return finished(); }, 20000));
+    ASSERT_EQ(client_->getJobs().size(), 1u);
+}
+
 } // namespace
