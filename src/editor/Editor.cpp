@@ -131,6 +131,7 @@ Editor::Editor(wxWindow* parent, wxWindowID id, Theme theme)
     Bind(wxEVT_TIMER, &Editor::onWriteBufferTimer, this, WRITE_BUFFER_TIMER_ID);
     Bind(wxEVT_TIMER, &Editor::onCursorRefresh, this, CARET_TIMER_ID);
     Bind(wxEVT_TIMER, &Editor::onRenderTimer, this, RENDER_TIMER_ID);
+    Bind(wxEVT_BUTTON, &Editor::onMemoButton, this, MEMO_BUTTON_ID);
 
     caretTimer.Start(CARET_INTERVAL_MS);
     writeBufferTimer.Start(WRITE_BUFFER_INTERVAL_MS);
@@ -263,6 +264,14 @@ void Editor::setShowMemos(bool show) {
 
 bool Editor::isShowMemos() const {
     return model->isShowMemos();
+}
+
+void Editor::onMemoButton(wxCommandEvent&) {
+    if (model->createComment())
+        SetFocus();
+    model->clearSelections();
+    model->resetPlayRange();
+    Refresh();
 }
 
 void Editor::activate(bool on) {

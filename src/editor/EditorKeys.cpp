@@ -311,7 +311,8 @@ bool Editor::handleHotkey(wxKeyEvent& event) {
     }
     if (isHotkey(event, KEYID_MEMO)) {
         model->writeBuffer();
-        model->toggleMemosAtCaret();
+        if (model->onMemoKey())
+            SetFocus();
         Refresh(false);
         model->notifyTyping();
         return true;

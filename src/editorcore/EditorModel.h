@@ -573,6 +573,40 @@ public:
     /// The range kept while a handle drag is committed (context 6); `Range::NULL_RANGE` else.
     const Range& getDraggedCommentRange() const { return draggedCommentRange; }
 
+    // --- creating and deleting memos (EditorMemoSurfaces.cpp) ---------------------------------
+    /// A comment with a new memo on the handled passage (trimmed), one undo step; the memo is
+    /// unfolded (in the local-memo mode only the new one) and takes the caret at its start.
+    /// Returns the memo; null, with nothing changed, when no memo may be created there.
+    std::shared_ptr<Memo> createComment();
+    /// The memo key: with selections where a memo may be created, `createComment`, the
+    /// selections cleared and the play range reset; otherwise the memos at the caret are
+    /// toggled. Returns the memo created (null when it toggled).
+    std::shared_ptr<Memo> onMemoKey();
+    /// A new memo directly behind the AI impulse of the block (its follow-up link), one undo
+    /// step, shown with the caret at its start. False when the block is no AI impulse of an AI
+    /// comment or a plain memo already follows the impulse.
+    bool createMemoForAIComment(Block* block);
+    /// Whether the memo gets a delete icon: a memo of a comment or an AI comment whose owner
+    /// lives (in the local-memo mode only memos created here).
+    bool canDeleteMemoFromIcon(const std::shared_ptr<Memo>& memo) const;
+    /// The delete icon of one visible memo.
+    struct MemoDeleteTarget {
+        std::weak_ptr<Memo> targetMemo;
+        /// The memo's visible surface united with the hit square: the icon shows while the
+        /// pointer is inside.
+        CoreRect hoverArea;
+        CoreRect hitSquare;
+        CoreRect iconRect;
+    };
+    /// The icon's geometry for the memo's visible surface: centred on the comment-marker
+    /// column of the marker size S, in a window W wide with a scroll bar B wide.
+    static MemoDeleteTarget createMemoDeleteTarget(const std::shared_ptr<Memo>& memo,
+                                                   const CoreRect& surface, int markerSize,
+                                                   int windowWidth, int scrollBarWidth);
+    /// Deletes the memo from its icon, one undo step: the only memo of a comment takes the
+    /// comment along. False when the memo may not be deleted from an icon.
+    bool deleteMemoFromIcon(const std::shared_ptr<Memo>& memo);
+
     // --- custom project ------------------------------------------------------------------------
     /// Works on the project instead of the active one (null: back to the active one): the
     /// registrations are renewed with a subscription for that project's type only.

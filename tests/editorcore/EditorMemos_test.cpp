@@ -15,6 +15,8 @@
 #include "data/CodeRegistry.h"
 #include "data/Coding.h"
 #include "data/Comment.h"
+#include "data/DataLock.h"
+#include "data/DataLockRegistry.h"
 #include "data/DocumentRegistry.h"
 #include "data/Memo.h"
 #include "data/MetaInfo.h"
@@ -529,6 +531,164 @@ TEST_F(EditorMemoTest, UpdateEventsFollowTheirPropertyBits) {
         model->afterUpdatePassage(PassageEvent(c, k.mode, k.property));
         EXPECT_GT(view.repaints, repaints);
         EXPECT_EQ(chain(), k.chain);
+    }
+}
+
+// --- creating and deleting memos -----------------------------------------------------------------
+
+class EditorMemoSurfaceTest : public EditorMemoTest {
+protected:
+    void SetUp() override {
+        EditorMemoTest::SetUp();
+        model->setEditorStyle(EDITOR_STYLE_ALLOW_MEMOS);
+        show();
+    }
+    /// A selection of the range, handled as the selection option panel's passage.
+    void select(const Range& range) {
+        model->addSelection(text, range);
+        model->getPassageHandler()->setPassage(model->getSelections().back());
+    }
+};
+
+TEST_F(EditorMemoSurfaceTest, TheMemoKeyOnASelectionCreatesACommentWithItsMemoInOneStep) {
+    model->setPlayRange(DocRange(text, Range(0, 3)));
+    select(Range(10, 4));
+    expectOneUndoStep(*stack, project, [&] {
+        const auto memo = model->onMemoKey();
+        ASSERT_TRUE(memo);
+        const auto comments = PassageRegistry::getComments(text.get());
+        ASSERT_EQ(comments.size(), 1U);
+        EXPECT_EQ(comments.front()->getRange(), Range(10, 4));
+        EXPECT_TRUE(comments.front()->hasMemo(memo.get()));
+        EXPECT_EQ(chain(), "T0-9 T10-14 M''0-0 T14-19 T20-29");
+        EXPECT_EQ(model->getCaretPosition().getDocument(), memo);
+        EXPECT_EQ(model->getCaretPosition().getPos(), 0);
+        EXPECT_FALSE(model->hasSelections());
+        EXPECT_EQ(model->getPlayRange().getRange(), Range::NULL_RANGE);
+    });
+}
+
+TEST_F(EditorMemoSurfaceTest, NoCommentOnBlanksOrALockedRangeAndTheKeyTogglesThen) {
+    auto existing = comment(Range(20, 4), u"old");
+    model->setCaretPosition(24, text.get(), false);
+    struct Case {
+        const char* name;
+        Range range;
+        bool locked;
+    } cases[] = {{"blanks only", Range(4, 1), false},
+                 {"an AI answer streams in", Range(0, 3), true}};
+    bool shown = false;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::vector<CommentRangeLock> held;
+        if (k.locked) {
+            held.emplace_back(text->getId(), k.range);
+            DataLockRegistry::getInstance().addLocks({&held.front()});
+        }
+        select(k.range);
+        model->setCaretPosition(24, text.get(), false);
+        EXPECT_FALSE(model->onMemoKey());
+        if (k.locked)
+            DataLockRegistry::getInstance().releaseLocksInConflict(held.front());
+        EXPECT_EQ(PassageRegistry::getComments(text.get()).size(), 1U);
+        shown = !shown;
+        EXPECT_EQ(VisibleComments::isMemoVisible(existing.get(), firstBlock()), shown)
+            << "toggled instead";
+        model->clearSelections();
+    }
+}
+
+TEST_F(EditorMemoSurfaceTest, InTheLocalModeOnlyTheNewMemoUnfolds) {
+    auto other = comment(Range(0, 4), u"other");
+    model->setEditorStyle(EDITOR_STYLE_ALLOW_MEMOS | EDITOR_STYLE_LOCAL_MEMOS);
+    select(Range(12, 2));
+    const auto memo = model->createComment();
+    ASSERT_TRUE(memo);
+    EXPECT_EQ(chain(), "T0-9 T10-14 M''0-0 T14-19 T20-29");
+    EXPECT_TRUE(model->isLocallyCreatedMemo(memo));
+    (void)other;
+}
+
+TEST_F(EditorMemoSurfaceTest, TheFollowUpLinkCreatesOneMemoBehindItsImpulse) {
+    auto ai = comment(Range(10, 4), u"answer", true);
+    const auto impulse = firstMemo(ai);
+    ASSERT_TRUE(std::dynamic_pointer_cast<AIImpuls>(impulse));
+    model->showAllComments();
+    Block* impulseBlock = blockOf(impulse.get(), 0);
+    ASSERT_TRUE(impulseBlock);
+    expectOneUndoStep(*stack, project, [&] {
+        EXPECT_TRUE(model->createMemoForAIComment(impulseBlock));
+        const auto memos = ai->getMemos(Memoable::memosAndImpulses());
+        ASSERT_EQ(memos.size(), 2U);
+        EXPECT_EQ(memos[0], impulse);
+        EXPECT_EQ(chain(), "T0-9 T10-14 M'answ'0-6 M''0-0 T14-19 T20-29");
+        EXPECT_EQ(model->getCaretPosition().getDocument(), memos[1]);
+        EXPECT_EQ(model->getCaretPosition().getPos(), 0);
+    });
+    const auto memos = ai->getMemos(Memoable::memosAndImpulses());
+    ASSERT_EQ(memos.size(), 2U);
+    EXPECT_FALSE(model->createMemoForAIComment(blockOf(impulse.get(), 0))) << "one memo only";
+    EXPECT_TRUE(model->deleteMemoFromIcon(memos[1]));
+    EXPECT_TRUE(model->createMemoForAIComment(blockOf(impulse.get(), 0))) << "again after delete";
+    EXPECT_FALSE(model->createMemoForAIComment(blockOf(text.get(), 0))) << "no impulse";
+    EXPECT_FALSE(model->createMemoForAIComment(nullptr));
+}
+
+TEST_F(EditorMemoSurfaceTest, DeletingFromTheIcon) {
+    auto single = comment(Range(0, 4), u"single");
+    auto twice = comment(Range(12, 2), u"first");
+    const auto second = addMemo(twice, -1, u"second");
+    model->showAllComments();
+    // The only memo takes its comment along, one undo step.
+    expectOneUndoStep(*stack, project,
+                      [&] { EXPECT_TRUE(model->deleteMemoFromIcon(firstMemo(single))); });
+    EXPECT_FALSE(PassageRegistry::isPassageRegisteredAndRelevant(single.get()));
+    // One of two memos goes alone.
+    EXPECT_TRUE(model->deleteMemoFromIcon(second));
+    EXPECT_TRUE(PassageRegistry::isPassageRegisteredAndRelevant(twice.get()));
+    EXPECT_EQ(twice->getMemos().size(), 1U);
+    EXPECT_EQ(chain().find("M'seco'"), std::string::npos) << chain();
+
+    // Which memos are offered: not a memo whose owner died, not a text's memo, in the local
+    // mode only local ones.
+    auto orphan = DocumentRegistry::createMemo(std::weak_ptr<Memoable>(), u"x", {0});
+    auto textMemo = DocumentRegistry::createMemo(text, u"x", {0});
+    EXPECT_FALSE(model->canDeleteMemoFromIcon(orphan));
+    EXPECT_FALSE(model->canDeleteMemoFromIcon(textMemo));
+    EXPECT_FALSE(model->canDeleteMemoFromIcon(nullptr));
+    EXPECT_TRUE(model->canDeleteMemoFromIcon(firstMemo(twice)));
+    model->setEditorStyle(EDITOR_STYLE_LOCAL_MEMOS);
+    EXPECT_FALSE(model->canDeleteMemoFromIcon(firstMemo(twice)));
+    model->rememberLocallyCreatedMemo(firstMemo(twice));
+    EXPECT_TRUE(model->canDeleteMemoFromIcon(firstMemo(twice)));
+    EXPECT_FALSE(model->deleteMemoFromIcon(orphan));
+}
+
+TEST(MemoDeleteTargetTest, TheIconIsCentredOnTheMarkerColumn) {
+    struct Case {
+        int size;
+        CoreRect surface;
+        CoreRect icon;
+        CoreRect hit;
+        CoreRect hover;
+    } cases[] = {
+        // S 24 in a window 800 wide with a scroll bar of 16: the column starts at 760, its
+        // painted part (15) is centred at 767.5.
+        {24, {40, 100, 700, 60}, {758, 102, 19, 19}, {756, 100, 24, 24}, {40, 100, 740, 60}},
+        // A surface lower than the hit square: the hover area reaches down to the square.
+        {24, {40, 100, 700, 10}, {758, 102, 19, 19}, {756, 100, 24, 24}, {40, 100, 740, 24}},
+        // S 36 (scaled 1.5): inner 29 (28.5 rounded), offset 3, centre 759.25.
+        {36, {40, 0, 700, 80}, {745, 3, 29, 29}, {741, 0, 36, 36}, {40, 0, 737, 80}},
+        // S 1: the icon keeps one pixel.
+        {1, {40, 0, 700, 80}, {783, 0, 1, 1}, {783, 0, 1, 1}, {40, 0, 744, 80}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.size);
+        const auto t = EditorModel::createMemoDeleteTarget(nullptr, k.surface, k.size, 800, 16);
+        EXPECT_EQ(t.iconRect, k.icon);
+        EXPECT_EQ(t.hitSquare, k.hit);
+        EXPECT_EQ(t.hoverArea, k.hover);
+        EXPECT_GE(t.hitSquare.width, t.iconRect.width) << "the hit square holds the icon";
     }
 }
 

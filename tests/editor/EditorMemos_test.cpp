@@ -1,0 +1,73 @@
+// Memos created from a real editor window: the selection option panel's memo button and the
+// memo key on a selection.
+#include "EditorFixture.h"
+#include "common/gui_test_app.h"
+#include "data/Comment.h"
+#include "data/Memo.h"
+#include "data/PassageRegistry.h"
+#include "data/Selection.h"
+#include "editorcore/PassageHandles.h"
+#include "input/HotkeyManager.h"
+
+#include <gtest/gtest.h>
+#include <wx/event.h>
+
+#include <cstdlib>
+
+namespace {
+
+class EditorMemoWindowTest : public katest::EditorFixture {
+protected:
+    static void SetUpTestSuite() {
+        HotkeyManager::getInstance()->init(wxString(std::getenv("HOME")) + "/");
+    }
+    void SetUp() override {
+        EditorFixture::SetUp();
+        other = new wxWindow(frame, wxID_ANY);
+        frame->GetSizer()->Add(other, 0, wxEXPAND);
+        editor = makeEditor(0x434 | EDITOR_STYLE_ALLOW_MEMOS);
+        ASSERT_TRUE(show());
+        text = makeText(u"Interview", katest::paragraphs({u"one two", u"three four"}));
+        fill(editor, text);
+        other->SetFocus();
+    }
+    void select(const Range& range) {
+        EditorModel& model = editor->getModel();
+        model.addSelection(text, range);
+        model.getPassageHandler()->setPassage(model.getSelections().back());
+    }
+    void expectMemoCreated() {
+        const auto comments = PassageRegistry::getComments(text.get());
+        ASSERT_EQ(comments.size(), 1U);
+        const auto memos = comments.front()->getMemos();
+        ASSERT_EQ(memos.size(), 1U);
+        EXPECT_EQ(editor->getModel().getCaretPosition().getDocument(), memos.front());
+        EXPECT_FALSE(editor->hasSelections());
+        EXPECT_TRUE(katest::waitFor([&] { return wxWindow::FindFocus() == editor; }))
+            << "the focus goes to the editor";
+    }
+
+    wxWindow* other = nullptr;
+    Editor* editor = nullptr;
+    std::shared_ptr<Text> text;
+};
+
+TEST_F(EditorMemoWindowTest, TheMemoButtonCreatesACommentWithAMemo) {
+    select(Range(4, 3));
+    wxCommandEvent press(wxEVT_BUTTON, Editor::MEMO_BUTTON_ID);
+    press.SetEventObject(editor);
+    editor->GetEventHandler()->ProcessEvent(press);
+    expectMemoCreated();
+}
+
+TEST_F(EditorMemoWindowTest, TheMemoKeyOnASelectionCreatesACommentWithAMemo) {
+    select(Range(8, 5));
+    wxKeyEvent down(wxEVT_KEY_DOWN);
+    down.m_keyCode = 'M';
+    down.SetControlDown(true);
+    down.SetEventObject(editor);
+    editor->onKeyDown(down);
+    expectMemoCreated();
+}
+
+} // namespace
