@@ -131,7 +131,7 @@ Editor::Editor(wxWindow* parent, wxWindowID id, Theme theme)
     Bind(wxEVT_TIMER, &Editor::onWriteBufferTimer, this, WRITE_BUFFER_TIMER_ID);
     Bind(wxEVT_TIMER, &Editor::onCursorRefresh, this, CARET_TIMER_ID);
     Bind(wxEVT_TIMER, &Editor::onRenderTimer, this, RENDER_TIMER_ID);
-    Bind(wxEVT_BUTTON, &Editor::onMemoButton, this, MEMO_BUTTON_ID);
+    Bind(wxEVT_BUTTON, &Editor::onMemoButton, this, SelectionOptionPanel::ID_MEMO);
 
     caretTimer.Start(CARET_INTERVAL_MS);
     writeBufferTimer.Start(WRITE_BUFFER_INTERVAL_MS);
@@ -271,6 +271,8 @@ void Editor::onMemoButton(wxCommandEvent&) {
         SetFocus();
     model->clearSelections();
     model->resetPlayRange();
+    if (selectionOptionPanel)
+        selectionOptionPanel->Hide();
     Refresh();
 }
 

@@ -68,8 +68,6 @@ public:
     static constexpr int CARET_TIMER_ID = 156;
     static constexpr int RENDER_TIMER_ID = 158;
     static constexpr int SCROLL_BAR_ID = 950;
-    /// The memo button of the selection option panel.
-    static constexpr int MEMO_BUTTON_ID = 246;
     static constexpr int WRITE_BUFFER_INTERVAL_MS = 50;
     static constexpr int CARET_INTERVAL_MS = 500;
     static constexpr int RENDER_DELAY_MS = 200;
@@ -121,8 +119,9 @@ public:
     /// The memo display switch (see `EditorModel::setShowMemos`); the window is repainted.
     void setShowMemos(bool show);
     bool isShowMemos() const;
-    /// The memo button: a comment with its memo on the handled passage, the caret in the memo
-    /// and the keyboard focus here; the selections cleared and the play range reset.
+    /// The selection option panel's memo button: a comment with its memo on the handled
+    /// passage, the caret in the memo and the keyboard focus here; the selections cleared, the
+    /// play range reset and the panel hidden.
     void onMemoButton(wxCommandEvent& event);
 
     // --- activation and focus ------------------------------------------------------------------

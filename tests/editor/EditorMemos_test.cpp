@@ -6,6 +6,7 @@
 #include "data/Memo.h"
 #include "data/PassageRegistry.h"
 #include "data/Selection.h"
+#include "editor/SelectionOptionPanel.h"
 #include "editorcore/PassageHandles.h"
 #include "input/HotkeyManager.h"
 
@@ -54,10 +55,11 @@ protected:
 
 TEST_F(EditorMemoWindowTest, TheMemoButtonCreatesACommentWithAMemo) {
     select(Range(4, 3));
-    wxCommandEvent press(wxEVT_BUTTON, Editor::MEMO_BUTTON_ID);
+    wxCommandEvent press(wxEVT_BUTTON, SelectionOptionPanel::ID_MEMO);
     press.SetEventObject(editor);
     editor->GetEventHandler()->ProcessEvent(press);
     expectMemoCreated();
+    EXPECT_FALSE(editor->getSelectionOptionPanel()->IsShown());
 }
 
 TEST_F(EditorMemoWindowTest, TheMemoKeyOnASelectionCreatesACommentWithAMemo) {
