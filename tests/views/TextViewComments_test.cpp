@@ -152,3 +152,31 @@ TEST_F(TextViewCommentsTest, ADestroyedViewHearsNoMemosNorFilter) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TextViewCommentsTest, BadInputLeavesTheMemoPaneConsistent) {
+    view->setActive(true);
+    const auto a = makeLongText(u"Interview A", 5);
+    const auto b = makeLongText(u"Interview B", 5);
+    // A memo of 100,000 characters is loaded whole.
+    const MemoPtr huge = memo(a, kastr(100000, u'x'));
+    memo(b, u"b");
+    show(a);
+    EXPECT_EQ(memoShown(), huge.get());
+    EXPECT_EQ(huge->getContent().size(), 100000u);
+    // The owner of the shown memo is deleted: the filter holds a deleted item, the pane empties.
+    Command::execute(DocumentCommand::createDeleteDocumentCommand(a));
+    katest::processEvents();
+    EXPECT_TRUE(selector()->getTabOrder().empty()) << "the deleted text's memo is not offered";
+    EXPECT_EQ(memoShown(), nullptr);
+    // A filter holding the deleted text and a live one offers the live one's memo only.
+    FilterData data;
+    data.setTexts(std::vector<std::weak_ptr<Text>>{std::weak_ptr<Text>(a), b});
+    view->getSingleFilter()->setFilterData(data);
+    for (const auto& ref : selector()->getData().memos)
+        EXPECT_NE(ref.lock(), huge);
+    EXPECT_EQ(katest::assertCount(), 0);
+}
+
+} // namespace
