@@ -314,10 +314,12 @@ SlotResult SearchBarEditorController::onSearchBarShown(SearchActionSlotData) {
 
 SlotResult SearchBarEditorController::onSearchBarHidden(SearchActionSlotData) {
     if (Editor* current = currentEditor.get()) {
-        // A window off screen takes no focus without complaints of the toolkit.
+        // A window off screen takes no focus without complaints of the toolkit; an editor
+        // that is not active (a view hiding its bar while it is built) shows no caret.
         if (current->IsShownOnScreen() && current->IsEnabled())
             current->SetFocus();
-        current->showCaret(true);
+        if (current->isActive())
+            current->showCaret(true);
     }
     return SlotResult::NEXT_SLOT;
 }

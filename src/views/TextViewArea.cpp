@@ -11,6 +11,8 @@
 #include "editor/CommentSelector.h"
 #include "editor/Editor.h"
 #include "editor/PreferenceEditorController.h"
+#include "editor/SearchBar.h"
+#include "editor/SearchBarEditorController.h"
 #include "gui/Fonts.h"
 #include "gui/GuiColours.h"
 #include "gui/GuiSizes.h"
@@ -70,6 +72,7 @@ TextViewArea::~TextViewArea() {
     singleFilterEditorController.reset();
     filterCommentSelectorController.reset();
     mediaBarPlayerController.reset();
+    searchBarEditorController.reset();
     splitter.reset();
     if (editor)
         PreferenceEditorController::getInstance().deregisterAll(editor);
@@ -82,6 +85,7 @@ TextViewArea::~TextViewArea() {
 
 void TextViewArea::initControllers() {
     mediaBarPlayerController = std::make_unique<MediaBarPlayerController>();
+    searchBarEditorController = std::make_unique<SearchBarEditorController>();
     filterCommentSelectorController = std::make_unique<FilterCommentSelectorController>();
     playbackEditorController = std::make_unique<PlaybackEditorController>();
     singleFilterEditorController = std::make_unique<SingleFilterEditorController>();
@@ -134,16 +138,18 @@ void TextViewArea::createComponents() {
     createInfoPage(pages[pageIndex(TextViewAreaPages::ANALYSIS_INFO)],
                    "TEXT_VIEW_ANALYSIS_INFO_INTRO");
 
-    // The memo pane below the splitter.
+    // The memo pane below the splitter, the search bar below the memos.
     commentPanel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                wxTAB_TRAVERSAL | wxBORDER_NONE, "panel");
     commentPanel->SetBackgroundColour(WINDOW_BG_CLR);
     commentArea = CommentArea::create(commentPanel, wxID_ANY);
     commentArea->getCommentSelector()->setShowImpulse(true);
     commentArea->getCommentSelector()->setMode(CommentSelectorMode::SINGLE_OWNER);
+    searchBar = new SearchBar(commentPanel);
     auto* commentSizer = new wxBoxSizer(wxVERTICAL);
     addScalableSpacer(commentSizer, VIEW_AREA_SPLITTER_HEIGHT_BASE);
     commentSizer->Add(commentArea, 1, wxEXPAND);
+    commentSizer->Add(searchBar, 0, wxEXPAND);
     commentPanel->SetSizer(commentSizer);
 
     auto* sizer = new wxBoxSizer(wxVERTICAL);
@@ -169,6 +175,9 @@ void TextViewArea::connectComponents() {
     for (int id :
          {OPEN_TEXT_ID, TYPE_MANUALLY_ID, AUTOMATIC_TRANSCRIPTION_ID, SWITCH_TO_TRANSCRIPTION_ID})
         Bind(wxEVT_BUTTON, &TextViewArea::onInfoPanelClicked, this, id);
+    searchBarEditorController->addEditor(editor);
+    searchBarEditorController->setSearchBar(searchBar);
+    searchBarEditorController->addEditor(commentArea->getCommentEditor());
 
     PreferenceEditorController& preferences = PreferenceEditorController::getInstance();
     preferences.registerFor(editor, PREFID_TEXT_AS_MONO);
@@ -203,6 +212,8 @@ void TextViewArea::connectComponents() {
 }
 
 void TextViewArea::initComponents() {
+    // Shown only while the user searches.
+    searchBar->Show(false);
     mediaBar->initComponents();
     setDefaultFocusWindow(editor);
     updatePPI();

@@ -19,6 +19,8 @@ class EditorActionPauseController;
 class FilterCommentSelectorController;
 class KaInvisibleSplitter;
 class PlaybackEditorController;
+class SearchBar;
+class SearchBarEditorController;
 class MediaBar;
 class MediaBarPlayerController;
 class MediaBarSingleFilterController;
@@ -37,6 +39,9 @@ template <typename Page> class KaBook;
 /// single filter decides the text: the editor shows it, on the transcription page with the
 /// media bar below, on the analysis page without; with no text the information page of the
 /// working mode offers ways to start. One editor window moves between the two editor pages.
+///
+/// Below the book the comment panel holds the search bar, hidden until the user searches; the
+/// bar searches the transcript.
 ///
 /// Every registration the view makes (its filter's hub, the working mode's MODE_SWITCHED, the
 /// editor preferences of its editor, the filter-manager registrations of its filter) ends in
@@ -85,6 +90,11 @@ public:
     bool isPGFEditorPreviewEnabled() const { return previewFlag; }
 
     MediaBar* getMediaBar() const { return mediaBar; }
+    /// Below the comment area in the comment panel.
+    SearchBar* getSearchBar() const { return searchBar; }
+    SearchBarEditorController* getSearchBarEditorController() const {
+        return searchBarEditorController.get();
+    }
     MediaPlayer* getMediaPlayer() const { return mediaPlayer; }
     Editor* getEditor() const { return editor; }
     SingleFilter* getSingleFilter() const { return singleFilter.get(); }
@@ -132,6 +142,7 @@ private:
     // Declared before the controllers: it outlives them.
     std::unique_ptr<SingleFilter> singleFilter;
     std::unique_ptr<MediaBarPlayerController> mediaBarPlayerController;
+    std::unique_ptr<SearchBarEditorController> searchBarEditorController;
     std::unique_ptr<FilterCommentSelectorController> filterCommentSelectorController;
     std::unique_ptr<SingleFilterEditorController> singleFilterEditorController;
     std::unique_ptr<SingleFilterPlayerController> singleFilterPlayerController;
@@ -151,6 +162,7 @@ private:
     std::unique_ptr<KaInvisibleSplitter> splitter;
     MediaBar* mediaBar = nullptr;
     MediaPlayer* mediaPlayer = nullptr;
+    SearchBar* searchBar = nullptr;
     bool previewFlag = false;
     ScopedConnections connections;
 };

@@ -1,16 +1,29 @@
 #include "views/TextViewArea.h"
 
 #include "analysis/FilterManagerControllers.h"
+#include "commands/Command.h"
+#include "commands/DocumentCommand.h"
+#include "controls/KaButton.h"
 #include "controls/KaExtendedLabel.h"
+#include "controls/KaTextCtrl.h"
+#include "data/Selection.h"
+#include "editor/CommentArea.h"
+#include "editor/SearchBar.h"
+#include "editor/SearchBarEditorController.h"
+#include "editor/SearchBarToolBarController.h"
 #include "gui/GuiColours.h"
+#include "input/HotkeyManager.h"
+#include "mainframe/ToolBar.h"
 #include "mediagui/MediaBar.h"
 #include "mediagui/MediaPlayer.h"
+#include "utils/HotkeyIds.h"
 #include "views/SingleFilterEditorController.h"
 #include "views/TextViewInfoPanel.h"
 
 #include "TextViewTestSupport.h"
 #include "common/message_box.h"
 #include "common/pointer_input.h"
+#include "common/screenshot.h"
 #include "common/wx_log_capture.h"
 
 #include <gtest/gtest.h>
@@ -325,4 +338,63 @@ TEST_F(TextViewWithoutModeTest, AModeNotYetSetReadsAsAnalysis) {
     EXPECT_EQ(view->getBook()->getCurrentPage(), Page::ANALYSIS_TEXT);
     frame->Destroy();
     katest::processEvents();
+}
+
+TEST_F(TextViewAreaTest, CtrlFOpensTheSearchBarBelowTheMemosWithTheSelectedText) {
+    HotkeyManager* hotkeys = HotkeyManager::getInstance();
+    if (hotkeys->getHotkey(KEYID_OPEN_SEARCH).empty())
+        hotkeys->init(wxString(std::getenv("HOME")) + "/");
+    SearchBar* bar = view->getSearchBar();
+    ASSERT_TRUE(bar);
+    EXPECT_FALSE(bar->IsShown()) << "hidden until the user searches";
+    EXPECT_EQ(bar->GetParent(), view->getCommentPanel());
+    auto* toolBar = new ToolBar(frame, ToolBar::WINDOW_ID, true);
+    frame->GetSizer()->Insert(0, toolBar, 0, wxEXPAND);
+    SearchBarToolBarController::getInstance().addToolBar(toolBar);
+    frame->Layout();
+
+    const kastr content = u"The cat sat on the mat.\u2029A second cat came along.";
+    auto text = DocumentRegistry::createText(u"Cats", content, Document::computeParaStarts(content),
+                                             project);
+    DocumentRegistry::insert(text, -1, project, false);
+    const kastr memoContent = u"A memo on the cat.";
+    Command::execute(DocumentCommand::createNewMemoCommand(
+        text, memoContent, Document::computeParaStarts(memoContent)));
+    Editor* memoEditor = view->getCommentArea()->getCommentEditor();
+    EXPECT_EQ(view->getSearchBarEditorController()->getEditors(),
+              (std::vector<Editor*>{editor(), memoEditor}))
+        << "the transcript, then the memo editor";
+    show(text);
+    ASSERT_TRUE(katest::waitFor([&] { return editor()->getModel().getStartBlock() != nullptr; }));
+    ASSERT_TRUE(katest::waitFor([&] { return memoEditor->getModel().getStartBlock() != nullptr; }));
+    editor()->SetFocus();
+    ASSERT_TRUE(katest::waitFor([&] { return wxWindow::FindFocus() == editor(); }));
+    ASSERT_EQ(SearchBarToolBarController::getInstance().getActiveBar(), bar)
+        << "the active editor makes its view's bar the active one";
+    editor()->getModel().addSelection(text, Range(4, 3));
+
+    wxUIActionSimulator sim;
+    sim.Char('F', wxMOD_CONTROL);
+    ASSERT_TRUE(katest::waitFor([&] { return bar->IsShownOnScreen(); }));
+    katest::processEvents();
+    EXPECT_EQ(bar->getSearchField()->GetValue(), "cat");
+    EXPECT_EQ(editor()->getModel().getSearchString(), u"cat");
+    EXPECT_EQ(editor()->getModel().getSearchResults(), 2);
+    EXPECT_EQ(memoEditor->getModel().getSearchString(), u"cat");
+    EXPECT_EQ(memoEditor->getModel().getSearchResults(), 1) << "the memo's hit too";
+    EXPECT_EQ(bar->getReplaceAllButton()->getLabelText(), "Replace all 3");
+    EXPECT_GE(bar->GetScreenRect().GetTop(), memoEditor->GetScreenRect().GetBottom())
+        << "below the comment area";
+    EXPECT_TRUE(toolBar->isSearchButSelected()) << "the tool bar's button follows";
+    EXPECT_FALSE(editor()->isCaretShown());
+    katest::saveScreenshot(frame, "text-view-search-bar");
+
+    ASSERT_TRUE(
+        katest::waitFor([&] { return wxWindow::FindFocus() == bar->getSearchField()->textCtrl; }));
+    sim.Char(WXK_ESCAPE);
+    ASSERT_TRUE(katest::waitFor([&] { return !bar->IsShown(); }));
+    ASSERT_TRUE(katest::waitFor([&] { return wxWindow::FindFocus() == editor(); }))
+        << "the focus returns to the transcript";
+    EXPECT_FALSE(toolBar->isSearchButSelected());
+    EXPECT_TRUE(editor()->getModel().getSearchString().empty()) << "closing clears the hits";
 }
