@@ -39,6 +39,21 @@ struct TranscriptShape {
     bool italic = false;
 };
 
+/// The three-hour transcript of the text view's benchmarks: 30,000 words in about 160,000
+/// UTF-16 units, 400 paragraphs of two speakers, a timestamp every 50 units, 3,000 codings of
+/// 100 codes, no comments.
+inline TranscriptShape threeHourTranscriptShape() {
+    TranscriptShape s;
+    s.length = 160000;
+    s.paragraphs = 400;
+    s.persons = 2;
+    s.timestamps = s.length / 50;
+    s.codings = 3000;
+    s.codes = 100;
+    s.comments = 0;
+    return s;
+}
+
 struct TranscriptFixture {
     std::shared_ptr<Project> project;
     std::shared_ptr<Text> text;

@@ -40,18 +40,6 @@ namespace {
 constexpr int WIDTH = 1280;
 constexpr int HEIGHT = 800;
 
-TranscriptShape shape() {
-    TranscriptShape s;
-    s.length = 160000;
-    s.paragraphs = 400;
-    s.persons = 2;
-    s.timestamps = s.length / 50;
-    s.codings = 3000;
-    s.codes = 100;
-    s.comments = 0;
-    return s;
-}
-
 /// Processes the toolkit's events until the condition holds (at most 5 s).
 template <typename F> void waitUntil(F condition) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -126,7 +114,7 @@ struct Bench {
     std::unique_ptr<ViewFrame> full;
     std::unique_ptr<ViewFrame> bare;
 
-    Bench() : config(makeConfig()), fixture(shape()) {
+    Bench() : config(makeConfig()), fixture(threeHourTranscriptShape()) {
         small = DocumentRegistry::createText(u"small", u"A short text.", {0}, fixture.project);
         DocumentRegistry::insert(small, -1, fixture.project, false);
         empty = DocumentRegistry::createText(u"empty", kastr(), {0}, fixture.project);
