@@ -43,6 +43,7 @@
 #include "services/status/StatusManager.h"
 
 #include "FakeService.h"
+#include "common/test_paths.h"
 
 #include <Poco/Base64Encoder.h>
 #include <Poco/Net/HTTPClientSession.h>
@@ -72,7 +73,16 @@
 #include <string>
 #include <system_error>
 
+#include <csignal>
+#include <ctime>
+#include <iterator>
+#include <optional>
+
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
@@ -928,11 +938,13 @@ void BM_RynClientTakeOver3Hours(benchmark::State& state) {
 BENCHMARK(BM_RynClientTakeOver3Hours)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // The chunked upload of a 100 MB file in 8 MiB chunks over HTTP (argument 0) and HTTPS (1),
-// from the creation of the job to its finish, on the calling thread; counters: MB/s and the
-// process's peak resident memory above the idle process, in chunks (the in-process fake holds
-// the whole file of the job, 11.9 chunks, and copies of the request it parses as well). Yardstick:
-// curl posting the same file to the fake's sink route over the same listener. And one poll of 500
-// listed jobs into their records, against curl fetching the same job list.
+// from the creation of the job to its finish, on the calling thread, against the fake running as
+// its own process (started once, ended when the benchmark ends): the benchmark process's
+// resident memory and CPU are then the client's alone. Counters: MB/s, the peak resident memory
+// above the idle process in chunks, and the CPU seconds per 100 MB of the benchmark process (all
+// its threads) and of the fake process. Yardstick: curl posting the same file to that fake's sink
+// route over the same listener. And one poll of 500 listed jobs into their records, against curl
+// fetching the same job list.
 namespace uploads {
 
 const std::string kUser = "upload-bench@fake-service.test";
@@ -940,17 +952,148 @@ const std::string kPassword = "upload-Bench-Secret-4!";
 constexpr std::int64_t kFileSize = 100LL * 1000 * 1000;
 constexpr std::int64_t kChunk = 8LL * 1024 * 1024;
 
-void addAccount() {
-    static const bool added = [] {
-        kafake::Account account;
-        account.email = kUser;
-        account.password = kPassword;
-        account.quota.balance = 1000000;
-        fake().addAccount(account);
+/// The fake-service executable, started with a port file in its own folder, ended by its pid.
+class FakeProcess {
+public:
+    FakeProcess()
+        : folder_(std::filesystem::temp_directory_path() /
+                  ("ka-upload-bench-fake-" + std::to_string(::getpid()))) {
+        std::filesystem::create_directories(folder_);
+        const std::filesystem::path portFile = folder_ / "ports.json";
+        std::vector<std::string> args = {KA_FAKE_SERVICE_EXE, "--port-file", portFile.string()};
+        std::vector<char*> argv;
+        for (auto& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+            pid_ = 0;
+            return;
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!std::filesystem::exists(portFile) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        json_error_t error;
+        json_t* ports = json_load_file(portFile.c_str(), 0, &error);
+        if (!ports)
+            return;
+        http_ = static_cast<unsigned short>(json_integer_value(json_object_get(ports, "http")));
+        https_ = static_cast<unsigned short>(json_integer_value(json_object_get(ports, "https")));
+        control_ =
+            static_cast<unsigned short>(json_integer_value(json_object_get(ports, "control")));
+        if (const char* authority = json_string_value(json_object_get(ports, "authority")))
+            authority_ = authority;
+        json_decref(ports);
+    }
+    ~FakeProcess() {
+        if (pid_) {
+            ::kill(pid_, SIGTERM);
+            int status = 0;
+            ::waitpid(pid_, &status, 0);
+        }
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+    FakeProcess(const FakeProcess&) = delete;
+    FakeProcess& operator=(const FakeProcess&) = delete;
+
+    bool ready() const { return pid_ && control_ && http_ && https_ && !authority_.empty(); }
+    std::string url(bool https) const {
+        return std::string(https ? "https" : "http") +
+               "://127.0.0.1:" + std::to_string(https ? https_ : http_);
+    }
+    const std::string& authorityFile() const { return authority_; }
+
+    /// CPU seconds (user and system, all threads) the fake process used so far.
+    double cpuSeconds() const {
+        std::ifstream in("/proc/" + std::to_string(pid_) + "/stat");
+        std::string stat{std::istreambuf_iterator<char>(in), {}};
+        // The fields after the command name, which is in parentheses and may hold blanks.
+        std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+        std::string field;
+        double user = 0, system = 0;
+        for (int i = 3; i <= 15 && fields >> field; ++i)
+            if (i == 14)
+                user = std::atof(field.c_str());
+            else if (i == 15)
+                system = std::atof(field.c_str());
+        return (user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+    }
+
+    /// One call of the control endpoint; the answer's body, or nothing when it failed.
+    std::optional<std::string> control(const std::string& method, const std::string& path,
+                                       const std::string& body = {}) const {
+        try {
+            Poco::Net::HTTPClientSession session("127.0.0.1", control_);
+            Poco::Net::HTTPRequest request(method, path, Poco::Net::HTTPMessage::HTTP_1_1);
+            request.setContentType("application/json");
+            request.setContentLength(static_cast<std::streamsize>(body.size()));
+            session.sendRequest(request) << body;
+            Poco::Net::HTTPResponse response;
+            std::istream& in = session.receiveResponse(response);
+            std::string answer{std::istreambuf_iterator<char>(in), {}};
+            if (response.getStatus() >= 300)
+                return std::nullopt;
+            return answer;
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    }
+
+    /// The status of the newest job, empty when there is none.
+    std::string lastJobStatus() const {
+        const auto answer = control("GET", "/control/jobs");
+        if (!answer)
+            return {};
+        json_t* jobs = json_loads(answer->c_str(), 0, nullptr);
+        std::string status;
+        if (json_is_array(jobs) && json_array_size(jobs) > 0)
+            if (const char* value = json_string_value(
+                    json_object_get(json_array_get(jobs, json_array_size(jobs) - 1), "status")))
+                status = value;
+        json_decref(jobs);
+        return status;
+    }
+
+private:
+    std::filesystem::path folder_;
+    pid_t pid_ = 0;
+    unsigned short http_ = 0, https_ = 0, control_ = 0;
+    std::string authority_;
+};
+
+/// The fake process with the benchmark's account and the chunk size set; both fakes'
+/// authorities trusted from then on.
+FakeProcess& processFake() {
+    static FakeProcess process;
+    static const bool prepared = [] {
+        if (!process.ready())
+            return false;
+        const std::filesystem::path bundle = process.authorityFile() + ".both.pem";
+        {
+            std::ifstream own(process.authorityFile(), std::ios::binary);
+            std::ifstream inProcess(fake().authorityFile(), std::ios::binary);
+            std::ofstream out(bundle, std::ios::binary);
+            out << own.rdbuf() << "\n" << inProcess.rdbuf();
+        }
+        ::setenv("SSL_CERT_FILE", bundle.c_str(), 1);
         StatusManager::getInstance().setRawClientProvider({});
-        return true;
+        return process
+                   .control("POST", "/control/accounts",
+                            "{\"email\":\"" + kUser + "\",\"password\":\"" + kPassword +
+                                "\",\"quota\":{\"balance\":1000000}}")
+                   .has_value() &&
+               process
+                   .control("POST", "/control/jobs/hooks",
+                            "{\"chunkSize\":" + std::to_string(kChunk) + "}")
+                   .has_value();
     }();
-    (void)added;
+    (void)prepared;
+    return process;
+}
+
+bool processFakeReady() {
+    auto& process = processFake();
+    return process.ready() && process.control("GET", "/control/ports").has_value();
 }
 
 const std::filesystem::path& mediaFile() {
@@ -992,37 +1135,35 @@ long statusKb(const std::string& key) {
     return -1;
 }
 
-std::string curlBase(bool https) {
-    std::string command = "env -u http_proxy -u HTTP_PROXY -u https_proxy -u HTTPS_PROXY "
-                          "-u all_proxy -u ALL_PROXY curl -s -f -o /dev/null -u '" +
-                          kUser + ":" + kPassword + "'";
-    if (https)
-        command += " --cacert '" + fake().authorityFile().string() + "'";
-    return command;
+/// CPU seconds (user and system, all threads) of this process so far.
+double processCpuSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 } // namespace uploads
 
 void BM_RynClientUpload100MB(benchmark::State& state) {
     initialiseToolkit();
-    uploads::addAccount();
+    if (!uploads::processFakeReady()) {
+        state.SkipWithError("the fake-service process did not start");
+        return;
+    }
+    auto& service = uploads::processFake();
     const bool https = state.range(0) == 1;
     const auto& path = uploads::mediaFile();
     const Crc32 crc = RynJob::calcCRC(path.string());
     AppCredentialsProvider provider;
     RynClient client{&provider};
-    client.addServer(fake().url(https ? kafake::kHttps : kafake::kHttp));
+    client.addServer(service.url(https));
     client.login(Credentials(uploads::kUser, SecretValue(uploads::kPassword)));
     const auto rest = client.doLogin(true, RequestContextType::USER_ACTION);
     if (!rest) {
         state.SkipWithError("the login failed");
         return;
     }
-    kafake::JobHooks hooks;
-    hooks.chunkSize = uploads::kChunk;
-    fake().setJobHooks(hooks);
-    fake().clearRecorder();
-    double elapsed = 0, peakChunks = 0;
+    double elapsed = 0, cpu = 0, fakeCpu = 0, peakChunks = 0;
     for (auto _ : state) {
         auto job = std::make_shared<RynJob>();
         job->setFilePath(path.wstring());
@@ -1031,19 +1172,13 @@ void BM_RynClientUpload100MB(benchmark::State& state) {
         job->setFileSize(uploads::kFileSize);
         job->setChkSum(crc);
         job->setKeys(CryptUtils::createRynKeyPair());
-        // The recorder of the fake would keep every chunk: it is emptied while the upload runs.
-        std::atomic<bool> done{false};
-        std::thread sweeper([&done] {
-            while (!done.load()) {
-                fake().clearRecorder();
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            }
-        });
         {
             std::ofstream reset("/proc/self/clear_refs");
             reset << "5";
         }
         const long idleKb = uploads::statusKb("VmRSS");
+        const double cpuStart = uploads::processCpuSeconds();
+        const double fakeCpuStart = service.cpuSeconds();
         const auto start = std::chrono::steady_clock::now();
         bool ok = true;
         try {
@@ -1053,11 +1188,10 @@ void BM_RynClientUpload100MB(benchmark::State& state) {
         }
         const double t =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double used = uploads::processCpuSeconds() - cpuStart;
+        const double fakeUsed = service.cpuSeconds() - fakeCpuStart;
         const long peakKb = uploads::statusKb("VmHWM");
-        done.store(true);
-        sweeper.join();
-        const auto jobs = fake().jobs();
-        ok = ok && !jobs.empty() && jobs.back().status == "JOB_UPLOAD_FINISHED";
+        ok = ok && service.lastJobStatus() == "JOB_UPLOAD_FINISHED";
         if (!ok) {
             state.SkipWithError("the upload did not finish");
             break;
@@ -1066,16 +1200,19 @@ void BM_RynClientUpload100MB(benchmark::State& state) {
             client.deleteJobFromKaRec(job, rest); // the fake holds each job's bytes
         } catch (const std::exception&) {
         }
+        service.control("DELETE", "/control/requests"); // and its recorder every chunk
         elapsed += t;
+        cpu += used;
+        fakeCpu += fakeUsed;
         peakChunks = std::max(peakChunks, static_cast<double>(peakKb - idleKb) * 1024.0 /
                                               static_cast<double>(uploads::kChunk));
     }
-    fake().setJobHooks({});
-    fake().clearRecorder();
     const auto n = static_cast<double>(state.iterations());
     if (elapsed > 0) {
         state.counters["MB_per_s"] = n * static_cast<double>(uploads::kFileSize) / 1e6 / elapsed;
         state.counters["peak_chunks"] = peakChunks;
+        state.counters["cpu_s"] = cpu / n;
+        state.counters["fake_cpu_s"] = fakeCpu / n;
     }
     client.logout();
     wxTheApp->ProcessPendingEvents();
@@ -1088,13 +1225,28 @@ BENCHMARK(BM_RynClientUpload100MB)
     ->Iterations(3);
 
 void BM_CurlUploadSink100MB(benchmark::State& state) {
-    uploads::addAccount();
+    if (!uploads::processFakeReady()) {
+        state.SkipWithError("the fake-service process did not start");
+        return;
+    }
+    auto& service = uploads::processFake();
     const bool https = state.range(0) == 1;
-    const std::string command =
-        uploads::curlBase(https) +
-        " -X POST -H 'Content-Type: application/octet-stream' --data-binary @'" +
-        uploads::mediaFile().string() + "' '" + fake().url(https ? kafake::kHttps : kafake::kHttp) +
-        fake().href("uploadSink") + "'";
+    const auto links = service.control("GET", "/control/links");
+    json_t* hrefs = links ? json_loads(links->c_str(), 0, nullptr) : nullptr;
+    const char* sink = json_string_value(json_object_get(hrefs, "uploadSink"));
+    const std::string href = sink ? sink : "";
+    json_decref(hrefs);
+    if (href.empty()) {
+        state.SkipWithError("the fake names no sink");
+        return;
+    }
+    std::string command = "env -u http_proxy -u HTTP_PROXY -u https_proxy -u HTTPS_PROXY "
+                          "-u all_proxy -u ALL_PROXY curl -s -f -o /dev/null -u '" +
+                          uploads::kUser + ":" + uploads::kPassword + "'";
+    if (https)
+        command += " --cacert '" + service.authorityFile() + "'";
+    command += " -X POST -H 'Content-Type: application/octet-stream' --data-binary @'" +
+               uploads::mediaFile().string() + "' '" + service.url(https) + href + "'";
     double elapsed = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
@@ -1103,8 +1255,10 @@ void BM_CurlUploadSink100MB(benchmark::State& state) {
             break;
         }
         elapsed += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.PauseTiming();
+        service.control("DELETE", "/control/requests");
+        state.ResumeTiming();
     }
-    fake().clearRecorder();
     if (elapsed > 0)
         state.counters["MB_per_s"] = static_cast<double>(state.iterations()) *
                                      static_cast<double>(uploads::kFileSize) / 1e6 / elapsed;
