@@ -283,6 +283,11 @@ void AIStreamingClient::notify(AIStreamingClientEvent event,
 void AIStreamingClient::onEvent(wxThreadEvent& event) {
     const auto which = static_cast<AIStreamingClientEvent>(event.GetInt());
     const AIStreamingClientEventData data = event.GetPayload<AIStreamingClientEventData>();
+    // Pieces that were on their way when the document's entry went (the document was deleted)
+    // must not reach a dead document.
+    if (which == AIStreamingClientEvent::RAW_MESSAGE_RECEIVED && data.document &&
+        !hasEntry(data.document))
+        return;
     RegistryActionObserveable<AIStreamingClientEvent, AIStreamingClientEventData>::notify(which,
                                                                                           data);
 }

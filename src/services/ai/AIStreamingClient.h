@@ -26,7 +26,8 @@ struct KaWSEventData;
 ///
 /// Events: `MESSAGE_SENT` at once inside the transport's delivery; `ERROR_RESPONSE` and
 /// `RAW_MESSAGE_RECEIVED` (one per received text, in order) posted to the event loop, so
-/// subscribers never run inside `send` or the transport's delivery. Every failure reaches the
+/// subscribers never run inside `send` or the transport's delivery; texts still queued when the
+/// document's entry is removed are dropped. Every failure reaches the
 /// subscribers as one `ERROR_RESPONSE`; nothing is shown or retried here. GUI thread only.
 class AIStreamingClient
     : public DocumentRegistryObserver,

@@ -1,6 +1,7 @@
 #include "services/ai/AIStreamingSupport.h"
 
 #include "data/Document.h"
+#include "data/DocumentRegistry.h"
 #include "services/KaError.h"
 #include "services/KaServerConfigurationManager.h"
 #include "services/ai/AIStreamingClient.h"
@@ -40,10 +41,12 @@ AIStreamingSupport::AIStreamingSupport(std::unique_ptr<StreamMessageHandler> mes
           configuration != nullptr ? configuration : &KaServerConfigurationManager::getInstance()) {
     readTimeouts();
     connectComponents();
+    documentObserver = DocumentRegistry::enregisterObserver(this, true);
     startTimeoutThread();
 }
 
 AIStreamingSupport::~AIStreamingSupport() {
+    documentObserver.reset();
     stopTimeoutThread();
     disconnectComponents();
     handler.reset();
@@ -199,6 +202,17 @@ void AIStreamingSupport::handleTimeout(const Document* key) {
     data.document = document;
     data.error = timeoutError(phase);
     onStreamingError(data);
+}
+
+void AIStreamingSupport::beforeDeleteDocument(Document* deleted) {
+    const std::shared_ptr<Document> document = DocumentRegistry::getDocument(deleted);
+    if (!document)
+        return;
+    {
+        std::lock_guard lock(phasesMutex);
+        phases.erase(document);
+    }
+    handler->forceCleanup(document);
 }
 
 void AIStreamingSupport::cancelRequest(const std::shared_ptr<Document>& document) {

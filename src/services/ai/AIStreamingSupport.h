@@ -1,7 +1,9 @@
 #pragma once
 
+#include "data/DocumentRegistryObserver.h"
 #include "services/ai/AIEventData.h"
 #include "utils/EnumNames.h"
+#include "utils/ObserverRegistration.h"
 
 #include <atomic>
 #include <chrono>
@@ -25,10 +27,12 @@ struct KaServerConfigEventData;
 /// service's time-out for it (a watch thread checks once a second and posts to the GUI thread).
 /// The same watch closes a connection left idle longer than the idle time-out, silently. Every
 /// error of a request reaches `onStreamingError`, after the document's status message, its
-/// connection and the handler's state have been cleaned up.
+/// connection and the handler's state have been cleaned up. Deleting a document ends its
+/// answer silently: its phase and the handler's state (with the answer's locks) are forgotten
+/// before the document goes, and nothing more is written into it.
 ///
 /// GUI thread, except the watch, which only reads the phase table under its mutex and posts.
-class AIStreamingSupport {
+class AIStreamingSupport : private DocumentRegistryObserver {
 public:
     enum class TimeoutPhase : std::int32_t { IDLE = 0, WAITING_FOR_BEGIN, THINKING, STREAMING };
     using Clock = std::chrono::steady_clock;
@@ -44,7 +48,7 @@ public:
     explicit AIStreamingSupport(std::unique_ptr<StreamMessageHandler> handler = nullptr,
                                 AIStreamingClient* client = nullptr,
                                 KaServerConfigurationManager* configuration = nullptr);
-    virtual ~AIStreamingSupport();
+    ~AIStreamingSupport() override;
     AIStreamingSupport(const AIStreamingSupport&) = delete;
     AIStreamingSupport& operator=(const AIStreamingSupport&) = delete;
 
@@ -88,6 +92,7 @@ private:
     void timeoutCheckLoop();
     void onEvent(wxThreadEvent& event);
     void readTimeouts();
+    void beforeDeleteDocument(Document* document) override;
     /// Sets the phase (or only the activity time when `phase` is empty) of the document.
     void touch(const std::shared_ptr<Document>& document, std::optional<TimeoutPhase> phase);
 
@@ -121,4 +126,5 @@ private:
     std::atomic<std::uint64_t> checks{0};
 
     std::unique_ptr<wxEvtHandler> eventHandler;
+    ObserverRegistration documentObserver;
 };

@@ -3,13 +3,17 @@
 #include "services/ai/AIStreamingSupport.h"
 
 #include "AIStreamingSupportFixture.h"
+#include "commands/DocumentCommand.h"
 #include "common/thread_count.h"
+#include "data/DataLock.h"
+#include "data/DataLockRegistry.h"
 #include "services/ai/AIWebSocketError.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -153,6 +157,57 @@ TEST_F(AIStreamingSupportTest, RemoteSuspensionIsSuggestedOnlyByApiErrorsOfSomeR
     EXPECT_FALSE(AIStreamingSupport::indicatesRemoteLLMSuspension(
         std::make_shared<KaRestError>(500, u"t", u"m", u"SERVER_ERROR")));
     EXPECT_FALSE(AIStreamingSupport::indicatesRemoteLLMSuspension(nullptr));
+}
+
+TEST_F(AIStreamingSupportTest, DeletingADocumentWhileItsAnswerStreamsEndsTheAnswer) {
+    start({{"aibClientStreamTimeout", "2000"}});
+    // The rest of the answer arrives after the deletion; the burst of pieces just before it
+    // stands queued on the event loop when the document goes.
+    std::vector<kafake::StreamStep> script{send(kBegin), send("first ")};
+    for (int i = 0; i < 20; ++i)
+        script.push_back(send("queued ", i == 0 ? 300 : 0));
+    script.push_back(send("late ", 800));
+    script.push_back(send(kEnd));
+    fake_->addStreamScript("aiQueryWebSocket", script);
+    fake_->addStreamScript("aiQueryWebSocket", script);
+    auto text = listedText(u"T", u"Q ");
+    auto other = listedText(u"Other", u"Q ");
+    send(text);
+    send(other);
+    ASSERT_TRUE(pumpUntil([&] { return text->getContent() == u"Q first "; }));
+    ASSERT_EQ(support_->phaseOf(text), Phase::STREAMING);
+    // Let the burst leave the fake without running the loop that would deliver it.
+    const auto burstSent = [&] {
+        int sent = 0;
+        for (const auto& frame : fake_->frames())
+            sent += !frame.fromClient && frame.payload == "queued ";
+        return sent >= 40;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!burstSent() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    ASSERT_TRUE(burstSent());
+    const int id = text->getId();
+    const kastr contentAtDeletion = text->getContent();
+
+    Command::fireAndForget(DocumentCommand::createDeleteDocumentCommand(text));
+    EXPECT_FALSE(support_->phaseOf(text));
+    EXPECT_EQ(support_->handler().stateOf(text), nullptr);
+    EXPECT_FALSE(client_->hasEntry(text));
+    const Range all(0, contentAtDeletion.size() + 200);
+    auto& locks = DataLockRegistry::getInstance();
+    EXPECT_FALSE(locks.testLock(StyleRangeLock(id, all)));
+    EXPECT_FALSE(locks.testLock(CodingRangeLock(id, all)));
+    EXPECT_FALSE(locks.testLock(CommentRangeLock(id, all)));
+
+    // The other document's answer goes on to its end; the deleted one got nothing more.
+    ASSERT_TRUE(pumpUntil([&] { return support_->ended == 1; }, 10000));
+    ASSERT_TRUE(waitChecks(3)); // beyond the stream time-out
+    EXPECT_EQ(text->getContent(), contentAtDeletion);
+    EXPECT_NE(other->getContent().find(u"late "), kastr::npos);
+    EXPECT_FALSE(support_->phaseOf(text));
+    EXPECT_TRUE(support_->reports.empty());
+    EXPECT_TRUE(support_->cancelled.empty());
 }
 
 TEST_F(AIStreamingSupportTest, DestructionJoinsTheWatchAtOnce) {
