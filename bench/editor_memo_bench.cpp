@@ -5,7 +5,9 @@
 //  - one keystroke's follow-up at a comment's end with its memos shown (the memo run re-seated
 //    by `refreshComment`), against the same keystroke away from any comment (target: at most
 //    1.5 x, and at most 1 ms);
-//  - hiding one comment's memos, which lays out every block, against a full `renderAll`.
+//  - hiding one comment's memos, which lays out every block, against a full `renderAll`;
+//  - the comment markers of a view showing 40 comments, against the comments of the visible
+//    blocks looked up in the passage registry (target: at most 2 x, and at most 1 ms).
 #include "EditorBenchSupport.h"
 #include "TranscriptFixture.h"
 #include "commands/Command.h"
@@ -41,12 +43,13 @@ TranscriptShape memoShape() {
     return shape;
 }
 
-/// The window of the benchmarks: 800 x 600, nothing drawn.
+/// The window of the benchmarks: 800 x 600 unless told, nothing drawn.
 class BenchView : public EditorView {
 public:
     FixedAdvanceMeasurer measurer;
+    CoreSize size{800, 600};
     void repaint() override {}
-    CoreSize getWindowSize() const override { return {800, 600}; }
+    CoreSize getWindowSize() const override { return size; }
     std::optional<CorePoint> getPointerPosition() const override { return std::nullopt; }
     EditorTextMeasurer& getMeasurer() override { return measurer; }
     void notifyEditorAction(EditorAction) override {}
@@ -151,6 +154,47 @@ void BM_MemoHideOneComment(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_MemoHideOneComment)->Unit(benchmark::kMillisecond);
+
+/// A window tall enough to show 40 of the fixture's comments, scrolled to the middle.
+struct ScrolledToComments : MemoTranscript {
+    ScrolledToComments() {
+        view.size = {800, 28000};
+        model.resetViewRect();
+        model.renderAll(false, kastr());
+        model.scrollTo(model.getContentSize().height / 2, 1);
+    }
+};
+
+// The comment markers recomputed for one paint.
+void BM_MemoCommentMarkers(benchmark::State& state) {
+    ScrolledToComments shown;
+    shown.model.setCommentsDirty(true);
+    shown.model.calcVisibleComments(16);
+    state.counters["markers"] = double(shown.model.getVisibleComments().getMarkers().size());
+    for (auto _ : state) {
+        shown.model.setCommentsDirty(true);
+        shown.model.calcVisibleComments(16);
+    }
+}
+BENCHMARK(BM_MemoCommentMarkers)->Unit(benchmark::kMicrosecond);
+
+// Yardstick: the comments of the visible blocks' documents and ranges.
+void BM_MemoVisibleCommentsYardstick(benchmark::State& state) {
+    ScrolledToComments shown;
+    const CoreRect view = shown.model.getViewRect();
+    for (auto _ : state) {
+        std::size_t found = 0;
+        int top = 0;
+        for (Block* b = shown.model.getBlockAt(view.y, top); b && top <= view.y + view.height;
+             b = b->getNextBlock()) {
+            top += b->getSize().height;
+            if (!b->hasNoDocument())
+                found += PassageRegistry::getComments(b->getDocument().get(), b->getRange()).size();
+        }
+        benchmark::DoNotOptimize(found);
+    }
+}
+BENCHMARK(BM_MemoVisibleCommentsYardstick)->Unit(benchmark::kMicrosecond);
 
 void BM_MemoRenderAllYardstick(benchmark::State& state) {
     MemoTranscript shown;

@@ -10,6 +10,7 @@
 #include "data/Document.h"
 #include "data/DocumentRegistry.h"
 #include "data/Memo.h"
+#include "data/PassageRegistry.h"
 #include "editorcore/Block.h"
 #include "editorcore/EditorView.h"
 #include "editorcore/PassageHandles.h"
@@ -19,11 +20,50 @@
 
 namespace {
 
+/// The top of the caret rectangle at the document position in the block: the line holding it,
+/// read from the line starts of the last layout (a query render only without them).
+int lineTopOf(Block& block, int position) {
+    const auto& starts = block.getLineStarts();
+    const int relative = std::clamp(position - block.getStart(), 0, std::max(0, block.getLength()));
+    auto line = starts.upper_bound(relative);
+    if (line == starts.begin())
+        return block.getCaretRectOn(position).y;
+    return (--line)->second.y;
+}
+
 bool isExactly(const Comment& comment, PassageType type) {
     return comment.TypedObject<PassageType>::matchesExactType(type);
 }
 
 } // namespace
+
+void EditorModel::calcVisibleComments(int scrollBarWidth) {
+    if (!commentsDirty)
+        return;
+    visibleComments.clear();
+    const int size = visibleComments.getSize();
+    const int x = view.getWindowSize().width - scrollBarWidth - size;
+    const int viewTop = viewRect.y;
+    const int viewBottom = viewRect.y + viewRect.height;
+    int top = 0;
+    for (Block* b = getBlockAt(viewTop, top); b && top <= viewBottom; b = b->getNextBlock()) {
+        const int blockTop = top;
+        top += b->getSize().height;
+        if (top <= viewTop || b->hasNoDocument() || b->isEmpty())
+            continue;
+        for (const auto& comment :
+             PassageRegistry::getComments(b->getDocument().get(), b->getRange())) {
+            const int end = comment->getEnd();
+            if (end < b->getStart() || end > b->getEnd())
+                continue;
+            if (isLocalMemoMode() && !hasLocallyCreatedMemoFor(comment))
+                continue;
+            visibleComments.addComment({x, blockTop + lineTopOf(*b, end) - viewTop}, b, comment,
+                                       isMemoExpanded(b, comment));
+        }
+    }
+    commentsDirty = false;
+}
 
 std::shared_ptr<Memo> EditorModel::createComment() {
     if (!canCreateMemo())

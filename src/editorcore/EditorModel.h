@@ -9,6 +9,7 @@
 #include "editorcore/EditorInputPolicy.h"
 #include "editorcore/EditorRecords.h"
 #include "editorcore/Geometry.h"
+#include "editorcore/VisibleComments.h"
 #include "prefs/GlobalSwitch.h"
 #include "utils/ObserverRegistration.h"
 #include "utils/kastr.h"
@@ -573,6 +574,14 @@ public:
     /// The range kept while a handle drag is committed (context 6); `Range::NULL_RANGE` else.
     const Range& getDraggedCommentRange() const { return draggedCommentRange; }
 
+    // --- comment markers (EditorMemoSurfaces.cpp) ---------------------------------------------
+    VisibleComments& getVisibleComments() { return visibleComments; }
+    const VisibleComments& getVisibleComments() const { return visibleComments; }
+    /// Rebuilds the markers of the visible blocks when the comments are dirty: one per line on
+    /// which comments end, at x = window width - scrollBarWidth - marker size (window
+    /// coordinates). In the local-memo mode only comments with a memo created here are marked.
+    void calcVisibleComments(int scrollBarWidth);
+
     // --- creating and deleting memos (EditorMemoSurfaces.cpp) ---------------------------------
     /// A comment with a new memo on the handled passage (trimmed), one undo step; the memo is
     /// unfolded (in the local-memo mode only the new one) and takes the caret at its start.
@@ -880,6 +889,7 @@ private:
     int renderCount = 0;
     bool commentsDirty = true;
     bool memoTargetsDirty = true;
+    VisibleComments visibleComments;
     std::vector<std::weak_ptr<Memo>> locallyCreatedMemos;
     std::vector<std::weak_ptr<Memo>> collapsedLocalMemos;
     Range draggedCommentRange = Range::NULL_RANGE;

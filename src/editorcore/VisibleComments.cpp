@@ -4,6 +4,8 @@
 #include "data/Memo.h"
 #include "editorcore/Block.h"
 
+#include <algorithm>
+
 bool VisibleComments::isMemoVisible(const Comment* comment, Block* block) {
     if (!comment || !block)
         return false;
@@ -51,4 +53,60 @@ Block* VisibleComments::getSplitBlock(int& position, Block* block) {
     if (chosen->getEnd() < position)
         position = chosen->getEnd();
     return chosen;
+}
+
+bool CommentMarker::contains(const std::shared_ptr<Comment>& comment) const {
+    return comment && std::any_of(markerComments.begin(), markerComments.end(), [&](const auto& c) {
+               return c && c->getId() == comment->getId();
+           });
+}
+
+void CommentMarker::addComment(const std::shared_ptr<Comment>& comment, bool expanded) {
+    allExpanded = allExpanded && expanded;
+    if (comment && !contains(comment))
+        markerComments.push_back(comment);
+}
+
+void CommentMarker::removeComment(const std::shared_ptr<Comment>& comment) {
+    if (!comment)
+        return;
+    std::erase_if(markerComments,
+                  [&](const auto& c) { return !c || c->getId() == comment->getId(); });
+}
+
+CommentMarker VisibleComments::getCommentMarkerOn(const CorePoint& point) const {
+    for (const CommentMarker& marker : markers)
+        if (marker.markerRect.contains(point))
+            return marker;
+    return CommentMarker{};
+}
+
+bool VisibleComments::isCommentMarkerSet(const std::shared_ptr<Comment>& comment) const {
+    return std::any_of(markers.begin(), markers.end(),
+                       [&](const CommentMarker& m) { return m.contains(comment); });
+}
+
+void VisibleComments::addComment(const CorePoint& point, Block* block,
+                                 const std::shared_ptr<Comment>& comment, bool expanded) {
+    if (!comment)
+        return;
+    CommentMarker* r = nullptr;
+    CommentMarker* s = nullptr;
+    for (CommentMarker& marker : markers) {
+        if (!r && marker.contains(comment))
+            r = &marker;
+        if (!s && marker.markerBlock == block && marker.markerRect.y == point.y)
+            s = &marker;
+    }
+    if (!r && !s) {
+        markers.push_back({{point.x, point.y, markerSize, markerSize}, block, {comment}, expanded});
+    } else if (s && !r) {
+        s->addComment(comment, expanded);
+    } else if (r && !s && point.y < r->markerRect.y) {
+        r->removeComment(comment);
+        markers.push_back({{point.x, point.y, markerSize, markerSize}, block, {comment}, expanded});
+    } else if (r && s && r != s && s->markerRect.y < r->markerRect.y) {
+        s->addComment(comment, expanded);
+        r->removeComment(comment);
+    }
 }

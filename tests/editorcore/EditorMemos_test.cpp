@@ -692,6 +692,108 @@ TEST(MemoDeleteTargetTest, TheIconIsCentredOnTheMarkerColumn) {
     }
 }
 
+// --- comment markers -----------------------------------------------------------------------------
+
+TEST_F(EditorMemoTest, CommentMarkersPerLine) {
+    // Ends: 4 and 4 (one line), 19 (the second block's end), 20 (the third block's start,
+    // behind the second block's end and its paragraph sign).
+    auto a = direct(Range(0, 4), u"a");
+    auto b = direct(Range(2, 2), u"b");
+    auto atEnd = direct(Range(15, 4), u"end");
+    auto atStart = direct(Range(14, 6), u"start");
+    show();
+    model->showMemo(firstBlock(), a.get());
+    model->setCommentsDirty(true);
+    model->calcVisibleComments(16);
+    const VisibleComments& markers = model->getVisibleComments();
+    const int x = view.size.width - 16 - 24;
+    Block* second = blockOf(text.get(), 12);
+    struct Case {
+        const char* name;
+        std::shared_ptr<Comment> comment;
+        bool marked;
+        Block* block;
+    } cases[] = {
+        {"shared line", a, true, firstBlock()},
+        {"shared line", b, true, firstBlock()},
+        {"at a block's end", atEnd, true, second},
+        {"at a block's start: not there", atStart, false, nullptr},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        EXPECT_EQ(markers.isCommentMarkerSet(k.comment), k.marked);
+        for (const CommentMarker& m : markers.getMarkers())
+            if (m.contains(k.comment)) {
+                EXPECT_EQ(m.markerBlock, k.block);
+                EXPECT_EQ(m.markerRect.x, x);
+                EXPECT_EQ(m.markerRect.width, 24);
+            }
+    }
+    ASSERT_EQ(markers.getMarkers().size(), 2U);
+    const CommentMarker& shared = markers.getMarkers().front();
+    EXPECT_EQ(shared.markerComments.size(), 2U);
+    EXPECT_FALSE(shared.allExpanded) << "filled only when both unfold";
+    // The last line of the second block holds the end marker.
+    const CommentMarker& last = markers.getMarkers().back();
+    EXPECT_EQ(last.markerRect.y + model->getScrollPosition(),
+              model->getBlockTop(second) + second->getCaretRectOn(19).y);
+
+    // Both unfold: the shared marker is filled; its square is wider than the painted part.
+    model->toggleMemo(shared.markerBlock, shared.markerComments, false);
+    model->calcVisibleComments(16);
+    const CommentMarker hit =
+        markers.getCommentMarkerOn({shared.markerRect.x + 23, shared.markerRect.y + 23});
+    EXPECT_TRUE(hit.allExpanded);
+    EXPECT_EQ(hit.markerComments.size(), 2U);
+    model->toggleMemo(hit.markerBlock, hit.markerComments, false);
+    EXPECT_FALSE(VisibleComments::isMemoVisible(a.get(), firstBlock()));
+    EXPECT_FALSE(VisibleComments::isMemoVisible(b.get(), firstBlock()));
+
+    // Outside every marker: the empty marker.
+    const CommentMarker none = markers.getCommentMarkerOn({0, 0});
+    EXPECT_TRUE(none.isEmpty());
+    EXPECT_EQ(none.markerRect, (CoreRect{-1, -1, -1, -1}));
+}
+
+TEST_F(EditorMemoTest, EndsScrolledOutOfViewGetNoMarker) {
+    auto top = direct(Range(0, 4), u"top");
+    auto bottom = direct(Range(22, 3), u"bottom");
+    view.size = {800, 30};
+    model->resetViewRect();
+    show();
+    model->showAllComments();
+    model->calcVisibleComments(16);
+    EXPECT_TRUE(model->getVisibleComments().isCommentMarkerSet(top));
+    EXPECT_FALSE(model->getVisibleComments().isCommentMarkerSet(bottom)) << "below the view";
+    EXPECT_FALSE(model->isCommentsDirty());
+    // The local-memo mode marks only comments with a memo created here.
+    model->setEditorStyle(EDITOR_STYLE_LOCAL_MEMOS);
+    model->setCommentsDirty(true);
+    model->calcVisibleComments(16);
+    EXPECT_FALSE(model->getVisibleComments().isCommentMarkerSet(top));
+}
+
+TEST(CommentMarkerTest, ACommentIsMarkedOnceAtItsTopmostPosition) {
+    auto project = ProjectRegistry::create();
+    auto text = DocumentRegistry::createText(u"T", u"some text here", {0}, project);
+    auto c = std::make_shared<Comment>(text, Range(0, 4));
+    auto d = std::make_shared<Comment>(text, Range(5, 4));
+    Block* one = reinterpret_cast<Block*>(0x10);
+    Block* two = reinterpret_cast<Block*>(0x20);
+    VisibleComments markers;
+    markers.addComment({700, 40}, one, c, true);
+    markers.addComment({700, 80}, two, c, true);
+    ASSERT_EQ(markers.getMarkers().size(), 1U) << "met again further down: unchanged";
+    markers.addComment({700, 10}, one, c, true);
+    ASSERT_EQ(markers.getMarkers().size(), 2U);
+    EXPECT_TRUE(markers.getMarkers().front().isEmpty()) << "moved up: the old marker is empty";
+    EXPECT_EQ(markers.getMarkers().back().markerRect.y, 10);
+    markers.addComment({700, 10}, one, d, false);
+    EXPECT_EQ(markers.getMarkers().back().markerComments.size(), 2U);
+    EXPECT_FALSE(markers.getMarkers().back().allExpanded);
+    ProjectRegistry::remove(project);
+}
+
 // --- bad input -----------------------------------------------------------------------------------
 
 TEST_F(EditorMemoTest, BadInputChangesNothingOrStaysConsistent) {
