@@ -6,6 +6,7 @@
 #include "commands/PassageCommand.h"
 #include "commands/PersonCommand.h"
 #include "data/Document.h"
+#include "data/MetaInfo.h"
 #include "data/Person.h"
 #include "data/PersonRegistry.h"
 #include "data/Text.h"
@@ -31,11 +32,14 @@ AIDialogStreamMessageHandler::sequenceOf(const std::shared_ptr<Document>& docume
 }
 
 kastr AIDialogStreamMessageHandler::resolveLLMName(
-    const AIMessageParser::StreamControlMessage& message) const {
+    const AIMessageParser::StreamControlMessage& message, const MessageState& state) const {
     if (!message.llmId)
         return u"Unknown";
-    if (auto llm = findLLM(*message.llmId))
-        return nameOf(llm);
+    if (state.llm && state.llm->id == *message.llmId)
+        return nameOf(state.llm);
+    if (!state.llmLookedUp)
+        if (auto llm = findLLM(*message.llmId))
+            return nameOf(llm);
     wxLogError("Failed to find LLM for id %d", *message.llmId);
     return u"Unknown";
 }
@@ -101,7 +105,7 @@ void AIDialogStreamMessageHandler::handleBeginOfStream(
         return;
     if (state->responseStart >= state->contentStart && message.llmId) {
         ensureContributionStartsOnNewParagraph(document);
-        ensureLLMPersonAndPrefix(document, resolveLLMName(message));
+        ensureLLMPersonAndPrefix(document, resolveLLMName(message, *state));
         state->contentStart = document->getContentLength();
         lock(document, state->responseStart);
     }

@@ -30,8 +30,10 @@ public:
     /// The model's name; "Unknown" without a model.
     static kastr resolveLLMName(const std::shared_ptr<LLM>& llm) { return nameOf(llm); }
     /// The name of the message's model; "Unknown" (and a logged error for an id the model list
-    /// does not know) otherwise.
-    kastr resolveLLMName(const AIMessageParser::StreamControlMessage& message) const;
+    /// does not know) otherwise. An id the answer's state has looked up already is not looked up
+    /// again.
+    kastr resolveLLMName(const AIMessageParser::StreamControlMessage& message,
+                         const MessageState& state) const;
     /// A paragraph break at the end unless the document is empty or ends with one.
     static void ensureContributionStartsOnNewParagraph(const std::shared_ptr<Document>& document);
     /// Appends the speaker marker of the text's person of that name (created when the text has

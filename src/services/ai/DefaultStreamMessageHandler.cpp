@@ -168,6 +168,7 @@ DefaultStreamMessageHandler::MessageState& DefaultStreamMessageHandler::ensureIn
         messages().removeTemporaryMessage(document);
         state.responseStart = document->getContentLength();
         if (message.llmId) {
+            state.llmLookedUp = true;
             if (auto llm = findLLM(*message.llmId))
                 state.llm = llm;
         }

@@ -32,6 +32,9 @@ public:
         /// The previous piece ended with a line feed that waits for the next piece.
         bool pendingLineBreak = false;
         bool beginReceived = false;
+        /// The begin's model id has been looked up (into `llm` when the list had it): an
+        /// unknown id reloads the model list, so it is looked up once per answer.
+        bool llmLookedUp = false;
         std::shared_ptr<LLM> llm;
     };
 

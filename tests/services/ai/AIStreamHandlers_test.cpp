@@ -3,6 +3,7 @@
 #include "services/ai/AIDialogSequence.h"
 #include "services/ai/AIDialogStreamMessageHandler.h"
 #include "services/ai/AIImpulsStreamMessageHandler.h"
+#include "services/ai/LLMManager.h"
 
 #include "AIStreamingSupportFixture.h"
 #include "commands/DocumentCommand.h"
@@ -159,6 +160,55 @@ TEST_F(AIStreamHandlersTest, AnUnpreparedDialogAnswerTakesItsSpeakerFromTheBegin
     EXPECT_EQ(text->getContent(), kastr(u"Q") + PAR + PERSON_STRING + u"Answer" + PAR);
     EXPECT_EQ(PersonRegistry::getPersons(text.get()).at(0)->getName(), u"Unknown");
     EXPECT_EQ(log.count("Failed to find LLM for id 4"), 1);
+}
+
+TEST_F(AIStreamHandlersTest, AModelIdMissingFromTheListReloadsItOnceBeforeTheLabel) {
+    // An unprepared dialog answer takes its speaker from the begin, which names model 4; the
+    // list loaded before the answer holds 1 and 2.
+    const auto model = [](std::int64_t id) {
+        kafake::Llm llm;
+        llm.id = id;
+        llm.name = "Model " + std::to_string(id);
+        llm.type = "IMPULSE";
+        llm.slot = id;
+        return llm;
+    };
+    const auto llmRequests = [&] {
+        int count = 0;
+        for (const auto& request : fake_->requests())
+            count += request.route == "llms";
+        return count;
+    };
+    struct Case {
+        std::vector<kafake::Llm> listAtTheAnswer;
+        const char16_t* label;
+    };
+    const Case cases[] = {
+        {{model(1), model(2)}, u"Unknown"},
+        {{model(1), model(2), model(4)}, u"Model 4"}, // added to the service meanwhile
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.listAtTheAnswer.size());
+        fake_->setLlms({model(1), model(2)});
+        LLMManager manager(credentials_, &features_);
+        manager.updateLLMs();
+        ASSERT_EQ(manager.getLLMs().size(), 2u);
+        start({}, std::make_unique<AIDialogStreamMessageHandler>(
+                      [&](std::int32_t id) { return manager.findLLM(id); }));
+        fake_->setLlms(c.listAtTheAnswer);
+        const int before = llmRequests();
+        auto dialog = AIDialogRegistry::create(u"Dialog", project, -1, false);
+        std::shared_ptr<Document> text = dialog->getDialogText();
+        Command::fireAndForget(DocumentCommand::createInsertPlainTextCommand(text, 0, u"Q", {}));
+        fake_->addStreamScript("aiQueryWebSocket", {send(kBegin), send("Answer"), send(kEnd)});
+        client_->send(text, aitest::kRequest, openStep());
+        ASSERT_TRUE(pumpUntil([&] { return support_->ended == 1; }));
+        EXPECT_EQ(text->getContent(), kastr(u"Q") + PAR + PERSON_STRING + u"Answer" + PAR);
+        EXPECT_EQ(PersonRegistry::getPersons(text.get()).at(0)->getName(), c.label);
+        EXPECT_EQ(llmRequests(), before + 1);
+        EXPECT_TRUE(support_->reports.empty());
+        support_.reset();
+    }
 }
 
 } // namespace
