@@ -20,6 +20,7 @@
 #include <future>
 #include <memory>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -52,19 +53,19 @@ std::string creationBody(const RynJob& job, const std::string& wordList) {
     return out;
 }
 
-/// The multipart body of one chunk, byte for byte as the service reads it.
-void multipartBody(const std::string& fileName, const std::string& chunk, std::string& out) {
-    out.clear();
-    out.reserve(chunk.size() + 256);
-    out += "--";
-    out += kBoundary;
-    out += "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"" + fileName + "\"";
-    out += "\r\nContent-Length: " + std::to_string(chunk.size());
-    out += "\r\nContent-Type: audio/mpeg\r\n\r\n";
-    out += chunk;
-    out += "\r\n\r\n--";
-    out += kBoundary;
-    out += "--\r\n";
+/// The part of a chunk's multipart body before the chunk's bytes, byte for byte as the service
+/// reads it; multipartTail() follows the bytes.
+std::string multipartHead(const std::string& fileName, std::int64_t size) {
+    std::string head = "--";
+    head += kBoundary;
+    head += "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"" + fileName + "\"";
+    head += "\r\nContent-Length: " + std::to_string(size);
+    head += "\r\nContent-Type: audio/mpeg\r\n\r\n";
+    return head;
+}
+
+std::string multipartTail() {
+    return std::string("\r\n\r\n--") + kBoundary + "--\r\n";
 }
 
 KaRestError uploadError(const std::string& message) {
@@ -284,9 +285,10 @@ void RynClient::doUpload(const std::shared_ptr<RynJob>& job,
     const std::filesystem::path media(Converter::wstr2str(job->getFilePath()));
     std::filesystem::path extension = media.extension();
     const std::string fileName = job->getTechnicalId() + extension.string();
-    // One chunk buffer and one body buffer for the whole upload.
-    std::string chunk;
+    // One body buffer for the whole upload: each chunk is read straight into it, between the
+    // multipart head and tail.
     std::string body;
+    const std::string tail = multipartTail();
     int triesInRow = 0;
     std::int64_t lastOffset = -1;
     int sameOffset = 0;
@@ -309,16 +311,20 @@ void RynClient::doUpload(const std::shared_ptr<RynJob>& job,
         std::ifstream in(media, std::ios::binary);
         if (!in.seekg(offset))
             throw std::runtime_error("Cannot seek to offset " + std::to_string(offset));
-        chunk.resize(static_cast<std::size_t>(size));
-        in.read(chunk.data(), size);
+        const std::string head = multipartHead(fileName, size);
+        const auto bytes = static_cast<std::size_t>(size);
+        body.resize(head.size() + bytes + tail.size());
+        head.copy(body.data(), head.size());
+        char* const chunk = body.data() + head.size();
+        tail.copy(chunk + bytes, tail.size());
+        in.read(chunk, size);
         if (in.gcount() != size)
             throw std::runtime_error("Short read at offset " + std::to_string(offset) +
                                      ": expected " + std::to_string(size) + " bytes, got " +
                                      std::to_string(in.gcount()));
         in.close();
         Crc32 crc;
-        crc.update(chunk.data(), chunk.size());
-        multipartBody(fileName, chunk, body);
+        crc.update(chunk, bytes);
         try {
             client->openUrl("POST", body, target + "?checksum=" + std::to_string(crc.checksum()),
                             std::string("multipart/form-data; boundary=") + kBoundary,
