@@ -78,7 +78,9 @@
 #include <iterator>
 #include <optional>
 
+#include <malloc.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -943,8 +945,8 @@ BENCHMARK(BM_RynClientTakeOver3Hours)->Unit(benchmark::kMillisecond)->UseRealTim
 // resident memory and CPU are then the client's alone. Counters: MB/s, the peak resident memory
 // above the idle process in chunks, and the CPU seconds per 100 MB of the benchmark process (all
 // its threads) and of the fake process. Yardstick: curl posting the same file to that fake's sink
-// route over the same listener. And one poll of 500 listed jobs into their records, against curl
-// fetching the same job list.
+// route over the same listener (its CPU counted the same way). And one poll of 500 listed jobs into
+// their records, against curl fetching the same job list.
 namespace uploads {
 
 const std::string kUser = "upload-bench@fake-service.test";
@@ -1135,6 +1137,16 @@ long statusKb(const std::string& key) {
     return -1;
 }
 
+/// CPU seconds (user and system) of the ended children waited for so far.
+double childrenCpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 /// CPU seconds (user and system, all threads) of this process so far.
 double processCpuSeconds() {
     timespec now{};
@@ -1172,6 +1184,8 @@ void BM_RynClientUpload100MB(benchmark::State& state) {
         job->setFileSize(uploads::kFileSize);
         job->setChkSum(crc);
         job->setKeys(CryptUtils::createRynKeyPair());
+        // Heap the earlier runs freed goes back first: else it would count as idle.
+        ::malloc_trim(0);
         {
             std::ofstream reset("/proc/self/clear_refs");
             reset << "5";
@@ -1247,21 +1261,28 @@ void BM_CurlUploadSink100MB(benchmark::State& state) {
         command += " --cacert '" + service.authorityFile() + "'";
     command += " -X POST -H 'Content-Type: application/octet-stream' --data-binary @'" +
                uploads::mediaFile().string() + "' '" + service.url(https) + href + "'";
-    double elapsed = 0;
+    double elapsed = 0, cpu = 0, fakeCpu = 0;
     for (auto _ : state) {
+        const double cpuStart = uploads::childrenCpuSeconds();
+        const double fakeCpuStart = service.cpuSeconds();
         const auto start = std::chrono::steady_clock::now();
         if (std::system(command.c_str()) != 0) {
             state.SkipWithError("curl failed");
             break;
         }
         elapsed += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        cpu += uploads::childrenCpuSeconds() - cpuStart;
+        fakeCpu += service.cpuSeconds() - fakeCpuStart;
         state.PauseTiming();
         service.control("DELETE", "/control/requests");
         state.ResumeTiming();
     }
-    if (elapsed > 0)
+    if (elapsed > 0) {
         state.counters["MB_per_s"] = static_cast<double>(state.iterations()) *
                                      static_cast<double>(uploads::kFileSize) / 1e6 / elapsed;
+        state.counters["cpu_s"] = cpu / static_cast<double>(state.iterations());
+        state.counters["fake_cpu_s"] = fakeCpu / static_cast<double>(state.iterations());
+    }
 }
 BENCHMARK(BM_CurlUploadSink100MB)
     ->Arg(0)
