@@ -9,6 +9,8 @@
 #include <Poco/Net/NetException.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <sstream>
 #include <string>
 #include <vector>
@@ -195,6 +197,38 @@ TEST_F(LLMManagerTest, WithoutAUserTheReloadFailsAndTheListStays) {
     }
     EXPECT_FALSE(manager->updateLLMsSilent());
     EXPECT_EQ(manager->getLLMs().size(), 3u);
+    EXPECT_EQ(llmRequests().size(), 1u); // the service was never asked without a user
+}
+
+TEST_F(LLMManagerTest, AReloadTheServiceRefusesOrCannotAnswerKeepsTheList) {
+    manager->updateLLMs();
+    ASSERT_EQ(changes, 1);
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        int code; // 0: any
+    };
+    const Case cases[] = {
+        {"wrong password",
+         [&] { credentials_.user = Credentials(aitest::kEmail, SecretValue("wrong")); }, 401},
+        {"no service answering", [&] { fake_->stopListener(kafake::kHttp); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        fake_->setLlms({fakeModel(7, "DIALOG", 1)});
+        try {
+            manager->updateLLMs();
+            ADD_FAILURE() << "no exception";
+        } catch (const Poco::Net::HTTPException& e) {
+            if (c.code != 0) {
+                EXPECT_EQ(e.code(), c.code);
+            }
+        }
+        EXPECT_FALSE(manager->updateLLMsSilent());
+        EXPECT_EQ(ids(manager->getLLMs()), (std::vector<int>{1, 2, 3}));
+        EXPECT_EQ(changes, 1);
+    }
 }
 
 TEST_F(LLMManagerTest, ListAnswersSkipElementsThatAreNoModels) {
