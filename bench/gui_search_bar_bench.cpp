@@ -5,7 +5,8 @@
 //   field until both editors have repainted (counters: the keys' p95 and whether the field
 //   holds the whole term); yardstick in the same run: per key the calls the controller makes,
 //   made directly on the two editors (`setSearchString` on both, then `updateSearchResult` or
-//   `gotoNextSearchResult` on the current one) and one repaint of each;
+//   `gotoNextSearchResult` on the current one) and one repaint of each; and, to tell the parts
+//   apart, the same keys into a field of the bar's kind that nothing listens to;
 // - next across the two editors; yardstick: the transcript editor's own `gotoNextSearchResult`;
 // - replace-all of a term with about 1,000 hits (undone between runs); yardstick: each editor's
 //   own `replaceAll` inside one context.
@@ -76,6 +77,8 @@ struct Bench {
     wxFrame* frame = nullptr;
     TextViewArea* view = nullptr;
     Editor* memoEditor = nullptr;
+    /// A field of the bar's kind that nothing listens to: what the toolkit's field costs.
+    KaTextCtrl* plainField = nullptr;
 
     Bench() : config(makeConfig()), fixture(threeHourTranscriptShape()) {
         HotkeyManager::getInstance()->init(Converter::stdPath2wxstr(config) + "/");
@@ -90,9 +93,12 @@ struct Bench {
         view = TextViewArea::create(frame);
         memoEditor = new Editor(frame, 148);
         memoEditor->SetMinSize(wxSize(-1, 200));
+        plainField =
+            new KaTextCtrl(frame, wxID_ANY, wxString(), wxTE_PROCESS_ENTER | wxBORDER_NONE);
         auto* sizer = new wxBoxSizer(wxVERTICAL);
         sizer->Add(view, 1, wxEXPAND);
         sizer->Add(memoEditor, 0, wxEXPAND);
+        sizer->Add(plainField, 0, wxEXPAND);
         frame->SetSizer(sizer);
         frame->SetClientSize(WIDTH, HEIGHT);
         frame->Show();
@@ -199,6 +205,27 @@ void BM_TypeTermYardstick(benchmark::State& state) {
     state.counters["key_p95_ms"] = percentile95(keys) * 1000;
 }
 BENCHMARK(BM_TypeTermYardstick)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// The six keys into a field of the same kind that nothing listens to: the part of a key that
+// is the toolkit's field and no search at all.
+void BM_TypeIntoAPlainField(benchmark::State& state) {
+    Bench& b = bench();
+    std::vector<double> keys;
+    for (auto _ : state) {
+        b.plainField->changeValue(wxString());
+        double total = 0;
+        for (wxUniChar c : TYPED) {
+            const auto start = std::chrono::steady_clock::now();
+            b.plainField->textCtrl->WriteText(wxString(c));
+            const double seconds = secondsSince(start);
+            keys.push_back(seconds);
+            total += seconds;
+        }
+        state.SetIterationTime(total);
+    }
+    state.counters["key_p95_ms"] = percentile95(keys) * 1000;
+}
+BENCHMARK(BM_TypeIntoAPlainField)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_OneDirectSearchOfTheTranscript(benchmark::State& state) {
     Bench& b = bench();

@@ -320,10 +320,16 @@ void SearchBar::setSearchResults(unsigned count) {
         text = uiText("REPLACE_ALL_X");
         text.Replace("%i", wxString::Format("%u", count));
     }
+    if (text == replaceAllButton->getLabelText())
+        return;
+    const int width = replaceAllButton->GetBestSize().x;
     replaceAllButton->setLabel(text, replaceAllButton->getStyles()->getFont(), wxNullColour);
-    updateSizes();
-    Layout();
-    Refresh();
+    // Another width takes a new layout of the row; the same width only a repaint.
+    if (replaceAllButton->GetBestSize().x != width) {
+        updateSizes();
+        Layout();
+    }
+    replaceAllButton->Refresh();
 }
 
 void SearchBar::setActive(bool value) {

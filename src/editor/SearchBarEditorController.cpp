@@ -16,6 +16,18 @@
 
 #include <algorithm>
 
+namespace {
+
+/// Sets the flag for its lifetime (restoring the value before, for nested scopes).
+struct UpdatingScope {
+    bool& flag;
+    bool before;
+    explicit UpdatingScope(bool& f) : flag(f), before(f) { flag = true; }
+    ~UpdatingScope() { flag = before; }
+};
+
+} // namespace
+
 SearchBarEditorController::SearchBarEditorController() = default;
 
 SearchBarEditorController::~SearchBarEditorController() {
@@ -285,9 +297,14 @@ SlotResult SearchBarEditorController::onSearchBarValueChange(SearchActionSlotDat
     if (!searchBar)
         return SlotResult::NEXT_SLOT;
     const SearchBarData data = searchBar->getData();
-    // A copy: an editor's slots may change the list while it searches.
-    for (Editor* editor : getEditors())
-        editor->getModel().setSearchString(data.searchTerm, data.searchMode);
+    {
+        // The bar shows the sum once all editors have counted, not once per editor.
+        const UpdatingScope scope(updatingCounts);
+        // A copy: an editor's slots may change the list while it searches.
+        for (Editor* editor : getEditors())
+            editor->getModel().setSearchString(data.searchTerm, data.searchMode);
+    }
+    showHitCount();
     Editor* current = currentEditor.get();
     if (!current || !current->getModel().updateSearchResult())
         gotoNextSearchResult(Direction::FORWARD);
@@ -392,11 +409,16 @@ SlotResult SearchBarEditorController::onSelectionsCleared(EditorActionSlotData d
 }
 
 SlotResult SearchBarEditorController::onSearchResultsChanged(EditorActionSlotData data) {
+    if (!updatingCounts && dynamic_cast<Editor*>(data.sender))
+        showHitCount();
+    return SlotResult::NEXT_SLOT;
+}
+
+void SearchBarEditorController::showHitCount() {
     SearchBar* searchBar = bar.get();
-    if (!searchBar || !dynamic_cast<Editor*>(data.sender))
-        return SlotResult::NEXT_SLOT;
+    if (!searchBar)
+        return;
     const int sum = countHits();
     searchBar->setSearchResults(static_cast<unsigned>(std::max(0, sum)));
     searchBar->setReplaceAllEnabled(sum > 0);
-    return SlotResult::NEXT_SLOT;
 }

@@ -100,6 +100,8 @@ private:
     void disconnectEditor(Editor* editor);
     /// The sum of the hits of the listed editors.
     int countHits() const;
+    /// The bar shows the sum and enables replace-all exactly when it is above 0.
+    void showHitCount();
     bool isListed(const Editor* editor) const;
     void dropDestroyedEditors();
 
@@ -108,4 +110,6 @@ private:
     wxWeakRef<SearchBar> bar;
     ScopedConnections barConnections;
     std::map<Editor*, std::unique_ptr<ScopedConnections>> editorConnections;
+    /// Set while the bar's term goes to the editors: their count changes wait for the sum.
+    bool updatingCounts = false;
 };
