@@ -54,8 +54,7 @@ public:
     void notifyEditorAction(EditorAction action) override {
         editor.EditorActionObserveable::notifyEditorAction(action);
     }
-    // The code assignment popup comes with its own child window; until then there is none.
-    void closePopup() override {}
+    void closePopup() override { editor.closeCodeAssignmentPopup(); }
     void updateScrollBar(int position, int, int lineHeight) override {
         ScrollBar* bar = editor.scrollBar;
         if (!bar)
@@ -116,6 +115,7 @@ Editor::Editor(wxWindow* parent, wxWindowID id, Theme theme)
     scrollBar->setVerticalPadding(5);
     selectionOptionPanel = SelectionOptionPanel::create(this);
     selectionOptionPanel->Hide();
+    createCodeAssignmentPopup();
 
     Bind(wxEVT_ERASE_BACKGROUND, [](wxEraseEvent&) {});
     Bind(wxEVT_SIZE, &Editor::onSize, this);
@@ -154,6 +154,7 @@ Editor::Editor(wxWindow* parent, wxWindowID id, Theme theme)
 }
 
 Editor::~Editor() {
+    destroyCodeAssignmentPopup();
     // The bar reads the model: it goes first.
     delete selectionOptionPanel;
     selectionOptionPanel = nullptr;

@@ -3,6 +3,7 @@
 #include "commands/CustomProjectElement.h"
 #include "editor/EditorActionObserveable.h"
 #include "editorcore/EditorRecords.h"
+#include "editorcore/Geometry.h"
 #include "gui/CursorManager.h"
 #include "gui/ExtendedMouseEvents.h"
 #include "gui/GlobalEventManager.h"
@@ -31,6 +32,8 @@ class TokenRenderer;
 class Project;
 class EditorInputPolicy;
 class SelectionOptionPanel;
+class CodeAssignmentDlg;
+struct CodeAssignmentDlgActionSlotData;
 class wxFocusEvent;
 class wxKeyEvent;
 class wxMouseEvent;
@@ -209,6 +212,20 @@ public:
     void setAiDialogCreationEnabled(bool on);
     bool isAiDialogCreationEnabled() const;
 
+    // --- code assignment popup (EditorCodeAssignmentPopup.cpp) ---------------------------------
+    /// The popup of the codings and comments under a click; created with the editor.
+    CodeAssignmentDlg* getCodeAssignmentPopup() const { return codeAssignmentPopup; }
+    /// A click's release at the window point: in the underline band of a line, with no
+    /// selection, the popup opens with the codings and comments there (an unambiguous one gets
+    /// the handles at once); anywhere else it closes.
+    void openCodeAssignmentPopupAt(const wxPoint& point);
+    void closeCodeAssignmentPopup();
+    /// Places the popup centred below the click's line (content caret rectangle) and its lanes.
+    void setCodeAssignmentDlgPos(const CoreRect& contentCaret, int passages);
+    /// The popup changed: a deleted coding's text is selected, a picked passage gets the
+    /// handles and closes the popup.
+    SlotResult onCodeAssignmentChanged(CodeAssignmentDlgActionSlotData data);
+
     // --- keys and mouse ------------------------------------------------------------------------
     /// The character handler (bound to the window; public for the key tests).
     void onChar(wxKeyEvent& event);
@@ -313,6 +330,8 @@ protected:
 private:
     class View;
 
+    void createCodeAssignmentPopup();
+    void destroyCodeAssignmentPopup();
     void onSize(wxSizeEvent& event);
     void onSetFocus(wxFocusEvent& event);
     void onKillFocus(wxFocusEvent& event);
@@ -359,6 +378,8 @@ private:
     wxTimer renderTimer;
     ScrollBar* scrollBar = nullptr;
     SelectionOptionPanel* selectionOptionPanel = nullptr;
+    CodeAssignmentDlg* codeAssignmentPopup = nullptr;
+    ScopedConnections codeAssignmentConnections;
 
     bool active = false;
     bool hasFocus = false;

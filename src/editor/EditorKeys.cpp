@@ -193,7 +193,7 @@ void Editor::onKeyDown(wxKeyEvent& event) {
         blinkOn = true;
         Refresh(false);
     }
-    // The code assignment popup, closed here, comes with its own child window.
+    closeCodeAssignmentPopup();
     if (focusSelectionOptionPanelByKey(event))
         return;
     const int code = event.GetKeyCode();

@@ -51,6 +51,7 @@ void Editor::onClickDown(wxMouseEvent& event) {
     if (!IsEnabled() || ExtendedMouseEvents::isDragging())
         return;
     notifyEditorAction(EditorAction::EDITOR_CLICK_STARTED);
+    closeCodeAssignmentPopup();
     const wxPoint point = event.GetPosition();
     if (getParagraphNumberOn(point)) {
         // Its release is reported at once and handled there; no drag selects from here.
@@ -153,11 +154,9 @@ void Editor::onClickUp(const wxMouseEvent& event) {
             }
         }
     }
-    // A click on the underline lanes with no selection picks the coding or comment there
-    // when that is unambiguous.
-    const auto underlined = model->getUnderlinePassagesAt({point.x, point.y}, nullptr);
-    if (!model->hasSelections() && !underlined.empty())
-        model->selectDirectOnClickOnUnderlines(underlined);
+    // A click on the underline lanes with no selection lists the codings and comments there
+    // (and picks one at once when that is unambiguous); any other click closes the list.
+    openCodeAssignmentPopupAt(point);
     Refresh(false);
     Update();
     showCaret(true);

@@ -1,0 +1,320 @@
+// The code assignment popup in a real editor window: a click into the underline lanes opens it
+// with the codings and comments there, a row picks its passage for the handles, the tool bar
+// deletes or pins the row's passage, and any key closes it.
+#include "editor/CodeAssignmentDlg.h"
+
+#include "EditorFixture.h"
+#include "commands/CommandRegistry.h"
+#include "commands/CommandStack.h"
+#include "common/screenshot.h"
+#include "common/window_pixels.h"
+#include "data/Code.h"
+#include "data/CodeRegistry.h"
+#include "data/Coding.h"
+#include "data/Comment.h"
+#include "data/PassageRegistry.h"
+#include "data/Selection.h"
+#include "editorcore/PassageHandles.h"
+#include "pgf/KaOptionCanvas.h"
+#include "pgf/PaintedToolBar.h"
+#include "prefs/Inits.h"
+#include "uihooks/PinRequests.h"
+#include "uihooks/UiHook.h"
+#include "uitexts/UiTexts.h"
+
+#include <gtest/gtest.h>
+#include <wx/event.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+class RecordingPins : public PinRequests {
+public:
+    std::vector<std::shared_ptr<Code>> pinned;
+    void pinCode(const std::shared_ptr<Code>& code) override { pinned.push_back(code); }
+};
+
+class CodeAssignmentPopupTest : public katest::EditorFixture {
+protected:
+    void SetUp() override {
+        EditorFixture::SetUp();
+        registerUiTextTables();
+        Inits::setLanguage();
+        editor = makeEditor();
+        ASSERT_TRUE(show());
+        text = makeText(u"T", katest::paragraphs({u"alpha beta gamma delta", u"second line"}));
+        first = makeCode(u"First");
+        second = makeCode(u"Second");
+        stack = CommandRegistry::findCommandStack(project).value_or(nullptr);
+        ASSERT_TRUE(stack);
+        popup = editor->getCodeAssignmentPopup();
+        ASSERT_TRUE(popup);
+        watcher.popup = popup;
+        connections += popup->connectCodeAssignmentDlgAction(CodeAssignmentDlgAction::CHANGED,
+                                                             &Watcher::onChanged, &watcher);
+        connections += editor->connectEditorAction(EditorAction::CODING_SELECTED,
+                                                   &Watcher::onCodingSelected, &watcher);
+    }
+    void TearDown() override {
+        connections.clear();
+        EditorFixture::TearDown();
+    }
+    std::shared_ptr<Code> makeCode(const kastr& name) {
+        auto code = std::make_shared<Code>(name, project);
+        code->setColour(CoreColour(20, 120, 200));
+        CodeRegistry::insert(code);
+        return code;
+    }
+    std::shared_ptr<Coding> code(const std::shared_ptr<Code>& c, const Range& range) {
+        auto coding = std::make_shared<Coding>(text, range, c);
+        PassageRegistry::insert(coding, false);
+        return coding;
+    }
+    void showText() {
+        fill(editor, text);
+        editor->Refresh(false);
+        editor->Update();
+        katest::processEvents();
+    }
+    /// A window point in the underline band under the character at the position.
+    wxPoint bandPoint(int position) {
+        EditorModel& model = editor->getModel();
+        Block* block = Block::getBlockOnPos(position, text.get(), model.getStartBlock());
+        const CoreRect r = block->getCaretRectOn(position);
+        const CorePoint origin = model.getBlockOrigin(block);
+        return {origin.x + r.x + 3, origin.y + r.y + r.height + 1 - model.getScrollPosition()};
+    }
+    bool clickLanes(int position) {
+        editor->openCodeAssignmentPopupAt(bandPoint(position));
+        katest::processEvents();
+        return popup->IsShown();
+    }
+    std::shared_ptr<Passage> handled() const {
+        return editor->getModel().getPassageHandler()->getPassage();
+    }
+
+    Editor* editor = nullptr;
+    CodeAssignmentDlg* popup = nullptr;
+    std::shared_ptr<Text> text;
+    std::shared_ptr<Code> first, second;
+    std::shared_ptr<CommandStack> stack;
+    /// Connected after the editor: sees each CHANGED once the editor has acted on it.
+    struct Watcher {
+        CodeAssignmentDlg* popup = nullptr;
+        int changes = 0;
+        std::vector<std::shared_ptr<Passage>> selectionsSeen;
+        std::vector<bool> codingSelectedWhileShown;
+        SlotResult onChanged(CodeAssignmentDlgActionSlotData) {
+            ++changes;
+            selectionsSeen.push_back(popup->getSelection());
+            return SlotResult::NEXT_SLOT;
+        }
+        SlotResult onCodingSelected(EditorActionSlotData) {
+            codingSelectedWhileShown.push_back(popup->IsShown());
+            return SlotResult::NEXT_SLOT;
+        }
+    } watcher;
+    ScopedConnections connections;
+};
+
+TEST_F(CodeAssignmentPopupTest, ASingleCodingOpensWithTheHandlesOnIt) {
+    auto coding = code(first, Range(6, 4)); // "beta"
+    showText();
+    ASSERT_TRUE(clickLanes(7));
+    ASSERT_EQ(popup->getRows().getRows().size(), 1u);
+    EXPECT_EQ(handled(), coding);
+    EXPECT_EQ(watcher.codingSelectedWhileShown, (std::vector<bool>{false}))
+        << "CODING_SELECTED is raised before the popup shows";
+    // Any key in the editor closes it.
+    wxKeyEvent key(wxEVT_KEY_DOWN);
+    key.m_keyCode = WXK_SHIFT;
+    editor->onKeyDown(key);
+    katest::processEvents();
+    EXPECT_FALSE(popup->IsShown());
+}
+
+TEST_F(CodeAssignmentPopupTest, StackedCodingsPickOnlyAnUnambiguousOne) {
+    auto a = code(first, Range(0, 10));
+    auto b = code(second, Range(6, 10));
+    showText();
+    struct Case {
+        const char* name;
+        std::vector<std::shared_ptr<Code>> selectedCodes;
+        std::shared_ptr<Passage> expected;
+    };
+    const std::vector<Case> cases = {
+        {"no code selected", {}, nullptr},
+        {"the second selected", {second}, b},
+        {"both selected", {first, second}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        editor->getModel().resetPassageHandler();
+        auto& codes = editor->getModel().getState().selectedCodes;
+        codes.clear();
+        for (const auto& selected : c.selectedCodes)
+            codes.push_back(selected);
+        ASSERT_TRUE(clickLanes(7));
+        EXPECT_EQ(popup->getRows().getRows().size(), 2u);
+        EXPECT_EQ(handled(), c.expected);
+        popup->close();
+    }
+}
+
+TEST_F(CodeAssignmentPopupTest, NothingOpensOffTheLanesOrWithSelections) {
+    code(first, Range(0, 22));
+    showText();
+    const int lineEnd = text->getContentLength() > 0 ? 22 : 0;
+    EXPECT_FALSE(clickLanes(lineEnd)) << "the line's last position";
+    EXPECT_TRUE(clickLanes(3));
+    editor->openCodeAssignmentPopupAt(wxPoint(bandPoint(3).x, bandPoint(3).y - 8));
+    katest::processEvents();
+    EXPECT_FALSE(popup->IsShown()) << "a click on the text line closes it";
+    editor->getModel().addSelection(text, Range(12, 3));
+    EXPECT_FALSE(clickLanes(3)) << "with a selection the popup stays closed";
+}
+
+TEST_F(CodeAssignmentPopupTest, ARowClickPicksItsPassage) {
+    auto a = code(first, Range(0, 10));
+    auto b = code(second, Range(6, 10));
+    showText();
+    ASSERT_TRUE(clickLanes(7));
+    watcher.changes = 0;
+    watcher.selectionsSeen.clear();
+    popup->clickOn(b.get(), CodeAssignmentDlg::ROW_SCOPE);
+    katest::processEvents();
+    EXPECT_EQ(handled(), b) << "the editor took the pick of the first CHANGED";
+    EXPECT_FALSE(popup->IsShown()) << "the editor closes the popup";
+    // The pick's CHANGED and, nested in it, the close's: both end with no selection left.
+    EXPECT_EQ(watcher.changes, 2);
+    EXPECT_EQ(watcher.selectionsSeen, (std::vector<std::shared_ptr<Passage>>{nullptr, nullptr}));
+    EXPECT_FALSE(popup->getSelection());
+}
+
+TEST_F(CodeAssignmentPopupTest, DeletingACodingKeepsItsTextSelected) {
+    auto a = code(first, Range(0, 10));
+    code(second, Range(6, 10));
+    showText();
+    ASSERT_TRUE(clickLanes(7));
+    popup->clickOn(a.get(), CodeAssignmentDlg::DELETE_SCOPE);
+    katest::processEvents();
+    EXPECT_FALSE(popup->IsShown());
+    EXPECT_FALSE(PassageRegistry::getPassage(a.get())) << "the coding is gone";
+    const auto& selections = editor->getModel().getSelections();
+    ASSERT_EQ(selections.size(), 1u);
+    EXPECT_EQ(selections.front()->getRange(), Range(0, 10));
+    EXPECT_EQ(editor->getCaretLocation()->position, 10) << "the caret at its end";
+    EXPECT_FALSE(popup->getLastDeletedCoding()) << "handed back once";
+    stack->undo();
+    EXPECT_EQ(PassageRegistry::getCodings(text.get()).size(), 2u) << "one undo restores it";
+}
+
+TEST_F(CodeAssignmentPopupTest, CommentsDeleteThroughTheCommentChainAndPinTheirCodes) {
+    auto comment = std::make_shared<Comment>(text, Range(6, 4));
+    PassageRegistry::insert(comment, false);
+    auto ai = std::make_shared<AIComment>(text, Range(6, 2));
+    PassageRegistry::insert(std::static_pointer_cast<Comment>(ai), false);
+    auto coding = code(first, Range(6, 4));
+    showText();
+    RecordingPins pins;
+    ScopedUiHook<PinRequests> installed(pins);
+    struct Case {
+        std::shared_ptr<Passage> passage;
+        std::shared_ptr<Code> pinned;
+    };
+    const std::vector<Case> cases = {
+        {coding, first}, {comment, project->getMemoCode()}, {ai, project->getAIMemoCode()}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(clickLanes(6));
+        ASSERT_EQ(popup->getRows().getRows().size(), 3u) << "a row for each kind";
+        popup->clickOn(c.passage.get(), CodeAssignmentDlg::PIN_SCOPE);
+        katest::processEvents();
+        ASSERT_FALSE(pins.pinned.empty());
+        EXPECT_EQ(pins.pinned.back(), c.pinned);
+        EXPECT_FALSE(popup->IsShown()) << "pinning closes it";
+    }
+    // The AI comment's deletion is one undo step of the comment chain.
+    ASSERT_TRUE(clickLanes(6));
+    popup->clickOn(ai.get(), CodeAssignmentDlg::DELETE_SCOPE);
+    EXPECT_FALSE(PassageRegistry::getPassage(ai.get()));
+    stack->undo();
+    EXPECT_TRUE(PassageRegistry::getPassage(ai.get()) ||
+                PassageRegistry::getComments(text.get()).size() == 2u);
+}
+
+TEST_F(CodeAssignmentPopupTest, APassageDeletedElsewhereLeavesAnInertRow) {
+    auto a = code(first, Range(0, 10));
+    auto b = code(second, Range(6, 10));
+    showText();
+    ASSERT_TRUE(clickLanes(7));
+    PassageRegistry::remove(a);
+    popup->hoverOn(a.get());
+    EXPECT_FALSE(popup->getMouseOverSelection()) << "no hover on the inert row";
+    popup->clickOn(a.get(), CodeAssignmentDlg::ROW_SCOPE);
+    EXPECT_FALSE(popup->getSelection()) << "no pick";
+    popup->clickOn(a.get(), CodeAssignmentDlg::DELETE_SCOPE);
+    EXPECT_TRUE(popup->IsShown()) << "nothing to delete: it stays open";
+    popup->hoverOn(b.get());
+    EXPECT_EQ(popup->getMouseOverSelection(), b);
+}
+
+TEST_F(CodeAssignmentPopupTest, LeavingByTheBottomBandForgetsTheHoveredRow) {
+    auto a = code(first, Range(0, 10));
+    code(second, Range(6, 10));
+    showText();
+    ASSERT_TRUE(clickLanes(7));
+    const wxRect area = popup->GetScreenRect();
+    struct Case {
+        const char* name;
+        wxPoint point;
+        bool forgets;
+    };
+    const std::vector<Case> cases = {
+        {"higher up inside", wxPoint(area.x + 5, area.y + 2), false},
+        {"inside the bottom 20 pixels", wxPoint(area.x + 5, area.GetBottom() - 5), true},
+        {"outside", wxPoint(area.GetRight() + 10, area.y + 2), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        popup->hoverOn(a.get());
+        ASSERT_EQ(popup->getMouseOverSelection(), a);
+        popup->leaveAt(c.point);
+        EXPECT_EQ(popup->getMouseOverSelection() == nullptr, c.forgets);
+    }
+}
+
+TEST_F(CodeAssignmentPopupTest, OnlyCodingsAndCommentsGetRowsAndAnEmptyListOpensEmpty) {
+    auto coding = code(first, Range(0, 4));
+    popup->setPassages({std::make_shared<DocRange>(text, Range(0, 3)), coding, nullptr});
+    popup->open();
+    katest::processEvents();
+    EXPECT_EQ(popup->getRows().getRows().size(), 1u);
+    EXPECT_TRUE(popup->findRow(coding.get()));
+    popup->close();
+    popup->setPassages({});
+    popup->open();
+    katest::processEvents();
+    EXPECT_TRUE(popup->IsShown()) << "an empty list opens an empty popup";
+    EXPECT_TRUE(popup->getRows().getRows().empty());
+    popup->close();
+}
+
+TEST_F(CodeAssignmentPopupTest, AScreenshotWithThreeRowsAndTheToolBar) {
+    auto comment = std::make_shared<Comment>(text, Range(6, 4));
+    PassageRegistry::insert(comment, false);
+    auto coding = code(first, Range(6, 8));
+    code(second, Range(0, 12));
+    showText();
+    ASSERT_TRUE(clickLanes(7));
+    ASSERT_EQ(popup->getRows().getRows().size(), 3u);
+    popup->hoverOn(coding.get());
+    EXPECT_TRUE(popup->getToolBar()->isEnabled()) << "the tool bar sits on the hovered row";
+    katest::processEvents();
+    katest::screenImage(popup->GetScreenRect())
+        .SaveFile((katest::artifactDir() / "code-assignment-popup.png").string(),
+                  wxBITMAP_TYPE_PNG);
+}
+
+} // namespace
