@@ -15,24 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
-#include <cstdio>
 #include <string>
-#include <sys/wait.h>
 
 namespace {
-
-int run(const std::string& command, std::string* output) {
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return -1;
-    std::array<char, 4096> buffer;
-    std::size_t n;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-        output->append(buffer.data(), n);
-    const int status = ::pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 class LLMProjectFileTest : public cmdtest::DocumentFixture {
 protected:
@@ -53,10 +38,10 @@ protected:
         std::string error;
         EXPECT_TRUE(KaProjectWriter::writeKaProjectFile(target, file, &error)) << error;
         *fileText = katest::readFile(file);
-        std::string dump;
-        EXPECT_EQ(
-            run("'" + std::string(KA_PROJTOOL) + "' dump '" + file.string() + "' 2>&1", &dump), 0)
-            << dump;
+        const katest::CommandResult result = katest::runCommand(
+            katest::shellQuote(KA_PROJTOOL) + " dump " + katest::shellQuote(file.string()));
+        EXPECT_EQ(result.status, 0) << result.output;
+        const std::string& dump = result.output;
         // The two projects were made at different moments.
         std::string out;
         std::size_t start = 0;
