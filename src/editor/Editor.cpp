@@ -13,11 +13,13 @@
 #include "editorcore/EditorView.h"
 #include "editorcore/PassageHandles.h"
 #include "editorcore/StyleLayers.h"
+#include "gui/CachedBrushList.h"
 #include "gui/CachedPenList.h"
 #include "gui/DrawingSupport.h"
 #include "gui/Fonts.h"
 #include "gui/GuiColours.h"
 #include "gui/GuiConverter.h"
+#include "gui/ImageResources.h"
 #include "pgf/ButtonStyles.h"
 #include "prefs/GlobalSwitch.h"
 #include "utils/PrefIds.h"
@@ -651,6 +653,7 @@ void Editor::draw() {
     }
     if (handles.isPassageSet() && handles.hasRects())
         drawPassageHandles();
+    drawCommentMarkers(background, mouse);
 
     // Pass 3: the caret.
     if (caretShown && blinkOn)
@@ -671,6 +674,44 @@ void Editor::draw() {
     }
     // The bar follows the handles just laid out (their end rectangle places it).
     showSelectionButtons();
+}
+
+void Editor::drawCommentMarkers(const wxColour& background, const wxPoint& mouse) {
+    VisibleComments& markers = model->getVisibleComments();
+    markers.setSize(*commentMarkerSize);
+    model->calcVisibleComments(scrollBar ? scrollBar->GetSize().x : 0);
+    wxDC* dc = getDc();
+    if (!dc)
+        return;
+    DrawingSupportContext context;
+    context.dc = dc;
+    DrawingSupport support;
+    support.setDrawingContext(&context);
+    const int size = markers.getSize();
+    for (const CommentMarker& marker : markers.getMarkers()) {
+        if (marker.isEmpty())
+            continue;
+        // Only the left 0.625 of the square is painted; the whole square is hit.
+        const wxRect painted(marker.markerRect.x, marker.markerRect.y,
+                             static_cast<int>(size * 0.625), size);
+        dc->SetBrush(
+            CachedBrushList::getInstance().findOrCreateBrush(background, wxBRUSHSTYLE_SOLID));
+        dc->SetPen(*wxTRANSPARENT_PEN);
+        dc->DrawRectangle(painted);
+        KaImageResource* image = marker.allExpanded ? ImageResources::MEMO_GREY.get()
+                                                    : ImageResources::MEMO_GREY_OUTLINE.get();
+        support.drawBitmap(image, painted.GetSize(), painted.Contains(mouse) ? 70 : 50,
+                           painted.GetTopLeft());
+    }
+}
+
+bool Editor::toggleCommentMarkerAt(const wxPoint& point) {
+    const CommentMarker marker = model->getVisibleComments().getCommentMarkerOn({point.x, point.y});
+    if (marker.isEmpty())
+        return false;
+    model->toggleMemo(marker.markerBlock, marker.markerComments, false);
+    Refresh();
+    return true;
 }
 
 void Editor::drawPassageHandles() {

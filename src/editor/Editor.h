@@ -347,6 +347,11 @@ private:
     void finishDrag();
     /// The handles' knobs and stems, after the blocks.
     void drawPassageHandles();
+    /// The comment markers of the visible lines (recalculated when dirty), left of the scroll
+    /// bar: filled while all their comments' memos unfold, more opaque under the pointer.
+    void drawCommentMarkers(const wxColour& background, const wxPoint& mouse);
+    /// The release over a comment marker toggles its comments' memos; false when none is hit.
+    bool toggleCommentMarkerAt(const wxPoint& point);
     /// The window point moved down by half the line space, clamped to the content.
     wxPoint withLineOffset(const wxPoint& point) const;
     /// The block under the window point with the point local to it; null when none.

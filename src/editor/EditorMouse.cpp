@@ -130,6 +130,8 @@ void Editor::onClickUp(const wxMouseEvent& event) {
         Refresh(false);
         return;
     }
+    if (toggleCommentMarkerAt(point))
+        return;
     if (event.ControlDown()) {
         model->setStartNewSelection(true);
     } else if (!event.ShiftDown()) {

@@ -3,11 +3,13 @@
 #include "EditorFixture.h"
 #include "common/gui_test_app.h"
 #include "data/Comment.h"
+#include "data/DocumentRegistry.h"
 #include "data/Memo.h"
 #include "data/PassageRegistry.h"
 #include "data/Selection.h"
 #include "editor/SelectionOptionPanel.h"
 #include "editorcore/PassageHandles.h"
+#include "editorcore/VisibleComments.h"
 #include "input/HotkeyManager.h"
 
 #include <gtest/gtest.h>
@@ -70,6 +72,38 @@ TEST_F(EditorMemoWindowTest, TheMemoKeyOnASelectionCreatesACommentWithAMemo) {
     down.SetEventObject(editor);
     editor->onKeyDown(down);
     expectMemoCreated();
+}
+
+TEST_F(EditorMemoWindowTest, AClickOnACommentMarkerTogglesItsMemos) {
+    auto comment = PassageRegistry::create(text, Range(4, 3));
+    PassageRegistry::insert(comment);
+    auto memo = DocumentRegistry::createMemo(comment, u"note", {0});
+    comment->addMemo(memo);
+    editor->getModel().setCommentsDirty(true);
+    editor->Refresh();
+    editor->Update();
+    const VisibleComments& markers = editor->getModel().getVisibleComments();
+    ASSERT_TRUE(katest::waitFor([&] { return markers.isCommentMarkerSet(comment); }));
+    const CommentMarker marker = markers.getMarkers().front();
+    EXPECT_FALSE(marker.allExpanded);
+    EXPECT_EQ(marker.markerRect.x + marker.markerRect.width,
+              editor->GetClientSize().x - editor->getScrollBar()->GetSize().x)
+        << "just left of the scroll bar";
+    const auto release = [&](int x, int y) {
+        wxMouseEvent up(wxEVT_LEFT_UP);
+        up.SetPosition(wxPoint(x, y));
+        editor->onClickUp(up);
+    };
+    // The right part of the square, beside the painted icon, still toggles.
+    const CoreRect& square = marker.markerRect;
+    release(square.x + square.width - 2, square.y + 2);
+    EXPECT_TRUE(VisibleComments::isMemoVisible(comment.get(), editor->getModel().getStartBlock()));
+    editor->Update();
+    ASSERT_TRUE(katest::waitFor([&] {
+        return !markers.getMarkers().empty() && markers.getMarkers().front().allExpanded;
+    })) << "the filled marker once the memos unfold";
+    release(square.x + 2, square.y + 2);
+    EXPECT_FALSE(VisibleComments::isMemoVisible(comment.get(), editor->getModel().getStartBlock()));
 }
 
 } // namespace
