@@ -68,6 +68,8 @@ public:
     /// The models of a list answer; throws `Poco::Net::MessageException` for text that is not
     /// JSON.
     static std::vector<std::shared_ptr<LLM>> parseJsonResponse(const std::string& text);
+    /// The repeating five-minute reload timer; its events go to its owner.
+    const wxTimer& getUpdateTimer() const { return *updateTimer; }
 
 private:
     void onUpdateTimer(wxTimerEvent& event);

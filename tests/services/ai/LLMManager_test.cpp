@@ -8,6 +8,7 @@
 #include <Poco/Base64Encoder.h>
 #include <Poco/Net/NetException.h>
 #include <gtest/gtest.h>
+#include <wx/timer.h>
 
 #include <functional>
 
@@ -229,6 +230,49 @@ TEST_F(LLMManagerTest, AReloadTheServiceRefusesOrCannotAnswerKeepsTheList) {
         EXPECT_EQ(ids(manager->getLLMs()), (std::vector<int>{1, 2, 3}));
         EXPECT_EQ(changes, 1);
     }
+}
+
+TEST_F(LLMManagerTest, TheFiveMinuteTimerReloadsTheList) {
+    const wxTimer& timer = manager->getUpdateTimer();
+    EXPECT_TRUE(timer.IsRunning());
+    EXPECT_EQ(timer.GetInterval(), 5 * 60 * 1000);
+    EXPECT_FALSE(timer.IsOneShot());
+    EXPECT_TRUE(manager->getLLMs().empty()); // nothing loaded before the first reload
+    // What the timer delivers when it expires, without waiting five minutes.
+    wxTimerEvent tick(const_cast<wxTimer&>(timer));
+    timer.GetOwner()->ProcessEvent(tick);
+    EXPECT_EQ(llmRequests().size(), 1u);
+    EXPECT_EQ(ids(manager->getLLMs()), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(changes, 1);
+    // A tick while the service refuses keeps the list.
+    credentials_.user.reset();
+    timer.GetOwner()->ProcessEvent(tick);
+    EXPECT_EQ(manager->getLLMs().size(), 3u);
+}
+
+TEST_F(LLMManagerTest, SwitchingAnAICreatingFeatureReloadsTheList) {
+    struct Step {
+        FeatureId feature;
+        bool reloads;
+    };
+    // Each step flips one feature; a reload follows when an AI-creating feature changed and one
+    // of them is on afterwards.
+    const Step steps[] = {
+        {FeatureId::AI_IMPULSE_READ, false},   {FeatureId::FOOT_SWITCH, false},
+        {FeatureId::AI_DIALOG_CREATE, true},   {FeatureId::AI_IMPULSE_CREATE, true},
+        {FeatureId::AI_DIALOG_CREATE, true},   // off; impulses still on
+        {FeatureId::AI_IMPULSE_CREATE, false}, // off; none left on
+    };
+    std::size_t expected = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(static_cast<int>(step.feature));
+        const bool before = features.isFeatureEnabled(step.feature);
+        features.toggleTestOverride(step.feature);
+        ASSERT_NE(features.isFeatureEnabled(step.feature), before);
+        expected += step.reloads ? 1 : 0;
+        EXPECT_EQ(llmRequests().size(), expected);
+    }
+    EXPECT_EQ(ids(manager->getLLMs()), (std::vector<int>{1, 2, 3}));
 }
 
 TEST_F(LLMManagerTest, ListAnswersSkipElementsThatAreNoModels) {
