@@ -1334,6 +1334,10 @@ protected:
         CrashGuard::getInstance().setPath(lockFolder.path());
         saved = dataFolder / "study_autosave.kaproject";
         std::filesystem::copy_file(std::string(KA_TEST_DATA_DIR) + "/xml/v3-rich.kaproject", saved);
+        // Recovery runs at start-up, with nothing unsaved to ask about; a case before this one in
+        // the same process may have left its recovered project dirty.
+        if (const std::shared_ptr<Project> active = Project::getActiveProject())
+            CommandRegistry::setDirty(active, false);
     }
     void TearDown() override {
         CrashGuard::getInstance().tearDown();
