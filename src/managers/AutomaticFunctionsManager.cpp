@@ -63,7 +63,10 @@ void AutomaticFunctionsManager::defineStyles() {
     rowStyles->setScaledSpace(BaseSize<int>(4)).setExpand(true);
     rowStyles->setShared(true);
     labelStyles = addStyles(std::make_unique<Styles>());
+    // A disabled label (row 3 until the correction mode is possible) reads as disabled, in the
+    // grey of the other managers' disabled labels.
     labelStyles->setForegroundColor(AUTOMATIC_FUNCTIONS_LABEL_CLR)
+        .setForegroundColorDisabled(TEXT_MANAGER_TEXTLABEL_DISABLED_TEXT_CLR)
         .setFont(FontName::ENTITY)
         .setProportion(1)
         .setScaledHeight(BaseSize<int>(36).xsmall(26))

@@ -120,9 +120,29 @@ TEST_F(AutomaticFunctionsManagerTest, TheCorrectionRowIsDeafUntilEnabled) {
     clickDeaf(labelScope(id));
     EXPECT_FALSE(pref(id));
     EXPECT_FALSE(shownOn(id));
+    // The disabled label is drawn in the disabled grey, the enabled one in the labels' colour
+    // (whose smoothed edges on the dark ground may pass through that grey).
+    const auto inks = [this, id] {
+        const wxImage image = katest::drawToImage(manager->getCanvas());
+        const wxRect r = labelScope(id).getRect();
+        std::pair<int, int> counted;
+        for (int y = r.y; y < r.GetBottom(); ++y)
+            for (int x = r.x; x < r.GetRight(); ++x) {
+                const wxColour c = katest::pixelOf(image, x, y);
+                counted.first += c == AUTOMATIC_FUNCTIONS_LABEL_CLR;
+                counted.second += c == TEXT_MANAGER_TEXTLABEL_DISABLED_TEXT_CLR;
+            }
+        return counted;
+    };
+    const auto disabledInk = inks();
+    EXPECT_EQ(disabledInk.first, 0);
+    EXPECT_GT(disabledInk.second, 0);
     manager->enableCorrectionMode(true);
     EXPECT_TRUE(toggle->isEnabled());
     EXPECT_TRUE(manager->getLabel(id)->isEnabled());
+    const auto enabledInk = inks();
+    EXPECT_GT(enabledInk.first, 0);
+    EXPECT_LT(enabledInk.second, disabledInk.second);
     clickScope(manager->getCanvas(), scope(id, PaintedSwitch::LEFT_SCOPE));
     EXPECT_TRUE(pref(id));
     manager->enableCorrectionMode(false);
