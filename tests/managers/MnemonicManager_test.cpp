@@ -18,11 +18,16 @@
 #include "utils/HotkeyIds.h"
 #include "utils/PrefIds.h"
 
+#include <wx/app.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/image.h>
+#include <wx/modalhook.h>
+#include <wx/timer.h>
 #include <wx/tooltip.h>
+#include <wx/toplevel.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <fstream>
@@ -125,6 +130,30 @@ protected:
         return DropPosition(row->getRect().GetPosition(), *row, *row, relation,
                             row->getRect().GetPosition());
     }
+    /// The real pointer enters the row, which shows the hover bar over it: the bar's delete
+    /// button in the overlay, or nothing when the bar does not show.
+    std::optional<PaintedScope> deleteButtonOver(int mnemonicId) {
+        const auto row = scopeOf(manager->getCanvas(), mnemonicId, Manager::FULL_ELEMENT_SCOPE);
+        if (!row)
+            return std::nullopt;
+        wxUIActionSimulator sim;
+        sim.MouseMove(screenCentre(manager->getCanvas(), row->getRect()));
+        if (!katest::waitFor([this] { return manager->getToolBar()->isEnabled(); }))
+            return std::nullopt;
+        katest::processEvents();
+        PaintedPanel* overlay = manager->getCanvas()->getOverlayPanel();
+        for (const PaintedScope& bar : overlay->getTreeScopes()) {
+            const wxRect r = bar.getRect();
+            for (int x = r.x; x < r.GetRight(); ++x) {
+                std::vector<PaintedScope> hits;
+                overlay->findAtPos(wxPoint(x, r.y + r.height / 2), hits);
+                for (const PaintedScope& hit : hits)
+                    if (hit.getId() == Manager::DELETE_SCOPE)
+                        return hit;
+            }
+        }
+        return std::nullopt;
+    }
     void menu(int id) {
         wxCommandEvent event(wxEVT_BUTTON, id);
         manager->ProcessWindowEvent(event);
@@ -213,26 +242,7 @@ TEST_F(MnemonicManagerTest, TheDeleteIconRemovesWithoutAQuestionAndAGoneRowDoesN
     add("a", "alpha");
     const int b = add("b", "beta");
     show(manager);
-    const auto row = scopeOf(manager->getCanvas(), b, Manager::FULL_ELEMENT_SCOPE);
-    ASSERT_TRUE(row);
-    // The real pointer enters the row, which shows the hover bar over it.
-    wxUIActionSimulator sim;
-    sim.MouseMove(screenCentre(manager->getCanvas(), row->getRect()));
-    ASSERT_TRUE(katest::waitFor([this] { return manager->getToolBar()->isEnabled(); }));
-    katest::processEvents();
-    // The delete button within the bar's area of the overlay.
-    std::optional<PaintedScope> remove;
-    PaintedPanel* overlay = manager->getCanvas()->getOverlayPanel();
-    for (const PaintedScope& bar : overlay->getTreeScopes()) {
-        const wxRect r = bar.getRect();
-        for (int x = r.x; x < r.GetRight() && !remove; ++x) {
-            std::vector<PaintedScope> hits;
-            overlay->findAtPos(wxPoint(x, r.y + r.height / 2), hits);
-            for (const PaintedScope& hit : hits)
-                if (hit.getId() == Manager::DELETE_SCOPE)
-                    remove = hit;
-        }
-    }
+    const std::optional<PaintedScope> remove = deleteButtonOver(b);
     ASSERT_TRUE(remove);
     clickScope(manager->getCanvas(), *remove);
     EXPECT_EQ(listed(), (Abbreviations{"a"}));
@@ -241,6 +251,35 @@ TEST_F(MnemonicManagerTest, TheDeleteIconRemovesWithoutAQuestionAndAGoneRowDoesN
     // The removal of an id the list no longer holds is an empty command.
     Command::execute(MnemonicCommand::createRemoveMnemonicCommand(b));
     EXPECT_EQ(listed(), (Abbreviations{"a"}));
+}
+
+TEST_F(MnemonicManagerTest, ADeleteClickEndingAfterUndoRemovedItsShortcutRemovesNothingElse) {
+    add("a", "alpha");
+    add("c", "gamma");
+    Command::execute(MnemonicCommand::createInsertMnemonicCommand(Mnemonic(u"b", u"beta"), 1));
+    const int b = Mnemonics::getInstance().getLastMnemonicId();
+    show(manager);
+    ASSERT_EQ(rows(), (Abbreviations{"a", "b", "c"}));
+    const std::optional<PaintedScope> remove = deleteButtonOver(b);
+    ASSERT_TRUE(remove);
+    // The button is pressed on b's delete icon, and the insertion is undone before the release:
+    // the rows are laid out anew with "c" where "b" was, and the click that ends now must not
+    // remove "c" (the removal of the gone id is an empty command).
+    wxUIActionSimulator sim;
+    sim.MouseMove(screenCentre(manager->getCanvas(), remove->getRect()));
+    katest::processEvents();
+    sim.MouseDown();
+    ASSERT_TRUE(katest::waitFor([] { return wxGetMouseState().LeftIsDown(); }));
+    katest::processEvents();
+    undo();
+    katest::processEvents();
+    ASSERT_EQ(rows(), (Abbreviations{"a", "c"}));
+    sim.MouseUp();
+    ASSERT_TRUE(katest::waitFor([] { return !wxGetMouseState().LeftIsDown(); }));
+    katest::processEvents();
+    EXPECT_EQ(listed(), (Abbreviations{"a", "c"}));
+    EXPECT_EQ(rows(), (Abbreviations{"a", "c"}));
+    EXPECT_TRUE(ui->questions.empty());
 }
 
 TEST_F(MnemonicManagerTest, DropsMoveOnlyBesideAnotherRow) {
@@ -416,7 +455,66 @@ TEST_F(MnemonicManagerTest, ExportNamesAndImportExtensions) {
         EXPECT_FALSE(manager->importMnemonics(wx(writeFile(name, two)))) << name;
         EXPECT_EQ(listed(), (Abbreviations{"one", ""})) << name;
     }
+    // Through the menu alike: a chosen file without the extension is no preset file.
+    mainPrefs->ChangePref(PREFID_MNEMONICS_DIRTY, false);
+    ui->paths.push_back(wx(writeFile("plain", R"([{"text": "z", "mnemonic": "other"}])")));
+    menu(MnemonicManager::ID_IMPORT);
+    EXPECT_EQ(ui->requests.size(), 4u);
+    EXPECT_EQ(listed(), (Abbreviations{"one", ""}));
     EXPECT_TRUE(ui->messages.empty());
+}
+
+/// Keeps the modal dialogs the toolkit shows while alive (the native file dialog too).
+struct ShownDialogs : wxModalDialogHook {
+    ShownDialogs() { Register(); }
+    ~ShownDialogs() override { Unregister(); }
+    int Enter(wxDialog* dialog) override {
+        dialogs.push_back(dialog);
+        return wxID_NONE;
+    }
+    void Exit(wxDialog* dialog) override { std::erase(dialogs, dialog); }
+    std::vector<wxDialog*> dialogs;
+};
+
+TEST_F(MnemonicManagerTest, TheRealFileDialogClosedWithEscapeImportsNothing) {
+    add("mine", "kept");
+    mainPrefs->ChangePref(PREFID_MNEMONICS_DIRTY, false);
+    manager->setFileUi(std::make_unique<MnemonicFileUi>());
+    show(manager);
+    // The toolkit's own dialog, shown by the menu's import; the real keyboard's Escape closes it.
+    // Should it stay open, the fallback ends it and the test fails.
+    ShownDialogs shown;
+    wxTimer fallback;
+    fallback.Bind(wxEVT_TIMER, [&shown](wxTimerEvent&) {
+        ADD_FAILURE() << "the file dialog did not close";
+        for (wxDialog* dialog : std::vector<wxDialog*>(shown.dialogs))
+            dialog->EndModal(wxID_CANCEL);
+    });
+    fallback.StartOnce(30000);
+    bool seen = false;
+    bool escaped = false;
+    wxTheApp->CallAfter([&] {
+        seen = katest::waitFor([&shown] {
+            return std::any_of(shown.dialogs.begin(), shown.dialogs.end(), [](wxDialog* d) {
+                return dynamic_cast<wxFileDialog*>(d) && d->IsShown();
+            });
+        });
+        if (!seen)
+            return;
+        wxDialog* dialog = shown.dialogs.back();
+        dialog->Raise();
+        dialog->SetFocus();
+        katest::processEvents();
+        wxUIActionSimulator sim;
+        sim.Char(WXK_ESCAPE);
+        // The modal loop ends when this call returns; the dialog is no longer modal at once.
+        escaped = katest::waitFor([dialog] { return !dialog->IsModal(); });
+    });
+    menu(MnemonicManager::ID_IMPORT);
+    fallback.Stop();
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(escaped);
+    EXPECT_EQ(listed(), (Abbreviations{"mine"}));
 }
 
 TEST_F(MnemonicManagerTest, UnsavedWorkIsProtectedAlikeByEveryCommand) {

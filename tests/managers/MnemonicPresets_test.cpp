@@ -1,5 +1,6 @@
 // The built-in presets read as the list reads preset files: their sizes and order, the sorted
-// and distinct typing errors, and an empty abbreviation that never expands. No window needed.
+// and distinct typing errors, and an empty abbreviation that never expands; each preset and an
+// exported list as jq reads them. No window needed.
 
 #include "data/Mnemonics.h"
 #include "managers/MnemonicPresets.h"
@@ -8,9 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cwctype>
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -91,6 +97,42 @@ TEST(MnemonicPresets, AnEmptyAbbreviationNeverExpands) {
     EXPECT_EQ(mnemonics.getText(kastr()), kastr());
     EXPECT_EQ(mnemonics.getText(kastr(u"adnere")), u"andere");
     mnemonics.setMnemonics(before);
+}
+
+/// jq's exit status for the file: 0 when it is an array of objects that all have a text.
+int jqChecks(const std::filesystem::path& file) {
+    const std::string command =
+        "jq -e 'type==\"array\" and all(.[]; type==\"object\" and has(\"text\"))' '" +
+        file.string() + "' > /dev/null 2>&1";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(MnemonicPresets, PresetsAndAnExportedListAreArraysOfTextsForJq) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("presets-jq-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const auto write = [&folder](const std::string& name, std::string_view content) {
+        const std::filesystem::path path = folder / name;
+        std::ofstream(path, std::ios::binary) << content;
+        return path;
+    };
+    ASSERT_EQ(std::system("jq --version > /dev/null 2>&1"), 0) << "jq is missing";
+    // The check itself: an element without a text and an object instead of an array fail it.
+    EXPECT_NE(jqChecks(write("no-text.json", R"([{"text": "a"}, {"mnemonic": "b"}])")), 0);
+    EXPECT_NE(jqChecks(write("object.json", R"({"text": "a"})")), 0);
+    EXPECT_EQ(jqChecks(write("torvane.json", MnemonicPresets::torvaneIsmor())), 0);
+    EXPECT_EQ(jqChecks(write("jefferson.json", MnemonicPresets::jefferson())), 0);
+    EXPECT_EQ(jqChecks(write("autocorrection.json", MnemonicPresets::autocorrectionDe())), 0);
+
+    Mnemonics& mnemonics = Mnemonics::getInstance();
+    const std::vector<Mnemonic> before = mnemonics.getMnemonics();
+    mnemonics.setMnemonics(read(MnemonicPresets::autocorrectionDe()));
+    const std::filesystem::path exported = folder / "exported.kaSubstitutions";
+    ASSERT_TRUE(mnemonics.exportPreset(exported));
+    EXPECT_EQ(jqChecks(exported), 0);
+    mnemonics.setMnemonics(before);
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace
