@@ -45,7 +45,7 @@
 #include "managers/GroupCreatorController.h"
 #include "managers/GroupManager.h"
 #include "managers/MnemonicManager.h"
-#include "managers/MnemonicPresets.h"
+#include "managers/presets/MnemonicPresets.h"
 #include "managers/TextManager.h"
 #include "pgf/KaCanvas.h"
 #include "pgf/PaintedBoxSizer.h"

@@ -31,7 +31,7 @@
 #include "lifecycle/ProcessFinder.h"
 #include "lifecycle/UpdateCheck.h"
 #include "mainframe/StatusController.h"
-#include "managers/MnemonicPresets.h"
+#include "managers/presets/MnemonicPresets.h"
 #include "media/WaveformGenerator.h"
 #include "osinfo/OsInfo.h"
 #include "platform/session_signals.h"

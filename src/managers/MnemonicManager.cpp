@@ -19,7 +19,7 @@
 #include "gui/GuiSizes.h"
 #include "gui/ImageResources.h"
 #include "input/HotkeyManager.h"
-#include "managers/MnemonicPresets.h"
+#include "managers/presets/MnemonicPresets.h"
 #include "pgf/KaCanvas.h"
 #include "pgf/KaCanvasPanel.h"
 #include "pgf/PaintedOption.h"

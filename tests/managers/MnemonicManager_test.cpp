@@ -11,7 +11,7 @@
 #include "entityrows/PaintedMnemonic.h"
 #include "gui/GuiColours.h"
 #include "managers/MnemonicManager.h"
-#include "managers/MnemonicPresets.h"
+#include "managers/presets/MnemonicPresets.h"
 #include "pgf/PaintedOption.h"
 #include "pgf/PaintedToolBar.h"
 #include "utils/Converter.h"

@@ -3,7 +3,7 @@
 // exported list as jq reads them. No window needed.
 
 #include "data/Mnemonics.h"
-#include "managers/MnemonicPresets.h"
+#include "managers/presets/MnemonicPresets.h"
 #include "utils/Converter.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "managers/MnemonicPresets.h"
+#include "managers/presets/MnemonicPresets.h"
 
 // The presets are JSON texts in ASCII: every other character is written as a JSON escape,
 // so the source and the program read the same bytes whatever the compiler's charset.
