@@ -45,8 +45,8 @@
 #include "managers/GroupCreatorController.h"
 #include "managers/GroupManager.h"
 #include "managers/MnemonicManager.h"
-#include "managers/presets/MnemonicPresets.h"
 #include "managers/TextManager.h"
+#include "managers/presets/MnemonicPresets.h"
 #include "pgf/KaCanvas.h"
 #include "pgf/PaintedBoxSizer.h"
 #include "pgf/PaintedSizer.h"
@@ -68,6 +68,19 @@
 #include <vector>
 
 namespace {
+
+/// A shown frame of the side column's size, for one manager.
+wxFrame* benchFrame() {
+    return new wxFrame(nullptr, wxID_ANY, "bench", wxPoint(40, 40), wxSize(420, 900));
+}
+
+/// The manager fills the frame, which is shown and given time to lay out.
+void showInFrame(wxFrame* frame, wxWindow* manager) {
+    manager->SetSize(frame->GetClientSize());
+    frame->Show();
+    for (int i = 0; i < 30; ++i)
+        wxTheApp->Yield();
+}
 
 constexpr int TEXTS = 500;
 constexpr int PERSONS = 5;
@@ -96,12 +109,9 @@ struct TextManagerWindow {
                     text, -1, false);
             texts.push_back(text);
         }
-        frame = new wxFrame(nullptr, wxID_ANY, "bench", wxPoint(40, 40), wxSize(420, 900));
+        frame = benchFrame();
         manager = TextManager::create(frame, 347);
-        manager->SetSize(frame->GetClientSize());
-        frame->Show();
-        for (int i = 0; i < 30; ++i)
-            wxTheApp->Yield();
+        showInFrame(frame, manager);
         manager->initManager();
     }
     ~TextManagerWindow() {
@@ -282,12 +292,9 @@ struct GroupManagerWindow {
                 group->add(texts[static_cast<std::size_t>(g * MEMBERS + m)]);
             groups.push_back(group);
         }
-        frame = new wxFrame(nullptr, wxID_ANY, "bench", wxPoint(40, 40), wxSize(420, 900));
+        frame = benchFrame();
         manager = GroupManager::create(frame, wxID_ANY);
-        manager->SetSize(frame->GetClientSize());
-        frame->Show();
-        for (int i = 0; i < 30; ++i)
-            wxTheApp->Yield();
+        showInFrame(frame, manager);
         manager->initManager();
         manager->setAllGroupsExpanded(true);
     }
@@ -454,12 +461,9 @@ struct AIDialogManagerWindow {
         for (int d = 0; d < DIALOGS; ++d)
             AIDialogRegistry::create(Converter::str2kastr("Dialog " + std::to_string(d)), project,
                                      -1, false);
-        frame = new wxFrame(nullptr, wxID_ANY, "bench", wxPoint(40, 40), wxSize(420, 900));
+        frame = benchFrame();
         manager = AIDialogManager::create(frame, wxID_ANY);
-        manager->SetSize(frame->GetClientSize());
-        frame->Show();
-        for (int i = 0; i < 30; ++i)
-            wxTheApp->Yield();
+        showInFrame(frame, manager);
         manager->initManager();
     }
     ~AIDialogManagerWindow() {
@@ -572,12 +576,9 @@ struct MnemonicManagerWindow {
 
     MnemonicManagerWindow() {
         Mnemonics::getInstance().clear();
-        frame = new wxFrame(nullptr, wxID_ANY, "bench", wxPoint(40, 40), wxSize(420, 900));
+        frame = benchFrame();
         manager = MnemonicManager::create(frame);
-        manager->SetSize(frame->GetClientSize());
-        frame->Show();
-        for (int i = 0; i < 30; ++i)
-            wxTheApp->Yield();
+        showInFrame(frame, manager);
     }
     ~MnemonicManagerWindow() {
         frame->Destroy();
