@@ -20,7 +20,9 @@
 #include <wx/wupdlock.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <vector>
 
 const wxColour KaDialogBase::DIALOG_BG_CLR(94, 94, 94);
 const wxColour KaDialogBase::DIALOG_BORDER_CLR(207, 205, 210);
@@ -33,6 +35,61 @@ namespace {
 MainWindowLocks* mainWindowLocks() {
     return dynamic_cast<MainWindowLocks*>(&MainWindowLock::get());
 }
+
+/// Keeps the windows that hold a modal dialog from being deleted inside the dialog's loop: a
+/// top-level ancestor scheduled for destruction there (its Destroy called from a handler the loop
+/// runs) is taken off the pending deletions before the idle pass deletes them, which would delete
+/// the dialog, and the loop is ended; once the loop has returned, the main loop deletes it.
+/// Only the innermost modal loop acts; the ones around it act once they run again.
+class ModalDeletionGuard {
+public:
+    ModalDeletionGuard(wxWindow* dialog, std::function<void()> endLoop)
+        : dialog(dialog), endLoop(std::move(endLoop)) {
+        running().push_back(this);
+        if (wxTheApp)
+            wxTheApp->Bind(wxEVT_IDLE, &ModalDeletionGuard::onIdle, this);
+    }
+    ~ModalDeletionGuard() {
+        if (wxTheApp)
+            wxTheApp->Unbind(wxEVT_IDLE, &ModalDeletionGuard::onIdle, this);
+        std::erase(running(), this);
+        for (const wxWeakRef<wxWindow>& held : deferred)
+            if (wxWindow* window = held.get();
+                window && wxTheApp && !wxTheApp->IsScheduledForDestruction(window))
+                wxTheApp->ScheduleForDestruction(window);
+    }
+    ModalDeletionGuard(const ModalDeletionGuard&) = delete;
+    ModalDeletionGuard& operator=(const ModalDeletionGuard&) = delete;
+
+private:
+    static std::vector<ModalDeletionGuard*>& running() {
+        static std::vector<ModalDeletionGuard*> guards;
+        return guards;
+    }
+    // The application's idle event comes before the pending deletions of the same idle pass.
+    void onIdle(wxIdleEvent& event) {
+        event.Skip();
+        if (running().empty() || running().back() != this)
+            return;
+        bool found = false;
+        for (wxWindow* window = dialog->GetParent(); window; window = window->GetParent()) {
+            if (window->IsTopLevel() && wxTheApp->IsScheduledForDestruction(window)) {
+                wxPendingDelete.DeleteObject(window);
+                deferred.emplace_back(window);
+                found = true;
+            }
+        }
+        if (found && !ended) {
+            ended = true;
+            endLoop();
+        }
+    }
+
+    wxWindow* dialog;
+    std::function<void()> endLoop;
+    std::vector<wxWeakRef<wxWindow>> deferred;
+    bool ended = false;
+};
 
 } // namespace
 
@@ -267,7 +324,10 @@ int KaDialogBase::open(const wxPoint& position) {
         openDialogs().insert(this);
         notifyKaDialogAction(KaDialogAction::OPEN);
         modalLoopRunning = true;
-        dialog->ShowModal();
+        {
+            ModalDeletionGuard guard(dialogWindow, [this] { close(CANCEL_CODE); });
+            dialog->ShowModal();
+        }
         return closeCode;
     }
 

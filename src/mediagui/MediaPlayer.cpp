@@ -15,8 +15,10 @@
 #include "utils/Converter.h"
 #include "utils/PrefIds.h"
 
+#include <wx/app.h>
 #include <wx/event.h>
 #include <wx/filename.h>
+#include <wx/log.h>
 
 #include <algorithm>
 
@@ -25,6 +27,16 @@ namespace {
 /// The keys the player follows.
 constexpr const char* OBSERVED_PREFERENCES[] = {PREFID_VIDEO_PLAYBACK, PREFID_PLAYER_VOLUME,
                                                 PREFID_PLAYER_RATE, PREFID_VIDEO_ON_TOP};
+
+/// Whether the window or its top-level window is being deleted or scheduled for deletion.
+bool isGoing(wxWindow* window) {
+    if (!window)
+        return false;
+    if (window->IsBeingDeleted())
+        return true;
+    wxWindow* top = wxGetTopLevelParent(window);
+    return top && (top->IsBeingDeleted() || (wxTheApp && wxTheApp->IsScheduledForDestruction(top)));
+}
 
 bool sameProvider(const std::weak_ptr<MediaProvider>& a, const std::weak_ptr<MediaProvider>& b) {
     return a.lock() == b.lock();
@@ -440,6 +452,12 @@ void MediaPlayer::showError(int code) {
     }
     default:
         break;
+    }
+    // A box over a window on its way out would go with that window while the box's loop runs:
+    // then the report is only logged.
+    if (isGoing(this) || isGoing(MessageDlg::getMainFrame())) {
+        wxLogMessage("Media player \"%s\": %s", name, uiText(key));
+        return;
     }
     // The box runs a modal loop: nothing of this object is touched after it.
     MessageDlg::notify(uiText(key));

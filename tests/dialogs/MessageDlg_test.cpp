@@ -31,6 +31,7 @@
 
 #include <wx/timer.h>
 #include <wx/uiaction.h>
+#include <wx/weakref.h>
 
 #include <algorithm>
 #include <functional>
@@ -151,6 +152,44 @@ TEST_F(MessageDlgTest, AskIfYesIsTrueOnlyForYes) {
         EXPECT_EQ(MessageDlg::askIfYes("Go on?"), c.expected);
         EXPECT_FALSE(watchdog.fired);
         EXPECT_EQ(katest::shownMessageBox(), nullptr);
+    }
+}
+
+// A window destroyed from a handler that a box's loop runs would be deleted by the idle pass of
+// that loop, and take the box (a stack object, its child) with it. It is deleted only once the
+// boxes over it have returned; each of them closes with No.
+TEST_F(MessageDlgTest, AnOwnerDestroyedWhileBoxesAreOpenGoesOnlyAfterTheyHaveReturned) {
+    for (const int depth : {1, 2}) {
+        SCOPED_TRACE(depth);
+        katest::DialogWatchdog watchdog;
+        auto* frame = new wxFrame(nullptr, wxID_ANY, "Owner", wxPoint(40, 40), wxSize(300, 200));
+        frame->Show();
+        ASSERT_TRUE(katest::showAndWait(frame));
+        wxWeakRef<wxFrame> owner(frame);
+        bool deletedInLoop = false;
+        std::vector<bool> innerAnswers;
+        std::function<bool(int)> ask = [&](int level) {
+            katest::whenMessageBoxShown([&, level](MessageDlg*) {
+                if (level < depth) {
+                    innerAnswers.push_back(ask(level + 1));
+                    // An idle pass of this box's loop once the inner box has returned.
+                    katest::processEvents();
+                } else {
+                    frame->Destroy();
+                    // An idle pass inside the box's loop: the pending deletions run there.
+                    katest::processEvents();
+                }
+                deletedInLoop = deletedInLoop || !owner;
+            });
+            return MessageDlg::askIfYes(frame, "Go on?");
+        };
+        EXPECT_FALSE(ask(1));
+        EXPECT_EQ(innerAnswers, std::vector<bool>(std::size_t(depth - 1), false));
+        EXPECT_FALSE(deletedInLoop);
+        EXPECT_TRUE(owner);
+        EXPECT_EQ(katest::shownMessageBox(), nullptr);
+        EXPECT_TRUE(katest::waitFor([&] { return !owner; }));
+        EXPECT_FALSE(watchdog.fired);
     }
 }
 

@@ -25,6 +25,7 @@
 #include "common/message_box.h"
 #include "common/test_env.h"
 #include "common/thread_count.h"
+#include "common/wx_log_capture.h"
 
 #include <gtest/gtest.h>
 #include <mpv/client.h>
@@ -458,6 +459,22 @@ TEST_F(MediaPlayerTest, ErrorCodesMapToTheirMessagesAndARenderErrorMakesTheMedia
     player->clear();
     ASSERT_TRUE(load(text));
     EXPECT_FALSE(player->getPlayer()->isVideoEnabled());
+}
+
+// A box over a window on its way out would be deleted with that window inside its own loop.
+TEST_F(MediaPlayerTest, AnErrorWhileItsWindowIsGoingIsLoggedWithoutABox) {
+    ASSERT_TRUE(load(text));
+    katest::WxLogCapture logs;
+    BoxAnswerer answerer;
+    frame->Destroy();
+    postToPlayer(PLAYBACK_ERROR, 2);
+    katest::processEvents();
+    EXPECT_TRUE(answerer.texts.empty());
+    EXPECT_TRUE(logs.contains(uiText("MEDIA_NOT_FOUND").utf8_string()));
+    // The idle pass deleted the frame and the player in it.
+    log.connections.clear();
+    player = nullptr;
+    frame = nullptr;
 }
 
 TEST_F(MediaPlayerTest, ARealRotatedVideoShowsTheRenderErrorOnceAndPlaysItsAudio) {
