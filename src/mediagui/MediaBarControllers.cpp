@@ -2,9 +2,6 @@
 
 #include "data/Document.h"
 #include "data/Text.h"
-#include "utils/Converter.h"
-
-#include <wx/log.h>
 
 #include <cstdlib>
 
@@ -221,14 +218,9 @@ SlotResult SingleFilterPlayerController::onFilterChange(FilterActionSlotData dat
         target->clear();
         return SlotResult::NEXT_SLOT;
     }
-    // A recording that is not there is not loaded: opening its text (also the first text of a
-    // project being opened) shows the text without a modal error box in the way.
-    if (text->hasMedia() && !text->getMedia().isOk()) {
-        wxLogMessage("The recording of the text is not there: %s",
-                     Converter::kastr2wxstr(text->getMediaFile()));
-        target->clear();
-        return SlotResult::NEXT_SLOT;
-    }
+    // A recording that is not there is handed over all the same: the player reports it in its
+    // box, and the media bar keeps the text, so that its file button assigns the moved file to
+    // this text.
     target->setData(KaMediaPlayerData(text, 0, false, PlaybackRange()));
     return SlotResult::NEXT_SLOT;
 }

@@ -31,6 +31,7 @@
 #include "editor/Editor.h"
 #include "editorcore/EditorModel.h"
 #include "filedialogs/FileHistory.h"
+#include "fixture_recording.h"
 #include "gui/GlobalEventFilter.h"
 #include "input/HotkeyManager.h"
 #include "lifecycle/CrashGuard.h"
@@ -762,7 +763,7 @@ struct OpenCase {
 TEST_F(MainFrameTest, OpenLoadsOneProjectAndRefusesMixedSelections) {
     katest::TempDir folder;
     const std::string project = (folder.path() / "study.kaproject").string();
-    std::filesystem::copy_file(std::string(KA_TEST_DATA_DIR) + "/xml/v3-rich.kaproject", project);
+    apptest::copyWithRecording("v3-rich.kaproject", project);
     CrashGuard::getInstance().setPath(folder.path() / "locks");
     const OpenCase cases[] = {
         {"two projects", {"@", "/d/b.kaproject"}, true, ""},
@@ -770,7 +771,11 @@ TEST_F(MainFrameTest, OpenLoadsOneProjectAndRefusesMixedSelections) {
         {"text and media", {"/d/a.docx", "/d/b.mp3"}, true, ""},
         {"unknown kind", {"/d/a.xyz"}, true, ""},
         {"texts that are missing", {"/d/a.docx", "/d/b.RTF"}, false, "No text could be imported"},
-        {"media", {"/d/a.mp3", "/d/b.wav"}, false, ""}, // two new texts
+        // Two new texts; the first is shown and its recording loaded.
+        {"media",
+         {apptest::fixtureMedia().sineMp3().string(), apptest::fixtureMedia().sineWav().string()},
+         false,
+         ""},
     };
     for (const OpenCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1333,7 +1338,7 @@ protected:
         MainFrameTest::SetUp();
         CrashGuard::getInstance().setPath(lockFolder.path());
         saved = dataFolder / "study_autosave.kaproject";
-        std::filesystem::copy_file(std::string(KA_TEST_DATA_DIR) + "/xml/v3-rich.kaproject", saved);
+        apptest::copyWithRecording("v3-rich.kaproject", saved);
         // Recovery runs at start-up, with nothing unsaved to ask about; a case before this one in
         // the same process may have left its recovered project dirty.
         if (const std::shared_ptr<Project> active = Project::getActiveProject())

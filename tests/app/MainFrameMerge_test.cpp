@@ -88,6 +88,7 @@ protected:
         options.aiComments = 3;
         options.seed = seed;
         const auto generated = generateProject(options);
+        giveRecordings(generated);
         const bool written = KaProjectWriter::writeKaProjectFile(generated, file);
         ProjectRegistry::remove(generated);
         EXPECT_TRUE(written) << file;

@@ -22,10 +22,7 @@ protected:
             CommandRegistry::setDirty(active, false);
     }
     fs::path copyFixture(const std::string& name, const fs::path& target) {
-        fs::create_directories(target.parent_path());
-        fs::copy_file(KA_TEST_DATA_DIR + "/xml/" + name, target,
-                      fs::copy_options::overwrite_existing);
-        return target;
+        return copyWithRecording(name, target);
     }
     /// A generated project large enough that its save is still writing a moment later.
     static fs::path writeGenerated(const fs::path& file, int texts, int words) {
@@ -33,6 +30,7 @@ protected:
         options.texts = texts;
         options.words = words;
         auto generated = generateProject(options);
+        giveRecordings(generated);
         const bool written = KaProjectWriter::writeKaProjectFile(generated, file);
         ProjectRegistry::remove(generated);
         EXPECT_TRUE(written) << file;
@@ -127,12 +125,13 @@ TEST_F(MainFrameOpenTest, UnsavedChangesAreAskedAboutBeforeALoad) {
     EXPECT_EQ(frame->getProjectFile(), wx(second));
     EXPECT_FALSE(dirty());
     // Discarded: the first file is as it was.
-    EXPECT_EQ(dumpOfFile(first), dumpOfFile(KA_TEST_DATA_DIR + "/xml/v3-rich.kaproject"));
+    EXPECT_EQ(dumpOfFile(first),
+              dumpOfFile(copyFixture("v3-rich.kaproject", folder / "pristine.kaproject")));
 }
 
 TEST_F(MainFrameOpenTest, NewerFormatIsNamedThenOpened) {
     const fs::path file = folder / "newer.kaproject";
-    std::string text = katest::readFile(KA_TEST_DATA_DIR + "/xml/v3-rich.kaproject");
+    std::string text = fixtureXml("v3-rich.kaproject");
     const std::string current = "<ka:projectVersion>3</ka:projectVersion>";
     text.replace(text.find(current), current.size(), "<ka:projectVersion>4</ka:projectVersion>");
     katest::writeFile(file, text);

@@ -433,7 +433,7 @@ TEST_F(MainFrameSaveTest, TimerAutosaveWhileOneWritesIsSkippedAForcedOneWaits) {
 
 TEST_F(MainFrameSaveTest, ProjectOfANewerFormatIsSavedInTheCurrentOne) {
     const fs::path file = folder / "newer.kaproject";
-    std::string text = katest::readFile(KA_TEST_DATA_DIR + "/xml/v3-rich.kaproject");
+    std::string text = fixtureXml("v3-rich.kaproject");
     const std::string current = "<ka:projectVersion>3</ka:projectVersion>";
     const std::size_t at = text.find(current);
     ASSERT_NE(at, std::string::npos);

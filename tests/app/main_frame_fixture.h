@@ -27,6 +27,7 @@
 #include "dialogs/MessageDlg.h"
 #include "export/KaProjectWriter.h"
 #include "filedialogs/FileHistory.h"
+#include "fixture_recording.h"
 #include "gui/GlobalEventFilter.h"
 #include "import/KaProjectLoader.h"
 #include "lifecycle/CrashGuard.h"
@@ -198,9 +199,7 @@ protected:
 
     /// Opens a copy of the rich fixture as the project in use, saved at `file`.
     void openFixture(const fs::path& file) {
-        fs::create_directories(file.parent_path());
-        fs::copy_file(KA_TEST_DATA_DIR + "/xml/v3-rich.kaproject", file,
-                      fs::copy_options::overwrite_existing);
+        copyWithRecording("v3-rich.kaproject", file);
         // Loading asks about unsaved changes first: what an earlier step left is dropped.
         if (const std::shared_ptr<Project> active = Project::getActiveProject())
             CommandRegistry::setDirty(active, false);

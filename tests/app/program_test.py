@@ -69,6 +69,33 @@ PROJTOOL = sys.argv[5] if len(sys.argv) > 5 else None
 # The fake online service; without it the run against it is not made.
 FAKE_SERVICE = sys.argv[6] if len(sys.argv) > 6 else None
 SEEDED = ("LANGUAGE=en\nLAST_VERSION=%s\n" % VERSION).encode()
+# The recording the projects of the runs name (made in main): the fixture's and the generator's
+# names under /media do not exist, and a missing one is reported in a box in the way of the keys.
+RECORDING = None
+
+
+def with_recording(path):
+    """Rewrites the project file so that its texts' recordings are the clip made for the run."""
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
+    text = re.sub(r"/media/interview(_\d+)?\.mp3", lambda m: RECORDING, text)
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
+    return path
+
+
+def make_recording_and_fixture():
+    """Makes a 3 s clip and a copy of the project fixture that names it; the copy's path."""
+    global RECORDING
+    folder = make_home()
+    RECORDING = os.path.join(folder, "interview.mp3")
+    subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i",
+                    "sine=frequency=440:duration=3", "-c:a", "libmp3lame", "-b:a", "64k",
+                    RECORDING], check=True)
+    fixture = os.path.join(folder, os.path.basename(sys.argv[3]))
+    with open(sys.argv[3], "rb") as src, open(fixture, "wb") as dst:
+        dst.write(src.read())
+    return with_recording(fixture)
 
 
 def test_start_window_and_close(display):
@@ -197,6 +224,7 @@ def test_sigterm_during_a_large_save(display):
     project = os.path.join(run.home, "large, ä.kaproject")
     subprocess.run([PROJTOOL, "generate", project, "--texts", "80", "--words", "15000",
                     "--codings", "20000"], check=True, stdout=subprocess.DEVNULL)
+    with_recording(project)
     print("(%.1f MB)" % (os.path.getsize(project) / 1e6), flush=True)
     temp = project + ".katmp"
     run.seed(prefs=SEEDED)
@@ -1111,6 +1139,9 @@ def test_online_service_from_settings(display):
 
 
 def main():
+    global FIXTURE
+    FIXTURE = make_recording_and_fixture()
+
     def body(step):
         with Display() as display:
             for test in (test_start_window_and_close, test_project_named_on_the_command_line,

@@ -23,16 +23,13 @@ std::optional<std::pair<int, int>> windowCentre(const std::string& title);
 /// focus keeps it otherwise, as no window manager moves it).
 void letKeyboardFollowPointer();
 
-/// Drives the modal save dialog: once the dialog (titled `title`) is mapped it points at it (the
+/// Drives a modal file dialog titled `title`: once the dialog is mapped it points at it (the
 /// display has no window manager: the keyboard follows the pointer); once the dialog receives
-/// the keyboard input, types a name into its name field and confirms. Presses Escape if the
-/// dialog is still open long after, so a failure never hangs.
-class DialogDriver : public wxTimer {
+/// the keyboard input, `answer` gives it the keys. Presses Escape if the dialog is still open
+/// long after, so a failure never hangs.
+class FileDialogDriver : public wxTimer {
 public:
-    DialogDriver(std::string title, wxString name)
-        : title(std::move(title)), name(std::move(name)) {
-        Start(50);
-    }
+    explicit FileDialogDriver(std::string title) : title(std::move(title)) { Start(50); }
     void Notify() override {
         ++ticks;
         if (!seen && katest::windowCentre(title))
@@ -43,12 +40,9 @@ public:
         } else if (typed) {
             // waits for the dialog to close
         } else if (katest::focusedWindowTitle() == title && ++focusedTicks > 5) {
-            // Typed once the dialog has held the keyboard for a while: a dialog that has just
-            // been mapped may not have given its name field the focus yet.
-            sim.KeyDown('A', wxMOD_CONTROL); // select what the name field holds
-            sim.KeyUp('A', wxMOD_CONTROL);
-            sim.Text(name.utf8_str());
-            sim.Char(WXK_RETURN);
+            // Answered once the dialog has held the keyboard for a while: a dialog that has
+            // just been mapped may not have given its fields the focus yet.
+            answer();
             typed = true;
         } else if (const auto centre = katest::windowCentre(title)) {
             katest::letKeyboardFollowPointer();
@@ -57,12 +51,52 @@ public:
     }
     wxUIActionSimulator sim;
     std::string title;
-    wxString name;
     int ticks = 0;
     int focusedTicks = 0;
     /// The dialog was mapped at some tick.
     bool seen = false;
+    /// The dialog got its keys.
     bool typed = false;
+
+protected:
+    virtual void answer() = 0;
+};
+
+/// Drives the modal save dialog: types a name into its name field and confirms.
+class DialogDriver : public FileDialogDriver {
+public:
+    DialogDriver(std::string title, wxString name)
+        : FileDialogDriver(std::move(title)), name(std::move(name)) {}
+    wxString name;
+
+protected:
+    void answer() override {
+        sim.KeyDown('A', wxMOD_CONTROL); // select what the name field holds
+        sim.KeyUp('A', wxMOD_CONTROL);
+        sim.Text(name.utf8_str());
+        sim.Char(WXK_RETURN);
+    }
+};
+
+/// Drives the modal open dialog: types the path into its location field and confirms, or, with
+/// an empty path, presses Escape.
+class OpenDialogDriver : public FileDialogDriver {
+public:
+    OpenDialogDriver(std::string title, wxString path)
+        : FileDialogDriver(std::move(title)), path(std::move(path)) {}
+    wxString path;
+
+protected:
+    void answer() override {
+        if (path.empty()) {
+            sim.Char(WXK_ESCAPE);
+            return;
+        }
+        sim.KeyDown('L', wxMOD_CONTROL); // the location field
+        sim.KeyUp('L', wxMOD_CONTROL);
+        sim.Text(path.utf8_str());
+        sim.Char(WXK_RETURN);
+    }
 };
 
 } // namespace katest

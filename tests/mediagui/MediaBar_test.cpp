@@ -562,43 +562,6 @@ TEST_F(MediaBarTest, DestroyedControllersPartnersAreNeverCalled) {
     katest::processEvents();
 }
 
-/// Drives the toolkit's open dialog titled "Load media": once it receives the keyboard input
-/// (the display has no window manager: the pointer is moved onto it), types the path into its
-/// location field and confirms, or, with an empty path, presses Escape. Presses Escape if the
-/// dialog is still open long after, so a failure never hangs.
-class OpenDialogDriver : public wxTimer {
-public:
-    explicit OpenDialogDriver(wxString path) : path(std::move(path)) { Start(50); }
-    void Notify() override {
-        ++ticks;
-        if (ticks > 400) {
-            if (ticks % 20 == 0)
-                sim.Char(WXK_ESCAPE);
-        } else if (done) {
-            // waits for the dialog to close
-        } else if (katest::focusedWindowTitle() == "Load media" && ++focusedTicks > 5) {
-            // A dialog that has just been mapped may not have placed its focus yet.
-            if (path.empty()) {
-                sim.Char(WXK_ESCAPE);
-            } else {
-                sim.KeyDown('L', wxMOD_CONTROL); // the location field
-                sim.KeyUp('L', wxMOD_CONTROL);
-                sim.Text(path.utf8_str());
-                sim.Char(WXK_RETURN);
-            }
-            done = true;
-        } else if (const auto centre = katest::windowCentre("Load media")) {
-            katest::letKeyboardFollowPointer();
-            sim.MouseMove(centre->first, centre->second);
-        }
-    }
-    wxUIActionSimulator sim;
-    wxString path;
-    int ticks = 0;
-    int focusedTicks = 0;
-    bool done = false;
-};
-
 class MediaBarFileTest : public MediaBarTest {
 public:
     void SetUp() override {
@@ -608,11 +571,11 @@ public:
     }
     /// Presses a file button with the dialog answered by the driver.
     void choose(const wxString& answer) {
-        OpenDialogDriver driver(answer);
+        katest::OpenDialogDriver driver("Load media", answer);
         wxCommandEvent press(wxEVT_BUTTON, MediaBar::FILE_ID);
         press.SetEventObject(bar->getImageFileButton());
         bar->GetEventHandler()->ProcessEvent(press);
-        EXPECT_TRUE(driver.done) << "the dialog was not answered";
+        EXPECT_TRUE(driver.typed) << "the dialog was not answered";
         katest::processEvents();
     }
     wxString chosenPath() const { return wxString::FromUTF8(chosen.string()); }

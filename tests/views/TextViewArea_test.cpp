@@ -16,6 +16,7 @@
 #include "mainframe/ToolBar.h"
 #include "mediagui/MediaBar.h"
 #include "mediagui/MediaPlayer.h"
+#include "uitexts/UiTexts.h"
 #include "utils/HotkeyIds.h"
 #include "views/SingleFilterEditorController.h"
 #include "views/TextViewInfoPanel.h"
@@ -186,7 +187,6 @@ TEST_F(TextViewAreaTest, BadTextsShowTheirPageWithoutACrash) {
     DocumentRegistry::insert(onlyTimestamp, -1, project, false);
     const int asserts = katest::assertCount();
     katest::MessageBoxAnswerer answerer;
-    katest::WxLogCapture logs;
     for (const auto& shown : {big, empty, onlyTimestamp, missing}) {
         SCOPED_TRACE(Converter::kastr2str(shown->getName()));
         show(shown);
@@ -195,12 +195,14 @@ TEST_F(TextViewAreaTest, BadTextsShowTheirPageWithoutACrash) {
         EXPECT_EQ(shownDocuments(), std::vector<const Document*>{shown.get()});
         katest::processEvents();
     }
-    // The missing media file: the page shows, no box stands in the way, the log names it.
+    // The missing media file: the page shows, and the player reports the file in its box, once.
+    ASSERT_TRUE(katest::waitFor([&] { return !answerer.texts.empty(); }));
     katest::processEvents();
-    EXPECT_TRUE(answerer.texts.empty());
-    EXPECT_EQ(logs.count("The recording of the text is not there"), 1);
+    EXPECT_EQ(answerer.texts, std::vector<wxString>{uiText("MEDIA_NOT_FOUND")});
     EXPECT_FALSE(view->getMediaPlayer()->getLoadedMedia().has_value());
     EXPECT_FALSE(view->getMediaBar()->getData().mediaLoaded);
+    EXPECT_EQ(view->getMediaBar()->getData().provider.lock(), missing);
+    EXPECT_EQ(page(), Page::TRANSCRIPTION_TEXT);
     EXPECT_EQ(katest::assertCount(), asserts);
 }
 
