@@ -23,7 +23,9 @@ project (the failure box, then an empty project in a usable window); the project
 renamed away before Ctrl+S (the failure box, the changes kept, save as into another folder);
 kill -9 and the session's end (SIGTERM) after the coding, before saving, with the short autosave
 interval (the next start offers the recovery; "Reopen" brings the typed words and the coding
-back).
+back); the recording moved away (the player's box, the media bar's file button assigns the moved
+file through the file dialog driven by keys, it plays, and Ctrl+Z and Ctrl+Y take the assignment
+back and bring it again as one step each, as the saved files show).
 
 The pedal is the kernel's virtual HID device where /dev/uhid opens, otherwise the replay of the
 same records from a FIFO (see virtual_pedal.py); the output says which ran. Every step leaves a
@@ -43,8 +45,8 @@ import sys
 import time
 
 from program_harness import (WAIT, Display, Run, answer, check, closed_port, configure, grab,
-                             lock_entries, message_box, run_guarded, run_isolated, top_window,
-                             top_windows, wait_until)
+                             lock_entries, message_box, run_guarded, run_isolated, shown,
+                             top_window, top_windows, wait_until)
 from virtual_pedal import LEFT, MIDDLE, Pedal
 
 configure(sys.argv[1], sys.argv[7] if len(sys.argv) > 7 else None)
@@ -537,6 +539,145 @@ def test_folder_gone_before_saving(display):
         session.close()
 
 
+def file_button(image, bar):
+    """The centre of the bar's file button (the note icon, shown while the text has a recording):
+    in the bar's upper row the columns drawn in several light pixels (the slider's line has one
+    or two) form groups; the widest is the time, and the note is the group left of it. None when
+    the row does not show them."""
+    upper = bar_parts(bar)[0]
+    columns = [x for x in range(upper[0], upper[2])
+               if image.count(lambda r, g, b: max(r, g, b) > 100,
+                              (x, upper[1], x + 1, upper[3])) >= 3]
+    groups = []
+    for x in columns:
+        if groups and x - groups[-1][1] <= 10:
+            groups[-1][1] = x
+        else:
+            groups.append([x, x])
+    if len(groups) < 2:
+        return None
+    widest = max(range(len(groups)), key=lambda i: groups[i][1] - groups[i][0])
+    if widest == 0:
+        return None
+    note = groups[widest - 1]
+    return (note[0] + note[1]) // 2, (upper[1] + upper[3]) // 2
+
+
+def wait_waveform(screen, than, what):
+    """Waits until the bar's lower row shows the waveform: many more orange pixels than the
+    count `than` of the row without it (its "No waveform loaded" hint is orange too)."""
+    def drawn():
+        image = screen.shot()
+        bar = media_bar(image) if image else None
+        return bar is not None and waveform_pixels(image, bar) > max(3 * than, 600)
+    return check(wait_until(drawn, WAIT, poll=0.5), what)
+
+
+def text_media(path):
+    """The recording the saved project names for its text, or None."""
+    dump = projtool_dump(path)
+    texts = dump.get("texts", []) if dump else []
+    return texts[0].get("media") if texts else None
+
+
+def missing_recording_box(session, logged, what):
+    """Waits for the player's log line about the missing file and then for its box (a window
+    without a title), answers the box with Return; False when it did not show."""
+    run = session.run
+    if not check(wait_until(logged, WAIT), "%s: the player logs the missing file" % what):
+        return False
+    box = top_window(run)
+    if not check(box is not None, "%s: the player's box tells it" % what):
+        return False
+    session.screen.shot("missing-box")
+    answer(run, box, "Return")
+    return True
+
+
+def test_missing_media(display):
+    """The text's recording was moved away: the player's box tells it, the media bar's file
+    button assigns the moved file (a file dialog driven by keys), the recording then plays, and
+    the assignment is one undo step that Ctrl+Z and Ctrl+Y take back and bring again."""
+    session = Session(display, "missing-media")
+    run, screen = session.run, session.screen
+    try:
+        old = os.path.join(os.path.dirname(session.project), "interview.mp3")
+        moved = os.path.join(run.home, "moved recordings", "interview 1.mp3")
+        os.makedirs(os.path.dirname(moved))
+        os.rename(old, moved)
+        gone_line = "File does not exist: " + old
+        session.start(session.project)
+        if not missing_recording_box(session, lambda: gone_line in run.log(), "moved recording"):
+            return
+        if not run.wait_started() or not session.find_window():
+            return
+        image = screen.shot("missing")
+        bar = media_bar(image) if image else None
+        if not check(bar is not None, "moved recording: the text view shows the media bar"):
+            return
+        without = waveform_pixels(image, bar)
+        button = file_button(image, bar)
+        if not check(button is not None, "moved recording: the bar shows its file button"):
+            return
+        before = set(top_windows(run))
+        run.xdo("mousemove", str(button[0]), str(button[1]), "click", "1")
+        dialog = wait_until(lambda: [w for w, title in top_windows(run).items()
+                                     if w not in before and title == "Load media"], WAIT)
+        if not check(dialog, "moved recording: the file button opens 'Load media'"):
+            screen.shot("no-file-dialog")
+            return
+        run.activate(dialog[0])
+        screen.shot("load-media")
+        # The location field takes a whole path.
+        run.xdo("key", "ctrl+l")
+        run.xdo("type", "--delay", "40", moved)
+        # The dialog may still be completing the typed path when Return comes: then Return is
+        # pressed again.
+        closed = False
+        for _ in range(10):
+            run.xdo("key", "Return")
+            closed = wait_until(lambda: not shown(run, dialog[0]), 5)
+            if closed:
+                break
+        if not check(closed, "moved recording: the file dialog takes the typed path"):
+            screen.shot("file-dialog-stays")
+            return
+        run.activate(session.window)
+        if not wait_waveform(screen, without, "assigned: the bar shows the waveform"):
+            return
+        screen.shot("assigned")
+        session.play(2)
+        run.xdo("key", "F4")
+        # One undo step takes the assignment back: the text names the old place again, and the
+        # player reports it once more.
+        count = run.log().count(gone_line)
+        run.xdo("key", "ctrl+z")
+        if not missing_recording_box(session, lambda: run.log().count(gone_line) > count,
+                                     "undone"):
+            return
+        run.activate(session.window)
+        if not session.save():
+            return
+        check(text_media(session.project) == old,
+              "undone: the saved project names the old recording: %s" %
+              text_media(session.project))
+        run.xdo("key", "ctrl+y")
+        if not wait_waveform(screen, without, "redone: the bar shows the waveform again"):
+            return
+        screen.shot("redone")
+        if not session.save():
+            return
+        check(text_media(session.project) == moved,
+              "redone: the saved project names the moved recording: %s" %
+              text_media(session.project))
+        dump = projtool_dump(session.project)
+        check(dump is not None and len(dump.get("texts", [])) == 1,
+              "the file button assigned the recording to the text instead of making a new one")
+        session.close_window("moved recording")
+    finally:
+        session.close()
+
+
 def coded_in(path):
     """Whether the project file holds the coding of the typed words."""
     dump = projtool_dump(path) if path and os.path.exists(path) else None
@@ -638,7 +779,7 @@ def main():
         with Display("1600x1000") as display:
             for test in (test_walk_through, test_newer_format, test_corrupt_project,
                          test_folder_gone_before_saving, test_killed_before_saving,
-                         test_session_end_before_saving):
+                         test_session_end_before_saving, test_missing_media):
                 step[0] = test.__name__
                 run_isolated(test.__name__, test, display)
     return run_guarded(body)
