@@ -332,10 +332,9 @@ void SelectionOptionPanel::updateAiPopupState(const AISelectionAvailability& i,
     bool impulseEnabled = false;
     wxString impulseTip;
     if (i.overlapsAIComment) {
-        impulseTip = !loggedIn ? loginRequired
-                     : impulseMaintenance
-                         ? maintenance
-                         : uiTextOr("AI_BUTTON_DROPDOWN_OPT_IMPULS_DISABLED_TOOLTIP", wxString());
+        // Beside an AI comment the disabled item explains nothing of its own: no language has a
+        // text for that case.
+        impulseTip = !loggedIn ? loginRequired : impulseMaintenance ? maintenance : wxString();
     } else if (impulseLimit) {
         impulseTip = formatAiImpulseLimitExceededText(i.limitState.limit);
     } else {
