@@ -42,9 +42,11 @@ protected:
     /// Closes the window as the window manager asks (a close that may be refused); true when
     /// it went.
     bool closeFrame() {
+        // The idle pass may already delete the window: it is looked at through a weak reference.
+        wxWeakRef<wxWindow> window(frame);
         frame->Close(false);
         katest::processEvents();
-        if (!frame->IsBeingDeleted())
+        if (window && !window->IsBeingDeleted() && !wxTheApp->IsScheduledForDestruction(window))
             return false;
         frame = nullptr; // destroyed by the toolkit
         katest::processEvents();
