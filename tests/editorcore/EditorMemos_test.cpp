@@ -157,7 +157,7 @@ TEST_F(EditorMemoTest, ACommentWithoutMemosIsNeverVisibleAndShowingItInsertsNoth
     EXPECT_FALSE(VisibleComments::isMemoVisible(c.get(), firstBlock()));
 }
 
-TEST_F(EditorMemoTest, AMemoShownInPartCountsAsHidden) {
+TEST_F(EditorMemoTest, AMemoShownOnlyPartlyCountsAsHidden) {
     auto c = comment(Range(0, 4), paragraphs({u"memo one", u"memo two"}));
     const auto memo = firstMemo(c);
     struct Case {
