@@ -8,6 +8,7 @@
 #include "utils/LogManager.h"
 #include "xml/XercesLibrary.h"
 
+#include "../app/fixture_recording.h"
 #include "common/gui_test_app.h"
 #include "common/test_env.h"
 
@@ -157,8 +158,10 @@ TEST_F(FileDropPanelTest, RealDropDeliversAllFilesInOrderAndASecondReplacesThem)
 /// The controller hands every dropped name to one opening and resets the panel; an empty drop
 /// changes nothing.
 TEST_F(FileDropPanelTest, TheMainWindowOpensADroppedProject) {
-    const fs::path project = dir.path() / "Study.kaproject";
-    fs::copy_file(std::string(KA_TEST_DATA_DIR) + "/xml/v3-rich.kaproject", project);
+    // The fixture's recording does not exist; the project gets a real one, so that opening it
+    // shows no missing-recording box.
+    const fs::path project =
+        apptest::copyWithRecording("v3-rich.kaproject", dir.path() / "Study.kaproject");
     auto* frame = new MainFrame();
     frame->SetPosition(wxPoint(100, 100));
     frame->SetSize(wxSize(900, 600));
