@@ -61,16 +61,44 @@ bool clean(std::size_t slot) {
 
 } // namespace releasewatch
 
+// Every form of the plain operators is replaced, so that whatever form allocates, the matching
+// release is one of these (a sanitizer's own forms left in place would see malloc memory handed
+// to them, or theirs handed to free).
 void* operator new(std::size_t size) {
     if (void* p = std::malloc(size == 0 ? 1 : size))
         return p;
     throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) {
+    return ::operator new(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return std::malloc(size == 0 ? 1 : size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return std::malloc(size == 0 ? 1 : size);
 }
 void operator delete(void* pointer) noexcept {
     inspect(pointer);
     std::free(pointer);
 }
 void operator delete(void* pointer, std::size_t) noexcept {
+    inspect(pointer);
+    std::free(pointer);
+}
+void operator delete[](void* pointer) noexcept {
+    inspect(pointer);
+    std::free(pointer);
+}
+void operator delete[](void* pointer, std::size_t) noexcept {
+    inspect(pointer);
+    std::free(pointer);
+}
+void operator delete(void* pointer, const std::nothrow_t&) noexcept {
+    inspect(pointer);
+    std::free(pointer);
+}
+void operator delete[](void* pointer, const std::nothrow_t&) noexcept {
     inspect(pointer);
     std::free(pointer);
 }
