@@ -133,7 +133,9 @@ if [[ "${KA_SANITIZERS:-1}" == "1" ]]; then
     # indicators and their button copies). It builds the core and GUI libraries once more:
     # estimated as long as the whole normal build. The toolkit's accessibility bridge is left
     # out: it keeps what it allocates at start-up until the end. So is the drag through the
-    # toolkit's own loop: the toolkit keeps the format names of every drag it starts. Also the
+    # toolkit's own loop: the toolkit keeps the format names of every drag it starts. So is the
+    # paste of another program's undecodable or non-text clipboard bytes: the toolkit's
+    # clipboard keeps one byte of a conversion it refuses (glib's, no frame of ours). Also the
     # lifetime tests of dialogs and of the session end (forced closes, openings ended in their
     # loops), the view framework's tests (a switching controller destroyed before its
     # selector, views and focus windows destroyed while remembered), the editor window's
@@ -158,7 +160,7 @@ if [[ "${KA_SANITIZERS:-1}" == "1" ]]; then
             UBSAN_OPTIONS="print_stacktrace=1" LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp" \
             run_ctest "$root/build-address-pgf" \
             -L '^(gui|pgf|entityrows|controls(_rules)?|dropdowns(_rules)?|dnd|dialogs(_rules)?|app|views|editor)$' \
-            -E 'RealDragTest|^app\.(program|end_to_end)$'
+            -E 'RealDragTest|^app\.(program|end_to_end)$|^EditorClipboardTest\.AnotherProgramsBytes'
         NO_AT_BRIDGE=1 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
             UBSAN_OPTIONS="print_stacktrace=1" LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp" \
             run_ctest "$root/build-address-pgf" -R '^(PlayerSyncTest\.|MediaPlayerTest\.(Destroyed|AVideoWindowOutliving)|MediaBarTest\.Destroyed)'
