@@ -1,9 +1,15 @@
 #include "controllers/CodeManagerEditorController.h"
 
+#include "commands/CommandChain.h"
+#include "commands/PassageCommand.h"
+#include "commands/PassageHandlerCommand.h"
 #include "controllers/LiveEditorFollowing.h"
 #include "controllers/SelectionCoding.h"
 #include "controls/KaButton.h"
 #include "data/Code.h"
+#include "data/Coding.h"
+#include "data/DataLock.h"
+#include "data/DataLockRegistry.h"
 #include "data/Document.h"
 #include "data/PassageRegistry.h"
 #include "data/Project.h"
@@ -13,6 +19,7 @@
 #include "editor/LiveEditors.h"
 #include "editorcore/EditorModel.h"
 #include "editorcore/EditorRecords.h"
+#include "editorcore/PassageHandles.h"
 #include "input/HotkeyManager.h"
 #include "managers/CodeManager.h"
 #include "prefs/GlobalSwitch.h"
@@ -37,6 +44,20 @@ bool isMemoCode(const Code& code) {
     const std::shared_ptr<Project> project = code.getProject();
     return project &&
            (&code == project->getMemoCode().get() || &code == project->getAIMemoCode().get());
+}
+
+/// The passage on the editor's drag handles; null when none or gone.
+std::shared_ptr<Passage> handledPassage(const Editor& editor) {
+    const std::shared_ptr<PassageHandles>& handles = editor.getModel().getPassageHandler();
+    return handles ? handles->getPassage() : nullptr;
+}
+
+bool isCodingLocked(const Document& document, const Range& range) {
+    return DataLockRegistry::getInstance().testLock(CodingRangeLock(document.getId(), range));
+}
+
+bool modifierHeld() {
+    return wxGetKeyState(WXK_CONTROL) || wxGetKeyState(WXK_SHIFT);
 }
 
 bool isPermanent(const Editor& editor) {
@@ -163,7 +184,7 @@ SlotResult CodeManagerEditorController::onSelectionsCreated(EditorActionSlotData
     Editor* editor = editorOf(data);
     if (!editor)
         return SlotResult::NEXT_SLOT;
-    if (!allowsCoding(*editor) || !editor->hasSelections()) {
+    if (!allowsCoding(*editor) || (!editor->hasSelections() && !handledPassage(*editor))) {
         // Only this editor's own waiting selection goes.
         if (waitingEditor.get() == editor)
             setWaitingEditor(nullptr);
@@ -199,20 +220,67 @@ SlotResult CodeManagerEditorController::onClickCode(CodeManagerActionSlotData) {
     const std::optional<std::shared_ptr<Code>> code = codeManager->getLastClickedCode();
     if (!code || isMemoCode(**code))
         return SlotResult::NEXT_SLOT;
-    const EditorModel::SelectionList& held = editor->getModel().getSelections();
-    if (held.empty())
-        return SlotResult::NEXT_SLOT;
     // The coding hotkey of every editor codes with this code from now on.
     EditorModel::setLastCodingCode(*code);
+    const EditorModel::SelectionList& held = editor->getModel().getSelections();
+    if (held.empty()) {
+        const std::shared_ptr<PassageHandles>& handles = editor->getModel().getPassageHandler();
+        const std::shared_ptr<Passage> passage = handles ? handles->getPassage() : nullptr;
+        if (!passage)
+            return SlotResult::NEXT_SLOT;
+        codeHandledPassage(*editor, handles, passage, *code);
+        editor->closeCodeAssignmentPopup();
+        return SlotResult::BREAK_HANDLING;
+    }
     const std::vector<std::shared_ptr<Passage>> selections(held.begin(), held.end());
     // A refused click (a range locked for coding, nothing to code) keeps the selections.
     const bool coded = SelectionCoding::codeSelections(selections, *code) > 0;
     if (coded)
         showHiddenCodingHint(*editor, selections);
     editor->SetFocus();
-    if (coded && !wxGetKeyState(WXK_CONTROL) && !wxGetKeyState(WXK_SHIFT))
+    if (coded && !modifierHeld())
         editor->getModel().clearSelections();
     return SlotResult::BREAK_HANDLING;
+}
+
+void CodeManagerEditorController::codeHandledPassage(Editor& editor,
+                                                     const std::shared_ptr<PassageHandles>& handles,
+                                                     const std::shared_ptr<Passage>& passage,
+                                                     const std::shared_ptr<Code>& code) const {
+    const std::shared_ptr<Document> document = passage->getDocument();
+    if (!document || passage->getRange().getLength() <= 0)
+        return;
+    const Range range = passage->getRange();
+    // Ranges an AI answer streams into are not coded, whichever way the click would code them.
+    if (isCodingLocked(*document, range))
+        return;
+    if (passage->matchesExactType(PassageType::Coding)) {
+        const auto coding = std::static_pointer_cast<Coding>(passage);
+        if (coding->getCode() == code)
+            return;
+        if (!modifierHeld()) {
+            PassageCommand::executeSetCode(coding, code);
+            return;
+        }
+        // A second coding of the range beside the first; the handles move to it, and one undo
+        // takes back both.
+        Command* head =
+            Command::execute(PassageHandlerCommand::createSetPassageCommand(handles, passage));
+        if (!head)
+            return;
+        // The chain writes its result while it runs: it lives until it has run.
+        std::shared_ptr<Coding> added;
+        CommandChain chain(head);
+        PassageCommand::chainNewCoding(chain, document, range, code, added);
+        chain.execute();
+        head->executeAndBundleWith(PassageHandlerCommand::createSetPassageCommand(
+            handles, PassageRegistry::getRecentCoding()));
+    } else if (passage->matchesType(static_cast<uint64_t>(PassageType::Comment))) {
+        PassageCommand::executeNewCoding(document, range, code);
+    } else {
+        return;
+    }
+    showHiddenCodingHint(editor, {passage});
 }
 
 void CodeManagerEditorController::showHiddenCodingHint(

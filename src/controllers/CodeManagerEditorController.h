@@ -15,9 +15,11 @@
 #include <optional>
 #include <vector>
 
+class Code;
 class CodeManager;
 class Editor;
 class Passage;
+class PassageHandles;
 class wxMouseEvent;
 
 /// Codes the editor's selections from the code manager. While an editor that allows coding
@@ -25,7 +27,11 @@ class wxMouseEvent;
 /// `CODE_ON_CLICK` mode, so a click on a code's row raises CLICK_CODE instead of selecting;
 /// the mode ends with SELECTIONS_CLEARED or INACTIVE of the waiting editor. CLICK_CODE codes
 /// every selection of the active editor with the clicked code as one undo step, gives the
-/// focus back to the editor and clears its selections unless Ctrl or Shift is held.
+/// focus back to the editor and clears its selections unless Ctrl or Shift is held. Without
+/// selections a passage on the editor's drag handles takes the click: a coding is recoded (with
+/// Ctrl or Shift it gets a second coding beside it), a comment's range is coded, and the code
+/// assignment popup closes. Ranges locked for coding (an AI answer streams into them) are
+/// refused in every path.
 ///
 /// The text of the active editor's active selection is the in-vivo name that the manager's
 /// NEW_CODE and the new-code hotkey ("NEW_CODE_KEY", analysis mode only, swallowed in the
@@ -89,6 +95,12 @@ private:
     void setWaitingEditor(Editor* editor);
     void updateMode();
     void takeInvivoName();
+    /// A click on a code while the handles hold a passage: a coding gets the code (with Ctrl or
+    /// Shift a second coding of its range beside it, the handles moved to that one), a comment's
+    /// range is coded; nothing for the coding's own code or a range locked for coding.
+    void codeHandledPassage(Editor& editor, const std::shared_ptr<PassageHandles>& handles,
+                            const std::shared_ptr<Passage>& passage,
+                            const std::shared_ptr<Code>& code) const;
     /// The hint when a range of the selections holds more codings than the editor shows.
     void showHiddenCodingHint(Editor& editor,
                               const std::vector<std::shared_ptr<Passage>>& ranges) const;

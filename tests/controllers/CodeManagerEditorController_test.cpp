@@ -5,18 +5,22 @@
 #include "managers/ManagerTestSupport.h"
 
 #include "commands/CodeCommand.h"
+#include "commands/PassageCommand.h"
 #include "common/window_pixels.h"
 #include "controllers/CodeManagerEditorController.h"
 #include "data/Code.h"
 #include "data/CodeRegistry.h"
 #include "data/Coding.h"
+#include "data/Comment.h"
 #include "data/DataLock.h"
 #include "data/DataLockRegistry.h"
 #include "data/PassageRegistry.h"
 #include "data/Selection.h"
+#include "editor/CodeAssignmentDlg.h"
 #include "editor/Editor.h"
 #include "editor/EditorSyncController.h"
 #include "editorcore/EditorModel.h"
+#include "editorcore/PassageHandles.h"
 #include "entityrows/PaintedCode.h"
 #include "gui/GlobalEventManager.h"
 #include "managers/CodeManager.h"
@@ -136,6 +140,34 @@ protected:
             out.push_back(std::to_string(c->getRange().getStart()) + "+" +
                           std::to_string(c->getRange().getLength()));
         return out;
+    }
+
+    /// The passage on the handles as the code assignment popup leaves it, the popup still open.
+    void handle(const std::shared_ptr<Passage>& passage) {
+        EditorModel& model = editor->getModel();
+        model.clearSelections();
+        model.getPassageHandler()->setPassage(passage);
+        model.notifyCodingSelected();
+        CodeAssignmentDlg* popup = editor->getCodeAssignmentPopup();
+        popup->setPassages({passage});
+        popup->prepareLayout();
+        popup->open();
+    }
+    std::shared_ptr<Passage> handled() const {
+        return editor->getModel().getPassageHandler()->getPassage();
+    }
+    /// Holds Ctrl (or nothing) on the display while `act` runs, as the controller reads it.
+    void withCtrl(bool ctrl, const std::function<void()>& act) {
+        if (!ctrl) {
+            act();
+            return;
+        }
+        wxUIActionSimulator sim;
+        sim.KeyDown(WXK_CONTROL);
+        ASSERT_TRUE(katest::waitFor([] { return wxGetKeyState(WXK_CONTROL); }));
+        act();
+        sim.KeyUp(WXK_CONTROL);
+        ASSERT_TRUE(katest::waitFor([] { return !wxGetKeyState(WXK_CONTROL); }));
     }
 
     std::shared_ptr<Text> text;
@@ -351,6 +383,104 @@ TEST_F(CodeManagerEditorControllerTest, AMemoEditorKeepsTheOthersOffTheCodeManag
     EXPECT_TRUE(pressKey('x', false));
     EXPECT_TRUE(editor->IsEnabled()) << "any key enables them again";
     EXPECT_FALSE(empty->IsEnabled());
+}
+
+TEST_F(CodeManagerEditorControllerTest, APassageOnTheHandlesTakesTheClickedCode) {
+    const std::shared_ptr<Code> other = newCodeCalled(u"Other");
+    katest::processEvents();
+    const unsigned before = countOf(other);
+    struct Case {
+        const char* name;
+        bool comment;
+        bool ctrl;
+        bool ownCode;
+        std::vector<kastr> after; // the codes over "beta" after the click, sorted
+    };
+    const Case cases[] = {
+        {"its own code", false, false, true, {u"C"}},
+        {"another code recodes", false, false, false, {u"Other"}},
+        {"Ctrl adds a second coding", false, true, false, {u"C", u"Other"}},
+        {"a comment's range is coded", true, false, false, {u"Other"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::shared_ptr<Passage> passage;
+        if (c.comment)
+            passage = PassageCommand::executeNewComment(text, Range(6, 4));
+        else
+            passage = PassageCommand::executeNewCoding(text, Range(6, 4), code);
+        ASSERT_TRUE(passage);
+        handle(passage);
+        ASSERT_TRUE(manager->isInMode(CodeManagerMode::CODE_ON_CLICK))
+            << "a passage on the handles waits for a code as a selection does";
+        ASSERT_TRUE(editor->getCodeAssignmentPopup()->isOpen());
+        withCtrl(c.ctrl, [&] {
+            EXPECT_FALSE(manager->notifyCodeClick(c.ownCode ? code : other)) << "handled";
+        });
+        std::vector<kastr> names = codesOn(7);
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, c.after);
+        EXPECT_FALSE(editor->getCodeAssignmentPopup()->isOpen()) << "the popup closes";
+        if (c.ctrl) {
+            auto moved = std::dynamic_pointer_cast<Coding>(handled());
+            ASSERT_TRUE(moved) << "the handles moved to the new coding";
+            EXPECT_EQ(moved->getCode(), other);
+            EXPECT_EQ(countOf(other), before + 1);
+        }
+        if (!c.ownCode) {
+            undo();
+            std::vector<kastr> back = codesOn(7);
+            EXPECT_EQ(back, c.comment ? std::vector<kastr>{} : std::vector<kastr>{u"C"})
+                << "one undo takes the click back";
+            if (c.ctrl) {
+                auto first = std::dynamic_pointer_cast<Coding>(handled());
+                ASSERT_TRUE(first) << "and puts the handles back on the first coding";
+                EXPECT_EQ(first->getCode(), code);
+            }
+        }
+        editor->getModel().resetPassageHandler();
+        undo(); // the passage made for the case
+        ASSERT_TRUE(codesOn(7).empty());
+        EXPECT_EQ(countOf(other), before);
+    }
+}
+
+TEST_F(CodeManagerEditorControllerTest, ALockedRangeRefusesEveryPassagePath) {
+    const std::shared_ptr<Code> other = newCodeCalled(u"Other");
+    const std::shared_ptr<Passage> coding =
+        PassageCommand::executeNewCoding(text, Range(6, 4), code);
+    const std::shared_ptr<Passage> comment = PassageCommand::executeNewComment(text, Range(0, 5));
+    ASSERT_TRUE(coding && comment);
+    const CodingRangeLock lock(text->getId(), Range(0, 22));
+    DataLockRegistry::getInstance().addLocks({&lock});
+    for (const auto& [passage, ctrl] :
+         {std::pair{coding, false}, std::pair{coding, true}, std::pair{comment, false}}) {
+        SCOPED_TRACE(std::string(ctrl ? "Ctrl " : "") + (passage == coding ? "coding" : "comment"));
+        handle(passage);
+        withCtrl(ctrl, [&] { EXPECT_FALSE(manager->notifyCodeClick(other)); });
+        EXPECT_EQ(codesOn(7), std::vector<kastr>{u"C"});
+        EXPECT_TRUE(codesOn(2).empty());
+        EXPECT_EQ(handled(), passage) << "the handles stay";
+    }
+    DataLockRegistry::getInstance().releaseLocksInConflict(lock);
+}
+
+TEST_F(CodeManagerEditorControllerTest, APassageCodedOverTheUnderlinesShowsTheHint) {
+    HintRecorder hints;
+    ScopedUiHook<UserMessages> hook(hints);
+    editor->setShowUnderlines(true);
+    editor->setMaxUnderlines(2);
+    const std::shared_ptr<Code> second = newCodeCalled(u"Second");
+    const std::shared_ptr<Code> third = newCodeCalled(u"Third");
+    const std::shared_ptr<Passage> coding =
+        PassageCommand::executeNewCoding(text, Range(6, 4), code);
+    handle(coding);
+    withCtrl(true, [&] { manager->notifyCodeClick(second); });
+    EXPECT_TRUE(hints.asked.empty()) << "two codings, two underlines";
+    handle(coding);
+    withCtrl(true, [&] { manager->notifyCodeClick(third); });
+    EXPECT_EQ(codesOn(7).size(), 3u);
+    EXPECT_EQ(hints.asked, std::vector<std::string>{PREFID_CODING_NOT_VISIBLE_HINT});
 }
 
 TEST_F(CodeManagerEditorControllerTest, ADestroyedEditorReleasesItsWaitingSelection) {
