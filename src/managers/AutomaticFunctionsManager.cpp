@@ -1,6 +1,8 @@
 #include "managers/AutomaticFunctionsManager.h"
 
 #include "controls/KaButton.h"
+#include "dialogs/KaDialogBase.h"
+#include "editdialogs/AutomaticFunctionsInfos.h"
 #include "gui/Fonts.h"
 #include "gui/GuiColours.h"
 #include "gui/GuiSizes.h"
@@ -29,12 +31,14 @@ AutomaticFunctionsManager* AutomaticFunctionsManager::create(wxWindow* parent) {
 AutomaticFunctionsManager::AutomaticFunctionsManager(wxWindow* parent)
     : Manager(parent, wxID_ANY, -1000, wxString(), wxDefaultPosition, wxDefaultSize,
               uiText("FUNCTIONS")),
-      rows{{{PERSON_ON_ENTER_ID, "PERSON_ON_ENTER", PREFID_PERSON_ON_ENTER},
-            {TIMESTAMP_ON_ENTER_ID, "TIMESTAMP_ON_ENTER", PREFID_TIMESTAMP_ON_ENTER},
-            {CORRECTION_MODE_ID, "CORRECTION_MODE", PREFID_CORRECTION_MODE},
-            {PLAYPAUSE_MODE_ID, "AUTOPLAYPAUSE_MODE", PREFID_PLAYPAUSE_MODE},
+      rows{{{PERSON_ON_ENTER_ID, "PERSON_ON_ENTER", "PERSON_ON_ENTER_INFO", PREFID_PERSON_ON_ENTER},
+            {TIMESTAMP_ON_ENTER_ID, "TIMESTAMP_ON_ENTER", "TIMESTAMP_ON_ENTER_INFO",
+             PREFID_TIMESTAMP_ON_ENTER},
+            {CORRECTION_MODE_ID, "CORRECTION_MODE", "CORRECTION_MODE_INFO", PREFID_CORRECTION_MODE},
+            {PLAYPAUSE_MODE_ID, "AUTOPLAYPAUSE_MODE", "AUTOPLAYPAUSE_MODE_INFO",
+             PREFID_PLAYPAUSE_MODE},
             {PERSON_DETECTION_ON_COLON_ID, "PERSON_DETECTION_ON_COLON",
-             PREFID_PERSON_DETECTION_ON_COLON}}} {
+             "PERSON_DETECTION_ON_COLON_INFO", PREFID_PERSON_DETECTION_ON_COLON}}} {
     setClearForNewProject(false);
 }
 
@@ -43,6 +47,16 @@ AutomaticFunctionsManager::~AutomaticFunctionsManager() {
     connections.clear();
     if (mainPrefs)
         mainPrefs->deregisterObserver(this);
+    // The popup belongs to the top-level window; it goes with the panel whose button opens it
+    // unless the window took it already.
+    if (AutomaticFunctionsInfos* popup = getInfos()) {
+        popup->removeTrigger();
+        popup->Destroy();
+    }
+}
+
+AutomaticFunctionsInfos* AutomaticFunctionsManager::getInfos() const {
+    return static_cast<AutomaticFunctionsInfos*>(infos.get());
 }
 
 void AutomaticFunctionsManager::createComponents() {
@@ -53,7 +67,15 @@ void AutomaticFunctionsManager::createComponents() {
 }
 
 void AutomaticFunctionsManager::useCreateMenuPopup() {
-    // The info popup comes with the edit dialogs; until then the head button opens nothing.
+    wxTopLevelWindow* top = KaDialogBase::resolveDialogParent(this);
+    if (!top)
+        return;
+    auto* popup = new AutomaticFunctionsInfos(top);
+    for (const Row& row : rows)
+        popup->addInfo(uiText(row.labelKey), uiText(row.infoKey));
+    // Above the button, right edges flush; below it when there is no room above.
+    popup->setTrigger(headButton, true, wxALIGN_RIGHT, wxTOP);
+    infos = popup;
 }
 
 void AutomaticFunctionsManager::defineStyles() {

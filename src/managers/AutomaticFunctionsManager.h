@@ -3,8 +3,12 @@
 #include "managers/Manager.h"
 #include "utils/Component.h"
 
+#include <wx/weakref.h>
+#include <wx/window.h>
+
 #include <array>
 
+class AutomaticFunctionsInfos;
 class PaintedLabel;
 class PaintedSwitch;
 
@@ -43,6 +47,8 @@ public:
     /// The switch of the row with the business id, or null.
     PaintedSwitch* getSwitch(int businessId) const;
     PaintedLabel* getLabel(int businessId) const;
+    /// The head button's popup of the five titled explanations; null when there is none.
+    AutomaticFunctionsInfos* getInfos() const;
     /// The preference key of the row with the business id; empty for another id.
     static wxString preferenceOf(int businessId);
 
@@ -66,6 +72,7 @@ private:
     struct Row {
         int businessId;
         const char* labelKey;
+        const char* infoKey;
         const char* preference;
         PaintedLabel* label = nullptr;
         PaintedSwitch* toggle = nullptr;
@@ -79,4 +86,6 @@ private:
     Styles* switchRightStyles = nullptr;
     Styles* labelStyles = nullptr;
     Styles* rowStyles = nullptr;
+    /// The head button's popup; a top-level window of its own, so it may be gone first.
+    wxWeakRef<wxWindow> infos;
 };

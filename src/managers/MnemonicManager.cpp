@@ -14,6 +14,7 @@
 #include "dnd/EntityDropSourceFactory.h"
 #include "dnd/InternalDropDataValidator.h"
 #include "dnd/ListDropPositionFinders.h"
+#include "editdialogs/MnemonicEditDlg.h"
 #include "entityrows/PaintedMnemonic.h"
 #include "gui/GuiColours.h"
 #include "gui/GuiSizes.h"
@@ -174,7 +175,7 @@ void MnemonicManager::useCreateToolBars() {
 }
 
 void MnemonicManager::useCreateEditDlg() {
-    // The shortcut edit dialog comes with the edit dialogs; until then there is none.
+    editDlg = MnemonicEditDlg::create(KaDialogBase::resolveDialogParent(this));
 }
 
 void MnemonicManager::useCreateMenuPopup() {
@@ -398,10 +399,16 @@ void MnemonicManager::newMnemonic(const wxString& text, const wxPoint& point) {
     showMnemonicEditDlg(Mnemonics::getInstance().getLastMnemonicId(), point);
 }
 
-void MnemonicManager::showMnemonicEditDlg(int, const wxPoint& point) {
+MnemonicEditDlg* MnemonicManager::getMnemonicEditDlg() const {
+    return dynamic_cast<MnemonicEditDlg*>(editDlg);
+}
+
+void MnemonicManager::showMnemonicEditDlg(int mnemonicId, const wxPoint& point) {
     if (!editDlg)
         return;
     editDlg->Show(false);
+    if (MnemonicEditDlg* dialog = getMnemonicEditDlg())
+        dialog->setMnemonicId(mnemonicId);
     showEditDlg(point);
 }
 

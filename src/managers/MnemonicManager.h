@@ -12,6 +12,7 @@
 
 class DropPosition;
 class DropTarget;
+class MnemonicEditDlg;
 class PaintedMnemonic;
 class PaintedOption;
 class wxCommandEvent;
@@ -71,8 +72,10 @@ public:
     /// Adds a shortcut with an empty abbreviation and the text, then opens its edit dialog at
     /// the point (-1 coordinates: beside the head button) when there is one.
     void newMnemonic(const wxString& text, const wxPoint& point);
+    /// Hides the edit dialog, loads the shortcut into it and shows it at the point.
     void showMnemonicEditDlg(int mnemonicId, const wxPoint& point);
-    KaManagerDialog* getMnemonicEditDlg() const { return editDlg; }
+    /// Null when there is none.
+    MnemonicEditDlg* getMnemonicEditDlg() const;
 
     // File and preset commands.
     /// Asks for a file and writes the list to it; false when cancelled or the write failed

@@ -5,18 +5,25 @@
 #include "ManagerTestSupport.h"
 
 #include "common/window_pixels.h"
+#include "controls/KaButton.h"
+#include "editdialogs/AutomaticFunctionsInfos.h"
 #include "gui/GuiColours.h"
 #include "managers/AutomaticFunctionsManager.h"
+#include "pgf/PaintedBoxSizer.h"
 #include "pgf/PaintedLabel.h"
+#include "pgf/PaintedSizer.h"
 #include "pgf/PaintedSwitch.h"
+#include "uitexts/UiTexts.h"
 #include "utils/PrefIds.h"
 
 #include <wx/image.h>
 #include <wx/uiaction.h>
+#include <wx/weakref.h>
 
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 using namespace mgrtest;
 
@@ -175,6 +182,49 @@ TEST_F(AutomaticFunctionsManagerTest, ScreenshotOfThePanel) {
     for (int x = r.x; x < r.GetRight() && !orange; ++x)
         orange = katest::pixelOf(image, x, r.y + r.height / 2) == KA_ORANGE;
     EXPECT_TRUE(orange);
+}
+
+TEST_F(AutomaticFunctionsManagerTest, TheInfoButtonOpensTheFiveTitledExplanationsInRowOrder) {
+    show(manager);
+    AutomaticFunctionsInfos* infos = manager->getInfos();
+    ASSERT_TRUE(infos);
+    EXPECT_FALSE(infos->IsShown());
+    std::vector<wxString> texts;
+    for (const PaintedSizerItem& item : *infos->getContentColumn())
+        if (auto* label = dynamic_cast<PaintedLabel*>(item.getElement()))
+            texts.push_back(label->getText());
+    const char* keys[] = {"PERSON_ON_ENTER",           "PERSON_ON_ENTER_INFO",
+                          "TIMESTAMP_ON_ENTER",        "TIMESTAMP_ON_ENTER_INFO",
+                          "CORRECTION_MODE",           "CORRECTION_MODE_INFO",
+                          "AUTOPLAYPAUSE_MODE",        "AUTOPLAYPAUSE_MODE_INFO",
+                          "PERSON_DETECTION_ON_COLON", "PERSON_DETECTION_ON_COLON_INFO"};
+    ASSERT_EQ(texts.size(), std::size(keys));
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        EXPECT_EQ(texts[i], uiText(keys[i])) << keys[i];
+        EXPECT_FALSE(texts[i].empty()) << keys[i];
+    }
+    EXPECT_EQ(manager->getMenuPopup(), nullptr) << "no menu";
+    // A real press of the head button opens it above the button, right edges flush, or below it
+    // when the display has no room above; the next press closes it.
+    wxUIActionSimulator sim;
+    KaButton* head = manager->getHeadButton();
+    katest::clickAt(sim, katest::centreOf(head));
+    ASSERT_TRUE(katest::waitFor([infos] { return infos->IsShown(); }));
+    const wxRect button = head->GetScreenRect();
+    const wxRect shown = infos->GetScreenRect();
+    EXPECT_NEAR(shown.GetRight(), button.GetRight(), 1);
+    if (button.y - shown.height >= 0)
+        EXPECT_EQ(shown.GetBottom() + 1, button.y);
+    else
+        EXPECT_EQ(shown.y, button.GetBottom());
+    katest::clickAt(sim, katest::centreOf(head));
+    ASSERT_TRUE(katest::waitFor([infos] { return !infos->IsShown(); }));
+    // The popup goes with the panel.
+    wxWeakRef<wxWindow> popup(infos);
+    manager->Destroy();
+    manager = nullptr;
+    katest::processEvents();
+    EXPECT_FALSE(popup);
 }
 
 TEST_F(AutomaticFunctionsManagerTest, AfterThePanelIsGonePreferenceChangesReachNothingOfIt) {

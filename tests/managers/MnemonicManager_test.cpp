@@ -6,8 +6,10 @@
 
 #include "commands/MnemonicCommand.h"
 #include "common/window_pixels.h"
+#include "controls/KaTextCtrl.h"
 #include "data/Mnemonics.h"
 #include "dnd/DropPosition.h"
+#include "editdialogs/MnemonicEditDlg.h"
 #include "entityrows/PaintedMnemonic.h"
 #include "gui/GuiColours.h"
 #include "managers/MnemonicManager.h"
@@ -130,9 +132,10 @@ protected:
         return DropPosition(row->getRect().GetPosition(), *row, *row, relation,
                             row->getRect().GetPosition());
     }
-    /// The real pointer enters the row, which shows the hover bar over it: the bar's delete
-    /// button in the overlay, or nothing when the bar does not show.
-    std::optional<PaintedScope> deleteButtonOver(int mnemonicId) {
+    /// The real pointer enters the row, which shows the hover bar over it: the bar's button of
+    /// the scope (delete by default) in the overlay, or nothing when the bar does not show.
+    std::optional<PaintedScope> deleteButtonOver(int mnemonicId,
+                                                 ScopeId button = Manager::DELETE_SCOPE) {
         const auto row = scopeOf(manager->getCanvas(), mnemonicId, Manager::FULL_ELEMENT_SCOPE);
         if (!row)
             return std::nullopt;
@@ -148,7 +151,7 @@ protected:
                 std::vector<PaintedScope> hits;
                 overlay->findAtPos(wxPoint(x, r.y + r.height / 2), hits);
                 for (const PaintedScope& hit : hits)
-                    if (hit.getId() == Manager::DELETE_SCOPE)
+                    if (hit.getId() == button)
                         return hit;
             }
         }
@@ -251,6 +254,48 @@ TEST_F(MnemonicManagerTest, TheDeleteIconRemovesWithoutAQuestionAndAGoneRowDoesN
     // The removal of an id the list no longer holds is an empty command.
     Command::execute(MnemonicCommand::createRemoveMnemonicCommand(b));
     EXPECT_EQ(listed(), (Abbreviations{"a"}));
+}
+
+TEST_F(MnemonicManagerTest, TheEditIconOpensTheShortcutsDialogBesideItsRow) {
+    add("a", "alpha");
+    const int b = add("b", "beta");
+    show(manager);
+    MnemonicEditDlg* dialog = manager->getMnemonicEditDlg();
+    ASSERT_TRUE(dialog);
+    const std::optional<PaintedScope> edit = deleteButtonOver(b, Manager::EDIT_SCOPE);
+    ASSERT_TRUE(edit);
+    clickScope(manager->getCanvas(), *edit);
+    ASSERT_TRUE(katest::waitFor([dialog] { return dialog->IsShown(); }));
+    EXPECT_EQ(dialog->getMnemonicId(), b);
+    EXPECT_EQ(dialog->getAbbreviationField()->GetValue(), "b");
+    EXPECT_EQ(dialog->getReplacementField()->GetValue(), "beta");
+    // The abbreviation field's middle stands at the row's middle, the dialog left of the panel.
+    const auto row = scopeOf(manager->getCanvas(), b, Manager::FULL_ELEMENT_SCOPE);
+    ASSERT_TRUE(row);
+    const wxRect field = dialog->getAbbreviationField()->GetScreenRect();
+    EXPECT_NEAR(field.y + field.height / 2, screenCentre(manager->getCanvas(), row->getRect()).y,
+                1);
+    EXPECT_EQ(dialog->GetScreenPosition().x, std::max(0, manager->getEditDialogX(dialog)))
+        << "beside the panel, kept inside the display";
+    dialog->getReplacementField()->changeValue("better");
+    dialog->ok();
+    EXPECT_EQ(Mnemonics::getInstance().getText(b), u"better");
+    EXPECT_EQ(manager->getMnemonic(b)->getReplacement(), "better");
+    // A new shortcut from the menu opens the dialog with its text and an empty abbreviation.
+    manager->newMnemonic("selected words", wxDefaultPosition);
+    ASSERT_TRUE(katest::waitFor([dialog] { return dialog->IsShown(); }));
+    EXPECT_EQ(dialog->getMnemonicId(), Mnemonics::getInstance().getLastMnemonicId());
+    EXPECT_EQ(dialog->getAbbreviationField()->GetValue(), "");
+    EXPECT_EQ(dialog->getReplacementField()->GetValue(), "selected words");
+    const wxRect head = manager->getHeadButton()->GetScreenRect();
+    const wxRect abbreviation = dialog->getAbbreviationField()->GetScreenRect();
+    EXPECT_NEAR(abbreviation.y + abbreviation.height / 2, head.y + head.height / 2, 1);
+    // Destroyed with its manager while open.
+    manager->Destroy();
+    katest::processEvents();
+    manager = nullptr;
+    Command::execute(MnemonicCommand::createChangeMnemonicCommand(b, u"b", u"after"));
+    EXPECT_EQ(Mnemonics::getInstance().getText(b), u"after");
 }
 
 TEST_F(MnemonicManagerTest, ADeleteClickEndingAfterUndoRemovedItsShortcutRemovesNothingElse) {
