@@ -1,7 +1,10 @@
 #include "editor/Editor.h"
 
+#include "data/Comment.h"
 #include "data/Document.h"
+#include "data/Passage.h"
 #include "data/PersonRegistry.h"
+#include "editor/CodeAssignmentDlg.h"
 #include "editor/DcBlockPainter.h"
 #include "editor/DcTextMeasurer.h"
 #include "editor/EditorSyncController.h"
@@ -634,6 +637,15 @@ void Editor::draw() {
                              editorState.highlightRange.getRange()};
     layers.coreHighlightRange = {editorState.coreHighlightRange.getDocument().get(),
                                  editorState.coreHighlightRange.getRange()};
+    const PassageHandles& handled = *model->getPassageHandler();
+    layers.handledPassage = handled.getPassage();
+    if (handled.hasWorkingRange())
+        layers.handledRange = handled.getRange();
+    layers.hoveredPassages.assign(hoveredPassages.begin(), hoveredPassages.end());
+    layers.markerComments = hoveredMarkerComments;
+    // The row under the pointer in the open popup shows where its passage lies.
+    if (codeAssignmentPopup && codeAssignmentPopup->isOpen())
+        layers.popupPassage = codeAssignmentPopup->getMouseOverSelection();
     const GlobalSwitch* globalSwitch = GlobalSwitch::getInstance();
     DcBlockPainter painter(*dc, *measurer,
                            globalSwitch && globalSwitch->getMode() == GlobalMode::TRANSCRIPTION);

@@ -24,6 +24,8 @@
 #include <vector>
 
 class Block;
+class Comment;
+class Passage;
 class DcTextMeasurer;
 class Document;
 class EditorModel;
@@ -262,6 +264,16 @@ public:
     bool isDragRunning() const { return dragRunning; }
     /// The I-beam is shown (between the margins, off the paragraph numbers and the handles).
     bool isTextCursorShown() const { return textCursorShown; }
+    /// The passages under the lanes at the pointer (hand cursor), from the last move.
+    const std::vector<std::shared_ptr<Passage>>& getHoveredPassages() const {
+        return hoveredPassages;
+    }
+    /// The comments of the marker under the pointer, from the last move.
+    const std::vector<std::weak_ptr<Comment>>& getHoveredMarkerComments() const {
+        return hoveredMarkerComments;
+    }
+    /// The hover's tool tip ("Collapse" or "Expand" over a marker), empty when none.
+    const wxString& getHoverToolTip() const { return hoverToolTip; }
 
     // --- rendering, fonts and zoom -------------------------------------------------------------
     void renderAll(bool onlyDirty, const kastr& progressText);
@@ -329,6 +341,7 @@ protected:
 
 private:
     class View;
+    enum class PointerCursor { NONE, TEXT, HAND, ARROW };
 
     void createCodeAssignmentPopup();
     void destroyCodeAssignmentPopup();
@@ -352,6 +365,12 @@ private:
     void drawCommentMarkers(const wxColour& background, const wxPoint& mouse);
     /// The release over a comment marker toggles its comments' memos; false when none is hit.
     bool toggleCommentMarkerAt(const wxPoint& point);
+    /// The cursor of the place under the pointer, set only when it changes.
+    void setPointerCursor(PointerCursor cursor);
+    /// The hover's tool tip (empty: none), set only when it changes.
+    void setHoverToolTip(const wxString& tip);
+    static bool sameOwners(const std::vector<std::weak_ptr<Comment>>& a,
+                           const std::vector<std::weak_ptr<Comment>>& b);
     /// The window point moved down by half the line space, clamped to the content.
     wxPoint withLineOffset(const wxPoint& point) const;
     /// The block under the window point with the point local to it; null when none.
@@ -406,6 +425,15 @@ private:
     bool timestampHover = false;
     bool paragraphNumberHover = false;
     bool textCursorShown = false;
+    /// The pointer is over coding or comment lanes, over a comment marker.
+    bool underlineHover = false;
+    bool commentMarkerHover = false;
+    /// The passages under the lanes at the pointer, painted in their hover colours.
+    std::vector<std::shared_ptr<Passage>> hoveredPassages;
+    /// The comments of the marker under the pointer, their memos and passages emphasised.
+    std::vector<std::weak_ptr<Comment>> hoveredMarkerComments;
+    PointerCursor pointerCursor = PointerCursor::NONE;
+    wxString hoverToolTip;
     wxSize lastWindowSize;
 
     int* commentMarkerSize = nullptr;

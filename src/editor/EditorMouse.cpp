@@ -4,6 +4,7 @@
 // hover of plain moves and the pointer leaving.
 #include "editor/Editor.h"
 
+#include "data/Comment.h"
 #include "data/Document.h"
 #include "data/Media.h"
 #include "data/Selection.h"
@@ -12,6 +13,7 @@
 #include "editorcore/EditorModel.h"
 #include "editorcore/PassageHandles.h"
 #include "gui/CursorManager.h"
+#include "uitexts/UiTexts.h"
 
 #include <wx/event.h>
 #include <wx/utils.h>
@@ -342,33 +344,107 @@ void Editor::onMouseMove(wxMouseEvent& event) {
     if (!IsEnabled())
         return;
     const wxPoint point = event.GetPosition();
+    bool repaint = false;
+    const PassageHandles& handles = *model->getPassageHandler();
+    // A handle shows the arrow: it is dragged, not typed into.
+    if (handles.isInStartRect({point.x, point.y}) || handles.isInEndRect({point.x, point.y})) {
+        setPointerCursor(PointerCursor::ARROW);
+        return;
+    }
     const bool onNumber = getParagraphNumberOn(point).has_value();
-    bool repaint = onNumber != paragraphNumberHover;
+    repaint = onNumber != paragraphNumberHover;
     paragraphNumberHover = onNumber;
+    if (onNumber) {
+        setPointerCursor(PointerCursor::ARROW);
+        setHoverToolTip(wxString());
+        if (repaint)
+            Refresh(false);
+        return;
+    }
+    // A comment marker: the arrow, its comments emphasised, and what a click does as the tip.
+    const CommentMarker marker = model->getVisibleComments().getCommentMarkerOn({point.x, point.y});
+    const bool onMarker = !marker.isEmpty();
+    repaint = repaint || onMarker != commentMarkerHover;
+    commentMarkerHover = onMarker;
+    std::vector<std::weak_ptr<Comment>> markerComments(marker.markerComments.begin(),
+                                                       marker.markerComments.end());
+    if (!sameOwners(markerComments, hoveredMarkerComments)) {
+        hoveredMarkerComments = std::move(markerComments);
+        repaint = true;
+    }
+    if (onMarker) {
+        setPointerCursor(PointerCursor::ARROW);
+        setHoverToolTip(uiText(model->areAllMemosVisible(marker.markerBlock, marker.markerComments)
+                                   ? "COLLAPSE"
+                                   : "EXPAND"));
+        if (repaint)
+            Refresh(false);
+        return;
+    }
     bool onTimestamp = false;
     wxPoint local;
-    if (!onNumber)
-        if (Block* block = blockUnder(point, local))
-            onTimestamp = block->getTimestampOn({local.x, local.y}).getMillis() >= 0;
+    if (Block* block = blockUnder(point, local))
+        onTimestamp = block->getTimestampOn({local.x, local.y}).getMillis() >= 0;
     // The paint draws the timestamp under the pointer highlighted.
     repaint = repaint || onTimestamp || onTimestamp != timestampHover;
     timestampHover = onTimestamp;
-    const EditorModel::Margins& margins = model->getMargins();
-    const PassageHandles& handles = *model->getPassageHandler();
-    // A handle shows the arrow: it is dragged, not typed into.
-    const bool onHandle =
-        handles.isInStartRect({point.x, point.y}) || handles.isInEndRect({point.x, point.y});
-    const bool inText = !onNumber && !onHandle && point.y > margins.top &&
-                        point.y < GetClientSize().y - margins.bottom;
-    if (inText != textCursorShown) {
-        textCursorShown = inText;
-        if (inText)
-            CursorManager::getInstance().text(this, nullptr);
-        else
-            CursorManager::getInstance().arrow(this, nullptr);
+    // The underline lanes: the hand, and the passages there painted in their hover colours.
+    auto passages = model->getHoveredUnderlinePassagesAt({point.x, point.y}, determineScale());
+    if (passages.size() != hoveredPassages.size() ||
+        !std::equal(passages.begin(), passages.end(), hoveredPassages.begin()))
+        repaint = true;
+    hoveredPassages = std::move(passages);
+    setHoverToolTip(wxString());
+    if (!hoveredPassages.empty()) {
+        underlineHover = true;
+        setPointerCursor(PointerCursor::HAND);
+    } else {
+        repaint = repaint || underlineHover;
+        underlineHover = false;
+        const EditorModel::Margins& margins = model->getMargins();
+        const bool inText = point.y > margins.top && point.y < GetClientSize().y - margins.bottom;
+        setPointerCursor(inText ? PointerCursor::TEXT : PointerCursor::ARROW);
     }
     if (repaint)
         Refresh(false);
+}
+
+bool Editor::sameOwners(const std::vector<std::weak_ptr<Comment>>& a,
+                        const std::vector<std::weak_ptr<Comment>>& b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) {
+               return !x.owner_before(y) && !y.owner_before(x);
+           });
+}
+
+void Editor::setPointerCursor(PointerCursor cursor) {
+    if (cursor == pointerCursor)
+        return;
+    pointerCursor = cursor;
+    textCursorShown = cursor == PointerCursor::TEXT;
+    CursorManager& cursors = CursorManager::getInstance();
+    switch (cursor) {
+    case PointerCursor::TEXT:
+        cursors.text(this, nullptr);
+        break;
+    case PointerCursor::HAND:
+        cursors.hand(this, nullptr);
+        break;
+    case PointerCursor::ARROW:
+    case PointerCursor::NONE:
+        cursors.arrow(this, nullptr);
+        break;
+    }
+}
+
+void Editor::setHoverToolTip(const wxString& tip) {
+    if (tip == hoverToolTip)
+        return;
+    hoverToolTip = tip;
+    if (tip.empty())
+        UnsetToolTip();
+    else
+        SetToolTip(tip);
 }
 
 void Editor::onLeave(wxMouseEvent& event) {
@@ -377,6 +453,10 @@ void Editor::onLeave(wxMouseEvent& event) {
     // Onto a child such as the scroll bar: the hover stays.
     if (GetScreenRect().Contains(screen))
         return;
-    // The repaint drops the hover highlights under a pointer that left.
+    // The repaint drops the hover highlights under a pointer that left; the hover flags keep
+    // their values until the next move.
+    hoveredPassages.clear();
+    hoveredMarkerComments.clear();
+    setHoverToolTip(wxString());
     Refresh(false);
 }

@@ -11,6 +11,7 @@
 #include "editorcore/PassageHandles.h"
 
 #include <algorithm>
+#include <cmath>
 
 std::vector<std::shared_ptr<Passage>>
 EditorModel::getUnderlinePassagesAt(CorePoint window, CoreRect* caretRect) const {
@@ -35,6 +36,37 @@ EditorModel::getUnderlinePassagesAt(CorePoint window, CoreRect* caretRect) const
     const auto kinds = TypeFilter<PassageType>::of(static_cast<uint64_t>(PassageType::Coding)) ||
                        TypeFilter<PassageType>::of(static_cast<uint64_t>(PassageType::Comment));
     return PassageRegistry::getPassages(block->getDocument().get(), Range(d, 1), kinds);
+}
+
+std::vector<std::shared_ptr<Passage>>
+EditorModel::getHoveredUnderlinePassagesAt(CorePoint window, double density) const {
+    CorePoint origin;
+    Block* block = getBlockOnPoint({window.x, window.y + getScrollPosition()}, &origin);
+    if (!block || block->hasNoDocument())
+        return {};
+    const CorePoint local{window.x - origin.x, window.y + getScrollPosition() - origin.y};
+    int relative = -1;
+    CoreRect token;
+    if (!block->getTokenOnPos(local, relative, token) || relative < 0 || token == NULL_RECT)
+        return {};
+    const auto scaled = [density](int pixels) {
+        return static_cast<int>(std::lround(pixels * density));
+    };
+    const CoreRect band{token.x - scaled(5), token.y + token.height - 1 + scaled(1),
+                        token.width + scaled(10), getLineSpace() - scaled(1)};
+    if (local.x < band.x || local.x >= band.x + band.width || local.y < band.y ||
+        local.y >= band.y + band.height)
+        return {};
+    auto passages = PassageRegistry::getPassages(block->getDocument().get(),
+                                                 Range(block->getStart() + relative, 0));
+    const bool laned = std::any_of(passages.begin(), passages.end(), [](const auto& passage) {
+        return passage && (passage->matchesExactType(PassageType::Coding) ||
+                           passage->matchesExactType(PassageType::Comment) ||
+                           passage->matchesExactType(PassageType::AIComment));
+    });
+    if (!laned)
+        passages.clear();
+    return passages;
 }
 
 bool EditorModel::selectDirectOnClickOnUnderlines(

@@ -472,6 +472,12 @@ public:
     /// passage, or the only coding of a code selected in the code system. A coding raises
     /// CODING_SELECTED. False when nothing was taken.
     bool selectDirectOnClickOnUnderlines(const std::vector<std::shared_ptr<Passage>>& passages);
+    /// The passages of every kind at the token under the window point when the point lies in
+    /// that token's underline band (from just below its line to the next line, widened by
+    /// 5 scaled pixels on each side) and a coding, comment or AI comment draws a lane there;
+    /// empty otherwise. `density` is the window's density factor.
+    std::vector<std::shared_ptr<Passage>> getHoveredUnderlinePassagesAt(CorePoint window,
+                                                                        double density) const;
     /// Where the popup goes, in screen coordinates.
     struct CodeAssignmentPlacement {
         CoreRect caret;         // the click's caret rectangle, window coordinates

@@ -4,8 +4,10 @@
 #include "editor/CodeAssignmentDlg.h"
 
 #include "EditorFixture.h"
+#include "commands/Command.h"
 #include "commands/CommandRegistry.h"
 #include "commands/CommandStack.h"
+#include "commands/PassageCommand.h"
 #include "common/screenshot.h"
 #include "common/window_pixels.h"
 #include "data/Code.h"
@@ -235,13 +237,66 @@ TEST_F(CodeAssignmentPopupTest, CommentsDeleteThroughTheCommentChainAndPinTheirC
         EXPECT_EQ(pins.pinned.back(), c.pinned);
         EXPECT_FALSE(popup->IsShown()) << "pinning closes it";
     }
-    // The AI comment's deletion is one undo step of the comment chain.
-    ASSERT_TRUE(clickLanes(6));
-    popup->clickOn(ai.get(), CodeAssignmentDlg::DELETE_SCOPE);
-    EXPECT_FALSE(PassageRegistry::getPassage(ai.get()));
+    // A comment's and an AI comment's deletion are each one undo step of the comment chain
+    // (nothing before them was recorded: the passages came in without commands).
+    for (const std::shared_ptr<Comment>& deleted :
+         {std::shared_ptr<Comment>(comment), std::static_pointer_cast<Comment>(ai)}) {
+        SCOPED_TRACE(deleted == comment ? "comment" : "AI comment");
+        ASSERT_FALSE(stack->canUndo());
+        // The text of a deletion stays selected; the popup opens only without selections.
+        editor->getModel().clearSelections();
+        ASSERT_TRUE(clickLanes(6));
+        popup->clickOn(deleted.get(), CodeAssignmentDlg::DELETE_SCOPE);
+        EXPECT_FALSE(popup->IsShown());
+        EXPECT_FALSE(PassageRegistry::getPassage(deleted.get()));
+        EXPECT_EQ(PassageRegistry::getComments(text.get()).size(), 1u);
+        ASSERT_TRUE(stack->canUndo());
+        stack->undo();
+        EXPECT_FALSE(stack->canUndo()) << "one undo step";
+        EXPECT_EQ(PassageRegistry::getComments(text.get()).size(), 2u) << "undo restores it";
+    }
+}
+
+TEST_F(CodeAssignmentPopupTest, TheHoveredRowsPassageIsHighlightedInTheText) {
+    second->setColour(CoreColour(220, 40, 40));
+    auto a = code(first, Range(0, 10));
+    auto b = code(second, Range(6, 16));
+    showText();
+    ASSERT_TRUE(clickLanes(7));
+    ASSERT_FALSE(handled()) << "two codings, no code selected: no handles";
+    // Inside the line of "gamma delta", which only the second coding covers.
+    EditorModel& model = editor->getModel();
+    Block* block = Block::getBlockOnPos(12, text.get(), model.getStartBlock());
+    ASSERT_TRUE(block);
+    const CorePoint origin = model.getBlockOrigin(block);
+    const CoreRect from = block->getCaretRectOn(12);
+    const CoreRect to = block->getCaretRectOn(21);
+    const wxRect area(origin.x + from.x + 1, origin.y + from.y + 2 - model.getScrollPosition(),
+                      to.x - from.x - 2, from.height - 4);
+    const wxColour red(220, 40, 40);
+    EXPECT_EQ(katest::countNear(katest::drawToImage(editor), area, red, 20), 0)
+        << "no highlight before the hover";
+    popup->hoverOn(b.get());
+    EXPECT_GT(katest::countNear(katest::drawToImage(editor), area, red, 20),
+              area.width * area.height / 3)
+        << "the hovered row's coding in its code's colour";
+    popup->close();
+    katest::processEvents();
+    EXPECT_EQ(katest::countNear(katest::drawToImage(editor), area, red, 20), 0)
+        << "closing drops the highlight";
+}
+
+TEST_F(CodeAssignmentPopupTest, DeletingTheHandledPassageElsewhereClosesThePopup) {
+    auto coding = code(first, Range(6, 4));
+    showText();
+    ASSERT_TRUE(clickLanes(7));
+    ASSERT_EQ(handled(), coding);
+    Command::execute(PassageCommand::createDeletePassageCommand(coding));
+    katest::processEvents();
+    EXPECT_FALSE(popup->IsShown());
+    EXPECT_FALSE(handled());
     stack->undo();
-    EXPECT_TRUE(PassageRegistry::getPassage(ai.get()) ||
-                PassageRegistry::getComments(text.get()).size() == 2u);
+    EXPECT_EQ(PassageRegistry::getCodings(text.get()).size(), 1u);
 }
 
 TEST_F(CodeAssignmentPopupTest, APassageDeletedElsewhereLeavesAnInertRow) {

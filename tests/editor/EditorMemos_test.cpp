@@ -2,6 +2,7 @@
 // memo key on a selection.
 #include "EditorFixture.h"
 #include "common/gui_test_app.h"
+#include "common/window_pixels.h"
 #include "data/Comment.h"
 #include "data/DocumentRegistry.h"
 #include "data/Memo.h"
@@ -11,6 +12,7 @@
 #include "editorcore/PassageHandles.h"
 #include "editorcore/VisibleComments.h"
 #include "input/HotkeyManager.h"
+#include "uitexts/UiTexts.h"
 
 #include <gtest/gtest.h>
 #include <wx/event.h>
@@ -104,6 +106,59 @@ TEST_F(EditorMemoWindowTest, AClickOnACommentMarkerTogglesItsMemos) {
     })) << "the filled marker once the memos unfold";
     release(square.x + 2, square.y + 2);
     EXPECT_FALSE(VisibleComments::isMemoVisible(comment.get(), editor->getModel().getStartBlock()));
+}
+
+TEST_F(EditorMemoWindowTest, HoveringACommentMarkerEmphasisesItsCommentAndTellsTheClick) {
+    auto comment = PassageRegistry::create(text, Range(4, 3));
+    PassageRegistry::insert(comment);
+    comment->addMemo(DocumentRegistry::createMemo(comment, u"note", {0}));
+    EditorModel& model = editor->getModel();
+    model.setCommentsDirty(true);
+    editor->Refresh();
+    editor->Update();
+    const VisibleComments& markers = model.getVisibleComments();
+    ASSERT_TRUE(katest::waitFor([&] { return markers.isCommentMarkerSet(comment); }));
+    const CoreRect square = markers.getMarkers().front().markerRect;
+    const auto move = [&](int x, int y) {
+        wxMouseEvent event(wxEVT_MOTION);
+        event.SetPosition(wxPoint(x, y));
+        editor->onMouseMove(event);
+    };
+    // The inside of the comment's characters ("two").
+    Block* block = Block::getBlockOnPos(4, text.get(), model.getStartBlock());
+    ASSERT_TRUE(block);
+    const CorePoint origin = model.getBlockOrigin(block);
+    const CoreRect from = block->getCaretRectOn(4);
+    const CoreRect to = block->getCaretRectOn(7);
+    const wxRect two(origin.x + from.x + 1, origin.y + from.y + 2 - model.getScrollPosition(),
+                     to.x - from.x - 2, from.height - 4);
+    const wxColour emphasis(199, 199, 193);
+    EXPECT_LT(katest::countNear(katest::drawToImage(editor), two, emphasis, 6),
+              two.width * two.height / 4)
+        << "a plain comment before the hover";
+
+    move(square.x + 2, square.y + 2);
+    ASSERT_EQ(editor->getHoveredMarkerComments().size(), 1U);
+    EXPECT_EQ(editor->getHoveredMarkerComments().front().lock(), comment);
+    EXPECT_EQ(editor->getHoverToolTip(), uiText("EXPAND")) << "its memos are folded";
+    EXPECT_FALSE(editor->isTextCursorShown()) << "the arrow over a marker";
+    EXPECT_GT(katest::countNear(katest::drawToImage(editor), two, emphasis, 6),
+              two.width * two.height / 3)
+        << "the marker's comment emphasised";
+
+    wxMouseEvent up(wxEVT_LEFT_UP);
+    up.SetPosition(wxPoint(square.x + 2, square.y + 2));
+    editor->onClickUp(up);
+    ASSERT_TRUE(VisibleComments::isMemoVisible(comment.get(), model.getStartBlock()));
+    editor->Update();
+    ASSERT_TRUE(katest::waitFor([&] { return markers.isCommentMarkerSet(comment); }));
+    move(square.x + 3, square.y + 2);
+    EXPECT_EQ(editor->getHoverToolTip(), uiText("COLLAPSE")) << "its memos are shown";
+
+    // Off the marker: no tip, nothing emphasised.
+    move(40, square.y + 2);
+    EXPECT_TRUE(editor->getHoveredMarkerComments().empty());
+    EXPECT_TRUE(editor->getHoverToolTip().empty());
 }
 
 } // namespace

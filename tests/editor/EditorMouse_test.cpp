@@ -4,7 +4,9 @@
 // double and triple clicks select a word and a block, paragraph numbers select paragraphs, a
 // timestamp click reports its media time, drags select and end wherever the button goes up.
 #include "EditorFixture.h"
+#include "commands/Command.h"
 #include "commands/CommandStack.h"
+#include "commands/PassageCommand.h"
 #include "common/pointer_input.h"
 #include "common/screenshot.h"
 #include "common/window_pixels.h"
@@ -557,6 +559,90 @@ TEST_F(EditorHandlesTest, DeleteRemovesTheHandledCoding) {
     EXPECT_EQ(text->getContent(), u"alpha beta gamma") << "the text stays";
     stack->undo();
     EXPECT_EQ(PassageRegistry::getCodings(text.get()).size(), 1u);
+}
+
+TEST_F(EditorHandlesTest, TheWorkingRangeIsPaintedAndADeletionMidDragCommitsNothing) {
+    auto text = showText(katest::paragraphs({u"alpha beta gamma delta"}));
+    code->setColour(CoreColour(200, 0, 150));
+    const auto coding = addCoding(text, Range(6, 4)); // "beta"
+    attach(coding);
+    EditorModel& model = editor->getModel();
+    Block* block = Block::getBlockOnPos(0, text.get(), model.getStartBlock());
+    ASSERT_TRUE(block);
+    // The inside of the characters' line between two positions, window coordinates.
+    const auto inside = [&](int from, int to) {
+        const CorePoint origin = model.getBlockOrigin(block);
+        const CoreRect a = block->getCaretRectOn(from);
+        const CoreRect b = block->getCaretRectOn(to);
+        return wxRect(origin.x + a.x + 1, origin.y + a.y + 2 - model.getScrollPosition(),
+                      b.x - a.x - 2, a.height - 4);
+    };
+    const wxColour colour(200, 0, 150);
+    const wxRect beta = inside(6, 10);
+    const wxRect gamma = inside(11, 16);
+    wxImage image = katest::drawToImage(editor);
+    EXPECT_GT(katest::countNear(image, beta, colour, 30), beta.width * beta.height / 3)
+        << "the handled coding is emphasised in its code's colour";
+    EXPECT_EQ(katest::countNear(image, gamma, colour, 30), 0);
+
+    moveTo(endKnob());
+    sim.MouseDown();
+    ASSERT_TRUE(katest::waitFor([&] { return editor->isClickPending(); }));
+    moveTo(endKnob() + wxPoint(0, 15));
+    ASSERT_TRUE(katest::waitFor([&] { return editor->isDragRunning(); }));
+    moveTo(pointOf(text, 16));
+    ASSERT_TRUE(katest::waitFor([&] { return handles().getRange() == Range(6, 10); }));
+    image = katest::drawToImage(editor);
+    EXPECT_GT(katest::countNear(image, gamma, colour, 30), gamma.width * gamma.height / 3)
+        << "the working range is painted while the handle is held";
+
+    // Deleted elsewhere mid-drag: the handles detach and the release commits nothing.
+    Command::execute(PassageCommand::createDeletePassageCommand(coding));
+    EXPECT_FALSE(handles().isPassageSet());
+    moveTo(pointOf(text, 20));
+    sim.MouseUp();
+    ASSERT_TRUE(katest::waitFor([&] { return !editor->isDragRunning(); }));
+    EXPECT_TRUE(PassageRegistry::getCodings(text.get()).empty());
+    ASSERT_TRUE(stack->canUndo());
+    stack->undo();
+    EXPECT_FALSE(stack->canUndo()) << "only the deletion was recorded";
+    const auto codings = PassageRegistry::getCodings(text.get());
+    ASSERT_EQ(codings.size(), 1u);
+    EXPECT_EQ(codings[0]->getRange(), Range(6, 4));
+}
+
+// --- hover -------------------------------------------------------------------------------------
+
+TEST_F(EditorHandlesTest, TheLanesUnderThePointerShowTheHandAndTheirPassages) {
+    editor->getModel().setShowUnderlines(true);
+    auto text = showText(katest::paragraphs({u"alpha beta gamma"}));
+    const auto coding = addCoding(text, Range(6, 4));
+    editor->renderAll(false, kastr());
+    EditorModel& model = editor->getModel();
+    Block* block = Block::getBlockOnPos(7, text.get(), model.getStartBlock());
+    ASSERT_TRUE(block);
+    const CorePoint origin = model.getBlockOrigin(block);
+    const auto lane = [&](int position) {
+        const CoreRect r = block->getCaretRectOn(position);
+        return editor->ClientToScreen(
+            wxPoint(origin.x + r.x + 3, origin.y + r.y + r.height + 1 - model.getScrollPosition()));
+    };
+    moveTo(lane(7));
+    ASSERT_TRUE(katest::waitFor([&] { return !editor->getHoveredPassages().empty(); }));
+    EXPECT_EQ(editor->getHoveredPassages().front(), coding);
+    EXPECT_FALSE(editor->isTextCursorShown()) << "the hand over the lanes";
+    moveTo(lane(13));
+    ASSERT_TRUE(katest::waitFor([&] { return editor->getHoveredPassages().empty(); }))
+        << "no lane under gamma";
+    EXPECT_TRUE(katest::waitFor([&] { return editor->isTextCursorShown(); }));
+    moveTo(lane(7));
+    ASSERT_TRUE(katest::waitFor([&] { return !editor->getHoveredPassages().empty(); }));
+    // Leaving the window forgets the hovered passages; the scroll bar, a child, does not.
+    moveTo(katest::centreOf(editor->getScrollBar()));
+    katest::processEvents();
+    EXPECT_FALSE(editor->getHoveredPassages().empty()) << "the scroll bar keeps the hover";
+    moveTo(frame->GetScreenRect().GetBottomRight() + wxPoint(40, 40));
+    EXPECT_TRUE(katest::waitFor([&] { return editor->getHoveredPassages().empty(); }));
 }
 
 } // namespace
