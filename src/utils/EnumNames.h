@@ -711,6 +711,20 @@ constexpr std::string_view enumNamesOf(KaAIDlgClientEvent) {
     return KaAIDlgClientEventString;
 }
 
+// AIQueryClient
+enum class KaAIQueryClientEvent {
+    REQUEST_STARTED,
+    BEGIN_RESPONSE,
+    REQUEST_FINISHED,
+    REQUEST_CANCELLED,
+    ERROR_RESPONSE,
+};
+inline constexpr char KaAIQueryClientEventString[] =
+    "REQUEST_STARTED, BEGIN_RESPONSE, REQUEST_FINISHED, REQUEST_CANCELLED, ERROR_RESPONSE";
+constexpr std::string_view enumNamesOf(KaAIQueryClientEvent) {
+    return KaAIQueryClientEventString;
+}
+
 // LLMManager
 enum class LLMEvent { LLMS_CHANGED };
 inline constexpr char LLMEventString[] = "LLMS_CHANGED";

@@ -1,0 +1,121 @@
+#include "services/ai/AIClientSupport.h"
+
+#include "commands/PassageCommand.h"
+#include "data/Document.h"
+#include "data/MetaInfo.h"
+#include "data/MetaInfoRegistry.h"
+#include "services/KaError.h"
+#include "services/KaRestClient.h"
+#include "services/KaWebSocketClient.h"
+#include "services/RestResponse.h"
+#include "services/ai/LLMManager.h"
+#include "services/ryn/RynClient.h"
+#include "uitexts/UiTexts.h"
+#include "utils/Converter.h"
+
+#include <Poco/Net/NetException.h>
+#include <wx/event.h>
+
+wxDEFINE_EVENT(AI_CLIENT_EVENT, wxThreadEvent);
+
+LLMManager& AIClientServices::models() const {
+    return llms != nullptr ? *llms : LLMManager::getInstance();
+}
+
+namespace aiclient {
+
+std::shared_ptr<KaError> refreshModels(const AIClientServices& services, bool& maintenanceHandled) {
+    maintenanceHandled = false;
+    try {
+        services.models().updateLLMsIfNecessary();
+        return nullptr;
+    } catch (const Poco::Net::HTTPException& e) {
+        // The exception carries the answer's body as its message and the status as its code.
+        auto error = std::make_shared<KaRestError>(e.code(), e.message());
+        if (error->hasReason(KaErrorReason::KACE01)) {
+            if (services.connectivityLost)
+                services.connectivityLost();
+            else if (RynClient* client = RynClient::getInstance())
+                client->handleConnectivityLost();
+        } else if (KaErrorUtil::isMaintenanceError(*error)) {
+            maintenanceHandled = true;
+            if (services.maintenance)
+                services.maintenance(*error);
+            else if (RynClient* client = RynClient::getInstance())
+                client->handleMaintenance(*error, std::nullopt);
+        }
+        return error;
+    } catch (const Poco::Net::MessageException&) {
+        auto error = std::make_shared<KaRestError>(KaErrorReason::RESPONSE_MALFORMED);
+        error->setCurrentException();
+        return error;
+    }
+}
+
+std::function<void(const std::shared_ptr<KaWebSocketClient>&)>
+openStep(const std::string& link,
+         const std::function<void(const std::shared_ptr<KaWebSocketClient>&)>& beforeOpen) {
+    return [link, beforeOpen](const std::shared_ptr<KaWebSocketClient>& client) {
+        client->resourceGet(hal::rel::root);
+        if (beforeOpen) {
+            beforeOpen(client);
+            // The socket's link is read from the root's answer, which the step replaced.
+            client->resourceGet(hal::rel::root);
+        }
+        client->open(link);
+    };
+}
+
+const KaRestError* asRestError(const std::shared_ptr<KaError>& error) {
+    if (!error || error->getType() != KaErrorType::RestError)
+        return nullptr;
+    return dynamic_cast<const KaRestError*>(error.get());
+}
+
+std::optional<int> retryAfterOf(const KaRestError& error) {
+    const auto& context = error.getRequestContext();
+    if (!context || !context->client)
+        return std::nullopt;
+    return context->client->getLastResponse().getRetryAfterSeconds();
+}
+
+void layAIMetaInfo(const std::shared_ptr<Document>& document, const std::shared_ptr<LLM>& llm,
+                   int start) {
+    if (!document || !llm)
+        return;
+    start = std::max(start, 0);
+    const int length = document->getContentLength();
+    if (length <= start)
+        return;
+    auto info = MetaInfoRegistry::createAndInsertAIMetaInfo(llm, document->getProject());
+    PassageCommand::fireNewMetaInfoRange(info, document, Range(start, length - start),
+                                         MergeIntent{1, 1});
+}
+
+kastr llmDoesNotAnswer(const std::shared_ptr<LLM>& llm) {
+    const wxString name = wxString::FromUTF8(llm ? llm->name : std::string());
+    return Converter::wxstr2kastr(wxString::Format(uiText("AI_ERROR_LLM_DOES_NOT_ANSWER"), name));
+}
+
+EventQueue::EventQueue(std::function<void(int, const AIEventData&)> deliver)
+    : deliver(std::move(deliver)), handler(std::make_unique<wxEvtHandler>()) {
+    handler->Bind(AI_CLIENT_EVENT, &EventQueue::onEvent, this);
+}
+
+EventQueue::~EventQueue() {
+    handler->Unbind(AI_CLIENT_EVENT, &EventQueue::onEvent, this);
+    handler->DeletePendingEvents();
+}
+
+void EventQueue::post(int event, const AIEventData& data) {
+    auto* queued = new wxThreadEvent(AI_CLIENT_EVENT);
+    queued->SetInt(event);
+    queued->SetPayload(data);
+    wxQueueEvent(handler.get(), queued);
+}
+
+void EventQueue::onEvent(wxThreadEvent& event) {
+    deliver(event.GetInt(), event.GetPayload<AIEventData>());
+}
+
+} // namespace aiclient

@@ -1,0 +1,356 @@
+// The AI query client against the fake online service: impulses from a prompt or a
+// conversation, the pending query of a document, the failures before and after sending, and
+// the terms question.
+#include "services/ai/AIQueryClient.h"
+
+#include "AIClientFixture.h"
+#include "data/MetaInfo.h"
+#include "data/MetaInfoRange.h"
+#include "data/PassageRegistry.h"
+#include "data/Text.h"
+#include "services/ai/Conversation.h"
+#include "services/ai/LLMFormat.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using aitest::ClientEvent;
+using aitest::kEnd;
+using katest::pumpUntil;
+using Event = KaAIQueryClientEvent;
+
+constexpr int STARTED = static_cast<int>(Event::REQUEST_STARTED);
+constexpr int BEGUN = static_cast<int>(Event::BEGIN_RESPONSE);
+constexpr int FINISHED = static_cast<int>(Event::REQUEST_FINISHED);
+constexpr int CANCELLED = static_cast<int>(Event::REQUEST_CANCELLED);
+constexpr int ERROR = static_cast<int>(Event::ERROR_RESPONSE);
+
+const std::string kRoute = "aiQueryWebSocket";
+
+class AIQueryClientTest : public aitest::AIClientFixture {
+protected:
+    using Log = aitest::ClientEventLog<Event, AIQueryClient::EventHub>;
+
+    void SetUp() override {
+        AIClientFixture::SetUp();
+        fake_->setLlms({model(3, "Dialogue", "DIALOG", 1), model(7, "Sage", "IMPULSE", 2),
+                        model(8, "Quick", "IMPULSE_SHORT", 3), model(9, "Other", "IMPULSE", 4)});
+        query_ = std::make_unique<AIQueryClient>(client_.get(), services());
+        log_ = std::make_unique<Log>(query_->getEventHub(), 5);
+    }
+    void TearDown() override {
+        log_.reset();
+        query_.reset();
+        AIClientFixture::TearDown();
+    }
+    static std::string begin(int id) {
+        return R"({"responseCode":"BEGIN_OF_STREAM","llmId":)" + std::to_string(id) + "}";
+    }
+    bool waitFor(int event, std::size_t count = 1) {
+        return pumpUntil([&] {
+            std::size_t n = 0;
+            for (const auto& e : log_->events)
+                n += e.event == event ? 1 : 0;
+            return n >= count;
+        });
+    }
+    /// The AI meta-information ranges of the document: (model id, start, length).
+    static std::vector<std::vector<int>> aiRanges(const std::shared_ptr<Document>& document) {
+        std::vector<std::vector<int>> out;
+        for (const auto& range : PassageRegistry::getMetaInfoRanges(document.get()))
+            if (auto info = std::dynamic_pointer_cast<AIMetaInfo>(range->getMetaInfo()))
+                out.push_back({info->getLlmId(), range->getRange().getStart(),
+                               range->getRange().getLength()});
+        return out;
+    }
+
+    std::unique_ptr<AIQueryClient> query_;
+    std::unique_ptr<Log> log_;
+};
+
+TEST_F(AIQueryClientTest, APromptGoesToTheFirstImpulseModelAndItsAnswerLandsInTheDocument) {
+    auto impulse = listedText(u"Impulse");
+    fake_->addStreamScript(kRoute, {send(begin(7)), send("Good point."), send(kEnd)});
+    const auto llm = query_->sendQuery(impulse, u"What stands out?", false);
+    ASSERT_TRUE(llm);
+    EXPECT_EQ(llm->id, 7);
+    // Queued, not raised inside the call.
+    EXPECT_TRUE(log_->events.empty());
+    ASSERT_NE(query_->pendingQuery(impulse), nullptr);
+    ASSERT_TRUE(waitFor(FINISHED));
+
+    EXPECT_EQ(log_->events,
+              (std::vector<ClientEvent>{{STARTED, 7, ""}, {BEGUN, 7, ""}, {FINISHED, 7, ""}}));
+    EXPECT_EQ(impulse->getContent(), u"Sage: Good point.");
+    EXPECT_EQ(aiRanges(impulse), (std::vector<std::vector<int>>{{7, 6, 11}}));
+    EXPECT_EQ(query_->pendingQuery(impulse), nullptr);
+
+    const auto texts = requestTexts(kRoute);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(jq(texts[0], "[keys_unsorted, .llmId, (.conversation | length), "
+                           "(.conversation[0] | keys_unsorted, .originType, .speaker, .content)]"
+                           " | tojson"),
+              R"([["llmId","conversation"],7,1,["originType","speaker","content"],)"
+              R"("USER","You","What stands out?"])"
+              "\n");
+}
+
+TEST_F(AIQueryClientTest, AShortImpulseAndAConversationChooseTheirModelType) {
+    auto first = listedText(u"First");
+    auto second = listedText(u"Second");
+    fake_->addStreamScript(kRoute, {send(begin(8)), send("Short."), send(kEnd)});
+    ASSERT_EQ(query_->sendQuery(first, u"Brief?", true)->id, 8);
+    ASSERT_TRUE(waitFor(FINISHED));
+
+    Conversation conversation;
+    conversation.addContribution({Conversation::OriginType::INTERVIEW, u"Ann", u"I was there."});
+    conversation.addContribution({Conversation::OriginType::USER, u"You", u"Comment."});
+    fake_->addStreamScript(kRoute, {send(begin(9)), send("Fine."), send(kEnd)});
+    // A category no impulse model has: nothing is sent.
+    EXPECT_FALSE(query_->sendQuery(second, conversation, LLMType::IMPULSE,
+                                   LLMCategory::ONE_LLM_SERENDIPITY));
+    ASSERT_TRUE(waitFor(ERROR));
+    EXPECT_EQ(log_->events.back(), (ClientEvent{ERROR, 0, "NO_LLMS_OF_TYPE"}));
+    ASSERT_EQ(query_->sendQuery(second, conversation, LLMType::IMPULSE)->id, 7);
+    ASSERT_TRUE(waitFor(FINISHED, 2));
+    const auto texts = requestTexts(kRoute);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(
+        jq(texts[1], "[.llmId, (.conversation[] | .originType, .speaker, .content)] | tojson"),
+        R"([7,"INTERVIEW","Ann","I was there.","USER","You","Comment."])"
+        "\n");
+}
+
+TEST_F(AIQueryClientTest, ASecondQueryWhileOneIsPendingIsRefused) {
+    auto impulse = listedText(u"Impulse");
+    fake_->addStreamScript(kRoute, {send(begin(7), 300), send("First."), send(kEnd)});
+    ASSERT_TRUE(query_->sendQuery(impulse, u"One", false));
+    EXPECT_FALSE(query_->sendQuery(impulse, u"Two", false));
+    ASSERT_TRUE(waitFor(FINISHED));
+    EXPECT_EQ(log_->values(), (std::vector<int>{STARTED, BEGUN, FINISHED}));
+    EXPECT_EQ(impulse->getContent(), u"Sage: First.");
+    ASSERT_EQ(requestTexts(kRoute).size(), 1u);
+    EXPECT_NE(requestTexts(kRoute)[0].find("\"One\""), std::string::npos);
+
+    // Done: the document takes a new query on the same connection.
+    fake_->addStreamScript(kRoute, {send(begin(7)), send(" Again."), send(kEnd)});
+    ASSERT_TRUE(query_->sendQuery(impulse, u"Three", false));
+    ASSERT_TRUE(waitFor(FINISHED, 2));
+    EXPECT_EQ(streamConnections().size(), 1u);
+}
+
+TEST_F(AIQueryClientTest, FailuresBeforeSendingSendNothing) {
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::function<std::shared_ptr<LLM>(const std::shared_ptr<Document>&)> query;
+        std::vector<ClientEvent> events;
+        std::vector<std::string> maintenance;
+        int connectivityLost;
+    };
+    const auto prompt = [this](const std::shared_ptr<Document>& document) {
+        return query_->sendQuery(document, u"Hello", false);
+    };
+    const std::vector<Case> cases = {
+        {"no model of the type",
+         [this] { fake_->setLlms({model(3, "Dialogue", "DIALOG", 1)}); },
+         prompt,
+         {{ERROR, 0, "NO_LLMS_OF_TYPE"}},
+         {},
+         0},
+        {"a suspended first model, the next one not tried",
+         [this] {
+             auto slow = model(7, "Sage", "IMPULSE", 1);
+             slow.suspensionStatus = "TOO_SLOW";
+             fake_->setLlms({slow, model(9, "Other", "IMPULSE", 2)});
+         },
+         prompt,
+         {{ERROR, 7, "LLM_SUSPENDED"}},
+         {},
+         0},
+        {"no model given",
+         [] {},
+         [this](const std::shared_ptr<Document>& document) {
+             return query_->sendQuery(document, nullptr, Conversation());
+         },
+         {{ERROR, 0, "NO_LLMS_OF_TYPE"}},
+         {},
+         0},
+        {"maintenance while the list loads: the service client handles it",
+         [this] {
+             fake_->setMaintenance({true, false, false, 20});
+         },
+         prompt,
+         {},
+         {"KAS01"},
+         0},
+        {"no server answering",
+         [this] { fake_->stopListener(kafake::kHttp); },
+         prompt,
+         {{ERROR, 0, "KACE01"}},
+         {},
+         1},
+        {"the list refused",
+         [this] {
+             kafake::FaultRule rule;
+             rule.route = "llms";
+             rule.fault.status = 500;
+             rule.fault.body = R"({"reason":"KAE04","title":"Error","detail":"Broken"})";
+             fake_->addFault(rule);
+         },
+         prompt,
+         {{ERROR, 0, "KAE04"}},
+         {},
+         0},
+        {"an unreadable list",
+         [this] {
+             kafake::FaultRule rule;
+             rule.route = "llms";
+             rule.fault.notJson = true;
+             fake_->addFault(rule);
+         },
+         prompt,
+         {{ERROR, 0, "RESPONSE_MALFORMED"}},
+         {},
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        c.arrange();
+        auto impulse = listedText(u"Impulse", u"Keep.");
+        EXPECT_FALSE(c.query(impulse));
+        katest::pumpPending();
+        EXPECT_EQ(log_->events, c.events);
+        EXPECT_EQ(maintenance_, c.maintenance);
+        EXPECT_EQ(connectivityLost_, c.connectivityLost);
+        EXPECT_EQ(impulse->getContent(), u"Keep.");
+        EXPECT_EQ(query_->pendingQuery(impulse), nullptr);
+        EXPECT_TRUE(fake_->streamRequests().empty());
+        if (!log_->data.empty() && log_->events[0].reason == "LLM_SUSPENDED") {
+            EXPECT_EQ(log_->data[0].error->getMessage(), u"[Unfortunately, Sage did not respond]");
+        }
+    }
+}
+
+TEST_F(AIQueryClientTest, FailuresAfterSendingEndThePendingQuery) {
+    auto impulse = listedText(u"Impulse");
+    // An error of the broker while the answer streams.
+    fake_->addStreamScript(kRoute,
+                           {send(begin(7)), send("Half"),
+                            send(R"({"responseCode":"API_ERROR","errorCode":"RATE_LIMIT_EXCEEDED",)"
+                                 R"("errorMessage":"Slow down"})")});
+    ASSERT_TRUE(query_->sendQuery(impulse, u"One", false));
+    ASSERT_TRUE(waitFor(ERROR));
+    EXPECT_EQ(log_->events,
+              (std::vector<ClientEvent>{
+                  {STARTED, 7, ""}, {BEGUN, 7, ""}, {ERROR, 7, "RATE_LIMIT_EXCEEDED"}}));
+    EXPECT_EQ(query_->pendingQuery(impulse), nullptr);
+    EXPECT_TRUE(aiRanges(impulse).empty());
+
+    // A streaming error of a document without a pending query raises nothing, a REST error
+    // (the socket refused for maintenance) does and tells the status monitor.
+    log_->events.clear();
+    fake_->setMaintenance({false, true, false, 30});
+    auto other = listedText(u"Other");
+    EXPECT_FALSE(query_->sendQuery(other, u"Two", false));
+    ASSERT_TRUE(waitFor(ERROR));
+    EXPECT_EQ(log_->events, (std::vector<ClientEvent>{{ERROR, 0, "KAS01"}}));
+    EXPECT_EQ(unavailable_, (std::vector<std::string>{"KAS01"}));
+    EXPECT_EQ(unavailableRetry_, 30);
+}
+
+TEST_F(AIQueryClientTest, AnAnswerWithoutContentLaysNoRangeAndCancellingEndsAQuery) {
+    auto impulse = listedText(u"Impulse");
+    fake_->addStreamScript(kRoute, {send(begin(7)), send(kEnd)});
+    ASSERT_TRUE(query_->sendQuery(impulse, u"Nothing?", false));
+    ASSERT_TRUE(waitFor(FINISHED));
+    EXPECT_TRUE(aiRanges(impulse).empty());
+
+    fake_->addStreamScript(kRoute, {send(begin(7), 2000), send("Late."), send(kEnd)});
+    ASSERT_TRUE(query_->sendQuery(impulse, u"Wait", false));
+    ASSERT_TRUE(pumpUntil([&] { return fake_->streamRequests().size() == 2; }));
+    query_->cancelQuery(impulse);
+    EXPECT_EQ(query_->pendingQuery(impulse), nullptr);
+    ASSERT_TRUE(waitFor(CANCELLED));
+    EXPECT_EQ(log_->events.back(), (ClientEvent{CANCELLED, 7, ""}));
+    EXPECT_EQ(impulse->getContent(), u"Sage: Sage: ");
+    // Nothing pending: cancelling again does nothing.
+    query_->cancelQuery(impulse);
+    katest::pumpPending();
+    EXPECT_EQ(log_->values().back(), CANCELLED);
+    EXPECT_EQ(log_->events.size(), 5u);
+}
+
+TEST_F(AIQueryClientTest, TermsNotAcceptedAskTheUserOnce) {
+    struct Case {
+        const char* name;
+        bool install;
+        int answer;
+        unsigned refusals; // 1: only the first upgrade refused; 0: every one
+        std::vector<ClientEvent> events;
+        int asked;
+        unsigned upgrades;
+    };
+    const std::vector<Case> cases = {
+        {"accepted: sent once more",
+         true,
+         aitest::FakeTerms::ACCEPTED,
+         1,
+         {{STARTED, 7, ""}, {BEGUN, 7, ""}, {FINISHED, 7, ""}},
+         1,
+         2},
+        {"accepted, refused again: that error",
+         true,
+         aitest::FakeTerms::ACCEPTED,
+         0,
+         {{ERROR, 0, "KAE15"}},
+         1,
+         2},
+        {"declined",
+         true,
+         aitest::FakeTerms::DECLINED,
+         0,
+         {{ERROR, 0, "TERMS_AND_CONDITIONS_NOT_CONFIRMED"}},
+         1,
+         1},
+        {"failed", true, aitest::FakeTerms::FAILED, 0, {}, 1, 1},
+        {"nobody to ask", false, aitest::FakeTerms::ACCEPTED, 0, {}, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        aitest::FakeTerms terms;
+        terms.answer = c.answer;
+        std::optional<ScopedUiHook<TermsConfirmation>> hook;
+        if (c.install)
+            hook.emplace(terms);
+        fake_->addFault(termsRefusal(kRoute, c.refusals));
+        auto impulse = listedText(u"Impulse");
+        fake_->addStreamScript(kRoute, {send(begin(7)), send("Agreed."), send(kEnd)});
+        const bool sent = query_->sendQuery(impulse, u"Hello", false) != nullptr;
+        EXPECT_EQ(sent, c.events.size() == 3);
+        if (!c.events.empty()) {
+            ASSERT_TRUE(waitFor(c.events.back().event));
+        }
+        katest::pumpPending();
+        EXPECT_EQ(log_->events, c.events);
+        EXPECT_EQ(terms.asked, c.asked);
+        if (c.asked > 0) {
+            EXPECT_TRUE(terms.askedAsUpdate);
+            EXPECT_FALSE(terms.loginOrLogout);
+            EXPECT_EQ(terms.reasons[0], u"KAE15");
+        }
+        EXPECT_EQ(served(kRoute), c.upgrades);
+        EXPECT_EQ(requestTexts(kRoute).size(), sent ? 1u : 0u);
+    }
+}
+
+} // namespace
