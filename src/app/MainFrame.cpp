@@ -29,6 +29,7 @@
 #include "mainframe/ToolBarSyncController.h"
 #include "mainframe/VerticalToolBar.h"
 #include "managers/GroupManager.h"
+#include "managers/TextManager.h"
 #include "platform/window_showing.h"
 #include "prefs/GlobalSwitch.h"
 #include "prefs/PreferenceManager.h"
@@ -261,7 +262,8 @@ void MainFrame::onKeyDown(wxKeyEvent& event) {
     } else if (hotkeys->isHotkeyEvent(event, KEYID_LOAD)) {
         open();
     } else if (hotkeys->isHotkeyEvent(event, KEYID_NEW_TEXT)) {
-        wxLogMessage("New texts are not available in this build");
+        if (textManager)
+            textManager->newText(true, true, wxString());
     } else if (GlobalSwitch::getInstance()->getMode() == ANALYSIS &&
                hotkeys->isHotkeyEvent(event, KEYID_NEW_GROUP)) {
         if (groupManager)
@@ -307,6 +309,8 @@ void MainFrame::createMenuBar() {
         Bind(
             type, [this](wxCommandEvent&) { Close(false); }, ID_EXIT_BUTTON);
         Bind(type, &MainFrame::fusionProject, this, MainMenu::ID_FUSION_PROJECT);
+        for (int id : {MainMenu::ID_NEW_TEXT, MainMenu::ID_LOAD_MEDIA, MainMenu::ID_IMPORT_TEXTS})
+            Bind(type, &MainFrame::onTextMenu, this, id);
     }
 }
 

@@ -253,6 +253,14 @@ public:
     /// kinds, or of several projects or exchange files, is refused with the message naming what
     /// can be opened. Media files need the text list and are logged as not available.
     void open(const wxArrayString& files);
+    /// Imports the documents as texts of the open project; when the import succeeded and the
+    /// text view is shown, the text manager selects the text the importer names to show.
+    void importTexts(const wxArrayString& files);
+    /// The text commands of the menu bar and of the text view's info cards: 283 a new empty
+    /// text, 231 a new text for a chosen media file (nothing when the chooser is cancelled),
+    /// 226 the import of chosen documents (nothing unless the dialog ended with OK). Each new
+    /// text is selected and its edit dialog opened.
+    void onTextMenu(wxCommandEvent& event);
     void showInvalidFileSelectionMessage();
     /// Loads the project file as the open project (at once, or after the running operation):
     /// status texts, the undo history emptied, title, crash guard (LAST_SAVE, LAST_PROJECT,

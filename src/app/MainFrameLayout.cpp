@@ -65,6 +65,7 @@
 #include <wx/log.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
+#include <wx/weakref.h>
 
 #include <cmath>
 
@@ -430,7 +431,12 @@ void MainFrame::connectComponents() {
     // The managers and the filters of the shown views keep their selections in step: the text
     // view's single filter shows the text selected in the text manager, and the manager follows
     // the filter's text.
-    TextFilterManagerController::getInstance().setTextManager(textManager);
+    // Every selection in the text manager first cancels its text edit dialog.
+    TextFilterManagerController::getInstance().setTextManager(
+        textManager, [manager = wxWeakRef<TextManager>(textManager)] {
+            if (manager)
+                manager->cancelTextEditDlg();
+        });
     // The text manager's persons and the person hotkeys assign speakers in the text view.
     TextManagerEditorController::getInstance().setTextManager(textManager);
     // Media chosen in the text view's bar while it shows no text makes a new text with it.

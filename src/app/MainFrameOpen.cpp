@@ -110,18 +110,8 @@ void MainFrame::open(const wxArrayString& files) {
         loadRefiFile("." + extension, first);
         return;
     }
-    if (Files::isImportDocumentFile(first)) {
-        if (const std::shared_ptr<Project> project = Project::getActiveProject()) {
-            TextImporter importer(project);
-            if (!importer.import(files)) {
-                wxLogMessage("No text could be imported from the %zu chosen files", files.size());
-            } else if (const std::shared_ptr<Text> text = importer.getTextToAutoLoad();
-                       text && textManager && viewSelector &&
-                       viewSelector->getSelectedViewId() == TEXT_VIEW_ID) {
-                textManager->select(text);
-            }
-        }
-    }
+    if (Files::isImportDocumentFile(first))
+        importTexts(files);
     if (Files::isMediaFile(first)) {
         if (!textManager) {
             wxLogMessage("Media files need the text list: %s", first);
@@ -132,6 +122,43 @@ void MainFrame::open(const wxArrayString& files) {
             last = textManager->newText(i + 1 == files.size(), false, files[i]);
         if (files.size() == 1 && last)
             textManager->showTextEditDlg(last, wxDefaultPosition);
+    }
+}
+
+void MainFrame::importTexts(const wxArrayString& files) {
+    const std::shared_ptr<Project> project = Project::getActiveProject();
+    if (!project)
+        return;
+    TextImporter importer(project);
+    if (!importer.import(files)) {
+        wxLogMessage("No text could be imported from the %zu chosen files", files.size());
+    } else if (const std::shared_ptr<Text> text = importer.getTextToAutoLoad();
+               text && textManager && viewSelector &&
+               viewSelector->getSelectedViewId() == TEXT_VIEW_ID) {
+        textManager->select(text);
+    }
+}
+
+void MainFrame::onTextMenu(wxCommandEvent& event) {
+    switch (event.GetId()) {
+    case MainMenu::ID_NEW_TEXT:
+        if (textManager)
+            textManager->newText(true, true, wxString());
+        break;
+    case MainMenu::ID_LOAD_MEDIA: {
+        const wxString path = Files::choseMediaFile(this, wxString());
+        if (!path.empty() && textManager)
+            textManager->newText(true, true, path);
+        break;
+    }
+    case MainMenu::ID_IMPORT_TEXTS: {
+        const FileDialogResult result = Files::choseFilesForDocumentImport(this);
+        if (result.getStatus() == FileDialogResult::OK)
+            importTexts(result.getWxPaths());
+        break;
+    }
+    default:
+        event.Skip();
     }
 }
 

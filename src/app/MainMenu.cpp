@@ -25,9 +25,7 @@ const char* const OBSERVED_HOTKEYS[] = {
     KEYID_SAVE_AS, KEYID_SELECT_ALL,     KEYID_UNDO};
 
 // Entries whose commands come with the main window's operations; disabled until then.
-constexpr int ENTRIES_WITHOUT_COMMAND[] = {MainMenu::ID_ABOUT, MainMenu::ID_PREFERENCES,
-                                           MainMenu::ID_IMPORT_TEXTS, MainMenu::ID_NEW_TEXT,
-                                           MainMenu::ID_LOAD_MEDIA};
+constexpr int ENTRIES_WITHOUT_COMMAND[] = {MainMenu::ID_ABOUT, MainMenu::ID_PREFERENCES};
 
 bool copyType() {
     return mainPrefs && mainPrefs->GetPrefBool(PREFID_COPY_TYPE);

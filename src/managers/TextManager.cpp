@@ -820,6 +820,11 @@ void TextManager::showTextEditDlg(const std::shared_ptr<Text>& text, const wxPoi
     showEditDlg(point);
 }
 
+void TextManager::cancelTextEditDlg() {
+    if (editDlg && editDlg->IsShown())
+        editDlg->cancel();
+}
+
 void TextManager::useCreateEditDlg() {
     editDlg = new TextEditDlg(KaDialogBase::resolveDialogParent(this));
     personEditDlg = new PersonEditDlg(KaDialogBase::resolveDialogParent(this));

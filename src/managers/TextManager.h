@@ -130,6 +130,8 @@ public:
     void newPerson(const std::shared_ptr<Text>& text);
     void editText(const std::shared_ptr<Text>& text);
     void showTextEditDlg(const std::shared_ptr<Text>& text, const wxPoint& point);
+    /// Cancels the text edit dialog while it is shown (what was typed is dropped).
+    void cancelTextEditDlg();
     void showPersonEditDlg(const std::shared_ptr<Person>& person, const wxPoint& point);
     /// Deletes the text at once (no question) as one undo step.
     void deleteText(const std::shared_ptr<Text>& text) const;

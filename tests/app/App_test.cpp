@@ -35,6 +35,7 @@
 #include "gui/GlobalEventFilter.h"
 #include "input/HotkeyManager.h"
 #include "lifecycle/CrashGuard.h"
+#include "managers/TextManager.h"
 #include "prefs/GlobalSwitch.h"
 #include "prefs/Inits.h"
 #include "prefs/PreferenceManager.h"
@@ -393,11 +394,11 @@ TEST_F(MainFrameTest, IdTitleAndMenus) {
     EXPECT_EQ(menu->GetMenuLabelText(0), "File");
     EXPECT_EQ(menu->GetMenuLabelText(1), "Edit");
     // Commands that come with the main window's operations are not offered yet.
-    for (int id : {MainMenu::ID_ABOUT, MainMenu::ID_PREFERENCES, MainMenu::ID_IMPORT_TEXTS,
-                   MainMenu::ID_NEW_TEXT, MainMenu::ID_LOAD_MEDIA})
+    for (int id : {MainMenu::ID_ABOUT, MainMenu::ID_PREFERENCES})
         EXPECT_FALSE(enabled(id)) << id;
     for (int id : {MainMenu::ID_NEW_PROJECT, MainMenu::ID_OPEN_PROJECT, MainMenu::ID_SAVE,
-                   MainMenu::ID_SAVE_AS, MainMenu::ID_FUSION_PROJECT})
+                   MainMenu::ID_SAVE_AS, MainMenu::ID_FUSION_PROJECT, MainMenu::ID_IMPORT_TEXTS,
+                   MainMenu::ID_NEW_TEXT, MainMenu::ID_LOAD_MEDIA})
         EXPECT_TRUE(enabled(id)) << id;
     // The shortcut behind an entry follows the hotkey table.
     EXPECT_EQ(menu->GetLabel(MainMenu::ID_UNDO), "Undo\tCtrl+Z");
@@ -653,6 +654,8 @@ TEST_F(MainFrameTest, MainWindowHotkeysRunTheirActionAndStop) {
     modes->enabledMode(ANALYSIS);
     modes->enabledMode(TRANSCRIPTION);
     modes->setMode(ANALYSIS);
+    const std::size_t textsBefore =
+        DocumentRegistry::getAllTexts(Project::getActiveProject()).size();
     const MainHotkeyCase cases[] = {
         {"undo", 'Z', wxMOD_CONTROL, 0, ""},
         {"undo 2", WXK_BACK, wxMOD_ALT, 0, ""},
@@ -661,7 +664,7 @@ TEST_F(MainFrameTest, MainWindowHotkeysRunTheirActionAndStop) {
         {"redo 3", WXK_BACK, wxMOD_SHIFT | wxMOD_ALT, 2, ""},
         // The save keys are tested with the saves (they open the save dialog).
         // The open key is tested with the opening of projects (it opens the open dialog).
-        {"new text", 'T', wxMOD_CONTROL, 1, "New texts are not available in this build"},
+        {"new text", 'T', wxMOD_CONTROL, 1, ""},
         {"new group", 'G', wxMOD_CONTROL, 1, ""},
     };
     for (const MainHotkeyCase& c : cases) {
@@ -682,6 +685,14 @@ TEST_F(MainFrameTest, MainWindowHotkeysRunTheirActionAndStop) {
         }
         CommandRegistry::cleanUp();
     }
+    // The new-text key made one text through the text manager and selected it.
+    const std::vector<std::shared_ptr<Text>> texts =
+        DocumentRegistry::getAllTexts(Project::getActiveProject());
+    ASSERT_EQ(texts.size(), textsBefore + 1);
+    EXPECT_TRUE(texts.back()->getName().starts_with(u"New text"));
+    const auto selected = frame->getTextManager()->getSelections();
+    ASSERT_EQ(selected.size(), 1u);
+    EXPECT_EQ(selected.front().lock(), texts.back());
     // The new-group key made an empty group through the group manager.
     const std::vector<std::shared_ptr<Group>> groups =
         GroupRegistry::getAllGroups(Project::getActiveProject());

@@ -9,9 +9,11 @@
 #include "common/screenshot.h"
 #include "data/DocumentRegistry.h"
 #include "data/Text.h"
+#include "dialogs/KaManagerDialog.h"
 #include "editor/Editor.h"
 #include "editorcore/Block.h"
 #include "editorcore/EditorModel.h"
+#include "filedialogs/Files.h"
 #include "mainframe/ToolBar.h"
 #include "mainframe/VerticalToolBar.h"
 #include "managers/AIDialogManager.h"
@@ -22,6 +24,8 @@
 #include "views/ViewIds.h"
 #include "views/ViewPanelArea.h"
 #include "views/ViewSelector.h"
+#include <wx/filedlg.h>
+#include <wx/modalhook.h>
 
 using namespace apptest;
 
@@ -128,4 +132,95 @@ TEST_F(MainFrameViewsTest, TheTextManagerSelectsOneTextThatTheTextViewShows) {
     ASSERT_TRUE(view->getEditor()->getCaretLocation().has_value());
     EXPECT_EQ(view->getEditor()->getCaretLocation()->position, caret);
     EXPECT_EQ(view->getEditor()->getCaretLocation()->document.get(), first.get());
+}
+
+/// Answers every file dialog as a cancelled one without showing it, and counts them.
+class CancellingFileDialogs : public wxModalDialogHook {
+public:
+    CancellingFileDialogs() { Register(); }
+    ~CancellingFileDialogs() override { Unregister(); }
+    int Enter(wxDialog* dialog) override {
+        if (!dynamic_cast<wxFileDialog*>(dialog))
+            return wxID_NONE;
+        ++count;
+        return wxID_CANCEL;
+    }
+    void Exit(wxDialog*) override {}
+    int count = 0;
+};
+
+TEST_F(MainFrameViewsTest, TextCommandsMakeSelectedTextsWithTheirDialogOrNothingWhenCancelled) {
+    TextManager* manager = frame->getTextManager();
+    ASSERT_NE(manager, nullptr);
+    ASSERT_NE(manager->getEditDlg(), nullptr);
+    const std::shared_ptr<Project> project = Project::getActiveProject();
+    // The names of the texts made since the load.
+    const std::size_t loaded = DocumentRegistry::getAllTexts(project).size();
+    auto names = [&project, loaded] {
+        std::vector<kastr> result;
+        const auto all = DocumentRegistry::getAllTexts(project);
+        for (std::size_t i = loaded; i < all.size(); ++i)
+            result.push_back(all[i]->getName());
+        return result;
+    };
+    auto selectedName = [manager] {
+        const auto selected = manager->getSelections();
+        const auto text = selected.size() == 1 ? selected.front().lock() : nullptr;
+        return text ? text->getName() : kastr(u"(none)");
+    };
+    auto command = [](const wxEventType& type, int id, wxWindow* from) {
+        wxCommandEvent event(type, id);
+        event.SetEventObject(from);
+        from->ProcessWindowEvent(event);
+    };
+
+    // The menu bar's new text: selected, its edit dialog open.
+    command(wxEVT_MENU, MainMenu::ID_NEW_TEXT, frame);
+    EXPECT_EQ(names(), (std::vector<kastr>{u"New text"}));
+    EXPECT_EQ(selectedName(), u"New text");
+    EXPECT_TRUE(katest::waitFor([manager] { return manager->getEditDlg()->IsShown(); }));
+    // Another selection in the text manager cancels the open dialog first.
+    manager->select(texts[0]);
+    EXPECT_FALSE(manager->getEditDlg()->IsShown());
+
+    // The text manager's head menu passes its new text on to the main window.
+    command(wxEVT_BUTTON, TextManager::ID_NEW_TEXT, manager);
+    EXPECT_EQ(names(), (std::vector<kastr>{u"New text", u"New text_1"}));
+    EXPECT_EQ(selectedName(), u"New text_1");
+    EXPECT_TRUE(manager->getEditDlg()->IsShown());
+    manager->cancelTextEditDlg();
+
+    // A media file chosen for a new text names it; a cancelled chooser makes nothing.
+    std::vector<wxString> answers{"", "/home/u/rec/interview.mp3"};
+    int asked = 0;
+    const Files::MediaChooser previous =
+        Files::installMediaChooser([&](wxWindow* parent, const wxString& start) {
+            EXPECT_EQ(parent, frame);
+            EXPECT_TRUE(start.empty());
+            return answers[static_cast<std::size_t>(asked++)];
+        });
+    command(wxEVT_MENU, MainMenu::ID_LOAD_MEDIA, frame);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(names().size(), 2u);
+    // The text view's info card sends the same id as a button event.
+    command(wxEVT_BUTTON, MainMenu::ID_LOAD_MEDIA, frame);
+    Files::installMediaChooser(previous);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(names(), (std::vector<kastr>{u"New text", u"New text_1", u"interview"}));
+    EXPECT_EQ(selectedName(), u"interview");
+    EXPECT_EQ(DocumentRegistry::getAllTexts(project).back()->getMediaFile(),
+              u"/home/u/rec/interview.mp3");
+    EXPECT_TRUE(manager->getEditDlg()->IsShown());
+    manager->cancelTextEditDlg();
+
+    // The import's file dialog cancelled: nothing imported, the selection kept.
+    CancellingFileDialogs dialogs;
+    command(wxEVT_MENU, MainMenu::ID_IMPORT_TEXTS, frame);
+    command(wxEVT_BUTTON, MainMenu::ID_IMPORT_TEXTS, frame);
+    EXPECT_EQ(dialogs.count, 2);
+    EXPECT_EQ(names().size(), 3u);
+    EXPECT_EQ(selectedName(), u"interview");
+    EXPECT_FALSE(frame->getMainMenu()->IsEnabled(MainMenu::ID_ABOUT));
+    for (int id : {MainMenu::ID_NEW_TEXT, MainMenu::ID_LOAD_MEDIA, MainMenu::ID_IMPORT_TEXTS})
+        EXPECT_TRUE(frame->getMainMenu()->IsEnabled(id)) << id;
 }
