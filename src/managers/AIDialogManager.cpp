@@ -434,11 +434,8 @@ SlotResult AIDialogManager::beforeDeleteAIDialog(AIDialogActionData slotData) {
 // --- Clicks and the menu ---
 
 SlotResult AIDialogManager::onClickOnEntity(KaCanvasActionSlotData slotData) {
-    if (slotData.sender != canvas)
-        return SlotResult::NEXT_SLOT;
-    const PaintedScope scope = canvas->getLeftClickScope();
-    Painted* element = scope.getReference().getPainted();
-    if (scope.isEmpty() || !element)
+    const auto [scope, element] = clickedElement(slotData, canvas);
+    if (!element)
         return SlotResult::NEXT_SLOT;
     const std::shared_ptr<AIDialog> dialog = findDialog(element->getBusinessId());
     if (!dialog)

@@ -213,11 +213,8 @@ void AutomaticFunctionsManager::onPreferenceEvent(wxString key, PreferenceEventT
 }
 
 SlotResult AutomaticFunctionsManager::onClickOnFunction(KaCanvasActionSlotData slotData) {
-    if (slotData.sender != canvas || !mainPrefs)
-        return SlotResult::NEXT_SLOT;
-    const PaintedScope scope = canvas->getLeftClickScope();
-    Painted* element = scope.getReference().getPainted();
-    if (scope.isEmpty() || !element || !element->isEnabled())
+    const auto [scope, element] = clickedElement(slotData, canvas);
+    if (!element || !element->isEnabled() || !mainPrefs)
         return SlotResult::NEXT_SLOT;
     const Row* row = findRow(element->getBusinessId());
     if (!row)

@@ -734,11 +734,8 @@ void CodeManager::handleClickOnEntity(const std::shared_ptr<Code>& code, int cli
 }
 
 SlotResult CodeManager::onClickOnNormalCode(KaCanvasActionSlotData data) {
-    if (data.sender != canvas)
-        return SlotResult::NEXT_SLOT;
-    const PaintedScope scope = canvas->getLeftClickScope();
-    Painted* element = scope.getReference().getPainted();
-    if (scope.isEmpty() || !element)
+    const auto [scope, element] = clickedElement(data, canvas);
+    if (!element)
         return SlotResult::NEXT_SLOT;
     const std::shared_ptr<Code> code = registeredCode(element->getBusinessId());
     if (!code)
@@ -781,11 +778,9 @@ void CodeManager::prepareCodeMenu(const std::shared_ptr<Code>& code) {
 }
 
 SlotResult CodeManager::onClickOnAllMemoLabel(KaCanvasActionSlotData data) {
-    if (data.sender != memoCodeCanvas)
-        return SlotResult::NEXT_SLOT;
-    const PaintedScope scope = memoCodeCanvas->getLeftClickScope();
-    const std::shared_ptr<Code> code = memoCodeRow->getCode().lock();
-    if (scope.isEmpty() || !scope.getReference().getPainted() || !code)
+    const auto [scope, element] = clickedElement(data, memoCodeCanvas);
+    const std::shared_ptr<Code> code = element ? memoCodeRow->getCode().lock() : nullptr;
+    if (!code)
         return SlotResult::NEXT_SLOT;
     lastClickedId = code->getId();
     if (scope.getId() != PIN_SCOPE)
@@ -794,11 +789,9 @@ SlotResult CodeManager::onClickOnAllMemoLabel(KaCanvasActionSlotData data) {
 }
 
 SlotResult CodeManager::onClickOnAIImpulsLabel(KaCanvasActionSlotData data) {
-    if (data.sender != aiMemoCodeCanvas)
-        return SlotResult::NEXT_SLOT;
-    const PaintedScope scope = aiMemoCodeCanvas->getLeftClickScope();
-    const std::shared_ptr<Code> code = aiMemoCodeRow->getCode().lock();
-    if (scope.isEmpty() || !scope.getReference().getPainted() || !code)
+    const auto [scope, element] = clickedElement(data, aiMemoCodeCanvas);
+    const std::shared_ptr<Code> code = element ? aiMemoCodeRow->getCode().lock() : nullptr;
+    if (!code)
         return SlotResult::NEXT_SLOT;
     lastClickedId = code->getId();
     if (scope.getId() != PIN_SCOPE)

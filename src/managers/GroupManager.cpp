@@ -592,11 +592,8 @@ void GroupManager::setData(GroupManagerData newData) {
 // --- Clicks ---
 
 SlotResult GroupManager::onClickOnEntity(KaCanvasActionSlotData slotData) {
-    if (slotData.sender != canvas)
-        return SlotResult::NEXT_SLOT;
-    const PaintedScope scope = canvas->getLeftClickScope();
-    Painted* element = scope.getReference().getPainted();
-    if (scope.isEmpty() || !element)
+    const auto [scope, element] = clickedElement(slotData, canvas);
+    if (!element)
         return SlotResult::NEXT_SLOT;
     const int id = element->getBusinessId();
     if (const std::shared_ptr<Group> group = findGroup(id)) {

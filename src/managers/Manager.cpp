@@ -400,6 +400,15 @@ SlotResult Manager::onPaintedEntered(KaCanvasActionSlotData data) {
     return SlotResult::NEXT_SLOT;
 }
 
+Manager::ClickedElement Manager::clickedElement(const KaCanvasActionSlotData& data, KaCanvas* on) {
+    if (!on || data.sender != on)
+        return {};
+    ClickedElement clicked{on->getLeftClickScope(), nullptr};
+    if (!clicked.scope.isEmpty())
+        clicked.element = clicked.scope.getReference().getPainted();
+    return clicked;
+}
+
 SlotResult Manager::onPaintedLeft(KaCanvasActionSlotData data) {
     if (data.sender != canvas)
         return SlotResult::NEXT_SLOT;

@@ -198,6 +198,16 @@ protected:
     /// Opens the menu below the scope's button (scene rectangle), right edges flush.
     void openMenuAt(KaMenuPopup* menu, const PaintedScope& button);
 
+    /// A left click's scope and the painted element it lies on.
+    struct ClickedElement {
+        PaintedScope scope;
+        Painted* element = nullptr;
+        explicit operator bool() const { return element != nullptr; }
+    };
+    /// The last left click on `on` when the click signal came from that canvas and hit a scope
+    /// with an element; else an empty result, and the click slot passes the signal on.
+    static ClickedElement clickedElement(const KaCanvasActionSlotData& data, KaCanvas* on);
+
     // The selection list of a subclass (weak pointers in selection order; gone entries count
     // as absent) kept in step with the rows' marks, refreshing the canvas when a mark changed.
     /// Appends (select) or erases the item; whether the list changed.

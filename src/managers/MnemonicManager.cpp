@@ -336,11 +336,8 @@ SlotResult MnemonicManager::onMnemonicChanged(MnemonicsActionSlotData) {
 // --- Clicks and the menu ---
 
 SlotResult MnemonicManager::onMnemonicClick(KaCanvasActionSlotData slotData) {
-    if (slotData.sender != canvas)
-        return SlotResult::NEXT_SLOT;
-    const PaintedScope scope = canvas->getLeftClickScope();
-    Painted* element = scope.getReference().getPainted();
-    if (scope.isEmpty() || !element)
+    const auto [scope, element] = clickedElement(slotData, canvas);
+    if (!element)
         return SlotResult::NEXT_SLOT;
     const int mnemonicId = element->getBusinessId();
     switch (scope.getId()) {

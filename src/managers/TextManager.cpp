@@ -868,11 +868,8 @@ std::optional<std::shared_ptr<Text>> TextManager::getLastClickedText() const {
 // --- Clicks and commands ---
 
 SlotResult TextManager::onClickOnEntity(KaCanvasActionSlotData data) {
-    if (data.sender != canvas)
-        return SlotResult::NEXT_SLOT;
-    const PaintedScope scope = canvas->getLeftClickScope();
-    Painted* element = scope.getReference().getPainted();
-    if (scope.isEmpty() || !element)
+    const auto [scope, element] = clickedElement(data, canvas);
+    if (!element)
         return SlotResult::NEXT_SLOT;
     const int id = element->getBusinessId();
     const int count = canvas->getLastClickCount();
