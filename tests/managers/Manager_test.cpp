@@ -222,15 +222,17 @@ TEST_F(ManagerTest, HoverHeadButtonsShowOverTheHeadAndHideOnLeaving) {
     make();
     newText(u"A");
     manager->initManager();
-    show(manager);
-    EXPECT_FALSE(manager->areHeadButtonsVisible());
-    EXPECT_EQ(manager->hoverButton->getStyles()->getOpacity(), 0);
     wxUIActionSimulator sim;
     auto moveTo = [&sim](const wxPoint& p) {
         sim.MouseMove(p);
         ASSERT_TRUE(katest::waitFor([p] { return wxGetMousePosition() == p; }));
         katest::processEvents();
     };
+    // The pointer away from the frame: a test before may have left it where the head appears.
+    moveTo(frame->GetScreenRect().GetBottomRight() + wxPoint(100, 100));
+    show(manager);
+    EXPECT_FALSE(manager->areHeadButtonsVisible());
+    EXPECT_EQ(manager->hoverButton->getStyles()->getOpacity(), 0);
     moveTo(katest::centreOf(manager->getHeadLabel()));
     EXPECT_TRUE(katest::waitFor([this] { return manager->areHeadButtonsVisible(); }));
     EXPECT_GT(manager->hoverButton->getStyles()->getOpacity(), 0);
