@@ -184,14 +184,15 @@ struct MPVPlayer::Render {
         post(event);
     }
     void checkPerformance();
-    void renderFrame();
+    // `load` is the generation of the load the worker was started for.
+    void renderFrame(std::uint64_t load);
     // mpv's update callback, on one of mpv's threads: no mpv call here.
     static void onUpdate(void* self) {
         auto* render = static_cast<Render*>(self);
         if (render->firstFrameMissed.exchange(false))
             render->post(new wxThreadEvent(MPV_RENDER_AGAIN));
     }
-    static void worker(std::shared_ptr<Render> render);
+    static void worker(std::shared_ptr<Render> render, std::uint64_t load);
 };
 
 void MPVPlayer::Render::checkPerformance() {
@@ -221,10 +222,11 @@ void MPVPlayer::Render::checkPerformance() {
     post(event);
 }
 
-void MPVPlayer::Render::renderFrame() {
-    const std::uint64_t load = generation.load();
+void MPVPlayer::Render::renderFrame(std::uint64_t load) {
     std::unique_lock lock(contextMutex);
-    if (!context)
+    // A worker of an earlier load that only now gets the context would take the next load's
+    // first frame (and its flags) before that load knows its size.
+    if (!context || load != generation.load())
         return;
     std::uint64_t flags = mpv_render_context_update(context);
     bool newFrame = false;
@@ -251,12 +253,16 @@ void MPVPlayer::Render::renderFrame() {
     }
     if (!newFrame)
         return;
-    forceRender = false;
     waitForFirstFrame = false;
     checkPerformance();
     const RenderSize target = size.load();
-    if (target.width <= 0 || target.height <= 0)
+    if (target.width <= 0 || target.height <= 0) {
+        // Nothing to draw into: the picture is owed to the next render at a real size, which
+        // may come without a new frame (a paused video).
+        forceRender = true;
         return;
+    }
+    forceRender = false;
     if (!scratch.reserve(target.width, target.height)) {
         lock.unlock();
         fail((boost::format("Failed to allocate a video frame of %1%x%2% pixels") % target.width %
@@ -286,7 +292,7 @@ void MPVPlayer::Render::renderFrame() {
     frameRenderedSinceDisable = true;
 }
 
-void MPVPlayer::Render::worker(std::shared_ptr<Render> render) {
+void MPVPlayer::Render::worker(std::shared_ptr<Render> render, std::uint64_t load) {
     struct Done {
         Render& render;
         ~Done() {
@@ -302,7 +308,7 @@ void MPVPlayer::Render::worker(std::shared_ptr<Render> render) {
     }
     if (hook)
         hook();
-    render->renderFrame();
+    render->renderFrame(load);
 }
 
 MpvThreadConfiguration MpvThreadConfiguration::forCores(unsigned cores) {
@@ -1134,7 +1140,9 @@ bool MPVPlayer::render() {
         ++render_->activeWorkers;
     }
     try {
-        SafeThread::create("MPVPlayer(" + name_ + ")::render", &Render::worker, render_).detach();
+        SafeThread::create("MPVPlayer(" + name_ + ")::render", &Render::worker, render_,
+                           render_->generation.load())
+            .detach();
     } catch (const std::system_error& e) {
         wxLogWarning("MPVPlayer(%s): no render worker: %s", name_, e.what());
         std::lock_guard lock(render_->workersMutex);

@@ -52,6 +52,14 @@ std::string vidOf(mpv_handle* handle) {
     return text;
 }
 
+int threadsNamedLikeThisOne() {
+    const std::string own = readFile("/proc/thread-self/comm");
+    int n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+        n += readFile(entry.path() / "comm") == own ? 1 : 0;
+    return n;
+}
+
 class VideoPlayerTest : public PlayerFixture {
 protected:
     void SetUp() override {
@@ -345,9 +353,11 @@ TEST_F(VideoPlayerTest, BusyWorkersSkipTheFrameWithoutAThread) {
         std::unique_lock lock(mutex);
         ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(5), [&] { return held == 1; }));
     }
-    const int threads = threadCount();
+    // Threads started by this thread keep its name; mpv names the threads it starts at will,
+    // so the process's whole count is no measure.
+    const int threads = threadsNamedLikeThisOne();
     EXPECT_FALSE(player->render());
-    EXPECT_EQ(threadCount(), threads);
+    EXPECT_EQ(threadsNamedLikeThisOne(), threads);
     EXPECT_EQ(player->getActiveRenderThreads(), 1);
     {
         std::lock_guard lock(mutex);
