@@ -1,0 +1,517 @@
+// The AI dialog client against the fake online service: request sequences over up to three
+// models on one connection, the conversations they carry, the dialog id, the reactions to
+// failures and cancellation, the terms question and the deletion of a running dialog.
+#include "services/ai/AIDialogClient.h"
+
+#include "AIClientFixture.h"
+#include "commands/AIDialogCommand.h"
+#include "commands/CommandChain.h"
+#include "commands/CommandRegistry.h"
+#include "commands/DocumentCommand.h"
+#include "commands/UndoContexts.h"
+#include "data/AIDialog.h"
+#include "data/AIDialogRegistry.h"
+#include "data/DataLock.h"
+#include "data/DataLockRegistry.h"
+#include "data/MetaInfo.h"
+#include "data/MetaInfoRange.h"
+#include "data/PassageRegistry.h"
+#include "data/Text.h"
+#include "services/ai/AIWebSocketError.h"
+#include "utils/Markers.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using aitest::ClientEvent;
+using aitest::kEnd;
+using katest::pumpUntil;
+using Event = KaAIDlgClientEvent;
+
+constexpr int BEGUN = static_cast<int>(Event::BEGIN_RESPONSE);
+constexpr int ENDED = static_cast<int>(Event::END_RESPONSE);
+constexpr int ABORTED = static_cast<int>(Event::REQUEST_ABORTED);
+constexpr int CANCELLED = static_cast<int>(Event::SEQUENCE_CANCELLED);
+constexpr int FINISHED = static_cast<int>(Event::REQUEST_FINISHED);
+constexpr int STARTED = static_cast<int>(Event::SEQUENCE_STARTED);
+
+const std::string kRoute = "aiDialogWebSocket";
+const kastr M = PERSON_STRING;
+const kastr P = u"\u2029";
+
+/// The client with its error hook reachable, for errors the fake cannot name.
+class TestDialogClient : public AIDialogClient {
+public:
+    using AIDialogClient::AIDialogClient;
+    using AIDialogClient::onStreamingError;
+};
+
+class AIDialogClientTest : public aitest::AIClientFixture {
+protected:
+    using Log = aitest::ClientEventLog<Event, AIDialogClient::EventHub>;
+
+    void SetUp() override {
+        AIClientFixture::SetUp();
+        fake_->setLlms({model(1, "Alpha", "DIALOG", 1), model(2, "Beta", "DIALOG", 2),
+                        model(3, "Gamma", "DIALOG", 3), model(4, "Delta", "DIALOG", 4),
+                        model(7, "Sage", "IMPULSE", 5)});
+    }
+    void TearDown() override {
+        log_.reset();
+        dialogs_.reset();
+        dialog_.reset();
+        AIClientFixture::TearDown();
+    }
+    /// The client, after the fake's AI settings are set.
+    void start(const std::vector<std::pair<std::string, std::string>>& settings = {}) {
+        for (const auto& [key, value] : settings)
+            fake_->setConfigValue(key, value);
+        configuration_->updateConfiguration();
+        dialogs_ = std::make_unique<TestDialogClient>(client_.get(), services());
+        log_ = std::make_unique<Log>(dialogs_->getEventHub(), 6);
+        dialog_ = AIDialogRegistry::create(u"Dialog", project);
+        dialog_->setSpeakerName(u"Ann");
+    }
+    /// What the view does: the prompt editor cleared in one undo step of context 1, then the
+    /// sequence started with its text.
+    void sendPrompt(const kastr& prompt) {
+        std::shared_ptr<Document> editor = dialog_->getUserPrompt();
+        Command::fireAndForget(
+            DocumentCommand::createInsertPlainTextCommand(editor, 0, prompt, {}));
+        CommandChain chain(project, UNDO_CONTEXT_AI_PROMPT_SENT);
+        chain.add([editor] {
+            return DocumentCommand::createDeleteContentCommand(
+                editor, Range(0, editor->getContentLength()));
+        });
+        chain.execute();
+        dialogs_->startSequence(dialog_, prompt);
+    }
+    static std::string begin(int id) {
+        return R"({"responseCode":"BEGIN_OF_STREAM","llmId":)" + std::to_string(id) + "}";
+    }
+    void answer(int id, const std::string& text, int delayMs = 0) {
+        fake_->addStreamScript(kRoute, {send(begin(id), delayMs), send(text), send(kEnd)});
+    }
+    bool waitFor(int event, std::size_t count = 1, int timeoutMs = 10000) {
+        return pumpUntil(
+            [&] {
+                std::size_t n = 0;
+                for (const auto& e : log_->events)
+                    n += e.event == event ? 1 : 0;
+                return n >= count;
+            },
+            timeoutMs);
+    }
+    kastr dialogText() const { return dialog_->getDialogText()->getContent(); }
+    kastr promptText() const { return dialog_->getUserPrompt()->getContent(); }
+    std::vector<int> aiRangeModels() const {
+        std::vector<int> out;
+        for (const auto& range : PassageRegistry::getMetaInfoRanges(dialog_->getDialogText().get()))
+            if (auto info = std::dynamic_pointer_cast<AIMetaInfo>(range->getMetaInfo()))
+                out.push_back(info->getLlmId());
+        return out;
+    }
+    /// "origin|speaker|content" per contribution of a recorded request, and its ids.
+    static std::string contributions(const std::string& request) {
+        return jq(request, "[.dialogId, (.llmId | tostring), (.conversation[] | .originType + "
+                           "\"|\" + .speaker + \"|\" + .content)] | join(\"\\n\")");
+    }
+
+    std::unique_ptr<TestDialogClient> dialogs_;
+    std::unique_ptr<Log> log_;
+    std::shared_ptr<AIDialog> dialog_;
+};
+
+TEST_F(AIDialogClientTest, ThreeModelsAnswerInTurnOnOneConnection) {
+    start();
+    answer(1, "A one.");
+    answer(2, "B two.");
+    answer(3, "C three.");
+    sendPrompt(u"What is it?");
+    EXPECT_TRUE(dialogs_->isDialogBusy(dialog_));
+    EXPECT_EQ(promptText(), u"");
+    ASSERT_TRUE(waitFor(FINISHED));
+    EXPECT_FALSE(dialogs_->isDialogBusy(dialog_));
+
+    EXPECT_EQ(log_->events, (std::vector<ClientEvent>{{STARTED, 1, ""},
+                                                      {BEGUN, 1, ""},
+                                                      {ENDED, 1, ""},
+                                                      {BEGUN, 2, ""},
+                                                      {ENDED, 2, ""},
+                                                      {BEGUN, 3, ""},
+                                                      {ENDED, 3, ""},
+                                                      {FINISHED, 3, ""}}));
+    EXPECT_EQ(dialogText(),
+              M + u"What is it?" + P + M + u"A one." + P + M + u"B two." + P + M + u"C three." + P);
+    EXPECT_EQ(aiRangeModels(), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(streamConnections().size(), 1u);
+    EXPECT_EQ(dialog_->getLLMsToUse(), (std::vector<int>{1, 2, 3}));
+
+    // The prompt is the last contribution of the first request only; each later one holds
+    // the turns so far as contributions of the dialog text.
+    const auto texts = requestTexts(kRoute);
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(jq(texts[0], "keys_unsorted | join(\",\")"), "dialogId,llmId,conversation\n");
+    EXPECT_EQ(contributions(texts[0]), "dlg-1\n1\nUSER|Ann|What is it?\u2029\n");
+    // Turns read from the dialog text end without their paragraph break.
+    EXPECT_EQ(contributions(texts[1]), "dlg-1\n2\nUSER|Ann|What is it?\nLLM|Alpha|A one.\n");
+    EXPECT_EQ(contributions(texts[2]),
+              "dlg-1\n3\nUSER|Ann|What is it?\nLLM|Alpha|A one.\nLLM|Beta|B two.\n");
+    EXPECT_EQ(served("dialogs"), 1u);
+
+    // The next sequence reuses the dialog's id and, with the same models, says nothing.
+    answer(1, "A four.");
+    answer(2, "B five.");
+    answer(3, "C six.");
+    sendPrompt(u"And then?");
+    ASSERT_TRUE(waitFor(FINISHED, 2));
+    EXPECT_EQ(served("dialogs"), 1u);
+    const auto later = requestTexts(kRoute);
+    ASSERT_EQ(later.size(), 6u);
+    EXPECT_EQ(jq(later[3], ".dialogId"), "dlg-1\n");
+    EXPECT_EQ(dialogText().find(u"ka has updated"), kastr::npos);
+
+    // Another model list: the change is announced once, before the user's turn.
+    fake_->setLlms({model(1, "Alpha", "DIALOG", 1), model(3, "Gamma", "DIALOG", 2)});
+    models_->updateLLMs();
+    answer(1, "A seven.");
+    answer(3, "C eight.");
+    const int before = static_cast<int>(dialogText().size());
+    sendPrompt(u"Last?");
+    ASSERT_TRUE(waitFor(FINISHED, 3));
+    const kastr notice =
+        u"[ka has updated the prompts or models. The dialogue now runs with the new settings.]";
+    EXPECT_EQ(dialogText().substr(before),
+              notice + P + M + u"Last?" + P + M + u"A seven." + P + M + u"C eight." + P);
+    EXPECT_EQ(dialog_->getLLMsToUse(), (std::vector<int>{1, 3}));
+}
+
+TEST_F(AIDialogClientTest, DialogReactions) {
+    struct Case {
+        const char* name;
+        std::vector<kafake::Llm> llms;
+        std::function<void()> script;
+        /// Runs once the sequence has started (may be empty).
+        std::function<void()> during;
+        std::vector<ClientEvent> events;
+        kastr text;
+        kastr prompt;
+        std::size_t requests;
+    };
+    const auto three =
+        std::vector<kafake::Llm>{model(1, "Alpha", "DIALOG", 1), model(2, "Beta", "DIALOG", 2),
+                                 model(3, "Gamma", "DIALOG", 3)};
+    auto suspendedBeta = three;
+    suspendedBeta[1].suspensionStatus = "TOO_SLOW";
+    const kastr q = u"What is it?";
+    const std::vector<Case> cases = {
+        {"the second of three models times out",
+         three,
+         [this] {
+             answer(1, "A one.");
+             fake_->addStreamScript(
+                 kRoute, {send(begin(2)), send("B par"), send("tial", 3000), send(kEnd)});
+             answer(3, "C three.");
+         },
+         {},
+         {{STARTED, 1, ""},
+          {BEGUN, 1, ""},
+          {ENDED, 1, ""},
+          {BEGUN, 2, ""},
+          {BEGUN, 3, ""},
+          {ENDED, 3, ""},
+          {FINISHED, 3, ""}},
+         M + q + P + M + u"A one." + P + M + u"[Unfortunately, Beta did not respond]" + P + M +
+             u"C three." + P,
+         u"",
+         3},
+        {"the only model times out",
+         {model(1, "Alpha", "DIALOG", 1)},
+         [this] {
+             fake_->addStreamScript(kRoute,
+                                    {send(begin(1)), send("Hal"), send("f", 3000), send(kEnd)});
+         },
+         {},
+         {{STARTED, 1, ""}, {BEGUN, 1, ""}, {FINISHED, 1, ""}},
+         u"[No response from the LLMs. Please try again later.]",
+         q,
+         1},
+        {"cancelled during the first model",
+         three,
+         [this] {
+             fake_->addStreamScript(kRoute,
+                                    {send(begin(1)), send("Hal"), send("f", 3000), send(kEnd)});
+         },
+         [this] {
+             ASSERT_TRUE(waitFor(BEGUN));
+             dialogs_->cancelSequence(dialog_);
+             EXPECT_FALSE(dialogs_->isDialogBusy(dialog_));
+         },
+         {{STARTED, 1, ""}, {BEGUN, 1, ""}, {CANCELLED, 1, ""}},
+         u"",
+         q,
+         1},
+        {"cancelled during a later model",
+         three,
+         [this] {
+             answer(1, "A one.");
+             fake_->addStreamScript(kRoute,
+                                    {send(begin(2)), send("Hal"), send("f", 3000), send(kEnd)});
+         },
+         [this] {
+             ASSERT_TRUE(waitFor(BEGUN, 2));
+             dialogs_->cancelSequence(dialog_);
+         },
+         {{STARTED, 1, ""}, {BEGUN, 1, ""}, {ENDED, 1, ""}, {BEGUN, 2, ""}, {CANCELLED, 2, ""}},
+         M + q + P + M + u"A one." + P,
+         u"",
+         2},
+        {"a suspended model is skipped",
+         suspendedBeta,
+         [this] {
+             answer(1, "A one.");
+             answer(3, "C three.");
+         },
+         {},
+         {{STARTED, 1, ""},
+          {BEGUN, 1, ""},
+          {ENDED, 1, ""},
+          {BEGUN, 3, ""},
+          {ENDED, 3, ""},
+          {FINISHED, 3, ""}},
+         M + q + P + M + u"A one." + P + M + u"[Unfortunately, Beta did not respond]" + P + M +
+             u"C three." + P,
+         u"",
+         2},
+        {"an error naming another model is ignored",
+         {model(1, "Alpha", "DIALOG", 1), model(2, "Beta", "DIALOG", 2)},
+         [this] {
+             answer(1, "A one.");
+             answer(2, "B two.", 500);
+         },
+         [this] {
+             ASSERT_TRUE(waitFor(ENDED));
+             AIEventData data;
+             data.document = dialog_->getDialogText();
+             data.error =
+                 std::make_shared<AIWebSocketError>(u"Late", u"RATE_LIMIT_EXCEEDED", u"API_ERROR");
+             data.llm = models_->findLLM(1);
+             dialogs_->onStreamingError(data);
+             EXPECT_TRUE(dialogs_->isDialogBusy(dialog_));
+         },
+         {{STARTED, 1, ""},
+          {BEGUN, 1, ""},
+          {ENDED, 1, ""},
+          {BEGUN, 2, ""},
+          {ENDED, 2, ""},
+          {FINISHED, 2, ""}},
+         M + q + P + M + u"A one." + P + M + u"B two." + P,
+         u"",
+         2},
+        {"an aborting error of the broker",
+         three,
+         [this] {
+             fake_->addStreamScript(
+                 kRoute, {send(begin(1)), send("Hal"),
+                          send(R"({"responseCode":"API_ERROR","errorCode":"RATE_LIMIT_EXCEEDED",)"
+                               R"("errorMessage":"Slow down"})")});
+         },
+         {},
+         {{STARTED, 1, ""}, {BEGUN, 1, ""}, {ABORTED, 1, "RATE_LIMIT_EXCEEDED"}},
+         u"",
+         q,
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        fake_->setLlms(c.llms);
+        start({{"aibClientStreamTimeout", "600"}});
+        c.script();
+        sendPrompt(q);
+        if (c.during)
+            c.during();
+        const int last = c.events.back().event;
+        ASSERT_TRUE(waitFor(last));
+        katest::pumpPending();
+        EXPECT_EQ(log_->events, c.events);
+        EXPECT_FALSE(dialogs_->isDialogBusy(dialog_));
+        if (last == ABORTED) {
+            // The temporary error message is all that stands in the dialog text.
+            EXPECT_NE(dialogText().find(u"Slow down"), kastr::npos);
+        } else {
+            EXPECT_EQ(dialogText(), c.text);
+        }
+        EXPECT_EQ(promptText(), c.prompt);
+        EXPECT_EQ(requestTexts(kRoute).size(), c.requests);
+    }
+}
+
+TEST_F(AIDialogClientTest, MaintenanceWhileTheModelsLoadEndsTheSequenceAtOnce) {
+    start();
+    fake_->setMaintenance({true, false, false, 20});
+    sendPrompt(u"Anyone?");
+    // Not busy from the moment the start returns.
+    EXPECT_FALSE(dialogs_->isDialogBusy(dialog_));
+    EXPECT_EQ(maintenance_, (std::vector<std::string>{"KAS01"}));
+    ASSERT_TRUE(waitFor(ABORTED));
+    EXPECT_EQ(log_->events, (std::vector<ClientEvent>{{ABORTED, 0, "KAS01"}}));
+    EXPECT_EQ(promptText(), u"Anyone?");
+    EXPECT_EQ(dialogText(), u"");
+    EXPECT_TRUE(fake_->streamRequests().empty());
+}
+
+TEST_F(AIDialogClientTest, BadInputNeverLeavesTheDialogBusy) {
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        kastr prompt;
+        int lastEvent;
+        /// The dialog id the request carried (empty: no request).
+        std::string dialogId;
+        /// The service refuses a request without a dialog id (the connection closed for
+        /// policy): no model answered.
+        bool refused = false;
+    };
+    const kastr longPrompt(100000, u'x');
+    const std::vector<Case> cases = {
+        {"no dialog model", [this] { fake_->setLlms({model(7, "Sage", "IMPULSE", 1)}); }, u"Hello",
+         ABORTED, ""},
+        {"dialogs answered 500",
+         [this] {
+             kafake::FaultRule rule;
+             rule.route = "dialogs";
+             rule.fault.status = 500;
+             rule.fault.body = R"({"reason":"KAE04","title":"Error","detail":"Broken"})";
+             fake_->addFault(rule);
+             answer(1, "A.");
+         },
+         u"Hello", FINISHED, "", true},
+        {"dialogs answered without an id",
+         [this] {
+             kafake::FaultRule rule;
+             rule.route = "dialogs";
+             rule.fault.body = "{}";
+             fake_->addFault(rule);
+             answer(1, "A.");
+         },
+         u"Hello", FINISHED, "", true},
+        {"an answer naming an unknown model",
+         [this] {
+             fake_->addStreamScript(kRoute, {send(begin(99)), send("Who?"), send(kEnd)});
+         },
+         u"Hello", FINISHED, "dlg-1"},
+        {"a prompt of 100,000 characters", [this] { answer(1, "Long."); }, longPrompt, FINISHED,
+         "dlg-1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        fake_->setLlms({model(1, "Alpha", "DIALOG", 1)});
+        c.arrange();
+        start();
+        sendPrompt(c.prompt);
+        ASSERT_TRUE(waitFor(c.lastEvent));
+        katest::pumpPending();
+        EXPECT_FALSE(dialogs_->isDialogBusy(dialog_));
+        const auto texts = requestTexts(kRoute);
+        if (c.lastEvent == ABORTED) {
+            EXPECT_TRUE(texts.empty());
+            EXPECT_EQ(log_->events.back(), (ClientEvent{ABORTED, 0, "NO_LLMS_OF_TYPE"}));
+            EXPECT_EQ(dialogText(), u"[No suitable LLM found. Please try again later.]");
+            EXPECT_EQ(promptText(), c.prompt);
+            continue;
+        }
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_EQ(jq(texts[0], ".dialogId"), c.dialogId + "\n");
+        EXPECT_EQ(jq(texts[0], ".conversation[-1].content | length"),
+                  std::to_string(c.prompt.size() + 1) + "\n");
+        if (c.refused) {
+            EXPECT_EQ(dialogText(), u"[No response from the LLMs. Please try again later.]");
+            EXPECT_EQ(promptText(), c.prompt);
+        } else {
+            EXPECT_EQ(dialogText().substr(0, c.prompt.size() + 1), M + c.prompt);
+            EXPECT_EQ(promptText(), u"");
+        }
+    }
+}
+
+TEST_F(AIDialogClientTest, ModelsRemovedBetweenTwoRequestsKeepTheSequenceGoing) {
+    fake_->setLlms({model(1, "Alpha", "DIALOG", 1), model(2, "Beta", "DIALOG", 2)});
+    start();
+    answer(1, "A one.");
+    answer(2, "B two.", 300);
+    sendPrompt(u"Both?");
+    ASSERT_TRUE(waitFor(ENDED));
+    fake_->setLlms({model(3, "Gamma", "DIALOG", 1)});
+    models_->updateLLMs();
+    ASSERT_TRUE(waitFor(FINISHED));
+    EXPECT_EQ(log_->values(), (std::vector<int>{STARTED, BEGUN, ENDED, BEGUN, ENDED, FINISHED}));
+    EXPECT_EQ(dialogText(), M + u"Both?" + P + M + u"A one." + P + M + u"B two." + P);
+}
+
+TEST_F(AIDialogClientTest, TermsNotAcceptedAskTheUserOnce) {
+    struct Case {
+        const char* name;
+        int answer;
+        std::vector<ClientEvent> events;
+        kastr prompt;
+    };
+    const std::vector<Case> cases = {
+        {"accepted",
+         aitest::FakeTerms::ACCEPTED,
+         {{STARTED, 1, ""}, {BEGUN, 1, ""}, {ENDED, 1, ""}, {FINISHED, 1, ""}},
+         u""},
+        {"declined", aitest::FakeTerms::DECLINED, {{STARTED, 1, ""}, {ABORTED, 1, ""}}, u"Hi"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        fake_->setLlms({model(1, "Alpha", "DIALOG", 1)});
+        start();
+        aitest::FakeTerms terms;
+        terms.answer = c.answer;
+        ScopedUiHook<TermsConfirmation> hook(terms);
+        fake_->addFault(termsRefusal(kRoute, 1));
+        answer(1, "Agreed.");
+        sendPrompt(u"Hi");
+        ASSERT_TRUE(waitFor(c.events.back().event));
+        katest::pumpPending();
+        EXPECT_EQ(log_->events, c.events);
+        EXPECT_EQ(terms.asked, 1);
+        EXPECT_EQ(promptText(), c.prompt);
+        EXPECT_FALSE(dialogs_->isDialogBusy(dialog_));
+    }
+}
+
+TEST_F(AIDialogClientTest, DeletingARunningDialogEndsItsSequenceSilently) {
+    start();
+    fake_->addStreamScript(kRoute, {send(begin(1)), send("Hal"), send("f", 800), send(kEnd)});
+    sendPrompt(u"Going?");
+    ASSERT_TRUE(waitFor(BEGUN));
+    const int id = dialog_->getDialogText()->getId();
+    Command::execute(AIDialogCommand::createDeleteAIDialogCommand(dialog_));
+    EXPECT_FALSE(dialogs_->isDialogBusy(dialog_));
+    const Range all(0, 1000);
+    auto& locks = DataLockRegistry::getInstance();
+    EXPECT_FALSE(locks.testLock(StyleRangeLock(id, all)));
+    EXPECT_FALSE(locks.testLock(CodingRangeLock(id, all)));
+    EXPECT_FALSE(locks.testLock(CommentRangeLock(id, all)));
+    // The connection is gone, so the late piece and the stream's end never come.
+    const auto connections = streamConnections();
+    ASSERT_EQ(connections.size(), 1u);
+    ASSERT_TRUE(pumpUntil([&] { return clientClosed(*connections.begin()); }));
+    katest::pumpPending();
+    EXPECT_EQ(log_->values(), (std::vector<int>{STARTED, BEGUN}));
+}
+
+} // namespace
