@@ -66,6 +66,11 @@ openStep(const std::string& link,
     };
 }
 
+std::function<std::shared_ptr<LLM>(std::int32_t)> lookupOf(const AIClientServices& services) {
+    LLMManager* manager = &services.models();
+    return [manager](std::int32_t id) { return manager->findLLM(id); };
+}
+
 const KaRestError* asRestError(const std::shared_ptr<KaError>& error) {
     if (!error || error->getType() != KaErrorType::RestError)
         return nullptr;
@@ -107,7 +112,12 @@ EventQueue::~EventQueue() {
     handler->DeletePendingEvents();
 }
 
-void EventQueue::post(int event, const AIEventData& data) {
+void EventQueue::post(int event, const std::shared_ptr<Document>& document,
+                      const std::shared_ptr<KaError>& error, const std::shared_ptr<LLM>& llm) {
+    AIEventData data;
+    data.document = document;
+    data.error = error;
+    data.llm = llm;
     auto* queued = new wxThreadEvent(AI_CLIENT_EVENT);
     queued->SetInt(event);
     queued->SetPayload(data);

@@ -3,6 +3,7 @@
 #include "services/ai/AIEventData.h"
 #include "utils/kastr.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -49,6 +50,8 @@ std::shared_ptr<KaError> refreshModels(const AIClientServices& services, bool& m
 std::function<void(const std::shared_ptr<KaWebSocketClient>&)>
 openStep(const std::string& link,
          const std::function<void(const std::shared_ptr<KaWebSocketClient>&)>& beforeOpen = {});
+/// Model lookups of a stream handler by the services' model list.
+std::function<std::shared_ptr<LLM>(std::int32_t)> lookupOf(const AIClientServices& services);
 /// The REST error inside `error`, or null.
 const KaRestError* asRestError(const std::shared_ptr<KaError>& error);
 /// The retry-after seconds of the error's last answer, when it has a request context with a
@@ -70,7 +73,8 @@ public:
     EventQueue(const EventQueue&) = delete;
     EventQueue& operator=(const EventQueue&) = delete;
 
-    void post(int event, const AIEventData& data);
+    void post(int event, const std::shared_ptr<Document>& document,
+              const std::shared_ptr<KaError>& error, const std::shared_ptr<LLM>& llm);
 
 private:
     void onEvent(wxThreadEvent& event);

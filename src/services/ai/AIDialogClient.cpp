@@ -49,11 +49,6 @@ const std::string kLink = "aiDialogWebSocket";
 constexpr std::size_t kMaxModels = 3;
 constexpr kachar kParagraph = u'\u2029';
 
-DefaultStreamMessageHandler::LLMLookup lookupOf(const AIClientServices& services) {
-    LLMManager* manager = &services.models();
-    return [manager](std::int32_t id) { return manager->findLLM(id); };
-}
-
 AIEventData eventData(const std::shared_ptr<Document>& document,
                       const std::shared_ptr<KaError>& error, const std::shared_ptr<LLM>& llm) {
     AIEventData data;
@@ -108,8 +103,9 @@ AIDialogClient& AIDialogClient::getInstance() {
 }
 
 AIDialogClient::AIDialogClient(AIStreamingClient* client, AIClientServices servicesIn)
-    : AIStreamingSupport(std::make_unique<AIDialogStreamMessageHandler>(lookupOf(servicesIn)),
-                         client, servicesIn.configuration),
+    : AIStreamingSupport(
+          std::make_unique<AIDialogStreamMessageHandler>(aiclient::lookupOf(servicesIn)), client,
+          servicesIn.configuration),
       services(std::move(servicesIn)), eventHub(6),
       events([this](int event, const AIEventData& data) {
           eventHub.notify(static_cast<Event>(event), data);
@@ -144,11 +140,7 @@ AIDialogClient::sequenceOf(const std::shared_ptr<Document>& document) const {
 
 void AIDialogClient::raise(Event event, const std::shared_ptr<Document>& document,
                            const std::shared_ptr<KaError>& error, const std::shared_ptr<LLM>& llm) {
-    AIEventData data;
-    data.document = document;
-    data.error = error;
-    data.llm = llm;
-    events.post(static_cast<int>(event), data);
+    events.post(static_cast<int>(event), document, error, llm);
 }
 
 void AIDialogClient::startSequence(const std::shared_ptr<AIDialog>& dialog, const kastr& prompt) {

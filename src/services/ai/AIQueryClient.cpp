@@ -24,11 +24,6 @@ using Event = KaAIQueryClientEvent;
 
 const std::string kLink = "aiQueryWebSocket";
 
-DefaultStreamMessageHandler::LLMLookup lookupOf(const AIClientServices& services) {
-    LLMManager* manager = &services.models();
-    return [manager](std::int32_t id) { return manager->findLLM(id); };
-}
-
 std::shared_ptr<KaError> applicationError(KaErrorReason reason) {
     return std::make_shared<AIApplicationError>(reason);
 }
@@ -41,8 +36,9 @@ AIQueryClient& AIQueryClient::getInstance() {
 }
 
 AIQueryClient::AIQueryClient(AIStreamingClient* client, AIClientServices servicesIn)
-    : AIStreamingSupport(std::make_unique<AIImpulsStreamMessageHandler>(lookupOf(servicesIn)),
-                         client, servicesIn.configuration),
+    : AIStreamingSupport(
+          std::make_unique<AIImpulsStreamMessageHandler>(aiclient::lookupOf(servicesIn)), client,
+          servicesIn.configuration),
       services(std::move(servicesIn)), eventHub(5),
       events([this](int event, const AIEventData& data) {
           eventHub.notify(static_cast<Event>(event), data);
@@ -58,11 +54,7 @@ AIQueryClient::pendingQuery(const std::shared_ptr<Document>& document) const {
 
 void AIQueryClient::raise(Event event, const std::shared_ptr<Document>& document,
                           const std::shared_ptr<KaError>& error, const std::shared_ptr<LLM>& llm) {
-    AIEventData data;
-    data.document = document;
-    data.error = error;
-    data.llm = llm;
-    events.post(static_cast<int>(event), data);
+    events.post(static_cast<int>(event), document, error, llm);
 }
 
 std::shared_ptr<LLM> AIQueryClient::chooseLLM(const std::shared_ptr<Document>& document,
