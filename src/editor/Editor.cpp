@@ -1,9 +1,9 @@
 #include "editor/Editor.h"
 
+#include "controls/KaButton.h"
 #include "data/Comment.h"
 #include "data/Document.h"
 #include "data/Passage.h"
-#include "data/PersonRegistry.h"
 #include "editor/CodeAssignmentDlg.h"
 #include "editor/DcBlockPainter.h"
 #include "editor/DcTextMeasurer.h"
@@ -76,6 +76,11 @@ public:
         return wxGetKeyState(WXK_CONTROL) || wxGetKeyState(WXK_SHIFT);
     }
     void showSelectionButtons() override { editor.showSelectionButtons(); }
+    void setPlayButtonSelected(bool selected) override {
+        if (editor.selectionOptionPanel)
+            if (KaButton* button = editor.selectionOptionPanel->getPlayButton())
+                button->setSelected(selected);
+    }
     void yieldForProgress() override {
         editor.Update();
         // Input waits in the queue until the operation is over: a key or click handled now
@@ -120,6 +125,7 @@ Editor::Editor(wxWindow* parent, wxWindowID id, Theme theme)
     scrollBar->setVerticalPadding(5);
     selectionOptionPanel = SelectionOptionPanel::create(this);
     selectionOptionPanel->Hide();
+    createPersonDropDown();
     createCodeAssignmentPopup();
 
     Bind(wxEVT_ERASE_BACKGROUND, [](wxEraseEvent&) {});
@@ -137,6 +143,7 @@ Editor::Editor(wxWindow* parent, wxWindowID id, Theme theme)
     Bind(wxEVT_TIMER, &Editor::onCursorRefresh, this, CARET_TIMER_ID);
     Bind(wxEVT_TIMER, &Editor::onRenderTimer, this, RENDER_TIMER_ID);
     Bind(wxEVT_BUTTON, &Editor::onMemoButton, this, SelectionOptionPanel::ID_MEMO);
+    Bind(wxEVT_BUTTON, &Editor::onPlayButton, this, SelectionOptionPanel::ID_PLAY);
 
     caretTimer.Start(CARET_INTERVAL_MS);
     writeBufferTimer.Start(WRITE_BUFFER_INTERVAL_MS);
@@ -202,8 +209,7 @@ void Editor::connectComponents() {
     connected = true;
     LiveEditors::getInstance().add(this);
     EditorSyncController::getInstance().addEditor(this);
-    personConnections +=
-        PersonRegistry::actions().connect(PersonAction::MODIFIED, &Editor::onPersonChanged, this);
+    model->connectPersonChanges();
     scrollBar->Bind(wxEVT_SCROLLBAR, &Editor::onScrollEvent, this, SCROLL_BAR_ID);
 }
 
@@ -215,7 +221,7 @@ void Editor::disconnectComponents() {
         scrollBar->Unbind(wxEVT_SCROLLBAR, &Editor::onScrollEvent, this, SCROLL_BAR_ID);
     EditorSyncController::getInstance().removeEditor(this);
     LiveEditors::getInstance().remove(this);
-    personConnections.clear();
+    model->disconnectPersonChanges();
 }
 
 void Editor::addText(const std::shared_ptr<Document>& document, int start, int length) {
@@ -684,8 +690,10 @@ void Editor::draw() {
             }
         }
     }
-    // The bar follows the handles just laid out (their end rectangle places it).
+    // The bar follows the handles just laid out (their end rectangle places it), the speaker
+    // drop-down the caret just painted.
     showSelectionButtons();
+    updatePersonDropDown();
 }
 
 void Editor::drawCommentMarkers(const wxColour& background, const wxPoint& mouse) {
@@ -888,17 +896,4 @@ bool Editor::usesCustomProject() const {
 
 std::shared_ptr<Project> Editor::getUsedProject() {
     return model->getUsedProject();
-}
-
-SlotResult Editor::onPersonChanged(PersonActionData data) {
-    const std::shared_ptr<Document> document = data.document.lock();
-    bool changed = false;
-    for (Block* b = model->getStartBlock(); b; b = b->getNextBlock())
-        if (!document || b->getDocument() == document) {
-            b->setStyledText(StyledText());
-            changed = true;
-        }
-    if (changed)
-        model->delayedRenderAll(true, kastr());
-    return SlotResult::NEXT_SLOT;
 }

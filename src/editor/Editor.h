@@ -34,6 +34,7 @@ class TokenRenderer;
 class Project;
 class EditorInputPolicy;
 class SelectionOptionPanel;
+class PersonsDropDownCtrl;
 class CodeAssignmentDlg;
 struct CodeAssignmentDlgActionSlotData;
 class wxFocusEvent;
@@ -43,7 +44,6 @@ class wxMouseCaptureLostEvent;
 class wxSizeEvent;
 class wxTimerEvent;
 enum class SelectionCopyType;
-struct PersonActionData;
 
 /// The transcript editor window: one owner-drawn window (no native text control) that shows the
 /// blocks of its `EditorModel`, paints them through the device context, keeps its own vertical
@@ -73,6 +73,8 @@ public:
     static constexpr int CARET_TIMER_ID = 156;
     static constexpr int RENDER_TIMER_ID = 158;
     static constexpr int SCROLL_BAR_ID = 950;
+    /// The speaker drop-down at the caret (the selection option panel's speakers share it).
+    static constexpr int PERSON_DROP_DOWN_ID = 296;
     static constexpr int WRITE_BUFFER_INTERVAL_MS = 50;
     static constexpr int CARET_INTERVAL_MS = 500;
     static constexpr int RENDER_DELAY_MS = 200;
@@ -213,6 +215,26 @@ public:
     bool isAiImpulseCreationEnabled() const;
     void setAiDialogCreationEnabled(bool on);
     bool isAiDialogCreationEnabled() const;
+
+    /// The selection option panel's play button (see `EditorModel::onPlayButton`).
+    void onPlayButton(wxCommandEvent& event);
+
+    // --- speakers (EditorSpeakerDropDown.cpp) --------------------------------------------------
+    /// The speaker drop-down shown under the speaker label at the caret; created hidden with
+    /// the editor.
+    PersonsDropDownCtrl* getPersonDropDown() const { return personDropDown; }
+    /// Shows the drop-down under (or above) the label the user moved the caret onto, sized
+    /// like the label and with the speaker at the caret selected; hides it otherwise; leaves
+    /// it alone while its list is open. Run by every paint.
+    void updatePersonDropDown();
+    /// A plain Tab (or keypad Tab) opens the shown drop-down's list; true when it did. Offered
+    /// every key first by the key handlers.
+    bool openPersonDropDownPopupByKey(const wxKeyEvent& event);
+    /// A committed choice of a speaker drop-down (this one or the selection option panel's):
+    /// the speaker of that name is assigned (see `EditorModel::assignPersonByName`) and the
+    /// focus comes back here; nothing applied leaves the focus where it is. Other handlers see
+    /// the event too.
+    void onPersonPopup(wxCommandEvent& event);
 
     // --- code assignment popup (EditorCodeAssignmentPopup.cpp) ---------------------------------
     /// The popup of the codings and comments under a click; created with the editor.
@@ -382,7 +404,7 @@ private:
     /// A movement key: with Shift the keyboard selection follows the caret, without it the
     /// selections are cleared.
     void moveCaretByKey(int code, bool ctrl, bool shift);
-    SlotResult onPersonChanged(PersonActionData data);
+    void createPersonDropDown();
     void drawBackground(const wxColour& colour);
     void drawPlaceholder();
     void drawParagraphNumber(int number, const wxString& text, const wxPoint& point,
@@ -446,8 +468,7 @@ private:
     int* memoVerticalPadding = nullptr;
     int* quoteSpaceHeight = nullptr;
     int* memoDocumentSpaceHeight = nullptr;
-
-    /// The person registry's hub connection: gone with the editor, so a destroyed editor is
-    /// never called.
-    ScopedConnections personConnections;
+    PersonsDropDownCtrl* personDropDown = nullptr;
+    /// The height base last given to the drop-down (-1: none yet).
+    int personDropDownHeightBase = -1;
 };

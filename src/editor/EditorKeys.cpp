@@ -123,7 +123,7 @@ bool Editor::typeCodePoint(int codePoint) {
 }
 
 void Editor::onChar(wxKeyEvent& event) {
-    if (focusSelectionOptionPanelByKey(event))
+    if (openPersonDropDownPopupByKey(event) || focusSelectionOptionPanelByKey(event))
         return;
     const int code = event.GetKeyCode();
     if (code != WXK_TAB)
@@ -194,7 +194,7 @@ void Editor::onKeyDown(wxKeyEvent& event) {
         Refresh(false);
     }
     closeCodeAssignmentPopup();
-    if (focusSelectionOptionPanelByKey(event))
+    if (openPersonDropDownPopupByKey(event) || focusSelectionOptionPanelByKey(event))
         return;
     const int code = event.GetKeyCode();
     const int modifiers = event.GetModifiers();

@@ -158,6 +158,8 @@ void Editor::onClickUp(const wxMouseEvent& event) {
             }
         }
     }
+    if (Block* block = blockUnder(point, local); block && block->isPlayButtonOn({local.x, local.y}))
+        model->onBlockPlayButton(block);
     // A click on the underline lanes with no selection lists the codings and comments there
     // (and picks one at once when that is unambiguous); any other click closes the list.
     openCodeAssignmentPopupAt(point);

@@ -19,6 +19,10 @@ bool Editor::focusSelectionOptionPanelByKey(const wxKeyEvent& event) {
     return selectionOptionPanel->focusFirstVisibleControl();
 }
 
+void Editor::onPlayButton(wxCommandEvent&) {
+    model->onPlayButton();
+}
+
 bool Editor::canCreateMemo() const {
     return model->canCreateMemo();
 }

@@ -313,14 +313,6 @@ bool personDetectionOn() {
            mainPrefs->GetPrefBool(PREFID_PERSON_DETECTION_ON_COLON);
 }
 
-/// The text's own person of exactly that name; persons of other texts never count.
-std::shared_ptr<Person> findPersonOfText(const std::shared_ptr<Text>& text, const kastr& name) {
-    for (const auto& person : PersonRegistry::getProjectPersons(text->getProject()))
-        if (person && person->getLockedParent() == text && person->getName() == name)
-            return person;
-    return nullptr;
-}
-
 /// The start of the first speaker range that begins behind the position; the content's end
 /// when none does.
 int nextSpeakerRangeStart(const std::shared_ptr<Text>& text, int position) {
@@ -367,7 +359,7 @@ bool EditorModel::detectPersonOnColon() {
         return false;
 
     const std::shared_ptr<Project> project = text->getProject();
-    std::shared_ptr<Person> person = findPersonOfText(text, name);
+    std::shared_ptr<Person> person = EditorModel::findPersonOfText(text, name);
     Command* created = nullptr;
     if (!person) {
         created = Command::execute(PersonCommand::createNewPersonCommand(name, text));

@@ -56,9 +56,11 @@ EditorModel::EditorModel(EditorView& view)
     : view(view), passageHandles(std::make_shared<PassageHandles>()) {
     state.playRange = DocRange(DocumentRegistry::getNullDocument(), Range::NULL_RANGE);
     registerObservers();
+    connectPersonChanges();
 }
 
 EditorModel::~EditorModel() {
+    personConnections.clear();
     registrations.clear();
     Block::deleteAllBlock(startBlock);
     Block::deleteAllBlock(bufferStartBlock);

@@ -12,6 +12,7 @@
 #include "editorcore/VisibleComments.h"
 #include "prefs/GlobalSwitch.h"
 #include "utils/ObserverRegistration.h"
+#include "utils/SignalHub.h"
 #include "utils/kastr.h"
 
 #include <functional>
@@ -35,6 +36,7 @@ class Passage;
 class PassageHandles;
 class Person;
 class PassageEvent;
+struct PersonActionData;
 class Project;
 class QuotePolicy;
 class Selection;
@@ -214,6 +216,49 @@ public:
     /// placeholders acting as Enter, a line break, a plain paragraph sign or a timestamp. The
     /// text is cleaned as text from outside. Nothing without a mnemonic of that abbreviation.
     void insertMnemonic(Block* block);
+
+    // --- speakers (EditorSpeakers.cpp) ---------------------------------------------------------
+    /// Where the speaker drop-down goes: the caret block, the caret rectangle C and the caret
+    /// rectangle M at the label's start (both relative to the block), the label's size, the
+    /// document and the person speaking at the caret (may be null).
+    struct PersonDropDownTarget {
+        Block* block = nullptr;
+        std::shared_ptr<Document> document;
+        CoreRect caretRect = NULL_RECT;
+        CoreRect labelCaretRect = NULL_RECT;
+        CoreSize labelSize{0, 0};
+        std::shared_ptr<Person> person;
+    };
+    enum class PersonDropDownDecision { HIDE, KEEP, SHOW };
+    /// Whether the speaker drop-down shows: hidden with selections, after a caret placement
+    /// not made by the user, without a caret, where speakers cannot be assigned, or when the
+    /// caret's token is no speaker label; kept as it is while its list is open (listOpen);
+    /// else shown at the target.
+    PersonDropDownDecision decidePersonDropDown(bool listOpen, PersonDropDownTarget& target);
+    /// The drop-down's top-left corner in the window: below the label by the gap, moved left to
+    /// end at the editor's real width but never left of 0, above the line (by the gap) when it
+    /// would reach past the client height. caretInWindow is where C lies in the window.
+    static CorePoint placePersonDropDown(const PersonDropDownTarget& target,
+                                         CorePoint caretInWindow, CoreSize dropDown, int realWidth,
+                                         int clientHeight, int gap);
+    /// The drop-down's choice: the person of that exact name among the text's own persons (the
+    /// first registered) gets the active selection, or, without one, the caret position with
+    /// merging on both sides in the speaker-change context; each one undo step. False, with
+    /// nothing changed, where speakers cannot be assigned, outside a text, without a caret or
+    /// when no such person exists (also one deleted meanwhile).
+    bool assignPersonByName(const kastr& name);
+    /// The text's own person of exactly that name, the first in registry order; persons of
+    /// other texts never count.
+    static std::shared_ptr<Person> findPersonOfText(const std::shared_ptr<Text>& text,
+                                                    const kastr& name);
+    /// A person was modified: the first block of each run of blocks that starts in that
+    /// person's ranges is marked dirty (it holds the label), and one dirty-only render follows
+    /// when any was.
+    void onPersonChanged(const Person* person);
+    /// Follows the person registry's modifications (connected by the constructor; twice
+    /// changes nothing) or no longer.
+    void connectPersonChanges();
+    void disconnectPersonChanges();
 
     // --- caret (CaretMoves.cpp) ----------------------------------------------------------------
     using RelativeCaretPos = ::RelativeCaretPos;
@@ -784,8 +829,24 @@ public:
     std::weak_ptr<MediaProvider> getLastEditorMediaProvider() const {
         return state.lastEditorMediaProvider;
     }
-    /// Stores the player's state (the playing marks come with playback).
-    void setMediaState(int mediaState) { state.mediaState = mediaState; }
+    // --- playback (EditorPlayback.cpp) ---------------------------------------------------------
+    /// The player's state: the panel's play button shows as pressed exactly while state 1
+    /// plays the handled passage; otherwise, with state 1, the blocks of the play range's
+    /// document that meet its range are marked playing; every other block is unmarked.
+    /// Repaints the window.
+    void setMediaState(int mediaState);
+    int getMediaState() const { return state.mediaState; }
+    /// Whether the panel's play button shows as pressed (the handled passage plays).
+    bool isPlayButtonSelected() const { return playButtonSelected; }
+    /// The selection option panel's play button: with playback allowed by the style and the
+    /// handled passage's document, a pressed button raises STOP_PLAYBACK and shows as not
+    /// pressed; otherwise the handled passage of a text becomes the play range (PLAY_RANGE).
+    void onPlayButton();
+    /// A click on the play button in the quote line of the block's group: STOP_PLAYBACK while
+    /// the group plays (the play range stays); otherwise the range from the group leader's start
+    /// to the end of the nearest block at or before the clicked one that shows the leader's
+    /// document becomes the play range (PLAY_RANGE), for a text only.
+    void onBlockPlayButton(Block* block);
 
 private:
     Block* createBlock(const std::shared_ptr<Document>& document, int start, int length);
@@ -815,6 +876,7 @@ private:
     /// Selects the hit as the navigation does (caret at its start, scrolled into view); true
     /// for a hit of length 1 or more.
     bool selectSearchHit(Block* block, const Range& hit);
+    SlotResult onPersonModified(PersonActionData data);
     CommentList commentsByVisibility(bool visible) const;
     /// Clears all selections when one lies in one of the memos.
     void clearSelectionsIn(const MemoList& memos);
@@ -846,6 +908,7 @@ private:
     std::shared_ptr<EditorInputPolicy> inputPolicy;
     EditorInputLimitState inputLimitState;
     bool caretMovedByUser = false;
+    bool playButtonSelected = false;
     CoreRect caretColumnRect = NULL_RECT;
     bool active = false;
     std::optional<RelativeCaretPos> savedCaretPos;
@@ -911,5 +974,6 @@ private:
     std::shared_ptr<Passage> savedAnchorOwner;
 
     // Last: the registrations end first, before any member they could reach is gone.
+    ScopedConnections personConnections;
     ObserverRegistrations registrations;
 };

@@ -49,4 +49,7 @@ public:
     /// The handled passage changed: the window refreshes the options it shows beside it.
     /// Nothing by default.
     virtual void showSelectionButtons() {}
+    /// Shows the selection option panel's play button as pressed (its stop image) or not.
+    /// Nothing by default.
+    virtual void setPlayButtonSelected(bool) {}
 };

@@ -1,7 +1,13 @@
 #pragma once
 
+#include "commands/CommandRegistry.h"
 #include "commands/CommandStack.h"
+#include "data/DocumentRegistry.h"
+#include "data/Project.h"
+#include "data/ProjectRegistry.h"
+#include "data/Text.h"
 #include "editorcore/BlockPainter.h"
+#include "editorcore/EditorModel.h"
 #include "editorcore/EditorTextMeasurer.h"
 #include "editorcore/EditorView.h"
 #include "editorcore/PersonToken.h"
@@ -18,6 +24,7 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <string>
 #include <utility>
@@ -164,6 +171,9 @@ public:
     void updateScrollBar(int, int, int) override {}
     void startRenderTimer() override { ++timerStarts; }
     void setEnabled(bool value) override { enabled = value; }
+    /// The panel's play button as the model last showed it (null: never set).
+    std::optional<bool> playButtonSelected;
+    void setPlayButtonSelected(bool selected) override { playButtonSelected = selected; }
     int count(EditorAction action) const {
         return static_cast<int>(std::count(actions.begin(), actions.end(), action));
     }
@@ -198,3 +208,33 @@ inline void expectOneUndoStep(CommandStack& stack, const std::shared_ptr<Project
     stack.redo();
     EXPECT_EQ(savedProject(project), after) << "redo";
 }
+
+/// A fresh active project with its command stack and a model over the fake view, set up before
+/// each test and gone after it.
+class EditorModelFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        project = ProjectRegistry::create();
+        Project::setActiveProject(project);
+        stack = CommandRegistry::findCommandStack(project).value_or(nullptr);
+        model = std::make_unique<EditorModel>(view);
+        model->resetViewRect();
+    }
+    void TearDown() override {
+        model.reset();
+        Project::setActiveProject(nullptr);
+        ProjectRegistry::remove(project);
+    }
+    /// A text of the project, listed in its registry.
+    std::shared_ptr<Text> makeText(const kastr& title, const kastr& content) {
+        auto text = DocumentRegistry::createText(title, content,
+                                                 Document::computeParaStarts(content), project);
+        DocumentRegistry::insert(text, -1, project, false);
+        return text;
+    }
+
+    std::shared_ptr<Project> project;
+    std::shared_ptr<CommandStack> stack;
+    FakeView view;
+    std::unique_ptr<EditorModel> model;
+};
