@@ -125,6 +125,7 @@ std::vector<EnumCase> allEnumerations() {
         ENUM_CASE(StreamMessageHandlerEvent),
         ENUM_CASE(KaAIStreamingSupportEvent),
         ENUM_CASE(KaAIDlgClientEvent),
+        ENUM_CASE(KaAIQueryClientEvent),
         ENUM_CASE(LLMEvent),
         ENUM_CASE(AIDialogViewAreaPages),
         ENUM_CASE(AIDialogPromptPages),
