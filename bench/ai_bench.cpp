@@ -15,10 +15,25 @@
 // The content remover with the three status texts over a 50,000-word dialog text (what every
 // showing of a dialog costs); yardstick in the same run: one Document::find of one of the texts
 // over the same document.
+//
+// The request of the third model of a dialog whose text holds 50,000 words in 400 turns
+// (alternately the user's and a model's): the conversation read from the speaker ranges, then
+// its JSON text (it runs on the GUI thread before every request of a sequence). Yardstick in
+// the same run: Document::getPlainContent of the same text plus one Converter::json2str of an
+// array of 400 contributions of the same size.
 #include "commands/Command.h"
+#include "commands/CommandChain.h"
 #include "commands/DocumentCommand.h"
+#include "commands/PassageCommand.h"
+#include "commands/PersonCommand.h"
+#include "data/AIDialog.h"
+#include "data/AIDialogRegistry.h"
 #include "data/Document.h"
 #include "data/DocumentRegistry.h"
+#include "data/MetaInfo.h"
+#include "data/MetaInfoRegistry.h"
+#include "data/Person.h"
+#include "data/PersonRegistry.h"
 #include "data/Project.h"
 #include "data/ProjectRegistry.h"
 #include "data/Text.h"
@@ -28,11 +43,14 @@
 #include "services/KaServerConfigurationManager.h"
 #include "services/KaWebSocketClient.h"
 #include "services/ServerConfiguration.h"
+#include "services/ai/AIDialogClient.h"
 #include "services/ai/AIStreamingClient.h"
 #include "services/ai/AIStreamingSupport.h"
 #include "services/ai/ContentRemover.h"
 #include "services/ai/DefaultStreamMessageHandler.h"
 #include "services/ai/MarkdownStyleProcessor.h"
+#include "utils/Converter.h"
+#include "utils/Markers.h"
 
 #include "FakeService.h"
 
@@ -40,6 +58,7 @@
 #include <wx/init.h>
 
 #include <benchmark/benchmark.h>
+#include <jansson.h>
 
 #include <algorithm>
 #include <chrono>
@@ -135,6 +154,104 @@ void BM_ContentRemoverYardstickFind(benchmark::State& state) {
     ProjectRegistry::remove(project);
 }
 BENCHMARK(BM_ContentRemoverYardstickFind)->Unit(benchmark::kMillisecond);
+
+// Dialog request ------------------------------------------------------------------------------
+
+constexpr int kTurns = 400;
+constexpr int kWordsPerTurn = 125;
+
+/// A dialog whose text holds the turns: each a speaker marker of the user ("Ann") or of one of
+/// two models (with their AI ranges), then its words and a paragraph break.
+struct DialogFixture {
+    DialogFixture() {
+        project = ProjectRegistry::create();
+        dialog = AIDialogRegistry::create(u"Dialog", project, -1, false);
+        dialog->setSpeakerName(u"Ann");
+        std::shared_ptr<Document> text = dialog->getDialogText();
+        const std::vector<kastr> speakers = {u"Ann", u"Alpha", u"Beta"};
+        std::vector<std::shared_ptr<Person>> persons;
+        for (const auto& name : speakers) {
+            Command::fireAndForget(PersonCommand::createNewPersonCommand(name, text));
+            persons.push_back(PersonRegistry::getRecent(project));
+        }
+        const auto alpha = std::make_shared<LLM>(LLM{1, "Alpha", "a", "1", "0.70"});
+        const auto beta = std::make_shared<LLM>(LLM{2, "Beta", "b", "1", "0.70"});
+        int word = 0;
+        for (int turn = 0; turn < kTurns; ++turn) {
+            // As the clients write a turn: the marker, its person, then the words.
+            const int start = text->getContentLength();
+            Command::fireAndForget(
+                DocumentCommand::createInsertPlainTextCommand(text, start, PERSON_STRING, {}));
+            const auto& person = persons[static_cast<size_t>(turn % 3)];
+            CommandChain chain(project, -1);
+            PassageCommand::chainInsertPersonRange(chain, person, text, Range(start, 1),
+                                                   MergeIntent{1, 1});
+            chain.fire();
+            kastr content;
+            for (int i = 0; i < kWordsPerTurn; ++i, ++word) {
+                if (i > 0)
+                    content += u" ";
+                content += wide(kWords[static_cast<size_t>(word) % kWords.size()]);
+            }
+            content += u"\u2029";
+            Command::fireAndForget(DocumentCommand::createInsertPlainTextCommand(
+                text, text->getContentLength(), content, {}));
+            if (turn % 3 != 0) {
+                auto info = MetaInfoRegistry::createAndInsertAIMetaInfo(
+                    turn % 3 == 1 ? alpha : beta, project);
+                PassageCommand::fireNewMetaInfoRange(
+                    info, text, Range(start + 1, text->getContentLength() - start - 1),
+                    MergeIntent{1, 1});
+            }
+            contents.push_back(content);
+        }
+        third = std::make_shared<LLM>(LLM{3, "Gamma", "c", "1", "0.70"});
+        dialog->setDlgId("dlg-1");
+    }
+    ~DialogFixture() { ProjectRegistry::remove(project); }
+
+    std::shared_ptr<Project> project;
+    std::shared_ptr<AIDialog> dialog;
+    std::shared_ptr<LLM> third;
+    std::vector<kastr> contents;
+};
+
+void BM_DialogRequestOfTheThirdModel(benchmark::State& state) {
+    DialogFixture fixture;
+    std::size_t size = 0;
+    for (auto _ : state) {
+        const std::string request =
+            AIDialogClient::buildRequest(*fixture.dialog, *fixture.third, {});
+        size = request.size();
+        benchmark::DoNotOptimize(request.data());
+    }
+    state.counters["bytes"] = static_cast<double>(size);
+}
+BENCHMARK(BM_DialogRequestOfTheThirdModel)->Unit(benchmark::kMillisecond);
+
+void BM_DialogRequestYardstick(benchmark::State& state) {
+    DialogFixture fixture;
+    json_t* array = json_array();
+    for (std::size_t i = 0; i < fixture.contents.size(); ++i) {
+        json_t* item = json_object();
+        json_object_set_new(item, "originType", json_string(i % 3 == 0 ? "USER" : "LLM"));
+        json_object_set_new(item, "speaker", json_string(i % 3 == 0 ? "Ann" : "Alpha"));
+        json_object_set_new(item, "content",
+                            json_string(Converter::kastr2str(fixture.contents[i]).c_str()));
+        json_array_append_new(array, item);
+    }
+    std::size_t size = 0;
+    for (auto _ : state) {
+        const kastr plain = fixture.dialog->getDialogText()->getPlainContent();
+        const std::string json = Converter::json2str(array);
+        size = json.size();
+        benchmark::DoNotOptimize(plain.data());
+        benchmark::DoNotOptimize(json.data());
+    }
+    json_decref(array);
+    state.counters["bytes"] = static_cast<double>(size);
+}
+BENCHMARK(BM_DialogRequestYardstick)->Unit(benchmark::kMillisecond);
 
 // Streaming -----------------------------------------------------------------------------------
 

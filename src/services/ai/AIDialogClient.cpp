@@ -13,6 +13,8 @@
 #include "data/Document.h"
 #include "data/DocumentUtils.h"
 #include "data/MetaInfo.h"
+#include "data/MetaInfoRange.h"
+#include "data/PassageRegistry.h"
 #include "data/Person.h"
 #include "data/PersonRegistry.h"
 #include "data/StyleList.h"
@@ -40,6 +42,7 @@
 
 #include <exception>
 #include <initializer_list>
+#include <set>
 
 namespace {
 
@@ -203,11 +206,19 @@ std::string AIDialogClient::buildRequest(const AIDialog& dialog, const LLM& llm,
     if (const auto& original = dialog.getOriginal())
         conversation.addText(original, Conversation::interviewOriginSelector,
                              Conversation::personNameRangeModifier, 1, true);
-    if (const auto& dialogText = dialog.getDialogText())
+    if (const auto& dialogText = dialog.getDialogText()) {
+        // The rule of `AIDialog::isLLM` (a model recorded in an AI range of the dialog text),
+        // with the names collected once instead of once per turn.
+        std::set<kastr> llmNames;
+        for (const auto& range : PassageRegistry::getMetaInfoRanges(dialogText.get()))
+            if (auto info = std::dynamic_pointer_cast<AIMetaInfo>(range->getMetaInfo()))
+                llmNames.insert(Converter::str2kastr(info->getName()));
         conversation.addText(dialogText,
-                             Conversation::dialogOriginSelector(
-                                 [&dialog](const kastr& name) { return dialog.isLLM(name); }),
+                             Conversation::dialogOriginSelector([&llmNames](const kastr& name) {
+                                 return llmNames.count(name) != 0;
+                             }),
                              Conversation::personNameRangeModifier, std::nullopt, false);
+    }
     if (!requestUserPrompt.empty())
         conversation.addContribution(
             {Conversation::OriginType::USER, dialog.getUserName(), requestUserPrompt + kParagraph});

@@ -515,3 +515,23 @@ TEST_F(AIDialogClientTest, DeletingARunningDialogEndsItsSequenceSilently) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(AIDialogClientTest, TheExcerptLeadsTheConversationWithNumberedParagraphs) {
+    fake_->setLlms({model(1, "Alpha", "DIALOG", 1)});
+    start();
+    auto source = listedText(u"Interview", u"Before. First point.\u2029Second point. After.");
+    dialog_ = AIDialogRegistry::create(u"About", *source, Range(8, 26), project);
+    dialog_->setSpeakerName(u"Ann");
+    answer(1, "Noted.");
+    sendPrompt(u"Why?");
+    ASSERT_TRUE(waitFor(FINISHED));
+    const auto texts = requestTexts(kRoute);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(jq(texts[0], "[.conversation[] | .originType + \"|\" + .speaker + \"|\" + "
+                           ".content] | join(\"\\n\")"),
+              "TEXT||[1] First point.\n\n[2] Second point.\nUSER|Ann|Why?\u2029\n");
+}
+
+} // namespace
