@@ -236,7 +236,10 @@ void CodeAssignmentDlg::placeToolBarOn(Painted* row) {
     if (!item || !rowItem)
         return;
     const Boundaries& outer = item->getLayoutResult().getOuterBoundaries();
-    const Boundaries& r = rowItem->getLayoutResult().getOuterBoundaries();
+    // The row's place on the canvas: its laid-out position (its boundaries lie at the origin).
+    const LayoutResult& rowLayout = rowItem->getLayoutResult();
+    const wxRect r(rowLayout.getPosition(), wxSize(rowLayout.getOuterBoundaries().width,
+                                                   rowLayout.getOuterBoundaries().height));
     const int left = std::max(0, r.x + r.width - outer.width - 1);
     const int top = std::max(0, r.y + (r.height - outer.height) / 2);
     toolBar->getStyles()->setAbsoluteLeftTop(wxPoint(left, top));

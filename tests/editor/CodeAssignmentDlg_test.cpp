@@ -17,7 +17,10 @@
 #include "data/PassageRegistry.h"
 #include "data/Selection.h"
 #include "editorcore/PassageHandles.h"
+#include "gui/Styles.h"
 #include "pgf/KaOptionCanvas.h"
+#include "pgf/Painted.h"
+#include "pgf/PaintedSizer.h"
 #include "pgf/PaintedToolBar.h"
 #include "prefs/Inits.h"
 #include "uihooks/PinRequests.h"
@@ -26,6 +29,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/event.h>
+#include <wx/uiaction.h>
 
 #include <memory>
 #include <vector>
@@ -364,8 +368,33 @@ TEST_F(CodeAssignmentPopupTest, AScreenshotWithThreeRowsAndTheToolBar) {
     showText();
     ASSERT_TRUE(clickLanes(7));
     ASSERT_EQ(popup->getRows().getRows().size(), 3u);
-    popup->hoverOn(coding.get());
+    {
+        // The real pointer onto the third row.
+        const Painted* hovered = popup->findRow(coding.get());
+        ASSERT_TRUE(hovered);
+        const auto row = popup->getCanvas()->getSizer()->findSizerItem(hovered);
+        ASSERT_TRUE(row);
+        const LayoutResult& layout = row->getLayoutResult();
+        const wxPoint target = popup->getCanvas()->ClientToScreen(
+            layout.getPosition() + wxPoint(40, layout.getOuterBoundaries().height / 2));
+        wxUIActionSimulator sim;
+        sim.MouseMove(target);
+        ASSERT_TRUE(katest::waitFor([&] { return popup->getMouseOverSelection() == coding; }));
+    }
     EXPECT_TRUE(popup->getToolBar()->isEnabled()) << "the tool bar sits on the hovered row";
+    {
+        // On the hovered row, the third, at its right end.
+        const Painted* hovered = popup->findRow(coding.get());
+        ASSERT_TRUE(hovered);
+        const auto row = popup->getCanvas()->getSizer()->findSizerItem(hovered);
+        ASSERT_TRUE(row);
+        const LayoutResult& layout = row->getLayoutResult();
+        const Styles* bar = popup->getToolBar()->getStyles();
+        EXPECT_GT(bar->getAbsoluteTop(), layout.getPosition().y);
+        EXPECT_LT(bar->getAbsoluteTop(),
+                  layout.getPosition().y + layout.getOuterBoundaries().height);
+        EXPECT_GT(bar->getAbsoluteLeft(), layout.getOuterBoundaries().width / 2);
+    }
     katest::processEvents();
     katest::screenImage(popup->GetScreenRect())
         .SaveFile((katest::artifactDir() / "code-assignment-popup.png").string(),

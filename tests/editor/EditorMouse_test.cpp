@@ -321,6 +321,61 @@ TEST_F(EditorMouseTest, ParagraphNumbersSelectParagraphs) {
     EXPECT_EQ(ranges(), (Ranges{{8, 13}})) << "a plain click starts afresh";
 }
 
+TEST_F(EditorMouseTest, AMemosParagraphNumbersSelectNothing) {
+    editor->setEditorStyle(0x430 | EDITOR_STYLE_MEMO_CONTENT);
+    auto text = makeText(u"T", u"one two");
+    auto comment = PassageRegistry::create(text, Range(0, 3));
+    PassageRegistry::insert(comment);
+    const kastr content = katest::paragraphs({u"first", u"second"});
+    auto memo =
+        DocumentRegistry::createMemo(comment, content, Document::computeParaStarts(content));
+    comment->addMemo(memo);
+    fill(editor, memo);
+    editor->SetFocus();
+    editor->activate(true);
+    ASSERT_TRUE(katest::waitFor([&] { return wxWindow::FindFocus() == editor; }));
+    editor->Refresh();
+    ASSERT_TRUE(katest::waitFor([&] { return editor->getParagraphNumbers().size() == 2; }));
+    const wxRect r = editor->getParagraphNumbers().front().rect;
+    click(editor->ClientToScreen(wxPoint(r.x + r.width / 2, r.y + r.height / 2)));
+    EXPECT_TRUE(ranges().empty()) << "a memo's numbers select nothing";
+}
+
+TEST_F(EditorMouseTest, ADragFollowsTheTextScrollingUnderTheStillPointer) {
+    kastr content;
+    for (int i = 0; i < 80; ++i) {
+        if (i)
+            content += u'\u2029';
+        content += u"line of the long transcript";
+    }
+    auto text = showText(content);
+    const wxPoint from = pointOf(text, 2);
+    const wxPoint still = pointOf(text, 28 * 6 + 4);
+    moveTo(from);
+    sim.MouseDown();
+    ASSERT_TRUE(katest::waitFor([&] { return editor->isClickPending(); }));
+    moveTo(from + wxPoint(0, 15));
+    ASSERT_TRUE(katest::waitFor([&] { return editor->isDragRunning(); }));
+    moveTo(still);
+    ASSERT_TRUE(katest::waitFor([&] { return caret() == 28 * 6 + 4; })) << caret();
+    // The view scrolls under the held button: the selection follows the text under the pointer.
+    const int lineHeight =
+        editor->getModel().getLineSpace() +
+        Block::getBlockOnPos(0, text.get(), editor->getModel().getStartBlock())->getSize().height;
+    wxCommandEvent scrolled(wxEVT_SCROLLBAR, editor->getScrollBar()->GetId());
+    scrolled.SetEventObject(editor->getScrollBar());
+    scrolled.SetInt(lineHeight * 10);
+    editor->getScrollBar()->GetEventHandler()->ProcessEvent(scrolled);
+    EXPECT_GT(editor->getModel().getScrollPosition(), 0);
+    EXPECT_TRUE(katest::waitFor([&] { return caret() > 28 * 12; })) << caret();
+    sim.MouseUp();
+    ASSERT_TRUE(katest::waitFor([&] { return !editor->isDragRunning(); }));
+    const Ranges selected = ranges();
+    ASSERT_EQ(selected.size(), 1u);
+    EXPECT_EQ(selected.front().first, 2);
+    EXPECT_GT(selected.front().second, 28 * 12) << "the selection reaches the scrolled-in text";
+}
+
 TEST_F(EditorMouseTest, TheIBeamBetweenTheMarginsAndTheHoverOnTheScrollBar) {
     auto text = showText(katest::paragraphs({u"alpha beta gamma"}));
     moveTo(pointOf(text, 3));
