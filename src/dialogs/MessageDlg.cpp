@@ -9,8 +9,10 @@
 #include "gui/GuiSizes.h"
 #include "gui/ScrollBar.h"
 #include "prefs/PreferenceManager.h"
+#include "services/KaError.h"
 #include "uihooks/LinkLauncher.h"
 #include "uitexts/UiTexts.h"
+#include "utils/Converter.h"
 #include "utils/PrefIds.h"
 
 #include <wx/display.h>
@@ -355,6 +357,21 @@ void MessageDlg::notify(wxTopLevelWindow* parent, const wxString& text, const wx
 
 void MessageDlg::notify(const wxString& text, const wxString& hintKey) {
     notify(nullptr, text, hintKey);
+}
+
+void MessageDlg::notifyKaError(wxTopLevelWindow* parent, const KaError& error) {
+    MessageDlg box(parent, wxString(), OK);
+    const bool hasTitle = !error.getTitle().empty();
+    if (hasTitle)
+        box.addLabel(Converter::kastr2wxstr(error.getTitle()), FontName::MESSAGE, ZERO_BASE, false);
+    if (!error.getMessage().empty())
+        box.addLabel(Converter::kastr2wxstr(error.getMessage()), FontName::TEXT,
+                     hasTitle ? MESSAGE_DIALOG_LABEL_MARGIN_TOP : ZERO_BASE, false);
+    box.open(wxString());
+}
+
+void MessageDlg::notifyKaError(const KaError& error) {
+    notifyKaError(getMainFrame(), error);
 }
 
 bool MessageDlg::askIfYes(wxTopLevelWindow* parent, const wxString& text) {

@@ -12,6 +12,7 @@
 
 class KaButton;
 class KaCheckBox;
+class KaError;
 class KaExtendedLabel;
 class wxKeyEvent;
 class wxTopLevelWindow;
@@ -105,6 +106,11 @@ public:
     static bool askIfYes(wxTopLevelWindow* parent, const wxString& text, const wxString& hintKey);
     static void notifyWithLink(wxTopLevelWindow* parent, const wxString& text, const wxString& link,
                                const wxString& hintKey = wxString());
+    /// The title (in the message font) and the message (in the text font) of an online-service
+    /// error, each only when not empty, with an OK button; never suppressible.
+    static void notifyKaError(wxTopLevelWindow* parent, const KaError& error);
+    /// The same over the main window (none when there is no main window).
+    static void notifyKaError(const KaError& error);
 
     // Hints (user preferences).
     /// Whether the hint is silenced: the key is not empty and its preference reads as 1.

@@ -3,10 +3,13 @@
 #include "controls/KaExtendedLabel.h"
 #include "dialogs/MessageDlg.h"
 #include "dialogs/MessageRules.h"
+#include "gui/Fonts.h"
 #include "gui/GuiColours.h"
 #include "gui/GuiSizes.h"
+#include "gui/Styles.h"
 #include "prefs/Inits.h"
 #include "prefs/PreferenceManager.h"
+#include "services/KaError.h"
 #include "uihooks/LinkLauncher.h"
 #include "uihooks/UserMessages.h"
 #include "uitexts/UiTexts.h"
@@ -17,6 +20,7 @@
 #include "common/message_box.h"
 #include "common/pointer_input.h"
 #include "common/recording_launcher.h"
+#include "common/screenshot.h"
 #include "common/test_env.h"
 #include "common/wx_log_capture.h"
 
@@ -537,6 +541,49 @@ TEST_F(MessageDlgTest, PaintsWhiteTextOnTheDarkBackground) {
     EXPECT_GT(countColour(image, emphasisRect, AI_WORD_CLR), 5) << "the emphasised word";
     EXPECT_TRUE(
         image.SaveFile((katest::artifactDir() / "message-box.png").string(), wxBITMAP_TYPE_PNG));
+}
+
+TEST_F(MessageDlgTest, ServiceErrorShowsTitleAndMessageInTheirFonts) {
+    struct Case {
+        const char16_t* title;
+        const char16_t* message;
+        std::vector<std::string> labels;
+        std::vector<FontName> fonts;
+    };
+    const std::vector<Case> cases = {
+        {u"Typo?",
+         u"The e-mail address or password is incorrect.",
+         {"Typo?", "The e-mail address or password is incorrect."},
+         {FontName::MESSAGE, FontName::TEXT}},
+        {u"", u"Only the message", {"Only the message"}, {FontName::TEXT}},
+        {u"Only the title", u"", {"Only the title"}, {FontName::MESSAGE}},
+    };
+    wxFrame* main = new wxFrame(nullptr, 100, "main", wxPoint(20, 20), wxSize(500, 400));
+    ASSERT_TRUE(katest::showAndWait(main));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.labels.front());
+        const KaRestError error(401, c.title, c.message, u"KAE05");
+        bool seen = false;
+        katest::whenMessageBoxShown([&](MessageDlg* box) {
+            seen = true;
+            EXPECT_EQ(box->GetParent(), main);
+            EXPECT_EQ(box->getType(), MessageDlg::OK);
+            ASSERT_EQ(box->getTextLabels().size(), c.labels.size());
+            for (std::size_t i = 0; i < c.labels.size(); ++i) {
+                EXPECT_EQ(box->getTextLabels()[i]->getLabelText(), wxString::FromUTF8(c.labels[i]));
+                EXPECT_EQ(box->getTextLabels()[i]->getStyles()->getFont(), c.fonts[i]);
+            }
+            EXPECT_EQ(box->getNeverShowAgainBox(), nullptr);
+            if (c.fonts.size() == 2)
+                katest::saveScreenshot(box, "message-box-service-error");
+            box->ok();
+        });
+        katest::DialogWatchdog watchdog;
+        MessageDlg::notifyKaError(error);
+        EXPECT_TRUE(seen);
+    }
+    main->Destroy();
+    katest::processEvents();
 }
 
 } // namespace
