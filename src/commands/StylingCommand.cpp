@@ -53,6 +53,14 @@ StylingCommand::createInsertUnstyledCommand(const std::shared_ptr<Document>& doc
         new StylingCommand(document, range, EditMode::INSERT_UNSTYLED));
 }
 
+std::unique_ptr<StylingCommand>
+StylingCommand::createReplaceCommand(const std::shared_ptr<Document>& document, const Range& range,
+                                     const StyleList& styles) {
+    auto command = std::make_unique<StylingCommand>(document, range, EditMode::REPLACE);
+    command->setOldStyles(styles.clippedTo(range), range);
+    return command;
+}
+
 void StylingCommand::setOldStyles(StyleList styles, const Range& range) {
     oldStyles_ = std::move(styles);
     oldStylesRange_ = range;
@@ -76,6 +84,10 @@ std::unique_ptr<Command> StylingCommand::getUndoCommand() const {
     case EditMode::NARROW:
         return std::unique_ptr<StylingCommand>(
             new StylingCommand(document_, range_, EditMode::EXPAND));
+    case EditMode::REPLACE:
+        // Its list is the range's stylings as they are now (`giveCurrentStylesTo`).
+        return std::unique_ptr<StylingCommand>(
+            new StylingCommand(document_, range_, EditMode::REPLACE));
     default:
         return std::make_unique<EmptyCommand>(getProject());
     }
@@ -121,6 +133,12 @@ std::unique_ptr<Command> StylingCommand::doStuff() {
     case EditMode::NARROW:
         giveCurrentStylesTo(inverse.get());
         document.narrowStyling(range_);
+        break;
+    case EditMode::REPLACE:
+        giveCurrentStylesTo(inverse.get());
+        document.removeStylings(range_);
+        if (hasOldStyles_)
+            document.overrideStylings(StyleList(oldStyles_));
         break;
     default:
         break;

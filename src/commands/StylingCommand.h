@@ -40,6 +40,14 @@ public:
     static std::unique_ptr<StylingCommand>
     createInsertUnstyledCommand(const std::shared_ptr<Document>& document, const Range& range);
 
+    /// Within the range the stylings become exactly those of the list (document positions;
+    /// what lies outside the range is ignored): many ranges restyled in one step, with one
+    /// normalisation per flag instead of one per range. Undo puts the range's previous
+    /// stylings back.
+    static std::unique_ptr<StylingCommand>
+    createReplaceCommand(const std::shared_ptr<Document>& document, const Range& range,
+                         const StyleList& styles);
+
     /// The stylings (in document positions) that the command puts back after its change, and
     /// the range they were taken from. Set on inverses by the command that created them.
     void setOldStyles(StyleList styles, const Range& range);

@@ -77,6 +77,26 @@ const StylingCase kStylingCases[] = {
      {{STYLE_ITALIC, 0, 8}, {STYLE_BOLD, 2, 12}, {STYLE_ITALIC, 10, 15}},
      [](auto d) { return StylingCommand::createDeleteCommand(d, Range(4, 8), STYLE_ITALIC); },
      {{STYLE_ITALIC, 0, 4}, {STYLE_BOLD, 2, 12}, {STYLE_ITALIC, 12, 15}}},
+    // Inside the range exactly the list's stylings (clipped to it); outside nothing changes,
+    // and a range that ends at a kept one joins it.
+    {"ReplaceInsideKeepsOutside",
+     {{STYLE_BOLD, 0, 10}, {STYLE_ITALIC, 12, 15}},
+     [](auto d) {
+         return StylingCommand::createReplaceCommand(
+             d, Range(4, 4), stylesOf({{STYLE_ITALIC, 5, 6}, {STYLE_BOLD, 7, 9}}));
+     },
+     {{STYLE_BOLD, 0, 4}, {STYLE_ITALIC, 5, 6}, {STYLE_BOLD, 7, 10}, {STYLE_ITALIC, 12, 15}}},
+    {"ReplaceWithNothingClearsTheRange",
+     {{STYLE_BOLD, 0, 10}},
+     [](auto d) { return StylingCommand::createReplaceCommand(d, Range(2, 3), StyleList()); },
+     {{STYLE_BOLD, 0, 2}, {STYLE_BOLD, 5, 10}}},
+    {"ReplaceOnPlainText",
+     {},
+     [](auto d) {
+         return StylingCommand::createReplaceCommand(
+             d, Range(0, 10), stylesOf({{STYLE_ITALIC, 2, 4}, {STYLE_BOLD, 3, 12}}));
+     },
+     {{STYLE_ITALIC, 2, 4}, {STYLE_BOLD, 3, 10}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Explicit, StylingCommandTest, ::testing::ValuesIn(kStylingCases),

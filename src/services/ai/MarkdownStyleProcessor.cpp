@@ -48,8 +48,22 @@ void MarkdownStyleProcessor::processEmphasis(const std::shared_ptr<Document>& do
                static_cast<int>(std::lower_bound(deleted.begin(), deleted.end(), position) -
                                 deleted.begin());
     };
-    for (const Emphasis& emphasis : emphases)
-        applyEmphasisStyle(document, moved(emphasis.start), moved(emphasis.end), emphasis.count);
+    if (emphases.empty())
+        return;
+    // One styling step for the whole answer: added, not toggled (text styled already, a bold
+    // word in a bold heading, stays styled), with one normalisation per style instead of one
+    // over the whole document for every run.
+    const Range answer(start, document->getContentLength() - start);
+    StyleList styles = document->getStyles().clippedTo(answer);
+    for (const int flag : {static_cast<int>(STYLE_BOLD), static_cast<int>(STYLE_ITALIC)}) {
+        std::vector<Range> ranges = styles.getStyleRanges(flag);
+        for (const Emphasis& emphasis : emphases)
+            if ((emphasis.count == 2 ? STYLE_BOLD : STYLE_ITALIC) == flag)
+                ranges.emplace_back(moved(emphasis.start),
+                                    moved(emphasis.end) - moved(emphasis.start));
+        styles.setStyleRanges(flag, std::move(ranges));
+    }
+    Command::fireAndForget(StylingCommand::createReplaceCommand(document, answer, styles));
 }
 
 std::vector<MarkdownStyleProcessor::DelimiterRun>
@@ -150,13 +164,6 @@ void MarkdownStyleProcessor::matchDelimiters(const std::shared_ptr<Document>& do
         if (closer.active && closer.length > 0 && closer.canOpen)
             openers.push_back(c);
     }
-}
-
-void MarkdownStyleProcessor::applyEmphasisStyle(const std::shared_ptr<Document>& document,
-                                                int start, int end, int count) {
-    // Added, not toggled: text styled already (a bold word in a bold heading) stays styled.
-    Command::fireAndForget(StylingCommand::createAddCommand(
-        document, Range(start, end - start), count == 2 ? STYLE_BOLD : STYLE_ITALIC));
 }
 
 void MarkdownStyleProcessor::deleteDelimitersBackwards(const std::shared_ptr<Document>& document,

@@ -43,8 +43,6 @@ private:
     static bool isRightFlanking(const Document& document, int position, int length);
     void matchDelimiters(const std::shared_ptr<Document>& document,
                          std::vector<DelimiterRun>& runs);
-    static void applyEmphasisStyle(const std::shared_ptr<Document>& document, int start, int end,
-                                   int count);
     static void deleteDelimitersBackwards(const std::shared_ptr<Document>& document,
                                           std::vector<MarkdownDelimiter> delimiters);
 
