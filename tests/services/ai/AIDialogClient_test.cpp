@@ -368,6 +368,22 @@ TEST_F(AIDialogClientTest, MaintenanceWhileTheModelsLoadEndsTheSequenceAtOnce) {
     EXPECT_TRUE(fake_->streamRequests().empty());
 }
 
+TEST_F(AIDialogClientTest, TheDialogSocketInMaintenanceAbortsAndTellsTheStatusMonitor) {
+    fake_->setLlms({model(1, "Alpha", "DIALOG", 1)});
+    start();
+    fake_->setMaintenance({false, false, true, 30});
+    sendPrompt(u"Open?");
+    ASSERT_TRUE(waitFor(ABORTED));
+    katest::pumpPending();
+    EXPECT_EQ(log_->events, (std::vector<ClientEvent>{{STARTED, 1, ""}, {ABORTED, 1, "KAS01"}}));
+    EXPECT_EQ(unavailable_, (std::vector<std::string>{"KAS01"}));
+    EXPECT_EQ(unavailableRetry_, 30);
+    EXPECT_TRUE(maintenance_.empty());
+    EXPECT_FALSE(dialogs_->isDialogBusy(dialog_));
+    EXPECT_EQ(promptText(), u"Open?");
+    EXPECT_TRUE(requestTexts(kRoute).empty());
+}
+
 TEST_F(AIDialogClientTest, BadInputNeverLeavesTheDialogBusy) {
     struct Case {
         const char* name;
