@@ -23,8 +23,10 @@ public:
     /// One test with a pattern compiled for it.
     static bool matchesSearchString(const kastr& name, const kastr& pattern);
 
-private:
+    /// One compiled alternative (defined with the matcher).
     struct Compiled;
+
+private:
     bool matchAll = false;
     /// The alternatives before the first refused one, compiled.
     std::vector<std::unique_ptr<Compiled>> parts;

@@ -41,6 +41,11 @@ TEST(CodeSearch, MatchingFollowsTheSmallPatternLanguage) {
         {"abc", "a?c", true},
         {"a c", "a?c", true},
         {"ac", "a?c", false},
+        // A later "*" cannot run over a space that "?" can take after an earlier one.
+        {"ab c", "a*?*c", true},
+        {"a  c", "a*?*c", false},
+        {"a b c", "a*b*c", false},
+        {"xa-bc", "a*b?", true},
         {"has x", "x;y", true},
         {"has y", "x;y", true},
         {"has z", "x;y", false},
@@ -61,7 +66,10 @@ TEST(CodeSearch, MatchingFollowsTheSmallPatternLanguage) {
         {"[x]{2}|^$", "[x]{2}|^$", true},
         {"\xC3\x84pfel", "\xC3\xA4pf", true}, // ä finds Ä
         {"\xC3\xA4pfel", "\xC3\x84PF", true}, // and Ä finds ä
-        {"x\xF0\x9F\x98\x80y", "x?y", true},  // a surrogate pair is one character
+        {"\xE2\x84\xAA"
+         "1",
+         "k?", true},                        // the Kelvin sign folds to "k"
+        {"x\xF0\x9F\x98\x80y", "x?y", true}, // a surrogate pair is one character
         {"x\xF0\x9F\x98\x80\xF0\x9F\x98\x80y", "x?y", false},
     };
     for (const Case& c : cases)
@@ -78,6 +86,17 @@ TEST(CodeSearch, EveryPatternCompiles) {
     EXPECT_NO_THROW(matches("x", std::string(10000, 'a')));
     EXPECT_NO_THROW(matches(std::string(10000, 'a'), "a*a?a"));
     EXPECT_TRUE(matches(std::string(10000, 'a'), "aaa"));
+    // Longer wildcard alternatives than the automaton holds keep their meaning.
+    const std::string seventy(70, 'a');
+    std::string anyAfter = seventy;
+    anyAfter += '?';
+    EXPECT_TRUE(matches(std::string(80, 'a'), anyAfter));
+    EXPECT_FALSE(matches(seventy, anyAfter));
+    std::string name = "x";
+    name.append(seventy).append("-y");
+    std::string starred = "X";
+    starred.append(seventy).append("*y");
+    EXPECT_TRUE(matches(name, starred));
 }
 
 TEST(CodeSearch, RandomNamesAndPatternsAgreeWithPython) {
