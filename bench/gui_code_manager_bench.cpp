@@ -1,5 +1,5 @@
-// The code manager over a generated project of 5,000 codes (the generator nests them four
-// levels deep) and 100,000 codings: `initManager`; a three-part search pattern applied
+// The code manager over a generated project of 5,000 codes (nested up to eight levels deep)
+// and 100,000 codings: `initManager`; a three-part search pattern applied
 // (matching, expansion, DirtyOnly layout) and its matching alone; a keystroke in the search
 // field; a coding click to its recounted row; 1,000 codings in one context; a subtree moved;
 // the FUSION look-up per mouse move. Yardsticks in the same run: 5,000 bare entity rows filled
@@ -64,6 +64,7 @@ struct CodeManagerWindow {
         options.texts = 200;
         options.words = 2000;
         options.codes = 5000;
+        options.codeLevels = 8;
         options.codings = 100000;
         project = generateProject(options);
         Project::setActiveProject(project);
@@ -95,6 +96,11 @@ void BM_CodeManagerInit(benchmark::State& state) {
     for (auto _ : state)
         w.manager->initManager();
     state.counters["rows"] = static_cast<double>(w.manager->getSizer()->size());
+    // The first code is a top-level one.
+    int levels = 0;
+    for (const auto& code : w.codes)
+        levels = std::max(levels, code->getDepth() - w.codes.front()->getDepth() + 1);
+    state.counters["levels"] = levels;
 }
 BENCHMARK(BM_CodeManagerInit)->Unit(benchmark::kMillisecond);
 
@@ -195,6 +201,21 @@ void BM_CodingClick(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CodingClick)->Unit(benchmark::kMicrosecond);
+
+/// For reading the click's figure: the same coding with the manager's recount and DirtyOnly
+/// layout, the paint left out of the timing.
+void BM_CodingClickWithoutPaint(benchmark::State& state) {
+    CodeManagerWindow& w = window();
+    const auto code = w.codes[10];
+    for (auto _ : state) {
+        PassageCommand::executeNewCoding(w.text, Range(3, 2), code);
+        state.PauseTiming();
+        w.manager->getCanvas()->Update();
+        CommandRegistry::undo(w.project);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_CodingClickWithoutPaint)->Unit(benchmark::kMicrosecond);
 
 /// Yardstick: the coding command plus `updateItemCount` on every row, done directly.
 void BM_CodingAndRecountAllYardstick(benchmark::State& state) {

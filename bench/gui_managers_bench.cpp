@@ -1,5 +1,6 @@
 // The text manager over 500 texts with 5 persons each (3,000 rows): the rebuild
-// (`updateModelAndLayout`), expand-all, "remove all persons" on a text with 50 persons, and one
+// (`updateModelAndLayout`) collapsed and with every text expanded (the reference of expand-all,
+// which shows all 3,000 rows), expand-all, "remove all persons" on a text with 50 persons, and one
 // selecting click to its repaint. Yardsticks in the same run: 3,000 bare entity rows filled and
 // laid out on the same canvas, the 50 person deletions as one chain without a manager, and a
 // DirtyOnly re-layout and paint after one row's state change. The group manager over 200 groups
@@ -148,6 +149,18 @@ void BM_TextManagerRebuild(benchmark::State& state) {
     state.counters["rows"] = static_cast<double>(window.manager->getSizer()->size());
 }
 BENCHMARK(BM_TextManagerRebuild)->Unit(benchmark::kMillisecond);
+
+/// The rebuild with every text expanded: the 3,000 rows shown and laid out, as expand-all
+/// leaves them (the reference of expand-all; the collapsed rebuild lays out 500 rows).
+void BM_TextManagerRebuildExpanded(benchmark::State& state) {
+    setUpOnce();
+    TextManagerWindow window;
+    window.manager->setAllTextsExpanded(true);
+    for (auto _ : state)
+        window.manager->updateModelAndLayout();
+    state.counters["rows"] = static_cast<double>(window.manager->getSizer()->size());
+}
+BENCHMARK(BM_TextManagerRebuildExpanded)->Unit(benchmark::kMillisecond);
 
 /// Yardstick: the same 3,000 rows as bare entity rows filled into the same canvas and laid out.
 void BM_BareRowsYardstick(benchmark::State& state) {

@@ -298,7 +298,7 @@ std::shared_ptr<Project> generateProject(const ProjectGeneratorOptions& options)
     std::mt19937 rng(options.seed);
     const std::shared_ptr<Project> project = ProjectRegistry::create();
 
-    // Code tree: a tenth at the top, the rest below earlier codes, at most four levels deep.
+    // Code tree: a tenth at the top, the rest below earlier codes, at most `codeLevels` deep.
     std::vector<std::shared_ptr<Code>> codes;
     std::vector<int> depth;
     const int topLevel = std::max(1, options.codes / 10);
@@ -307,7 +307,7 @@ std::shared_ptr<Project> generateProject(const ProjectGeneratorOptions& options)
         int d = 1;
         if (c >= topLevel) {
             int p = std::uniform_int_distribution<int>(0, c - 1)(rng);
-            while (depth[p] >= 4)
+            while (depth[p] >= std::max(1, options.codeLevels))
                 --p; // the first codes are top-level, so this ends
             parent = codes[p];
             d = depth[p] + 1;

@@ -9,6 +9,7 @@ struct ProjectGeneratorOptions {
     int texts = 10;
     int words = 1000; ///< per text
     int codes = 20;
+    int codeLevels = 4;   ///< the code tree's deepest level (the top level is 1)
     int codings = 100;    ///< over all texts
     int aiDialogs = 0;    ///< AI dialogs, each about a paragraph of a text
     int dialogTurns = 10; ///< paragraphs of each AI dialog, questions and answers alternating

@@ -470,10 +470,11 @@ void TextManager::setAllTextsExpanded(bool expanded) {
 void TextManager::updateExpandAllToggle() {
     if (!expandAllButton)
         return;
-    bool anyExpanded = false;
-    for (const std::shared_ptr<Text>& text : getTexts())
-        if (PersonRegistry::hasPersons(text.get()) && isExpanded(text.get()))
-            anyExpanded = true;
+    const std::vector<std::shared_ptr<Text>> texts = getTexts();
+    const bool anyExpanded =
+        std::any_of(texts.begin(), texts.end(), [this](const std::shared_ptr<Text>& text) {
+            return PersonRegistry::hasPersons(text.get()) && isExpanded(text.get());
+        });
     expandAllButton->setSelected(!anyExpanded);
 }
 
