@@ -393,6 +393,11 @@ void Editor::setInputPolicy(std::shared_ptr<EditorInputPolicy> policy) {
     model->setInputPolicy(std::move(policy));
 }
 
+void Editor::setQuotePolicy(std::shared_ptr<QuotePolicy> policy) {
+    model->setQuotePolicy(std::move(policy));
+    Refresh(false);
+}
+
 // --- rendering, fonts and zoom -----------------------------------------------------------------
 
 void Editor::renderAll(bool onlyDirty, const kastr& progressText) {
@@ -665,6 +670,7 @@ void Editor::draw() {
         const int width = model->getBlockWidth(*b, memoIndent);
         const int x = margins.left + std::max(0, textWidth - width);
         const int y = top - scrollPosition;
+        model->updateQuoteLinkMode(*b);
         b->draw(StyleLayers::getStyledTextForBlock(*b, width, layers), width, painter, {x, y},
                 {mouse.x - x, mouse.y - y}, clip);
         handles.layoutOnBlock(*b, {x, y}, model->getLineSpace(), endHandleLaidOut);
@@ -852,6 +858,7 @@ void Editor::updateSizes() {
     sizes.quoteSpace = *quoteSpaceHeight;
     sizes.memoDocumentSpace = *memoDocumentSpaceHeight;
     sizes.memoBottomPadding = *memoVerticalPadding;
+    sizes.scale = getScaleFactor();
     // One full layout: the view rectangle first, then the blocks with their new sizes.
     model->resetViewRect();
     model->setBlockSizes(sizes);

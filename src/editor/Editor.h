@@ -21,6 +21,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class Block;
@@ -33,6 +34,7 @@ class EditorStyles;
 class TokenRenderer;
 class Project;
 class EditorInputPolicy;
+class QuotePolicy;
 class SelectionOptionPanel;
 class PersonsDropDownCtrl;
 class CodeAssignmentDlg;
@@ -169,6 +171,9 @@ public:
     /// Plain Return breaks no line (the prompt editors): it only raises ENTER_PRESSED.
     void setSuppressEnter(bool value);
     void setInputPolicy(std::shared_ptr<EditorInputPolicy> policy);
+    /// The quote lines' policy (`EditorModel::createTextViewQuotePolicy` and others): every
+    /// shown block takes it at the next render; an empty pointer keeps the current one.
+    void setQuotePolicy(std::shared_ptr<QuotePolicy> policy);
     /// Text typed at the caret as the character handler takes it (nothing without a caret, in a
     /// read-only document or on a speaker label): cleaned as text from outside,
     /// asked of the input policy with the pending buffer, then buffered; EDITOR_TYPING. False
@@ -296,6 +301,8 @@ public:
     }
     /// The hover's tool tip ("Collapse" or "Expand" over a marker), empty when none.
     const wxString& getHoverToolTip() const { return hoverToolTip; }
+    /// The hand is shown (over a clickable quote line or a play button).
+    bool isHandCursorShown() const { return pointerCursor == PointerCursor::HAND; }
 
     // --- rendering, fonts and zoom -------------------------------------------------------------
     void renderAll(bool onlyDirty, const kastr& progressText);
@@ -456,6 +463,8 @@ private:
     std::vector<std::weak_ptr<Comment>> hoveredMarkerComments;
     PointerCursor pointerCursor = PointerCursor::NONE;
     wxString hoverToolTip;
+    /// What of a quote line lies under the pointer (drawn highlighted): its block and part.
+    std::pair<const Block*, int> quoteHover{nullptr, 0};
     wxSize lastWindowSize;
 
     int* commentMarkerSize = nullptr;

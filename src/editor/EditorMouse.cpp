@@ -55,7 +55,8 @@ void Editor::onClickDown(wxMouseEvent& event) {
     notifyEditorAction(EditorAction::EDITOR_CLICK_STARTED);
     closeCodeAssignmentPopup();
     const wxPoint point = event.GetPosition();
-    if (getParagraphNumberOn(point)) {
+    if (getParagraphNumberOn(point) || model->getFollowUpBlockOn({point.x, point.y}) ||
+        model->isImmediateQuoteClickTarget({point.x, point.y})) {
         // Its release is reported at once and handled there; no drag selects from here.
         ignoreFurtherClicks();
         return;
@@ -133,6 +134,14 @@ void Editor::onClickUp(const wxMouseEvent& event) {
         return;
     }
     if (toggleCommentMarkerAt(point))
+        return;
+    if (Block* followUp = model->getFollowUpBlockOn({point.x, point.y})) {
+        model->createMemoForAIComment(followUp);
+        Refresh(false);
+        return;
+    }
+    // The block is looked up at the release: a block rebuilt since the press is never used.
+    if (model->clickQuoteAt({point.x, point.y}))
         return;
     if (event.ControlDown()) {
         model->setStartNewSelection(true);
@@ -384,9 +393,22 @@ void Editor::onMouseMove(wxMouseEvent& event) {
         return;
     }
     bool onTimestamp = false;
+    std::pair<const Block*, int> hover{nullptr, 0};
     wxPoint local;
-    if (Block* block = blockUnder(point, local))
-        onTimestamp = block->getTimestampOn({local.x, local.y}).getMillis() >= 0;
+    if (Block* block = blockUnder(point, local)) {
+        const CorePoint at{local.x, local.y};
+        onTimestamp = block->getTimestampOn(at).getMillis() >= 0;
+        // The paint draws a linked quote, a play button and a follow-up link under the
+        // pointer highlighted.
+        if (block->isQuoteOn(at))
+            hover = {block, 1};
+        else if (block->isPlayButtonOn(at))
+            hover = {block, 2};
+        else if (block->isFollowUpOn(at))
+            hover = {block, 3};
+    }
+    repaint = repaint || hover != quoteHover;
+    quoteHover = hover;
     // The paint draws the timestamp under the pointer highlighted.
     repaint = repaint || onTimestamp || onTimestamp != timestampHover;
     timestampHover = onTimestamp;
@@ -397,7 +419,12 @@ void Editor::onMouseMove(wxMouseEvent& event) {
         repaint = true;
     hoveredPassages = std::move(passages);
     setHoverToolTip(wxString());
-    if (!hoveredPassages.empty()) {
+    if (model->isImmediateQuoteClickTarget({point.x, point.y})) {
+        // A clickable quote line or a play button.
+        repaint = repaint || underlineHover;
+        underlineHover = false;
+        setPointerCursor(PointerCursor::HAND);
+    } else if (!hoveredPassages.empty()) {
         underlineHover = true;
         setPointerCursor(PointerCursor::HAND);
     } else {

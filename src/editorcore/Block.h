@@ -68,6 +68,8 @@ public:
     void setQuoteSpace(int value) { quoteSpace = value; }
     void setMemoDocumentSpace(int value) { memoDocumentSpace = value; }
     void setMemoBottomPadding(int value) { memoBottomPadding = value; }
+    /// The screen scale factor the quote policy's margins are scaled with.
+    void setQuoteScale(double value) { quoteScale = value; }
     void setMaxCharsPerLine(int value) { maxCharsPerLine = value; }
     void setIndentChars(int value) { indentChars = value; }
     int getMarkHeight() const { return markHeight; }
@@ -324,6 +326,7 @@ private:
     int quoteSpace;
     int memoDocumentSpace;
     int memoBottomPadding = 0;
+    double quoteScale = 1.0;
     int maxCharsPerLine;
     int restWidth = 0;
     int indentChars = 0;

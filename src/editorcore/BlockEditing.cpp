@@ -44,6 +44,7 @@ Block* Block::makeSibling(int start, int length) const {
     block->quotePolicy = quotePolicy;
     block->tokenRenderer = tokenRenderer;
     block->memoBottomPadding = memoBottomPadding;
+    block->quoteScale = quoteScale;
     return block;
 }
 

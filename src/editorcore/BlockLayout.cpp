@@ -557,7 +557,7 @@ void Block::layoutQuoteAndFollowUp(RenderPass& pass) {
     const bool linked = quoteLinkMode == LINKED_QUOTE;
     const CoreColour colour =
         linked && quoteRect.contains(pass.mouse) ? QUOTE_SRC_SELECTED_CLR : QUOTE_SRC_CLR;
-    const QuoteMargins margins = policy.getQuoteStyles(*this);
+    const QuoteMargins margins = policy.getQuoteStyles(*this).getScaledMargins(quoteScale);
     const int cw = m.getAverageCharWidth(quoteFont);
     const int ch = m.getCharHeight(quoteFont);
     const int gap = std::max(1, roundHalfAway(0.5 * cw));

@@ -53,7 +53,8 @@ std::shared_ptr<Passage> owningPassage(const Block* block) {
 } // namespace
 
 EditorModel::EditorModel(EditorView& view)
-    : view(view), passageHandles(std::make_shared<PassageHandles>()) {
+    : view(view), quotePolicy(createDefaultQuotePolicy()),
+      passageHandles(std::make_shared<PassageHandles>()) {
     state.playRange = DocRange(DocumentRegistry::getNullDocument(), Range::NULL_RANGE);
     registerObservers();
     connectPersonChanges();
@@ -128,8 +129,9 @@ Block* EditorModel::createBlock(const std::shared_ptr<Document>& document, int s
     auto* block = new Block(document, start, length, getMaxUnderlines(), &view.getMeasurer(),
                             monoEnabled, chars, blockSizes.markHeight, blockSizes.quoteSpace,
                             blockSizes.memoDocumentSpace);
-    block->setQuotePolicy(quotePolicy);
+    block->setQuotePolicy(quotePolicy.get());
     block->setMemoBottomPadding(blockSizes.memoBottomPadding);
+    block->setQuoteScale(blockSizes.scale);
     block->setTokenRenderer(view.getTokenRenderer());
     return block;
 }
@@ -175,6 +177,7 @@ void EditorModel::clear() {
     Block::deleteAllBlock(startBlock);
     Block::deleteAllBlock(bufferStartBlock);
     startBlock = bufferStartBlock = nullptr;
+    retiredQuotePolicies.clear();
     forgetLocallyCreatedMemos();
     commentsDirty = true;
     viewRect.y = 0;
@@ -258,6 +261,7 @@ void EditorModel::flushBuffer(const kastr& progressText) {
     Block::deleteAllBlock(startBlock);
     startBlock = bufferStartBlock;
     bufferStartBlock = nullptr;
+    giveQuotePolicyToShownBlocks();
     updateDocIDs();
     // The blocks taken over keep their layout; only the new ones (dirty) are laid out.
     delayedRenderAll(true, kastr());
@@ -575,6 +579,9 @@ void EditorModel::beforeInsertPassage(Passage* passage,
 void EditorModel::afterInsertPassage(Passage* passage) {
     commentsDirty = true;
     view.repaint();
+    if (passage)
+        applyQuoteInvalidation(
+            quotePolicy->determineAffectedBlocksAfterInsertPassage(*passage, startBlock));
     const auto comment = std::dynamic_pointer_cast<Comment>(PassageRegistry::getPassage(passage));
     if (comment) {
         syncMemoBlocks(comment);
@@ -794,6 +801,7 @@ void EditorModel::setBlockSizes(const BlockSizes& value) {
         b->setQuoteSpace(value.quoteSpace);
         b->setMemoDocumentSpace(value.memoDocumentSpace);
         b->setMemoBottomPadding(value.memoBottomPadding);
+        b->setQuoteScale(value.scale);
         b->setStyledText(StyledText());
     }
     resetViewRect();

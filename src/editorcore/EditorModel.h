@@ -76,6 +76,8 @@ public:
         int quoteSpace = 16;
         int memoDocumentSpace = 25;
         int memoBottomPadding = 9;
+        /// The screen scale factor of the quote lines' margins.
+        double scale = 1.0;
     };
 
     /// The view must outlive the model. The model registers with the registries of the active
@@ -98,8 +100,35 @@ public:
     bool isEnabled() const { return enabled; }
     Block* getStartBlock() const { return startBlock; }
     Block* getBufferStartBlock() const { return bufferStartBlock; }
-    /// Installs the quote policy given to new blocks (not owned; null: none).
-    void setQuotePolicy(QuotePolicy* policy) { quotePolicy = policy; }
+
+    // --- quotes (EditorQuotes.cpp) -------------------------------------------------------------
+    /// The policy every editor starts with: AI impulses offer the memo follow-up but show no
+    /// quotes of their own, then the default quotes.
+    static std::shared_ptr<QuotePolicy> createDefaultQuotePolicy();
+    /// AI impulses show their quotes (and the memo follow-up when asked), then the default
+    /// quotes. The text view's editor uses it with follow-ups.
+    static std::shared_ptr<QuotePolicy> createTextViewQuotePolicy(bool followUps);
+    /// Takes the policy over (the previous one is released once no block holds it) and gives
+    /// it to every shown block, marked dirty for the next render; buffered blocks get it when
+    /// they are shown, new blocks when they are made. Null keeps the current policy (logged):
+    /// painting, clicks and document changes ask the policy without testing it.
+    void setQuotePolicy(std::shared_ptr<QuotePolicy> policy);
+    /// Never null.
+    const std::shared_ptr<QuotePolicy>& getQuotePolicy() const { return quotePolicy; }
+    /// Marks the listed blocks (nulls skipped) dirty and, when the list is not empty, lays
+    /// the dirty blocks out again.
+    void applyQuoteInvalidation(const std::vector<Block*>& blocks);
+    /// The block whose follow-up link lies under the window point, or null.
+    Block* getFollowUpBlockOn(CorePoint window) const;
+    /// The window point lies on a quote line the policy calls clickable, or on a play button:
+    /// a press there is reported at the release at once.
+    bool isImmediateQuoteClickTarget(CorePoint window) const;
+    /// The release of a click at the window point: on a clickable quote line the policy's
+    /// `onQuoteClick` runs with the current search string and mode. False elsewhere.
+    bool clickQuoteAt(CorePoint window);
+    /// Before a block is painted: its quote is drawn as a link when the policy calls it
+    /// clickable.
+    void updateQuoteLinkMode(Block& block) const;
 
     // --- typing (EditorTyping.cpp) -------------------------------------------------------------
     /// Text accepted by the character handler and not yet committed.
@@ -891,6 +920,8 @@ private:
     void refreshCommentsEndingAt(const Document* document, int position);
     /// The scroll bar after memo blocks came or went.
     void refreshScrollBar();
+    /// Shown blocks that hold another policy get the current one and are marked dirty.
+    void giveQuotePolicyToShownBlocks();
 
     EditorView& view;
     EditorState state;
@@ -900,7 +931,9 @@ private:
     bool aiDialogCreationEnabled = true;
     Block* startBlock = nullptr;
     Block* bufferStartBlock = nullptr;
-    QuotePolicy* quotePolicy = nullptr;
+    std::shared_ptr<QuotePolicy> quotePolicy;
+    /// Replaced policies that buffered blocks may still hold; released when they are shown.
+    std::vector<std::shared_ptr<QuotePolicy>> retiredQuotePolicies;
     kastr typingBuffer;
     int toggleStyle = 0;
     DocPos toggleStylePosition = DocPos::NULL_POS;

@@ -13,6 +13,7 @@
 #include "editor/PreferenceEditorController.h"
 #include "editor/SearchBar.h"
 #include "editor/SearchBarEditorController.h"
+#include "editorcore/EditorModel.h"
 #include "gui/Fonts.h"
 #include "gui/GuiColours.h"
 #include "gui/GuiSizes.h"
@@ -110,6 +111,8 @@ void TextViewArea::createComponents() {
 
     wxPanel* transcriptionPage = pages[pageIndex(TextViewAreaPages::TRANSCRIPTION_TEXT)];
     editor = new Editor(transcriptionPage, EDITOR_ID, Theme::TRANSCRIPT_EDITOR);
+    // AI impulses shown here name their source and offer the memo follow-up.
+    editor->setQuotePolicy(EditorModel::createTextViewQuotePolicy(true));
     editor->getScrollBar()->setVerticalPaddingTop(EDITOR_SCROLL_BAR_TOP_INSET);
 
     const BaseSize<int> editorRightBorder =

@@ -48,7 +48,7 @@ public:
     bool shouldShowQuote(const Block&) override { return quote; }
     kastr generateLabel(const Block&) override { return label; }
     Placement getQuotePlacement(const Block&) override { return placement; }
-    QuoteMargins getQuoteStyles(const Block&) override { return margins; }
+    QuoteStyles getQuoteStyles(const Block&) override { return QuoteStyles(0, margins); }
     bool shouldShowFollowUp(const Block&) override { return followUp; }
     kastr generateFollowUpLink(const Block&) override { return link; }
     kastr generateFollowUpText(const Block&) override { return leadIn; }

@@ -447,9 +447,9 @@ public:
 };
 
 TEST_F(EditorModelTest, ATitleChangeRefreshesOnlyTheQuotesThatAsk) {
-    RefreshingQuotes quotes;
-    quotes.refreshFor = b.get();
-    model->setQuotePolicy(&quotes);
+    auto quotes = std::make_shared<RefreshingQuotes>();
+    quotes->refreshFor = b.get();
+    model->setQuotePolicy(quotes);
     model->setEditorStyle(EDITOR_STYLE_SHOW_QUOTES);
     showBoth();
     int withQuote = 0;
