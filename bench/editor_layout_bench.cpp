@@ -3,6 +3,8 @@
 // codings and 500 comments:
 // - a full render of every block at 700 px; yardstick in the same run: building those blocks'
 //   styled texts with their layers, measured anew and broken into lines (the editor's fill);
+//   beside it the same render with the editor's default quote policy and a quote line under
+//   every block, reported beside the plain render of the same run;
 // - a position query and a caret-rectangle query on a 600-unit paragraph and on a block
 //   holding one 100,000-unit token; yardstick in the same run: that block's full render;
 // - the layer stack of one paragraph meeting 20 codings, 2 comments, two selections and an
@@ -13,6 +15,8 @@
 #include "data/SearchMode.h"
 #include "data/Selection.h"
 #include "editorcore/Block.h"
+#include "editorcore/EditorModel.h"
+#include "editorcore/QuotePolicy.h"
 #include "editorcore/StyleLayers.h"
 #include "editorcore/StyledText.h"
 
@@ -128,6 +132,48 @@ void BM_RenderAllBlocks(benchmark::State& state) {
     state.counters["lines"] = double(lines);
 }
 BENCHMARK(BM_RenderAllBlocks)->Unit(benchmark::kMillisecond);
+
+/// The same full render with the editor's default quote policy on every block and the blocks'
+/// quote flag set: with argument 0 the transcript is one block group (one quote line, at its
+/// end), with 1 every paragraph block leads a group of its own (a quote line under each).
+void BM_RenderAllBlocksWithDefaultQuotes(benchmark::State& state) {
+    LayoutModel& m = model();
+    const std::vector<Block*> blocks = m.blocks();
+    const std::shared_ptr<QuotePolicy> policy = EditorModel::createDefaultQuotePolicy();
+    std::vector<Block*> leaders;
+    for (Block* b : blocks)
+        leaders.push_back(b->getGroupLeader());
+    if (state.range(0) == 1)
+        for (auto it = blocks.rbegin(); it != blocks.rend(); ++it)
+            (*it)->setAsGroupLeader();
+    std::vector<StyledText> texts;
+    for (Block* b : blocks) {
+        texts.push_back(StyleLayers::getStyledTextForBlock(*b, WIDTH, StyleLayerState{}));
+        b->setQuotePolicy(policy.get());
+        b->setStyle(2);
+    }
+    long quotes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (Block* b : blocks)
+            b->setStyledText(StyledText());
+        state.ResumeTiming();
+        quotes = 0;
+        for (std::size_t i = 0; i < blocks.size(); ++i) {
+            blocks[i]->render(texts[i], WIDTH);
+            quotes += blocks[i]->getQouteRect() == NULL_RECT ? 0 : 1;
+        }
+    }
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        blocks[i]->setQuotePolicy(nullptr);
+        blocks[i]->setStyle(0);
+        blocks[i]->setGroupLeader(leaders[i]);
+        blocks[i]->refreshQuote();
+    }
+    state.counters["blocks"] = double(blocks.size());
+    state.counters["quotes"] = double(quotes);
+}
+BENCHMARK(BM_RenderAllBlocksWithDefaultQuotes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Yardstick: every block's layered styled text built, measured anew and broken into lines.
 void BM_BuildAllStyledTexts(benchmark::State& state) {

@@ -2,6 +2,8 @@
 // - Painting the visible part, scrolled to the middle, into a memory device context: the three
 //   passes with the style layers of every visible block and the token images. Yardstick in the
 //   same run: the same visible lines drawn as plain strings with wxDC::DrawText.
+//   Beside it the same paint with a quote line under every paragraph's block group, reported
+//   beside the plain paint of the same run.
 // - A zoom change of the whole text laid out again with the device-context measurer (under the
 //   main-window lock). Yardstick in the same run: every token text of the text measured once
 //   straight on the device context (GetTextExtent, no cache). The text-size cache's hit rate of
@@ -12,6 +14,7 @@
 #include "editor/Editor.h"
 #include "editorcore/Block.h"
 #include "editorcore/EditorModel.h"
+#include "editorcore/EditorRecords.h"
 #include "gui/DrawingSupport.h"
 #include "gui/TextSizeCache.h"
 
@@ -113,6 +116,34 @@ void BM_EditorPaintVisible(benchmark::State& state) {
     state.counters["paragraph_numbers"] = double(s.editor->getParagraphNumbers().size());
 }
 BENCHMARK(BM_EditorPaintVisible)->Unit(benchmark::kMillisecond);
+
+/// The same paint with every paragraph a block group of its own, each closed by a quote line
+/// with its play button (the default quote policy); the editor is shown as before afterwards.
+void BM_EditorPaintVisibleWithQuotes(benchmark::State& state) {
+    ShownEditor& s = shown();
+    s.editor->setEditorStyle(0x430 | EDITOR_STYLE_SHOW_QUOTES | EDITOR_STYLE_QUOTE_PLAY_BUTTON);
+    s.editor->setData({DocRange(s.fixture.text, Range(0, 0))});
+    // Each paragraph's block leads a group of its own (from the end: each walk stops at once).
+    for (Block* b = Block::getLastBlock(s.editor->getModel().getStartBlock()); b;
+         b = b->getPrevBlock())
+        b->setAsGroupLeader();
+    s.editor->renderAll(false, kastr());
+    s.middle();
+    wxBitmap bitmap(WIDTH, HEIGHT, 24);
+    wxMemoryDC dc(bitmap);
+    paint(*s.editor, dc);
+    for (auto _ : state)
+        paint(*s.editor, dc);
+    int quotes = 0;
+    for (Block* b = s.editor->getModel().getStartBlock(); b; b = b->getNextBlock())
+        quotes += b->getQouteRect() == NULL_RECT ? 0 : 1;
+    state.counters["quotes_laid_out"] = double(quotes);
+    s.editor->setEditorStyle(0x430);
+    s.editor->setData({DocRange(s.fixture.text, Range(0, 0))});
+    s.editor->renderAll(false, kastr());
+    s.middle();
+}
+BENCHMARK(BM_EditorPaintVisibleWithQuotes)->Unit(benchmark::kMillisecond);
 
 // The least any painter spends: the visible lines' texts, each drawn once at its place.
 void BM_PlainVisibleLinesYardstick(benchmark::State& state) {

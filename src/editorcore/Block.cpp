@@ -357,7 +357,17 @@ Block* Block::getLastVisibleBlockOfGroup(const Block* block) {
 }
 
 bool Block::isGroupEnder() const {
-    return getLastVisibleBlockOfGroup(this) == this;
+    // The answer of getLastVisibleBlockOfGroup(this) == this without walking the whole group
+    // from its leader: layouts and paints ask it of every block.
+    if (!groupLeader || (nextBlock && nextBlock->groupLeader == groupLeader))
+        return false;
+    for (const Block* b = this; b; b = b->prevBlock) {
+        if (b == groupLeader)
+            return true;
+        if (b->groupLeader != groupLeader)
+            return false;
+    }
+    return false;
 }
 
 bool Block::isLastDocBlockOfGroup() const {

@@ -2,6 +2,7 @@
 // and over a play button, the hover colour of a follow-up link, a quote click that reaches the
 // pin board at its release, and screenshots of a quote line and of an AI impulse's quotes.
 #include "EditorFixture.h"
+#include "common/recording_pins.h"
 #include "common/window_pixels.h"
 #include "data/Comment.h"
 #include "data/DocumentRegistry.h"
@@ -31,19 +32,7 @@
 
 namespace {
 
-/// Records the ranges it was asked to pin.
-class RecordingPins : public PinRequests {
-public:
-    void pinCode(const std::shared_ptr<Code>&) override {}
-    void pinRange(const DocRange& target, const DocRange&, const kastr& search, int mode) override {
-        targets.push_back(target);
-        searches.push_back(search);
-        modes.push_back(mode);
-    }
-    std::vector<DocRange> targets;
-    std::vector<kastr> searches;
-    std::vector<int> modes;
-};
+using katest::RecordingPins;
 
 constexpr int QUOTE_STYLE = 0x434 | EDITOR_STYLE_SHOW_QUOTES | EDITOR_STYLE_QUOTE_PLAY_BUTTON;
 
@@ -140,12 +129,12 @@ TEST_F(EditorQuotesTest, TheHandOverAQuoteAndItsClickAtTheRelease) {
     saveScreen("editor-quote-line-with-play-button-and-pin");
     // The release reports the click at once: no wait for a second click.
     sim.MouseClick();
-    ASSERT_TRUE(katest::waitFor([&] { return !pins.targets.empty(); }));
-    ASSERT_EQ(pins.targets.size(), 1u);
-    EXPECT_EQ(pins.targets[0].getDocument(), text);
-    EXPECT_EQ(pins.targets[0].getRange(), Range(0, text->getContentLength()));
-    EXPECT_EQ(pins.searches[0], u"words");
-    EXPECT_EQ(pins.modes[0], 0);
+    ASSERT_TRUE(katest::waitFor([&] { return !pins.pins.empty(); }));
+    ASSERT_EQ(pins.pins.size(), 1u);
+    EXPECT_EQ(pins.pins[0].target.getDocument(), text);
+    EXPECT_EQ(pins.pins[0].target.getRange(), Range(0, text->getContentLength()));
+    EXPECT_EQ(pins.pins[0].search, u"words");
+    EXPECT_EQ(pins.pins[0].mode, 0);
     moveTo(screenOf(block, CoreRect{0, 2, 20, 10}));
     EXPECT_TRUE(katest::waitFor([&] { return !editor->isHandCursorShown(); }));
     moveTo(screenOf(block, block->getPlayButtonRect()));

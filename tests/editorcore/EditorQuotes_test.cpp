@@ -3,6 +3,7 @@
 #include "EditorTestSupport.h"
 #include "commands/Command.h"
 #include "commands/DocumentCommand.h"
+#include "common/recording_pins.h"
 #include "data/Comment.h"
 #include "data/DocumentRegistry.h"
 #include "data/Memo.h"
@@ -27,19 +28,7 @@
 
 namespace {
 
-/// Records the ranges it was asked to pin.
-class RecordingPins : public PinRequests {
-public:
-    void pinCode(const std::shared_ptr<Code>&) override {}
-    void pinRange(const DocRange& target, const DocRange&, const kastr& search, int mode) override {
-        targets.push_back(target);
-        searches.push_back(search);
-        modes.push_back(mode);
-    }
-    std::vector<DocRange> targets;
-    std::vector<kastr> searches;
-    std::vector<int> modes;
-};
+using katest::RecordingPins;
 
 CorePoint centre(const CoreRect& r) {
     return {r.x + r.width / 2, r.y + r.height / 2};
@@ -202,12 +191,18 @@ TEST_F(EditorQuotesTest, HitTestsAndClicks) {
     EXPECT_TRUE(model->isImmediateQuoteClickTarget(quote));
     model->setSearchString(u"words", 1);
     EXPECT_TRUE(model->clickQuoteAt(quote));
-    ASSERT_EQ(pins.targets.size(), 1u);
-    EXPECT_EQ(pins.targets[0].getDocument(), other);
-    EXPECT_EQ(pins.targets[0].getRange(), Range(0, other->getContentLength()));
-    EXPECT_EQ(pins.searches[0], u"words");
-    EXPECT_EQ(pins.modes[0], 1);
+    ASSERT_EQ(pins.pins.size(), 1u);
+    EXPECT_EQ(pins.pins[0].target.getDocument(), other);
+    EXPECT_EQ(pins.pins[0].target.getRange(), Range(0, other->getContentLength()));
+    EXPECT_EQ(pins.pins[0].search, u"words");
+    EXPECT_EQ(pins.pins[0].mode, 1);
     EXPECT_FALSE(model->clickQuoteAt(play));
+    // The blocks rebuilt between press and release: the release asks the block there now.
+    show({DocRange(text, Range(0, 0))}, EDITOR_STYLE_SHOW_QUOTES);
+    pins.pins.clear();
+    model->clickQuoteAt(quote);
+    for (const auto& pin : pins.pins)
+        EXPECT_EQ(pin.target.getDocument(), text) << "never the block that was shown before";
 
     // The follow-up link of an impulse.
     show({DocRange(impulse, Range(0, 0))});
@@ -228,6 +223,12 @@ TEST_F(EditorQuotesTest, RenamingRepaintsOnlyWhenAShownQuoteDependsOnIt) {
     EXPECT_GT(view.repaints, 0);
     EXPECT_FALSE(last()->isQuoteRefresh()) << "laid out again";
     EXPECT_EQ(model->getQuotePolicy()->generateLabel(*last()), u"Renamed, Paragraph 1 - 2");
+    // Media changes likewise.
+    view.repaints = 0;
+    Command::execute(DocumentCommand::createSetMediaCommand(other, u"/media/other.wav"));
+    EXPECT_EQ(view.repaints, 0);
+    Command::execute(DocumentCommand::createSetMediaCommand(text, u"/media/interview.wav"));
+    EXPECT_GT(view.repaints, 0);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "editorcore/QuotePolicies.h"
 
 #include "EditorTestSupport.h"
+#include "common/recording_pins.h"
 #include "data/Comment.h"
 #include "data/DocumentRegistry.h"
 #include "data/Memo.h"
@@ -27,27 +28,7 @@
 
 namespace {
 
-/// Records what it was asked to pin.
-class RecordingPins : public PinRequests {
-public:
-    struct Pin {
-        DocRange target;
-        std::shared_ptr<MetaInfo> info;
-        DocRange origin;
-        kastr search;
-        int mode = -1;
-    };
-    void pinCode(const std::shared_ptr<Code>&) override {}
-    void pinRange(const DocRange& target, const DocRange& origin, const kastr& search,
-                  int mode) override {
-        pins.push_back({target, nullptr, origin, search, mode});
-    }
-    void pinMetaInfo(const std::shared_ptr<MetaInfo>& info, const DocRange& origin,
-                     const kastr& search, int mode) override {
-        pins.push_back({DocRange(), info, origin, search, mode});
-    }
-    std::vector<Pin> pins;
-};
+using katest::RecordingPins;
 
 /// A policy answering from its fields; counts the quote questions it was asked.
 class FixedPolicy : public QuotePolicy {
@@ -189,6 +170,24 @@ TEST_F(QuotePoliciesTest, DefaultLabelsShowAtGroupEndsOnly) {
     EXPECT_FALSE(policy.shouldShowQuote(*chain[1])) << "without the quote flag";
     EXPECT_EQ(policy.getQuotePlacement(*chain[1]), QuotePolicy::OUTSIDE);
     EXPECT_EQ(policy.getQuoteStyles(*chain[1]).getTheme(), QuoteStyles::DEFAULT_THEME);
+}
+
+TEST_F(QuotePoliciesTest, GroupEndersAgreeWithTheLastVisibleBlockOfTheirGroup) {
+    Chain chain;
+    chain.add(text, 0, 2);
+    chain.add(text, 3, 2);
+    chain.add(other, 0, 5, true);
+    chain.add(text, 6, 2);
+    chain.add(text, 9, 2, true);
+    // A block that names an earlier group's leader without standing in its run.
+    chain.add(text, 12, 2)->setGroupLeader(chain[0]);
+    chain.add(text, 15, 2, true)->setGroupLeader(nullptr);
+    const bool enders[] = {false, true, false, true, true, false, false};
+    for (std::size_t i = 0; i < chain.blocks.size(); ++i) {
+        EXPECT_EQ(chain[i]->isGroupEnder(), enders[i]) << i;
+        EXPECT_EQ(chain[i]->isGroupEnder(), Block::getLastVisibleBlockOfGroup(chain[i]) == chain[i])
+            << i;
+    }
 }
 
 TEST_F(QuotePoliciesTest, DefaultTargetsAndClicks) {
