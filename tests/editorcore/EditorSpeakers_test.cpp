@@ -9,6 +9,7 @@
 #include "commands/CommandStack.h"
 #include "commands/PersonCommand.h"
 #include "commands/UndoContexts.h"
+#include "common/speaker_turns.h"
 #include "data/DocumentRegistry.h"
 #include "data/MetaInfoRegistry.h"
 #include "data/PassageRegistry.h"
@@ -65,21 +66,7 @@ protected:
                                          const std::vector<std::u16string>& names,
                                          const std::vector<int>& speakers) {
         auto made = makeText(u"T", fromNotation(notation));
-        std::vector<std::shared_ptr<Person>> persons;
-        for (const auto& name : names) {
-            persons.push_back(std::make_shared<Person>(name, made, project));
-            PersonRegistry::insert(persons.back(), made, -1, false);
-        }
-        const std::vector<int> markers = made->getPersonCharPositions();
-        EXPECT_EQ(markers.size(), speakers.size()) << "one speaker per marker";
-        for (size_t i = 0; i < markers.size() && i < speakers.size(); ++i) {
-            const int end = i + 1 < markers.size() ? markers[i + 1] : made->getContentLength();
-            auto info = MetaInfoRegistry::createAndInsertPersonMetaInfo(
-                persons[static_cast<size_t>(speakers[i])], project);
-            PassageRegistry::insert(PassageRegistry::createMetaInfoRange(
-                                        made, Range(markers[i], end - markers[i]), info),
-                                    false);
-        }
+        katest::addSpeakerTurns(made, project, names, speakers);
         return made;
     }
     void show(const std::shared_ptr<Text>& shown) {
