@@ -6,11 +6,21 @@
 #include "controls/KaButton.h"
 #include "controls/KaExtendedLabel.h"
 #include "controls/KaTextCtrl.h"
+#include "data/Comment.h"
+#include "data/DocumentRegistry.h"
+#include "data/Memo.h"
+#include "data/MetaInfo.h"
+#include "data/MetaInfoRange.h"
+#include "data/MetaInfoRegistry.h"
+#include "data/PassageRegistry.h"
 #include "data/Selection.h"
 #include "editor/CommentArea.h"
 #include "editor/SearchBar.h"
 #include "editor/SearchBarEditorController.h"
 #include "editor/SearchBarToolBarController.h"
+#include "editorcore/Block.h"
+#include "editorcore/EditorModel.h"
+#include "editorcore/QuotePolicy.h"
 #include "gui/GuiColours.h"
 #include "input/HotkeyManager.h"
 #include "mainframe/ToolBar.h"
@@ -399,4 +409,29 @@ TEST_F(TextViewAreaTest, CtrlFOpensTheSearchBarBelowTheMemosWithTheSelectedText)
         << "the focus returns to the transcript";
     EXPECT_FALSE(toolBar->isSearchButSelected());
     EXPECT_TRUE(editor()->getModel().getSearchString().empty()) << "closing clears the hits";
+}
+
+TEST_F(TextViewAreaTest, TheEditorShowsTheQuotesOfAIImpulsesAndTheirFollowUp) {
+    auto comment = std::make_shared<AIComment>(text, Range(0, 4));
+    PassageRegistry::insert(std::static_pointer_cast<Comment>(comment), false);
+    auto impulse = std::make_shared<AIImpuls>(comment, project);
+    const kastr answer = u"An answer of the assistant.";
+    impulse->setContent(answer, Document::computeParaStarts(answer));
+    comment->addMemo(impulse);
+    DocumentRegistry::insert(impulse, -1, project, false);
+    PassageRegistry::insert(
+        PassageRegistry::createMetaInfoRange(
+            impulse, Range(0, int(answer.size())),
+            MetaInfoRegistry::createAndInsertAIMetaInfo(
+                std::make_shared<LLM>(LLM{1, "Assistant", "a-3", "1", "0"}), project)),
+        false);
+    show(text);
+    ASSERT_TRUE(katest::waitFor([&] { return editor()->IsShownOnScreen(); }));
+    editor()->setData({DocRange(impulse, Range(0, 0))});
+    editor()->renderAll(false, kastr());
+    Block* last = Block::getLastBlock(editor()->getModel().getStartBlock());
+    ASSERT_TRUE(last);
+    EXPECT_NE(last->getQouteRect(), NULL_RECT) << "a new editor would show no impulse quote";
+    EXPECT_NE(last->getFollowUpRect(), NULL_RECT);
+    EXPECT_EQ(editor()->getModel().getQuotePolicy()->generateLabel(*last), u"a-3 System prompt");
 }
