@@ -178,6 +178,13 @@ TEST_F(EditorQuotesTest, AFollowUpLinkUnderThePointerTakesItsHoverColour) {
     EXPECT_TRUE(katest::waitForScreen(editor, [&](const wxImage& image) {
         return katest::countNear(image, link, hover, 30) > 3;
     }));
+    // Its release writes a memo right behind the impulse, at once.
+    sim.MouseClick();
+    ASSERT_TRUE(katest::waitFor(
+        [&] { return comment->getMemos(Memoable::memosAndImpulses()).size() == 2; }));
+    const auto memos = comment->getMemos(Memoable::memosAndImpulses());
+    EXPECT_EQ(memos[0], impulse);
+    EXPECT_TRUE(memos[1]->matchesExactType(DataItemType::Memo));
 }
 
 TEST_F(EditorQuotesTest, AScreenshotOfAnImpulseWithTwoAnswersInTheTextView) {
