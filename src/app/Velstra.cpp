@@ -13,6 +13,7 @@
 #include "data/ProjectMutator.h"
 #include "data/ProjectRegistry.h"
 #include "dialogs/LanguageDlg.h"
+#include "dialogs/account/PasswordPolicyCheck.h"
 #include "dnd/DnDController.h"
 #include "dnd/DragProvider.h"
 #include "editor/PreferenceEditorController.h"
@@ -675,7 +676,12 @@ void Velstra::installShutdownActions() {
     ApplicationShutdown::Actions& a = shutdown.actions;
     a.updateCheck = [this] { stopUpdateCheck(); };
     a.statusChecks = [] { StatusManager::shutdownIfCreated(); };
-    a.rynWorkers = [] { RynClient::shutdownIfCreated(); };
+    a.rynWorkers = [] {
+        RynClient::shutdownIfCreated();
+        // The policy checks still running use the process-wide policy service, which is never
+        // destroyed; they are waited for here so that none outlives the program's end.
+        PasswordPolicyCheck::joinWorkers();
+    };
     a.closeWindows = [this] {
         DeletePendingEvents();
         if (mainFrame)
