@@ -211,4 +211,22 @@ TEST_F(PasswordPolicyPanelTest, UnreachableServiceAndAnswersOfTheWrongShape) {
     }
 }
 
+TEST_F(PasswordPolicyPanelTest, AServiceThatDoesNotAnswerFreezesNothing) {
+    fake->clearFaults();
+    slowAnswers(3000ms);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(open([this] {
+                  typeInto(dialog->getPasswordField(), "a");
+                  ASSERT_TRUE(katest::waitFor(
+                      [] { return PasswordPolicyCheck::getRunningWorkerCount() >= 1; }));
+                  // Typing goes on and the dialog closes while the service keeps silent.
+                  append(dialog->getPasswordField(), "bc");
+                  EXPECT_FALSE(panel()->IsShown());
+                  EXPECT_TRUE(check().allowsSubmit());
+                  pressEscapeIn(dialog->getPasswordField()->textCtrl);
+              }),
+              5101);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 2500ms);
+}
+
 } // namespace

@@ -9,6 +9,7 @@
 #include "common/wx_log_capture.h"
 
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -172,6 +173,41 @@ TEST_F(RynLoginDlgTest, LongAddressAndPasswordStayOutOfTheLog) {
               5100);
     EXPECT_TRUE(dialog->getCredentials().getUser() == address);
     EXPECT_FALSE(log.contains("Geheim-7!"));
+}
+
+/// The coordinator's prefill from the system keyring (this program runs on a private session
+/// bus with a keyring of its own: the test "dialogs_account.keyring"; elsewhere it is skipped).
+class RynLoginDlgKeyringTest : public RynLoginDlgTest {};
+
+TEST_F(RynLoginDlgKeyringTest, PrefilledFromTheStoredSecret) {
+    if (std::getenv("KA_TEST_PRIVATE_BUS") == nullptr)
+        GTEST_SKIP() << "needs the private keyring (run-with-keyring.sh)";
+    SecretStore& store = SecretStore::getInstance();
+    ASSERT_TRUE(store.isAvailable());
+    ASSERT_TRUE(store.storeSecret(
+        SECRET_KA, Secret("stored@example.org", SecretValue(std::string("Stored-Pw 1!")))));
+    mainPrefs->Add(PREFID_STORE_CREDENTIALS, "1", false);
+
+    // What the coordinator does before it opens the dialog.
+    dialog->showStoreCredentialsCheckBox(store.isAvailable());
+    dialog->setHasToStoreCredentials(mainPrefs->GetPrefBool(PREFID_STORE_CREDENTIALS));
+    const std::optional<Secret> stored = store.loadSecret(SECRET_KA);
+    ASSERT_TRUE(stored.has_value());
+    dialog->setCredentials(Credentials(*stored));
+
+    EXPECT_EQ(open([this] {
+                  EXPECT_TRUE(dialog->getRememberToggle()->IsShown());
+                  EXPECT_TRUE(dialog->hasToStoreCredentials());
+                  EXPECT_EQ(dialog->getEmailField()->GetValue(), "stored@example.org");
+                  EXPECT_EQ(dialog->getPasswordField()->GetValue(), "Stored-Pw 1!");
+                  EXPECT_TRUE(katest::waitFor(
+                      [this] { return wxWindow::FindFocus() == dialog->getLoginButton(); }));
+                  sim.Char(WXK_RETURN);
+              }),
+              5100);
+    EXPECT_EQ(dialog->getCredentials().getPassword().view(), "Stored-Pw 1!");
+    EXPECT_TRUE(dialog->hasToStoreCredentials());
+    store.deleteSecret(SECRET_KA);
 }
 
 } // namespace
