@@ -1,13 +1,19 @@
 // The text field and the e-mail check with long values: a keystroke into a field that holds
 // 10,000 characters (the key press that opens the undo step, the insertion and the text event
 // that stores the step and renews the tool tip), and the e-mail check of 10,000-character
-// candidates. Run under a display: xvfb-run -a build/bench/gui_controls_bench
+// candidates; a keystroke into the registration dialog's password field while its policy check
+// waits, beside the same keystroke into a password field of its own. Run under a display:
+// xvfb-run -a build/bench/gui_controls_bench
 #include "controls/EmailAddress.h"
 #include "controls/KaTextCtrl.h"
+#include "dialogs/account/PasswordPolicyCheck.h"
+#include "dialogs/account/RynRegisterDlg.h"
 
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
 #include <wx/frame.h>
+
+#include <functional>
 
 namespace {
 
@@ -107,5 +113,63 @@ void BM_NativeInsertInto10k(benchmark::State& state) {
     wxTheApp->Yield();
 }
 BENCHMARK(BM_NativeInsertInto10k)->Unit(benchmark::kMicrosecond);
+
+/// One typed character in a password field, to its repaint: the key press, the insertion with
+/// its text event and the field's update. Every 200 keystrokes the field starts again empty,
+/// outside the timing.
+void typeIntoPasswordField(benchmark::State& state, KaTextCtrl* field,
+                           const std::function<void()>& restart) {
+    int typed = 0;
+    for (auto _ : state) {
+        wxKeyEvent key(wxEVT_KEY_DOWN);
+        key.m_keyCode = 'x';
+        key.SetEventObject(field->textCtrl);
+        field->textCtrl->GetEventHandler()->ProcessEvent(key);
+        field->textCtrl->WriteText("x");
+        field->Refresh();
+        field->Update();
+        if (++typed == 200) {
+            state.PauseTiming();
+            restart();
+            typed = 0;
+            state.ResumeTiming();
+        }
+    }
+}
+
+/// The registration dialog's password field while the policy check waits for the end of the
+/// typing: each keystroke also starts the check's delay again, updates the mismatch hint and
+/// the register button.
+void BM_RegistrationPasswordKeystroke(benchmark::State& state) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "bench", wxPoint(0, 0), wxSize(600, 100));
+    frame->Show();
+    RynRegisterDlg* dialog = RynRegisterDlg::create(frame);
+    dialog->Show();
+    dialog->getPolicyCheck().opened();
+    wxTheApp->Yield();
+    KaTextCtrl* field = dialog->getPasswordField();
+    typeIntoPasswordField(state, field, [field] { field->reset(); });
+    state.counters["pending"] = dialog->getPolicyCheck().isTimerRunning() ? 1 : 0;
+    dialog->getPolicyCheck().closed();
+    dialog->Destroy();
+    frame->Destroy();
+    wxTheApp->Yield();
+    PasswordPolicyCheck::joinWorkers();
+}
+BENCHMARK(BM_RegistrationPasswordKeystroke)->Unit(benchmark::kMicrosecond);
+
+/// The yardstick: the same keystroke into a password field on its own.
+void BM_PasswordFieldKeystroke(benchmark::State& state) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "bench", wxPoint(0, 0), wxSize(600, 100));
+    auto* field = new KaTextCtrl(frame, wxID_ANY, wxString(),
+                                 wxTE_PASSWORD | wxTE_PROCESS_ENTER | wxBORDER_NONE);
+    field->SetSize(wxSize(472, 32));
+    frame->Show();
+    wxTheApp->Yield();
+    typeIntoPasswordField(state, field, [field] { field->reset(); });
+    frame->Destroy();
+    wxTheApp->Yield();
+}
+BENCHMARK(BM_PasswordFieldKeystroke)->Unit(benchmark::kMicrosecond);
 
 } // namespace
