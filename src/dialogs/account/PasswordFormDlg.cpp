@@ -175,6 +175,9 @@ void PasswordFormDlg::beforeClose() {
     policyCheck->closed();
     clearFields();
     hideHints();
+    // A prefilled e-mail of this opening moved the focus to the password; the next opening
+    // starts at the e-mail again unless it is prefilled too.
+    setFocusWindowAfterShow(emailField->textCtrl);
 }
 
 void PasswordFormDlg::onSubmitButton(wxCommandEvent&) {

@@ -203,6 +203,16 @@ TEST_F(PasswordFormsTest, CancelThenReopenStartsEmptyApartFromThePrefilledEmail)
                   5101);
     }
     EXPECT_TRUE(reset->hasToStoreCredentials());
+    // Without a prefill the reset dialog starts at the e-mail again.
+    EXPECT_EQ(open(reset,
+                   [&] {
+                       EXPECT_TRUE(reset->getEmailField()->GetValue().empty());
+                       EXPECT_TRUE(katest::waitFor([reset] {
+                           return wxWindow::FindFocus() == reset->getEmailField()->textCtrl;
+                       }));
+                       reset->cancel();
+                   }),
+              5101);
     registration->Destroy();
     reset->Destroy();
 }
