@@ -55,6 +55,15 @@ void BM_EmailCheckValidLong(benchmark::State& state) {
 }
 BENCHMARK(BM_EmailCheckValidLong)->Unit(benchmark::kMicrosecond);
 
+/// The key press of an "x" (it opens the field's undo step), then its insertion.
+void typeX(KaTextCtrl* field) {
+    wxKeyEvent key(wxEVT_KEY_DOWN);
+    key.m_keyCode = 'x';
+    key.SetEventObject(field->textCtrl);
+    field->textCtrl->GetEventHandler()->ProcessEvent(key);
+    field->textCtrl->WriteText("x");
+}
+
 /// One typed character at the end of a 10,000-character value: key down (opens the step),
 /// insertion (the text event stores the step and renews the tool tip). Every 200 keystrokes
 /// the value and the history start again, outside the timing.
@@ -69,11 +78,7 @@ void BM_KeystrokeInto10k(benchmark::State& state) {
     const wxString start(wxUniChar('w'), 10000);
     int typed = 0;
     for (auto _ : state) {
-        wxKeyEvent key(wxEVT_KEY_DOWN);
-        key.m_keyCode = 'x';
-        key.SetEventObject(field->textCtrl);
-        field->textCtrl->GetEventHandler()->ProcessEvent(key);
-        field->textCtrl->WriteText("x");
+        typeX(field);
         if (++typed == 200) {
             state.PauseTiming();
             field->reset();
@@ -121,11 +126,7 @@ void typeIntoPasswordField(benchmark::State& state, KaTextCtrl* field,
                            const std::function<void()>& restart) {
     int typed = 0;
     for (auto _ : state) {
-        wxKeyEvent key(wxEVT_KEY_DOWN);
-        key.m_keyCode = 'x';
-        key.SetEventObject(field->textCtrl);
-        field->textCtrl->GetEventHandler()->ProcessEvent(key);
-        field->textCtrl->WriteText("x");
+        typeX(field);
         field->Refresh();
         field->Update();
         if (++typed == 200) {
