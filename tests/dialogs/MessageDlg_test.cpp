@@ -22,6 +22,7 @@
 #include "common/recording_launcher.h"
 #include "common/screenshot.h"
 #include "common/test_env.h"
+#include "common/window_pixels.h"
 #include "common/wx_log_capture.h"
 
 #include <gtest/gtest.h>
@@ -574,8 +575,13 @@ TEST_F(MessageDlgTest, ServiceErrorShowsTitleAndMessageInTheirFonts) {
                 EXPECT_EQ(box->getTextLabels()[i]->getStyles()->getFont(), c.fonts[i]);
             }
             EXPECT_EQ(box->getNeverShowAgainBox(), nullptr);
-            if (c.fonts.size() == 2)
-                katest::saveScreenshot(box, "message-box-service-error");
+            if (c.fonts.size() == 2) {
+                katest::repaintAll(box);
+                katest::processEvents();
+                EXPECT_TRUE(katest::screenImage(box).SaveFile(
+                    (katest::artifactDir() / "message-box-service-error.png").string(),
+                    wxBITMAP_TYPE_PNG));
+            }
             box->ok();
         });
         katest::DialogWatchdog watchdog;
