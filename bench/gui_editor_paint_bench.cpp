@@ -2,14 +2,16 @@
 // - Painting the visible part, scrolled to the middle, into a memory device context: the three
 //   passes with the style layers of every visible block and the token images. Yardstick in the
 //   same run: the same visible lines drawn as plain strings with wxDC::DrawText.
-//   Beside it the same paint with a quote line under every paragraph's block group, reported
-//   beside the plain paint of the same run.
+//   Beside it the same paint with a quote line under every paragraph's block group, and that
+//   one again in the transcription mode with the speaker drop-down shown and the visible
+//   blocks marked as playing, each reported beside the plain paint of the same run.
 // - A zoom change of the whole text laid out again with the device-context measurer (under the
 //   main-window lock). Yardstick in the same run: every token text of the text measured once
 //   straight on the device context (GetTextExtent, no cache). The text-size cache's hit rate of
 //   the zoom change is reported as the counter "cache_hit_rate".
 #include "TranscriptFixture.h"
 #include "commands/CommandRegistry.h"
+#include "dropdowns/PersonsDropDownCtrl.h"
 #include "editor/DcTextMeasurer.h"
 #include "editor/Editor.h"
 #include "editorcore/Block.h"
@@ -17,6 +19,8 @@
 #include "editorcore/EditorRecords.h"
 #include "gui/DrawingSupport.h"
 #include "gui/TextSizeCache.h"
+#include "prefs/GlobalSwitch.h"
+#include "utils/Markers.h"
 
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
@@ -106,22 +110,27 @@ void paint(Editor& editor, wxMemoryDC& dc) {
     editor.setDrawingContext(nullptr);
 }
 
-void BM_EditorPaintVisible(benchmark::State& state) {
-    ShownEditor& s = shown();
+/// Paints once (the token images made, as the first paint after a layout does), then once per
+/// iteration into a window-sized bitmap.
+void paintEachIteration(benchmark::State& state, Editor& editor) {
     wxBitmap bitmap(WIDTH, HEIGHT, 24);
     wxMemoryDC dc(bitmap);
-    paint(*s.editor, dc); // token images made once, as the first paint after a layout does
+    paint(editor, dc);
     for (auto _ : state)
-        paint(*s.editor, dc);
+        paint(editor, dc);
+}
+
+void BM_EditorPaintVisible(benchmark::State& state) {
+    ShownEditor& s = shown();
+    paintEachIteration(state, *s.editor);
     state.counters["paragraph_numbers"] = double(s.editor->getParagraphNumbers().size());
 }
 BENCHMARK(BM_EditorPaintVisible)->Unit(benchmark::kMillisecond);
 
-/// The same paint with every paragraph a block group of its own, each closed by a quote line
-/// with its play button (the default quote policy); the editor is shown as before afterwards.
-void BM_EditorPaintVisibleWithQuotes(benchmark::State& state) {
-    ShownEditor& s = shown();
-    s.editor->setEditorStyle(0x430 | EDITOR_STYLE_SHOW_QUOTES | EDITOR_STYLE_QUOTE_PLAY_BUTTON);
+/// Fills the editor anew with the style, every paragraph a block group of its own, each closed
+/// by a quote line (the default quote policy), laid out and scrolled to the middle.
+void showWithQuotes(ShownEditor& s, int style) {
+    s.editor->setEditorStyle(style);
     s.editor->setData({DocRange(s.fixture.text, Range(0, 0))});
     // Each paragraph's block leads a group of its own (from the end: each walk stops at once).
     for (Block* b = Block::getLastBlock(s.editor->getModel().getStartBlock()); b;
@@ -129,21 +138,77 @@ void BM_EditorPaintVisibleWithQuotes(benchmark::State& state) {
         b->setAsGroupLeader();
     s.editor->renderAll(false, kastr());
     s.middle();
-    wxBitmap bitmap(WIDTH, HEIGHT, 24);
-    wxMemoryDC dc(bitmap);
-    paint(*s.editor, dc);
-    for (auto _ : state)
-        paint(*s.editor, dc);
-    int quotes = 0;
-    for (Block* b = s.editor->getModel().getStartBlock(); b; b = b->getNextBlock())
-        quotes += b->getQouteRect() == NULL_RECT ? 0 : 1;
-    state.counters["quotes_laid_out"] = double(quotes);
+}
+
+/// The editor shown as the plain paint shows it.
+void showPlain(ShownEditor& s) {
     s.editor->setEditorStyle(0x430);
     s.editor->setData({DocRange(s.fixture.text, Range(0, 0))});
     s.editor->renderAll(false, kastr());
     s.middle();
 }
+
+/// The same paint with every paragraph a block group of its own, each closed by a quote line
+/// with its play button; the editor is shown as before afterwards.
+void BM_EditorPaintVisibleWithQuotes(benchmark::State& state) {
+    ShownEditor& s = shown();
+    showWithQuotes(s, 0x430 | EDITOR_STYLE_SHOW_QUOTES | EDITOR_STYLE_QUOTE_PLAY_BUTTON);
+    paintEachIteration(state, *s.editor);
+    int quotes = 0;
+    for (Block* b = s.editor->getModel().getStartBlock(); b; b = b->getNextBlock())
+        quotes += b->getQouteRect() == NULL_RECT ? 0 : 1;
+    state.counters["quotes_laid_out"] = double(quotes);
+    showPlain(s);
+}
 BENCHMARK(BM_EditorPaintVisibleWithQuotes)->Unit(benchmark::kMillisecond);
+
+/// The quotes' paint in the transcription mode with the speaker drop-down shown at a label the
+/// user moved the caret onto and a played range over the visible blocks, marked as playing (the
+/// quote lines draw their stop buttons); the editor is shown as before afterwards.
+void BM_EditorPaintVisibleWithSpeakersPlayingAndQuotes(benchmark::State& state) {
+    ShownEditor& s = shown();
+    GlobalSwitch* modes = GlobalSwitch::getInstance();
+    const GlobalMode mode = modes->getMode();
+    modes->enabledMode(TRANSCRIPTION);
+    modes->enabledMode(ANALYSIS);
+    modes->setMode(TRANSCRIPTION);
+    showWithQuotes(s, 0x430 | EDITOR_STYLE_SHOW_QUOTES | EDITOR_STYLE_QUOTE_PLAY_BUTTON |
+                          EDITOR_STYLE_ALLOW_PLAYBACK);
+    EditorModel& model = s.editor->getModel();
+
+    // The first label some way below the view's top gets the caret; the visible blocks play.
+    const kastr& content = s.fixture.text->getContent();
+    const int scroll = model.getScrollPosition();
+    int top = 0;
+    Block* first = model.getBlockAt(scroll, top);
+    Block* label = nullptr;
+    Block* last = first;
+    for (Block* b = first; b && top - scroll < HEIGHT;
+         top += b->getSize().height, b = b->getNextBlock()) {
+        if (!label && top - scroll > HEIGHT / 4 && b->getLength() > 0 &&
+            content[std::size_t(b->getStart())] == PERSON_CHAR)
+            label = b;
+        last = b;
+    }
+    if (label)
+        s.editor->setCaretPosition(label->getStart(), s.fixture.text, true);
+    model.setPlayRange(
+        DocRange(s.fixture.text, Range(first->getStart(), last->getEnd() - first->getStart())));
+    model.setMediaState(1);
+
+    paintEachIteration(state, *s.editor);
+    int playing = 0;
+    for (Block* b = first; b && b != last->getNextBlock(); b = b->getNextBlock())
+        playing += b->isPlaying() ? 1 : 0;
+    state.counters["playing_blocks"] = double(playing);
+    state.counters["drop_down_shown"] = s.editor->getPersonDropDown()->IsShown() ? 1.0 : 0.0;
+
+    model.setMediaState(2);
+    model.resetPlayRange();
+    modes->setMode(mode == NO_MODE ? ANALYSIS : mode);
+    showPlain(s);
+}
+BENCHMARK(BM_EditorPaintVisibleWithSpeakersPlayingAndQuotes)->Unit(benchmark::kMillisecond);
 
 // The least any painter spends: the visible lines' texts, each drawn once at its place.
 void BM_PlainVisibleLinesYardstick(benchmark::State& state) {

@@ -48,11 +48,15 @@ void Editor::updatePersonDropDown() {
     }
     personDropDown->setDocument(target.document);
     if (target.person) {
-        // With several entries of that name the last one stays selected.
+        // With several entries of that name the last one is selected. Only a change is set:
+        // this runs on every paint, and a selection shows its title anew.
         const wxString name = Converter::kastr2wxstr(target.person->getName());
+        DropDownOption* match = nullptr;
         for (DropDownOption* option : personDropDown->getPersonOptions())
             if (option->getTitle() == name)
-                personDropDown->setSelection(option, false);
+                match = option;
+        if (match && match != personDropDown->getSelectedOption())
+            personDropDown->setSelection(match, false);
     }
     const double factor = getScaleFactor();
     const int base = std::max(static_cast<int>(std::lround(target.labelSize.height / factor)),
