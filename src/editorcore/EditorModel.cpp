@@ -95,8 +95,12 @@ std::shared_ptr<Project> EditorModel::getUsedProject() const {
 
 void EditorModel::registerObservers() {
     if (customProject) {
-        const Subscription own(true, false,
-                               uint64_t(1) << static_cast<int>(customProject->getProjectType()), 0);
+        // A custom project is never the active one: its type's projects are heard in either
+        // ready state (an inactive project is otherwise not notified at all).
+        const Subscription own(true, true,
+                               uint64_t(1) << static_cast<int>(customProject->getProjectType()),
+                               (uint64_t(1) << static_cast<int>(ProjectState::ACTIVE_READY)) |
+                                   (uint64_t(1) << static_cast<int>(ProjectState::INACTIVE_READY)));
         registrations += CommandRegistry::enregisterObserver(*this, own);
         registrations += CodeRegistry::enregisterObserver(this, own);
         registrations += DocumentRegistry::enregisterObserver(this, own);

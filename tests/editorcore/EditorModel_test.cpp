@@ -183,6 +183,20 @@ TEST_F(EditorModelTest, ACustomProjectStopsTheActiveProjectsNotifications) {
     EXPECT_NE(describe(model->getStartBlock()), before) << "back on the active project";
 }
 
+TEST_F(EditorModelTest, ACustomProjectThatIsNotActiveIsFollowed) {
+    const std::shared_ptr<Project> own = ProjectRegistry::create(ProjectType::TEMP);
+    ASSERT_EQ(own->getProjectState(), ProjectState::INACTIVE_READY);
+    auto prompt = DocumentRegistry::createText(u"prompt", own);
+    DocumentRegistry::insert(prompt, -1, own, false);
+    model->setCustomProject(own);
+    model->setData({DocRange(prompt, Range(0, 0))});
+    const std::string before = describe(model->getStartBlock());
+    execute(DocumentCommand::createInsertTextCommand(prompt, 0, u"typed", {}));
+    EXPECT_NE(describe(model->getStartBlock()), before) << "the custom project's own edit";
+    model->setCustomProject(nullptr);
+    ProjectRegistry::remove(own);
+}
+
 // --- following changes -------------------------------------------------------------------------
 
 TEST_F(EditorModelTest, FollowsEditsUndoAndRedoAsIfFilledAnew) {
