@@ -22,6 +22,7 @@
 #include "utils/Converter.h"
 #include "utils/TimeOffset.h"
 
+#include <wx/filefn.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
@@ -179,6 +180,19 @@ void TextEditDlg::setMediaString(const wxString& path) {
     Layout();
 }
 
+void TextEditDlg::updateSizes() {
+    NameEditDlg::updateSizes();
+    if (!mediaRow || !changeMediaButton || !mediaLabel)
+        return;
+    const int height = changeMediaButton->GetBestSize().y;
+    mediaRow->SetMinSize(wxSize(-1, height));
+    mediaRow->SetSize(wxSize(mediaRow->GetSize().x, height));
+    if (!mediaString.empty())
+        mediaLabel->setLabel(fileNameOf(mediaString), true);
+    Layout();
+    Refresh();
+}
+
 void TextEditDlg::setTimeOffsetErrorText(const wxString& message) {
     errorLine->setLabel(message.empty() ? wxString(" ") : wxString(L"\u2717 ") + message);
     errorLine->Refresh();
@@ -247,6 +261,12 @@ void TextEditDlg::openFileDialog() {
     // Nothing when the chooser was cancelled or the text went while it was open.
     if (path.empty() || text != edited)
         return;
+    // A folder is no media file; it is refused with a word instead of being assigned.
+    if (wxDirExists(path)) {
+        MessageDlg::notify(this,
+                           wxString::Format(uiText("MEDIA_PATH_IS_FOLDER"), fileNameOf(path)));
+        return;
+    }
     setMediaString(path);
     MediaAssignment::assignMedia(this, edited, Converter::wxstr2kastr(path));
 }

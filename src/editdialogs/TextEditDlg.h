@@ -43,6 +43,7 @@ public:
     KaTextCtrl* getTimeOffsetField() const { return timeOffsetField; }
     KaExtendedLabel* getErrorLine() const { return errorLine; }
     KaExtendedLabel* getMediaLabel() const { return mediaLabel; }
+    wxPanel* getMediaRow() const { return mediaRow; }
     KaButton* getRemoveMediaButton() const { return removeMediaButton; }
     KaButton* getChangeMediaButton() const { return changeMediaButton; }
     KaButton* getInfoButton() const { return infoButton; }
@@ -50,6 +51,8 @@ public:
 
     void afterUpdateDocument(const DocumentChangeEvent& event) override;
     void beforeDeleteDocument(Document* document) override;
+    /// After a scale change: the media row as high as the change button, its name again.
+    void updateSizes() override;
 
 protected:
     bool hasEntity() const override { return text != nullptr; }

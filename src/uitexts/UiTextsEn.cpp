@@ -676,6 +676,7 @@ constexpr UiTextEntry kEnTexts[] = {
     {u"MEDIA_FORMAT_ERROR", u"ka cannot play this format. Please convert the recording to a different format."},
     {u"MEDIA_NOT_FOUND", u"The recording for this text was not found. It may have been moved or renamed. Please select the recording again."},
     {u"MEDIA_PATH", u"Associated media file"},
+    {u"MEDIA_PATH_IS_FOLDER", u"%ls is a folder, not a media file. Please choose a media file."},
     {u"MEDIA_PERMISSION_DENIED", u"The media file cannot be read. Please check the access rights."},
     {u"MEDIA_RENDER_ERROR", u"Unfortunately, ka cannot play your video. Please convert the video to a different format."},
     {u"MEMO", u"Memo"},

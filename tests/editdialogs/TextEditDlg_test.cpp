@@ -3,6 +3,7 @@
 #include "common/dialog_watchdog.h"
 #include "common/message_box.h"
 
+#include "TestMedia.h"
 #include "commands/Command.h"
 #include "commands/DocumentCommand.h"
 #include "controls/KaButton.h"
@@ -11,13 +12,31 @@
 #include "data/Memo.h"
 #include "data/Text.h"
 #include "editdialogs/TextEditDlg.h"
+#include "filedialogs/Files.h"
 #include "managers/TextManager.h"
 #include "utils/Converter.h"
+
+#include <wx/app.h>
+#include <wx/timer.h>
+
+#include <filesystem>
+#include <vector>
 
 #include <optional>
 #include <string>
 
 namespace {
+
+/// The dialog at an injected display density.
+class ScaledTextEditDlg : public TextEditDlg {
+public:
+    ScaledTextEditDlg(wxTopLevelWindow* parent, double density)
+        : TextEditDlg(parent), density(density) {
+        updatePPI();
+    }
+    double determineScale() const override { return density; }
+    double density;
+};
 
 class TextEditDlgTest : public edtest::EditDialogFixture {
 protected:
@@ -183,6 +202,156 @@ TEST_F(TextEditDlgTest, TheMediaRowShowsTheFileNameAndRemovesInOneStep) {
         sim.Char(WXK_ESCAPE);
         ASSERT_TRUE(katest::waitFor([this] { return !dialog->IsShown(); }));
         EXPECT_TRUE(text->getMediaFile().empty()) << "the removal stays after a cancel";
+    }
+}
+
+/// Presses the message box's button of the id as soon as a box shows (checking every 10 ms).
+class BoxButtonPresser : public wxTimer {
+public:
+    BoxButtonPresser(wxUIActionSimulator& sim, int id) : sim(sim), id(id) { Start(10); }
+    void Notify() override {
+        MessageDlg* box = katest::shownMessageBox();
+        if (!box || !box->IsShownOnScreen())
+            return;
+        for (wxWindow* button : box->getButtons())
+            if (button->GetId() == id) {
+                Stop();
+                pressed = true;
+                katest::clickAt(sim, katest::centreOf(button));
+                return;
+            }
+    }
+    wxUIActionSimulator& sim;
+    int id;
+    bool pressed = false;
+};
+
+class TextEditMediaTest : public TextEditDlgTest {
+protected:
+    void SetUp() override {
+        TextEditDlgTest::SetUp();
+        folder = std::filesystem::temp_directory_path() / ("text-media-" + std::to_string(++runs));
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        katest::TestMedia media(folder / "made");
+        // The chosen file, and one of the same folder that matches the other text's title.
+        chosen = folder / "Interview take.wav";
+        std::filesystem::copy_file(media.sineWav(), chosen);
+        std::filesystem::copy_file(media.sineWav(), folder / "Other.wav");
+    }
+    void TearDown() override {
+        Files::installMediaChooser({});
+        TextEditDlgTest::TearDown();
+        std::filesystem::remove_all(folder);
+    }
+    static inline int runs = 0;
+    std::filesystem::path folder;
+    std::filesystem::path chosen;
+};
+
+TEST_F(TextEditMediaTest, AChosenFileIsOneStepAtOnceAndStaysAfterACancel) {
+    open();
+    const wxString path = wxString::FromUTF8(chosen.string());
+    // The chooser answers with the file made at test time (what the toolkit's file dialog
+    // returns); the button is pressed with the real pointer.
+    wxString startedAt = "-";
+    Files::installMediaChooser([&](wxWindow*, const wxString& start) {
+        startedAt = start;
+        return path;
+    });
+    katest::DialogWatchdog watchdog;
+    // The other text's match in the same folder is offered; the box is answered "Skip".
+    BoxButtonPresser skip(sim, MessageDlg::ID_NO);
+    katest::clickAt(sim, katest::centreOf(dialog->getChangeMediaButton()));
+    ASSERT_TRUE(katest::waitFor([this, &path] {
+        return Converter::kastr2wxstr(text->getMediaFile()) == path;
+    })) << Converter::kastr2str(text->getMediaFile());
+    EXPECT_EQ(startedAt, "") << "no media yet: the chooser starts at its default";
+    EXPECT_TRUE(skip.pressed) << "the question was asked";
+    EXPECT_TRUE(other->getMediaFile().empty()) << "answered Skip";
+    EXPECT_EQ(dialog->getMediaLabel()->getLabelText(), "Interview take.wav");
+    EXPECT_EQ(dialog->getMediaLabel()->GetToolTipText(), path);
+    EXPECT_TRUE(dialog->getRemoveMediaButton()->IsShown());
+    ASSERT_TRUE(katest::waitFor([] { return !katest::shownMessageBox(); }));
+    dialog->cancel();
+    EXPECT_EQ(Converter::kastr2wxstr(text->getMediaFile()), path) << "kept after a cancel";
+    undo();
+    EXPECT_TRUE(text->getMediaFile().empty()) << "one undo step";
+    EXPECT_FALSE(watchdog.fired);
+}
+
+TEST_F(TextEditMediaTest, ACancelledChooserChangesNothing) {
+    Command::execute(DocumentCommand::createSetMediaCommand(text, u"/media/old.mp3"));
+    open();
+    const std::size_t depth = undoDepth();
+    bool asked = false;
+    wxString startedAt;
+    Files::installMediaChooser([&](wxWindow*, const wxString& start) {
+        asked = true;
+        startedAt = start;
+        return wxString();
+    });
+    katest::clickAt(sim, katest::centreOf(dialog->getChangeMediaButton()));
+    ASSERT_TRUE(katest::waitFor([&asked] { return asked; }));
+    katest::processEvents();
+    EXPECT_EQ(startedAt, "/media/old.mp3") << "starts from the current media path";
+    EXPECT_EQ(text->getMediaFile(), u"/media/old.mp3");
+    EXPECT_EQ(dialog->getMediaString(), "/media/old.mp3");
+    EXPECT_EQ(dialog->getMediaLabel()->getLabelText(), "old.mp3");
+    EXPECT_EQ(undoDepth(), depth);
+    EXPECT_TRUE(dialog->IsShown());
+}
+
+TEST_F(TextEditMediaTest, AFolderIsRefusedWithAMessageAndABadNameIsTakenAsConverted) {
+    open();
+    const std::size_t depth = undoDepth();
+    // A chooser that hands back a folder (the toolkit's never does for an open dialog).
+    const wxString folderPath = wxString::FromUTF8(folder.string());
+    Files::installMediaChooser([&](wxWindow*, const wxString&) { return folderPath; });
+    katest::DialogWatchdog watchdog;
+    katest::MessageBoxAnswerer answerer;
+    katest::clickAt(sim, katest::centreOf(dialog->getChangeMediaButton()));
+    ASSERT_TRUE(katest::waitFor([&answerer] { return !answerer.texts.empty(); }));
+    const wxString message = answerer.texts.front();
+    EXPECT_TRUE(message.Contains("is a folder")) << message;
+    EXPECT_TRUE(text->getMediaFile().empty());
+    EXPECT_EQ(undoDepth(), depth);
+    EXPECT_EQ(dialog->getMediaString(), "");
+    // A file name that is not valid UTF-8, as the toolkit converts it for the program.
+    const std::string bytes = folder.string() + "/bad\xff\xfename.wav";
+    const wxString converted(bytes.c_str(), *wxConvFileName);
+    bool asked = false;
+    Files::installMediaChooser([&](wxWindow*, const wxString&) {
+        asked = true;
+        return converted;
+    });
+    katest::clickAt(sim, katest::centreOf(dialog->getChangeMediaButton()));
+    ASSERT_TRUE(katest::waitFor([&asked] { return asked; }));
+    katest::processEvents();
+    if (converted.empty()) {
+        EXPECT_TRUE(text->getMediaFile().empty()) << "nothing for a name that does not convert";
+        EXPECT_EQ(undoDepth(), depth);
+    } else {
+        EXPECT_EQ(Converter::kastr2wxstr(text->getMediaFile()), converted);
+        undo();
+        EXPECT_TRUE(text->getMediaFile().empty()) << "one undo step";
+    }
+    EXPECT_TRUE(dialog->IsShown());
+    EXPECT_FALSE(watchdog.fired);
+}
+
+TEST_F(TextEditDlgTest, TheMediaRowIsAsHighAsTheChangeButtonAtEveryDensity) {
+    Command::execute(DocumentCommand::createSetMediaCommand(text, u"/media/interview.mp3"));
+    for (double density : {1.0, 2.0}) {
+        SCOPED_TRACE(density);
+        dialog->Destroy();
+        dialog = new ScaledTextEditDlg(main, density);
+        open();
+        const int button = dialog->getChangeMediaButton()->GetBestSize().y;
+        EXPECT_EQ(dialog->getMediaRow()->GetSize().y, button);
+        EXPECT_EQ(button, dialog->getChangeMediaButton()->GetSize().y);
+        EXPECT_EQ(dialog->getMediaLabel()->getLabelText(), "interview.mp3");
+        dialog->cancel();
     }
 }
 
