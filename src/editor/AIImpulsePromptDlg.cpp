@@ -14,6 +14,7 @@
 #include "editorcore/EditorModel.h"
 #include "editorcore/EditorRecords.h"
 #include "editorcore/OnlineServiceFacts.h"
+#include "editorcore/QuotePolicies.h"
 #include "gui/Fonts.h"
 #include "gui/GuiColours.h"
 #include "gui/GuiConverter.h"
@@ -155,6 +156,10 @@ void AIImpulsePromptDlg::createComponents() {
     sourceEditor->setEditorStyle(SOURCE_EDITOR_STYLE);
     sourceEditor->setAiImpulseCreationEnabled(false);
     sourceEditor->setAiDialogCreationEnabled(false);
+    // The quote names the passage the copy was made of.
+    sourceEditor->setQuotePolicy(std::make_shared<StaticSourceQuotePolicy>(
+        sourceCopy ? sourceCopy->getSourceDocument() : nullptr,
+        sourceCopy ? sourceCopy->getSourceRange() : Range()));
     sourceEditor->SetBackgroundColour(AI_BG_CLR);
     sourceEditor->getStyles()->setBackgroundColor(AI_BG_CLR);
     sourceEditor->getStyles()->setScaledMarginLeft(sourceMarginLeft());

@@ -19,6 +19,7 @@
 #include "data/PersonRegistry.h"
 #include "editorcore/EditorInputPolicy.h"
 #include "editorcore/OnlineServiceFacts.h"
+#include "editorcore/QuotePolicies.h"
 #include "gui/GuiColours.h"
 #include "gui/GuiConverter.h"
 #include "prefs/Inits.h"
@@ -295,6 +296,14 @@ TEST_F(AIImpulsePromptDlgTest, TheSourceShowsTheRangeWithItsSpeakersAndRefusesEd
     sourceEditor->writeBuffer();
     EXPECT_EQ(source->getContent(), u"\uF476Yes \uF475and");
     EXPECT_EQ(text->getContent(), CONTENT) << "the source document is untouched";
+    // Its quote names the source passage and is not clickable.
+    auto* quotes =
+        dynamic_cast<StaticSourceQuotePolicy*>(sourceEditor->getModel().getQuotePolicy().get());
+    ASSERT_TRUE(quotes);
+    const Block& first = *sourceEditor->getModel().getStartBlock();
+    EXPECT_EQ(quotes->generateLabel(first), text->getReferenceString(Range(10, 9)));
+    EXPECT_FALSE(quotes->generateLabel(first).empty());
+    EXPECT_FALSE(quotes->isQuoteClickable(first));
     for (Editor* editor : {dialog->getSourceEditor(), dialog->getPromptEditor()}) {
         EXPECT_FALSE(editor->isAiImpulseCreationEnabled());
         EXPECT_FALSE(editor->isAiDialogCreationEnabled());
