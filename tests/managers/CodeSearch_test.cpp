@@ -86,7 +86,12 @@ TEST(CodeSearch, EveryPatternCompiles) {
     EXPECT_NO_THROW(matches("x", std::string(10000, 'a')));
     EXPECT_NO_THROW(matches(std::string(10000, 'a'), "a*a?a"));
     EXPECT_TRUE(matches(std::string(10000, 'a'), "aaa"));
-    // Longer wildcard alternatives than the automaton holds keep their meaning.
+    // The longest alternative the automaton holds (63 characters and "?"), and longer ones,
+    // which keep their meaning through the expression.
+    std::string longest(62, 'a');
+    longest += '?';
+    EXPECT_TRUE(matches(std::string(63, 'a'), longest));
+    EXPECT_FALSE(matches(std::string(62, 'a'), longest));
     const std::string seventy(70, 'a');
     std::string anyAfter = seventy;
     anyAfter += '?';
