@@ -546,11 +546,7 @@ void AIDialogManager::deleteDialog(const std::shared_ptr<AIDialog>& dialog) {
 void AIDialogManager::editDialog(const std::shared_ptr<AIDialog>& dialog) {
     if (!editDlg || !dialog)
         return;
-    const wxRect& r = lastClickScope.getRect();
-    const wxPoint centre = canvas->virtualToScreenPos(wxPoint(0, r.y + r.height / 2));
-    showDialogEditDlg(
-        dialog, wxPoint(getEditDialogX(editDlg), centre.y - editDlg->getDefaultPositionOffset()),
-        false);
+    showDialogEditDlg(dialog, editDialogPositionBeside(lastClickScope.getRect(), editDlg), false);
 }
 
 void AIDialogManager::useCreateEditDlg() {

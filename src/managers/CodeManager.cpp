@@ -941,10 +941,7 @@ void CodeManager::showCodeEditDlg(const std::shared_ptr<Code>& code, const wxPoi
 void CodeManager::editCode(const std::shared_ptr<Code>& code) {
     if (!editDlg || !code)
         return;
-    const wxRect& r = lastClickScope.getRect();
-    const int y = canvas->virtualToScreenPos(wxPoint(0, r.y + r.height / 2)).y -
-                  editDlg->getDefaultPositionOffset();
-    showCodeEditDlg(code, wxPoint(getEditDialogX(editDlg), y));
+    showCodeEditDlg(code, editDialogPositionBeside(lastClickScope.getRect(), editDlg));
 }
 
 void CodeManager::chooseAndSetColor(const std::shared_ptr<Code>& code) {

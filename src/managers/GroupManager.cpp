@@ -309,12 +309,6 @@ void GroupManager::showGroupEditDlg(const std::shared_ptr<Group>& group, const w
     showEditDlg(point);
 }
 
-int GroupManager::dialogY(const wxRect& virtualRect, const KaManagerDialog* dialog) const {
-    const wxPoint centre =
-        canvas->virtualToScreenPos(wxPoint(0, virtualRect.y + virtualRect.height / 2));
-    return centre.y - (dialog ? dialog->getDefaultPositionOffset() : 0);
-}
-
 // --- Rows ---
 
 std::vector<std::shared_ptr<Group>> GroupManager::getGroups() const {
@@ -615,8 +609,7 @@ SlotResult GroupManager::onClickOnEntity(KaCanvasActionSlotData slotData) {
             break;
         case EDIT_SCOPE:
             if (editDlg)
-                showGroupEditDlg(
-                    group, wxPoint(getEditDialogX(editDlg), dialogY(scope.getRect(), editDlg)));
+                showGroupEditDlg(group, editDialogPositionBeside(scope.getRect(), editDlg));
             break;
         case PIN_SCOPE:
             // The pin board comes with its own issue.
@@ -845,8 +838,7 @@ bool GroupManager::handleDrop(const std::any& dragged, const DropPosition& posit
             Command::execute(GroupCommand::createMergeGroupsCommand(name, target, draggedGroup));
             const std::shared_ptr<Group> merged = GroupRegistry::getRecent(target->getProject());
             if (merged && editDlg)
-                showGroupEditDlg(
-                    merged, wxPoint(getEditDialogX(editDlg), dialogY(area.getRect(), editDlg)));
+                showGroupEditDlg(merged, editDialogPositionBeside(area.getRect(), editDlg));
             return merged != nullptr;
         }
         const std::shared_ptr<Groupable> member = registeredMember(item);

@@ -192,7 +192,6 @@ private:
     void raise(GroupManagerAction action) { notifyGroupManagerAction(action); }
     /// Rebuilds now, or once at the end of the running undo context.
     void rebuildOrDefer();
-    int dialogY(const wxRect& virtualRect, const KaManagerDialog* dialog) const;
 
     std::vector<std::shared_ptr<Group>> groups;
     PaintedToolBar* mergeToolBar = nullptr;

@@ -479,6 +479,12 @@ wxPoint Manager::defaultEditDialogPosition(const KaManagerDialog* dialog) const 
                                             dialog->getDefaultPositionOffset());
 }
 
+wxPoint Manager::editDialogPositionBeside(const wxRect& row, const KaManagerDialog* dialog) const {
+    const wxPoint centre = canvas->virtualToScreenPos(wxPoint(0, row.y + row.height / 2));
+    return wxPoint(getEditDialogX(dialog),
+                   centre.y - (dialog ? dialog->getDefaultPositionOffset() : 0));
+}
+
 void Manager::showEditDlg(KaManagerDialog* dialog, wxPoint point) {
     // Beside a manager that is not on the screen there is no place to open it.
     if (!dialog || !IsShownOnScreen())

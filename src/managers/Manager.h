@@ -139,6 +139,9 @@ public:
     /// The default position of the dialog: x from `getEditDialogX`, y the head button's middle
     /// minus the dialog's offset.
     wxPoint defaultEditDialogPosition(const KaManagerDialog* dialog) const;
+    /// Where the dialog opens beside a row: x from `getEditDialogX`, y the screen middle of the
+    /// row (scene rectangle) minus the dialog's offset.
+    wxPoint editDialogPositionBeside(const wxRect& row, const KaManagerDialog* dialog) const;
 
     // Selection helpers.
     virtual bool updateSelectInLayout(bool selected);

@@ -346,13 +346,8 @@ SlotResult MnemonicManager::onMnemonicClick(KaCanvasActionSlotData slotData) {
         Command::execute(MnemonicCommand::createRemoveMnemonicCommand(mnemonicId));
         break;
     case EDIT_SCOPE:
-        if (editDlg) {
-            const wxRect& r = scope.getRect();
-            const wxPoint centre = canvas->virtualToScreenPos(wxPoint(0, r.y + r.height / 2));
-            showMnemonicEditDlg(
-                mnemonicId,
-                wxPoint(getEditDialogX(editDlg), centre.y - editDlg->getDefaultPositionOffset()));
-        }
+        if (editDlg)
+            showMnemonicEditDlg(mnemonicId, editDialogPositionBeside(scope.getRect(), editDlg));
         break;
     default:
         break;

@@ -793,22 +793,15 @@ void TextManager::newPerson(const std::shared_ptr<Text>& text) {
         state.expandedTexts.push_back(text);
     updateModelAndLayout();
     if (person)
-        showPersonEditDlg(person, wxPoint(getEditDialogX(personEditDlg),
-                                          dialogY(lastClickScope.getRect(), personEditDlg)));
+        showPersonEditDlg(person,
+                          editDialogPositionBeside(lastClickScope.getRect(), personEditDlg));
     refreshPanel();
-}
-
-int TextManager::dialogY(const wxRect& virtualRect, const KaManagerDialog* dialog) const {
-    const wxPoint centre =
-        canvas->virtualToScreenPos(wxPoint(virtualRect.x, virtualRect.y + virtualRect.height / 2));
-    return centre.y - (dialog ? dialog->getDefaultPositionOffset() : 0);
 }
 
 void TextManager::editText(const std::shared_ptr<Text>& text) {
     if (!editDlg || !text)
         return;
-    showTextEditDlg(text,
-                    wxPoint(getEditDialogX(editDlg), dialogY(lastClickScope.getRect(), editDlg)));
+    showTextEditDlg(text, editDialogPositionBeside(lastClickScope.getRect(), editDlg));
 }
 
 void TextManager::showTextEditDlg(const std::shared_ptr<Text>& text, const wxPoint& point) {
@@ -924,8 +917,7 @@ SlotResult TextManager::onClickOnEntity(KaCanvasActionSlotData data) {
             break;
         case EDIT_SCOPE:
             if (personEditDlg)
-                showPersonEditDlg(person, wxPoint(getEditDialogX(personEditDlg),
-                                                  dialogY(scope.getRect(), personEditDlg)));
+                showPersonEditDlg(person, editDialogPositionBeside(scope.getRect(), personEditDlg));
             break;
         default:
             break;
@@ -1049,8 +1041,7 @@ bool TextManager::handleDrop(const std::any& dragged, const DropPosition& positi
         const std::shared_ptr<Person> merged = PersonCommand::executeMergePersons(person, target);
         if (merged && personEditDlg) {
             const wxRect& r = area.getRect();
-            showPersonEditDlg(merged,
-                              wxPoint(getEditDialogX(personEditDlg), dialogY(r, personEditDlg)));
+            showPersonEditDlg(merged, editDialogPositionBeside(r, personEditDlg));
         }
         return merged != nullptr;
     }

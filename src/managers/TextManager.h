@@ -212,7 +212,6 @@ private:
     void addTextRows(const std::shared_ptr<Text>& text, const std::array<wxString, 10>& tags);
     /// Rebuilds now, or once at the end of the running undo context.
     void rebuildOrDefer();
-    int dialogY(const wxRect& virtualRect, const KaManagerDialog* dialog) const;
     void refreshPanel();
 
     bool importing = false;
