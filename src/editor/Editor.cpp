@@ -1,8 +1,10 @@
 #include "editor/Editor.h"
 
 #include "controls/KaButton.h"
+#include "data/Code.h"
 #include "data/Comment.h"
 #include "data/Document.h"
+#include "data/Memo.h"
 #include "data/Passage.h"
 #include "editor/CodeAssignmentDlg.h"
 #include "editor/DcBlockPainter.h"
@@ -22,6 +24,7 @@
 #include "gui/Fonts.h"
 #include "gui/GuiColours.h"
 #include "gui/GuiConverter.h"
+#include "gui/GuiSizes.h"
 #include "gui/ImageResources.h"
 #include "pgf/ButtonStyles.h"
 #include "prefs/GlobalSwitch.h"
@@ -111,6 +114,7 @@ Editor::Editor(wxWindow* parent, wxWindowID id, Theme theme)
     memoVerticalPadding = addScalableSize(BaseSize<int>(9));
     quoteSpaceHeight = addScalableSize(BaseSize<int>(16));
     memoDocumentSpaceHeight = addScalableSize(BaseSize<int>(25));
+    colorBarWidth = addScalableSize(COLOR_BAR_WIDTH_BASE);
 
     if (const wxFont* font = Fonts::getFont(FontName::EDITOR))
         editorFont = *font;
@@ -598,7 +602,10 @@ void Editor::draw() {
     int firstTop = 0;
     Block* first = model->getBlockAt(scrollPosition, firstTop);
 
-    // Pass 1: paragraph numbers (memo surfaces come with the memo blocks).
+    // Pass 1: memo surfaces, then paragraph numbers.
+    const std::shared_ptr<DataItem> caretTarget = model->getMemoCaretHighlightTarget();
+    if (!(style & EDITOR_STYLE_MEMO_CONTENT))
+        drawMemoSurfaces(first, firstTop, caretTarget);
     if (!(style & EDITOR_STYLE_NO_PARAGRAPH_NUMBERS)) {
         const wxFont* numberFont = Fonts::getFont(FontName::EDITOR_LIGHT);
         dc->SetFont(numberFont ? *numberFont : *wxNORMAL_FONT);
@@ -654,6 +661,8 @@ void Editor::draw() {
         layers.handledRange = handled.getRange();
     layers.hoveredPassages.assign(hoveredPassages.begin(), hoveredPassages.end());
     layers.markerComments = hoveredMarkerComments;
+    layers.hoveredMemo = hoveredMemoSurface;
+    layers.highlightTarget = caretTarget;
     // The row under the pointer in the open popup shows where its passage lies.
     if (codeAssignmentPopup && codeAssignmentPopup->isOpen())
         layers.popupPassage = codeAssignmentPopup->getMouseOverSelection();
@@ -678,6 +687,7 @@ void Editor::draw() {
     if (handles.isPassageSet() && handles.hasRects())
         drawPassageHandles();
     drawCommentMarkers(background, mouse);
+    drawMemoDeleteIcon(background, mouse);
 
     // Pass 3: the caret.
     if (caretShown && blinkOn)
@@ -729,6 +739,118 @@ void Editor::drawCommentMarkers(const wxColour& background, const wxPoint& mouse
         support.drawBitmap(image, painted.GetSize(), painted.Contains(mouse) ? 70 : 50,
                            painted.GetTopLeft());
     }
+}
+
+void Editor::drawMemoSurfaces(Block* first, int firstTop,
+                              const std::shared_ptr<DataItem>& caretTarget) {
+    wxDC* dc = getDc();
+    if (!dc)
+        return;
+    const int scrollPosition = model->getScrollPosition();
+    const int height = GetClientSize().y;
+    const int barWidth = std::max(1, *colorBarWidth / 2);
+    dc->SetPen(*wxTRANSPARENT_PEN);
+    int top = firstTop;
+    for (Block* b = first; b && top - scrollPosition < height;
+         top += b->getSize().height, b = b->getNextBlock()) {
+        if (!isMemoDocumentBlock(b) || top + b->getSize().height <= scrollPosition)
+            continue;
+        const CoreRect r = model->getMemoBackgroundRect(b, top);
+        if (r.width <= 0 || r.height <= 0)
+            continue;
+        CoreColour colour =
+            EditorModel::determineMemoBackgroundColour(b->getDocument(), caretTarget);
+        if (isMemoHovered(b->getDocument()))
+            colour = EditorModel::memoHoverColour(colour);
+        dc->SetBrush(CachedBrushList::getInstance().findOrCreateBrush(
+            GuiConverter::toWxColour(colour), wxBRUSHSTYLE_SOLID));
+        dc->DrawRectangle(r.x, r.y, r.width, r.height);
+        if (const auto code = EditorModel::getMemoCode(b)) {
+            dc->SetBrush(CachedBrushList::getInstance().findOrCreateBrush(
+                GuiConverter::toWxColour(code->getColour()), wxBRUSHSTYLE_SOLID));
+            dc->DrawRectangle(r.x, r.y, barWidth, r.height);
+        }
+    }
+}
+
+bool Editor::isMemoHovered(const std::shared_ptr<Document>& document) const {
+    const auto memo = std::dynamic_pointer_cast<Memo>(document);
+    if (!memo)
+        return false;
+    const auto ownedBy = [&](const Passage* passage) {
+        const auto* comment = dynamic_cast<const Comment*>(passage);
+        return comment && comment->hasMemo(memo.get());
+    };
+    for (const auto& weak : hoveredMarkerComments)
+        if (const auto comment = weak.lock(); comment && ownedBy(comment.get()))
+            return true;
+    if (codeAssignmentPopup && codeAssignmentPopup->isOpen())
+        if (const auto passage = codeAssignmentPopup->getMouseOverSelection();
+            passage && ownedBy(passage.get()))
+            return true;
+    return deleteIconHovered && hoveredDeleteTarget.lock() == memo;
+}
+
+void Editor::drawMemoDeleteIcon(const wxColour& background, const wxPoint& mouse) {
+    const auto memo = hoveredDeleteTarget.lock();
+    if (!memo || hoveredDeleteIcon.width <= 0 || hoveredDeleteIcon.height <= 0)
+        return;
+    wxDC* dc = getDc();
+    if (!dc)
+        return;
+    const wxRect square(hoveredDeleteSquare.x, hoveredDeleteSquare.y, hoveredDeleteSquare.width,
+                        hoveredDeleteSquare.height);
+    dc->SetPen(*wxTRANSPARENT_PEN);
+    dc->SetBrush(CachedBrushList::getInstance().findOrCreateBrush(background, wxBRUSHSTYLE_SOLID));
+    dc->DrawRectangle(square);
+    DrawingSupportContext context;
+    context.dc = dc;
+    DrawingSupport support;
+    support.setDrawingContext(&context);
+    support.drawBitmap(ImageResources::DELETE_DARK.get(),
+                       wxSize(hoveredDeleteIcon.width, hoveredDeleteIcon.height),
+                       square.Contains(mouse) ? 70 : 50,
+                       wxPoint(hoveredDeleteIcon.x, hoveredDeleteIcon.y));
+}
+
+bool Editor::updateMemoDeleteTargetAt(const wxPoint& point) {
+    const auto target = model->getMemoDeleteTargetOn({point.x, point.y}, *commentMarkerSize,
+                                                     scrollBar ? scrollBar->GetSize().x : 0);
+    const auto memo = target ? target->targetMemo.lock() : nullptr;
+    const CoreRect square = target ? target->hitSquare : CoreRect{0, 0, 0, 0};
+    const CoreRect icon = target ? target->iconRect : CoreRect{0, 0, 0, 0};
+    const bool hovered = target && square.contains({point.x, point.y});
+    bool changed = memo != hoveredDeleteTarget.lock() || !(square == hoveredDeleteSquare) ||
+                   !(icon == hoveredDeleteIcon);
+    changed = changed || hovered != deleteIconHovered;
+    hoveredDeleteTarget = memo;
+    hoveredDeleteSquare = square;
+    hoveredDeleteIcon = icon;
+    deleteIconHovered = hovered;
+    return changed;
+}
+
+void Editor::clearMemoDeleteHover() {
+    hoveredDeleteTarget.reset();
+    hoveredDeleteSquare = {0, 0, 0, 0};
+    hoveredDeleteIcon = {0, 0, 0, 0};
+    deleteIconHovered = false;
+}
+
+bool Editor::deleteMemoFromIconAt(const wxPoint& point) {
+    const auto target = model->getMemoDeleteTargetOn({point.x, point.y}, *commentMarkerSize,
+                                                     scrollBar ? scrollBar->GetSize().x : 0);
+    if (!target || !target->hitSquare.contains({point.x, point.y}))
+        return false;
+    const auto memo = target->targetMemo.lock();
+    if (!model->canDeleteMemoFromIcon(memo))
+        return false;
+    closeCodeAssignmentPopup();
+    clearMemoDeleteHover();
+    setHoverToolTip(wxString());
+    model->deleteMemoFromIcon(memo);
+    Refresh();
+    return true;
 }
 
 bool Editor::toggleCommentMarkerAt(const wxPoint& point) {
@@ -786,6 +908,10 @@ void Editor::onRenderTimer(wxTimerEvent&) {
 void Editor::onScrollEvent(wxCommandEvent& event) {
     model->scrollTo(event.GetInt(), ScrollBar::SCROLL_PLAIN);
     model->resetViewRect();
+    // The text moved under the pointer: the delete icon follows the memo now under it.
+    const wxPoint pointer = ScreenToClient(wxGetMousePosition());
+    if (GetClientRect().Contains(pointer) && updateMemoDeleteTargetAt(pointer))
+        Refresh(false);
     // A running drag follows the text that scrolls under the still pointer.
     if (dragRunning && wxGetMouseState().LeftIsDown())
         onDragging(ScreenToClient(wxGetMousePosition()));
@@ -859,6 +985,7 @@ void Editor::updateSizes() {
     sizes.memoDocumentSpace = *memoDocumentSpaceHeight;
     sizes.memoBottomPadding = *memoVerticalPadding;
     sizes.scale = getScaleFactor();
+    sizes.memoHorizontalPadding = *memoHorizontalPadding;
     // One full layout: the view rectangle first, then the blocks with their new sizes.
     model->resetViewRect();
     model->setBlockSizes(sizes);

@@ -26,6 +26,8 @@
 
 class Block;
 class Comment;
+class DataItem;
+class Memo;
 class Passage;
 class DcTextMeasurer;
 class Document;
@@ -303,6 +305,10 @@ public:
     const wxString& getHoverToolTip() const { return hoverToolTip; }
     /// The hand is shown (over a clickable quote line or a play button).
     bool isHandCursorShown() const { return pointerCursor == PointerCursor::HAND; }
+    /// The memo whose delete icon is under the pointer (null: none) and whether the pointer is
+    /// on the icon's square, from the last move.
+    std::shared_ptr<Memo> getHoveredDeleteTarget() const { return hoveredDeleteTarget.lock(); }
+    bool isDeleteIconHovered() const { return deleteIconHovered; }
 
     // --- rendering, fonts and zoom -------------------------------------------------------------
     void renderAll(bool onlyDirty, const kastr& progressText);
@@ -392,6 +398,20 @@ private:
     /// The comment markers of the visible lines (recalculated when dirty), left of the scroll
     /// bar: filled while all their comments' memos unfold, more opaque under the pointer.
     void drawCommentMarkers(const wxColour& background, const wxPoint& mouse);
+    /// The surfaces behind the visible memo blocks in their colours (hovered ones lighter), a
+    /// code's memo with a colour bar in the code's colour.
+    void drawMemoSurfaces(Block* first, int firstTop, const std::shared_ptr<DataItem>& caretTarget);
+    /// A memo of a hovered marker's comment, of the popup's hovered comment, or under its
+    /// hovered delete icon.
+    bool isMemoHovered(const std::shared_ptr<Document>& document) const;
+    /// The delete icon of the memo under the pointer: 50 % opaque, 70 % over its square.
+    void drawMemoDeleteIcon(const wxColour& background, const wxPoint& mouse);
+    /// Follows the delete target under the window point; true when what is painted changed.
+    bool updateMemoDeleteTargetAt(const wxPoint& point);
+    void clearMemoDeleteHover();
+    /// A release inside a delete icon's square deletes its memo (the only memo of a comment
+    /// with the comment); false when none was hit.
+    bool deleteMemoFromIconAt(const wxPoint& point);
     /// The release over a comment marker toggles its comments' memos; false when none is hit.
     bool toggleCommentMarkerAt(const wxPoint& point);
     /// The cursor of the place under the pointer, set only when it changes.
@@ -462,6 +482,16 @@ private:
     /// The comments of the marker under the pointer, their memos and passages emphasised.
     std::vector<std::weak_ptr<Comment>> hoveredMarkerComments;
     PointerCursor pointerCursor = PointerCursor::NONE;
+    /// The memo whose surface lies under the pointer (its comment emphasised in the text).
+    std::weak_ptr<Memo> hoveredMemoSurface;
+    /// The delete target under the pointer with its square and icon (zero: none), and whether
+    /// the pointer is inside the square.
+    std::weak_ptr<Memo> hoveredDeleteTarget;
+    CoreRect hoveredDeleteSquare{0, 0, 0, 0};
+    CoreRect hoveredDeleteIcon{0, 0, 0, 0};
+    bool deleteIconHovered = false;
+    /// The press went down on a delete icon: it starts no selection.
+    bool pressOnDeleteIcon = false;
     wxString hoverToolTip;
     /// What of a quote line lies under the pointer (drawn highlighted): its block and part.
     std::pair<const Block*, int> quoteHover{nullptr, 0};
@@ -477,6 +507,7 @@ private:
     int* memoVerticalPadding = nullptr;
     int* quoteSpaceHeight = nullptr;
     int* memoDocumentSpaceHeight = nullptr;
+    int* colorBarWidth = nullptr;
     PersonsDropDownCtrl* personDropDown = nullptr;
     /// The height base last given to the drop-down (-1: none yet).
     int personDropDownHeightBase = -1;

@@ -7,6 +7,7 @@
 #include "data/Comment.h"
 #include "data/Document.h"
 #include "data/Media.h"
+#include "data/Memo.h"
 #include "data/Selection.h"
 #include "data/Text.h"
 #include "editorcore/Block.h"
@@ -55,6 +56,14 @@ void Editor::onClickDown(wxMouseEvent& event) {
     notifyEditorAction(EditorAction::EDITOR_CLICK_STARTED);
     closeCodeAssignmentPopup();
     const wxPoint point = event.GetPosition();
+    // A press on a memo's delete icon starts no selection; its release deletes the memo.
+    pressOnDeleteIcon = false;
+    if (const auto target = model->getMemoDeleteTargetOn({point.x, point.y}, *commentMarkerSize,
+                                                         scrollBar ? scrollBar->GetSize().x : 0);
+        target && target->hitSquare.contains({point.x, point.y})) {
+        pressOnDeleteIcon = true;
+        return;
+    }
     if (getParagraphNumberOn(point) || model->getFollowUpBlockOn({point.x, point.y}) ||
         model->isImmediateQuoteClickTarget({point.x, point.y})) {
         // Its release is reported at once and handled there; no drag selects from here.
@@ -112,6 +121,9 @@ void Editor::onClick(int count, const wxMouseEvent& event) {
 void Editor::onClickUp(const wxMouseEvent& event) {
     clickDownPoint = wxPoint(-1, -1);
     const wxPoint point = event.GetPosition();
+    pressOnDeleteIcon = false;
+    if (deleteMemoFromIconAt(point))
+        return;
     if (const auto number = getParagraphNumberOn(point)) {
         Block* block = number->block;
         if (!block || !block->getDocument() || block->getDocType() != 1)
@@ -225,6 +237,11 @@ void Editor::onTrippleClick(const wxMouseEvent& event) {
 // --- drags -------------------------------------------------------------------------------------
 
 void Editor::onDragBegin(wxMouseEvent& event) {
+    // A press on a delete icon drags nothing.
+    if (pressOnDeleteIcon) {
+        cancelDrag();
+        return;
+    }
     // Without the focus the watcher forgets the drag; the release still ends it here.
     if (!hasFocus)
         cancelDrag();
@@ -356,14 +373,40 @@ void Editor::onMouseMove(wxMouseEvent& event) {
         return;
     const wxPoint point = event.GetPosition();
     bool repaint = false;
+    // The memo surface under the pointer emphasises its comment in the text.
+    const auto surface = model->getMemoSurfaceAt({point.x, point.y});
+    if (surface != hoveredMemoSurface.lock()) {
+        hoveredMemoSurface = surface;
+        repaint = true;
+    }
     const PassageHandles& handles = *model->getPassageHandler();
     // A handle shows the arrow: it is dragged, not typed into.
     if (handles.isInStartRect({point.x, point.y}) || handles.isInEndRect({point.x, point.y})) {
         setPointerCursor(PointerCursor::ARROW);
+        if (deleteIconHovered) {
+            clearMemoDeleteHover();
+            setHoverToolTip(wxString());
+            repaint = true;
+        }
+        if (repaint)
+            Refresh(false);
+        return;
+    }
+    // A memo's delete icon: shown over the memo, the arrow and its tip over its square.
+    const bool wasDeleteHovered = deleteIconHovered;
+    repaint = updateMemoDeleteTargetAt(point) || repaint;
+    if (deleteIconHovered) {
+        setPointerCursor(PointerCursor::ARROW);
+        if (!wasDeleteHovered)
+            setHoverToolTip(uiText(std::dynamic_pointer_cast<AIImpuls>(hoveredDeleteTarget.lock())
+                                       ? "DELETE_AI_IMPULS"
+                                       : "DELETE_MEMO"));
+        if (repaint)
+            Refresh(false);
         return;
     }
     const bool onNumber = getParagraphNumberOn(point).has_value();
-    repaint = onNumber != paragraphNumberHover;
+    repaint = repaint || onNumber != paragraphNumberHover;
     paragraphNumberHover = onNumber;
     if (onNumber) {
         setPointerCursor(PointerCursor::ARROW);
@@ -486,6 +529,8 @@ void Editor::onLeave(wxMouseEvent& event) {
     // their values until the next move.
     hoveredPassages.clear();
     hoveredMarkerComments.clear();
+    hoveredMemoSurface.reset();
+    clearMemoDeleteHover();
     setHoverToolTip(wxString());
     Refresh(false);
 }

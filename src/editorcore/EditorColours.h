@@ -27,6 +27,14 @@ constexpr CoreColour HIGHLIGHT_RANGE_CLR{255, 245, 167};
 constexpr CoreColour CORE_HIGHLIGHT_RANGE_CLR{255, 230, 30};
 constexpr CoreColour WHITE_CLR{255, 255, 255};
 
+/// Memo surfaces: the default, the memos of texts, groups and codes, AI impulses (plain and
+/// highlighted or hovered), and a hovered memo.
+constexpr CoreColour EDITOR_MEMO_BG_CLR{255, 255, 206};
+constexpr CoreColour COMMENT_IN_EDITOR_BG_CLR{255, 255, 206};
+constexpr CoreColour AI_SHORT_IMPULS_BG_CLR{203, 222, 243};
+constexpr CoreColour AI_SHORT_IMPULS_BG_HOVER_CLR{183, 209, 238};
+constexpr CoreColour EDITOR_MEMO_BG_HOVER_CLR{255, 255, 165};
+
 /// Dark by relative luminance (0.2126 R + 0.7152 G + 0.0722 B below 128); unset is not dark.
 constexpr bool isDarkColour(const CoreColour& c) {
     return c.isSet() && 0.2126 * c.red() + 0.7152 * c.green() + 0.0722 * c.blue() < 128.0;

@@ -5,13 +5,17 @@
 #include "commands/Command.h"
 #include "commands/DocumentCommand.h"
 #include "commands/PassageCommand.h"
+#include "data/Code.h"
 #include "data/Comment.h"
 #include "data/DataItemType.h"
 #include "data/Document.h"
 #include "data/DocumentRegistry.h"
+#include "data/Group.h"
 #include "data/Memo.h"
 #include "data/PassageRegistry.h"
+#include "data/Text.h"
 #include "editorcore/Block.h"
+#include "editorcore/EditorColours.h"
 #include "editorcore/EditorView.h"
 #include "editorcore/PassageHandles.h"
 
@@ -209,4 +213,208 @@ bool EditorModel::deleteMemoFromIcon(const std::shared_ptr<Memo>& memo) {
     refreshScrollBar();
     view.repaint();
     return true;
+}
+
+// --- delete targets ----------------------------------------------------------------------------
+
+const std::vector<EditorModel::MemoDeleteTarget>&
+EditorModel::getVisibleMemoDeleteTargets(int markerSize, int scrollBarWidth) {
+    if (!memoTargetsDirty)
+        return visibleDeleteTargets;
+    visibleDeleteTargets.clear();
+    memoTargetsDirty = false;
+    if (editorStyle & EDITOR_STYLE_MEMO_CONTENT)
+        return visibleDeleteTargets;
+    const int viewTop = viewRect.y;
+    const int viewBottom = viewRect.y + viewRect.height;
+    const int windowWidth = view.getWindowSize().width;
+    int top = 0;
+    Block* b = getBlockAt(viewTop, top);
+    while (b && top < viewBottom) {
+        if (!isMemoDocumentBlock(b)) {
+            top += b->getSize().height;
+            b = b->getNextBlock();
+            continue;
+        }
+        // The run of consecutive blocks of this memo; its visible surface is the union of the
+        // surfaces of its blocks inside the view.
+        const auto memo = std::dynamic_pointer_cast<Memo>(b->getDocument());
+        CoreRect surface = NULL_RECT;
+        while (b && b->getDocument().get() == memo.get()) {
+            const int height = b->getSize().height;
+            if (top + height > viewTop && top < viewBottom) {
+                const CoreRect r = getMemoBackgroundRect(b, top);
+                if (surface == NULL_RECT) {
+                    surface = r;
+                } else {
+                    const int bottom = std::max(surface.y + surface.height, r.y + r.height);
+                    const int right = std::max(surface.x + surface.width, r.x + r.width);
+                    surface.x = std::min(surface.x, r.x);
+                    surface.y = std::min(surface.y, r.y);
+                    surface.width = right - surface.x;
+                    surface.height = bottom - surface.y;
+                }
+            }
+            top += height;
+            b = b->getNextBlock();
+        }
+        if (memo && !(surface == NULL_RECT) && canDeleteMemoFromIcon(memo))
+            visibleDeleteTargets.push_back(
+                createMemoDeleteTarget(memo, surface, markerSize, windowWidth, scrollBarWidth));
+    }
+    return visibleDeleteTargets;
+}
+
+std::optional<EditorModel::MemoDeleteTarget>
+EditorModel::getMemoDeleteTargetOn(CorePoint window, int markerSize, int scrollBarWidth) {
+    for (const MemoDeleteTarget& target : getVisibleMemoDeleteTargets(markerSize, scrollBarWidth))
+        if (target.hoverArea.contains(window))
+            return target;
+    return std::nullopt;
+}
+
+// --- surfaces ----------------------------------------------------------------------------------
+
+namespace {
+
+std::shared_ptr<Memoable> ownerOf(const Block* block) {
+    if (!block || block->hasNoDocument())
+        return nullptr;
+    const auto memo = std::dynamic_pointer_cast<Memo>(block->getDocument());
+    return memo ? memo->getOwner().lock() : nullptr;
+}
+
+bool isCommentOwner(const std::shared_ptr<Memoable>& owner) {
+    const auto comment = std::dynamic_pointer_cast<Comment>(owner);
+    return comment && (isExactly(*comment, PassageType::Comment) ||
+                       isExactly(*comment, PassageType::AIComment));
+}
+
+} // namespace
+
+bool EditorModel::shouldIndentMemoBlock(const Block* block) const {
+    if (!block || !isMemoDocumentBlock(block))
+        return false;
+    if (isLocalMemoMode() && !isLocallyCreatedMemo(block->getDocument()))
+        return false;
+    if (!isCommentOwner(ownerOf(block)))
+        return false;
+    const Block* leader = block->getGroupLeader();
+    if (!leader)
+        return false;
+    // The group is the run of blocks with this leader; its leader is usually the text itself.
+    for (const Block* b = leader; b && b->getGroupLeader() == leader; b = b->getNextBlock())
+        if (!isMemoDocumentBlock(b))
+            return true;
+    return false;
+}
+
+CoreRect EditorModel::getMemoBackgroundRect(const Block* block, int blockTop) const {
+    if (!block)
+        return NULL_RECT;
+    const int text = textWidth();
+    const int width = shouldIndentMemoBlock(block) ? text - getMemoIndent() : text;
+    const int padding = blockSizes.memoHorizontalPadding;
+    const int vertical = blockSizes.memoBottomPadding;
+    CoreRect r{margins.left + (text - width) - padding, blockTop - viewRect.y - vertical,
+               width + 2 * padding, block->getSize().height};
+    const Block* previous = block->getPrevBlock();
+    if (previous && previous->isDirectNeighbour(*block)) {
+        r.y -= getLineSpace();
+        r.height = block->getSize().height + getLineSpace();
+    }
+    const Block* next = block->getNextBlock();
+    if (next && isMemoDocumentBlock(next) && next->getDocument() != block->getDocument() &&
+        block->getQuoteHeightOutsideSurface() == 0)
+        r.height += vertical - blockSizes.memoDocumentSpace;
+    r.height = std::max(0, r.height - block->getQuoteHeightOutsideSurface());
+    r.height = std::max(0, r.height - block->getSpaceBelowSurface());
+    r.height += vertical;
+    return r;
+}
+
+std::shared_ptr<DataItem> EditorModel::getMemoHighlightTarget(const std::shared_ptr<Memo>& memo) {
+    if (!memo)
+        return nullptr;
+    const auto comment = std::dynamic_pointer_cast<Comment>(memo->getOwner().lock());
+    if (!comment)
+        return nullptr;
+    if (isExactly(*comment, PassageType::Comment))
+        return comment;
+    if (!isExactly(*comment, PassageType::AIComment))
+        return nullptr;
+    std::shared_ptr<DataItem> impulse;
+    for (const auto& m : comment->getMemos(Memoable::memosAndImpulses())) {
+        if (m == memo)
+            return impulse;
+        if (std::dynamic_pointer_cast<AIImpuls>(m))
+            impulse = m;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<DataItem> EditorModel::getMemoCaretHighlightTarget() const {
+    const Block* holder = getBlockWithCaret();
+    if (!holder || holder->hasNoDocument())
+        return nullptr;
+    const auto memo = std::dynamic_pointer_cast<Memo>(holder->getDocument());
+    if (!memo || std::dynamic_pointer_cast<AIImpuls>(memo))
+        return nullptr;
+    return getMemoHighlightTarget(memo);
+}
+
+CoreColour EditorModel::determineMemoBackgroundColour(const std::shared_ptr<Document>& document,
+                                                      const std::shared_ptr<DataItem>& target) {
+    const auto memo = std::dynamic_pointer_cast<Memo>(document);
+    const auto owner = memo ? memo->getOwner().lock() : nullptr;
+    if (!owner)
+        return EDITOR_MEMO_BG_CLR;
+    const bool impulse = std::dynamic_pointer_cast<AIImpuls>(memo) != nullptr;
+    if (std::dynamic_pointer_cast<Text>(owner) || std::dynamic_pointer_cast<Group>(owner))
+        return impulse ? AI_SHORT_IMPULS_BG_CLR : COMMENT_IN_EDITOR_BG_CLR;
+    if (std::dynamic_pointer_cast<Code>(owner) && !std::dynamic_pointer_cast<AllMemoCode>(owner) &&
+        !std::dynamic_pointer_cast<AllAIMemoCode>(owner))
+        return COMMENT_IN_EDITOR_BG_CLR;
+    if (const auto comment = std::dynamic_pointer_cast<Comment>(owner);
+        comment && isExactly(*comment, PassageType::AIComment)) {
+        if (!impulse)
+            return EDITOR_MEMO_BG_CLR;
+        return target && target.get() == static_cast<const DataItem*>(memo.get())
+                   ? AI_SHORT_IMPULS_BG_HOVER_CLR
+                   : AI_SHORT_IMPULS_BG_CLR;
+    }
+    return EDITOR_MEMO_BG_CLR;
+}
+
+CoreColour EditorModel::memoHoverColour(const CoreColour& colour) {
+    if (colour == AI_SHORT_IMPULS_BG_CLR || colour == AI_SHORT_IMPULS_BG_HOVER_CLR)
+        return AI_SHORT_IMPULS_BG_HOVER_CLR;
+    return EDITOR_MEMO_BG_HOVER_CLR;
+}
+
+std::shared_ptr<Code> EditorModel::getMemoCode(const Block* block) {
+    const auto owner = ownerOf(block);
+    const auto code = std::dynamic_pointer_cast<Code>(owner);
+    if (!code || std::dynamic_pointer_cast<AllMemoCode>(owner) ||
+        std::dynamic_pointer_cast<AllAIMemoCode>(owner))
+        return nullptr;
+    return code;
+}
+
+std::shared_ptr<Memo> EditorModel::getMemoSurfaceAt(CorePoint window) const {
+    const CoreSize size = view.getWindowSize();
+    if ((editorStyle & EDITOR_STYLE_MEMO_CONTENT) || window.x < 0 || window.y < 0 ||
+        window.x >= size.width || window.y >= size.height)
+        return nullptr;
+    std::shared_ptr<Memo> hovered;
+    const int viewBottom = viewRect.y + viewRect.height;
+    int top = 0;
+    for (Block* b = getBlockAt(viewRect.y, top); b && top < viewBottom;
+         top += b->getSize().height, b = b->getNextBlock()) {
+        if (!isMemoDocumentBlock(b) || top + b->getSize().height <= viewRect.y)
+            continue;
+        if (getMemoBackgroundRect(b, top).contains(window))
+            hovered = std::dynamic_pointer_cast<Memo>(b->getDocument());
+    }
+    return hovered;
 }

@@ -730,7 +730,7 @@ int EditorModel::getMemoIndent() const {
 
 int EditorModel::getBlockWidth(const Block& block, int memoIndent) const {
     const int width = textWidth();
-    if (isMemoDocumentBlock(&block) && !(editorStyle & EDITOR_STYLE_MEMO_CONTENT))
+    if (!(editorStyle & EDITOR_STYLE_MEMO_CONTENT) && shouldIndentMemoBlock(&block))
         return width - memoIndent;
     return width;
 }

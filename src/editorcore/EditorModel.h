@@ -11,6 +11,7 @@
 #include "editorcore/Geometry.h"
 #include "editorcore/VisibleComments.h"
 #include "prefs/GlobalSwitch.h"
+#include "utils/CoreColour.h"
 #include "utils/ObserverRegistration.h"
 #include "utils/SignalHub.h"
 #include "utils/kastr.h"
@@ -26,6 +27,7 @@
 class Block;
 class Code;
 class Comment;
+class DataItem;
 class KaClipboard;
 class Memo;
 class Command;
@@ -75,9 +77,12 @@ public:
         int markHeight = 3;
         int quoteSpace = 16;
         int memoDocumentSpace = 25;
+        /// Also how far a memo surface reaches above its block.
         int memoBottomPadding = 9;
         /// The screen scale factor of the quote lines' margins.
         double scale = 1.0;
+        /// How far a memo surface reaches beyond the text on the left and the right.
+        int memoHorizontalPadding = 14;
     };
 
     /// The view must outlive the model. The model registers with the registries of the active
@@ -695,6 +700,41 @@ public:
     /// Deletes the memo from its icon, one undo step: the only memo of a comment takes the
     /// comment along. False when the memo may not be deleted from an icon.
     bool deleteMemoFromIcon(const std::shared_ptr<Memo>& memo);
+    /// The delete targets of the visible deletable memos, top to bottom (recomputed when the
+    /// layout or the view changed); none under `EDITOR_STYLE_MEMO_CONTENT`.
+    const std::vector<MemoDeleteTarget>& getVisibleMemoDeleteTargets(int markerSize,
+                                                                     int scrollBarWidth);
+    /// The first visible target whose hover area holds the window point.
+    std::optional<MemoDeleteTarget> getMemoDeleteTargetOn(CorePoint window, int markerSize,
+                                                          int scrollBarWidth);
+
+    // --- memo surfaces (EditorMemoSurfaces.cpp) -------------------------------------------------
+    /// A memo block of a comment or AI comment is indented while its group holds transcript
+    /// text; in a group of memos only it is not. False for other blocks and dead owners.
+    bool shouldIndentMemoBlock(const Block* block) const;
+    /// The surface behind a memo block, window coordinates, from the block's content top: the
+    /// (indented) text column widened by the horizontal padding, reaching up by the vertical
+    /// padding (and over the line space to a direct neighbour above), shortened before another
+    /// memo document, quotes outside the surface and the space below it.
+    CoreRect getMemoBackgroundRect(const Block* block, int blockTop) const;
+    /// The data item a memo highlights while the caret is in it: a comment's memo its comment,
+    /// an AI comment's memo the AI impulse it follows; null otherwise.
+    static std::shared_ptr<DataItem> getMemoHighlightTarget(const std::shared_ptr<Memo>& memo);
+    /// `getMemoHighlightTarget` of the memo (not AI impulse) holding the caret; null otherwise.
+    std::shared_ptr<DataItem> getMemoCaretHighlightTarget() const;
+    /// The surface colour by the owner's kind (before hover): texts' and groups' memos and
+    /// codes' memos in the comment colour, AI impulses in the impulse colour (the highlighted
+    /// one when it is the target), everything else and dead owners the default memo colour.
+    static CoreColour determineMemoBackgroundColour(const std::shared_ptr<Document>& document,
+                                                    const std::shared_ptr<DataItem>& target);
+    /// The hover colour of a surface: impulse colours turn into the hovered impulse colour,
+    /// every other colour into the hovered memo colour.
+    static CoreColour memoHoverColour(const CoreColour& colour);
+    /// The code whose memo the block shows (its surface gets a colour bar); null otherwise.
+    static std::shared_ptr<Code> getMemoCode(const Block* block);
+    /// The memo whose surface lies under the window point (a later block wins); null under
+    /// `EDITOR_STYLE_MEMO_CONTENT` or outside the window.
+    std::shared_ptr<Memo> getMemoSurfaceAt(CorePoint window) const;
 
     // --- custom project ------------------------------------------------------------------------
     /// Works on the project instead of the active one (null: back to the active one): the
@@ -991,6 +1031,7 @@ private:
     int renderCount = 0;
     bool commentsDirty = true;
     bool memoTargetsDirty = true;
+    std::vector<MemoDeleteTarget> visibleDeleteTargets;
     VisibleComments visibleComments;
     std::vector<std::weak_ptr<Memo>> locallyCreatedMemos;
     std::vector<std::weak_ptr<Memo>> collapsedLocalMemos;

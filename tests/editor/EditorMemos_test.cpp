@@ -1,8 +1,13 @@
 // Memos created from a real editor window: the selection option panel's memo button and the
 // memo key on a selection.
 #include "EditorFixture.h"
+#include "commands/CommandRegistry.h"
+#include "commands/CommandStack.h"
 #include "common/gui_test_app.h"
+#include "common/screenshot.h"
 #include "common/window_pixels.h"
+#include "data/Code.h"
+#include "data/CodeRegistry.h"
 #include "data/Comment.h"
 #include "data/DocumentRegistry.h"
 #include "data/Memo.h"
@@ -12,6 +17,7 @@
 #include "editorcore/PassageHandles.h"
 #include "editorcore/VisibleComments.h"
 #include "input/HotkeyManager.h"
+#include "prefs/Inits.h"
 #include "uitexts/UiTexts.h"
 
 #include <gtest/gtest.h>
@@ -159,6 +165,125 @@ TEST_F(EditorMemoWindowTest, HoveringACommentMarkerEmphasisesItsCommentAndTellsT
     move(40, square.y + 2);
     EXPECT_TRUE(editor->getHoveredMarkerComments().empty());
     EXPECT_TRUE(editor->getHoverToolTip().empty());
+}
+
+TEST_F(EditorMemoWindowTest, ACodesMemoShowsAColourBarInTheCodesColour) {
+    auto code = std::make_shared<Code>(u"C", project);
+    code->setColour(CoreColour(20, 150, 60));
+    CodeRegistry::insert(code);
+    const kastr note = u"A memo of a code";
+    auto memo = DocumentRegistry::createMemo(code, note, Document::computeParaStarts(note));
+    code->addMemo(memo);
+    // A transcript editor (no memo-content style) paints memo surfaces.
+    editor->setEditorStyle(0x424 | EDITOR_STYLE_ALLOW_MEMOS);
+    fill(editor, memo);
+    EditorModel& model = editor->getModel();
+    Block* block = model.getStartBlock();
+    ASSERT_TRUE(block && isMemoDocumentBlock(block));
+    const CoreRect surface = model.getMemoBackgroundRect(block, model.getBlockTop(block));
+    ASSERT_GT(surface.height, 8);
+    const wxImage image = katest::drawToImage(editor);
+    const int y = surface.y + surface.height / 2;
+    const wxColour bar(20, 150, 60);
+    const wxColour memoBg(255, 255, 206);
+    // 4 pixels wide at scale 1, then the surface.
+    for (int x = surface.x; x < surface.x + 4; ++x)
+        EXPECT_EQ(katest::pixelOf(image, x, y), bar) << x;
+    EXPECT_EQ(katest::pixelOf(image, surface.x + 4, y), memoBg);
+    EXPECT_EQ(katest::pixelOf(image, surface.x + surface.width - 2, y), memoBg);
+    katest::saveScreenshot(frame, "editor-code-memo");
+}
+
+TEST_F(EditorMemoWindowTest, TheDeleteIconShowsOverItsMemoAndDeletesOnAReleaseInside) {
+    registerUiTextTables();
+    Inits::setLanguage();
+    auto comment = PassageRegistry::create(text, Range(4, 3));
+    PassageRegistry::insert(comment);
+    auto memo = DocumentRegistry::createMemo(comment, u"note", {0});
+    DocumentRegistry::insert(memo, -1, project, false);
+    comment->addMemo(memo);
+    editor->setEditorStyle(0x424 | EDITOR_STYLE_ALLOW_MEMOS);
+    fill(editor, text);
+    EditorModel& model = editor->getModel();
+    model.showAllComments();
+    editor->renderAll(false, kastr());
+    editor->Refresh();
+    editor->Update();
+    const int bar = editor->getScrollBar()->GetSize().x;
+    const auto& targets = model.getVisibleMemoDeleteTargets(24, bar);
+    ASSERT_EQ(targets.size(), 1U);
+    const EditorModel::MemoDeleteTarget target = targets.front();
+    EXPECT_EQ(target.targetMemo.lock(), memo);
+    const auto move = [&](const wxPoint& at) {
+        wxMouseEvent event(wxEVT_MOTION);
+        event.SetPosition(at);
+        editor->onMouseMove(event);
+    };
+    const CoreRect& square = target.hitSquare;
+    const CoreRect& icon = target.iconRect;
+    const wxPoint onSquare(square.x + square.width / 2, square.y + square.height / 2);
+    const wxPoint onMemo(target.hoverArea.x + 30, target.hoverArea.y + target.hoverArea.height / 2);
+    ASSERT_FALSE(square.contains({onMemo.x, onMemo.y}));
+
+    // Over the memo: the icon shows, not yet hovered; over its square: hovered, with its tip.
+    move(onMemo);
+    EXPECT_EQ(editor->getHoveredDeleteTarget(), memo);
+    EXPECT_FALSE(editor->isDeleteIconHovered());
+    EXPECT_TRUE(editor->getHoverToolTip().empty());
+    const auto darkness = [&](const wxPoint& pointer) {
+        editor->overridePointer(pointer);
+        const wxImage image = katest::drawToImage(editor);
+        editor->overridePointer(std::nullopt);
+        long sum = 0;
+        for (int y = icon.y; y < icon.y + icon.height; ++y)
+            for (int x = icon.x; x < icon.x + icon.width; ++x)
+                sum += 765 - (image.GetRed(x, y) + image.GetGreen(x, y) + image.GetBlue(x, y));
+        return sum;
+    };
+    const long shown = darkness(onMemo);
+    EXPECT_GT(shown, 0) << "the icon is painted over the memo";
+    move(onSquare);
+    EXPECT_TRUE(editor->isDeleteIconHovered());
+    EXPECT_EQ(editor->getHoverToolTip(), uiText("DELETE_MEMO"));
+    EXPECT_GT(darkness(onSquare), shown) << "more opaque over its square";
+    editor->overridePointer(onSquare);
+    katest::saveScreenshot(frame, "editor-memo-delete-icon-hovered");
+    editor->overridePointer(std::nullopt);
+
+    // A press inside the square starts nothing; a release outside it deletes nothing.
+    const auto caretBefore = model.getCaretPosition();
+    wxMouseEvent down(wxEVT_LEFT_DOWN);
+    down.SetPosition(onSquare);
+    editor->onClickDown(down);
+    EXPECT_EQ(model.getCaretPosition().getStart(), caretBefore.getStart());
+    EXPECT_FALSE(editor->isClickPending()) << "the press starts no selection";
+    wxMouseEvent up(wxEVT_LEFT_UP);
+    up.SetPosition(onMemo);
+    editor->onClickUp(up);
+    EXPECT_TRUE(PassageRegistry::getPassage(comment.get())) << "a release outside deletes nothing";
+    // A release inside deletes the only memo and its comment, one undo step.
+    up.SetPosition(onSquare);
+    editor->onClickUp(up);
+    EXPECT_FALSE(PassageRegistry::getPassage(comment.get()));
+    EXPECT_FALSE(editor->getHoveredDeleteTarget());
+    auto stack = CommandRegistry::findCommandStack(project).value_or(nullptr);
+    ASSERT_TRUE(stack && stack->canUndo());
+    stack->undo();
+    EXPECT_FALSE(stack->canUndo()) << "one undo step";
+    EXPECT_EQ(PassageRegistry::getComments(text.get()).size(), 1U);
+}
+
+TEST_F(EditorMemoWindowTest, MemoContentEditorsOfferNoDeleteIcons) {
+    auto comment = PassageRegistry::create(text, Range(4, 3));
+    PassageRegistry::insert(comment);
+    auto memo = DocumentRegistry::createMemo(comment, u"note", {0});
+    comment->addMemo(memo);
+    editor->setEditorStyle(0x434 | EDITOR_STYLE_ALLOW_MEMOS | EDITOR_STYLE_MEMO_CONTENT);
+    fill(editor, memo);
+    EditorModel& model = editor->getModel();
+    model.setMemoTargetsDirty(true);
+    EXPECT_TRUE(model.getVisibleMemoDeleteTargets(24, 0).empty());
+    EXPECT_FALSE(model.getMemoSurfaceAt({100, 30})) << "no surface hover";
 }
 
 } // namespace

@@ -858,3 +858,102 @@ TEST_F(EditorMemoTest, AHundredCommentsEndingAtOnePositionKeepTheirOrder) {
 }
 
 } // namespace
+
+// --- memo surfaces -----------------------------------------------------------------------------
+
+namespace {
+
+class MemoSurfaceTest : public EditorMemoTest {};
+
+TEST_F(MemoSurfaceTest, SurfaceColoursByOwnerKindTargetAndHover) {
+    const auto plain = direct(Range(0, 4), u"note");
+    const auto ai = direct(Range(10, 4), u"impulse", true);
+    const auto impulse = firstMemo(ai);
+    const auto afterImpulse = addMemo(ai, 1, u"reply");
+    auto code = std::make_shared<Code>(u"C", project);
+    CodeRegistry::insert(code);
+    const kastr note = u"code memo";
+    auto codeMemo = DocumentRegistry::createMemo(code, note, Document::computeParaStarts(note));
+    code->addMemo(codeMemo);
+    auto textMemo = DocumentRegistry::createMemo(text, note, Document::computeParaStarts(note));
+    text->addMemo(textMemo);
+    auto memoCodeMemo = DocumentRegistry::createMemo(project->getMemoCode(), note,
+                                                     Document::computeParaStarts(note));
+    auto orphan = DocumentRegistry::createMemo(std::weak_ptr<Memoable>(), note, {0});
+    const CoreColour memoClr{255, 255, 206}, impulseClr{203, 222, 243},
+        impulseHoverClr{183, 209, 238}, memoHoverClr{255, 255, 165};
+    struct Case {
+        const char* name;
+        std::shared_ptr<Document> document;
+        std::shared_ptr<DataItem> target;
+        CoreColour expected;
+        CoreColour hovered;
+    };
+    const std::vector<Case> cases = {
+        {"a comment's memo", firstMemo(plain), nullptr, memoClr, memoHoverClr},
+        {"an AI impulse", impulse, nullptr, impulseClr, impulseHoverClr},
+        {"the AI impulse the caret's memo follows", impulse, impulse, impulseHoverClr,
+         impulseHoverClr},
+        {"a memo behind an AI impulse", afterImpulse, impulse, memoClr, memoHoverClr},
+        {"a code's memo", codeMemo, nullptr, memoClr, memoHoverClr},
+        {"a text's memo", textMemo, nullptr, memoClr, memoHoverClr},
+        {"a memo of the project's memo code", memoCodeMemo, nullptr, memoClr, memoHoverClr},
+        {"a memo whose owner is gone", orphan, nullptr, memoClr, memoHoverClr},
+        {"no memo", text, nullptr, memoClr, memoHoverClr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CoreColour colour = EditorModel::determineMemoBackgroundColour(c.document, c.target);
+        EXPECT_EQ(colour, c.expected);
+        EXPECT_EQ(EditorModel::memoHoverColour(colour), c.hovered);
+    }
+}
+
+TEST_F(MemoSurfaceTest, HighlightTargetsOfMemos) {
+    const auto plain = direct(Range(0, 4), u"note");
+    const auto ai = direct(Range(10, 4), u"impulse", true);
+    const auto impulse = firstMemo(ai);
+    const auto reply = addMemo(ai, 1, u"reply");
+    EXPECT_EQ(EditorModel::getMemoHighlightTarget(firstMemo(plain)), plain)
+        << "a comment's memo highlights its comment";
+    EXPECT_EQ(EditorModel::getMemoHighlightTarget(reply), impulse)
+        << "a memo behind an impulse highlights that impulse";
+    EXPECT_FALSE(EditorModel::getMemoHighlightTarget(impulse)) << "nothing before the impulse";
+    EXPECT_FALSE(EditorModel::getMemoHighlightTarget(nullptr));
+
+    // The caret: in the memo behind the impulse that impulse, in the impulse itself nothing.
+    show();
+    model->showAllComments();
+    model->renderAll(false, kastr());
+    Block* replyBlock = Block::findFirstBlockForDoc(firstBlock(), reply.get());
+    Block* impulseBlock = Block::findFirstBlockForDoc(firstBlock(), impulse.get());
+    ASSERT_TRUE(replyBlock && impulseBlock) << chain();
+    model->setCaretOnBlock(replyBlock, replyBlock->getStart(), false, false);
+    EXPECT_EQ(model->getMemoCaretHighlightTarget(), impulse);
+    model->setCaretOnBlock(impulseBlock, impulseBlock->getStart(), false, false);
+    EXPECT_FALSE(model->getMemoCaretHighlightTarget());
+}
+
+TEST_F(MemoSurfaceTest, IndentedAmongTextNotInAGroupOfMemosOnly) {
+    const auto plain = direct(Range(0, 4), u"note");
+    show();
+    model->showAllComments();
+    model->renderAll(false, kastr());
+    Block* memoBlock = Block::findFirstBlockForDoc(firstBlock(), firstMemo(plain).get());
+    ASSERT_TRUE(memoBlock) << chain();
+    EXPECT_TRUE(model->shouldIndentMemoBlock(memoBlock)) << "a comment memo among text";
+    EXPECT_FALSE(model->shouldIndentMemoBlock(blockOf(text.get(), 12))) << "a text block";
+    const CoreRect indented = model->getMemoBackgroundRect(memoBlock, 0);
+    // The same memo shown alone: its group holds memos only.
+    model->setData({DocRange(firstMemo(plain), Range(0, 0))});
+    model->renderAll(false, kastr());
+    Block* alone = model->getStartBlock();
+    ASSERT_TRUE(alone && isMemoDocumentBlock(alone));
+    EXPECT_FALSE(model->shouldIndentMemoBlock(alone));
+    const CoreRect full = model->getMemoBackgroundRect(alone, 0);
+    EXPECT_EQ(full.width - indented.width, model->getMemoIndent());
+    EXPECT_EQ(indented.x - full.x, model->getMemoIndent());
+    EXPECT_FALSE(model->shouldIndentMemoBlock(nullptr));
+}
+
+} // namespace
