@@ -165,15 +165,19 @@ struct ScrolledToComments : MemoTranscript {
     }
 };
 
-// The comment markers recomputed for one paint.
+// The comment markers and the memos' delete targets recomputed for one paint.
 void BM_MemoCommentMarkers(benchmark::State& state) {
     ScrolledToComments shown;
     shown.model.setCommentsDirty(true);
     shown.model.calcVisibleComments(16);
+    shown.model.setMemoTargetsDirty(true);
     state.counters["markers"] = double(shown.model.getVisibleComments().getMarkers().size());
+    state.counters["targets"] = double(shown.model.getVisibleMemoDeleteTargets(24, 16).size());
     for (auto _ : state) {
         shown.model.setCommentsDirty(true);
         shown.model.calcVisibleComments(16);
+        shown.model.setMemoTargetsDirty(true);
+        benchmark::DoNotOptimize(shown.model.getVisibleMemoDeleteTargets(24, 16).size());
     }
 }
 BENCHMARK(BM_MemoCommentMarkers)->Unit(benchmark::kMicrosecond);
