@@ -176,8 +176,9 @@ void TextEditDlg::setMediaString(const wxString& path) {
     mediaLabel->SetToolTip(path);
     removeMediaButton->Show(!path.empty());
     mediaString = path;
+    // The row keeps its height whatever it shows: laying out the row is enough, and the comment
+    // editor beside it is not measured again.
     mediaRow->Layout();
-    Layout();
 }
 
 void TextEditDlg::updateSizes() {
