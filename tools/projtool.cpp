@@ -44,6 +44,10 @@
 //       source project and saves OUT. With --undo-check it also undoes the merge, checks that
 //       the target then saves exactly as TARGET loaded, and redoes it before saving.
 //
+//   projtool --language ID COMMAND ...
+//       Runs the command as a user of that UI language would (its texts, the program's locale
+//       steps), for example "--language tr".
+//
 // Exit status 0 on success; otherwise 1 (2 for a usage error) with one line on standard error.
 #include "ProjectDump.h"
 #include "ProjectGenerator.h"
@@ -62,9 +66,12 @@
 #include "import/RefiProjectLoader.h"
 #include "import/TextImporter.h"
 #include "prefs/Inits.h"
+#include "prefs/PreferenceManager.h"
 #include "uihooks/UserMessages.h"
 #include "uitexts/UiTexts.h"
+#include "utils/AsciiCase.h"
 #include "utils/Converter.h"
+#include "utils/PrefIds.h"
 #include "xml/KaSchemaResolver.h"
 #include "xml/XercesLibrary.h"
 #include "xml/XmlTree.h"
@@ -83,8 +90,20 @@
 
 namespace {
 
+// The program's language step, once per run: the UI texts of the tool's LANGUAGE preference
+// (none: English) and the process's locale categories as the program has them.
+void languageStep() {
+    static const bool done = [] {
+        registerUiTextTables();
+        Inits::setLanguage();
+        return true;
+    }();
+    (void)done;
+}
+
 int usage() {
-    std::fputs("usage: projtool generate OUT [--texts N] [--words W] [--codes C] [--codings K] "
+    std::fputs("usage: projtool [--language ID] COMMAND ...\n"
+               "       projtool generate OUT [--texts N] [--words W] [--codes C] [--codings K] "
                "[--seed S]\n"
                "                        [--ai-dialogs D] [--dialog-turns T] [--ai-comments A]\n"
                "                        [--analysis]\n"
@@ -255,9 +274,7 @@ int merge(const std::vector<std::string>& args) {
 int refiExport(const std::vector<std::string>& args) {
     if (args.size() != 2)
         return usage();
-    std::string extension = std::filesystem::path(args[1]).extension().string();
-    for (char& c : extension)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string extension = ascii::lower(std::filesystem::path(args[1]).extension().string());
     if (extension != ".qdpx" && extension != ".qdc")
         return fail(args[1] + ": the target must end in .qdpx or .qdc");
     int status = 0;
@@ -279,8 +296,7 @@ int refiExport(const std::vector<std::string>& args) {
 int xlsx(const std::vector<std::string>& args) {
     if (args.size() != 2)
         return usage();
-    registerUiTextTables();
-    Inits::setLanguage();
+    languageStep();
     int status = 0;
     const auto project = load(args[0], status);
     if (!project)
@@ -464,9 +480,8 @@ int table(const std::vector<std::string>& args) {
     if (!project)
         return status;
     Project::setActiveProject(project);
-    // Labels such as "Yes" come from the English text table.
-    registerUiTextTables();
-    Inits::setLanguage();
+    // Labels such as "Yes" come from the text table of the tool's language (English by default).
+    languageStep();
     std::string text;
     try {
         text = dumpTable(project, options);
@@ -492,10 +507,24 @@ int main(int argc, char** argv) {
     if (!xerces.ok())
         return fail("the XML library could not be initialised");
     CommandRegistry::installProjectHooks();
-    if (argc < 2)
+    Inits::setGlobalLocale();
+    std::vector<std::string> words(argv + 1, argv + argc);
+    if (!words.empty() && words[0] == "--language") {
+        if (words.size() < 2)
+            return usage();
+        // The tool's own preferences, never the user's file.
+        if (mainPrefs == nullptr)
+            mainPrefs = new PreferenceManager("prefs.pref");
+        preferenceMap language;
+        language[PREFID_LANGUAGE] = wxString::FromUTF8(words[1]);
+        mainPrefs->SetPreferences(language);
+        languageStep();
+        words.erase(words.begin(), words.begin() + 2);
+    }
+    if (words.empty())
         return usage();
-    const std::string command = argv[1];
-    const std::vector<std::string> args(argv + 2, argv + argc);
+    const std::string command = words[0];
+    const std::vector<std::string> args(words.begin() + 1, words.end());
     if (command == "generate")
         return generate(args);
     if (command == "validate")

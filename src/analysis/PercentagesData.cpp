@@ -1,15 +1,16 @@
 #include "analysis/PercentagesData.h"
 
+#include "prefs/LanguageTables.h"
 #include "uitexts/UiTexts.h"
-
-#include <wx/numformatter.h>
+#include "utils/DisplayFormats.h"
 
 #include <algorithm>
 
 wxString formatPercentage(double percentage, int precision) {
-    return wxNumberFormatter::ToString(percentage, precision,
-                                       wxNumberFormatter::Style_NoTrailingZeroes) +
-           "%";
+    const std::string number =
+        DisplayFormats::formatDecimal(percentage, precision, LanguageTables::getActiveLanguage());
+    // 0 of 0 is no percentage.
+    return number == "-" ? wxString(number) : wxString(number + "%");
 }
 
 namespace {

@@ -40,7 +40,7 @@ public:
     wxString getToolTip(int column, int row) override;
 };
 
-/// A percentage as the tables write it: `wxNumberFormatter` with the precision, without digit
-/// grouping and without trailing zeros (nor a trailing decimal separator), in the current
-/// locale's decimal separator, followed by "%".
+/// A percentage as the tables write it: the number with at most `precision` decimals in the
+/// active UI language's notation (no digit grouping, no trailing zeros nor a trailing decimal
+/// separator), followed by "%"; "-" for a value that is not finite.
 wxString formatPercentage(double percentage, int precision);

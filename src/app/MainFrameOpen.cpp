@@ -31,6 +31,7 @@
 #include "services/ryn/RynClient.h"
 #include "uihooks/UserMessages.h"
 #include "uitexts/UiTexts.h"
+#include "utils/AsciiCase.h"
 #include "utils/Converter.h"
 #include "utils/PrefIds.h"
 #include "utils/SafeCallAfter.h"
@@ -104,10 +105,7 @@ void MainFrame::open(const wxArrayString& files) {
         return;
     }
     if (Files::isRefiFile(first)) {
-        std::string extension = wxFileName(first).GetExt().utf8_string();
-        for (char& c : extension)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        loadRefiFile("." + extension, first);
+        loadRefiFile("." + ascii::lower(wxFileName(first).GetExt().utf8_string()), first);
         return;
     }
     if (Files::isImportDocumentFile(first))

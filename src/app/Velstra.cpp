@@ -77,7 +77,6 @@
 #include <clocale>
 #include <cstdio>
 #include <filesystem>
-#include <locale>
 #include <string>
 #include <vector>
 
@@ -89,24 +88,6 @@ constexpr int BUILD_NUMBER = 48;
 #ifndef KA_DEFAULT_UPDATE_SERVER
 #define KA_DEFAULT_UPDATE_SERVER "https://update.ka.example/"
 #endif
-
-/// Number punctuation without digit grouping.
-template <typename Char> class NoSeparators : public std::numpunct<Char> {
-protected:
-    std::string do_grouping() const override { return {}; }
-};
-
-std::locale make_robust_locale() {
-    for (const char* name : {"", "C.UTF-8", "en_US.UTF-8", "C"}) {
-        try {
-            return std::locale(name);
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "Locale \"%s\" failed: %s\n", name, e.what());
-        }
-    }
-    std::fputs("Using std::locale::classic() as ultimate fallback.\n", stderr);
-    return std::locale::classic();
-}
 
 /// Creates one folder, readable by the user only; parents are not created.
 bool createPrivateFolder(const wxString& path) {
@@ -280,9 +261,7 @@ bool Velstra::initializeApplication() {
             wxEventLoopBase::AddSourceForFD(signalFd, signalWatch.get(), wxEVENT_SOURCE_INPUT);
 
     // 2. Locale: numbers without digit grouping.
-    const std::locale base = make_robust_locale();
-    std::locale::global(
-        std::locale(std::locale(base, new NoSeparators<char>), new NoSeparators<wchar_t>));
+    Inits::setGlobalLocale();
 
     // 3. Program folder: only an updater would need it, and nothing downloaded is ever run.
 
@@ -397,8 +376,7 @@ bool Velstra::initializeApplication() {
                                                        mainPrefs->GetPrefInt(PREFID_WINDOW_HEIGHT),
                                                        display.width, display.height);
 
-    // 29.
-    std::setlocale(LC_NUMERIC, "C");
+    // 29. The numeric category is "C" since the language step.
 
     // 30. Main window, with the project it works on.
     ProjectMutator::getInstance();

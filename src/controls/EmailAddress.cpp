@@ -1,5 +1,7 @@
 #include "controls/EmailAddress.h"
 
+#include "utils/AsciiCase.h"
+
 #include <boost/regex/icu.hpp>
 
 #include <exception>
@@ -9,8 +11,8 @@ namespace EmailAddress {
 bool looksValid(const wxString& text) {
     static const boost::u32regex pattern =
         boost::make_u32regex(R"(^[\w\.-]+@[\w\.-]+\.[a-z]{2,}$)", boost::regex::perl);
-    wxString lower = text;
-    lower.MakeLower();
+    // An address's case is an identifier's: a Turkish "IT" must not become "ıt".
+    const wxString lower = ascii::lower(text);
     const wxScopedCharBuffer utf8 = lower.utf8_str();
     try {
         return boost::u32regex_match(utf8.data(), utf8.data() + utf8.length(), pattern);

@@ -7,6 +7,7 @@
 #include "prefs/PreferenceManager.h"
 #include "uihooks/UserMessages.h"
 #include "uitexts/UiTexts.h"
+#include "utils/AsciiCase.h"
 #include "utils/Converter.h"
 #include "utils/PrefIds.h"
 
@@ -71,24 +72,10 @@ const std::vector<FileDescriptor>& Files::getMediaFileDescriptors() {
     return list;
 }
 
-namespace {
-
-// Extensions are compared without the locale's case rules: under a Turkish locale the toolkit's
-// lower-casing turns "AVI" into "avı", which no extension matches.
-wxString asciiLower(const wxString& text) {
-    wxString out;
-    out.reserve(text.length());
-    for (const wxUniChar c : text)
-        out += (c >= 'A' && c <= 'Z') ? wxUniChar(c.GetValue() - 'A' + 'a') : c;
-    return out;
-}
-
-} // namespace
-
 bool Files::hasPathOneOfFileDescriptors(const wxString& path, const DescriptorProvider& provider) {
-    const wxString key = "." + asciiLower(wxFileName(path).GetExt());
+    const wxString key = "." + ascii::lower(wxFileName(path).GetExt());
     for (const FileDescriptor& d : provider())
-        if (asciiLower(d.getExtension()) == key)
+        if (ascii::lower(d.getExtension()) == key)
             return true;
     return false;
 }

@@ -1,6 +1,7 @@
 #include "filekinds/FileDescriptor.h"
 
 #include "uitexts/UiTexts.h"
+#include "utils/AsciiCase.h"
 
 #include <wx/filename.h>
 
@@ -83,7 +84,7 @@ constexpr Row ROWS[] = {
 
 wxString lowerExtensionKey(const wxString& path) {
     wxFileName name(path);
-    return "." + name.GetExt().Lower();
+    return "." + ascii::lower(name.GetExt());
 }
 
 } // namespace
@@ -134,7 +135,7 @@ DescriptorEnum FileDescriptor::getDescriptorEnum(const wxString& path) {
     // names the last of the three ZIP kinds).
     DescriptorEnum found = UNKNOWN;
     for (const Row& row : ROWS)
-        if (key == wxString::FromUTF8(row.extension).Lower())
+        if (key == ascii::lower(wxString::FromUTF8(row.extension)))
             found = row.kind;
     return found;
 }
@@ -183,7 +184,7 @@ wxString FileDescriptor::withExtension(const wxString& path) const {
 wxString FileDescriptor::makeCaseInsensitive(const wxString& text) {
     wxString out;
     for (wxUniChar c : text) {
-        wxString lower = wxString(c).Lower(), upper = wxString(c).Upper();
+        const wxString lower = ascii::lower(wxString(c)), upper = ascii::upper(wxString(c));
         if (lower != upper) // a letter
             out << "[" << lower << upper << "]";
         else

@@ -26,6 +26,7 @@
 #include "uihooks/UserMessages.h"
 #include "uitexts/UiTextTables.h"
 #include "uitexts/UiTexts.h"
+#include "utils/AsciiCase.h"
 #include "utils/Converter.h"
 #include "utils/Markers.h"
 #include "utils/OrderedJobs.h"
@@ -166,10 +167,7 @@ std::string colourValue(std::u16string_view value) {
 }
 
 std::string lowerExtension(const std::string& name) {
-    std::string extension = std::filesystem::path(name).extension().string();
-    for (char& c : extension)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return extension;
+    return ascii::lower(std::filesystem::path(name).extension().string());
 }
 
 /// Reads a file of at most `limit` bytes; empty when it cannot be read.

@@ -3,6 +3,7 @@
 #include "uihooks/LinkLauncher.h"
 #include "uihooks/UserMessages.h"
 #include "uitexts/UiTexts.h"
+#include "utils/AsciiCase.h"
 
 #include <wx/defs.h>
 #include <wx/log.h>
@@ -75,7 +76,7 @@ std::optional<std::string> UpdateCheck::normalizeAddress(const wxString& address
     if (separator == std::string::npos)
         return "https://" + text;
     const wxString scheme = wxString::FromUTF8(text.substr(0, separator));
-    if (!scheme.IsSameAs("https", false))
+    if (!ascii::equalsIgnoringCase(scheme, wxString("https")))
         return std::nullopt;
     return "https" + text.substr(separator);
 }

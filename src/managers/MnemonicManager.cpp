@@ -28,6 +28,7 @@
 #include "pgf/PaintedToolBar.h"
 #include "prefs/PreferenceManager.h"
 #include "uitexts/UiTexts.h"
+#include "utils/AsciiCase.h"
 #include "utils/Converter.h"
 #include "utils/HotkeyIds.h"
 #include "utils/PrefIds.h"
@@ -455,7 +456,7 @@ bool MnemonicManager::exportMnemonics() {
 }
 
 bool MnemonicManager::importMnemonics(const wxString& path) {
-    if (extensionOf(path).Lower() != wxString(PRESET_EXTENSION).Lower())
+    if (!ascii::equalsIgnoringCase(extensionOf(path), wxString(PRESET_EXTENSION)))
         return false;
     const std::filesystem::path file = Converter::wxstr2StdPath(path);
     std::error_code error;

@@ -1,6 +1,7 @@
 #include "osinfo/OsInfo.h"
 
 #include "platform/system_info.h"
+#include "utils/AsciiCase.h"
 
 #include <algorithm>
 #include <fstream>
@@ -51,8 +52,7 @@ std::map<std::string, std::string> readOsRelease(const std::string& path) {
 }
 
 int familyOf(std::string id) {
-    std::transform(id.begin(), id.end(), id.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    id = ascii::lower(id);
     if (id == "debian")
         return OsInfo::DEBIAN;
     if (id == "ubuntu")

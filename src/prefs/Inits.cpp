@@ -8,8 +8,13 @@
 #include "utils/Timestamp.h"
 #include "utils/Version.h"
 
+#include <clocale>
+#include <cstdio>
+#include <locale>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <wx/intl.h>
@@ -150,22 +155,70 @@ void Inits::setMainPrefs(const wxString& configDir) {
     });
 }
 
+namespace {
+
+/// Number punctuation without digit grouping.
+template <typename Char> class NoSeparators : public std::numpunct<Char> {
+protected:
+    std::string do_grouping() const override { return {}; }
+};
+
+std::locale robustLocale() {
+    for (const char* name : {"", "C.UTF-8", "en_US.UTF-8", "C"}) {
+        try {
+            return std::locale(name);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "Locale \"%s\" failed: %s\n", name, e.what());
+        }
+    }
+    std::fputs("Using std::locale::classic() as ultimate fallback.\n", stderr);
+    return std::locale::classic();
+}
+
+// The C library's categories that the toolkit locale must leave as they were (all but
+// LC_MESSAGES).
+const int kKeptCategories[] = {LC_CTYPE,     LC_NUMERIC,     LC_TIME,          LC_COLLATE,
+                               LC_MONETARY,  LC_PAPER,       LC_NAME,          LC_ADDRESS,
+                               LC_TELEPHONE, LC_MEASUREMENT, LC_IDENTIFICATION};
+
+} // namespace
+
+void Inits::setGlobalLocale() {
+    const std::locale base = robustLocale();
+    std::locale::global(
+        std::locale(std::locale(base, new NoSeparators<char>), new NoSeparators<wchar_t>));
+}
+
 void Inits::setLanguage() {
     const wxString language = mainPrefs ? mainPrefs->GetPref(PREFID_LANGUAGE) : wxString();
     wxLogMessage("Init locale to %s", language);
     if (languagePrefs == nullptr)
         languagePrefs = new PreferenceManager("lang");
     languagePrefs->SetPreferences(LanguageTables::buildOverlay(language));
+    LanguageTables::setActiveLanguage(LanguageTables::isOverlayLanguage(language) &&
+                                              LanguageTables::isRegistered(language)
+                                          ? language
+                                          : wxString(LANGID_EN));
     for (const LanguageLocale& l : kLocales) {
         if (language != l.id)
             continue;
         if (wxLocale::IsAvailable(l.language)) {
+            std::vector<std::pair<int, std::string>> kept;
+            for (int category : kKeptCategories)
+                if (const char* name = std::setlocale(category, nullptr))
+                    kept.emplace_back(category, name);
             auto locale = std::make_unique<wxLocale>();
             wxLogNull quiet; // a missing message catalog is not an error here
             if (locale->Init(l.language, wxLOCALE_LOAD_DEFAULT))
                 processLocale() = std::move(locale);
+            // The toolkit locale switched every category: put back all but the messages',
+            // or printf would write "0,50", strtod read "1.5" as 1 and case mapping turn
+            // "i" into a dotted capital for the file readers and writers.
+            for (const auto& [category, name] : kept)
+                std::setlocale(category, name.c_str());
         }
         break;
     }
+    std::setlocale(LC_NUMERIC, "C");
     wxLogMessage("Init locale finished");
 }

@@ -13,9 +13,18 @@ public:
     /// PreferenceManager::setCredentialKeeper).
     static void setMainPrefs(const wxString& configDir);
 
+    /// The C++ global locale of a start: the user's (or the first of "C.UTF-8", "en_US.UTF-8",
+    /// "C" that exists) with numbers written without digit grouping. The program and the tools
+    /// call it first.
+    static void setGlobalLocale();
+
     /// Fills `languagePrefs` (creating it when start-up has not) with the English texts and the
-    /// texts of the language in PREFID_LANGUAGE over them, and switches the toolkit locale to
-    /// that language when the system has it. Runs once per process, on the GUI thread.
+    /// texts of the language in PREFID_LANGUAGE over them (compared exactly), records that
+    /// language as the active one and, when the system has it, makes the toolkit locale of that
+    /// language. The toolkit locale changes only the language of messages: every other C
+    /// library category is put back to what it was, and the numeric one is "C" afterwards for
+    /// the whole process (the media library requires it), so files and protocols are written
+    /// and read the same in every language. Runs once per process, on the GUI thread.
     static void setLanguage();
 
     /// Sets up a process without windows (tools, tests): `mainPrefs` from the user

@@ -2,6 +2,8 @@
 
 #include "utils/HotkeyIds.h"
 
+#include <atomic>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <set>
@@ -19,6 +21,9 @@ struct Registry {
     std::map<wxString, LanguageTables::TableFunction> tables;
     std::set<wxString> reportedMissing;
 };
+
+// Index into kOverlayLanguages of the active language, -1 for English.
+std::atomic<int> gActiveLanguage{-1};
 
 Registry& registry() {
     static Registry r;
@@ -94,4 +99,17 @@ preferenceMap LanguageTables::buildOverlay(const wxString& languageId) {
     for (const auto& [key, text] : *chosen)
         (*result)[key] = text;
     return std::move(*result);
+}
+
+std::string LanguageTables::getActiveLanguage() {
+    const int index = gActiveLanguage.load();
+    return index < 0 ? kEnglish : kOverlayLanguages[index];
+}
+
+void LanguageTables::setActiveLanguage(const wxString& languageId) {
+    int index = -1;
+    for (int i = 0; i < static_cast<int>(std::size(kOverlayLanguages)); ++i)
+        if (languageId == kOverlayLanguages[i])
+            index = i;
+    gActiveLanguage = index;
 }

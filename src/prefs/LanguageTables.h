@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 
 #include <wx/string.h>
 
@@ -41,4 +42,13 @@ public:
 
     /// Whether the id names a language whose table is laid over English.
     static bool isOverlayLanguage(const wxString& languageId);
+
+    /// The language whose table the language step laid over English ("de", "fr", "tr", "pt",
+    /// "es"): "en" before the step and when nothing was laid over English. What users are shown
+    /// as numbers and dates follows it; the LANGUAGE preference may already name the language
+    /// of the next start.
+    static std::string getActiveLanguage();
+    /// Records the active language (the language step, and tests). An id that is not an overlay
+    /// language makes English active.
+    static void setActiveLanguage(const wxString& languageId);
 };

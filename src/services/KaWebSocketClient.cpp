@@ -3,6 +3,7 @@
 #include "files/CryptUtils.h"
 #include "files/SecretValue.h"
 #include "services/TransportFaultInjector.h"
+#include "utils/AsciiCase.h"
 #include "utils/Converter.h"
 #include "utils/LogManager.h"
 #include "utils/SafeThread.h"
@@ -106,10 +107,7 @@ std::string closeMessage(int status, const std::string& reason) {
 }
 
 bool equalsAscii(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
+    return ascii::equalsIgnoringCase(a, b);
 }
 
 constexpr int kOpcodeMask = 0x0f;

@@ -1,5 +1,7 @@
 #include "utils/DateUtils.h"
 
+#include "utils/DisplayFormats.h"
+
 #include <wx/log.h>
 #include <wx/string.h>
 
@@ -60,13 +62,12 @@ std::string DateUtils::formatDate(const std::string& dateTime, const std::string
         return dateTime;
     }
     const auto ymd = t->date().year_month_day();
+    const DisplayFormat& format = DisplayFormats::forLanguage(language);
+    const int first = format.dayFirst ? int(ymd.day) : int(ymd.month);
+    const int second = format.dayFirst ? int(ymd.month) : int(ymd.day);
     char buffer[32];
-    if (language == "de")
-        std::snprintf(buffer, sizeof buffer, "%02d.%02d.%d", int(ymd.day), int(ymd.month),
-                      int(ymd.year));
-    else
-        std::snprintf(buffer, sizeof buffer, "%02d/%02d/%d", int(ymd.month), int(ymd.day),
-                      int(ymd.year));
+    std::snprintf(buffer, sizeof buffer, "%02d%c%02d%c%d", first, format.dateSeparator, second,
+                  format.dateSeparator, int(ymd.year));
     return buffer;
 }
 
@@ -81,7 +82,7 @@ std::string DateUtils::formatTime(const std::string& dateTime, const std::string
     const int m = static_cast<int>(tod.minutes());
     const int s = static_cast<int>(tod.seconds());
     char buffer[32];
-    if (language == "de") {
+    if (!DisplayFormats::forLanguage(language).twelveHourClock) {
         std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d", h, m, s);
     } else {
         const int h12 = h % 12 == 0 ? 12 : h % 12;

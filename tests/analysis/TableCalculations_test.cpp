@@ -17,12 +17,14 @@
 #include "data/Memo.h"
 #include "data/PassageRegistry.h"
 #include "prefs/Inits.h"
+#include "prefs/LanguageTables.h"
 #include "uitexts/UiTexts.h"
 
 #include <wx/uilocale.h>
 
 #include <unistd.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -266,13 +268,22 @@ TEST_F(CalculationTest, PercentagesUnderATurkishLocale) {
     table.calculateCells(filter);
     ASSERT_EQ(formatPercentage(100.0 / 3.0, 2), "33.33%");
 
+    // The separator is the active UI language's, never the process locale's: English under a
+    // Turkish locale writes a point, Turkish a comma even with the numeric category "C".
     const auto received = katest::outputInLocale(locales, "tr_TR.UTF-8", [&table] {
         wxUILocale::UseDefault();
-        return table.getToolTip(0, 0).utf8_string() + "\n" + table.getLabel(0, 0).utf8_string();
+        std::setlocale(LC_ALL, "");
+        std::string out = table.getToolTip(0, 0).utf8_string() + "\n";
+        LanguageTables::setActiveLanguage("tr");
+        std::setlocale(LC_NUMERIC, "C");
+        out += table.getToolTip(0, 0).utf8_string() + "\n" + table.getLabel(0, 0).utf8_string();
+        return out;
     });
-    EXPECT_EQ(received, filled("CALCULATION_PERCENTAGES_PER_TEXT_CELL_TOOLTIP",
-                               {{"%number%", "33,33%"}, {"%code%", "Y"}, {"%text%", "c"}}) +
-                            "\n33%");
+    const auto tip = [&](const char* number) {
+        return filled("CALCULATION_PERCENTAGES_PER_TEXT_CELL_TOOLTIP",
+                      {{"%number%", number}, {"%code%", "Y"}, {"%text%", "c"}});
+    };
+    EXPECT_EQ(received, tip("33.33%") + "\n" + tip("33,33%") + "\n33%");
 }
 
 TEST_F(CalculationTest, OccurrencePerText) {

@@ -32,6 +32,8 @@
 #include "editorcore/EditorModel.h"
 #include "filedialogs/FileHistory.h"
 #include "fixture_recording.h"
+#include "common/language_texts.h"
+#include "common/window_pixels.h"
 #include "gui/GlobalEventFilter.h"
 #include "input/HotkeyManager.h"
 #include "lifecycle/CrashGuard.h"
@@ -1269,6 +1271,40 @@ TEST(CrashDialogTest, TextsCheckBoxAndButtons) {
             EXPECT_EQ(dialog.getDontReopenButton(), nullptr);
             EXPECT_EQ(dialog.getCloseAction(), wxID_OK);
         }
+    }
+}
+
+// Every compiled language: the crash box and a question the box wraps, saved to the artifact
+// folder for a look at the translation, no wider than 1,200 pixels at factor 1 and with every
+// button's label whole.
+TEST(CrashDialogTest, TheBoxesOfEveryLanguageFitTheirTexts) {
+    for (const UiTextLanguage& language : uiTextLanguages()) {
+        SCOPED_TRACE(language.id);
+        katest::LanguageTexts texts(language.id);
+        const auto look = [&](MessageDlg& box, const std::string& name) {
+            katest::DialogWatchdog watchdog;
+            wxTheApp->CallAfter([&] {
+                EXPECT_TRUE(katest::waitFor([&] { return box.IsShownOnScreen(); }));
+                const wxImage shown = katest::screenImage(&box);
+                EXPECT_TRUE(shown.SaveFile(
+                    (katest::artifactDir() / ("language-" + std::string(language.id) + "-" +
+                                              name + ".png"))
+                        .string(),
+                    wxBITMAP_TYPE_PNG));
+                EXPECT_LE(box.GetSize().x, 1200);
+                EXPECT_FALSE(box.getButtons().empty());
+                for (const KaButton* button : box.getButtons())
+                    EXPECT_GE(button->GetSize().x, button->GetBestSize().x)
+                        << button->getLabelText();
+                box.close(wxID_CANCEL);
+            });
+            box.open();
+        };
+        CrashDialog crash(nullptr, true);
+        look(crash, "crash");
+        MessageDlg question(nullptr, uiText("SET_COLOUR_TO_CHILDS"), MessageDlg::YES_NO);
+        look(question, "question");
+        EXPECT_GT(question.getTextLabels().size(), 1u) << "the question wraps";
     }
 }
 

@@ -214,6 +214,92 @@ def test_project_named_on_the_command_line(display):
         run.end()
 
 
+TABLE_SOURCES = {"en": "UiTextsEn.cpp", "de": "UiTextsDe.cpp", "fr": "UiTextsFr.cpp",
+                 "es": "UiTextsEs.cpp", "tr": "UiTextsTr.cpp", "pt": "UiTextsPt.cpp"}
+
+
+def table_text(language, key):
+    """The text of a key in a language's compiled table, read from its source; None when the
+    language is not compiled (or lacks the key)."""
+    folder = os.path.join(os.path.dirname(os.path.dirname(sys.argv[2])), "uitexts")
+    path = os.path.join(folder, TABLE_SOURCES[language])
+    if not os.path.exists(path):
+        return None
+    found = re.search(r'\{u"%s",\s*u"([^"\\]*)"\}' % re.escape(key),
+                      open(path, encoding="utf-8").read())
+    return found.group(1) if found else None
+
+
+def stampless(value):
+    """A project dump without what a save stamps anew (times)."""
+    if isinstance(value, dict):
+        return {k: stampless(v) for k, v in value.items() if k not in ("created", "modified")}
+    if isinstance(value, list):
+        return [stampless(v) for v in value]
+    return value
+
+
+def test_language_from_the_preferences(display):
+    # The title shows the chosen language's text of a new project; a language not yet compiled
+    # shows English.
+    english = table_text("en", "NEW_PROJECT")
+    run = Run(display)
+    for language in ("de", "fr"):
+        text = table_text(language, "NEW_PROJECT")
+        if text is None:
+            print("  (%s is not compiled yet: the English title is expected)" % language)
+            text = english
+        run.seed(prefs=("LANGUAGE=%s\nLAST_VERSION=%s\n" % (language, VERSION)).encode())
+        run.start("-u", "127.0.0.1:%d" % closed_port())
+        try:
+            if not run.wait_started():
+                return
+            title = text + " - ka " + VERSION
+            window = run.window("^" + re.escape(title) + "$")
+            check(window is not None, "LANGUAGE=%s: the title is '%s'" % (language, title))
+            subprocess.run(["wmctrl", "-c", title], env=run.env)
+            check(run.wait_exit() == 0, "LANGUAGE=%s: the close exits 0" % language)
+        finally:
+            run.end()
+
+    if PROJTOOL is None:
+        return
+    # A Turkish user's save of a project reads back as an English user's save of it.
+    locales = os.path.join(run.home, "locales")
+    subprocess.run(["localedef", "-i", "tr_TR", "-f", "UTF-8",
+                    os.path.join(locales, "tr_TR.UTF-8")], check=True)
+    dumps = {}
+    for language, env in (("tr", {"LC_ALL": "tr_TR.UTF-8", "LOCPATH": locales}),
+                          ("en", {"LC_ALL": "C.UTF-8"})):
+        saved = Run(display)
+        saved.env.update(env)
+        project = os.path.join(saved.home, "p.kaproject")
+        with open(FIXTURE, "rb") as src, open(project, "wb") as dst:
+            dst.write(src.read())
+        saved.seed(prefs=("LANGUAGE=%s\nLAST_VERSION=%s\n" % (language, VERSION)).encode())
+        saved.start("-u", "127.0.0.1:%d" % closed_port(), project)
+        try:
+            if not saved.wait_started():
+                return
+            title = project + " - ka " + VERSION
+            window = saved.window("^" + re.escape(title) + "$")
+            if not check(window is not None, "%s: the title names the project" % language):
+                return
+            saved.activate(window)
+            saved.xdo("key", "ctrl+s")
+            check(wait_until(lambda: "Project saved: " + project in saved.log(), WAIT),
+                  "%s: the save key saves" % language)
+            subprocess.run(["wmctrl", "-c", title], env=saved.env)
+            check(saved.wait_exit() == 0, "%s: the close exits 0" % language)
+        finally:
+            saved.end()
+        dump = subprocess.run([PROJTOOL, "dump", project], capture_output=True, text=True)
+        check(dump.returncode == 0, "%s: the saved project loads: %s" % (language, dump.stderr))
+        dumps[language] = stampless(json.loads(dump.stdout or "{}"))
+    check(dumps["tr"] == dumps["en"],
+          "the project saved under a Turkish locale and language equals the English save")
+
+
 def test_sigterm_during_a_large_save(display):
     # The session end waits for the save's worker: the file is whole, never cut, and no
     # temporary file is left.
@@ -1146,7 +1232,7 @@ def main():
         with Display() as display:
             for test in (test_start_window_and_close, test_project_named_on_the_command_line,
                          test_sigterm_during_a_large_save, test_sigterm_with_corrupt_hotkeys,
-                         test_language_chosen_by_keys,
+                         test_language_chosen_by_keys, test_language_from_the_preferences,
                          test_language_choice_closed_by_the_window_manager,
                          test_session_end_during_the_language_choice,
                          test_unusable_settings_folder,

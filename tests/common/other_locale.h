@@ -15,11 +15,17 @@
 
 namespace katest {
 
+/// Makes the system locale `name` (for example "de_DE") as `name`.UTF-8 in `folder`; false when
+/// localedef fails.
+inline bool makeLocale(const std::filesystem::path& folder, const std::string& name) {
+    const std::string make = "mkdir -p '" + folder.string() + "' && localedef -i " + name +
+                             " -f UTF-8 '" + folder.string() + "/" + name + ".UTF-8'";
+    return std::system(make.c_str()) == 0;
+}
+
 /// Makes the Turkish locale (tr_TR.UTF-8) in `folder`; false when localedef fails.
 inline bool makeTurkishLocale(const std::filesystem::path& folder) {
-    const std::string make = "mkdir -p '" + folder.string() + "' && localedef -i tr_TR -f UTF-8 '" +
-                             folder.string() + "/tr_TR.UTF-8'";
-    return std::system(make.c_str()) == 0;
+    return makeLocale(folder, "tr_TR");
 }
 
 /// Runs `produce` in a child process whose environment names the locale (LOCPATH, LC_ALL) and

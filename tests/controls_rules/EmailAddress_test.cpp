@@ -1,6 +1,12 @@
 #include "controls/EmailAddress.h"
 
+#include "common/other_locale.h"
+#include "common/test_env.h"
+
 #include <gtest/gtest.h>
+
+#include <clocale>
+#include <string>
 
 namespace {
 
@@ -42,6 +48,19 @@ TEST(EmailAddress, LongCandidatesAreRejected) {
     EXPECT_FALSE(EmailAddress::looksValid(wxString(wxUniChar('.'), 5000) + "@" +
                                           wxString(wxUniChar('-'), 4990) + ".c"));
     EXPECT_TRUE(EmailAddress::looksValid(dotted + "de"));
+}
+
+// An address's letters are an identifier's: under a Turkish locale "IT" is still "it".
+TEST(EmailAddress, UpperCaseAddressesUnderATurkishLocale) {
+    katest::TempDir dir;
+    ASSERT_TRUE(katest::makeTurkishLocale(dir / "locales"));
+    const auto received = katest::outputInLocale(dir / "locales", "tr_TR.UTF-8", [] {
+        std::string out = std::setlocale(LC_ALL, "") ? "" : "locale not switched ";
+        for (const char* address : {"INGRID.IRMAK@EXAMPLE.IT", "ilke@example.info", "a@b.c"})
+            out += EmailAddress::looksValid(wxString::FromUTF8(address)) ? "1" : "0";
+        return out;
+    });
+    EXPECT_EQ(received, "110");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "filedialogs/ExportOptionsHook.h"
 #include "filedialogs/FileHistory.h"
 #include "filedialogs/Files.h"
+#include "filekinds/FileDescriptor.h"
 
 #include "common/focused_window.h"
 
@@ -110,9 +111,19 @@ TEST(Files, MediaKindsUnderATurkishLocale) {
         std::string out = turkish ? "" : "locale not switched ";
         for (const char* path : {"/rec/TALK.AVI", "/rec/talk.AIFF", "/rec/x.MP3", "/rec/x.DOCX"})
             out += Files::isMediaFile(path) ? "1" : "0";
+        // Each file's own kind, and patterns made of ASCII case pairs only.
+        for (const char* path : {"VIDEO.AVI", "Ton.AIFF", "x.AIF", "a.DOCX", "b.KAPROJECT"})
+            out += " " + std::to_string(static_cast<int>(FileDescriptor::getDescriptorEnum(path)));
+        out += " " + FileDescriptor::makeCaseInsensitive(".aif").utf8_string();
+        for (const wxString& filter : {Files::buildOpenFilter(), Files::buildDocumentImportFilter(),
+                                       Files::buildMediaFilter()})
+            out += filter.IsAscii() ? " ascii" : " NOT ASCII: " + filter.utf8_string();
         return out;
     });
-    EXPECT_EQ(received, "1110");
+    const auto kind = [](DescriptorEnum e) { return " " + std::to_string(static_cast<int>(e)); };
+    EXPECT_EQ(received, "1110" + kind(DescriptorEnum::AVI) + kind(DescriptorEnum::AIFF) +
+                            kind(DescriptorEnum::AIF) + kind(DescriptorEnum::DOCX) +
+                            kind(DescriptorEnum::PROJECT) + " .[aA][iI][fF] ascii ascii ascii");
 }
 
 TEST(Files, OpenSelections) {

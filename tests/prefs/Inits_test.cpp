@@ -5,10 +5,17 @@
 #include "utils/HotkeyIds.h"
 #include "utils/PrefIds.h"
 
+#include "common/other_locale.h"
 #include "common/test_env.h"
 #include "common/wx_log_capture.h"
 
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cwctype>
 #include <sstream>
+
+#include <wx/intl.h>
 
 #include <gtest/gtest.h>
 
@@ -219,6 +226,78 @@ TEST_F(SetLanguageTest, UnregisteredLanguageIsEnglish) {
     setLanguage(LANGID_PT);
     EXPECT_EQ(languagePrefs->GetPref("SAVE"), "Save");
     EXPECT_TRUE(log.contains("\"pt\""));
+}
+
+// The language step in a user's process: the chosen table over English, the toolkit locale
+// only where the system has the language, and afterwards the C library reads and writes as
+// before (numbers in "C"). Each row runs in a child process started in C.UTF-8, with the
+// languages' system locales made in a private folder or not there at all.
+TEST_F(SetLanguageTest, TheToolkitLocaleChangesOnlyTheLanguageOfMessages) {
+    katest::TempDir locales;
+    const auto present = locales / "present";
+    const auto absent = locales / "absent";
+    fs::create_directories(absent);
+    for (const char* name : {"de_DE", "fr_FR", "tr_TR", "pt_PT", "es_ES"})
+        ASSERT_TRUE(katest::makeLocale(present, name)) << name;
+
+    const auto run = [&](const fs::path& folder, const wxString& id) {
+        return katest::outputInLocale(folder, "C.UTF-8", [&] {
+            std::setlocale(LC_ALL, "");
+            const std::string ctype = std::setlocale(LC_CTYPE, nullptr);
+            const std::string collate = std::setlocale(LC_COLLATE, nullptr);
+            const std::string time = std::setlocale(LC_TIME, nullptr);
+            const wint_t upper = std::towupper(L'i');
+            katest::WxLogCapture log;
+            mainPrefs->ChangePref(PREFID_LANGUAGE, id);
+            Inits::setLanguage();
+            char printed[16];
+            std::snprintf(printed, sizeof printed, "%.2f", 0.5);
+            std::string out = languagePrefs->GetPref("SAVE").utf8_string() + " " +
+                              LanguageTables::getActiveLanguage() + " " +
+                              (wxGetLocale() ? "toolkit" : "none") + " " +
+                              std::setlocale(LC_NUMERIC, nullptr) + " " + printed + " " +
+                              (std::strtod("1.5", nullptr) == 1.5 ? "1.5" : "not 1.5");
+            out += ctype == std::setlocale(LC_CTYPE, nullptr) ? " ctype" : " CTYPE CHANGED";
+            out += collate == std::setlocale(LC_COLLATE, nullptr) ? " collate" : " COLLATE CHANGED";
+            out += time == std::setlocale(LC_TIME, nullptr) ? " time" : " TIME CHANGED";
+            out += std::towupper(L'i') == upper ? " upper" : " UPPER CHANGED";
+            std::vector<std::string> steps;
+            for (const auto& entry : log.entries())
+                if (entry.text.rfind("Init locale ", 0) == 0)
+                    steps.push_back(entry.text);
+            // (An id with a NUL is logged up to the NUL.)
+            out += steps.size() == 2 && steps[0].rfind("Init locale to ", 0) == 0 &&
+                           steps[1] == "Init locale finished"
+                       ? " logged"
+                       : " NOT LOGGED";
+            return out;
+        });
+    };
+    const std::string after = " C 0.50 1.5 ctype collate time upper logged";
+    struct Case {
+        wxString id;
+        const char* withLocale;
+        const char* withoutLocale;
+    } cases[] = {
+        {"de", "Speichern de toolkit", "Speichern de none"},
+        {"fr", "Enregistrer fr toolkit", "Enregistrer fr none"},
+        // Tables this process lacks: English.
+        {"tr", "Save en toolkit", "Save en none"},
+        {"pt", "Save en toolkit", "Save en none"},
+        {"es", "Save en toolkit", "Save en none"},
+        {"DE", "Save en none", "Save en none"},
+        {"de_DE", "Save en none", "Save en none"},
+        {"", "Save en none", "Save en none"},
+        {"NONE", "Save en none", "Save en none"},
+        {"it", "Save en none", "Save en none"},
+        {wxString("de\0x", 4), "Save en none", "Save en none"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id.utf8_string());
+        EXPECT_EQ(run(present, c.id), c.withLocale + after);
+        EXPECT_EQ(run(absent, c.id), c.withoutLocale + after);
+    }
+    EXPECT_EQ(LanguageTables::getActiveLanguage(), "en"); // this process took no step
 }
 
 } // namespace

@@ -14,9 +14,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <regex>
 #include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <wx/debug.h>
 
 namespace {
 
@@ -97,7 +103,9 @@ TEST(UiTextTables, PlaceholdersAreConsistent) {
             Placeholders mine = Placeholders::of(e.text);
             Placeholders english = Placeholders::of(englishText(e.key));
             EXPECT_EQ(mine.conversions, english.conversions);
-            EXPECT_EQ(mine.tokens, english.tokens);
+            // A translation may repeat a named token as well as reorder it.
+            EXPECT_EQ(std::set(mine.tokens.begin(), mine.tokens.end()),
+                      std::set(english.tokens.begin(), english.tokens.end()));
             if (!english.conversions.empty()) {
                 EXPECT_EQ(mine.strayPercents, 0);
             }
@@ -306,6 +314,269 @@ TEST_F(UiTextOverlay, LineBreaksSurviveSetLanguage) {
         EXPECT_EQ(text(u"CRASH_MESSAGE").Freq('\n'), 1) << id;
         EXPECT_EQ(text(u"TIME_OFFSET_INFO_DETAIL").Freq('\n'), 6) << id;
     }
+}
+
+// ---- The checks every compiled table passes, as functions over any table ----
+
+// Each check gives one line per problem, naming the language and the key.
+using Problems = std::vector<std::string>;
+
+std::string where(std::string_view language, std::u16string_view key) {
+    return std::string(language) + " " + utf8(key);
+}
+
+// The keys a language may lack (they show their English texts).
+std::set<std::u16string_view> allowedToLack(std::string_view language) {
+    if (language == "en" || language == "de")
+        return {};
+    std::set<std::u16string_view> keys{u"AVV_NAV_LABEL", u"RYN_ACCOUNT",
+                                       u"KA_PASSWORD_POLICY_TITLE"};
+    if (language == "pt")
+        for (std::u16string_view key :
+             {u"PREF_BOOKINGS_TITLE", u"PREF_BOOKINGS_HEADER_DATE", u"PREF_BOOKINGS_HEADER_BOOKING",
+              u"PREF_BOOKINGS_HEADER_QUOTA", u"PREF_BOOKINGS_PAGE_INDICATOR",
+              u"PREF_BOOKINGS_BUTTON_PREV", u"PREF_BOOKINGS_BUTTON_NEXT"})
+            keys.insert(key);
+    return keys;
+}
+
+// Keys whose "<em>AI</em>" marks or line breaks a language's table may set apart from English.
+std::set<std::u16string_view> layoutExceptions(std::string_view) {
+    return {};
+}
+
+Problems checkCoverage(std::string_view language, UiTextTable table, UiTextTable english) {
+    Problems problems;
+    const std::set<std::u16string_view> mine = keysOf(table);
+    const std::set<std::u16string_view> lackable = allowedToLack(language);
+    for (const UiTextEntry& e : english) {
+        const bool lacking = !mine.count(e.key);
+        if (lacking != static_cast<bool>(lackable.count(e.key)))
+            problems.push_back(where(language, e.key) +
+                               (lacking ? ": missing" : ": present although the table lacks it"));
+    }
+    const std::set<std::u16string_view> englishKeys = keysOf(english);
+    for (const UiTextEntry& e : table)
+        if (!englishKeys.count(e.key))
+            problems.push_back(where(language, e.key) + ": a key the English table lacks");
+    return problems;
+}
+
+Problems checkPlaceholders(std::string_view language, UiTextTable table, UiTextTable english) {
+    Problems problems;
+    for (const UiTextEntry& e : table) {
+        const UiTextEntry* base = UiTextTables::find(english, e.key);
+        if (!base)
+            continue;
+        const Placeholders mine = Placeholders::of(e.text);
+        const Placeholders theirs = Placeholders::of(base->text);
+        if (mine.conversions != theirs.conversions)
+            problems.push_back(where(language, e.key) + ": printf conversions differ");
+        if (std::set(mine.tokens.begin(), mine.tokens.end()) !=
+            std::set(theirs.tokens.begin(), theirs.tokens.end()))
+            problems.push_back(where(language, e.key) + ": named tokens differ");
+    }
+    return problems;
+}
+
+Problems checkLayout(std::string_view language, UiTextTable table, UiTextTable english) {
+    Problems problems;
+    const std::set<std::u16string_view> exceptions = layoutExceptions(language);
+    for (const UiTextEntry& e : table) {
+        const UiTextEntry* base = UiTextTables::find(english, e.key);
+        if (!base || exceptions.count(e.key))
+            continue;
+        if (count(e.text, u"<em>AI</em>") != count(base->text, u"<em>AI</em>"))
+            problems.push_back(where(language, e.key) + ": <em>AI</em> marks differ");
+        if (count(e.text, u"\n") != count(base->text, u"\n"))
+            problems.push_back(where(language, e.key) + ": line breaks differ");
+    }
+    return problems;
+}
+
+constexpr std::size_t kMostConversions = 6;
+
+// Formats with one argument per conversion of `kinds` ('s' a text, 'd' a number).
+template <typename... Args>
+wxString formatWith(const wxString& format, const std::vector<char>& kinds, Args... args) {
+    constexpr std::size_t given = sizeof...(Args);
+    if (given == kinds.size())
+        return wxString::Format(format, args...);
+    if constexpr (given < kMostConversions) {
+        if (kinds[given] == 's')
+            return formatWith(format, kinds, args..., wxString("text"));
+        return formatWith(format, kinds, args..., 42);
+    } else {
+        throw std::runtime_error("too many conversions");
+    }
+}
+
+// Every text with printf conversions, formatted as the program formats it: with arguments of
+// the English text's kinds. The toolkit's argument checks report a mismatch as a failed
+// assertion, which is caught here.
+Problems checkFormatting(std::string_view language, UiTextTable table, UiTextTable english) {
+    Problems problems;
+    static thread_local std::string* failed = nullptr;
+    const wxAssertHandler_t previous = wxSetAssertHandler(
+        [](const wxString&, int, const wxString&, const wxString&, const wxString& message) {
+            if (failed)
+                *failed = message.utf8_string();
+        });
+    for (const UiTextEntry& e : table) {
+        const UiTextEntry* base = UiTextTables::find(english, e.key);
+        const Placeholders theirs = Placeholders::of(base ? base->text : e.text);
+        if (theirs.conversions.empty())
+            continue;
+        const auto kindsOf = [](const Placeholders& p) {
+            std::vector<char> kinds;
+            for (const std::u16string& c : p.conversions)
+                kinds.push_back(c.back() == u's' ? 's' : 'd');
+            return kinds;
+        };
+        const std::vector<char> kinds = kindsOf(theirs);
+        // printf would read a number as a text's address: never formatted, reported.
+        if (kindsOf(Placeholders::of(e.text)) != kinds) {
+            problems.push_back(where(language, e.key) +
+                               ": its conversions take other arguments than English's");
+            continue;
+        }
+        std::string assertion;
+        failed = &assertion;
+        try {
+            const wxString text = formatWith(Converter::kastr2wxstr(kastr(e.text)), kinds);
+            if (!assertion.empty())
+                problems.push_back(where(language, e.key) + ": " + assertion);
+            else if (text.Contains("%s") || text.Contains("%d"))
+                problems.push_back(where(language, e.key) + ": a conversion was left unfilled");
+        } catch (const std::exception& error) {
+            problems.push_back(where(language, e.key) + ": " + error.what());
+        }
+        failed = nullptr;
+    }
+    wxSetAssertHandler(previous);
+    return problems;
+}
+
+struct Check {
+    const char* name;
+    Problems (*run)(std::string_view, UiTextTable, UiTextTable);
+};
+
+const Check kChecks[] = {
+    {"coverage", &checkCoverage},
+    {"placeholders", &checkPlaceholders},
+    {"layout", &checkLayout},
+    {"formatting", &checkFormatting},
+};
+
+TEST(UiTextTableChecks, EveryCompiledTablePassesEveryCheck) {
+    for (const UiTextLanguage& language : uiTextLanguages())
+        for (const Check& check : kChecks) {
+            SCOPED_TRACE(std::string(language.id) + " " + check.name);
+            EXPECT_EQ(check.run(language.id, language.table(), uiTextTableEn()), Problems{});
+        }
+}
+
+// Copies of the English table, each broken in one way: each fails the check that is there for
+// it, and no other.
+TEST(UiTextTableChecks, EachBreakageFailsItsOwnCheckOnly) {
+    const UiTextTable english = uiTextTableEn();
+    const auto keyWith = [&](auto predicate) -> std::u16string_view {
+        for (const UiTextEntry& e : english)
+            if (predicate(e.text))
+                return e.key;
+        return {};
+    };
+    const auto conversions = [](std::u16string_view text) {
+        return Placeholders::of(text).conversions;
+    };
+    const std::u16string_view withD = keyWith([&](std::u16string_view t) {
+        return conversions(t) == std::vector<std::u16string>{u"%d"};
+    });
+    const std::u16string_view withSsD = keyWith([&](std::u16string_view t) {
+        const auto c = conversions(t);
+        return c.size() >= 3 && std::count(c.begin(), c.end(), u"%s") >= 2 &&
+               std::count(c.begin(), c.end(), u"%d") >= 1;
+    });
+    const std::u16string_view withToken =
+        keyWith([](std::u16string_view t) { return !Placeholders::of(t).tokens.empty(); });
+    const std::u16string_view withBreak =
+        keyWith([](std::u16string_view t) { return t.find(u'\n') != std::u16string_view::npos; });
+    const std::u16string_view withMark = keyWith(
+        [](std::u16string_view t) { return t.find(u"<em>AI</em>") != std::u16string_view::npos; });
+    ASSERT_FALSE(withD.empty() || withToken.empty() || withBreak.empty() || withMark.empty());
+
+    struct Breakage {
+        const char* what;
+        std::set<std::string> checks; // those that must fail
+        std::u16string_view key;
+        std::function<std::u16string(std::u16string)> change; // empty: the row goes
+    };
+    const auto replaceFirst = [](std::u16string from, std::u16string to) {
+        return [from, to](std::u16string text) {
+            const auto at = text.find(from);
+            return at == std::u16string::npos ? text : text.replace(at, from.size(), to);
+        };
+    };
+    std::vector<Breakage> breakages = {
+        {"one key missing", {"coverage"}, english.front().key, {}},
+        {"a %d turned into %s", {"placeholders", "formatting"}, withD, replaceFirst(u"%d", u"%s")},
+        {"a token renamed",
+         {"placeholders"},
+         withToken,
+         [](std::u16string text) {
+             const auto at = text.find(u'%');
+             return text.insert(at + 1, u"x");
+         }},
+        {"a line break lost", {"layout"}, withBreak, replaceFirst(u"\n", u" ")},
+        {"an <em> dropped", {"layout"}, withMark, replaceFirst(u"<em>AI</em>", u"AI")},
+    };
+    if (!withSsD.empty())
+        breakages.push_back({"a %s swapped with a %d",
+                             {"placeholders", "formatting"},
+                             withSsD,
+                             [](std::u16string text) {
+                                 const auto s = text.find(u"%s"), d = text.find(u"%d");
+                                 std::swap(text[s + 1], text[d + 1]);
+                                 return text;
+                             }});
+    for (const Breakage& b : breakages) {
+        SCOPED_TRACE(b.what);
+        std::vector<std::u16string> texts;
+        std::vector<std::u16string_view> keys;
+        for (const UiTextEntry& e : english) {
+            if (e.key == b.key && !b.change)
+                continue;
+            keys.push_back(e.key);
+            texts.push_back(e.key == b.key ? b.change(std::u16string(e.text))
+                                           : std::u16string(e.text));
+        }
+        std::vector<UiTextEntry> rows;
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            rows.push_back({keys[i], texts[i]});
+        for (const Check& check : kChecks) {
+            SCOPED_TRACE(check.name);
+            const Problems problems = check.run("de", rows, english);
+            if (b.checks.count(check.name)) {
+                ASSERT_FALSE(problems.empty());
+                EXPECT_NE(problems.front().find(utf8(b.key)), std::string::npos)
+                    << problems.front();
+            } else {
+                EXPECT_EQ(problems, Problems{});
+            }
+        }
+    }
+
+    // A key English lacks fails the coverage check (and none of the others, which look only at
+    // keys English has).
+    std::vector<UiTextEntry> rows(english.begin(), english.end());
+    rows.push_back({u"NOT_AN_ENGLISH_KEY", u"Text"});
+    EXPECT_EQ(checkCoverage("de", rows, english),
+              Problems{"de NOT_AN_ENGLISH_KEY: a key the English table lacks"});
+    for (const Check& check : kChecks)
+        if (std::string_view(check.name) != "coverage") {
+            EXPECT_EQ(check.run("de", rows, english), Problems{}) << check.name;
+        }
 }
 
 } // namespace

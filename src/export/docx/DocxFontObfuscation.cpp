@@ -1,4 +1,5 @@
 #include "export/docx/DocxFontObfuscation.h"
+#include "utils/AsciiCase.h"
 
 #include <boost/uuid/random_generator.hpp>
 #include <boost/uuid/uuid.hpp>
@@ -34,10 +35,7 @@ std::vector<unsigned char> hexPairs(const std::string& text) {
 
 std::string generateFontKey() {
     boost::uuids::random_generator generator;
-    std::string text = boost::uuids::to_string(generator());
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return "{" + text + "}";
+    return "{" + ascii::upper(boost::uuids::to_string(generator())) + "}";
 }
 
 void guidStringToBytes(const std::string& guid, unsigned char* out) {

@@ -1,6 +1,7 @@
 #include "services/ryn/RynClient.h"
 
 #include "files/SecretValue.h"
+#include "prefs/LanguageTables.h"
 #include "prefs/PreferenceManager.h"
 #include "services/ClientFactory.h"
 #include "services/Credentials.h"
@@ -720,7 +721,6 @@ RynClient::fetchPendingMessages(const std::shared_ptr<KaRestClient>& client) {
         client->restoreHalNavigationPoint(position);
         return found;
     }
-    const std::string serviceLanguage = getLocale();
     const json_t* list = dto::arrayMember(dto::objectMember(parsed, "_embedded"), "messages");
     std::size_t index = 0;
     const json_t* element = nullptr;
@@ -733,7 +733,7 @@ RynClient::fetchPendingMessages(const std::shared_ptr<KaRestClient>& client) {
         const std::string date = dto::readString(element, "date");
         message.setIsoDateTime(date);
         if (!date.empty())
-            message.setDate(DateUtils::formatDate(date, serviceLanguage));
+            message.setDate(DateUtils::formatDate(date, LanguageTables::getActiveLanguage()));
         message.setSelf(dto::readString(
             dto::objectMember(dto::objectMember(element, "_links"), "self"), "href"));
         found.push_back(std::move(message));

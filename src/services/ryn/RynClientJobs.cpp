@@ -7,6 +7,7 @@
 #include "files/SecretValue.h"
 #include "services/Credentials.h"
 #include "uitexts/UiTexts.h"
+#include "utils/AsciiCase.h"
 #include "utils/Converter.h"
 #include "utils/LogManager.h"
 
@@ -91,11 +92,7 @@ bool RynClient::isValidTechnicalId(const std::string& id) {
 }
 
 fs::path RynClient::accountJobFolder(const fs::path& jobFolder, std::string_view email) {
-    std::string lower(email);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) {
-        return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    });
-    return jobFolder / CryptUtils::hash(lower);
+    return jobFolder / CryptUtils::hash(ascii::lower(std::string(email)));
 }
 
 fs::path RynClient::getJobFilePath(const RynJob& job) const {
