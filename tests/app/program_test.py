@@ -266,6 +266,7 @@ def test_language_from_the_preferences(display):
         return
     # A Turkish user's save of a project reads back as an English user's save of it.
     locales = os.path.join(run.home, "locales")
+    os.makedirs(locales, exist_ok=True)
     subprocess.run(["localedef", "-i", "tr_TR", "-f", "UTF-8",
                     os.path.join(locales, "tr_TR.UTF-8")], check=True)
     dumps = {}
