@@ -13,8 +13,10 @@
 #include "commands/DocumentCommand.h"
 #include "common/dialog_watchdog.h"
 #include "common/gui_test_app.h"
+#include "common/language_texts.h"
 #include "common/recording_launcher.h"
 #include "common/test_env.h"
+#include "common/window_pixels.h"
 #include "controls/KaButton.h"
 #include "controls/KaCheckBox.h"
 #include "controls/KaExtendedLabel.h"
@@ -32,8 +34,6 @@
 #include "editorcore/EditorModel.h"
 #include "filedialogs/FileHistory.h"
 #include "fixture_recording.h"
-#include "common/language_texts.h"
-#include "common/window_pixels.h"
 #include "gui/GlobalEventFilter.h"
 #include "input/HotkeyManager.h"
 #include "lifecycle/CrashGuard.h"
@@ -1286,11 +1286,11 @@ TEST(CrashDialogTest, TheBoxesOfEveryLanguageFitTheirTexts) {
             wxTheApp->CallAfter([&] {
                 EXPECT_TRUE(katest::waitFor([&] { return box.IsShownOnScreen(); }));
                 const wxImage shown = katest::screenImage(&box);
-                EXPECT_TRUE(shown.SaveFile(
-                    (katest::artifactDir() / ("language-" + std::string(language.id) + "-" +
-                                              name + ".png"))
-                        .string(),
-                    wxBITMAP_TYPE_PNG));
+                EXPECT_TRUE(
+                    shown.SaveFile((katest::artifactDir() /
+                                    ("language-" + std::string(language.id) + "-" + name + ".png"))
+                                       .string(),
+                                   wxBITMAP_TYPE_PNG));
                 EXPECT_LE(box.GetSize().x, 1200);
                 EXPECT_FALSE(box.getButtons().empty());
                 for (const KaButton* button : box.getButtons())

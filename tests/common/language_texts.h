@@ -24,10 +24,10 @@ public:
         table_ = std::make_unique<PreferenceManager>(wxString());
         table_->SetPreferences(LanguageTables::buildOverlay(id));
         languagePrefs = table_.get();
-        LanguageTables::setActiveLanguage(
-            LanguageTables::isOverlayLanguage(id) && LanguageTables::isRegistered(id)
-                ? id
-                : wxString("en"));
+        LanguageTables::setActiveLanguage(LanguageTables::isOverlayLanguage(id) &&
+                                                  LanguageTables::isRegistered(id)
+                                              ? id
+                                              : wxString("en"));
     }
     ~LanguageTexts() {
         languagePrefs = previous_;
