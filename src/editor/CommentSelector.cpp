@@ -16,9 +16,13 @@
 #include "data/Memo.h"
 #include "data/Memoable.h"
 #include "data/Subscription.h"
+#include "data/Text.h"
 #include "dialogs/CommentPopup.h"
 #include "dialogs/KaDialogBase.h"
+#include "editorcore/OnlineServiceFacts.h"
+#include "editorcore/TextImpulseAvailability.h"
 #include "entityrows/PaintedComment.h"
+#include "gui/CursorManager.h"
 #include "gui/Fonts.h"
 #include "gui/GuiColours.h"
 #include "gui/GuiSizes.h"
@@ -28,6 +32,7 @@
 #include "pgf/KaOptionCanvas.h"
 #include "pgf/PaintedBoxSizer.h"
 #include "prefs/FeatureController.h"
+#include "services/ai/AIQueryClient.h"
 #include "uitexts/UiTexts.h"
 
 #include <wx/sizer.h>
@@ -158,6 +163,13 @@ void CommentSelector::connectComponents() {
                                                   &CommentSelector::onFeature, this);
     connections += features->connectFeatureAction(FeatureAction::FEATURE_DISABLED,
                                                   &CommentSelector::onFeature, this);
+    // Login, service states and limits may change on any thread: only a queued update reaches
+    // the button, and one queued for a destroyed selector is dropped.
+    selfTarget = CallAfterTarget<CommentSelector>(this);
+    connections +=
+        OnlineServiceFacts::connectChanged([target = selfTarget, pending = impulsUpdatePending] {
+            queueImpulsUpdate(target, pending);
+        });
 }
 
 wxSize CommentSelector::DoGetBestSize() const {
@@ -331,14 +343,62 @@ void CommentSelector::updateProportionAndLayout() {
     }
 }
 
-void CommentSelector::updateImpulsButton(bool /*flag*/) {
-    // Hidden until the AI query client can send the impulse's request: a click would create
-    // an impulse that no answer ever fills. The show rule (allowed, one text without impulse,
-    // feature 5) and the availability of `evaluateTextImpulse` apply once it can.
-    if (impulseButton->IsShown()) {
-        impulseButton->Hide();
+void CommentSelector::updateImpulsButton(bool flag) {
+    const bool shown =
+        showImpulse && flag &&
+        FeatureController::getInstance()->isFeatureEnabled(FeatureId::AI_COMMENT_IMPULSE);
+    if (shown)
+        updateImpulsEnabling();
+    if (impulseButton->IsShown() != shown) {
+        impulseButton->Show(shown);
         Layout();
     }
+}
+
+std::shared_ptr<Text> CommentSelector::impulseText() const {
+    for (const std::weak_ptr<Memo>& ref : data.memos)
+        if (const std::shared_ptr<Memo> memo = ref.lock())
+            if (std::shared_ptr<Memoable> owner = memo->getOwner().lock())
+                return std::dynamic_pointer_cast<Text>(owner);
+    return nullptr;
+}
+
+TextImpulseAvailability CommentSelector::evaluateImpulse(const Text& text, kastr& query) {
+    query = textImpulseQuery(text);
+    return evaluateTextImpulse(query, *OnlineServiceFacts::get());
+}
+
+void CommentSelector::updateImpulsEnabling() {
+    const std::shared_ptr<Text> text = impulseText();
+    if (!text)
+        return;
+    kastr query;
+    const TextImpulseAvailability availability = evaluateImpulse(*text, query);
+    wxString tip;
+    if (const char* key = availability.tooltipKey()) {
+        tip = uiText(key);
+        tip.Replace("%d", wxString::Format("%d", availability.limit));
+    }
+    if (impulseButton->GetToolTipText() != tip) {
+        if (tip.empty())
+            impulseButton->UnsetToolTip();
+        else
+            impulseButton->SetToolTip(tip);
+    }
+    if (impulseButton->IsEnabled() != availability.isAllowed())
+        impulseButton->Enable(availability.isAllowed());
+}
+
+void CommentSelector::queueImpulsUpdate(const CallAfterTarget<CommentSelector>& target,
+                                        const std::shared_ptr<std::atomic<bool>>& pending) {
+    // A burst of changes queues one update: the waiting one reads the newest state anyway.
+    if (pending->exchange(true))
+        return;
+    SafeCallAfter(target, [pending](CommentSelector& selector) {
+        pending->store(false);
+        if (selector.impulseButton->IsShown())
+            selector.updateImpulsEnabling();
+    });
 }
 
 // --- Handlers ---
@@ -373,9 +433,34 @@ SlotResult CommentSelector::onPopupItem(KaCanvasActionSlotData slotData) {
     return SlotResult::NEXT_SLOT;
 }
 
-SlotResult CommentSelector::onImpulsButton(KaButtonActionSlotData) {
-    // The button is never shown (see updateImpulsButton): a press that reaches here anyway
-    // creates nothing and sends nothing.
+SlotResult CommentSelector::onImpulsButton(KaButtonActionSlotData slotData) {
+    if (slotData.sender != impulseButton)
+        return SlotResult::NEXT_SLOT;
+    // The rule that showed and enabled the button is evaluated again: the facts or the text may
+    // have changed since. A refused click creates nothing and sends nothing; the button then
+    // shows the refusal.
+    const bool offered =
+        showImpulse && CommentTabOrder::offersTextImpulse(data.memos) &&
+        FeatureController::getInstance()->isFeatureEnabled(FeatureId::AI_COMMENT_IMPULSE);
+    const std::shared_ptr<Text> text = offered ? impulseText() : nullptr;
+    if (!text) {
+        updateImpulsButton(offered);
+        return SlotResult::NEXT_SLOT;
+    }
+    // The whole text is transformed and counted: a long one takes a moment.
+    ScopedCursor busy(this, this);
+    kastr query;
+    if (!evaluateImpulse(*text, query).isAllowed()) {
+        updateImpulsEnabling();
+        return SlotResult::NEXT_SLOT;
+    }
+    Command::execute(DocumentCommand::createNewImpulsCommand(text));
+    const auto impulse = std::dynamic_pointer_cast<Memo>(DocumentRegistry::getRecent());
+    if (!impulse || !isImpulse(*impulse) || impulse->getOwner().lock() != text)
+        return SlotResult::NEXT_SLOT;
+    // The query is the user's transcript: it is handed on, never logged.
+    AIQueryClient& client = queryClient ? *queryClient : AIQueryClient::getInstance();
+    client.sendQuery(impulse, query, false);
     return SlotResult::NEXT_SLOT;
 }
 
@@ -415,6 +500,9 @@ void CommentSelector::afterUpdateCode(Code* code, Code::Property property) {
 
 void CommentSelector::afterUpdateDocument(const DocumentChangeEvent& event) {
     Document* document = event.getDocument();
+    // An edit of the text the shown impulse button would send changes its word count.
+    if (document && impulseButton->IsShown() && document == impulseText().get())
+        queueImpulsUpdate(selfTarget, impulsUpdatePending);
     if (event.getProperty() != DocumentProperty::TITLE || !document ||
         !document->TypedObject<DataItemType>::matchesType(typeBits(DataItemType::Text)))
         return;

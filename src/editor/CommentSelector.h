@@ -9,13 +9,17 @@
 #include "pgf/PaintedUserData.h"
 #include "utils/Component.h"
 #include "utils/ObserverRegistration.h"
+#include "utils/SafeCallAfter.h"
 #include "utils/SignalHub.h"
+#include "utils/kastr.h"
 
 #include <wx/panel.h>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
+class AIQueryClient;
 class CommentPopup;
 class EntityStyles;
 class GroupStyles;
@@ -25,10 +29,12 @@ class Memo;
 class Memoable;
 class PaintedSizer;
 class Styles;
+class Text;
 struct AIDialogActionData;
 struct FeatureActionSlotData;
 struct KaButtonActionSlotData;
 struct KaCanvasActionSlotData;
+struct TextImpulseAvailability;
 
 /// The memos a comment selector offers, in the caller's order.
 struct CommentSelectorData {
@@ -54,9 +60,10 @@ private:
 /// as tabs, the others in a popup behind the more button. It reports the chosen memo through
 /// its hub (COMMENT_SELECTED; CLEARED when emptied) and never edits a memo; the close icon of an
 /// AI impulse's tab deletes the impulse by an undoable command. Tabs follow renames of their
-/// owners in the active project. The text impulse button stays hidden: the AI query client it
-/// sends through is not part of the program yet, and a button that only created an empty
-/// impulse would mislead. Every connection and registration is owned and ends with the
+/// owners in the active project. Where allowed, the text impulse button creates an AI impulse
+/// for the one text shown and sends the whole text to the AI query service, under the same
+/// rule as every other AI start (login, service state, word limit of the very text sent),
+/// checked again on the click. Every connection and registration is owned and ends with the
 /// selector; the popup is destroyed with it. GUI thread only.
 class CommentSelector : public wxPanel,
                         public PPISupport,
@@ -91,6 +98,9 @@ public:
     /// Allows or forbids the text impulse button (takes effect at its next update).
     void setShowImpulse(bool value) { showImpulse = value; }
     bool isShowImpulse() const { return showImpulse; }
+    /// The client the impulse's query goes through; null (the default) is the process-wide one.
+    /// It must outlive the selector.
+    void setQueryClient(AIQueryClient* client) { queryClient = client; }
 
     std::weak_ptr<Memo> getSelection() const { return state.tabs.getSelection(); }
     /// The memos in tab order (the first three are the tabs).
@@ -108,6 +118,9 @@ public:
     /// Colours the tabs by the selection.
     void updateColors();
     void updateProportionAndLayout();
+    /// Shows the impulse button when allowed, `flag` (one text that takes an impulse) holds and
+    /// feature 5 is enabled; a shown button is enabled by the AI availability of its text, and
+    /// a disabled one names the first refusal in its tool tip.
     void updateImpulsButton(bool flag);
 
     KaCanvas* getTabCanvas() const { return tabCanvas; }
@@ -142,6 +155,14 @@ private:
     void relabel();
     void layoutDesign();
     void relayoutPopup();
+    /// The text an impulse would be made for: the owner of the first memo whose owner exists.
+    std::shared_ptr<Text> impulseText() const;
+    /// The availability of the text's impulse; `query` receives the text that would be sent.
+    static TextImpulseAvailability evaluateImpulse(const Text& text, kastr& query);
+    void updateImpulsEnabling();
+    /// Any thread: queues one enabling update for the GUI thread while none waits.
+    static void queueImpulsUpdate(const CallAfterTarget<CommentSelector>& target,
+                                  const std::shared_ptr<std::atomic<bool>>& pending);
 
     KaCanvas* tabCanvas = nullptr;
     KaButton* moreButton = nullptr;
@@ -153,6 +174,9 @@ private:
     int* itemHeight = nullptr;
     int tabProportion = 1;
     bool showImpulse = false;
+    AIQueryClient* queryClient = nullptr;
+    CallAfterTarget<CommentSelector> selfTarget;
+    std::shared_ptr<std::atomic<bool>> impulsUpdatePending = std::make_shared<std::atomic<bool>>();
 
     ObserverRegistrations registrations;
     ScopedConnections connections;

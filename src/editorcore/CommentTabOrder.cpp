@@ -1,5 +1,6 @@
 #include "editorcore/CommentTabOrder.h"
 
+#include "data/Document.h"
 #include "data/Memo.h"
 #include "data/Memoable.h"
 
@@ -84,7 +85,10 @@ bool CommentTabOrder::offersTextImpulse(const MemoList& data) {
             return false;
         first = owner;
     }
-    return first && first->TypedObject<DataItemType>::matchesExactType(DataItemType::Text) &&
+    if (!first || !first->TypedObject<DataItemType>::matchesExactType(DataItemType::Text))
+        return false;
+    const auto* text = dynamic_cast<const Document*>(first.get());
+    return text && text->allowsUserAIImpulseCreation() &&
            first->getMemos(TypeFilter<DataItemType>::exact(DataItemType::AIImpuls)).empty();
 }
 

@@ -44,7 +44,8 @@ public:
     /// current offer also in the new one (the order does not count). One pass over a set.
     static bool sameMemos(const MemoList& current, const MemoList& offered);
     /// Whether the offer allows a new text impulse: every memo belongs to one and the same
-    /// owner, that owner is exactly a text and it has no AI impulse yet.
+    /// owner, that owner is exactly a text that allows impulses made by the user, and it has
+    /// no AI impulse yet.
     static bool offersTextImpulse(const MemoList& data);
 
 private:

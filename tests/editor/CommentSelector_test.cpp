@@ -412,28 +412,6 @@ TEST_F(CommentSelectorTest, TabsFollowRenamesOfTheirOwnersInTheActiveProjectOnly
     ProjectRegistry::remove(other);
 }
 
-TEST_F(CommentSelectorTest, TheImpulseButtonStaysHiddenWithoutAQueryClient) {
-    // Everything the show rule asks for holds: allowed, one text without impulse, feature 5.
-    const auto t = text(u"T");
-    const MemoPtr m = memo(t);
-    FeatureController* features = FeatureController::getInstance();
-    const bool wasEnabled = features->isFeatureEnabled(FeatureId::AI_COMMENT_IMPULSE);
-    features->enableFeature(FeatureId::AI_COMMENT_IMPULSE);
-    show();
-    selector->setShowImpulse(true);
-    selector->setMode(CommentSelectorMode::SINGLE_OWNER);
-    offer({m});
-    katest::processEvents();
-    EXPECT_FALSE(selector->getImpulseButton()->IsShown());
-    // A press that reaches the button anyway creates nothing.
-    const int memos = t->getMemoCount();
-    selector->getImpulseButton()->notifyKaButtonAction(KaButtonAction::PRESSED);
-    EXPECT_EQ(t->getMemoCount(), memos);
-    if (!wasEnabled)
-        features->disableFeature(FeatureId::AI_COMMENT_IMPULSE);
-    EXPECT_FALSE(selector->getImpulseButton()->IsShown());
-}
-
 TEST_F(CommentSelectorTest, BadInputIsSkippedWithoutCrash) {
     // A 50-level code path with long names, owners named with markup characters.
     std::shared_ptr<Code> deep;

@@ -4,6 +4,7 @@
 #include "editor/SelectionOptionPanel.h"
 
 #include "EditorFixture.h"
+#include "FakeOnlineFacts.h"
 #include "common/pointer_input.h"
 #include "common/screenshot.h"
 #include "common/window_pixels.h"
@@ -40,23 +41,7 @@
 
 namespace {
 
-/// Facts a test changes, also from other threads.
-struct FakeFacts : OnlineServiceFacts {
-    std::atomic<bool> loggedIn{true};
-    std::atomic<ServiceAvailability> query{ServiceAvailability::AVAILABLE};
-    std::atomic<ServiceAvailability> dialog{ServiceAvailability::AVAILABLE};
-    std::atomic<int> impulseLimit{600};
-    std::atomic<int> dialogLimit{600};
-    std::atomic<bool> loginFlow{false};
-    std::atomic<int> loginRequests{0};
-    bool isLoggedIn() const override { return loggedIn; }
-    ServiceAvailability getAIQueryStatus() const override { return query; }
-    ServiceAvailability getAIDialogStatus() const override { return dialog; }
-    int getImpulseMaxSourceWords() const override { return impulseLimit; }
-    int getDialogMaxSourceWords() const override { return dialogLimit; }
-    bool canRequestLogin() const override { return loginFlow; }
-    void requestLogin() override { ++loginRequests; }
-};
+using katest::FakeFacts;
 
 constexpr int STYLE = 0x434 | EDITOR_STYLE_ALLOW_MEMOS | EDITOR_STYLE_ALLOW_PLAYBACK;
 

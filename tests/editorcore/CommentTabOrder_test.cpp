@@ -301,6 +301,14 @@ TEST_F(CommentTabOrderTest, TheImpulseFlagNeedsOneTextWithoutImpulse) {
     auto lone = std::make_shared<Text>(u"L", project);
     auto loneMemo = std::make_shared<Memo>(lone, project);
     lone->addMemo(loneMemo);
+    // Exactly a text, but one whose impulses the user may not create.
+    struct LockedText : Text {
+        using Text::Text;
+        bool allowsUserAIImpulseCreation() const override { return false; }
+    };
+    auto locked = std::make_shared<LockedText>(u"X", project);
+    auto lockedMemo = std::make_shared<Memo>(locked, project);
+    locked->addMemo(lockedMemo);
     struct Case {
         const char* name;
         MemoList data;
@@ -312,6 +320,7 @@ TEST_F(CommentTabOrderTest, TheImpulseFlagNeedsOneTextWithoutImpulse) {
         {"two owners", {loneMemo, memos["c1"]}, false},
         {"a group", {groupMemo}, false},
         {"an AI dialog text", {dialogMemo}, false},
+        {"a text that allows no user impulse", {lockedMemo}, false},
         {"a code", list({"k1"}), false},
         {"nothing", {}, false},
     };
