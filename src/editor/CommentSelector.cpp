@@ -85,6 +85,7 @@ CommentSelector::~CommentSelector() {
     // connections (the popup's click among them) end first, then the popup goes with it.
     registrations.clear();
     connections.clear();
+    impulsEditTimer.Stop();
     if (popup) {
         popup->removeTrigger();
         popup->Destroy();
@@ -163,6 +164,15 @@ void CommentSelector::connectComponents() {
                                                   &CommentSelector::onFeature, this);
     connections += features->connectFeatureAction(FeatureAction::FEATURE_DISABLED,
                                                   &CommentSelector::onFeature, this);
+    // Edits of the impulse's text are counted again after a pause (afterUpdateDocument).
+    impulsEditTimer.SetOwner(this);
+    Bind(
+        wxEVT_TIMER,
+        [this](wxTimerEvent&) {
+            if (impulseButton->IsShown())
+                updateImpulsEnabling();
+        },
+        impulsEditTimer.GetId());
     // Login, service states and limits may change on any thread: only a queued update reaches
     // the button, and one queued for a destroyed selector is dropped.
     selfTarget = CallAfterTarget<CommentSelector>(this);
@@ -500,9 +510,10 @@ void CommentSelector::afterUpdateCode(Code* code, Code::Property property) {
 
 void CommentSelector::afterUpdateDocument(const DocumentChangeEvent& event) {
     Document* document = event.getDocument();
-    // An edit of the text the shown impulse button would send changes its word count.
+    // An edit of the text the shown impulse button would send changes its word count; the
+    // whole text is counted again once the typing pauses, not on every keystroke.
     if (document && impulseButton->IsShown() && document == impulseText().get())
-        queueImpulsUpdate(selfTarget, impulsUpdatePending);
+        impulsEditTimer.StartOnce(EDIT_RECOUNT_DELAY_MS);
     if (event.getProperty() != DocumentProperty::TITLE || !document ||
         !document->TypedObject<DataItemType>::matchesType(typeBits(DataItemType::Text)))
         return;

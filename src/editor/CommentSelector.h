@@ -14,6 +14,7 @@
 #include "utils/kastr.h"
 
 #include <wx/panel.h>
+#include <wx/timer.h>
 
 #include <atomic>
 #include <memory>
@@ -76,6 +77,8 @@ public:
     static constexpr int MORE_BUTTON_ID = 326;
     static constexpr int IMPULSE_BUTTON_ID = 155;
     static constexpr int MAX_TABS = 3;
+    /// How long the typing in the impulse button's text pauses before the text is counted again.
+    static constexpr int EDIT_RECOUNT_DELAY_MS = 300;
 
     /// Construction, background, the component steps, the ready flag and the density.
     static CommentSelector* create(wxWindow* parent, wxWindowID id);
@@ -177,6 +180,7 @@ private:
     AIQueryClient* queryClient = nullptr;
     CallAfterTarget<CommentSelector> selfTarget;
     std::shared_ptr<std::atomic<bool>> impulsUpdatePending = std::make_shared<std::atomic<bool>>();
+    wxTimer impulsEditTimer;
 
     ObserverRegistrations registrations;
     ScopedConnections connections;

@@ -150,6 +150,9 @@ TEST_F(CommentSelectorImpulseTest, TheButtonShowsForOneTextAndIsEnabledByTheAvai
 
     const auto A = ServiceAvailability::AVAILABLE;
     const auto U = ServiceAvailability::UNAVAILABLE;
+    const auto D = ServiceAvailability::UNDETERMINED;
+    const std::string login = english("AI_MENU_LOGIN_REQUIRED");
+    const std::string down = english("AI_SERVICE_TEMPORARILY_UNAVAILABLE");
     struct Case {
         const char* name;
         std::vector<MemoPtr> memos;
@@ -164,61 +167,16 @@ TEST_F(CommentSelectorImpulseTest, TheButtonShowsForOneTextAndIsEnabledByTheAvai
     };
     const std::vector<Case> cases = {
         {"one text at the limit", {plainMemo}, true, true, true, A, 600, true, true, ""},
-        {"one text, the state undetermined",
-         {plainMemo},
-         true,
-         true,
-         true,
-         ServiceAvailability::UNDETERMINED,
-         600,
-         true,
-         true,
-         ""},
+        {"the state undetermined", {plainMemo}, true, true, true, D, 600, true, true, ""},
         {"impulses not allowed", {plainMemo}, false, true, true, A, 600, false, false, ""},
         {"feature 5 off", {plainMemo}, true, false, true, A, 600, false, false, ""},
-        {"a text that has an impulse",
-         {hasMemo, hasImpulse},
-         true,
-         true,
-         true,
-         A,
-         600,
-         false,
-         false,
-         ""},
+        {"a text with impulse", {hasMemo, hasImpulse}, true, true, true, A, 600, false, false, ""},
         {"two owners", {plainMemo, otherMemo}, true, true, true, A, 600, false, false, ""},
         {"a group", {groupMemo}, true, true, true, A, 600, false, false, ""},
         {"an AI dialog text", {dialogMemo}, true, true, true, A, 600, false, false, ""},
-        {"a text that allows no user impulse",
-         {lockedMemo},
-         true,
-         true,
-         true,
-         A,
-         600,
-         false,
-         false,
-         ""},
-        {"not logged in",
-         {plainMemo},
-         true,
-         true,
-         false,
-         U,
-         600,
-         true,
-         false,
-         english("AI_MENU_LOGIN_REQUIRED")},
-        {"the service unavailable",
-         {longerMemo},
-         true,
-         true,
-         true,
-         U,
-         600,
-         true,
-         false,
-         english("AI_SERVICE_TEMPORARILY_UNAVAILABLE")},
+        {"no user impulses", {lockedMemo}, true, true, true, A, 600, false, false, ""},
+        {"not logged in", {plainMemo}, true, true, false, U, 600, true, false, login},
+        {"the service unavailable", {longerMemo}, true, true, true, U, 600, true, false, down},
         {"601 words over 600", {longerMemo}, true, true, true, A, 600, true, false, limitTip(600)},
         {"601 words, the limit raised", {longerMemo}, true, true, true, A, 601, true, true, ""},
     };
@@ -306,9 +264,8 @@ TEST_F(CommentSelectorImpulseTest, FactsFromAWorkerAndEditsOfTheTextReachTheButt
     // The text shortened to the limit: 50 paragraphs of one word and their numbers removed by
     // the command leave 500 server words.
     Command::execute(DocumentCommand::createDeleteContentCommand(t, Range(0, 250)));
-    EXPECT_EQ(tip(), limitTip(500)) << "queued, not done inside the command";
-    katest::processEvents();
-    EXPECT_TRUE(button()->IsEnabled());
+    EXPECT_EQ(tip(), limitTip(500)) << "counted once the typing pauses, not inside the command";
+    ASSERT_TRUE(katest::waitFor([this] { return button()->IsEnabled(); }));
     EXPECT_EQ(tip(), "");
 
     // An update queued for a destroyed selector is dropped.
