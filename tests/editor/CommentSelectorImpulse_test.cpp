@@ -108,6 +108,15 @@ protected:
         selector->setData(std::move(data));
     }
     KaButton* button() const { return selector->getImpulseButton(); }
+    /// A real click on the button, from a pointer that entered it (a pointer already resting
+    /// there from an earlier test never entered).
+    void clickButton() {
+        const wxPoint away = frame->GetScreenRect().GetTopLeft() + wxPoint(5, 120);
+        sim.MouseMove(away);
+        ASSERT_TRUE(katest::waitFor([away] { return wxGetMousePosition() == away; }));
+        katest::processEvents();
+        katest::clickAt(sim, katest::centreOf(button()));
+    }
     std::string tip() const { return button()->GetToolTipText().utf8_string(); }
     int impulsesOf(const std::shared_ptr<Text>& owner) const {
         return static_cast<int>(
@@ -288,7 +297,7 @@ TEST_F(CommentSelectorImpulseTest, AClickCreatesOneImpulseAndSendsTheWholeTextTo
     katest::WxLogCapture log;
     const std::size_t undoBefore = stack()->getUndoList().size();
 
-    katest::clickAt(sim, katest::centreOf(button()));
+    clickButton();
     ASSERT_TRUE(katest::waitFor([this] { return requestTexts(kRoute).size() == 1u; }));
     ASSERT_EQ(impulsesOf(t), 1);
     const auto impulse =
@@ -373,7 +382,7 @@ TEST_F(CommentSelectorImpulseTest, ARefusedClickCreatesAndSendsNothing) {
     OnlineServiceFacts::notifyChanged();
     katest::processEvents();
     ASSERT_FALSE(button()->IsEnabled());
-    katest::clickAt(sim, katest::centreOf(button()));
+    clickButton();
     katest::processEvents();
     EXPECT_EQ(impulsesOf(t), 0);
     EXPECT_TRUE(fake_->streamRequests().empty()) << "nothing was sent";
