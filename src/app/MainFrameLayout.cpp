@@ -12,6 +12,7 @@
 #include "controllers/FootSwitchEditorController.h"
 #include "controllers/FootSwitchPlayerController.h"
 #include "controllers/HotkeyPlayerController.h"
+#include "controllers/MnemonicManagerEditorController.h"
 #include "controllers/TextManagerEditorController.h"
 #include "controllers/TextManagerMediaBarController.h"
 #include "controllers/TextManagerRynClientController.h"
@@ -445,6 +446,8 @@ void MainFrame::connectComponents() {
         textManagerMediaBarController->addMediaBar(text->getMediaBar());
     // A text taken over from a transcription job is selected in the text manager.
     textManagerRynClientController->setTextManager(textManager);
+    // The editor's selected text is the text of a new shortcut (hotkey and menu).
+    MnemonicManagerEditorController::getInstance().setMnemonicManager(mnemonicsManager);
     CodeFilterManagerController::getInstance().setCodeManager(codeManager);
     GroupFilterManagerController::getInstance().setGroupManager(groupManager);
     AIDialogFilterManagerController::getInstance().setAIDialogManager(aiDialogManager);
@@ -500,6 +503,9 @@ void MainFrame::releaseComposition() {
     if (aiDialogManager &&
         AIDialogFilterManagerController::getInstance().getManager() == aiDialogManager)
         AIDialogFilterManagerController::getInstance().setAIDialogManager(nullptr);
+    if (mnemonicsManager &&
+        MnemonicManagerEditorController::getInstance().getMnemonicManager() == mnemonicsManager)
+        MnemonicManagerEditorController::getInstance().setMnemonicManager(nullptr);
     ElementStyleAwarenessController::getInstance().setPreferenceLayout({});
     ElementStyleAwarenessController::getInstance().connectPreferences(nullptr);
     modeSwitchBinding.reset();

@@ -3,6 +3,7 @@
 #include "commands/CommandChain.h"
 #include "commands/PassageCommand.h"
 #include "commands/PassageHandlerCommand.h"
+#include "controllers/CaretDialogPoint.h"
 #include "controllers/LiveEditorFollowing.h"
 #include "controllers/SelectionCoding.h"
 #include "controls/KaButton.h"
@@ -313,11 +314,7 @@ SlotResult CodeManagerEditorController::onNewCode(CodeManagerActionSlotData) {
 }
 
 wxPoint CodeManagerEditorController::newCodeDialogPoint(const Editor& editor) {
-    const wxRect caret = editor.getPaintedCaretRect();
-    if (!editor.getModel().isCaretActive() || caret.IsEmpty())
-        return wxPoint(-1, -1);
-    const wxPoint screen = editor.GetScreenPosition();
-    return wxPoint(caret.x + screen.x, caret.y + caret.height + screen.y + NEW_CODE_DIALOG_OFFSET);
+    return dialogPointBelowCaret(editor);
 }
 
 bool CodeManagerEditorController::handleEvent(wxEvent& event) {

@@ -52,8 +52,6 @@ public:
     /// other editor is a permanent one.
     static constexpr int MEMO_EDITOR_ID = 166;
     static constexpr int PIN_EDITOR_ID = 168;
-    /// How far below the caret's foot the new code's dialog is centred.
-    static constexpr int NEW_CODE_DIALOG_OFFSET = 14;
 
     CodeManagerEditorController();
     ~CodeManagerEditorController() override;

@@ -359,8 +359,7 @@ SlotResult MnemonicManager::onMnemonicClick(KaCanvasActionSlotData slotData) {
 void MnemonicManager::onMenuButton(wxCommandEvent& event) {
     switch (event.GetId()) {
     case ID_NEW:
-        // The editor's selected text comes with the editor controller; until then none.
-        newMnemonic(wxString(), wxDefaultPosition);
+        newMnemonic(replacementSource ? replacementSource() : wxString(), wxDefaultPosition);
         break;
     case ID_IMPORT:
         importFromFile();

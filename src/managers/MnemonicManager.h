@@ -7,8 +7,10 @@
 #include <any>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 class DropPosition;
 class DropTarget;
@@ -76,6 +78,11 @@ public:
     void showMnemonicEditDlg(int mnemonicId, const wxPoint& point);
     /// Null when there is none.
     MnemonicEditDlg* getMnemonicEditDlg() const;
+    /// Where the menu's "new" takes the new shortcut's text from (the editor's selected text,
+    /// handed over by its controller); none: an empty text.
+    void setReplacementSource(std::function<wxString()> source) {
+        replacementSource = std::move(source);
+    }
 
     // File and preset commands.
     /// Asks for a file and writes the list to it; false when cancelled or the write failed
@@ -143,6 +150,7 @@ private:
     Styles* evenRowStyles = nullptr;
     Styles* oddRowStyles = nullptr;
     PaintedOption* newMnemonicItem = nullptr;
+    std::function<wxString()> replacementSource;
     DropTarget* dropTarget = nullptr;
     std::unique_ptr<MnemonicFileUi> fileUi = std::make_unique<MnemonicFileUi>();
 };
