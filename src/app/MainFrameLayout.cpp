@@ -8,6 +8,7 @@
 #include "app/ViewSelectorToolBarControllers.h"
 #include "commands/CommandRegistry.h"
 #include "commands/DocumentCommand.h"
+#include "controllers/AIDialogManagerEditorController.h"
 #include "controllers/CodeManagerEditorController.h"
 #include "controllers/FootSwitchEditorController.h"
 #include "controllers/FootSwitchPlayerController.h"
@@ -448,6 +449,8 @@ void MainFrame::connectComponents() {
     textManagerRynClientController->setTextManager(textManager);
     // The editor's selected text is the text of a new shortcut (hotkey and menu).
     MnemonicManagerEditorController::getInstance().setMnemonicManager(mnemonicsManager);
+    // The AI dialog manager's button makes a dialog from the editor's selection when it may.
+    AIDialogManagerEditorController::getInstance().setDialogManager(aiDialogManager);
     CodeFilterManagerController::getInstance().setCodeManager(codeManager);
     GroupFilterManagerController::getInstance().setGroupManager(groupManager);
     AIDialogFilterManagerController::getInstance().setAIDialogManager(aiDialogManager);
@@ -503,6 +506,9 @@ void MainFrame::releaseComposition() {
     if (aiDialogManager &&
         AIDialogFilterManagerController::getInstance().getManager() == aiDialogManager)
         AIDialogFilterManagerController::getInstance().setAIDialogManager(nullptr);
+    if (aiDialogManager &&
+        AIDialogManagerEditorController::getInstance().getDialogManager() == aiDialogManager)
+        AIDialogManagerEditorController::getInstance().setDialogManager(nullptr);
     if (mnemonicsManager &&
         MnemonicManagerEditorController::getInstance().getMnemonicManager() == mnemonicsManager)
         MnemonicManagerEditorController::getInstance().setMnemonicManager(nullptr);

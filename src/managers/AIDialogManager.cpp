@@ -44,6 +44,7 @@
 #include <wx/tooltip.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -209,6 +210,11 @@ void AIDialogManager::useCreateDropTarget() {
 
 bool AIDialogManager::isAIDialogMaintenance() {
     return OnlineServiceFacts::isAIDialogMaintenance();
+}
+
+void AIDialogManager::setSelectionRule(std::function<bool()> rule) {
+    selectionRule = std::move(rule);
+    updateDialogFromSelectionButtonState();
 }
 
 void AIDialogManager::updateDialogFromSelectionButtonState() {

@@ -9,6 +9,7 @@
 
 #include <any>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -105,6 +106,10 @@ public:
     /// Enables the head button by the editor's selection rule and renews its tool tip. GUI
     /// thread only.
     void updateDialogFromSelectionButtonState();
+    /// The rule that tells whether a dialog can be made from the editor's selection now (the
+    /// editor controller hands it over); without one no selection qualifies. GUI thread only.
+    void setSelectionRule(std::function<bool()> rule);
+    bool canCreateDialogFromSelection() const { return selectionRule && selectionRule(); }
     /// Whether the AI dialog service was reported unavailable after a test.
     static bool isAIDialogMaintenance();
 
@@ -173,13 +178,11 @@ private:
     bool doSelect(const std::shared_ptr<AIDialog>& dialog, bool select);
     /// Whether the dialog's project is the active one.
     static bool ofActiveProject(const AIDialogActionData& data);
-    /// The editor's rule for a dialog from its selection; it comes with the editor controller,
-    /// until then no selection qualifies.
-    bool canCreateDialogFromSelection() const { return false; }
     void onHeadButtonUpdateUI(wxUpdateUIEvent& event);
     void updateHeadButtonShown();
 
     std::vector<std::shared_ptr<AIDialog>> dialogs;
+    std::function<bool()> selectionRule;
     KaMenuPopup* dialogMenu = nullptr;
     DropTarget* dropTarget = nullptr;
     int lastClickedDialogId = -1;
