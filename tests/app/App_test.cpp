@@ -737,9 +737,9 @@ TEST_F(MainFrameTest, TypedHotkeysStopOrReachTheFocusedField) {
     Command::execute(std::make_unique<CountingCommand>(counter, 1));
     sim.Char('Z', wxMOD_CONTROL); // undo: the project's, not the field's
     sim.Char('G', wxMOD_CONTROL); // new group outside the analysis mode: the field's
-    sim.Char('K', wxMOD_CONTROL); // no hotkey: the field's, and the sign all came through
-    ASSERT_TRUE(katest::waitFor([&reached] { return !reached.empty() && reached.back() == 'K'; }));
-    EXPECT_EQ(reached, (std::vector<int>{'G', 'K'}));
+    sim.Char('J', wxMOD_CONTROL); // no hotkey: the field's, and the sign all came through
+    ASSERT_TRUE(katest::waitFor([&reached] { return !reached.empty() && reached.back() == 'J'; }));
+    EXPECT_EQ(reached, (std::vector<int>{'G', 'J'}));
     EXPECT_EQ(counter, 0);
     CommandRegistry::cleanUp();
 }
