@@ -9,6 +9,7 @@
 #include "commands/CommandRegistry.h"
 #include "commands/DocumentCommand.h"
 #include "controllers/AIDialogManagerEditorController.h"
+#include "controllers/AutoPlayPauseController.h"
 #include "controllers/CodeManagerEditorController.h"
 #include "controllers/FootSwitchEditorController.h"
 #include "controllers/FootSwitchPlayerController.h"
@@ -443,8 +444,12 @@ void MainFrame::connectComponents() {
     TextManagerEditorController::getInstance().setTextManager(textManager);
     // Media chosen in the text view's bar while it shows no text makes a new text with it.
     textManagerMediaBarController->setTextManager(textManager);
-    if (auto* text = dynamic_cast<TextViewArea*>(viewPanelArea->getView(TEXT_VIEW_ID)))
+    if (auto* text = dynamic_cast<TextViewArea*>(viewPanelArea->getView(TEXT_VIEW_ID))) {
         textManagerMediaBarController->addMediaBar(text->getMediaBar());
+        // Correction mode is offered while the text view shows an automatic transcript.
+        if (AutoPlayPauseController* autoPlay = text->getAutoPlayPauseController())
+            autoPlay->setAutomaticManager(automaticManager);
+    }
     // A text taken over from a transcription job is selected in the text manager.
     textManagerRynClientController->setTextManager(textManager);
     // The editor's selected text is the text of a new shortcut (hotkey and menu).

@@ -11,6 +11,7 @@
 #include "data/Project.h"
 #include "editor/Editor.h"
 #include "editorcore/EditorModel.h"
+#include "managers/AutomaticFunctionsManager.h"
 #include "prefs/PreferenceManager.h"
 #include "uihooks/UserMessages.h"
 #include "uitexts/UiTexts.h"
@@ -198,6 +199,16 @@ SlotResult AutoPlayPauseController::onModeSwitched(GlobalSwitchActionSlotData) {
     return SlotResult::NEXT_SLOT;
 }
 
+void AutoPlayPauseController::setAutomaticManager(AutomaticFunctionsManager* manager) {
+    automaticManager = manager;
+    showCorrectionModeAvailable();
+}
+
+void AutoPlayPauseController::showCorrectionModeAvailable() {
+    if (AutomaticFunctionsManager* manager = automaticManager.get())
+        manager->enableCorrectionMode(automaticTranscript && !currentText.expired());
+}
+
 void AutoPlayPauseController::clearHighlight() {
     if (!editor)
         return;
@@ -217,6 +228,7 @@ SlotResult AutoPlayPauseController::onFilterChange(FilterActionSlotData) {
     wordTimes.clear();
     wordTimeTimer.StartOnce(WORD_TIME_DELAY_MS);
     automaticTranscript = text->isAutomaticTranscript();
+    showCorrectionModeAvailable();
     // The question and the message read the stored preference and the working mode as they are.
     const bool transcription = modes && modes->getMode() == TRANSCRIPTION;
     UserMessages& messages = UserMessages::get();

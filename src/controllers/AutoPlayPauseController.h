@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+class AutomaticFunctionsManager;
 class Editor;
 
 /// Play/pause while typing in the text view: in the transcription working mode with
@@ -32,7 +33,8 @@ class Editor;
 /// begins at the caret's word and follows again. The word times of the filter's text are
 /// computed on a worker from copies, 100 ms after a change of the text, its timestamps or its
 /// media, once per command context; the result comes back through the weak call-after and is
-/// picked up by the next highlight.
+/// picked up by the next highlight. The automatic-functions panel's correction-mode row is
+/// enabled exactly while the filter's text is an automatic transcript.
 ///
 /// The working mode is the process-wide switch's (`GlobalSwitch::getMode`, followed through
 /// MODE_SWITCHED), not the stored "GLOBAL_MODE" preference, which a preference reset may
@@ -63,6 +65,9 @@ public:
     void setMediaPlayer(MediaPlayer* player);
     /// Follows the text of the view's filter (the filter outlives the controller).
     void setFilter(Filter* filter);
+    /// The panel whose correction-mode row is enabled exactly while the filter's text is an
+    /// automatic transcript (null: none); it is told the current text's state at once.
+    void setAutomaticManager(AutomaticFunctionsManager* manager);
 
     void onPreferenceEvent(wxString key, PreferenceEventType type) override;
     void afterUpdateDocument(const DocumentChangeEvent& event) override;
@@ -106,6 +111,7 @@ private:
     void onWordTimeTimer(wxTimerEvent& event);
     bool correctsText() const { return correctionMode && automaticTranscript; }
     void clearHighlight();
+    void showCorrectionModeAvailable();
     void scheduleWordTimes();
     void recalcWordTimes();
     void setPlayPosByCaretPos();
@@ -113,6 +119,7 @@ private:
     GlobalSwitch* modes;
     wxWeakRef<Editor> editor;
     wxWeakRef<MediaPlayer> player;
+    wxWeakRef<AutomaticFunctionsManager> automaticManager;
     Filter* filter = nullptr;
     std::weak_ptr<Text> currentText;
     std::vector<Text::WordTime> wordTimes;

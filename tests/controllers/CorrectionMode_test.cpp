@@ -7,6 +7,8 @@
 #include "commands/DocumentCommand.h"
 #include "commands/UndoContexts.h"
 #include "editorcore/EditorModel.h"
+#include "managers/AutomaticFunctionsManager.h"
+#include "pgf/PaintedSwitch.h"
 #include "uihooks/UiHook.h"
 #include "uihooks/UserMessages.h"
 #include "utils/Markers.h"
@@ -207,6 +209,32 @@ TEST_F(CorrectionModeTest, TheQuestionForAnAutomaticTranscriptAndTheMessageForOt
     mainPrefs->ChangePref(PREFID_CORRECTION_MODE, false);
     showInFilter(text);
     EXPECT_EQ(messages.hintKeys.size(), 2u);
+}
+
+TEST_F(CorrectionModeTest, TheCorrectionRowIsEnabledExactlyForAnAutomaticTranscript) {
+    RecordedMessages messages;
+    ScopedUiHook<UserMessages> hook(messages);
+    auto* panel = AutomaticFunctionsManager::create(frame);
+    const auto rowEnabled = [&] {
+        return panel->getSwitch(AutomaticFunctionsManager::CORRECTION_MODE_ID)->isEnabled();
+    };
+    showInFilter(text);
+    ASSERT_FALSE(rowEnabled()) << "the panel starts disabled";
+    controller->setAutomaticManager(panel);
+    EXPECT_TRUE(rowEnabled()) << "told the shown text's state at once";
+
+    auto manual = makeText(u"Manual", katest::sine30());
+    manual->setContent(u"a text typed by hand without any timestamps", {0});
+    showInFilter(manual);
+    EXPECT_FALSE(rowEnabled());
+    showInFilter(text);
+    EXPECT_TRUE(rowEnabled());
+
+    // A panel destroyed first is forgotten.
+    panel->Destroy();
+    processEvents();
+    showInFilter(manual);
+    controller->setAutomaticManager(nullptr);
 }
 
 TEST_F(CorrectionModeTest, AControllerDestroyedWhileItComputesIsNeverTouchedAgain) {
