@@ -16,6 +16,8 @@ namespace katest {
 
 struct FakePedalState {
     bool plugged = true;
+    /// The product id the pedal enumerates with ("VEC - OFFICE"; 0x00F7 is "VEC - SCIENCEII").
+    int productId = 0x00FF;
     std::deque<std::vector<unsigned char>> reports;
 };
 
@@ -46,7 +48,7 @@ public:
     int init() override { return 0; }
     void exit() override {}
     std::vector<HidDeviceInfo> enumerate(int vid, int pid) override {
-        if (state->plugged && vid == 0x05F3 && pid == 0x00FF)
+        if (state->plugged && vid == 0x05F3 && pid == state->productId)
             return {HidDeviceInfo{"/dev/hidraw-fake", vid, pid, 0x0100}};
         return {};
     }
