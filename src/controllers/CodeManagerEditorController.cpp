@@ -86,8 +86,11 @@ void CodeManagerEditorController::setCodeManager(CodeManager* manager) {
             codeManager->getMode() & ~static_cast<int>(CodeManagerMode::CODE_ON_CLICK)));
     managerConnections.clear();
     unbindHeadButton();
+    if (CodeManager* previous = codeManager.get(); previous && previous != manager)
+        previous->setInvivoNameSource({});
     codeManager = manager;
     if (manager) {
+        manager->setInvivoNameSource([this] { return getInvivoName(); });
         using C = CodeManagerEditorController;
         managerConnections +=
             manager->connectCodeManagerAction(CodeManagerAction::CLICK_CODE, &C::onClickCode, this);

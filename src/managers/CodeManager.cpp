@@ -915,8 +915,7 @@ void CodeManager::newSubcode(const std::shared_ptr<Code>& code) {
     const std::shared_ptr<Project> project = code ? code->getProject() : nullptr;
     if (!project || code->getDepth() >= project->getMaxCodeDepth())
         return;
-    // The in-vivo name from the editor's selection comes with the editor's controller.
-    newCode(code, wxString(), true);
+    newCode(code, invivoNameSource ? invivoNameSource() : wxString(), true);
 }
 
 void CodeManager::useCreateEditDlg() {

@@ -10,10 +10,12 @@
 
 #include <wx/timer.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
 #include <unordered_set>
+#include <utility>
 
 class Code;
 class CodeEditDlg;
@@ -130,7 +132,13 @@ public:
     void newCode(const std::shared_ptr<Code>& parent, const wxString& name, wxPoint point,
                  bool click);
     void newCode(const std::shared_ptr<Code>& parent, const wxString& name, bool click);
+    /// A subcode below the code (not at the maximal depth), named by the in-vivo name source.
     void newSubcode(const std::shared_ptr<Code>& code);
+    /// Where a new subcode's name comes from (the editor's selected text, handed over by its
+    /// controller); none: an empty name.
+    void setInvivoNameSource(std::function<wxString()> source) {
+        invivoNameSource = std::move(source);
+    }
     void editCode(const std::shared_ptr<Code>& code);
     void showCodeEditDlg(const std::shared_ptr<Code>& code, const wxPoint& point);
     /// The code's dialog (null before the composition).
@@ -224,6 +232,7 @@ protected:
     void useOnPaintedEntered(const PaintedScope& scope) override;
 
 private:
+    std::function<wxString()> invivoNameSource;
     void addCodeRow(const std::shared_ptr<Code>& code);
     void rebuildModel(bool openingProject);
     bool doExpand(const std::shared_ptr<Code>& code, bool expanded);

@@ -328,6 +328,14 @@ TEST_F(CodeManagerEditorControllerTest, NewCodesTakeTheInVivoNameAndCodeTheWaiti
     manager->notifyCodeManagerAction(CodeManagerAction::NEW_CODE);
     EXPECT_EQ(CodeRegistry::getRecent()->getName(), Converter::wxstr2kastr(uiText("UNNAMED_CODE")));
     EXPECT_TRUE(codesOn(2).empty());
+
+    // The manager's new subcode takes the name too and codes the waiting selection with it.
+    selectWord(11, 16);
+    manager->newSubcode(code);
+    const std::shared_ptr<Code> subcode = CodeRegistry::getRecent();
+    EXPECT_EQ(subcode->getName(), u"gamma");
+    EXPECT_EQ(subcode->getParent(), code);
+    EXPECT_EQ(codesOn(12), std::vector<kastr>{u"gamma"});
 }
 
 TEST_F(CodeManagerEditorControllerTest, TheNewCodeHotkeyWorksInTheAnalysisModeOnly) {
