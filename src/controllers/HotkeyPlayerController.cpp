@@ -242,6 +242,21 @@ void HotkeyPlayerController::undefineGlobalHotkeys() {
     hotkeysDefined = false;
 }
 
+long HotkeyPlayerController::caretMediaTime(const Text& text, int caret) {
+    Text::TimestampEntry prev = text.getPrevTimestampFrom(caret);
+    if (prev.first < 0)
+        prev = Text::TimestampEntry(0, Timestamp(0L));
+    const Text::TimestampEntry next = text.getNextTimestampFrom(caret);
+    if (next.first <= prev.first)
+        return 0;
+    const int words = text.getWordCountInRange(Range(prev.first, next.first - prev.first));
+    const int before = text.getWordCountInRange(Range(prev.first, caret - prev.first));
+    if (words <= 0)
+        return 0;
+    const double span = next.second.getMillis() - prev.second.getMillis();
+    return static_cast<long>(prev.second.getMillis() + span / words * before);
+}
+
 void HotkeyPlayerController::playOnCurrentTextPosition(MediaPlayer* player, Editor* editor) {
     if (!player)
         return;
@@ -257,19 +272,6 @@ void HotkeyPlayerController::playOnCurrentTextPosition(MediaPlayer* player, Edit
         return;
     if (!Files::checkAndAskForMedia(KaDialogBase::resolveDialogParent(editor), text))
         return;
-    const int c = caret.getPos();
-    Text::TimestampEntry prev = text->getPrevTimestampFrom(c);
-    if (prev.first < 0)
-        prev = Text::TimestampEntry(0, Timestamp(0L));
-    const Text::TimestampEntry next = text->getNextTimestampFrom(c);
-    long position = 0;
-    if (next.first > prev.first) {
-        const int words = text->getWordCountInRange(Range(prev.first, next.first - prev.first));
-        const int before = text->getWordCountInRange(Range(prev.first, c - prev.first));
-        if (words > 0) {
-            const double span = next.second.getMillis() - prev.second.getMillis();
-            position = static_cast<int>(prev.second.getMillis() + span / words * before);
-        }
-    }
+    const long position = caretMediaTime(*text, caret.getPos());
     player->setData(KaMediaPlayerData(text, position, true, PlaybackRange()));
 }

@@ -12,6 +12,7 @@
 
 class Editor;
 class MediaPlayer;
+class Text;
 class WindowHotkeyTarget;
 class wxCommandEvent;
 class wxKeyEvent;
@@ -72,6 +73,10 @@ public:
 
     /// Plays from the caret: the time interpolated by words between the timestamps around it.
     static void playOnCurrentTextPosition(MediaPlayer* player, Editor* editor);
+    /// The media time of a caret position: the timestamps before and after it (the text's start
+    /// counting as 0 ms before the first) divided evenly among the words between them; 0 after
+    /// the last timestamp and between timestamps without words.
+    static long caretMediaTime(const Text& text, int caret);
 
 private:
     wxWeakRef<wxTopLevelWindow> window;

@@ -3,6 +3,7 @@
 #include "gui/GlobalEventManager.h"
 #include "input/HotkeyManager.h"
 #include "mediagui/PlayerSyncController.h"
+#include "utils/Markers.h"
 
 #include "ControllersFixture.h"
 
@@ -81,6 +82,49 @@ TEST_F(HotkeyPlayerTest, TheNextTrackKeyJumpsForwardByTheSeekIntervalAfterTheEve
     }));
     EXPECT_FALSE(pressKey(0, 0x1008FF17));
     EXPECT_TRUE(waitFor([&] { return std::labs(player->getMediaPosMillis() - 6000) < 50; }));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(HotkeyPlayerTest, TheCaretsTimeIsInterpolatedByWordsBetweenItsTimestamps) {
+    // "one two |10s| a b c d |20s| |30s| tail words"
+    kastr content = u"one two ";
+    Text::TimestampList stamps;
+    const auto stamp = [&](long millis) {
+        stamps.emplace_back(int(content.size()), Timestamp(millis));
+        content += TS_CHAR;
+    };
+    stamp(10000);
+    const int a = int(content.size());
+    content += u"a b c d ";
+    stamp(20000);
+    const int gap = int(content.size());
+    content += u" ";
+    stamp(30000);
+    const int tail = int(content.size());
+    content += u"tail words";
+    text->setContent(content, {0});
+    text->getTimestampsRef() = stamps;
+
+    struct Case {
+        const char* name;
+        int caret;
+        long expected;
+    };
+    const Case cases[] = {
+        {"halfway between 10 s and 20 s", a + 4, 15000},
+        {"at the segment's first word", a, 10000},
+        {"before the first timestamp, from 0", 4, 5000},
+        {"at the text's start", 0, 0},
+        {"after the last timestamp", tail + 5, 0},
+        {"between two timestamps without words", gap, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(HotkeyPlayerController::caretMediaTime(*text, c.caret), c.expected);
+    }
 }
 
 } // namespace
