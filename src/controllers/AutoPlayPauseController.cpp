@@ -12,6 +12,7 @@
 #include "editor/Editor.h"
 #include "editorcore/EditorModel.h"
 #include "managers/AutomaticFunctionsManager.h"
+#include "platform/process_info.h"
 #include "prefs/PreferenceManager.h"
 #include "uihooks/UserMessages.h"
 #include "uitexts/UiTexts.h"
@@ -325,8 +326,10 @@ void AutoPlayPauseController::recalcWordTimes() {
     ++computations;
     CallAfterTarget<wxEvtHandler> target(&resultTarget);
     SafeThread::create(
-        "AutoPlayPauseController::recalcWordTimes",
+        WORD_TIME_THREAD_NAME,
         [this, target](kastr content, Text::TimestampList stamps) {
+            // The system keeps 15 characters of it; the log lines carry the whole name.
+            platform::setCurrentThreadSystemName(WORD_TIME_THREAD_NAME);
             // The result, or an empty "failed" mark, always goes back so that computing ends.
             auto result = std::make_shared<std::vector<Text::WordTime>>();
             bool ok = true;

@@ -54,6 +54,8 @@ public:
     /// runs.
     static constexpr int WORD_TIME_DELAY_MS = 100;
     static constexpr int WORD_TIME_RETRY_MS = 500;
+    /// The name of the word-time worker (in the system's thread list cut to its 15 characters).
+    static constexpr char WORD_TIME_THREAD_NAME[] = "AutoPlayPauseController::recalcWordTimes";
 
     explicit AutoPlayPauseController(GlobalSwitch* modes = GlobalSwitch::getInstance());
     ~AutoPlayPauseController() override;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,5 +39,15 @@ std::optional<unsigned> fileOwner(const std::string& path);
 
 /// This machine's host name; "localhost" when the system does not tell.
 std::string hostName();
+
+/// The longest thread name the system keeps (without the terminating zero).
+inline constexpr std::size_t SYSTEM_THREAD_NAME_LENGTH = 15;
+
+/// Names the calling thread in the system's thread list (what debuggers and process monitors
+/// show) with the first `SYSTEM_THREAD_NAME_LENGTH` bytes of `name`; false when the system
+/// refused. The program's own log lines keep the full name.
+bool setCurrentThreadSystemName(const std::string& name);
+/// The calling thread's name in the system's thread list; empty when it cannot be read.
+std::string currentThreadSystemName();
 
 } // namespace platform

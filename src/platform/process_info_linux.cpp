@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include <dirent.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -128,6 +129,18 @@ std::string hostName() {
     char buffer[256] = {};
     if (::gethostname(buffer, sizeof buffer - 1) != 0 || buffer[0] == '\0')
         return "localhost";
+    return buffer;
+}
+
+bool setCurrentThreadSystemName(const std::string& name) {
+    return pthread_setname_np(pthread_self(), name.substr(0, SYSTEM_THREAD_NAME_LENGTH).c_str()) ==
+           0;
+}
+
+std::string currentThreadSystemName() {
+    char buffer[SYSTEM_THREAD_NAME_LENGTH + 1] = {};
+    if (pthread_getname_np(pthread_self(), buffer, sizeof buffer) != 0)
+        return std::string();
     return buffer;
 }
 
