@@ -4,6 +4,8 @@
 
 #include "managers/ManagerTestSupport.h"
 
+#include "KeyCatchers.h"
+
 #include "commands/CodeCommand.h"
 #include "commands/PassageCommand.h"
 #include "common/window_pixels.h"
@@ -57,13 +59,8 @@ public:
     bool silenced = false;
 };
 
-/// A key press as the application's event filter hands it to the catchers; true when it went on
-/// to the focused window.
 bool pressKey(int keyCode, bool ctrl) {
-    wxKeyEvent event(wxEVT_KEY_DOWN);
-    event.m_keyCode = keyCode;
-    event.m_controlDown = ctrl;
-    return GlobalEventManager::handleEvent(event);
+    return katest::pressKeyThroughCatchers(keyCode, ctrl);
 }
 
 class CodeManagerEditorControllerTest : public ManagerFixture {

@@ -4,6 +4,8 @@
 
 #include "managers/ManagerTestSupport.h"
 
+#include "KeyCatchers.h"
+
 #include "controllers/MnemonicManagerEditorController.h"
 #include "data/Mnemonic.h"
 #include "data/Mnemonics.h"
@@ -22,13 +24,8 @@ using namespace mgrtest;
 
 namespace {
 
-/// A key press as the application's event filter hands it to the catchers; true when it went on
-/// to the focused window.
 bool pressCtrl(int keyCode) {
-    wxKeyEvent event(wxEVT_KEY_DOWN);
-    event.m_keyCode = keyCode;
-    event.m_controlDown = true;
-    return GlobalEventManager::handleEvent(event);
+    return katest::pressKeyThroughCatchers(keyCode, true);
 }
 
 class MnemonicManagerEditorControllerTest : public ManagerFixture {
