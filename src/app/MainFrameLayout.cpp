@@ -13,6 +13,7 @@
 #include "controllers/CodeManagerEditorController.h"
 #include "controllers/FootSwitchEditorController.h"
 #include "controllers/FootSwitchPlayerController.h"
+#include "controllers/FootSwitchPrefPanelController.h"
 #include "controllers/HotkeyPlayerController.h"
 #include "controllers/MnemonicManagerEditorController.h"
 #include "controllers/TextManagerEditorController.h"
@@ -489,10 +490,11 @@ void MainFrame::connectComponents() {
                                                   &MainFrame::onFeature, this);
     registrations +=
         CommandRegistry::enregisterObserver(static_cast<CommandObserver&>(*this), true);
-    // The pedal steers the active player and puts timestamps into the editor active last; the
-    // controllers forget a pedal destroyed first.
+    // The pedal steers the active player, puts timestamps into the editor active last and is
+    // shown on the preference page; the controllers forget a pedal destroyed first.
     FootSwitchPlayerController::getInstance().setFootSwitch(footswitch.get());
     FootSwitchEditorController::getInstance().setFootSwitch(footswitch.get());
+    FootSwitchPrefPanelController::getInstance().setFootSwitch(footswitch.get());
 }
 
 void MainFrame::initHotkeyPlayerController() {
