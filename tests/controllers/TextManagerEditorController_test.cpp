@@ -7,6 +7,7 @@
 #include "data/Memo.h"
 #include "data/Person.h"
 #include "data/PersonRegistry.h"
+#include "dialogs/KaManagerDialog.h"
 #include "editor/EditorSyncController.h"
 #include "gui/GlobalEventManager.h"
 #include "input/HotkeyManager.h"
@@ -149,6 +150,21 @@ TEST_F(TextManagerEditorTest, TheTextManagersPersonActions) {
     controller.assignPerson(nth(text, 2));
     EXPECT_EQ(speakerAt(text, at(text, u"Fine") + 1), nth(text, 2));
     expectOneUndoStep(before);
+
+    // A person added in the manager while text is selected speaks in the selection at once.
+    EditorModel& model = editor->getModel();
+    model.clearSelections();
+    model.addSelection(text, at(text, u"How"), 3);
+    model.selectCurrentSelection();
+    before = undoCount();
+    manager->newPerson(text);
+    const std::shared_ptr<Person> added = PersonRegistry::getRecent(project);
+    ASSERT_TRUE(added);
+    EXPECT_EQ(PersonRegistry::getPersons(text.get()).size(), 3u);
+    EXPECT_EQ(speakerAt(text, at(text, u"How") + 1), added);
+    if (KaManagerDialog* dialog = manager->getPersonEditDlg())
+        dialog->close();
+    model.clearSelections();
 
     // Filled up with "PERSON_ON_ENTER" in the transcription mode: the first person speaks at
     // the caret.
