@@ -275,7 +275,8 @@ TEST_F(EditorSpeakersTest, ARenameMarksTheFirstBlockOfEachRunAndRendersOnce) {
     model->onPersonChanged(nullptr);
     EXPECT_EQ(model->getRenderCount(), renders);
 
-    // A destroyed editor is never called.
+    // A destroyed editor is never called (the watcher lets go of its blocks first).
+    watch.clear();
     model.reset();
     PersonCommand::executeRenamePerson(personAt(text, 0), u"Annabel");
 }
