@@ -5,9 +5,17 @@
 #include "mediagui/PlayerSyncController.h"
 #include "utils/Markers.h"
 
+#include "inputgui/WindowHotkeyTarget.h"
+#include "uitexts/UiTexts.h"
+
 #include "ControllersFixture.h"
+#include "common/message_box.h"
+#include "platform/x11_test_client.h"
 
 #include <wx/event.h>
+#include <wx/utils.h>
+
+#include <cstdlib>
 
 using katest::processEvents;
 using katest::waitFor;
@@ -125,6 +133,89 @@ TEST_F(HotkeyPlayerTest, TheCaretsTimeIsInterpolatedByWordsBetweenItsTimestamps)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(HotkeyPlayerController::caretMediaTime(*text, c.caret), c.expected);
     }
+}
+
+} // namespace
+
+namespace {
+
+/// The controller of the fixture's frame with its system-wide hotkeys, as the main window makes
+/// it; the keyboard is pressed by xdotool while another X client has the focus.
+class SystemWideHotkeyTest : public HotkeyPlayerTest {
+public:
+    void SetUp() override {
+        HotkeyPlayerTest::SetUp();
+        controller.reset();
+        if (std::getenv("WAYLAND_DISPLAY") || !WindowHotkeyTarget::isAvailable())
+            GTEST_SKIP() << "system-wide hotkeys need an X11 display (not Wayland)";
+        ASSERT_TRUE(other.ok());
+    }
+    void TearDown() override {
+        frameController.reset();
+        HotkeyPlayerTest::TearDown();
+    }
+    void makeController() { frameController = std::make_unique<HotkeyPlayerController>(frame); }
+    /// Presses the key on the X server's keyboard, as the user would.
+    static bool xdotoolKey(const char* key) {
+        return wxExecute(wxString::Format("xdotool key %s", key), wxEXEC_ASYNC) > 0;
+    }
+    katest::OtherXClient other;
+    std::unique_ptr<HotkeyPlayerController> frameController;
+};
+
+TEST_F(SystemWideHotkeyTest, PlayPauseReachesTheProgramWhileAnotherClientHasTheFocus) {
+    mainPrefs->ChangePref(PREFID_MEDIA_GLOBAL_HOTKEYS, true);
+    makeController();
+    ASSERT_TRUE(frameController->areGlobalHotkeysDefined());
+    ASSERT_TRUE(playFrom(6000));
+    other.focus();
+    ASSERT_TRUE(waitFor([&] { return other.hasFocus(); }));
+
+    ASSERT_TRUE(xdotoolKey("F4"));
+    ASSERT_TRUE(paused());
+    EXPECT_EQ(other.keyPressesReceived(), 0) << "the grabbed key went to the focused client";
+    ASSERT_TRUE(xdotoolKey("F4"));
+    EXPECT_TRUE(waitFor([&] { return player->isPlaying(); }));
+
+    // Switched off, the key goes to the focused client and playback goes on; on again, the
+    // hotkeys are registered anew and act again.
+    mainPrefs->ChangePref(PREFID_MEDIA_GLOBAL_HOTKEYS, false);
+    EXPECT_FALSE(frameController->areGlobalHotkeysDefined());
+    ASSERT_TRUE(xdotoolKey("F4"));
+    int received = 0;
+    EXPECT_TRUE(waitFor([&] { return (received += other.keyPressesReceived()) > 0; }));
+    EXPECT_TRUE(player->isPlaying());
+
+    mainPrefs->ChangePref(PREFID_MEDIA_GLOBAL_HOTKEYS, true);
+    EXPECT_TRUE(frameController->areGlobalHotkeysDefined());
+    ASSERT_TRUE(xdotoolKey("F4"));
+    EXPECT_TRUE(paused());
+}
+
+TEST_F(SystemWideHotkeyTest, ACombinationHeldByAnotherClientGivesTheMessageOncePerAttempt) {
+    // Two of the six combinations are taken: still one message for the attempt.
+    ASSERT_TRUE(other.grab("F4", 0));
+    ASSERT_TRUE(other.grab("F9", 0));
+    katest::MessageBoxAnswerer answerer;
+    mainPrefs->ChangePref(PREFID_MEDIA_GLOBAL_HOTKEYS, true);
+    makeController();
+    // Attempted, and marked so: the message does not come back until the next attempt.
+    EXPECT_TRUE(frameController->areGlobalHotkeysDefined());
+    const wxString message = uiText("GLOBAL_HOTKEY_PLAYER_REGISTRATION_FAILED");
+    ASSERT_FALSE(message.empty());
+    ASSERT_TRUE(waitFor([&] { return answerer.texts.size() == 1; }));
+    ASSERT_FALSE(answerer.texts[0].empty());
+    EXPECT_TRUE(message.StartsWith(answerer.texts[0])) << answerer.texts[0];
+
+    frameController->defineGlobalHotkeys(); // defined already: no new attempt
+    processEvents();
+    EXPECT_EQ(answerer.texts.size(), 1u);
+
+    mainPrefs->ChangePref(PREFID_MEDIA_GLOBAL_HOTKEYS, false);
+    mainPrefs->ChangePref(PREFID_MEDIA_GLOBAL_HOTKEYS, true);
+    ASSERT_TRUE(waitFor([&] { return answerer.texts.size() == 2; }));
+    processEvents();
+    EXPECT_EQ(answerer.texts.size(), 2u);
 }
 
 } // namespace
