@@ -6,6 +6,7 @@
 #include "commands/CommandEvent.h"
 #include "data/ProjectRegistryObserver.h"
 #include "utils/ObserverRegistration.h"
+#include "utils/TableCellProviders.h"
 
 #include <wx/string.h>
 
@@ -14,20 +15,6 @@
 #include <vector>
 
 class Passage;
-
-/// Gives the label of a cell by (column index, row index).
-class TableCellLabelProvider {
-public:
-    virtual ~TableCellLabelProvider() = default;
-    virtual wxString getLabel(int column, int row) = 0;
-};
-
-/// Gives the tool tip of a cell by (column index, row index).
-class TableCellToolTipProvider {
-public:
-    virtual ~TableCellToolTipProvider() = default;
-    virtual wxString getToolTip(int column, int row) = 0;
-};
 
 /// The common base of the table calculations: which items are the rows and columns and at which
 /// positions (four maps between item ids and indexes), the value store, and the switches for

@@ -25,13 +25,13 @@ PaintedCell::PaintedCell(const PaintedCell& other)
 wxString PaintedCell::getLabel() const {
     if (!labelProvider || !*labelProvider)
         return wxString();
-    return (*labelProvider)->provideLabel(column, row);
+    return (*labelProvider)->getLabel(column, row);
 }
 
 std::optional<wxString> PaintedCell::useProvideToolTip(ScopeId) {
     if (!toolTipProvider || !*toolTipProvider)
         return std::nullopt;
-    return (*toolTipProvider)->provideToolTip(column, row);
+    return (*toolTipProvider)->getToolTip(column, row);
 }
 
 void PaintedCell::drawLabel(const wxRect& rect, const wxColour& colour) {

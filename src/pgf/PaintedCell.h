@@ -1,22 +1,9 @@
 #pragma once
 
 #include "pgf/Painted.h"
+#include "utils/TableCellProviders.h"
 
 #include <cstdint>
-
-/// Gives the text of a table cell (column, row); the analysis table implements it.
-class TableCellLabelProvider {
-public:
-    virtual ~TableCellLabelProvider() = default;
-    virtual wxString provideLabel(int column, int row) = 0;
-};
-
-/// Gives the tool tip of a table cell (column, row); the analysis table implements it.
-class TableCellToolTipProvider {
-public:
-    virtual ~TableCellToolTipProvider() = default;
-    virtual wxString provideToolTip(int column, int row) = 0;
-};
 
 /// One cell of the analysis table's painted grid. It asks the table for its text and tool tip
 /// through the addresses of the table's provider pointers (read at every use, so the table may

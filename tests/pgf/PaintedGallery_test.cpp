@@ -29,7 +29,7 @@ const char* const CHECKER_XPM[] = {"8 8 2 1",  "a c #F76B32", "b c #FFFFFF", "aa
                                    "bbbbaaaa", "bbbbaaaa",    "bbbbaaaa"};
 
 struct Labels : TableCellLabelProvider {
-    wxString provideLabel(int column, int row) override {
+    wxString getLabel(int column, int row) override {
         return wxString::Format("%d", column * 10 + row);
     }
 };

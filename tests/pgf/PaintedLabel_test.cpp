@@ -152,11 +152,11 @@ struct Table : TableCellLabelProvider, TableCellToolTipProvider {
     wxString label = "label";
     wxString tip = "tip";
     int asked = 0;
-    wxString provideLabel(int column, int row) override {
+    wxString getLabel(int column, int row) override {
         ++asked;
         return wxString::Format("%s %d/%d", label, column, row);
     }
-    wxString provideToolTip(int, int) override { return tip; }
+    wxString getToolTip(int, int) override { return tip; }
 };
 
 TEST(PaintedCellTest, AsksTheCurrentProviders) {

@@ -95,7 +95,7 @@ TEST_F(PaintedTextDrawingTest, LabelDrawsItsLayoutAndAClonesLayout) {
 // A provider answering one text for every cell.
 struct Labels : TableCellLabelProvider {
     wxString text;
-    wxString provideLabel(int, int) override { return text; }
+    wxString getLabel(int, int) override { return text; }
 };
 
 TEST_F(PaintedTextDrawingTest, CellsFillWhileHoveredAndShowTheirLabel) {
