@@ -141,6 +141,8 @@ Editor::Editor(wxWindow* parent, wxWindowID id, Theme theme)
     Bind(wxEVT_KEY_DOWN, &Editor::onKeyDown, this);
     Bind(wxEVT_KEY_UP, &Editor::onKeyUp, this);
     Bind(wxEVT_LEFT_DOWN, &Editor::onClickDown, this);
+    // A quick second press comes as a double click only; it places the caret like any press.
+    Bind(wxEVT_LEFT_DCLICK, &Editor::onClickDown, this);
     Bind(wxEVT_LEAVE_WINDOW, &Editor::onLeave, this);
     Bind(wxEVT_MOUSE_CAPTURE_LOST, &Editor::onCaptureLost, this);
     Bind(wxEVT_TIMER, &Editor::onWriteBufferTimer, this, WRITE_BUFFER_TIMER_ID);

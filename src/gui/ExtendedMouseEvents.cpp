@@ -52,6 +52,9 @@ void ExtendedMouseEventObserver::endClick() {
 ExtendedMouseEvents::ExtendedMouseEvents(wxWindow* window, ExtendedMouseEventObserver* observer)
     : window(window), observer(observer), clickTimer(this, CLICK_TIMER_ID) {
     window->Bind(wxEVT_LEFT_DOWN, &ExtendedMouseEvents::onClickDown, this);
+    // The toolkit turns a press soon after the last one into a double click and sends no plain
+    // press for it: it is a press all the same, also when the series before it is over.
+    window->Bind(wxEVT_LEFT_DCLICK, &ExtendedMouseEvents::onClickDown, this);
     window->Bind(wxEVT_LEFT_UP, &ExtendedMouseEvents::onClickUp, this);
     window->Bind(wxEVT_MOTION, &ExtendedMouseEvents::onMove, this);
     window->Bind(wxEVT_LEAVE_WINDOW, &ExtendedMouseEvents::onLeave, this);
@@ -63,6 +66,7 @@ ExtendedMouseEvents::~ExtendedMouseEvents() {
     clickTimer.Stop();
     Unbind(wxEVT_TIMER, &ExtendedMouseEvents::onEventTimer, this, CLICK_TIMER_ID);
     window->Unbind(wxEVT_LEFT_DOWN, &ExtendedMouseEvents::onClickDown, this);
+    window->Unbind(wxEVT_LEFT_DCLICK, &ExtendedMouseEvents::onClickDown, this);
     window->Unbind(wxEVT_LEFT_UP, &ExtendedMouseEvents::onClickUp, this);
     window->Unbind(wxEVT_MOTION, &ExtendedMouseEvents::onMove, this);
     window->Unbind(wxEVT_LEAVE_WINDOW, &ExtendedMouseEvents::onLeave, this);

@@ -336,9 +336,34 @@ TEST_F(EditorMouseTest, AMemosParagraphNumbersSelectNothing) {
     ASSERT_TRUE(katest::waitFor([&] { return wxWindow::FindFocus() == editor; }));
     editor->Refresh();
     ASSERT_TRUE(katest::waitFor([&] { return editor->getParagraphNumbers().size() == 2; }));
-    const wxRect r = editor->getParagraphNumbers().front().rect;
-    click(editor->ClientToScreen(wxPoint(r.x + r.width / 2, r.y + r.height / 2)));
+    const auto centre = [&](size_t i) {
+        const wxRect r = editor->getParagraphNumbers()[i].rect;
+        return editor->ClientToScreen(wxPoint(r.x + r.width / 2, r.y + r.height / 2));
+    };
+    click(centre(0));
     EXPECT_TRUE(ranges().empty()) << "a memo's numbers select nothing";
+    // At once on the same number, so the toolkit sends the press as a double click.
+    click(centre(0), wxMOD_SHIFT);
+    EXPECT_EQ(clicked.count, 2) << "the Shift+click is reported";
+    EXPECT_TRUE(ranges().empty()) << "Shift on a memo's numbers selects nothing";
+    click(centre(1), wxMOD_CONTROL);
+    EXPECT_EQ(clicked.count, 3);
+    EXPECT_TRUE(ranges().empty()) << "Ctrl on a memo's numbers selects nothing";
+}
+
+TEST_F(EditorMouseTest, AQuickSecondClickAfterAFinishedSeriesCounts) {
+    auto text = showText(u"alpha beta gamma");
+    const wxPoint at3 = pointOf(text, 3);
+    click(at3);
+    ASSERT_EQ(clicked.count, 1);
+    ASSERT_EQ(caret(), 3);
+    // The series is over; the same place again at once is a double click for the toolkit.
+    editor->getModel().setCaretPosition(12, text.get(), false);
+    editor->getModel().addSelection(text, Range(6, 4));
+    click(at3);
+    EXPECT_EQ(clicked.count, 2) << "the second click is reported";
+    EXPECT_EQ(caret(), 3) << "its press placed the caret";
+    EXPECT_TRUE(ranges().empty()) << "its report cleared the selections";
 }
 
 TEST_F(EditorMouseTest, ADragFollowsTheTextScrollingUnderTheStillPointer) {

@@ -26,6 +26,10 @@ public:
                                   ExtendedMouseAction::END_DRAG})
             connections.push_back(
                 connectExtendedMouseAction(action, &WatchedWindow::onAction, this));
+        Bind(wxEVT_LEFT_DCLICK, [this](wxMouseEvent& event) {
+            ++doubleClicks;
+            event.Skip();
+        });
     }
     void onClick(int count, const wxMouseEvent& event) override {
         log.push_back("click" + std::to_string(count) + "@" + std::to_string(event.GetX()));
@@ -48,6 +52,8 @@ public:
         ProcessWindowEvent(event);
     }
     void press(int x) { send(wxEVT_LEFT_DOWN, x, true); }
+    /// The toolkit's form of a press soon after the previous one.
+    void doublePress(int x) { send(wxEVT_LEFT_DCLICK, x, true); }
     void drag(int x) { send(wxEVT_MOTION, x, true); }
     void release(int x) { send(wxEVT_LEFT_UP, x, false); }
     /// What the click timer does when it fires.
@@ -64,6 +70,7 @@ public:
 
     std::vector<std::string> log;
     int actions = 0;
+    int doubleClicks = 0;
     std::vector<boost::signals2::scoped_connection> connections;
 };
 
@@ -132,6 +139,35 @@ TEST_F(ExtendedMouseEventsTest, ClicksAndDrags) {
              w.release(20);
          },
          "click2@20", 0},
+        {"a double click's press within a series counts once",
+         [](WatchedWindow& w) {
+             w.press(20);
+             w.release(20);
+             w.doublePress(21);
+             w.release(21);
+             w.fireTimer();
+         },
+         "click2@20", 0},
+        {"a double click's press after a finished series starts the next one",
+         [](WatchedWindow& w) {
+             w.press(20);
+             w.release(20);
+             w.fireTimer();
+             w.doublePress(22);
+             w.release(22);
+             w.fireTimer();
+         },
+         "click1@20 click1@22", 0},
+        {"a drag from a double click's press",
+         [](WatchedWindow& w) {
+             w.press(20);
+             w.release(20);
+             w.fireTimer();
+             w.doublePress(20);
+             w.drag(60);
+             w.release(60);
+         },
+         "click1@20 begin end", 2},
         {"moves without a button",
          [](WatchedWindow& w) {
              w.send(wxEVT_MOTION, 5, false);
@@ -192,6 +228,30 @@ TEST_F(ExtendedMouseEventsTest, LeavingWithTheButtonHeldBeginsADragOnly) {
     window->drag(500);
     window->release(500);
     EXPECT_EQ(window->actions, 1);
+}
+
+TEST_F(ExtendedMouseEventsTest, AQuickSecondClickAfterAFinishedSeriesCounts) {
+    ASSERT_TRUE(katest::showAndWait(frame));
+    wxUIActionSimulator sim;
+    const wxPoint inside = window->ClientToScreen(wxPoint(40, 30));
+    sim.MouseMove(inside);
+    ASSERT_TRUE(katest::waitFor([&] { return wxGetMousePosition() == inside; }));
+    katest::processEvents();
+    window->log.clear();
+    const auto clickAndEndTheSeries = [&] {
+        sim.MouseClick();
+        ASSERT_TRUE(katest::waitFor([&] {
+            return window->getExtendedMouseEvents()->isClickTimerRunning();
+        })) << "the release of a counted press starts the click timer";
+        window->endClick();
+    };
+    clickAndEndTheSeries();
+    ASSERT_EQ(window->joined(), "click1@40");
+    // At once again at the same place: the toolkit makes this press a double click.
+    clickAndEndTheSeries();
+    EXPECT_EQ(window->joined(), "click1@40 click1@40") << "the user's second click is reported";
+    EXPECT_EQ(window->doubleClicks, 1) << "the toolkit sent the second press as a double click";
+    EXPECT_EQ(window->getInitPos(), wxPoint(40, 30));
 }
 
 } // namespace
