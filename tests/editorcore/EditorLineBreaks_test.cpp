@@ -520,6 +520,82 @@ TEST_F(EditorLineBreaksTest, SpeakerDetectionTakesNoPersonOfAnotherTextAndCanBeT
     EXPECT_FALSE(model->detectPersonOnColon()) << "only in transcription";
 }
 
+TEST_F(EditorLineBreaksTest, TheTranscriptionKeysWithTheCaretBeyondTheContent) {
+    // The text shrank behind the editor's back: its block still ends, and its caret stands,
+    // beyond the content. No key may insert there.
+    struct Case {
+        const char* name;
+        std::function<void(EditorModel&)> key;
+    };
+    const std::vector<Case> cases = {
+        {"Enter", [](EditorModel& m) { m.insertLineBreak({TRANSCRIPTION}); }},
+        {"Enter in analysis", [](EditorModel& m) { m.insertLineBreak({}); }},
+        {"the line break", [](EditorModel& m) { m.insertNewLine(nullptr, m.getBlockWithCaret()); }},
+        {"a timestamp", [](EditorModel& m) { m.insertTimestamp(5000); }},
+        {"a colon", [](EditorModel& m) { m.detectPersonOnColon(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        openProject();
+        setEnterPrefs(PREFOPT_TIMESTAMP_ON_PARA_START_AND_END, true);
+        show("#ab cd", "AB", "A", 6);
+        model->setLastPlayerMediaProvider(text);
+        text->setContent(fromNotation("#ab"), {0});
+        ASSERT_EQ(model->getBlockWithCaret()->getCaretPos(), 6);
+        const std::string before = saved();
+        c.key(*model);
+        EXPECT_EQ(toNotation(text->getContent()), "#ab");
+        EXPECT_EQ(saved(), before);
+        closeProject();
+    }
+    openProject();
+
+    // A caret asked for beyond the end lands at the end, and Enter works there.
+    setEnterPrefs(PREFOPT_TIMESTAMP_ON_PARA_END, true);
+    show("#ab", "AB", "A", 0);
+    model->setLastPlayerMediaProvider(text);
+    model->setMediaTime(2000);
+    EXPECT_EQ(model->setCaretPosition(99, text.get(), false), 3);
+    checkOneUndoStep([&] { model->insertLineBreak({TRANSCRIPTION}); });
+    EXPECT_EQ(toNotation(text->getContent()), "#ab @|#");
+}
+
+TEST_F(EditorLineBreaksTest, PersonsWithEmptyNames) {
+    // Two persons without names: Enter changes to the other one, a colon never takes a nameless
+    // person for a name, and the labels lay out.
+    const kastr content = fromNotation("#ab");
+    text = DocumentRegistry::createText(u"T", content, {0}, project);
+    DocumentRegistry::insert(text, -1, project, false);
+    auto first = std::make_shared<Person>(kastr(), text, project);
+    auto second = std::make_shared<Person>(kastr(), text, project);
+    PersonRegistry::insert(first, text, -1, false);
+    PersonRegistry::insert(second, text, -1, false);
+    auto info = MetaInfoRegistry::createAndInsertPersonMetaInfo(first, project);
+    PassageRegistry::insert(PassageRegistry::createMetaInfoRange(text, Range(0, 3), info), false);
+    model->setData({DocRange(text, Range(0, 0))});
+    model->renderAll(false, kastr());
+    model->setCaretPosition(3, text.get(), false);
+    setEnterPrefs(nullptr, true);
+
+    checkOneUndoStep([&] { model->insertLineBreak({TRANSCRIPTION}); });
+    EXPECT_EQ(toNotation(text->getContent()), "#ab|#");
+    EXPECT_EQ(PersonRegistry::getPerson(text.get(), 4), second) << "the other nameless person";
+    model->renderAll(false, kastr());
+    EXPECT_GT(model->getContentSize().height, 0);
+
+    EXPECT_EQ(EditorModel::findPersonOfText(text, kastr()), first)
+        << "a nameless person is found only by the empty name";
+    EXPECT_FALSE(model->detectPersonOnColon()) << "nothing typed: no name";
+    EXPECT_EQ(toNotation(text->getContent()), "#ab|#");
+
+    model->setCaretPosition(5, text.get(), false);
+    model->appendToBuffer(u"Cy");
+    model->writeBuffer();
+    checkOneUndoStep([&] { EXPECT_TRUE(model->detectPersonOnColon()); });
+    EXPECT_EQ(nameAt(4), "Cy") << "a new person of that name, not a nameless one";
+    EXPECT_EQ(PersonRegistry::getPersons(text.get()).size(), 3u);
+}
+
 class EditorMnemonicsTest : public EditorLineBreaksTest {
 protected:
     void TearDown() override {
