@@ -1,23 +1,11 @@
 #pragma once
 
 #include "input/FootSwitch.h"
+#include "prefgui/FootSwitchPreferencePage.h"
 #include "utils/ObserverRegistration.h"
 #include "utils/SignalHub.h"
 
-#include <wx/string.h>
 #include <wx/weakref.h>
-
-/// The pedal rows of the transcription preference page, as the pedal controller fills them.
-/// The page implements it.
-class FootSwitchPreferencePage {
-public:
-    virtual ~FootSwitchPreferencePage() = default;
-    /// The connected pedal's name, or the text of "NO_FOOTSWITCH_AVAILABLE".
-    virtual void setFSInfoLabel(const wxString& label) = 0;
-    /// The buttons the connected pedal defines, as `FootSwitch::FSButton` bits (0: none); the
-    /// page shows one row per defined button.
-    virtual void setKeys(int definedButtons) = 0;
-};
 
 /// Shows the connected pedal on the transcription preference page: its name and the buttons it
 /// defines, or "NO_FOOTSWITCH_AVAILABLE" and no buttons, at every connect and disconnect and

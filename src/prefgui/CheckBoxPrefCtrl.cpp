@@ -4,7 +4,6 @@
 #include "controls/KaExtendedLabel.h"
 #include "dialogs/KaDialogBase.h"
 #include "dialogs/MessageDlg.h"
-#include "gui/GuiColours.h"
 #include "gui/GuiSizes.h"
 #include "prefs/PreferenceManager.h"
 
@@ -71,14 +70,8 @@ void CheckBoxPrefCtrl::onPreferenceEvent(wxString, PreferenceEventType type) {
             checkBox->setChecked(wantedState());
         break;
     case PREFERENCE_DISABLED:
-        checkBox->Enable(false);
-        setLabelClr(LABEL_CLR_DISABLED);
-        Refresh();
-        break;
     case PREFERENCE_ENABLED:
-        checkBox->Enable(true);
-        setLabelClr(LABEL_CLR);
-        Refresh();
+        showPrefEnabled(checkBox, type == PREFERENCE_ENABLED);
         break;
     case PREFERENCE_REMOVED:
         break;

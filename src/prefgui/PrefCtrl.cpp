@@ -38,6 +38,12 @@ void PrefCtrl::setLabelClr(const wxColour& colour) {
     label->Refresh();
 }
 
+void PrefCtrl::showPrefEnabled(wxWindow* widget, bool enabled) {
+    widget->Enable(enabled);
+    setLabelClr(enabled ? LABEL_CLR : LABEL_CLR_DISABLED);
+    Refresh();
+}
+
 void PrefCtrl::setLabelFont(FontName font) {
     label->setFont(font);
 }

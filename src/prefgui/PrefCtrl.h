@@ -24,6 +24,9 @@ public:
     ~PrefCtrl() override;
 
     void setLabelClr(const wxColour& colour);
+    /// The preference's enabled state on screen: the widget on or off, the label in its colour
+    /// or greyed.
+    void showPrefEnabled(wxWindow* widget, bool enabled);
     void setLabelFont(FontName font);
     /// The window that takes the keyboard focus for this control.
     virtual wxWindow* getFocusObject() = 0;

@@ -1,14 +1,24 @@
 // The pedal on the transcription preference page: a fake page hears the connected pedal's name
 // and the set of buttons it defines (not how many), or the no-pedal text when it is unplugged;
-// a page or pedal destroyed first is forgotten.
+// a page or pedal destroyed first is forgotten; the real transcription page in a window shows
+// the rows of exactly the pedal's buttons.
 
 #include "controllers/FootSwitchPrefPanelController.h"
 
+#include "controls/KaExtendedLabel.h"
+#include "prefgui/DropDownPrefCtrl.h"
+#include "prefgui/TranscriptionPreferencePanel.h"
+#include "prefs/PreferenceManager.h"
 #include "uitexts/UiTexts.h"
+
+#include "common/english_texts.h"
+#include "common/gui_test_app.h"
 
 #include "FakePedal.h"
 
 #include <gtest/gtest.h>
+#include <wx/frame.h>
+#include <wx/sizer.h>
 
 #include <memory>
 #include <string>
@@ -121,6 +131,56 @@ TEST_F(FootSwitchPrefPanelTest, APageOrPedalDestroyedFirstIsForgotten) {
     attachPage();
     older.reset();
     EXPECT_EQ(controller().getPage(), page.get());
+}
+
+TEST_F(FootSwitchPrefPanelTest, TheTranscriptionPageInAWindowShowsThePedalsOwnButtonRows) {
+    katest::EnglishTexts texts;
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "preferences", wxPoint(40, 40), wxSize(600, 400));
+    frame->SetSizer(new wxBoxSizer(wxVERTICAL));
+    auto* realPage = TranscriptionPreferencePanel::create(frame, mainPrefs);
+    frame->GetSizer()->Add(realPage, 1, wxEXPAND);
+    frame->Show();
+    ASSERT_TRUE(katest::showAndWait(frame));
+    const auto shownRows = [&] {
+        std::vector<bool> shown;
+        for (int row = 0; row < TranscriptionPreferencePanel::BUTTON_ROWS; ++row)
+            shown.push_back(realPage->getButtonCtrl(row)->IsShown());
+        return shown;
+    };
+    const wxString& info = realPage->getFSInfoLabel()->getLabelText();
+
+    {
+        FakePedal fake;
+        controller().setFootSwitch(&fake.pedal);
+        realPage->keepPedalRegistration(controller().setFootswitchPrefPanel(realPage));
+        EXPECT_EQ(info, uiText("NO_FOOTSWITCH_AVAILABLE"));
+        EXPECT_EQ(shownRows(), std::vector<bool>(4, false));
+        fake.poll(); // FS_CONNECT: left, middle and right
+        EXPECT_EQ(info, "VEC - OFFICE");
+        EXPECT_EQ(shownRows(), (std::vector<bool>{true, true, true, false}));
+        EXPECT_TRUE(realPage->getButtonCtrl(2)->GetScreenRect().GetHeight() > 0);
+
+        fake.state->plugged = false;
+        fake.poll(); // FS_DISCONNECT
+        EXPECT_EQ(info, uiText("NO_FOOTSWITCH_AVAILABLE"));
+        EXPECT_EQ(shownRows(), std::vector<bool>(4, false));
+
+        // The one-button pedal: its middle row, not the first.
+        fake.state->productId = 0x00F7;
+        fake.state->plugged = true;
+        fake.poll(); // the search finds it: FS_CONNECT
+        ASSERT_NE(fake.pedal.getHandle(), nullptr);
+        EXPECT_EQ(info, "VEC - SCIENCEII");
+        EXPECT_EQ(shownRows(), (std::vector<bool>{false, false, true, false}));
+    }
+    // The window goes with the page: the controller lets go of it, and a later pedal touches
+    // nothing of it.
+    frame->Destroy();
+    katest::processEvents();
+    EXPECT_EQ(controller().getPage(), nullptr);
+    FakePedal later;
+    controller().setFootSwitch(&later.pedal);
+    later.poll();
 }
 
 } // namespace

@@ -1,14 +1,21 @@
 #include "prefgui/CheckBoxPrefCtrl.h"
+#include "prefgui/DropDownPrefCtrl.h"
 #include "prefgui/SliderPrefCtrl.h"
 #include "prefgui/SwitchPrefCtrl.h"
+#include "prefgui/TranscriptionPreferencePanel.h"
 
 #include "controls/KaCheckBox.h"
 #include "controls/KaExtendedLabel.h"
 #include "controls/KaSlider.h"
+#include "controls/KaTextCtrl.h"
+#include "dropdowns/DropDownCtrl.h"
+#include "gui/DropDownOption.h"
 #include "gui/GuiColours.h"
+#include "input/FootSwitch.h"
 #include "pgf/PaintedSwitch.h"
 #include "prefs/PreferenceManager.h"
 #include "uitexts/UiTexts.h"
+#include "utils/PrefIds.h"
 
 #include "common/dialog_watchdog.h"
 #include "common/english_texts.h"
@@ -21,6 +28,7 @@
 #include <wx/frame.h>
 #include <wx/sizer.h>
 
+#include <array>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -254,6 +262,88 @@ TEST_F(PrefControlsTest, SliderWritesOnceAndDestroyedControlsHearNothing) {
     prefs->Disable("FLAG");
     EXPECT_EQ(watcher.changes, 2);
     prefs->deregisterObserver(&watcher);
+}
+
+TEST_F(PrefControlsTest, DropDownStoresTheChosenValueAndFollowsTheStore) {
+    prefs->Add("MODE", "b", true);
+    const DropDownPrefCtrl::Choices choices = {{"First", "a"}, {"Second", "b"}, {"Third", "c"}};
+    auto* ctrl = add(new DropDownPrefCtrl(frame, wxID_ANY, "Mode", prefs.get(), "MODE", choices));
+    DropDownCtrl* list = ctrl->getComboBox();
+    ASSERT_EQ(list->getOptions().size(), 3u);
+    EXPECT_EQ(list->getSelectedOption(), list->getOptions()[1]) << "starts on the stored value";
+    EXPECT_EQ(list->getTextCtrl()->GetValue(), "Second");
+
+    // The user's choice is stored at once; choosing it again writes nothing.
+    KeyWatcher watcher;
+    prefs->registerObserver(&watcher, "MODE");
+    list->commitSelection(list->getOptions()[0]);
+    EXPECT_EQ(fileValue("MODE"), "a");
+    EXPECT_EQ(watcher.changes, 1);
+    list->commitSelection(list->getOptions()[0]);
+    EXPECT_EQ(watcher.changes, 1);
+
+    // A change elsewhere shows; a value no option carries (also by letter case) leaves the list.
+    prefs->ChangePref("MODE", "c");
+    EXPECT_EQ(ctrl->getValue(), "c");
+    EXPECT_EQ(list->getTextCtrl()->GetValue(), "Third");
+    prefs->ChangePref("MODE", "C");
+    EXPECT_EQ(ctrl->getValue(), "c");
+    EXPECT_EQ(fileValue("MODE"), "C");
+    prefs->deregisterObserver(&watcher);
+
+    // Compared whole and case-sensitively at construction too: no option, an empty field.
+    auto* unmatched =
+        add(new DropDownPrefCtrl(frame, wxID_ANY, "Mode", prefs.get(), "MODE", choices));
+    EXPECT_EQ(unmatched->getComboBox()->getSelectedOption(), nullptr);
+    EXPECT_EQ(unmatched->getValue(), "");
+
+    // Disabled: the list off and the label greyed; enabled again: both back.
+    prefs->Disable("MODE");
+    EXPECT_FALSE(list->IsEnabled());
+    EXPECT_EQ(ctrl->getLabelClr(), LABEL_CLR_DISABLED);
+    prefs->Enable("MODE");
+    EXPECT_TRUE(list->IsEnabled());
+    EXPECT_EQ(ctrl->getLabelClr(), LABEL_CLR);
+}
+
+TEST_F(PrefControlsTest, TranscriptionPageShowsOneRowPerDefinedPedalButton) {
+    prefs->Add(PREFID_FS_LEFT_BUTTON, "FS_FUNCTION_REWIND", true);
+    prefs->Add(PREFID_FS_MID_BUTTON, "FS_FUNCTION_PLAY", true);
+    auto* page = add(TranscriptionPreferencePanel::create(frame, prefs.get()));
+    ASSERT_NE(page->getFSInfoLabel(), nullptr);
+    EXPECT_EQ(page->getFSInfoLabel()->GetId(), TranscriptionPreferencePanel::FOOTSWITCH_INFO_ID);
+    EXPECT_EQ(page->getFSInfoLabel()->getLabelText(), uiText("NO_FOOTSWITCH_AVAILABLE"));
+    EXPECT_EQ(page->getButtonCtrl(0)->getValue(), "FS_FUNCTION_REWIND");
+    EXPECT_EQ(page->getButtonCtrl(2)->getComboBox()->getTextCtrl()->GetValue(), "Play");
+    EXPECT_EQ(page->getButtonCtrl(1)->getValue(), "") << "no stored function: none shown";
+    ASSERT_EQ(page->getButtonCtrl(3)->getComboBox()->getOptions().size(), 5u);
+
+    using FS = FootSwitch;
+    struct Case {
+        const char* name;
+        int buttons;
+        std::array<bool, 4> shown; // left, right, middle, fourth
+    };
+    const Case cases[] = {
+        {"no pedal", FS::NONE, {false, false, false, false}},
+        {"left and right", FS::LEFT | FS::RIGHT, {true, true, false, false}},
+        {"middle only", FS::MIDDLE, {false, false, true, false}},
+        {"three", FS::LEFT | FS::RIGHT | FS::MIDDLE, {true, true, true, false}},
+        {"four", FS::LEFT | FS::RIGHT | FS::MIDDLE | FS::FOURTH, {true, true, true, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        page->setKeys(c.buttons);
+        for (int row = 0; row < TranscriptionPreferencePanel::BUTTON_ROWS; ++row)
+            EXPECT_EQ(page->getButtonCtrl(row)->IsShown(), c.shown[row]) << "row " << row;
+    }
+
+    // A row's choice stores the button's function.
+    DropDownCtrl* fourth = page->getButtonCtrl(3)->getComboBox();
+    fourth->commitSelection(fourth->getOptions()[4]);
+    EXPECT_EQ(fileValue(PREFID_FS_FOURTH_BUTTON), "FS_FUNCTION_INSERT_TIMESTAMP");
+    page->setFSInfoLabel("VEC - OFFICE");
+    EXPECT_EQ(page->getFSInfoLabel()->getLabelText(), "VEC - OFFICE");
 }
 
 } // namespace
