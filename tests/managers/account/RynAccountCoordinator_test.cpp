@@ -1,0 +1,758 @@
+// The account coordinator's flows against the in-process fake service, each driven through its
+// real dialogs with keys and clicks scheduled before their modal loops. The credential-store
+// cases run on a private keyring (tests/common/run-with-keyring.sh); the others without one.
+#include "managers/account/RynAccountCoordinator.h"
+
+#include "dialogs/account/RynAcceptAgbDlg.h"
+#include "dialogs/account/RynLoginDlg.h"
+#include "dialogs/account/RynMessageDlg.h"
+#include "dialogs/account/RynPasswordLossDlg.h"
+#include "dialogs/account/RynRegisterDlg.h"
+#include "dialogs/account/RynVerificationDlg.h"
+#include "gui/CursorManager.h"
+#include "gui/KaHtmlWindow.h"
+#include "pgf/wxPGFComponent.h"
+#include "platform/secret_store.h"
+#include "services/Credentials.h"
+#include "services/ryn/RynClient.h"
+#include "services/status/StatusManager.h"
+#include "uihooks/TermsConfirmation.h"
+#include "utils/PrefIds.h"
+
+#include "CoordinatorTestSupport.h"
+#include "common/wx_log_capture.h"
+#include "dialogs/account/AccountTestSupport.h"
+#include "services/FakeWithUser.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+
+using coordtest::on;
+using coordtest::Step;
+
+namespace {
+
+const std::string kEmail = "user@fake-service.test";
+const std::string kPassword = "Fake-Passw0rd!1";
+const std::string kNewPassword = "Other-Passw0rd!2";
+const std::string kNewEmail = "new@fake-service.test";
+
+bool hasPrivateKeyring() {
+    return std::getenv("KA_TEST_PRIVATE_BUS") != nullptr;
+}
+
+/// The entries `secret-tool` finds under the account's target attribute.
+int storedEntries() {
+    const std::string command = std::string("secret-tool search --all target '") + SECRET_KA +
+                                "' 2>/dev/null | grep -c '^\\['";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return -1;
+    int count = -1;
+    if (std::fscanf(pipe, "%d", &count) != 1)
+        count = -1;
+    ::pclose(pipe);
+    return count;
+}
+
+std::optional<std::string> storedPassword() {
+    const std::optional<Secret> secret = SecretStore::getInstance().loadSecret(SECRET_KA);
+    if (!secret || !secret->getPassword().isSet())
+        return std::nullopt;
+    return std::string(secret->getPassword().view());
+}
+
+/// Records the events of a client in delivery order, after the coordinator's slots.
+class Events {
+public:
+    explicit Events(RynClient& client) {
+        for (RynEvent event : {RynEvent::LOGGED_IN, RynEvent::LOGGED_OUT, RynEvent::LOGIN_FAILED,
+                               RynEvent::USER_MESSAGES_RECEIVED, RynEvent::KAREC_ERROR,
+                               RynEvent::CANCELLATION_SUCCESSFUL}) {
+            listeners.push_back(std::make_unique<Listener>(Listener{this, event, &client}));
+            connections += client.connectRynEvent(event, &Listener::on, listeners.back().get());
+        }
+    }
+    int count(RynEvent event) const {
+        return static_cast<int>(std::count(seen.begin(), seen.end(), event));
+    }
+    std::vector<RynEvent> seen;
+    std::vector<KaRestError> loginErrors;
+
+private:
+    struct Listener {
+        Events* owner;
+        RynEvent event;
+        RynClient* client;
+        SlotResult on(RynEventSlotData) {
+            owner->seen.push_back(event);
+            if (event == RynEvent::LOGIN_FAILED)
+                for (const KaRestError& error : client->getErrors(event))
+                    owner->loginErrors.push_back(error);
+            return SlotResult::NEXT_SLOT;
+        }
+    };
+    std::vector<std::unique_ptr<Listener>> listeners;
+    ScopedConnections connections;
+};
+
+class CoordinatorTest : public accttest::AccountDialogFixture {
+protected:
+    void SetUp() override {
+        AccountDialogFixture::SetUp();
+        fake = katest::fakeWithUser(dir.path(), kEmail, kPassword);
+        provider.setClientCredentials(
+            Credentials(kafake::kApplicationEmail, SecretValue(kafake::kApplicationPassword)));
+        client = std::make_unique<RynClient>(&provider);
+        client->addServer(fake->url(kafake::kHttp));
+        client->setJobPath(dir.path() / "jobs");
+        events = std::make_unique<Events>(*client);
+        coordinator().useClient(client.get());
+        coordinator().initialize(main);
+        SecretStore::getInstance().deleteSecret(SECRET_KA);
+        script = std::make_unique<coordtest::DialogScript>();
+    }
+    void TearDown() override {
+        katest::processEvents();
+        EXPECT_TRUE(script->unexpected.empty()) << joined(script->unexpected);
+        coordinator().shutdown();
+        coordinator().useClient(nullptr);
+        script.reset();
+        CursorManager::getInstance().forceReset();
+        events.reset();
+        client.reset();
+        fake.reset();
+        SecretStore::getInstance().deleteSecret(SECRET_KA);
+        StatusManager::getInstance().reportGlobalAvailable();
+        AccountDialogFixture::TearDown();
+    }
+
+    static RynAccountCoordinator& coordinator() { return *RynAccountCoordinator::getInstance(); }
+    static std::string joined(const std::vector<std::string>& lines) {
+        std::string out;
+        for (const std::string& line : lines)
+            out += line + "\n";
+        return out;
+    }
+
+    /// Starts the flow with the steps expected; true when every step ran and the condition
+    /// holds afterwards.
+    bool run(std::vector<Step> steps, const std::function<void()>& start,
+             const std::function<bool()>& until = {}) {
+        const std::size_t count = steps.size();
+        script->expect(std::move(steps));
+        katest::DialogWatchdog watchdog;
+        start();
+        const bool reached = katest::waitFor(
+            [&] { return script->finished() && (!until || until()); }, std::chrono::seconds(20));
+        katest::processEvents();
+        EXPECT_FALSE(watchdog.fired);
+        EXPECT_EQ(script->done.size(), count) << joined(script->done);
+        EXPECT_TRUE(script->unexpected.empty()) << joined(script->unexpected);
+        return reached;
+    }
+
+    bool isStoreOn() const { return mainPrefs->GetPrefBool(PREFID_STORE_CREDENTIALS); }
+
+    // Steps -----------------------------------------------------------------------------------
+    Step login(const std::string& email, const std::string& password, std::optional<bool> tick,
+               wxTopLevelWindow* expectedParent = nullptr) {
+        return on<RynLoginDlg>("login " + email, [=, this](RynLoginDlg* dialog) {
+            if (expectedParent != nullptr) {
+                EXPECT_EQ(dialog->GetParent(), expectedParent);
+            }
+            typeInto(dialog->getEmailField(), email);
+            typeInto(dialog->getPasswordField(), password);
+            if (tick) {
+                ASSERT_TRUE(dialog->getRememberToggle()->IsShown());
+                if (dialog->hasToStoreCredentials() != *tick)
+                    click(dialog->getRememberToggle());
+                ASSERT_EQ(dialog->hasToStoreCredentials(), *tick);
+            } else {
+                EXPECT_FALSE(dialog->getRememberToggle()->IsShown());
+            }
+            click(dialog->getLoginButton());
+        });
+    }
+    Step cancelLogin(wxTopLevelWindow* expectedParent = nullptr) {
+        return on<RynLoginDlg>("login cancelled", [=, this](RynLoginDlg* dialog) {
+            if (expectedParent != nullptr) {
+                EXPECT_EQ(dialog->GetParent(), expectedParent);
+            }
+            click(dialog->getCloseButton());
+        });
+    }
+    Step linkFromLogin(const std::string& name, bool registerLink, const std::string& email = {}) {
+        return on<RynLoginDlg>(name, [=, this](RynLoginDlg* dialog) {
+            if (!email.empty())
+                typeInto(dialog->getEmailField(), email);
+            click(registerLink ? dialog->getRegisterLink() : dialog->getPasswordLostLink());
+        });
+    }
+    /// A message box answered with OK; its texts go to `texts` when given.
+    Step box(const std::string& name, std::string* texts = nullptr,
+             wxTopLevelWindow* expectedParent = nullptr) {
+        return on<MessageDlg>(name, [=, this](MessageDlg* dialog) {
+            if (texts != nullptr)
+                *texts = coordtest::textsOf(dialog);
+            if (expectedParent != nullptr) {
+                EXPECT_EQ(dialog->GetParent(), expectedParent);
+            }
+            ASSERT_FALSE(dialog->getButtons().empty());
+            click(dialog->getButtons().front());
+        });
+    }
+    /// The security-code dialog: the code the function gives (read when it shows), confirmed.
+    Step code(const std::string& name, std::function<std::string()> value,
+              unsigned expectedLength = 6) {
+        return on<RynVerificationDlg>(name, [=, this](RynVerificationDlg* dialog) {
+            const std::string typed = value();
+            EXPECT_EQ(typed.length(), expectedLength);
+            typeInto(dialog->getCodeField(), typed);
+            click(dialog->getConfirmButton());
+        });
+    }
+    Step resendCode() {
+        return on<RynVerificationDlg>("new code asked",
+                                      [this](RynVerificationDlg* d) { click(d->getResendLink()); });
+    }
+    Step cancelCode() {
+        return on<RynVerificationDlg>(
+            "code cancelled", [this](RynVerificationDlg* d) { click(d->getCloseButton()); });
+    }
+    Step registration(const std::string& email, const std::string& password, bool tick,
+                      std::string* prefilled = nullptr) {
+        return on<RynRegisterDlg>("registration", [=, this](RynRegisterDlg* dialog) {
+            if (prefilled != nullptr)
+                *prefilled = dialog->getEmailField()->GetValue().utf8_string();
+            typeInto(dialog->getEmailField(), email);
+            typeInto(dialog->getVerifyEmailField(), email);
+            typeInto(dialog->getPasswordField(), password);
+            typeInto(dialog->getVerifyPasswordField(), password);
+            if (dialog->getRememberToggle()->IsShown() && dialog->hasToStoreCredentials() != tick)
+                click(dialog->getRememberToggle());
+            ASSERT_TRUE(
+                katest::waitFor([dialog] { return dialog->getSubmitButton()->IsEnabled(); }));
+            click(dialog->getSubmitButton());
+        });
+    }
+    Step reset(const std::string& password, bool tick, std::string* prefilled = nullptr) {
+        return on<RynPasswordLossDlg>("password reset", [=, this](RynPasswordLossDlg* dialog) {
+            if (prefilled != nullptr)
+                *prefilled = dialog->getEmailField()->GetValue().utf8_string();
+            if (dialog->getEmailField()->GetValue().empty())
+                typeInto(dialog->getEmailField(), kEmail);
+            typeInto(dialog->getPasswordField(), password);
+            typeInto(dialog->getVerifyPasswordField(), password);
+            if (dialog->getRememberToggle()->IsShown() && dialog->hasToStoreCredentials() != tick)
+                click(dialog->getRememberToggle());
+            ASSERT_TRUE(
+                katest::waitFor([dialog] { return dialog->getSubmitButton()->IsEnabled(); }));
+            click(dialog->getSubmitButton());
+        });
+    }
+    Step terms(bool accept, bool* updateWording = nullptr) {
+        return on<RynAcceptAgbDlg>(
+            accept ? "terms accepted" : "terms declined", [=, this](RynAcceptAgbDlg* dialog) {
+                if (updateWording != nullptr)
+                    *updateWording = dialog->getChangesLink() != nullptr;
+                if (!accept) {
+                    click(dialog->getCloseButton());
+                    return;
+                }
+                click(dialog->getAcceptToggle());
+                ASSERT_TRUE(
+                    katest::waitFor([dialog] { return dialog->getAcceptButton()->IsEnabled(); }));
+                click(dialog->getAcceptButton());
+            });
+    }
+
+    std::string verificationCode(const std::string& email) const {
+        return fake->lastCode(email, "verification");
+    }
+
+    katest::TempDir dir;
+    std::unique_ptr<kafake::FakeService> fake;
+    AppCredentialsProvider provider;
+    std::unique_ptr<RynClient> client;
+    std::unique_ptr<Events> events;
+    std::unique_ptr<coordtest::DialogScript> script;
+};
+
+// Flows with the credential store ----------------------------------------------------------------
+
+class CoordinatorKeyringTest : public CoordinatorTest {
+protected:
+    void SetUp() override {
+        if (!hasPrivateKeyring())
+            GTEST_SKIP() << "needs the private keyring (run-with-keyring.sh)";
+        CoordinatorTest::SetUp();
+        ASSERT_TRUE(SecretStore::getInstance().isAvailable());
+    }
+    void TearDown() override {
+        if (script)
+            CoordinatorTest::TearDown();
+    }
+};
+
+TEST_F(CoordinatorKeyringTest, LoginFlowsStoreOnlyWhatLoggedIn) {
+    struct Case {
+        const char* name;
+        std::function<void()> before;
+        std::function<std::vector<Step>()> steps;
+        std::function<bool()> until;
+        std::function<void()> check;
+    };
+    std::string shown;
+    const std::vector<Case> cases = {
+        {"ticked: stored after the login, the preference on",
+         [this] { mainPrefs->ChangePref(PREFID_STORE_CREDENTIALS, false); },
+         [this] { return std::vector<Step>{login(kEmail, kPassword, true, main)}; },
+         [this] { return client->isLoggedIn() && events->count(RynEvent::LOGGED_IN) > 0; },
+         [this] {
+             EXPECT_EQ(storedEntries(), 1);
+             EXPECT_EQ(storedPassword(), kPassword);
+             EXPECT_TRUE(isStoreOn());
+             EXPECT_FALSE(coordinator().hasPendingStoreChoice());
+         }},
+        {"prefilled from the store, unticked: deleted, the preference off", [] {},
+         [this] {
+             return std::vector<Step>{on<RynLoginDlg>("prefilled login", [this](RynLoginDlg* d) {
+                 EXPECT_EQ(d->getEmailField()->GetValue().utf8_string(), kEmail);
+                 EXPECT_EQ(d->getPasswordField()->GetValue().utf8_string(), kPassword);
+                 EXPECT_TRUE(d->hasToStoreCredentials());
+                 click(d->getRememberToggle());
+                 click(d->getLoginButton());
+             })};
+         },
+         [this] { return client->isLoggedIn() && events->count(RynEvent::LOGGED_IN) > 0; },
+         [this] {
+             EXPECT_EQ(storedEntries(), 0);
+             EXPECT_FALSE(isStoreOn());
+         }},
+        {"KAE05: nothing stored, the error, the login dialog again",
+         [this] { mainPrefs->ChangePref(PREFID_STORE_CREDENTIALS, false); },
+         [this, &shown] {
+             return std::vector<Step>{login(kEmail, "Wrong-Passw0rd!", true), box("KAE05", &shown),
+                                      cancelLogin(main)};
+         },
+         [this] { return events->count(RynEvent::LOGIN_FAILED) > 0; },
+         [this, &shown] {
+             EXPECT_EQ(storedEntries(), 0);
+             EXPECT_FALSE(isStoreOn());
+             EXPECT_FALSE(shown.empty());
+             EXPECT_EQ(shown.find(kPassword), std::string::npos);
+             EXPECT_FALSE(client->isLoggedIn());
+         }},
+        {"a closed port: nothing stored, the error shown",
+         [this] { fake->stopListener(kafake::kHttp); },
+         [this, &shown] {
+             return std::vector<Step>{login(kEmail, kPassword, true), box("no connection", &shown)};
+         },
+         [this] { return events->count(RynEvent::LOGIN_FAILED) > 0; },
+         [this, &shown] {
+             EXPECT_EQ(storedEntries(), 0);
+             EXPECT_FALSE(isStoreOn());
+             EXPECT_FALSE(coordinator().hasPendingStoreChoice());
+             EXPECT_FALSE(shown.empty());
+             fake->startListener(kafake::kHttp);
+         }},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        if (client->isLoggedIn())
+            client->logout();
+        katest::processEvents();
+        events->seen.clear();
+        if (std::string(row.name).rfind("prefilled", 0) == 0) {
+            ASSERT_TRUE(SecretStore::getInstance().storeSecret(
+                SECRET_KA, Secret(kEmail, SecretValue(kPassword))));
+            mainPrefs->ChangePref(PREFID_STORE_CREDENTIALS, true);
+        }
+        row.before();
+        EXPECT_TRUE(run(
+            row.steps(), [] { coordinator().requestLogin(nullptr); }, row.until));
+        row.check();
+    }
+}
+
+TEST_F(CoordinatorKeyringTest, ThePreferenceTurnedOffElsewhereDeletesTheStoredCredentials) {
+    ASSERT_TRUE(
+        SecretStore::getInstance().storeSecret(SECRET_KA, Secret(kEmail, SecretValue(kPassword))));
+    mainPrefs->ChangePref(PREFID_STORE_CREDENTIALS, true);
+    ASSERT_EQ(storedEntries(), 1);
+    mainPrefs->ChangePref(PREFID_STORE_CREDENTIALS, false);
+    EXPECT_EQ(storedEntries(), 0);
+    // After shutdown the coordinator no longer listens.
+    ASSERT_TRUE(
+        SecretStore::getInstance().storeSecret(SECRET_KA, Secret(kEmail, SecretValue(kPassword))));
+    mainPrefs->ChangePref(PREFID_STORE_CREDENTIALS, true);
+    coordinator().shutdown();
+    mainPrefs->ChangePref(PREFID_STORE_CREDENTIALS, false);
+    EXPECT_EQ(storedEntries(), 1);
+}
+
+TEST_F(CoordinatorKeyringTest, RegistrationWithVerification) {
+    // Confirmed registration, the account created, its login answers KAE01 and the code dialog
+    // opens with the fake's code length; a wrong code shows the error and reopens it; an
+    // expired code logs in again for a new one; 194 sends a new one; the right code logs in and
+    // only then is the ticked choice stored.
+    std::string wrongShown;
+    std::string expiredShown;
+    const std::vector<Step> steps = {
+        linkFromLogin("register link", true),
+        registration(kNewEmail, kNewPassword, true),
+        code("wrong code", [] { return std::string("000000"); }),
+        box("wrong code error", &wrongShown),
+        code("expired code",
+             [this] {
+                 const std::string value = verificationCode(kNewEmail);
+                 fake->expireCodes(kNewEmail);
+                 return value;
+             }),
+        box("expired code error", &expiredShown),
+        resendCode(),
+        code("right code", [this] { return verificationCode(kNewEmail); }),
+        // A new account has accepted no terms yet: its first login asks for them.
+        terms(true),
+    };
+    mainPrefs->ChangePref(PREFID_STORE_CREDENTIALS, false);
+    EXPECT_TRUE(run(
+        steps, [] { coordinator().requestLogin(nullptr); },
+        [this] { return client->isLoggedIn(); }));
+    EXPECT_FALSE(wrongShown.empty());
+    EXPECT_FALSE(expiredShown.empty());
+    EXPECT_GE(fake->mailedCodes().size(), 3u);
+    EXPECT_FALSE(coordinator().isVerifying());
+    EXPECT_FALSE(coordinator().isRegistering());
+    EXPECT_EQ(client->getUserCredentials().getUser(), kNewEmail);
+    EXPECT_EQ(storedEntries(), 1);
+    EXPECT_EQ(storedPassword(), kNewPassword);
+    EXPECT_TRUE(isStoreOn());
+}
+
+TEST_F(CoordinatorKeyringTest, PasswordResetStoresAsChosenAndLogsInWithTheNewPassword) {
+    std::string prefilled;
+    std::string success;
+    const std::vector<Step> steps = {
+        linkFromLogin("password lost", false, kEmail),
+        reset(kNewPassword, true, &prefilled),
+        code("reset code", [this] { return fake->lastCode(kEmail, "passwordReset"); }),
+        box("reset done", &success),
+    };
+    mainPrefs->ChangePref(PREFID_STORE_CREDENTIALS, false);
+    EXPECT_TRUE(run(
+        steps, [] { coordinator().requestLogin(nullptr); },
+        [this] { return client->isLoggedIn(); }));
+    EXPECT_EQ(prefilled, kEmail);
+    EXPECT_EQ(success, "Your password has been changed.");
+    EXPECT_EQ(fake->account(kEmail)->password, kNewPassword);
+    EXPECT_EQ(storedPassword(), kNewPassword);
+    EXPECT_TRUE(isStoreOn());
+    EXPECT_FALSE(coordinator().isResetInProgress());
+}
+
+TEST_F(CoordinatorKeyringTest, CancellationDeletesTheStoredCredentialsAndTellsOnce) {
+    ASSERT_TRUE(
+        SecretStore::getInstance().storeSecret(SECRET_KA, Secret(kEmail, SecretValue(kPassword))));
+    mainPrefs->ChangePref(PREFID_STORE_CREDENTIALS, true);
+    client->login(Credentials(kEmail, SecretValue(kPassword)));
+    ASSERT_TRUE(katest::waitFor([this] { return events->count(RynEvent::LOGGED_IN) == 1; }));
+    ASSERT_TRUE(client->requestCancellation().has_value());
+    std::string shown;
+    EXPECT_TRUE(run(
+        {box("cancelled", &shown, main)},
+        [this] {
+            SecurityCode mailed;
+            mailed.securityCode = fake->lastCode(kEmail, "cancellation");
+            EXPECT_TRUE(client->confirmCancellation(mailed));
+        },
+        [this] { return events->count(RynEvent::LOGGED_OUT) == 1; }));
+    EXPECT_EQ(shown, "Your account has been cancelled. You have been signed out.");
+    EXPECT_EQ(storedEntries(), 0);
+    EXPECT_FALSE(isStoreOn());
+}
+
+// Flows without a credential store --------------------------------------------------------------
+
+TEST_F(CoordinatorTest, RequestLoginBeforeInitializeDoesNothing) {
+    coordinator().shutdown();
+    // The fixture's window is no main window (id 100): nothing to initialise with.
+    EXPECT_TRUE(run({}, [] { coordinator().requestLogin(nullptr); }));
+    EXPECT_FALSE(coordinator().isInitialized());
+    // With a main window it initialises itself.
+    auto* shell = new wxFrame(nullptr, 100, "shell");
+    EXPECT_TRUE(run({cancelLogin(shell)}, [] { coordinator().requestLogin(nullptr); }));
+    EXPECT_TRUE(coordinator().isInitialized());
+    EXPECT_EQ(coordinator().getMainWindow(), shell);
+    coordinator().shutdown();
+    shell->Destroy();
+    katest::processEvents();
+}
+
+TEST_F(CoordinatorTest, WithoutAKeyringTheBoxIsHiddenAndTheLoginGoesOn) {
+    if (SecretStore::getInstance().isAvailable())
+        GTEST_SKIP() << "a credential store is available here";
+    EXPECT_TRUE(run(
+        {login(kEmail, kPassword, std::nullopt)}, [] { coordinator().requestLogin(nullptr); },
+        [this] { return client->isLoggedIn(); }));
+    EXPECT_FALSE(isStoreOn());
+    // Nothing of the password went into the preference file.
+    mainPrefs->Save();
+    std::ifstream prefs(config.path() / "prefs.pref");
+    const std::string text((std::istreambuf_iterator<char>(prefs)),
+                           std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.find(kPassword), std::string::npos);
+}
+
+TEST_F(CoordinatorTest, FirstLoginWithoutTermsAcceptedOrDeclined) {
+    for (const bool accept : {true, false}) {
+        SCOPED_TRACE(accept ? "accepted" : "declined");
+        kafake::Account account = *fake->account(kEmail);
+        account.terms = kafake::Terms::Missing;
+        fake->addAccount(account);
+        events->seen.clear();
+        bool updateWording = true;
+        EXPECT_TRUE(run(
+            {login(kEmail, kPassword, std::nullopt), terms(accept, &updateWording)},
+            [] { coordinator().requestLogin(nullptr); },
+            [this, accept] {
+                return accept ? client->isLoggedIn() : events->count(RynEvent::LOGGED_OUT) > 0;
+            }));
+        EXPECT_FALSE(updateWording);
+        EXPECT_EQ(client->isLoggedIn(), accept);
+        EXPECT_EQ(fake->account(kEmail)->terms == kafake::Terms::Valid, accept);
+        EXPECT_FALSE(coordinator().isTermsFlowRunning());
+        if (client->isLoggedIn())
+            client->logout();
+        katest::processEvents();
+    }
+}
+
+TEST_F(CoordinatorTest, TermsAskedWhileTheTermsDialogIsOpenAnswerTwoAndTheHookUsesTheFlow) {
+    kafake::Account account = *fake->account(kEmail);
+    account.terms = kafake::Terms::Outdated;
+    fake->addAccount(account);
+    // A refused login gives an error with its request context (and shows it).
+    EXPECT_TRUE(run(
+        {login(kEmail, kPassword, std::nullopt), box("outdated terms")},
+        [] { coordinator().requestLogin(nullptr); },
+        [this] { return !events->loginErrors.empty(); }));
+    ASSERT_FALSE(events->loginErrors.empty());
+    const KaRestError refusal = events->loginErrors.back();
+    ASSERT_TRUE(refusal.getRequestContext().has_value());
+
+    int nested = -1;
+    int nestedThroughHook = -1;
+    bool updateWording = false;
+    int result = -1;
+    const std::vector<Step> steps = {
+        on<RynAcceptAgbDlg>("terms, asked twice more",
+                            [&, this](RynAcceptAgbDlg* dialog) {
+                                updateWording = dialog->getChangesLink() != nullptr;
+                                EXPECT_EQ(dialog->GetParent(), main);
+                                nested = coordinator().confirmAGBFromError(refusal, nullptr, true,
+                                                                           false);
+                                nestedThroughHook = TermsConfirmation::get().confirmAGBFromError(
+                                    refusal, true, false, false);
+                                click(dialog->getCloseButton());
+                            }),
+    };
+    EXPECT_TRUE(run(steps, [&] {
+        result = TermsConfirmation::get().confirmAGBFromError(refusal, true, false, false);
+    }));
+    EXPECT_EQ(result, TermsConfirmation::DECLINED);
+    EXPECT_EQ(nested, RynAccountCoordinator::TERMS_FAILED);
+    EXPECT_EQ(nestedThroughHook, TermsConfirmation::FAILED);
+    EXPECT_TRUE(updateWording);
+    EXPECT_EQ(fake->account(kEmail)->terms, kafake::Terms::Outdated);
+
+    // Accepted through the hook: confirmed at the service, no login afterwards.
+    EXPECT_TRUE(run({terms(true)}, [&] {
+        result = TermsConfirmation::get().confirmAGBFromError(refusal, true, false, false);
+    }));
+    EXPECT_EQ(result, TermsConfirmation::ACCEPTED);
+    EXPECT_EQ(fake->account(kEmail)->terms, kafake::Terms::Valid);
+    EXPECT_FALSE(client->isLoggedIn());
+
+    // Without a request context the error is shown and the answer is 2.
+    KaRestError bare(403, u"Terms", u"Accept the terms.", u"KAE15");
+    EXPECT_TRUE(run({box("no context")}, [&] {
+        result = coordinator().confirmAGBFromError(bare, nullptr, true, false);
+    }));
+    EXPECT_EQ(result, RynAccountCoordinator::TERMS_FAILED);
+
+    // After shutdown the hook asks nothing.
+    coordinator().shutdown();
+    EXPECT_EQ(TermsConfirmation::get().confirmAGBFromError(refusal, true, false, false),
+              TermsConfirmation::FAILED);
+}
+
+TEST_F(CoordinatorTest, WeakPasswordsShowTheRulesAndReopenTheSameDialog) {
+    // Registration: the rule box, then the registration dialog again with the e-mail kept.
+    std::string rules;
+    std::string prefilled;
+    EXPECT_TRUE(run({linkFromLogin("register link", true), registration(kNewEmail, "abc", false),
+                     box("rules", &rules),
+                     on<RynRegisterDlg>("registration again",
+                                        [&, this](RynRegisterDlg* dialog) {
+                                            prefilled =
+                                                dialog->getEmailField()->GetValue().utf8_string();
+                                            click(dialog->getCloseButton());
+                                        })},
+                    [] { coordinator().requestLogin(nullptr); }));
+    EXPECT_EQ(prefilled, kNewEmail);
+    EXPECT_EQ(rules.rfind("Password too weak\nYour password is too weak. Please use:\n", 0), 0u)
+        << rules;
+    EXPECT_GT(std::count(rules.begin(), rules.end(), '\n'), 2);
+    EXPECT_FALSE(coordinator().isRegistering());
+
+    // Reset: the rule box, then the reset dialog again with the e-mail kept.
+    rules.clear();
+    prefilled.clear();
+    EXPECT_TRUE(run(
+        {linkFromLogin("password lost", false, kEmail), reset("abc", false), box("rules", &rules),
+         on<RynPasswordLossDlg>("reset again",
+                                [&, this](RynPasswordLossDlg* dialog) {
+                                    prefilled = dialog->getEmailField()->GetValue().utf8_string();
+                                    click(dialog->getCloseButton());
+                                })},
+        [] { coordinator().requestLogin(nullptr); }));
+    EXPECT_EQ(prefilled, kEmail);
+    EXPECT_EQ(rules.rfind("Password too weak\n", 0), 0u) << rules;
+    EXPECT_EQ(fake->account(kEmail)->password, kPassword);
+}
+
+TEST_F(CoordinatorTest, CancellingTheResetCodeForgetsTheResetCredentials) {
+    std::string prefilled = "unset";
+    EXPECT_TRUE(run(
+        {linkFromLogin("password lost", false, kEmail), reset(kNewPassword, false), cancelCode()},
+        [] { coordinator().requestLogin(nullptr); }));
+    EXPECT_FALSE(coordinator().isResetInProgress());
+    // The next reset starts with nothing remembered.
+    EXPECT_TRUE(run(
+        {on<RynPasswordLossDlg>("reset again",
+                                [&, this](RynPasswordLossDlg* dialog) {
+                                    prefilled = dialog->getEmailField()->GetValue().utf8_string();
+                                    click(dialog->getCloseButton());
+                                })},
+        [] { coordinator().passwordLoss(wxString()); }));
+    EXPECT_EQ(prefilled, "");
+    EXPECT_EQ(fake->account(kEmail)->password, kPassword);
+}
+
+TEST_F(CoordinatorTest, ForcedLogoutsTellTheUserAndOfferTheLoginAgain) {
+    auto* preferences =
+        new wxFrame(main, wxID_ANY, "preferences", wxPoint(60, 60), wxSize(400, 300));
+    ASSERT_TRUE(katest::showAndWait(preferences));
+    const auto loginNow = [this] {
+        client->login(Credentials(kEmail, SecretValue(kPassword)));
+        ASSERT_TRUE(katest::waitFor([this] { return client->isLoggedIn(); }));
+        katest::processEvents();
+    };
+
+    // Connectivity lost while a request of the preference stand-in held its scope.
+    loginNow();
+    std::string shown;
+    EXPECT_TRUE(run(
+        {box("connection lost", &shown, preferences), cancelLogin(preferences)},
+        [&, this] {
+            fake->stopListener(kafake::kHttp);
+            auto scope = coordinator().scopedConnectivityParent(preferences);
+            EXPECT_EQ(coordinator().getConnectivityParent(), preferences);
+            client->getUserCredentialsStatus();
+        },
+        [this] { return !client->isLoggedIn(); }));
+    EXPECT_EQ(shown, "Connection interrupted\nThe connection was lost. Please sign in again.");
+    EXPECT_EQ(coordinator().getConnectivityParent(), main);
+    fake->startListener(kafake::kHttp);
+
+    // Maintenance: the service's kept error, then the login dialog over the main window.
+    loginNow();
+    shown.clear();
+    EXPECT_TRUE(run(
+        {box("maintenance", &shown, main), cancelLogin(main)},
+        [this] {
+            kafake::Maintenance maintenance;
+            maintenance.global = true;
+            fake->setMaintenance(maintenance);
+            client->getUserCredentialsStatus();
+        },
+        [this] { return !client->isLoggedIn(); }));
+    EXPECT_FALSE(shown.empty());
+    fake->setMaintenance(kafake::Maintenance{});
+
+    // A plain logout shows nothing.
+    loginNow();
+    const int before = events->count(RynEvent::LOGGED_OUT);
+    EXPECT_TRUE(run(
+        {}, [this] { client->logout(); },
+        [&, this] { return events->count(RynEvent::LOGGED_OUT) == before + 1; }));
+    preferences->Destroy();
+}
+
+TEST_F(CoordinatorTest, NewsMarkedReadOnlyWithOkAndTheToggle) {
+    kafake::Account account = *fake->account(kEmail);
+    account.messages = {{"m1", "Welcome", "Hello<br>there", "2024-05-01T14:30:00"},
+                        {"m2", "Notice <b>", "Maintenance on Friday", "2024-05-02T09:00:00"}};
+    const auto puts = [this] {
+        int count = 0;
+        for (const auto& request : fake->requests())
+            if (request.method == "PUT" && request.route == "message")
+                ++count;
+        return count;
+    };
+    struct Case {
+        const char* name;
+        bool tick;
+        bool ok;
+        int puts;
+    };
+    for (const Case& row :
+         {Case{"OK with the toggle", true, true, 2}, Case{"OK without the toggle", false, true, 0},
+          Case{"closed with the toggle", true, false, 0}}) {
+        SCOPED_TRACE(row.name);
+        if (client->isLoggedIn())
+            client->logout();
+        katest::processEvents();
+        // Messages marked read are gone at the service: each row starts with both pending.
+        fake->addAccount(account);
+        fake->clearRecorder();
+        events->seen.clear();
+        std::string page;
+        EXPECT_TRUE(run(
+            {login(kEmail, kPassword, std::nullopt),
+             on<RynMessageDlg>("news",
+                               [&, this](RynMessageDlg* dialog) {
+                                   page = dialog->getHtmlView()->ToText().utf8_string();
+                                   if (row.tick)
+                                       click(dialog->getMarkAsReadToggle());
+                                   EXPECT_EQ(dialog->isMarkAsRead(), row.tick);
+                                   click(row.ok ? dialog->getOkButton() : dialog->getCloseButton());
+                               })},
+            [] { coordinator().requestLogin(nullptr); },
+            [this] { return events->count(RynEvent::USER_MESSAGES_RECEIVED) == 1; }));
+        katest::processEvents();
+        EXPECT_EQ(puts(), row.puts);
+        EXPECT_TRUE(client->getPendingMessages().empty());
+        EXPECT_NE(page.find("Notice <b>"), std::string::npos) << page;
+    }
+}
+
+TEST_F(CoordinatorTest, NoPasswordOrCodeReachesTheLog) {
+    katest::WxLogCapture log;
+    EXPECT_TRUE(run(
+        {login(kEmail, "Wrong-Passw0rd!", std::nullopt), box("KAE05"),
+         login(kEmail, kPassword, std::nullopt)},
+        [] { coordinator().requestLogin(nullptr); }, [this] { return client->isLoggedIn(); }));
+    EXPECT_EQ(log.count("Wrong-Passw0rd!"), 0);
+    EXPECT_EQ(log.count(kPassword), 0);
+}
+
+} // namespace
