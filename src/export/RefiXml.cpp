@@ -3,7 +3,6 @@
 #include "files/CryptUtils.h"
 
 #include <chrono>
-#include <cstdio>
 
 namespace RefiXml {
 
@@ -50,13 +49,33 @@ std::string refiDateTime(std::int64_t microseconds) {
     } else if (y > 9999) {
         y = 9999, mo = 12, d = 31, h = 23, mi = 59, s = 59, fraction = 0;
     }
-    char buf[48];
-    if (fraction == 0)
-        std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02lld:%02lld:%02lldZ", y, mo, d, h, mi, s);
-    else
-        std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02lld:%02lld:%02lld.%06lldZ", y, mo, d, h,
-                      mi, s, fraction);
-    return buf;
+    // Written digit by digit: an export writes hundreds of thousands of these.
+    char buf[32];
+    char* at = buf;
+    auto put = [&at](long long value, int width) {
+        for (int i = width - 1; i >= 0; --i) {
+            at[i] = static_cast<char>('0' + value % 10);
+            value /= 10;
+        }
+        at += width;
+    };
+    put(y, 4);
+    *at++ = '-';
+    put(mo, 2);
+    *at++ = '-';
+    put(d, 2);
+    *at++ = 'T';
+    put(h, 2);
+    *at++ = ':';
+    put(mi, 2);
+    *at++ = ':';
+    put(s, 2);
+    if (fraction != 0) {
+        *at++ = '.';
+        put(fraction, 6);
+    }
+    *at++ = 'Z';
+    return std::string(buf, at);
 }
 
 } // namespace RefiXml

@@ -643,6 +643,18 @@ TEST_F(RefiExportTest, GuidsAreFreshVersionFourAndDatesFollowTheStandard) {
     EXPECT_EQ(RefiXml::refiDateTime(noon), "2023-11-14T12:00:00Z");
     EXPECT_EQ(RefiXml::refiDateTime(noon + 250'000), "2023-11-14T12:00:00.250000Z");
     EXPECT_EQ(RefiXml::refiDateTime(noon + 1), "2023-11-14T12:00:00.000001Z");
+    // Every field padded, times before the epoch counted down from it, years clamped to four
+    // digits.
+    const std::pair<std::int64_t, const char*> edges[] = {
+        {0, "1970-01-01T00:00:00Z"},
+        {-500'000, "1969-12-31T23:59:59.500000Z"},
+        {-62'000'000'000LL * 1'000'000, "0005-04-19T09:46:40Z"},
+        {-63'000'000'000LL * 1'000'000, "0000-01-01T00:00:00Z"},
+        {253'402'300'800LL * 1'000'000 + 7, "9999-12-31T23:59:59Z"},
+        {1'000'000'000LL * 1'000'000 + 999'999, "2001-09-09T01:46:40.999999Z"},
+    };
+    for (const auto& [time, text] : edges)
+        EXPECT_EQ(RefiXml::refiDateTime(time), text) << time;
 }
 
 struct EdgeCase {
