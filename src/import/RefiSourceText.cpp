@@ -6,6 +6,7 @@
 #include "utils/Utf16.h"
 
 #include <algorithm>
+#include <climits>
 #include <utf8.h>
 
 namespace {
@@ -105,6 +106,27 @@ kastr normalisedQuote(std::u16string_view text) {
 
 } // namespace
 
+namespace {
+
+/// The k-th smallest (from 0) of two sorted lists of distinct values taken together.
+int mergedAt(const std::vector<int>& a, const std::vector<int>& b, std::size_t k) {
+    // i of the k + 1 smallest come from a, the rest from b: the least i for which a's next
+    // value lies above the last one taken from b.
+    std::size_t low = k + 1 > b.size() ? k + 1 - b.size() : 0;
+    std::size_t high = std::min(k + 1, a.size());
+    while (low < high) {
+        const std::size_t i = low + (high - low) / 2;
+        if (a[i] < b[k - i])
+            low = i + 1;
+        else
+            high = i;
+    }
+    const std::size_t fromB = k + 1 - low;
+    return std::max(low > 0 ? a[low - 1] : INT_MIN, fromB > 0 ? b[fromB - 1] : INT_MIN);
+}
+
+} // namespace
+
 const std::vector<RefiReading>& RefiReading::all() {
     static const std::vector<RefiReading> readings{
         {false, false}, {false, true}, {true, false}, {true, true}};
@@ -125,6 +147,10 @@ RefiSourceText::RefiSourceText(kastr raw) : raw_(std::move(raw)) {
         else if (Utf16::isLowSurrogate(raw_[i]) && Utf16::isHighSurrogate(raw_[i - 1]))
             surrogates_.push_back(static_cast<int>(i - 1));
     }
+    // Kept for the whole import of an archive, one set per source: no room to grow.
+    surrogates_.shrink_to_fit();
+    crlfs_.shrink_to_fit();
+    dropped_.shrink_to_fit();
 }
 
 kastr RefiSourceText::takeContent() {
@@ -152,21 +178,7 @@ kastr RefiSourceText::takeContent() {
 }
 
 std::size_t RefiSourceText::positionBytes() const {
-    return (surrogates_.capacity() + crlfs_.capacity() + dropped_.capacity() + both_.capacity()) *
-           sizeof(int);
-}
-
-const std::vector<int>& RefiSourceText::collapsed(const RefiReading& reading) const {
-    if (reading.codePoints && reading.crlfAsOne) {
-        if (!bothBuilt_) {
-            both_.reserve(surrogates_.size() + crlfs_.size());
-            std::merge(surrogates_.begin(), surrogates_.end(), crlfs_.begin(), crlfs_.end(),
-                       std::back_inserter(both_));
-            bothBuilt_ = true;
-        }
-        return both_;
-    }
-    return reading.codePoints ? surrogates_ : crlfs_;
+    return (surrogates_.capacity() + crlfs_.capacity() + dropped_.capacity()) * sizeof(int);
 }
 
 std::optional<int> RefiSourceText::rawIndex(long long position, const RefiReading& reading) const {
@@ -177,15 +189,20 @@ std::optional<int> RefiSourceText::rawIndex(long long position, const RefiReadin
             return std::nullopt;
         return static_cast<int>(position);
     }
-    // Each collapsed pair j starts at counted position pairs[j] - j, a strictly growing
-    // sequence; the pairs counted before the position each add one raw unit.
-    const std::vector<int>& pairs = collapsed(reading);
-    if (position > static_cast<long long>(rawSize_) - static_cast<long long>(pairs.size()))
+    // Each collapsed pair j starts at counted position pair(j) - j, a strictly growing
+    // sequence; the pairs counted before the position each add one raw unit. The combined
+    // reading counts both kinds of pair, taken from the two lists as one sorted sequence
+    // without building it.
+    const bool both = reading.codePoints && reading.crlfAsOne;
+    const std::vector<int>& pairs = reading.codePoints ? surrogates_ : crlfs_;
+    const std::size_t count = both ? surrogates_.size() + crlfs_.size() : pairs.size();
+    auto pair = [&](std::size_t j) { return both ? mergedAt(surrogates_, crlfs_, j) : pairs[j]; };
+    if (position > static_cast<long long>(rawSize_) - static_cast<long long>(count))
         return std::nullopt;
-    std::size_t low = 0, high = pairs.size();
+    std::size_t low = 0, high = count;
     while (low < high) {
         const std::size_t mid = low + (high - low) / 2;
-        if (pairs[mid] - static_cast<long long>(mid) < position)
+        if (pair(mid) - static_cast<long long>(mid) < position)
             low = mid + 1;
         else
             high = mid;

@@ -70,15 +70,11 @@ public:
     static Decoded decode(std::string_view bytes, kastr buffer = {});
 
 private:
-    const std::vector<int>& collapsed(const RefiReading& reading) const;
-
     kastr raw_;
     int rawSize_ = 0;
     std::vector<int> surrogates_; ///< raw indices of the high half of each surrogate pair
     std::vector<int> crlfs_;      ///< raw indices of the CR of each CR LF pair
     std::vector<int> dropped_;    ///< raw indices of the units that cleaning drops
-    mutable std::vector<int> both_;
-    mutable bool bothBuilt_ = false;
 };
 
 /// Chooses the one reading of a file from its selections, a source at a time: the reading

@@ -69,10 +69,12 @@ TEST(RefiSourceTextTest, PositionMemoryGrowsWithThePairsNotTheText) {
     for (std::size_t i = 0; i < 1000; ++i)
         paired.replace(i * 500, 2, i % 2 ? u"\r\n" : u"\U0001F600");
     const RefiSourceText text(paired);
-    // Each pair one index (the combined reading adds its merged list once it is asked for).
-    EXPECT_LE(text.positionBytes(), 2 * 1000 * sizeof(int));
+    // Each pair one index, with no room to spare: an import holds these for every source.
+    EXPECT_LE(text.positionBytes(), 1000 * sizeof(int));
+    // The combined reading searches both lists as they are, building nothing.
     EXPECT_EQ(std::optional<int>(600000), text.rawIndex(599000, {true, true}));
-    EXPECT_LE(text.positionBytes(), 4 * 1000 * sizeof(int));
+    EXPECT_EQ(std::optional<int>(250000), text.rawIndex(249500, {true, true}));
+    EXPECT_LE(text.positionBytes(), 1000 * sizeof(int));
 }
 
 } // namespace
