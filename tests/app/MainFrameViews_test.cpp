@@ -1,5 +1,8 @@
 // The composed main window on a loaded project: the side panels follow the shown view, and the
-// text selected in the text manager is what the text view's editor shows.
+// text selected in the text manager is what the text view's editor shows; the controllers the
+// window wires join the text view's editor to the code and text managers (a code row clicked
+// with the real pointer codes the selection, counted in the saved file with xmllint; a person
+// added in the text manager speaks in the selection).
 
 #include "main_frame_fixture.h"
 
@@ -7,12 +10,19 @@
 
 #include "commands/DocumentCommand.h"
 #include "common/screenshot.h"
+#include "data/Code.h"
+#include "data/CodeRegistry.h"
+#include "data/Coding.h"
 #include "data/DocumentRegistry.h"
+#include "data/PassageRegistry.h"
+#include "data/PersonRegistry.h"
 #include "data/Text.h"
 #include "dialogs/KaManagerDialog.h"
 #include "editor/Editor.h"
+#include "editor/EditorSyncController.h"
 #include "editorcore/Block.h"
 #include "editorcore/EditorModel.h"
+#include "entityrows/PaintedCode.h"
 #include "filedialogs/Files.h"
 #include "mainframe/ToolBar.h"
 #include "mainframe/VerticalToolBar.h"
@@ -20,12 +30,14 @@
 #include "managers/CodeManager.h"
 #include "managers/TextManager.h"
 #include "pgf/KaCanvas.h"
+#include "prefs/GlobalSwitch.h"
 #include "views/TextViewArea.h"
 #include "views/ViewIds.h"
 #include "views/ViewPanelArea.h"
 #include "views/ViewSelector.h"
 #include <wx/filedlg.h>
 #include <wx/modalhook.h>
+#include <wx/uiaction.h>
 
 using namespace apptest;
 
@@ -223,4 +235,130 @@ TEST_F(MainFrameViewsTest, TextCommandsMakeSelectedTextsWithTheirDialogOrNothing
     EXPECT_FALSE(frame->getMainMenu()->IsEnabled(MainMenu::ID_ABOUT));
     for (int id : {MainMenu::ID_NEW_TEXT, MainMenu::ID_LOAD_MEDIA, MainMenu::ID_IMPORT_TEXTS})
         EXPECT_TRUE(frame->getMainMenu()->IsEnabled(id)) << id;
+}
+
+namespace {
+
+/// The number of text codings in the saved project file, as xmllint counts them; -1 when it
+/// cannot.
+int savedCodings(const fs::path& file) {
+    const katest::CommandResult result = katest::runCommand(
+        "xmllint --xpath \"count(/*/*[local-name()='texts']/*[local-name()='text']"
+        "/*[local-name()='codings']/*[local-name()='coding'])\" " +
+        katest::shellQuote(file.string()));
+    if (result.status != 0)
+        return -1;
+    try {
+        return std::stoi(result.output);
+    } catch (const std::exception&) {
+        return -1;
+    }
+}
+
+/// The first word of at least three letters in the text, as a range.
+Range firstWord(const Text& text) {
+    const kastr& content = text.getContent();
+    const auto letter = [](char16_t c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+    };
+    for (std::size_t i = 0; i < content.size(); ++i) {
+        std::size_t end = i;
+        while (end < content.size() && letter(content[end]))
+            ++end;
+        if (end - i >= 3)
+            return Range(int(i), int(end - i));
+        i = end;
+    }
+    return Range(-1, 0);
+}
+
+} // namespace
+
+TEST_F(MainFrameViewsTest, TheWiredControllersCodeTheSelectionAndGiveItTheAddedPerson) {
+    ASSERT_EQ(std::system("xmllint --version >/dev/null 2>&1"), 0) << "xmllint is needed";
+    const std::shared_ptr<Project> project = Project::getActiveProject();
+    const std::shared_ptr<Text> first = texts[0];
+    ASSERT_TRUE(katest::waitFor([&] { return shown() == first.get(); }));
+    Editor* editor = view->getEditor();
+    editor->SetFocus();
+    ASSERT_TRUE(katest::waitFor([&] {
+        return EditorSyncController::getInstance().getActiveEditor() == std::optional(editor);
+    }));
+    const Range word = firstWord(*first);
+    ASSERT_GE(word.getStart(), 0);
+    const auto select = [&] {
+        EditorModel& model = editor->getModel();
+        model.clearSelections();
+        model.addSelection(first, word);
+        model.selectCurrentSelection();
+    };
+
+    // A code with a row in the code manager (not the memo codes).
+    CodeManager* codeManager = frame->getCodeManager();
+    std::shared_ptr<Code> code;
+    for (const std::shared_ptr<Code>& candidate : CodeRegistry::getCodes(project))
+        if (!dynamic_cast<AllMemoCode*>(candidate.get()) &&
+            !dynamic_cast<AllAIMemoCode*>(candidate.get()) &&
+            codeManager->rowOf(candidate->getId())) {
+            code = candidate;
+            break;
+        }
+    ASSERT_TRUE(code);
+    const auto count = [&] { return codeManager->rowOf(code->getId())->getItemCount(); };
+    const auto codingsHere = [&] {
+        std::size_t n = 0;
+        for (const auto& coding : PassageRegistry::getCodings(first.get()))
+            if (coding->getCode() == code && coding->getRange().getStart() == word.getStart() &&
+                coding->getRange().getLength() == word.getLength())
+                ++n;
+        return n;
+    };
+    const fs::path file = folder / "study" / "views.kaproject";
+    const int savedBefore = savedCodings(file);
+    ASSERT_GE(savedBefore, 0);
+    const std::size_t codingsBefore = PassageRegistry::getCodings(first.get()).size();
+    const unsigned countBefore = count();
+
+    select();
+    ASSERT_TRUE(codeManager->isInMode(CodeManagerMode::CODE_ON_CLICK)) << "the selection waits";
+    const auto row = mgrtest::scopeOf(codeManager->getCanvas(), code->getId(), Manager::ROW_SCOPE);
+    ASSERT_TRUE(row);
+    mgrtest::clickScope(codeManager->getCanvas(), *row);
+    ASSERT_TRUE(katest::waitFor([&] { return codingsHere() == 1; }));
+    EXPECT_EQ(PassageRegistry::getCodings(first.get()).size(), codingsBefore + 1);
+    EXPECT_TRUE(katest::waitFor([&] { return count() == countBefore + 1; }));
+    EXPECT_FALSE(editor->getModel().hasSelections());
+
+    ASSERT_TRUE(frame->saveProject(false));
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(savedCodings(file), savedBefore + 1);
+
+    CommandRegistry::undo(project);
+    katest::processEvents();
+    EXPECT_EQ(codingsHere(), 0u);
+    EXPECT_EQ(PassageRegistry::getCodings(first.get()).size(), codingsBefore);
+    EXPECT_TRUE(katest::waitFor([&] { return count() == countBefore; }));
+    ASSERT_TRUE(frame->saveProject(false));
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(savedCodings(file), savedBefore);
+
+    // A person added in the text manager while the word is selected speaks there at once (in
+    // the transcription mode, where persons are assigned).
+    GlobalSwitch* modes = GlobalSwitch::getInstance();
+    // The mode goes back also when a check below ends the test.
+    const std::shared_ptr<void> restoreMode(
+        nullptr, [modes, mode = modes->getMode()](void*) { modes->setMode(mode); });
+    modes->enabledMode(TRANSCRIPTION);
+    modes->setMode(TRANSCRIPTION);
+    katest::processEvents();
+    TextManager* texts = frame->getTextManager();
+    const std::size_t persons = PersonRegistry::getPersons(first.get()).size();
+    select();
+    texts->newPerson(first);
+    const std::shared_ptr<Person> added = PersonRegistry::getRecent(project);
+    ASSERT_TRUE(added);
+    EXPECT_EQ(PersonRegistry::getPersons(first.get()).size(), persons + 1);
+    EXPECT_EQ(PersonRegistry::getPerson(first.get(), word.getStart() + 1), added);
+    if (KaManagerDialog* dialog = texts->getPersonEditDlg())
+        dialog->close();
 }
