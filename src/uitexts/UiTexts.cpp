@@ -9,12 +9,17 @@ namespace {
 // A new language adds its file UiTexts<Lang>.cpp and one row here.
 constexpr UiTextLanguage kLanguages[] = {
     {LANGID_EN, &uiTextTableEn},
+    {LANGID_DE, &uiTextTableDe},
 };
 
 } // namespace
 
 preferenceMap get_en_lang() {
     return UiTextTables::toPreferenceMap(uiTextTableEn());
+}
+
+preferenceMap get_de_lang() {
+    return UiTextTables::toPreferenceMap(uiTextTableDe());
 }
 
 std::span<const UiTextLanguage> uiTextLanguages() {

@@ -14,6 +14,12 @@ UiTextTable uiTextTableEn();
 /// A new map of the English table (text key to text), the form the language overlay takes.
 preferenceMap get_en_lang();
 
+/// The German table in table order: every key of the English table, in its order.
+UiTextTable uiTextTableDe();
+
+/// A new map of the German table, the form the language overlay takes.
+preferenceMap get_de_lang();
+
 /// A language whose table is compiled into the program.
 struct UiTextLanguage {
     const char* id; ///< language code as stored in the LANGUAGE preference, e.g. "en"

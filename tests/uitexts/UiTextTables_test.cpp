@@ -341,8 +341,27 @@ std::set<std::u16string_view> allowedToLack(std::string_view language) {
 }
 
 // Keys whose "<em>AI</em>" marks or line breaks a language's table may set apart from English.
-std::set<std::u16string_view> layoutExceptions(std::string_view) {
+std::set<std::u16string_view> layoutExceptions(std::string_view language) {
+    if (language == "de") // one paragraph, wrapped by the message box
+        return {u"SET_COLOUR_TO_CHILDS"};
     return {};
+}
+
+// The English keys a table holds, in the order the table must assign them: English's order,
+// but for the tables that assign AI_MENU_LOGIN_REQUIRED right after AI_SYSTEM_PROMPT.
+std::vector<std::u16string_view> expectedOrder(std::string_view language,
+                                               const std::set<std::u16string_view>& mine,
+                                               UiTextTable english) {
+    std::vector<std::u16string_view> order;
+    const bool moved = language == "es" || language == "tr" || language == "pt";
+    for (const UiTextEntry& e : english) {
+        if (!mine.count(e.key) || (moved && e.key == u"AI_MENU_LOGIN_REQUIRED"))
+            continue;
+        order.push_back(e.key);
+        if (moved && e.key == u"AI_SYSTEM_PROMPT" && mine.count(u"AI_MENU_LOGIN_REQUIRED"))
+            order.push_back(u"AI_MENU_LOGIN_REQUIRED");
+    }
+    return order;
 }
 
 Problems checkCoverage(std::string_view language, UiTextTable table, UiTextTable english) {
@@ -356,9 +375,19 @@ Problems checkCoverage(std::string_view language, UiTextTable table, UiTextTable
                                (lacking ? ": missing" : ": present although the table lacks it"));
     }
     const std::set<std::u16string_view> englishKeys = keysOf(english);
-    for (const UiTextEntry& e : table)
+    std::vector<std::u16string_view> order;
+    for (const UiTextEntry& e : table) {
         if (!englishKeys.count(e.key))
             problems.push_back(where(language, e.key) + ": a key the English table lacks");
+        else
+            order.push_back(e.key);
+    }
+    // The first key out of place is named; the rest would only repeat it.
+    const std::vector<std::u16string_view> expected = expectedOrder(language, mine, english);
+    const auto [at, _] =
+        std::mismatch(order.begin(), order.end(), expected.begin(), expected.end());
+    if (at != order.end())
+        problems.push_back(where(language, *at) + ": out of the English table's order");
     return problems;
 }
 
@@ -577,6 +606,27 @@ TEST(UiTextTableChecks, EachBreakageFailsItsOwnCheckOnly) {
         if (std::string_view(check.name) != "coverage") {
             EXPECT_EQ(check.run("de", rows, english), Problems{}) << check.name;
         }
+
+    // Two rows swapped: the table still holds every key, but not in English's order; the
+    // Spanish move of AI_MENU_LOGIN_REQUIRED is out of order for German and in order for Spanish.
+    std::vector<UiTextEntry> swapped(english.begin(), english.end());
+    std::swap(swapped[1], swapped[2]);
+    EXPECT_EQ(checkCoverage("de", swapped, english),
+              Problems{where("de", english[2].key) + ": out of the English table's order"});
+    std::vector<UiTextEntry> moved;
+    for (const UiTextEntry& e : english) {
+        if (e.key != u"AI_MENU_LOGIN_REQUIRED")
+            moved.push_back(e);
+        if (e.key == u"AI_SYSTEM_PROMPT")
+            moved.push_back(*UiTextTables::find(english, u"AI_MENU_LOGIN_REQUIRED"));
+    }
+    ASSERT_EQ(moved.size(), english.size());
+    EXPECT_FALSE(checkCoverage("de", moved, english).empty());
+    std::erase_if(moved, [](const UiTextEntry& e) {
+        return e.key == u"AVV_NAV_LABEL" || e.key == u"RYN_ACCOUNT" ||
+               e.key == u"KA_PASSWORD_POLICY_TITLE";
+    });
+    EXPECT_EQ(checkCoverage("es", moved, english), Problems{});
 }
 
 } // namespace
