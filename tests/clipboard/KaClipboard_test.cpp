@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/language_texts.h"
 #include "common/test_env.h"
 
 #include <cstdlib>
@@ -513,4 +514,18 @@ TEST_F(KaClipboardTest, ACopyAfterALongerOneWritesOnlyItsOwnData) {
     EXPECT_NE(second->internalData, firstToken);
     EXPECT_EQ(describe(clipboard->materializeCombinedFor(text("target"))),
               "gamma | starts  | styles  | ts | persons");
+}
+
+// With German active a copied passage stands between the German quote signs with no space
+// inside, the reference after a blank in parentheses, a range of paragraphs as "Absatz 3 - 5";
+// the short information of a comment touches the passage with the same signs.
+TEST_F(KaClipboardTest, GermanQuoteSignsAndReferences) {
+    const katest::LanguageTexts german("de");
+    auto t = text("eins¶zwei¶drei¶vier¶fünf");
+    ASSERT_TRUE(
+        clipboard->copy({sel(t, 10, 14)}, notation, SelectionCopyType::WITH_REFERENCE, dos));
+    EXPECT_EQ(n(written()->plainText), "„drei\r\nvier\r\nfünf“ (Interview, Absatz 3 - 5)");
+    ASSERT_TRUE(clipboard->copy({sel(t, 5, 4)}, notation, SelectionCopyType::WITH_REFERENCE, dos));
+    EXPECT_EQ(n(written()->plainText), "„zwei“ (Interview, Absatz 2)");
+    EXPECT_EQ(n(Comment(t, Range(5, 4)).getShortInfo()), "- „zwei“ -");
 }

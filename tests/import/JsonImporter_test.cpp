@@ -5,6 +5,7 @@
 #include "import/JsonImporter.h"
 
 #include "common/english_texts.h"
+#include "common/language_texts.h"
 #include "common/test_env.h"
 #include "data/DocumentRegistry.h"
 #include "data/MetaInfo.h"
@@ -255,6 +256,16 @@ TEST_F(JsonImporterTest, NonAsciiWordsAndTheSharedFixture) {
     ASSERT_FALSE(json.empty());
     JsonImporter::importToText(json, text, options(Options::BEGIN_OF_PARAGRAPH));
     EXPECT_EQ(show(text->getContent()), "$@ Guten Morgen, Frau Müller./$@ Hallo!/");
+    EXPECT_EQ(personNames(*text), "Person 1;Person 2;");
+}
+
+// A take-over with German active names the new persons as in English, and so stores them.
+TEST_F(JsonImporterTest, GermanNamesTheNewPersonsAsEnglishDoes) {
+    const katest::LanguageTexts german("de");
+    std::ifstream in(KA_SOURCE_ROOT + "/tests/data/services/transcription_result.json");
+    const std::string json((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(json.empty());
+    JsonImporter::importToText(json, text, options(Options::BEGIN_OF_PARAGRAPH));
     EXPECT_EQ(personNames(*text), "Person 1;Person 2;");
 }
 

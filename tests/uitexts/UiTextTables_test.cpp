@@ -9,6 +9,7 @@
 #include "utils/HotkeyIds.h"
 #include "utils/PrefIds.h"
 
+#include "common/language_texts.h"
 #include "common/test_env.h"
 
 #include <gtest/gtest.h>
@@ -157,6 +158,30 @@ TEST(UiTextTables, TextsFitWhereTheCodePutsThem) {
     EXPECT_EQ(englishText(u"QUOTE_CLOSESIGN"), u"\u200A\u201D");
     EXPECT_EQ(englishText(u"FILTER_SELECTION_WITH_AI"),
               u"Click on texts, <em>AI</em>\u00A0Dialogs, groups and codes to filter");
+}
+
+// A German user sees every key in German: no English text shows through the overlay; the
+// texts that code takes apart have the German form it expects.
+TEST(UiTextTables, GermanShowsEveryKeyInGerman) {
+    const katest::LanguageTexts german("de");
+    ASSERT_EQ(LanguageTables::getActiveLanguage(), "de");
+    for (const UiTextEntry& e : uiTextTableEn()) {
+        const UiTextEntry* mine = UiTextTables::find(uiTextTableDe(), e.key);
+        ASSERT_NE(mine, nullptr) << utf8(e.key);
+        EXPECT_EQ(uiText(Converter::kastr2wxstr(kastr(e.key))),
+                  Converter::kastr2wxstr(kastr(mine->text)))
+            << utf8(e.key);
+    }
+    const auto de = [](std::u16string_view key) {
+        return UiTextTables::find(uiTextTableDe(), key)->text;
+    };
+    EXPECT_EQ(de(u"QUOTE_OPENSIGN"), u"\u201E");
+    EXPECT_EQ(de(u"QUOTE_CLOSESIGN"), u"\u201C");
+    // One paragraph, which the message box wraps to its width.
+    EXPECT_EQ(de(u"SET_COLOUR_TO_CHILDS").find(u'\n'), std::u16string_view::npos);
+    EXPECT_EQ(
+        de(u"FILTER_SELECTION_WITH_AI"),
+        u"Klicke auf Texte, <em>AI</em>\u00A0Dialoge, Gruppen und Codes zum Einschr\u00E4nken");
 }
 
 // Keys that code composes at run time exist as the composing code expects.

@@ -31,6 +31,7 @@
 #include "uitexts/UiTexts.h"
 
 #include "ProjectGenerator.h"
+#include "common/language_texts.h"
 #include "utils/Converter.h"
 #include "utils/TempFolder.h"
 
@@ -278,6 +279,24 @@ TEST_F(DocxReportsTest, ReportsOfAProject) {
     // A second export by the same exporter starts a new document.
     codes.doExport(dir / "again.docx");
     EXPECT_EQ(reportOf(dir / "again.docx"), CODE_SYSTEM_REPORT);
+}
+
+// With German active the heading of a group's members marks the word AI inside the German
+// text: the tag is never written out.
+TEST_F(DocxReportsTest, GermanGroupReportMarksTheWordAI) {
+    buildFixture();
+    const katest::LanguageTexts german("de");
+    const Snapshot snapshot(project);
+    ASSERT_TRUE(snapshot.project);
+    DocxGroupCommentsExporter groups(snapshot.project);
+    groups.doExport(dir / "gruppen.docx");
+    const std::string report = reportOf(dir / "gruppen.docx");
+    EXPECT_NE(report.find("P kaberschrift1\nR |Gruppenkommentare\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("P kaberschrift3\nR |Zugehörige Texte und \nR cs=kaAIWordChar|AI\n"
+                          "R | Dialoge\n"),
+              std::string::npos)
+        << report;
+    EXPECT_EQ(report.find("<em>"), std::string::npos) << report;
 }
 
 // Every report validates against the WordprocessingML schemas: properties in the schema's

@@ -25,6 +25,8 @@
 #include "utils/Timestamp.h"
 #include "xlsx_test_tools.h"
 
+#include "common/language_texts.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -445,23 +447,46 @@ TEST_F(WorkbookTest, PercentagesAreStoredAsFractionsWithAPercentFormat) {
     }
 }
 
+// The yes/no cells, the labels and the current view's two sheet names are the UI language's
+// (the German names are ones the workbook accepts as they stand).
 TEST_F(WorkbookTest, OccurrencesShowYesAndNo) {
-    FakeTable table(4);
-    table.addRow(interview->getId());
-    table.addRow(second->getId());
-    table.addCol(alpha->getId());
-    table.setBool(0, 0, true);
-    table.setBool(0, 1, false);
-    table.setInt(0, -1, 1);
-    ExcelExporter exporter(project, &table);
-    const XlsxBook book = exportAndRead(exporter, ExcelExportType::CURRENT_VIEW);
-    ASSERT_EQ(book.sheets.size(), 2u);
-    const XlsxSheet& sheet = book.sheets[0];
-    EXPECT_EQ(sheet.value("C2"), "Yes");
-    EXPECT_EQ(sheet.value("D2"), "No");
-    EXPECT_EQ(sheet.value("F2"), "1");
-    EXPECT_EQ(sheet.value("B4"), "Total in texts");
-    EXPECT_EQ(sheet.value("A1").rfind("Occurrence per text", 0), 0u);
+    struct Case {
+        const char* language;
+        const char* yes;
+        const char* no;
+        const char* total;
+        const char* title;
+        const char* numberSheet;
+        const char* textSheet;
+    };
+    const Case cases[] = {
+        {"en", "Yes", "No", "Total in texts", "Occurrence per text", "Current View (Number)",
+         "Current View (Text)"},
+        {"de", "Ja", "Nein", "Summe in Texten", "Vorkommen pro Text", "Aktuelle Ansicht (Zahl)",
+         "Aktuelle Ansicht (Text)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        const katest::LanguageTexts texts(c.language);
+        FakeTable table(4);
+        table.addRow(interview->getId());
+        table.addRow(second->getId());
+        table.addCol(alpha->getId());
+        table.setBool(0, 0, true);
+        table.setBool(0, 1, false);
+        table.setInt(0, -1, 1);
+        ExcelExporter exporter(project, &table);
+        const XlsxBook book = exportAndRead(exporter, ExcelExportType::CURRENT_VIEW);
+        ASSERT_EQ(book.sheets.size(), 2u);
+        EXPECT_EQ(book.sheets[0].name, c.numberSheet);
+        EXPECT_EQ(book.sheets[1].name, c.textSheet);
+        const XlsxSheet& sheet = book.sheets[0];
+        EXPECT_EQ(sheet.value("C2"), c.yes);
+        EXPECT_EQ(sheet.value("D2"), c.no);
+        EXPECT_EQ(sheet.value("F2"), "1");
+        EXPECT_EQ(sheet.value("B4"), c.total);
+        EXPECT_EQ(sheet.value("A1").rfind(c.title, 0), 0u);
+    }
 }
 
 TEST_F(WorkbookTest, AnIntersectionTableHasTwoHeaderRowsAndNoTextComments) {
