@@ -129,12 +129,11 @@ void MainMenu::updateMenuItemHotkey(const wxMenu* menu, int id, const wxString& 
     if (!item)
         return;
     HotkeyManager* hotkeys = HotkeyManager::getInstance();
-    wxString shortcut = hotkeys ? hotkeys->getLabel(hotkeyId) : wxString();
+    // The toolkit reads the accelerator after the tab, by its English key names in every
+    // language (a German "Strg" would lose the shortcut without the toolkit's German catalogue).
+    const wxString shortcut = hotkeys ? hotkeys->getAccelerator(hotkeyId) : wxString();
     if (shortcut.empty())
         return;
-    shortcut.Replace("Cmd", "Ctrl");
-    shortcut.Replace("Umschalt", "Shift");
-    shortcut.Replace("Entf", "Del");
     item->SetItemLabel(text + "\t" + shortcut);
 }
 

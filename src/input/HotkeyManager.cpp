@@ -9,6 +9,8 @@
 
 #include <wx/log.h>
 
+#include <utility>
+
 namespace {
 
 constexpr const char* STATIC_HOTKEYS[] = {
@@ -223,23 +225,50 @@ wxString HotkeyManager::getI18n(const wxString& id) const {
     return uiText(getI18nId(id));
 }
 
-wxString HotkeyManager::formatKeyString(const wxString& k) {
+namespace {
+
+// The key words of a key string, each replaced by the name of its text key. BACKSPACE before
+// SPACE, so a back-space key never shows as "BACK" and the space text.
+constexpr std::pair<const char*, const char*> KEY_WORDS[] = {
+    {"ALT", "KEY_ALT"},     {"BACKSPACE", "KEY_BACKSPACE"}, {"CTRL", "KEY_CTRL"},
+    {"DEL", "KEY_DEL"},     {"ENTER", "KEY_ENTER"},         {"NUM", "KEY_NUM"},
+    {"SHIFT", "KEY_SHIFT"}, {"SPACE", "KEY_SPACE"},         {"TAB", "KEY_TAB"},
+};
+
+// The toolkit's accelerator names of the same words.
+constexpr std::pair<const char*, const char*> ACCELERATOR_WORDS[] = {
+    {"ALT", "Alt"},     {"BACKSPACE", "Backspace"}, {"CTRL", "Ctrl"},
+    {"DEL", "Del"},     {"ENTER", "Enter"},         {"NUM", "Num"},
+    {"SHIFT", "Shift"}, {"SPACE", "Space"},         {"TAB", "Tab"},
+};
+
+wxString keyWords(const wxString& k) {
     wxString label;
     int plus = k.Find('+', true);
     if (plus != wxNOT_FOUND && plus > 0)
         label << k.Left(plus) << "+";
     label << KeyUtils::keyCodeToString(readKeyCode(k));
-    // BACKSPACE before SPACE, so a back-space key never shows as "BACK" and the space text.
-    label.Replace("ALT", uiText("KEY_ALT"));
-    label.Replace("BACKSPACE", uiText("KEY_BACKSPACE"));
-    label.Replace("CTRL", uiText("KEY_CTRL"));
-    label.Replace("DEL", uiText("KEY_DEL"));
-    label.Replace("ENTER", uiText("KEY_ENTER"));
-    label.Replace("NUM", uiText("KEY_NUM"));
-    label.Replace("SHIFT", uiText("KEY_SHIFT"));
-    label.Replace("SPACE", uiText("KEY_SPACE"));
-    label.Replace("TAB", uiText("KEY_TAB"));
     return label;
+}
+
+} // namespace
+
+wxString HotkeyManager::formatKeyString(const wxString& k) {
+    wxString label = keyWords(k);
+    for (const auto& [word, key] : KEY_WORDS)
+        label.Replace(word, uiText(key));
+    return label;
+}
+
+wxString HotkeyManager::formatAccelerator(const wxString& k) {
+    wxString label = keyWords(k);
+    for (const auto& [word, name] : ACCELERATOR_WORDS)
+        label.Replace(word, name);
+    return label;
+}
+
+wxString HotkeyManager::getAccelerator(const wxString& id) const {
+    return formatAccelerator(getHotkey(id));
 }
 
 wxString HotkeyManager::getLabel(const wxString& id) const {

@@ -79,6 +79,12 @@ public:
     wxString getLabel(const wxString& id) const;
     /// The display form of any key string ("" gives "").
     static wxString formatKeyString(const wxString& keyString);
+    /// The id's combination as a menu accelerator, e.g. "Ctrl+Shift+Space": always with the
+    /// English key names, the only ones the toolkit reads without its own catalogue of the UI
+    /// language; the toolkit draws the accelerator in the desktop's language. "" for an
+    /// unassigned id.
+    wxString getAccelerator(const wxString& id) const;
+    static wxString formatAccelerator(const wxString& keyString);
     /// "" when no id holds the key string; else the label text of that id (the id itself when
     /// the text is empty).
     wxString getLabelForKeyString(const wxString& keyString) const;

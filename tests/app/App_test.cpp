@@ -14,6 +14,7 @@
 #include "common/dialog_watchdog.h"
 #include "common/gui_test_app.h"
 #include "common/language_texts.h"
+#include "common/other_locale.h"
 #include "common/recording_launcher.h"
 #include "common/test_env.h"
 #include "common/window_pixels.h"
@@ -40,12 +41,14 @@
 #include "managers/TextManager.h"
 #include "prefs/GlobalSwitch.h"
 #include "prefs/Inits.h"
+#include "prefs/LanguageTables.h"
 #include "prefs/PreferenceManager.h"
 #include "uihooks/EditorCaret.h"
 #include "uihooks/LinkLauncher.h"
 #include "uihooks/UiHook.h"
 #include "uihooks/UserMessages.h"
 #include "uitexts/UiTexts.h"
+#include "utils/HotkeyIds.h"
 #include "utils/LogManager.h"
 #include "utils/PrefIds.h"
 #include "utils/SafeThread.h"
@@ -53,6 +56,7 @@
 #include "xml/XercesLibrary.h"
 
 #include <gtest/gtest.h>
+#include <wx/accel.h>
 #include <wx/button.h>
 #include <wx/clipbrd.h>
 #include <wx/filedlg.h>
@@ -62,6 +66,7 @@
 #include <wx/uiaction.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -407,6 +412,68 @@ TEST_F(MainFrameTest, IdTitleAndMenus) {
     HotkeyManager::getInstance()->setHotkey("UNDO_KEY", "CTRL+SHIFT+89");
     EXPECT_EQ(menu->GetLabel(MainMenu::ID_UNDO), "Undo\tCtrl+Shift+Y");
     HotkeyManager::getInstance()->setHotkey("UNDO_KEY", "CTRL+90");
+}
+
+// What the main menu hands the toolkit behind the tab of an entry, for German texts: the
+// toolkit must read it as the entry's accelerator. Run by the test below in a process of its
+// own (KA_MENU_PROBE names the file for the result), where the language step runs for "de" as
+// at start-up, with or without the German system locale.
+TEST(MainMenuAcceleratorProbe, GermanEntriesKeepTheirShortcuts) {
+    const char* out = std::getenv("KA_MENU_PROBE");
+    if (!out)
+        GTEST_SKIP() << "run by MainMenuAccelerators.TheToolkitReadsThemWithAndWithoutGerman";
+    mainPrefs->ChangePref(PREFID_LANGUAGE, LANGID_DE);
+    registerUiTextTables();
+    Inits::setLanguage();
+    HotkeyManager* hotkeys = HotkeyManager::getInstance();
+    std::string result =
+        std::string(wxGetLocale() ? "toolkit" : "none") + " " + LanguageTables::getActiveLanguage();
+    {
+        MainMenu menu;
+        for (const char* keys : {"CTRL+SHIFT+32", "CTRL+127", "370", "344", "8"}) {
+            hotkeys->setHotkey("UNDO_KEY", keys);
+            const wxString label = menu.GetLabel(MainMenu::ID_UNDO);
+            wxAcceleratorEntry entry;
+            const bool read = entry.FromString(label);
+            result += "|" + label.utf8_string() + (read ? " read " : " REFUSED ") +
+                      std::to_string(entry.GetFlags()) + " " + std::to_string(entry.GetKeyCode());
+        }
+    }
+    hotkeys->setHotkey("UNDO_KEY", "CTRL+90");
+    katest::writeFile(out, result);
+}
+
+TEST(MainMenuAccelerators, TheToolkitReadsThemWithAndWithoutGerman) {
+    katest::TempDir dir;
+    const std::filesystem::path present = dir / "present", absent = dir / "absent";
+    ASSERT_TRUE(katest::makeLocale(present, "de_DE"));
+    std::filesystem::create_directories(absent);
+    const auto self = std::filesystem::read_symlink("/proc/self/exe");
+    const std::string entries =
+        "|R\u00fcckg\u00e4ngig\tCtrl+Shift+Space read " +
+        std::to_string(wxACCEL_CTRL | wxACCEL_SHIFT) + " " + std::to_string(WXK_SPACE) +
+        "|R\u00fcckg\u00e4ngig\tCtrl+Del read " + std::to_string(wxACCEL_CTRL) + " " +
+        std::to_string(WXK_DELETE) + "|R\u00fcckg\u00e4ngig\tNum Enter read 0 " +
+        std::to_string(WXK_NUMPAD_ENTER) + "|R\u00fcckg\u00e4ngig\tF5 read 0 " +
+        std::to_string(WXK_F5) + "|R\u00fcckg\u00e4ngig\tBackspace read 0 " +
+        std::to_string(WXK_BACK);
+    struct Case {
+        const char* what;
+        std::filesystem::path locales;
+        const char* toolkit;
+    };
+    for (const Case& c : {Case{"with the German system locale", present, "toolkit"},
+                          Case{"without it", absent, "none"}}) {
+        SCOPED_TRACE(c.what);
+        const auto file = dir / "probe";
+        std::filesystem::remove(file);
+        const auto run = katest::runCommand(
+            "LOCPATH=" + katest::shellQuote(c.locales.string()) +
+            " LC_ALL=de_DE.UTF-8 KA_MENU_PROBE=" + katest::shellQuote(file.string()) + " " +
+            katest::shellQuote(self.string()) + " --gtest_filter=MainMenuAcceleratorProbe.* 2>&1");
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(katest::readFile(file), std::string(c.toolkit) + " de" + entries);
+    }
 }
 
 TEST_F(MainFrameTest, CopyShortcutsFollowCopyTypeAndClearedHotkeysKeepTheText) {
@@ -1296,6 +1363,9 @@ TEST(CrashDialogTest, TheBoxesOfEveryLanguageFitTheirTexts) {
                 for (const KaButton* button : box.getButtons())
                     EXPECT_GE(button->GetSize().x, button->GetBestSize().x)
                         << button->getLabelText();
+                // The box wraps its text within its own width.
+                for (const KaExtendedLabel* label : box.getTextLabels())
+                    EXPECT_TRUE(box.GetScreenRect().Contains(label->GetScreenRect()));
                 box.close(wxID_CANCEL);
             });
             box.open();
@@ -1304,7 +1374,12 @@ TEST(CrashDialogTest, TheBoxesOfEveryLanguageFitTheirTexts) {
         look(crash, "crash");
         MessageDlg question(nullptr, uiText("SET_COLOUR_TO_CHILDS"), MessageDlg::YES_NO);
         look(question, "question");
-        EXPECT_GT(question.getTextLabels().size(), 1u) << "the question wraps";
+        // English breaks the question into lines, German leaves it one paragraph: either way
+        // it is shown on more than one line.
+        int shownHeight = 0;
+        for (const KaExtendedLabel* label : question.getTextLabels())
+            shownHeight += label->GetSize().y;
+        EXPECT_GT(shownHeight, 2 * question.GetCharHeight()) << "the question wraps";
     }
 }
 

@@ -1,6 +1,7 @@
 #include "input/HotkeyManager.h"
 
 #include "common/english_texts.h"
+#include "common/language_texts.h"
 #include "common/test_env.h"
 #include "common/wx_log_capture.h"
 #include "input/GlobalHotkeyTarget.h"
@@ -200,6 +201,36 @@ TEST_F(HotkeyTableTest, LabelsUseTheEnglishKeyTexts) {
     EXPECT_EQ(table.getLabelForKeyString("CTRL+SHIFT+ALT+1"), "");
     table.setHotkey(KEYID_BOLD, "");
     EXPECT_EQ(table.getLabel(KEYID_BOLD), "");
+}
+
+// With German active the key names are German wherever the program names a combination (the
+// hotkey page and the tool tips); the menu's accelerators keep the toolkit's English names.
+TEST_F(HotkeyTableTest, GermanKeyNamesInLabelsAndToolTips) {
+    table.init(dirText(dir.path()));
+    const katest::LanguageTexts german("de");
+    struct Case {
+        const char* keyString;
+        const char* label;
+        const char* accelerator;
+    };
+    const Case cases[] = {
+        {"CTRL+SHIFT+32", "Strg+Umschalt+Leertaste", "Ctrl+Shift+Space"},
+        {"8", "Backspace", "Backspace"}, // never "Back" and the space key's name
+        {"370", "Num Enter", "Num Enter"},
+        {"344", "F5", "F5"},
+        {"CTRL+127", "Strg+Entf", "Ctrl+Del"},
+        {"SHIFT+ALT+9", "Umschalt+Alt+Tab", "Shift+Alt+Tab"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keyString);
+        table.setHotkey(KEYID_BOLD, c.keyString);
+        EXPECT_EQ(table.getLabel(KEYID_BOLD).utf8_string(), c.label);
+        EXPECT_EQ(table.getTooltip(KEYID_BOLD).utf8_string(),
+                  std::string("Fett (") + c.label + ")");
+        EXPECT_EQ(table.getAccelerator(KEYID_BOLD).utf8_string(), c.accelerator);
+    }
+    table.setHotkey(KEYID_BOLD, "");
+    EXPECT_EQ(table.getAccelerator(KEYID_BOLD), "");
 }
 
 class CountingObserver : public PreferenceObserver {
