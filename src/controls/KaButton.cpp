@@ -512,6 +512,9 @@ void KaButton::onPress() {
     if (wxWindow* parent = GetParent()) {
         wxCommandEvent pressed(wxEVT_BUTTON, GetId());
         pressed.SetEventObject(this); // command events propagate without limit
+        // The event is queued: by the time it is handled the selection may have been set anew
+        // by the program, so it carries the selection this press left.
+        pressed.SetInt(selected ? 1 : 0);
         parent->GetEventHandler()->AddPendingEvent(pressed);
     }
     notifyKaButtonAction(KaButtonAction::PRESSED);

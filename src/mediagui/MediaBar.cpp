@@ -365,8 +365,11 @@ void MediaBar::onParentShow(wxShowEvent& event) {
 void MediaBar::onButton(wxCommandEvent& event) {
     switch (event.GetId()) {
     case PLAY_ID: {
-        const MediaState wished =
-            playButton->isSelected() ? MEDIA_STATE_PLAYING : MEDIA_STATE_NOT_PLAYING;
+        // The user's wish is what the press showed: a player update arriving before this queued
+        // event sets the button to the player's state and must not swallow a stop.
+        const bool pressedOn =
+            event.GetEventObject() == playButton ? event.GetInt() != 0 : playButton->isSelected();
+        const MediaState wished = pressedOn ? MEDIA_STATE_PLAYING : MEDIA_STATE_NOT_PLAYING;
         if (wished != data.playbackState) {
             data.playbackState = wished;
             notifyMediaBarAction(MediaBarAction::CHANGE_PLAY_STATE);

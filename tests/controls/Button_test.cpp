@@ -242,6 +242,30 @@ TEST_F(ButtonTest, ManualSelectKeepsTheStateButStillReports) {
     EXPECT_EQ(log.pressed, 2) << "setSelected itself raised nothing";
 }
 
+TEST_F(ButtonTest, TheQueuedCommandCarriesTheSelectionThePressLeft) {
+    KaButton* button = makeButton();
+    button->enableToggleButton(true);
+    PressLog log;
+    watch(button, log);
+    std::vector<int> carried;
+    panel->Bind(wxEVT_BUTTON, [&carried, button](wxCommandEvent& event) {
+        if (event.GetEventObject() == button)
+            carried.push_back(event.GetInt());
+        event.Skip();
+    });
+    // The program sets the selection back between the press and the queued command, as a
+    // player's state update does.
+    log.check = [button] { button->setSelected(!button->isSelected()); };
+    show();
+
+    clickOn(button);
+    ASSERT_TRUE(katest::waitFor([&] { return log.commands == 1; }));
+    clickOn(button);
+    ASSERT_TRUE(katest::waitFor([&] { return log.commands == 2; }));
+    EXPECT_EQ(carried, (std::vector<int>{1, 1})) << "each press switched the off button on";
+    EXPECT_FALSE(button->isSelected());
+}
+
 TEST_F(ButtonTest, BreakHandlingStopsTheLaterSlots) {
     KaButton* button = makeButton();
     PressLog first, second, third;

@@ -117,6 +117,14 @@ protected:
         editor->Update();
         katest::processEvents();
     }
+    /// Paints until the condition holds: under load the paint after a resize can come a frame
+    /// after the new size is known, and the drop-down is placed while painting.
+    bool repaintUntil(const std::function<bool()>& condition) {
+        return katest::waitFor([&] {
+            repaint();
+            return condition();
+        });
+    }
     bool listOpen() const { return dropDown->getPopup() && dropDown->getPopup()->IsShown(); }
     int caret() const {
         const DocPos pos = editor->getModel().getCaretPosition();
@@ -243,28 +251,30 @@ TEST_F(EditorSpeakersTest, AboveTheLastLineAndWithinTheRightEdge) {
     frame->SetClientSize(700, lowHeight);
     frame->Layout();
     ASSERT_TRUE(katest::waitFor([&] { return editor->GetClientSize().y == lowHeight; }));
-    repaint();
-    ASSERT_TRUE(dropDown->IsShown());
-    const wxRect low = editor->getPaintedCaretRect();
+    wxRect low;
+    EXPECT_TRUE(repaintUntil([&] {
+        low = editor->getPaintedCaretRect();
+        return dropDown->IsShown() && dropDown->GetPosition().y == low.y - size.y - 2;
+    })) << "above the line: "
+        << dropDown->GetPosition().y << " for a line at " << low.y;
     ASSERT_GT(low.y + low.height + 2 + size.y, editor->GetClientSize().y);
-    EXPECT_EQ(dropDown->GetPosition().y, low.y - size.y - 2) << "above the line";
 
     // Narrower than the label's place plus the drop-down: it ends at the editor's right edge.
     const int narrow = label.x + size.x - 20;
     frame->SetClientSize(narrow, 400);
     frame->Layout();
     ASSERT_TRUE(katest::waitFor([&] { return editor->GetClientSize().x == narrow; }));
-    repaint();
-    ASSERT_TRUE(dropDown->IsShown());
-    EXPECT_EQ(dropDown->GetPosition().x + dropDown->GetSize().x, narrow);
+    EXPECT_TRUE(repaintUntil([&] {
+        return dropDown->IsShown() && dropDown->GetPosition().x + dropDown->GetSize().x == narrow;
+    })) << "ends at "
+        << dropDown->GetPosition().x + dropDown->GetSize().x << ", not " << narrow;
     EXPECT_LT(dropDown->GetPosition().x, editor->getPaintedCaretRect().x) << "moved left";
     // Narrower than the drop-down: never left of 0.
     frame->SetClientSize(size.x / 2, 400);
     frame->Layout();
     ASSERT_TRUE(katest::waitFor([&] { return editor->GetClientSize().x == size.x / 2; }));
-    repaint();
-    ASSERT_TRUE(dropDown->IsShown());
-    EXPECT_EQ(dropDown->GetPosition().x, 0);
+    EXPECT_TRUE(repaintUntil([&] { return dropDown->IsShown() && dropDown->GetPosition().x == 0; }))
+        << "starts at " << dropDown->GetPosition().x;
 }
 
 // --- Tab -----------------------------------------------------------------------------------------

@@ -352,24 +352,53 @@ TEST_F(MediaBarTest, ThePlayButtonRewindsByTheSeekIntervalAndPlays) {
     player->setMediaPosition(10000);
     ASSERT_TRUE(positionNear(10000, 60));
     ASSERT_TRUE(katest::waitFor([&] { return bar->getData().position >= 9900; }));
+    const auto clicked = std::chrono::steady_clock::now();
     katest::clickAt(sim, katest::centreOf(bar->getPlayButton()));
-    ASSERT_TRUE(katest::waitFor([&] { return player->isPlaying(); }));
+    ASSERT_TRUE(katest::waitFor([&] { return player->isPlaying(); }, 20s));
+    const long playedFrom = player->getPlayer()->getPosition();
+    const auto sinceClick = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::steady_clock::now() - clicked)
+                                .count();
     EXPECT_EQ(log.count(MediaBarAction::CHANGE_PLAY_STATE), 1);
-    EXPECT_NEAR(player->getPlayer()->getPosition(), 7000, 400);
+    // Rewound from 10,000 by the seek interval; on a busy machine playback may have run on
+    // for as long as the click took to be seen.
+    EXPECT_GE(playedFrom, 6600);
+    EXPECT_LE(playedFrom, 7400 + sinceClick) << sinceClick << " ms after the click";
     ASSERT_TRUE(
-        katest::waitFor([&] { return bar->getData().playbackState == MEDIA_STATE_PLAYING; }));
+        katest::waitFor([&] { return bar->getData().playbackState == MEDIA_STATE_PLAYING; }, 20s));
     EXPECT_TRUE(bar->getPlayButton()->isSelected());
     screenshot("media-bar-playing-zoom2.png");
     for (int i = 0; i < 2; ++i) {
         wxCommandEvent press(wxEVT_BUTTON, MediaBar::ZOOM_IN_ID);
         bar->getZoomInButton()->GetEventHandler()->ProcessEvent(press);
     }
-    ASSERT_TRUE(katest::waitFor([&] { return !bar->getWaveform()->getData().empty(); }, 30s));
+    ASSERT_TRUE(katest::waitFor([&] { return !bar->getWaveform()->getData().empty(); }, 60s));
     screenshot("media-bar-playing-zoom0.png");
 
     katest::clickAt(sim, katest::centreOf(bar->getPlayButton()));
-    ASSERT_TRUE(katest::waitFor([&] { return !player->isPlaying(); }));
+    ASSERT_TRUE(katest::waitFor([&] { return !player->isPlaying(); }, 20s));
     EXPECT_FALSE(bar->getPlayButton()->isSelected());
+}
+
+TEST_F(MediaBarTest, AStopPressIsKeptWhenAPlayerUpdateArrivesBeforeItsEvent) {
+    bar->setData(record(MEDIA_STATE_PLAYING, 5000));
+    ASSERT_TRUE(bar->getPlayButton()->isSelected());
+    // The press switched the button off; the player's next update selected it again before
+    // the queued command arrived.
+    wxCommandEvent press(wxEVT_BUTTON, MediaBar::PLAY_ID);
+    press.SetEventObject(bar->getPlayButton());
+    press.SetInt(0);
+    bar->setData(record(MEDIA_STATE_PLAYING, 5040));
+    bar->GetEventHandler()->ProcessEvent(press);
+    ASSERT_EQ(log.count(MediaBarAction::CHANGE_PLAY_STATE), 1);
+    EXPECT_EQ(log.entries.back().data.playbackState, MEDIA_STATE_NOT_PLAYING);
+
+    // And a play press kept over an update that still says stopped.
+    bar->setData(record(MEDIA_STATE_NOT_PLAYING, 5040));
+    press.SetInt(1);
+    bar->GetEventHandler()->ProcessEvent(press);
+    ASSERT_EQ(log.count(MediaBarAction::CHANGE_PLAY_STATE), 2);
+    EXPECT_EQ(log.entries.back().data.playbackState, MEDIA_STATE_PLAYING);
 }
 
 TEST_F(MediaBarTest, AClickOnTheWaveformAndAMoveOfTheSliderBothSeek) {
