@@ -163,8 +163,10 @@ void EditorModel::paste(KaClipboard& clipboard) {
         if (!verdict.allowed)
             return false;
         if (verdict.text != content.text) {
+            // Pasted plain, without timestamps or speakers: their marker characters go too,
+            // or they would stand in the text with nothing behind them.
             const bool rich = content.rich;
-            content = plainContent(verdict.text);
+            content = plainContent(cleanIncomingText(verdict.text, IncomingControls::Drop));
             content.rich = rich;
         }
         return true;
@@ -190,6 +192,9 @@ void EditorModel::paste(KaClipboard& clipboard) {
 
     std::shared_ptr<Document> caretDocument;
     int caret = -1;
+    // The selections whose text the paste replaced; the others (read-only, or refused by the
+    // input policy) stay as they were.
+    SelectionList replaced;
     if (!selections.empty()) {
         SelectionList pending = selections;
         std::stable_sort(pending.begin(), pending.end(),
@@ -217,6 +222,7 @@ void EditorModel::paste(KaClipboard& clipboard) {
             const int position = insertPositionBesidePending(document, range.getStart(), pending);
             const int end = applyMaterializedClipboard(content, document, position, head);
             afterInsert(document, position, end);
+            replaced.push_back(selection);
             if (selection == current) {
                 caretDocument = document;
                 tracker =
@@ -264,8 +270,16 @@ void EditorModel::paste(KaClipboard& clipboard) {
     // Tabs become spaces in fixed-width mode, undo steps of their own after the paste's.
     for (const std::shared_ptr<Document>& document : tabbed)
         DocumentCommand::convertTabsInSpaces(document, FIXED_WIDTH_LINE, FIXED_WIDTH_TAB);
-    if (!selections.empty())
-        clearSelections();
+    if (!replaced.empty()) {
+        SelectionList kept;
+        for (const std::shared_ptr<Selection>& selection : selections)
+            if (std::find(replaced.begin(), replaced.end(), selection) == replaced.end())
+                kept.push_back(selection);
+        if (kept.empty())
+            clearSelections();
+        else
+            setSelections(kept);
+    }
     view.repaint();
     notifyTyping();
 }

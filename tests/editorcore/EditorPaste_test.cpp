@@ -19,6 +19,7 @@
 #include "data/ProjectRegistry.h"
 #include "data/Selection.h"
 #include "data/Text.h"
+#include "editorcore/EditorInputPolicy.h"
 #include "uihooks/UiHook.h"
 #include "uihooks/UserMessages.h"
 #include "utils/Converter.h"
@@ -62,6 +63,28 @@ public:
     std::optional<int> getSuppressedAnswer(const wxString&, MessageButtons) override {
         return std::nullopt;
     }
+};
+
+/// Refuses replacing a range that starts at `refusedStart`; cuts every other text to its first
+/// `keep` units (whole when negative).
+class RefusingPolicy : public EditorInputPolicy {
+public:
+    RefusingPolicy(int refusedStart, int keep) : refusedStart(refusedStart), keep(keep) {}
+    EditorInputLimitState evaluate(const Document*) const override { return {}; }
+    EditorInputConstraint constrainInsertion(const Document*, const Range& range,
+                                             const kastr& text) const override {
+        EditorInputConstraint answer;
+        answer.allowed = range.getStart() != refusedStart;
+        answer.text = answer.allowed && keep >= 0 && static_cast<int>(text.size()) > keep
+                          ? text.substr(0, static_cast<size_t>(keep))
+                          : text;
+        answer.blocked = !answer.allowed || answer.text != text;
+        return answer;
+    }
+
+private:
+    int refusedStart;
+    int keep;
 };
 
 class EditorPasteTest : public ::testing::Test {
@@ -316,5 +339,92 @@ TEST_F(EditorPasteTest, TextBesideASpeakerMarkerEndsThePreviousParagraph) {
         EXPECT_EQ(model->getCaretPosition().getPos(), 5);
         stack->undo();
         EXPECT_EQ(savedProject(project), before);
+    }
+}
+
+TEST_F(EditorPasteTest, RefusedAndShortenedPastes) {
+    // The source for the program's own content: a speaker, a timestamp and a bold word.
+    auto source = makeText("@Hi %there BOLD", u"Source");
+    speaker(source, u"Ann", 0, 15);
+    source->getTimestampsRef() = {{4, Timestamp(5000)}};
+    source->getStyles().addStyle(Range(11, 4), STYLE_BOLD);
+    struct Case {
+        const char* name;
+        bool own; ///< the program's own content, else another program's "XY"
+        std::vector<std::pair<int, int>> selections;
+        int refusedStart, keep;
+        const char* result;
+        int caretAfter;
+        std::vector<std::pair<int, int>> selectionsAfter;
+    };
+    const std::vector<Case> cases = {
+        {"refused at the caret", false, {}, 3, -1, "one two three", 3, {}},
+        {"refused over the selection", false, {{0, 3}}, 0, -1, "one two three", 3, {{0, 3}}},
+        {"one of two refused: the current one replaced, the refused one stays selected",
+         false,
+         {{8, 5}, {0, 3}},
+         0,
+         -1,
+         "one two XY",
+         10,
+         {{0, 3}}},
+        {"the current one refused stays selected and follows the text",
+         false,
+         {{0, 3}, {8, 5}},
+         8,
+         -1,
+         "XY two three",
+         2,
+         {{7, 5}}},
+        // The speaker's marker comes with its turn, not in the text: "Hi %th" allowed, pasted
+        // as "Hi th".
+        {"own content shortened: plain, without markers",
+         true,
+         {},
+         -1,
+         6,
+         "oneHi th two three",
+         8,
+         {}},
+        {"own content shortened over a selection", true, {{4, 3}}, -1, 6, "one Hi th three", 9, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model = std::make_unique<EditorModel>(view);
+        model->resetViewRect();
+        auto target = makeText("one two three", u"Target");
+        show(target, 3);
+        backend->clear();
+        if (c.own)
+            ASSERT_TRUE(clipboard->copy({std::make_shared<Selection>(source, Range(0, 15))},
+                                        Timestamp::getConfiguredFormat(),
+                                        SelectionCopyType::WITHOUT_REFERENCE, u"\r\n"));
+        else
+            backend->setExternalText(u"XY");
+        for (const auto& [start, length] : c.selections)
+            model->addSelection(target, start, start + length);
+        model->setInputPolicy(std::make_shared<RefusingPolicy>(c.refusedStart, c.keep));
+        view.actions.clear();
+        const bool changes = std::string(c.result) != "one two three";
+        const bool couldUndo = stack->canUndo();
+        if (changes)
+            expectOneUndoStep(*stack, project, [&] { model->paste(*clipboard); });
+        else
+            model->paste(*clipboard);
+        EXPECT_EQ(n(target->getContent()), c.result);
+        if (!changes) {
+            EXPECT_EQ(stack->canUndo(), couldUndo) << "a refused paste leaves no undo step";
+        }
+        EXPECT_EQ(model->getCaretPosition().getPos(), c.caretAfter);
+        std::vector<std::pair<int, int>> after;
+        for (const auto& selection : model->getSelections())
+            after.emplace_back(selection->getStart(), selection->getLength());
+        EXPECT_EQ(after, c.selectionsAfter);
+        EXPECT_EQ(view.count(EditorAction::EDITOR_TYPING), 1);
+        EXPECT_GE(view.count(EditorAction::INPUT_BLOCKED), 1);
+        EXPECT_TRUE(target->getStyles().getStyleRanges(STYLE_BOLD).empty());
+        EXPECT_TRUE(target->getTimestampsRef().empty());
+        EXPECT_EQ(target->getContent().find_first_of(kastr{PERSON_CHAR, TS_CHAR}), kastr::npos);
+        EXPECT_EQ(personNames(target), "");
     }
 }
