@@ -1,18 +1,12 @@
 // Speed of the program clipboard on a whole transcript: a copy (capture, plain text, RTF and the
 // token written to a memory clipboard) and a combined paste of it into an empty text
-// (materialization, insertion, styles, timestamps and speakers as one undo step). The
-// yardstick in the same run is the program's RTF reader parsing the RTF the copy produced.
+// (materialization, insertion, styles, timestamps and speakers as one undo step, through the
+// editor core's paste operation). The yardstick in the same run is the program's RTF reader
+// parsing the RTF the copy produced.
 // Sizes: 1,000,000 UTF-16 units with 2,000 speaker turns, 4,000 timestamps and 4,000 style
 // ranges, and twice all of it. The undo of the paste is measured on its own.
 #include "clipboard/KaClipboard.h"
-#include "commands/AssignPersonCommand.h"
-#include "commands/CommandChain.h"
 #include "commands/CommandRegistry.h"
-#include "commands/DocumentCommand.h"
-#include "commands/PersonCommand.h"
-#include "commands/StylingCommand.h"
-#include "commands/TimestampCommand.h"
-#include "commands/UndoContexts.h"
 #include "data/DocumentRegistry.h"
 #include "data/MetaInfo.h"
 #include "data/MetaInfoRange.h"
@@ -24,6 +18,7 @@
 #include "data/ProjectRegistry.h"
 #include "data/Selection.h"
 #include "data/Text.h"
+#include "editorcore/EditorPaste.h"
 #include "import/rtf/KaDocument.h"
 #include "import/rtf/RtfGrammar.h"
 #include "utils/Markers.h"
@@ -33,7 +28,6 @@
 
 #include <map>
 #include <random>
-#include <set>
 #include <stdexcept>
 
 namespace {
@@ -135,55 +129,9 @@ KaClipboard copied(Fixture& f) {
 }
 
 /// The editor's paste of the clipboard's combined content at a position of a text.
-void paste(const KaClipboard& clipboard, const std::shared_ptr<Text>& target, int position,
-           const std::shared_ptr<Project>& project) {
-    const MaterializedClipboardSelection m = clipboard.materializeCombinedFor(target);
-    const std::vector<int> starts(m.paragraphStarts.begin(), m.paragraphStarts.end());
-    const int length = static_cast<int>(m.text.size());
-    CommandChain chain(project, UNDO_CONTEXT_NONE);
-    chain.add([&]() -> std::unique_ptr<Command> {
-        return DocumentCommand::createInsertPlainTextCommand(target, position, m.text, starts);
-    });
-    // The pasted text is plain; one command gives it its styles (a style-less styling whose
-    // stylings to put back are the pasted ones), undone by restoring the range's stylings.
-    chain.add([&]() -> std::unique_ptr<Command> {
-        if (m.styles.isEmpty())
-            return nullptr;
-        StyleList styles = m.styles;
-        styles.shift(position);
-        auto command =
-            StylingCommand::createInsertCommand(target, Range(position, length), STYLE_NONE);
-        command->setOldStyles(styles, Range(position, length));
-        return command;
-    });
-    Text::TimestampList timestamps;
-    for (const auto& [pos, timestamp] : m.timestamps)
-        timestamps.emplace_back(position + pos, timestamp);
-    chain.add([&]() -> std::unique_ptr<Command> {
-        return TimestampCommand::createMergeUniqueCommand(target, timestamps);
-    });
-    chain.addDeferred([&](CommandChain& sub) {
-        std::set<kastr> missing;
-        for (const auto& change : m.persons)
-            if (!ClipboardPersonResolver::findByName(target, change.name))
-                missing.insert(change.name);
-        for (const kastr& name : missing)
-            sub.add([=]() -> std::unique_ptr<Command> {
-                return PersonCommand::createNewPersonCommand(name, target);
-            });
-        sub.addDeferred([&](CommandChain& last) {
-            std::map<kastr, std::shared_ptr<Person>> resolved;
-            std::vector<AssignPersonCommand::PastedPersonMarker> markers;
-            for (const auto& change : m.persons) {
-                auto& person = resolved[change.name];
-                if (!person)
-                    person = ClipboardPersonResolver::findByName(target, change.name);
-                markers.push_back({position + change.position, person});
-            }
-            AssignPersonCommand::chainPastedPersons(last, target, Range(position, length), markers);
-        });
-    });
-    chain.execute();
+void paste(const KaClipboard& clipboard, const std::shared_ptr<Text>& target, int position) {
+    Command* head = nullptr;
+    applyMaterializedClipboard(clipboard.materializeCombinedFor(target), target, position, head);
 }
 
 void BM_ClipboardCopy(benchmark::State& state) {
@@ -230,7 +178,7 @@ void BM_ClipboardPaste(benchmark::State& state) {
     long faults = 0;
     for (auto _ : state) {
         const long before = minorFaults();
-        paste(clipboard, target, 0, f.project);
+        paste(clipboard, target, 0);
         faults += minorFaults() - before;
         state.PauseTiming();
         if (target->getContentLength() < f.text->getContentLength())
@@ -253,7 +201,7 @@ void BM_ClipboardPasteUndo(benchmark::State& state) {
     DocumentRegistry::insert(target, -1, f.project, false);
     for (auto _ : state) {
         state.PauseTiming();
-        paste(clipboard, target, 0, f.project);
+        paste(clipboard, target, 0);
         state.ResumeTiming();
         CommandRegistry::undo(f.project);
         if (target->getContentLength() != 0)

@@ -87,27 +87,32 @@ int applyMaterializedClipboard(const MaterializedClipboardSelection& content,
     // middle of a paragraph it would stand without a separator before it.
     if (!startsParagraph(*document, position))
         starts.erase(std::remove(starts.begin(), starts.end(), 0), starts.end());
-    executeClipboardCommand(
-        DocumentCommand::createInsertTextCommand(document, position, content.text, starts), head);
     const Range pasted(position, length);
     const auto text = std::dynamic_pointer_cast<Text>(document);
     if (content.rich) {
-        if (text)
+        // The program's own content gets exactly its own styles, none of its surroundings',
+        // and all its timestamps, each in one command (a large paste stays linear).
+        executeClipboardCommand(
+            DocumentCommand::createInsertPlainTextCommand(document, position, content.text, starts),
+            head);
+        if (text && !content.timestamps.empty()) {
+            Text::TimestampList timestamps;
+            timestamps.reserve(content.timestamps.size());
             for (const auto& [offset, timestamp] : content.timestamps)
-                executeClipboardCommand(TimestampCommand::createInsertTimestampCommand(
-                                            text, position + offset, timestamp),
-                                        head);
-        for (const int style : StyleList::styleTypes)
-            executeClipboardCommand(
-                StylingCommand::createDeleteCommand(document, pasted, static_cast<Style>(style)),
-                head);
-        for (const int style : StyleList::styleTypes)
-            for (Range range : content.styles.getStyleRanges(style)) {
-                range.move(position);
-                executeClipboardCommand(
-                    StylingCommand::createInsertCommand(document, range, static_cast<Style>(style)),
-                    head);
-            }
+                timestamps.emplace_back(position + offset, timestamp);
+            executeClipboardCommand(TimestampCommand::createMergeUniqueCommand(text, timestamps),
+                                    head);
+        }
+        if (!content.styles.isEmpty()) {
+            StyleList styles = content.styles;
+            styles.shift(position);
+            executeClipboardCommand(StylingCommand::createReplaceCommand(document, pasted, styles),
+                                    head);
+        }
+    } else {
+        executeClipboardCommand(
+            DocumentCommand::createInsertTextCommand(document, position, content.text, starts),
+            head);
     }
     if (!text || content.persons.empty()) {
         executeClipboardCommand(

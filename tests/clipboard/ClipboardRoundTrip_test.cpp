@@ -1,14 +1,8 @@
 #include "ClipboardTestSupport.h"
 
 #include "clipboard/KaClipboard.h"
-#include "commands/AssignPersonCommand.h"
-#include "commands/CommandChain.h"
-#include "commands/DocumentCommand.h"
-#include "commands/PersonCommand.h"
-#include "commands/StylingCommand.h"
-#include "commands/TimestampCommand.h"
-#include "commands/UndoContexts.h"
 #include "common/test_env.h"
+#include "editorcore/EditorPaste.h"
 #include "import/rtf/KaDocument.h"
 #include "import/rtf/KaDocumentUtils.h"
 #include "import/rtf/RtfGrammar.h"
@@ -38,59 +32,13 @@ protected:
         clipboard = std::make_unique<KaClipboard>(std::make_unique<MemoryClipboardBackend>());
     }
 
-    /// What the editor's paste does with the clipboard's content: inserts the combined
-    /// content at the position, gives it its styles and timestamps and re-creates its speakers
-    /// (creating persons the target lacks), all one undo step.
+    /// The editor's paste of the clipboard's content at the position: the combined content
+    /// inserted with its styles, timestamps and speakers (persons the target lacks created
+    /// first), all one undo step.
     void paste(const std::shared_ptr<Document>& target, int position) {
-        const MaterializedClipboardSelection m = clipboard->materializeCombinedFor(target);
-        const std::vector<int> starts(m.paragraphStarts.begin(), m.paragraphStarts.end());
-        const int length = static_cast<int>(m.text.size());
-        CommandChain chain(project, UNDO_CONTEXT_NONE);
-        chain.add([=]() -> std::unique_ptr<Command> {
-            return DocumentCommand::createInsertPlainTextCommand(target, position, m.text, starts);
-        });
-        // The pasted text is plain; one command gives it its styles (a style-less styling
-        // whose stylings to put back are the pasted ones), undone by restoring the range's
-        // stylings.
-        chain.add([=]() -> std::unique_ptr<Command> {
-            if (m.styles.isEmpty())
-                return nullptr;
-            StyleList styles = m.styles;
-            styles.shift(position);
-            auto command =
-                StylingCommand::createInsertCommand(target, Range(position, length), STYLE_NONE);
-            command->setOldStyles(styles, Range(position, length));
-            return command;
-        });
-        auto text = std::dynamic_pointer_cast<Text>(target);
-        if (!text)
-            return (void)chain.execute();
-        Text::TimestampList timestamps;
-        for (const auto& [pos, timestamp] : m.timestamps)
-            timestamps.emplace_back(position + pos, timestamp);
-        chain.add([=]() -> std::unique_ptr<Command> {
-            return TimestampCommand::createMergeUniqueCommand(text, timestamps);
-        });
-        std::vector<MaterializedPersonChange> persons = m.persons;
-        chain.addDeferred([=](CommandChain& sub) {
-            std::set<kastr> missing;
-            for (const auto& change : persons)
-                if (!ClipboardPersonResolver::findByName(text, change.name))
-                    missing.insert(change.name);
-            for (const kastr& name : missing)
-                sub.add([=]() -> std::unique_ptr<Command> {
-                    return PersonCommand::createNewPersonCommand(name, text);
-                });
-            sub.addDeferred([=](CommandChain& last) {
-                std::vector<AssignPersonCommand::PastedPersonMarker> markers;
-                for (const auto& change : persons)
-                    markers.push_back({position + change.position,
-                                       ClipboardPersonResolver::findByName(text, change.name)});
-                AssignPersonCommand::chainPastedPersons(last, text, Range(position, length),
-                                                        markers);
-            });
-        });
-        chain.execute();
+        Command* head = nullptr;
+        applyMaterializedClipboard(clipboard->materializeCombinedFor(target), target, position,
+                                   head);
     }
 
     /// Everything a paste may change in a text: content, paragraph starts, styles, persons and
