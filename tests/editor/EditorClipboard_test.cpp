@@ -9,11 +9,16 @@
 #include "clipboard/KaClipboard.h"
 #include "commands/CommandStack.h"
 #include "common/english_texts.h"
+#include "data/DocumentUtils.h"
 #include "data/Selection.h"
 #include "data/SelectionUtils.h"
+#include "data/StyleList.h"
 #include "data/Text.h"
 #include "editor/WxClipboardBackend.h"
 #include "editorcore/EditorModel.h"
+#include "import/rtf/KaDocument.h"
+#include "import/rtf/KaDocumentUtils.h"
+#include "import/rtf/RtfGrammar.h"
 #include "input/HotkeyManager.h"
 #include "uihooks/UserMessages.h"
 #include "utils/Converter.h"
@@ -135,6 +140,7 @@ protected:
 };
 
 TEST_F(EditorClipboardTest, TheCopyKeysWriteTheXClipboard) {
+    text->getStyles().addStyle(Range(0, 3), STYLE_BOLD);
     editor->getModel().addSelection(text, Range(0, 3));
     editor->getModel().addSelection(text, Range(8, 5));
 
@@ -156,7 +162,19 @@ TEST_F(EditorClipboardTest, TheCopyKeysWriteTheXClipboard) {
     KaClipboard inMemory{std::unique_ptr<ClipboardBackend>(memory)};
     ASSERT_TRUE(
         editor->getModel().copySelectionsToClipboard(inMemory, SelectionCopyType::WITH_REFERENCE));
-    EXPECT_EQ(xclipOutput("-t text/rtf -o"), memory->read()->rtf);
+    const std::string rtf = xclipOutput("-t text/rtf -o");
+    EXPECT_EQ(rtf, memory->read()->rtf);
+    // Read back by our RTF reader: the plain text's lines as paragraphs, "one" bold.
+    ka::rtf::KaDocument parsed;
+    ASSERT_TRUE(ka::rtf::parser::parseRtf(rtf, parsed));
+    auto read = std::make_shared<Document>(project);
+    KaDocumentUtils::kadocToDoc(parsed, read);
+    kastr lines = Converter::str2kastr(withReference);
+    DocumentUtils::convertNewlineToParaStart(lines);
+    EXPECT_EQ(Converter::kastr2str(read->getContent()), Converter::kastr2str(lines));
+    const std::vector<Range> bold = read->getStyles().getStyleRanges(STYLE_BOLD);
+    ASSERT_EQ(bold.size(), 1u);
+    EXPECT_EQ(read->getSubcontent(bold.front()), u"one");
 
     press('C', wxMOD_CONTROL);
     EXPECT_EQ(messages.asked.size(), 1u) << "the hint only once";
