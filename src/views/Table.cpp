@@ -1,0 +1,323 @@
+#include "views/Table.h"
+
+#include "analysis/TableData.h"
+#include "commands/CommandRegistry.h"
+#include "controls/KaButton.h"
+#include "controls/KaExtendedLabel.h"
+#include "controls/KaVerticalLabel.h"
+#include "controls/Validators.h"
+#include "data/AIDialogRegistry.h"
+#include "data/CodeRegistry.h"
+#include "data/DocumentRegistry.h"
+#include "data/GroupRegistry.h"
+#include "dnd/DropIndicators.h"
+#include "dnd/DropTarget.h"
+#include "dnd/EntityDropSourceFactory.h"
+#include "dnd/InternalDropDataValidator.h"
+#include "dropdowns/DropDownCtrl.h"
+#include "gui/DropDownOption.h"
+#include "gui/ElementStyleAwareness.h"
+#include "gui/Fonts.h"
+#include "gui/GuiColours.h"
+#include "gui/GuiSizes.h"
+#include "gui/StyleSets.h"
+#include "gui/VisibilitySwitcher.h"
+#include "pgf/KaCanvas.h"
+#include "prefs/FeatureController.h"
+#include "uitexts/UiTexts.h"
+
+#include <wx/sizer.h>
+
+Table::Table(wxWindow* parent, const Type& type)
+    : wxPanel(parent, wxID_ANY), PPISupport(wxWeakRef<wxWindow>(this)), type(type),
+      model(type, false) {
+    codesHintId = VisibilitySwitcher::createId();
+    codesShownId = VisibilitySwitcher::createId();
+    textsHintId = VisibilitySwitcher::createId();
+    textsShownId = VisibilitySwitcher::createId();
+    createI18NLabelKeys();
+    // One owned connection per calculation object, made by the model: a later switch of the
+    // calculation connects nothing again.
+    model.setDataChangeListener([this] { onDataChange(); });
+}
+
+Table::~Table() {
+    // Nothing may reach the table any more, and the windows whose painted elements use the
+    // table's styles go before the styles do.
+    registrations.clear();
+    connections.clear();
+    model.setDataChangeListener(nullptr);
+    DestroyChildren();
+}
+
+void Table::createI18NLabelKeys() {
+    for (Calculation calculation :
+         {Calculation::FREQUENCY_ABSOLUTE, Calculation::PERCENTAGES_PER_TEXT,
+          Calculation::PERCENTAGES_PER_CODE, Calculation::OCCURRENCE_PER_TEXT,
+          Calculation::INTERSECTIONS}) {
+        const TableCalculationTexts& texts = TableModel::calculationTexts(calculation);
+        aggregationRowLabels[calculation] = BaseSize<wxString>(uiText(texts.aggregationRowKey));
+        BaseSize<wxString> col(uiText(texts.aggregationColKey));
+        if (*texts.aggregationColShortKey)
+            col.xsmall(uiText(texts.aggregationColShortKey));
+        aggregationColLabels[calculation] = col;
+    }
+}
+
+wxString Table::textsHintText() {
+    return uiText(FeatureController::getInstance()->isFeatureEnabled(FeatureId::AI_DIALOG_READ)
+                      ? "FILTER_TEXTS_AND_GROUPS_OR_WITH_AI"
+                      : "FILTER_TEXTS_AND_GROUPS_OR");
+}
+
+KaCanvas* Table::createCanvas(const wxString& suffix) {
+    return new KaCanvas(this, wxID_ANY, 0, GetName() + suffix, true);
+}
+
+void Table::createHeaderCanvasDropTarget(KaCanvas* canvas, int dropSourceId) {
+    canvas->setDropSourceFactory(std::make_unique<EntityDropSourceFactory>(dropSourceId));
+    auto target = std::make_unique<DropTarget>(canvas);
+    target->addAllowedDropSource(dropSourceId);
+    target->addInternalValidator(
+        std::make_shared<InternalDropDataValidator<std::weak_ptr<Memoable>>>());
+    target->setDropIndicator(std::make_unique<LineDropIndicator>(canvas));
+    canvas->SetDropTarget(target.release());
+    canvas->setAcceptFocus(true);
+}
+
+void Table::createComponents() {
+    SetBackgroundColour(EDITOR_FILTER_BG);
+    optionsPanel = new wxPanel(this);
+    resetPanel = new wxPanel(optionsPanel);
+    resetPanel->SetBackgroundColour(GetBackgroundColour());
+
+    codesHintLabel = new KaExtendedLabel(this, uiText("FILTER_CODES_OR"));
+    allCodesButton = KaButton::createLabelButton(this, ALL_CODES_BUTTON_ID,
+                                                 uiText("FILTER_ALL_CODES"), Theme::LIGHT_BUTTON);
+
+    textsHintPanel = new wxPanel(this);
+    textsHintPanel->SetBackgroundColour(GetBackgroundColour());
+    textsHintLabel = new KaExtendedLabel(textsHintPanel, textsHintText());
+    textsHintLabel->setMultiline(true);
+    textsHintLabel->getEmphasisStyles()->setForegroundColor(AI_WORD_CLR);
+    allTextsButton = KaButton::createLabelButton(textsHintPanel, ALL_TEXTS_BUTTON_ID,
+                                                 uiText("FILTER_ALL_TEXTS"), Theme::LIGHT_BUTTON);
+
+    DropDownCtrl::Options calculations;
+    for (Calculation calculation : TableModel::offeredCalculations(type)) {
+        const TableCalculationTexts& texts = TableModel::calculationTexts(calculation);
+        calculations.push_back(std::make_unique<TypedDropDownOption<Calculation>>(
+            uiText(texts.optionKey), uiText(texts.detailsKey), calculation));
+    }
+    DropDownOption* firstCalculation = calculations.front().get();
+    calculationDropDown =
+        new DropDownCtrl(optionsPanel, CALCULATION_DROPDOWN_ID, std::move(calculations),
+                         firstCalculation, ITEM_HEIGHT_BASE);
+    calculationDropDown->createComponents();
+    calculationDropDown->connectComponents();
+    calculationDropDown->initComponents();
+    calculationDropDown->setFont(FontName::ENTITY);
+
+    DropDownCtrl::Options aggregations;
+    aggregations.push_back(std::make_unique<TypedDropDownOption<bool>>(
+        uiText("CALCULATION_AGGREGATION_OFF"), uiText("CALCULATION_AGGREGATION_OFF_DETAILS"),
+        false));
+    aggregations.push_back(std::make_unique<TypedDropDownOption<bool>>(
+        uiText("CALCULATION_AGGREGATION_ON"), uiText("CALCULATION_AGGREGATION_ON_DETAILS"), true));
+    DropDownOption* selectedAggregation = aggregations[aggregationByCodes ? 1 : 0].get();
+    aggregationDropDown =
+        new DropDownCtrl(optionsPanel, AGGREGATION_DROPDOWN_ID, std::move(aggregations),
+                         selectedAggregation, ITEM_HEIGHT_BASE);
+    aggregationDropDown->createComponents();
+    aggregationDropDown->connectComponents();
+    aggregationDropDown->initComponents();
+
+    resetButton = KaButton::createLabelButton(resetPanel, RESET_BUTTON_ID, uiText("RESET_FILTER"),
+                                              Theme::LIGHT_BUTTON);
+
+    aggregationColLabelPanel = new wxPanel(this);
+    aggregationColLabelPanel->SetBackgroundColour(GetBackgroundColour());
+    aggregationColLabel = new KaVerticalLabel(aggregationColLabelPanel, wxString());
+    aggregationRowLabelPanel = new wxPanel(this);
+    aggregationRowLabelPanel->SetBackgroundColour(GetBackgroundColour());
+    aggregationRowLabel = new KaExtendedLabel(aggregationRowLabelPanel, wxString());
+
+    headerRowCanvas = createCanvas(" - Horizontal canvas with vertical entities");
+    createHeaderCanvasDropTarget(headerRowCanvas, HEADER_ROW_DROP_SOURCE);
+    headerColCanvas = createCanvas(" - Vertical canvas with horizontal entities");
+    createHeaderCanvasDropTarget(headerColCanvas, HEADER_COL_DROP_SOURCE);
+    cellCanvas = createCanvas(" - Cell canvas with values");
+    aggregationRowCanvas = createCanvas(" - Horizontal aggregation row");
+    aggregationColCanvas = createCanvas(" - Vertical aggregation col");
+    for (KaCanvas* canvas : {cellCanvas, aggregationRowCanvas, aggregationColCanvas})
+        canvas->setSkipRefresh(true);
+    globalAggregationCanvas = createCanvas(" - Global aggregation cell");
+
+    hScrollBar = new ScrollBar(this, HSCROLLBAR_ID);
+    vScrollBar = new ScrollBar(this, VSCROLLBAR_ID);
+    hScrollBar->setScrollObject(this, false);
+    hScrollBar->setAutoScrollReference(headerRowCanvas);
+    hScrollBar->setUseSynchronousScrollEvents(true);
+    vScrollBar->setScrollObject(this, true);
+    vScrollBar->setAutoScrollReference(headerColCanvas);
+    vScrollBar->setUseSynchronousScrollEvents(true);
+
+    for (KaExtendedLabel* label : {codesHintLabel, textsHintLabel}) {
+        label->SetBackgroundColour(EDITOR_FILTER_BG);
+        label->setFont(FontName::FILTER_TEXT);
+    }
+    for (wxWindow* window :
+         {static_cast<wxWindow*>(optionsPanel), static_cast<wxWindow*>(headerRowCanvas),
+          static_cast<wxWindow*>(headerColCanvas)})
+        window->SetBackgroundColour(EDITOR_FILTER_BG);
+    for (wxWindow* window :
+         {static_cast<wxWindow*>(cellCanvas), static_cast<wxWindow*>(aggregationColCanvas),
+          static_cast<wxWindow*>(vScrollBar), static_cast<wxWindow*>(aggregationRowCanvas),
+          static_cast<wxWindow*>(globalAggregationCanvas), static_cast<wxWindow*>(hScrollBar)})
+        window->SetBackgroundColour(*wxWHITE);
+}
+
+Styles* Table::defineStyles() {
+    aggregationHighlightStyles = createStyles();
+    aggregationHighlightStyles->setScaledHeight(ITEM_HEIGHT_BASE);
+    aggregationHighlightStyles->setScaledWidth(ITEM_HEIGHT_BASE);
+    aggregationHighlightStyles->setPosition(1).setZIndex(-1);
+
+    cellStyles = createStyles();
+    cellStyles->setScaledHeight(ITEM_HEIGHT_BASE);
+    cellStyles->setScaledWidth(ITEM_HEIGHT_BASE);
+
+    rowHighlightStyles = createStyles();
+    rowHighlightStyles->setScaledHeight(ITEM_HEIGHT_BASE);
+    rowHighlightStyles->setExpand(true).setZIndex(-1).setPosition(1);
+
+    colHighlightStyles = createStyles();
+    colHighlightStyles->setScaledWidth(ITEM_HEIGHT_BASE);
+    colHighlightStyles->setExpand(true).setZIndex(-2);
+
+    const auto entityStyles = [this](std::unique_ptr<Styles> made) {
+        Styles* styles = addStyles(std::move(made));
+        styles->setExpand(true);
+        styles->setScaledStandardHeight(ITEM_HEIGHT_BASE);
+        styles->setDragHandleType(StylesDragHandleType::DEFAULT_MOVE);
+        return styles;
+    };
+    rowEntityStyles = entityStyles(std::make_unique<EntityStyles>(Theme::ENTITY_DARK));
+    rowGroupStyles = entityStyles(std::make_unique<GroupStyles>(Theme::ENTITY_DARK));
+    colEntityStyles = entityStyles(std::make_unique<EntityStyles>(Theme::ENTITY_DARK));
+    colEntityStyles->setRotate(-90);
+
+    axisSizerStyles = createStyles();
+    axisSizerStyles->setScaledSpace(FILTER_ITEM_SPACE_BASE);
+    axisSizerStyles->setDropMoveAllowed(true);
+    return axisSizerStyles;
+}
+
+NoKeyPanel* Table::addScalableWhitePanel(wxBoxSizer* sizer, const BaseSize<wxSize>& size) {
+    auto* panel = new NoKeyPanel(this);
+    panel->SetBackgroundColour(*wxWHITE);
+    addScalablePanel(panel, size);
+    sizer->Add(panel, 0, wxEXPAND);
+    return panel;
+}
+
+void Table::connectComponents() {
+    hScrollBar->Bind(wxEVT_SCROLLBAR, &Table::onHScrollEvent, this, HSCROLLBAR_ID);
+    vScrollBar->Bind(wxEVT_SCROLLBAR, &Table::onVScrollEvent, this, VSCROLLBAR_ID);
+    for (KaCanvas* canvas : {aggregationRowCanvas, aggregationColCanvas, cellCanvas}) {
+        connections += canvas->connectKaCanvasAction(KaCanvasAction::MOUSE_MOVED_ON_CANVAS,
+                                                     &Table::onMouseMoved, this);
+        connections += canvas->connectKaCanvasAction(KaCanvasAction::MOUSE_LEFT_CANVAS,
+                                                     &Table::onCanvasLeft, this);
+    }
+    registrations +=
+        CommandRegistry::enregisterObserver(static_cast<CommandObserver&>(*this), true);
+    registrations += DocumentRegistry::enregisterObserver(this, true);
+    registrations += CodeRegistry::enregisterObserver(this, true);
+    registrations += GroupRegistry::enregisterObserver(this, true);
+    FeatureController* features = FeatureController::getInstance();
+    connections +=
+        features->connectFeatureAction(FeatureAction::FEATURE_ENABLED, &Table::onFeature, this);
+    connections +=
+        features->connectFeatureAction(FeatureAction::FEATURE_DISABLED, &Table::onFeature, this);
+}
+
+void Table::initComponents() {
+    updateVisibilities();
+    aggregationColLabel->setLabel(aggregationColLabels.at(model.getCalculation()));
+    aggregationRowLabel->setLabel(aggregationRowLabels.at(model.getCalculation()), true);
+    enableElementStyleAutoUpdate(false);
+    updatePPI();
+}
+
+bool Table::Show(bool show) {
+    return wxPanel::Show(show);
+}
+
+void Table::calculateCells() {
+    model.calculateCells(getData());
+}
+
+void Table::applyFilter() {
+    Freeze();
+    struct Thaw {
+        wxWindow* window;
+        ~Thaw() { window->Thaw(); }
+    } thaw{this};
+    const wxPoint remembered = getScrollPos();
+    updateVisibilities();
+    calculateCells();
+    clearCanvas();
+    if (!getData().empty()) {
+        layoutDesign();
+        layoutCanvas();
+    }
+    const wxRect& colSpan = headerRowCanvas->getSpanningRect();
+    const wxRect& rowSpan = headerColCanvas->getSpanningRect();
+    const TableScrollPosition chosen = TableModel::chooseScrollPosition(
+        type, getCodesChange(), getLeftItemsChange(), {remembered.x, remembered.y},
+        colSpan.x + colSpan.width - 1, rowSpan.y + rowSpan.height - 1);
+    scroll(wxPoint(chosen.x, chosen.y));
+}
+
+void Table::onCommandEvent(CommandEvent* event) {
+    if (!event || event->getContext() == -1)
+        return;
+    TableData* data = getTableData();
+    if (event->getEventType() == CommandEventType::CONTEXT_START) {
+        if (commandContextDepth++ == 0 && data)
+            data->setActive(false);
+    } else if (event->getEventType() == CommandEventType::CONTEXT_END && commandContextDepth > 0) {
+        if (--commandContextDepth > 0)
+            return;
+        // Only a shown (active) table's object counts while the project changes; a hidden
+        // one stays off until the table is activated.
+        if (data && isActive())
+            data->setActive(true);
+        update();
+    }
+}
+
+void Table::update() {
+    if (!isActive() || commandContextDepth > 0)
+        return;
+    const std::set<KaCanvas*> marked = std::move(canvasesToRefresh);
+    canvasesToRefresh.clear();
+    for (KaCanvas* canvas : marked)
+        canvas->Refresh(true);
+}
+
+void Table::markForUpdate(KaCanvas* canvas) {
+    canvasesToRefresh.insert(canvas);
+}
+
+void Table::onDataChange() {
+    Refresh(true);
+}
+
+SlotResult Table::onFeature(FeatureActionSlotData) {
+    FeatureController* features = FeatureController::getInstance();
+    if (features->getLastUsedFeature() == FeatureId::AI_DIALOG_READ && textsHintLabel)
+        textsHintLabel->setLabel(textsHintText(), true);
+    return SlotResult::NEXT_SLOT;
+}

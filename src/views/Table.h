@@ -1,0 +1,256 @@
+#pragma once
+
+#include "analysis/TableFilter.h"
+#include "analysis/TableModel.h"
+#include "commands/CommandEvent.h"
+#include "data/CodeRegistryObserver.h"
+#include "data/DocumentRegistryObserver.h"
+#include "data/GroupRegistryObserver.h"
+#include "gui/PPISupport.h"
+#include "gui/ScrollBar.h"
+#include "gui/scaling/BaseSize.h"
+#include "utils/ObserverRegistration.h"
+#include "utils/SignalHub.h"
+#include "views/TableAction.h"
+
+#include <wx/panel.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+
+class DropDownCtrl;
+class KaButton;
+class KaCanvas;
+class KaExtendedLabel;
+class KaVerticalLabel;
+class NoKeyPanel;
+class PaintedSizer;
+class Styles;
+class TableData;
+class VisibilitySwitcher;
+class wxBoxSizer;
+class wxCommandEvent;
+class wxSizer;
+class wxSizerItem;
+struct FeatureActionSlotData;
+struct KaCanvasActionSlotData;
+class KaCanvasActionObserveable;
+
+/// The analysis table: one calculation of the code table as a grid of painted cells spread
+/// over six canvases (header row, header column, cells, aggregation row and column, grand
+/// total) that are kept aligned, scrolled in lockstep and hover-highlighted together, with the
+/// calculation and aggregation drop-downs and the reset button above them and a hint with an
+/// "all items" button for each empty axis. The table is the filter of its own axes.
+///
+/// Made in five steps by its host: the constructor, setting the window name, then
+/// `createComponents`, `layoutComponents`, `connectComponents` and `initComponents`. The
+/// calculation objects belong to the table's model; every connection and registry
+/// registration is owned and ends with the table, so no notification reaches a destroyed
+/// table. GUI thread only.
+class Table : public wxPanel,
+              public DocumentRegistryObserver,
+              public TableFilter,
+              public PPISupport,
+              public Scrollable,
+              public TableActionObserveable,
+              public CodeRegistryObserver,
+              public CommandObserver,
+              public GroupRegistryObserver {
+public:
+    using Type = TableType;
+
+    static constexpr int AGGREGATION_DROPDOWN_ID = 104;
+    static constexpr int ALL_CODES_BUTTON_ID = 115;
+    static constexpr int ALL_TEXTS_BUTTON_ID = 116;
+    static constexpr int CALCULATION_DROPDOWN_ID = 126;
+    static constexpr int HSCROLLBAR_ID = 128;
+    static constexpr int VSCROLLBAR_ID = 129;
+    static constexpr int RESET_BUTTON_ID = 211;
+    /// The drag sources of the header row and of the header column.
+    static constexpr int HEADER_ROW_DROP_SOURCE = 5;
+    static constexpr int HEADER_COL_DROP_SOURCE = 6;
+
+    Table(wxWindow* parent, const Type& type);
+    ~Table() override;
+    Table(const Table&) = delete;
+    Table& operator=(const Table&) = delete;
+
+    // Scrollable: the range is that of the header canvases.
+    wxSize getScrollViewSize() override;
+    wxSize getScrollSize() override;
+    /// Sets the vertical bar; the canvases follow through its event.
+    void scroll(int position) override;
+
+    void createComponents() override;
+    /// Builds the window layout once, after createComponents and before connectComponents.
+    void layoutComponents();
+    void connectComponents() override;
+    void initComponents() override;
+
+    /// The rebuild: visibilities, the calculation, the design of the six canvases and the
+    /// scroll position chosen from the change records of the last filter change.
+    void applyFilter() override;
+    /// Re-lays out the canvases after a change of scale or element style, keeping the anchors
+    /// of the header canvases in place.
+    void updateSizes() override;
+    void onCommandEvent(CommandEvent* event) override;
+    bool Show(bool show = true) override;
+
+    void createI18NLabelKeys();
+    /// Makes the eight shared styles; returns the last one made.
+    Styles* defineStyles();
+    /// Appends a white, focus-refusing panel of a scalable size to the sizer.
+    NoKeyPanel* addScalableWhitePanel(wxBoxSizer* sizer, const BaseSize<wxSize>& size);
+    /// The calculation object shown; null when the table holds none for it.
+    TableData* getTableData() const { return model.getTableData(); }
+    const TableModel& getModel() const { return model; }
+    Type getType() const { return type; }
+    Calculation getCalculation() const { return model.getCalculation(); }
+
+    /// Computes the shown calculation's cells from the held filter data.
+    void calculateCells();
+
+    // Design and layout.
+    void layoutDesign();
+    void layoutCanvas();
+    void clearCanvas();
+    /// Shows hints or axis canvases, aggregation labels and the reset button from the filter
+    /// content; lays out only when something changed.
+    void updateVisibilities();
+
+    // Scrolling.
+    void hscroll(const int& position);
+    void scroll(const wxPoint& point);
+    wxPoint getScrollPos() const;
+    void updateScrollPosition();
+
+    // Hover synchronisation between the cell canvas and the aggregation canvases.
+    void syncHovers(const KaCanvasActionObserveable* source);
+    void syncHovers();
+    void refreshValueAndAggCanvas();
+
+    // Reordering without a rebuild. Each returns whether something moved; false can follow
+    // partial moves, after which the caller rebuilds.
+    bool moveSizerRange(PaintedSizer* sizer, std::uint64_t from, std::uint64_t count,
+                        std::uint64_t to);
+    bool moveLeftItemVisualItems(std::uint64_t from, std::uint64_t to);
+    bool moveCodeVisualItems(std::uint64_t from, std::uint64_t to);
+    void reLayoutVisualOrderChange(bool rowsMoved, bool colsMoved);
+
+    /// Marks a canvas for the next refresh of marked canvases.
+    void markForUpdate(KaCanvas* canvas);
+    const std::set<KaCanvas*>& getCanvasesToRefresh() const { return canvasesToRefresh; }
+    /// Repaints the canvases marked for refresh, unless updates wait (inactive table or a
+    /// command context running).
+    void update();
+
+    // Windows, for the host and for tests.
+    KaCanvas* getHeaderRowCanvas() const { return headerRowCanvas; }
+    KaCanvas* getHeaderColCanvas() const { return headerColCanvas; }
+    KaCanvas* getCellCanvas() const { return cellCanvas; }
+    KaCanvas* getAggregationRowCanvas() const { return aggregationRowCanvas; }
+    KaCanvas* getAggregationColCanvas() const { return aggregationColCanvas; }
+    KaCanvas* getGlobalAggregationCanvas() const { return globalAggregationCanvas; }
+    ScrollBar* getHScrollBar() const { return hScrollBar; }
+    ScrollBar* getVScrollBar() const { return vScrollBar; }
+    DropDownCtrl* getCalculationDropDown() const { return calculationDropDown; }
+    DropDownCtrl* getAggregationDropDown() const { return aggregationDropDown; }
+    KaButton* getResetButton() const { return resetButton; }
+    KaButton* getAllCodesButton() const { return allCodesButton; }
+    KaButton* getAllTextsButton() const { return allTextsButton; }
+    KaExtendedLabel* getCodesHintLabel() const { return codesHintLabel; }
+    KaExtendedLabel* getTextsHintLabel() const { return textsHintLabel; }
+    wxPanel* getTextsHintPanel() const { return textsHintPanel; }
+    wxPanel* getOptionsPanel() const { return optionsPanel; }
+    KaVerticalLabel* getAggregationColLabel() const { return aggregationColLabel; }
+    KaExtendedLabel* getAggregationRowLabel() const { return aggregationRowLabel; }
+    wxPanel* getAggregationColLabelPanel() const { return aggregationColLabelPanel; }
+    wxPanel* getAggregationRowLabelPanel() const { return aggregationRowLabelPanel; }
+    const std::map<Calculation, BaseSize<wxString>>& getAggregationRowLabels() const {
+        return aggregationRowLabels;
+    }
+    const std::map<Calculation, BaseSize<wxString>>& getAggregationColLabels() const {
+        return aggregationColLabels;
+    }
+
+    /// Diagnostics: the sizer layouts run by updateVisibilities, and the repaints of the cell
+    /// and aggregation canvases, since construction.
+    int getVisibilityLayoutCount() const { return visibilityLayoutCount; }
+    int getValueAndAggRefreshCount() const { return valueAndAggRefreshCount; }
+
+protected:
+    void onHScrollEvent(wxCommandEvent& event);
+    void onVScrollEvent(wxCommandEvent& event);
+    SlotResult onMouseMoved(KaCanvasActionSlotData data);
+    SlotResult onCanvasLeft(KaCanvasActionSlotData data);
+    SlotResult onFeature(FeatureActionSlotData data);
+    /// The shown calculation changed its values: the whole table is repainted.
+    void onDataChange();
+
+private:
+    KaCanvas* createCanvas(const wxString& suffix);
+    void createHeaderCanvasDropTarget(KaCanvas* canvas, int dropSourceId);
+    void buildRowHeaders(const TableData& data);
+    void buildColHeaders(const TableData& data);
+    void buildCells(int rows, int cols);
+    /// The text of the row hint for the current state of feature 4.
+    static wxString textsHintText();
+
+    bool aggregationByCodes = false;
+    Type type;
+    /// The calculation objects, the shown calculation, what was computed since the last
+    /// rebuild and the providers of the painted cells.
+    TableModel model;
+    std::map<Calculation, BaseSize<wxString>> aggregationRowLabels;
+    std::map<Calculation, BaseSize<wxString>> aggregationColLabels;
+
+    KaExtendedLabel* codesHintLabel = nullptr;
+    wxSizer* codesHintSizer = nullptr;
+    KaButton* allCodesButton = nullptr;
+    int codesHintId = 0;
+    int codesShownId = 0;
+    std::unique_ptr<VisibilitySwitcher> colAxisSwitcher;
+    KaExtendedLabel* textsHintLabel = nullptr;
+    wxPanel* textsHintPanel = nullptr;
+    KaButton* allTextsButton = nullptr;
+    int textsHintId = 0;
+    int textsShownId = 0;
+    std::unique_ptr<VisibilitySwitcher> rowAxisSwitcher;
+    wxPanel* optionsPanel = nullptr;
+    wxPanel* resetPanel = nullptr;
+    KaVerticalLabel* aggregationColLabel = nullptr;
+    wxPanel* aggregationColLabelPanel = nullptr;
+    KaExtendedLabel* aggregationRowLabel = nullptr;
+    wxPanel* aggregationRowLabelPanel = nullptr;
+    KaCanvas* headerRowCanvas = nullptr;
+    KaCanvas* headerColCanvas = nullptr;
+    KaCanvas* cellCanvas = nullptr;
+    KaCanvas* aggregationRowCanvas = nullptr;
+    KaCanvas* aggregationColCanvas = nullptr;
+    KaCanvas* globalAggregationCanvas = nullptr;
+    ScrollBar* hScrollBar = nullptr;
+    ScrollBar* vScrollBar = nullptr;
+    DropDownCtrl* calculationDropDown = nullptr;
+    DropDownCtrl* aggregationDropDown = nullptr;
+    KaButton* resetButton = nullptr;
+    std::set<KaCanvas*> canvasesToRefresh;
+    /// Open command contexts (other than -1): updates wait until the outermost one ends.
+    int commandContextDepth = 0;
+
+    Styles* aggregationHighlightStyles = nullptr;
+    Styles* cellStyles = nullptr;
+    Styles* rowHighlightStyles = nullptr;
+    Styles* colHighlightStyles = nullptr;
+    Styles* rowEntityStyles = nullptr;
+    Styles* rowGroupStyles = nullptr;
+    Styles* colEntityStyles = nullptr;
+    Styles* axisSizerStyles = nullptr;
+
+    int visibilityLayoutCount = 0;
+    int valueAndAggRefreshCount = 0;
+
+    ScopedConnections connections;
+    ObserverRegistrations registrations;
+};

@@ -1,0 +1,575 @@
+// The analysis table's window layout, the painted design of its six canvases, the visibility of
+// hints and labels, scrolling in lockstep, hover synchronisation and the reorder fast path.
+#include "views/Table.h"
+
+#include "analysis/TableData.h"
+#include "controls/KaButton.h"
+#include "controls/KaExtendedLabel.h"
+#include "controls/KaVerticalLabel.h"
+#include "controls/Validators.h"
+#include "data/AIDialog.h"
+#include "data/AIDialogRegistry.h"
+#include "data/Code.h"
+#include "data/CodeRegistry.h"
+#include "data/DataItem.h"
+#include "data/DocumentRegistry.h"
+#include "data/Group.h"
+#include "data/GroupRegistry.h"
+#include "data/Project.h"
+#include "data/Text.h"
+#include "dropdowns/DropDownCtrl.h"
+#include "entityrows/PaintedAIDialog.h"
+#include "entityrows/PaintedCode.h"
+#include "entityrows/PaintedGroup.h"
+#include "entityrows/PaintedText.h"
+#include "gui/Fonts.h"
+#include "gui/GuiColours.h"
+#include "gui/GuiSizes.h"
+#include "gui/VisibilitySwitcher.h"
+#include "pgf/KaCanvas.h"
+#include "pgf/PaintedBoxSizer.h"
+#include "pgf/PaintedCell.h"
+#include "pgf/PaintedExpandableSizer.h"
+
+#include <wx/sizer.h>
+#include <wx/utils.h>
+
+namespace {
+
+constexpr int TOOL_TIP_MAX_CHARS = 60;
+
+/// The sizer at an item of a sizer; null for another element or an index out of range.
+PaintedSizer* sizerAt(const PaintedSizer* sizer, std::size_t index) {
+    if (!sizer || index >= sizer->size())
+        return nullptr;
+    return sizer->getSizerItems()[index].getReference().getSizer();
+}
+
+} // namespace
+
+void Table::layoutComponents() {
+    for (KaCanvas* canvas : {headerRowCanvas, headerColCanvas, cellCanvas, aggregationColCanvas,
+                             aggregationRowCanvas, globalAggregationCanvas})
+        canvas->setAutoLayout(false);
+    defineStyles();
+    headerColCanvas->setVirtualToClientWidth(true);
+    headerRowCanvas->setVirtualToClientHeight(true);
+
+    headerRowCanvas->setSizer(PaintedBoxSizer::create(axisSizerStyles, 0, wxHORIZONTAL, true));
+    headerColCanvas->setSizer(PaintedBoxSizer::create(axisSizerStyles, 0, wxVERTICAL, true));
+    cellCanvas->setSizer(PaintedExpandableSizer::create(2));
+    aggregationColCanvas->setSizer(PaintedBoxSizer::create(axisSizerStyles, 0, wxVERTICAL, false));
+    aggregationRowCanvas->setSizer(
+        PaintedBoxSizer::create(axisSizerStyles, 0, wxHORIZONTAL, false));
+    globalAggregationCanvas->setSizer(
+        PaintedBoxSizer::create(axisSizerStyles, 0, wxHORIZONTAL, false));
+
+    const BaseSize<int>& unset = DEFAULT_INT_BASE_SIZE;
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    const auto row = [&](int proportion) {
+        auto* sizer = new wxBoxSizer(wxHORIZONTAL);
+        column->Add(sizer, proportion, wxEXPAND);
+        return sizer;
+    };
+    // A window with a scalable size (also its minimum size) in a row.
+    const auto place = [this](wxBoxSizer* sizer, wxWindow* window, int proportion, int flags,
+                              const BaseSize<int>& width, const BaseSize<int>& height) {
+        sizer->Add(window, proportion, flags);
+        addScalablePanel(window, toWxBaseSize(width, height));
+    };
+    const auto whitePanel = [this](int proportion, int flags, const BaseSize<int>& width,
+                                   const BaseSize<int>& height, wxBoxSizer* sizer, bool scalable) {
+        auto* panel = new NoKeyPanel(this);
+        panel->SetBackgroundColour(*wxWHITE);
+        if (scalable)
+            addScalablePanel(panel, toWxBaseSize(width, height));
+        sizer->Add(panel, proportion, flags);
+    };
+
+    // 1 top margin.
+    wxBoxSizer* top = row(0);
+    top->AddStretchSpacer(1);
+    addScalableWhitePanel(top,
+                          toWxBaseSize(VIEW_AREA_PADDING_RIGHT_BASE, VIEW_AREA_PADDING_TOP_BASE));
+
+    // 2 header.
+    wxBoxSizer* header = row(0);
+    addScalableSpacer(header, FILTER_PADDING_LEFT_RIGHT_BASE);
+    place(header, optionsPanel, 0, wxEXPAND, TABLE_BASE_WITH, TABLE_BASE_HEIGHT);
+    addScalableSpacer(header, FILTER_AREA_SPACE_BASE);
+    place(header, headerRowCanvas, 1, 0, unset, TABLE_BASE_HEIGHT);
+    wxSizerItem* headerGap = addScalableSpacer(header, FILTER_ITEM_SPACE_BASE);
+    place(header, aggregationColLabelPanel, 0, wxEXPAND, ITEM_HEIGHT_BASE, unset);
+    codesHintSizer = new wxBoxSizer(wxVERTICAL);
+    header->Add(codesHintSizer, 1, 0);
+    addScalableSpacer(header, FILTER_PADDING_LEFT_RIGHT_BASE);
+    addScalableWhitePanel(header, toWxBaseSize(VIEW_AREA_PADDING_RIGHT_BASE, unset));
+
+    // 3 header gap.
+    wxBoxSizer* headerGapRow = row(0);
+    headerGapRow->AddStretchSpacer(1);
+    addScalableWhitePanel(headerGapRow,
+                          toWxBaseSize(VIEW_AREA_PADDING_RIGHT_BASE, FILTER_AREA_SPACE_BASE));
+
+    // 4 body.
+    wxBoxSizer* body = row(1);
+    addScalableSpacer(body, FILTER_PADDING_LEFT_RIGHT_BASE);
+    place(body, headerColCanvas, 0, wxEXPAND, TABLE_BASE_WITH, unset);
+    place(body, textsHintPanel, 0, wxEXPAND, TABLE_BASE_WITH, unset);
+    addScalableSpacer(body, FILTER_AREA_SPACE_BASE);
+    body->Add(cellCanvas, 1, wxEXPAND);
+    addScalableWhitePanel(body, toWxBaseSize(FILTER_ITEM_SPACE_BASE, unset));
+    place(body, aggregationColCanvas, 0, wxEXPAND, ITEM_HEIGHT_BASE, unset);
+    addScalableWhitePanel(body, toWxBaseSize(FILTER_PADDING_LEFT_RIGHT_BASE, unset));
+    body->Add(vScrollBar, 0, wxEXPAND);
+    addScalableWhitePanel(
+        body, toWxBaseSize(VIEW_AREA_PADDING_RIGHT_BASE - SCROLLBAR_DEFAULT_WIDTH, unset));
+
+    // 5 aggregation gap.
+    wxBoxSizer* aggregationGap = row(0);
+    addScalableSpacer(aggregationGap, FILTER_PADDING_LEFT_RIGHT_BASE);
+    addScalableSpacer(aggregationGap, TABLE_BASE_WITH);
+    addScalableSpacer(aggregationGap, FILTER_AREA_SPACE_BASE);
+    whitePanel(1, 0, unset, FILTER_ITEM_SPACE_BASE, aggregationGap, true);
+
+    // 6 aggregation row.
+    wxBoxSizer* aggregation = row(0);
+    addScalableSpacer(aggregation, FILTER_PADDING_LEFT_RIGHT_BASE);
+    place(aggregation, aggregationRowLabelPanel, 0, wxEXPAND, TABLE_BASE_WITH, ITEM_HEIGHT_BASE);
+    addScalableSpacer(aggregation, FILTER_AREA_SPACE_BASE);
+    place(aggregation, aggregationRowCanvas, 1, wxEXPAND, unset, ITEM_HEIGHT_BASE);
+    addScalableWhitePanel(aggregation, toWxBaseSize(FILTER_ITEM_SPACE_BASE, unset));
+    place(aggregation, globalAggregationCanvas, 0, wxEXPAND, ITEM_HEIGHT_BASE, ITEM_HEIGHT_BASE);
+    addScalableWhitePanel(aggregation,
+                          toWxBaseSize(FILTER_PADDING_LEFT_RIGHT_BASE, ITEM_HEIGHT_BASE));
+    addScalableWhitePanel(aggregation, toWxBaseSize(VIEW_AREA_PADDING_RIGHT_BASE, unset));
+
+    // 7 scroll-bar gap.
+    wxBoxSizer* barGap = row(0);
+    addScalableSpacer(barGap, FILTER_PADDING_LEFT_RIGHT_BASE);
+    addScalableSpacer(barGap, TABLE_BASE_WITH);
+    addScalableSpacer(barGap, FILTER_AREA_SPACE_BASE);
+    whitePanel(1, wxEXPAND, unset, unset, barGap, false);
+    addScalableWhitePanel(barGap, toWxBaseSize(FILTER_ITEM_SPACE_BASE, unset));
+    addScalableWhitePanel(barGap, toWxBaseSize(HEIGHT_BASE, FILTER_PADDING_TOP_BOTTOM_BASE));
+    addScalableWhitePanel(
+        barGap, toWxBaseSize(FILTER_PADDING_LEFT_RIGHT_BASE, FILTER_PADDING_TOP_BOTTOM_BASE));
+    addScalableWhitePanel(barGap, toWxBaseSize(VIEW_AREA_PADDING_RIGHT_BASE, unset));
+
+    // 8 horizontal scroll bar.
+    wxBoxSizer* bar = row(0);
+    addScalableWhitePanel(bar, toWxBaseSize(FILTER_PADDING_LEFT_RIGHT_BASE, unset));
+    addScalableWhitePanel(bar, toWxBaseSize(TABLE_BASE_WITH, unset));
+    addScalableWhitePanel(bar, toWxBaseSize(FILTER_AREA_SPACE_BASE, unset));
+    bar->Add(hScrollBar, 1, wxEXPAND);
+    addScalableWhitePanel(bar, toWxBaseSize(FILTER_ITEM_SPACE_BASE, unset));
+    addScalableWhitePanel(bar, toWxBaseSize(ITEM_HEIGHT_BASE, unset));
+    addScalableWhitePanel(bar, toWxBaseSize(FILTER_PADDING_LEFT_RIGHT_BASE, unset));
+    addScalableWhitePanel(bar, toWxBaseSize(VIEW_AREA_PADDING_RIGHT_BASE, unset));
+
+    // 9 bottom margin.
+    wxBoxSizer* bottom = row(0);
+    whitePanel(1, 0, unset, VIEW_AREA_PADDING_BOTTOM_BASE - SCROLLBAR_DEFAULT_WIDTH, bottom, true);
+
+    SetSizer(column);
+
+    // Inner sizers.
+    auto* options = new wxBoxSizer(wxVERTICAL);
+    options->Add(calculationDropDown, 0, wxEXPAND);
+    addScalableSpacer(options, BUTTON_SPACE_BASE);
+    options->Add(aggregationDropDown, 0, wxEXPAND);
+    addScalableSpacer(options, BUTTON_SPACE_BASE);
+    options->Add(resetPanel, 0, wxEXPAND);
+    addScalableSpacer(options, FILTER_AREA_SPACE_BASE);
+    options->AddStretchSpacer(1);
+    optionsPanel->SetSizer(options);
+
+    auto* reset = new wxBoxSizer(wxHORIZONTAL);
+    reset->AddStretchSpacer(1);
+    reset->Add(resetButton, 0, wxRESERVE_SPACE_EVEN_IF_HIDDEN);
+    resetButton->getStyles()->setScaledHeight(ITEM_HEIGHT_BASE);
+    resetPanel->SetSizer(reset);
+
+    auto* colLabel = new wxBoxSizer(wxHORIZONTAL);
+    colLabel->Add(aggregationColLabel, 1, wxEXPAND);
+    aggregationColLabel->setFont(FontName::ENTITY);
+    aggregationColLabelPanel->SetSizer(colLabel);
+
+    codesHintLabel->setHeightBase(ITEM_HEIGHT_BASE);
+    codesHintSizer->Add(codesHintLabel, 0, wxALIGN_CENTER_HORIZONTAL);
+    addScalableSpacer(codesHintSizer, BUTTON_SPACE_BASE);
+    codesHintSizer->Add(allCodesButton, 0, wxALIGN_CENTER_HORIZONTAL);
+    allCodesButton->getStyles()->setScaledHeight(ITEM_HEIGHT_BASE);
+
+    auto* textsHint = new wxBoxSizer(wxVERTICAL);
+    textsHint->Add(textsHintLabel, 0, wxEXPAND);
+    textsHintLabel->getStyles()->setScaledStandardHeight(ITEM_HEIGHT_BASE);
+    textsHintLabel->getStyles()->setContentAlignment(wxALIGN_CENTER_HORIZONTAL);
+    addScalableSpacer(textsHint, BUTTON_SPACE_BASE);
+    textsHint->Add(allTextsButton, 0, wxALIGN_CENTER_HORIZONTAL);
+    allTextsButton->getStyles()->setScaledHeight(ITEM_HEIGHT_BASE);
+    textsHintPanel->SetSizer(textsHint);
+
+    auto* rowLabel = new wxBoxSizer(wxVERTICAL);
+    rowLabel->Add(aggregationRowLabel, 0, wxEXPAND);
+    aggregationRowLabel->setHeightBase(ITEM_HEIGHT_BASE);
+    aggregationRowLabel->setFont(FontName::ENTITY);
+    aggregationRowLabelPanel->SetSizer(rowLabel);
+
+    colAxisSwitcher = std::make_unique<VisibilitySwitcher>();
+    rowAxisSwitcher = std::make_unique<VisibilitySwitcher>();
+    colAxisSwitcher->addWindow(codesShownId, headerRowCanvas);
+    colAxisSwitcher->addSizerItem(codesShownId, headerGap);
+    colAxisSwitcher->addWindow(codesShownId, aggregationColLabelPanel);
+    colAxisSwitcher->addSizer(codesHintId, codesHintSizer);
+    rowAxisSwitcher->addWindow(textsShownId, headerColCanvas);
+    rowAxisSwitcher->addWindow(textsHintId, textsHintPanel);
+}
+
+void Table::buildRowHeaders(const TableData& data) {
+    PaintedSizer* root = headerColCanvas->getSizer();
+    const int rows = data.getRowCount();
+    headerColCanvas->setExpectedItemCount(rows);
+    root->setExpectedItemCount(rows, false);
+    for (const auto& [index, id] : data.getRowToItems()) {
+        DataItem* item = DataItem::findById(id);
+        if (auto* text = dynamic_cast<Text*>(item)) {
+            if (auto shared = std::dynamic_pointer_cast<Text>(DocumentRegistry::getDocument(text)))
+                root->addPainted(new PaintedText(rowEntityStyles, shared, true));
+        } else if (auto* group = dynamic_cast<Group*>(item)) {
+            if (auto shared = GroupRegistry::getGroup(group))
+                root->addPainted(new PaintedGroup(rowGroupStyles, shared, true));
+        } else if (auto* code = dynamic_cast<Code*>(item)) {
+            auto shared = CodeRegistry::getCode(code);
+            if (shared && shared != CodeRegistry::getNullCode()) {
+                auto* painted = new PaintedCode(rowEntityStyles, shared, true);
+                painted->setToolTipMaxChars(TOOL_TIP_MAX_CHARS);
+                root->addPainted(painted);
+            }
+        } else if (auto* dialog = dynamic_cast<AIDialog*>(item)) {
+            if (auto shared = AIDialogRegistry::getItem(dialog))
+                root->addPainted(new PaintedAIDialog(rowEntityStyles, shared, true));
+        }
+    }
+}
+
+void Table::buildColHeaders(const TableData& data) {
+    PaintedSizer* root = headerRowCanvas->getSizer();
+    const int cols = data.getColCount();
+    headerRowCanvas->setExpectedItemCount(cols);
+    root->setExpectedItemCount(cols, false);
+    const auto project = Project::getActiveProject();
+    const std::shared_ptr<Code> aiMemoCode = project ? project->getAIMemoCode() : nullptr;
+    for (const auto& [index, id] : data.getColToItems()) {
+        auto* code = dynamic_cast<Code*>(DataItem::findById(id));
+        auto shared = code ? CodeRegistry::getCode(code) : nullptr;
+        if (!shared || shared == CodeRegistry::getNullCode())
+            continue;
+        PaintedCode* painted = nullptr;
+        if (shared == aiMemoCode) {
+            painted = new PaintedAIMemoCode(colEntityStyles, shared, true);
+            painted->getEmphasisStyles()->setForegroundColor(AI_WORD_CLR);
+        } else {
+            painted = new PaintedCode(colEntityStyles, shared, true);
+        }
+        painted->setToolTipMaxChars(TOOL_TIP_MAX_CHARS);
+        root->addPainted(painted);
+    }
+}
+
+void Table::buildCells(int rows, int cols) {
+    TableCellLabelProvider** labels = model.getLabelProviderRef();
+    TableCellToolTipProvider** tips = model.getToolTipProviderRef();
+    PaintedSizer* root = cellCanvas->getSizer();
+    auto* rowsSizer = PaintedBoxSizer::create(axisSizerStyles, 2 * rows, wxVERTICAL, false);
+    root->addSizer(rowsSizer);
+    cellCanvas->setExpectedItemCount(rows * cols + 2);
+    aggregationColCanvas->setExpectedItemCount(rows);
+    aggregationColCanvas->getSizer()->setExpectedItemCount(2 * rows, false);
+    aggregationRowCanvas->setExpectedItemCount(cols);
+    aggregationRowCanvas->getSizer()->setExpectedItemCount(2 * cols, false);
+    globalAggregationCanvas->setExpectedItemCount(1);
+    globalAggregationCanvas->getSizer()->setExpectedItemCount(1, false);
+
+    auto* colHighlights = PaintedBoxSizer::create(cols, wxHORIZONTAL);
+    colHighlights->getStyles()->setExpand(true).setZIndex(-2).setPosition(1);
+    colHighlights->getStyles()->setScaledSpace(FILTER_ITEM_SPACE_BASE);
+    root->addSizer(colHighlights);
+    for (int c = 0; c < cols; ++c)
+        colHighlights->addPainted(new PaintedCell(colHighlightStyles, c, -1, nullptr, nullptr,
+                                                  PaintedCell::Type::COLUMN_HEADER));
+
+    PaintedSizer* aggregationCol = aggregationColCanvas->getSizer();
+    for (int r = 0; r < rows; ++r) {
+        rowsSizer->addPainted(new PaintedCell(rowHighlightStyles, -1, r, nullptr, nullptr,
+                                              PaintedCell::Type::ROW_HEADER));
+        auto* cells = PaintedBoxSizer::create(axisSizerStyles, cols, wxHORIZONTAL, false);
+        for (int c = 0; c < cols; ++c)
+            cells->addPainted(
+                new PaintedCell(cellStyles, c, r, labels, tips, PaintedCell::Type::CELL));
+        rowsSizer->addSizer(cells);
+        aggregationCol->addPainted(new PaintedCell(aggregationHighlightStyles, -1, -1, nullptr,
+                                                   nullptr, PaintedCell::Type::CORNER));
+        aggregationCol->addPainted(
+            new PaintedCell(cellStyles, -1, r, labels, tips, PaintedCell::Type::MARGIN));
+    }
+    PaintedSizer* aggregationRow = aggregationRowCanvas->getSizer();
+    for (int c = 0; c < cols; ++c) {
+        aggregationRow->addPainted(new PaintedCell(aggregationHighlightStyles, -1, -1, nullptr,
+                                                   nullptr, PaintedCell::Type::CORNER));
+        aggregationRow->addPainted(
+            new PaintedCell(cellStyles, c, -1, labels, tips, PaintedCell::Type::MARGIN));
+    }
+    globalAggregationCanvas->getSizer()->addPainted(
+        new PaintedCell(cellStyles, -1, -1, labels, tips, PaintedCell::Type::MARGIN));
+}
+
+void Table::layoutDesign() {
+    const TableData* data = getTableData();
+    if (!data)
+        return;
+    const int rows = data->getRowCount();
+    const int cols = data->getColCount();
+    if (rows > 0)
+        buildRowHeaders(*data);
+    if (cols == 0)
+        return;
+    buildColHeaders(*data);
+    if (rows == 0)
+        return;
+    buildCells(rows, cols);
+}
+
+void Table::layoutCanvas() {
+    for (KaCanvas* canvas : {headerColCanvas, headerRowCanvas, cellCanvas, aggregationColCanvas,
+                             aggregationRowCanvas, globalAggregationCanvas})
+        canvas->layout(false, LayoutMode::Force);
+}
+
+void Table::clearCanvas() {
+    for (KaCanvas* canvas : {headerColCanvas, headerRowCanvas, cellCanvas, aggregationColCanvas,
+                             aggregationRowCanvas, globalAggregationCanvas})
+        canvas->clear();
+}
+
+void Table::updateVisibilities() {
+    const TableFilterData filter = getData();
+    const bool hasCodes = !filter.codesEmpty();
+    bool changed = colAxisSwitcher->showOnly(hasCodes ? codesShownId : codesHintId);
+    changed = resetButton->Show(!filter.empty()) || changed;
+    bool labelsShown = hasCodes;
+    if (type == Type::TEXTS_CODES) {
+        const bool hasRows =
+            !filter.textsEmpty() || !filter.groupsEmpty() || !filter.aidialogsEmpty();
+        changed = rowAxisSwitcher->showOnly(hasRows ? textsShownId : textsHintId) || changed;
+        labelsShown = hasCodes && hasRows;
+    } else {
+        changed = rowAxisSwitcher->showOnly(textsShownId) || changed;
+    }
+    changed = aggregationRowLabel->Show(labelsShown) || changed;
+    changed = aggregationColLabel->Show(labelsShown) || changed;
+    if (!changed)
+        return;
+    ++visibilityLayoutCount;
+    optionsPanel->Layout();
+    Layout();
+}
+
+wxSize Table::getScrollViewSize() {
+    return wxSize(headerRowCanvas->getScrollViewSize().x, headerColCanvas->getScrollViewSize().y);
+}
+
+wxSize Table::getScrollSize() {
+    return wxSize(headerRowCanvas->getScrollSize().x, headerColCanvas->getScrollSize().y);
+}
+
+void Table::scroll(int position) {
+    vScrollBar->setScrollPosition(position, ScrollBar::SCROLL_PLAIN);
+}
+
+void Table::hscroll(const int& position) {
+    hScrollBar->setScrollPosition(position, ScrollBar::SCROLL_PLAIN);
+}
+
+void Table::scroll(const wxPoint& point) {
+    hscroll(point.x);
+    scroll(point.y);
+}
+
+wxPoint Table::getScrollPos() const {
+    return wxPoint(hScrollBar->getScrollPosition(), vScrollBar->getScrollPosition());
+}
+
+void Table::updateScrollPosition() {
+    scroll(wxPoint(headerRowCanvas->getRecommendedScrollPos().x,
+                   headerColCanvas->getRecommendedScrollPos().y));
+}
+
+void Table::updateSizes() {
+    if (!aggregationColLabel)
+        return;
+    aggregationColLabel->SetMaxSize(wxSize(-1, ScalingSizes<int>::scale(TABLE_BASE_HEIGHT)));
+    for (KaCanvas* canvas : {headerColCanvas, headerRowCanvas, cellCanvas, aggregationColCanvas,
+                             aggregationRowCanvas, globalAggregationCanvas})
+        canvas->reLayout(LayoutMode::Force);
+    updateScrollPosition();
+}
+
+void Table::onHScrollEvent(wxCommandEvent& event) {
+    const int position = event.GetInt();
+    for (KaCanvas* canvas : {headerRowCanvas, cellCanvas, aggregationRowCanvas})
+        canvas->hscroll(position);
+    syncHovers();
+    refreshValueAndAggCanvas();
+}
+
+void Table::onVScrollEvent(wxCommandEvent& event) {
+    const int position = event.GetInt();
+    for (KaCanvas* canvas : {headerColCanvas, cellCanvas, aggregationColCanvas})
+        canvas->scroll(position);
+    syncHovers();
+    refreshValueAndAggCanvas();
+}
+
+void Table::syncHovers(const KaCanvasActionObserveable* source) {
+    const auto cellOf = [](const PaintedScope& scope) {
+        return dynamic_cast<PaintedCell*>(scope.getReference().getPainted());
+    };
+    if (source == cellCanvas) {
+        aggregationRowCanvas->unsetHover();
+        aggregationColCanvas->unsetHover();
+        for (const PaintedScope& scope : cellCanvas->getHoveredScopes()) {
+            const PaintedCell* cell = cellOf(scope);
+            if (!cell)
+                continue;
+            if (cell->getCellType() == PaintedCell::Type::COLUMN_HEADER)
+                aggregationRowCanvas->setHover(wxPoint(scope.getRect().x, 0), FULL_SCOPE_ID, -1);
+            else if (cell->getCellType() == PaintedCell::Type::ROW_HEADER)
+                aggregationColCanvas->setHover(wxPoint(0, scope.getRect().y), FULL_SCOPE_ID, -1);
+        }
+    } else if (source == aggregationRowCanvas) {
+        aggregationColCanvas->unsetHover();
+        cellCanvas->unsetHover();
+        for (const PaintedScope& scope : aggregationRowCanvas->getHoveredScopes()) {
+            const PaintedCell* cell = cellOf(scope);
+            if (cell && cell->getCellType() == PaintedCell::Type::CORNER)
+                cellCanvas->setHover(wxPoint(scope.getRect().x, 0), FULL_SCOPE_ID, -2);
+        }
+    } else if (source == aggregationColCanvas) {
+        aggregationRowCanvas->unsetHover();
+        cellCanvas->unsetHover();
+        for (const PaintedScope& scope : aggregationColCanvas->getHoveredScopes()) {
+            const PaintedCell* cell = cellOf(scope);
+            if (cell && cell->getCellType() == PaintedCell::Type::CORNER)
+                cellCanvas->setHover(wxPoint(0, scope.getRect().y), FULL_SCOPE_ID, -1);
+        }
+    }
+    refreshValueAndAggCanvas();
+}
+
+void Table::syncHovers() {
+    const wxPoint mouse = wxGetMousePosition();
+    for (KaCanvas* canvas : {cellCanvas, aggregationColCanvas, aggregationRowCanvas}) {
+        if (canvas->IsShownOnScreen() && canvas->GetScreenRect().Contains(mouse)) {
+            // The canvas finds what now lies under the resting pointer first.
+            canvas->handleMove(canvas->ScreenToClient(mouse));
+            syncHovers(canvas);
+            return;
+        }
+    }
+}
+
+SlotResult Table::onMouseMoved(KaCanvasActionSlotData data) {
+    syncHovers(data.sender);
+    return SlotResult::NEXT_SLOT;
+}
+
+SlotResult Table::onCanvasLeft(KaCanvasActionSlotData) {
+    for (KaCanvas* canvas : {cellCanvas, aggregationColCanvas, aggregationRowCanvas})
+        canvas->unsetHover();
+    refreshValueAndAggCanvas();
+    return SlotResult::NEXT_SLOT;
+}
+
+void Table::refreshValueAndAggCanvas() {
+    ++valueAndAggRefreshCount;
+    for (KaCanvas* canvas : {cellCanvas, aggregationRowCanvas, aggregationColCanvas})
+        canvas->Refresh(true);
+}
+
+bool Table::moveSizerRange(PaintedSizer* sizer, std::uint64_t from, std::uint64_t count,
+                           std::uint64_t to) {
+    if (!sizer || count == 0)
+        return false;
+    const std::uint64_t size = sizer->size();
+    if (from >= size || from + count > size || to > size)
+        return false;
+    return sizer->moveRange(from, count, to);
+}
+
+// Every sizer of the row moves, whatever the earlier moves gave: the results are combined
+// afterwards, so that cells and totals never stay behind their header.
+bool Table::moveLeftItemVisualItems(std::uint64_t from, std::uint64_t to) {
+    bool moved = moveSizerRange(headerColCanvas->getSizer(), from, 1, to);
+    PaintedSizer* root = cellCanvas->getSizer();
+    PaintedSizer* rows = sizerAt(root, 0);
+    if (!rows)
+        return false;
+    const bool cellsMoved = moveSizerRange(rows, 2 * from, 2, 2 * to);
+    moved = cellsMoved || moved;
+    PaintedSizer* totals = aggregationColCanvas->getSizer();
+    if (totals && !totals->isEmpty()) {
+        const bool totalsMoved = moveSizerRange(totals, 2 * from, 2, 2 * to);
+        moved = totalsMoved || moved;
+    }
+    return moved;
+}
+
+bool Table::moveCodeVisualItems(std::uint64_t from, std::uint64_t to) {
+    bool moved = moveSizerRange(headerRowCanvas->getSizer(), from, 1, to);
+    PaintedSizer* root = cellCanvas->getSizer();
+    PaintedSizer* rows = sizerAt(root, 0);
+    PaintedSizer* highlights = sizerAt(root, 1);
+    if (!rows || !highlights)
+        return false;
+    const bool highlightsMoved = moveSizerRange(highlights, from, 1, to);
+    moved = highlightsMoved || moved;
+    for (std::size_t i = 1; i < rows->size(); i += 2) {
+        PaintedSizer* cells = sizerAt(rows, i);
+        if (!cells)
+            return false;
+        const bool cellsMoved = moveSizerRange(cells, from, 1, to);
+        moved = cellsMoved || moved;
+    }
+    PaintedSizer* totals = aggregationRowCanvas->getSizer();
+    if (totals && !totals->isEmpty()) {
+        const bool totalsMoved = moveSizerRange(totals, 2 * from, 2, 2 * to);
+        moved = totalsMoved || moved;
+    }
+    if (type == Type::CODES_CODES) {
+        const bool mirrored = moveLeftItemVisualItems(from, to);
+        moved = mirrored || moved;
+    }
+    return moved;
+}
+
+void Table::reLayoutVisualOrderChange(bool rowsMoved, bool colsMoved) {
+    if (!rowsMoved && !colsMoved)
+        return;
+    Freeze();
+    struct Thaw {
+        wxWindow* window;
+        ~Thaw() { window->Thaw(); }
+    } thaw{this};
+    if (rowsMoved) {
+        headerColCanvas->layout(false, LayoutMode::DirtyOnly);
+        aggregationColCanvas->layout(false, LayoutMode::DirtyOnly);
+    }
+    if (colsMoved) {
+        headerRowCanvas->layout(false, LayoutMode::DirtyOnly);
+        aggregationRowCanvas->layout(false, LayoutMode::DirtyOnly);
+    }
+    cellCanvas->layout(false, LayoutMode::DirtyOnly);
+    syncHovers();
+    refreshValueAndAggCanvas();
+}

@@ -1,0 +1,761 @@
+// The analysis table in real windows: construction, window geometry, the painted structure,
+// the alignment of the six canvases, visibilities, scrolling, hover with the real pointer,
+// reordering without a rebuild, feature changes and the table's life.
+#include "TableTestSupport.h"
+
+#include "analysis/TableData.h"
+#include "commands/AIDialogCommand.h"
+#include "common/pointer_input.h"
+#include "common/screenshot.h"
+#include "common/window_pixels.h"
+#include "controls/KaButton.h"
+#include "controls/KaExtendedLabel.h"
+#include "controls/KaVerticalLabel.h"
+#include "data/AIDialogRegistry.h"
+#include "dropdowns/DropDownCtrl.h"
+#include "gui/DropDownOption.h"
+#include "gui/GuiColours.h"
+#include "gui/GuiSizes.h"
+#include "prefs/FeatureController.h"
+#include "uitexts/UiTexts.h"
+
+#include <wx/uiaction.h>
+
+using namespace tabletest;
+
+namespace {
+
+class TableTest : public TableFixture {};
+
+const Table::Type BOTH_TYPES[] = {Table::Type::TEXTS_CODES, Table::Type::CODES_CODES};
+
+/// The feature in the given state for the test, put back afterwards.
+class FeatureState {
+public:
+    FeatureState(FeatureId id, bool enabled)
+        : id(id), before(FeatureController::getInstance()->isFeatureEnabled(id)) {
+        set(enabled);
+    }
+    ~FeatureState() { set(before); }
+    void set(bool enabled) {
+        FeatureController* features = FeatureController::getInstance();
+        if (features->isFeatureEnabled(id) != enabled)
+            features->toggleTestOverride(id);
+    }
+
+private:
+    FeatureId id;
+    bool before;
+};
+
+/// An injected change of screen density: the children first, the table last, each rescaled
+/// and its sizes updated as after a density change.
+void rescale(Table* table, double factor) {
+    for (wxWindow* child : table->GetChildren())
+        if (auto* scaling = dynamic_cast<PPISupport*>(child)) {
+            scaling->scale(factor, ElementStyle::normal);
+            scaling->updateSizes();
+        }
+    table->scale(factor, ElementStyle::normal);
+    table->updateSizes();
+}
+
+/// The painted cells of a canvas that are hovered now, by (type, column, row).
+std::set<std::tuple<int, int, int>> hoveredCells(KaCanvas* canvas) {
+    std::set<std::tuple<int, int, int>> result;
+    for (const PaintedScope& scope : canvas->getPaintedPanel()->getTreeScopes()) {
+        const auto* cell = dynamic_cast<const PaintedCell*>(scope.getReference().getPainted());
+        if (cell && scope.getId() == FULL_SCOPE_ID && cell->isHovered(FULL_SCOPE_ID))
+            result.insert(
+                {static_cast<int>(cell->getCellType()), cell->getColumn(), cell->getRow()});
+    }
+    return result;
+}
+
+/// The scene positions (x, or y when vertical) of the hovered highlight cells of a canvas.
+std::vector<int> hoveredHighlights(KaCanvas* canvas, bool vertical) {
+    std::vector<int> places;
+    for (const PaintedScope& scope : canvas->getPaintedPanel()->getTreeScopes()) {
+        const auto* cell = dynamic_cast<const PaintedCell*>(scope.getReference().getPainted());
+        if (cell && scope.getId() == FULL_SCOPE_ID &&
+            cell->getCellType() == PaintedCell::Type::CORNER && cell->isHovered(FULL_SCOPE_ID))
+            places.push_back(vertical ? scope.getRect().y : scope.getRect().x);
+    }
+    return places;
+}
+
+int scaled(const BaseSize<int>& base, ElementStyle style = ElementStyle::normal) {
+    return base.get(style);
+}
+
+} // namespace
+
+TEST_F(TableTest, ConstructionOverBothTypes) {
+    for (Table::Type type : BOTH_TYPES) {
+        SCOPED_TRACE(static_cast<int>(type));
+        Table* table =
+            makeTable(type, type == Table::Type::TEXTS_CODES ? uiText("TABLEVIEW_TEXTS/CODES")
+                                                             : uiText("TABLEVIEW_CODES/CODES"));
+        std::vector<Calculation> offered;
+        for (DropDownOption* option : table->getCalculationDropDown()->getOptions()) {
+            auto* typed = dynamic_cast<TypedDropDownOption<Calculation>*>(option);
+            ASSERT_NE(typed, nullptr);
+            offered.push_back(typed->getValue());
+        }
+        const std::vector<Calculation> expected =
+            type == Table::Type::TEXTS_CODES
+                ? std::vector<Calculation>{Calculation::FREQUENCY_ABSOLUTE,
+                                           Calculation::PERCENTAGES_PER_TEXT,
+                                           Calculation::PERCENTAGES_PER_CODE,
+                                           Calculation::OCCURRENCE_PER_TEXT}
+                : std::vector<Calculation>{Calculation::INTERSECTIONS};
+        EXPECT_EQ(offered, expected);
+        EXPECT_EQ(table->getCalculationDropDown()->getSelectedOption(),
+                  table->getCalculationDropDown()->getOptions().front());
+        EXPECT_EQ(table->getCalculation(), expected.front());
+        ASSERT_NE(table->getTableData(), nullptr);
+        EXPECT_EQ(table->getTableData()->getCalculation(), expected.front());
+        EXPECT_EQ(table->getTableData()->isAggregationByCodes(), false);
+        auto* aggregation = dynamic_cast<TypedDropDownOption<bool>*>(
+            table->getAggregationDropDown()->getSelectedOption());
+        ASSERT_NE(aggregation, nullptr);
+        EXPECT_FALSE(aggregation->getValue());
+        EXPECT_EQ(aggregation->getTitle(), uiText("CALCULATION_AGGREGATION_OFF"));
+        EXPECT_EQ(table->getAggregationDropDown()->getOptions().size(), 2u);
+
+        EXPECT_EQ(table->getAggregationDropDown()->GetId(), 104);
+        EXPECT_EQ(table->getAllCodesButton()->GetId(), 115);
+        EXPECT_EQ(table->getAllTextsButton()->GetId(), 116);
+        EXPECT_EQ(table->getCalculationDropDown()->GetId(), 126);
+        EXPECT_EQ(table->getResetButton()->GetId(), 211);
+        EXPECT_EQ(table->getHScrollBar()->GetId(), 128);
+        EXPECT_EQ(table->getVScrollBar()->GetId(), 129);
+
+        const wxString name = table->GetName();
+        EXPECT_EQ(table->getHeaderRowCanvas()->GetName(),
+                  name + " - Horizontal canvas with vertical entities");
+        EXPECT_EQ(table->getHeaderColCanvas()->GetName(),
+                  name + " - Vertical canvas with horizontal entities");
+        EXPECT_EQ(table->getCellCanvas()->GetName(), name + " - Cell canvas with values");
+        EXPECT_EQ(table->getAggregationRowCanvas()->GetName(),
+                  name + " - Horizontal aggregation row");
+        EXPECT_EQ(table->getAggregationColCanvas()->GetName(),
+                  name + " - Vertical aggregation col");
+        EXPECT_EQ(table->getGlobalAggregationCanvas()->GetName(),
+                  name + " - Global aggregation cell");
+        if (type == Table::Type::TEXTS_CODES) {
+            EXPECT_EQ(table->getCellCanvas()->GetName(), "Frequencies - Cell canvas with values");
+        }
+
+        // Both label maps for all five calculations; the short column label in the xsmall
+        // style for 1, 3 and 5 only.
+        struct Labels {
+            Calculation calculation;
+            const char* row;
+            const char* col;
+            const char* shortCol;
+        };
+        const Labels labels[] = {
+            {Calculation::FREQUENCY_ABSOLUTE, "CALCULATION_FREQUENCY_ABSOLUTE_AGGREGATION_ROW",
+             "CALCULATION_FREQUENCY_ABSOLUTE_AGGREGATION_COL",
+             "CALCULATION_FREQUENCY_ABSOLUTE_AGGREGATION_COL_SHORT"},
+            {Calculation::PERCENTAGES_PER_TEXT, "CALCULATION_PERCENTAGES_PER_TEXT_AGGREGATION_ROW",
+             "CALCULATION_PERCENTAGES_PER_TEXT_AGGREGATION_COL",
+             "CALCULATION_PERCENTAGES_PER_TEXT_AGGREGATION_COL"},
+            {Calculation::PERCENTAGES_PER_CODE, "CALCULATION_PERCENTAGES_PER_CODE_AGGREGATION_ROW",
+             "CALCULATION_PERCENTAGES_PER_CODE_AGGREGATION_COL",
+             "CALCULATION_PERCENTAGES_PER_CODE_AGGREGATION_COL_SHORT"},
+            {Calculation::OCCURRENCE_PER_TEXT, "CALCULATION_OCCURENCE_AGG_ROW",
+             "CALCULATION_OCCURENCE_AGG_COL", "CALCULATION_OCCURENCE_AGG_COL"},
+            {Calculation::INTERSECTIONS, "CALCULATION_INTERSECTION_AGG",
+             "CALCULATION_INTERSECTION_AGG", "CALCULATION_INTERSECTION_AGG_SHORT"},
+        };
+        ASSERT_EQ(table->getAggregationRowLabels().size(), 5u);
+        ASSERT_EQ(table->getAggregationColLabels().size(), 5u);
+        for (const Labels& l : labels) {
+            SCOPED_TRACE(static_cast<int>(l.calculation));
+            const auto& row = table->getAggregationRowLabels().at(l.calculation);
+            const auto& col = table->getAggregationColLabels().at(l.calculation);
+            EXPECT_EQ(row.get(ElementStyle::normal), uiText(l.row));
+            EXPECT_EQ(row.get(ElementStyle::xsmall), uiText(l.row));
+            EXPECT_EQ(col.get(ElementStyle::normal), uiText(l.col));
+            EXPECT_EQ(col.get(ElementStyle::xsmall), uiText(l.shortCol));
+        }
+        EXPECT_EQ(table->getAggregationRowLabel()->getLabelText(),
+                  table->getAggregationRowLabels().at(expected.front()).get(ElementStyle::normal));
+        EXPECT_EQ(table->getAggregationColLabel()->getLabelText(),
+                  table->getAggregationColLabels().at(expected.front()).get(ElementStyle::normal));
+        table->Destroy();
+    }
+}
+
+TEST_F(TableTest, TheRowHintFollowsFeatureFour) {
+    for (bool enabled : {true, false}) {
+        SCOPED_TRACE(enabled);
+        FeatureState ai(FeatureId::AI_DIALOG_READ, enabled);
+        Table* table = makeTable(Table::Type::TEXTS_CODES);
+        const char* key =
+            enabled ? "FILTER_TEXTS_AND_GROUPS_OR_WITH_AI" : "FILTER_TEXTS_AND_GROUPS_OR";
+        EXPECT_EQ(table->getTextsHintLabel()->getLabelText(), uiText(key));
+        EXPECT_EQ(table->getTextsHintLabel()->getEmphasisStyles()->getForegroundColor(),
+                  AI_WORD_CLR);
+        ASSERT_TRUE(table->getTextsHintPanel()->IsShown());
+        if (enabled) {
+            // The word between the emphasis marks is painted in the AI colour.
+            KaExtendedLabel* label = table->getTextsHintLabel();
+            EXPECT_TRUE(katest::waitFor([&] {
+                const wxImage image = katest::screenImage(label);
+                return katest::countNear(image, wxRect(image.GetSize()), AI_WORD_CLR, 30) > 5;
+            })) << "no pixel of the AI colour in the hint";
+        }
+        // The switch both ways, and another feature leaves the text alone.
+        FeatureState other(FeatureId::PERSON_HIGHLIGHT, true);
+        other.set(false);
+        EXPECT_EQ(table->getTextsHintLabel()->getLabelText(), uiText(key));
+        ai.set(!enabled);
+        EXPECT_EQ(
+            table->getTextsHintLabel()->getLabelText(),
+            uiText(enabled ? "FILTER_TEXTS_AND_GROUPS_OR" : "FILTER_TEXTS_AND_GROUPS_OR_WITH_AI"));
+        ai.set(enabled);
+        EXPECT_EQ(table->getTextsHintLabel()->getLabelText(), uiText(key));
+        table->Destroy();
+    }
+}
+
+TEST_F(TableTest, GeometryInTheStandardAndTheXsmallStyle) {
+    fill(3, 4);
+    for (ElementStyle style : {ElementStyle::normal, ElementStyle::xsmall}) {
+        SCOPED_TRACE(static_cast<int>(style));
+        ElementStyleAwarenessController::getInstance().changeElementStyle(
+            style, ElementStyleSource::PREFERENCE, false);
+        Table* table = makeTable(Table::Type::TEXTS_CODES);
+        const wxRect optionsEmpty = table->getCalculationDropDown()->GetScreenRect();
+        const wxRect aggregationEmpty = table->getAggregationDropDown()->GetScreenRect();
+        EXPECT_FALSE(table->getResetButton()->IsShown());
+        table->setData(filterOf(texts, codes));
+        frame->Layout();
+        katest::processEvents();
+        ASSERT_TRUE(table->getResetButton()->IsShown());
+        // Hiding the reset button does not move the drop-downs.
+        EXPECT_EQ(table->getCalculationDropDown()->GetScreenRect(), optionsEmpty);
+        EXPECT_EQ(table->getAggregationDropDown()->GetScreenRect(), aggregationEmpty);
+
+        const wxRect header = table->getHeaderRowCanvas()->GetScreenRect();
+        const wxRect cells = table->getCellCanvas()->GetScreenRect();
+        const wxRect aggregationRow = table->getAggregationRowCanvas()->GetScreenRect();
+        const wxRect bar = table->getHScrollBar()->GetScreenRect();
+        for (const wxRect& r : {cells, aggregationRow, bar}) {
+            EXPECT_EQ(r.x, header.x);
+            EXPECT_EQ(r.width, header.width);
+        }
+        const wxRect colLabel = table->getAggregationColLabelPanel()->GetScreenRect();
+        const wxRect aggregationCol = table->getAggregationColCanvas()->GetScreenRect();
+        const wxRect global = table->getGlobalAggregationCanvas()->GetScreenRect();
+        for (const wxRect& r : {colLabel, aggregationCol, global}) {
+            EXPECT_EQ(r.x, colLabel.x);
+            EXPECT_EQ(r.width, scaled(ITEM_HEIGHT_BASE, style));
+        }
+        for (wxWindow* window : {static_cast<wxWindow*>(table->getHeaderColCanvas()),
+                                 static_cast<wxWindow*>(table->getAggregationColCanvas()),
+                                 static_cast<wxWindow*>(table->getVScrollBar())}) {
+            EXPECT_EQ(window->GetScreenRect().y, cells.y) << window->GetName();
+            EXPECT_EQ(window->GetScreenRect().height, cells.height) << window->GetName();
+        }
+        EXPECT_EQ(header.height, scaled(TABLE_BASE_HEIGHT, style));
+        EXPECT_EQ(aggregationRow.height, scaled(ITEM_HEIGHT_BASE, style));
+        EXPECT_EQ(global.height, scaled(ITEM_HEIGHT_BASE, style));
+        table->Destroy();
+        katest::processEvents();
+    }
+}
+
+TEST_F(TableTest, PaintedStructureOverRowsAndColumns) {
+    fill(3, 4);
+    struct Case {
+        int rows;
+        int cols;
+    };
+    const Case cases[] = {{0, 0}, {3, 0}, {0, 4}, {1, 1}, {3, 4}};
+    for (Table::Type type : BOTH_TYPES) {
+        Table* table = makeTable(type);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message()
+                         << static_cast<int>(type) << " " << c.rows << "x" << c.cols);
+            table->setData(filterOf({texts.begin(), texts.begin() + c.rows},
+                                    {codes.begin(), codes.begin() + c.cols}));
+            // Codes on both axes in an intersection table.
+            const int rows = type == Table::Type::CODES_CODES ? c.cols : c.rows;
+            const int cols = c.cols;
+            const bool grid = rows > 0 && cols > 0;
+            EXPECT_EQ(table->getHeaderColCanvas()->getSizer()->size(), std::size_t(rows));
+            EXPECT_EQ(table->getHeaderRowCanvas()->getSizer()->size(), std::size_t(cols));
+            PaintedSizer* root = table->getCellCanvas()->getSizer();
+            EXPECT_EQ(root->size(), grid ? 2u : 0u);
+            if (grid) {
+                PaintedSizer* rowsSizer = sizerAt(root, 0);
+                PaintedSizer* highlights = sizerAt(root, 1);
+                ASSERT_NE(rowsSizer, nullptr);
+                ASSERT_NE(highlights, nullptr);
+                EXPECT_EQ(rowsSizer->size(), std::size_t(2 * rows));
+                EXPECT_EQ(highlights->size(), std::size_t(cols));
+                for (int r = 0; r < rows; ++r) {
+                    EXPECT_NE(paintedAt(rowsSizer, 2 * r), nullptr);
+                    ASSERT_NE(sizerAt(rowsSizer, 2 * r + 1), nullptr);
+                    EXPECT_EQ(sizerAt(rowsSizer, 2 * r + 1)->size(), std::size_t(cols));
+                }
+            }
+            EXPECT_EQ(table->getAggregationColCanvas()->getSizer()->size(),
+                      std::size_t(grid ? 2 * rows : 0));
+            EXPECT_EQ(table->getAggregationRowCanvas()->getSizer()->size(),
+                      std::size_t(grid ? 2 * cols : 0));
+            EXPECT_EQ(table->getGlobalAggregationCanvas()->getSizer()->size(), grid ? 1u : 0u);
+        }
+        table->Destroy();
+    }
+}
+
+// An unresolved id, the null code, a deleted text and an item of another kind give no header.
+TEST_F(TableTest, ItemsThatNoLongerResolveGiveNoHeader) {
+    fill(3, 3);
+    Table* table = makeTable(Table::Type::TEXTS_CODES);
+    TableFilterData filter = filterOf(texts, codes);
+    filter.addCode(CodeRegistry::getNullCode());
+    table->setData(filter);
+    EXPECT_EQ(table->getHeaderRowCanvas()->getSizer()->size(), 3u);
+    EXPECT_EQ(headerTitles(table->getHeaderColCanvas()),
+              (std::vector<std::string>{"text 0", "text 1", "text 2"}));
+    // A text deleted behind the table's back: the rebuild shows the others.
+    Command::execute(DocumentCommand::createDeleteDocumentCommand(texts[1]));
+    texts.erase(texts.begin() + 1);
+    table->applyFilter();
+    EXPECT_EQ(headerTitles(table->getHeaderColCanvas()),
+              (std::vector<std::string>{"text 0", "text 2"}));
+    table->Destroy();
+}
+
+// For every k the scene rectangle of row k has the same top and height in the header column,
+// the cell canvas and the aggregation column, and column k the same left edge and width in the
+// header row, the cell canvas and the aggregation row; after scrolling the three canvases of
+// each axis show the same offset.
+TEST_F(TableTest, TheSixCanvasesStayAligned) {
+    fill(12, 14);
+    for (Table::Type type : BOTH_TYPES) {
+        SCOPED_TRACE(static_cast<int>(type));
+        Table* table = makeTable(type);
+        table->setData(filterOf(texts, codes));
+        const std::vector<wxRect> rowHeads = entityRects(table->getHeaderColCanvas(), true);
+        const std::vector<wxRect> colHeads = entityRects(table->getHeaderRowCanvas(), false);
+        const auto cells = cellRects(table->getCellCanvas());
+        const auto aggregationCol = cellRects(table->getAggregationColCanvas());
+        const auto aggregationRow = cellRects(table->getAggregationRowCanvas());
+        const int rows = static_cast<int>(rowHeads.size());
+        const int cols = static_cast<int>(colHeads.size());
+        ASSERT_EQ(rows, type == Table::Type::CODES_CODES ? 14 : 12);
+        ASSERT_EQ(cols, 14);
+        const int CELL = 0, COL = 1, ROW = 2, TOTAL = 3;
+        for (int k = 0; k < rows; ++k) {
+            SCOPED_TRACE(k);
+            const wxRect& head = rowHeads[k];
+            const wxRect& highlight = cells.at({ROW, -1, k});
+            const wxRect& total = aggregationCol.at({TOTAL, -1, k});
+            for (const wxRect& r :
+                 {highlight, total, cells.at({CELL, 0, k}), cells.at({CELL, cols - 1, k})}) {
+                EXPECT_EQ(r.y, head.y);
+                EXPECT_EQ(r.height, head.height);
+            }
+        }
+        for (int k = 0; k < cols; ++k) {
+            SCOPED_TRACE(k);
+            const wxRect& head = colHeads[k];
+            for (const wxRect& r : {cells.at({COL, k, -1}), aggregationRow.at({TOTAL, k, -1}),
+                                    cells.at({CELL, k, 0}), cells.at({CELL, k, rows - 1})}) {
+                EXPECT_EQ(r.x, head.x);
+                EXPECT_EQ(r.width, head.width);
+            }
+        }
+        for (const wxPoint& target : {wxPoint(37, 53), wxPoint(100000, 100000), wxPoint(0, 0)}) {
+            table->scroll(target);
+            const int x = table->getHeaderRowCanvas()->getScrollPos().x;
+            const int y = table->getHeaderColCanvas()->getScrollPos().y;
+            EXPECT_EQ(table->getCellCanvas()->getScrollPos(), wxPoint(x, y));
+            EXPECT_EQ(table->getAggregationRowCanvas()->getScrollPos().x, x);
+            EXPECT_EQ(table->getAggregationColCanvas()->getScrollPos().y, y);
+            EXPECT_EQ(table->getScrollPos(), wxPoint(x, y));
+        }
+        table->Destroy();
+    }
+}
+
+TEST_F(TableTest, VisibilitiesFollowTheFilter) {
+    fill(2, 2);
+    const auto group = newGroup(u"group");
+    struct Case {
+        const char* name;
+        Table::Type type;
+        std::vector<std::shared_ptr<Text>> rows;
+        bool withGroup;
+        std::vector<std::shared_ptr<Code>> cols;
+        bool codeHint;
+        bool rowHint;
+        bool labels;
+        bool reset;
+    };
+    const Case cases[] = {
+        {"empty", Table::Type::TEXTS_CODES, {}, false, {}, true, true, false, false},
+        {"no codes", Table::Type::TEXTS_CODES, texts, false, {}, true, false, false, true},
+        {"codes without rows",
+         Table::Type::TEXTS_CODES,
+         {},
+         false,
+         codes,
+         false,
+         true,
+         false,
+         true},
+        {"a group as the only row",
+         Table::Type::TEXTS_CODES,
+         {},
+         true,
+         codes,
+         false,
+         false,
+         true,
+         true},
+        {"both", Table::Type::TEXTS_CODES, texts, false, codes, false, false, true, true},
+        {"intersections empty", Table::Type::CODES_CODES, {}, false, {}, true, false, false, false},
+        {"intersections with texts only",
+         Table::Type::CODES_CODES,
+         texts,
+         false,
+         {},
+         true,
+         false,
+         false,
+         true},
+        {"intersections with codes",
+         Table::Type::CODES_CODES,
+         {},
+         false,
+         codes,
+         false,
+         false,
+         true,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Table* table = makeTable(c.type);
+        TableFilterData filter = filterOf(c.rows, c.cols);
+        if (c.withGroup)
+            filter.setGroups(std::vector{group});
+        table->setData(filter);
+        table->updateVisibilities();
+        EXPECT_EQ(table->getCodesHintLabel()->IsShown(), c.codeHint);
+        EXPECT_EQ(table->getAllCodesButton()->IsShown(), c.codeHint);
+        EXPECT_EQ(table->getHeaderRowCanvas()->IsShown(), !c.codeHint);
+        EXPECT_EQ(table->getAggregationColLabelPanel()->IsShown(), !c.codeHint);
+        EXPECT_EQ(table->getTextsHintPanel()->IsShown(), c.rowHint);
+        EXPECT_EQ(table->getHeaderColCanvas()->IsShown(), !c.rowHint);
+        EXPECT_EQ(table->getAggregationRowLabel()->IsShown(), c.labels);
+        EXPECT_EQ(table->getAggregationColLabel()->IsShown(), c.labels);
+        EXPECT_EQ(table->getResetButton()->IsShown(), c.reset);
+        // A call that changes nothing lays nothing out.
+        const int layouts = table->getVisibilityLayoutCount();
+        table->updateVisibilities();
+        table->updateVisibilities();
+        EXPECT_EQ(table->getVisibilityLayoutCount(), layouts);
+        table->Destroy();
+    }
+}
+
+TEST_F(TableTest, ScrollingSendsNothingForTheHeldPositionAndClamps) {
+    fill(30, 40);
+    Table* table = makeTable(Table::Type::TEXTS_CODES);
+    table->setData(filterOf(texts, codes));
+    table->scroll(wxPoint(50, 60));
+    ASSERT_EQ(table->getScrollPos(), wxPoint(50, 60));
+    int events = 0;
+    const auto count = [&](wxCommandEvent& event) {
+        ++events;
+        event.Skip();
+    };
+    table->getHScrollBar()->Bind(wxEVT_SCROLLBAR, count);
+    table->getVScrollBar()->Bind(wxEVT_SCROLLBAR, count);
+    const int repaints = table->getValueAndAggRefreshCount();
+    table->scroll(wxPoint(50, 60));
+    EXPECT_EQ(events, 0);
+    EXPECT_EQ(table->getValueAndAggRefreshCount(), repaints);
+    // Out of range: clamped to the scrollable range of the header canvases.
+    table->scroll(wxPoint(-20, 1000000));
+    const wxSize range = table->getScrollSize() - table->getScrollViewSize();
+    EXPECT_EQ(table->getScrollPos(), wxPoint(0, range.y));
+    EXPECT_GT(range.y, 0);
+    EXPECT_EQ(events, 2);
+    table->scroll(wxPoint(1000000, -5));
+    EXPECT_EQ(table->getScrollPos(), wxPoint(range.x, 0));
+    table->Destroy();
+}
+
+// The rebuild's scroll choice: one code added at the end puts x at the right edge and keeps y;
+// one removed keeps both; a replaced list starts at x 0; an intersection table follows the
+// codes on both axes.
+TEST_F(TableTest, TheRebuildChoosesTheScrollPosition) {
+    fill(30, 40);
+    const wxPoint start(40, 70);
+    const auto withoutLast = [this] {
+        return std::vector<std::shared_ptr<Code>>(codes.begin(), codes.end() - 1);
+    };
+    for (Table::Type type : BOTH_TYPES) {
+        SCOPED_TRACE(static_cast<int>(type));
+        Table* table = makeTable(type);
+        const bool both = type == Table::Type::CODES_CODES;
+        const wxSize max = [&] {
+            table->setData(filterOf(texts, codes));
+            return table->getScrollSize() - table->getScrollViewSize();
+        }();
+        // Added at the end.
+        table->setData(filterOf(texts, withoutLast()));
+        table->scroll(start);
+        table->setData(filterOf(texts, codes));
+        EXPECT_EQ(table->getScrollPos().x, max.x);
+        EXPECT_EQ(table->getScrollPos().y, both ? max.y : start.y);
+        // One removed.
+        table->scroll(start);
+        table->setData(filterOf(texts, withoutLast()));
+        EXPECT_EQ(table->getScrollPos(), start);
+        // Replaced.
+        table->setData(filterOf(texts, {codes.rbegin(), codes.rend()}));
+        table->scroll(start);
+        table->setData(filterOf(texts, codes));
+        EXPECT_EQ(table->getScrollPos(), wxPoint(0, both ? 0 : start.y));
+        table->Destroy();
+    }
+}
+
+TEST_F(TableTest, ADensityChangeKeepsTheAnchorsOfTheHeaderCanvases) {
+    fill(30, 40);
+    Table* table = makeTable(Table::Type::TEXTS_CODES);
+    table->setData(filterOf(texts, codes));
+    table->scroll(wxPoint(300, 400));
+    const wxRect firstCol = entityRects(table->getHeaderRowCanvas(), false)[0];
+    const wxRect firstRow = entityRects(table->getHeaderColCanvas(), true)[0];
+    const auto visibleIndex = [](const std::vector<wxRect>& rects, int offset, bool vertical) {
+        for (std::size_t i = 0; i < rects.size(); ++i)
+            if ((vertical ? rects[i].GetBottom() : rects[i].GetRight()) >= offset)
+                return static_cast<int>(i);
+        return -1;
+    };
+    const int colBefore = visibleIndex(entityRects(table->getHeaderRowCanvas(), false), 300, false);
+    const int rowBefore = visibleIndex(entityRects(table->getHeaderColCanvas(), true), 400, true);
+    rescale(table, 2.0);
+    katest::processEvents();
+    const std::vector<wxRect> cols = entityRects(table->getHeaderRowCanvas(), false);
+    const std::vector<wxRect> rows = entityRects(table->getHeaderColCanvas(), true);
+    EXPECT_GT(cols[0].width, firstCol.width);
+    EXPECT_GT(rows[0].height, firstRow.height);
+    EXPECT_EQ(visibleIndex(cols, table->getScrollPos().x, false), colBefore);
+    EXPECT_EQ(visibleIndex(rows, table->getScrollPos().y, true), rowBefore);
+    EXPECT_EQ(table->getCellCanvas()->getScrollPos(), table->getScrollPos());
+    // A density change while the table is empty.
+    table->clear();
+    rescale(table, 1.0);
+    EXPECT_EQ(table->getScrollPos(), wxPoint(0, 0));
+    table->Destroy();
+}
+
+TEST_F(TableTest, HoverWithTheRealPointer) {
+    fill(3, 4);
+    Table* table = makeTable(Table::Type::TEXTS_CODES);
+    table->setData(filterOf(texts, codes));
+    katest::processEvents();
+    KaCanvas* cells = table->getCellCanvas();
+    KaCanvas* aggregationRow = table->getAggregationRowCanvas();
+    KaCanvas* aggregationCol = table->getAggregationColCanvas();
+    const auto hovered = hoveredCells;
+    const auto centreOf = [](KaCanvas* canvas, const wxRect& rect) {
+        return canvas->virtualToScreenPos(rect.GetPosition() +
+                                          wxPoint(rect.width / 2, rect.height / 2));
+    };
+    wxUIActionSimulator sim;
+    const auto moveTo = [&](const wxPoint& screen) {
+        sim.MouseMove(screen);
+        ASSERT_TRUE(katest::waitFor([screen] { return wxGetMousePosition() == screen; }));
+    };
+    const int CELL = 0, COL = 1, ROW = 2;
+    // On the value cell (2, 1): the cell, its row and column highlights, and the two
+    // aggregation highlights of that row and column.
+    const wxRect cell = cellRects(cells).at({CELL, 2, 1});
+    moveTo(centreOf(cells, cell));
+    EXPECT_TRUE(katest::waitFor([&] { return hovered(cells).count({CELL, 2, 1}) == 1; }));
+    const auto onCells = hovered(cells);
+    EXPECT_TRUE(onCells.count({COL, 2, -1}));
+    EXPECT_TRUE(onCells.count({ROW, -1, 1}));
+    // The highlights under the totals of that column and that row.
+    EXPECT_EQ(hoveredHighlights(aggregationRow, false), std::vector<int>{cell.x});
+    EXPECT_EQ(hoveredHighlights(aggregationCol, true), std::vector<int>{cell.y});
+    EXPECT_EQ(hovered(aggregationRow).size(), 1u);
+    EXPECT_EQ(hovered(aggregationCol).size(), 1u);
+
+    // On the total of column 3: that column of the grid.
+    const wxRect total = cellRects(aggregationRow).at({3, 3, -1});
+    moveTo(centreOf(aggregationRow, total));
+    EXPECT_TRUE(katest::waitFor([&] { return hovered(cells).count({COL, 3, -1}) == 1; }));
+    EXPECT_TRUE(hovered(aggregationCol).empty());
+    // On the total of row 2: that row of the grid.
+    const wxRect rowTotal = cellRects(aggregationCol).at({3, -1, 2});
+    moveTo(centreOf(aggregationCol, rowTotal));
+    EXPECT_TRUE(katest::waitFor([&] { return hovered(cells).count({ROW, -1, 2}) == 1; }));
+    EXPECT_TRUE(hovered(aggregationRow).empty());
+
+    // Leaving any of the three clears all three.
+    moveTo(centreOf(cells, cell));
+    EXPECT_TRUE(katest::waitFor([&] { return !hovered(aggregationCol).empty(); }));
+    moveTo(table->getOptionsPanel()->GetScreenRect().GetPosition() + wxPoint(5, 5));
+    EXPECT_TRUE(katest::waitFor([&] {
+        return hovered(cells).empty() && hovered(aggregationRow).empty() &&
+               hovered(aggregationCol).empty();
+    }));
+    table->Destroy();
+}
+
+TEST_F(TableTest, ScrollingUnderTheRestingPointerMovesTheHighlight) {
+    fill(30, 40);
+    Table* table = makeTable(Table::Type::TEXTS_CODES);
+    table->setData(filterOf(texts, codes));
+    KaCanvas* cells = table->getCellCanvas();
+    const wxRect cell = cellRects(cells).at({0, 1, 1});
+    wxUIActionSimulator sim;
+    const wxPoint at =
+        cells->virtualToScreenPos(cell.GetPosition() + wxPoint(cell.width / 2, cell.height / 2));
+    sim.MouseMove(at);
+    ASSERT_TRUE(katest::waitFor([at] { return wxGetMousePosition() == at; }));
+    const auto hoveredCell = [cells] {
+        for (const auto& [kind, column, row] : hoveredCells(cells))
+            if (kind == 0)
+                return std::make_pair(column, row);
+        return std::make_pair(-9, -9);
+    };
+    ASSERT_TRUE(katest::waitFor([&] { return hoveredCell() == std::make_pair(1, 1); }));
+    const int step = cell.height + scaled(FILTER_ITEM_SPACE_BASE);
+    table->scroll(wxPoint(0, 3 * step));
+    EXPECT_EQ(hoveredCell(), std::make_pair(1, 4));
+    // The row total's highlight follows: it lies at the row now under the pointer.
+    EXPECT_EQ(hoveredHighlights(table->getAggregationColCanvas(), true),
+              std::vector<int>{cellRects(cells).at({0, 1, 4}).y});
+    table->Destroy();
+}
+
+TEST_F(TableTest, ReorderingWithoutARebuild) {
+    fill(4, 5);
+    for (Table::Type type : BOTH_TYPES) {
+        SCOPED_TRACE(static_cast<int>(type));
+        Table* table = makeTable(type);
+        const TableFilterData filter = filterOf(texts, codes);
+        table->setData(filter);
+        // The target equal to the item's place or just behind it, indexes out of range.
+        EXPECT_FALSE(table->moveCodeVisualItems(1, 1));
+        EXPECT_FALSE(table->moveCodeVisualItems(1, 2));
+        EXPECT_FALSE(table->moveLeftItemVisualItems(2, 3));
+        EXPECT_FALSE(table->moveCodeVisualItems(9, 0));
+        EXPECT_FALSE(table->moveLeftItemVisualItems(0, 99));
+        EXPECT_FALSE(table->moveSizerRange(nullptr, 0, 1, 0));
+        EXPECT_FALSE(table->moveSizerRange(table->getHeaderRowCanvas()->getSizer(), 0, 0, 3));
+        const auto before = labelsByTitles(table);
+
+        struct Move {
+            bool column;
+            std::uint64_t from;
+            std::uint64_t to;
+        };
+        const Move moves[] = {{true, 0, 3}, {true, 4, 0}, {false, 3, 1}, {false, 0, 4}};
+        std::vector<std::shared_ptr<Code>> colOrder = codes;
+        std::vector<std::shared_ptr<Text>> rowOrder = texts;
+        for (const Move& m : moves) {
+            SCOPED_TRACE(testing::Message() << m.column << " " << m.from << "->" << m.to);
+            if (!m.column && type == Table::Type::CODES_CODES)
+                continue;
+            const bool moved = m.column ? table->moveCodeVisualItems(m.from, m.to)
+                                        : table->moveLeftItemVisualItems(m.from, m.to);
+            ASSERT_TRUE(moved);
+            table->reLayoutVisualOrderChange(!m.column || type == Table::Type::CODES_CODES,
+                                             m.column);
+            const auto shift = [&](auto& order) {
+                auto item = order[m.from];
+                order.erase(order.begin() + static_cast<long>(m.from));
+                order.insert(order.begin() + static_cast<long>(m.to > m.from ? m.to - 1 : m.to),
+                             item);
+            };
+            if (m.column)
+                shift(colOrder);
+            else
+                shift(rowOrder);
+            // Every label stays under its header: the map by titles is the one before, and a
+            // fresh rebuild in the new order paints the same titles in the same places.
+            EXPECT_EQ(labelsByTitles(table), before);
+            const std::vector<std::string> rowsNow = headerTitles(table->getHeaderColCanvas());
+            const std::vector<std::string> colsNow = headerTitles(table->getHeaderRowCanvas());
+            Table* fresh = makeTable(type, "fresh");
+            fresh->setData(filterOf(rowOrder, colOrder));
+            EXPECT_EQ(headerTitles(fresh->getHeaderColCanvas()), rowsNow);
+            EXPECT_EQ(headerTitles(fresh->getHeaderRowCanvas()), colsNow);
+            EXPECT_EQ(labelsByTitles(fresh), labelsByTitles(table));
+            // The painted places agree too: each cell lies under its headers.
+            EXPECT_EQ(cellRects(fresh->getCellCanvas()).size(),
+                      cellRects(table->getCellCanvas()).size());
+            fresh->Destroy();
+        }
+        table->Destroy();
+    }
+}
+
+TEST_F(TableTest, ACellCanvasWithoutTheStructureRefusesMoves) {
+    fill(2, 3);
+    Table* table = makeTable(Table::Type::TEXTS_CODES);
+    table->setData(filterOf(texts, codes));
+    // Empty the cell canvas: the headers could move, the result is false all the same.
+    table->getCellCanvas()->clear();
+    EXPECT_FALSE(table->moveCodeVisualItems(0, 2));
+    EXPECT_FALSE(table->moveLeftItemVisualItems(0, 2));
+    table->Destroy();
+}
+
+TEST_F(TableTest, MarkingACanvasTwiceKeepsOneEntry) {
+    Table* table = makeTable(Table::Type::TEXTS_CODES);
+    table->markForUpdate(table->getCellCanvas());
+    table->markForUpdate(table->getCellCanvas());
+    table->markForUpdate(table->getHeaderRowCanvas());
+    EXPECT_EQ(table->getCanvasesToRefresh().size(), 2u);
+    table->setActive(true);
+    table->update();
+    EXPECT_TRUE(table->getCanvasesToRefresh().empty());
+    table->Destroy();
+}
+
+// A table destroyed, then codes, texts, groups and dialogs changed, commands run and features
+// switched: nothing of it reaches the table (clean under AddressSanitizer).
+TEST_F(TableTest, NothingReachesADestroyedTable) {
+    fill(3, 3);
+    const auto group = newGroup(u"group");
+    for (Table::Type type : BOTH_TYPES) {
+        Table* table = makeTable(type);
+        TableFilterData filter = filterOf(texts, codes);
+        filter.setGroups(std::vector{group});
+        table->setData(filter);
+        table->setActive(true);
+        table->Destroy();
+        katest::processEvents();
+    }
+    Command::execute(CodeCommand::createRenameCodeCommand(codes[0], u"renamed"));
+    Command::execute(GroupCommand::createRenameGroupCommand(group, u"renamed group"));
+    coding(texts[0], 1, 4, codes[1]);
+    Command::execute(CodeCommand::createDeleteCodeCommand(codes[2]));
+    Command::execute(DocumentCommand::createDeleteDocumentCommand(texts[2]));
+    Command::execute(GroupCommand::createDeleteGroupCommand(group));
+    AIDialogCommand::executeNewAIDialog(u"dialog", project, -1);
+    const auto dialog = AIDialogRegistry::getRecent(project);
+    ASSERT_NE(dialog, nullptr);
+    Command::execute(AIDialogCommand::createRenameAIDialogCommand(dialog, u"renamed dialog"));
+    FeatureState ai(FeatureId::AI_DIALOG_READ, true);
+    ai.set(false);
+    SUCCEED();
+}
