@@ -727,21 +727,28 @@ std::optional<ka::rtf::KaDocument> RefiProjectLoader::parseWordFile(const WordFi
 }
 
 void RefiProjectLoader::parseWordFiles(const std::vector<WordParse*>& parses) {
+    if (auto jobs = startWordParses(parses))
+        while (jobs->hasNext())
+            jobs->next();
+}
+
+std::unique_ptr<OrderedJobs<bool>>
+RefiProjectLoader::startWordParses(const std::vector<WordParse*>& parses) {
     std::vector<WordParse*> parsed;
     for (WordParse* parse : parses)
         if (parse->file.bytes)
             parsed.push_back(parse);
     if (parsed.empty())
-        return;
+        return nullptr;
     const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
     const unsigned used = std::min<unsigned>(workers, static_cast<unsigned>(parsed.size()));
     while (wordReaders_.size() < used)
         wordReaders_.push_back(std::make_unique<DocxPackageReader>());
     // One job per worker, each a run of the files with a reader of its own: most files are
     // small, and a job per file would cost more in hand-overs than in parsing.
-    OrderedJobs<bool> jobs(
+    return std::make_unique<OrderedJobs<bool>>(
         used,
-        [&](std::size_t k) {
+        [this, used, parsed = std::move(parsed)](std::size_t k) {
             const std::size_t from = parsed.size() * k / used;
             const std::size_t to = parsed.size() * (k + 1) / used;
             for (std::size_t at = from; at < to; ++at) {
@@ -753,8 +760,6 @@ void RefiProjectLoader::parseWordFiles(const std::vector<WordParse*>& parses) {
             return true;
         },
         used, used, "RefiImport word files");
-    while (jobs.hasNext())
-        jobs.next();
 }
 
 std::optional<std::pair<int, int>> RefiProjectLoader::selectionRange(const XmlElement* selection,
@@ -1037,8 +1042,7 @@ void RefiProjectLoader::loadNotes() {
         std::vector<std::string> warnings; // given while reading, added in the note's turn
     };
     const XmlElement* next = notes->getFirstElementChild();
-    while (next) {
-        std::vector<Read> batch;
+    auto readBatch = [&](std::vector<Read>& batch) {
         std::size_t bytes = 0;
         for (; next && batch.size() < kBatchNotes && bytes < kBatchBytes;
              next = next->getNextElementSibling()) {
@@ -1065,16 +1069,35 @@ void RefiProjectLoader::loadNotes() {
             if (read.word.file.bytes)
                 bytes += read.word.file.bytes->size();
         }
+    };
+    auto startParses = [this](std::vector<Read>& batch) {
         std::vector<WordParse*> parses;
         for (Read& read : batch)
             parses.push_back(&read.word);
-        parseWordFiles(parses);
-        for (Read& read : batch) {
+        return startWordParses(parses);
+    };
+    // A pipeline: while the workers parse the files of one batch, this thread reads the next
+    // batch, then makes the memos of the parsed one while the workers parse the next. The
+    // batches are declared before the jobs, so on any exit the workers are joined before the
+    // parses they write go.
+    std::vector<Read> current, following;
+    std::unique_ptr<OrderedJobs<bool>> parsing;
+    readBatch(current);
+    parsing = startParses(current);
+    while (!current.empty()) {
+        following.clear();
+        readBatch(following);
+        while (parsing && parsing->hasNext())
+            parsing->next();
+        parsing = startParses(following);
+        for (Read& read : current) {
             warnings_.insert(warnings_.end(), std::make_move_iterator(read.warnings.begin()),
                              std::make_move_iterator(read.warnings.end()));
             importNote(read.element, std::move(read.source), std::move(read.word.model),
                        read.richOnly, read.word.problem);
         }
+        // The vectors' buffers change hands, so the running parses keep their addresses.
+        std::swap(current, following);
     }
 }
 

@@ -139,6 +139,10 @@ private:
     /// Parses the files that were read, on workers (each with a reader of its own); each file's
     /// bytes are let go once it is parsed.
     void parseWordFiles(const std::vector<WordParse*>& parses);
+    /// Starts `parseWordFiles` and returns at once; the parses are done when every result of
+    /// the jobs was taken (null when there was nothing to parse). The parses must outlive the
+    /// jobs, and only one set of jobs may run at a time: they share the readers.
+    std::unique_ptr<OrderedJobs<bool>> startWordParses(const std::vector<WordParse*>& parses);
     /// A text made from the source's word-processing copy ("richTextPath", parsed into `model`),
     /// when its text is the plain text's `content` (line ends may be line breaks there); null
     /// otherwise.

@@ -898,7 +898,10 @@ TEST_F(RefiImportTest, ManyNotesWithWordFilesKeepTheirWordsAndOrder) {
 // A warning given while a note's own files are read (here: invalid UTF-8 in its plain text)
 // reaches the list in the note's turn, however the notes are batched for their word files.
 TEST_F(RefiImportTest, WarningsOfNotesReadInBatchesAreKeptInNoteOrder) {
-    constexpr int kNotes = 600; // more than one batch
+    // More than two batches: warnings given while a later batch is read (invalid characters)
+    // and while an earlier one is made into memos (an unreadable word-processing file) come in
+    // note order all the same.
+    constexpr int kNotes = 1200;
     std::string selections, notes;
     std::vector<std::pair<std::string, std::string>> entries;
     std::vector<std::string> warnings;
@@ -908,12 +911,16 @@ TEST_F(RefiImportTest, WarningsOfNotesReadInBatchesAreKeptInNoteOrder) {
                       guid(2, i) + "\"/></PlainTextSelection>";
         const bool invalid = i % 250 == 7;
         const bool word = i % 2 == 0;
+        const bool broken = word && i % 250 == 10;
         notes += "<Note guid=\"" + guid(2, i) + "\" name=\"n" + std::to_string(i) + "\" " +
                  (word ? "richTextPath=\"internal://" + guid(2, i) + ".docx\""
                        : "plainTextPath=\"internal://" + guid(2, i) + ".txt\"") +
                  "/>";
+        if (broken)
+            warnings.push_back("Could not import text: n" + std::to_string(i));
         if (word)
-            entries.emplace_back("sources/" + guid(2, i) + ".docx", smallDocx("note"));
+            entries.emplace_back("sources/" + guid(2, i) + ".docx",
+                                 broken ? std::string("no package") : smallDocx("note"));
         else
             entries.emplace_back("sources/" + guid(2, i) + ".txt",
                                  invalid ? std::string("caf\u00e9 \u00e4\u00f6 \xff")
@@ -921,7 +928,7 @@ TEST_F(RefiImportTest, WarningsOfNotesReadInBatchesAreKeptInNoteOrder) {
         if (invalid && !word)
             warnings.push_back("Invalid characters in a text were replaced: n" + std::to_string(i));
     }
-    ASSERT_EQ(warnings.size(), 3u);
+    ASSERT_EQ(warnings.size(), 10u);
     const std::string qde = projectWithNotes(selections, notes);
     entries.insert(entries.begin(), {"sources/" + guid(0, 0) + ".txt", "Text"});
     entries.insert(entries.begin(), {"project.qde", qde});
