@@ -8,14 +8,18 @@
 // (c) 60 texts of 600,000 characters with surrogate pairs and CR LF line ends: peak memory (the
 //     growth of the resident set above the level before the import) at most twice the
 //     archive's inflated size.
-// Every case reports its time, the yardstick's, their ratio, the inflated size and the peak.
+// Every case reports its time, the yardstick's, their ratio, the inflated size and the peak,
+// and how long the import's own validating parser takes for the same check alone (the import
+// runs it on a worker beside its reading, so it bounds the import's time from below).
 #include "ProjectGenerator.h"
 #include "common/test_paths.h"
 #include "data/ProjectRegistry.h"
 #include "export/RefiExport.h"
 #include "export/docx/DocxOptions.h"
 #include "import/RefiProjectLoader.h"
+#include "xml/KaSchemaResolver.h"
 #include "xml/XercesLibrary.h"
+#include "xml/XmlValidator.h"
 
 #include <Poco/DateTime.h>
 #include <Poco/Path.h>
@@ -31,6 +35,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -246,7 +251,12 @@ void measure(benchmark::State& state, const Fixture& f) {
     }
     const std::string xmllint = "xmllint --noout --schema '" + KA_SCHEMA_DIR +
                                 "/refi-qda/Project.xsd' '" + f.qde.string() + "' 2>/dev/null";
-    double importing = 0, validating = 0, peak = 0, held = 0;
+    double importing = 0, validating = 0, ownValidation = 0, peak = 0, held = 0;
+    std::string document;
+    {
+        std::ifstream in(f.qde, std::ios::binary);
+        document.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
     for (auto _ : state) {
         // Freed memory of the fixture and earlier rounds goes back to the system first, so the
         // growth counts what the import itself takes.
@@ -274,8 +284,18 @@ void measure(benchmark::State& state, const Fixture& f) {
             break;
         }
         const auto t3 = std::chrono::steady_clock::now();
+        {
+            KaSchemaResolver resolver;
+            XmlValidator validator(resolver, u"urn:QDA-XML:project:1.0 Project.xsd");
+            if (!validator.validate(document)) {
+                state.SkipWithError(validator.getLastError().c_str());
+                break;
+            }
+        }
+        const auto t4 = std::chrono::steady_clock::now();
         importing += seconds(t1 - t0);
         validating += seconds(t3 - t2);
+        ownValidation += seconds(t4 - t3);
         state.SetIterationTime(seconds(t1 - t0));
     }
     const double n = static_cast<double>(state.iterations());
@@ -284,6 +304,8 @@ void measure(benchmark::State& state, const Fixture& f) {
         state.counters["import_s"] = importing / n;
         state.counters["xmllint_s"] = validating / n;
         state.counters["ratio"] = importing / validating;
+        state.counters["own_validation_s"] = ownValidation / n;
+        state.counters["own_validation_ratio"] = ownValidation / validating;
         state.counters["peak_MB"] = peak / (1024.0 * 1024.0);
         state.counters["peak_per_inflated"] = peak / f.inflated;
         state.counters["held_MB"] = held / (1024.0 * 1024.0);
