@@ -57,6 +57,7 @@
 #include <wx/sizer.h>
 
 #include <typeinfo>
+#include <unordered_map>
 
 namespace {
 
@@ -1069,8 +1070,24 @@ void CodeManager::delayedUpdateEvaluation() {
         canvas->reLayout(LayoutMode::Force);
     }
     const bool recounted = !pendingCountCodes.empty();
-    for (const std::shared_ptr<Code>& code : pendingCountCodes)
-        updateItemCount(code);
+    // One pass over the rows for many codes: an edit that moves many codings (a speaker change
+    // in a long text) recounts thousands of codes, and each look-up would walk all rows.
+    std::unordered_map<int, PaintedCode*> rows;
+    if (pendingCountCodes.size() > 1)
+        for (const PaintedSizerItem& item : *sizer)
+            if (auto* row = dynamic_cast<PaintedCode*>(item.getElement()))
+                rows.emplace(row->getBusinessId(), row);
+    const std::shared_ptr<Project> project = Project::getActiveProject();
+    for (const std::shared_ptr<Code>& code : pendingCountCodes) {
+        const bool memoCode =
+            project && (code == project->getMemoCode() || code == project->getAIMemoCode());
+        if (rows.empty() || !code || memoCode) {
+            updateItemCount(code);
+            continue;
+        }
+        const auto row = rows.find(code->getId());
+        recount(row == rows.end() ? nullptr : row->second);
+    }
     pendingCountCodes.clear();
     pendingModelUpdate = false;
     pendingRelayout = false;

@@ -87,10 +87,16 @@ void KaCanvasPanel::onVScrollEvent(wxCommandEvent& event) {
 
 SlotResult KaCanvasPanel::onScrollingRecommended(KaCanvasActionSlotData) {
     const wxPoint position = canvas->getRecommendedScrollPos();
+    // The canvas always: rows may have moved under the mouse and hosted windows with them. A bar
+    // only when its position changes: its move repaints at once, and a synchronous repaint
+    // paints every window of the frame that waits for one (after a recount of the code tree,
+    // the whole editor that was just coded).
     canvas->hscroll(position.x);
-    hScrollBar->setCurScrollPos(position.x);
+    if (hScrollBar->getScrollPosition() != position.x)
+        hScrollBar->setCurScrollPos(position.x);
     canvas->scroll(position.y);
-    vScrollBar->setCurScrollPos(position.y);
+    if (vScrollBar->getScrollPosition() != position.y)
+        vScrollBar->setCurScrollPos(position.y);
     return SlotResult::NEXT_SLOT;
 }
 
