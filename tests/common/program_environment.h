@@ -1,0 +1,25 @@
+#pragma once
+
+// The program's process-wide set-up for GUI tests of its windows.
+
+#include "input/HotkeyManager.h"
+#include "prefs/Inits.h"
+#include "uitexts/UiTexts.h"
+#include "utils/LogManager.h"
+
+namespace katest {
+
+/// Preferences in the test's own configuration folder, the hotkey table and the language
+/// tables, once per process.
+inline void setUpProgramEnvironment() {
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    registerUiTextTables();
+    Inits::setLanguage();
+    Inits::setMainPrefs(LogManager::configDirectory());
+    HotkeyManager::getInstance()->init(LogManager::configDirectory());
+}
+
+} // namespace katest
