@@ -29,8 +29,10 @@
 #include "utils/PrefIds.h"
 #include "utils/Range.h"
 
+#include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
+#include <wx/sizer.h>
 
 #include <functional>
 #include <string>
@@ -670,6 +672,35 @@ TEST_F(CodeManagerTest, TheSpecialRowsCountCommentMemosAndAIImpulses) {
     EXPECT_EQ(manager->getAIMemoCodeRow()->getItemCount(), 0u);
     undo();
     EXPECT_EQ(manager->getMemoCodeRow()->getItemCount(), 0u);
+}
+
+TEST_F(CodeManagerTest, ARecountPaintsNoOtherWindowOfTheFrameAtOnce) {
+    // The tree beside a window that waits for its repaint, as a just coded editor does.
+    const auto a = code(u"A");
+    frame->SetSize(wxSize(800, 500));
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    auto* neighbour = new wxWindow(frame, wxID_ANY);
+    row->Add(neighbour, 1, wxEXPAND);
+    row->Add(manager, 1, wxEXPAND);
+    frame->SetSizer(row);
+    ASSERT_TRUE(katest::showAndWait(frame));
+    frame->Layout();
+    manager->initManager();
+    int paints = 0;
+    neighbour->Bind(wxEVT_PAINT, [&](wxPaintEvent&) {
+        wxPaintDC dc(neighbour);
+        ++paints;
+    });
+    neighbour->Refresh();
+    ASSERT_TRUE(katest::waitFor([&] { return paints > 0; })) << "the neighbour is painted at all";
+    katest::processEvents();
+
+    neighbour->Refresh();
+    const int before = paints;
+    coding(a, 0);
+    EXPECT_EQ(countOf(a), 1u);
+    EXPECT_EQ(paints, before) << "the recount painted the neighbour within the command";
+    EXPECT_TRUE(katest::waitFor([&] { return paints > before; })) << "the event loop paints it";
 }
 
 } // namespace
