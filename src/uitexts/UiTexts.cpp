@@ -10,6 +10,8 @@ namespace {
 constexpr UiTextLanguage kLanguages[] = {
     {LANGID_EN, &uiTextTableEn},
     {LANGID_DE, &uiTextTableDe},
+    {LANGID_FR, &uiTextTableFr},
+    {LANGID_ES, &uiTextTableEs},
 };
 
 } // namespace
@@ -20,6 +22,14 @@ preferenceMap get_en_lang() {
 
 preferenceMap get_de_lang() {
     return UiTextTables::toPreferenceMap(uiTextTableDe());
+}
+
+preferenceMap get_fr_lang() {
+    return UiTextTables::toPreferenceMap(uiTextTableFr());
+}
+
+preferenceMap get_es_lang() {
+    return UiTextTables::toPreferenceMap(uiTextTableEs());
 }
 
 std::span<const UiTextLanguage> uiTextLanguages() {

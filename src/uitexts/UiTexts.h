@@ -20,6 +20,16 @@ UiTextTable uiTextTableDe();
 /// A new map of the German table, the form the language overlay takes.
 preferenceMap get_de_lang();
 
+/// The French table in table order: every key of the English table but three, which show
+/// their English texts.
+UiTextTable uiTextTableFr();
+preferenceMap get_fr_lang();
+
+/// The Spanish table: the keys of the French table, AI_MENU_LOGIN_REQUIRED right after
+/// AI_SYSTEM_PROMPT.
+UiTextTable uiTextTableEs();
+preferenceMap get_es_lang();
+
 /// A language whose table is compiled into the program.
 struct UiTextLanguage {
     const char* id; ///< language code as stored in the LANGUAGE preference, e.g. "en"

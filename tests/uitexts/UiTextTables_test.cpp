@@ -115,14 +115,19 @@ TEST(UiTextTables, PlaceholdersAreConsistent) {
     }
 }
 
+std::set<std::u16string_view> layoutExceptions(std::string_view language);
+
 TEST(UiTextTables, MarkupIsCarriedOverExactly) {
     const std::u16string_view mark = u"<em>AI</em>";
     for (const UiTextLanguage& language : uiTextLanguages()) {
         SCOPED_TRACE(language.id);
+        const std::set<std::u16string_view> exceptions = layoutExceptions(language.id);
         for (const UiTextEntry& e : language.table()) {
             SCOPED_TRACE(utf8(e.key));
             const int marks = count(e.text, mark);
-            EXPECT_EQ(marks, count(englishText(e.key), mark));
+            if (!exceptions.count(e.key)) {
+                EXPECT_EQ(marks, count(englishText(e.key), mark));
+            }
             // "<em>AI</em>" is the only markup: every "<" belongs to it.
             EXPECT_EQ(count(e.text, u"<"), 2 * marks);
         }
@@ -182,6 +187,84 @@ TEST(UiTextTables, GermanShowsEveryKeyInGerman) {
     EXPECT_EQ(
         de(u"FILTER_SELECTION_WITH_AI"),
         u"Klicke auf Texte, <em>AI</em>\u00A0Dialoge, Gruppen und Codes zum Einschr\u00E4nken");
+}
+
+// A French or Spanish user sees the three keys these tables lack, and the data-processing
+// agreements, in English; every other key in the language.
+TEST(UiTextTables, FrenchAndSpanishShowTheirTextsAndEnglishWhereTheyLackOne) {
+    const std::set<std::u16string_view> english{u"AVV_NAV_LABEL", u"RYN_ACCOUNT",
+                                                u"KA_PASSWORD_POLICY_TITLE"};
+    for (const UiTextLanguage& language : uiTextLanguages()) {
+        const std::string id = language.id;
+        if (id != "fr" && id != "es")
+            continue;
+        SCOPED_TRACE(id);
+        const katest::LanguageTexts texts(id);
+        for (const UiTextEntry& e : uiTextTableEn()) {
+            const UiTextEntry* mine = UiTextTables::find(language.table(), e.key);
+            EXPECT_EQ(mine == nullptr, static_cast<bool>(english.count(e.key))) << utf8(e.key);
+            EXPECT_EQ(uiText(Converter::kastr2wxstr(kastr(e.key))),
+                      Converter::kastr2wxstr(kastr(mine ? mine->text : e.text)))
+                << utf8(e.key);
+            // The agreements are English (some in a wording of their own); the key names are
+            // the English ones, so combinations read as in English.
+            if (mine && utf8(e.key).starts_with("AVV_")) {
+                EXPECT_TRUE(std::all_of(mine->text.begin(), mine->text.end(), [](char16_t c) {
+                    return c < 0x80;
+                })) << utf8(e.key);
+            }
+            if (mine && utf8(e.key).starts_with("KEY_")) {
+                EXPECT_EQ(mine->text, e.text) << utf8(e.key);
+            }
+        }
+        EXPECT_EQ(uiText("AVV_DATE_PREFIX"), "Contract from");
+    }
+}
+
+// What code and readers rely on in the French and the Spanish table, over every text.
+TEST(UiTextTables, FrenchAndSpanishConventions) {
+    const auto table = [](const char* id) {
+        for (const UiTextLanguage& language : uiTextLanguages())
+            if (std::string_view(language.id) == id)
+                return language.table();
+        ADD_FAILURE() << id << " is not compiled";
+        return UiTextTable();
+    };
+    const auto text = [&](const char* id, std::u16string_view key) {
+        const UiTextEntry* e = UiTextTables::find(table(id), key);
+        return e ? e->text : std::u16string_view();
+    };
+    // French: a no-break space only inside the guillemets and after the marked AI of one
+    // prompt, never before a colon, question mark or exclamation mark.
+    const std::set<std::u16string_view> withNoBreakSpace{u"QUOTE_OPENSIGN", u"QUOTE_CLOSESIGN",
+                                                         u"FILTER_TEXTS_AND_GROUPS_OR_WITH_AI"};
+    for (const UiTextEntry& e : table("fr")) {
+        SCOPED_TRACE(utf8(e.key));
+        EXPECT_EQ(e.text.find(u'\u00A0') != std::u16string_view::npos,
+                  static_cast<bool>(withNoBreakSpace.count(e.key)));
+        for (std::u16string_view mark : {u"\u00A0:", u"\u00A0?", u"\u00A0!"})
+            EXPECT_EQ(e.text.find(mark), std::u16string_view::npos);
+    }
+    EXPECT_EQ(text("fr", u"QUOTE_OPENSIGN"), u"\u00AB\u00A0");
+    EXPECT_EQ(text("fr", u"QUOTE_CLOSESIGN"), u"\u00A0\u00BB");
+    // Spanish: every question and exclamation is opened (the web addresses aside).
+    for (const UiTextEntry& e : table("es")) {
+        const std::string key = utf8(e.key);
+        if (key.ends_with("_URI") || key == "MANUAL_LINK")
+            continue;
+        SCOPED_TRACE(key);
+        EXPECT_EQ(count(e.text, u"?"), count(e.text, u"\u00BF"));
+        EXPECT_EQ(count(e.text, u"!"), count(e.text, u"\u00A1"));
+    }
+    EXPECT_EQ(text("es", u"QUOTE_OPENSIGN"), englishText(u"QUOTE_OPENSIGN"));
+    EXPECT_EQ(text("es", u"QUOTE_CLOSESIGN"), englishText(u"QUOTE_CLOSESIGN"));
+    // The only literal percent sign of both tables stands in a text no code formats.
+    for (const char* id : {"fr", "es"})
+        for (const UiTextEntry& e : table(id)) {
+            SCOPED_TRACE(std::string(id) + " " + utf8(e.key));
+            EXPECT_EQ(Placeholders::of(e.text).strayPercents > 0,
+                      e.key == u"FUSION_PROJECT_INFO_2");
+        }
 }
 
 // Keys that code composes at run time exist as the composing code expects.
@@ -367,8 +450,23 @@ std::set<std::u16string_view> allowedToLack(std::string_view language) {
 
 // Keys whose "<em>AI</em>" marks or line breaks a language's table may set apart from English.
 std::set<std::u16string_view> layoutExceptions(std::string_view language) {
-    if (language == "de") // one paragraph, wrapped by the message box
+    // Single paragraphs, wrapped by their boxes, where English breaks lines; prompts that name
+    // no AI dialogues and so mark no AI.
+    if (language == "de")
         return {u"SET_COLOUR_TO_CHILDS"};
+    if (language == "fr")
+        return {u"GLOBAL_HOTKEY_PLAYER_REGISTRATION_FAILED",
+                u"NEW_FORMAT_HINT",
+                u"OLD_FORMAT_HINT",
+                u"QDC_HINT",
+                u"REFI_HINT",
+                u"REFI_IMPORT_HINT",
+                u"SET_COLOUR_TO_CHILDS",
+                u"FILTER_SELECTION_WITH_AI",
+                u"FILTER_TEXTS_AND_GROUPS_WITH_AI"};
+    if (language == "es")
+        return {u"GLOBAL_HOTKEY_PLAYER_REGISTRATION_FAILED", u"OLD_FORMAT_HINT", u"QDC_HINT",
+                u"FILTER_SELECTION_WITH_AI", u"FILTER_TEXTS_AND_GROUPS_WITH_AI"};
     return {};
 }
 
