@@ -10,6 +10,7 @@
 #include "common/language_texts.h"
 #include "common/test_env.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -516,16 +517,68 @@ TEST_F(KaClipboardTest, ACopyAfterALongerOneWritesOnlyItsOwnData) {
               "gamma | starts  | styles  | ts | persons");
 }
 
-// With German active a copied passage stands between the German quote signs with no space
-// inside, the reference after a blank in parentheses, a range of paragraphs as "Absatz 3 - 5";
-// the short information of a comment touches the passage with the same signs.
-TEST_F(KaClipboardTest, GermanQuoteSignsAndReferences) {
-    const katest::LanguageTexts german("de");
-    auto t = text("eins¶zwei¶drei¶vier¶fünf");
-    ASSERT_TRUE(
-        clipboard->copy({sel(t, 10, 14)}, notation, SelectionCopyType::WITH_REFERENCE, dos));
-    EXPECT_EQ(n(written()->plainText), "„drei\r\nvier\r\nfünf“ (Interview, Absatz 3 - 5)");
-    ASSERT_TRUE(clipboard->copy({sel(t, 5, 4)}, notation, SelectionCopyType::WITH_REFERENCE, dos));
-    EXPECT_EQ(n(written()->plainText), "„zwei“ (Interview, Absatz 2)");
-    EXPECT_EQ(n(Comment(t, Range(5, 4)).getShortInfo()), "- „zwei“ -");
+// A copied passage stands between the quote signs of the UI language, which the program joins
+// to it without a space of its own, the reference after a blank in parentheses, a range of
+// paragraphs as "<word> 3 - 5"; the short information of a comment uses the same signs. German
+// signs touch the passage, French guillemets hold one no-break space inside, Spanish uses the
+// English signs with their hair spaces.
+TEST_F(KaClipboardTest, QuoteSignsAndReferencesOfEachLanguage) {
+    struct Case {
+        const char* language;
+        std::string open, close, paragraph;
+    };
+    const Case cases[] = {
+        {"de", "\u201e", "\u201c", "Absatz"},
+        {"fr", "\u00ab\u00a0", "\u00a0\u00bb", "Paragraphe"},
+        {"es", openSign, closeSign, "P\u00e1rrafo"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        const katest::LanguageTexts texts(c.language);
+        // Each language its own text (a second text of the same name would be renamed).
+        const std::string title = std::string("Interview ") + c.language;
+        auto t = text("eins¶zwei¶drei¶vier¶fünf", Converter::str2kastr(title));
+        ASSERT_TRUE(
+            clipboard->copy({sel(t, 10, 14)}, notation, SelectionCopyType::WITH_REFERENCE, dos));
+        EXPECT_EQ(n(written()->plainText), c.open + "drei\r\nvier\r\nfünf" + c.close + " (" +
+                                               title + ", " + c.paragraph + " 3 - 5)");
+        ASSERT_TRUE(
+            clipboard->copy({sel(t, 5, 4)}, notation, SelectionCopyType::WITH_REFERENCE, dos));
+        EXPECT_EQ(n(written()->plainText),
+                  c.open + "zwei" + c.close + " (" + title + ", " + c.paragraph + " 2)");
+        EXPECT_EQ(n(Comment(t, Range(5, 4)).getShortInfo()),
+                  "- " + c.open + "zwei" + c.close + " -");
+    }
+}
+
+// The reference lines of memos in French and Spanish: the language's label, exactly one colon
+// (the program's own) and the owner's reference.
+TEST_F(KaClipboardTest, MemoReferenceLinesOfFrenchAndSpanish) {
+    struct Case {
+        const char* language;
+        std::string partOfMemo, wholeMemo, textMemo;
+    };
+    const Case cases[] = {
+        {"fr", "du memo dans: fr, Paragraphe 2", "Memo dans: fr, Paragraphe 2",
+         "Commentaire \u00e0 texte: fr"},
+        {"es", "Del memo en: es, P\u00e1rrafo 2", "Memo en: es, P\u00e1rrafo 2",
+         "Comentario de Texto: es"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        const katest::LanguageTexts texts(c.language);
+        auto t = text("eins¶zwei", Converter::str2kastr(c.language));
+        auto comment = PassageRegistry::create(t, Range(5, 4));
+        PassageRegistry::insert(comment, false);
+        auto memo = DocumentRegistry::createMemo(comment, u"a note", {0});
+        comment->insertMemo(memo, -1);
+        const auto textMemo = memoOf(t, "about the text");
+        for (const auto& [line, expected] :
+             {std::pair{memo->getReferenceString(Range(0, 2)), c.partOfMemo},
+              {memo->getReferenceString(Range(0, 6)), c.wholeMemo},
+              {textMemo->getReferenceString(Range(0, 3)), c.textMemo}}) {
+            EXPECT_EQ(n(line), expected);
+            EXPECT_EQ(std::count(line.begin(), line.end(), u':'), 1) << n(line);
+        }
+    }
 }

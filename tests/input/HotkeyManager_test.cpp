@@ -16,6 +16,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -231,6 +232,24 @@ TEST_F(HotkeyTableTest, GermanKeyNamesInLabelsAndToolTips) {
     }
     table.setHotkey(KEYID_BOLD, "");
     EXPECT_EQ(table.getAccelerator(KEYID_BOLD), "");
+}
+
+// French and Spanish keep the English key names: every combination reads as in English.
+TEST_F(HotkeyTableTest, FrenchAndSpanishKeyNamesAreTheEnglishOnes) {
+    const std::vector<wxString> combinations{"CTRL+SHIFT+32", "8",        "370",
+                                             "344",           "CTRL+127", "SHIFT+ALT+9",
+                                             "CTRL+369",      "ALT+13",   "CTRL+ALT+SHIFT+66"};
+    std::vector<wxString> english;
+    for (const wxString& c : combinations)
+        english.push_back(HotkeyManager::formatKeyString(c));
+    for (const char* language : {"fr", "es"}) {
+        SCOPED_TRACE(language);
+        const katest::LanguageTexts texts(language);
+        for (std::size_t i = 0; i < combinations.size(); ++i)
+            EXPECT_EQ(HotkeyManager::formatKeyString(combinations[i]), english[i])
+                << combinations[i];
+    }
+    EXPECT_EQ(english[0], "Ctrl+Shift+Space");
 }
 
 class CountingObserver : public PreferenceObserver {

@@ -6,6 +6,7 @@
 #include "prefs/LanguageTables.h"
 #include "prefs/PreferenceManager.h"
 #include "utils/Converter.h"
+#include "utils/DateUtils.h"
 #include "utils/HotkeyIds.h"
 #include "utils/PrefIds.h"
 
@@ -217,7 +218,11 @@ TEST(UiTextTables, FrenchAndSpanishShowTheirTextsAndEnglishWhereTheyLackOne) {
                 EXPECT_EQ(mine->text, e.text) << utf8(e.key);
             }
         }
-        EXPECT_EQ(uiText("AVV_DATE_PREFIX"), "Contract from");
+        // An agreement's heading: the English prefix, the date in the language's order.
+        EXPECT_EQ(
+            uiText("AVV_DATE_PREFIX") + " " +
+                DateUtils::formatDate("2024-12-31T00:00:00", LanguageTables::getActiveLanguage()),
+            "Contract from 31/12/2024");
     }
 }
 

@@ -448,7 +448,7 @@ TEST_F(WorkbookTest, PercentagesAreStoredAsFractionsWithAPercentFormat) {
 }
 
 // The yes/no cells, the labels and the current view's two sheet names are the UI language's
-// (the German names are ones the workbook accepts as they stand).
+// (each language's names are ones the workbook accepts as they stand, none falls back).
 TEST_F(WorkbookTest, OccurrencesShowYesAndNo) {
     struct Case {
         const char* language;
@@ -464,6 +464,10 @@ TEST_F(WorkbookTest, OccurrencesShowYesAndNo) {
          "Current View (Text)"},
         {"de", "Ja", "Nein", "Summe in Texten", "Vorkommen pro Text", "Aktuelle Ansicht (Zahl)",
          "Aktuelle Ansicht (Text)"},
+        {"fr", "Oui", "Non", "Total dans les textes", "Occurrence par texte",
+         "Vue actuelle (Nombre)", "Vue actuelle (Texte)"},
+        {"es", "S\u00ed", "No", "Total en textos", "Aparici\u00f3n por texto",
+         "Vista actual (N\u00famero)", "Vista actual (Texto)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.language);

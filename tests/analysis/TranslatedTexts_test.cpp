@@ -1,8 +1,9 @@
-// German texts the program fills with numbers and names, as a German user sees them.
+// Translated texts the program fills with numbers and names, as a user of the language sees them.
 
 #include "AnalysisFixture.h"
 
 #include "analysis/FrequenceAbsoluteData.h"
+#include "analysis/IntersectionData.h"
 #include "analysis/PercentagesData.h"
 #include "data/Comment.h"
 #include "data/Memo.h"
@@ -18,10 +19,8 @@ using namespace analysistest;
 
 namespace {
 
-class GermanTextsTest : public AnalysisFixture {
+class TranslatedTextsTest : public AnalysisFixture {
 protected:
-    katest::LanguageTexts german{"de"};
-
     void coding(const std::shared_ptr<Document>& document, const Range& range,
                 const std::shared_ptr<Code>& c) {
         PassageRegistry::insert(PassageRegistry::create(document, range, c), false);
@@ -38,7 +37,8 @@ protected:
 
 } // namespace
 
-TEST_F(GermanTextsTest, FilledTextsReadAsGerman) {
+TEST_F(TranslatedTextsTest, FilledTextsReadAsGerman) {
+    const katest::LanguageTexts german("de");
     // Text "A" with three memos; text "B" with one passage each of the codes X, Y and Z.
     const auto a = text(u"A");
     for (int at : {0, 5, 10})
@@ -81,5 +81,50 @@ TEST_F(GermanTextsTest, FilledTextsReadAsGerman) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(c.produce().utf8_string(), c.expected);
+    }
+}
+
+TEST_F(TranslatedTextsTest, FilledTextsReadAsFrenchAndSpanish) {
+    // X has four passages inside the one passage of Y; text "B" has one passage each of X, Y, Z.
+    const auto t = text(u"Some words of a text long enough for four passages and more");
+    const auto X = code(u"X"), Y = code(u"Y"), Z = code(u"Z");
+    for (int at : {0, 5, 10, 15})
+        coding(t, Range(at, 3), X);
+    coding(t, Range(0, 20), Y);
+    const auto b = text(u"B");
+    coding(b, Range(0, 4), X);
+    coding(b, Range(5, 4), Y);
+    coding(b, Range(10, 4), Z);
+
+    TableFilterData overlaps;
+    overlaps.setTexts(std::vector{t});
+    overlaps.setCodes(std::vector{X, Y});
+    TableFilterData shares;
+    shares.setTexts(std::vector{b});
+    shares.setCodes(std::vector{X, Y, Z});
+
+    struct Case {
+        const char* language;
+        const char* takeOver; // all three finished transcripts
+        const char* intersection;
+        const char* share;
+    };
+    const Case cases[] = {
+        {"fr", "Tout reprendre (3)", "\"X\" intersecte 4 de fois avec \"Y\"",
+         "33,33% des passages sélectionnés du texte \"B\" ont été attribués au code \"Y\""},
+        {"es", "Aceptar todos (3)", "\"X\" se interseca 4 veces con \"Y\"",
+         "33,33% de los pasajes de texto seleccionados del texto \"B\" se asignaron al código "
+         "\"Y\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        const katest::LanguageTexts texts(c.language);
+        IntersectionData intersections;
+        intersections.calculateCells(overlaps);
+        PercentagesPerTextData perText;
+        perText.calculateCells(shares);
+        EXPECT_EQ(wxString::Format(uiText("RYN_TAKE_OVER_ALL"), 3).utf8_string(), c.takeOver);
+        EXPECT_EQ(intersections.getToolTip(0, 1).utf8_string(), c.intersection);
+        EXPECT_EQ(perText.getToolTip(1, 0).utf8_string(), c.share);
     }
 }
