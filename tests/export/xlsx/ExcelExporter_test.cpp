@@ -692,6 +692,24 @@ protected:
     lxw_workbook* workbook = nullptr;
 };
 
+// Every compiled language's sheet names are ones the library accepts as they stand, so no
+// export of any language falls back to a default name.
+TEST_F(SheetWriterTest, EveryLanguagesSheetNamesAreValid) {
+    std::size_t names = 0;
+    for (const UiTextLanguage& language : uiTextLanguages())
+        for (const UiTextEntry& e : language.table()) {
+            const std::string key = Converter::kastr2str(kastr(e.key));
+            if (!key.starts_with("EXCEL_") || key.find("_SHEET") == std::string::npos)
+                continue;
+            const std::string name = Converter::kastr2str(kastr(e.text));
+            EXPECT_EQ(workbook_validate_sheet_name(workbook, name.c_str()), LXW_NO_ERROR)
+                << language.id << " " << key << ": " << name;
+            ++names;
+        }
+    // The two sheets of the whole table and the two of the current view, in every language.
+    EXPECT_EQ(names, 4 * uiTextLanguages().size());
+}
+
 TEST_F(SheetWriterTest, RefusedTitlesFallBackToTheDefaultName) {
     struct Case {
         const char* first;
