@@ -45,6 +45,22 @@ PaintedSizer* sizerAt(const PaintedSizer* sizer, std::size_t index) {
     return sizer->getSizerItems()[index].getReference().getSizer();
 }
 
+/// The registered code behind an item, the active project's two pseudo-codes (the memos and the
+/// AI impulses, which the code registry does not list) included; null for anything else and
+/// for the null code.
+std::shared_ptr<Code> resolveCode(Code* code) {
+    if (!code)
+        return nullptr;
+    if (const auto project = Project::getActiveProject()) {
+        if (code == project->getMemoCode().get())
+            return project->getMemoCode();
+        if (code == project->getAIMemoCode().get())
+            return project->getAIMemoCode();
+    }
+    auto shared = CodeRegistry::getCode(code);
+    return shared == CodeRegistry::getNullCode() ? nullptr : shared;
+}
+
 } // namespace
 
 void Table::layoutComponents() {
@@ -240,8 +256,7 @@ void Table::buildRowHeaders(const TableData& data) {
             if (auto shared = GroupRegistry::getGroup(group))
                 root->addPainted(new PaintedGroup(rowGroupStyles, shared, true));
         } else if (auto* code = dynamic_cast<Code*>(item)) {
-            auto shared = CodeRegistry::getCode(code);
-            if (shared && shared != CodeRegistry::getNullCode()) {
+            if (auto shared = resolveCode(code)) {
                 auto* painted = new PaintedCode(rowEntityStyles, shared, true);
                 painted->setToolTipMaxChars(TOOL_TIP_MAX_CHARS);
                 root->addPainted(painted);
@@ -261,9 +276,8 @@ void Table::buildColHeaders(const TableData& data) {
     const auto project = Project::getActiveProject();
     const std::shared_ptr<Code> aiMemoCode = project ? project->getAIMemoCode() : nullptr;
     for (const auto& [index, id] : data.getColToItems()) {
-        auto* code = dynamic_cast<Code*>(DataItem::findById(id));
-        auto shared = code ? CodeRegistry::getCode(code) : nullptr;
-        if (!shared || shared == CodeRegistry::getNullCode())
+        const auto shared = resolveCode(dynamic_cast<Code*>(DataItem::findById(id)));
+        if (!shared)
             continue;
         PaintedCode* painted = nullptr;
         if (shared == aiMemoCode) {

@@ -186,12 +186,12 @@ inline std::string cellLabel(const Painted* painted) {
     return cell ? cell->getLabel().utf8_string() : "<no cell>";
 }
 
-/// The labels of the value cells and totals as painted, keyed by (row title, column title)
-/// from the headers in their painted order; "" stands for the totals.
-inline std::map<std::pair<std::string, std::string>, std::string> labelsByTitles(Table* table) {
+/// The labels of the value cells and totals as painted, keyed by (row key, column key) of the
+/// headers in their painted order; "" stands for the totals.
+inline std::map<std::pair<std::string, std::string>, std::string>
+labelsByKeys(Table* table, const std::vector<std::string>& rows,
+             const std::vector<std::string>& cols) {
     std::map<std::pair<std::string, std::string>, std::string> result;
-    const std::vector<std::string> rows = headerTitles(table->getHeaderColCanvas());
-    const std::vector<std::string> cols = headerTitles(table->getHeaderRowCanvas());
     const PaintedSizer* rowsSizer = sizerAt(table->getCellCanvas()->getSizer(), 0);
     for (std::size_t r = 0; r < rows.size(); ++r) {
         const PaintedSizer* cells = sizerAt(rowsSizer, 2 * r + 1);
@@ -206,6 +206,12 @@ inline std::map<std::pair<std::string, std::string>, std::string> labelsByTitles
     if (!rows.empty() && !cols.empty())
         result[{"", ""}] = cellLabel(paintedAt(table->getGlobalAggregationCanvas()->getSizer(), 0));
     return result;
+}
+
+/// The same keyed by the header titles.
+inline std::map<std::pair<std::string, std::string>, std::string> labelsByTitles(Table* table) {
+    return labelsByKeys(table, headerTitles(table->getHeaderColCanvas()),
+                        headerTitles(table->getHeaderRowCanvas()));
 }
 
 } // namespace tabletest
