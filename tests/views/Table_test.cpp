@@ -13,6 +13,7 @@
 #include "controls/KaVerticalLabel.h"
 #include "data/AIDialogRegistry.h"
 #include "dropdowns/DropDownCtrl.h"
+#include "entityrows/PaintedCode.h"
 #include "gui/DropDownOption.h"
 #include "gui/GuiColours.h"
 #include "gui/GuiSizes.h"
@@ -758,4 +759,48 @@ TEST_F(TableTest, NothingReachesADestroyedTable) {
     FeatureState ai(FeatureId::AI_DIALOG_READ, true);
     ai.set(false);
     SUCCEED();
+}
+
+// The project's AI-impulse code as a column is drawn in the AI colour; other code headers are
+// not.
+TEST_F(TableTest, TheAIImpulseColumnIsDrawnInTheAIColour) {
+    fill(2, 2);
+    Table* table = makeTable(Table::Type::TEXTS_CODES);
+    const auto aiPixels = [table] {
+        const wxImage image = katest::screenImage(table->getHeaderRowCanvas());
+        return katest::countNear(image, wxRect(image.GetSize()), AI_WORD_CLR, 30);
+    };
+    table->setData(filterOf(texts, codes));
+    katest::repaintAll(table);
+    katest::processEvents();
+    const int without = aiPixels();
+    table->setData(filterOf(texts, {codes[0], project->getAIMemoCode(), codes[1]}));
+    ASSERT_EQ(table->getHeaderRowCanvas()->getSizer()->size(), 3u);
+    EXPECT_NE(
+        dynamic_cast<PaintedAIMemoCode*>(paintedAt(table->getHeaderRowCanvas()->getSizer(), 1)),
+        nullptr);
+    EXPECT_TRUE(katest::waitFor([&] {
+        katest::repaintAll(table);
+        return aiPixels() > without + 10;
+    })) << without;
+    table->Destroy();
+}
+
+// A 3 x 4 table with the pointer on a cell, for the artifact folder.
+TEST_F(TableTest, ScreenshotOfASmallTableWithThePointerOnACell) {
+    fill(3, 4);
+    Table* table = makeTable(Table::Type::TEXTS_CODES);
+    table->setData(filterOf(texts, codes));
+    KaCanvas* cells = table->getCellCanvas();
+    const wxRect cell = cellRects(cells).at({0, 2, 1});
+    wxUIActionSimulator sim;
+    const wxPoint at =
+        cells->virtualToScreenPos(cell.GetPosition() + wxPoint(cell.width / 2, cell.height / 2));
+    sim.MouseMove(at);
+    ASSERT_TRUE(katest::waitFor([at] { return wxGetMousePosition() == at; }));
+    ASSERT_TRUE(katest::waitFor(
+        [&] { return !hoveredHighlights(table->getAggregationRowCanvas(), false).empty(); }));
+    katest::saveScreenshot(frame, "analysis-table-3x4-hover");
+    EXPECT_TRUE(std::filesystem::exists(katest::artifactDir() / "analysis-table-3x4-hover.png"));
+    table->Destroy();
 }

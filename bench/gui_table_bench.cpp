@@ -1,0 +1,227 @@
+// The analysis table over the generated project of 200 texts, 500 codes and 100,000 codings,
+// every row and the 502 columns: the rebuild (visibilities, the calculation, design and layout
+// of the six canvases), the first paint, one scroll step, one hover move, one column moved by
+// the fast path and the peak memory of the scene; beside them the yardsticks: the calculation
+// alone and a forced layout of as many plain cells in one canvas. Run under a display:
+// xvfb-run -a -s "-screen 0 1600x1200x24" build/bench/gui_table_bench
+// The scene scrolled to its middle is saved as gui_table_bench_middle.png in the folder named
+// by KA_ARTIFACT_DIR (the working folder when unset).
+#include "TableBenchSupport.h"
+#include "analysis/TableDataFactory.h"
+#include "commands/CommandRegistry.h"
+#include "pgf/KaCanvas.h"
+#include "pgf/PaintedBoxSizer.h"
+#include "pgf/PaintedCell.h"
+#include "prefs/Inits.h"
+#include "uitexts/UiTexts.h"
+#include "views/Table.h"
+
+#include <benchmark/benchmark.h>
+#include <wx/app.h>
+#include <wx/bitmap.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/frame.h>
+#include <wx/image.h>
+#include <wx/imagpng.h>
+#include <wx/sizer.h>
+#include <wx/stopwatch.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace {
+
+/// The peak resident set of the process in MiB (VmHWM).
+double peakMiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::atof(line.c_str() + 6) / 1024.0;
+    return 0;
+}
+
+void pump() {
+    for (int i = 0; i < 3; ++i)
+        wxTheApp->Yield(true);
+}
+
+/// A shown frame of 1400 x 1000 holding one frequency table over the whole project.
+struct TableFixture {
+    wxFrame* frame;
+    Table* table;
+    double rssBefore = 0;
+    double rssAfter = 0;
+
+    TableFixture() {
+        CommandRegistry::installProjectHooks();
+        registerUiTextTables();
+        Inits::setLanguage();
+        TableBenchProject& p = TableBenchProject::get();
+        frame = new wxFrame(nullptr, wxID_ANY, "bench", wxPoint(0, 0), wxSize(1400, 1000));
+        frame->SetSizer(new wxBoxSizer(wxVERTICAL));
+        table = new Table(frame, Table::Type::TEXTS_CODES);
+        table->SetName("Frequencies");
+        table->createComponents();
+        table->layoutComponents();
+        table->connectComponents();
+        table->initComponents();
+        frame->GetSizer()->Add(table, 1, wxEXPAND);
+        frame->Show();
+        frame->Layout();
+        pump();
+        rssBefore = peakMiB();
+        table->setData(p.frequencies);
+        rssAfter = peakMiB();
+        pump();
+    }
+
+    static TableFixture& get() {
+        static TableFixture* instance = new TableFixture();
+        return *instance;
+    }
+};
+
+/// The rebuild less the calculation, measured once per iteration, for the ratio counters.
+void BM_TableRebuild(benchmark::State& state) {
+    TableFixture& f = TableFixture::get();
+    double calculation = 0;
+    for (auto _ : state) {
+        wxStopWatch calc;
+        f.table->calculateCells();
+        state.PauseTiming();
+        calculation += calc.TimeInMicro().ToDouble();
+        state.ResumeTiming();
+        f.table->applyFilter();
+    }
+    state.counters["calculation_ms"] = calculation / 1000.0 / double(state.iterations());
+    state.counters["cells"] = double(f.table->getTableData()->getRowCount()) *
+                              double(f.table->getTableData()->getColCount());
+    state.counters["scene_rss_MiB"] = f.rssAfter - f.rssBefore;
+    state.counters["peak_rss_MiB"] = peakMiB();
+}
+BENCHMARK(BM_TableRebuild)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+/// The calculation alone on the same filter (the first yardstick).
+void BM_TableCalculationYardstick(benchmark::State& state) {
+    TableFixture::get();
+    TableBenchProject& p = TableBenchProject::get();
+    auto data = TableDataFactory::create(Calculation::FREQUENCY_ABSOLUTE);
+    for (auto _ : state)
+        data->calculateCells(p.frequencies);
+}
+BENCHMARK(BM_TableCalculationYardstick)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+/// As many plain painted cells as the table paints, rows of cells in a box sizer of one
+/// canvas, made and laid out with Force (the second yardstick).
+void BM_OneCanvasYardstick(benchmark::State& state) {
+    TableFixture& f = TableFixture::get();
+    const int rows = f.table->getTableData()->getRowCount();
+    const int cols = f.table->getTableData()->getColCount();
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "yardstick", wxPoint(0, 0), wxSize(1400, 1000));
+    auto* canvas = new KaCanvas(frame, wxID_ANY, 0, wxString(), true);
+    canvas->SetSize(frame->GetClientSize());
+    canvas->setAutoLayout(false);
+    Styles styles;
+    styles.setShared(true).setAbsoluteSize(wxSize(44, 44));
+    frame->Show();
+    pump();
+    for (auto _ : state) {
+        auto* root = PaintedBoxSizer::create(rows + 2, wxVERTICAL);
+        // R x C value cells, then the 3R + 3C + 1 highlights and totals of the table.
+        for (int r = 0; r < rows + 3; ++r) {
+            const int count = r < rows ? cols : r == rows ? 3 * cols : 3 * rows + 1;
+            auto* line = PaintedBoxSizer::create(count, wxHORIZONTAL);
+            for (int c = 0; c < count; ++c)
+                line->addPainted(
+                    new PaintedCell(&styles, c, r, nullptr, nullptr, PaintedCell::Type::CELL));
+            root->addSizer(line);
+        }
+        canvas->setSizer(root);
+        canvas->layout(false, LayoutMode::Force);
+        state.PauseTiming();
+        canvas->clear();
+        state.ResumeTiming();
+    }
+    frame->Destroy();
+    pump();
+}
+BENCHMARK(BM_OneCanvasYardstick)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_TableFirstPaint(benchmark::State& state) {
+    TableFixture& f = TableFixture::get();
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.table->applyFilter();
+        state.ResumeTiming();
+        f.table->Refresh();
+        f.table->Update();
+        pump();
+    }
+}
+BENCHMARK(BM_TableFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_TableScrollStep(benchmark::State& state) {
+    TableFixture& f = TableFixture::get();
+    const wxSize range = f.table->getScrollSize() - f.table->getScrollViewSize();
+    const wxPoint middle(range.x / 2, range.y / 2);
+    f.table->scroll(middle);
+    pump();
+    bool down = true;
+    for (auto _ : state) {
+        f.table->scroll(middle + wxPoint(0, down ? 48 : 0));
+        f.table->Update();
+        down = !down;
+    }
+    // The scene at its middle, looked at once.
+    f.table->scroll(middle);
+    f.table->Refresh();
+    pump();
+    const wxRect area = f.table->GetScreenRect();
+    wxBitmap bitmap(area.width, area.height);
+    {
+        wxMemoryDC memory(bitmap);
+        wxScreenDC screen;
+        memory.Blit(0, 0, area.width, area.height, &screen, area.x, area.y);
+    }
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        wxImage::AddHandler(new wxPNGHandler);
+    const char* dir = std::getenv("KA_ARTIFACT_DIR");
+    bitmap.ConvertToImage().SaveFile(std::string(dir ? dir : ".") + "/gui_table_bench_middle.png",
+                                     wxBITMAP_TYPE_PNG);
+}
+BENCHMARK(BM_TableScrollStep)->Unit(benchmark::kMillisecond);
+
+void BM_TableHoverMove(benchmark::State& state) {
+    TableFixture& f = TableFixture::get();
+    KaCanvas* cells = f.table->getCellCanvas();
+    bool second = false;
+    for (auto _ : state) {
+        cells->handleMove(second ? wxPoint(100, 100) : wxPoint(148, 148));
+        f.table->syncHovers(cells);
+        f.table->Update();
+        second = !second;
+    }
+}
+BENCHMARK(BM_TableHoverMove)->Unit(benchmark::kMillisecond);
+
+/// One column moved by the fast path and back again on the next iteration.
+void BM_TableFastPathColumnMove(benchmark::State& state) {
+    TableFixture& f = TableFixture::get();
+    f.table->applyFilter();
+    bool forth = true;
+    for (auto _ : state) {
+        const bool moved =
+            forth ? f.table->moveCodeVisualItems(0, 3) : f.table->moveCodeVisualItems(2, 0);
+        if (moved)
+            f.table->reLayoutVisualOrderChange(false, true);
+        else
+            state.SkipWithError("the fast path refused the move");
+        forth = !forth;
+    }
+}
+BENCHMARK(BM_TableFastPathColumnMove)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+} // namespace
