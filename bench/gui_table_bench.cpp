@@ -100,6 +100,15 @@ void BM_TableRebuild(benchmark::State& state) {
     state.counters["cells"] = double(f.table->getTableData()->getRowCount()) *
                               double(f.table->getTableData()->getColCount());
     state.counters["scene_rss_MiB"] = f.rssAfter - f.rssBefore;
+    // Where the layout time goes: the forced layouts of the cell canvas and of the headers.
+    state.counters["cell_layout_ms"] =
+        double(f.table->getCellCanvas()->getLastLayoutPerf().total) / 1e6;
+    state.counters["cell_rtree_ms"] =
+        double(f.table->getCellCanvas()->getLastLayoutPerf().rtreeBuild) / 1e6;
+    state.counters["header_layout_ms"] =
+        double(f.table->getHeaderColCanvas()->getLastLayoutPerf().total +
+               f.table->getHeaderRowCanvas()->getLastLayoutPerf().total) /
+        1e6;
     state.counters["peak_rss_MiB"] = peakMiB();
 }
 BENCHMARK(BM_TableRebuild)->Unit(benchmark::kMillisecond)->Iterations(3);
