@@ -30,6 +30,7 @@
 #include "mainframe/VerticalToolBar.h"
 #include "managers/GroupManager.h"
 #include "managers/TextManager.h"
+#include "managers/account/RynAccountCoordinator.h"
 #include "platform/window_showing.h"
 #include "prefs/GlobalSwitch.h"
 #include "prefs/PreferenceManager.h"
@@ -103,11 +104,16 @@ MainFrame::MainFrame(bool compose)
     if (toolBar)
         toolBar->SetFocus();
     registerAsPreferenceObserver();
+    RynAccountCoordinator::getInstance()->initialize(this);
 }
 
 MainFrame::~MainFrame() {
     // The window's own subscriptions end first: nothing reaches it while it goes.
     ready = false;
+    // The account flows end with the window they use as their main window (another shell's
+    // end leaves them alone).
+    if (RynAccountCoordinator::getInstance()->getMainWindow() == this)
+        RynAccountCoordinator::getInstance()->shutdown();
     Unbind(wxEVT_SIZE, &MainFrame::onSize, this);
     connections.clear();
     registrations.clear();

@@ -17,7 +17,9 @@ wxHtmlOpeningStatus KaHtmlWindow::OnOpeningURL(wxHtmlURLType, const wxString&, w
 }
 
 void KaHtmlWindow::OnLinkClicked(const wxHtmlLinkInfo& link) {
-    const wxScopedCharBuffer utf8 = link.GetHref().utf8_str();
+    // The converted bytes may live inside the text object: it must outlive the buffer.
+    const wxString href = link.GetHref();
+    const wxScopedCharBuffer utf8 = href.utf8_str();
     const std::string address(utf8.data(), utf8.length());
     if (!openExternalLink(address) && linkFailure)
         linkFailure(address);

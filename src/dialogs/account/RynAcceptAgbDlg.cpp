@@ -26,7 +26,9 @@ const BaseSize<int> CHANGES_LINK_HEIGHT(28);
 
 /// Opens the page of the link's text key in the browser; without one the user is told.
 void openUriOf(const char* uriKey) {
-    const wxScopedCharBuffer utf8 = uiText(uriKey).utf8_str();
+    // The converted bytes may live inside the text object: it must outlive the buffer.
+    const wxString uri = uiText(uriKey);
+    const wxScopedCharBuffer utf8 = uri.utf8_str();
     if (!KaHtmlWindow::openExternalLink(std::string(utf8.data(), utf8.length())))
         MessageDlg::notify(uiText("BROWSER_MISSING"));
 }
