@@ -308,6 +308,23 @@ TEST_F(FakeServiceJobsTest, TheListItsHooksAndDeletionThatCreditsTheQuota) {
         ASSERT_EQ(get(jobsHref(), kJobUser).status, 200);
         EXPECT_EQ(jq("(" + c.check + ") | tostring"), "true");
     }
+    // One spoilt job object, the other listed as it is.
+    for (const Case& c : std::vector<Case>{
+             {"wrongTypes", ".[0].technicalId | type == \"number\""},
+             {"wrongTypesButId", ".[0] | .technicalId == \"" + first +
+                                     "\" and (.status | type == \"number\") and "
+                                     "(.deletable | type == \"string\")"},
+             {"onlyLinks", ".[0] | keys == [\"_links\"] and (._links.self.href | length > 0)"},
+             {"notObject", ".[0] == 7"}}) {
+        SCOPED_TRACE(c.hook);
+        kafake::JobHooks hooks;
+        hooks.listBadJob = c.hook;
+        fake_->setJobHooks(hooks);
+        ASSERT_EQ(get(jobsHref(), kJobUser).status, 200);
+        EXPECT_EQ(jq("._embedded.jobs | (" + c.check +
+                     ") and length == 2 and .[1].technicalId == \"" + second + "\" | tostring"),
+                  "true");
+    }
     fake_->setJobHooks({});
 
     // Deleting the uploading job gives its two reserved minutes back.
@@ -414,6 +431,21 @@ TEST_F(FakeServiceJobsTest, DescriptorAndChunkHooksAndBadBodies) {
     EXPECT_EQ(post(body(media, closing), crcOf(media)).status, 200);
     EXPECT_EQ(jq("[.progressPercent, (._links | has(\"finish\"))] | map(tostring) | join(\",\")"),
               "100,true");
+    // A taken chunk offered once more: a repeat with the same bytes is taken once, one with
+    // other bytes is refused.
+    kafake::JobHooks reoffer;
+    reoffer.reofferChunk = 1;
+    fake_->setJobHooks(reoffer);
+    EXPECT_EQ(post(body(media, closing), crcOf(media)).status, 200);
+    EXPECT_EQ(jq("._links | keys | join(\",\")"), "nextChunk,self");
+    ASSERT_EQ(get(next, kJobUser).status, 200);
+    EXPECT_EQ(jq("[.offset, .size] | map(tostring) | join(\",\")"), "0,5000");
+    const std::string other = randomBytes(5000, 5);
+    EXPECT_EQ(post(body(other, closing), crcOf(other)).status, 409);
+    EXPECT_NE(jq(".detail").find("differ"), std::string::npos) << jq(".detail");
+    EXPECT_EQ(post(body(media, closing), crcOf(media)).status, 200);
+    EXPECT_EQ(jq("._links | has(\"finish\") | tostring"), "true");
+    EXPECT_EQ(fake_->job(id)->bytes, media);
     kafake::JobHooks again;
     again.extraFinish = true;
     fake_->setJobHooks(again);

@@ -807,6 +807,10 @@ HttpReply controlReply(FakeService& service, const HttpRequest& request) {
             hooks.badDescriptor = stringOr(body.get(), "badDescriptor", "");
             hooks.extraFinish = boolMember(body.get(), "extraFinish", false);
             hooks.listHook = stringOr(body.get(), "listHook", "");
+            hooks.listBadJob = stringOr(body.get(), "listBadJob", "");
+            if (const json_t* nth = json_object_get(body.get(), "reofferChunk");
+                json_is_integer(nth))
+                hooks.reofferChunk = static_cast<unsigned>(json_integer_value(nth));
             hooks.goneAs410 = boolMember(body.get(), "goneAs410", false);
             hooks.corruptResult = boolMember(body.get(), "corruptResult", false);
             hooks.resultNotJson = boolMember(body.get(), "resultNotJson", false);

@@ -16,11 +16,13 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <random>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
+#include <tuple>
 
 namespace kafake {
 
@@ -347,6 +349,29 @@ void scrambleTypes(json_t* object) {
     }
 }
 
+/// One job object of a list made wrong in the way `how` names (see JobHooks::listBadJob).
+void spoilListedJob(Json& object, const std::string& how) {
+    if (how == "notObject") {
+        object = Json(json_integer(7));
+        return;
+    }
+    const char* key;
+    json_t* value;
+    void* tmp;
+    json_t* id = json_incref(json_object_get(object.get(), "technicalId"));
+    if (how == "onlyLinks") {
+        json_object_foreach_safe(object.get(), tmp, key, value) {
+            if (std::string(key) != "_links")
+                json_object_del(object.get(), key);
+        }
+    } else {
+        scrambleTypes(object.get());
+    }
+    if (how == "wrongTypesButId" && id)
+        json_object_set(object.get(), "technicalId", id);
+    json_decref(id);
+}
+
 std::filesystem::path makePrivateFolder(const std::filesystem::path& parent) {
     std::filesystem::path base = parent;
     if (base.empty()) {
@@ -444,6 +469,9 @@ struct FakeService::Impl : ListenerObserver {
     JobHooks hooks;
     unsigned jobCounter = 0;
     unsigned chunkPosts = 0;
+    unsigned takenChunkPosts = 0;
+    /// Per job: the taken chunk (offset, size) that the next descriptor offers once more.
+    std::map<std::string, std::pair<std::int64_t, std::int64_t>> reoffers;
     std::string defaultResult = R"({"results":[]})";
     std::map<std::string, unsigned> counts;
     std::map<std::uint64_t, ConnectionRecord> connections;
@@ -1903,7 +1931,8 @@ HttpReply FakeService::Impl::chunkAnswer(Job& job, const HttpRequest& request,
         return error(400, "KAE00", "No checksum", "A chunk needs ?checksum=<CRC-32>.", self, {},
                      exchange);
     auto nextLinks = [&](json_t* body) {
-        const bool complete = receivedBytes(job) == job.fileSize;
+        const bool complete =
+            receivedBytes(job) == job.fileSize && reoffers.count(job.technicalId) == 0;
         addLinkAs(body, complete ? "finish" : "nextChunk",
                   routeNamed(complete ? "jobFinish" : "jobNextChunk")->path + job.technicalId);
     };
@@ -1928,11 +1957,19 @@ HttpReply FakeService::Impl::chunkAnswer(Job& job, const HttpRequest& request,
     if (crc32Of(chunk.bytes) != static_cast<std::uint32_t>(std::stoull(given)))
         return error(400, "KAE00", "Wrong checksum", "The chunk's CRC-32 is not " + given + ".",
                      self, {}, exchange);
-    // A chunk sent twice is taken once.
+    // A chunk sent twice is taken once; the second copy must hold the same bytes.
     if (!covered(job, offset, offset + size)) {
         job.bytes.replace(static_cast<std::size_t>(offset), chunk.bytes.size(), chunk.bytes);
         addReceived(job, offset, offset + size);
+    } else if (job.bytes.compare(static_cast<std::size_t>(offset), chunk.bytes.size(),
+                                 chunk.bytes) != 0) {
+        return error(409, "KAE00", "Chunk differs",
+                     "The bytes at offset " + std::to_string(offset) +
+                         " differ from those taken before.",
+                     self, {}, exchange);
     }
+    if (hooks.reofferChunk && ++takenChunkPosts == hooks.reofferChunk)
+        reoffers[job.technicalId] = {offset, size};
     Json body(json_object());
     json_object_set_new(body.get(), "progressPercent",
                         json_integer(job.fileSize ? receivedBytes(job) * 100 / job.fileSize : 100));
@@ -1965,8 +2002,12 @@ HttpReply FakeService::Impl::jobsAnswer(const Route& route, const HttpRequest& r
             Json body(json_object());
             if (hooks.listHook != "noEmbedded") {
                 json_t* list = json_array();
-                for (const Job* job : listed)
-                    json_array_append_new(list, jobJson(*job, request, exchange).release());
+                for (const Job* job : listed) {
+                    Json object = jobJson(*job, request, exchange);
+                    if (job == listed.front() && !hooks.listBadJob.empty())
+                        spoilListedJob(object, hooks.listBadJob);
+                    json_array_append_new(list, object.release());
+                }
                 embed(body.get(), "jobs", list);
             }
             return hal(200, std::move(body), route.path, {}, exchange);
@@ -2095,11 +2136,16 @@ HttpReply FakeService::Impl::jobsAnswer(const Route& route, const HttpRequest& r
     if (name == "jobNextChunk") {
         if (request.method != "GET")
             return notAllowed(request, self, exchange);
-        if (job->status != "JOB_IN_UPLOAD" || receivedBytes(*job) == job->fileSize)
+        if (job->status != "JOB_IN_UPLOAD" ||
+            (receivedBytes(*job) == job->fileSize && reoffers.count(id) == 0))
             return error(409, "KAE00", "Nothing missing", "The upload has every byte.", self, {},
                          exchange);
         auto [offset, size] = firstGap(*job);
         size = std::min(size, hooks.chunkSize);
+        if (const auto again = reoffers.find(id); again != reoffers.end()) {
+            std::tie(offset, size) = again->second;
+            reoffers.erase(again);
+        }
         job->offered = std::pair{offset, size};
         if (hooks.badDescriptor == "zeroSize")
             size = 0;
@@ -2465,6 +2511,8 @@ void FakeService::setJobHooks(const JobHooks& hooks) {
     std::lock_guard lock(impl_->mutex);
     impl_->hooks = hooks;
     impl_->chunkPosts = 0;
+    impl_->takenChunkPosts = 0;
+    impl_->reoffers.clear();
 }
 
 JobHooks FakeService::jobHooks() const {

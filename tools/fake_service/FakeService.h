@@ -389,6 +389,13 @@ struct JobHooks {
     bool extraFinish = false;
     /// The job list: "dropOne" (the last job left out), "emptyArray", "noEmbedded".
     std::string listHook;
+    /// The first job object of the job list spoilt, the others as they are: "wrongTypes" (every
+    /// member but "_links" of another type), "wrongTypesButId" (the same, "technicalId" kept),
+    /// "onlyLinks" (every member but "_links" left out), "notObject" (the number 7 instead).
+    std::string listBadJob;
+    /// After the n-th chunk POST that was taken (counted like timeoutOnChunk), the next
+    /// descriptor offers that chunk once more, as a service does that lost its record of it.
+    unsigned reofferChunk = 0;
     /// A deleted job's resource answers 410 instead of 404.
     bool goneAs410 = false;
     /// The result's ciphertext with bytes flipped; a plaintext that is not JSON.

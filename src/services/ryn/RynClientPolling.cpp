@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <exception>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -38,9 +39,36 @@ std::wstring wide(const char* utf8) {
     }
 }
 
+/// The members of a job object that are there but not of the type a job object gives them.
+std::string wronglyTypedMembers(const json_t* object) {
+    enum class Kind { Text, Flag, Object };
+    static const struct {
+        const char* name;
+        Kind kind;
+    } kMembers[] = {
+        {"technicalId", Kind::Text},   {"status", Kind::Text},         {"statusText", Kind::Text},
+        {"statusMessage", Kind::Text}, {"finishedAround", Kind::Text}, {"language", Kind::Text},
+        {"deletable", Kind::Flag},     {"quality", Kind::Object},      {"_links", Kind::Object},
+    };
+    std::string names;
+    for (const auto& member : kMembers) {
+        const json_t* value = json_object_get(object, member.name);
+        if (!value)
+            continue;
+        const bool fits = member.kind == Kind::Text   ? json_is_string(value)
+                          : member.kind == Kind::Flag ? json_is_boolean(value)
+                                                      : json_is_object(value);
+        if (!fits)
+            names += (names.empty() ? "" : ", ") + std::string(member.name);
+    }
+    return names;
+}
+
 /// Copies the members of one job object of the list into the record; members of another type
-/// than expected are left out.
+/// than expected are left out (and named in the log), so the record keeps its values for them.
 void copyJobObject(RynJob& job, const json_t* object) {
+    if (const std::string wrong = wronglyTypedMembers(object); !wrong.empty())
+        logLine("Job " + job.getTechnicalId() + ": members of another type left out: " + wrong);
     if (const char* status = stringMember(object, "status"))
         job.setStateByKaRecJobState(status);
     if (const char* text = stringMember(object, "statusText"))
@@ -51,7 +79,7 @@ void copyJobObject(RynJob& job, const json_t* object) {
         job.setIsoFinishedAroundDateTime(finished);
     if (const char* language = stringMember(object, "language"))
         job.setLocalizedLanguage(wide(language));
-    if (const json_t* deletable = json_object_get(object, "deletable"))
+    if (const json_t* deletable = json_object_get(object, "deletable"); json_is_boolean(deletable))
         job.setDeletable(json_is_true(deletable));
     if (const json_t* quality = json_object_get(object, "quality"); json_is_object(quality))
         job.setQuality(RynJob::Quality(quality));
@@ -134,8 +162,13 @@ void RynClient::updateJobs(const std::vector<std::shared_ptr<RynJob>>& polled,
     for (std::size_t i = 0; json_is_array(list) && i < json_array_size(list); ++i) {
         const json_t* object = json_array_get(list, i);
         const char* id = json_is_object(object) ? stringMember(object, "technicalId") : nullptr;
-        if (id == nullptr)
+        if (id == nullptr) {
+            // Such an entry names no record; a record it may stand for is asked at its own
+            // address below, like a job the list leaves out.
+            logLine("Entry " + std::to_string(i) +
+                    " of the job list left out: not a job object with a technical id");
             continue;
+        }
         const auto named = [&](const auto& job) { return job->getTechnicalId() == id; };
         for (const auto& job : pending)
             if (named(job))

@@ -178,6 +178,59 @@ TEST_F(RynClientPollingTest, BadListsAndAnUnreachableServiceChangeNothing) {
     EXPECT_EQ(job->getState(), RynJob::State::ERROR);
 }
 
+// One spoilt job object in an otherwise sound list: the other jobs follow the service; the
+// spoilt one keeps its record and key file, its members of the wrong type change nothing, and the
+// log says what was left out.
+TEST_F(RynClientPollingTest, ABadJobObjectInTheListSpoilsOnlyItself) {
+    const auto spoilt = createdJob();
+    const auto others = std::vector{createdJob(), createdJob()};
+    poll();
+    ASSERT_FALSE(spoilt->getUri().empty());
+    const struct {
+        const char* hook;
+        /// The entry has no usable id: the record is asked at its own address and follows it.
+        bool askedAtItsAddress;
+        const char* logged;
+    } rows[] = {
+        {"wrongTypes", true, "Entry 0 of the job list left out"},
+        {"onlyLinks", true, "Entry 0 of the job list left out"},
+        {"notObject", true, "Entry 0 of the job list left out"},
+        {"wrongTypesButId", false, ": members of another type left out: status, statusText"},
+    };
+    const char* statuses[] = {"JOB_QUEUED", "JOB_IN_PROGRESS"};
+    const RynJob::State states[] = {RynJob::State::QUEUED, RynJob::State::IN_PROGRESS};
+    int n = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.hook);
+        const int next = ++n % 2;
+        for (const auto& job : others)
+            fake_->setJobStatus(job->getTechnicalId(), statuses[next]);
+        fake_->setJobStatus(spoilt->getTechnicalId(), statuses[next]);
+        const RynJob::State before = spoilt->getState();
+        const bool deletable = spoilt->isDeletable();
+        ASSERT_NE(before, states[next]);
+        kafake::JobHooks hooks;
+        hooks.listBadJob = row.hook;
+        fake_->setJobHooks(hooks);
+        testing::internal::CaptureStderr();
+        poll();
+        const std::string output = testing::internal::GetCapturedStderr();
+        for (const auto& job : others)
+            EXPECT_EQ(job->getState(), states[next]);
+        EXPECT_TRUE(listed(spoilt));
+        EXPECT_TRUE(hasFile(spoilt));
+        EXPECT_EQ(spoilt->getState(), row.askedAtItsAddress ? states[next] : before);
+        EXPECT_EQ(spoilt->isDeletable(), deletable);
+        EXPECT_NE(output.find(row.logged), std::string::npos) << output;
+    }
+    fake_->setJobHooks({});
+    EXPECT_EQ(client_->getJobs().size(), 3u);
+    EXPECT_EQ(countOf(RynEvent::JOB_DELETED), 0);
+    EXPECT_EQ(countOf(RynEvent::JOB_VANISHED), 0);
+    poll();
+    EXPECT_EQ(spoilt->getState(), states[n % 2]);
+}
+
 TEST_F(RynClientPollingTest, ARecordWithoutIdIsNeverRemovedByThePoll) {
     auto job = std::make_shared<RynJob>();
     job->setFilePath(L"/media/b.wav");

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,6 +79,11 @@ protected:
     bool finished() const {
         const auto jobs = fake_->jobs();
         return jobs.size() == 1 && jobs[0].status == "JOB_UPLOAD_FINISHED";
+    }
+    /// The job created last has every byte at the fake.
+    bool lastFinished() const {
+        const auto jobs = fake_->jobs();
+        return !jobs.empty() && jobs.back().status == "JOB_UPLOAD_FINISHED";
     }
 };
 
@@ -170,12 +176,7 @@ TEST_F(RynClientUploadTest, BadDescriptorsAndTimeoutsEndOrContinueTheUpload) {
         const long residentKb = statusKb("VmRSS");
         create(path);
         if (row.completes) {
-            EXPECT_TRUE(katest::pumpUntil(
-                [&] {
-                    const auto jobs = fake_->jobs();
-                    return !jobs.empty() && jobs.back().status == "JOB_UPLOAD_FINISHED";
-                },
-                20000));
+            EXPECT_TRUE(katest::pumpUntil([&] { return lastFinished(); }, 20000));
             EXPECT_FALSE(log_->has(RynEvent::UPLOAD_JOB_FAILED));
             if (row.dropFirstAnswer) {
                 const auto requests = fake_->requests();
@@ -195,6 +196,48 @@ TEST_F(RynClientUploadTest, BadDescriptorsAndTimeoutsEndOrContinueTheUpload) {
                 shown = shown || (event == RynEvent::UPLOAD_JOB_FAILED && !errors.empty());
             EXPECT_TRUE(shown);
         }
+    }
+}
+
+// A chunk that the service offers again after taking it, as after a lost answer, is read again
+// from the same range and posted once more with the same bytes: the client resends only what a
+// descriptor asks for, and the service keeps one copy.
+TEST_F(RynClientUploadTest, AChunkOfferedAgainIsPostedAgainWithTheSameBytes) {
+    int n = 0;
+    for (const bool answerLost : {false, true}) {
+        SCOPED_TRACE(answerLost ? "its answer lost" : "answered");
+        for (const auto& job : client_->getJobs())
+            client_->deleteJob(job);
+        fake_->clearFaults();
+        fake_->clearRecorder();
+        log_->seen.clear();
+        setHooks([](auto& h) { h.reofferChunk = 2; });
+        if (answerLost) {
+            kafake::FaultRule rule;
+            rule.route = "jobChunk";
+            rule.nth = 2;
+            rule.fault.closeWithoutAnswer = true;
+            fake_->addFault(rule);
+        }
+        const fs::path path = media("again" + std::to_string(++n) + ".wav");
+        create(path);
+        ASSERT_TRUE(katest::pumpUntil([&] { return lastFinished(); }, 20000));
+        EXPECT_FALSE(log_->has(RynEvent::UPLOAD_JOB_FAILED));
+        const auto posts = chunkPosts();
+        ASSERT_EQ(posts.size(), (fs::file_size(path) + 65535) / 65536 + 1);
+        EXPECT_EQ(posts[2].rawQuery, posts[1].rawQuery);
+        EXPECT_EQ(posts[2].body, posts[1].body);
+        EXPECT_NE(posts[1].body, posts[0].body);
+        EXPECT_EQ(posts[1].status, answerLost ? 0 : 200);
+        // A repeat with other bytes would have been refused (409); every other post was taken.
+        for (std::size_t i = 0; i < posts.size(); ++i) {
+            if (i != 1) {
+                EXPECT_EQ(posts[i].status, 200) << i;
+            }
+        }
+        std::ifstream in(path, std::ios::binary);
+        const std::string file{std::istreambuf_iterator<char>(in), {}};
+        EXPECT_EQ(fake_->jobs().back().bytes, file);
     }
 }
 
