@@ -2233,7 +2233,7 @@ HttpReply FakeService::Impl::serve(HttpRequest& request, Exchange& exchange) {
     record.bodySize = request.bodySize;
     record.problem = request.problem;
     const std::size_t index = recorded.size();
-    recorded.push_back(record);
+    recorded.push_back(std::move(record));
 
     HttpReply reply;
     std::optional<Fault> fault;

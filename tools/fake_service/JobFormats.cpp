@@ -82,7 +82,7 @@ std::string encryptForJob(const std::string& key, const std::string& plaintext) 
     return out;
 }
 
-std::uint32_t crc32Of(const std::string& bytes) {
+std::uint32_t crc32Of(std::string_view bytes) {
     uLong crc = crc32(0L, Z_NULL, 0);
     std::size_t at = 0;
     while (at < bytes.size()) {
@@ -151,7 +151,7 @@ ChunkBody parseChunkBody(const std::string& body, const std::string& technicalId
         out.problem = "bytes follow the closing boundary";
         return out;
     }
-    out.bytes = body.substr(bytesAt, length);
+    out.bytes = std::string_view(body).substr(bytesAt, length);
     return out;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace kafake {
 
@@ -19,14 +20,15 @@ std::string encryptionKeyProblem(const std::string& key);
 std::string encryptForJob(const std::string& key, const std::string& plaintext);
 
 /// The zlib CRC-32 of bytes.
-std::uint32_t crc32Of(const std::string& bytes);
+std::uint32_t crc32Of(std::string_view bytes);
 
 /// The chunk bytes of an upload body, or the reason it is refused. The body must be exactly:
 /// "--karecognitionUpload" CRLF `Content-Disposition: form-data; name="file"; filename="<id><ext>"`
 /// CRLF "Content-Length: <n>" CRLF "Content-Type: audio/mpeg" CRLF CRLF <n bytes> CRLF CRLF
 /// "--karecognitionUpload--" CRLF, with the file name the job's id and an extension (or none).
+/// `bytes` points into `body` (no copy of a chunk of many megabytes): it lives as long as `body`.
 struct ChunkBody {
-    std::string bytes;
+    std::string_view bytes;
     std::string problem;
 };
 ChunkBody parseChunkBody(const std::string& body, const std::string& technicalId);
