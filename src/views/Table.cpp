@@ -280,6 +280,18 @@ void Table::applyFilter() {
     scroll(wxPoint(chosen.x, chosen.y));
 }
 
+void Table::setActive(bool active) {
+    TableFilter::setActive(active);
+    TableData* data = getTableData();
+    if (data)
+        data->setActive(active);
+    if (!active)
+        return;
+    update();
+    if (data)
+        data->update();
+}
+
 void Table::onCommandEvent(CommandEvent* event) {
     if (!event || event->getContext() == -1)
         return;

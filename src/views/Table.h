@@ -95,6 +95,11 @@ public:
     /// Re-lays out the canvases after a change of scale or element style, keeping the anchors
     /// of the header canvases in place.
     void updateSizes() override;
+    /// Announces ACTIVATE or DEACTIVATE only on a change, but always passes the flag to the
+    /// shown calculation object; activation then brings the table and the object up to date.
+    void setActive(bool active) override;
+    /// Holds updates back while command contexts (other than -1) are open; the end of the
+    /// outermost one resumes them.
     void onCommandEvent(CommandEvent* event) override;
     bool Show(bool show = true) override;
 

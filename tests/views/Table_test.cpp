@@ -5,6 +5,7 @@
 
 #include "analysis/TableData.h"
 #include "commands/AIDialogCommand.h"
+#include "commands/CommandEvent.h"
 #include "common/pointer_input.h"
 #include "common/screenshot.h"
 #include "common/window_pixels.h"
@@ -802,5 +803,80 @@ TEST_F(TableTest, ScreenshotOfASmallTableWithThePointerOnACell) {
         [&] { return !hoveredHighlights(table->getAggregationRowCanvas(), false).empty(); }));
     katest::saveScreenshot(frame, "analysis-table-3x4-hover");
     EXPECT_TRUE(std::filesystem::exists(katest::artifactDir() / "analysis-table-3x4-hover.png"));
+    table->Destroy();
+}
+
+namespace {
+
+struct ActivationLog {
+    int activated = 0;
+    int deactivated = 0;
+    SlotResult onActivate(FilterActionSlotData) {
+        ++activated;
+        return SlotResult::NEXT_SLOT;
+    }
+    SlotResult onDeactivate(FilterActionSlotData) {
+        ++deactivated;
+        return SlotResult::NEXT_SLOT;
+    }
+};
+
+void contextEvent(Table* table, CommandEventType type, int context) {
+    CommandEvent event(nullptr, type, context);
+    table->onCommandEvent(&event);
+}
+
+} // namespace
+
+// Activation raises ACTIVATE once per change but always reaches the calculation object.
+TEST_F(TableTest, ActivationReachesTheCalculationObjectEveryTime) {
+    Table* table = makeTable(Table::Type::TEXTS_CODES);
+    ActivationLog log;
+    ScopedConnections connections;
+    connections +=
+        table->connectFilterAction(FilterAction::ACTIVATE, &ActivationLog::onActivate, &log);
+    connections +=
+        table->connectFilterAction(FilterAction::DEACTIVATE, &ActivationLog::onDeactivate, &log);
+    EXPECT_FALSE(table->getTableData()->isActive());
+    table->setActive(true);
+    table->getTableData()->setActive(false);
+    table->markForUpdate(table->getCellCanvas());
+    table->setActive(true);
+    EXPECT_EQ(log.activated, 1);
+    EXPECT_TRUE(table->getTableData()->isActive());
+    EXPECT_TRUE(table->getCanvasesToRefresh().empty()) << "activation updates";
+    table->setActive(false);
+    table->getTableData()->setActive(true);
+    table->setActive(false);
+    EXPECT_EQ(log.deactivated, 1);
+    EXPECT_FALSE(table->getTableData()->isActive());
+    table->Destroy();
+}
+
+// Command contexts nest: only the end of the outermost one resumes; a context of -1 neither
+// suspends nor resumes; a hidden (inactive) table's object stays off after a context.
+TEST_F(TableTest, CommandContextsHoldUpdatesBackUntilTheOutermostEnds) {
+    Table* table = makeTable(Table::Type::TEXTS_CODES);
+    table->setActive(true);
+    TableData* data = table->getTableData();
+    contextEvent(table, CommandEventType::CONTEXT_START, 1);
+    EXPECT_FALSE(data->isActive());
+    contextEvent(table, CommandEventType::CONTEXT_START, 2);
+    table->markForUpdate(table->getCellCanvas());
+    contextEvent(table, CommandEventType::CONTEXT_END, 2);
+    EXPECT_FALSE(data->isActive()) << "an inner end resumes nothing";
+    EXPECT_EQ(table->getCanvasesToRefresh().size(), 1u);
+    contextEvent(table, CommandEventType::CONTEXT_END, -1);
+    EXPECT_FALSE(data->isActive());
+    contextEvent(table, CommandEventType::CONTEXT_END, 1);
+    EXPECT_TRUE(data->isActive());
+    EXPECT_TRUE(table->getCanvasesToRefresh().empty());
+    contextEvent(table, CommandEventType::CONTEXT_START, -1);
+    EXPECT_TRUE(data->isActive()) << "context -1 suspends nothing";
+
+    table->setActive(false);
+    contextEvent(table, CommandEventType::CONTEXT_START, 3);
+    contextEvent(table, CommandEventType::CONTEXT_END, 3);
+    EXPECT_FALSE(data->isActive()) << "a hidden table's object stays off";
     table->Destroy();
 }
