@@ -756,3 +756,28 @@ TEST_F(CoordinatorTest, NoPasswordOrCodeReachesTheLog) {
 }
 
 } // namespace
+
+namespace {
+
+// The rule lines of a refused password: split at commas and line feeds, an empty piece between
+// two delimiters kept, a trailing one dropped.
+TEST(PasswordPolicyRules, SplitAtCommasAndLineFeeds) {
+    struct Case {
+        const char* message;
+        std::vector<wxString> rules;
+    };
+    const Case cases[] = {
+        {"8 characters,a digit,a capital letter", {"8 characters", "a digit", "a capital letter"}},
+        {"8 characters\na digit", {"8 characters", "a digit"}},
+        {"a,,b", {"a", "", "b"}},
+        {"a,b,", {"a", "b"}},
+        {",a", {"", "a"}},
+        {"", {}},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.message);
+        EXPECT_EQ(RynAccountCoordinator::splitPolicyRules(row.message), row.rules);
+    }
+}
+
+} // namespace
