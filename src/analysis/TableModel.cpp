@@ -57,8 +57,7 @@ TableModel::TableModel(TableType type, bool aggregationByCodes)
         tableData.emplace(value, std::move(data));
     }
     // The map walks in ascending order of the calculation.
-    for (auto& [value, data] : tableData)
-        data->setAggregationByCodes(aggregationByCodes);
+    setAggregationByCodes(aggregationByCodes);
     updateProviders();
 }
 
@@ -111,6 +110,11 @@ bool TableModel::setCalculation(Calculation value) {
     calculation = value;
     updateProviders();
     return true;
+}
+
+void TableModel::setAggregationByCodes(bool aggregation) {
+    for (auto& [value, data] : tableData)
+        data->setAggregationByCodes(aggregation);
 }
 
 void TableModel::calculateCells(const TableFilterData& filter) {

@@ -74,6 +74,9 @@ public:
     /// changed) for a calculation the model holds no object for.
     bool setCalculation(Calculation value);
 
+    /// Gives the setting to every calculation object, so that all calculations agree.
+    void setAggregationByCodes(bool aggregation);
+
     /// The rebuild's computation: forgets what was computed, computes the shown calculation
     /// from the filter data as it is and records it. An intersection table without left items
     /// counts over all texts and AI dialogs of the active project at every computation, which

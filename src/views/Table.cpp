@@ -10,6 +10,7 @@
 #include "data/CodeRegistry.h"
 #include "data/DocumentRegistry.h"
 #include "data/GroupRegistry.h"
+#include "data/Project.h"
 #include "dnd/DropIndicators.h"
 #include "dnd/DropTarget.h"
 #include "dnd/EntityDropSourceFactory.h"
@@ -224,6 +225,8 @@ NoKeyPanel* Table::addScalableWhitePanel(wxBoxSizer* sizer, const BaseSize<wxSiz
 void Table::connectComponents() {
     hScrollBar->Bind(wxEVT_SCROLLBAR, &Table::onHScrollEvent, this, HSCROLLBAR_ID);
     vScrollBar->Bind(wxEVT_SCROLLBAR, &Table::onVScrollEvent, this, VSCROLLBAR_ID);
+    Bind(wxEVT_BUTTON, &Table::onButton, this);
+    Bind(wxEVT_TEXT, &Table::onButton, this);
     for (KaCanvas* canvas : {aggregationRowCanvas, aggregationColCanvas, cellCanvas}) {
         connections += canvas->connectKaCanvasAction(KaCanvasAction::MOUSE_MOVED_ON_CANVAS,
                                                      &Table::onMouseMoved, this);
@@ -259,6 +262,7 @@ void Table::calculateCells() {
 }
 
 void Table::applyFilter() {
+    ++rebuildCount;
     Freeze();
     struct Thaw {
         wxWindow* window;
@@ -290,6 +294,97 @@ void Table::setActive(bool active) {
     update();
     if (data)
         data->update();
+}
+
+void Table::enrichWithTexts(TableFilterData& filter, bool withGroups) const {
+    filter.clearGroups();
+    const auto project = Project::getActiveProject();
+    if (!project)
+        return;
+    filter.setTexts(DocumentRegistry::getAllTexts(project));
+    if (withGroups)
+        filter.setGroups(GroupRegistry::getAllGroups(project));
+}
+
+void Table::enrichWithDialogs(TableFilterData& filter) const {
+    filter.clearAIDialogs();
+    if (const auto project = Project::getActiveProject())
+        filter.setAIDialogs(AIDialogRegistry::registeredItems(project));
+}
+
+void Table::enrichLeftItems(TableFilterData& filter) const {
+    if (!filter.textsEmpty() || !filter.groupsEmpty() || !filter.aidialogsEmpty())
+        return;
+    enrichWithTexts(filter, false);
+    enrichWithDialogs(filter);
+}
+
+void Table::onButton(wxCommandEvent& event) {
+    const int id = event.GetId();
+    if (id == AGGREGATION_DROPDOWN_ID) {
+        updateAggregation();
+        return;
+    }
+    if (id == CALCULATION_DROPDOWN_ID) {
+        switchCalculation();
+        return;
+    }
+    if (id != ALL_CODES_BUTTON_ID && id != ALL_TEXTS_BUTTON_ID && id != RESET_BUTTON_ID) {
+        event.Skip();
+        return;
+    }
+    TableFilterData filter = getData();
+    if (id == ALL_CODES_BUTTON_ID) {
+        filter.clearCodes();
+        if (const auto project = Project::getActiveProject())
+            filter.setCodes(project->getCodes());
+    } else if (id == ALL_TEXTS_BUTTON_ID) {
+        enrichWithTexts(filter, true);
+    } else {
+        filter.clear();
+    }
+    setFilterData(filter);
+    updateVisibilities();
+}
+
+void Table::switchCalculation() {
+    const auto* option = dynamic_cast<const TypedDropDownOption<Calculation>*>(
+        calculationDropDown->getSelectedOption());
+    if (!option || option->getValue() == model.getCalculation())
+        return;
+    switchCalculation(option->getValue());
+}
+
+void Table::switchCalculation(Calculation calculation) {
+    if (!model.getTableData(calculation))
+        return;
+    if (TableData* current = getTableData())
+        current->setActive(false);
+    model.setCalculation(calculation);
+    aggregationColLabel->setLabel(aggregationColLabels.at(calculation));
+    aggregationRowLabel->setLabel(aggregationRowLabels.at(calculation), true);
+    // The cells read the providers through their addresses, and the model holds one CHANGED
+    // connection per object: nothing is connected or rebuilt here.
+    TableData* data = getTableData();
+    data->setActive(true);
+    if (model.getCalculatedCalculations().count(calculation)) {
+        data->update();
+    } else {
+        data->calculateCells(getData());
+        model.markCalculated(calculation);
+    }
+    Refresh(true);
+}
+
+void Table::updateAggregation() {
+    const auto* option =
+        dynamic_cast<const TypedDropDownOption<bool>*>(aggregationDropDown->getSelectedOption());
+    TableData* data = getTableData();
+    if (!option || !data || option->getValue() == data->isAggregationByCodes())
+        return;
+    model.setAggregationByCodes(option->getValue());
+    calculateCells();
+    Refresh(true);
 }
 
 void Table::onCommandEvent(CommandEvent* event) {

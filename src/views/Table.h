@@ -110,12 +110,36 @@ public:
     NoKeyPanel* addScalableWhitePanel(wxBoxSizer* sizer, const BaseSize<wxSize>& size);
     /// The calculation object shown; null when the table holds none for it.
     TableData* getTableData() const { return model.getTableData(); }
+    TableData* getTableData(Calculation calculation) const {
+        return model.getTableData(calculation);
+    }
     const TableModel& getModel() const { return model; }
     Type getType() const { return type; }
     Calculation getCalculation() const { return model.getCalculation(); }
 
     /// Computes the shown calculation's cells from the held filter data.
     void calculateCells();
+
+    // Completing filter data from the active project.
+    /// Sets all texts (and, with the flag, all groups; else none) of the active project; AI
+    /// dialogs and codes stay.
+    void enrichWithTexts(TableFilterData& filter, bool withGroups) const;
+    /// Sets all AI dialogs of the active project.
+    void enrichWithDialogs(TableFilterData& filter) const;
+    /// Fills a filter without left items with all texts and AI dialogs.
+    void enrichLeftItems(TableFilterData& filter) const;
+
+    /// Switches to the calculation selected in the drop-down; nothing without a selection, for
+    /// an option of another kind or for the calculation already shown.
+    void switchCalculation();
+    /// Shows the calculation: a calculation computed since the last rebuild is only brought
+    /// up to date, another one is computed; the painted cells stay and read the new providers.
+    void switchCalculation(Calculation calculation);
+    /// Applies the aggregation selected in the drop-down to every calculation object and
+    /// recomputes the shown one; nothing when the value is already in force.
+    void updateAggregation();
+    /// Diagnostics: rebuilds run since construction.
+    int getRebuildCount() const { return rebuildCount; }
 
     // Design and layout.
     void layoutDesign();
@@ -186,6 +210,8 @@ public:
     int getValueAndAggRefreshCount() const { return valueAndAggRefreshCount; }
 
 protected:
+    /// The buttons and drop-downs by id; events of other ids travel on.
+    void onButton(wxCommandEvent& event);
     void onHScrollEvent(wxCommandEvent& event);
     void onVScrollEvent(wxCommandEvent& event);
     SlotResult onMouseMoved(KaCanvasActionSlotData data);
@@ -254,6 +280,7 @@ private:
     Styles* axisSizerStyles = nullptr;
 
     int visibilityLayoutCount = 0;
+    int rebuildCount = 0;
     int valueAndAggRefreshCount = 0;
 
     ScopedConnections connections;

@@ -880,3 +880,98 @@ TEST_F(TableTest, CommandContextsHoldUpdatesBackUntilTheOutermostEnds) {
     EXPECT_FALSE(data->isActive()) << "a hidden table's object stays off";
     table->Destroy();
 }
+
+// The buttons with the real pointer: all codes (a second time changes nothing), all texts
+// (texts and groups, the AI dialogs kept) and reset (both axes empty).
+TEST_F(TableTest, TheAxisButtonsChangeTheFilter) {
+    fill(2, 3);
+    const auto group = newGroup(u"group");
+    AIDialogCommand::executeNewAIDialog(u"dialog", project, -1);
+    const auto dialog = AIDialogRegistry::getRecent(project);
+    Table* table = makeTable(Table::Type::TEXTS_CODES);
+    TableFilterData start;
+    start.setAIDialogs(std::vector{dialog});
+    table->setData(start);
+    wxUIActionSimulator sim;
+    ASSERT_TRUE(table->getAllCodesButton()->IsShown());
+    int rebuilds = table->getRebuildCount();
+    katest::clickAt(sim, katest::centreOf(table->getAllCodesButton()));
+    ASSERT_TRUE(katest::waitFor([&] { return table->getRebuildCount() == rebuilds + 1; }));
+    EXPECT_EQ(table->getData().getCodes(false).size(), project->getCodes().size());
+    EXPECT_FALSE(table->getAllCodesButton()->IsShown());
+    // The same again, through the event: nothing changes, nothing is rebuilt.
+    wxCommandEvent again(wxEVT_BUTTON, Table::ALL_CODES_BUTTON_ID);
+    table->GetEventHandler()->ProcessEvent(again);
+    EXPECT_EQ(table->getRebuildCount(), rebuilds + 1);
+
+    // The dialog is a row item, so the row hint with its button is hidden: the button's event.
+    EXPECT_FALSE(table->getAllTextsButton()->IsShownOnScreen());
+    wxCommandEvent allTexts(wxEVT_BUTTON, Table::ALL_TEXTS_BUTTON_ID);
+    table->getAllTextsButton()->GetEventHandler()->ProcessEvent(allTexts);
+    EXPECT_EQ(table->getData().getTexts().size(), texts.size());
+    ASSERT_EQ(table->getData().getGroups().size(), 1u);
+    EXPECT_EQ(table->getData().getGroups()[0].lock(), group);
+    ASSERT_EQ(table->getData().getAIDialogs().size(), 1u);
+    EXPECT_EQ(table->getData().getAIDialogs()[0].lock(), dialog);
+    EXPECT_EQ(table->getHeaderColCanvas()->getSizer()->size(), texts.size() + 2);
+
+    katest::clickAt(sim, katest::centreOf(table->getResetButton()));
+    ASSERT_TRUE(katest::waitFor([&] { return table->getData().empty(); }));
+    EXPECT_TRUE(table->getCellCanvas()->getSizer()->isEmpty());
+    EXPECT_FALSE(table->getResetButton()->IsShown());
+    table->Destroy();
+}
+
+// Switching the calculation computes a calculation once per rebuild and only updates it when
+// switched back; the painted cells stay and show the new labels; choosing the calculation in
+// force does nothing; the aggregation recomputes the shown calculation only.
+TEST_F(TableTest, SwitchingTheCalculationAndTheAggregation) {
+    fill(2, 3);
+    Table* table = makeTable(Table::Type::TEXTS_CODES);
+    table->setData(filterOf(texts, codes));
+    const auto painted = cellRects(table->getCellCanvas());
+    const auto choose = [table](DropDownCtrl* dropDown, std::size_t index) {
+        dropDown->setSelection(dropDown->getOptions().at(index), true);
+    };
+    const auto calculated = [table] { return table->getModel().getCalculatedCalculations(); };
+    EXPECT_EQ(labelsByTitles(table).at({"text 0", "code 0"}), "1");
+    choose(table->getCalculationDropDown(), 1);
+    EXPECT_EQ(table->getCalculation(), Calculation::PERCENTAGES_PER_TEXT);
+    EXPECT_EQ(calculated(), (std::set<Calculation>{Calculation::FREQUENCY_ABSOLUTE,
+                                                   Calculation::PERCENTAGES_PER_TEXT}));
+    EXPECT_EQ(labelsByTitles(table).at({"text 0", "code 0"}), "50%");
+    EXPECT_EQ(table->getAggregationRowLabel()->getLabelText(),
+              uiText("CALCULATION_PERCENTAGES_PER_TEXT_AGGREGATION_ROW"));
+    EXPECT_FALSE(table->getTableData(Calculation::FREQUENCY_ABSOLUTE)->isActive());
+    choose(table->getCalculationDropDown(), 0);
+    EXPECT_EQ(labelsByTitles(table).at({"text 0", "code 0"}), "1");
+    EXPECT_EQ(cellRects(table->getCellCanvas()), painted) << "no new design";
+    const int rebuilds = table->getRebuildCount();
+    choose(table->getCalculationDropDown(), 0);
+    EXPECT_EQ(table->getRebuildCount(), rebuilds);
+
+    choose(table->getAggregationDropDown(), 1);
+    EXPECT_TRUE(table->getTableData()->isAggregationByCodes());
+    EXPECT_TRUE(table->getTableData(Calculation::PERCENTAGES_PER_CODE)->isAggregationByCodes());
+    EXPECT_EQ(calculated(), std::set<Calculation>{Calculation::FREQUENCY_ABSOLUTE});
+    choose(table->getAggregationDropDown(), 1);
+    EXPECT_EQ(calculated(), std::set<Calculation>{Calculation::FREQUENCY_ABSOLUTE});
+    table->Destroy();
+}
+
+// Events of other ids travel on to the parent.
+TEST_F(TableTest, EventsOfOtherIdsReachTheParent) {
+    Table* table = makeTable(Table::Type::TEXTS_CODES);
+    std::vector<int> seen;
+    const auto record = [&](wxCommandEvent& event) { seen.push_back(event.GetId()); };
+    frame->Bind(wxEVT_BUTTON, record);
+    frame->Bind(wxEVT_TEXT, record);
+    for (int id : {103, 117, 4711}) {
+        wxCommandEvent button(wxEVT_BUTTON, id);
+        table->GetEventHandler()->ProcessEvent(button);
+        wxCommandEvent text(wxEVT_TEXT, id);
+        table->GetEventHandler()->ProcessEvent(text);
+    }
+    EXPECT_EQ(seen, (std::vector<int>{103, 103, 117, 117, 4711, 4711}));
+    table->Destroy();
+}
