@@ -61,6 +61,8 @@ public:
     /// Takes up to `count` bytes, appending them to `out` unless it is null and adding them to
     /// `crc` unless it is null; false at the end of the stream before `count` bytes came.
     bool take(std::size_t count, std::string* out, uLong* crc = nullptr) {
+        if (out && !crc && count > buffer_.size())
+            return takeInto(count, *out);
         while (count > 0) {
             if (buffer_.empty() && !fill())
                 return false;
@@ -72,6 +74,28 @@ public:
                              static_cast<uInt>(part));
             buffer_.erase(0, part);
             count -= part;
+        }
+        return true;
+    }
+
+    /// `take` of a kept body larger than the buffered bytes: `out` grows once and the socket
+    /// writes straight into it, so a chunk of many megabytes is neither staged nor regrown.
+    bool takeInto(std::size_t count, std::string& out) {
+        std::size_t at = out.size();
+        out.resize(at + count);
+        const std::size_t buffered = buffer_.size();
+        out.replace(at, buffered, buffer_);
+        buffer_.clear();
+        at += buffered;
+        const std::size_t end = out.size();
+        while (at < end) {
+            const int want = static_cast<int>(std::min<std::size_t>(end - at, 1u << 20));
+            const int got = socket_.receiveBytes(out.data() + at, want);
+            if (got <= 0) {
+                out.resize(at);
+                return false;
+            }
+            at += static_cast<std::size_t>(got);
         }
         return true;
     }
