@@ -25,6 +25,7 @@
 #include "entityrows/PaintedCode.h"
 #include "entityrows/PaintedGroup.h"
 #include "entityrows/PaintedText.h"
+#include "filters/FilterPanelSupport.h"
 #include "gui/Fonts.h"
 #include "gui/GuiColours.h"
 #include "gui/GuiSizes.h"
@@ -78,7 +79,8 @@ bool isSearchableTerm(const wxString& text) {
 SearchFilter::SearchFilter(wxWindow* parent)
     : wxPanel(parent, PANEL_ID, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER,
               "panel"),
-      PPISupport(wxWeakRef<wxWindow>(this), std::make_unique<Styles>()) {
+      PPISupport(wxWeakRef<wxWindow>(this), std::make_unique<Styles>()),
+      registrations(std::make_unique<FilterPanelRegistrations>()) {
     SetBackgroundColour(EDITOR_FILTER_BG);
     initControllers();
     createComponents();
@@ -96,20 +98,8 @@ SearchFilter::~SearchFilter() {
     GlobalEventManager::deregisterCatcher(this);
     if (preferenceObserved && mainPrefs)
         mainPrefs->deregisterObserver(this);
-    AIDialogRegistry::actions().disconnect(AIDialogAction::BEFORE_DELETE,
-                                           &SearchFilter::beforeDeleteAIDialog, this);
-    AIDialogRegistry::actions().disconnect(AIDialogAction::MODIFIED,
-                                           &SearchFilter::afterAIDialogModified, this);
+    registrations->end();
     connections.clear();
-    codeRegistration.reset();
-    documentRegistration.reset();
-    groupRegistration.reset();
-    if (controllersRegistered) {
-        TextFilterManagerController::getInstance().removeFilter(this);
-        CodeFilterManagerController::getInstance().removeFilter(this);
-        GroupFilterManagerController::getInstance().removeFilter(this);
-        AIDialogFilterManagerController::getInstance().removeFilter(this);
-    }
     // The children's handlers and slots are this panel's members: they go while it still is one.
     DestroyChildren();
 }
@@ -197,18 +187,10 @@ void SearchFilter::createComponents() {
 }
 
 void SearchFilter::defineStyles() {
-    entityStyles = addStyles(std::make_unique<EntityStyles>(Theme::ENTITY_DARK));
-    groupStyles = addStyles(std::make_unique<GroupStyles>(Theme::ENTITY_DARK));
-    for (Styles* styles : {entityStyles, groupStyles}) {
-        styles->setExpand(true);
-        styles->setScaledStandardHeight(ITEM_HEIGHT_BASE);
-        styles->setDragHandleType(StylesDragHandleType::DEFAULT_MOVE);
-        styles->setShared(true);
-    }
-    // The AI-impulse code's row: the entity rows' look with the AI colour for its text.
-    aiCodeStyles = addStyles(std::unique_ptr<Styles>(entityStyles->clone()));
-    aiCodeStyles->setForegroundColor(AI_WORD_CLR);
-    aiCodeStyles->setShared(true);
+    const FilterRowStyles rows = FilterRowStyles::define(*this, true);
+    entityStyles = rows.entity;
+    groupStyles = rows.group;
+    aiCodeStyles = rows.aiCode;
     sizerStyles = addStyles(std::make_unique<Styles>());
     sizerStyles->setScaledSpace(FILTER_ITEM_SPACE_BASE);
     sizerStyles->setDropMoveAllowed(true);
@@ -303,25 +285,16 @@ void SearchFilter::connectComponents() {
         Bind(wxEVT_BUTTON, &SearchFilter::onButton, this, id);
     searchField->Bind(wxEVT_TEXT_ENTER, &SearchFilter::onSearchStringText, this);
     searchField->Bind(wxEVT_TEXT, &SearchFilter::onSearchStringText, this);
-    TextFilterManagerController::getInstance().addFilter(this);
-    CodeFilterManagerController::getInstance().addFilter(this);
-    GroupFilterManagerController::getInstance().addFilter(this);
-    AIDialogFilterManagerController::getInstance().addFilter(this);
-    controllersRegistered = true;
+    registrations->addToFilterManagers(this);
     connections += getCanvas()->connectKaCanvasAction(KaCanvasAction::LEFT_CLICK,
                                                       &SearchFilter::onFilterItemClick, this);
     if (dropTarget)
         connections += dropTarget->connectDropTargetAction(
             DropTargetAction::INTERNAL_DROP_FINISHED, &SearchFilter::onInternalDropFinished, this);
     Bind(wxEVT_BUTTON, &SearchFilter::onButton, this, CLEAR_ID);
-    codeRegistration = CodeRegistry::enregisterObserver(this, true);
-    documentRegistration = DocumentRegistry::enregisterObserver(this, true);
-    groupRegistration = GroupRegistry::enregisterObserver(this, true);
-    connections += AIDialogRegistry::actions().connect(AIDialogAction::BEFORE_DELETE,
-                                                       &SearchFilter::beforeDeleteAIDialog, this,
-                                                       Subscription(true));
-    connections += AIDialogRegistry::actions().connect(
-        AIDialogAction::MODIFIED, &SearchFilter::afterAIDialogModified, this, Subscription(true));
+    registrations->observeRegistries(this, this, this);
+    registrations->observeAIDialogs(this, &SearchFilter::beforeDeleteAIDialog,
+                                    &SearchFilter::afterAIDialogModified);
     if (mainPrefs) {
         mainPrefs->registerObserver(this, PREFID_SEARCHRESULT_WORDRANGE);
         preferenceObserved = true;

@@ -15,8 +15,11 @@
 
 #include <wx/panel.h>
 
+#include <memory>
+
 #include <vector>
 
+class FilterPanelRegistrations;
 class KaButton;
 class KaCanvas;
 class KaCanvasPanel;
@@ -247,12 +250,10 @@ private:
     int repaintCount = 0;
 
     ScopedConnections connections;
-    ObserverRegistration codeRegistration;
-    ObserverRegistration documentRegistration;
-    ObserverRegistration groupRegistration;
+    /// Made by the constructor; every registration it holds ends in the destructor.
+    std::unique_ptr<FilterPanelRegistrations> registrations;
     ObserverRegistration keyCatcher;
     ObserverRegistration leftDownCatcher;
     ObserverRegistration leftUpCatcher;
     bool preferenceObserved = false;
-    bool controllersRegistered = false;
 };

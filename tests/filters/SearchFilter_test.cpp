@@ -1,5 +1,6 @@
 #include "FilterPanelTestSupport.h"
 
+#include "common/focused_window.h"
 #include "common/window_pixels.h"
 
 #include "analysis/FilterManagerControllers.h"
@@ -59,6 +60,14 @@ protected:
         panel->Show(true);
         frame->Layout();
         ASSERT_TRUE(katest::waitFor([this] { return panel->IsShownOnScreen(); }));
+        // The display's keyboard input goes to the frame: the window manager activates it, or
+        // without one the pointer stands on it.
+        const wxPoint over = katest::centreOf(panel);
+        sim.MouseMove(over);
+        ASSERT_TRUE(katest::waitFor([over] { return wxGetMousePosition() == over; }));
+        frame->Raise();
+        ASSERT_TRUE(katest::waitFor([] { return katest::focusedWindowTitle() == "filters"; }))
+            << "the display gave the frame no keyboard input";
         focus(panel->getInputCtrl()->textCtrl);
     }
     void focus(wxWindow* window) {
@@ -279,11 +288,18 @@ TEST_F(SearchFilterTest, EscapeWithoutASearchReachesAFocusedPopup) {
         event.Skip();
     });
     ASSERT_TRUE(katest::showAndWait(popup));
+    // The keyboard input goes to the popup: the window manager activates it, or without one
+    // the pointer stands on it.
+    const wxPoint over = katest::centreOf(popup);
+    sim.MouseMove(over);
+    ASSERT_TRUE(katest::waitFor([over] { return wxGetMousePosition() == over; }));
+    popup->Raise();
     field->SetFocus();
-    if (!katest::waitFor([field] { return wxWindow::FindFocus() == field; })) {
+    if (!katest::waitFor([field] {
+            return wxWindow::FindFocus() == field && katest::focusedWindowTitle() == "popup";
+        })) {
         popup->Destroy();
-        GTEST_SKIP() << "the display gives a second top-level window no keyboard focus without a "
-                        "window manager (the window-manager run covers this case)";
+        GTEST_SKIP() << "the display gave the popup no keyboard input";
     }
     recorder.take();
     sim.Char(WXK_ESCAPE);

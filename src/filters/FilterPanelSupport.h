@@ -1,0 +1,84 @@
+#pragma once
+
+#include "analysis/FilterManagerControllers.h"
+#include "data/AIDialogRegistry.h"
+#include "data/Subscription.h"
+#include "utils/ObserverRegistration.h"
+#include "utils/SignalHub.h"
+
+#include <functional>
+#include <vector>
+
+class CodeRegistryObserver;
+class DocumentRegistryObserver;
+class GroupRegistryObserver;
+class PPISupport;
+class Styles;
+
+/// The registrations a filter panel makes with the process-wide registries and the
+/// filter-manager controllers. They all end with this object (or at `end`), so that a panel
+/// destroyed before the main window is never called again. GUI thread only.
+class FilterPanelRegistrations {
+public:
+    FilterPanelRegistrations() = default;
+    FilterPanelRegistrations(const FilterPanelRegistrations&) = delete;
+    FilterPanelRegistrations& operator=(const FilterPanelRegistrations&) = delete;
+    ~FilterPanelRegistrations() { end(); }
+
+    /// The code, document and group registries, for projects in the state ACTIVE_READY.
+    void observeRegistries(CodeRegistryObserver* codes, DocumentRegistryObserver* documents,
+                           GroupRegistryObserver* groups);
+
+    /// BEFORE_DELETE and MODIFIED of the AI dialog registry, for projects in the state
+    /// ACTIVE_READY.
+    template <class T>
+    void observeAIDialogs(T* panel, SlotResult (T::*beforeDelete)(AIDialogActionData),
+                          SlotResult (T::*modified)(AIDialogActionData)) {
+        auto& hub = AIDialogRegistry::actions();
+        connections +=
+            hub.connect(AIDialogAction::BEFORE_DELETE, beforeDelete, panel, Subscription(true));
+        connections += hub.connect(AIDialogAction::MODIFIED, modified, panel, Subscription(true));
+        endings.push_back([panel, beforeDelete, modified] {
+            AIDialogRegistry::actions().disconnect(AIDialogAction::BEFORE_DELETE, beforeDelete,
+                                                   panel);
+            AIDialogRegistry::actions().disconnect(AIDialogAction::MODIFIED, modified, panel);
+        });
+    }
+
+    /// The panel's four per-kind data interfaces with the four filter-manager controllers.
+    template <class Panel> void addToFilterManagers(Panel* panel) {
+        TextFilterManagerController::getInstance().addFilter(panel);
+        CodeFilterManagerController::getInstance().addFilter(panel);
+        GroupFilterManagerController::getInstance().addFilter(panel);
+        AIDialogFilterManagerController::getInstance().addFilter(panel);
+        endings.push_back([panel] {
+            TextFilterManagerController::getInstance().removeFilter(panel);
+            CodeFilterManagerController::getInstance().removeFilter(panel);
+            GroupFilterManagerController::getInstance().removeFilter(panel);
+            AIDialogFilterManagerController::getInstance().removeFilter(panel);
+        });
+    }
+
+    /// Ends every registration; a second call does nothing.
+    void end();
+
+private:
+    ScopedConnections connections;
+    ObserverRegistration codeRegistration;
+    ObserverRegistration documentRegistration;
+    ObserverRegistration groupRegistration;
+    std::vector<std::function<void()>> endings;
+};
+
+/// The shared styles of a filter panel's entity rows, registered with the panel's scaling
+/// support: texts, AI dialogs and codes; groups; and the AI impulse code's row, whose text is in
+/// the AI colour.
+struct FilterRowStyles {
+    Styles* entity = nullptr;
+    Styles* group = nullptr;
+    Styles* aiCode = nullptr;
+
+    /// Theme 39, expanded, the standard height of an item; with `dragHandles` the rows can be
+    /// dragged to move them.
+    static FilterRowStyles define(PPISupport& support, bool dragHandles);
+};
