@@ -24,6 +24,7 @@
 #include <wx/event.h>
 
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -46,6 +47,19 @@ protected:
         EditorModel& model = editor->getModel();
         model.addSelection(text, range);
         model.getPassageHandler()->setPassage(model.getSelections().back());
+    }
+    /// A comment on "two" with the memo "note", shown unfolded in a transcript editor.
+    std::pair<std::shared_ptr<Comment>, std::shared_ptr<Memo>> showCommentWithMemo() {
+        auto comment = PassageRegistry::create(text, Range(4, 3));
+        PassageRegistry::insert(comment);
+        auto memo = DocumentRegistry::createMemo(comment, u"note", {0});
+        DocumentRegistry::insert(memo, -1, project, false);
+        comment->addMemo(memo);
+        editor->setEditorStyle(0x424 | EDITOR_STYLE_ALLOW_MEMOS);
+        fill(editor, text);
+        editor->getModel().showAllComments();
+        editor->renderAll(false, kastr());
+        return {comment, memo};
     }
     void expectMemoCreated() {
         const auto comments = PassageRegistry::getComments(text.get());
@@ -197,16 +211,8 @@ TEST_F(EditorMemoWindowTest, ACodesMemoShowsAColourBarInTheCodesColour) {
 TEST_F(EditorMemoWindowTest, TheDeleteIconShowsOverItsMemoAndDeletesOnAReleaseInside) {
     registerUiTextTables();
     Inits::setLanguage();
-    auto comment = PassageRegistry::create(text, Range(4, 3));
-    PassageRegistry::insert(comment);
-    auto memo = DocumentRegistry::createMemo(comment, u"note", {0});
-    DocumentRegistry::insert(memo, -1, project, false);
-    comment->addMemo(memo);
-    editor->setEditorStyle(0x424 | EDITOR_STYLE_ALLOW_MEMOS);
-    fill(editor, text);
+    const auto [comment, memo] = showCommentWithMemo();
     EditorModel& model = editor->getModel();
-    model.showAllComments();
-    editor->renderAll(false, kastr());
     editor->Refresh();
     editor->Update();
     const int bar = editor->getScrollBar()->GetSize().x;
@@ -271,6 +277,145 @@ TEST_F(EditorMemoWindowTest, TheDeleteIconShowsOverItsMemoAndDeletesOnAReleaseIn
     stack->undo();
     EXPECT_FALSE(stack->canUndo()) << "one undo step";
     EXPECT_EQ(PassageRegistry::getComments(text.get()).size(), 1U);
+}
+
+TEST_F(EditorMemoWindowTest, InTheLocalModeOnlyMemosCreatedHereOfferTheDeleteIcon) {
+    const auto bar = [&] { return editor->getScrollBar()->GetSize().x; };
+    const auto release = [&](const CoreRect& square) {
+        wxMouseEvent up(wxEVT_LEFT_UP);
+        up.SetPosition(wxPoint(square.x + square.width / 2, square.y + square.height / 2));
+        editor->onClickUp(up);
+    };
+    EditorModel& model = editor->getModel();
+    // A memo made elsewhere, shown as the content of a local-memo transcript editor.
+    auto elsewhere = PassageRegistry::create(text, Range(0, 3));
+    PassageRegistry::insert(elsewhere);
+    auto foreign = DocumentRegistry::createMemo(elsewhere, u"made elsewhere", {0});
+    DocumentRegistry::insert(foreign, -1, project, false);
+    elsewhere->addMemo(foreign);
+    editor->setEditorStyle(0x424 | EDITOR_STYLE_ALLOW_MEMOS | EDITOR_STYLE_LOCAL_MEMOS);
+    fill(editor, foreign);
+    ASSERT_TRUE(isMemoDocumentBlock(model.getStartBlock()));
+    model.setMemoTargetsDirty(true);
+    EXPECT_TRUE(model.getVisibleMemoDeleteTargets(24, bar()).empty())
+        << "a memo not created in this editor";
+
+    // A memo created here gets its icon, and the icon deletes it with its comment.
+    fill(editor, text);
+    select(Range(4, 3));
+    const auto local = model.createComment();
+    ASSERT_TRUE(local);
+    editor->Refresh();
+    editor->Update();
+    model.setMemoTargetsDirty(true);
+    const auto targets = model.getVisibleMemoDeleteTargets(24, bar());
+    ASSERT_EQ(targets.size(), 1U);
+    EXPECT_EQ(targets.front().targetMemo.lock(), local);
+    const auto comment = std::dynamic_pointer_cast<Comment>(local->getOwner().lock());
+    ASSERT_TRUE(comment);
+    release(targets.front().hitSquare);
+    EXPECT_FALSE(PassageRegistry::getPassage(comment.get()));
+    EXPECT_TRUE(PassageRegistry::getPassage(elsewhere.get())) << "the other comment stays";
+    EXPECT_EQ(elsewhere->getMemos().size(), 1U);
+}
+
+TEST_F(EditorMemoWindowTest, AMemoWhoseOwnerIsGoneIsNotOfferedAndLosesNothing) {
+    const auto bar = [&] { return editor->getScrollBar()->GetSize().x; };
+    const auto at = [](const CoreRect& r) {
+        return wxPoint(r.x + r.width / 2, r.y + r.height / 2);
+    };
+    // A comment held only here: once released, its memo has no owner.
+    auto comment = std::make_shared<Comment>(text, Range(4, 3));
+    const kastr note = u"an orphaned note";
+    auto memo = DocumentRegistry::createMemo(comment, note, Document::computeParaStarts(note));
+    DocumentRegistry::insert(memo, -1, project, false);
+    comment->addMemo(memo);
+    editor->setEditorStyle(0x424 | EDITOR_STYLE_ALLOW_MEMOS);
+    fill(editor, memo);
+    EditorModel& model = editor->getModel();
+    model.setMemoTargetsDirty(true);
+    const auto targets = model.getVisibleMemoDeleteTargets(24, bar());
+    ASSERT_EQ(targets.size(), 1U) << "offered while its comment lives";
+    const EditorModel::MemoDeleteTarget target = targets.front();
+    wxMouseEvent move(wxEVT_MOTION);
+    move.SetPosition(at(target.hitSquare));
+    editor->onMouseMove(move);
+    ASSERT_TRUE(editor->isDeleteIconHovered());
+
+    // The owner dies under the shown icon: the release deletes nothing and nothing breaks.
+    comment.reset();
+    ASSERT_TRUE(memo->getOwner().expired());
+    wxMouseEvent up(wxEVT_LEFT_UP);
+    up.SetPosition(at(target.hitSquare));
+    editor->onClickUp(up);
+    EXPECT_EQ(memo->getContent(), note) << "the memo is kept";
+    EXPECT_TRUE(DocumentRegistry::getDocument(memo.get()));
+
+    // Laid out again, the orphan gets no icon, its default surface and no indent.
+    editor->renderAll(false, kastr());
+    editor->onMouseMove(move);
+    EXPECT_FALSE(editor->getHoveredDeleteTarget());
+    EXPECT_FALSE(editor->isDeleteIconHovered());
+    EXPECT_TRUE(editor->getHoverToolTip().empty());
+    Block* block = model.getStartBlock();
+    ASSERT_TRUE(block && isMemoDocumentBlock(block));
+    EXPECT_FALSE(model.shouldIndentMemoBlock(block));
+    const CoreRect surface = model.getMemoBackgroundRect(block, model.getBlockTop(block));
+    EXPECT_LT(surface.x, model.getMargins().left) << "not indented";
+    const wxImage image = katest::drawToImage(editor);
+    EXPECT_EQ(katest::pixelOf(image, surface.x + surface.width - 3, surface.y + surface.height / 2),
+              wxColour(255, 255, 206));
+    EXPECT_EQ(memo->getContent(), note);
+}
+
+TEST_F(EditorMemoWindowTest, HoveringAMarkerRepaintsItsMemosAndTheSameCommentsRepaintNothing) {
+    const auto [comment, memo] = showCommentWithMemo();
+    EditorModel& model = editor->getModel();
+    // Every paint's damaged area, as the window system hands it over.
+    int paints = 0;
+    wxRect damaged;
+    editor->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
+        ++paints;
+        damaged = editor->GetUpdateRegion().GetBox();
+        event.Skip();
+    });
+    editor->Refresh();
+    ASSERT_TRUE(katest::waitFor([&] { return paints > 0; }));
+    katest::processEvents();
+    const VisibleComments& markers = model.getVisibleComments();
+    ASSERT_TRUE(markers.isCommentMarkerSet(comment));
+    const CoreRect square = markers.getMarkers().front().markerRect;
+    Block* block = Block::findFirstBlockForDoc(model.getStartBlock(), memo.get());
+    ASSERT_TRUE(block);
+    const CoreRect surface = model.getMemoBackgroundRect(block, model.getBlockTop(block));
+    const wxPoint inSurface(surface.x + surface.width * 3 / 4, surface.y + surface.height / 2);
+    const wxColour plain(255, 255, 206);
+    const wxColour hovered(255, 255, 165);
+    EXPECT_EQ(katest::pixelOf(katest::drawToImage(editor), inSurface), plain);
+
+    const auto move = [&](int x, int y) {
+        wxMouseEvent event(wxEVT_MOTION);
+        event.SetPosition(wxPoint(x, y));
+        editor->onMouseMove(event);
+    };
+    // A small known damage after each move: a move that repaints widens the painted area.
+    const wxRect probe(0, 0, 2, 2);
+    const auto damageAfter = [&](int x, int y) {
+        move(x, y);
+        const int before = paints;
+        editor->RefreshRect(probe, false);
+        EXPECT_TRUE(katest::waitFor([&] { return paints > before; }));
+        katest::processEvents();
+        return damaged;
+    };
+    EXPECT_TRUE(damageAfter(square.x + 2, square.y + 2).Contains(wxPoint(inSurface)))
+        << "the hover repaints the memo";
+    EXPECT_EQ(katest::pixelOf(katest::drawToImage(editor), inSurface), hovered);
+    EXPECT_EQ(damageAfter(square.x + 5, square.y + 6), probe)
+        << "the same comments repaint nothing";
+    EXPECT_TRUE(damageAfter(40, square.y + 2).Contains(wxPoint(inSurface)))
+        << "leaving the marker repaints";
+    EXPECT_EQ(katest::pixelOf(katest::drawToImage(editor), inSurface), plain);
 }
 
 TEST_F(EditorMemoWindowTest, MemoContentEditorsOfferNoDeleteIcons) {

@@ -664,6 +664,48 @@ TEST_F(EditorMemoSurfaceTest, DeletingFromTheIcon) {
     EXPECT_FALSE(model->deleteMemoFromIcon(orphan));
 }
 
+TEST_F(EditorMemoSurfaceTest, DeleteTargetsOfFiftyMemosAndOfAHugeMemo) {
+    const auto many = comment(Range(0, 4), u"memo 0");
+    for (int i = 1; i < 50; ++i)
+        addMemo(many, -1, u"memo " + Converter::str2kastr(std::to_string(i)));
+    ASSERT_EQ(many->getMemos().size(), 50U);
+    model->showAllComments();
+    model->renderAll(false, kastr());
+    const auto visibleTargets = [&] {
+        model->setMemoTargetsDirty(true);
+        return model->getVisibleMemoDeleteTargets(24, 16);
+    };
+    for (const int scroll : {0, 600}) {
+        SCOPED_TRACE(scroll);
+        model->scrollTo(scroll, 0);
+        model->resetViewRect();
+        const auto targets = visibleTargets();
+        ASSERT_FALSE(targets.empty());
+        ASSERT_LT(targets.size(), 50U) << "only the memos in view";
+        int lastTop = -1000;
+        for (const auto& t : targets) {
+            const auto memo = t.targetMemo.lock();
+            ASSERT_TRUE(memo && many->hasMemo(memo.get()));
+            EXPECT_GT(t.iconRect.y, lastTop) << "top to bottom";
+            lastTop = t.iconRect.y;
+        }
+    }
+
+    // One memo of 100,000 units taller than the view: one target at the top of its visible part.
+    const kastr huge(100000, u'x');
+    const auto tall = comment(Range(12, 2), huge);
+    model->setData({DocRange(firstMemo(tall), Range(0, 0))});
+    model->renderAll(false, kastr());
+    ASSERT_GT(model->getContentSize().height, view.size.height);
+    model->scrollTo(model->getContentSize().height / 2, 0);
+    model->resetViewRect();
+    const auto targets = visibleTargets();
+    ASSERT_EQ(targets.size(), 1U);
+    EXPECT_EQ(targets.front().targetMemo.lock(), firstMemo(tall));
+    EXPECT_LE(targets.front().hoverArea.y, 0) << "the surface reaches above the view";
+    EXPECT_GE(targets.front().hoverArea.y + targets.front().hoverArea.height, view.size.height);
+}
+
 TEST(MemoDeleteTargetTest, TheIconIsCentredOnTheMarkerColumn) {
     struct Case {
         int size;
@@ -932,6 +974,56 @@ TEST_F(MemoSurfaceTest, HighlightTargetsOfMemos) {
     EXPECT_EQ(model->getMemoCaretHighlightTarget(), impulse);
     model->setCaretOnBlock(impulseBlock, impulseBlock->getStart(), false, false);
     EXPECT_FALSE(model->getMemoCaretHighlightTarget());
+}
+
+TEST_F(MemoSurfaceTest, SurfaceHeightsFollowTheirNeighbours) {
+    // One comment with a memo of two paragraphs and a second memo: three memo blocks in a row.
+    const auto c = direct(Range(0, 4), u"");
+    const auto first = firstMemo(c);
+    write(first, paragraphs({u"one", u"two"}));
+    const auto second = addMemo(c, -1, u"second");
+    show();
+    model->showAllComments();
+    model->renderAll(false, kastr());
+    const int line = model->getLineSpace();
+    const int padding = 9, documentSpace = 25;
+    struct Case {
+        const char* name;
+        Block* block;
+        int above;      // how far the surface reaches above the block's top
+        int extraBelow; // the surface's height minus the block's, before the space below
+        bool runsLast;  // the last block of the memo run: the space below it stays bare
+    };
+    Block* m1 = Block::findFirstBlockForDoc(firstBlock(), first.get());
+    ASSERT_TRUE(m1 && m1->getNextBlock() && m1->getNextBlock()->getNextBlock()) << chain();
+    Block* m2 = m1->getNextBlock();
+    Block* m3 = m2->getNextBlock();
+    ASSERT_TRUE(m2->getDocument() == first && m3->getDocument() == second) << chain();
+    ASSERT_FALSE(isMemoDocumentBlock(m1->getPrevBlock()));
+    ASSERT_FALSE(isMemoDocumentBlock(m3->getNextBlock()));
+    const Case cases[] = {
+        {"after a text block, before its own next paragraph", m1, padding, padding, false},
+        {"after its own paragraph, before another memo", m2, padding + line,
+         line + padding + padding - documentSpace, false},
+        {"after another memo, before text", m3, padding, padding, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ASSERT_EQ(k.block->getQuoteHeightOutsideSurface(), 0);
+        const int below = k.block->getSpaceBelowSurface();
+        EXPECT_EQ(below > 0, k.runsLast);
+        const CoreRect r = model->getMemoBackgroundRect(k.block, 100);
+        EXPECT_EQ(r.y, 100 - k.above);
+        EXPECT_EQ(r.height, k.block->getSize().height + k.extraBelow - below);
+    }
+    // Laid out at their real tops: one memo's paragraphs meet in one surface, two memos leave
+    // a gap.
+    const auto surface = [&](Block* b) {
+        return model->getMemoBackgroundRect(b, model->getBlockTop(b));
+    };
+    EXPECT_GE(surface(m1).y + surface(m1).height, surface(m2).y) << "one surface";
+    EXPECT_GT(surface(m3).y, surface(m2).y + surface(m2).height) << "a gap between two memos";
+    EXPECT_EQ(model->getMemoBackgroundRect(nullptr, 0), NULL_RECT);
 }
 
 TEST_F(MemoSurfaceTest, IndentedAmongTextNotInAGroupOfMemosOnly) {
