@@ -11,6 +11,7 @@
 #include "data/DocumentRegistry.h"
 #include "data/GroupRegistry.h"
 #include "data/Project.h"
+#include "data/Text.h"
 #include "dnd/DropIndicators.h"
 #include "dnd/DropTarget.h"
 #include "dnd/EntityDropSourceFactory.h"
@@ -412,6 +413,42 @@ void Table::update() {
     canvasesToRefresh.clear();
     for (KaCanvas* canvas : marked)
         canvas->Refresh(true);
+    if (groupsToRemove.empty() && textsToRemove.empty() && codesToRemove.empty())
+        return;
+    TableFilterData filter = getData();
+    bool removed = false;
+    for (const auto& group : groupsToRemove)
+        removed = filter.removeGroup(group) || removed;
+    for (const auto& text : textsToRemove)
+        removed = filter.removeText(text) || removed;
+    for (const auto& code : codesToRemove)
+        removed = filter.removeCode(code) || removed;
+    groupsToRemove.clear();
+    textsToRemove.clear();
+    codesToRemove.clear();
+    if (!removed)
+        return;
+    setFilterData(filter);
+    updateVisibilities();
+}
+
+void Table::beforeDeleteCode(Code* code) {
+    if (auto shared = CodeRegistry::getCode(code); shared && shared != CodeRegistry::getNullCode())
+        codesToRemove.insert(shared);
+    update();
+}
+
+void Table::beforeDeleteGroup(Group* group) {
+    if (auto shared = GroupRegistry::getGroup(group))
+        groupsToRemove.insert(shared);
+    update();
+}
+
+void Table::beforeDeleteDocument(Document* document) {
+    if (auto text = std::dynamic_pointer_cast<Text>(DocumentRegistry::getDocument(document))) {
+        textsToRemove.insert(text);
+        update();
+    }
 }
 
 void Table::markForUpdate(KaCanvas* canvas) {

@@ -103,6 +103,11 @@ public:
     void onCommandEvent(CommandEvent* event) override;
     bool Show(bool show = true) override;
 
+    // Deletions announced by the registries join the pending removals, applied by `update`.
+    void beforeDeleteCode(Code* code) override;
+    void beforeDeleteGroup(Group* group) override;
+    void beforeDeleteDocument(Document* document) override;
+
     void createI18NLabelKeys();
     /// Makes the eight shared styles; returns the last one made.
     Styles* defineStyles();
@@ -171,8 +176,9 @@ public:
     /// Marks a canvas for the next refresh of marked canvases.
     void markForUpdate(KaCanvas* canvas);
     const std::set<KaCanvas*>& getCanvasesToRefresh() const { return canvasesToRefresh; }
-    /// Repaints the canvases marked for refresh, unless updates wait (inactive table or a
-    /// command context running).
+    /// Repaints the canvases marked for refresh and takes the items announced for deletion
+    /// out of the filter (one rebuild), unless updates wait (inactive table or a command
+    /// context running).
     void update();
 
     // Windows, for the host and for tests.
@@ -267,6 +273,9 @@ private:
     DropDownCtrl* aggregationDropDown = nullptr;
     KaButton* resetButton = nullptr;
     std::set<KaCanvas*> canvasesToRefresh;
+    std::set<std::weak_ptr<Code>, std::owner_less<std::weak_ptr<Code>>> codesToRemove;
+    std::set<std::weak_ptr<Text>, std::owner_less<std::weak_ptr<Text>>> textsToRemove;
+    std::set<std::weak_ptr<Group>, std::owner_less<std::weak_ptr<Group>>> groupsToRemove;
     /// Open command contexts (other than -1): updates wait until the outermost one ends.
     int commandContextDepth = 0;
 

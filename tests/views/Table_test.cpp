@@ -975,3 +975,35 @@ TEST_F(TableTest, EventsOfOtherIdsReachTheParent) {
     EXPECT_EQ(seen, (std::vector<int>{103, 103, 117, 117, 4711, 4711}));
     table->Destroy();
 }
+
+// Deletions wait for the end of a command context and go in one rebuild; a deleted code that
+// is not in the filter rebuilds nothing; an inactive table collects them until activated.
+TEST_F(TableTest, DeletedItemsLeaveTheFilterOnceUpdatesResume) {
+    fill(3, 3);
+    const auto outside = newCode(u"outside");
+    Table* table = makeTable(Table::Type::TEXTS_CODES);
+    table->setData(filterOf(texts, codes));
+    table->setActive(true);
+    int rebuilds = table->getRebuildCount();
+    contextEvent(table, CommandEventType::CONTEXT_START, 7);
+    Command::execute(CodeCommand::createDeleteCodeCommand(codes[1]));
+    EXPECT_EQ(table->getHeaderRowCanvas()->getSizer()->size(), 3u) << "waits for the context";
+    contextEvent(table, CommandEventType::CONTEXT_END, 7);
+    EXPECT_EQ(table->getRebuildCount(), rebuilds + 1);
+    EXPECT_EQ(headerTitles(table->getHeaderRowCanvas()),
+              (std::vector<std::string>{"code 0", "code 2"}));
+    rebuilds = table->getRebuildCount();
+    Command::execute(CodeCommand::createDeleteCodeCommand(outside));
+    EXPECT_EQ(table->getRebuildCount(), rebuilds);
+
+    table->setActive(false);
+    Command::execute(DocumentCommand::createDeleteDocumentCommand(texts[0]));
+    Command::execute(CodeCommand::createDeleteCodeCommand(codes[2]));
+    EXPECT_EQ(table->getRebuildCount(), rebuilds);
+    table->setActive(true);
+    EXPECT_EQ(table->getRebuildCount(), rebuilds + 1) << "one filter change";
+    EXPECT_EQ(headerTitles(table->getHeaderColCanvas()),
+              (std::vector<std::string>{"text 1", "text 2"}));
+    EXPECT_EQ(headerTitles(table->getHeaderRowCanvas()), std::vector<std::string>{"code 0"});
+    table->Destroy();
+}
