@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 #include <wx/event.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 
@@ -416,6 +417,64 @@ TEST_F(EditorMemoWindowTest, HoveringAMarkerRepaintsItsMemosAndTheSameCommentsRe
     EXPECT_TRUE(damageAfter(40, square.y + 2).Contains(wxPoint(inSurface)))
         << "leaving the marker repaints";
     EXPECT_EQ(katest::pixelOf(katest::drawToImage(editor), inSurface), plain);
+}
+
+TEST_F(EditorMemoWindowTest, ScreenshotOfTheMemoSurfacesTogether) {
+    registerUiTextTables();
+    Inits::setLanguage();
+    const auto transcript =
+        makeText(u"Screens", katest::paragraphs({u"one two", u"three four", u"five six"}));
+    const auto withMemo = [&](std::shared_ptr<Comment> comment, const kastr& note) {
+        PassageRegistry::insert(comment);
+        auto memo = DocumentRegistry::createMemo(comment, note, Document::computeParaStarts(note));
+        DocumentRegistry::insert(memo, -1, project, false);
+        comment->addMemo(memo);
+        return comment;
+    };
+    const auto shown =
+        withMemo(PassageRegistry::create(transcript, Range(4, 3)), u"A comment memo");
+    const auto folded = withMemo(PassageRegistry::create(transcript, Range(8, 5)), u"folded");
+    std::shared_ptr<Comment> ai = std::make_shared<AIComment>(transcript, Range(19, 4));
+    auto impulse = DocumentRegistry::createImpuls(ai, u"An AI impulse", {0});
+    DocumentRegistry::insert(impulse, -1, project, false);
+    ai->addMemo(impulse);
+    PassageRegistry::insert(ai);
+    auto code = std::make_shared<Code>(u"C", project);
+    code->setColour(CoreColour(20, 150, 60));
+    CodeRegistry::insert(code);
+    const kastr note = u"A memo of a code";
+    auto codeMemo = DocumentRegistry::createMemo(code, note, Document::computeParaStarts(note));
+    DocumentRegistry::insert(codeMemo, -1, project, false);
+    code->addMemo(codeMemo);
+
+    editor->setEditorStyle(0x424 | EDITOR_STYLE_ALLOW_MEMOS);
+    editor->setData({DocRange(transcript, Range(0, 0)), DocRange(codeMemo, Range(0, 0))});
+    editor->renderAll(false, kastr());
+    EditorModel& model = editor->getModel();
+    model.showComments({shown, ai}, false);
+    editor->renderAll(false, kastr());
+    editor->Refresh();
+    editor->Update();
+    const VisibleComments& markers = model.getVisibleComments();
+    ASSERT_TRUE(katest::waitFor(
+        [&] { return markers.isCommentMarkerSet(shown) && markers.isCommentMarkerSet(folded); }));
+    ASSERT_TRUE(Block::findFirstBlockForDoc(model.getStartBlock(), impulse.get()));
+    ASSERT_TRUE(Block::findFirstBlockForDoc(model.getStartBlock(), codeMemo.get()));
+    const auto& targets =
+        model.getVisibleMemoDeleteTargets(24, editor->getScrollBar()->GetSize().x);
+    const auto target = std::find_if(targets.begin(), targets.end(), [&](const auto& t) {
+        return shown->hasMemo(t.targetMemo.lock().get());
+    });
+    ASSERT_NE(target, targets.end());
+    const wxPoint onSquare(target->hitSquare.x + target->hitSquare.width / 2,
+                           target->hitSquare.y + target->hitSquare.height / 2);
+    wxMouseEvent move(wxEVT_MOTION);
+    move.SetPosition(onSquare);
+    editor->onMouseMove(move);
+    ASSERT_TRUE(editor->isDeleteIconHovered());
+    editor->overridePointer(onSquare);
+    katest::saveScreenshot(frame, "editor-memo-surfaces");
+    editor->overridePointer(std::nullopt);
 }
 
 TEST_F(EditorMemoWindowTest, MemoContentEditorsOfferNoDeleteIcons) {
