@@ -683,6 +683,72 @@ TEST_F(MainFrameTest, TheEditMenusCopiesAndCutActOnTheActiveEditorsSelections) {
     CommandRegistry::cleanUp();
 }
 
+TEST_F(MainFrameTest, TheEditMenusPasteGoesIntoTheActiveEditor) {
+    const std::shared_ptr<Project> project = Project::getActiveProject();
+    ASSERT_TRUE(project);
+    auto text = DocumentRegistry::createText(u"T", u"alpha beta", {0}, project);
+    DocumentRegistry::insert(text, -1, project, false);
+    ActiveEditorCaret caretHook;
+    ScopedUiHook<EditorCaret> hook(caretHook);
+    Editor* editor = showFocusedEditor(frame, text);
+    ASSERT_NE(editor, nullptr);
+    const auto setClipboard = [](wxDataObject* data) {
+        ASSERT_TRUE(wxTheClipboard->Open());
+        if (data)
+            wxTheClipboard->SetData(data);
+        else
+            wxTheClipboard->Clear();
+        wxTheClipboard->Close();
+    };
+    const auto run = [this](int id) {
+        wxCommandEvent event(wxEVT_MENU, id);
+        frame->ProcessWindowEvent(event);
+    };
+    setClipboard(nullptr);
+    openEditMenu();
+    EXPECT_FALSE(enabled(MainMenu::ID_PASTE)) << "an empty clipboard";
+
+    // Another program's text, without a selection: in at the caret, its line break a
+    // paragraph, one undo step.
+    setClipboard(new wxTextDataObject("one\r\ntwo "));
+    openEditMenu();
+    EXPECT_TRUE(enabled(MainMenu::ID_PASTE));
+    editor->setCaretPosition(6, text, false);
+    run(MainMenu::ID_PASTE);
+    EXPECT_EQ(text->getContent(), u"alpha one\u2029two beta");
+    EXPECT_EQ(text->getParaStarts(), (std::vector<int>{0, 10}));
+    CommandRegistry::undo(project);
+    EXPECT_EQ(text->getContent(), u"alpha beta");
+
+    // The program's own content copied by the menu replaces the selection.
+    editor->getModel().addSelection(text, Range(0, 5));
+    run(MainMenu::ID_COPY);
+    editor->getModel().clearSelections();
+    editor->getModel().addSelection(text, Range(6, 4));
+    openEditMenu();
+    EXPECT_TRUE(enabled(MainMenu::ID_PASTE));
+    run(MainMenu::ID_PASTE);
+    EXPECT_EQ(text->getContent(), u"alpha alpha");
+    EXPECT_FALSE(editor->hasSelections());
+    CommandRegistry::undo(project);
+    EXPECT_EQ(text->getContent(), u"alpha beta");
+
+    // With the focus in a text field the field pastes; the active editor stays as it was.
+    auto* field = new wxTextCtrl(frame, wxID_ANY, "x", wxPoint(10, 320), wxSize(200, 30));
+    field->SetFocus();
+    ASSERT_TRUE(katest::waitFor([field] { return wxWindow::FindFocus() == field; }));
+    setClipboard(new wxTextDataObject("pasted"));
+    field->SetInsertionPointEnd();
+    run(MainMenu::ID_PASTE);
+    EXPECT_TRUE(katest::waitFor([field] { return field->GetValue() == "xpasted"; }))
+        << field->GetValue();
+    EXPECT_EQ(text->getContent(), u"alpha beta");
+    field->Destroy();
+    editor->Destroy();
+    katest::processEvents();
+    CommandRegistry::cleanUp();
+}
+
 TEST_F(MainFrameTest, FullScreenTwiceRestores) {
     ASSERT_TRUE(katest::showAndWait(frame));
     const wxRect before = frame->GetRect();
