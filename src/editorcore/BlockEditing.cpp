@@ -199,10 +199,15 @@ void Block::splitOn(int pos) {
     rest->updateIndent();
     if (caret >= 0) {
         const int offset = caret - cut;
-        if (offset > 0)
+        if (offset > 0) {
             caretOffsetFromEnd = offset;
-        else
-            rest->setCaret(rest->getStart() - offset, false);
+        } else {
+            // The caret moves into the rest. This block was the only one holding it, so no
+            // walk over the list is needed (splitting a long paste block by block stays
+            // linear).
+            caretOffsetFromEnd = -1;
+            rest->caretOffsetFromEnd = caret;
+        }
     }
 }
 
