@@ -9,7 +9,8 @@
 // - Copying the whole transcript with references, selected in the editor, to the system
 //   clipboard. Yardstick in the same run: `KaClipboard::copy` of the same selection on the
 //   memory backend.
-// Counters: median and max of each (ms) and the ratio of the medians.
+// Counters: median and max of each (ms) and the ratio of the medians; for the paste also the
+// system clipboard's read alone, which the paste includes and the yardstick does not.
 #include "TranscriptFixture.h"
 #include "clipboard/ClipboardBackend.h"
 #include "clipboard/KaClipboard.h"
@@ -178,17 +179,25 @@ void BM_PasteOfAMillionUnitsToFrame(benchmark::State& state) {
         ++middle;
     const int lengthBefore = fixture.text->getContentLength();
 
+    std::vector<double> reads;
     std::vector<double> pastes;
     std::vector<double> inserts;
     std::vector<double> fills;
     for (auto _ : state) {
         for (int i = 0; i < PASTES; ++i) {
+            // What the paste spends on the system clipboard alone: its text read through the
+            // display and converted (counted in the paste, not in the yardstick).
+            auto start = Clock::now();
+            if (!WxClipboardBackend().read())
+                state.SkipWithError("the system clipboard holds no text");
+            reads.push_back(millis(Clock::now() - start));
+
             // The editor's paste, key to painted frame.
             window.show(fixture.text);
             editor->setCaretPositionAndScroll(middle, fixture.text, 2);
             paint(*editor, dc);
             wxKeyEvent key = ctrlKey(editor, 'V');
-            auto start = Clock::now();
+            start = Clock::now();
             editor->ProcessWindowEvent(key);
             paint(*editor, dc);
             pastes.push_back(millis(Clock::now() - start));
@@ -218,6 +227,7 @@ void BM_PasteOfAMillionUnitsToFrame(benchmark::State& state) {
     for (std::size_t i = 0; i < inserts.size(); ++i)
         yardstick.push_back(inserts[i] + fills[i]);
     report(state, "paste", pastes);
+    report(state, "clipboard_read", reads);
     report(state, "insert", inserts);
     report(state, "fill", fills);
     report(state, "yardstick", yardstick);
