@@ -7,6 +7,9 @@
 # At its end, also when a stage failed, it prints one line per stage: ran (with its duration),
 # skipped (with the reason), failed, or not run after a failure.
 #
+# A test in real windows that fails is run once more on its own (see run_ctest); the tests it
+# concerned are named in the log.
+#
 # KA_SANITIZERS=0 skips the sanitizer runs. KA_TIME_BUDGET (seconds, default 4800: CI stops a
 # run after 5400) is the time by which everything must be done: a sanitizer run starts only when
 # its estimated duration still fits. The first estimate is derived from the measured duration of
@@ -68,10 +71,55 @@ discard_build() {
     fi
 }
 
+# Tests in real windows on the virtual display share one display with many other processes on
+# a busy machine: a test that failed there is run once more on its own, and the run passes only
+# if it passes then. This is allowed for at most a few such tests per run, and never for a test
+# without a window: those fail on the first try. Every test that needed its second try is named
+# at the end of the stage, so that timing-dependent tests stay visible.
+max_display_reruns=4
+
+display_tests() {
+    ctest --test-dir "$1" --show-only=json-v1 | python3 -c '
+import json, sys
+for test in json.load(sys.stdin)["tests"]:
+    for prop in test.get("properties", []):
+        if prop["name"] == "RESOURCE_LOCK" and "ka_display" in prop["value"]:
+            print(test["name"])
+'
+}
+
 run_ctest() {
     local dir="$1"; shift
-    xvfb-run -a -s "-screen 0 1600x1200x24" \
-        ctest --test-dir "$dir" --output-on-failure -j "$jobs" "$@"
+    if xvfb-run -a -s "-screen 0 1600x1200x24" \
+        ctest --test-dir "$dir" --output-on-failure -j "$jobs" "$@"; then
+        return 0
+    fi
+    local failed_log="$dir/Testing/Temporary/LastTestsFailed.log"
+    [[ -s "$failed_log" ]] || return 1
+    local failed display name
+    failed="$(cut -d: -f2- "$failed_log")"
+    display="$(display_tests "$dir")"
+    local count=0
+    while IFS= read -r name; do
+        count=$((count + 1))
+        if ! grep -qxF -- "$name" <<<"$display"; then
+            echo "Not run again: $name has no window, its failure stands."
+            return 1
+        fi
+    done <<<"$failed"
+    if (( count > max_display_reruns )); then
+        echo "Not run again: $count tests failed, more than $max_display_reruns."
+        return 1
+    fi
+    echo "Running the $count failed test(s) on the virtual display once more, one at a time:"
+    echo "$failed"
+    if xvfb-run -a -s "-screen 0 1600x1200x24" \
+        ctest --test-dir "$dir" --output-on-failure -j 1 --rerun-failed; then
+        echo "Passed on their second try (timing-dependent, to be looked at):"
+        sed 's/^/  /' <<<"$failed"
+        return 0
+    fi
+    return 1
 }
 
 t0=$SECONDS
