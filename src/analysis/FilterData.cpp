@@ -283,3 +283,7 @@ void FilterData::print() const {
             std::printf("\t%s\n", Converter::kastr2str(group->getName()).c_str());
     }
 }
+
+std::string toString(CodeFilterOperator op) {
+    return std::string(enumName(op));
+}

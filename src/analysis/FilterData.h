@@ -3,6 +3,7 @@
 #include "utils/EnumNames.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class AIDialog;
@@ -41,6 +42,10 @@ public:
     bool withSubcodes = false;
     CodeFilterOperator codeFilterOperator = CodeFilterOperator::OR;
 };
+
+/// The operator's name ("OR", "AND", "NAND"); empty for a value outside the enumeration. The
+/// selection view's export builds its operator text key from it.
+std::string toString(CodeFilterOperator op);
 
 /// The active flag of a filter.
 struct FilterState {

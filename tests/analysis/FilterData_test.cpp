@@ -302,3 +302,12 @@ TEST_F(FilterDataTest, SetActiveNotifiesOnlyAChange) {
     filter.setActive(false);
     EXPECT_EQ(seen, (std::vector{FilterAction::ACTIVATE, FilterAction::DEACTIVATE}));
 }
+
+TEST(CodeFilterOperatorTest, NamesTheOperatorsAndNothingOutsideThem) {
+    const struct {
+        int value;
+        const char* name;
+    } cases[] = {{0, "OR"}, {1, "AND"}, {2, "NAND"}, {3, ""}, {-1, ""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(toString(static_cast<CodeFilterOperator>(c.value)), c.name) << c.value;
+}
