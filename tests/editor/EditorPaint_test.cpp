@@ -245,6 +245,79 @@ TEST_F(EditorPaintTest, TheTextFieldZoomAndTheBackgroundColour) {
     EXPECT_EQ(editor->getScrollBar()->GetBackgroundColour(), wxColour(10, 20, 30));
 }
 
+TEST_F(EditorPaintTest, ARoundedBackgroundLeavesItsCornersAndAScrollBarOfAnotherColour) {
+    Editor* editor = makeEditor();
+    ASSERT_TRUE(show());
+    fill(editor, makeText(u"T", u"short"));
+    const wxColour background = editor->determineBackgroundColor();
+    const wxColour cleared(200, 0, 200); // what the image holds where nothing paints
+    const wxSize size = editor->GetClientSize();
+    ScrollBar* bar = editor->getScrollBar();
+    ASSERT_TRUE(bar->IsShown()) << "the editor keeps the bar's space";
+    const int barLeft = size.x - bar->GetSize().x;
+    ASSERT_GT(barLeft, size.x / 2);
+    const auto draw = [&] { return drawToImage(editor, wxDefaultSize, cleared); };
+    // The edges are antialiased: a pixel counts as painted when it comes near the colour.
+    const auto near = [](const wxImage& image, const wxPoint& at, const wxColour& colour) {
+        return countNear(image, wxRect(at, wxSize(1, 1)), colour, 40) == 1;
+    };
+
+    // Without a radius the whole window is filled, the bar's strip too.
+    wxImage image = draw();
+    for (const wxPoint at : {wxPoint(0, 0), wxPoint(size.x - 1, 0), wxPoint(size.x - 1, size.y - 1),
+                             wxPoint(0, size.y - 1)})
+        EXPECT_TRUE(near(image, at, background)) << at.x << "," << at.y;
+
+    editor->getStyles()->setScaledBorderRadius(BaseSize<int>(12));
+    ASSERT_GE(editor->getStyles()->getScaledBorderRadius(), 12);
+    struct Case {
+        const char* name;
+        wxColour barColour;
+        int right; // the rounded rectangle's right edge
+    };
+    for (const Case& c : {Case{"bar in the editor's colour", background, size.x},
+                          Case{"bar of its own colour", wxColour(30, 90, 30), barLeft}}) {
+        SCOPED_TRACE(c.name);
+        bar->SetBackgroundColour(c.barColour);
+        image = draw();
+        // The corners stay unpainted; the edges' middles and the inside are the background.
+        for (const wxPoint at : {wxPoint(0, 0), wxPoint(c.right - 1, 0),
+                                 wxPoint(c.right - 1, size.y - 1), wxPoint(0, size.y - 1)})
+            EXPECT_TRUE(near(image, at, cleared)) << at.x << "," << at.y;
+        for (const wxPoint at : {wxPoint(c.right / 2, 0), wxPoint(c.right - 1, size.y / 2),
+                                 wxPoint(c.right / 2, size.y - 1), wxPoint(0, size.y / 2),
+                                 wxPoint(c.right / 2, size.y / 2)})
+            EXPECT_TRUE(near(image, at, background)) << at.x << "," << at.y;
+        // Right of the rectangle the bar paints itself.
+        if (c.right < size.x) {
+            EXPECT_TRUE(near(image, wxPoint((c.right + size.x) / 2, size.y / 2), cleared));
+        }
+    }
+    // The text is still drawn over it.
+    EXPECT_GT(inkIn(image, textArea(editor)), 20);
+}
+
+TEST_F(EditorPaintTest, AHighlightedPinEditorPaintsAndGivesItsBarTheHighlightColour) {
+    auto* editor = new Editor(frame, wxID_ANY, Theme::COMMENT_PIN);
+    frame->GetSizer()->Add(editor, 1, wxEXPAND);
+    ASSERT_TRUE(show());
+    fill(editor, makeText(u"T", u"pinned"));
+    const wxColour normal = COMMENT_AREA_BG_CLR;
+    const wxColour highlighted = PINBOARD_SELECTION_CLR;
+    ASSERT_NE(normal, highlighted);
+    const wxPoint inside(editor->GetClientSize().x / 2, editor->GetClientSize().y - 3);
+    EXPECT_EQ(editor->determineBackgroundColor(), normal);
+    EXPECT_EQ(katest::pixelOf(drawToImage(editor), inside), normal);
+    editor->setHighlighted(true);
+    EXPECT_EQ(editor->determineBackgroundColor(), highlighted);
+    EXPECT_EQ(editor->getScrollBar()->GetBackgroundColour(), highlighted);
+    EXPECT_EQ(katest::pixelOf(drawToImage(editor), inside), highlighted);
+    editor->setHighlighted(false);
+    EXPECT_EQ(editor->determineBackgroundColor(), normal);
+    EXPECT_EQ(editor->getScrollBar()->GetBackgroundColour(), normal);
+    EXPECT_EQ(katest::pixelOf(drawToImage(editor), inside), normal);
+}
+
 TEST_F(EditorPaintTest, NoBlockIsDrawnWhileDirty) {
     Editor* editor = makeEditor();
     ASSERT_TRUE(show());

@@ -26,6 +26,7 @@
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -157,6 +158,39 @@ TEST_F(EditorQuotesTest, WithoutAPinBoardOnlyThePlayButtonIsATarget) {
     EXPECT_FALSE(editor->isHandCursorShown());
     moveTo(screenOf(block, block->getPlayButtonRect()));
     EXPECT_TRUE(katest::waitFor([&] { return editor->isHandCursorShown(); }));
+}
+
+TEST_F(EditorQuotesTest, ThePinShowsAtTheEndOfALinkedQuoteUnderThePointerOnly) {
+    showText();
+    Block* block = lastBlock();
+    const wxColour background = editor->determineBackgroundColor();
+    // Pixels of the right end of the quote (where the pin goes, right of the label) that are
+    // not the background, as painted with the pointer at the point.
+    const auto pinInk = [&](const wxPoint& pointer) {
+        editor->overridePointer(pointer);
+        katest::drawToImage(editor); // the first paint sets the quote's link mode
+        const wxImage image = katest::drawToImage(editor);
+        const wxRect quote = clientRect(block, block->getQouteRect());
+        const int strip = std::max(4, std::min(12, quote.width / 4));
+        const wxRect end(quote.GetRight() + 1 - strip, quote.y, strip, quote.height);
+        return end.width * end.height - katest::countNear(image, end, background, 12);
+    };
+    const auto quoteCentre = [&] {
+        const wxRect quote = clientRect(block, block->getQouteRect());
+        return wxPoint(quote.x + quote.width / 2, quote.y + quote.height / 2);
+    };
+    ASSERT_NE(block->getQouteRect(), NULL_RECT);
+    {
+        RecordingPins pins;
+        ScopedUiHook<PinRequests> installed(pins);
+        EXPECT_GT(pinInk(quoteCentre()), 8) << "linked and hovered: the pin";
+        EXPECT_EQ(block->getQuoteLinkMode(), Block::LINKED_QUOTE);
+        EXPECT_EQ(pinInk(wxPoint(2, 2)), 0) << "linked, pointer elsewhere";
+        EXPECT_EQ(pinInk(wxPoint(-1, -1)), 0) << "linked, pointer outside the window";
+    }
+    EXPECT_EQ(pinInk(quoteCentre()), 0) << "without a pin board the quote is plain";
+    EXPECT_EQ(block->getQuoteLinkMode(), Block::PLAIN_QUOTE);
+    editor->overridePointer(std::nullopt);
 }
 
 TEST_F(EditorQuotesTest, AFollowUpLinkUnderThePointerTakesItsHoverColour) {
