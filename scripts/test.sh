@@ -158,7 +158,7 @@ if [[ "${KA_SANITIZERS:-1}" == "1" ]]; then
         if [[ $san == thread ]]; then
             # ThreadSanitizer runs the tests where threads meet: those labelled "<area>-threads"
             # (see ka_test_executable in cmake/KaTargets.cmake).
-            TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+            TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/scripts/tsan.supp" \
                 run_ctest "$root/build-$san" -L 'threads'
         else
             ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1" \

@@ -153,6 +153,9 @@ struct MPVPlayer::Render {
     std::atomic<bool> firstFrameMissed{false};
     std::atomic<bool> videoRendered{false};
     std::atomic<bool> frameRenderedSinceDisable{false};
+    // Frames mpv decoded and a worker rendered: a decoding error after a new one starts a new
+    // run of errors.
+    std::atomic<std::uint64_t> decodedFramesRendered{0};
     std::atomic<std::uint64_t> generation{0};
 
     std::mutex workersMutex;
@@ -288,6 +291,8 @@ void MPVPlayer::Render::renderFrame(std::uint64_t load) {
     scratch.packRgb();
     if (auto buffers = currentFrames())
         buffers->publish(scratch);
+    if (flags & MPV_RENDER_UPDATE_FRAME)
+        ++decodedFramesRendered;
     videoRendered = true;
     frameRenderedSinceDisable = true;
 }
@@ -494,7 +499,8 @@ bool MPVPlayer::createMPVClient() {
     commandAsync(mpvClient_, {"set", "video-osd", "no"});
     commandAsync(mpvClient_, {"set", "audio-fallback-to-null", "yes"});
     commandAsync(mpvClient_, {"set", "loop-playlist", "no"});
-    mpv_request_log_messages(mpvClient_, "error");
+    // Warnings too: a video decoder's failures are reported as warnings.
+    mpv_request_log_messages(mpvClient_, "warn");
     return true;
 }
 
@@ -765,6 +771,11 @@ void MPVPlayer::handleError(mpv_event* event) {
         contains(text, "Error feeding audio: AUDCLNT_E_DEVICE_INVALIDATED")) {
         aoLost();
         setLastError(message);
+        return;
+    }
+    if (prefix && std::string_view(prefix) == "vd" &&
+        contains(text, "Error while decoding frame")) {
+        onVideoDecodingError();
         return;
     }
     if (message->log_level != MPV_LOG_LEVEL_ERROR || getMediaState() == MEDIA_STATE_ERROR)
@@ -1201,6 +1212,23 @@ void MPVPlayer::handleRenderError(bool silent, mpv_handle* client) {
         postError(4);
 }
 
+void MPVPlayer::onVideoDecodingError() {
+    if (!videoSupportEnabled_ || renderErrorOccurred_)
+        return;
+    const std::uint64_t frames = render_->decodedFramesRendered.load();
+    if (frames != framesAtDecodingError_) {
+        framesAtDecodingError_ = frames;
+        decodingErrors_ = 0;
+    }
+    // A damaged frame now and then is no failure: the picture goes on with the next good one.
+    if (++decodingErrors_ < VIDEO_DECODING_ERROR_LIMIT)
+        return;
+    // The video cannot be decoded any more: its picture goes, once per load; the sound plays on.
+    renderErrorOccurred_ = true;
+    disableVideoOutput(loopClient_);
+    postError(4);
+}
+
 void MPVPlayer::onRenderAgain(wxThreadEvent&) {
     // While playing the render loop draws anyway.
     if (videoSupportEnabled_ && !renderLoopRunning_)
@@ -1240,6 +1268,7 @@ void MPVPlayer::clear() {
         mediaNotFound_ = false;
         errorPosted_ = false;
         renderErrorOccurred_ = false;
+        decodingErrors_ = 0;
         mediaLoaded_ = false;
         positionMs_ = 0;
         lengthMs_ = 0;

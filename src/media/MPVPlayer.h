@@ -39,7 +39,9 @@ struct MpvThreadConfiguration {
 ///
 /// Error codes carried by PLAYBACK_ERROR: 0 the mpv client could not be created, 1 mpv does not
 /// recognise the file (or finds nothing to play), 2 the file does not exist, is not a regular
-/// local file or cannot be opened, 3 access is denied, 4 video cannot be rendered.
+/// local file or cannot be opened, 3 access is denied, 4 video cannot be rendered (also when its
+/// decoding fails for `VIDEO_DECODING_ERROR_LIMIT` frames in a row while it is shown: then the
+/// video goes off and the sound plays on).
 ///
 /// Threads: every public operation except the queries belongs to the GUI thread (or the one
 /// thread that owns a hidden player). It never waits on mpv: commands go out asynchronously and
@@ -167,6 +169,8 @@ public:
 
     /// How long destruction waits for the mpv handles to be released.
     static constexpr int DESTROY_WAIT_MS = 3000;
+    /// Decoding errors without a new frame between them after which the video counts as failed.
+    static constexpr int VIDEO_DECODING_ERROR_LIMIT = 10;
     static constexpr std::uint64_t ID_CMD_AO_RELOAD = 1;
     /// The reply to a load's "loadfile" names the playlist entry of its file.
     static constexpr std::uint64_t ID_CMD_LOADFILE = 2;
@@ -225,6 +229,8 @@ private:
     void renderLoop();
     void drawFrame();
     void handleRenderError(bool silent, mpv_handle* client);
+    /// A decoder's report of a frame it could not decode (event-loop thread).
+    void onVideoDecodingError();
 
     // Commands of the current load, from the GUI or the event-loop thread.
     void commandAsync(mpv_handle* client, std::initializer_list<const char*> args,
@@ -284,7 +290,9 @@ private:
     // Guarded by the shared lock.
     std::optional<std::string> lastError_;
     int errorCount_ = 0;
-    mpv_handle* loopClient_ = nullptr; // the client whose events are being handled
+    int decodingErrors_ = 0;                  // in a row, while video is shown
+    std::uint64_t framesAtDecodingError_ = 0; // rendered frames at the last one
+    mpv_handle* loopClient_ = nullptr;        // the client whose events are being handled
     // The file of the current load: a weak client also hears the core's events of the file an
     // earlier load is still opening or closing, which must not count for this load. Entry ids
     // of mpv's playlist; -1 while unknown.

@@ -221,6 +221,29 @@ TEST_F(VideoPlayerTest, RotatedVideoIsAnErrorOncePerLoadAndAudioPlaysOn) {
     EXPECT_EQ(count(PlayerEvent::VIDEO_ENABLED), 0);
 }
 
+TEST_F(VideoPlayerTest, VideoWhoseDecodingFailsMidwayIsAnErrorOncePerLoadAndTheSoundPlaysOn) {
+    const auto damaged = media().videoDamagedMidway();
+    for (int load = 1; load <= 2; ++load) {
+        SCOPED_TRACE(load);
+        log.entries.clear();
+        playerEvents.clear();
+        openShowing(damaged);
+        player->play();
+        ASSERT_TRUE(pumpUntil([&] { return log.errors() == std::vector<int>{4}; }))
+            << "errors: " << log.errors().size();
+        // The undamaged first second was shown.
+        EXPECT_GE(player->getPosition(), 500);
+        EXPECT_FALSE(player->isVideoSupportEnabled());
+        EXPECT_EQ(vidOf(player->getMpvInstance()), "no");
+        EXPECT_TRUE(pumpUntil([&] { return count(PlayerEvent::VIDEO_DISABLED) == 1; }));
+        EXPECT_EQ(player->getMediaState(), MEDIA_STATE_PLAYING);
+        const int position = player->getPosition();
+        EXPECT_TRUE(pumpUntil([&] { return player->getPosition() > position + 300; }));
+        EXPECT_EQ(log.errors(), std::vector<int>{4});
+        EXPECT_EQ(count(PlayerEvent::VIDEO_ENABLED), 1);
+    }
+}
+
 // The render size: what a window gives and what detection makes of it.
 TEST_F(VideoPlayerTest, RenderSizeFollowsTheWindowAndTheVideosRatio) {
     struct Case {

@@ -164,6 +164,17 @@ fs::path TestMedia::rotatedVideo() {
                  "-metadata:s:v:0", "rotate=90", "-f", "mp4"});
 }
 
+fs::path TestMedia::videoDamagedMidway() {
+    return make(
+        "red-64x48-3s-damaged-from-1s.mkv",
+        {"ffmpeg",  "-nostdin", "-v",        "error",
+         "-f",      "lavfi",    "-i",        "color=c=red:s=64x48:r=25:d=3",
+         "-f",      "lavfi",    "-i",        "sine=frequency=440:sample_rate=44100:duration=3",
+         "-c:v",    "mjpeg",    "-bsf:v",    "noise=amount=if(gte(pts*tb\\,1)\\,2\\,0)",
+         "-c:a",    "aac",      "-shortest", "-f",
+         "matroska"});
+}
+
 fs::path TestMedia::patternVideo(const std::string& size, int seconds) {
     return make("testsrc2-" + size + "-" + std::to_string(seconds) + "s.mp4",
                 videoWithSine("testsrc2=s=" + size + ":r=30", seconds));

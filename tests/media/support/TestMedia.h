@@ -32,6 +32,9 @@ public:
                                       int seconds = 2);
     /// The 2 s red 64x48 colour video remuxed with the display rotation of 90 degrees.
     std::filesystem::path rotatedVideo();
+    /// 3 s of red 64x48 MJPEG video with a sine, Matroska at 25 frames; from 1 s on the video's
+    /// packets are damaged (ffmpeg's "noise" filter), so their decoding fails.
+    std::filesystem::path videoDamagedMidway();
     /// ffmpeg's moving test pattern "testsrc2" with a sine, H.264 at 30 frames per second.
     std::filesystem::path patternVideo(const std::string& size, int seconds);
     /// 2 s of sine as MP3 with an attached blue picture (cover art).
