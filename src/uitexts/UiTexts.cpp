@@ -12,6 +12,8 @@ constexpr UiTextLanguage kLanguages[] = {
     {LANGID_DE, &uiTextTableDe},
     {LANGID_FR, &uiTextTableFr},
     {LANGID_ES, &uiTextTableEs},
+    {LANGID_TR, &uiTextTableTr},
+    {LANGID_PT, &uiTextTablePt},
 };
 
 } // namespace
@@ -30,6 +32,14 @@ preferenceMap get_fr_lang() {
 
 preferenceMap get_es_lang() {
     return UiTextTables::toPreferenceMap(uiTextTableEs());
+}
+
+preferenceMap get_tr_lang() {
+    return UiTextTables::toPreferenceMap(uiTextTableTr());
+}
+
+preferenceMap get_pt_lang() {
+    return UiTextTables::toPreferenceMap(uiTextTablePt());
 }
 
 std::span<const UiTextLanguage> uiTextLanguages() {

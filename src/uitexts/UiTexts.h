@@ -30,6 +30,15 @@ preferenceMap get_fr_lang();
 UiTextTable uiTextTableEs();
 preferenceMap get_es_lang();
 
+/// The Turkish table: the keys of the Spanish table, in its order.
+UiTextTable uiTextTableTr();
+preferenceMap get_tr_lang();
+
+/// The Portuguese table (Brazilian usage): the keys of the Turkish table but the seven of the
+/// bookings page, which shows English.
+UiTextTable uiTextTablePt();
+preferenceMap get_pt_lang();
+
 /// A language whose table is compiled into the program.
 struct UiTextLanguage {
     const char* id; ///< language code as stored in the LANGUAGE preference, e.g. "en"

@@ -469,7 +469,7 @@ std::set<std::u16string_view> layoutExceptions(std::string_view language) {
                 u"SET_COLOUR_TO_CHILDS",
                 u"FILTER_SELECTION_WITH_AI",
                 u"FILTER_TEXTS_AND_GROUPS_WITH_AI"};
-    if (language == "es")
+    if (language == "es" || language == "tr" || language == "pt")
         return {u"GLOBAL_HOTKEY_PLAYER_REGISTRATION_FAILED", u"OLD_FORMAT_HINT", u"QDC_HINT",
                 u"FILTER_SELECTION_WITH_AI", u"FILTER_TEXTS_AND_GROUPS_WITH_AI"};
     return {};
