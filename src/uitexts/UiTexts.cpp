@@ -8,12 +8,8 @@ namespace {
 
 // A new language adds its file UiTexts<Lang>.cpp and one row here.
 constexpr UiTextLanguage kLanguages[] = {
-    {LANGID_EN, &uiTextTableEn},
-    {LANGID_DE, &uiTextTableDe},
-    {LANGID_FR, &uiTextTableFr},
-    {LANGID_ES, &uiTextTableEs},
-    {LANGID_TR, &uiTextTableTr},
-    {LANGID_PT, &uiTextTablePt},
+    {LANGID_EN, &uiTextTableEn}, {LANGID_DE, &uiTextTableDe}, {LANGID_FR, &uiTextTableFr},
+    {LANGID_ES, &uiTextTableEs}, {LANGID_TR, &uiTextTableTr}, {LANGID_PT, &uiTextTablePt},
 };
 
 } // namespace

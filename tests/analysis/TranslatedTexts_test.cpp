@@ -115,6 +115,14 @@ TEST_F(TranslatedTextsTest, FilledTextsReadAsFrenchAndSpanish) {
         {"es", "Aceptar todos (3)", "\"X\" se interseca 4 veces con \"Y\"",
          "33,33% de los pasajes de texto seleccionados del texto \"B\" se asignaron al código "
          "\"Y\""},
+        // Turkish puts the number after both names and keeps its suffix after the percentage;
+        // Portuguese puts it between the names.
+        {"tr", "T\u00FCm\u00FCn\u00FC devral (3)", "\"X\" \"Y\" ile 4 kez kesi\u015Fiyor",
+         "\"B\" metninden se\u00E7ilen metin pasajlar\u0131n\u0131n 33,33%'i \"Y\" koduna "
+         "atand\u0131."},
+        {"pt", "Assumir todos (3)", "\"X\" intersecta 4 vezes com \"Y\"",
+         "33,33% das passagens de texto selecionadas do texto \"B\" foram atribu\u00EDdas ao "
+         "c\u00F3digo \"Y\"."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.language);
@@ -127,4 +135,13 @@ TEST_F(TranslatedTextsTest, FilledTextsReadAsFrenchAndSpanish) {
         EXPECT_EQ(intersections.getToolTip(0, 1).utf8_string(), c.intersection);
         EXPECT_EQ(perText.getToolTip(1, 0).utf8_string(), c.share);
     }
+
+    // Names that look like tokens stand literally: each token is filled once, in one pass.
+    const katest::LanguageTexts turkish("tr");
+    X->setName(u"%number%");
+    Y->setName(u"%text%");
+    IntersectionData intersections;
+    intersections.calculateCells(overlaps);
+    EXPECT_EQ(intersections.getToolTip(0, 1).utf8_string(),
+              "\"%number%\" \"%text%\" ile 4 kez kesi\u015Fiyor");
 }

@@ -520,8 +520,8 @@ TEST_F(KaClipboardTest, ACopyAfterALongerOneWritesOnlyItsOwnData) {
 // A copied passage stands between the quote signs of the UI language, which the program joins
 // to it without a space of its own, the reference after a blank in parentheses, a range of
 // paragraphs as "<word> 3 - 5"; the short information of a comment uses the same signs. German
-// signs touch the passage, French guillemets hold one no-break space inside, Spanish uses the
-// English signs with their hair spaces.
+// signs touch the passage, French guillemets hold one no-break space inside, Spanish, Turkish and
+// Portuguese use the English signs with their hair spaces.
 TEST_F(KaClipboardTest, QuoteSignsAndReferencesOfEachLanguage) {
     struct Case {
         const char* language;
@@ -531,6 +531,8 @@ TEST_F(KaClipboardTest, QuoteSignsAndReferencesOfEachLanguage) {
         {"de", "\u201e", "\u201c", "Absatz"},
         {"fr", "\u00ab\u00a0", "\u00a0\u00bb", "Paragraphe"},
         {"es", openSign, closeSign, "P\u00e1rrafo"},
+        {"tr", openSign, closeSign, "Paragraf"},
+        {"pt", openSign, closeSign, "Par\u00e1grafo"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.language);

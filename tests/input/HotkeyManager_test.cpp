@@ -242,7 +242,7 @@ TEST_F(HotkeyTableTest, FrenchAndSpanishKeyNamesAreTheEnglishOnes) {
     std::vector<wxString> english;
     for (const wxString& c : combinations)
         english.push_back(HotkeyManager::formatKeyString(c));
-    for (const char* language : {"fr", "es"}) {
+    for (const char* language : {"fr", "es", "tr", "pt"}) {
         SCOPED_TRACE(language);
         const katest::LanguageTexts texts(language);
         for (std::size_t i = 0; i < combinations.size(); ++i)

@@ -272,6 +272,73 @@ TEST(UiTextTables, FrenchAndSpanishConventions) {
         }
 }
 
+std::set<std::u16string_view> allowedToLack(std::string_view language);
+
+// A Turkish or Portuguese user sees the keys these tables lack (Portuguese: also the bookings
+// page), and the data-processing agreements, in English; every other key in the language.
+TEST(UiTextTables, TurkishAndPortugueseShowTheirTextsAndEnglishWhereTheyLackOne) {
+    struct Case {
+        const char* id;
+        UiTextTable (*table)();
+        preferenceMap (*map)();
+        const char* ok;
+        const char* hotkeyUsed; // filled with "Ctrl+K" and "Copy"
+    } cases[] = {
+        {"tr", &uiTextTableTr, &get_tr_lang, "Tamam",
+         "Ctrl+K k\u0131sayol tu\u015Fu -Copy- i\u00E7in kullan\u0131l\u0131yor. "},
+        {"pt", &uiTextTablePt, &get_pt_lang, "OK", "O atalho Ctrl+K \u00E9 usado para -Copy-."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const katest::LanguageTexts texts(c.id);
+        ASSERT_EQ(LanguageTables::getActiveLanguage(), c.id);
+        const std::set<std::u16string_view> english = allowedToLack(c.id);
+        EXPECT_EQ(english.size(), std::string_view(c.id) == "tr" ? 3u : 10u);
+        for (const UiTextEntry& e : uiTextTableEn()) {
+            const UiTextEntry* mine = UiTextTables::find(c.table(), e.key);
+            EXPECT_EQ(mine == nullptr, static_cast<bool>(english.count(e.key))) << utf8(e.key);
+            EXPECT_EQ(uiText(Converter::kastr2wxstr(kastr(e.key))),
+                      Converter::kastr2wxstr(kastr(mine ? mine->text : e.text)))
+                << utf8(e.key);
+            if (mine && utf8(e.key).starts_with("AVV_")) {
+                EXPECT_TRUE(std::all_of(mine->text.begin(), mine->text.end(), [](char16_t ch) {
+                    return ch < 0x80;
+                })) << utf8(e.key);
+            }
+            if (mine && utf8(e.key).starts_with("KEY_")) {
+                EXPECT_EQ(mine->text, e.text) << utf8(e.key);
+            }
+        }
+        EXPECT_EQ(uiText("OK").utf8_string(), c.ok);
+        EXPECT_EQ(uiText("AVV_DATE_PREFIX"), "Contract from");
+        // The sentence and the question after it make one question of two lines.
+        const wxString used =
+            wxString::Format(uiText("HOTKEY_USED"), wxString("Ctrl+K"), wxString("Copy"));
+        EXPECT_EQ(used.utf8_string(), c.hotkeyUsed);
+        EXPECT_EQ((used + "\n" + uiText("HOTKEY_MOVE_QUESTION")).Freq('\n'), 1);
+        // The only literal percent sign stands in a text no code formats.
+        for (const UiTextEntry& e : c.table()) {
+            EXPECT_EQ(Placeholders::of(e.text).strayPercents > 0, e.key == u"FUSION_PROJECT_INFO_2")
+                << utf8(e.key);
+        }
+        // Each build is a map of its own, equal to the table.
+        preferenceMap first = c.map();
+        const preferenceMap second = c.map();
+        EXPECT_EQ(first.size(), c.table().size());
+        EXPECT_EQ(second.size(), c.table().size());
+        for (const UiTextEntry& e : c.table()) {
+            const wxString key = Converter::kastr2wxstr(kastr(e.key));
+            EXPECT_EQ(first[key], second.find(key)->second) << utf8(e.key);
+        }
+        first["OK"] = "changed";
+        EXPECT_EQ(second.find("OK")->second.utf8_string(), c.ok);
+    }
+    EXPECT_NE(UiTextTables::find(uiTextTableTr(), u"FUSION_PROJECT_INFO_2")->text.find(u"%100"),
+              std::u16string_view::npos);
+    EXPECT_NE(UiTextTables::find(uiTextTablePt(), u"FUSION_PROJECT_INFO_2")->text.find(u"100%"),
+              std::u16string_view::npos);
+}
+
 // Keys that code composes at run time exist as the composing code expects.
 TEST(UiTextTables, ComposedKeyFamiliesAreComplete) {
     for (const char16_t* op : {u"OR", u"AND", u"NAND"})

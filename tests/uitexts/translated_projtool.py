@@ -61,12 +61,16 @@ for name, seed in (("target.kaproject", "3"), ("generated.kaproject", "5")):
 
 # The workbook of each language's user; the names are ones the workbook accepts, so none falls
 # back to a default name.
-for language in ("de", "fr", "es"):
+for language in ("de", "fr", "es", "tr", "pt"):
     book = path("book-%s.xlsx" % language)
     tool("--language", language, "xlsx", path("target.kaproject"), book)
     names = openpyxl.load_workbook(book).sheetnames
     check(names == [text(language, "EXCEL_DIST_SHEET"), text(language, "EXCEL_CODING_SHEET")],
           "%s: the sheets are named as the table says: %s" % (language, names))
+# The Portuguese names use all 31 characters a sheet name may have: none is shortened.
+check(openpyxl.load_workbook(path("book-pt.xlsx")).sheetnames
+      == ["Frequências absolutas de código", "Codificações de todos os textos"],
+      "pt: both sheet names with their 31 characters")
 
 # A REFI-QDA archive with one text whose content is missing: the warning line is the language's
 # prefix followed directly by the text's name.
@@ -79,7 +83,9 @@ with zipfile.ZipFile(path("missing.qdpx"), "w") as archive:
 <PlainTextContent>ok</PlainTextContent></TextSource></Sources></Project>""")
 for language, prefix in (("de", "Text konnte nicht importiert werden: "),
                          ("fr", "Impossible d'importer le texte : "),
-                         ("es", "No se pudo importar el texto: ")):
+                         ("es", "No se pudo importar el texto: "),
+                         ("tr", "Metin içe aktarılamadı: "),
+                         ("pt", "Não foi possível importar o texto: ")):
     warnings = tool("--language", language, "refi-import", path("missing.qdpx"),
                     path("imported-%s.kaproject" % language), errors=True)
     check("projtool: warning: " + prefix + "Lost Text\n" in warnings,
