@@ -190,6 +190,27 @@ TEST(UiTextTables, GermanShowsEveryKeyInGerman) {
         u"Klicke auf Texte, <em>AI</em>\u00A0Dialoge, Gruppen und Codes zum Einschr\u00E4nken");
 }
 
+// With a language active, every key shows the table's text, or English where the table lacks
+// exactly the keys given. The agreements are English (some in a wording of their own); the key
+// names are the English ones, so combinations read as in English.
+void expectTextsOrEnglish(UiTextTable table, const std::set<std::u16string_view>& english) {
+    for (const UiTextEntry& e : uiTextTableEn()) {
+        const UiTextEntry* mine = UiTextTables::find(table, e.key);
+        EXPECT_EQ(mine == nullptr, static_cast<bool>(english.count(e.key))) << utf8(e.key);
+        EXPECT_EQ(uiText(Converter::kastr2wxstr(kastr(e.key))),
+                  Converter::kastr2wxstr(kastr(mine ? mine->text : e.text)))
+            << utf8(e.key);
+        if (mine && utf8(e.key).starts_with("AVV_")) {
+            EXPECT_TRUE(std::all_of(mine->text.begin(), mine->text.end(), [](char16_t c) {
+                return c < 0x80;
+            })) << utf8(e.key);
+        }
+        if (mine && utf8(e.key).starts_with("KEY_")) {
+            EXPECT_EQ(mine->text, e.text) << utf8(e.key);
+        }
+    }
+}
+
 // A French or Spanish user sees the three keys these tables lack, and the data-processing
 // agreements, in English; every other key in the language.
 TEST(UiTextTables, FrenchAndSpanishShowTheirTextsAndEnglishWhereTheyLackOne) {
@@ -201,23 +222,7 @@ TEST(UiTextTables, FrenchAndSpanishShowTheirTextsAndEnglishWhereTheyLackOne) {
             continue;
         SCOPED_TRACE(id);
         const katest::LanguageTexts texts(id);
-        for (const UiTextEntry& e : uiTextTableEn()) {
-            const UiTextEntry* mine = UiTextTables::find(language.table(), e.key);
-            EXPECT_EQ(mine == nullptr, static_cast<bool>(english.count(e.key))) << utf8(e.key);
-            EXPECT_EQ(uiText(Converter::kastr2wxstr(kastr(e.key))),
-                      Converter::kastr2wxstr(kastr(mine ? mine->text : e.text)))
-                << utf8(e.key);
-            // The agreements are English (some in a wording of their own); the key names are
-            // the English ones, so combinations read as in English.
-            if (mine && utf8(e.key).starts_with("AVV_")) {
-                EXPECT_TRUE(std::all_of(mine->text.begin(), mine->text.end(), [](char16_t c) {
-                    return c < 0x80;
-                })) << utf8(e.key);
-            }
-            if (mine && utf8(e.key).starts_with("KEY_")) {
-                EXPECT_EQ(mine->text, e.text) << utf8(e.key);
-            }
-        }
+        expectTextsOrEnglish(language.table(), english);
         // An agreement's heading: the English prefix, the date in the language's order.
         EXPECT_EQ(
             uiText("AVV_DATE_PREFIX") + " " +
@@ -294,21 +299,7 @@ TEST(UiTextTables, TurkishAndPortugueseShowTheirTextsAndEnglishWhereTheyLackOne)
         ASSERT_EQ(LanguageTables::getActiveLanguage(), c.id);
         const std::set<std::u16string_view> english = allowedToLack(c.id);
         EXPECT_EQ(english.size(), std::string_view(c.id) == "tr" ? 3u : 10u);
-        for (const UiTextEntry& e : uiTextTableEn()) {
-            const UiTextEntry* mine = UiTextTables::find(c.table(), e.key);
-            EXPECT_EQ(mine == nullptr, static_cast<bool>(english.count(e.key))) << utf8(e.key);
-            EXPECT_EQ(uiText(Converter::kastr2wxstr(kastr(e.key))),
-                      Converter::kastr2wxstr(kastr(mine ? mine->text : e.text)))
-                << utf8(e.key);
-            if (mine && utf8(e.key).starts_with("AVV_")) {
-                EXPECT_TRUE(std::all_of(mine->text.begin(), mine->text.end(), [](char16_t ch) {
-                    return ch < 0x80;
-                })) << utf8(e.key);
-            }
-            if (mine && utf8(e.key).starts_with("KEY_")) {
-                EXPECT_EQ(mine->text, e.text) << utf8(e.key);
-            }
-        }
+        expectTextsOrEnglish(c.table(), english);
         EXPECT_EQ(uiText("OK").utf8_string(), c.ok);
         EXPECT_EQ(uiText("AVV_DATE_PREFIX"), "Contract from");
         // The sentence and the question after it make one question of two lines.
