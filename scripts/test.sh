@@ -189,7 +189,8 @@ if [[ "${KA_SANITIZERS:-1}" == "1" ]]; then
     # selector, views and focus windows destroyed while remembered), the editor window's
     # (editors destroyed while registered for preferences, active or rendering) and the media
     # windows' (players destroyed while tracked as active, loading or playing, a video window
-    # outliving its player, a media bar's controller outliving its bar or player).
+    # outliving its player, a media bar's controller outliving its bar or player) with the video
+    # window's (a real player's frames painted, the window destroyed while they arrive).
     left=$((budget - (SECONDS - start)))
     if (( build_time > left )); then
         echo "Skipping the painted framework's AddressSanitizer run: it would take about" \
@@ -211,7 +212,7 @@ if [[ "${KA_SANITIZERS:-1}" == "1" ]]; then
             -E 'RealDragTest|^app\.(program|end_to_end)$|^EditorClipboardTest\.AnotherProgramsBytes'
         NO_AT_BRIDGE=1 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
             UBSAN_OPTIONS="print_stacktrace=1" LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp" \
-            run_ctest "$root/build-address-pgf" -R '^(PlayerSyncTest\.|MediaPlayerTest\.(Destroyed|AVideoWindowOutliving)|MediaBarTest\.Destroyed)'
+            run_ctest "$root/build-address-pgf" -R '^(PlayerSyncTest\.|MediaPlayerTest\.(Destroyed|AVideoWindowOutliving)|MediaBarTest\.Destroyed|VideoDlgTest\.)'
         discard_build "$root/build-address-pgf"
         end_stage
     fi

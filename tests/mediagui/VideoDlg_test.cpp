@@ -13,6 +13,7 @@
 #include "utils/PrefIds.h"
 
 #include <wx/frame.h>
+#include <wx/weakref.h>
 
 #include <gtest/gtest.h>
 
@@ -162,5 +163,45 @@ TEST_F(VideoDlgTest, ThePanelShowsThePlayersFrameAtTheClientSize) {
     shown.SaveFile(wxString::FromUTF8((artifactDir() / "video-window-red.png").string()),
                    wxBITMAP_TYPE_PNG);
     dlg->setPlayer(nullptr);
+    player.reset();
+}
+
+TEST_F(VideoDlgTest, AWindowShrunkToNothingKeepsItsMinimumAndTheRenderSizeFollows) {
+    makeDlg();
+    auto player = MPVPlayer::createMPVPlayer(dlg->getVideoPanel(), "VideoDlgShrunkPlayer");
+    dlg->setPlayer(player.get());
+    ASSERT_TRUE(openAndWait());
+    dlg->SetClientSize(wxSize(320, 240));
+    ASSERT_TRUE(waitFor([&] { return player->getRenderSize() == RenderSize{320, 240}; }));
+    dlg->SetClientSize(wxSize(0, 0));
+    EXPECT_TRUE(waitFor([&] { return dlg->GetClientSize() == VideoDlg::minimumClientSize(); }))
+        << dlg->GetClientSize().x << "x" << dlg->GetClientSize().y;
+    EXPECT_TRUE(waitFor([&] {
+        return player->getRenderSize() == RenderSize{200, 150};
+    })) << player->getRenderSize().width
+        << "x" << player->getRenderSize().height;
+    dlg->setPlayer(nullptr);
+}
+
+TEST_F(VideoDlgTest, AWindowDestroyedWhileFramesArriveLeavesThePlayerPlaying) {
+    makeDlg();
+    auto player = MPVPlayer::createMPVPlayer(dlg->getVideoPanel(), "VideoDlgDestroyedPlayer");
+    dlg->setPlayer(player.get());
+    ASSERT_TRUE(openAndWait());
+    ASSERT_TRUE(player->open(mediaGuiMedia().colourVideo("red", "64x48", 3), true));
+    ASSERT_TRUE(waitFor([&] { return player->isVideoSupportEnabled(); }));
+    player->play();
+    VideoPanel* panel = dlg->getVideoPanel();
+    ASSERT_TRUE(waitFor([&] { return panel->getFramesShown() >= 3; }));
+    const std::shared_ptr<VideoFrameBuffers> buffers = panel->getFrameBuffers();
+    // Gone while the render workers go on filling the buffers they hold.
+    const wxWeakRef<VideoDlg> gone(dlg);
+    dlg->Destroy();
+    dlg = nullptr;
+    ASSERT_TRUE(waitFor([&] { return !gone; }));
+    buffers->swapBuffers();
+    EXPECT_TRUE(waitFor([&] { return buffers->newFrameAvailable.load(); }));
+    const int position = player->getPosition();
+    EXPECT_TRUE(waitFor([&] { return player->getPosition() > position + 300; }));
     player.reset();
 }
