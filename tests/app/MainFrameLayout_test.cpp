@@ -18,6 +18,7 @@
 #include "data/Project.h"
 #include "data/ProjectRegistry.h"
 #include "data/Text.h"
+#include "dialogs/MessageDlg.h"
 #include "editor/Editor.h"
 #include "editorcore/Block.h"
 #include "editorcore/EditorModel.h"
@@ -51,7 +52,9 @@
 #include "views/ViewSelector.h"
 
 #include "TestMedia.h"
+#include "common/dialog_watchdog.h"
 #include "common/gui_test_app.h"
+#include "common/message_box.h"
 #include "common/pointer_input.h"
 #include "common/screenshot.h"
 #include "common/test_env.h"
@@ -60,7 +63,9 @@
 #include <gtest/gtest.h>
 #include <wx/uiaction.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -315,6 +320,61 @@ TEST_F(MainFrameLayoutTest, SidesCollapseAfterTheWidthAndTheUser) {
 
     EXPECT_EQ(frame->GetMinSize().y, MainFrame::MIN_HEIGHT);
     EXPECT_EQ(frame->getWindowSize(), frame->GetSize()) << "the last plain size is kept";
+}
+
+// Maximising and full screen are the window manager's: the test app.window_manager runs this
+// on a display of its own with openbox.
+TEST_F(MainFrameLayoutTest, MaximisedAndFullScreenLeaveTheStoredSize) {
+    if (!std::getenv("KA_WINDOW_MANAGER"))
+        GTEST_SKIP() << "needs a window manager (the test app.window_manager runs it)";
+    struct State {
+        const char* name;
+        std::function<void(bool)> set;
+        std::function<bool()> isOn;
+    };
+    const State states[] = {
+        {"maximised", [this](bool on) { frame->Maximize(on); },
+         [this] { return frame->IsMaximized(); }},
+        {"full screen", [this](bool on) { frame->ShowFullScreen(on); },
+         [this] { return frame->IsFullScreen(); }},
+    };
+    for (const State& state : states) {
+        SCOPED_TRACE(state.name);
+        // The size the window manager gave the plain window is the one kept.
+        ASSERT_TRUE(katest::waitFor([this] { return frame->GetSize() == frame->getWindowSize(); }));
+        const wxSize stored = frame->getWindowSize();
+        state.set(true);
+        ASSERT_TRUE(katest::waitFor(
+            [this, &state, stored] { return state.isOn() && frame->GetSize() != stored; }));
+        katest::processEvents();
+        EXPECT_EQ(frame->getWindowSize(), stored);
+        state.set(false);
+        ASSERT_TRUE(katest::waitFor([&state] { return !state.isOn(); }));
+        katest::processEvents();
+    }
+}
+
+TEST_F(MainFrameLayoutTest, FeaturesSwitchedWhileAModalBoxRunsReachTheWindow) {
+    FeatureController* features = FeatureController::getInstance();
+    LeftManagerPages inside = TRANSCRIPTION_PAGE;
+    bool pedalInside = false;
+    katest::DialogWatchdog watchdog;
+    katest::whenMessageBoxShown([&](MessageDlg* box) {
+        features->enableFeature(FeatureId::ONLINE_SERVICE);
+        katest::processEvents();
+        inside = page();
+        features->disableFeature(FeatureId::FOOT_SWITCH);
+        pedalInside = frame->getFootSwitch()->isEnabled();
+        box->close(MessageDlg::ID_OK);
+    });
+    MessageDlg::notify(frame, "Modal");
+    EXPECT_EQ(inside, TRANSCRIPTION_SERVICE_PAGE);
+    EXPECT_FALSE(pedalInside);
+    EXPECT_EQ(page(), TRANSCRIPTION_SERVICE_PAGE);
+    features->disableFeature(FeatureId::ONLINE_SERVICE);
+    features->enableFeature(FeatureId::FOOT_SWITCH);
+    EXPECT_EQ(page(), TRANSCRIPTION_PAGE);
+    EXPECT_TRUE(frame->getFootSwitch()->isEnabled());
 }
 
 TEST_F(MainFrameLayoutTest, TheSmallestSizeHoldsAtEveryDensityAndAgainstATinyWindow) {

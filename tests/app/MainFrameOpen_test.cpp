@@ -3,11 +3,19 @@
 
 #include "main_frame_fixture.h"
 
+#include "commands/DocumentCommand.h"
+#include "common/recording_launcher.h"
+#include "controls/KaCheckBox.h"
 #include "data/DocumentRegistry.h"
+#include "data/Person.h"
+#include "data/PersonRegistry.h"
 #include "data/Text.h"
 #include "export/RefiExport.h"
+#include "uihooks/LinkLauncher.h"
 #include "uihooks/UiHook.h"
 #include "uihooks/UserMessages.h"
+
+#include <wx/hyperlink.h>
 
 namespace {
 
@@ -221,20 +229,131 @@ TEST_F(MainFrameOpenTest, ExchangeFileIsConvertedAndOfferedForSaving) {
     EXPECT_EQ(frame->getProjectFile(), wx(folder / "study_qdpx.kaproject"));
     EXPECT_FALSE(dirty());
 
-    // A damaged exchange file: the error names it, and an empty project is left.
-    const fs::path bad = folder / "bad.qdpx";
-    katest::writeFile(bad, "no archive");
-    CommandRegistry::setDirty(Project::getActiveProject(), false);
-    RecordedMessages messages;
-    ScopedUiHook<UserMessages> hook(messages);
-    BoxAnswerer hint(MessageDlg::ID_OK);
-    wxArrayString badFiles;
-    badFiles.Add(wx(bad));
-    frame->open(badFiles);
-    hint.Stop();
-    ASSERT_EQ(messages.texts.size(), 1u);
-    EXPECT_EQ(messages.texts[0], "'bad.qdpx' is damaged or in a format that ka does not support.");
-    EXPECT_EQ(textCount(), 0u);
+    // A damaged exchange file (no archive, or no bytes at all): the error names it, and an
+    // empty project is left.
+    for (const auto& [name, content] :
+         {std::pair<const char*, const char*>{"bad.qdpx", "no archive"}, {"empty.qdpx", ""}}) {
+        SCOPED_TRACE(name);
+        const fs::path bad = folder / name;
+        katest::writeFile(bad, content);
+        CommandRegistry::setDirty(Project::getActiveProject(), false);
+        RecordedMessages messages;
+        ScopedUiHook<UserMessages> hook(messages);
+        BoxAnswerer hint(MessageDlg::ID_OK);
+        wxArrayString badFiles;
+        badFiles.Add(wx(bad));
+        frame->open(badFiles);
+        hint.Stop();
+        ASSERT_EQ(messages.texts.size(), 1u);
+        EXPECT_EQ(messages.texts[0], "'" + std::string(name) +
+                                         "' is damaged or in a format that ka does not support.");
+        EXPECT_EQ(textCount(), 0u);
+        EXPECT_EQ(frame->getProjectFile(), "");
+    }
+}
+
+/// Handles the conversion hint when it shows: keeps its text and its link's address, follows
+/// the link, ticks "Do not show again" when asked to and confirms; then cancels the save
+/// dialog that follows.
+class RefiHintHandler : public wxTimer {
+public:
+    explicit RefiHintHandler(bool tick) : tick(tick) { Start(30); }
+    void Notify() override {
+        MessageDlg* box = katest::shownMessageBox();
+        if (!box || box->IsBeingDeleted() || box == handled)
+            return;
+        handled = box;
+        texts.push_back(box->getTextLabels().front()->GetLabel().utf8_string());
+        if (auto* link = dynamic_cast<wxGenericHyperlinkCtrl*>(
+                wxWindow::FindWindowByName("hyperlink", box))) {
+            url = link->GetURL();
+            wxHyperlinkEvent event(link, link->GetId(), link->GetURL());
+            link->GetEventHandler()->ProcessEvent(event);
+        }
+        if (KaCheckBox* never = box->getNeverShowAgainBox())
+            never->setChecked(tick);
+        box->close(MessageDlg::ID_OK);
+        // The save dialog comes once the box has gone: Escape as soon as it is up.
+        saveDialog = std::make_unique<katest::DialogDriver>("Save project", "");
+        saveDialog->ticks = 401;
+    }
+    bool tick;
+    MessageDlg* handled = nullptr;
+    std::vector<std::string> texts;
+    wxString url;
+    std::unique_ptr<katest::DialogDriver> saveDialog;
+};
+
+TEST_F(MainFrameOpenTest, ExchangeHintLinksToTheSiteAndDetectionFollowsThePreferences) {
+    // A text with two speaker labels, exported by the program itself.
+    const std::shared_ptr<Project> source = Project::getActiveProject();
+    Command::execute(DocumentCommand::createNewTextCommand(
+        u"Interview", u"Anna: words\u2029Ben: more", {0, 12}, nullptr, source));
+    const fs::path exchange = folder / "Stüdy two" / "speakers.qdpx";
+    fs::create_directories(exchange.parent_path());
+    std::string error;
+    ASSERT_TRUE(RefiExport::writeQdpxFile(source, exchange, {}, &error)) << error;
+    katest::RecordingLauncher launcher;
+    LinkLauncher* previousLauncher = LinkLauncher::install(&launcher);
+    mainPrefs->ChangePref(MainFrame::REFI_HINT_KEY, "0");
+
+    struct Case {
+        const char* name;
+        bool detect;
+        bool tickHint;
+        bool hintShown;
+        std::vector<std::u16string> persons;
+    };
+    const Case cases[] = {
+        {"no detection, hint kept", false, false, true, {}},
+        {"detection, hint ticked", true, true, true, {u"Anna", u"Ben"}},
+        {"detection, hint silenced", true, false, false, {u"Anna", u"Ben"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mainPrefs->ChangePref(PREFID_PERSON_DETECTION_IMPORT, c.detect);
+        mainPrefs->ChangePref(PREFID_PERSON_DETECTION_WORDS, 2);
+        CommandRegistry::setDirty(Project::getActiveProject(), false);
+        launcher.links.clear();
+        RefiHintHandler handler(c.tickHint);
+        // Without the hint the save dialog comes at once.
+        std::unique_ptr<katest::DialogDriver> direct;
+        if (!c.hintShown) {
+            direct = std::make_unique<katest::DialogDriver>("Save project", "");
+            direct->ticks = 401;
+        }
+        wxArrayString files;
+        files.Add(wx(exchange));
+        frame->open(files);
+        handler.Stop();
+        if (c.hintShown) {
+            ASSERT_EQ(handler.texts.size(), 1u);
+            EXPECT_EQ(handler.texts[0].rfind("When opened, the REFI project is converted", 0), 0u);
+            EXPECT_EQ(handler.url, MainFrame::refiInformationLink());
+            EXPECT_EQ(launcher.links,
+                      std::vector<std::string>{MainFrame::refiInformationLink().utf8_string()});
+            ASSERT_TRUE(handler.saveDialog);
+            handler.saveDialog->Stop();
+            EXPECT_TRUE(handler.saveDialog->seen);
+        } else {
+            EXPECT_TRUE(handler.texts.empty()) << "ticked once, the hint never shows again";
+            direct->Stop();
+            EXPECT_TRUE(direct->seen);
+        }
+        EXPECT_EQ(mainPrefs->GetPrefInt(MainFrame::REFI_HINT_KEY), c.tickHint || !c.hintShown);
+        const std::shared_ptr<Project> converted = Project::getActiveProject();
+        ASSERT_NE(converted, source);
+        ASSERT_EQ(textCount(), 1u);
+        std::vector<std::u16string> names;
+        for (const auto& person : PersonRegistry::getProjectPersons(converted))
+            names.push_back(person->getName());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, c.persons);
+        EXPECT_TRUE(dirty()) << "cancelled: the converted project stays unsaved";
+        EXPECT_EQ(frame->getProjectFile(), "");
+    }
+    LinkLauncher::install(previousLauncher);
+    mainPrefs->ChangePref(PREFID_PERSON_DETECTION_IMPORT, false);
 }
 
 TEST_F(MainFrameOpenTest, DocumentsAreImportedAsTextsEachInOneStep) {
@@ -415,6 +534,76 @@ TEST_F(MainFrameOpenTest, CloseDuringASaveWaitsAndClosesAfterIt) {
     frame = nullptr;
     katest::processEvents();
     EXPECT_NE(dumpOfFile(large).find("Saved before closing"), std::string::npos);
+}
+
+TEST_F(MainFrameOpenTest, CloseDuringAFailingSaveKeepsTheWindowAndItsChanges) {
+    fs::create_directories(folder / "sub");
+    const fs::path large = writeGenerated(folder / "sub" / "large.kaproject", 40, 5000);
+    ASSERT_TRUE(frame->loadProject(wx(large)));
+    renameFirstCode(u"Not saved");
+    // The folder goes before the save: its worker writes, then cannot put the file in place.
+    fs::remove_all(large.parent_path());
+    pressSaveKey(false);
+    ASSERT_TRUE(frame->isSaveInProgress());
+    wxWeakRef<wxWindow> window(frame);
+    // The waiting box ends with the save's result; the close it waited for does not follow.
+    struct WaitBoxSeen : wxTimer {
+        MainFrame* frame = nullptr;
+        bool seen = false;
+        void Notify() override { seen = seen || frame->getCloseWaitDialog(); }
+    } waitBox;
+    waitBox.frame = frame;
+    waitBox.Start(10);
+    frame->Close(false);
+    waitBox.Stop();
+    EXPECT_TRUE(waitBox.seen);
+    BoxAnswerer answerer(MessageDlg::ID_OK);
+    ASSERT_TRUE(katest::waitFor([&] { return !answerer.texts.empty(); }));
+    ASSERT_TRUE(idle());
+    katest::processEvents();
+    answerer.Stop();
+    ASSERT_TRUE(window);
+    EXPECT_FALSE(window->IsBeingDeleted());
+    EXPECT_FALSE(wxTheApp->IsScheduledForDestruction(window));
+    EXPECT_EQ(answerer.texts.front().rfind("The project could not be saved.", 0), 0u);
+    EXPECT_TRUE(dirty());
+    EXPECT_EQ(lock(CrashGuard::KEY_DIRTY_STATE), CrashGuard::VALUE_DIRTY);
+    EXPECT_EQ(CodeRegistry::getCodes(Project::getActiveProject()).front()->getName(), u"Not saved");
+}
+
+TEST_F(MainFrameOpenTest, TheExitEntriesCloseThroughTheSameQuestions) {
+    const fs::path file = copyFixture("v3-rich.kaproject", folder / "exit.kaproject");
+    ASSERT_TRUE(frame->loadProject(wx(file)));
+    // The tool bar's exit entry (a button command) and the menu's exit (a menu command).
+    const std::pair<wxEventType, int> entries[] = {{wxEVT_BUTTON, MainFrame::ID_EXIT_BUTTON},
+                                                   {wxEVT_MENU, wxID_EXIT}};
+    for (const auto& [type, id] : entries) {
+        SCOPED_TRACE(id);
+        renameFirstCode(u"Changed again");
+        BoxAnswerer answerer(MessageDlg::ID_CANCEL);
+        wxCommandEvent entry(type, id);
+        frame->ProcessWindowEvent(entry);
+        katest::processEvents();
+        answerer.Stop();
+        EXPECT_EQ(answerer.texts.size(), 1u);
+        ASSERT_FALSE(frame->IsBeingDeleted()) << "cancelled: the window stays";
+        EXPECT_TRUE(dirty());
+    }
+    const std::string before = katest::readFile(file);
+    BoxAnswerer answerer(MessageDlg::ID_NO);
+    wxWeakRef<wxWindow> window(frame);
+    wxCommandEvent entry(wxEVT_BUTTON, MainFrame::ID_EXIT_BUTTON);
+    frame->ProcessWindowEvent(entry);
+    katest::processEvents();
+    answerer.Stop();
+    EXPECT_EQ(answerer.texts.size(), 1u);
+    EXPECT_TRUE(!window || window->IsBeingDeleted() || wxTheApp->IsScheduledForDestruction(window))
+        << "discarded: the window goes";
+    frame = nullptr;
+    katest::processEvents();
+    EXPECT_EQ(katest::readFile(file), before);
+    // Nothing unsaved is left for the next start to offer.
+    EXPECT_EQ(lock(CrashGuard::KEY_DIRTY_STATE), CrashGuard::VALUE_CLEAN);
 }
 
 } // namespace
