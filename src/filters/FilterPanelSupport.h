@@ -29,20 +29,19 @@ public:
     void observeRegistries(CodeRegistryObserver* codes, DocumentRegistryObserver* documents,
                            GroupRegistryObserver* groups);
 
+    /// BEFORE_DELETE of the AI dialog registry, for projects in the state ACTIVE_READY.
+    template <class T>
+    void observeAIDialogDeletions(T* panel, SlotResult (T::*beforeDelete)(AIDialogActionData)) {
+        observeAIDialogAction(AIDialogAction::BEFORE_DELETE, panel, beforeDelete);
+    }
+
     /// BEFORE_DELETE and MODIFIED of the AI dialog registry, for projects in the state
     /// ACTIVE_READY.
     template <class T>
     void observeAIDialogs(T* panel, SlotResult (T::*beforeDelete)(AIDialogActionData),
                           SlotResult (T::*modified)(AIDialogActionData)) {
-        auto& hub = AIDialogRegistry::actions();
-        connections +=
-            hub.connect(AIDialogAction::BEFORE_DELETE, beforeDelete, panel, Subscription(true));
-        connections += hub.connect(AIDialogAction::MODIFIED, modified, panel, Subscription(true));
-        endings.push_back([panel, beforeDelete, modified] {
-            AIDialogRegistry::actions().disconnect(AIDialogAction::BEFORE_DELETE, beforeDelete,
-                                                   panel);
-            AIDialogRegistry::actions().disconnect(AIDialogAction::MODIFIED, modified, panel);
-        });
+        observeAIDialogAction(AIDialogAction::BEFORE_DELETE, panel, beforeDelete);
+        observeAIDialogAction(AIDialogAction::MODIFIED, panel, modified);
     }
 
     /// The panel's four per-kind data interfaces with the four filter-manager controllers.
@@ -63,6 +62,14 @@ public:
     void end();
 
 private:
+    template <class T>
+    void observeAIDialogAction(AIDialogAction action, T* panel,
+                               SlotResult (T::*slot)(AIDialogActionData)) {
+        connections += AIDialogRegistry::actions().connect(action, slot, panel, Subscription(true));
+        endings.push_back(
+            [action, panel, slot] { AIDialogRegistry::actions().disconnect(action, slot, panel); });
+    }
+
     ScopedConnections connections;
     ObserverRegistration codeRegistration;
     ObserverRegistration documentRegistration;

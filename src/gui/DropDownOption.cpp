@@ -20,3 +20,4 @@ DropDownOption::DropDownOption(const wxString& title, const wxString& details)
 
 template class TypedDropDownOption<wxString>;
 template class TypedDropDownOption<int>;
+template class TypedDropDownOption<CodeFilterOperator>;

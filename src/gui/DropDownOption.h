@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/EnumNames.h"
+
 #include <wx/string.h>
 
 #include <utility>
@@ -48,3 +50,4 @@ private:
 
 extern template class TypedDropDownOption<wxString>;
 extern template class TypedDropDownOption<int>;
+extern template class TypedDropDownOption<CodeFilterOperator>;

@@ -838,6 +838,7 @@ constexpr UiTextEntry kDeTexts[] = {
     {u"TEXT", u"Text"},
     {u"TEXTCOMMENT_LABEL", u"Textkommentar"},
     {u"TEXTS", u"Texte"},
+    {u"TEXTS_AS_GROUP", u"Texte als Gruppe"},
     {u"TEXT_COMMENT", u"Textkommentar"},
     {u"TEXT_COMMENTS", u"Textkommentare"},
     {u"TEXT_MANAGER_LABEL", u"Texte"},

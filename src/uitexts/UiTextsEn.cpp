@@ -839,6 +839,7 @@ constexpr UiTextEntry kEnTexts[] = {
     {u"TEXT", u"Text"},
     {u"TEXTCOMMENT_LABEL", u"Text comment"},
     {u"TEXTS", u"Texts"},
+    {u"TEXTS_AS_GROUP", u"Texts as group"},
     {u"TEXT_COMMENT", u"Text comment"},
     {u"TEXT_COMMENTS", u"Text comments"},
     {u"TEXT_MANAGER_LABEL", u"Texts"},

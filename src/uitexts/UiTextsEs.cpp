@@ -835,6 +835,7 @@ constexpr UiTextEntry kEsTexts[] = {
     {u"TEXT", u"Texto"},
     {u"TEXTCOMMENT_LABEL", u"Comentario de texto"},
     {u"TEXTS", u"Textos"},
+    {u"TEXTS_AS_GROUP", u"Textos como grupo"},
     {u"TEXT_COMMENT", u"Comentario de texto"},
     {u"TEXT_COMMENTS", u"Comentarios de texto"},
     {u"TEXT_MANAGER_LABEL", u"Textos"},

@@ -835,6 +835,7 @@ constexpr UiTextEntry kFrTexts[] = {
     {u"TEXT", u"Texte"},
     {u"TEXTCOMMENT_LABEL", u"Commentaire de texte"},
     {u"TEXTS", u"Textes"},
+    {u"TEXTS_AS_GROUP", u"Textes en groupe"},
     {u"TEXT_COMMENT", u"Commentaire de texte"},
     {u"TEXT_COMMENTS", u"Commentaires de texte"},
     {u"TEXT_MANAGER_LABEL", u"Textes"},
