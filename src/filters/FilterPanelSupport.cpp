@@ -1,5 +1,6 @@
 #include "filters/FilterPanelSupport.h"
 
+#include "analysis/SearchFilterData.h"
 #include "data/CodeRegistry.h"
 #include "data/DocumentRegistry.h"
 #include "data/GroupRegistry.h"
@@ -45,3 +46,37 @@ FilterRowStyles FilterRowStyles::define(PPISupport& support, bool dragHandles) {
     result.aiCode->setShared(true);
     return result;
 }
+
+namespace filterpanel {
+
+TextFilterData textsOf(const FilterData& data) {
+    const std::vector<std::weak_ptr<Text>> texts = data.getTexts();
+    return TextFilterData(texts.begin(), texts.end());
+}
+
+GroupFilterData groupsOf(const FilterData& data) {
+    const std::vector<std::weak_ptr<Group>> groups = data.getGroups();
+    return GroupFilterData(groups.begin(), groups.end());
+}
+
+AIDialogFilterData dialogsOf(const FilterData& data) {
+    const std::vector<std::weak_ptr<AIDialog>> dialogs = data.getAIDialogs();
+    return AIDialogFilterData(dialogs.begin(), dialogs.end());
+}
+
+CodeFilterData codesOf(const FilterData& data) {
+    const std::vector<std::weak_ptr<Code>> codes = data.getCodes(false);
+    CodeFilterData result(codes.begin(), codes.end());
+    result.withSubcodes = data.withSubcodes;
+    result.codeFilterOperator = data.codeFilterOperator;
+    return result;
+}
+
+bool sameCodes(const FilterData& data, const CodeFilterData& incoming) {
+    return searchfilter::sameEntries(data.getCodes(false), std::vector<std::weak_ptr<Code>>(
+                                                               incoming.begin(), incoming.end())) &&
+           incoming.withSubcodes == data.withSubcodes &&
+           incoming.codeFilterOperator == data.codeFilterOperator;
+}
+
+} // namespace filterpanel

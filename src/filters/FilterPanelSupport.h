@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analysis/FilterHubs.h"
 #include "analysis/FilterManagerControllers.h"
 #include "data/AIDialogRegistry.h"
 #include "data/Subscription.h"
@@ -7,6 +8,7 @@
 #include "utils/SignalHub.h"
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class CodeRegistryObserver;
@@ -89,3 +91,41 @@ struct FilterRowStyles {
     /// dragged to move them.
     static FilterRowStyles define(PPISupport& support, bool dragHandles);
 };
+
+namespace filterpanel {
+
+/// Whether a live entry of the list is the object.
+template <class T> bool isLiveEntry(const std::vector<std::weak_ptr<T>>& list, const void* item) {
+    for (const auto& entry : list) {
+        const std::shared_ptr<T> live = entry.lock();
+        if (live && static_cast<const void*>(live.get()) == item)
+            return true;
+    }
+    return false;
+}
+
+/// The per-kind records of a filter's content; the codes without descendants, with
+/// `withSubcodes` and the operator.
+TextFilterData textsOf(const FilterData& data);
+GroupFilterData groupsOf(const FilterData& data);
+AIDialogFilterData dialogsOf(const FilterData& data);
+CodeFilterData codesOf(const FilterData& data);
+
+/// The unchanged test of an incoming code record: the same codes (order not compared), the
+/// same `withSubcodes` and the same operator.
+bool sameCodes(const FilterData& data, const CodeFilterData& incoming);
+
+/// Announces the left items (texts, groups, AI dialogs, in this order) and/or the codes, then
+/// always FILTER_CHANGED.
+template <class Panel> void notifyChange(Panel& panel, bool leftItems, bool codes) {
+    if (leftItems) {
+        panel.notifyTextFilterAction(TextFilterAction::TEXT_SELECTION_CHANGED);
+        panel.notifyGroupFilterAction(GroupFilterAction::GROUP_SELECTION_CHANGED);
+        panel.notifyAIDialogFilterAction(AIDialogFilterAction::AIDIALOG_SELECTION_CHANGED);
+    }
+    if (codes)
+        panel.notifyCodeFilterAction(CodeFilterAction::CODE_SELECTION_CHANGED);
+    panel.notifyFilterAction(FilterAction::FILTER_CHANGED);
+}
+
+} // namespace filterpanel

@@ -59,16 +59,6 @@ wxString scopeHintText() {
                       : "FILTER_SELECTION");
 }
 
-/// Whether a live entry of the list is the object.
-template <class T> bool isLiveEntry(const std::vector<std::weak_ptr<T>>& list, const void* item) {
-    for (const auto& entry : list) {
-        const std::shared_ptr<T> live = entry.lock();
-        if (live && static_cast<const void*>(live.get()) == item)
-            return true;
-    }
-    return false;
-}
-
 /// A term the search may start with: two characters or more.
 bool isSearchableTerm(const wxString& text) {
     return text.length() >= 2;
@@ -402,14 +392,7 @@ void SearchFilter::repaintCanvas() {
 }
 
 void SearchFilter::notifyChange(bool leftItems, bool codes) {
-    if (leftItems) {
-        notifyTextFilterAction(TextFilterAction::TEXT_SELECTION_CHANGED);
-        notifyGroupFilterAction(GroupFilterAction::GROUP_SELECTION_CHANGED);
-        notifyAIDialogFilterAction(AIDialogFilterAction::AIDIALOG_SELECTION_CHANGED);
-    }
-    if (codes)
-        notifyCodeFilterAction(CodeFilterAction::CODE_SELECTION_CHANGED);
-    notifyFilterAction(FilterAction::FILTER_CHANGED);
+    filterpanel::notifyChange(*this, leftItems, codes);
 }
 
 void SearchFilter::setFilterData(FilterData) {
@@ -433,8 +416,7 @@ void SearchFilter::setTextFilterData(TextFilterData incoming) {
 }
 
 TextFilterData SearchFilter::getTextFilterData() const {
-    const std::vector<std::weak_ptr<Text>> texts = data.getTexts();
-    return TextFilterData(texts.begin(), texts.end());
+    return filterpanel::textsOf(data);
 }
 
 void SearchFilter::setGroupFilterData(GroupFilterData incoming) {
@@ -449,8 +431,7 @@ void SearchFilter::setGroupFilterData(GroupFilterData incoming) {
 }
 
 GroupFilterData SearchFilter::getGroupFilterData() const {
-    const std::vector<std::weak_ptr<Group>> groups = data.getGroups();
-    return GroupFilterData(groups.begin(), groups.end());
+    return filterpanel::groupsOf(data);
 }
 
 void SearchFilter::setAIDialogFilterData(AIDialogFilterData incoming) {
@@ -465,17 +446,13 @@ void SearchFilter::setAIDialogFilterData(AIDialogFilterData incoming) {
 }
 
 AIDialogFilterData SearchFilter::getAIDialogFilterData() const {
-    const std::vector<std::weak_ptr<AIDialog>> dialogs = data.getAIDialogs();
-    return AIDialogFilterData(dialogs.begin(), dialogs.end());
+    return filterpanel::dialogsOf(data);
 }
 
 void SearchFilter::setCodeFilterData(CodeFilterData incoming) {
-    const std::vector<std::weak_ptr<Code>> list(incoming.begin(), incoming.end());
-    if (searchfilter::sameEntries(data.getCodes(false), list) &&
-        incoming.withSubcodes == data.withSubcodes &&
-        incoming.codeFilterOperator == data.codeFilterOperator)
+    if (filterpanel::sameCodes(data, incoming))
         return;
-    data.setCodes(list);
+    data.setCodes(std::vector<std::weak_ptr<Code>>(incoming.begin(), incoming.end()));
     data.codeFilterOperator = incoming.codeFilterOperator;
     data.withSubcodes = incoming.withSubcodes;
     // The toggle shows the rule applied, also when it came from outside.
@@ -487,11 +464,7 @@ void SearchFilter::setCodeFilterData(CodeFilterData incoming) {
 }
 
 CodeFilterData SearchFilter::getCodeFilterData() const {
-    const std::vector<std::weak_ptr<Code>> codes = data.getCodes(false);
-    CodeFilterData result(codes.begin(), codes.end());
-    result.withSubcodes = data.withSubcodes;
-    result.codeFilterOperator = data.codeFilterOperator;
-    return result;
+    return filterpanel::codesOf(data);
 }
 
 void SearchFilter::clear() {
@@ -795,7 +768,7 @@ void SearchFilter::afterUpdateDocument(const DocumentChangeEvent& event) {
     if (event.getProperty() != DocumentProperty::TITLE)
         return;
     const auto* text = dynamic_cast<const Text*>(event.getDocument());
-    if (text && isLiveEntry(data.getTexts(), text))
+    if (text && filterpanel::isLiveEntry(data.getTexts(), text))
         repaintCanvas();
 }
 
@@ -832,7 +805,7 @@ SlotResult SearchFilter::afterAIDialogModified(AIDialogActionData action) {
     const std::shared_ptr<AIDialog> dialog = action.item;
     if (!dialog || !action.getProject() || action.getProject() != Project::getActiveProject())
         return SlotResult::NEXT_SLOT;
-    if (!data.aidialogsEmpty() && isLiveEntry(data.getAIDialogs(), dialog.get()))
+    if (!data.aidialogsEmpty() && filterpanel::isLiveEntry(data.getAIDialogs(), dialog.get()))
         repaintCanvas();
     return SlotResult::NEXT_SLOT;
 }
@@ -867,13 +840,13 @@ void SearchFilter::afterUpdateCode(Code* code, Code::Property property) {
         return;
     const std::shared_ptr<Code> shared = CodeRegistry::getCode(code);
     if (shared && !dynamic_cast<const NullCode*>(shared.get()) &&
-        isLiveEntry(data.getCodes(false), shared.get()))
+        filterpanel::isLiveEntry(data.getCodes(false), shared.get()))
         repaintCanvas();
 }
 
 void SearchFilter::afterUpdateGroup(const std::weak_ptr<Group>& group, Group::Property property) {
     const std::shared_ptr<Group> shared = group.lock();
-    if (!shared || !isLiveEntry(data.getGroups(), shared.get()))
+    if (!shared || !filterpanel::isLiveEntry(data.getGroups(), shared.get()))
         return;
     if (property == Group::MEMBERS) {
         updateFilterCanvas();

@@ -45,16 +45,6 @@ namespace {
 
 using OperatorOption = TypedDropDownOption<CodeFilterOperator>;
 
-/// Whether a live entry of the list is the object.
-template <class T> bool isLiveEntry(const std::vector<std::weak_ptr<T>>& list, const void* item) {
-    for (const auto& entry : list) {
-        const std::shared_ptr<T> live = entry.lock();
-        if (live && static_cast<const void*>(live.get()) == item)
-            return true;
-    }
-    return false;
-}
-
 /// The header text: the label alone, or with the count in brackets.
 wxString headerText(const char* key, int count) {
     return wxString::Format("%s (%d)", uiText(key), count);
@@ -476,14 +466,7 @@ void SelectiveFilter::repaint(KaCanvas* canvas) {
 }
 
 void SelectiveFilter::notifyChange(bool texts, bool codes) {
-    if (texts) {
-        notifyTextFilterAction(TextFilterAction::TEXT_SELECTION_CHANGED);
-        notifyGroupFilterAction(GroupFilterAction::GROUP_SELECTION_CHANGED);
-        notifyAIDialogFilterAction(AIDialogFilterAction::AIDIALOG_SELECTION_CHANGED);
-    }
-    if (codes)
-        notifyCodeFilterAction(CodeFilterAction::CODE_SELECTION_CHANGED);
-    notifyFilterAction(FilterAction::FILTER_CHANGED);
+    filterpanel::notifyChange(*this, texts, codes);
 }
 
 void SelectiveFilter::setActive(bool active) {
@@ -581,8 +564,7 @@ void SelectiveFilter::setTextFilterData(TextFilterData incoming) {
 }
 
 TextFilterData SelectiveFilter::getTextFilterData() const {
-    const std::vector<std::weak_ptr<Text>> texts = data.getTexts();
-    return TextFilterData(texts.begin(), texts.end());
+    return filterpanel::textsOf(data);
 }
 
 void SelectiveFilter::setGroupFilterData(GroupFilterData incoming) {
@@ -594,8 +576,7 @@ void SelectiveFilter::setGroupFilterData(GroupFilterData incoming) {
 }
 
 GroupFilterData SelectiveFilter::getGroupFilterData() const {
-    const std::vector<std::weak_ptr<Group>> groups = data.getGroups();
-    return GroupFilterData(groups.begin(), groups.end());
+    return filterpanel::groupsOf(data);
 }
 
 void SelectiveFilter::setAIDialogFilterData(AIDialogFilterData incoming) {
@@ -607,17 +588,13 @@ void SelectiveFilter::setAIDialogFilterData(AIDialogFilterData incoming) {
 }
 
 AIDialogFilterData SelectiveFilter::getAIDialogFilterData() const {
-    const std::vector<std::weak_ptr<AIDialog>> dialogs = data.getAIDialogs();
-    return AIDialogFilterData(dialogs.begin(), dialogs.end());
+    return filterpanel::dialogsOf(data);
 }
 
 void SelectiveFilter::setCodeFilterData(CodeFilterData incoming) {
-    const std::vector<std::weak_ptr<Code>> list(incoming.begin(), incoming.end());
-    if (searchfilter::sameEntries(data.getCodes(false), list) &&
-        incoming.withSubcodes == data.withSubcodes &&
-        incoming.codeFilterOperator == data.codeFilterOperator)
+    if (filterpanel::sameCodes(data, incoming))
         return;
-    data.setCodes(list);
+    data.setCodes(std::vector<std::weak_ptr<Code>>(incoming.begin(), incoming.end()));
     data.codeFilterOperator = incoming.codeFilterOperator;
     data.withSubcodes = incoming.withSubcodes;
     // The toggle shows the rule applied, also when it came from outside.
@@ -630,11 +607,7 @@ void SelectiveFilter::setCodeFilterData(CodeFilterData incoming) {
 }
 
 CodeFilterData SelectiveFilter::getCodeFilterData() const {
-    const std::vector<std::weak_ptr<Code>> codes = data.getCodes(false);
-    CodeFilterData result(codes.begin(), codes.end());
-    result.withSubcodes = data.withSubcodes;
-    result.codeFilterOperator = data.codeFilterOperator;
-    return result;
+    return filterpanel::codesOf(data);
 }
 
 // --- user input ----------------------------------------------------------------------------
@@ -817,14 +790,14 @@ void SelectiveFilter::afterUpdateCode(Code* code, Code::Property property) {
         return;
     const std::shared_ptr<Code> shared = CodeRegistry::getCode(code);
     if (shared && !dynamic_cast<const NullCode*>(shared.get()) &&
-        isLiveEntry(data.getCodes(false), shared.get()))
+        filterpanel::isLiveEntry(data.getCodes(false), shared.get()))
         repaint(getCodesCanvas());
 }
 
 void SelectiveFilter::afterUpdateGroup(const std::weak_ptr<Group>& group,
                                        Group::Property property) {
     const std::shared_ptr<Group> shared = group.lock();
-    if (!shared || !isLiveEntry(data.getGroups(), shared.get()))
+    if (!shared || !filterpanel::isLiveEntry(data.getGroups(), shared.get()))
         return;
     if (property == Group::MEMBERS) {
         setSourcesHeader();
