@@ -828,6 +828,7 @@ constexpr UiTextEntry kPtTexts[] = {
     {u"TEXT", u"Texto"},
     {u"TEXTCOMMENT_LABEL", u"Comentário do texto"},
     {u"TEXTS", u"Textos"},
+    {u"TEXTS_AS_GROUP", u"Textos como grupo"},
     {u"TEXT_COMMENT", u"Comentário do texto"},
     {u"TEXT_COMMENTS", u"Comentários dos textos"},
     {u"TEXT_MANAGER_LABEL", u"Textos"},

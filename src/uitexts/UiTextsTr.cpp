@@ -835,6 +835,7 @@ constexpr UiTextEntry kTrTexts[] = {
     {u"TEXT", u"Metin"},
     {u"TEXTCOMMENT_LABEL", u"Metin yorumu"},
     {u"TEXTS", u"Metinler"},
+    {u"TEXTS_AS_GROUP", u"Grup olarak metinler"},
     {u"TEXT_COMMENT", u"Metin yorumu"},
     {u"TEXT_COMMENTS", u"Metin yorumları"},
     {u"TEXT_MANAGER_LABEL", u"Metinler"},
