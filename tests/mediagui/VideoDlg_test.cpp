@@ -30,6 +30,9 @@ protected:
     }
     void TearDown() override {
         if (dlg)
+            dlg->setPlayer(nullptr);
+        player.reset();
+        if (dlg)
             dlg->Destroy();
         frame->Destroy();
         processEvents();
@@ -40,6 +43,19 @@ protected:
         dlg = new VideoDlg(frame);
         return dlg;
     }
+    // A window with a player drawing into its panel, open.
+    bool openWithPlayer(const std::string& name) {
+        makeDlg();
+        player = MPVPlayer::createMPVPlayer(dlg->getVideoPanel(), name);
+        dlg->setPlayer(player.get());
+        return openAndWait();
+    }
+    // Loads a red clip and waits until video is on and the panel's paints showed a frame.
+    bool showRedVideo(int seconds) {
+        return player->open(mediaGuiMedia().colourVideo("red", "64x48", seconds), true) &&
+               waitFor([&] { return player->isVideoSupportEnabled(); }) &&
+               waitFor([&] { return dlg->getVideoPanel()->getFramesShown() >= 1; });
+    }
     bool openAndWait() {
         dlg->open();
         return showAndWait(dlg);
@@ -48,6 +64,7 @@ protected:
 
     wxFrame* frame = nullptr;
     VideoDlg* dlg = nullptr;
+    std::unique_ptr<MPVPlayer> player;
 };
 
 } // namespace
@@ -140,17 +157,12 @@ TEST_F(VideoDlgTest, RatioFitsTheClientAndADraggedEdgeKeepsTheOppositeOne) {
 }
 
 TEST_F(VideoDlgTest, ThePanelShowsThePlayersFrameAtTheClientSize) {
-    makeDlg();
-    auto player = MPVPlayer::createMPVPlayer(dlg->getVideoPanel(), "VideoDlgTestPlayer");
-    dlg->setPlayer(player.get());
-    ASSERT_TRUE(openAndWait());
+    ASSERT_TRUE(openWithPlayer("VideoDlgTestPlayer"));
     dlg->SetClientSize(wxSize(320, 240));
     ASSERT_TRUE(waitFor([&] { return player->getRenderSize() == RenderSize{320, 240}; }));
-    ASSERT_TRUE(player->open(mediaGuiMedia().colourVideo("red", "64x48"), true));
-    ASSERT_TRUE(waitFor([&] { return player->isVideoSupportEnabled(); }));
-    VideoPanel* panel = dlg->getVideoPanel();
     // Frames arrive through the panel's own paints.
-    ASSERT_TRUE(waitFor([&] { return panel->getFramesShown() >= 1; }));
+    ASSERT_TRUE(showRedVideo(2));
+    VideoPanel* panel = dlg->getVideoPanel();
     player->play();
     ASSERT_TRUE(waitFor([&] { return panel->getFramesShown() >= 10; }));
     // The frame is scaled to the client size: the bottom right corner is red as well.
@@ -162,15 +174,10 @@ TEST_F(VideoDlgTest, ThePanelShowsThePlayersFrameAtTheClientSize) {
     }
     shown.SaveFile(wxString::FromUTF8((artifactDir() / "video-window-red.png").string()),
                    wxBITMAP_TYPE_PNG);
-    dlg->setPlayer(nullptr);
-    player.reset();
 }
 
 TEST_F(VideoDlgTest, AWindowShrunkToNothingKeepsItsMinimumAndTheRenderSizeFollows) {
-    makeDlg();
-    auto player = MPVPlayer::createMPVPlayer(dlg->getVideoPanel(), "VideoDlgShrunkPlayer");
-    dlg->setPlayer(player.get());
-    ASSERT_TRUE(openAndWait());
+    ASSERT_TRUE(openWithPlayer("VideoDlgShrunkPlayer"));
     dlg->SetClientSize(wxSize(320, 240));
     ASSERT_TRUE(waitFor([&] { return player->getRenderSize() == RenderSize{320, 240}; }));
     dlg->SetClientSize(wxSize(0, 0));
@@ -180,16 +187,11 @@ TEST_F(VideoDlgTest, AWindowShrunkToNothingKeepsItsMinimumAndTheRenderSizeFollow
         return player->getRenderSize() == RenderSize{200, 150};
     })) << player->getRenderSize().width
         << "x" << player->getRenderSize().height;
-    dlg->setPlayer(nullptr);
 }
 
 TEST_F(VideoDlgTest, AWindowDestroyedWhileFramesArriveLeavesThePlayerPlaying) {
-    makeDlg();
-    auto player = MPVPlayer::createMPVPlayer(dlg->getVideoPanel(), "VideoDlgDestroyedPlayer");
-    dlg->setPlayer(player.get());
-    ASSERT_TRUE(openAndWait());
-    ASSERT_TRUE(player->open(mediaGuiMedia().colourVideo("red", "64x48", 3), true));
-    ASSERT_TRUE(waitFor([&] { return player->isVideoSupportEnabled(); }));
+    ASSERT_TRUE(openWithPlayer("VideoDlgDestroyedPlayer"));
+    ASSERT_TRUE(showRedVideo(3));
     player->play();
     VideoPanel* panel = dlg->getVideoPanel();
     ASSERT_TRUE(waitFor([&] { return panel->getFramesShown() >= 3; }));
@@ -203,5 +205,4 @@ TEST_F(VideoDlgTest, AWindowDestroyedWhileFramesArriveLeavesThePlayerPlaying) {
     EXPECT_TRUE(waitFor([&] { return buffers->newFrameAvailable.load(); }));
     const int position = player->getPosition();
     EXPECT_TRUE(waitFor([&] { return player->getPosition() > position + 300; }));
-    player.reset();
 }
