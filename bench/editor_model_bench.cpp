@@ -189,7 +189,8 @@ struct ShownTranscript {
     BenchView view;
     EditorModel model{view};
 
-    explicit ShownTranscript(int length) : fixture(shapeFor(length, length / 20)) {
+    explicit ShownTranscript(int length) : ShownTranscript(shapeFor(length, length / 20)) {}
+    explicit ShownTranscript(const TranscriptShape& shape) : fixture(shape) {
         model.resetViewRect();
         fill();
     }
@@ -252,6 +253,38 @@ void BM_ModelKeystrokeFollowUp(benchmark::State& state) {
     ProjectRegistry::remove(other);
 }
 BENCHMARK(BM_ModelKeystrokeFollowUp)->Arg(60000)->Arg(600000)->Unit(benchmark::kMicrosecond);
+
+// The follow-up of deleting the middle half of a text of many short paragraphs (the undo of a
+// large paste): from the document's notice to the end of the render. Linear in the paragraphs
+// removed: 4,000 and 16,000 paragraphs of 30 units.
+void BM_ModelDeleteManyParagraphs(benchmark::State& state) {
+    TranscriptShape shape = shapeFor(int(state.range(0)) * 30, 0);
+    shape.paragraphs = int(state.range(0));
+    shape.comments = 0;
+    ShownTranscript shown(shape);
+    const auto other = ProjectRegistry::create(ProjectType::TEMP);
+    shown.model.setCustomProject(other);
+    const auto& text = shown.fixture.text;
+    const int length = text->getContentLength();
+    const Range removed(length / 4, length / 2);
+    const auto stack = shown.fixture.stack();
+    for (auto _ : state) {
+        state.PauseTiming();
+        Command::execute(DocumentCommand::createDeleteContentCommand(text, removed));
+        state.ResumeTiming();
+        shown.model.afterUpdateDocument(
+            DocumentChangeEvent(text.get(), removed, EditMode::DELETE, DocumentProperty::CONTENT));
+        shown.model.renderAll(true, kastr());
+        state.PauseTiming();
+        stack->undo();
+        shown.model.clear();
+        shown.fill();
+        state.ResumeTiming();
+    }
+    shown.model.setCustomProject(nullptr);
+    ProjectRegistry::remove(other);
+}
+BENCHMARK(BM_ModelDeleteManyParagraphs)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
 
 // A full render of every block after a zoom change (held under the main-window lock).
 void BM_ModelZoomRenderAll(benchmark::State& state) {

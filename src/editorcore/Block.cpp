@@ -339,11 +339,20 @@ Block* Block::getPrevParaForNavigation(bool byType, int docType,
 
 // --- groups --------------------------------------------------------------------------------
 
+void Block::setGroupLeader(Block* leader) {
+    if (leaderCounted.value && groupLeader && groupLeader != this)
+        --groupLeader->followers.value;
+    groupLeader = leader;
+    leaderCounted.value = true;
+    if (leader && leader != this)
+        ++leader->followers.value;
+}
+
 void Block::setAsGroupLeader() {
     Block* former = groupLeader;
-    groupLeader = this;
+    setGroupLeader(this);
     for (Block* b = nextBlock; b && b->groupLeader == former; b = b->nextBlock)
-        b->groupLeader = this;
+        b->setGroupLeader(this);
 }
 
 Block* Block::getLastVisibleBlockOfGroup(const Block* block) {

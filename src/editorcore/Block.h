@@ -58,7 +58,11 @@ public:
     QuoteLinkMode getQuoteLinkMode() const { return quoteLinkMode; }
     void setQuoteLinkMode(QuoteLinkMode mode) { quoteLinkMode = mode; }
     Block* getGroupLeader() const { return groupLeader; }
-    void setGroupLeader(Block* leader) { groupLeader = leader; }
+    /// Every block of a list keeps the count of the others that it leads, so that a deleted
+    /// block hands its followers on without a walk to the end of the list.
+    void setGroupLeader(Block* leader);
+    /// The blocks of its list (other than itself) that have this block as their leader.
+    int getFollowerCount() const { return followers.value; }
     bool isDirty() const { return dirty; }
     void setDirty() { dirty = true; }
     /// Cleared by a full render.
@@ -321,6 +325,22 @@ private:
     EditorTextMeasurer* measurer;
     TokenRenderer* tokenRenderer = nullptr;
     Block* groupLeader;
+    /// Copies (clones of the passage) start with no followers and their leader does not count
+    /// them: only blocks of a list are counted.
+    struct Count {
+        int value = 0;
+        Count() = default;
+        Count(const Count&) noexcept {}
+        Count& operator=(const Count&) noexcept { return *this; }
+    };
+    struct Counted {
+        bool value = true;
+        Counted() = default;
+        Counted(const Counted&) noexcept : value(false) {}
+        Counted& operator=(const Counted&) noexcept { return *this; }
+    };
+    Count followers;
+    Counted leaderCounted;
     int maxUnderlinings;
     int markHeight;
     int quoteSpace;

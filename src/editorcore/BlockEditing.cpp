@@ -113,7 +113,7 @@ void Block::insert(Block* block, bool inFront) {
     bool joinedInside = false;
     if (Block* before = block->prevBlock) {
         if (block->nextBlock && before->groupLeader == block->nextBlock->groupLeader) {
-            block->groupLeader = before->groupLeader;
+            block->setGroupLeader(before->groupLeader);
             joinedInside = true;
         } else {
             Block* anchor = isMemoDocumentBlock(before) ? block->getPrevBlockForSameDoc() : before;
@@ -127,7 +127,7 @@ void Block::insert(Block* block, bool inFront) {
                 if (joins) {
                     if (before->isGroupEnder())
                         before->dirty = true;
-                    block->groupLeader = anchor->groupLeader;
+                    block->setGroupLeader(anchor->groupLeader);
                 }
             }
         }
@@ -135,7 +135,7 @@ void Block::insert(Block* block, bool inFront) {
     if (!joinedInside && block->nextBlock && onlySeparatorsBetween(*block, *block->nextBlock)) {
         Block* former = block->nextBlock->groupLeader;
         for (Block* b = block->nextBlock; b && b->groupLeader == former; b = b->nextBlock)
-            b->groupLeader = block->groupLeader;
+            b->setGroupLeader(block->groupLeader);
     }
     if (block->quotePolicy)
         for (Block* affected : block->quotePolicy->determineAffectedBlocksAfterInsertBlock(block))
@@ -190,7 +190,7 @@ void Block::splitOn(int pos) {
     if (cut < 1 || pos < getStart())
         return;
     Block* rest = makeSibling(pos, cut);
-    rest->groupLeader = groupLeader;
+    rest->setGroupLeader(groupLeader);
     const int caret = caretOffsetFromEnd;
     setLength(getLength() - cut);
     dirty = true;
@@ -300,7 +300,7 @@ bool Block::merge(Block* other) {
     if (other->groupLeader != groupLeader) {
         Block* former = other->groupLeader;
         for (Block* b = other; b && b->groupLeader == former; b = b->nextBlock)
-            b->groupLeader = groupLeader;
+            b->setGroupLeader(groupLeader);
     }
     dirty = true;
     deleteBlock(other);
@@ -340,9 +340,10 @@ Block* Block::deleteBlock(Block* block) {
         next->prevBlock = previous;
     block->prevBlock = block->nextBlock = nullptr;
     // No block may keep the deleted one as its leader: each run that had it leads itself.
-    for (Block* b = next; b; b = b->nextBlock)
+    for (Block* b = next; b && block->followers.value > 0; b = b->nextBlock)
         if (b->groupLeader == block)
             b->setAsGroupLeader();
+    block->setGroupLeader(block);
     delete block;
     if (previous && next && previous->merge(next))
         return previous;

@@ -242,9 +242,10 @@ void EditorModel::flushBuffer(const kastr& progressText) {
                     next->setPrevBlock(old);
                 const bool led = buffered->getGroupLeader() == buffered;
                 old->setGroupLeader(led ? old : buffered->getGroupLeader());
-                for (Block* b = next; b; b = b->getNextBlock())
+                for (Block* b = next; b && buffered->getFollowerCount() > 0; b = b->getNextBlock())
                     if (b->getGroupLeader() == buffered)
                         b->setGroupLeader(old);
+                buffered->setGroupLeader(buffered);
                 buffered->setNextBlock(nullptr);
                 buffered->setPrevBlock(nullptr);
                 delete buffered;

@@ -544,6 +544,40 @@ TEST_F(BlockTest, SplitMergeAndDelete) {
     EXPECT_EQ(b->getCaretPos(), 2);
 }
 
+TEST_F(BlockTest, ADeletedLeaderHandsOnEveryFollowerAlsoBehindAnotherGroup) {
+    // Lines of different texts, so that no deletion merges its neighbours.
+    std::vector<std::shared_ptr<Text>> texts;
+    BlockList list;
+    std::vector<Block*> b;
+    for (int i = 0; i < 6; ++i) {
+        texts.push_back(makeText(u"line"));
+        b.push_back(list.append(texts.back(), 0, 4));
+    }
+    // b0 leads b1 and, behind b2's own group of b2 and b3, also b4; b5 leads itself.
+    b[1]->setGroupLeader(b[0]);
+    b[3]->setGroupLeader(b[2]);
+    b[4]->setGroupLeader(b[0]);
+    EXPECT_EQ(b[0]->getFollowerCount(), 2);
+    EXPECT_EQ(b[2]->getFollowerCount(), 1);
+
+    list.first = Block::deleteBlock(b[0]);
+    ASSERT_EQ(list.first, b[1]);
+    EXPECT_EQ(b[1]->getGroupLeader(), b[1]);
+    EXPECT_EQ(b[3]->getGroupLeader(), b[2]) << "another leader's group stays as it was";
+    EXPECT_EQ(b[4]->getGroupLeader(), b[4]) << "the follower behind another group leads itself";
+
+    // A follower leaving its group is no longer counted by its leader, a deleted one neither.
+    b[5]->setGroupLeader(b[4]);
+    EXPECT_EQ(b[4]->getFollowerCount(), 1);
+    b[3]->setAsGroupLeader();
+    EXPECT_EQ(b[2]->getFollowerCount(), 0);
+    Block::deleteBlock(b[5]);
+    EXPECT_EQ(b[4]->getFollowerCount(), 0);
+    Block::deleteBlock(b[2]);
+    EXPECT_EQ(b[3]->getGroupLeader(), b[3]);
+    EXPECT_EQ(list.count(), 3);
+}
+
 TEST_F(BlockTest, DeleteBlocksOfADocument) {
     auto t = makeText(u"aa\u2029bb\u2029cc");
     auto u = makeText(u"uuuu");
