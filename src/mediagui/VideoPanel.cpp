@@ -52,11 +52,20 @@ void VideoPanel::paintFrame(wxDC& dc) {
     const bool newFrame = getFrameBuffers()->swapBuffers();
     if (newFrame)
         ++framesShown;
+    const bool hasFrame = updateBitmap(newFrame);
+    const wxSize client = GetClientSize();
+    const wxSize covered = hasFrame ? frameBitmap.GetSize() : wxSize(0, 0);
+    // Dark grey where the frame leaves the client area uncovered, to its right and below it:
+    // at the video's size nothing is filled (a fill of the whole area, then painted over, would
+    // cost the GUI thread as much as the blit again).
     const wxColour background(24, 24, 24);
     dc.SetBrush(CachedBrushList::getInstance().findOrCreateBrush(background, wxBRUSHSTYLE_SOLID));
     dc.SetPen(CachedPenList::getInstance().findOrCreatePen(background, 1, wxPENSTYLE_SOLID));
-    dc.DrawRectangle(wxPoint(0, 0), GetClientSize());
-    if (updateBitmap(newFrame))
+    if (covered.x < client.x)
+        dc.DrawRectangle(covered.x, 0, client.x - covered.x, client.y);
+    if (covered.y < client.y)
+        dc.DrawRectangle(0, covered.y, client.x, client.y - covered.y);
+    if (hasFrame)
         dc.DrawBitmap(frameBitmap, 0, 0);
 }
 

@@ -16,9 +16,9 @@ class wxThreadEvent;
 /// The window a player's video frames are painted on, the content of the video window. Render
 /// workers fill its frame buffers and call `onFramesChanged`, which only queues a redraw; the
 /// paint swaps the buffers, wraps the newest frame's packed picture in an image, makes the
-/// bitmap from it, fills the client area with dark grey and draws the frame at the top-left
-/// corner. No toolkit object is made or touched on a player thread. GUI thread only, apart from
-/// `onFramesChanged`.
+/// bitmap from it and draws the frame at the top-left corner; what the frame leaves of the
+/// client area (all of it without a frame) is dark grey. No toolkit object is made or touched on a
+/// player thread. GUI thread only, apart from `onFramesChanged`.
 class VideoPanel : public wxWindow, public VideoSurface {
 public:
     explicit VideoPanel(wxWindow* parent);

@@ -206,3 +206,55 @@ TEST_F(VideoDlgTest, AWindowDestroyedWhileFramesArriveLeavesThePlayerPlaying) {
     const int position = player->getPosition();
     EXPECT_TRUE(waitFor([&] { return player->getPosition() > position + 300; }));
 }
+
+// The panel's paint with frames handed to its buffers as a render worker does.
+TEST_F(VideoDlgTest, ThePanelFillsWhatTheFrameLeavesUncoveredDarkGrey) {
+    // In a holder: the frame would stretch a sole child over its client area.
+    auto* holder = new wxWindow(frame, wxID_ANY);
+    auto* panel = new VideoPanel(holder);
+    panel->SetSize(0, 0, 200, 150);
+    ASSERT_EQ(panel->GetClientSize(), wxSize(200, 150));
+    const auto publishRed = [&](int width, int height) {
+        VideoFrame red;
+        ASSERT_TRUE(red.reserve(width, height));
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                std::uint8_t* p = red.data() + red.stride() * y + 4 * x;
+                p[0] = 255;
+                p[1] = p[2] = p[3] = 0;
+            }
+        red.packRgb();
+        panel->getFrameBuffers()->publish(red);
+    };
+    const std::string grey = "rgb(24, 24, 24)";
+    const std::string red = "rgb(255, 0, 0)";
+    struct Case {
+        const char* what;
+        wxSize frameSize; // (0, 0) for none
+        wxPoint redAt;    // (-1, -1) for none
+        // The fill's pen blends the client area's last row and column with what was there.
+        std::vector<wxPoint> greyAt;
+    } cases[] = {
+        {"no frame", {0, 0}, {-1, -1}, {{0, 0}, {100, 75}, {198, 148}}},
+        {"a smaller frame", {120, 60}, {119, 59}, {{120, 0}, {0, 60}, {119, 60}, {198, 148}}},
+        {"a frame as large as the panel", {200, 150}, {199, 149}, {}},
+        {"a frame wider than the panel", {260, 100}, {199, 99}, {{0, 100}, {198, 148}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        panel->getFrameBuffers()->clearFrames();
+        if (c.frameSize != wxSize(0, 0))
+            publishRed(c.frameSize.x, c.frameSize.y);
+        const wxImage shown = paintToImage(panel);
+        const auto colourAt = [&](const wxPoint& at) {
+            return pixelOf(shown, at).GetAsString(wxC2S_CSS_SYNTAX).utf8_string();
+        };
+        if (c.redAt != wxDefaultPosition) {
+            EXPECT_EQ(colourAt({0, 0}), red);
+            EXPECT_EQ(colourAt(c.redAt), red);
+        }
+        for (const wxPoint& at : c.greyAt)
+            EXPECT_EQ(colourAt(at), grey) << at.x << "," << at.y;
+    }
+    holder->Destroy();
+}
