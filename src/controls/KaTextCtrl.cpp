@@ -157,6 +157,11 @@ void KaTextCtrl::setDelayedFocus(bool all) {
 }
 
 void KaTextCtrl::onTimer(wxTimerEvent&) {
+    // The window may have closed meanwhile: a focus request would show it again.
+    if (!IsShownOnScreen()) {
+        selectAllOnFocus = false;
+        return;
+    }
     textCtrl->SetFocus();
     if (selectAllOnFocus) {
         textCtrl->SelectAll();

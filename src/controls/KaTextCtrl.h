@@ -63,8 +63,11 @@ public:
     void selectAll();
     bool isPassword() const;
     void setFocus(bool selectAll);
+    /// The focus (and the selection) 100 ms later, unless the field is no longer shown by then.
     void setDelayedFocus(bool selectAll);
     void SetFocus() override { setDelayedFocus(true); }
+    /// A delayed focus is still to come.
+    bool isFocusPending() const { return focusTimer.IsRunning(); }
     void setEnterOnFocusLost(bool value) { enterOnFocusLost = value; }
     void setBorder(int sides);
     void setHeightBase(const BaseSize<int>& height);

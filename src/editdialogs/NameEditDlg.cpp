@@ -157,11 +157,13 @@ void NameEditDlg::validateAndOk() {
 }
 
 void NameEditDlg::refocus(KaTextCtrl* field) {
-    field->setFocus(false);
-    // Once more after the toolkit has given the focus back to where it was before a message
-    // box (the pressed button).
+    // The message box that has just closed held the display's keyboard; nobody need give it
+    // back to this dialog (without a window manager it goes to the root window). The toolkit
+    // activates a window for a focus request only once it has heard that the window lost the
+    // keyboard, news that can still be on its way: the dialog asks for the keyboard itself.
     if (IsShown())
-        field->setDelayedFocus(false);
+        Raise();
+    field->setFocus(false);
 }
 
 void NameEditDlg::updateName() const {

@@ -107,7 +107,8 @@ protected:
 
     void beforeOk() override;
     void refocusNameField() { refocus(nameField); }
-    /// The focus into the field, again after the toolkit has put it back after a message box.
+    /// The focus into the field, with the dialog (while shown) asking for the display's keyboard
+    /// that a message box closed just before has taken away.
     void refocus(KaTextCtrl* field);
 
     void onButton(wxCommandEvent& event);

@@ -159,13 +159,20 @@ protected:
             break;
         }
     }
+    /// Opens the dialog and waits until it is shown and has given its name field the focus it
+    /// gives a little after showing (else that focus could come amid the test's own keys).
+    static void openAndSettle(NameEditDlg* dialog) {
+        dialog->open(wxPoint(200, 150));
+        EXPECT_TRUE(katest::showAndWait(dialog));
+        const KaTextCtrl* field = dialog->getNameField();
+        EXPECT_TRUE(katest::waitFor([field] { return !field->isFocusPending(); }));
+    }
     /// The dialog of the kind shown for a new entity "old name", open and focused on its name.
     std::pair<NameEditDlg*, std::shared_ptr<Memoable>> openFor(Kind kind) {
         NameEditDlg* dialog = makeDialog(kind);
         std::shared_ptr<Memoable> entity = makeEntity(kind, u"old name");
         setEntity(dialog, kind, entity);
-        dialog->open(wxPoint(200, 150));
-        EXPECT_TRUE(katest::showAndWait(dialog));
+        openAndSettle(dialog);
         focus(dialog->getNameField()->textCtrl);
         return {dialog, entity};
     }
@@ -225,8 +232,14 @@ TEST_F(NameEditDlgTest, EmptyNameShowsTheMessageAndKeepsTheDialogOpen) {
             // The group dialog gives the focus back only after a press of its button.
             const bool refocused = byButton || kind != Kind::GROUP;
             if (refocused) {
-                EXPECT_TRUE(katest::waitFor(
-                    [shown] { return wxWindow::FindFocus() == shown->getNameField()->textCtrl; }));
+                // The dialog holds the keyboard again and a typed letter lands in the field.
+                KaTextCtrl* field = shown->getNameField();
+                EXPECT_TRUE(katest::waitFor([shown, field] {
+                    return wxWindow::FindFocus() == field->textCtrl && shown->IsActive();
+                }));
+                sim.Char('x');
+                EXPECT_TRUE(katest::waitFor([field] { return field->GetValue() == "x"; }))
+                    << field->GetValue();
             }
             EXPECT_TRUE(dialog->IsShown());
             EXPECT_EQ(undoDepth(), depth);
@@ -370,8 +383,7 @@ TEST_F(NameEditDlgTest, TheCommentEditorShowsAndEditsTheMemosInPlace) {
         EXPECT_EQ(shown[0].getDocument(), memos[0]);
         EXPECT_EQ(shown[1].getDocument(), memos[1]);
 
-        dialog->open(wxPoint(200, 150));
-        ASSERT_TRUE(katest::showAndWait(dialog));
+        openAndSettle(dialog);
         Editor* editor = dialog->getCommentEditor();
         focus(editor);
         editor->setCaretPosition(0, memos[0], true);
