@@ -1,10 +1,12 @@
 #include "editorcore/CodeAssignmentRows.h"
 
+#include "analysis/Pinable.h"
 #include "commands/Command.h"
 #include "commands/PassageCommand.h"
 #include "data/Code.h"
 #include "data/Coding.h"
 #include "data/Comment.h"
+#include "data/DocRange.h"
 #include "data/PassageRegistry.h"
 #include "data/Project.h"
 #include "uihooks/PinRequests.h"
@@ -72,7 +74,7 @@ bool CodeAssignmentRows::canPin() {
 bool CodeAssignmentRows::pin(const Passage* passage) const {
     if (!canPin() || !listed(passage))
         return false;
-    PinRequests::get().pinCode(rowOf(passage)->code);
+    PinRequests::get().addPinable(Pinable(rowOf(passage)->code), DocRange(), kastr(), 0);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "editorcore/QuotePolicies.h"
 
+#include "analysis/Pinable.h"
 #include "data/Comment.h"
 #include "data/Document.h"
 #include "data/DocumentRegistry.h"
@@ -72,7 +73,7 @@ kastr ui(const char* key) {
 
 void pinAIMetaInfo(const std::shared_ptr<AIMetaInfo>& info) {
     if (info)
-        PinRequests::get().pinMetaInfo(info, DocRange(), kastr(), 0);
+        PinRequests::get().addPinable(Pinable(info), DocRange(), kastr(), 0);
 }
 
 /// An AI meta information that is still registered.
@@ -137,10 +138,10 @@ void DefaultQuotePolicy::onQuoteClick(const Block& block, const kastr& searchTex
     const DocRange origin = computeOriginRange(&block).value_or(DocRange());
     if (const auto* prompt = dynamic_cast<const AIMetaInfoText*>(target->getDocument().get()))
         if (const auto info = prompt->getAIMetaInfo()) {
-            PinRequests::get().pinMetaInfo(info, origin, searchText, searchMode);
+            PinRequests::get().addPinable(Pinable(info), origin, searchText, searchMode);
             return;
         }
-    PinRequests::get().pinRange(*target, origin, searchText, searchMode);
+    PinRequests::get().addPinable(Pinable(*target), origin, searchText, searchMode);
 }
 
 bool DefaultQuotePolicy::needsRefreshForDocumentChange(const Block& block,

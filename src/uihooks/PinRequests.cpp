@@ -6,7 +6,7 @@ namespace {
 
 class NoPinBoard final : public PinRequests {
 public:
-    void pinCode(const std::shared_ptr<Code>&) override {}
+    void addPinable(const Pinable&, const DocRange&, const kastr&, int) override {}
 };
 
 using Hook = UiHook<PinRequests, NoPinBoard>;

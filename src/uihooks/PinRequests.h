@@ -2,29 +2,27 @@
 
 #include "utils/kastr.h"
 
-#include <memory>
-
-class Code;
 class DocRange;
-class MetaInfo;
+class Pinable;
 
-/// Puts things on the pin board. The pin board installs the implementation once it exists;
-/// callers ask `isInstalled` first and offer no pin action without one, since an action that
-/// pins nothing would mislead. Tests install a recording fake. GUI thread only.
+/// The one request through which panels, editors and the analysis table put an item on the pin
+/// board. The pin board installs its implementation when it is created and removes it when it
+/// goes; without it nothing is pinned. Callers ask this request instead of the board itself, so
+/// that the core needs not link the board, and tests install a recording fake. GUI thread only.
+///
+/// Rule for every pin entry point (a pin button, menu item or clickable quote): it is offered
+/// exactly while `isInstalled` is true, decided each time its tool bar, menu or popup is shown
+/// or the quote is painted. The main window creates the board after its panels, so a decision
+/// made once at construction would hide the entry for good.
 class PinRequests {
 public:
     virtual ~PinRequests() = default;
 
-    /// Pins the code (a coding's code, or the project's memo or AI memo code of a comment).
-    virtual void pinCode(const std::shared_ptr<Code>& code) = 0;
-    /// Pins a document range (the source of a quote). The origin is where the quoted text
-    /// stands (its document may be the null document); the pin shows the search text with its
-    /// `SearchMode` bits highlighted. An implementation that pins no ranges ignores it.
-    virtual void pinRange(const DocRange& /*target*/, const DocRange& /*origin*/,
-                          const kastr& /*searchText*/, int /*searchMode*/) {}
-    /// Pins a meta information (an AI answer's model and prompt), like `pinRange`.
-    virtual void pinMetaInfo(const std::shared_ptr<MetaInfo>& /*info*/, const DocRange& /*origin*/,
-                             const kastr& /*searchText*/, int /*searchMode*/) {}
+    /// Pins the item, as the board's own `addPinable` takes it: the origin is the range the
+    /// pin's editor scrolls to (a range on the null document or on no document for none), the
+    /// search text is marked with the `SearchMode` bits (empty for none). Passed on unchanged.
+    virtual void addPinable(const Pinable& item, const DocRange& origin, const kastr& searchText,
+                            int searchMode) = 0;
 
     /// The installed implementation, or the default that pins nothing.
     static PinRequests& get();

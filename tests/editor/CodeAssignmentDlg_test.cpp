@@ -8,12 +8,14 @@
 #include "commands/CommandRegistry.h"
 #include "commands/CommandStack.h"
 #include "commands/PassageCommand.h"
+#include "common/recording_pins.h"
 #include "common/screenshot.h"
 #include "common/window_pixels.h"
 #include "data/Code.h"
 #include "data/CodeRegistry.h"
 #include "data/Coding.h"
 #include "data/Comment.h"
+#include "data/Document.h"
 #include "data/PassageRegistry.h"
 #include "data/Selection.h"
 #include "editorcore/PassageHandles.h"
@@ -35,12 +37,6 @@
 #include <vector>
 
 namespace {
-
-class RecordingPins : public PinRequests {
-public:
-    std::vector<std::shared_ptr<Code>> pinned;
-    void pinCode(const std::shared_ptr<Code>& code) override { pinned.push_back(code); }
-};
 
 class CodeAssignmentPopupTest : public katest::EditorFixture {
 protected:
@@ -224,7 +220,7 @@ TEST_F(CodeAssignmentPopupTest, CommentsDeleteThroughTheCommentChainAndPinTheirC
     PassageRegistry::insert(std::static_pointer_cast<Comment>(ai), false);
     auto coding = code(first, Range(6, 4));
     showText();
-    RecordingPins pins;
+    katest::RecordingPins pins;
     ScopedUiHook<PinRequests> installed(pins);
     struct Case {
         std::shared_ptr<Passage> passage;
@@ -237,8 +233,11 @@ TEST_F(CodeAssignmentPopupTest, CommentsDeleteThroughTheCommentChainAndPinTheirC
         ASSERT_EQ(popup->getRows().getRows().size(), 3u) << "a row for each kind";
         popup->clickOn(c.passage.get(), CodeAssignmentDlg::PIN_SCOPE);
         katest::processEvents();
-        ASSERT_FALSE(pins.pinned.empty());
-        EXPECT_EQ(pins.pinned.back(), c.pinned);
+        ASSERT_FALSE(pins.pins.empty());
+        EXPECT_EQ(pins.pins.back().code, c.pinned);
+        EXPECT_TRUE(pins.pins.back().item.handlesCode());
+        EXPECT_TRUE(isNullDocument(pins.pins.back().origin.getDocument().get())) << "no origin";
+        EXPECT_TRUE(pins.pins.back().search.empty());
         EXPECT_FALSE(popup->IsShown()) << "pinning closes it";
     }
     // A comment's and an AI comment's deletion are each one undo step of the comment chain

@@ -6,6 +6,7 @@
 #include "EditorTestSupport.h"
 #include "commands/CommandRegistry.h"
 #include "commands/CommandStack.h"
+#include "common/recording_pins.h"
 #include "data/Code.h"
 #include "data/CodeRegistry.h"
 #include "data/Coding.h"
@@ -547,13 +548,6 @@ TEST_F(UnderlineClickTest, TheHandlesTakeAPassageOnlyWhenUnambiguous) {
 
 namespace {
 
-/// Records the codes it was asked to pin.
-class RecordingPins : public PinRequests {
-public:
-    void pinCode(const std::shared_ptr<Code>& code) override { pinned.push_back(code); }
-    std::vector<std::shared_ptr<Code>> pinned;
-};
-
 TEST_F(PassageHandlesTest, ThePopupRowsAndTheirActions) {
     show(false);
     ASSERT_TRUE(project->getMemoCode());
@@ -576,14 +570,14 @@ TEST_F(PassageHandlesTest, ThePopupRowsAndTheirActions) {
     EXPECT_FALSE(CodeAssignmentRows::canPin()) << "no pin board, no pin button";
     EXPECT_FALSE(rows.pin(coding.get()));
     {
-        RecordingPins pins;
+        katest::RecordingPins pins;
         ScopedUiHook<PinRequests> installed(pins);
         ASSERT_TRUE(CodeAssignmentRows::canPin());
         EXPECT_TRUE(rows.pin(coding.get()));
         EXPECT_TRUE(rows.pin(note.get()));
         EXPECT_TRUE(rows.pin(ai.get()));
-        EXPECT_EQ(pins.pinned, (std::vector<std::shared_ptr<Code>>{code, project->getMemoCode(),
-                                                                   project->getAIMemoCode()}));
+        EXPECT_EQ(pins.codes(), (std::vector<std::shared_ptr<Code>>{code, project->getMemoCode(),
+                                                                    project->getAIMemoCode()}));
     }
 
     EXPECT_TRUE(rows.click(coding.get()));
