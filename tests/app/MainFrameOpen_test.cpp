@@ -97,7 +97,9 @@ TEST_F(MainFrameOpenTest, LoadedProjectIsNamedEverywhere) {
 }
 
 TEST_F(MainFrameOpenTest, DamagedProjectLeavesAnEmptyProjectAndNamesTheFileAlone) {
-    ASSERT_TRUE(frame->loadProject(wx(copyFixture("v3-rich.kaproject", folder / "a.kaproject"))));
+    const fs::path open = copyFixture("v3-rich.kaproject", folder / "a.kaproject");
+    const std::string openBytes = katest::readFile(open);
+    ASSERT_TRUE(frame->loadProject(wx(open)));
     const fs::path bad =
         copyFixture("../files/interview-malformed.xml", folder / "sub" / "bad.kaproject");
     RecordedMessages messages;
@@ -112,6 +114,10 @@ TEST_F(MainFrameOpenTest, DamagedProjectLeavesAnEmptyProjectAndNamesTheFileAlone
     EXPECT_EQ(frame->getProjectFile(), "");
     EXPECT_EQ(frame->GetTitle(), title("New project"));
     EXPECT_EQ(FileHistory::getInstance()->getFiles().size(), 1u);
+    // The project open before is untouched on disk and opens again.
+    EXPECT_EQ(katest::readFile(open), openBytes);
+    ASSERT_TRUE(frame->loadProject(wx(open)));
+    EXPECT_GT(textCount(), 0u);
 }
 
 TEST_F(MainFrameOpenTest, UnsavedChangesAreAskedAboutBeforeALoad) {
@@ -356,6 +362,52 @@ TEST_F(MainFrameOpenTest, ExchangeHintLinksToTheSiteAndDetectionFollowsThePrefer
     mainPrefs->ChangePref(PREFID_PERSON_DETECTION_IMPORT, false);
 }
 
+// What a command line may name: each is told in one box, the window goes on with an empty
+// project and nothing is written or listed.
+TEST_F(MainFrameOpenTest, BadFilesNamedToOpenAreToldAndLeaveAnEmptyProject) {
+    fs::create_directories(folder / "a folder");
+    fs::create_directories(folder / "folder.kaproject");
+    katest::writeFile(folder / "zero bytes.kaproject", "");
+    const std::string invalid = "ka cannot open this selection. Choose either:";
+    const struct {
+        const char* name;
+        std::vector<fs::path> files;
+        std::string told;
+    } cases[] = {
+        {"missing project",
+         {folder / "gone" / "missing.kaproject"},
+         "'missing.kaproject' is damaged or in a format that ka does not support."},
+        {"zero-byte project",
+         {folder / "zero bytes.kaproject"},
+         "'zero bytes.kaproject' is damaged or in a format that ka does not support."},
+        {"folder", {folder / "a folder"}, invalid},
+        {"folder named as a project",
+         {folder / "folder.kaproject"},
+         "'folder.kaproject' is damaged or in a format that ka does not support."},
+        {"two projects", {folder / "one.kaproject", folder / "two.kaproject"}, invalid},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CommandRegistry::setDirty(Project::getActiveProject(), false);
+        RecordedMessages messages;
+        ScopedUiHook<UserMessages> hook(messages);
+        wxArrayString files;
+        for (const fs::path& file : c.files)
+            files.Add(wx(file));
+        frame->open(files);
+        ASSERT_EQ(messages.texts.size(), 1u);
+        EXPECT_EQ(messages.texts[0], c.told);
+        ASSERT_TRUE(Project::getActiveProject());
+        EXPECT_EQ(textCount(), 0u);
+        EXPECT_EQ(frame->getProjectFile(), "");
+        EXPECT_EQ(frame->GetTitle(), title("New project"));
+        EXPECT_TRUE(FileHistory::getInstance()->getFiles().empty());
+        EXPECT_FALSE(frame->getOpToken().isBusy());
+    }
+    EXPECT_TRUE(fs::is_directory(folder / "folder.kaproject"));
+    EXPECT_EQ(fs::file_size(folder / "zero bytes.kaproject"), 0u);
+}
+
 TEST_F(MainFrameOpenTest, DocumentsAreImportedAsTextsEachInOneStep) {
     katest::writeFile(folder / "one.txt", "First interview\nSecond line");
     katest::writeFile(folder / "two.txt", "Another one");
@@ -534,6 +586,59 @@ TEST_F(MainFrameOpenTest, CloseDuringASaveWaitsAndClosesAfterIt) {
     frame = nullptr;
     katest::processEvents();
     EXPECT_NE(dumpOfFile(large).find("Saved before closing"), std::string::npos);
+}
+
+/// Records the core's messages, and whether the save dialog had been seen when each came.
+class MessagesAfterTheSave : public RecordedMessages {
+public:
+    int ask(const UserMessage& message) override {
+        afterSave.push_back(handler && handler->saveDialog && handler->saveDialog->seen);
+        fullTexts.push_back(message.text.utf8_string());
+        return RecordedMessages::ask(message);
+    }
+    const RefiHintHandler* handler = nullptr;
+    std::vector<bool> afterSave;
+    std::vector<std::string> fullTexts;
+};
+
+TEST_F(MainFrameOpenTest, ExchangeWarningsComeInOneBoxAfterTheSave) {
+    const std::shared_ptr<Project> source = Project::getActiveProject();
+    Command::execute(
+        DocumentCommand::createNewTextCommand(u"Interview", u"Some words", {0}, nullptr, source));
+    Command::execute(DocumentCommand::createNewTextCommand(u"Zweites Gespräch", u"More words", {0},
+                                                           nullptr, source));
+    const fs::path exported = folder / "exported.qdpx";
+    std::string error;
+    ASSERT_TRUE(RefiExport::writeQdpxFile(source, exported, {}, &error)) << error;
+    // The same archive without its text files: each text is a warning of the conversion.
+    const fs::path exchange = folder / "no sources.qdpx";
+    const katest::CommandResult copied = katest::runCommand(
+        "/usr/bin/python3 -c 'import sys, zipfile\n"
+        "src = zipfile.ZipFile(sys.argv[1]); dst = zipfile.ZipFile(sys.argv[2], \"w\")\n"
+        "[dst.writestr(i, src.read(i)) for i in src.infolist() "
+        "if not i.filename.startswith(\"sources/\")]\n"
+        "dst.close()' " +
+        katest::shellQuote(exported.string()) + " " + katest::shellQuote(exchange.string()));
+    ASSERT_EQ(copied.status, 0) << copied.output;
+    mainPrefs->ChangePref(MainFrame::REFI_HINT_KEY, "0");
+    CommandRegistry::setDirty(source, false);
+
+    RefiHintHandler handler(false);
+    MessagesAfterTheSave messages;
+    messages.handler = &handler;
+    ScopedUiHook<UserMessages> hook(messages);
+    wxArrayString files;
+    files.Add(wx(exchange));
+    frame->open(files);
+    handler.Stop();
+    ASSERT_EQ(handler.texts.size(), 1u) << "the hint";
+    ASSERT_EQ(messages.fullTexts.size(), 1u) << "one box for all warnings";
+    EXPECT_TRUE(messages.afterSave[0]) << "after the save dialog";
+    EXPECT_EQ(messages.fullTexts[0], "The import is complete. There were the following warnings:\n"
+                                     "Could not import text: Interview\n"
+                                     "Could not import text: Zweites Gespräch\n");
+    EXPECT_EQ(textCount(), 0u);
+    EXPECT_TRUE(dirty());
 }
 
 TEST_F(MainFrameOpenTest, CloseDuringAFailingSaveKeepsTheWindowAndItsChanges) {
