@@ -9,10 +9,14 @@
 #include "dialogs/KaDialogBase.h"
 #include "dialogs/MessageDlg.h"
 
+#include "common/dialog_watchdog.h"
+#include "common/gui_test_app.h"
+
 #include <gtest/gtest.h>
 #include <wx/timer.h>
 #include <wx/weakref.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <typeinfo>
@@ -109,5 +113,30 @@ private:
     bool busy = false;
     wxWeakRef<wxWindow> acted;
 };
+
+/// The lines joined by line feeds, for failure messages.
+inline std::string joined(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& line : lines)
+        out += line + "\n";
+    return out;
+}
+
+/// Starts a flow with the steps expected; true when every step ran and the condition holds
+/// afterwards (within 20 s). A modal loop that does not return fails through the watchdog.
+inline bool runFlow(DialogScript& script, std::vector<Step> steps,
+                    const std::function<void()>& start, const std::function<bool()>& until = {}) {
+    const std::size_t count = steps.size();
+    script.expect(std::move(steps));
+    katest::DialogWatchdog watchdog;
+    start();
+    const bool reached = katest::waitFor([&] { return script.finished() && (!until || until()); },
+                                         std::chrono::seconds(20));
+    katest::processEvents();
+    EXPECT_FALSE(watchdog.fired);
+    EXPECT_EQ(script.done.size(), count) << joined(script.done);
+    EXPECT_TRUE(script.unexpected.empty()) << joined(script.unexpected);
+    return reached;
+}
 
 } // namespace coordtest

@@ -120,7 +120,7 @@ protected:
     }
     void TearDown() override {
         katest::processEvents();
-        EXPECT_TRUE(script->unexpected.empty()) << joined(script->unexpected);
+        EXPECT_TRUE(script->unexpected.empty()) << coordtest::joined(script->unexpected);
         coordinator().shutdown();
         coordinator().useClient(nullptr);
         script.reset();
@@ -134,28 +134,11 @@ protected:
     }
 
     static RynAccountCoordinator& coordinator() { return *RynAccountCoordinator::getInstance(); }
-    static std::string joined(const std::vector<std::string>& lines) {
-        std::string out;
-        for (const std::string& line : lines)
-            out += line + "\n";
-        return out;
-    }
-
     /// Starts the flow with the steps expected; true when every step ran and the condition
     /// holds afterwards.
     bool run(std::vector<Step> steps, const std::function<void()>& start,
              const std::function<bool()>& until = {}) {
-        const std::size_t count = steps.size();
-        script->expect(std::move(steps));
-        katest::DialogWatchdog watchdog;
-        start();
-        const bool reached = katest::waitFor(
-            [&] { return script->finished() && (!until || until()); }, std::chrono::seconds(20));
-        katest::processEvents();
-        EXPECT_FALSE(watchdog.fired);
-        EXPECT_EQ(script->done.size(), count) << joined(script->done);
-        EXPECT_TRUE(script->unexpected.empty()) << joined(script->unexpected);
-        return reached;
+        return coordtest::runFlow(*script, std::move(steps), start, until);
     }
 
     bool isStoreOn() const { return mainPrefs->GetPrefBool(PREFID_STORE_CREDENTIALS); }

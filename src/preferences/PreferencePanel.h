@@ -1,0 +1,99 @@
+#pragma once
+
+#include "gui/PPISupport.h"
+
+#include <wx/colour.h>
+#include <wx/panel.h>
+
+class FeedbackBanner;
+class KaButton;
+class KaExtendedLabel;
+class KaScrollPanel;
+class ScrollBar;
+class ScrollPanelWindow;
+class wxBoxSizer;
+class wxCommandEvent;
+class wxTopLevelWindow;
+
+/// The base of a preference page: a fixed three-part frame (a header that does not scroll, a
+/// scrolling content column and a sticky footer that stays hidden until a page shows it) and
+/// builder operations that append headings, rows and buttons from top to bottom. Every row is a
+/// child window of the content panel and is destroyed with the page; the builder keeps no table
+/// of them. Keys are looked up in the active UI text table; a key no table holds gives an empty
+/// text and the row is still added. GUI thread only.
+class PreferencePanel : public wxPanel, public PPISupport {
+public:
+    explicit PreferencePanel(wxWindow* parent);
+    ~PreferencePanel() override;
+
+    /// The page heading in the header column, above the scrolling area: a multi-line label in
+    /// the category font, a space of 5 and a one-pixel line. A valid accent colour draws the
+    /// words the text emphasises; the null colour leaves them in the text colour. The header
+    /// panel.
+    wxWindow* addCategory(int id, const wxString& headingKey, const wxColour& accent);
+    /// A sub-heading row; every one but the first row of the content gets 20 more above it.
+    KaExtendedLabel* addSubCategory(int id, const wxString& headingKey);
+    /// A hidden banner in the header column; each change of its visibility lays the page (and
+    /// its parent) out again.
+    FeedbackBanner* addFeedbackBanner();
+    /// A new row at the end of the content (a panel that never takes the keyboard focus when
+    /// `withoutFocus`); its vertical column sizer, whose window is the row panel, starts with
+    /// the row space.
+    wxBoxSizer* addPanel(int id, bool withoutFocus);
+    /// A row with a label button of that id on its right half; its presses reach `onButton`
+    /// after the press itself was handled.
+    KaButton* addButton(int id, const wxString& labelKey);
+
+    /// The parent of the footer's windows; the page adds them to `getStickyFooterSizer`.
+    wxWindow* getStickyFooterParent() const;
+    wxBoxSizer* getStickyFooterSizer() const { return footerColumn; }
+    void showStickyFooter(bool show);
+    bool isStickyFooterShown() const;
+
+    /// The position at which the next row is inserted.
+    int getElementIndex() const;
+    /// Lays the page out, fits the scrolling content and repaints.
+    void refresh();
+    void reset() { refresh(); }
+    /// Scrolls the content to the pixel position (0 is the top); flags as the scroll bar's.
+    void scrollTo(int position, int flags);
+    void scrollToFocus(bool includeHeight);
+
+    bool SetBackgroundColour(const wxColour& colour) override;
+
+    /// The base handler of page buttons: does nothing.
+    virtual void onButton(wxCommandEvent& event);
+
+    wxWindow* getHeaderPanel() const { return headerPanel; }
+    ScrollPanelWindow* getContentPanel() const { return contentPanel; }
+    KaScrollPanel* getScrollPanel() const { return scrollPanel; }
+    FeedbackBanner* getFeedbackBanner() const { return feedbackBanner; }
+    /// The top-level window that hosts the page (its dialog parent), or null.
+    wxTopLevelWindow* getDialogParent();
+
+protected:
+    /// The padding of the columns, the row space and the closing space are scaled.
+    void updateSizes() override {}
+    /// A new row panel, inserted before the closing spacer; its column sizer.
+    wxBoxSizer* insertRow(wxWindow* row);
+    const wxColour& getPageBackground() const { return pageBackground; }
+    const wxColour& getHeadingTextColour() const { return headingTextColour; }
+
+private:
+    void createFrame();
+    void onButtonEvent(wxCommandEvent& event);
+
+    wxColour pageBackground = *wxWHITE;
+    wxColour headingTextColour;
+    wxColour subHeadingTextColour;
+
+    KaScrollPanel* scrollPanel = nullptr;
+    ScrollBar* scrollBar = nullptr;
+    ScrollPanelWindow* contentPanel = nullptr;
+    wxPanel* headerPanel = nullptr;
+    wxBoxSizer* headerColumn = nullptr;
+    wxPanel* footerPanel = nullptr;
+    wxBoxSizer* footerColumn = nullptr;
+    wxBoxSizer* contentColumn = nullptr;
+    FeedbackBanner* feedbackBanner = nullptr;
+};

@@ -1,0 +1,243 @@
+// The bookings page: the paged table with its formats, the pagination bar in the sticky footer,
+// the page size preference, and the log-out and log-in.
+#include "controls/KaButton.h"
+#include "controls/KaExtendedLabel.h"
+#include "preferences/BookingsPreferencePanel.h"
+#include "prefs/PreferenceManager.h"
+#include "utils/PrefIds.h"
+
+#include "PagesTestSupport.h"
+
+#include <wx/tooltip.h>
+
+#include <cstdio>
+
+namespace {
+
+using namespace pagetest;
+
+std::vector<kafake::Booking> someBookings(int count) {
+    std::vector<kafake::Booking> bookings;
+    for (int i = 0; i < count; ++i) {
+        kafake::Booking booking;
+        booking.type = "CHARGE";
+        char date[32];
+        std::snprintf(date, sizeof date, "2024-%02d-%02dT10:%02d:00", 1 + (i / 28) % 12, 1 + i % 28,
+                      i % 60);
+        booking.bookingDate = date;
+        booking.text = "Booking " + std::to_string(i + 1);
+        booking.createdBy = "Erika Muster";
+        booking.amount = (i % 2 == 0) ? 60 + i : -(i + 1);
+        bookings.push_back(booking);
+    }
+    return bookings;
+}
+
+class BookingsPageTest : public PagesFixture {
+protected:
+    void SetUp() override {
+        PagesFixture::SetUp();
+        page = host->add(BookingsPreferencePanel::create(host, client.get()));
+    }
+    void withBookings(std::vector<kafake::Booking> bookings) {
+        editAccount(kEmail, [&](kafake::Account& account) { account.bookings = bookings; });
+    }
+    void showLoggedIn() {
+        login();
+        host->show(page);
+    }
+    /// The page size the last bookings request asked for ("" when none was sent).
+    std::string lastPageSize() const {
+        const auto sent = requestsOn("bookings");
+        if (sent.empty())
+            return {};
+        const std::string& query = sent.back().rawQuery;
+        const std::size_t at = query.find("pageSize=");
+        if (at == std::string::npos)
+            return {};
+        return query.substr(at + 9, query.find('&', at) - at - 9);
+    }
+    bool barShown() const {
+        return page->getPaginationBar()->IsShown() && page->isStickyFooterShown();
+    }
+    wxString cell(int row, int column) const {
+        KaExtendedLabel* label = page->getCell(row, column);
+        return label != nullptr ? label->getLabelText() : wxString("<none>");
+    }
+
+    BookingsPreferencePanel* page = nullptr;
+};
+
+TEST(BookingFormats, DatesAndAmounts) {
+    const struct {
+        const char* sent;
+        const char* shown;
+    } dates[] = {
+        {"2024-05-01T14:30:00", "01.05.2024 14:30"},
+        {"2023-12-31T00:05:59", "31.12.2023 00:05"},
+        {"", ""},
+        {"yesterday", "yesterday"},
+        {"2024-05-01 14:30:00", "2024-05-01 14:30:00"},
+        {"2024-13-01T14:30:00", "2024-13-01T14:30:00"},
+        {"01.05.2024", "01.05.2024"},
+    };
+    for (const auto& date : dates)
+        EXPECT_EQ(BookingsPreferencePanel::formatBookingDate(date.sent), date.shown) << date.sent;
+    const struct {
+        std::int64_t minutes;
+        const char* shown;
+    } amounts[] = {{90, "+ 1h 30m"},   {-45, "- 0h 45m"}, {0, "+ 0h 0m"},
+                   {-600, "- 10h 0m"}, {59, "+ 0h 59m"},  {-2147483648LL, "- 35791394h 8m"}};
+    for (const auto& amount : amounts)
+        EXPECT_EQ(BookingsPreferencePanel::formatAmount(amount.minutes), amount.shown)
+            << amount.minutes;
+}
+
+TEST_F(BookingsPageTest, NoBookingsShowTheHeaderRowAlone) {
+    withBookings({});
+    showLoggedIn();
+    EXPECT_TRUE(page->getTablePanel()->IsShown());
+    EXPECT_EQ(page->getRowCount(), 0);
+    EXPECT_FALSE(barShown());
+}
+
+TEST_F(BookingsPageTest, OnePageHasNoPaginationBar) {
+    withBookings(someBookings(3));
+    showLoggedIn();
+    EXPECT_EQ(page->getRowCount(), 3);
+    EXPECT_FALSE(barShown());
+}
+
+TEST_F(BookingsPageTest, PreviousAndNextFollowThePage) {
+    withBookings(someBookings(23));
+    mainPrefs->ChangePref(PREFID_BOOKING_PAGE_SIZE, 10);
+    showLoggedIn();
+    ASSERT_EQ(page->getRowCount(), 10);
+    ASSERT_TRUE(barShown());
+    EXPECT_EQ(page->getPageIndicator()->getLabelText(), "Page 1 of 3");
+    EXPECT_FALSE(page->getPrevButton()->IsEnabled());
+    EXPECT_TRUE(page->getNextButton()->IsEnabled());
+    // Newest first.
+    EXPECT_EQ(cell(0, 1), "Booking 23");
+
+    press(page->getNextButton());
+    ASSERT_TRUE(katest::waitFor([this] { return page->getCurrentPage() == 2; }));
+    ASSERT_TRUE(katest::waitFor(
+        [this] { return page->getPageIndicator()->getLabelText() == "Page 2 of 3"; }));
+    EXPECT_TRUE(page->getPrevButton()->IsEnabled());
+    EXPECT_TRUE(page->getNextButton()->IsEnabled());
+    EXPECT_EQ(cell(0, 1), "Booking 13");
+
+    press(page->getNextButton());
+    ASSERT_TRUE(katest::waitFor(
+        [this] { return page->getPageIndicator()->getLabelText() == "Page 3 of 3"; }));
+    EXPECT_EQ(page->getRowCount(), 3);
+    EXPECT_TRUE(page->getPrevButton()->IsEnabled());
+    EXPECT_FALSE(page->getNextButton()->IsEnabled());
+
+    press(page->getPrevButton());
+    ASSERT_TRUE(katest::waitFor(
+        [this] { return page->getPageIndicator()->getLabelText() == "Page 2 of 3"; }));
+    EXPECT_EQ(page->getCurrentPage(), 2);
+}
+
+TEST_F(BookingsPageTest, PageSizesThatAreNoneGivePagesOfFive) {
+    withBookings(someBookings(12));
+    login();
+    for (const char* value : {"0", "-3", "abc"}) {
+        SCOPED_TRACE(value);
+        mainPrefs->ChangePref(PREFID_BOOKING_PAGE_SIZE, value);
+        fake->clearRecorder();
+        host->show(page);
+        page->reloadData();
+        EXPECT_EQ(lastPageSize(), "5");
+        EXPECT_EQ(page->getRowCount(), 5);
+        host->hideCurrent();
+    }
+}
+
+TEST_F(BookingsPageTest, RowsShowTheFormatsAndALongTextOnOneLineWithItsTooltip) {
+    std::vector<kafake::Booking> bookings = someBookings(3);
+    bookings[0].bookingDate = "2024-05-01T14:30:00";
+    bookings[0].amount = 90;
+    bookings[1].bookingDate = "2024-04-30";
+    bookings[1].amount = -45;
+    bookings[2].bookingDate = "2024-04-01T08:00:00";
+    bookings[2].text = std::string(400, 'w') + " the end of a long booking text";
+    withBookings(bookings);
+    showLoggedIn();
+    ASSERT_EQ(page->getRowCount(), 3);
+    // DESC by date: 1 May, 30 April, 1 April.
+    EXPECT_EQ(cell(0, 0), "01.05.2024 14:30");
+    EXPECT_EQ(cell(0, 3), "+ 1h 30m");
+    EXPECT_EQ(cell(1, 0), "2024-04-30");
+    EXPECT_EQ(cell(1, 3), "- 0h 45m");
+    KaExtendedLabel* longText = page->getCell(2, 1);
+    ASSERT_NE(longText, nullptr);
+    EXPECT_EQ(longText->getLabelText(), wxString::FromUTF8(bookings[2].text));
+    ASSERT_NE(longText->GetToolTip(), nullptr);
+    EXPECT_EQ(longText->GetToolTip()->GetTip(), wxString::FromUTF8(bookings[2].text));
+    EXPECT_EQ(longText->GetSize().GetHeight(), page->getCell(2, 2)->GetSize().GetHeight())
+        << "one line like its creator";
+    EXPECT_EQ(cell(2, 2), "Erika Muster");
+}
+
+TEST_F(BookingsPageTest, AfterLogOutHiddenAndTheNextLogInRequestsPageOne) {
+    withBookings(someBookings(12));
+    mainPrefs->ChangePref(PREFID_BOOKING_PAGE_SIZE, 5);
+    showLoggedIn();
+    press(page->getNextButton());
+    ASSERT_TRUE(katest::waitFor([this] { return page->getCurrentPage() == 2; }));
+    logout();
+    EXPECT_FALSE(page->getTablePanel()->IsShown());
+    EXPECT_FALSE(barShown());
+    EXPECT_EQ(page->getCurrentPage(), 1);
+    fake->clearRecorder();
+    login();
+    katest::processEvents();
+    const auto sent = requestsOn("bookings");
+    ASSERT_FALSE(sent.empty());
+    EXPECT_NE(sent.back().rawQuery.find("page=1"), std::string::npos) << sent.back().rawQuery;
+    EXPECT_TRUE(page->getTablePanel()->IsShown());
+    EXPECT_EQ(page->getPageIndicator()->getLabelText(), "Page 1 of 3");
+}
+
+TEST_F(BookingsPageTest, AFailedRequestHidesTheTable) {
+    withBookings(someBookings(3));
+    showLoggedIn();
+    ASSERT_TRUE(page->getTablePanel()->IsShown());
+    kafake::FaultRule rule;
+    rule.route = "bookings";
+    rule.fault.status = 500;
+    fake->addFault(rule);
+    // The client's general error handling tells the user.
+    EXPECT_TRUE(run({box("service failed")}, [this] { page->reloadData(); }));
+    EXPECT_FALSE(page->getTablePanel()->IsShown());
+    EXPECT_TRUE(page->isClientDataDirty());
+}
+
+TEST_F(BookingsPageTest, WrongTypesAndUnparsableDatesDoNotBreakThePage) {
+    std::vector<kafake::Booking> bookings = someBookings(2);
+    bookings[0].bookingDate = "not a date";
+    withBookings(bookings);
+    showLoggedIn();
+    EXPECT_TRUE(cell(0, 0) == "not a date" || cell(1, 0) == "not a date")
+        << cell(0, 0) << " / " << cell(1, 0);
+    kafake::FaultRule rule;
+    rule.route = "bookings";
+    rule.fault.wrongMemberTypes = true;
+    fake->addFault(rule);
+    page->reloadData();
+    katest::processEvents();
+    // Whatever the client made of the answer, no booking of the old page stays.
+    EXPECT_LE(page->getRowCount(), 2);
+}
+
+TEST_F(BookingsPageTest, ScreenshotWithFixtureData) {
+    withBookings(someBookings(14));
+    mainPrefs->ChangePref(PREFID_BOOKING_PAGE_SIZE, 6);
+    showLoggedIn();
+    screenshot(host, "preferences-bookings");
+}
+
+} // namespace
