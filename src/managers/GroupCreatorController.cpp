@@ -17,22 +17,24 @@ GroupCreatorController& GroupCreatorController::getInstance() {
     return *instance;
 }
 
-void GroupCreatorController::connectFilter(SelectionFilter* filter,
-                                           boost::signals2::scoped_connection& connection) {
+void GroupCreatorController::setFilter(SelectionFilter& filter, const FilterDataInterface* data,
+                                       FilterActionObserveable* actions,
+                                       boost::signals2::scoped_connection& connection) {
     connection.disconnect();
-    if (filter)
-        connection = filter->connectFilterAction(FilterAction::FILTER_CHANGED,
-                                                 &GroupCreatorController::onFilterChange, this);
+    filter = data && actions ? SelectionFilter{data, actions} : SelectionFilter{};
+    if (filter.actions)
+        connection = filter.actions->connectFilterAction(
+            FilterAction::FILTER_CHANGED, &GroupCreatorController::onFilterChange, this);
 }
 
-void GroupCreatorController::setFilterA(SelectionFilter* filter) {
-    filterA = filter;
-    connectFilter(filter, filterAConnection);
+void GroupCreatorController::setFilterA(const FilterDataInterface* data,
+                                        FilterActionObserveable* actions) {
+    setFilter(filterA, data, actions, filterAConnection);
 }
 
-void GroupCreatorController::setFilterB(SelectionFilter* filter) {
-    filterB = filter;
-    connectFilter(filter, filterBConnection);
+void GroupCreatorController::setFilterB(const FilterDataInterface* data,
+                                        FilterActionObserveable* actions) {
+    setFilter(filterB, data, actions, filterBConnection);
 }
 
 void GroupCreatorController::setGroupManager(GroupManager* manager) {
@@ -46,22 +48,20 @@ void GroupCreatorController::setGroupManager(GroupManager* manager) {
 SlotResult GroupCreatorController::onFilterChange(FilterActionSlotData data) {
     if (!data.sender)
         return SlotResult::NEXT_SLOT;
-    const FilterActionObserveable* a = filterA;
-    const FilterActionObserveable* b = filterB;
-    if (data.sender == a && filterAConnection.connected())
-        updateItem(filterA);
-    else if (data.sender == b && filterBConnection.connected())
-        updateItem(filterB);
+    if (data.sender == filterA.actions && filterAConnection.connected())
+        updateItem(filterA, true);
+    else if (data.sender == filterB.actions && filterBConnection.connected())
+        updateItem(filterB, false);
     return SlotResult::NEXT_SLOT;
 }
 
-void GroupCreatorController::updateItem(const SelectionFilter* filter) {
-    if (!groupManager || !filter)
+void GroupCreatorController::updateItem(const SelectionFilter& filter, bool isA) {
+    if (!groupManager || !filter.data)
         return;
-    const bool holdsText = !filter->getData().allTextsEmpty();
-    if (filter == filterA)
+    const bool holdsText = !filter.data->getFilterData().allTextsEmpty();
+    if (isA)
         groupManager->enableGroupFromA(holdsText);
-    if (filter == filterB)
+    else
         groupManager->enableGroupFromB(holdsText);
 }
 
@@ -71,10 +71,11 @@ SlotResult GroupCreatorController::onNewGroup(GroupManagerActionSlotData) {
     std::vector<std::shared_ptr<Text>> texts;
     // A filter that went away (its hub ended the connection) gives no texts.
     const int creator = groupManager->getCreatorId();
-    if (creator == GroupManager::ID_GROUP_FROM_A && filterA && filterAConnection.connected())
-        texts = filterA->getData().getAllTexts();
-    else if (creator == GroupManager::ID_GROUP_FROM_B && filterB && filterBConnection.connected())
-        texts = filterB->getData().getAllTexts();
+    if (creator == GroupManager::ID_GROUP_FROM_A && filterA.data && filterAConnection.connected())
+        texts = filterA.data->getFilterData().getAllTexts();
+    else if (creator == GroupManager::ID_GROUP_FROM_B && filterB.data &&
+             filterBConnection.connected())
+        texts = filterB.data->getFilterData().getAllTexts();
     createGroup(texts);
     return SlotResult::NEXT_SLOT;
 }

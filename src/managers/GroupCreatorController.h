@@ -1,9 +1,10 @@
 #pragma once
 
-#include "analysis/FilterBase.h"
+#include "analysis/FilterHubs.h"
 #include "analysis/ManagerData.h"
 #include "utils/SignalHub.h"
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -19,12 +20,16 @@ class Text;
 /// components hand themselves over and take themselves back). GUI thread only.
 class GroupCreatorController {
 public:
-    using SelectionFilter = FilterBase<FilterData, FilterState>;
-
     static GroupCreatorController& getInstance();
 
-    void setFilterA(SelectionFilter* filter);
-    void setFilterB(SelectionFilter* filter);
+    /// A selection filter is read through its content and heard through FILTER_CHANGED; one
+    /// object usually offers both. Null lets the filter go.
+    void setFilterA(const FilterDataInterface* data, FilterActionObserveable* actions);
+    void setFilterB(const FilterDataInterface* data, FilterActionObserveable* actions);
+    template <class Filter> void setFilterA(Filter* filter) { setFilterA(filter, filter); }
+    template <class Filter> void setFilterB(Filter* filter) { setFilterB(filter, filter); }
+    void setFilterA(std::nullptr_t) { setFilterA(nullptr, nullptr); }
+    void setFilterB(std::nullptr_t) { setFilterB(nullptr, nullptr); }
     /// Null lets the manager go; the new-group requests of another manager are not heard.
     void setGroupManager(GroupManager* manager);
     GroupManager* getGroupManager() const { return groupManager; }
@@ -38,12 +43,20 @@ public:
     std::shared_ptr<Group> createGroup(const std::vector<std::shared_ptr<Text>>& texts);
 
 private:
-    GroupCreatorController() = default;
-    void connectFilter(SelectionFilter* filter, boost::signals2::scoped_connection& connection);
-    void updateItem(const SelectionFilter* filter);
+    /// What the controller keeps of one selection filter.
+    struct SelectionFilter {
+        const FilterDataInterface* data = nullptr;
+        FilterActionObserveable* actions = nullptr;
+    };
 
-    SelectionFilter* filterA = nullptr;
-    SelectionFilter* filterB = nullptr;
+    GroupCreatorController() = default;
+    void setFilter(SelectionFilter& filter, const FilterDataInterface* data,
+                   FilterActionObserveable* actions,
+                   boost::signals2::scoped_connection& connection);
+    void updateItem(const SelectionFilter& filter, bool isA);
+
+    SelectionFilter filterA;
+    SelectionFilter filterB;
     GroupManager* groupManager = nullptr;
     boost::signals2::scoped_connection filterAConnection;
     boost::signals2::scoped_connection filterBConnection;

@@ -75,7 +75,7 @@ private:
 };
 
 /// A selection filter with a settable record.
-class TestFilter : public FilterBase<FilterData, FilterState> {
+class TestFilter : public FilterBase<FilterData, FilterState>, public FilterDataInterface {
 public:
     void initControllers() override {}
     void createComponents() override {}
@@ -84,6 +84,8 @@ public:
         data = std::move(value);
         notifyFilterAction(FilterAction::FILTER_CHANGED);
     }
+    void setFilterData(FilterData value) override { setData(std::move(value)); }
+    FilterData getFilterData() const override { return data; }
 };
 
 class GroupManagerTest : public ManagerFixture {
