@@ -37,6 +37,7 @@
 #include "prefs/FeatureController.h"
 #include "uitexts/UiTexts.h"
 
+#include <wx/app.h>
 #include <wx/sizer.h>
 
 #include <any>
@@ -416,7 +417,14 @@ void SelectiveFilter::clearOperatorSelection() {
         return;
     DropDownCtrl* ctrl = operatorCtrl;
     operatorCtrl = nullptr;
-    ctrl->Destroy();
+    // The control may be the one whose commit led here (a subscriber of the change set another
+    // operator): it goes once its events have returned. Hidden meanwhile; a panel destroyed
+    // first takes it along.
+    ctrl->Hide();
+    if (wxTheApp)
+        wxTheApp->ScheduleForDestruction(ctrl);
+    else
+        ctrl->Destroy();
 }
 
 void SelectiveFilter::updateSourcesHint() {

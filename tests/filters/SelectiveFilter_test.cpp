@@ -756,6 +756,29 @@ TEST_F(SelectiveFilterTest, BadInput) {
     EXPECT_EQ(recorder.take(), "");
     EXPECT_EQ(panel->getCodeFilterData().codeFilterOperator, CodeFilterOperator::OR);
 
+    // A subscriber of the operator's change sets another operator from outside: the drop-down
+    // whose commit is still running is replaced and goes only afterwards.
+    {
+        Reaction replace{[&] { setCodes({c1, c2}, false, CodeFilterOperator::OR); }};
+        ScopedConnections connections;
+        connections +=
+            panel->connectCodeFilterAction(CodeFilterAction::CODE_SELECTION_CHANGED,
+                                           &Reaction::on<CodeFilterActionSlotData>, &replace);
+        // Chosen in the open list with the real pointer: the list's own handler still runs on
+        // the control after the commit.
+        DropDownCtrl* committing = panel->getOperatorCtrl();
+        click(committing->getButton());
+        ASSERT_TRUE(katest::waitFor([&] { return committing->getPopup()->IsShownOnScreen(); }));
+        katest::processEvents();
+        ddtest::clickRow(committing->getPopup(), optionOf(CodeFilterOperator::AND));
+        ASSERT_TRUE(katest::waitFor([&] { return panel->getOperatorCtrl() != committing; }));
+        connections.clear();
+        katest::processEvents();
+        EXPECT_NE(panel->getOperatorCtrl(), committing);
+        EXPECT_EQ(shownOperator(), CodeFilterOperator::OR);
+        EXPECT_EQ(recorder.take(), "CODE_SELECTION_CHANGED " + CODE_CHANGE + " FILTER_CHANGED");
+    }
+
     // Expired entries from outside, also at the head of the code list.
     std::weak_ptr<Text> goneText;
     std::weak_ptr<Code> goneCode;
