@@ -3,6 +3,7 @@
 #include "dialogs/FusionProjectDialogs.h"
 
 #include "controls/KaCheckBox.h"
+#include "controls/KaExtendedLabel.h"
 #include "controls/KaLabel.h"
 #include "controls/KaTextCtrl.h"
 #include "data/AIDialog.h"
@@ -14,12 +15,14 @@
 #include "gui/ScrollPanelWindow.h"
 #include "prefs/Inits.h"
 #include "prefs/PreferenceManager.h"
+#include "uitexts/UiTexts.h"
 #include "utils/Converter.h"
 #include "utils/PrefIds.h"
 
 #include "common/dialog_watchdog.h"
 #include "common/english_texts.h"
 #include "common/gui_test_app.h"
+#include "common/language_texts.h"
 #include "common/message_box.h"
 #include "common/test_env.h"
 
@@ -201,6 +204,26 @@ TEST_F(FusionProjectDialogsTest, ExplanationIsCancelledByEscapeAndOnceSilencedAn
     const int built = KaDialogBase::getCreatedCount();
     EXPECT_EQ(FusionProjectDialogs::showExplanationDialog(nullptr), wxID_OK);
     EXPECT_EQ(KaDialogBase::getCreatedCount(), built) << "no box once silenced";
+}
+
+// The merge explanation shows the sentence with its literal percent sign as the table has it
+// ("%100" in Turkish, "100%" in Portuguese): the box never formats it.
+TEST_F(FusionProjectDialogsTest, ExplanationShowsTheLiteralPercentSignUnchanged) {
+    for (const char* language : {"tr", "pt"}) {
+        SCOPED_TRACE(language);
+        const katest::LanguageTexts texts(language);
+        const wxString sentence = uiText("FUSION_PROJECT_INFO_2");
+        ASSERT_TRUE(sentence.Contains(std::string(language) == "tr" ? "%100" : "100%"));
+        katest::DialogWatchdog watchdog;
+        katest::whenMessageBoxShown([&](MessageDlg* box) {
+            bool shown = false;
+            for (const KaExtendedLabel* label : box->getTextLabels())
+                shown = shown || label->getLabelText() == sentence;
+            EXPECT_TRUE(shown);
+            escape(box);
+        });
+        EXPECT_EQ(FusionProjectDialogs::showExplanationDialog(nullptr), wxID_CANCEL);
+    }
 }
 
 TEST_F(FusionProjectDialogsTest, IdentifierFieldHasTheFocusEnterConfirmsAndCancelKeeps) {
