@@ -301,6 +301,9 @@ void Editor::activate(bool on) {
         showCaret(true);
         notifyEditorAction(EditorAction::ACTIVE);
     } else {
+        // The selections belong to the editor the user works in: another one taking over
+        // leaves none behind here.
+        model->clearSelections();
         view->closePopup();
         showCaret(false);
         notifyEditorAction(EditorAction::INACTIVE);

@@ -136,8 +136,8 @@ public:
     void onMemoButton(wxCommandEvent& event);
 
     // --- activation and focus ------------------------------------------------------------------
-    /// On: shows the caret and raises ACTIVE. Off: closes the popup, hides the caret and raises
-    /// INACTIVE.
+    /// On: shows the caret and raises ACTIVE. Off: removes the selections (SELECTIONS_CLEARED
+    /// when there were any), closes the popup, hides the caret and raises INACTIVE.
     void activate(bool on);
     bool isActive() const { return active; }
     bool hasEditorFocus() const { return hasFocus; }

@@ -168,7 +168,12 @@ TEST_F(AIDialogManagerEditorControllerTest, TheActiveEditorDecidesAtOnceAndARemo
     ASSERT_TRUE(buttonEnabled());
     other->activate(true);
     EXPECT_FALSE(buttonEnabled()) << "the new active editor has no selection";
+    EXPECT_FALSE(editor->hasSelections()) << "the editor taken over lost its own";
+    select(other, 9, 20);
+    EXPECT_TRUE(buttonEnabled());
     editor->activate(true);
+    EXPECT_FALSE(buttonEnabled()) << "back to the first editor, without a selection now";
+    select(editor, 9, 20);
     EXPECT_TRUE(buttonEnabled());
     editor->Destroy();
     editor = nullptr;

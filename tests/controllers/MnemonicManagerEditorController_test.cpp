@@ -99,7 +99,8 @@ TEST_F(MnemonicManagerEditorControllerTest, TheReplacementFollowsTheActiveSelect
     model.addSelection(text, 11, 16);
     model.selectCurrentSelection();
     EXPECT_EQ(controller().getReplacement(), "gamma");
-    editor->activate(false);
+    // INACTIVE alone (deactivating the editor also removes its selections first).
+    editor->notifyEditorAction(EditorAction::INACTIVE);
     EXPECT_EQ(controller().getReplacement(), "gamma") << "INACTIVE keeps it";
     editor->activate(true);
     model.clearSelections();

@@ -58,11 +58,14 @@ public:
             editor->connectEditorAction(EditorAction::FOCUS_SET, &Counter::onFocusSet, this);
         connections +=
             editor->connectEditorAction(EditorAction::FOCUS_KILL, &Counter::onFocusKill, this);
+        connections += editor->connectEditorAction(EditorAction::SELECTIONS_CLEARED,
+                                                   &Counter::onSelectionsCleared, this);
     }
     SlotResult onActive(EditorActionSlotData) { return add("ACTIVE"); }
     SlotResult onInactive(EditorActionSlotData) { return add("INACTIVE"); }
     SlotResult onFocusSet(EditorActionSlotData) { return add("FOCUS_SET"); }
     SlotResult onFocusKill(EditorActionSlotData) { return add("FOCUS_KILL"); }
+    SlotResult onSelectionsCleared(EditorActionSlotData) { return add("SELECTIONS_CLEARED"); }
     std::vector<std::string> seen;
 
 private:
@@ -145,6 +148,19 @@ TEST_F(EditorTest, ActivatingASecondEditorDeactivatesTheFirst) {
     second->activate(true);
     EXPECT_FALSE(first->isActive());
     EXPECT_EQ(firstCounter.seen, (std::vector<std::string>{"INACTIVE"}));
+    firstCounter.seen.clear();
+
+    // The selections stay with the editor the user works in: the one taken over loses them,
+    // announced before it reports itself inactive.
+    fill(first, makeText(u"F", u"first text"));
+    fill(second, makeText(u"S", u"second text"));
+    first->activate(true);
+    ASSERT_GT(first->selectAll(), 0);
+    ASSERT_TRUE(first->hasSelections());
+    firstCounter.seen.clear();
+    second->activate(true);
+    EXPECT_FALSE(first->hasSelections());
+    EXPECT_EQ(firstCounter.seen, (std::vector<std::string>{"SELECTIONS_CLEARED", "INACTIVE"}));
     EXPECT_EQ(sync.getActiveEditor(), std::optional<Editor*>(second));
 
     // INACTIVE of an editor that is not the active one leaves the active one.
