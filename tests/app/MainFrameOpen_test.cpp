@@ -196,6 +196,40 @@ TEST_F(MainFrameOpenTest, OlderFormatMustBeSavedUnderANewName) {
     mainPrefs->ChangePref(PREFID_PERSON_DETECTION_IMPORT, false);
 }
 
+TEST_F(MainFrameOpenTest, OlderFormatSavedUnderANewNameDetectsItsSpeakersInOneStep) {
+    std::string xml = fixtureXml("legacy-2013.ka");
+    const std::string paragraph = "<ka:p>Hello world</ka:p>";
+    ASSERT_NE(xml.find(paragraph), std::string::npos);
+    xml.replace(xml.find(paragraph), paragraph.size(), "<ka:p>Anna: Hello world</ka:p>");
+    const fs::path old = folder / "speakers.ka";
+    katest::writeFile(old, xml);
+    mainPrefs->ChangePref(PREFID_PERSON_DETECTION_IMPORT, true);
+    mainPrefs->ChangePref(PREFID_PERSON_DETECTION_WORDS, 2);
+    RecordedMessages messages;
+    ScopedUiHook<UserMessages> hook(messages);
+    katest::DialogDriver driver("Save project", "with speakers");
+    EXPECT_TRUE(frame->loadProject(wx(old)));
+    driver.Stop();
+    mainPrefs->ChangePref(PREFID_PERSON_DETECTION_IMPORT, false);
+    ASSERT_TRUE(driver.typed);
+    const fs::path converted = folder / "with speakers.kaproject";
+    EXPECT_EQ(frame->getProjectFile(), wx(converted));
+    const std::shared_ptr<Project> project = Project::getActiveProject();
+    const auto persons = PersonRegistry::getProjectPersons(project);
+    ASSERT_EQ(persons.size(), 1u);
+    EXPECT_EQ(persons.front()->getName(), u"Anna");
+    // Saved again after the detection: the file holds the speaker, nothing is unsaved.
+    EXPECT_FALSE(dirty());
+    const std::string saved = dumpOfFile(converted);
+    EXPECT_EQ(saved, savedSnapshotDump());
+    EXPECT_NE(saved.find("Anna"), std::string::npos);
+    // One undo step takes the whole detection back.
+    ASSERT_TRUE(CommandRegistry::canUndo());
+    CommandRegistry::undo();
+    EXPECT_TRUE(PersonRegistry::getProjectPersons(project).empty());
+    EXPECT_FALSE(CommandRegistry::canUndo());
+}
+
 TEST_F(MainFrameOpenTest, ExchangeFileIsConvertedAndOfferedForSaving) {
     // The exchange file of the rich fixture, written by the program's own export.
     const fs::path source = copyFixture("v3-rich.kaproject", folder / "source.kaproject");
