@@ -478,6 +478,19 @@ TEST_F(MainFrameLayoutTest, TheHotkeysSwitchTheSidesLikeTheEdgeButtons) {
     EXPECT_EQ(recorder.count, 4);
 }
 
+TEST_F(MainFrameLayoutTest, TheAIPreferenceIsTheConditionOfBothCreatingFeatures) {
+    FeatureController* features = FeatureController::getInstance();
+    for (FeatureId id : {FeatureId::AI_IMPULSE_CREATE, FeatureId::AI_DIALOG_CREATE}) {
+        SCOPED_TRACE(static_cast<int>(id));
+        ASSERT_TRUE(features->getFeature(id).evaluateConditions(FeatureCondition::AI_PREFERENCE))
+            << "the other conditions hold";
+        for (bool allowed : {true, false, true, false}) {
+            mainPrefs->ChangePref(PREFID_AI_ENABLED, allowed);
+            EXPECT_EQ(features->isFeatureEnabled(id), allowed) << allowed;
+        }
+    }
+}
+
 TEST_F(MainFrameLayoutTest, AMergeReevaluatesTheAIContentWhenItEnds) {
     FeatureController* features = FeatureController::getInstance();
     modes()->setMode(ANALYSIS);
