@@ -12,6 +12,8 @@ enum class PaintedCharType : std::uint8_t {
     SPACE = 1,
     TAB = 2,
     LINE_BREAK = 3,
+    TIMESTAMP = 4,
+    SPEAKER = 5,
 };
 
 /// One character of the painted editor preview (a UTF-16 code unit, as in documents), measured
