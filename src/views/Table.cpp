@@ -1,5 +1,7 @@
 #include "views/Table.h"
 
+#include "analysis/Pinable.h"
+#include "analysis/TableCell.h"
 #include "analysis/TableData.h"
 #include "commands/CommandRegistry.h"
 #include "controls/KaButton.h"
@@ -8,6 +10,8 @@
 #include "controls/Validators.h"
 #include "data/AIDialogRegistry.h"
 #include "data/CodeRegistry.h"
+#include "data/DataItem.h"
+#include "data/DocRange.h"
 #include "data/DocumentRegistry.h"
 #include "data/GroupRegistry.h"
 #include "data/Project.h"
@@ -25,8 +29,11 @@
 #include "gui/StyleSets.h"
 #include "gui/VisibilitySwitcher.h"
 #include "pgf/KaCanvas.h"
+#include "pgf/PaintedCell.h"
 #include "prefs/FeatureController.h"
+#include "uihooks/PinRequests.h"
 #include "uitexts/UiTexts.h"
+#include "utils/LogManager.h"
 
 #include <wx/sizer.h>
 
@@ -234,6 +241,8 @@ void Table::connectComponents() {
         connections += canvas->connectKaCanvasAction(KaCanvasAction::MOUSE_LEFT_CANVAS,
                                                      &Table::onCanvasLeft, this);
     }
+    connections +=
+        cellCanvas->connectKaCanvasAction(KaCanvasAction::LEFT_CLICK, &Table::onCell, this);
     registrations +=
         CommandRegistry::enregisterObserver(static_cast<CommandObserver&>(*this), true);
     registrations += DocumentRegistry::enregisterObserver(this, true);
@@ -463,5 +472,80 @@ SlotResult Table::onFeature(FeatureActionSlotData) {
     FeatureController* features = FeatureController::getInstance();
     if (features->getLastUsedFeature() == FeatureId::AI_DIALOG_READ && textsHintLabel)
         textsHintLabel->setLabel(textsHintText(), true);
+    return SlotResult::NEXT_SLOT;
+}
+
+std::optional<TableCell> Table::cellAt(int row, int column) const {
+    const TableData* data = getTableData();
+    if (!data)
+        return std::nullopt;
+    const auto* colItem = dynamic_cast<Code*>(DataItem::findById(data->getColItem(column)));
+    const std::shared_ptr<Code> code = colItem ? CodeRegistry::getCode(colItem) : nullptr;
+    if (!code)
+        return std::nullopt;
+    DataItem* rowItem = DataItem::findById(data->getRowItem(row));
+    if (!rowItem)
+        return std::nullopt;
+    TableFilterData scope = getData();
+    scope.withSubcodes = data->isAggregationByCodes();
+    scope.setConsiderMemosForComparison(true);
+    scope.clearCodes();
+    scope.addCode(code);
+    const Calculation calculation = model.getCalculation();
+    if (data->getCalculationType() == 2) {
+        const auto* rowCodeItem = dynamic_cast<Code*>(rowItem);
+        const std::shared_ptr<Code> rowCode =
+            rowCodeItem ? CodeRegistry::getCode(rowCodeItem) : nullptr;
+        if (!rowCode)
+            return std::nullopt;
+        enrichLeftItems(scope);
+        scope.addCode(rowCode);
+        return TableCell(calculation, code, rowCode, scope);
+    }
+    scope.clearLeftItems();
+    if (auto* text = dynamic_cast<Text*>(rowItem)) {
+        const auto registered =
+            std::dynamic_pointer_cast<Text>(DocumentRegistry::getDocument(text));
+        if (!registered)
+            return std::nullopt;
+        scope.setTexts(std::vector<std::shared_ptr<Text>>{registered});
+        return TableCell(calculation, registered, code, scope);
+    }
+    if (auto* group = dynamic_cast<Group*>(rowItem)) {
+        const auto registered = GroupRegistry::getGroup(group);
+        if (!registered)
+            return std::nullopt;
+        scope.setGroups(std::vector<std::shared_ptr<Group>>{registered});
+        return TableCell(calculation, registered, code, scope);
+    }
+    if (auto* dialog = dynamic_cast<AIDialog*>(rowItem)) {
+        const auto registered = AIDialogRegistry::getItem(dialog);
+        if (!registered)
+            return std::nullopt;
+        scope.setAIDialogs(std::vector<std::shared_ptr<AIDialog>>{registered});
+        return TableCell(calculation, registered, code, scope);
+    }
+    return std::nullopt;
+}
+
+SlotResult Table::onCell(KaCanvasActionSlotData data) {
+    if (data.sender != cellCanvas)
+        return SlotResult::NEXT_SLOT;
+    const auto* painted = dynamic_cast<const PaintedCell*>(
+        cellCanvas->getLeftClickScope().getReference().getPainted());
+    if (!painted || painted->getCellType() != PaintedCell::Type::CELL)
+        return SlotResult::NEXT_SLOT;
+    if (!PinRequests::isInstalled()) {
+        static bool told = false;
+        if (!told)
+            LogManager::getInstance().log("Table: no pin board, a clicked cell is not pinned");
+        told = true;
+        return SlotResult::NEXT_SLOT;
+    }
+    const std::optional<TableCell> cell = cellAt(painted->getRow(), painted->getColumn());
+    if (!cell)
+        return SlotResult::NEXT_SLOT;
+    PinRequests::get().addPinable(Pinable(*cell), DocRange(), kastr(), 0);
+    notifyTableAction(TableAction::CLICKED_ON_CELL);
     return SlotResult::NEXT_SLOT;
 }

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 
 class DropDownCtrl;
@@ -28,6 +29,7 @@ class KaVerticalLabel;
 class NoKeyPanel;
 class PaintedSizer;
 class Styles;
+class TableCell;
 class TableData;
 class VisibilitySwitcher;
 class wxBoxSizer;
@@ -146,6 +148,14 @@ public:
     /// Diagnostics: rebuilds run since construction.
     int getRebuildCount() const { return rebuildCount; }
 
+    /// The cell a pin of the value cell at (row, column) of the shown calculation stands for:
+    /// the calculation, the row item and the column code, scoped by a copy of the held filter
+    /// with the subcode flag of the aggregation setting, memo comparison on and only the
+    /// column's code (an intersection cell: the column's code in the row place, the row's code
+    /// in the column place, over all texts and AI dialogs when the filter names no left items).
+    /// None when an item is missing, not registered any more or of another kind.
+    std::optional<TableCell> cellAt(int row, int column) const;
+
     // Design and layout.
     void layoutDesign();
     void layoutCanvas();
@@ -223,6 +233,10 @@ protected:
     SlotResult onMouseMoved(KaCanvasActionSlotData data);
     SlotResult onCanvasLeft(KaCanvasActionSlotData data);
     SlotResult onFeature(FeatureActionSlotData data);
+    /// A click on a value cell hands its cell to the pin request and then raises
+    /// CLICKED_ON_CELL; totals, highlights and cells without a cell pin nothing, and so does
+    /// every click while no pin request is installed.
+    SlotResult onCell(KaCanvasActionSlotData data);
     /// The shown calculation changed its values: the whole table is repainted.
     void onDataChange();
 

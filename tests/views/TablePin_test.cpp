@@ -1,0 +1,193 @@
+// Pinning a cell of the analysis table: a click with the real pointer on a value cell hands the
+// cell to the installed pin request, scoped to that cell's row item and column code.
+#include "TableTestSupport.h"
+
+#include "analysis/Pinable.h"
+#include "analysis/TableCell.h"
+#include "analysis/TableData.h"
+#include "common/pointer_input.h"
+#include "data/DocRange.h"
+#include "dropdowns/DropDownCtrl.h"
+#include "uihooks/PinRequests.h"
+#include "uihooks/UiHook.h"
+
+#include <wx/uiaction.h>
+
+#include <optional>
+
+using namespace tabletest;
+
+namespace {
+
+class RecordingPins : public PinRequests {
+public:
+    void addPinable(const Pinable& item, const DocRange& origin, const kastr& searchText,
+                    int searchMode) override {
+        items.push_back(item);
+        originsEmpty.push_back(!Pinable(origin).handlesDocRange() && searchText.empty() &&
+                               searchMode == 0);
+    }
+    std::vector<Pinable> items;
+    std::vector<bool> originsEmpty;
+};
+
+struct ClickCounter {
+    SlotResult onClicked(TableActionSlotData) {
+        ++raised;
+        return SlotResult::NEXT_SLOT;
+    }
+    int raised = 0;
+};
+
+class TablePinTest : public TableFixture {
+protected:
+    /// Clicks the centre of the painted cell (type, column, row) of a canvas.
+    void click(KaCanvas* canvas, PaintedCell::Type type, int column, int row) {
+        const wxRect rect = cellRects(canvas).at({static_cast<int>(type), column, row});
+        wxUIActionSimulator sim;
+        katest::clickAt(sim, canvas->virtualToScreenPos(rect.GetPosition() +
+                                                        wxPoint(rect.width / 2, rect.height / 2)));
+        katest::processEvents();
+    }
+    /// Two texts and a group over three codes; CLICKED_ON_CELL counted in `clicks`.
+    Table* makeTextTable(const std::shared_ptr<Group>& group) {
+        fill(2, 3);
+        Table* table = makeTable(Table::Type::TEXTS_CODES);
+        TableFilterData filter = filterOf(texts, codes);
+        filter.setGroups(std::vector<std::shared_ptr<Group>>{group});
+        table->setData(filter);
+        katest::processEvents();
+        connections += table->connectTableAction(TableAction::CLICKED_ON_CELL,
+                                                 &ClickCounter::onClicked, &clicks);
+        return table;
+    }
+    /// The scope a pin of a frequency cell of the row item over the code has.
+    TableFilterData scopeOf(const Table* table, const std::shared_ptr<Code>& code) {
+        TableFilterData scope = table->getData();
+        scope.withSubcodes = table->getTableData()->isAggregationByCodes();
+        scope.setConsiderMemosForComparison(true);
+        scope.clearCodes();
+        scope.addCode(code);
+        scope.clearLeftItems();
+        return scope;
+    }
+
+    ClickCounter clicks;
+    ScopedConnections connections;
+};
+
+} // namespace
+
+TEST_F(TablePinTest, AValueCellOfATextOrAGroupRowGivesItsCell) {
+    const auto group = newGroup(u"group");
+    Table* table = makeTextTable(group);
+    RecordingPins pins;
+    ScopedUiHook<PinRequests> hook(pins);
+
+    // Rows: the two texts, then the group.
+    const TableData* data = table->getTableData();
+    ASSERT_EQ(data->getRowItem(2), group->getId());
+    for (bool aggregation : {false, true}) {
+        SCOPED_TRACE(aggregation);
+        DropDownCtrl* aggregationDropDown = table->getAggregationDropDown();
+        aggregationDropDown->setSelection(aggregationDropDown->getOptions().at(aggregation ? 1 : 0),
+                                          true);
+        for (Calculation calculation :
+             {Calculation::FREQUENCY_ABSOLUTE, Calculation::PERCENTAGES_PER_CODE}) {
+            table->switchCalculation(calculation);
+            pins.items.clear();
+            click(table->getCellCanvas(), PaintedCell::Type::CELL, 1, 2);
+            ASSERT_TRUE(katest::waitFor([&] { return pins.items.size() == 1; }));
+            const TableCell& cell = pins.items[0].getTableCell();
+            TableFilterData scope = scopeOf(table, codes[1]);
+            scope.setGroups(std::vector<std::shared_ptr<Group>>{group});
+            EXPECT_EQ(cell, TableCell(calculation, group, codes[1], scope));
+            EXPECT_EQ(cell.getFilter().withSubcodes, aggregation);
+            EXPECT_TRUE(cell.getFilter().getConsiderMemosForComparison());
+            EXPECT_TRUE(cell.getFilter().textsEmpty());
+            EXPECT_EQ(cell.getFilter().getGroups().size(), 1u);
+            EXPECT_TRUE(pins.originsEmpty[0]);
+
+            // A text row: only that text.
+            click(table->getCellCanvas(), PaintedCell::Type::CELL, 2, 0);
+            ASSERT_TRUE(katest::waitFor([&] { return pins.items.size() == 2; }));
+            const int textId = table->getTableData()->getRowItem(0);
+            const auto text = texts[0]->getId() == textId ? texts[0] : texts[1];
+            TableFilterData textScope = scopeOf(table, codes[2]);
+            textScope.setTexts(std::vector<std::shared_ptr<Text>>{text});
+            EXPECT_EQ(pins.items[1].getTableCell(),
+                      TableCell(calculation, text, codes[2], textScope));
+            EXPECT_TRUE(pins.items[1].getTableCell().getFilter().groupsEmpty());
+        }
+    }
+    EXPECT_EQ(clicks.raised, 8);
+
+    // The same cell twice: two equal cells.
+    pins.items.clear();
+    click(table->getCellCanvas(), PaintedCell::Type::CELL, 0, 1);
+    click(table->getCellCanvas(), PaintedCell::Type::CELL, 0, 1);
+    ASSERT_TRUE(katest::waitFor([&] { return pins.items.size() == 2; }));
+    EXPECT_EQ(pins.items[0], pins.items[1]);
+    EXPECT_EQ(pins.items[0].getTableCell(), pins.items[1].getTableCell());
+    table->Destroy();
+}
+
+TEST_F(TablePinTest, AnIntersectionCellSwapsTheCodesOverAllTextsAndDialogs) {
+    fill(2, 3);
+    Table* table = makeTable(Table::Type::CODES_CODES);
+    TableFilterData filter;
+    filter.setCodes(codes);
+    table->setData(filter);
+    katest::processEvents();
+    RecordingPins pins;
+    ScopedUiHook<PinRequests> hook(pins);
+    click(table->getCellCanvas(), PaintedCell::Type::CELL, 2, 0);
+    ASSERT_TRUE(katest::waitFor([&] { return pins.items.size() == 1; }));
+    const TableData* data = table->getTableData();
+    const TableCell& cell = pins.items[0].getTableCell();
+    ASSERT_TRUE(cell.getRowItem() && cell.getColItem());
+    const std::shared_ptr<Code> colCode = cell.getRowItem()->getCode();
+    const std::shared_ptr<Code> rowCode = cell.getColItem()->getCode();
+    ASSERT_TRUE(colCode && rowCode);
+    EXPECT_EQ(colCode->getId(), data->getColItem(2));
+    EXPECT_EQ(rowCode->getId(), data->getRowItem(0));
+    EXPECT_EQ(cell.getCalculation(), Calculation::INTERSECTIONS);
+    const auto scopeCodes = cell.getFilter().getCodes(false);
+    ASSERT_EQ(scopeCodes.size(), 2u);
+    EXPECT_EQ(scopeCodes[0].lock(), colCode);
+    EXPECT_EQ(scopeCodes[1].lock(), rowCode);
+    EXPECT_EQ(cell.getFilter().getTexts().size(), texts.size());
+    EXPECT_TRUE(cell.getFilter().groupsEmpty());
+    EXPECT_TRUE(cell.getFilter().getConsiderMemosForComparison());
+    table->Destroy();
+}
+
+TEST_F(TablePinTest, TotalsHighlightsMissingItemsAndNoRequestPinNothing) {
+    const auto group = newGroup(u"group");
+    Table* table = makeTextTable(group);
+    // No request installed: nothing is pinned and nothing is raised.
+    ASSERT_FALSE(PinRequests::isInstalled());
+    click(table->getCellCanvas(), PaintedCell::Type::CELL, 0, 0);
+    EXPECT_EQ(clicks.raised, 0);
+
+    RecordingPins pins;
+    ScopedUiHook<PinRequests> hook(pins);
+    // The totals of a row, of a column and of the table.
+    click(table->getAggregationColCanvas(), PaintedCell::Type::MARGIN, -1, 0);
+    click(table->getAggregationRowCanvas(), PaintedCell::Type::MARGIN, 1, -1);
+    click(table->getGlobalAggregationCanvas(), PaintedCell::Type::MARGIN, -1, -1);
+    EXPECT_TRUE(pins.items.empty());
+
+    // A row item that is no longer registered (the group deleted, the table not yet rebuilt
+    // because updates wait) pins nothing; a text row beside it still does.
+    table->setActive(false);
+    Command::execute(GroupCommand::createDeleteGroupCommand(group));
+    EXPECT_FALSE(table->cellAt(2, 0).has_value());
+    EXPECT_TRUE(table->cellAt(0, 0).has_value());
+    // Out of range: no item.
+    EXPECT_FALSE(table->cellAt(7, 0).has_value());
+    EXPECT_FALSE(table->cellAt(0, 9).has_value());
+    EXPECT_TRUE(pins.items.empty());
+    EXPECT_EQ(clicks.raised, 0);
+    table->Destroy();
+}
