@@ -661,7 +661,8 @@ std::unique_ptr<RefiSourceText> RefiProjectLoader::plainTextOf(const XmlElement*
     if (const auto value = attribute(element, u"plainTextPath"); !value.empty()) {
         // The text's own string first (UTF-8 never needs more units than bytes), the bytes
         // after it: once they go, no hole is left below what stays.
-        kastr buffer;
+        kastr buffer = note ? kastr() : std::move(spare_);
+        buffer.clear();
         if (const auto name = sourceEntryOf(value))
             buffer.reserve(static_cast<std::size_t>(archive_->declaredSize(*name).value_or(0)));
         if (const auto bytes = readPath(value, "plainTextPath"))
@@ -928,9 +929,9 @@ void RefiProjectLoader::loadTexts() {
                 vote.add(*source, *start, *end, kastr(attribute(s, u"name")));
         }
         if (text) {
-            source->takeContent();
+            spare_ = source->takeContent();
         } else {
-            kastr content = source->takeContent();
+            kastr content = source->takeContent(&spare_);
             // The word-processing copy, when it holds the same text, carries what the plain
             // text cannot: line breaks inside paragraphs and styles.
             text = richTextMatching(e, content, std::move(rich.word.model));
@@ -948,6 +949,7 @@ void RefiProjectLoader::loadTexts() {
         read.push_back({e, name, text, std::move(*source)});
     }
     *reading_ = vote.choose();
+    spare_ = kastr(); // no text is decoded into it any more
 
     for (Source& source : read) {
         const auto& text = source.text;

@@ -194,6 +194,7 @@ private:
     std::unique_ptr<ZipEntryReader> archive_;
     std::filesystem::path baseDir_;
     bool outsideAllowed_ = false;
+    kastr spare_; ///< the buffer the next text is decoded into (`RefiSourceText::takeContent`)
     std::string sourcesFolder_; ///< the archive's sources folder as spelt there, with "/"
     std::vector<std::string> warnings_;
     std::unique_ptr<RefiReading> reading_;

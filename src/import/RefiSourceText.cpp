@@ -153,7 +153,7 @@ RefiSourceText::RefiSourceText(kastr raw) : raw_(std::move(raw)) {
     dropped_.shrink_to_fit();
 }
 
-kastr RefiSourceText::takeContent() {
+kastr RefiSourceText::takeContent(kastr* spare) {
     // Marker characters of the file would stand as markers with nothing behind them; the
     // positions the file counts still refer to the raw text (`contentIndex`).
     kastr content = std::move(raw_);
@@ -171,6 +171,12 @@ kastr RefiSourceText::takeContent() {
         content[kept++] = c;
     }
     content.resize(kept);
+    if (spare && content.capacity() > content.size()) {
+        kastr own(content);
+        *spare = std::move(content);
+        spare->clear();
+        return own;
+    }
     // Slack from an estimate made before decoding is given back.
     if (content.capacity() > content.size() + content.size() / 8)
         content.shrink_to_fit();

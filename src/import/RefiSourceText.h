@@ -37,8 +37,11 @@ public:
     /// Length of the text as the file gives it, in UTF-16 units.
     int rawSize() const { return rawSize_; }
     /// Turns the text into the document content in place and hands it over; `raw` is empty
-    /// afterwards, the position mapping stays.
-    kastr takeContent();
+    /// afterwards, the position mapping stays. With `spare`, content that does not fill its
+    /// buffer is handed over in a string of its own length and the buffer goes to `spare`, to
+    /// be decoded into again: a source's string then takes only its length for the project's
+    /// life, and no freed buffer is left as a hole among the texts that stay.
+    kastr takeContent(kastr* spare = nullptr);
 
     /// The index in the raw text of a position counted under the reading; empty when the
     /// position lies beyond the end of the text (the end itself is a position).
