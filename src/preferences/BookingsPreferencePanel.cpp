@@ -20,8 +20,11 @@
 
 namespace {
 
-constexpr int TABLE_COLUMNS = 3;
-constexpr int HEADER_CELLS = 3;
+// The header row's panel comes first in the table.
+constexpr std::size_t HEADER_ROWS = 1;
+const BaseSize<int> ROW_GAP(4);
+constexpr std::size_t ROWS_PER_GROUP = 40;
+const BaseSize<int> COLUMN_GAP(16);
 constexpr int FALLBACK_PAGE_SIZE = 5;
 const BaseSize<int> FIXED_COLUMN_WIDTH(160);
 const BaseSize<int> CREATOR_SPACE(2);
@@ -69,14 +72,53 @@ int BookingsPreferencePanel::effectivePageSize() {
     return size < 1 ? FALLBACK_PAGE_SIZE : size;
 }
 
-int BookingsPreferencePanel::fixedColumnWidth() const {
-    return static_cast<int>(
-        std::lround(FIXED_COLUMN_WIDTH.get(getElementStyle()) * getScaleFactor()));
+int BookingsPreferencePanel::scaled(const BaseSize<int>& base) const {
+    return static_cast<int>(std::lround(base.get(getElementStyle()) * getScaleFactor()));
 }
 
-KaExtendedLabel* BookingsPreferencePanel::addHeaderCell(const wxString& key, bool fixedWidth,
-                                                        int alignment) {
-    auto* cell = new KaExtendedLabel(tablePanel, uiText(key));
+int BookingsPreferencePanel::fixedColumnWidth() const {
+    return scaled(FIXED_COLUMN_WIDTH);
+}
+
+wxPanel* BookingsPreferencePanel::addTableRow() {
+    // The header row stands in the table itself; the booking rows go into groups of at most
+    // ROWS_PER_GROUP, so that no window holds thousands of children (the toolkit walks every
+    // sibling when one of them moves). The gaps are the rows' and groups' top borders, so that
+    // a hidden row takes its gap with it; they are plain, never registered for rescaling (a
+    // registration would outlive the rows).
+    wxWindow* parent = tablePanel;
+    wxSizer* column = table;
+    int border = 0;
+    if (table->GetItemCount() > 0) {
+        if (groups.empty() || rows.size() >= groups.size() * ROWS_PER_GROUP) {
+            auto* group =
+                new wxPanel(tablePanel, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE);
+            group->SetBackgroundColour(getPageBackground());
+            group->SetSizer(new wxBoxSizer(wxVERTICAL));
+            table->Add(group, 0, wxEXPAND | wxTOP, scaled(ROW_GAP));
+            groups.push_back(group);
+        }
+        parent = groups.back();
+        column = groups.back()->GetSizer();
+        border = column->GetItemCount() > 0 ? scaled(ROW_GAP) : 0;
+    }
+    auto* row = new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE);
+    row->SetBackgroundColour(getPageBackground());
+    row->SetSizer(new wxBoxSizer(wxHORIZONTAL));
+    column->Add(row, 0, wxEXPAND | wxTOP, border);
+    return row;
+}
+
+void BookingsPreferencePanel::addCell(wxPanel* row, wxWindow* cell, bool grows) {
+    wxSizer* line = row->GetSizer();
+    if (line->GetItemCount() > 0)
+        line->AddSpacer(scaled(COLUMN_GAP));
+    line->Add(cell, grows ? 1 : 0, wxEXPAND);
+}
+
+KaExtendedLabel* BookingsPreferencePanel::addHeaderCell(wxPanel* row, const wxString& key,
+                                                        bool fixedWidth, int alignment) {
+    auto* cell = new KaExtendedLabel(row, uiText(key));
     cell->setFont(FontName::PREFERENCE_TABLE_HEADER);
     cell->setHeightBase(PREFERENCE_PANEL_HEIGHT_BASE);
     cell->getStyles()->setContentAlignment(alignment);
@@ -84,7 +126,7 @@ KaExtendedLabel* BookingsPreferencePanel::addHeaderCell(const wxString& key, boo
         cell->setExpandedBySizer(true);
         cell->SetMinSize(wxSize(fixedColumnWidth(), -1));
     }
-    table->Add(cell, 0, wxEXPAND);
+    addCell(row, cell, !fixedWidth);
     return cell;
 }
 
@@ -95,12 +137,13 @@ void BookingsPreferencePanel::buildUi() {
     wxWindow* row = column->GetContainingWindow();
     tablePanel = new NoKeyPanel(row, wxID_ANY);
     tablePanel->SetBackgroundColour(getPageBackground());
-    table = new wxFlexGridSizer(TABLE_COLUMNS, 4, 16);
-    table->AddGrowableCol(1, 1);
-    addHeaderCell("PREF_BOOKINGS_HEADER_DATE", true, wxALIGN_CENTER_VERTICAL);
-    addHeaderCell("PREF_BOOKINGS_HEADER_BOOKING", false, wxALIGN_CENTER_VERTICAL);
-    addHeaderCell("PREF_BOOKINGS_HEADER_QUOTA", true, wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL);
+    table = new wxBoxSizer(wxVERTICAL);
     tablePanel->SetSizer(table);
+    wxPanel* header = addTableRow();
+    addHeaderCell(header, "PREF_BOOKINGS_HEADER_DATE", true, wxALIGN_CENTER_VERTICAL);
+    addHeaderCell(header, "PREF_BOOKINGS_HEADER_BOOKING", false, wxALIGN_CENTER_VERTICAL);
+    addHeaderCell(header, "PREF_BOOKINGS_HEADER_QUOTA", true,
+                  wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL);
     column->Add(tablePanel, 1, wxEXPAND);
 
     wxWindow* footer = getStickyFooterParent();
@@ -169,7 +212,7 @@ void BookingsPreferencePanel::clearClientView() {
 void BookingsPreferencePanel::applyBookingsPage(const BookingsPageDto& page) {
     {
         wxWindowUpdateLocker freeze(this);
-        clearDataRows();
+        shownRows = 0;
         const PageInfoDto& info = page.pageInfo;
         if (info.totalSize < 1) {
             tablePanel->Show();
@@ -184,64 +227,101 @@ void BookingsPreferencePanel::applyBookingsPage(const BookingsPageDto& page) {
             paginationBar->Show(paged);
             showStickyFooter(paged);
         }
+        hideUnusedRows();
         tablePanel->Layout();
     }
     refresh();
 }
 
-void BookingsPreferencePanel::appendRow(const BookingDto& booking) {
+BookingsPreferencePanel::BookingRow BookingsPreferencePanel::createRow() {
     const int fixedWidth = fixedColumnWidth();
-    auto* date =
-        new KaExtendedLabel(tablePanel, wxString::FromUTF8(formatBookingDate(booking.bookingDate)));
-    date->setFont(FontName::PREFERENCE_VALUE);
-    date->setHeightBase(PREFERENCE_PANEL_HEIGHT_BASE);
-    date->getStyles()->setContentAlignment(wxALIGN_CENTER_VERTICAL);
-    date->SetMinSize(wxSize(fixedWidth, -1));
-    table->Add(date, 0, wxEXPAND);
+    BookingRow created;
+    created.row = addTableRow();
+    created.date = new KaExtendedLabel(created.row, wxString());
+    created.date->setFont(FontName::PREFERENCE_VALUE);
+    created.date->setHeightBase(PREFERENCE_PANEL_HEIGHT_BASE);
+    created.date->getStyles()->setContentAlignment(wxALIGN_CENTER_VERTICAL);
+    created.date->SetMinSize(wxSize(fixedWidth, -1));
+    addCell(created.row, created.date, false);
 
-    auto* cell = new wxPanel(tablePanel, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE);
+    auto* cell =
+        new wxPanel(created.row, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE);
     cell->SetBackgroundColour(getPageBackground());
     auto* lines = new wxBoxSizer(wxVERTICAL);
-    const auto addLine = [cell, lines](const std::string& utf8) {
-        const wxString text = wxString::FromUTF8(utf8);
-        auto* label = new KaExtendedLabel(cell, text);
+    const auto addLine = [cell, lines]() {
+        auto* label = new KaExtendedLabel(cell, wxString());
         label->setFont(FontName::PREFERENCE_VALUE);
         label->setHeightBase(PREFERENCE_PANEL_HEIGHT_BASE);
         label->setMultiline(false);
         label->setMaxLines(1);
         label->setExpandedBySizer(true);
-        label->SetToolTip(text);
         lines->Add(label, 0, wxEXPAND);
+        return label;
     };
-    addLine(booking.text);
-    addScalableSpacer(lines, CREATOR_SPACE);
-    addLine(booking.createdBy);
+    created.text = addLine();
+    lines->AddSpacer(scaled(CREATOR_SPACE));
+    created.creator = addLine();
     cell->SetSizer(lines);
-    table->Add(cell, 0, wxEXPAND);
+    addCell(created.row, cell, true);
 
-    auto* amount =
-        new KaExtendedLabel(tablePanel, wxString::FromUTF8(formatAmount(booking.amount)));
-    amount->setFont(FontName::PREFERENCE_VALUE);
-    amount->setHeightBase(PREFERENCE_PANEL_HEIGHT_BASE);
-    amount->setExpandedBySizer(true);
-    amount->getStyles()->setContentAlignment(wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL);
-    amount->SetMinSize(wxSize(fixedWidth, -1));
-    table->Add(amount, 0, wxEXPAND);
+    created.amount = new KaExtendedLabel(created.row, wxString());
+    created.amount->setFont(FontName::PREFERENCE_VALUE);
+    created.amount->setHeightBase(PREFERENCE_PANEL_HEIGHT_BASE);
+    created.amount->setExpandedBySizer(true);
+    created.amount->getStyles()->setContentAlignment(wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL);
+    created.amount->SetMinSize(wxSize(fixedWidth, -1));
+    addCell(created.row, created.amount, false);
+    rows.push_back(created);
+    return created;
+}
+
+void BookingsPreferencePanel::appendRow(const BookingDto& booking) {
+    // A page turn fills the rows of the page before; only a longer page makes new ones.
+    const BookingRow row = shownRows < rows.size() ? rows[shownRows] : createRow();
+    ++shownRows;
+    row.date->setLabel(wxString::FromUTF8(formatBookingDate(booking.bookingDate)));
+    const wxString text = wxString::FromUTF8(booking.text);
+    row.text->setLabel(text);
+    row.text->SetToolTip(text);
+    const wxString creator = wxString::FromUTF8(booking.createdBy);
+    row.creator->setLabel(creator);
+    row.creator->SetToolTip(creator);
+    row.amount->setLabel(wxString::FromUTF8(formatAmount(booking.amount)));
+    row.row->Show();
+}
+
+void BookingsPreferencePanel::hideUnusedRows() {
+    for (std::size_t i = shownRows; i < rows.size(); ++i)
+        rows[i].row->Hide();
+    for (std::size_t g = 0; g < groups.size(); ++g)
+        groups[g]->Show(g * ROWS_PER_GROUP < shownRows);
+}
+
+std::vector<wxWindow*> BookingsPreferencePanel::dataRows() const {
+    std::vector<wxWindow*> shown;
+    for (std::size_t i = 0; i < shownRows; ++i)
+        shown.push_back(rows[i].row);
+    return shown;
 }
 
 int BookingsPreferencePanel::getRowCount() const {
-    return static_cast<int>(table->GetItemCount() - HEADER_CELLS) / TABLE_COLUMNS;
+    return static_cast<int>(dataRows().size());
 }
 
 KaExtendedLabel* BookingsPreferencePanel::getCell(int row, int column) const {
-    if (row < 0 || row >= getRowCount() || column < 0 || column > 3)
+    const std::vector<wxWindow*> rows = dataRows();
+    if (row < 0 || row >= static_cast<int>(rows.size()) || column < 0 || column > 3)
         return nullptr;
-    const std::size_t base = HEADER_CELLS + static_cast<std::size_t>(row) * TABLE_COLUMNS;
+    // A row holds the date, the booking panel with its two lines and the amount.
+    std::vector<wxWindow*> cells;
+    for (wxSizerItem* item : rows[row]->GetSizer()->GetChildren())
+        if (item->GetWindow() != nullptr)
+            cells.push_back(item->GetWindow());
+    if (cells.size() != 3)
+        return nullptr;
     if (column == 0 || column == 3)
-        return dynamic_cast<KaExtendedLabel*>(
-            table->GetItem(base + (column == 0 ? 0 : 2))->GetWindow());
-    wxWindow* cell = table->GetItem(base + 1)->GetWindow();
-    const wxWindowList& lines = cell->GetChildren();
+        return dynamic_cast<KaExtendedLabel*>(cells[column == 0 ? 0 : 2]);
+    const wxWindowList& lines = cells[1]->GetChildren();
     if (static_cast<int>(lines.size()) <= column - 1)
         return nullptr;
     auto it = lines.begin();
@@ -250,13 +330,15 @@ KaExtendedLabel* BookingsPreferencePanel::getCell(int row, int column) const {
 }
 
 void BookingsPreferencePanel::clearDataRows() {
-    while (table->GetItemCount() > HEADER_CELLS) {
-        wxSizerItem* item = table->GetItem(HEADER_CELLS);
-        wxWindow* window = item->GetWindow();
-        table->Detach(HEADER_CELLS);
-        if (window != nullptr)
-            window->Destroy();
-    }
+    // Every booking row goes, with the texts of the account it showed: the groups after the
+    // header row, from the last, so that each leaves the end of the table's child list.
+    while (table->GetItemCount() > HEADER_ROWS)
+        table->Remove(static_cast<int>(table->GetItemCount() - 1));
+    for (auto it = groups.rbegin(); it != groups.rend(); ++it)
+        (*it)->Destroy();
+    groups.clear();
+    rows.clear();
+    shownRows = 0;
 }
 
 void BookingsPreferencePanel::hideTableAndPagination() {

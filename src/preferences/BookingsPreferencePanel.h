@@ -6,12 +6,13 @@
 #include "utils/SignalHub.h"
 
 #include <string>
+#include <vector>
 
 class BookingDto;
 class BookingsPageDto;
 class KaButton;
 class KaExtendedLabel;
-class wxFlexGridSizer;
+class wxBoxSizer;
 class wxPanel;
 
 /// The page that lists the online account's bookings (date, text with its creator, signed
@@ -34,7 +35,7 @@ public:
 
     int getCurrentPage() const { return currentPage; }
     wxPanel* getTablePanel() const { return tablePanel; }
-    wxFlexGridSizer* getTable() const { return table; }
+    wxBoxSizer* getTable() const { return table; }
     /// The booking rows shown (the header row not counted).
     int getRowCount() const;
     /// The label of a cell of a booking row: column 0 the date, 1 the text, 2 the creator, 3 the
@@ -54,10 +55,27 @@ private:
     BookingsPreferencePanel(wxWindow* parent, RynClient* client);
     void buildUi();
     void connectEvents();
-    KaExtendedLabel* addHeaderCell(const wxString& key, bool fixedWidth, int alignment);
+    /// A new row panel at the end of the table, below a gap when it is not the first.
+    wxPanel* addTableRow();
+    void addCell(wxPanel* row, wxWindow* cell, bool grows);
+    KaExtendedLabel* addHeaderCell(wxPanel* row, const wxString& key, bool fixedWidth,
+                                   int alignment);
+    /// The booking rows' panels, in order.
+    std::vector<wxWindow*> dataRows() const;
+    int scaled(const BaseSize<int>& base) const;
     int fixedColumnWidth() const;
     void applyBookingsPage(const BookingsPageDto& page);
+    /// The windows of one booking row.
+    struct BookingRow {
+        wxPanel* row = nullptr;
+        KaExtendedLabel* date = nullptr;
+        KaExtendedLabel* text = nullptr;
+        KaExtendedLabel* creator = nullptr;
+        KaExtendedLabel* amount = nullptr;
+    };
+    BookingRow createRow();
     void appendRow(const BookingDto& booking);
+    void hideUnusedRows();
     void clearDataRows();
     void hideTableAndPagination();
     void updatePagination(int pageNumber, int maxPageNumber, bool hasNext);
@@ -68,7 +86,14 @@ private:
     SlotResult onLoggedOut(RynEventSlotData data);
 
     wxPanel* tablePanel = nullptr;
-    wxFlexGridSizer* table = nullptr;
+    /// The header row's panel, then one panel per booking; every row lays out its date, booking
+    /// and amount cells itself (fixed-width outer columns line them up), so that the table's
+    /// panel holds one child per row rather than one per cell.
+    wxBoxSizer* table = nullptr;
+    /// The groups of booking rows and the rows made so far; the first `shownRows` show the page.
+    std::vector<wxPanel*> groups;
+    std::vector<BookingRow> rows;
+    std::size_t shownRows = 0;
     wxPanel* paginationBar = nullptr;
     KaButton* prevButton = nullptr;
     KaButton* nextButton = nullptr;

@@ -233,6 +233,19 @@ TEST_F(BookingsPageTest, WrongTypesAndUnparsableDatesDoNotBreakThePage) {
     EXPECT_LE(page->getRowCount(), 2);
 }
 
+TEST_F(BookingsPageTest, APageOfTwoThousandBookingsStaysResponsive) {
+    withBookings(someBookings(2000));
+    mainPrefs->ChangePref(PREFID_BOOKING_PAGE_SIZE, 2000);
+    showLoggedIn();
+    EXPECT_EQ(page->getRowCount(), 2000);
+    // The event loop still answers: a posted call runs.
+    bool ran = false;
+    wxTheApp->CallAfter([&ran] { ran = true; });
+    EXPECT_TRUE(katest::waitFor([&ran] { return ran; }, std::chrono::seconds(5)));
+    page->scrollTo(1000000, 0);
+    katest::processEvents();
+}
+
 TEST_F(BookingsPageTest, ScreenshotWithFixtureData) {
     withBookings(someBookings(14));
     mainPrefs->ChangePref(PREFID_BOOKING_PAGE_SIZE, 6);

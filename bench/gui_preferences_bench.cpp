@@ -1,0 +1,157 @@
+// The bookings page turning to the next page of 50 bookings against the in-process fake online
+// service, from the press to the repainted table (BM_BookingsPageTurn), against the bookings
+// request alone through the service client (BM_BookingsRequest) in the same run. Run under
+// xvfb-run; the figures depend on the machine's load.
+#include "controls/KaButton.h"
+#include "preferences/BookingsPreferencePanel.h"
+#include "prefs/Inits.h"
+#include "prefs/PreferenceManager.h"
+#include "services/Credentials.h"
+#include "services/ryn/RynClient.h"
+#include "uitexts/UiTexts.h"
+#include "utils/Converter.h"
+#include "utils/PrefIds.h"
+
+#include "FakeService.h"
+
+#include <benchmark/benchmark.h>
+#include <wx/app.h>
+#include <wx/frame.h>
+#include <wx/sizer.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+constexpr int PAGE_SIZE = 50;
+constexpr int BOOKINGS = 500;
+const char* const kEmail = "bench@fake-service.test";
+const char* const kPassword = "Bench-Passw0rd!1";
+
+void pump() {
+    while (wxTheApp->Pending())
+        wxTheApp->Dispatch();
+    wxTheApp->ProcessPendingEvents();
+}
+
+/// A fake with one account of 500 bookings, a logged-in client and the page shown in a frame.
+struct Fixture {
+    Fixture()
+        : folder(std::filesystem::temp_directory_path() /
+                 ("ka-preferences-bench-" + std::to_string(::getpid()))) {
+        std::filesystem::create_directories(folder);
+        registerUiTextTables();
+        Inits::setMainPrefs(Converter::stdPath2wxstr(folder) + "/");
+        Inits::setLanguage();
+        mainPrefs->ChangePref(PREFID_BOOKING_PAGE_SIZE, PAGE_SIZE);
+        kafake::Options options;
+        options.workFolder = folder;
+        fake = std::make_unique<kafake::FakeService>(options);
+        kafake::Account account;
+        account.email = kEmail;
+        account.password = kPassword;
+        for (int i = 0; i < BOOKINGS; ++i) {
+            kafake::Booking booking;
+            booking.type = "CHARGE";
+            char date[32];
+            std::snprintf(date, sizeof date, "2024-%02d-%02dT%02d:%02d:00", 1 + i % 12, 1 + i % 28,
+                          i % 24, i % 60);
+            booking.bookingDate = date;
+            booking.text = "Booking number " + std::to_string(i + 1);
+            booking.createdBy = "Erika Muster";
+            booking.amount = i % 3 == 0 ? -(i % 90) : 30 + i % 200;
+            account.bookings.push_back(booking);
+        }
+        fake->addAccount(account);
+        provider.setClientCredentials(
+            Credentials(kafake::kApplicationEmail, SecretValue(kafake::kApplicationPassword)));
+        client = std::make_unique<RynClient>(&provider);
+        client->addServer(fake->url(kafake::kHttp));
+        client->setJobPath(folder / "jobs");
+        client->login(Credentials(kEmail, SecretValue(kPassword)));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!client->isLoggedIn() && std::chrono::steady_clock::now() < deadline)
+            pump();
+        frame = new wxFrame(nullptr, wxID_ANY, "bookings", wxPoint(40, 40), wxSize(760, 900));
+        frame->SetSizer(new wxBoxSizer(wxVERTICAL));
+        page = BookingsPreferencePanel::create(frame, client.get());
+        frame->GetSizer()->Add(page, 1, wxEXPAND);
+        frame->Show();
+        frame->Layout();
+        pump();
+        page->requestAndApplyClientData();
+        pump();
+    }
+    /// One page turn: the press, the fetch and the new rows, and the paint.
+    void turn(bool forward) {
+        KaButton* button = forward ? page->getNextButton() : page->getPrevButton();
+        button->notifyKaButtonAction(KaButtonAction::PRESSED);
+        frame->Update();
+        pump();
+    }
+
+    std::filesystem::path folder;
+    std::unique_ptr<kafake::FakeService> fake;
+    AppCredentialsProvider provider;
+    std::unique_ptr<RynClient> client;
+    wxFrame* frame = nullptr;
+    BookingsPreferencePanel* page = nullptr;
+};
+
+/// Made once and never destroyed: its windows go with the toolkit, which the shared main ends
+/// before static objects would be destroyed; the fake's folder is removed at exit.
+Fixture& fixture() {
+    static Fixture* instance = [] {
+        auto* made = new Fixture;
+        static const std::filesystem::path folder = made->folder;
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
+        });
+        return made;
+    }();
+    return *instance;
+}
+
+void BM_BookingsPageTurn(benchmark::State& state) {
+    Fixture& f = fixture();
+    if (!f.client->isLoggedIn() || f.page->getRowCount() != PAGE_SIZE) {
+        state.SkipWithError("the bookings page did not load");
+        return;
+    }
+    bool forward = true;
+    for (auto _ : state) {
+        f.turn(forward);
+        forward = !forward;
+    }
+    if (f.page->getRowCount() != PAGE_SIZE)
+        state.SkipWithError("a turn lost the page");
+}
+BENCHMARK(BM_BookingsPageTurn)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_BookingsRequest(benchmark::State& state) {
+    Fixture& f = fixture();
+    BookingsQuery query;
+    query.pageSize = PAGE_SIZE;
+    query.sortField = "bookingDate";
+    query.sortOrder = "DESC";
+    int page = 1;
+    for (auto _ : state) {
+        query.page = page;
+        page = page == 1 ? 2 : 1;
+        const auto answer = f.client->getBookings(query);
+        if (!answer || answer->bookings.size() != PAGE_SIZE) {
+            state.SkipWithError("no page of bookings");
+            break;
+        }
+        benchmark::DoNotOptimize(answer);
+    }
+}
+BENCHMARK(BM_BookingsRequest)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
