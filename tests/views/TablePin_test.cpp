@@ -8,8 +8,11 @@
 #include "common/pointer_input.h"
 #include "data/DocRange.h"
 #include "dropdowns/DropDownCtrl.h"
+#include "entityrows/PaintedCode.h"
+#include "entityrows/PaintedGroup.h"
 #include "uihooks/PinRequests.h"
 #include "uihooks/UiHook.h"
+#include "views/TableSelection.h"
 
 #include <wx/uiaction.h>
 
@@ -107,6 +110,12 @@ TEST_F(TablePinTest, AValueCellOfATextOrAGroupRowGivesItsCell) {
             EXPECT_TRUE(cell.getFilter().textsEmpty());
             EXPECT_EQ(cell.getFilter().getGroups().size(), 1u);
             EXPECT_TRUE(pins.originsEmpty[0]);
+            // Its painted header: the group beside the column's code, which has the close.
+            std::unique_ptr<PaintedTableSelection> header(createTableSelection(cell, true));
+            ASSERT_EQ(header->getEntities().size(), 2u);
+            EXPECT_TRUE(dynamic_cast<PaintedGroup*>(header->getEntities()[0]));
+            EXPECT_TRUE(dynamic_cast<PaintedCode*>(header->getEntities()[1]));
+            EXPECT_TRUE(header->getEntities()[1]->isWithClose());
 
             // A text row: only that text.
             click(table->getCellCanvas(), PaintedCell::Type::CELL, 2, 0);
