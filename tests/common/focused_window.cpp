@@ -2,6 +2,9 @@
 
 #include <X11/Xlib.h>
 
+#include <algorithm>
+#include <cstddef>
+
 namespace katest {
 
 namespace {
@@ -100,6 +103,43 @@ std::optional<std::pair<int, int>> windowCentre(const std::string& title) {
     if (children)
         XFree(children);
     return centre;
+}
+
+SpareKeys::SpareKeys(const std::vector<unsigned long>& keysyms) {
+    Display* d = display();
+    if (!d)
+        return;
+    int low = 0, high = 0;
+    XDisplayKeycodes(d, &low, &high);
+    int perCode = 0;
+    KeySym* map = XGetKeyboardMapping(d, static_cast<KeyCode>(low), high - low + 1, &perCode);
+    if (!map)
+        return;
+    std::size_t next = 0;
+    for (int code = high; code >= low && next < keysyms.size(); --code) {
+        const KeySym* entry = map + static_cast<std::ptrdiff_t>(code - low) * perCode;
+        if (std::any_of(entry, entry + perCode, [](KeySym s) { return s != NoSymbol; }))
+            continue;
+        // The same keysym without and with Shift.
+        KeySym bound[2] = {keysyms[next], keysyms[next]};
+        XChangeKeyboardMapping(d, code, 2, bound, 1);
+        keycodes.push_back(code);
+        ++next;
+    }
+    XFree(map);
+    XSync(d, False);
+    complete_ = next == keysyms.size();
+}
+
+SpareKeys::~SpareKeys() {
+    Display* d = display();
+    if (!d)
+        return;
+    for (int code : keycodes) {
+        KeySym none[2] = {NoSymbol, NoSymbol};
+        XChangeKeyboardMapping(d, code, 2, none, 1);
+    }
+    XSync(d, False);
 }
 
 } // namespace katest

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace katest {
 
@@ -22,6 +23,24 @@ std::optional<std::pair<int, int>> windowCentre(const std::string& title);
 /// Gives the keyboard input back to the window under the pointer (a window that took the input
 /// focus keeps it otherwise, as no window manager moves it).
 void letKeyboardFollowPointer();
+
+/// Puts the keysyms (X keysym values) on keycodes that carry none while it lives, and takes
+/// them off again at its end. A tool typing characters missing from the keyboard map (xdotool)
+/// otherwise maps a spare key for each character and unmaps it straight after the key, and a
+/// toolkit that reads the map late under load reads the key as nothing.
+class SpareKeys {
+public:
+    explicit SpareKeys(const std::vector<unsigned long>& keysyms);
+    ~SpareKeys();
+    SpareKeys(const SpareKeys&) = delete;
+    SpareKeys& operator=(const SpareKeys&) = delete;
+    /// Every keysym found a free keycode.
+    bool complete() const { return complete_; }
+
+private:
+    std::vector<int> keycodes;
+    bool complete_ = false;
+};
 
 /// Drives a modal file dialog titled `title`: once the dialog is mapped it points at it (the
 /// display has no window manager: the keyboard follows the pointer); once the dialog receives

@@ -3,6 +3,7 @@
 // keyboard through the toolkit's simulator and xdotool, the shell's undo right after typing.
 #include "EditorFixture.h"
 #include "commands/CommandStack.h"
+#include "common/focused_window.h"
 #include "common/pointer_input.h"
 #include "common/screenshot.h"
 #include "common/window_pixels.h"
@@ -547,6 +548,10 @@ TEST_F(EditorTypingTest, XdotoolTypesUnicodeAsItsUtf16) {
     wxUIActionSimulator sim;
     katest::clickAt(sim, katest::centreOf(editor));
     ASSERT_TRUE(katest::waitFor([&] { return wxWindow::FindFocus() == editor; }));
+    // The letters outside the keyboard map on keys of their own, so that xdotool finds them
+    // there instead of mapping a key for a moment per letter.
+    katest::SpareKeys spare({0xFC, 0xDF, 0xA9, 0x101F600}); // ü ß © 😀
+    ASSERT_TRUE(spare.complete());
     const int before = static_cast<int>(stack()->getUndoCount());
     struct Done : wxProcess {
         bool* ended;
