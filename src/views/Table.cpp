@@ -281,11 +281,7 @@ void Table::applyFilter() {
     const wxPoint remembered = getScrollPos();
     updateVisibilities();
     calculateCells();
-    clearCanvas();
-    if (!getData().empty()) {
-        layoutDesign();
-        layoutCanvas();
-    }
+    redesign();
     const wxRect& colSpan = headerRowCanvas->getSpanningRect();
     const wxRect& rowSpan = headerColCanvas->getSpanningRect();
     const TableScrollPosition chosen = TableModel::chooseScrollPosition(
@@ -382,6 +378,7 @@ void Table::switchCalculation(Calculation calculation) {
     } else {
         data->calculateCells(getData());
         model.markCalculated(calculation);
+        layoutDesignIfStale();
     }
     Refresh(true);
 }
@@ -394,6 +391,7 @@ void Table::updateAggregation() {
         return;
     model.setAggregationByCodes(option->getValue());
     calculateCells();
+    layoutDesignIfStale();
     Refresh(true);
 }
 

@@ -182,6 +182,12 @@ public:
     bool moveLeftItemVisualItems(std::uint64_t from, std::uint64_t to);
     bool moveCodeVisualItems(std::uint64_t from, std::uint64_t to);
     void reLayoutVisualOrderChange(bool rowsMoved, bool colsMoved);
+    /// Moves the entry at `from` of the held codes (without subcodes) or left items to the
+    /// insertion index `to`, counted in the order before the move, stores the new order in the
+    /// held filter without a filter notification and moves the painted items (a rebuild when
+    /// they cannot move); the scroll position stays. Returns whether the order changed. The
+    /// other calculations and the next full computation of the shown one follow the new order.
+    bool reorderItems(bool codes, std::uint64_t from, std::uint64_t to);
 
     /// Marks a canvas for the next refresh of marked canvases.
     void markForUpdate(KaCanvas* canvas);
@@ -246,6 +252,10 @@ private:
     void buildRowHeaders(const TableData& data);
     void buildColHeaders(const TableData& data);
     void buildCells(int rows, int cols);
+    /// The design of the six canvases for the held filter (none for an empty one).
+    void redesign();
+    /// After a full computation: a new design in place of a stale one, scroll position kept.
+    void layoutDesignIfStale();
     /// The text of the row hint for the current state of feature 4.
     static wxString textsHintText();
 
@@ -292,6 +302,9 @@ private:
     std::set<std::weak_ptr<Group>, std::owner_less<std::weak_ptr<Group>>> groupsToRemove;
     /// Open command contexts (other than -1): updates wait until the outermost one ends.
     int commandContextDepth = 0;
+    /// Set by a reorder without a rebuild: the painted cells keep the numbers of the order of
+    /// the last design, so the next full computation is followed by a new design.
+    bool designStale = false;
 
     Styles* aggregationHighlightStyles = nullptr;
     Styles* cellStyles = nullptr;

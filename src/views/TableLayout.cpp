@@ -30,9 +30,14 @@
 #include "pgf/PaintedBoxSizer.h"
 #include "pgf/PaintedCell.h"
 #include "pgf/PaintedExpandableSizer.h"
+#include "utils/PointerUtils.h"
 
 #include <wx/sizer.h>
 #include <wx/utils.h>
+#include <wx/wupdlock.h>
+
+#include <cstddef>
+#include <vector>
 
 namespace {
 
@@ -586,4 +591,65 @@ void Table::reLayoutVisualOrderChange(bool rowsMoved, bool colsMoved) {
     cellCanvas->layout(false, LayoutMode::DirtyOnly);
     syncHovers();
     refreshValueAndAggCanvas();
+}
+
+void Table::redesign() {
+    designStale = false;
+    clearCanvas();
+    if (!getData().empty()) {
+        layoutDesign();
+        layoutCanvas();
+    }
+}
+
+void Table::layoutDesignIfStale() {
+    if (!designStale)
+        return;
+    wxWindowUpdateLocker frozen(this);
+    const wxPoint remembered = getScrollPos();
+    redesign();
+    scroll(remembered);
+}
+
+namespace {
+
+/// Moves the entry at `from` to the insertion index `to` (counted before the move); false when
+/// either is out of range or the entry would stay in place.
+template <class T> bool moveEntry(std::vector<T>& list, std::uint64_t from, std::uint64_t to) {
+    if (from >= list.size() || to > list.size() || to == from || to == from + 1)
+        return false;
+    T entry = list[from];
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(from));
+    list.insert(list.begin() + static_cast<std::ptrdiff_t>(to > from ? to - 1 : to), entry);
+    return true;
+}
+
+} // namespace
+
+bool Table::reorderItems(bool codes, std::uint64_t from, std::uint64_t to) {
+    if (codes) {
+        std::vector<std::shared_ptr<Code>> list = PointerUtils::lockList(data.getCodes(false));
+        if (!moveEntry(list, from, to))
+            return false;
+        data.setCodes(list);
+    } else {
+        std::vector<std::shared_ptr<Memoable>> list =
+            PointerUtils::lockList(data.getTextAndGroups());
+        if (!moveEntry(list, from, to))
+            return false;
+        data.setLeftItemsOrder(list);
+    }
+    const wxPoint remembered = getScrollPos();
+    const bool moved = codes ? moveCodeVisualItems(from, to) : moveLeftItemVisualItems(from, to);
+    if (moved) {
+        reLayoutVisualOrderChange(!codes || type == Type::CODES_CODES, codes);
+        // The shown calculation's numbers and the moved cells agree; every other calculation
+        // and the next full computation count in the new order.
+        designStale = true;
+        model.forgetCalculated();
+    } else {
+        applyFilter();
+    }
+    scroll(remembered);
+    return true;
 }

@@ -200,3 +200,56 @@ TEST_F(TablePinTest, TotalsHighlightsMissingItemsAndNoRequestPinNothing) {
     EXPECT_EQ(clicks.raised, 0);
     table->Destroy();
 }
+
+// A reorder without a rebuild, then full computations (the aggregation switch, a calculation not
+// computed yet): every label stays under its headers, as in a fresh table of the new order, and
+// the cell under headers (T, C) pins T and C.
+TEST_F(TablePinTest, FullComputationsAfterAReorderFollowTheNewOrder) {
+    fill(3, 4);
+    Table* table = makeTable(Table::Type::TEXTS_CODES);
+    table->setData(filterOf(texts, codes));
+    // Code 0 goes behind code 2; a move onto its own place changes nothing.
+    EXPECT_FALSE(table->reorderItems(true, 1, 2));
+    ASSERT_TRUE(table->reorderItems(true, 0, 3));
+    const std::vector<std::shared_ptr<Code>> order = {codes[1], codes[2], codes[0], codes[3]};
+    const int rebuilds = table->getRebuildCount();
+    Table* fresh = makeTable(Table::Type::TEXTS_CODES, "fresh");
+    fresh->setData(filterOf(texts, order));
+    const auto choose = [](DropDownCtrl* dropDown, std::size_t index) {
+        dropDown->setSelection(dropDown->getOptions().at(index), true);
+    };
+    const auto check = [&](const char* step) {
+        SCOPED_TRACE(step);
+        EXPECT_EQ(headerTitles(table->getHeaderRowCanvas()),
+                  headerTitles(fresh->getHeaderRowCanvas()));
+        EXPECT_EQ(labelsByTitles(table), labelsByTitles(fresh));
+        const PaintedSizer* rowsSizer = sizerAt(table->getCellCanvas()->getSizer(), 0);
+        for (std::size_t r = 0; r < texts.size(); ++r)
+            for (std::size_t c = 0; c < order.size(); ++c) {
+                const auto* painted =
+                    dynamic_cast<const PaintedCell*>(paintedAt(sizerAt(rowsSizer, 2 * r + 1), c));
+                ASSERT_TRUE(painted);
+                const std::optional<TableCell> cell =
+                    table->cellAt(painted->getRow(), painted->getColumn());
+                ASSERT_TRUE(cell.has_value());
+                EXPECT_EQ(cell->getRowItem()->getText(), texts[r]) << r << " " << c;
+                EXPECT_EQ(cell->getColItem()->getCode(), order[c]) << r << " " << c;
+            }
+    };
+    check("reordered");
+    EXPECT_EQ(table->getModel().getCalculatedCalculations(), std::set<Calculation>{});
+    choose(table->getAggregationDropDown(), 1);
+    choose(fresh->getAggregationDropDown(), 1);
+    check("aggregation on");
+    choose(table->getCalculationDropDown(), 2);
+    choose(fresh->getCalculationDropDown(), 2);
+    ASSERT_EQ(table->getCalculation(), Calculation::PERCENTAGES_PER_CODE);
+    check("percentages per code");
+    // Back to the frequencies, computed before the reorder: computed again, still right.
+    choose(table->getCalculationDropDown(), 0);
+    choose(fresh->getCalculationDropDown(), 0);
+    check("frequencies again");
+    EXPECT_EQ(table->getRebuildCount(), rebuilds) << "no filter change, no rebuild";
+    fresh->Destroy();
+    table->Destroy();
+}
