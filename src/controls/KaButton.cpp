@@ -434,6 +434,12 @@ void KaButton::onSize(wxSizeEvent& event) {
 }
 
 void KaButton::onClick(wxMouseEvent&) {
+    // A press on the button says the pointer is over it, even when the toolkit never reported
+    // it entering (a window shown under a resting pointer, a button uncovered by a closing one).
+    if (!mouseOver) {
+        mouseOver = true;
+        Refresh();
+    }
     if (!acceptFromOutside)
         GlobalEventManager::registerCatcher(this, wxEVT_LEFT_UP, true);
 }
@@ -442,9 +448,10 @@ bool KaButton::handleEvent(wxEvent& event) {
     if (event.GetEventType() == wxEVT_LEFT_UP) {
         if (!acceptFromOutside)
             GlobalEventManager::deregisterCatcher(this);
-        // While the press that began elsewhere holds the pointer, the toolkit tells this
-        // window nothing of the pointer entering it; the release's position says it.
-        const bool over = mouseOver || (acceptFromOutside && isReleaseOver(event));
+        // The release's position decides, not the hover look: the toolkit may never have told
+        // this window of the pointer entering it (a press that began elsewhere holds the
+        // pointer, a window shown or uncovered under a resting pointer).
+        const bool over = isReleaseOver(event);
         if (over && IsEnabled())
             onPress();
     }

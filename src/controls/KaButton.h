@@ -27,12 +27,13 @@ using CutDirection = int;
 /// from a `ButtonStyles` set chosen by a theme (no theme until one is applied), showing a
 /// coloured area, a label (with "<em>" emphasis), an image, or an image with a label.
 ///
-/// A press is a release of the left button over the enabled button after a press that began
-/// on it (or anywhere with `setAcceptFromOutside`), or Return, keypad Enter or Space without
-/// modifiers while it has the focus. A press flips a toggle button (unless `manualSelect`),
-/// queues a `wxEVT_BUTTON` command event with the button's id to the parent, then raises
-/// `PRESSED` synchronously. The release is seen through the application-wide event catchers,
-/// so the application's event filter must be installed. GUI thread only.
+/// A press is a release of the left button over the enabled button (by the release's position,
+/// whether or not the pointer was seen entering) after a press that began on it (or anywhere with
+/// `setAcceptFromOutside`), or Return, keypad Enter or Space without modifiers while it has the
+/// focus. A press flips a toggle button (unless `manualSelect`), queues a `wxEVT_BUTTON` command
+/// event with the button's id to the parent, then raises `PRESSED` synchronously. The release is
+/// seen through the application-wide event catchers, so the application's event filter must be
+/// installed. GUI thread only.
 class KaButton : public wxWindow,
                  public GlobalEventCatcher,
                  public KaButtonActionObserveable,

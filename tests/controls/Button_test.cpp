@@ -112,6 +112,55 @@ TEST_F(ButtonTest, PressAndReleaseMustBothBeOnTheButtonUnlessItAcceptsFromOutsid
     EXPECT_EQ(log.pressed, 1) << "a release outside still does nothing";
 }
 
+// A window shown under a pointer at rest, or a button uncovered when the window over it goes
+// away, may never be told that the pointer entered it; a click there without moving must press.
+TEST_F(ButtonTest, ClickWithoutAPrecedingEnterPresses) {
+    KaButton* button = makeButton();
+    PressLog log;
+    watch(button, log);
+    show();
+    const wxPoint centre = centreOf(button);
+    frame->Hide();
+    ASSERT_TRUE(katest::waitFor([&] { return !button->IsShownOnScreen(); }));
+    pointAt(centre);
+    const auto clickInPlace = [&] {
+        sim.MouseDown();
+        katest::processEvents();
+        sim.MouseUp();
+        ASSERT_TRUE(katest::waitFor([] { return !wxGetMouseState().LeftIsDown(); }));
+        katest::processEvents();
+    };
+
+    const struct {
+        const char* name;
+        std::function<void()> uncover;
+    } cases[] = {
+        {"window shown under the resting pointer", [&] { show(); }},
+        {"button uncovered by a closing window",
+         [&] {
+             auto* cover = new wxFrame(nullptr, wxID_ANY, "cover", frame->GetScreenPosition(),
+                                       frame->GetSize());
+             ASSERT_TRUE(katest::showAndWait(cover));
+             cover->Destroy();
+             katest::processEvents();
+             ASSERT_TRUE(katest::waitFor([&] { return button->IsShownOnScreen(); }));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = log.commands;
+        c.uncover();
+        ASSERT_EQ(wxGetMousePosition(), centre) << "the pointer has not moved";
+        // The hover look follows the toolkit's enter and leave reports; as the toolkit may send
+        // none here, the button starts as one that never saw the pointer come in.
+        button->setMouseOver(false);
+        clickInPlace();
+        ASSERT_TRUE(katest::waitFor([&] { return log.commands == before + 1; }));
+        EXPECT_EQ(log.pressed, before + 1);
+        EXPECT_EQ(GlobalEventManager::size(), 0);
+    }
+}
+
 TEST_F(ButtonTest, DisabledButtonGivesNothingAndDropsItsHoverLook) {
     KaButton* button = makeButton();
     PressLog log;
