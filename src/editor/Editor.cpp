@@ -968,8 +968,50 @@ void Editor::setMarginTopBase(const BaseSize<int>& base) {
     Refresh(false);
 }
 
+void Editor::setHorizontalMemoPaddingBase(const BaseSize<int>& base) {
+    updateScalableSize(memoHorizontalPadding, base);
+    if (model)
+        applyBlockSizes();
+}
+
+void Editor::setVerticalMemoPaddingBase(const BaseSize<int>& base) {
+    updateScalableSize(memoVerticalPadding, base);
+    if (model)
+        applyBlockSizes();
+}
+
+void Editor::setPassageHandlerRectBase(const BaseSize<int>& base) {
+    passageHandlerRectBase = base;
+    if (model)
+        model->getPassageHandler()->setPassageHandlerRectBase(base.get(getElementStyle()));
+    Refresh(false);
+}
+
+void Editor::setScrollBarPickerClr(const wxColour& colour) {
+    if (!scrollBar)
+        return;
+    scrollBar->setPickerClr(colour);
+    scrollBar->Refresh(false);
+}
+
 void Editor::updateMeasurerDc() {
     measurer->setDc(getSilentDc());
+}
+
+void Editor::applyBlockSizes() {
+    PassageHandles& handles = *model->getPassageHandler();
+    if (passageHandlerRectBase)
+        handles.setPassageHandlerRectBase(passageHandlerRectBase->get(getElementStyle()));
+    handles.setScale(getScaleFactor());
+    EditorModel::BlockSizes sizes;
+    sizes.markHeight = *underlineMarkHeight;
+    sizes.quoteSpace = *quoteSpaceHeight;
+    sizes.memoDocumentSpace = *memoDocumentSpaceHeight;
+    sizes.memoBottomPadding = *memoVerticalPadding;
+    sizes.scale = getScaleFactor();
+    sizes.memoHorizontalPadding = *memoHorizontalPadding;
+    model->setBlockSizes(sizes);
+    Refresh(false);
 }
 
 void Editor::afterPPIChanged() {
@@ -983,17 +1025,9 @@ void Editor::updateSizes() {
         return;
     updateMeasurerDc();
     applyMargins();
-    model->getPassageHandler()->setScale(getScaleFactor());
-    EditorModel::BlockSizes sizes;
-    sizes.markHeight = *underlineMarkHeight;
-    sizes.quoteSpace = *quoteSpaceHeight;
-    sizes.memoDocumentSpace = *memoDocumentSpaceHeight;
-    sizes.memoBottomPadding = *memoVerticalPadding;
-    sizes.scale = getScaleFactor();
-    sizes.memoHorizontalPadding = *memoHorizontalPadding;
     // One full layout: the view rectangle first, then the blocks with their new sizes.
     model->resetViewRect();
-    model->setBlockSizes(sizes);
+    applyBlockSizes();
     lastWindowSize = GetClientSize();
     Layout();
     Refresh(false);

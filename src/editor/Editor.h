@@ -323,6 +323,15 @@ public:
     void setMaxUnderlines(int lanes);
     /// A scalable top margin that outlasts theme changes (a memo editor's gap below its tabs).
     void setMarginTopBase(const BaseSize<int>& base);
+    /// The memo blocks' paddings (horizontal: their background; vertical: their background and
+    /// every block's memo bottom padding) in place of the standard ones, scaled like them; the
+    /// blocks are laid out again.
+    void setHorizontalMemoPaddingBase(const BaseSize<int>& base);
+    void setVerticalMemoPaddingBase(const BaseSize<int>& base);
+    /// The passage handles' unscaled size (editors embedded in dialogs use a smaller one).
+    void setPassageHandlerRectBase(const BaseSize<int>& base);
+    /// The colour of the scroll bar's position marker.
+    void setScrollBarPickerClr(const wxColour& colour);
     void setShowUnderlines(bool show);
     void setZoom(double z);
     void doZoom(double delta);
@@ -437,6 +446,8 @@ private:
     void drawParagraphNumber(int number, const wxString& text, const wxPoint& point,
                              const wxSize& extent, Block* block, const wxPoint& mouse);
     void applyMargins();
+    /// The blocks' scalable sizes at the current density and the handles' scale.
+    void applyBlockSizes();
     EditorStyles& editorStyles() const;
     void updateMeasurerDc();
     std::optional<wxPoint> pointerPosition() const;
@@ -502,6 +513,7 @@ private:
     int* paragraphNumberGap = nullptr;
     /// The top margin set by setMarginTopBase; null: the theme's.
     int* marginTopOverride = nullptr;
+    std::optional<BaseSize<int>> passageHandlerRectBase;
     int* paragraphNumberPadding = nullptr;
     int* memoHorizontalPadding = nullptr;
     int* memoVerticalPadding = nullptr;

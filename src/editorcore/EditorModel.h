@@ -807,6 +807,7 @@ public:
     const Margins& getMargins() const { return margins; }
     /// Gives every block the sizes and a fresh styled text, then a full render.
     void setBlockSizes(const BlockSizes& value);
+    const BlockSizes& getBlockSizes() const { return blockSizes; }
     const CoreRect& getViewRect() const { return viewRect; }
     const CoreSize& getContentSize() const { return contentSize; }
     /// The view rectangle from the window's size and the scroll position.

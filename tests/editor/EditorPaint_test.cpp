@@ -2,6 +2,7 @@
 
 #include "EditorFixture.h"
 #include "common/window_pixels.h"
+#include "editorcore/PassageHandles.h"
 #include "gui/Fonts.h"
 #include "gui/GuiColours.h"
 #include "gui/PPISupport.h"
@@ -9,6 +10,7 @@
 #include <wx/timer.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 namespace {
@@ -347,6 +349,34 @@ TEST_F(EditorPaintTest, AWidthChangeReRendersAllAndAHeightChangeNothing) {
     ASSERT_TRUE(katest::waitFor([&] { return editor->getRenderCount() == renders + 1; }));
     EXPECT_EQ(editor->getModel().getViewRect().width,
               500 - editor->getModel().getMargins().left - editor->getModel().getMargins().right);
+}
+
+TEST_F(EditorPaintTest, MemoPaddingsAndTheHandleSizeOfTheCreatorScaleWithTheDensity) {
+    Editor* editor = makeEditor();
+    ASSERT_TRUE(show());
+    fill(editor, makeText(u"T", katest::paragraphs({u"alpha beta gamma", u"delta"})));
+    const EditorModel& model = editor->getModel();
+    const auto expectSizes = [&](double factor) {
+        EXPECT_EQ(model.getBlockSizes().memoHorizontalPadding, std::lround(4 * factor));
+        EXPECT_EQ(model.getBlockSizes().memoBottomPadding, std::lround(21 * factor));
+        EXPECT_EQ(model.getPassageHandler()->getHandleSize(), std::lround(11 * factor));
+    };
+    const double factor = editor->getScaleFactor();
+    int renders = editor->getRenderCount();
+    editor->setHorizontalMemoPaddingBase(BaseSize<int>(4));
+    EXPECT_EQ(editor->getRenderCount(), ++renders) << "the blocks are laid out again";
+    editor->setVerticalMemoPaddingBase(BaseSize<int>(21));
+    EXPECT_EQ(editor->getRenderCount(), ++renders);
+    editor->setPassageHandlerRectBase(BaseSize<int>(11));
+    expectSizes(factor);
+
+    PPISupport::setDensitySource([](const wxWindow*) { return 2.0; });
+    wxDPIChangedEvent event(wxSize(96, 96), wxSize(192, 192));
+    event.SetEventObject(editor);
+    editor->GetEventHandler()->ProcessEvent(event);
+    PPISupport::setDensitySource({});
+    ASSERT_DOUBLE_EQ(editor->getScaleFactor(), 2.0);
+    expectSizes(2.0);
 }
 
 TEST_F(EditorPaintTest, ADensityFactorOfTwoDoublesTheSizesAndLaysOutOnce) {
