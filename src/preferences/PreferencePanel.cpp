@@ -85,7 +85,11 @@ void PreferencePanel::createFrame() {
 }
 
 wxWindow* PreferencePanel::addCategory(int id, const wxString& headingKey, const wxColour& accent) {
-    auto* label = new KaExtendedLabel(headerPanel, uiText(headingKey));
+    // Some languages write the heading for a toolkit label, with a doubled ampersand for one
+    // shown; the painted label shows its text unchanged, so the heading shows it as one.
+    wxString heading = uiText(headingKey);
+    heading.Replace("&&", "&");
+    auto* label = new KaExtendedLabel(headerPanel, heading);
     label->SetId(id);
     label->setFont(FontName::PREFERENCE_CATEGORY);
     label->setTextColor(headingTextColour);

@@ -27,7 +27,8 @@ public:
     ~PreferencePanel() override;
 
     /// The page heading in the header column, above the scrolling area: a multi-line label in
-    /// the category font, a space of 5 and a one-pixel line. A valid accent colour draws the
+    /// the category font (a doubled ampersand of the text shown as one), a space of 5 and a
+    /// one-pixel line. A valid accent colour draws the
     /// words the text emphasises; the null colour leaves them in the text colour. The header
     /// panel.
     wxWindow* addCategory(int id, const wxString& headingKey, const wxColour& accent);
