@@ -21,6 +21,7 @@
 #include "dnd/EntityDropSourceFactory.h"
 #include "dnd/InternalDropDataValidator.h"
 #include "dropdowns/DropDownCtrl.h"
+#include "entityrows/PaintedEntity.h"
 #include "gui/DropDownOption.h"
 #include "gui/ElementStyleAwareness.h"
 #include "gui/Fonts.h"
@@ -243,6 +244,9 @@ void Table::connectComponents() {
     }
     connections +=
         cellCanvas->connectKaCanvasAction(KaCanvasAction::LEFT_CLICK, &Table::onCell, this);
+    for (KaCanvas* canvas : {headerRowCanvas, headerColCanvas})
+        connections +=
+            canvas->connectKaCanvasAction(KaCanvasAction::LEFT_CLICK, &Table::onFilterItem, this);
     registrations +=
         CommandRegistry::enregisterObserver(static_cast<CommandObserver&>(*this), true);
     registrations += DocumentRegistry::enregisterObserver(this, true);
@@ -545,5 +549,35 @@ SlotResult Table::onCell(KaCanvasActionSlotData data) {
         return SlotResult::NEXT_SLOT;
     PinRequests::get().addPinable(Pinable(*cell), DocRange(), kastr(), 0);
     notifyTableAction(TableAction::CLICKED_ON_CELL);
+    return SlotResult::NEXT_SLOT;
+}
+
+SlotResult Table::onFilterItem(KaCanvasActionSlotData data) {
+    KaCanvas* canvas = data.sender == headerRowCanvas   ? headerRowCanvas
+                       : data.sender == headerColCanvas ? headerColCanvas
+                                                        : nullptr;
+    if (!canvas)
+        return SlotResult::NEXT_SLOT;
+    const PaintedScope& scope = canvas->getLeftClickScope();
+    if (scope.getId() != PaintedEntity::CLOSE_SCOPE)
+        return SlotResult::NEXT_SLOT;
+    const auto* entity = dynamic_cast<const PaintedEntity*>(scope.getReference().getPainted());
+    const std::shared_ptr<Memoable> item = entity ? entity->getMemoableShPtr() : nullptr;
+    if (!item)
+        return SlotResult::NEXT_SLOT;
+    TableFilterData filter = getData();
+    if (auto code = std::dynamic_pointer_cast<Code>(item))
+        filter.removeCode(code.get());
+    else if (canvas != headerColCanvas)
+        return SlotResult::NEXT_SLOT;
+    else if (auto text = std::dynamic_pointer_cast<Text>(item))
+        filter.removeText(text);
+    else if (auto group = std::dynamic_pointer_cast<Group>(item))
+        filter.removeGroup(group);
+    else if (auto dialog = std::dynamic_pointer_cast<AIDialog>(item))
+        filter.removeAIDialog(dialog);
+    else
+        return SlotResult::NEXT_SLOT;
+    setFilterData(filter);
     return SlotResult::NEXT_SLOT;
 }

@@ -243,6 +243,9 @@ protected:
     /// CLICKED_ON_CELL; totals, highlights and cells without a cell pin nothing, and so does
     /// every click while no pin request is installed.
     SlotResult onCell(KaCanvasActionSlotData data);
+    /// A click on the close icon of a header row or column takes its item out of the filter
+    /// (a rebuild that keeps the scroll position); other clicks and dead items do nothing.
+    SlotResult onFilterItem(KaCanvasActionSlotData data);
     /// The shown calculation changed its values: the whole table is repainted.
     void onDataChange();
 

@@ -6,6 +6,7 @@
 #include "analysis/TableCell.h"
 #include "analysis/TableData.h"
 #include "common/pointer_input.h"
+#include "controls/KaExtendedLabel.h"
 #include "data/DocRange.h"
 #include "dropdowns/DropDownCtrl.h"
 #include "entityrows/PaintedCode.h"
@@ -251,5 +252,54 @@ TEST_F(TablePinTest, FullComputationsAfterAReorderFollowTheNewOrder) {
     check("frequencies again");
     EXPECT_EQ(table->getRebuildCount(), rebuilds) << "no filter change, no rebuild";
     fresh->Destroy();
+    table->Destroy();
+}
+
+// The close icons of the header rows and columns, clicked with the real pointer.
+TEST_F(TablePinTest, CloseIconsTakeTheirItemsOutOfTheFilter) {
+    fill(2, 2);
+    Table* table = makeTable(Table::Type::TEXTS_CODES);
+    table->setData(filterOf(texts, codes));
+    const auto clickClose = [&](KaCanvas* canvas, const std::shared_ptr<Memoable>& item) {
+        std::optional<wxRect> close;
+        for (const PaintedScope& scope : canvas->getPaintedPanel()->getTreeScopes()) {
+            const auto* entity =
+                dynamic_cast<const PaintedEntity*>(scope.getReference().getPainted());
+            if (entity && scope.getId() == PaintedEntity::CLOSE_SCOPE &&
+                entity->getMemoableShPtr() == item)
+                close = scope.getRect();
+        }
+        ASSERT_TRUE(close.has_value());
+        wxUIActionSimulator sim;
+        katest::clickAt(sim,
+                        canvas->virtualToScreenPos(close->GetPosition() +
+                                                   wxPoint(close->width / 2, close->height / 2)));
+        katest::processEvents();
+    };
+    const int rebuilds = table->getRebuildCount();
+    // A click on a header beside its close icon removes nothing.
+    const wxRect header = entityRects(table->getHeaderRowCanvas(), false).at(0);
+    wxUIActionSimulator sim;
+    katest::clickAt(sim, table->getHeaderRowCanvas()->virtualToScreenPos(
+                             header.GetPosition() + wxPoint(4, header.height / 2)));
+    katest::processEvents();
+    EXPECT_EQ(table->getRebuildCount(), rebuilds);
+
+    clickClose(table->getHeaderRowCanvas(), codes[1]);
+    ASSERT_TRUE(katest::waitFor([&] { return table->getRebuildCount() == rebuilds + 1; }));
+    EXPECT_EQ(table->getData().getCodes(false).size(), 1u);
+    EXPECT_EQ(table->getData().getCodes(false)[0].lock(), codes[0]);
+    EXPECT_EQ(table->getCodesChange(), TableFilter::ONE_REMOVED);
+
+    clickClose(table->getHeaderColCanvas(), texts[0]);
+    ASSERT_TRUE(katest::waitFor([&] { return table->getRebuildCount() == rebuilds + 2; }));
+    ASSERT_EQ(table->getData().getTexts().size(), 1u);
+    EXPECT_EQ(table->getData().getTexts()[0].lock(), texts[1]);
+    EXPECT_EQ(table->getLeftItemsChange(), TableFilter::ONE_REMOVED);
+
+    // The last code: the code hint comes back.
+    clickClose(table->getHeaderRowCanvas(), codes[0]);
+    ASSERT_TRUE(katest::waitFor([&] { return table->getData().codesEmpty(); }));
+    EXPECT_TRUE(table->getCodesHintLabel()->IsShown());
     table->Destroy();
 }
