@@ -37,6 +37,9 @@ public:
 
     /// Stores another range and marks the block dirty; the characters stay as they are.
     void setRange(const Range& value);
+    /// Moves the range by the delta after an edit before it: the characters and their layout
+    /// stay, so the block stays clean.
+    void moveRange(int delta) { range.move(delta); }
 
     /// Builds one character per position of the range; a range outside the content builds
     /// nothing. The block is dirty afterwards either way.

@@ -8,35 +8,11 @@
 #include "prefs/FeatureController.h"
 #include "uitexts/UiTexts.h"
 #include "utils/Converter.h"
+#include "utils/StreamFormatGuard.h"
 
 #include <chrono>
 #include <iomanip>
 #include <iostream>
-
-namespace {
-
-/// Puts a stream's number format back as it was, on every way out.
-class StreamFormatGuard {
-public:
-    explicit StreamFormatGuard(std::ostream& stream)
-        : stream(stream), flags(stream.flags()), precision(stream.precision()),
-          fill(stream.fill()) {}
-    ~StreamFormatGuard() {
-        stream.flags(flags);
-        stream.precision(precision);
-        stream.fill(fill);
-    }
-    StreamFormatGuard(const StreamFormatGuard&) = delete;
-    StreamFormatGuard& operator=(const StreamFormatGuard&) = delete;
-
-private:
-    std::ostream& stream;
-    std::ios_base::fmtflags flags;
-    std::streamsize precision;
-    char fill;
-};
-
-} // namespace
 
 SingleFilterEditorController::SingleFilterEditorController()
     : documentRegistration(DocumentRegistry::enregisterObserver(this, false)) {}
