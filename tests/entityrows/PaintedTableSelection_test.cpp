@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -60,6 +61,19 @@ protected:
     std::shared_ptr<Code> colCode;
 };
 
+/// Sizers own nothing: the element's rows are handed out by `dispose` and deleted with it.
+struct DisposeTree {
+    void operator()(PaintedTableSelection* element) const {
+        std::vector<LayoutSupport*> garbage;
+        element->dispose(garbage);
+        if (std::find(garbage.begin(), garbage.end(), element) == garbage.end())
+            garbage.push_back(element);
+        for (LayoutSupport* item : garbage)
+            delete item;
+    }
+};
+using Element = std::unique_ptr<PaintedTableSelection, DisposeTree>;
+
 } // namespace
 
 TEST_F(PaintedTableSelectionTest, RowsByTheCellsKindsWithTheCloseIconOnTheLast) {
@@ -81,7 +95,7 @@ TEST_F(PaintedTableSelectionTest, RowsByTheCellsKindsWithTheCloseIconOnTheLast) 
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::unique_ptr<PaintedTableSelection> element(
+        Element element(
             PaintedTableSelection::create(c.row, c.withColumn ? colCode : nullptr, false));
         EXPECT_EQ(kinds(*element), c.expected);
         EXPECT_EQ(element->getEntities().size(), element->size()) << "the sizer holds the rows";
@@ -102,8 +116,7 @@ TEST_F(PaintedTableSelectionTest, ThemeAndHighlightReachEveryRow) {
     for (const Case& c : {Case{true, Theme::ENTITY_DARK, wxColour(36, 36, 36)},
                           Case{false, Theme::ENTITY_LIGHT, wxColour(255, 230, 30)}}) {
         SCOPED_TRACE(c.popup);
-        std::unique_ptr<PaintedTableSelection> element(
-            PaintedTableSelection::create(text, colCode, c.popup));
+        Element element(PaintedTableSelection::create(text, colCode, c.popup));
         EXPECT_EQ(element->getTheme(), c.theme);
         ASSERT_EQ(element->getEntities().size(), 2u);
         for (PaintedEntity* entity : element->getEntities())
