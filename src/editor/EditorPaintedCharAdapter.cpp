@@ -20,12 +20,13 @@ std::uint8_t EditorPaintedCharAdapter::styleSlotFromDocumentStyle(Style style) {
     return static_cast<std::uint8_t>(static_cast<int>(style) & 0x0F);
 }
 
-PaintedChar* EditorPaintedCharAdapter::createChar(const Spec& spec, EditorFontContext* fontContext,
+PaintedChar* EditorPaintedCharAdapter::createChar(const CharLook& look,
+                                                  EditorFontContext* fontContext,
                                                   const StyleSet& styleSet) {
-    const std::uint8_t slot = styleSlotFromDocumentStyle(static_cast<Style>(spec.style));
+    const std::uint8_t slot = styleSlotFromDocumentStyle(static_cast<Style>(look.style));
     auto* painted = new PaintedChar(styleSet.get(slot), fontContext,
-                                    static_cast<char16_t>(spec.character), slot);
-    painted->setCharType(spec.type);
-    painted->setDisplayText(spec.displayText);
+                                    static_cast<char16_t>(look.character), slot);
+    painted->setCharType(look.type);
+    painted->setDisplayText(look.displayText);
     return painted;
 }

@@ -24,7 +24,7 @@ public:
 
     /// One painted character: the source character, its style, its kind and the text drawn in
     /// its place (empty for a character that draws itself).
-    struct Spec {
+    struct CharLook {
         wchar_t character = 0;
         int style = STYLE_NONE;
         PaintedCharType type{};
@@ -34,6 +34,6 @@ public:
     static PaintedCharType charTypeFromSourceChar(wchar_t character);
     static std::uint8_t styleSlotFromDocumentStyle(Style style);
     /// A new character the caller owns until it is added to a sizer.
-    static PaintedChar* createChar(const Spec& spec, EditorFontContext* fontContext,
+    static PaintedChar* createChar(const CharLook& look, EditorFontContext* fontContext,
                                    const StyleSet& styleSet);
 };

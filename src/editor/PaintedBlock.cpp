@@ -67,37 +67,37 @@ void PaintedBlock::populate() {
         textSizer->setExpectedItemCount(range.getLength(), false);
         for (int p = range.getStart(); p < range.getEnd(); ++p) {
             const auto style = static_cast<Style>(stylings.getStyle(p));
-            const EditorPaintedCharAdapter::Spec spec =
-                buildSpec(p, static_cast<wchar_t>(content[static_cast<std::size_t>(p)]), style);
+            const EditorPaintedCharAdapter::CharLook look =
+                buildLook(p, static_cast<wchar_t>(content[static_cast<std::size_t>(p)]), style);
             textSizer->addPainted(
-                EditorPaintedCharAdapter::createChar(spec, fontContext.get(), styleSet));
+                EditorPaintedCharAdapter::createChar(look, fontContext.get(), styleSet));
         }
     }
     markDirty();
 }
 
-EditorPaintedCharAdapter::Spec PaintedBlock::buildSpec(int position, wchar_t character,
-                                                       Style style) const {
-    EditorPaintedCharAdapter::Spec spec;
-    spec.character = character;
-    spec.style = style;
-    spec.type = EditorPaintedCharAdapter::charTypeFromSourceChar(character);
+EditorPaintedCharAdapter::CharLook PaintedBlock::buildLook(int position, wchar_t character,
+                                                           Style style) const {
+    EditorPaintedCharAdapter::CharLook look;
+    look.character = character;
+    look.style = style;
+    look.type = EditorPaintedCharAdapter::charTypeFromSourceChar(character);
     if (character == static_cast<wchar_t>(PAR_CHAR)) {
-        spec.type = PaintedCharType::LINE_BREAK;
+        look.type = PaintedCharType::LINE_BREAK;
     } else if (character == static_cast<wchar_t>(TS_CHAR)) {
-        spec.type = PaintedCharType::TIMESTAMP;
+        look.type = PaintedCharType::TIMESTAMP;
         if (const auto* text = dynamic_cast<const Text*>(document.get()))
-            spec.displayText =
+            look.displayText =
                 text->toDisplayTimestamp(text->getTimeStampOn(position)).getRenderString();
         else
-            spec.displayText = wxString(1, character);
+            look.displayText = wxString(1, character);
     } else if (character == static_cast<wchar_t>(PERSON_CHAR)) {
-        spec.type = PaintedCharType::SPEAKER;
+        look.type = PaintedCharType::SPEAKER;
         const std::shared_ptr<Person> person = PersonRegistry::getPerson(document.get(), position);
-        spec.displayText =
+        look.displayText =
             person ? Converter::kastr2wxstr(person->getName()) + wxS(": ") : wxString(wxS("?: "));
     }
-    return spec;
+    return look;
 }
 
 bool PaintedBlock::syncInsertedCharAt(int position) {
@@ -110,11 +110,12 @@ bool PaintedBlock::syncInsertedCharAt(int position) {
     if (c == NEW_LIGN_CHAR || c == PAR_CHAR)
         return false;
     const auto style = static_cast<Style>(document->getStyles().getStyle(position));
-    const EditorPaintedCharAdapter::Spec spec = buildSpec(position, static_cast<wchar_t>(c), style);
+    const EditorPaintedCharAdapter::CharLook look =
+        buildLook(position, static_cast<wchar_t>(c), style);
     const std::size_t index = static_cast<std::size_t>(
         std::clamp(position - range.getStart(), 0, static_cast<int>(textSizer->size())));
     textSizer->insertPainted(
-        index, EditorPaintedCharAdapter::createChar(spec, fontContext.get(), styleSet));
+        index, EditorPaintedCharAdapter::createChar(look, fontContext.get(), styleSet));
     range.append(1);
     markDirty();
     return true;

@@ -46,7 +46,8 @@ public:
     void populate();
     /// Disposes and deletes every character and clears the scope tree.
     void clearContent();
-    EditorPaintedCharAdapter::Spec buildSpec(int position, wchar_t character, Style style) const;
+    EditorPaintedCharAdapter::CharLook buildLook(int position, wchar_t character,
+                                                 Style style) const;
 
     /// Mirrors one character the document received at the position; false when the position
     /// lies outside the range (its end included) or the content, or the character starts a
