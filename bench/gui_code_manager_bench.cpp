@@ -1,11 +1,12 @@
-// The code manager over a generated project of 5,000 codes (nested up to eight levels deep)
-// and 100,000 codings: `initManager`; a three-part search pattern applied
-// (matching, expansion, DirtyOnly layout) and its matching alone; a keystroke in the search
-// field; a coding click to its recounted row; 1,000 codings in one context; a subtree moved;
-// the FUSION look-up per mouse move. Yardsticks in the same run: 5,000 bare entity rows filled
-// and laid out; a case-insensitive substring scan of the names; one coding command plus
-// `updateItemCount` on every row done directly; a bare `wxTimer::StartOnce`; the code-tree
-// finder's `findDropPosition` at the same point. Needs a display (xvfb-run).
+// The code manager over a generated project of 5,000 codes (nested up to eight levels deep, one
+// top-level subtree of 500 codes among them) and 100,000 codings: `initManager`; a three-part
+// search pattern applied (matching, expansion, DirtyOnly layout) and its matching alone; a
+// keystroke in the search field; a coding click to its recounted row; 1,000 codings in one context;
+// the subtree of 500 codes moved; the FUSION look-up per mouse move. Yardsticks in the same run:
+// 5,000 bare entity rows filled and laid out; a case-insensitive substring scan of the names; one
+// coding command plus `updateItemCount` on every row done directly; a bare `wxTimer::StartOnce`; a
+// full rebuild of the tree; the code-tree finder's `findDropPosition` at the same point. Needs a
+// display (xvfb-run).
 #include "ProjectGenerator.h"
 #include "commands/Command.h"
 #include "commands/CommandChain.h"
@@ -14,6 +15,7 @@
 #include "commands/UndoContexts.h"
 #include "controls/KaTextCtrl.h"
 #include "data/Code.h"
+#include "data/CodeRegistry.h"
 #include "data/DocumentRegistry.h"
 #include "data/PassageRegistry.h"
 #include "data/Project.h"
@@ -27,6 +29,7 @@
 #include "pgf/PaintedSizer.h"
 #include "prefs/Inits.h"
 #include "uitexts/UiTexts.h"
+#include "utils/Converter.h"
 #include "utils/Range.h"
 
 #include <benchmark/benchmark.h>
@@ -36,6 +39,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -50,6 +54,8 @@ void setUpOnce() {
     Inits::setLanguage();
 }
 
+constexpr int SUBTREE = 500;
+
 /// The generated project, active, with a shown code manager over it.
 struct CodeManagerWindow {
     std::shared_ptr<Project> project;
@@ -57,16 +63,26 @@ struct CodeManagerWindow {
     CodeManager* manager = nullptr;
     std::vector<std::shared_ptr<Code>> codes;
     std::shared_ptr<Text> text;
+    /// The top-level code of 500 (itself, 20 children and 479 grandchildren).
+    std::shared_ptr<Code> subtree;
 
     CodeManagerWindow() {
         setUpOnce();
         ProjectGeneratorOptions options;
         options.texts = 200;
         options.words = 2000;
-        options.codes = 5000;
+        options.codes = 5000 - SUBTREE;
         options.codeLevels = 8;
         options.codings = 100000;
         project = generateProject(options);
+        subtree = CodeRegistry::create(project->getRootCode(), u"Subtree", -1, false);
+        std::vector<std::shared_ptr<Code>> children;
+        for (int i = 0; i < 20; ++i)
+            children.push_back(CodeRegistry::create(
+                subtree, u"Branch " + Converter::str2kastr(std::to_string(i)), -1, false));
+        for (int i = 0; i < SUBTREE - 21; ++i)
+            CodeRegistry::create(children[i % 20],
+                                 u"Leaf " + Converter::str2kastr(std::to_string(i)), -1, false);
         Project::setActiveProject(project);
         codes = project->getCodes();
         text = DocumentRegistry::getAllTexts(project).front();
@@ -293,33 +309,34 @@ void BM_ThousandCodingsCommandsYardstick(benchmark::State& state) {
 }
 BENCHMARK(BM_ThousandCodingsCommandsYardstick)->Unit(benchmark::kMillisecond);
 
-/// A top-level code with the most descendants moved under another top-level code, to the
-/// laid-out canvas.
+/// The subtree of 500 codes moved under another top-level code, to the laid-out canvas (what a
+/// drop between rows calls).
 void BM_MoveSubtree(benchmark::State& state) {
     CodeManagerWindow& w = window();
-    std::shared_ptr<Code> biggest;
-    std::size_t most = 0;
-    for (const auto& code : w.project->getRootCode()->getChildren()) {
-        const std::size_t n = code->getDescendants().size();
-        if (n > most && code->getHeight() < 3) {
-            most = n;
-            biggest = code;
-        }
-    }
     std::shared_ptr<Code> target;
     for (const auto& code : w.project->getRootCode()->getChildren())
-        if (code != biggest) {
+        if (code != w.subtree) {
             target = code;
             break;
         }
+    int moved = 0;
     for (auto _ : state) {
-        w.manager->moveCode(target, biggest, 0);
+        moved += w.manager->moveCode(target, w.subtree, 0) ? 1 : 0;
         state.PauseTiming();
         CommandRegistry::undo(w.project);
         state.ResumeTiming();
     }
-    state.counters["subtree"] = static_cast<double>(most + 1);
+    state.counters["subtree"] = static_cast<double>(w.subtree->getDescendants().size() + 1);
+    state.counters["moved_share"] = double(moved) / double(state.iterations());
 }
 BENCHMARK(BM_MoveSubtree)->Unit(benchmark::kMillisecond);
+
+/// Yardstick: the full rebuild of the tree's rows from the project, laid out.
+void BM_FullRebuildYardstick(benchmark::State& state) {
+    CodeManagerWindow& w = window();
+    for (auto _ : state)
+        w.manager->updateModelAndLayout();
+}
+BENCHMARK(BM_FullRebuildYardstick)->Unit(benchmark::kMillisecond);
 
 } // namespace

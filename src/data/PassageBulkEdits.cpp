@@ -117,8 +117,12 @@ void PassageBulkEdits::removeAll(const Document* document) {
                 project.get(), [&](PassageRegistryObserver& o) { o.beforeDeletePassage(p.get()); });
     {
         std::unique_lock lock(s_.mutex);
-        if (s_.entries.erase(document) != 0)
+        const auto it = s_.entries.find(document);
+        if (it != s_.entries.end()) {
+            it->second.lists[CODINGS].uncountAll();
+            s_.entries.erase(it);
             listedChanged();
+        }
     }
     if (tell)
         for (const auto& p : passages) {

@@ -10,7 +10,9 @@
 using namespace passage_registry;
 
 int PassageCounts::getCodingCount(const Code* code) {
-    return static_cast<int>(PassageRegistry::getCodings(code).size());
+    std::shared_lock lock(s_.mutex);
+    const auto it = s_.codingCounts.find(code);
+    return it == s_.codingCounts.end() ? 0 : it->second;
 }
 
 int PassageCounts::getCommentCount(const std::shared_ptr<Project>& project,
@@ -23,13 +25,8 @@ std::uint64_t PassageCounts::getListedVersion() {
 }
 
 std::unordered_map<const Code*, int> PassageCounts::getCodingCounts() {
-    std::unordered_map<const Code*, int> counts;
     std::shared_lock lock(s_.mutex);
-    for (const auto& [doc, entry] : s_.entries)
-        for (const auto& p : entry.lists[CODINGS].items)
-            if (const Code* code = static_cast<const Coding&>(*p).getCode().get())
-                ++counts[code];
-    return counts;
+    return s_.codingCounts;
 }
 
 int PassageCounts::getChildCodingCount(const Code* code) {

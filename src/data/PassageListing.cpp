@@ -161,8 +161,10 @@ void PassageListing::passageCodeChanged(const Passage& passage) {
         return;
     // The range stayed: the coding moves, if at all, among the codings of the same range.
     list->reposition(&passage, passage.getRange());
-    // It also moves to another part of the list's split by code.
+    // It also moves to another part of the list's split by code, and is counted under its new
+    // code.
     list->byCodeValid = false;
+    list->recount(passage);
     listedChanged();
 }
 

@@ -11,6 +11,17 @@ void listedChanged() {
     state().listedVersion.fetch_add(1, std::memory_order_relaxed);
 }
 
+void countCoding(const Code* code, int delta) {
+    if (!code)
+        return;
+    auto& counts = state().codingCounts;
+    const auto it = counts.try_emplace(code, 0).first;
+    it->second += delta;
+    // No entry for a count of zero: a later code at the same address starts from nothing.
+    if (it->second <= 0)
+        counts.erase(it);
+}
+
 int kindOf(const Passage& passage) {
     if (dynamic_cast<const Coding*>(&passage))
         return CODINGS;

@@ -28,6 +28,8 @@ using PassagePtr = std::shared_ptr<Passage>;
 
 /// Raises the listed version of the registry's state.
 void listedChanged();
+/// Changes the state's number of listed codings of the code by delta (nothing for no code).
+void countCoding(const Code* code, int delta);
 
 /// One sorted list of a document. Passages are appended and the list is sorted again (stable,
 /// so equal passages keep their insertion order) before the next read when an append or a
@@ -45,6 +47,45 @@ struct List {
     bool byCodeValid = false;
     bool dirty = false;
     int maxLength = 0;
+    /// Set on a list of codings: it keeps the state's per-code counts, and `countedCode` holds
+    /// the code each listed coding is counted under (a code change is told after the fact).
+    bool countsCodes = false;
+    std::unordered_map<const Passage*, const Code*> countedCode;
+
+    void count(const PassagePtr& passage) {
+        if (!countsCodes)
+            return;
+        const Code* code = static_cast<const Coding&>(*passage).getCode().get();
+        countedCode[passage.get()] = code;
+        countCoding(code, 1);
+    }
+    void uncount(const Passage* passage) {
+        if (!countsCodes)
+            return;
+        const auto it = countedCode.find(passage);
+        if (it == countedCode.end())
+            return;
+        countCoding(it->second, -1);
+        countedCode.erase(it);
+    }
+    /// The coding's code changed: counted under its new code from now on.
+    void recount(const Passage& passage) {
+        if (!countsCodes)
+            return;
+        const auto it = countedCode.find(&passage);
+        if (it == countedCode.end())
+            return;
+        const Code* code = static_cast<const Coding&>(passage).getCode().get();
+        countCoding(it->second, -1);
+        countCoding(code, 1);
+        it->second = code;
+    }
+    /// Takes every listed coding out of the counts (before the list goes as a whole).
+    void uncountAll() {
+        for (const auto& [passage, code] : countedCode)
+            countCoding(code, -1);
+        countedCode.clear();
+    }
 
     void ensureSorted() {
         if (!dirty)
@@ -133,6 +174,7 @@ struct List {
             items.push_back(passage);
         }
         index.emplace(passage.get(), passage);
+        count(passage);
         maxLength = std::max(maxLength, passage->getLength());
         byCodeValid = false;
         listedChanged();
@@ -141,6 +183,7 @@ struct List {
     bool erase(const Passage* passage) {
         if (index.erase(passage) == 0)
             return false;
+        uncount(passage);
         byCodeValid = false;
         listedChanged();
         auto it = items.end();
@@ -167,7 +210,10 @@ struct List {
     std::size_t eraseAll(const std::unordered_set<const Passage*>& passages) {
         std::size_t erased = 0;
         for (const Passage* passage : passages)
-            erased += index.erase(passage);
+            if (index.erase(passage) != 0) {
+                uncount(passage);
+                ++erased;
+            }
         if (erased == 0)
             return 0;
         byCodeValid = false;
@@ -191,6 +237,8 @@ struct List {
 enum Kind { CODINGS = 0, COMMENTS = 1, METAS = 2 };
 
 struct Entry {
+    Entry() { lists[CODINGS].countsCodes = true; }
+
     std::shared_ptr<Document> document;
     List lists[3];
 
@@ -211,6 +259,9 @@ struct State {
     /// Raised with every change of which passages are listed or of a listed coding's code.
     std::atomic<std::uint64_t> listedVersion{0};
     std::shared_mutex mutex;
+    /// The listed codings of every code (the code object) over all documents, kept as codings
+    /// are listed, unlisted or change their code; codes without codings have no entry.
+    std::unordered_map<const Code*, int> codingCounts;
     std::map<const Document*, Entry> entries;
     std::weak_ptr<Coding> recentCoding;
     std::weak_ptr<Comment> recentComment;

@@ -13,8 +13,6 @@
 #include "uitexts/UiTexts.h"
 #include "utils/Converter.h"
 
-#include <cstdint>
-#include <unordered_map>
 #include <wx/dc.h>
 
 namespace {
@@ -29,21 +27,9 @@ unsigned countCommentMemos(const std::shared_ptr<Project>& project,
     return count;
 }
 
-/// The codings of every code, read in one pass and kept while the passage registry's listing
-/// stays the same: a code system updates thousands of rows after each coding, and asking the
-/// registry code by code would visit every document once per row. GUI thread only.
+/// The registry keeps the count of every code, so a row's recount is a look-up.
 int codingCount(const Code* code) {
-    static std::uint64_t version = 0;
-    static bool filled = false;
-    static std::unordered_map<const Code*, int> counts;
-    const std::uint64_t current = PassageRegistry::getListedVersion();
-    if (!filled || version != current) {
-        counts = PassageRegistry::getCodingCounts();
-        version = current;
-        filled = true;
-    }
-    const auto it = counts.find(code);
-    return it == counts.end() ? 0 : it->second;
+    return PassageRegistry::getCodingCount(code);
 }
 
 } // namespace

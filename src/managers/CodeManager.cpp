@@ -1,5 +1,6 @@
 #include "managers/CodeManager.h"
 
+#include "analysis/Pinable.h"
 #include "commands/CodeCommand.h"
 #include "commands/Command.h"
 #include "commands/CommandBundle.h"
@@ -48,6 +49,7 @@
 #include "pgf/wxPGFComponent.h"
 #include "prefs/FeatureController.h"
 #include "prefs/PreferenceManager.h"
+#include "uihooks/PinRequests.h"
 #include "uitexts/UiTexts.h"
 #include "utils/Converter.h"
 #include "utils/CoreColour.h"
@@ -763,7 +765,7 @@ SlotResult CodeManager::onClickOnNormalCode(KaCanvasActionSlotData data) {
         openMenuAt(codeMenu, scope);
         break;
     case PIN_SCOPE:
-        // The pin board comes with its own issue.
+        addAsPin(code);
         break;
     default:
         break;
@@ -776,6 +778,8 @@ void CodeManager::prepareCodeMenu(const std::shared_ptr<Code>& code) {
     codeMenu->enableItem(ID_NEW_SUBCODE, project && code->getDepth() < project->getMaxCodeDepth());
     const PaintedCode* row = rowOf(code->getId());
     codeMenu->enableItem(ID_CLEAR_CODE, row && row->getItemCount() > 0);
+    // The pin board may come or go while the program runs: asked each time the menu opens.
+    codeMenu->showItem(ID_COMMENT, PinRequests::isInstalled());
 }
 
 SlotResult CodeManager::onClickOnAllMemoLabel(KaCanvasActionSlotData data) {
@@ -784,7 +788,9 @@ SlotResult CodeManager::onClickOnAllMemoLabel(KaCanvasActionSlotData data) {
     if (!code)
         return SlotResult::NEXT_SLOT;
     lastClickedId = code->getId();
-    if (scope.getId() != PIN_SCOPE)
+    if (scope.getId() == PIN_SCOPE)
+        addAsPin(code);
+    else
         handleClickOnEntity(code, memoCodeCanvas->getLastClickCount());
     return SlotResult::NEXT_SLOT;
 }
@@ -795,7 +801,9 @@ SlotResult CodeManager::onClickOnAIImpulsLabel(KaCanvasActionSlotData data) {
     if (!code)
         return SlotResult::NEXT_SLOT;
     lastClickedId = code->getId();
-    if (scope.getId() != PIN_SCOPE)
+    if (scope.getId() == PIN_SCOPE)
+        addAsPin(code);
+    else
         handleClickOnEntity(code, aiMemoCodeCanvas->getLastClickCount());
     return SlotResult::NEXT_SLOT;
 }
@@ -822,6 +830,9 @@ void CodeManager::onToolBarEvent(wxCommandEvent& event) {
     case ID_NEW_SUBCODE:
         newSubcode(*code);
         break;
+    case ID_COMMENT:
+        addAsPin(*code);
+        break;
     default:
         break;
     }
@@ -839,6 +850,7 @@ void CodeManager::useOnPaintedEntered(const PaintedScope& scope) {
     const std::shared_ptr<Project> project = code->getProject();
     toolBar->enableToolBarButton(NEW_SUBCODE_SCOPE,
                                  project && code->getDepth() < project->getMaxCodeDepth());
+    toolBar->enableToolBarButton(PIN_SCOPE, PinRequests::isInstalled());
     canvas->refresh();
 }
 
@@ -846,6 +858,9 @@ SlotResult CodeManager::onSpecialCodeEntered(KaCanvasActionSlotData data) {
     const bool memo = data.sender == memoCodeCanvas;
     KaCanvas* special = memo ? memoCodeCanvas : aiMemoCodeCanvas;
     PaintedToolBar* bar = memo ? memoCodeToolBar : aiMemoCodeToolBar;
+    // Pinning is the tool bar's one button: without a pin board there is nothing to offer.
+    if (!PinRequests::isInstalled())
+        return SlotResult::NEXT_SLOT;
     for (const PaintedScope& scope : special->getEnteredScopes())
         if (scope.getId() == FULL_ELEMENT_SCOPE && isEntity(scope.getReference().getPainted()))
             enableToolBar(scope, bar, special);
@@ -993,6 +1008,13 @@ void CodeManager::deleteCodings(const std::shared_ptr<Code>& code) {
     for (const auto& coding : codings)
         bundle.addCommand(PassageCommand::createDeletePassageCommand(coding));
     bundle.executeCommands();
+}
+
+void CodeManager::addAsPin(const std::shared_ptr<Code>& code) {
+    // The manager pins without a view state: no origin, no search text.
+    if (!code || !PinRequests::isInstalled())
+        return;
+    PinRequests::get().addPinable(Pinable(code), DocRange(), kastr(), 0);
 }
 
 bool CodeManager::moveCode(const std::shared_ptr<Code>& parent, const std::shared_ptr<Code>& code,

@@ -115,6 +115,7 @@ public:
     KaTextCtrl* getSearchField() const { return searchField; }
     KaButton* getExpandAllButton() const { return expandAllButton; }
     PaintedToolBar* getFusionToolBar() const { return fusionToolBar; }
+    PaintedToolBar* getMemoCodeToolBar() const { return memoCodeToolBar; }
     /// How often rows were recounted (`PaintedEntity::updateItemCount`), for tests and
     /// benchmarks.
     int getRecountCount() const { return recountCount; }
@@ -152,6 +153,8 @@ public:
     void deleteCode(const std::shared_ptr<Code>& code);
     /// Deletes every coding of the code as one undo step; nothing without codings.
     void deleteCodings(const std::shared_ptr<Code>& code);
+    /// Puts the code on the pin board; nothing while no pin board is installed.
+    void addAsPin(const std::shared_ptr<Code>& code);
     /// Moves the code under the parent at the index; refused (false, nothing done) when the
     /// parent is the code or one of its descendants, or the subtree would pass the depth limit.
     bool moveCode(const std::shared_ptr<Code>& parent, const std::shared_ptr<Code>& code,

@@ -416,12 +416,18 @@ TEST_F(PassageTest, CodingCountsOfAllCodesAndTheListedVersion) {
     auto b = CodeRegistry::create(project->getRootCode(), u"b", -1, false);
     auto c = CodeRegistry::create(b, u"c", -1, false);
     const std::vector<std::shared_ptr<Code>> codes{a, b, c};
+    // The kept counts against the codings listed now, counted afresh.
     const auto agree = [&](const char* step) {
+        std::map<const Code*, int> listed;
+        for (const auto& d : {doc, other})
+            for (const auto& coding : PassageRegistry::getCodings(d.get()))
+                ++listed[coding->getCode().get()];
         const auto counts = PassageRegistry::getCodingCounts();
         for (const auto& code : codes) {
             const auto it = counts.find(code.get());
-            EXPECT_EQ(it == counts.end() ? 0 : it->second,
-                      PassageRegistry::getCodingCount(code.get()))
+            EXPECT_EQ(it == counts.end() ? 0 : it->second, listed[code.get()])
+                << step << ", code " << code->getId();
+            EXPECT_EQ(PassageRegistry::getCodingCount(code.get()), listed[code.get()])
                 << step << ", code " << code->getId();
         }
     };
@@ -453,6 +459,16 @@ TEST_F(PassageTest, CodingCountsOfAllCodesAndTheListedVersion) {
     changed("code changed");
     PassageRegistry::remove(codings[2]);
     changed("removed");
+    PassageRegistry::remove(codings[2]);
+    agree("removed twice");
+    PassageRegistry::bulkRemove({codings[4], codings[5], codings[6], codings[2]});
+    changed("removed in bulk");
+    PassageRegistry::bulkInsert({codings[4], codings[5]});
+    changed("inserted in bulk");
+    codings[5]->setCode(nullptr);
+    changed("code taken away");
+    codings[5]->setCode(c);
+    changed("code given back");
     auto comment = PassageRegistry::create(doc, Range(0, 2));
     PassageRegistry::insert(comment, false);
     changed("comment inserted");

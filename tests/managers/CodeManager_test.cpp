@@ -12,6 +12,7 @@
 #include "commands/PassageCommand.h"
 #include "commands/UndoContexts.h"
 #include "common/message_box.h"
+#include "common/recording_pins.h"
 #include "common/window_pixels.h"
 #include "controls/KaButton.h"
 #include "controls/KaTextCtrl.h"
@@ -23,8 +24,10 @@
 #include "dnd/DropPosition.h"
 #include "entityrows/PaintedCode.h"
 #include "managers/CodeManager.h"
+#include "pgf/PaintedBoxSizer.h"
 #include "pgf/PaintedToolBar.h"
 #include "prefs/FeatureController.h"
+#include "uihooks/UiHook.h"
 #include "utils/Converter.h"
 #include "utils/PrefIds.h"
 #include "utils/Range.h"
@@ -701,6 +704,107 @@ TEST_F(CodeManagerTest, ARecountPaintsNoOtherWindowOfTheFrameAtOnce) {
     EXPECT_EQ(countOf(a), 1u);
     EXPECT_EQ(paints, before) << "the recount painted the neighbour within the command";
     EXPECT_TRUE(katest::waitFor([&] { return paints > before; })) << "the event loop paints it";
+}
+
+TEST_F(CodeManagerTest, PinEntriesPinTheirCodeOnlyWhileAPinBoardIsThere) {
+    const auto a = code(u"A");
+    const auto b = code(u"B");
+    manager->initManager();
+    show(manager);
+    const auto menuItemShown = [this] {
+        for (LayoutSupport* entry : manager->getCodeMenu()->getEntries())
+            if (entry->getBusinessId() == CodeManager::ID_COMMENT)
+                return entry->isDisplayed();
+        return false;
+    };
+    // The pin button of the tool bar the pointer brings up over the code's row.
+    const auto hoverPin = [](KaCanvas* canvas, const std::shared_ptr<Code>& c,
+                             PaintedToolBar* bar) -> std::optional<PaintedScope> {
+        const auto row = scopeOf(canvas, c->getId(), Manager::FULL_ELEMENT_SCOPE);
+        if (!row)
+            return std::nullopt;
+        wxUIActionSimulator sim;
+        sim.MouseMove(screenCentre(canvas, row->getRect()));
+        if (!katest::waitFor(
+                [bar, c] { return bar->isEnabled() && bar->getBusinessId() == c->getId(); }))
+            return std::nullopt;
+        katest::processEvents(); // the bar laid out where it shows
+        // The pin button, found as a click finds it: along the row's middle line.
+        const wxRect r = row->getRect();
+        std::vector<PaintedScope> found;
+        for (int x = r.GetRight(); x > r.x; x -= 2) {
+            found.clear();
+            canvas->findScopesByClickOrder(wxPoint(x, r.y + r.height / 2), found);
+            for (const PaintedScope& scope : found)
+                if (scope.getId() == CodeManager::PIN_SCOPE)
+                    return scope;
+        }
+        return std::nullopt;
+    };
+    const auto pinEnabled = [this] {
+        auto* pin =
+            dynamic_cast<Painted*>(manager->getToolBar()->getButtonSizer()->begin()->getElement());
+        return pin && pin->isEnabled();
+    };
+    const auto runMenu = [this](const std::shared_ptr<Code>& c) {
+        clickCode(c); // the menu acts on the last clicked code
+        wxCommandEvent item(wxEVT_MENU, CodeManager::ID_COMMENT);
+        manager->onToolBarEvent(item);
+    };
+
+    // Without a pin board nothing is offered and nothing happens.
+    ASSERT_FALSE(PinRequests::isInstalled());
+    manager->prepareCodeMenu(a);
+    EXPECT_FALSE(menuItemShown());
+    EXPECT_FALSE(hoverPin(manager->getCanvas(), a, manager->getToolBar()))
+        << "no pin button to click";
+    EXPECT_TRUE(manager->getToolBar()->isEnabled()) << "the tool bar itself shows";
+    EXPECT_FALSE(pinEnabled()) << "its pin button disabled";
+    manager->addAsPin(a);
+    runMenu(a);
+
+    katest::RecordingPins pins;
+    ScopedUiHook<PinRequests> installed(pins);
+    manager->prepareCodeMenu(a);
+    EXPECT_TRUE(menuItemShown()) << "decided when the menu opens, not at construction";
+    struct Case {
+        const char* label;
+        std::function<void()> pin;
+        std::shared_ptr<Code> pinned;
+    };
+    const std::vector<Case> cases = {
+        {"hover tool bar",
+         [&] {
+             const auto pin = hoverPin(manager->getCanvas(), b, manager->getToolBar());
+             ASSERT_TRUE(pin);
+             EXPECT_TRUE(pinEnabled());
+             signals->take();
+             clickScope(manager->getCanvas(), *pin);
+             EXPECT_EQ(signals->take(), "") << "the pin button selects and codes nothing";
+         },
+         b},
+        {"menu item 146", [&] { runMenu(a); }, a},
+        {"all-memos row",
+         [&] {
+             KaCanvas* memoCanvas = manager->getMemoCodeCanvas();
+             const auto pin =
+                 hoverPin(memoCanvas, project->getMemoCode(), manager->getMemoCodeToolBar());
+             ASSERT_TRUE(pin);
+             clickScope(memoCanvas, *pin);
+         },
+         project->getMemoCode()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        pins.pins.clear();
+        c.pin();
+        ASSERT_EQ(pins.codes(), (std::vector<std::shared_ptr<Code>>{c.pinned}));
+        EXPECT_TRUE(pins.pins.front().item.handlesCode());
+        const Document* origin = pins.pins.front().origin.getDocument().get();
+        EXPECT_TRUE(!origin || isNullDocument(origin)) << "no origin";
+        EXPECT_TRUE(pins.pins.front().search.empty());
+        EXPECT_EQ(pins.pins.front().mode, 0);
+    }
 }
 
 } // namespace
