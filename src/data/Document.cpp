@@ -271,7 +271,11 @@ void Document::setContent(const std::vector<kastr>& paragraphs) {
 }
 
 std::vector<int> Document::computeParaStarts(const kastr& content) {
-    std::vector<int> starts{0};
+    // Counted first: a document keeps these for its life, so without spare room.
+    std::vector<int> starts;
+    starts.reserve(1 +
+                   static_cast<std::size_t>(std::count(content.begin(), content.end(), PAR_CHAR)));
+    starts.push_back(0);
     for (size_t i = 0; i < content.size(); ++i)
         if (content[i] == PAR_CHAR)
             starts.push_back(static_cast<int>(i) + 1);

@@ -765,6 +765,7 @@ RefiProjectLoader::startWordParses(const std::vector<WordParse*>& parses) {
 
 std::optional<std::pair<int, int>> RefiProjectLoader::selectionRange(const XmlElement* selection,
                                                                      const RefiSourceText& source,
+                                                                     const RefiReading& reading,
                                                                      bool& dropped) const {
     const auto start = parseInteger(attribute(selection, u"startPosition"));
     auto end = parseInteger(attribute(selection, u"endPosition"));
@@ -772,7 +773,7 @@ std::optional<std::pair<int, int>> RefiProjectLoader::selectionRange(const XmlEl
         dropped = true;
         return std::nullopt;
     }
-    const auto rawStart = source.rawIndex(*start, *reading_);
+    const auto rawStart = source.rawIndex(*start, reading);
     if (!rawStart) {
         dropped = true;
         return std::nullopt;
@@ -784,7 +785,7 @@ std::optional<std::pair<int, int>> RefiProjectLoader::selectionRange(const XmlEl
     }
     int rawEnd = source.rawSize();
     if (end)
-        if (const auto index = source.rawIndex(*end, *reading_))
+        if (const auto index = source.rawIndex(*end, reading))
             rawEnd = *index;
     return std::make_pair(source.contentIndex(*rawStart), source.contentIndex(rawEnd));
 }
@@ -848,11 +849,22 @@ void RefiProjectLoader::loadTexts() {
     if (!sources)
         return;
     checkDecodedBudgetAhead();
+    // The reading is chosen once every source is read, so each source keeps what maps its
+    // selections until then: its position mapping, or, where that is smaller, the content
+    // range of every selection under each reading that counts this source differently.
     struct Source {
         const XmlElement* element;
         kastr name;
         std::shared_ptr<Text> text;
-        RefiSourceText positions; ///< without its text once the document holds it
+        std::unique_ptr<RefiSourceText> positions; ///< without its text; null when mapped
+        bool byCodePoints = false;                 ///< code points count this source differently
+        bool byCrlf = false;                       ///< CR LF as one counts this source differently
+        std::vector<std::optional<std::pair<int, int>>> mapped; ///< per selection and reading
+        std::size_t readings() const { return (byCodePoints ? 2 : 1) * (byCrlf ? 2 : 1); }
+        std::size_t slot(const RefiReading& r) const {
+            return (byCodePoints && r.codePoints ? 1 : 0) +
+                   (byCrlf && r.crlfAsOne ? (byCodePoints ? 2 : 1) : 0);
+        }
     };
     const auto project = getProject();
     std::vector<Source> read;
@@ -920,18 +932,39 @@ void RefiProjectLoader::loadTexts() {
             addWarning("REFI_TEXT_IMPORT_WARNING", utf8(name));
             continue;
         }
+        std::size_t selections = 0;
         for (const XmlElement* s = e->getFirstElementChild(); s; s = s->getNextElementSibling()) {
             if (!is(s, u"PlainTextSelection"))
                 continue;
+            ++selections;
             const auto start = parseInteger(attribute(s, u"startPosition"));
             const auto end = parseInteger(attribute(s, u"endPosition"));
             if (start && end)
                 vote.add(*source, *start, *end, kastr(attribute(s, u"name")));
         }
+        Source kept{e, name, nullptr, nullptr, source->hasSurrogatePairs(), source->hasCrlfPairs(),
+                    {}};
+        if (selections * kept.readings() * sizeof(kept.mapped[0]) < source->positionBytes()) {
+            kept.mapped.reserve(selections * kept.readings());
+            std::vector<RefiReading> readings(kept.readings());
+            for (const RefiReading& reading : RefiReading::all())
+                readings[kept.slot(reading)] = reading;
+            for (const XmlElement* s = e->getFirstElementChild(); s;
+                 s = s->getNextElementSibling()) {
+                if (!is(s, u"PlainTextSelection"))
+                    continue;
+                bool dropped = false; // a dropped selection has no range
+                for (const RefiReading& reading : readings)
+                    kept.mapped.push_back(selectionRange(s, *source, reading, dropped));
+            }
+        }
         if (text) {
             spare_ = source->takeContent();
         } else {
-            kastr content = source->takeContent(&spare_);
+            // The last source keeps the buffer it was decoded into: no text follows that
+            // could reuse it.
+            const bool last = at + 1 == elements.size();
+            kastr content = source->takeContent(last ? nullptr : &spare_);
             // The word-processing copy, when it holds the same text, carries what the plain
             // text cannot: line breaks inside paragraphs and styles.
             text = richTextMatching(e, content, std::move(rich.word.model));
@@ -946,7 +979,10 @@ void RefiProjectLoader::loadTexts() {
         sourcesByGuid_.try_emplace(guid, text);
         textsInOrder_.push_back(text);
         lifeCycles_.emplace_back(text, e);
-        read.push_back({e, name, text, std::move(*source)});
+        kept.text = text;
+        if (kept.mapped.empty() && selections > 0)
+            kept.positions = std::move(source);
+        read.push_back(std::move(kept));
     }
     *reading_ = vote.choose();
     spare_ = kastr(); // no text is decoded into it any more
@@ -971,6 +1007,8 @@ void RefiProjectLoader::loadTexts() {
         };
 
         bool dropped = false;
+        const std::size_t slot = source.slot(*reading_);
+        std::size_t selection = 0;
         for (const XmlElement* e = source.element->getFirstElementChild(); e;
              e = e->getNextElementSibling()) {
             if (is(e, u"Description")) {
@@ -979,7 +1017,14 @@ void RefiProjectLoader::loadTexts() {
                 noteUses_.emplace(guidKey(attribute(e, u"targetGUID")),
                                   NoteUse{text, nullptr, 0, 0, nullptr});
             } else if (is(e, u"PlainTextSelection")) {
-                const auto range = selectionRange(e, source.positions, dropped);
+                std::optional<std::pair<int, int>> range;
+                if (source.positions) {
+                    range = selectionRange(e, *source.positions, *reading_, dropped);
+                } else {
+                    range = source.mapped[selection * source.readings() + slot];
+                    dropped = dropped || !range;
+                }
+                ++selection;
                 if (!range)
                     continue;
                 const int start = map(range->first);
@@ -1018,7 +1063,7 @@ void RefiProjectLoader::importNoteCodings(const XmlElement* note,
     for (const XmlElement* s = note->getFirstElementChild(); s; s = s->getNextElementSibling()) {
         if (!is(s, u"PlainTextSelection"))
             continue;
-        const auto range = selectionRange(s, source, dropped);
+        const auto range = selectionRange(s, source, *reading_, dropped);
         if (!range)
             continue;
         for (const XmlElement* c = s->getFirstElementChild(); c; c = c->getNextElementSibling())

@@ -170,8 +170,10 @@ private:
     void checkDecodedBudgetAhead();
 
     /// The content range of a selection, or nothing when it must be dropped.
-    std::optional<std::pair<int, int>>
-    selectionRange(const XmlElement* selection, const RefiSourceText& source, bool& dropped) const;
+    std::optional<std::pair<int, int>> selectionRange(const XmlElement* selection,
+                                                      const RefiSourceText& source,
+                                                      const RefiReading& reading,
+                                                      bool& dropped) const;
     void importCoding(const XmlElement* coding, const XmlElement* selection, int start, int length,
                       const std::shared_ptr<Document>& document);
     void importNote(const XmlElement* note, std::unique_ptr<RefiSourceText> source,

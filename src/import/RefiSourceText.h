@@ -55,6 +55,10 @@ public:
     bool splitsPair(int rawIndex) const;
     /// Bytes held for the position mapping.
     std::size_t positionBytes() const;
+    /// Whether counting code points instead of UTF-16 units moves any position of this text
+    /// (it holds a surrogate pair), and whether counting CR LF as one does (it holds one).
+    bool hasSurrogatePairs() const { return !surrogates_.empty(); }
+    bool hasCrlfPairs() const { return !crlfs_.empty(); }
 
     /// A decoded source text and how it was read.
     struct Decoded {

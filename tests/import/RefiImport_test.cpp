@@ -434,6 +434,42 @@ TEST_F(RefiImportTest, FixturesOfTheVariations) {
     }
 }
 
+// A source with many surrogate and CR LF pairs and few selections keeps, until the reading is
+// chosen, the selections' ranges under every reading instead of its pairs: each reading must
+// still quote the same words, and a selection past the end is still dropped.
+TEST_F(RefiImportTest, SourcesWithManyPairsMapTheirSelectionsUnderEachReading) {
+    std::string text;
+    for (int i = 0; i < 30; ++i)
+        text += "\U0001F600";
+    for (int i = 0; i < 50; ++i)
+        text += "a\r\n";
+    text += "say world now";
+    struct Case {
+        const char* label;
+        int before; // positions before "say" under the reading
+    };
+    const Case cases[] = {{"UnitsCrLfAsTwo", 60 + 150},
+                          {"UnitsCrLfAsOne", 60 + 100},
+                          {"CodePointsCrLfAsTwo", 30 + 150},
+                          {"CodePointsCrLfAsOne", 30 + 100}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const int world = c.before + 4;
+        const fs::path file = writeArchive(
+            dir / (std::string(c.label) + ".qdpx"),
+            {{"project.qde", project(source(selection(world, world + 5, "@c1", "world") +
+                                            selection(world + 6, world + 9, "@c2", "now") +
+                                            selection(world + 100, world + 105, "@c1")))},
+             {kT1, text}});
+        const Result r = load(file);
+        ASSERT_TRUE(r.ok) << r.error;
+        for (const char* line : {"coding T A <world>", "coding T B <now>"})
+            EXPECT_NE(r.lines.end(), std::find(r.lines.begin(), r.lines.end(), line)) << line;
+        EXPECT_EQ(std::vector<std::string>{"Passages beyond the end of a text were left out: T"},
+                  r.warnings);
+    }
+}
+
 // --- Codebooks --------------------------------------------------------------------------------
 
 struct CodebookCase {
