@@ -3,6 +3,7 @@
 #include "commands/CommandRegistry.h"
 #include "editor/Editor.h"
 #include "editor/EditorSyncController.h"
+#include "editor/WxClipboardBackend.h"
 #include "filedialogs/FileHistory.h"
 #include "input/HotkeyManager.h"
 #include "prefs/PreferenceManager.h"
@@ -10,8 +11,6 @@
 #include "uitexts/UiTexts.h"
 #include "utils/HotkeyIds.h"
 #include "utils/PrefIds.h"
-
-#include <wx/clipbrd.h>
 
 #include <initializer_list>
 
@@ -182,10 +181,5 @@ void MainMenu::updateEditMenu() {
 }
 
 bool MainMenu::clipboardHoldsText() {
-    wxClipboard* clipboard = wxTheClipboard;
-    if (!clipboard || !clipboard->Open())
-        return false;
-    const bool text = clipboard->IsSupported(wxDataFormat(wxDF_UNICODETEXT));
-    clipboard->Close();
-    return text;
+    return WxClipboardBackend::holdsText();
 }

@@ -27,6 +27,7 @@
 
 #include <wx/process.h>
 #include <wx/stream.h>
+#include <wx/time.h>
 #include <wx/utils.h>
 
 #include <cstdlib>
@@ -64,6 +65,24 @@ public:
         pid = wxExecute("xclip -selection clipboard " + arguments, wxEXEC_ASYNC, this);
     }
     void OnTerminate(int, int) override { ended = true; }
+    /// Reads its error output until the text came, serving no event meanwhile; false when it
+    /// did not come within ten seconds.
+    bool awaitError(const std::string& text) {
+        std::string seen;
+        char buffer[256];
+        const wxLongLong end = wxGetLocalTimeMillis() + 10000;
+        while (seen.find(text) == std::string::npos) {
+            if (wxGetLocalTimeMillis() > end)
+                return false;
+            if (!IsErrorAvailable()) {
+                wxMilliSleep(5);
+                continue;
+            }
+            GetErrorStream()->Read(buffer, sizeof buffer);
+            seen.append(buffer, GetErrorStream()->LastRead());
+        }
+        return true;
+    }
     void drain() {
         char buffer[4096];
         while (IsInputAvailable()) {
@@ -211,12 +230,16 @@ TEST_F(EditorClipboardTest, AnotherProgramsTextIsReadAndTheHeldContentGivenUp) {
     ASSERT_TRUE(getEditorClipboard().read().content) << "our own copy is held";
 
     // xclip takes the clipboard with lines ended by CR LF, CR and LF, and serves it until it
-    // is ended.
-    auto* xclip = new Xclip("-quiet");
+    // is ended. Nothing of ours runs until it says it has taken the clipboard, and a little
+    // longer: the notice that we lost the clipboard is then waiting when the read begins (the
+    // read that notice once cut short, leaving the answer to arrive with no read waiting).
+    auto* xclip = new Xclip("-verbose");
     ASSERT_NE(xclip->pid, 0);
     const std::string lines = "a\r\nb\rc\nd";
     xclip->GetOutputStream()->Write(lines.data(), lines.size());
     xclip->CloseOutput();
+    ASSERT_TRUE(xclip->awaitError("Waiting for selection requests"));
+    wxMilliSleep(100);
     ASSERT_TRUE(katest::waitFor([&] { return clipboardText() == lines; })) << clipboardText();
     const ClipboardReadResult read = getEditorClipboard().read();
     EXPECT_EQ(Converter::kastr2str(read.text), lines);
