@@ -11,6 +11,7 @@
 //   memory backend.
 // Counters: median and max of each (ms) and the ratio of the medians; for the paste also the
 // system clipboard's read alone, which the paste includes and the yardstick does not.
+#include "GuiBenchSupport.h"
 #include "TranscriptFixture.h"
 #include "clipboard/ClipboardBackend.h"
 #include "clipboard/KaClipboard.h"
@@ -54,11 +55,12 @@ constexpr int HEIGHT = 800;
 constexpr int PASTES = 5;
 constexpr int COPIES = 10;
 
-using Clock = std::chrono::steady_clock;
-
-double millis(Clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
+using guibench::Clock;
+using guibench::median;
+using guibench::millis;
+using guibench::paint;
+using guibench::report;
+using guibench::waitUntil;
 
 TranscriptShape shape() {
     TranscriptShape s;
@@ -70,30 +72,6 @@ TranscriptShape shape() {
     s.codes = 100;
     s.comments = 500;
     return s;
-}
-
-template <typename F> void waitUntil(F condition) {
-    const auto end = Clock::now() + std::chrono::seconds(5);
-    while (!condition() && Clock::now() < end)
-        wxTheApp->Yield(true);
-}
-
-void paint(Editor& editor, wxMemoryDC& dc) {
-    DrawingSupportContext context;
-    context.dc = &dc;
-    editor.setDrawingContext(&context);
-    editor.draw();
-    editor.setDrawingContext(nullptr);
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-void report(benchmark::State& state, const std::string& prefix, const std::vector<double>& values) {
-    state.counters[prefix + "_median_ms"] = median(values);
-    state.counters[prefix + "_max_ms"] = *std::max_element(values.begin(), values.end());
 }
 
 /// Another program's text: lines of words (CR LF between them) adding up to the length.

@@ -24,6 +24,7 @@
 // waveform's paints, let in for 20 ms before each key), and the time runs from queueing it to
 // the end of the paint that shows it. Yardstick in the same run, in alternating blocks: the
 // same keystrokes with the player stopped and the waveform hidden.
+#include "GuiBenchSupport.h"
 #include "TestMedia.h"
 #include "TranscriptFixture.h"
 #include "analysis/SingleFilter.h"
@@ -79,11 +80,12 @@ constexpr int TICK_WAITS = 20;
 /// stands on its speaker label and typing is refused.
 constexpr int CARET = LENGTH / 2 + 7;
 
-using Clock = std::chrono::steady_clock;
-
-double millis(Clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
+using guibench::Clock;
+using guibench::millis;
+using guibench::paint;
+using guibench::percentile;
+using guibench::report;
+using guibench::waitUntil;
 
 TranscriptShape shape() {
     TranscriptShape s;
@@ -96,35 +98,6 @@ TranscriptShape shape() {
     s.comments = 500;
     s.italic = true;
     return s;
-}
-
-template <typename F> void waitUntil(F condition) {
-    const auto end = Clock::now() + std::chrono::seconds(5);
-    while (!condition() && Clock::now() < end)
-        wxTheApp->Yield(true);
-}
-
-void paint(Editor& editor, wxMemoryDC& dc) {
-    DrawingSupportContext context;
-    context.dc = &dc;
-    editor.setDrawingContext(&context);
-    editor.draw();
-    editor.setDrawingContext(nullptr);
-}
-
-double percentile(std::vector<double> values, double p) {
-    std::sort(values.begin(), values.end());
-    const std::size_t index =
-        std::min(values.size() - 1, static_cast<std::size_t>(p * double(values.size() - 1) + 0.5));
-    return values[index];
-}
-
-void report(benchmark::State& state, const char* prefix, const std::vector<double>& values) {
-    const std::string p(prefix);
-    state.counters[p + "_median_ms"] = percentile(values, 0.5);
-    state.counters[p + "_p95_ms"] = percentile(values, 0.95);
-    state.counters[p + "_p99_ms"] = percentile(values, 0.99);
-    state.counters[p + "_max_ms"] = *std::max_element(values.begin(), values.end());
 }
 
 wxKeyEvent characterEvent(Editor* editor, wxChar c) {
@@ -192,8 +165,8 @@ void BM_KeystrokeToFrame(benchmark::State& state) {
             waits.push_back(millis(Clock::now() - start));
         }
     }
-    report(state, "typed", typed);
-    report(state, "yardstick", yardstick);
+    report(state, "typed", typed, {95, 99});
+    report(state, "yardstick", yardstick, {95, 99});
 
     state.counters["ratio_p95"] = percentile(typed, 0.95) / percentile(yardstick, 0.95);
     state.counters["first_fill_ms"] = firstFill;
@@ -294,8 +267,8 @@ void BM_EnterToFrame(benchmark::State& state) {
         state.counters["timestamps_added"] =
             static_cast<double>(fixture.text->getTimestamps().size() - stampsBefore);
     }
-    report(state, "enter", entered);
-    report(state, "yardstick", yardstick);
+    report(state, "enter", entered, {95, 99});
+    report(state, "yardstick", yardstick, {95, 99});
     state.counters["ratio_p95"] = percentile(entered, 0.95) / percentile(yardstick, 0.95);
     frame->Destroy();
     waitUntil([] { return !wxTheApp->Pending(); });
@@ -405,8 +378,8 @@ void BM_KeystrokeWhilePlaying(benchmark::State& state) {
         state.counters["inserted"] = fixture.text->getContentLength() - lengthBefore;
     }
     player->stop();
-    report(state, "playing", playing);
-    report(state, "yardstick", yardstick);
+    report(state, "playing", playing, {95, 99});
+    report(state, "yardstick", yardstick, {95, 99});
     state.counters["ratio_p95"] = percentile(playing, 0.95) / percentile(yardstick, 0.95);
     state.counters["playing_blocks"] = playingBlocks;
     controller.reset();

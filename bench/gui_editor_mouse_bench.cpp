@@ -13,6 +13,7 @@
 //   on the resized coding, the paint that follows). Yardstick in the same run: the same coding
 //   chain executed without the editor.
 // Counters: median, p95 and max of each (ms) and the ratios of the medians and p95s.
+#include "GuiBenchSupport.h"
 #include "TranscriptFixture.h"
 #include "commands/CommandChain.h"
 #include "commands/CommandRegistry.h"
@@ -49,11 +50,12 @@ constexpr int HEIGHT = 800;
 constexpr int STEPS = 200;
 constexpr int SELECT_ALLS = 50;
 
-using Clock = std::chrono::steady_clock;
-
-double millis(Clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
+using guibench::Clock;
+using guibench::millis;
+using guibench::paint;
+using guibench::percentile;
+using guibench::report;
+using guibench::waitUntil;
 
 TranscriptShape shape() {
     TranscriptShape s;
@@ -65,33 +67,6 @@ TranscriptShape shape() {
     s.codes = 100;
     s.comments = 500;
     return s;
-}
-
-template <typename F> void waitUntil(F condition) {
-    const auto end = Clock::now() + std::chrono::seconds(5);
-    while (!condition() && Clock::now() < end)
-        wxTheApp->Yield(true);
-}
-
-void paint(Editor& editor, wxMemoryDC& dc) {
-    DrawingSupportContext context;
-    context.dc = &dc;
-    editor.setDrawingContext(&context);
-    editor.draw();
-    editor.setDrawingContext(nullptr);
-}
-
-double percentile(std::vector<double> values, double p) {
-    std::sort(values.begin(), values.end());
-    const std::size_t index =
-        std::min(values.size() - 1, static_cast<std::size_t>(p * double(values.size() - 1) + 0.5));
-    return values[index];
-}
-
-void report(benchmark::State& state, const std::string& prefix, const std::vector<double>& values) {
-    state.counters[prefix + "_median_ms"] = percentile(values, 0.5);
-    state.counters[prefix + "_p95_ms"] = percentile(values, 0.95);
-    state.counters[prefix + "_max_ms"] = *std::max_element(values.begin(), values.end());
 }
 
 void ratios(benchmark::State& state, const std::string& name, const std::vector<double>& measured,
@@ -209,8 +184,8 @@ void BM_DragStepToTheMiddle(benchmark::State& state) {
         if (model.hasSelections())
             selected = model.getSelections().front()->getLength();
     }
-    report(state, "drag_step", steps);
-    report(state, "yardstick", yardstick);
+    report(state, "drag_step", steps, {95});
+    report(state, "yardstick", yardstick, {95});
     ratios(state, "drag", steps, yardstick);
     // The step really selected from the first paragraph into the 750th.
     state.counters["selected_units"] = selected;
@@ -243,8 +218,8 @@ void BM_SelectAll(benchmark::State& state) {
             walks.push_back(millis(Clock::now() - start));
         }
     }
-    report(state, "select_all", selects);
-    report(state, "walk", walks);
+    report(state, "select_all", selects, {95});
+    report(state, "walk", walks, {95});
     ratios(state, "select_all", selects, walks);
     state.counters["blocks"] = blocks;
     state.counters["selections"] = count;
@@ -294,8 +269,8 @@ void BM_HandleDragStep(benchmark::State& state) {
         wxMouseEvent up = mouseEvent(&editor, wxEVT_LEFT_UP, points[1]);
         editor.onDragEnd(up);
     }
-    report(state, "handle_step", steps);
-    report(state, "yardstick", yardstick);
+    report(state, "handle_step", steps, {95});
+    report(state, "yardstick", yardstick, {95});
     ratios(state, "handle_step", steps, yardstick);
     // The steps really moved the end handle.
     state.counters["units_moved"] = moved;
@@ -355,8 +330,8 @@ void BM_ResizeCommit(benchmark::State& state) {
             stack->undo();
         }
     }
-    report(state, "commit", commits);
-    report(state, "chain", chains);
+    report(state, "commit", commits, {95});
+    report(state, "chain", chains, {95});
     ratios(state, "commit", commits, chains);
     // How often each path really resized the coding (of the commits made).
     state.counters["commits_resized"] = resized;

@@ -9,6 +9,7 @@
 //   main-window lock). Yardstick in the same run: every token text of the text measured once
 //   straight on the device context (GetTextExtent, no cache). The text-size cache's hit rate of
 //   the zoom change is reported as the counter "cache_hit_rate".
+#include "GuiBenchSupport.h"
 #include "TranscriptFixture.h"
 #include "commands/CommandRegistry.h"
 #include "dropdowns/PersonsDropDownCtrl.h"
@@ -53,11 +54,8 @@ TranscriptShape shape() {
 }
 
 /// Processes the toolkit's events until the condition holds (at most 5 s).
-template <typename F> void waitUntil(F condition) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!condition() && std::chrono::steady_clock::now() < end)
-        wxTheApp->Yield(true);
-}
+using guibench::paint;
+using guibench::waitUntil;
 
 /// The transcript shown in an editor of 1280 x 800 pixels, laid out, scrolled to the middle.
 struct ShownEditor {
@@ -99,15 +97,6 @@ ShownEditor& shown() {
         return new ShownEditor;
     }();
     return *instance;
-}
-
-/// Paints the editor into the bitmap's device context.
-void paint(Editor& editor, wxMemoryDC& dc) {
-    DrawingSupportContext context;
-    context.dc = &dc;
-    editor.setDrawingContext(&context);
-    editor.draw();
-    editor.setDrawingContext(nullptr);
 }
 
 /// Paints once (the token images made, as the first paint after a layout does), then once per

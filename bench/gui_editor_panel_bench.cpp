@@ -6,6 +6,7 @@
 //   Target: at most 1/20 of the yardstick.
 // Counters: median, p95 and max of each (ms), the ratios of the medians and p95s, and the
 // server words counted for the two actions (as a check that the yardstick counts them).
+#include "GuiBenchSupport.h"
 #include "MediaBenchSupport.h"
 #include "TranscriptFixture.h"
 #include "commands/CommandRegistry.h"
@@ -51,11 +52,7 @@ void report(benchmark::State& state, const std::string& prefix, const std::vecto
     state.counters[prefix + "_max_ms"] = *std::max_element(values.begin(), values.end());
 }
 
-template <typename F> void waitUntil(F condition) {
-    const auto end = Clock::now() + std::chrono::seconds(5);
-    while (!condition() && Clock::now() < end)
-        wxTheApp->Yield(true);
-}
+using guibench::waitUntil;
 
 /// Logged in, every service available, the default limits.
 struct LoggedIn : OnlineServiceFacts {

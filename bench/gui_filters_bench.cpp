@@ -4,6 +4,7 @@
 // column rebuilt). Yardstick in the same run: a force layout of 500 plain code rows filled into
 // one canvas. Target: each change at most 1.5 times the yardstick, the drop-down window never
 // made anew (counter "operator_made"). Needs a display (xvfb-run).
+#include "GuiBenchSupport.h"
 #include "analysis/FilterData.h"
 #include "commands/CommandRegistry.h"
 #include "data/Code.h"
@@ -79,12 +80,11 @@ struct FilterWindow {
         frame->Show();
         setCodes(CODES);
         setTexts(SOURCES);
-        for (int i = 0; i < 30; ++i)
-            wxTheApp->Yield();
+        guibench::pump(30);
     }
     ~FilterWindow() {
         frame->Destroy();
-        wxTheApp->Yield();
+        guibench::pump(1);
         Project::setActiveProject(nullptr);
         ProjectRegistry::remove(project);
     }

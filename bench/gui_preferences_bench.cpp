@@ -2,6 +2,7 @@
 // service, from the press to the repainted table (BM_BookingsPageTurn), against the bookings
 // request alone through the service client (BM_BookingsRequest) in the same run. Run under
 // xvfb-run; the figures depend on the machine's load.
+#include "GuiBenchSupport.h"
 #include "controls/KaButton.h"
 #include "preferences/BookingsPreferencePanel.h"
 #include "prefs/Inits.h"
@@ -33,11 +34,7 @@ constexpr int BOOKINGS = 500;
 const char* const kEmail = "bench@fake-service.test";
 const char* const kPassword = "Bench-Passw0rd!1";
 
-void pump() {
-    while (wxTheApp->Pending())
-        wxTheApp->Dispatch();
-    wxTheApp->ProcessPendingEvents();
-}
+using guibench::dispatchPending;
 
 /// A fake with one account of 500 bookings, a logged-in client and the page shown in a frame.
 struct Fixture {
@@ -76,23 +73,23 @@ struct Fixture {
         client->login(Credentials(kEmail, SecretValue(kPassword)));
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (!client->isLoggedIn() && std::chrono::steady_clock::now() < deadline)
-            pump();
+            dispatchPending();
         frame = new wxFrame(nullptr, wxID_ANY, "bookings", wxPoint(40, 40), wxSize(760, 900));
         frame->SetSizer(new wxBoxSizer(wxVERTICAL));
         page = BookingsPreferencePanel::create(frame, client.get());
         frame->GetSizer()->Add(page, 1, wxEXPAND);
         frame->Show();
         frame->Layout();
-        pump();
+        dispatchPending();
         page->requestAndApplyClientData();
-        pump();
+        dispatchPending();
     }
     /// One page turn: the press, the fetch and the new rows, and the paint.
     void turn(bool forward) {
         KaButton* button = forward ? page->getNextButton() : page->getPrevButton();
         button->notifyKaButtonAction(KaButtonAction::PRESSED);
         frame->Update();
-        pump();
+        dispatchPending();
     }
 
     std::filesystem::path folder;

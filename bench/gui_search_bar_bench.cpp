@@ -10,6 +10,7 @@
 // - next across the two editors; yardstick: the transcript editor's own `gotoNextSearchResult`;
 // - replace-all of a term with about 1,000 hits (undone between runs); yardstick: each editor's
 //   own `replaceAll` inside one context.
+#include "GuiBenchSupport.h"
 #include "TranscriptFixture.h"
 #include "analysis/SingleFilter.h"
 #include "commands/Command.h"
@@ -51,11 +52,7 @@ const wxString TYPED = "abcde ";
 /// About 1,100 hits in the transcript and some in the memo.
 const kastr REPLACED = u"abcde";
 
-template <typename F> void waitUntil(F condition) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!condition() && std::chrono::steady_clock::now() < end)
-        wxTheApp->Yield(true);
-}
+using guibench::waitUntil;
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

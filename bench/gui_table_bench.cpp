@@ -6,6 +6,7 @@
 // xvfb-run -a -s "-screen 0 1600x1200x24" build/bench/gui_table_bench
 // The scene scrolled to its middle is saved as gui_table_bench_middle.png in the folder named
 // by KA_ARTIFACT_DIR (the working folder when unset).
+#include "GuiBenchSupport.h"
 #include "TableBenchSupport.h"
 #include "analysis/TableDataFactory.h"
 #include "commands/CommandRegistry.h"
@@ -44,8 +45,7 @@ double peakMiB() {
 }
 
 void pump() {
-    for (int i = 0; i < 3; ++i)
-        wxTheApp->Yield(true);
+    guibench::pump(3);
 }
 
 /// A shown frame of 1400 x 1000 holding one frequency table over the whole project.

@@ -7,6 +7,7 @@
 // - the text view shown again after another view through the selector and the view-switching
 //   controller; yardstick in the same run: the same switch back to a text view holding an
 //   empty text.
+#include "GuiBenchSupport.h"
 #include "TranscriptFixture.h"
 #include "analysis/SingleFilter.h"
 #include "commands/CommandRegistry.h"
@@ -41,11 +42,7 @@ constexpr int WIDTH = 1280;
 constexpr int HEIGHT = 800;
 
 /// Processes the toolkit's events until the condition holds (at most 5 s).
-template <typename F> void waitUntil(F condition) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!condition() && std::chrono::steady_clock::now() < end)
-        wxTheApp->Yield(true);
-}
+using guibench::waitUntil;
 
 /// A view without content: the other view of the switches.
 class OtherView : public View {
