@@ -27,7 +27,6 @@
 
 #include <wx/process.h>
 #include <wx/stream.h>
-#include <wx/time.h>
 #include <wx/utils.h>
 
 #include <cstdlib>
@@ -65,24 +64,6 @@ public:
         pid = wxExecute("xclip -selection clipboard " + arguments, wxEXEC_ASYNC, this);
     }
     void OnTerminate(int, int) override { ended = true; }
-    /// Reads its error output until the text came, serving no event meanwhile; false when it
-    /// did not come within ten seconds.
-    bool awaitError(const std::string& text) {
-        std::string seen;
-        char buffer[256];
-        const wxLongLong end = wxGetLocalTimeMillis() + 10000;
-        while (seen.find(text) == std::string::npos) {
-            if (wxGetLocalTimeMillis() > end)
-                return false;
-            if (!IsErrorAvailable()) {
-                wxMilliSleep(5);
-                continue;
-            }
-            GetErrorStream()->Read(buffer, sizeof buffer);
-            seen.append(buffer, GetErrorStream()->LastRead());
-        }
-        return true;
-    }
     void drain() {
         char buffer[4096];
         while (IsInputAvailable()) {
@@ -225,28 +206,31 @@ TEST_F(EditorClipboardTest, CutCopiesWithoutReferenceAndDeletesInOneUndoStep) {
 }
 
 TEST_F(EditorClipboardTest, AnotherProgramsTextIsReadAndTheHeldContentGivenUp) {
-    editor->getModel().addSelection(text, Range(0, 3));
-    press('C', wxMOD_CONTROL | wxMOD_SHIFT);
-    ASSERT_TRUE(getEditorClipboard().read().content) << "our own copy is held";
+    // Several rounds: each time xclip takes the clipboard from us while we keep reading it, so
+    // that its taking falls between the requests of a read now and then (the read of what we
+    // still hold must not wait on the display, where the notice of the loss would cut it short).
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        editor->getModel().clearSelections();
+        editor->getModel().addSelection(text, Range(0, 3));
+        press('C', wxMOD_CONTROL | wxMOD_SHIFT);
+        ASSERT_TRUE(getEditorClipboard().read().content) << "our own copy is held";
 
-    // xclip takes the clipboard with lines ended by CR LF, CR and LF, and serves it until it
-    // is ended. Nothing of ours runs until it says it has taken the clipboard, and a little
-    // longer: the notice that we lost the clipboard is then waiting when the read begins (the
-    // read that notice once cut short, leaving the answer to arrive with no read waiting).
-    auto* xclip = new Xclip("-verbose");
-    ASSERT_NE(xclip->pid, 0);
-    const std::string lines = "a\r\nb\rc\nd";
-    xclip->GetOutputStream()->Write(lines.data(), lines.size());
-    xclip->CloseOutput();
-    ASSERT_TRUE(xclip->awaitError("Waiting for selection requests"));
-    wxMilliSleep(100);
-    ASSERT_TRUE(katest::waitFor([&] { return clipboardText() == lines; })) << clipboardText();
-    const ClipboardReadResult read = getEditorClipboard().read();
-    EXPECT_EQ(Converter::kastr2str(read.text), lines);
-    EXPECT_FALSE(read.content) << "never the held content once another program copied";
-    wxProcess::Kill(xclip->pid, wxSIGTERM);
-    ASSERT_TRUE(xclip->finish());
-    delete xclip;
+        // xclip takes the clipboard with lines ended by CR LF, CR and LF, and serves it until
+        // it is ended.
+        auto* xclip = new Xclip("-quiet");
+        ASSERT_NE(xclip->pid, 0);
+        const std::string lines = "a\r\nb\rc\nd" + std::to_string(round);
+        xclip->GetOutputStream()->Write(lines.data(), lines.size());
+        xclip->CloseOutput();
+        ASSERT_TRUE(katest::waitFor([&] { return clipboardText() == lines; })) << clipboardText();
+        const ClipboardReadResult read = getEditorClipboard().read();
+        EXPECT_EQ(Converter::kastr2str(read.text), lines);
+        EXPECT_FALSE(read.content) << "never the held content once another program copied";
+        wxProcess::Kill(xclip->pid, wxSIGTERM);
+        ASSERT_TRUE(xclip->finish());
+        delete xclip;
+    }
 }
 
 /// The content in a notation: paragraph signs as "|".
