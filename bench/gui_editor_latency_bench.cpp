@@ -80,12 +80,7 @@ constexpr int TICK_WAITS = 20;
 /// stands on its speaker label and typing is refused.
 constexpr int CARET = LENGTH / 2 + 7;
 
-using guibench::Clock;
-using guibench::millis;
-using guibench::paint;
-using guibench::percentile;
-using guibench::report;
-using guibench::waitUntil;
+using namespace guibench;
 
 TranscriptShape shape() {
     TranscriptShape s;

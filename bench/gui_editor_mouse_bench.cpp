@@ -50,12 +50,7 @@ constexpr int HEIGHT = 800;
 constexpr int STEPS = 200;
 constexpr int SELECT_ALLS = 50;
 
-using guibench::Clock;
-using guibench::millis;
-using guibench::paint;
-using guibench::percentile;
-using guibench::report;
-using guibench::waitUntil;
+using namespace guibench;
 
 TranscriptShape shape() {
     TranscriptShape s;
