@@ -92,6 +92,8 @@ public:
         bool fallbackUsed = false;
     };
     static void writeTypingPerf(std::ostream& out, const TypingPerf& perf);
+    /// The step timings of the last typed character measured (feature 9 on).
+    const TypingPerf& getLastTypingPerf() const { return perf; }
     /// Writes the "[EditorCompare] mode=pgf" fill line and restores the number format.
     static void writeBuildLine(std::ostream& out, std::int64_t ns, std::size_t texts, int blocks,
                                int chars);

@@ -4,8 +4,10 @@
 #include "analysis/FilterData.h"
 #include "commands/CommandStack.h"
 #include "common/pointer_input.h"
+#include "common/screenshot.h"
 #include "editor/BlockGroupPanel.h"
 #include "editor/PaintedBlock.h"
+#include "editorcore/StyledText.h"
 #include "pgf/PaintedArea.h"
 #include "pgf/PaintedChar.h"
 #include "pgf/PaintedWrapSizer.h"
@@ -87,6 +89,33 @@ protected:
     }
     std::shared_ptr<CommandStack> stack() const {
         return CommandRegistry::findCommandStack(project).value_or(nullptr);
+    }
+    /// The preview on the left, an editor on the right, each half of the frame.
+    Editor* putEditorBeside() {
+        frame->GetSizer()->Detach(preview);
+        auto* row = new wxBoxSizer(wxHORIZONTAL);
+        frame->SetSizer(row);
+        row->Add(preview, 1, wxEXPAND);
+        auto* editor = new Editor(frame, wxID_ANY);
+        editor->setEditorStyle(0x434);
+        row->Add(editor, 1, wxEXPAND);
+        frame->Layout();
+        return editor;
+    }
+    /// The editor's blocks of the document, their shown texts joined by paragraph signs (the
+    /// signs lie between blocks).
+    static kastr editorShows(Editor* editor, const Document* document) {
+        kastr out;
+        bool first = true;
+        for (Block* b = editor->getModel().getStartBlock(); b; b = b->getNextBlock()) {
+            if (b->getDocument().get() != document)
+                continue;
+            if (!first)
+                out += PAR_CHAR;
+            first = false;
+            out += b->getStyledText().getText();
+        }
+        return out;
     }
 
     PGFEditorPreviewPanel* preview = nullptr;
@@ -296,6 +325,77 @@ TEST_F(PGFEditorPreviewTest, LogLinesMatchTheirFormatsAndRestoreTheStream) {
     EXPECT_EQ(out.flags(), flags);
     EXPECT_EQ(out.precision(), 2);
     EXPECT_EQ(out.fill(), '*');
+}
+
+TEST_F(PGFEditorPreviewTest, AnEditorOnTheSameTextFollowsEachEdit) {
+    auto text = makeText(u"T", katest::paragraphs({u"abcd", u"ef", u"gh"}));
+    Editor* editor = putEditorBeside();
+    fill(editor, text);
+    showTexts({text});
+    ASSERT_EQ(editorShows(editor, text.get()), text->getContent());
+
+    struct Step {
+        const char* what;
+        int key;
+        int caret; // where the caret is put first (-1: where it stands)
+    };
+    const Step steps[] = {
+        {"a typed letter", 'x', 2},
+        {"another behind it", 'y', -1},
+        {"Enter splits the paragraph", WXK_RETURN, -1},
+        {"Backspace joins it again", WXK_BACK, -1},
+        {"Backspace takes a letter", WXK_BACK, -1},
+        {"a letter in the last paragraph", 'z', 10},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.caret >= 0)
+            preview->setCaret(text.get(), step.caret, false);
+        preview->getCanvas()->SetFocus();
+        const kastr before = text->getContent();
+        key(step.key);
+        ASSERT_TRUE(katest::waitFor([&] { return text->getContent() != before; }));
+        // The editor follows through the document's notifications.
+        EXPECT_EQ(editorShows(editor, text.get()), text->getContent())
+            << "the editor shows the text as the preview left it";
+    }
+    EXPECT_EQ(text->getContent(), katest::paragraphs({u"abxcd", u"ef", u"gzh"}));
+
+    // An undo in the shell reaches the editor, too; the preview shows it at its next fill.
+    stack()->undo();
+    EXPECT_EQ(editorShows(editor, text.get()), katest::paragraphs({u"abxcd", u"ef", u"gh"}));
+    katest::saveScreenshot(frame, "pgf_editor_preview_beside_editor");
+}
+
+TEST_F(PGFEditorPreviewTest, AParagraphOf100000CharactersStaysUsable) {
+    kastr content(100000, u'w');
+    for (std::size_t i = 7; i < content.size(); i += 8)
+        content[i] = u' ';
+    auto text = makeText(u"Long", content + PAR_CHAR + u"end");
+    showTexts({text});
+    EXPECT_EQ(preview->getBlockCount(), 2);
+    EXPECT_EQ(preview->getBlocks()[0]->getCharCount(), 100001u);
+
+    // Typing near its end keeps the block, changes the text by one letter and puts the caret
+    // behind it; the next paragraph moves along.
+    preview->getCanvas()->SetFocus();
+    preview->setCaret(text.get(), 99990, false);
+    ASSERT_TRUE(preview->getCaretRect().has_value());
+    key('q');
+    ASSERT_TRUE(katest::waitFor([&] { return text->getContent().size() == 100005; }));
+    EXPECT_EQ(text->getContent()[99990], u'q');
+    EXPECT_FALSE(preview->lastTypingUsedFallback());
+    EXPECT_EQ(preview->getCaretPosition(), 99991);
+    EXPECT_EQ(preview->getBlocks()[1]->getRange(), Range(100002, 3));
+    key(WXK_BACK);
+    ASSERT_TRUE(katest::waitFor([&] { return text->getContent().size() == 100004; }));
+    EXPECT_EQ(preview->getCaretPosition(), 99990);
+    // End goes to the text's end, Up from there back into the long paragraph.
+    key(WXK_END);
+    EXPECT_EQ(preview->getCaretPosition(), 100004);
+    ASSERT_TRUE(preview->getCaretRect().has_value());
+    key(WXK_UP);
+    EXPECT_LT(preview->getCaretPosition(), 100001) << "up lands in the long paragraph";
 }
 
 } // namespace
