@@ -38,6 +38,7 @@
 #include "gui/KaBook.h"
 #include "gui/MainFrameBreakpointController.h"
 #include "input/FootSwitch.h"
+#include "inputgui/TestHotkeyController.h"
 #include "mainframe/KaButtonVisibilityController.h"
 #include "mainframe/ModeSwitchBinding.h"
 #include "mainframe/StatusController.h"
@@ -52,6 +53,7 @@
 #include "managers/GroupManager.h"
 #include "managers/MnemonicManager.h"
 #include "managers/TextManager.h"
+#include "managers/account/RynAccountCoordinator.h"
 #include "prefs/FeatureController.h"
 #include "prefs/GlobalSwitch.h"
 #include "prefs/PreferenceManager.h"
@@ -72,6 +74,7 @@
 #include <wx/weakref.h>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -143,6 +146,10 @@ void MainFrame::createComponents() {
     verticalToolBar->SetBackgroundColour(HEADER_BG_CLR);
     verticalToolBar->Hide();
     viewSelector = new ViewSelector(centerPanel, 277);
+    // The text view's automatic-transcription card logs in through the account flow.
+    TextViewArea::setOnlineService(RynClient::getInstance(), [](wxTopLevelWindow* parent) {
+        RynAccountCoordinator::getInstance()->requestLogin(parent);
+    });
     viewPanelArea = ViewPanelArea::create(centerPanel);
 
     showTextManagerButton = KaButton::createImageButton(
@@ -445,6 +452,16 @@ void MainFrame::connectComponents() {
     TextManagerEditorController::getInstance().setTextManager(textManager);
     // Media chosen in the text view's bar while it shows no text makes a new text with it.
     textManagerMediaBarController->setTextManager(textManager);
+    // The developer's preview hotkey reaches the text view of whichever main window exists.
+    TestHotkeyController::setEditorPreviewToggle([]() -> std::optional<bool> {
+        auto* frame = dynamic_cast<MainFrame*>(wxWindow::FindWindowById(MAIN_FRAME_ID));
+        ViewPanelArea* views = frame ? frame->getViewPanelArea() : nullptr;
+        auto* text = views ? dynamic_cast<TextViewArea*>(views->getView(TEXT_VIEW_ID)) : nullptr;
+        if (!text)
+            return std::nullopt;
+        text->togglePGFEditorPreview();
+        return text->isPGFEditorPreviewEnabled();
+    });
     if (auto* text = dynamic_cast<TextViewArea*>(viewPanelArea->getView(TEXT_VIEW_ID))) {
         textManagerMediaBarController->addMediaBar(text->getMediaBar());
         // Correction mode is offered while the text view shows an automatic transcript.

@@ -5,6 +5,7 @@
 #include "services/TransportFaultInjector.h"
 
 #include <cstdio>
+#include <utility>
 
 #include <wx/event.h>
 #include <wx/window.h>
@@ -29,12 +30,22 @@ void toggleDiagnosticLogging() {
                   : "[PGF CanvasPerf] logging OFF");
 }
 
+TestHotkeyController::EditorPreviewToggle& editorPreviewToggle() {
+    static TestHotkeyController::EditorPreviewToggle toggle;
+    return toggle;
+}
+
 void toggleEditorPreview() {
-    // The preview belongs to the main window's text view area (window id 100). Until that
-    // window class exists, no window offers the preview, so this reports it unavailable.
-    wxWindow* mainWindow = wxWindow::FindWindowById(MAIN_FRAME_ID);
-    (void)mainWindow;
-    printLine("[PGF EditorPreview] TextViewArea not available");
+    // The preview belongs to the text view of the main window (window id 100), which installs
+    // the toggle.
+    std::optional<bool> shown;
+    if (wxWindow::FindWindowById(MAIN_FRAME_ID) && editorPreviewToggle())
+        shown = editorPreviewToggle()();
+    if (!shown) {
+        printLine("[PGF EditorPreview] TextViewArea not available");
+        return;
+    }
+    printLine(*shown ? "[PGF EditorPreview] ON" : "[PGF EditorPreview] OFF");
 }
 
 } // namespace
@@ -53,6 +64,10 @@ const std::vector<TestHotkeyDef> TestHotkeyController::TEST_HOTKEYS = {
     {'K', toggleDiagnosticLogging},
     {'L', toggleEditorPreview},
 };
+
+void TestHotkeyController::setEditorPreviewToggle(EditorPreviewToggle toggle) {
+    editorPreviewToggle() = std::move(toggle);
+}
 
 TestHotkeyController* TestHotkeyController::getInstance() {
     static TestHotkeyController* instance = new TestHotkeyController;

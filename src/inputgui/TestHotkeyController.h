@@ -3,6 +3,7 @@
 #include "gui/GlobalEventManager.h"
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 /// One developer test hotkey: the letter's key code (upper-case ASCII) and what it does.
@@ -26,6 +27,12 @@ public:
     static TestHotkeyController* getInstance();
     /// Start-up step: creates the controller when the switch was given; null otherwise.
     static TestHotkeyController* startIfSwitched(bool enableTestHotkeys);
+
+    /// Toggles the painted editor preview of the main window's text view and gives its new
+    /// state; nullopt when there is no text view. The main window installs it (this layer
+    /// knows no views) and removes it (an empty function) before its views go.
+    using EditorPreviewToggle = std::function<std::optional<bool>()>;
+    static void setEditorPreviewToggle(EditorPreviewToggle toggle);
 
     /// False (consumed) for a key release with Ctrl and Shift held whose key is a test hotkey.
     bool handleEvent(wxEvent& event) override;

@@ -10,6 +10,7 @@
 #include "editor/CommentArea.h"
 #include "editor/CommentSelector.h"
 #include "editor/Editor.h"
+#include "editor/PGFEditorPreviewPanel.h"
 #include "editor/PreferenceEditorController.h"
 #include "editor/SearchBar.h"
 #include "editor/SearchBarEditorController.h"
@@ -22,6 +23,7 @@
 #include "mediagui/MediaBarControllers.h"
 #include "mediagui/MediaPlayer.h"
 #include "pgf/WrapSizer.h"
+#include "services/ryn/RynClient.h"
 #include "uitexts/UiTexts.h"
 #include "utils/PrefIds.h"
 #include "views/SingleFilterEditorController.h"
@@ -30,6 +32,9 @@
 #include <wx/log.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
+#include <wx/toplevel.h>
+
+#include <utility>
 
 namespace {
 
@@ -46,6 +51,23 @@ constexpr std::size_t pageIndex(TextViewAreaPages page) {
     return static_cast<std::size_t>(page);
 }
 
+struct OnlineService {
+    RynClient* client = nullptr;
+    TextViewArea::LoginRequest requestLogin;
+};
+
+OnlineService& onlineService() {
+    static OnlineService service;
+    return service;
+}
+
+/// Replays the automatic-transcription card's click to its window; nothing without it.
+void postAutomaticTranscription() {
+    if (wxWindow* target = wxWindow::FindWindowById(TextViewArea::AUTOMATIC_TRANSCRIPTION_ID))
+        wxQueueEvent(target,
+                     new wxCommandEvent(wxEVT_BUTTON, TextViewArea::AUTOMATIC_TRANSCRIPTION_ID));
+}
+
 } // namespace
 
 TextViewArea* TextViewArea::create(wxWindow* parent) {
@@ -58,8 +80,13 @@ TextViewArea* TextViewArea::create(wxWindow* parent) {
     return view;
 }
 
+void TextViewArea::setOnlineService(RynClient* client, LoginRequest request) {
+    onlineService() = OnlineService{client, std::move(request)};
+}
+
 TextViewArea::TextViewArea(wxWindow* parent)
-    : View(parent, WINDOW_ID), PPISupport(wxWeakRef<wxWindow>(this)) {}
+    : View(parent, WINDOW_ID), PPISupport(wxWeakRef<wxWindow>(this)),
+      rynClient(onlineService().client), requestLogin(onlineService().requestLogin) {}
 
 TextViewArea::~TextViewArea() {
     // Nothing reaches the view from here on: its hubs' slots, the controllers, the preferences
@@ -79,6 +106,7 @@ TextViewArea::~TextViewArea() {
         PreferenceEditorController::getInstance().deregisterAll(editor);
     DestroyChildren();
     editor = nullptr;
+    pgfPreview = nullptr;
     book = nullptr;
     mediaBar = nullptr;
     mediaPlayer = nullptr;
@@ -212,6 +240,9 @@ void TextViewArea::connectComponents() {
 
     connections += GlobalSwitch::getInstance()->connectGlobalSwitchAction(
         GlobalSwitchAction::MODE_SWITCHED, &TextViewArea::onGlobalModeSwitched, this);
+    if (rynClient)
+        connections +=
+            rynClient->connectRynEvent(RynEvent::LOGGED_IN, &TextViewArea::onRynLoggedIn, this);
 }
 
 void TextViewArea::initComponents() {
@@ -247,6 +278,8 @@ void TextViewArea::updateBookPage() {
 }
 
 SlotResult TextViewArea::onFilterChanged(FilterActionSlotData) {
+    if (previewFlag)
+        rebuildPGFEditorPreview();
     updateBookPage();
     return SlotResult::NEXT_SLOT;
 }
@@ -273,8 +306,7 @@ void TextViewArea::onInfoPanelClicked(wxCommandEvent& event) {
         forwardToMainWindow(event.GetId());
         return;
     case AUTOMATIC_TRANSCRIPTION_ID:
-        // Nobody can be logged in to the online service in this build.
-        wxLogMessage("Automatic transcription is not available in this build");
+        onAutomaticTranscriptionClicked();
         return;
     case SWITCH_TO_TRANSCRIPTION_ID:
         GlobalSwitch::getInstance()->setMode(TRANSCRIPTION);
@@ -284,15 +316,69 @@ void TextViewArea::onInfoPanelClicked(wxCommandEvent& event) {
     }
 }
 
+void TextViewArea::onAutomaticTranscriptionClicked() {
+    if (!rynClient) {
+        wxLogMessage("Automatic transcription is not available in this build");
+        return;
+    }
+    if (rynClient->isLoggedIn()) {
+        postAutomaticTranscription();
+        return;
+    }
+    // The click waits for the login; a login request that ends without one leaves nothing
+    // waiting, so a later login of another origin starts nothing.
+    loginPending = true;
+    if (requestLogin)
+        requestLogin(dynamic_cast<wxTopLevelWindow*>(wxWindow::FindWindowById(MAIN_WINDOW_ID)));
+    if (!rynClient->isLoggedIn())
+        loginPending = false;
+}
+
+SlotResult TextViewArea::onRynLoggedIn(RynEventSlotData) {
+    if (!loginPending)
+        return SlotResult::NEXT_SLOT;
+    loginPending = false;
+    // Never inside the notification: from the event loop, after the notifier returned.
+    CallAfter([] { postAutomaticTranscription(); });
+    return SlotResult::NEXT_SLOT;
+}
+
+void TextViewArea::ensurePGFEditorPreview() {
+    wxPanel* page = getPage(TextViewAreaPages::PGF_TEXT);
+    if (pgfPreview || !page)
+        return;
+    pgfPreview = new PGFEditorPreviewPanel(page, wxID_ANY);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(pgfPreview, 1, wxEXPAND);
+    page->SetSizer(sizer);
+}
+
+void TextViewArea::rebuildPGFEditorPreview() {
+    if (singleFilter && !singleFilter->getData().textsEmpty()) {
+        ensurePGFEditorPreview();
+        if (pgfPreview)
+            pgfPreview->populateFromFilter(singleFilter->getData());
+        return;
+    }
+    if (pgfPreview)
+        pgfPreview->clearPreview();
+}
+
 void TextViewArea::showPGFEditorPreview() {
     previewFlag = true;
     singleFilterEditorController->setEnabled(false);
+    ensurePGFEditorPreview();
     updateBookPage();
     Layout();
+    if (wxPanel* page = getPage(TextViewAreaPages::PGF_TEXT))
+        page->Layout();
+    rebuildPGFEditorPreview();
 }
 
 void TextViewArea::hidePGFEditorPreview() {
     previewFlag = false;
+    if (pgfPreview)
+        pgfPreview->clearPreview();
     singleFilterEditorController->setEnabled(true);
     singleFilterEditorController->refreshEditorFromFilter();
     updateBookPage();

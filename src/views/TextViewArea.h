@@ -9,6 +9,7 @@
 #include "views/ViewRTFExportable.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -19,12 +20,15 @@ class EditorActionPauseController;
 class FilterCommentSelectorController;
 class KaInvisibleSplitter;
 class PlaybackEditorController;
+class RynClient;
+struct RynEventSlotData;
 class SearchBar;
 class SearchBarEditorController;
 class MediaBar;
 class MediaBarPlayerController;
 class MediaBarSingleFilterController;
 class MediaPlayer;
+class PGFEditorPreviewPanel;
 class SingleFilter;
 class SingleFilterEditorController;
 class SingleFilterPlayerController;
@@ -32,6 +36,7 @@ class TextViewInfoPanel;
 class wxCommandEvent;
 class wxPanel;
 class wxSizer;
+class wxTopLevelWindow;
 enum class FontName;
 template <typename Page> class KaBook;
 
@@ -60,6 +65,14 @@ public:
 
     /// Constructs the view under the parent and runs its four steps.
     static TextViewArea* create(wxWindow* parent);
+
+    /// Starts the online account's login flow over the parent (null: no main window).
+    using LoginRequest = std::function<void(wxTopLevelWindow* parent)>;
+    /// The online service of the views made from now on: the client whose LOGGED_IN they
+    /// follow and whose login state the automatic-transcription card reads, and the login
+    /// request (the account flow lies above this target). The main window sets them before it
+    /// makes its views; without a client the card reports the service unavailable.
+    static void setOnlineService(RynClient* client, LoginRequest requestLogin);
     ~TextViewArea() override;
 
     void reset() override;
@@ -76,10 +89,18 @@ public:
     void updateBookPage();
     SlotResult onFilterChanged(FilterActionSlotData data);
     SlotResult onGlobalModeSwitched(GlobalSwitchActionSlotData data);
+    /// A login while the automatic-transcription card waits for one replays the card's click
+    /// later from the event loop: a button event with id 280 posted to the window with that id
+    /// (nothing without it).
+    SlotResult onRynLoggedIn(RynEventSlotData data);
+    /// The automatic-transcription card waits for a login.
+    bool isLoginPending() const { return loginPending; }
     /// The cards' button events: 226 and 231 go to the main window's text menu (as a button
     /// event with the card's id, processed at once by the window with id 100; nothing without
-    /// it); 280 needs the online service, which this build lacks (logged once, nothing posted);
-    /// 373 switches to the transcription mode (when enabled); any other id travels on.
+    /// it); 280 posts a button event with its id to the window with id 280 when logged in to
+    /// the online service, else asks for a login and replays the click after it (without a
+    /// service client: logged as unavailable, nothing posted); 373 switches to the transcription
+    /// mode (when enabled); any other id travels on.
     void onInfoPanelClicked(wxCommandEvent& event);
 
     /// The painted preview: while the flag is set and a text is chosen, the `PGF_TEXT` page is
@@ -88,6 +109,8 @@ public:
     void hidePGFEditorPreview();
     void togglePGFEditorPreview();
     bool isPGFEditorPreviewEnabled() const { return previewFlag; }
+    /// The preview panel on the `PGF_TEXT` page; null until the preview is first shown.
+    PGFEditorPreviewPanel* getPGFEditorPreview() const { return pgfPreview; }
 
     MediaBar* getMediaBar() const { return mediaBar; }
     /// Below the comment area in the comment panel.
@@ -138,6 +161,12 @@ private:
     wxSizer* addInfoLabel(wxWindow* parent, wxSizer* sizer, const char* key, FontName font);
     /// The open-text and type-manually cards: the main window's text menu, processed at once.
     void forwardToMainWindow(int id);
+    /// Card 280: the online service's automatic transcription, after a login when needed.
+    void onAutomaticTranscriptionClicked();
+    /// Creates the preview panel on the `PGF_TEXT` page when it is not there yet.
+    void ensurePGFEditorPreview();
+    /// Fills the preview from the filter when it holds a text; clears it otherwise.
+    void rebuildPGFEditorPreview();
 
     // Declared before the controllers: it outlives them.
     std::unique_ptr<SingleFilter> singleFilter;
@@ -163,6 +192,10 @@ private:
     MediaBar* mediaBar = nullptr;
     MediaPlayer* mediaPlayer = nullptr;
     SearchBar* searchBar = nullptr;
+    PGFEditorPreviewPanel* pgfPreview = nullptr;
     bool previewFlag = false;
+    RynClient* rynClient = nullptr;
+    LoginRequest requestLogin;
+    bool loginPending = false;
     ScopedConnections connections;
 };

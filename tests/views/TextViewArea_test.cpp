@@ -15,6 +15,7 @@
 #include "data/PassageRegistry.h"
 #include "data/Selection.h"
 #include "editor/CommentArea.h"
+#include "editor/PGFEditorPreviewPanel.h"
 #include "editor/SearchBar.h"
 #include "editor/SearchBarEditorController.h"
 #include "editor/SearchBarToolBarController.h"
@@ -23,6 +24,7 @@
 #include "editorcore/QuotePolicy.h"
 #include "gui/GuiColours.h"
 #include "input/HotkeyManager.h"
+#include "inputgui/TestHotkeyController.h"
 #include "mainframe/ToolBar.h"
 #include "mediagui/MediaBar.h"
 #include "mediagui/MediaPlayer.h"
@@ -41,6 +43,7 @@
 #include <wx/uiaction.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -434,4 +437,92 @@ TEST_F(TextViewAreaTest, TheEditorShowsTheQuotesOfAIImpulsesAndTheirFollowUp) {
     EXPECT_NE(last->getQouteRect(), NULL_RECT) << "a new editor would show no impulse quote";
     EXPECT_NE(last->getFollowUpRect(), NULL_RECT);
     EXPECT_EQ(editor()->getModel().getQuotePolicy()->generateLabel(*last), u"a-3 System prompt");
+}
+
+// The painted preview replaces the editor on its own page while switched on: it shows the
+// filter's text, follows the filter while the editor stays as it was, and hiding it refills the
+// editor from the filter.
+TEST_F(TextViewAreaTest, ThePaintedPreviewTakesTheEditorsPlaceWhileSwitchedOn) {
+    auto first = makeLongText(u"First", 3);
+    auto second = makeLongText(u"Second", 5);
+    show(first);
+    ASSERT_EQ(shownDocuments(), std::vector<const Document*>{first.get()});
+    EXPECT_EQ(view->getPGFEditorPreview(), nullptr) << "made only when first needed";
+
+    view->showPGFEditorPreview();
+    PGFEditorPreviewPanel* preview = view->getPGFEditorPreview();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->GetParent(), view->getPage(Page::PGF_TEXT));
+    EXPECT_EQ(page(), Page::PGF_TEXT);
+    EXPECT_TRUE(preview->isPopulated());
+    EXPECT_EQ(preview->getShownDocuments(), (std::vector<std::shared_ptr<Document>>{first}));
+    EXPECT_EQ(preview->getBlockCount(), 3);
+    katest::processEvents();
+    EXPECT_TRUE(preview->IsShownOnScreen());
+    EXPECT_GT(preview->GetSize().y, view->GetSize().y / 2) << "it fills its page";
+
+    // Another text: the preview follows, the editor is not refilled.
+    show(second);
+    EXPECT_EQ(preview->getShownDocuments(), (std::vector<std::shared_ptr<Document>>{second}));
+    EXPECT_EQ(preview->getBlockCount(), 5);
+    EXPECT_EQ(shownDocuments(), std::vector<const Document*>{first.get()});
+    // No text: the information page, the preview empty.
+    view->getSingleFilter()->clear();
+    EXPECT_EQ(page(), Page::TRANSCRIPTION_INFO);
+    EXPECT_FALSE(preview->isPopulated());
+    show(second);
+    EXPECT_EQ(page(), Page::PGF_TEXT);
+
+    // Hiding it: the editor shows the filter's text again, the preview holds nothing.
+    view->togglePGFEditorPreview();
+    EXPECT_FALSE(view->isPGFEditorPreviewEnabled());
+    EXPECT_EQ(page(), Page::TRANSCRIPTION_TEXT);
+    EXPECT_FALSE(preview->isPopulated());
+    EXPECT_EQ(shownDocuments(), std::vector<const Document*>{second.get()});
+    EXPECT_EQ(view->getPGFEditorPreview(), preview) << "the panel is kept for the next time";
+    view->togglePGFEditorPreview();
+    EXPECT_TRUE(view->isPGFEditorPreviewEnabled());
+    EXPECT_TRUE(preview->isPopulated());
+
+    // A preview edit goes to the text by command; the hidden editor shows it when it returns.
+    preview->setCaret(second.get(), 0, false);
+    preview->insertTextAtCaret(L"Q");
+    EXPECT_EQ(second->getContent()[0], u'Q');
+    view->hidePGFEditorPreview();
+    ASSERT_NE(editor()->getModel().getStartBlock(), nullptr);
+    EXPECT_EQ(editor()->getModel().getStartBlock()->getStyledText().getText().substr(0, 1), u"Q");
+}
+
+// The developer hotkey Ctrl+Shift+L toggles the preview of the main window's text view through
+// the toggle the main window installs, and reports the new state; without a main window or a
+// toggle it reports the text view unavailable.
+TEST_F(TextViewAreaTest, TheDeveloperHotkeyTogglesThePreviewOfTheMainWindowsTextView) {
+    show(text);
+    const auto hotkey = [] {
+        for (const TestHotkeyDef& def : TestHotkeyController::TEST_HOTKEYS)
+            if (def.keyCode == 'L') {
+                testing::internal::CaptureStderr();
+                def.action();
+                return testing::internal::GetCapturedStderr();
+            }
+        return std::string("no hotkey L");
+    };
+    TestHotkeyController::setEditorPreviewToggle([this]() -> std::optional<bool> {
+        view->togglePGFEditorPreview();
+        return view->isPGFEditorPreviewEnabled();
+    });
+    EXPECT_EQ(hotkey(), "[PGF EditorPreview] TextViewArea not available\n") << "no main window";
+    EXPECT_FALSE(view->isPGFEditorPreviewEnabled());
+    {
+        RecordingMainWindow mainWindow;
+        EXPECT_EQ(hotkey(), "[PGF EditorPreview] ON\n");
+        EXPECT_TRUE(view->isPGFEditorPreviewEnabled());
+        EXPECT_EQ(page(), Page::PGF_TEXT);
+        EXPECT_EQ(hotkey(), "[PGF EditorPreview] OFF\n");
+        EXPECT_EQ(page(), Page::TRANSCRIPTION_TEXT);
+        TestHotkeyController::setEditorPreviewToggle([] { return std::optional<bool>(); });
+        EXPECT_EQ(hotkey(), "[PGF EditorPreview] TextViewArea not available\n")
+            << "a main window without a text view";
+    }
+    TestHotkeyController::setEditorPreviewToggle({});
 }
