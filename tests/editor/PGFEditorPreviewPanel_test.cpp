@@ -360,11 +360,12 @@ TEST_F(PGFEditorPreviewTest, AnEditorOnTheSameTextFollowsEachEdit) {
             << "the editor shows the text as the preview left it";
     }
     EXPECT_EQ(text->getContent(), katest::paragraphs({u"abxcd", u"ef", u"gzh"}));
+    frame->Raise(); // above any window an earlier test left on the display
+    katest::saveScreenshot(frame, "pgf_editor_preview_beside_editor");
 
     // An undo in the shell reaches the editor, too; the preview shows it at its next fill.
     stack()->undo();
     EXPECT_EQ(editorShows(editor, text.get()), katest::paragraphs({u"abxcd", u"ef", u"gh"}));
-    katest::saveScreenshot(frame, "pgf_editor_preview_beside_editor");
 }
 
 TEST_F(PGFEditorPreviewTest, AParagraphOf100000CharactersStaysUsable) {
