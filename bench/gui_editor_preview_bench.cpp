@@ -8,13 +8,13 @@
 //   The editor holds no text while the preview types (it would follow each of its edits).
 // Counters: median and p95 of both (ms), the ratio of the p95s, the medians of the preview's
 // logged steps, the fill of each (ms) and the resident memory each fill added (MiB).
+#include "GuiBenchSupport.h"
 #include "TranscriptFixture.h"
 #include "analysis/FilterData.h"
 #include "commands/CommandRegistry.h"
 #include "editor/Editor.h"
 #include "editor/PGFEditorPreviewPanel.h"
 #include "editorcore/EditorModel.h"
-#include "gui/DrawingSupport.h"
 #include "pgf/KaCanvas.h"
 #include "prefs/FeatureController.h"
 
@@ -35,17 +35,17 @@
 
 namespace {
 
+using guibench::Clock;
+using guibench::millis;
+using guibench::paint;
+using guibench::percentile;
+using guibench::waitUntil;
+
 constexpr int LENGTH = 60000;
 constexpr int WIDTH = 1280;
 constexpr int HEIGHT = 800;
 constexpr int KEYSTROKES = 300;
 constexpr int CARET = LENGTH / 2 + 7;
-
-using Clock = std::chrono::steady_clock;
-
-double millis(Clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
 
 TranscriptShape shape() {
     TranscriptShape s;
@@ -60,12 +60,6 @@ TranscriptShape shape() {
     return s;
 }
 
-template <typename F> void waitUntil(F condition) {
-    const auto end = Clock::now() + std::chrono::seconds(5);
-    while (!condition() && Clock::now() < end)
-        wxTheApp->Yield(true);
-}
-
 double residentMiB() {
     long pages = 0;
     long resident = 0;
@@ -76,23 +70,6 @@ double residentMiB() {
     }
     return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) /
            (1024.0 * 1024.0);
-}
-
-void paint(Editor& editor, wxMemoryDC& dc) {
-    DrawingSupportContext context;
-    context.dc = &dc;
-    editor.setDrawingContext(&context);
-    editor.draw();
-    editor.setDrawingContext(nullptr);
-}
-
-double percentile(std::vector<double> values, double p) {
-    if (values.empty())
-        return 0.0;
-    std::sort(values.begin(), values.end());
-    const std::size_t index =
-        std::min(values.size() - 1, static_cast<std::size_t>(p * double(values.size() - 1) + 0.5));
-    return values[index];
 }
 
 wxKeyEvent characterEvent(wxWindow* target, wxChar c) {
