@@ -59,6 +59,8 @@ void NameEditDlg::createCommentComponents() {
     commentEditor->SetBackgroundColour(COMMENT_EDITOR_BG_CLR);
     commentEditor->getScrollBar()->setPickerClr(COMMENT_SELECTOR_TAB_CLR);
     commentEditor->getScrollBar()->setVerticalPaddingTop(COMMENT_SCROLLBAR_PADDING_TOP_BASE);
+    // The dialog's narrow editor has smaller passage handles than a transcript's.
+    commentEditor->setPassageHandlerRectBase(EDIT_DIALOG_EDITOR_MARGIN_BASE);
 }
 
 void NameEditDlg::createOkButton() {

@@ -165,10 +165,7 @@ void AIImpulsePromptDlg::createComponents() {
     sourceEditor->getStyles()->setScaledMarginLeft(sourceMarginLeft());
     setScrollBarBackground(sourceEditor->getScrollBar());
     sourceEditor->getScrollBar()->setVerticalPadding(0);
-    if (sourceCopy && sourceCopy->getText())
-        sourceEditor->addText(sourceCopy->getText());
     sourceEditor->updatePPI();
-    sourceEditor->renderAll(true, kastr());
 
     promptEditorPanel = new wxPanel(promptArea, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                     wxTAB_TRAVERSAL, "panel");
@@ -184,11 +181,6 @@ void AIImpulsePromptDlg::createComponents() {
     promptEditor->getStyles()->setBackgroundColor(EDITOR_FILTER_BG);
     setScrollBarBackground(promptEditor->getScrollBar());
     promptEditor->getScrollBar()->setVerticalPadding(0);
-    if (promptText)
-        promptEditor->addText(promptText);
-    promptEditor->getModel().initCaretPosition();
-    updatePromptInputPolicy();
-    promptEditor->renderAll(true, kastr());
 
     buttonBar =
         new wxPanel(content, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "panel");
@@ -205,6 +197,19 @@ void AIImpulsePromptDlg::createComponents() {
                                                Theme::DARK_DIALOG_BUTTON);
     sendButton = KaButton::createLabelButton(buttonBar, SEND_ID, uiText("AI_IMPULSE_PROMPT_SEND"),
                                              Theme::AI_ACTION);
+}
+
+void AIImpulsePromptDlg::fillEditors() {
+    // Filled only now that the layout has given the editors their widths: a text laid out at
+    // the editors' first provisional width would be laid out again at every size event after.
+    if (sourceCopy && sourceCopy->getText())
+        sourceEditor->addText(sourceCopy->getText());
+    sourceEditor->renderAll(true, kastr());
+    if (promptText)
+        promptEditor->addText(promptText);
+    promptEditor->getModel().initCaretPosition();
+    updatePromptInputPolicy();
+    promptEditor->renderAll(true, kastr());
     updatePromptStatusInfo();
     updateSendState();
 }
@@ -283,6 +288,7 @@ void AIImpulsePromptDlg::layoutComponents() {
     updatePPI();
     splitter->updatePPI();
     Layout();
+    fillEditors();
 }
 
 void AIImpulsePromptDlg::updateSizes() {

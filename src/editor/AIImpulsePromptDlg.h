@@ -73,6 +73,9 @@ private:
                        const Range& range);
     void createComponents();
     void layoutComponents();
+    /// The source copy and the prompt text into the laid-out editors, then the status line and
+    /// the Send button's state.
+    void fillEditors();
     void connectComponents();
     void disconnectComponents();
     void updatePromptInputPolicy();

@@ -28,8 +28,12 @@
 #include "editdialogs/ColourDlg.h"
 #include "editdialogs/GroupEditDlg.h"
 #include "editdialogs/PersonEditDlg.h"
+#include "editdialogs/TextEditDlg.h"
 #include "editor/Editor.h"
+#include "editorcore/EditorModel.h"
+#include "editorcore/PassageHandles.h"
 #include "gui/GuiConverter.h"
+#include "gui/PPISupport.h"
 #include "gui/ScrollBar.h"
 #include "managers/AIDialogManager.h"
 #include "managers/CodeManager.h"
@@ -42,6 +46,7 @@
 #include <wx/sizer.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 
@@ -419,6 +424,38 @@ TEST_F(NameEditDlgTest, ThePositionOffsetIsTheMiddleOfTheNameField) {
         EXPECT_GT(field->GetPosition().y, 0) << "below its caption";
         EXPECT_EQ(dialog->GetClientSize().x, dialog->FromDIP(320));
     }
+}
+
+// The comment editors of the dialogs draw the dialogs' smaller passage handles (14 unscaled,
+// where a transcript's are larger), also after the density changes.
+TEST_F(NameEditDlgTest, TheCommentEditorsHaveTheDialogsPassageHandleSize) {
+    auto* textDialog = new TextEditDlg(main);
+    const std::vector<std::pair<const char*, NameEditDlg*>> cases = {
+        {"code", makeDialog(Kind::CODE)},
+        {"group", makeDialog(Kind::GROUP)},
+        {"AI dialog", makeDialog(Kind::AI_DIALOG)},
+        {"text", textDialog},
+    };
+    auto* bare = new Editor(main, wxID_ANY, Theme::EDIT_DIALOG_EDITOR);
+    const int transcriptSize = bare->getModel().getPassageHandler()->getHandleSize();
+    bare->Destroy();
+    for (const auto& [name, dialog] : cases) {
+        SCOPED_TRACE(name);
+        Editor* editor = dialog->getCommentEditor();
+        ASSERT_TRUE(editor);
+        const PassageHandles& handles = *editor->getModel().getPassageHandler();
+        EXPECT_EQ(handles.getHandleSize(), std::lround(14 * editor->getScaleFactor()));
+        EXPECT_NE(handles.getHandleSize(), transcriptSize) << "not the transcript's size";
+
+        PPISupport::setDensitySource([](const wxWindow*) { return 2.0; });
+        wxDPIChangedEvent event(wxSize(96, 96), wxSize(192, 192));
+        event.SetEventObject(editor);
+        editor->GetEventHandler()->ProcessEvent(event);
+        PPISupport::setDensitySource({});
+        ASSERT_DOUBLE_EQ(editor->getScaleFactor(), 2.0);
+        EXPECT_EQ(editor->getModel().getPassageHandler()->getHandleSize(), 28);
+    }
+    textDialog->Destroy();
 }
 
 TEST_F(NameEditDlgTest, LongAndOddNamesRenameWithoutHarm) {

@@ -1,6 +1,7 @@
 #include "EditDialogTestSupport.h"
 
 #include "common/dialog_watchdog.h"
+#include "common/focused_window.h"
 #include "common/message_box.h"
 
 #include "TestMedia.h"
@@ -14,6 +15,7 @@
 #include "editdialogs/TextEditDlg.h"
 #include "filedialogs/Files.h"
 #include "managers/TextManager.h"
+#include "uitexts/UiTexts.h"
 #include "utils/Converter.h"
 
 #include <wx/app.h>
@@ -267,6 +269,7 @@ TEST_F(TextEditMediaTest, AChosenFileIsOneStepAtOnceAndStaysAfterACancel) {
         return Converter::kastr2wxstr(text->getMediaFile()) == path;
     })) << Converter::kastr2str(text->getMediaFile());
     EXPECT_EQ(startedAt, "") << "no media yet: the chooser starts at its default";
+
     EXPECT_TRUE(skip.pressed) << "the question was asked";
     EXPECT_TRUE(other->getMediaFile().empty()) << "answered Skip";
     EXPECT_EQ(dialog->getMediaLabel()->getLabelText(), "Interview take.wav");
@@ -277,6 +280,51 @@ TEST_F(TextEditMediaTest, AChosenFileIsOneStepAtOnceAndStaysAfterACancel) {
     EXPECT_EQ(Converter::kastr2wxstr(text->getMediaFile()), path) << "kept after a cancel";
     undo();
     EXPECT_TRUE(text->getMediaFile().empty()) << "one undo step";
+    EXPECT_FALSE(watchdog.fired);
+}
+
+// The toolkit's own file dialog, answered by typed keys: the typed path is the text's media in
+// one undo step at once; Escape in the dialog changes nothing.
+TEST_F(TextEditMediaTest, TheFileDialogDrivenByKeysAssignsTheTypedPath) {
+    open();
+    const std::size_t depth = undoDepth();
+
+    const std::string title = uiText("LOAD_MEDIA_FILE").utf8_string();
+    {
+        katest::OpenDialogDriver driver(title, wxString());
+        katest::clickAt(sim, katest::centreOf(dialog->getChangeMediaButton()));
+        ASSERT_TRUE(katest::waitFor([&driver] { return driver.typed; }));
+        ASSERT_TRUE(katest::waitFor([&title] { return !katest::windowCentre(title); }));
+        katest::processEvents();
+    }
+    EXPECT_TRUE(text->getMediaFile().empty()) << "Escape chose nothing";
+    EXPECT_EQ(undoDepth(), depth);
+    EXPECT_TRUE(dialog->IsShown());
+
+    const wxString path = wxString::FromUTF8(chosen.string());
+    katest::DialogWatchdog watchdog;
+    // The other text's match in the same folder is offered; the box is answered "Skip".
+    BoxButtonPresser skip(sim, MessageDlg::ID_NO);
+    {
+        katest::OpenDialogDriver driver(title, path);
+        katest::clickAt(sim, katest::centreOf(dialog->getChangeMediaButton()));
+        ASSERT_TRUE(katest::waitFor([this, &path] {
+            return Converter::kastr2wxstr(text->getMediaFile()) == path;
+        })) << Converter::kastr2str(text->getMediaFile());
+        EXPECT_TRUE(driver.typed);
+    }
+    ASSERT_TRUE(katest::waitFor([&skip] { return skip.pressed; })) << "the question was asked";
+    ASSERT_TRUE(katest::waitFor([] { return !katest::shownMessageBox(); }));
+    EXPECT_TRUE(other->getMediaFile().empty()) << "answered Skip";
+    EXPECT_EQ(dialog->getMediaLabel()->getLabelText(), "Interview take.wav");
+    EXPECT_EQ(dialog->getMediaLabel()->GetToolTipText(), path);
+    dialog->cancel();
+    EXPECT_EQ(Converter::kastr2wxstr(text->getMediaFile()), path) << "kept after a cancel";
+    // One undo takes the whole assignment back (the stack lists a chain's parts as steps of
+    // their own, so its length is compared only after the undo).
+    undo();
+    EXPECT_TRUE(text->getMediaFile().empty()) << "one undo step";
+    EXPECT_EQ(undoDepth(), depth);
     EXPECT_FALSE(watchdog.fired);
 }
 

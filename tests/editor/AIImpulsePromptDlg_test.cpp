@@ -32,6 +32,7 @@
 #include <wx/tooltip.h>
 #include <wx/uiaction.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -379,6 +380,77 @@ TEST_F(AIImpulsePromptDlgTest, LayoutAndScreenshotWithTheCounter) {
     EXPECT_EQ(dialog->getSendButton()->GetId(), 5100);
     EXPECT_EQ(dialog->getCancelButton()->GetId(), 5101);
     katest::saveScreenshot(dialog, "ai_impulse_prompt_dialog");
+}
+
+/// Under a window manager (the test editor.window_manager starts openbox; skipped otherwise):
+/// the modal prompt is activated and takes the keys wherever the pointer rests, centred on its
+/// parent; the window manager's close box returns 5101 and plain Enter 5100.
+class AIImpulsePromptDlgWindowManagerTest : public AIImpulsePromptDlgTest {
+protected:
+    void SetUp() override {
+        if (!std::getenv("KA_WINDOW_MANAGER"))
+            GTEST_SKIP() << "needs a window manager (the test editor.window_manager runs it)";
+        AIImpulsePromptDlgTest::SetUp();
+        // Room around the parent, so that the prompt centred on it stays inside the display.
+        frame->Move(350, 300);
+        sim.MouseMove(desktop);
+        ASSERT_TRUE(katest::waitFor([this] { return wxGetMousePosition() == desktop; }));
+        frame->Raise();
+        ASSERT_TRUE(katest::waitFor([this] { return frame->IsActive(); }));
+    }
+    void TearDown() override {
+        if (facts) // set up, not skipped
+            AIImpulsePromptDlgTest::TearDown();
+    }
+    const wxPoint desktop{1500, 1100};
+};
+
+TEST_F(AIImpulsePromptDlgWindowManagerTest, ActivatedCentredAndClosedByTheWindowManager) {
+    katest::DialogWatchdog watchdog;
+    struct Case {
+        const char* what;
+        std::function<void()> close;
+        int code;
+    };
+    const std::string title = uiText("AI_IMPULSE_PROMPT_DIALOG_TITLE").utf8_string();
+    const Case cases[] = {
+        {"plain Enter", [this] { sim.Char(WXK_RETURN); }, 5100},
+        {"the window manager's close box",
+         [&title] {
+             // The window manager asks the window to close, as its close box does.
+             const std::string command = "wmctrl -c '" + title + "'";
+             EXPECT_EQ(std::system(command.c_str()), 0);
+         },
+         5101},
+        {"Escape", [this] { sim.Char(WXK_ESCAPE); }, 5101},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialog = AIImpulsePromptDlg::create(frame, text, Range(10, 9));
+        bool active = false;
+        wxPoint offCentre;
+        WhenShown script(dialog, [&] {
+            active = katest::waitFor([this] { return dialog->IsActive(); });
+            const wxRect own = dialog->GetScreenRect();
+            const wxRect parent = frame->GetScreenRect();
+            offCentre = (own.GetPosition() + own.GetSize() / 2) -
+                        (parent.GetPosition() + parent.GetSize() / 2);
+            // The pointer rests on the desktop: the keys reach the prompt by the activation.
+            sim.Text("typed");
+            katest::waitFor([&] { return dialog->getSendButton()->IsEnabled(); });
+            c.close();
+        });
+        EXPECT_EQ(dialog->open(wxDefaultPosition), c.code);
+        EXPECT_TRUE(script.ran);
+        EXPECT_TRUE(active) << "the window manager activated the prompt";
+        EXPECT_LE(std::abs(offCentre.x), 2) << "centred on its parent";
+        EXPECT_LE(std::abs(offCentre.y), 20) << "centred on its parent (the title bars differ)";
+        EXPECT_EQ(written(), "typed");
+        dialog->Destroy();
+        dialog = nullptr;
+        katest::processEvents();
+    }
+    EXPECT_FALSE(watchdog.fired);
 }
 
 } // namespace
