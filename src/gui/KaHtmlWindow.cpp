@@ -5,9 +5,8 @@
 #include <algorithm>
 #include <cctype>
 
-KaHtmlWindow::KaHtmlWindow(wxWindow* parent, wxWindowID id)
-    : wxHtmlWindow(parent, id, wxDefaultPosition, wxDefaultSize,
-                   wxHW_SCROLLBAR_AUTO | wxBORDER_NONE) {}
+KaHtmlWindow::KaHtmlWindow(wxWindow* parent, wxWindowID id, long border)
+    : wxHtmlWindow(parent, id, wxDefaultPosition, wxDefaultSize, wxHW_SCROLLBAR_AUTO | border) {}
 
 wxHtmlOpeningStatus KaHtmlWindow::OnOpeningURL(wxHtmlURLType, const wxString&, wxString*) const {
     // The page is shown as it came: nothing it names is fetched, neither from a file nor from

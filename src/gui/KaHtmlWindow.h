@@ -11,7 +11,7 @@
 /// https and mailto links only. GUI thread only.
 class KaHtmlWindow : public wxHtmlWindow {
 public:
-    explicit KaHtmlWindow(wxWindow* parent, wxWindowID id = wxID_ANY);
+    explicit KaHtmlWindow(wxWindow* parent, wxWindowID id = wxID_ANY, long border = wxBORDER_NONE);
 
     /// Called with the address when a clicked link was refused or no handler opened it (the
     /// dialogs show their "no browser" message); by default nothing happens.

@@ -7,6 +7,7 @@
 #include "gui/Fonts.h"
 #include "gui/GuiColours.h"
 #include "gui/GuiSizes.h"
+#include "gui/HtmlSanitizer.h"
 #include "gui/ImageResources.h"
 #include "gui/KaHtmlWindow.h"
 #include "gui/Styles.h"
@@ -149,7 +150,8 @@ void RynAcceptAgbDlg::disconnectComponents() {
 }
 
 void RynAcceptAgbDlg::setAgbs(const std::string& agbHtml) {
-    htmlView->SetPage(wxString::FromUTF8(agbHtml.data(), agbHtml.size()));
+    // The terms are the service's HTML: only the harmless markup of it is shown.
+    htmlView->SetPage(HtmlSanitizer::sanitizeMarkup(HtmlSanitizer::decodeUtf8Lossy(agbHtml)));
     relayout();
 }
 

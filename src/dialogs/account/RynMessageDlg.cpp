@@ -7,6 +7,7 @@
 #include "gui/Fonts.h"
 #include "gui/GuiColours.h"
 #include "gui/GuiSizes.h"
+#include "gui/HtmlSanitizer.h"
 #include "gui/ImageResources.h"
 #include "gui/KaHtmlWindow.h"
 #include "gui/Styles.h"
@@ -20,31 +21,6 @@ namespace {
 const BaseSize<wxSize> MESSAGE_DIALOG_SIZE =
     BaseSize<wxSize>(wxSize(600, 600)).xsmall(wxSize(500, 500));
 const BaseSize<wxSize> TOGGLE_IMAGE_SIZE(wxSize(20, 20));
-
-/// The text with the characters that start markup or entities escaped (UTF-8 kept as it is).
-std::string escapeHtml(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '&':
-            out += "&amp;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
 
 } // namespace
 
@@ -127,8 +103,9 @@ void RynMessageDlg::disconnectComponents() {
 std::string RynMessageDlg::buildPage(const std::vector<RynMessage>& messages) {
     std::string page = "<html><body>";
     for (const RynMessage& message : messages) {
-        page += "<div><p><strong>" + escapeHtml(message.getDate()) + "</strong></p><h3>" +
-                escapeHtml(message.getTitle()) + "</h3><p>" + message.getMessage() + "</p></div>";
+        page += "<div><p><strong>" + HtmlSanitizer::escapeText(message.getDate()) +
+                "</strong></p><h3>" + HtmlSanitizer::escapeText(message.getTitle()) + "</h3><div>" +
+                HtmlSanitizer::sanitize(message.getMessage()) + "</div></div>";
     }
     page += "</body></html>";
     return page;
@@ -136,7 +113,7 @@ std::string RynMessageDlg::buildPage(const std::vector<RynMessage>& messages) {
 
 void RynMessageDlg::setMessages(const std::vector<RynMessage>& messages) {
     const std::string page = buildPage(messages);
-    htmlView->SetPage(wxString::FromUTF8(page.data(), page.size()));
+    htmlView->SetPage(HtmlSanitizer::decodeUtf8Lossy(page));
     relayout();
 }
 

@@ -27,7 +27,7 @@ public:
     bool isMarkAsRead() const;
 
     /// The page of the messages (UTF-8). Date and title are plain texts of the service and are
-    /// escaped; the body is the service's HTML.
+    /// escaped; the body is the service's HTML reduced to its harmless markup (`HtmlSanitizer`).
     static std::string buildPage(const std::vector<RynMessage>& messages);
 
     KaButton* getMarkAsReadToggle() const { return markAsReadToggle; }

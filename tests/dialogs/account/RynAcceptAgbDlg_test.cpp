@@ -64,7 +64,11 @@ TEST_F(RynAcceptAgbDlgTest, TheAnswersOfBothWordings) {
          },
          5100},
         {"closed with the close button", true,
-         [this](RynAcceptAgbDlg* dialog) { click(dialog->getCloseButton()); }, 5101},
+         [this](RynAcceptAgbDlg* dialog) {
+             katest::saveScreenshot(dialog, "terms_dialog");
+             click(dialog->getCloseButton());
+         },
+         5101},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
@@ -83,7 +87,10 @@ TEST_F(RynAcceptAgbDlgTest, TheAnswersOfBothWordings) {
 TEST_F(RynAcceptAgbDlgTest, LinksInTheTermsGoToTheLauncherAndNothingIsLoaded) {
     RynAcceptAgbDlg* dialog = RynAcceptAgbDlg::create(main, kTerms, true);
     KaHtmlWindow* view = dialog->getHtmlView();
-    // Neither image was fetched: the view refused both.
+    // The images were taken out of the terms before the view saw them.
+    EXPECT_EQ(view->getRefusedLoads(), 0u);
+    // And the view itself fetches nothing of a page that still names images.
+    view->SetPage(kTerms);
     EXPECT_GE(view->getRefusedLoads(), 2u);
     // A refused link tells the user that no browser opened it.
     katest::MessageBoxAnswerer answerer;
@@ -122,12 +129,24 @@ TEST_F(RynAcceptAgbDlgTest, NewsPageAndAnswers) {
         messages[i].setMessage("Body " + std::to_string(i + 1) + "<br>line");
     }
     const std::string page = RynMessageDlg::buildPage(messages);
-    EXPECT_EQ(page.rfind("<html><body><div><p><strong>01.05.2024</strong></p><h3>First</h3><p>"
-                         "Body 1<br>line</p></div>",
+    EXPECT_EQ(page.rfind("<html><body><div><p><strong>01.05.2024</strong></p><h3>First</h3><div>"
+                         "Body 1<br>line</div></div>",
                          0),
               0u);
     EXPECT_NE(page.find("<h3>Second &lt;b&gt;</h3>"), std::string::npos);
     EXPECT_LT(page.find("Body 2"), page.find("Body 3"));
+    // The body is the service's HTML: only its harmless markup reaches the page.
+    std::vector<RynMessage> hostile(1);
+    hostile[0].setTitle("<script>t</script>");
+    hostile[0].setDate("\xff 2024");
+    hostile[0].setMessage("<p onclick=\"x()\">kept <script>gone()</script><img "
+                          "src=\"https://127.0.0.1:9/p\"><a href=\"javascript:x\">inert</a></p>");
+    const std::string hostilePage = RynMessageDlg::buildPage(hostile);
+    EXPECT_NE(
+        hostilePage.find("<h3>&lt;script&gt;t&lt;/script&gt;</h3><div><p>kept inert</p></div>"),
+        std::string::npos)
+        << hostilePage;
+    EXPECT_EQ(hostilePage.find("<img"), std::string::npos);
 
     for (const bool viaOk : {true, false}) {
         SCOPED_TRACE(viaOk ? "OK with the toggle" : "Escape with the toggle");
@@ -141,6 +160,8 @@ TEST_F(RynAcceptAgbDlgTest, NewsPageAndAnswers) {
                 EXPECT_EQ(shown.find("<br>"), std::string::npos) << shown;
                 click(dialog->getMarkAsReadToggle());
                 EXPECT_TRUE(dialog->isMarkAsRead());
+                if (viaOk)
+                    katest::saveScreenshot(dialog, "news_dialog");
                 if (viaOk)
                     click(dialog->getOkButton());
                 else
