@@ -406,10 +406,27 @@ void EditorModel::followReplacement(const DocumentChangeEvent& event) {
     const Document* caretDocument = nullptr;
     const int caret = caretPosition(caretDocument);
     resetPlayRange();
+    // Only the blocks an edit touches are laid out anew; the others keep their text and its
+    // stamps (which move with it) and only take their new place: a speaker change in a long
+    // transcript replaces a few markers, not the whole text.
+    const std::vector<TextReplacementMap::Edit>& edits = map.getEdits();
     for (Block* b = Block::findFirstBlockForDoc(startBlock, document); b;
          b = b->getNextBlockForSameDoc()) {
         const int start = map.mapPosition(b->getStart(), false);
         const int end = map.mapPosition(b->getEnd(), true);
+        // The edits are sorted and do not overlap, so their ends are sorted too: the first one
+        // not ending before the block touches it if it starts before the block's end (edits at
+        // either edge count as touching).
+        const auto edit = std::lower_bound(
+            edits.begin(), edits.end(), b->getStart(),
+            [](const TextReplacementMap::Edit& e, int pos) { return e.range.getEnd() < pos; });
+        const bool touched = edit != edits.end() && edit->range.getStart() <= b->getEnd();
+        if (!touched && end - start == b->getLength()) {
+            // Moved as a whole, as the blocks behind an insertion move.
+            if (start != b->getStart())
+                b->move(start - b->getStart());
+            continue;
+        }
         b->setRange(Range(start, std::max(0, end - start)));
         b->setDirty();
         b->refreshTimestamp();

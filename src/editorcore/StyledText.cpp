@@ -276,11 +276,16 @@ void StyledText::refreshTimestamps(const Text* text, int blockStart) {
     for (const auto& token : tokens) {
         if (token->hasTimeStamp()) {
             auto& ts = static_cast<TimestampToken&>(*token);
-            const Timestamp value = text->toDisplayTimestamp(text->getTimeStampOn(pos));
-            // The notation is the costly part and only follows the time: a change of the
-            // configured format renders every block anew.
-            if (value.getMillis() != ts.getTimestamp().getMillis())
-                ts.setTimestamp(*measurer, TimestampToken::inConfiguredNotation(value), font);
+            // The notation is the costly part and only follows the time: the time is compared
+            // first (as `Text::toDisplayTimestamp` shifts it), and a stamp is formatted only
+            // when its time changed. A change of the configured format renders every block anew.
+            const Timestamp stored = text->getTimeStampOn(pos);
+            const long shown = stored.getMillis() < 0 ? stored.getMillis()
+                                                      : text->toDisplayTime(stored.getMillis());
+            if (shown != ts.getTimestamp().getMillis())
+                ts.setTimestamp(
+                    *measurer,
+                    TimestampToken::inConfiguredNotation(text->toDisplayTimestamp(stored)), font);
         }
         pos += token->getLength();
     }

@@ -320,6 +320,13 @@ TEST_F(EditorModelTest, ChangesDirtyExactlyTheirBlocks) {
         {"timestamps moved by a stretch of the second paragraph",
          [&] { execute(TimestampCommand::createExpandCommand(a, Range(13, 2))); },
          {false, true, false}},
+        {"a bulk replacement inside the second paragraph (the third block only moves)",
+         [&] {
+             auto command = BulkTimestampReplacementCommand::create(a, {{Range(13, 3), 2000}});
+             ASSERT_TRUE(command);
+             execute(std::move(command));
+         },
+         {false, true, false}},
     };
     for (const auto& c : cases) {
         execute(ContextCommand::createStartCommand(UNDO_CONTEXT_CODE_MULTI_SELECTION, project));
