@@ -191,6 +191,9 @@ if [[ "${KA_SANITIZERS:-1}" == "1" ]]; then
     # windows' (players destroyed while tracked as active, loading or playing, a video window
     # outliving its player, a media bar's controller outliving its bar or player) with the video
     # window's (a real player's frames painted, the window destroyed while they arrive).
+    # So are the filter panels' (registrations ended with their panel, drop-downs replaced
+    # under their own handler), the account preference pages' (pages turned and closed while a
+    # request runs) and the text impulse button's (facts arriving from other threads).
     left=$((budget - (SECONDS - start)))
     if (( build_time > left )); then
         echo "Skipping the painted framework's AddressSanitizer run: it would take about" \
@@ -204,11 +207,11 @@ if [[ "${KA_SANITIZERS:-1}" == "1" ]]; then
         cmake --build "$root/build-address-pgf" -j "$jobs" \
             --target gui_tests pgf_tests entityrows_tests controls_tests controls_rules_tests \
             dropdowns_tests dropdowns_rules_tests dnd_tests dialogs_tests dialogs_rules_tests \
-            app_tests views_tests editor_tests mediagui_tests
+            app_tests views_tests editor_tests mediagui_tests filters_tests preferences_tests
         NO_AT_BRIDGE=1 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
             UBSAN_OPTIONS="print_stacktrace=1" LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp" \
             run_ctest "$root/build-address-pgf" \
-            -L '^(gui|pgf|entityrows|controls(_rules)?|dropdowns(_rules)?|dnd|dialogs(_rules)?|app|views|editor)$' \
+            -L '^(gui|pgf|entityrows|controls(_rules)?|dropdowns(_rules)?|dnd|dialogs(_rules)?|app|views|editor(-threads)?|filters|preferences)$' \
             -E 'RealDragTest|^app\.(program|end_to_end)$|^EditorClipboardTest\.AnotherProgramsBytes'
         NO_AT_BRIDGE=1 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
             UBSAN_OPTIONS="print_stacktrace=1" LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp" \
