@@ -160,7 +160,13 @@ void TextEditDlg::setText(const std::shared_ptr<Text>& value) {
     timeOffsetField->changeValue(TimeOffset::toString(text->getTimeOffset()));
     setTimeOffsetErrorText(wxString());
     setMediaString(Converter::kastr2wxstr(text->getMediaFile()));
-    nameField->setFocus(false);
+    // A focus request for the field that holds the focus would only run the toolkit's focus
+    // handling again (a tenth of the whole call for a long comment): it goes out only while the
+    // focus is elsewhere; the caret goes to the start either way.
+    if (wxWindow::FindFocus() == nameField->textCtrl)
+        nameField->textCtrl->SetSelection(0, 0);
+    else
+        nameField->setFocus(false);
 }
 
 void TextEditDlg::clear() {
@@ -172,7 +178,7 @@ void TextEditDlg::clear() {
 }
 
 void TextEditDlg::setMediaString(const wxString& path) {
-    mediaLabel->setLabel(fileNameOf(path), true);
+    mediaLabel->setLabel(fileNameOf(path), false);
     mediaLabel->SetToolTip(path);
     removeMediaButton->Show(!path.empty());
     mediaString = path;

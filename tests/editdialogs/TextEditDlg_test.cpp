@@ -403,6 +403,23 @@ TEST_F(TextEditDlgTest, TheMediaRowIsAsHighAsTheChangeButtonAtEveryDensity) {
     }
 }
 
+// Filling the shown dialog gives the title field the focus, caret at the start and nothing
+// selected, whether the focus was elsewhere or already there.
+TEST_F(TextEditDlgTest, FillingTheShownDialogFocusesTheTitleAtItsStart) {
+    open();
+    wxTextCtrl* title = dialog->getNameField()->textCtrl;
+    focus(dialog->getTimeOffsetField()->textCtrl);
+    for (const auto& shown : {other, text}) {
+        SCOPED_TRACE(Converter::kastr2str(shown->getName()));
+        dialog->setText(shown);
+        ASSERT_TRUE(katest::waitFor([title] { return wxWindow::FindFocus() == title; }));
+        katest::processEvents();
+        EXPECT_EQ(title->GetValue(), Converter::kastr2wxstr(shown->getName()));
+        EXPECT_EQ(title->GetStringSelection(), "");
+        EXPECT_EQ(title->GetInsertionPoint(), 0);
+    }
+}
+
 TEST_F(TextEditDlgTest, TheTextManagerOpensItBesideItsHeadButton) {
     TextManager* manager = TextManager::create(main, wxID_ANY);
     manager->SetSize(main->GetClientSize());
