@@ -37,6 +37,9 @@
 #include "xml/XmlValidator.h"
 
 #include <wx/log.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/XMLException.hpp>
 
@@ -192,6 +195,16 @@ std::pair<kastr, std::vector<int>> paragraphs(std::u16string_view text) {
     kastr content = source.takeContent();
     auto starts = Document::computeParaStarts(content);
     return {std::move(content), std::move(starts)};
+}
+
+/// Gives the memory that was freed back to the system. The C library keeps the pages a worker
+/// freed in its own arena resident: it returns an arena's free top only above a threshold that
+/// grows with the largest block freed in the process, so the validation's parser state would
+/// stay resident beside the texts that the import reads after it.
+void trimFreedMemory() {
+#ifdef __GLIBC__
+    ::malloc_trim(0);
+#endif
 }
 
 std::string budgetMessage(std::uint64_t budget) {
@@ -363,6 +376,7 @@ void RefiProjectLoader::startValidation(std::shared_ptr<const std::string> docum
             XmlValidator validator(resolver, locations);
             const bool valid = validator.validate(*document);
             document.reset();
+            trimFreedMemory();
             if (valid)
                 return std::string();
             return validator.getLastError().empty() ? std::string("Validation of XML failed.")
