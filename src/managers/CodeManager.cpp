@@ -1168,16 +1168,16 @@ void CodeManager::afterInsertPassage(Passage* passage) {
 }
 
 void CodeManager::beforeUpdatePassage(const PassageEvent& event) {
+    // A range change counts nothing: an edit that moves the thousands of codings behind it
+    // (a speaker change in a long text) leaves every count as it was.
+    if (event.getProperty() == PassageEvent::RANGE)
+        return;
     cacheUpdateInformation(event.getPassage().get());
 }
 
 void CodeManager::afterUpdatePassage(const PassageEvent& event) {
-    if (event.getProperty() & PassageEvent::RANGE) {
-        // A range change counts nothing; forget what its before-notice collected.
-        if (!updatesSuspended)
-            pendingCountCodes.clear();
+    if (event.getProperty() == PassageEvent::RANGE)
         return;
-    }
     cacheUpdateInformation(event.getPassage().get());
     delayedUpdateEvaluation();
 }

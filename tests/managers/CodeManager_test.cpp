@@ -9,6 +9,7 @@
 #include "commands/CommandBundle.h"
 #include "commands/CommandChain.h"
 #include "commands/CommandStack.h"
+#include "commands/ContextCommand.h"
 #include "commands/PassageCommand.h"
 #include "commands/UndoContexts.h"
 #include "common/message_box.h"
@@ -441,6 +442,13 @@ TEST_F(CodeManagerTest, ARangeChangeRecountsNothing) {
     manager->initManager();
     const int before = manager->getRecountCount();
     PassageCommand::executeModifyCoding(c, Range(0, 3));
+    EXPECT_EQ(manager->getRecountCount(), before);
+    EXPECT_EQ(countOf(a), 1u);
+    // Nor inside a context at its end (the codings an edit moves keep their counts).
+    Command::execute(
+        ContextCommand::createStartCommand(UNDO_CONTEXT_CODE_MULTI_SELECTION, project));
+    PassageCommand::executeModifyCoding(c, Range(1, 3));
+    Command::execute(ContextCommand::createEndCommand(UNDO_CONTEXT_CODE_MULTI_SELECTION, project));
     EXPECT_EQ(manager->getRecountCount(), before);
     EXPECT_EQ(countOf(a), 1u);
 }
