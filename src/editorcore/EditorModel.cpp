@@ -625,6 +625,10 @@ void EditorModel::afterUpdatePassage(const PassageEvent& event) {
     view.repaint();
     if (!event.getPassage() || event.getMode() != EditMode::CHANGE)
         return;
+    // Only comments are followed here: the registry is asked only for them (an edit moves the
+    // thousands of codings behind it, each with its own notice).
+    if (!dynamic_cast<const Comment*>(event.getPassage().get()))
+        return;
     const auto comment =
         std::dynamic_pointer_cast<Comment>(PassageRegistry::getPassage(event.getPassage().get()));
     if (!comment)
