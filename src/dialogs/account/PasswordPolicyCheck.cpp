@@ -184,6 +184,17 @@ void PasswordPolicyCheck::closed() {
     ++policyCheckGeneration;
 }
 
+void PasswordPolicyCheck::reset() {
+    hostOpen = true;
+    if (passwordValidationTimer.IsRunning())
+        passwordValidationTimer.Stop();
+    ++policyCheckGeneration;
+    policyAnswered = false;
+    policyValid = false;
+    if (panel)
+        panel->Hide();
+}
+
 std::size_t PasswordPolicyCheck::getRunningWorkerCount() {
     return WorkerRegistry::get().running();
 }

@@ -58,6 +58,10 @@ public:
     /// The host closes: the timer stops, answers still to come are dropped, and neither a
     /// change nor a focus loss starts a check until the next opening.
     void closed();
+    /// The host's form was emptied while it stays open: the timer stops, answers still to come
+    /// are dropped, the flags are cleared and the panel is hidden; no check starts until the
+    /// next change or focus loss.
+    void reset();
 
     bool isAnswered() const { return policyAnswered; }
     bool isValid() const { return policyValid; }
