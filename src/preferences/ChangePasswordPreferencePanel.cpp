@@ -80,7 +80,7 @@ void ChangePasswordPreferencePanel::buildUi() {
     policyCheck =
         std::make_unique<PasswordPolicyCheck>(newPasswordField->getInput(), policyPanel, [this] {
             updateSubmitButtonState();
-            refresh();
+            relayoutPolicyRow();
         });
     policyCheck->reset();
 
@@ -88,6 +88,16 @@ void ChangePasswordPreferencePanel::buildUi() {
     submitButton = addButton(submitButtonId, "PREF_CHANGE_PASSWORD_SUBMIT_BUTTON");
     submitButton->Enable(false);
     updatePPI();
+}
+
+void ChangePasswordPreferencePanel::relayoutPolicyRow() {
+    // The panel's lines changed: its row asks for their new height before the page is laid out.
+    policyPanel->InvalidateBestSize();
+    wxWindow* row = policyPanel->GetParent();
+    row->InvalidateBestSize();
+    row->Layout();
+    refresh();
+    policyPanel->Refresh();
 }
 
 KaLabeledTextCtrl* ChangePasswordPreferencePanel::addPasswordField(const wxString& labelKey) {
@@ -252,8 +262,8 @@ bool ChangePasswordPreferencePanel::requestUpdate(const SecretValue& password,
                            RynEvent::USER_CREDENTIALS_UPDATE_TOO_MANY_REQUESTS})
         rynClient->clearErrors(event);
     const Credentials current = rynClient->getUserCredentials();
-    const std::optional<UserCredentialsStatusDto> answer =
-        rynClient->requestUserCredentialsUpdate(Credentials(current.getUser(), SecretValue(password)));
+    const std::optional<UserCredentialsStatusDto> answer = rynClient->requestUserCredentialsUpdate(
+        Credentials(current.getUser(), SecretValue(password)));
     if (answer) {
         if (answer->hasSecurityCode)
             codeLength = static_cast<unsigned>(std::max(1, answer->securityCode.length));
@@ -292,12 +302,11 @@ bool ChangePasswordPreferencePanel::runVerification(const SecretValue& password,
         }
         if (code != 5100)
             break;
-        for (RynEvent event :
-             {RynEvent::USER_CREDENTIALS_UPDATE_CODE_WRONG,
-              RynEvent::USER_CREDENTIALS_UPDATE_CODE_EXPIRED,
-              RynEvent::USER_CREDENTIALS_UPDATE_PROCESS_NOT_STARTED,
-              RynEvent::USER_CREDENTIALS_UPDATE_TOO_MANY_REQUESTS,
-              RynEvent::USER_CREDENTIALS_UPDATE_FAILED})
+        for (RynEvent event : {RynEvent::USER_CREDENTIALS_UPDATE_CODE_WRONG,
+                               RynEvent::USER_CREDENTIALS_UPDATE_CODE_EXPIRED,
+                               RynEvent::USER_CREDENTIALS_UPDATE_PROCESS_NOT_STARTED,
+                               RynEvent::USER_CREDENTIALS_UPDATE_TOO_MANY_REQUESTS,
+                               RynEvent::USER_CREDENTIALS_UPDATE_FAILED})
             rynClient->clearErrors(event);
         SecurityCode securityCode;
         securityCode.securityCode = dialog->getSecurityCode().utf8_string();

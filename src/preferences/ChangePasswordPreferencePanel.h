@@ -61,6 +61,7 @@ private:
     ChangePasswordPreferencePanel(wxWindow* parent, RynClient* client);
     void buildUi();
     KaLabeledTextCtrl* addPasswordField(const wxString& labelKey);
+    void relayoutPolicyRow();
     void connectFormEvents();
     void disconnectFormEvents();
 
