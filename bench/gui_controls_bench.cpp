@@ -2,18 +2,24 @@
 // 10,000 characters (the key press that opens the undo step, the insertion and the text event
 // that stores the step and renews the tool tip), and the e-mail check of 10,000-character
 // candidates; a keystroke into the registration dialog's password field while its policy check
-// waits, beside the same keystroke into a password field of its own. Run under a display:
+// waits, beside the same keystroke into a password field of its own; the news dialog with 50
+// messages of 2 KB HTML each from its creation to its first paint, beside the toolkit's HTML
+// window showing the same page without sanitising. Run under a display:
 // xvfb-run -a build/bench/gui_controls_bench
 #include "controls/EmailAddress.h"
 #include "controls/KaTextCtrl.h"
 #include "dialogs/account/PasswordPolicyCheck.h"
+#include "dialogs/account/RynMessageDlg.h"
 #include "dialogs/account/RynRegisterDlg.h"
 
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
 #include <wx/frame.h>
+#include <wx/html/htmlwin.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -172,5 +178,73 @@ void BM_PasswordFieldKeystroke(benchmark::State& state) {
     wxTheApp->Yield();
 }
 BENCHMARK(BM_PasswordFieldKeystroke)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+namespace {
+
+/// 50 messages, each with a body of about 2 KB of the markup the service sends.
+std::vector<RynMessage> newsMessages() {
+    std::vector<RynMessage> messages(50);
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        std::string body;
+        while (body.size() < 2000)
+            body += "<p>New in this version: <b>faster</b> uploads, <i>clearer</i> quotas and "
+                    "<a href=\"https://ka.example/news\">more</a>.<br>Details follow.</p>";
+        messages[i].setTitle("Release note " + std::to_string(i));
+        messages[i].setDate("05/01/2024");
+        messages[i].setMessage(body);
+    }
+    return messages;
+}
+
+/// The news dialog from its creation to its first paint: the page built with each body
+/// sanitised, the HTML view laid out, the dialog shown and painted.
+void BM_NewsDialogToFirstPaint(benchmark::State& state) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "bench", wxPoint(0, 0), wxSize(700, 700));
+    frame->Show();
+    wxTheApp->Yield();
+    const std::vector<RynMessage> messages = newsMessages();
+    for (auto _ : state) {
+        RynMessageDlg* dialog = RynMessageDlg::create(frame, messages);
+        dialog->Show();
+        dialog->Update();
+        state.PauseTiming();
+        dialog->Destroy();
+        wxTheApp->Yield();
+        state.ResumeTiming();
+    }
+    frame->Destroy();
+    wxTheApp->Yield();
+}
+BENCHMARK(BM_NewsDialogToFirstPaint)->Unit(benchmark::kMillisecond);
+
+/// The yardstick: the toolkit's HTML window of the same size in a window of its own, showing
+/// the same page unsanitised, to its first paint.
+void BM_ToolkitHtmlWindowToFirstPaint(benchmark::State& state) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "bench", wxPoint(0, 0), wxSize(700, 700));
+    frame->Show();
+    wxTheApp->Yield();
+    std::string raw = "<html><body>";
+    for (const RynMessage& message : newsMessages())
+        raw += "<div><p><strong>" + message.getDate() + "</strong></p><h3>" + message.getTitle() +
+               "</h3><div>" + message.getMessage() + "</div></div>";
+    raw += "</body></html>";
+    const wxString page = wxString::FromUTF8(raw);
+    for (auto _ : state) {
+        auto* window = new wxFrame(frame, wxID_ANY, "html", wxPoint(0, 0), wxSize(600, 600));
+        auto* view = new wxHtmlWindow(window, wxID_ANY, wxDefaultPosition, wxSize(512, 400));
+        view->SetPage(page);
+        window->Show();
+        window->Update();
+        state.PauseTiming();
+        window->Destroy();
+        wxTheApp->Yield();
+        state.ResumeTiming();
+    }
+    frame->Destroy();
+    wxTheApp->Yield();
+}
+BENCHMARK(BM_ToolkitHtmlWindowToFirstPaint)->Unit(benchmark::kMillisecond);
 
 } // namespace
