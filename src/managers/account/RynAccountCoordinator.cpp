@@ -11,9 +11,11 @@
 #include "gui/CursorManager.h"
 #include "gui/Fonts.h"
 #include "gui/GuiSizes.h"
+#include "managers/account/RynOnlineServiceFacts.h"
 #include "platform/secret_store.h"
 #include "prefs/PreferenceManager.h"
 #include "services/KaError.h"
+#include "services/status/StatusManager.h"
 #include "uihooks/TermsConfirmation.h"
 #include "uitexts/UiTexts.h"
 #include "utils/Converter.h"
@@ -141,6 +143,10 @@ void RynAccountCoordinator::initialize(wxTopLevelWindow* window) {
         return;
     connectComponents();
     initialized = true;
+    facts = std::make_shared<RynOnlineServiceFacts>(this, connectedClient,
+                                                    &StatusManager::getInstance());
+    OnlineServiceFacts::install(facts);
+    facts->setLoginRequestable(true);
 }
 
 void RynAccountCoordinator::shutdown() {
@@ -148,6 +154,13 @@ void RynAccountCoordinator::shutdown() {
         return;
     disconnectComponents();
     initialized = false;
+    if (facts) {
+        facts->setLoginRequestable(false);
+        // Facts installed by someone else since stay.
+        if (OnlineServiceFacts::get() == facts)
+            OnlineServiceFacts::install(nullptr);
+        facts.reset();
+    }
     mainWindow = nullptr;
     currentFlowParent = nullptr;
     lastFlowParent = nullptr;
@@ -169,6 +182,8 @@ void RynAccountCoordinator::connectComponents() {
     connections += hub.connectRynEvent(RynEvent::BEFORE_LOGIN, &C::onBeforeLogin, this);
     connections += hub.connectRynEvent(RynEvent::LOGGED_IN, &C::onLoggedIn, this);
     connections += hub.connectRynEvent(RynEvent::LOGGED_OUT, &C::onLoggedOut, this);
+    connections += StatusManager::getInstance().connect(KaServiceStatusEvent::STATUS_CHANGED,
+                                                        &C::onServiceStatusChanged, this);
     connections +=
         hub.connectRynEvent(RynEvent::USER_MESSAGES_RECEIVED, &C::onUserMessagesReceived, this);
     connections += hub.connectRynEvent(RynEvent::LOGIN_FAILED, &C::onLoginFailed, this);
@@ -556,7 +571,14 @@ SlotResult RynAccountCoordinator::onBeforeLogin(RynEventSlotData) {
     return SlotResult::NEXT_SLOT;
 }
 
+SlotResult RynAccountCoordinator::onServiceStatusChanged(ServiceStatusEventData) {
+    // On the thread that applied the status; the facts' listeners move to the GUI thread.
+    OnlineServiceFacts::notifyChanged();
+    return SlotResult::NEXT_SLOT;
+}
+
 SlotResult RynAccountCoordinator::onLoggedIn(RynEventSlotData) {
+    OnlineServiceFacts::notifyChanged();
     CursorManager::getInstance().forceReset();
     applyStoreChoice();
     lastFlowParent = flowParent();
@@ -565,6 +587,7 @@ SlotResult RynAccountCoordinator::onLoggedIn(RynEventSlotData) {
 }
 
 SlotResult RynAccountCoordinator::onLoggedOut(RynEventSlotData) {
+    OnlineServiceFacts::notifyChanged();
     wxTopLevelWindow* parent = getConnectivityParent();
     registrationCredentials = Credentials();
     resetCredentials = Credentials();

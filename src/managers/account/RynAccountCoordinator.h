@@ -3,6 +3,7 @@
 #include "prefs/PreferenceObserver.h"
 #include "services/Credentials.h"
 #include "services/ryn/RynClient.h"
+#include "services/status/ServiceStatus.h"
 #include "utils/SignalHub.h"
 
 #include <wx/toplevel.h>
@@ -32,6 +33,8 @@ class RynLoginDlg;
 /// itself and shuts it down when it goes. Everything runs on the GUI thread: the client's events
 /// arrive queued, and the flows block behind modal dialogs, whose nested event loops may start
 /// a second flow; the terms and registration flows refuse such a nested start at once.
+class RynOnlineServiceFacts;
+
 class RynAccountCoordinator : public PreferenceObserver {
 public:
     /// Makes its window the parent of the messages of a forced logout while it lives. Moved,
@@ -64,9 +67,10 @@ public:
 
     /// With the window it was initialised with: nothing; with another it shuts down first.
     /// A non-null window connects the slots, registers the preference observer and installs
-    /// the AI clients' terms question.
+    /// the AI clients' terms question and the online facts (`RynOnlineServiceFacts`).
     void initialize(wxTopLevelWindow* mainWindow);
-    /// Disconnects everything, uninstalls the terms question and forgets every window.
+    /// Disconnects everything, uninstalls the terms question and the online facts (each only
+    /// while still ours) and forgets every window.
     void shutdown();
     /// Initialises with the main window (toolkit id 100) when not initialised yet.
     void ensureInitialized();
@@ -157,6 +161,7 @@ private:
     SlotResult onBeforeLogin(RynEventSlotData data);
     SlotResult onLoggedIn(RynEventSlotData data);
     SlotResult onLoggedOut(RynEventSlotData data);
+    SlotResult onServiceStatusChanged(ServiceStatusEventData data);
     SlotResult onUserMessagesReceived(RynEventSlotData data);
     SlotResult onLoginFailed(RynEventSlotData data);
     SlotResult onKaRecError(RynEventSlotData data);
@@ -193,6 +198,8 @@ private:
     std::optional<StoreChoice> pendingStore;
     RynClient* ownClient = nullptr;
     RynClient* connectedClient = nullptr;
+    /// The online facts installed while initialised.
+    std::shared_ptr<RynOnlineServiceFacts> facts;
     std::unique_ptr<TermsHook> termsHook;
     ScopedConnections connections;
 };

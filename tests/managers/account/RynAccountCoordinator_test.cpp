@@ -2,6 +2,7 @@
 // real dialogs with keys and clicks scheduled before their modal loops. The credential-store
 // cases run on a private keyring (tests/common/run-with-keyring.sh); the others without one.
 #include "managers/account/RynAccountCoordinator.h"
+#include "managers/account/RynOnlineServiceFacts.h"
 
 #include "dialogs/account/RynAcceptAgbDlg.h"
 #include "dialogs/account/RynLoginDlg.h"
@@ -25,6 +26,7 @@
 #include "services/FakeWithUser.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -477,6 +479,55 @@ TEST_F(CoordinatorTest, RequestLoginBeforeInitializeDoesNothing) {
     coordinator().shutdown();
     shell->Destroy();
     katest::processEvents();
+}
+
+TEST_F(CoordinatorTest, TheOnlineFactsFollowTheLoginAndRequestItWhileInitialised) {
+    const std::shared_ptr<OnlineServiceFacts> facts = OnlineServiceFacts::get();
+    EXPECT_TRUE(facts->canRequestLogin());
+    EXPECT_FALSE(facts->isLoggedIn());
+    std::atomic<int> changes{0};
+    boost::signals2::scoped_connection counting =
+        OnlineServiceFacts::connectChanged([&changes] { ++changes; });
+    // The AI panels' login button: the coordinator's login flow over the main window.
+    EXPECT_TRUE(run(
+        {login(kEmail, kPassword, std::nullopt)}, [facts] { facts->requestLogin(); },
+        [this] { return client->isLoggedIn(); }));
+    EXPECT_TRUE(facts->isLoggedIn());
+    EXPECT_GE(changes.load(), 1);
+    const int beforeLogout = changes.load();
+    client->logout();
+    ASSERT_TRUE(katest::waitFor([&] { return changes.load() > beforeLogout; }));
+    EXPECT_FALSE(facts->isLoggedIn());
+
+    // The status monitor's states as the facts name them.
+    const struct {
+        ServiceStatus status;
+        ServiceAvailability expected;
+    } states[] = {
+        {ServiceStatus::availableStatus(ServiceId::AI_QUERY), ServiceAvailability::AVAILABLE},
+        {ServiceStatus::checkRequiredStatus(ServiceId::AI_QUERY, std::nullopt, std::nullopt),
+         ServiceAvailability::UNDETERMINED},
+        {ServiceStatus{ServiceId::AI_QUERY, false, false, std::nullopt, 60},
+         ServiceAvailability::UNAVAILABLE},
+    };
+    for (const auto& state : states)
+        EXPECT_EQ(RynOnlineServiceFacts::availabilityOf(state.status), state.expected);
+
+    // Shut down: no login can be requested; the neutral facts answer again.
+    coordinator().shutdown();
+    EXPECT_FALSE(facts->canRequestLogin());
+    EXPECT_NE(OnlineServiceFacts::get(), facts);
+    EXPECT_FALSE(OnlineServiceFacts::get()->canRequestLogin());
+    EXPECT_TRUE(run({}, [facts] { facts->requestLogin(); }));
+
+    // Facts installed by someone else meanwhile stay at the next shutdown.
+    coordinator().initialize(main);
+    auto other = std::make_shared<OnlineServiceFacts>();
+    OnlineServiceFacts::install(other);
+    coordinator().shutdown();
+    EXPECT_EQ(OnlineServiceFacts::get(), other);
+    OnlineServiceFacts::install(nullptr);
+    coordinator().initialize(main);
 }
 
 TEST_F(CoordinatorTest, WithoutAKeyringTheBoxIsHiddenAndTheLoginGoesOn) {
