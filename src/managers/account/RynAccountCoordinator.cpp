@@ -2,6 +2,7 @@
 
 #include "dialogs/KaDialogBase.h"
 #include "dialogs/MessageDlg.h"
+#include "dialogs/PreferencePageSelection.h"
 #include "dialogs/account/RynAcceptAgbDlg.h"
 #include "dialogs/account/RynLoginDlg.h"
 #include "dialogs/account/RynMessageDlg.h"
@@ -235,16 +236,22 @@ void RynAccountCoordinator::requestLogin(wxTopLevelWindow* parent) {
     loginOrRegister(currentFlowParent.get());
 }
 
-void RynAccountCoordinator::requestPreferences(int /*page*/) {
+void RynAccountCoordinator::requestPreferences(int page) {
     ensureInitialized();
     if (!initialized || !mainWindow)
         return;
-    wxWindow* found = mainWindow->FindWindow(PREFERENCE_DIALOG_ID);
-    auto* dialog = dynamic_cast<wxDialog*>(found);
+    // The toolkit's search by id skips top-level children, and the dialog is one.
+    wxDialog* dialog = nullptr;
+    for (wxWindow* child : mainWindow->GetChildren()) {
+        if (child->GetId() == PREFERENCE_DIALOG_ID && (dialog = dynamic_cast<wxDialog*>(child)))
+            break;
+    }
     if (dialog == nullptr)
         return;
     if (auto* base = dynamic_cast<KaDialogBase*>(dialog); base != nullptr && !base->isModal())
         base->open();
+    if (auto* pages = dynamic_cast<PreferencePageSelection*>(dialog); pages != nullptr)
+        pages->setActivePage(page);
     dialog->Layout();
     dialog->Refresh();
     dialog->Raise();

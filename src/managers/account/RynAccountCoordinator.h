@@ -82,8 +82,9 @@ public:
     /// Starts the login flow over the parent (null: the main window); nothing when the
     /// coordinator cannot be initialised.
     void requestLogin(wxTopLevelWindow* parent);
-    /// Brings the preference dialog (id 305 among the main window's children) to the front;
-    /// nothing while there is none. The page is chosen by the dialog once it exists.
+    /// Brings the preference dialog (id 305 among the main window's children) to the front
+    /// with the page selected (through its `PreferencePageSelection`); nothing while there is
+    /// none.
     void requestPreferences(int page);
 
     /// Asks the user to accept the terms the refused request demanded: 0 accepted and

@@ -4,6 +4,7 @@
 #include "managers/account/RynAccountCoordinator.h"
 #include "managers/account/RynOnlineServiceFacts.h"
 
+#include "dialogs/PreferencePageSelection.h"
 #include "dialogs/account/RynAcceptAgbDlg.h"
 #include "dialogs/account/RynLoginDlg.h"
 #include "dialogs/account/RynMessageDlg.h"
@@ -528,6 +529,32 @@ TEST_F(CoordinatorTest, TheOnlineFactsFollowTheLoginAndRequestItWhileInitialised
     EXPECT_EQ(OnlineServiceFacts::get(), other);
     OnlineServiceFacts::install(nullptr);
     coordinator().initialize(main);
+}
+
+/// The preference dialog's part the coordinator uses: the window with id 305 that selects pages.
+struct PreferenceDialogStandIn : public wxDialog, public PreferencePageSelection {
+    explicit PreferenceDialogStandIn(wxWindow* parent)
+        : wxDialog(parent, 305, "preferences", wxPoint(80, 80), wxSize(300, 200)) {}
+    void setActivePage(int page) override { pages.push_back(page); }
+    std::vector<int> pages;
+};
+
+TEST_F(CoordinatorTest, RequestPreferencesSelectsThePageOfAnExistingDialog) {
+    // Without a preference dialog nothing happens.
+    EXPECT_TRUE(run({}, [] { coordinator().requestPreferences(10); }));
+    auto* dialog = new PreferenceDialogStandIn(main);
+    dialog->Show();
+    coordinator().requestPreferences(8);
+    coordinator().requestPreferences(10);
+    EXPECT_EQ(dialog->pages, (std::vector<int>{8, 10}));
+    dialog->Destroy();
+    katest::processEvents();
+    // A window of that id that selects no pages is only brought forward.
+    auto* plain = new wxDialog(main, 305, "plain");
+    plain->Show();
+    coordinator().requestPreferences(8);
+    plain->Destroy();
+    katest::processEvents();
 }
 
 TEST_F(CoordinatorTest, WithoutAKeyringTheBoxIsHiddenAndTheLoginGoesOn) {
