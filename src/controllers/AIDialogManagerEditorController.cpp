@@ -29,8 +29,17 @@ void AIDialogManagerEditorController::setDialogManager(AIDialogManager* manager)
     if (AIDialogManager* previous = dialogManager.get(); previous && previous != manager)
         previous->setSelectionRule({});
     dialogManager = manager;
-    if (!manager)
+    if (!manager) {
+        if (requestsInstalled)
+            AIDialogRequests::install(previousRequests);
+        requestsInstalled = false;
+        previousRequests = nullptr;
         return;
+    }
+    if (!requestsInstalled) {
+        previousRequests = AIDialogRequests::install(this);
+        requestsInstalled = true;
+    }
     managerConnections += manager->connectAIDialogManagerAction(
         AIDialogManagerAction::NEW_AIDIALOG, &AIDialogManagerEditorController::onNewDialog, this);
     manager->setSelectionRule([this] { return canCreateDialogFromSelection(); });
@@ -108,9 +117,19 @@ SlotResult AIDialogManagerEditorController::onNewDialog(AIDialogManagerActionSlo
         return SlotResult::NEXT_SLOT;
     // Named by where it comes from ("Interview, Paragraph 2 - 3"), not by up to a limit's worth
     // of its words.
-    const std::shared_ptr<AIDialog> dialog = manager->newDialog(
-        text->getReferenceString(trimmed.getRange()), text, trimmed.getRange(), true);
-    if (dialog)
-        manager->selectDialogByMode(dialog, true);
+    newDialogOnPassage(text->getReferenceString(trimmed.getRange()), text, trimmed.getRange());
     return SlotResult::NEXT_SLOT;
+}
+
+bool AIDialogManagerEditorController::newDialogOnPassage(const kastr& title,
+                                                         const std::shared_ptr<Text>& text,
+                                                         const Range& range) {
+    AIDialogManager* manager = dialogManager.get();
+    if (!manager || !text)
+        return false;
+    const std::shared_ptr<AIDialog> dialog = manager->newDialog(title, text, range, true);
+    if (!dialog)
+        return false;
+    manager->selectDialogByMode(dialog, true);
+    return true;
 }

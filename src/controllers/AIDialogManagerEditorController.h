@@ -3,6 +3,7 @@
 #include "analysis/ManagerData.h"
 #include "editor/EditorActionObserveable.h"
 #include "editorcore/AISelection.h"
+#include "uihooks/AIDialogRequests.h"
 #include "utils/SignalHub.h"
 
 #include <wx/weakref.h>
@@ -22,13 +23,17 @@ class Editor;
 /// NEW_AIDIALOG evaluates afresh and makes one dialog over the trimmed selection, named by the
 /// text's reference string (title and paragraphs), opens it and selects it alone.
 ///
+/// While it has a manager it answers the editors' AI dialog requests (the AI menu beside a
+/// passage): the dialog is made quietly on the passage, selected and opened in the AI dialog
+/// view.
+///
 /// Process-wide, created on first use; follows the list of live editors. The manager and the
 /// active editor are weak references: a destroyed one reads as none. Every connection ends with
 /// the controller. GUI thread only.
-class AIDialogManagerEditorController {
+class AIDialogManagerEditorController : public AIDialogRequests {
 public:
     static AIDialogManagerEditorController& getInstance();
-    ~AIDialogManagerEditorController();
+    ~AIDialogManagerEditorController() override;
     AIDialogManagerEditorController(const AIDialogManagerEditorController&) = delete;
     AIDialogManagerEditorController& operator=(const AIDialogManagerEditorController&) = delete;
 
@@ -57,6 +62,11 @@ public:
     SlotResult onEditorSelectionChanged(EditorActionSlotData data);
     SlotResult onNewDialog(AIDialogManagerActionSlotData data);
 
+    /// Through the manager (none without one): `newDialog` quietly, then `selectDialogByMode`
+    /// with opening.
+    bool newDialogOnPassage(const kastr& title, const std::shared_ptr<Text>& text,
+                            const Range& range) override;
+
 private:
     AIDialogManagerEditorController();
 
@@ -67,4 +77,8 @@ private:
     ScopedConnections managerConnections;
     std::map<Editor*, ScopedConnections> editorConnections;
     ScopedConnections liveEditorConnections;
+    /// Installed as the editors' AI dialog request while a manager is set; what was installed
+    /// before comes back when it goes.
+    bool requestsInstalled = false;
+    AIDialogRequests* previousRequests = nullptr;
 };

@@ -27,6 +27,7 @@
 #include "gui/GuiSizes.h"
 #include "gui/ImageResources.h"
 #include "pgf/ButtonStyles.h"
+#include "prefs/FeatureController.h"
 #include "prefs/GlobalSwitch.h"
 #include "utils/PrefIds.h"
 
@@ -217,12 +218,25 @@ void Editor::connectComponents() {
     EditorSyncController::getInstance().addEditor(this);
     model->connectPersonChanges();
     scrollBar->Bind(wxEVT_SCROLLBAR, &Editor::onScrollEvent, this, SCROLL_BAR_ID);
+    FeatureController* features = FeatureController::getInstance();
+    featureConnections +=
+        features->connectFeatureAction(FeatureAction::FEATURE_ENABLED, &Editor::onFeature, this);
+    featureConnections +=
+        features->connectFeatureAction(FeatureAction::FEATURE_DISABLED, &Editor::onFeature, this);
+    updateAIMenuBinding();
 }
 
 void Editor::disconnectComponents() {
     if (!connected)
         return;
     connected = false;
+    featureConnections.clear();
+    if (aiMenuBound) {
+        for (const int id :
+             {SelectionOptionPanel::ID_AI_IMPULSE, SelectionOptionPanel::ID_AI_DIALOG})
+            Unbind(wxEVT_BUTTON, &Editor::onAIMenuButton, this, id);
+        aiMenuBound = false;
+    }
     if (scrollBar)
         scrollBar->Unbind(wxEVT_SCROLLBAR, &Editor::onScrollEvent, this, SCROLL_BAR_ID);
     EditorSyncController::getInstance().removeEditor(this);

@@ -40,7 +40,13 @@ class QuotePolicy;
 class SelectionOptionPanel;
 class PersonsDropDownCtrl;
 class CodeAssignmentDlg;
+class AIComment;
+class AIImpuls;
+class AIQueryClient;
+class Conversation;
+class DocRange;
 struct CodeAssignmentDlgActionSlotData;
+struct FeatureActionSlotData;
 class wxFocusEvent;
 class wxKeyEvent;
 class wxMouseEvent;
@@ -225,6 +231,35 @@ public:
 
     /// The selection option panel's play button (see `EditorModel::onPlayButton`).
     void onPlayButton(wxCommandEvent& event);
+
+    // --- AI comments and dialogs (EditorAIComments.cpp) ----------------------------------------
+    /// The AI menu of the bar: `SelectionOptionPanel::ID_AI_IMPULSE` asks for the impulse's
+    /// prompt on the handled passage and creates the impulse after Submit;
+    /// `SelectionOptionPanel::ID_AI_DIALOG` starts an AI dialog on it (through
+    /// `AIDialogRequests`). Each ends silently unless the availability allows the action; other
+    /// ids are ignored. Bound only while an AI creation feature is on.
+    void onAIMenuButton(wxCommandEvent& event);
+    /// Binds or unbinds the AI menu's ids after the features.
+    SlotResult onFeature(FeatureActionSlotData data);
+    bool isAIMenuBound() const { return aiMenuBound; }
+    /// An AI comment with its impulse on the range (one undo step) when the availability
+    /// allows it, the question ("You: " in bold, the prompt, a line break) written into the
+    /// impulse outside the undo history unless the prompt is empty, the source conversation
+    /// with the user's prompt sent, and the impulse shown. The new impulse, or null.
+    std::shared_ptr<AIImpuls> createAIComment(const DocRange& range, const wxString& prompt,
+                                              const Conversation& source);
+    /// The same on the handled passage, its source conversation built from a copy of it.
+    std::shared_ptr<AIImpuls> createAIComment(const wxString& prompt);
+    /// An impulse on the handled passage without a prompt: the passage itself, its paragraphs
+    /// numbered, is the query.
+    std::shared_ptr<AIImpuls> createAIComment();
+    /// Shows the new impulse below its commented line with the caret at its start and the
+    /// keyboard focus here, and scrolls to the caret.
+    void showCreatedImpuls(const std::shared_ptr<AIComment>& comment,
+                           const std::shared_ptr<AIImpuls>& impulse);
+    /// The client the impulses' queries go to (null: the process-wide one). It must outlive
+    /// the editor.
+    void setQueryClient(AIQueryClient* client) { queryClient = client; }
 
     // --- speakers (EditorSpeakerDropDown.cpp) --------------------------------------------------
     /// The speaker drop-down shown under the speaker label at the caret; created hidden with
@@ -441,6 +476,10 @@ private:
     /// selections are cleared.
     void moveCaretByKey(int code, bool ctrl, bool shift);
     void createPersonDropDown();
+    /// The AI menu's ids bound exactly while an AI creation feature is on.
+    void updateAIMenuBinding();
+    /// The handled passage trimmed; an empty range on the null document without one.
+    std::shared_ptr<Passage> trimmedHandledPassage() const;
     void drawBackground(const wxColour& colour);
     void drawPlaceholder();
     void drawParagraphNumber(int number, const wxString& text, const wxPoint& point,
@@ -464,6 +503,9 @@ private:
     SelectionOptionPanel* selectionOptionPanel = nullptr;
     CodeAssignmentDlg* codeAssignmentPopup = nullptr;
     ScopedConnections codeAssignmentConnections;
+    ScopedConnections featureConnections;
+    AIQueryClient* queryClient = nullptr;
+    bool aiMenuBound = false;
 
     bool active = false;
     bool hasFocus = false;

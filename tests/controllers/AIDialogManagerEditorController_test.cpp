@@ -13,10 +13,13 @@
 #include "data/Memo.h"
 #include "data/Selection.h"
 #include "editor/Editor.h"
+#include "editor/SelectionOptionPanel.h"
 #include "editorcore/EditorModel.h"
 #include "editorcore/OnlineServiceFacts.h"
+#include "editorcore/PassageHandles.h"
 #include "managers/AIDialogManager.h"
 #include "prefs/FeatureController.h"
+#include "uihooks/AIDialogRequests.h"
 #include "utils/Converter.h"
 #include "utils/Markers.h"
 
@@ -240,6 +243,30 @@ TEST_F(AIDialogManagerEditorControllerTest, ASelectionInAMemoMakesNoDialog) {
     EXPECT_FALSE(buttonEnabled());
     manager->notifyAIDialogManagerAction(AIDialogManagerAction::NEW_AIDIALOG);
     EXPECT_EQ(dialogCount(), 0u);
+}
+
+TEST_F(AIDialogManagerEditorControllerTest, TheEditorsAIMenuMakesTheDialogThroughTheManager) {
+    ASSERT_TRUE(AIDialogRequests::isInstalled()) << "answered while a manager is set";
+    select(editor, 9, 20);
+    EditorModel& model = editor->getModel();
+    model.getPassageHandler()->setPassage(model.getSelections().back());
+    wxCommandEvent item(wxEVT_BUTTON, SelectionOptionPanel::ID_AI_DIALOG);
+    editor->GetEventHandler()->ProcessEvent(item);
+    ASSERT_EQ(dialogCount(), 1u);
+    const std::shared_ptr<AIDialog> dialog = AIDialogRegistry::getRecent(project);
+    EXPECT_EQ(Converter::kastr2str(dialog->getName()), "Interview, Paragraph 2");
+    EXPECT_EQ(opens, 1) << "opened";
+    ASSERT_EQ(manager->getSelections().size(), 1u);
+    EXPECT_EQ(manager->getSelections().front().lock(), dialog);
+    EXPECT_FALSE(editor->hasSelections()) << "the editor's selections are cleared";
+
+    // Without a manager the request is no longer answered: nothing is made.
+    controller().setDialogManager(nullptr);
+    EXPECT_FALSE(AIDialogRequests::isInstalled());
+    select(editor, 9, 20);
+    model.getPassageHandler()->setPassage(model.getSelections().back());
+    editor->GetEventHandler()->ProcessEvent(item);
+    EXPECT_EQ(dialogCount(), 1u);
 }
 
 TEST_F(AIDialogManagerEditorControllerTest, AManagerLetGoOfHasNoRuleAndHearsNoAction) {

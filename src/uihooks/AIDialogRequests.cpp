@@ -1,0 +1,28 @@
+#include "uihooks/AIDialogRequests.h"
+
+#include "uihooks/UiHook.h"
+
+namespace {
+
+class NoDialogManager final : public AIDialogRequests {
+public:
+    bool newDialogOnPassage(const kastr&, const std::shared_ptr<Text>&, const Range&) override {
+        return false;
+    }
+};
+
+using Hook = UiHook<AIDialogRequests, NoDialogManager>;
+
+} // namespace
+
+AIDialogRequests& AIDialogRequests::get() {
+    return Hook::get();
+}
+
+AIDialogRequests* AIDialogRequests::install(AIDialogRequests* impl) {
+    return Hook::install(impl);
+}
+
+bool AIDialogRequests::isInstalled() {
+    return Hook::isInstalled();
+}

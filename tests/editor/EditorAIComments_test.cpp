@@ -1,0 +1,560 @@
+// AI impulses and AI dialogs from the editor's AI menu in a real window against the in-process
+// fake online service: the prompt dialog answered by real keys, the AI comment with its impulse
+// in one undo step, the question written into the impulse, the conversation the fake receives,
+// the impulse shown with the caret in it while the answer streams in, the refusals, the impulse
+// without a prompt, the AI dialog request and the local-memo mode.
+#include "FakeOnlineFacts.h"
+#include "common/dialog_watchdog.h"
+#include "common/gui_test_app.h"
+#include "common/pointer_input.h"
+#include "common/window_pixels.h"
+#include "services/ai/AIClientFixture.h"
+
+#include "commands/Command.h"
+#include "commands/CommandStack.h"
+#include "commands/DocumentCommand.h"
+#include "commands/PassageCommand.h"
+#include "controls/KaButton.h"
+#include "data/Comment.h"
+#include "data/DataItemType.h"
+#include "data/DocumentUtils.h"
+#include "data/Memo.h"
+#include "data/PassageRegistry.h"
+#include "data/Selection.h"
+#include "data/StyleList.h"
+#include "editor/AIImpulsePromptDlg.h"
+#include "editor/Editor.h"
+#include "editor/SelectionOptionPanel.h"
+#include "editorcore/Block.h"
+#include "editorcore/EditorModel.h"
+#include "editorcore/EditorRecords.h"
+#include "editorcore/PassageHandles.h"
+#include "gui/CursorManager.h"
+#include "prefs/FeatureController.h"
+#include "prefs/GlobalSwitch.h"
+#include "prefs/Inits.h"
+#include "services/ai/AIQueryClient.h"
+#include "uihooks/AIDialogRequests.h"
+#include "uitexts/UiTexts.h"
+#include "utils/Converter.h"
+
+#include <gtest/gtest.h>
+#include <wx/frame.h>
+#include <wx/sizer.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kRoute = "aiQueryWebSocket";
+constexpr int STYLE = 0x434 | EDITOR_STYLE_ALLOW_MEMOS | EDITOR_STYLE_ALLOW_PLAYBACK;
+
+/// Records the editors' AI dialog requests.
+struct RecordingDialogRequests : AIDialogRequests {
+    struct Request {
+        kastr title;
+        std::shared_ptr<Text> text;
+        Range range;
+    };
+    bool newDialogOnPassage(const kastr& title, const std::shared_ptr<Text>& text,
+                            const Range& range) override {
+        requests.push_back({title, text, range});
+        return true;
+    }
+    std::vector<Request> requests;
+};
+
+/// The prompt dialog the editor opened, once it shows with the focus in its prompt editor.
+AIImpulsePromptDlg* shownPromptDialog() {
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* dialog = dynamic_cast<AIImpulsePromptDlg*>(window))
+            if (dialog->IsShownOnScreen() && wxWindow::FindFocus() == dialog->getPromptEditor())
+                return dialog;
+    return nullptr;
+}
+
+/// Runs the script on the prompt dialog once it is on screen (scheduled before the blocking
+/// opening it answers).
+class WhenPromptShown : public wxTimer {
+public:
+    explicit WhenPromptShown(std::function<void(AIImpulsePromptDlg*)> script)
+        : script(std::move(script)) {
+        Start(10);
+    }
+    void Notify() override {
+        AIImpulsePromptDlg* dialog = shownPromptDialog();
+        if (!dialog)
+            return;
+        Stop();
+        ran = true;
+        script(dialog);
+    }
+    std::function<void(AIImpulsePromptDlg*)> script;
+    bool ran = false;
+};
+
+class EditorAICommentsTest : public aitest::AIClientFixture {
+protected:
+    void SetUp() override {
+        AIClientFixture::SetUp();
+        registerUiTextTables();
+        Inits::setLanguage();
+        fake_->setLlms({model(7, "Sage", "IMPULSE", 1), quick()});
+        query_ = std::make_unique<AIQueryClient>(client_.get(), services());
+        facts = std::make_shared<katest::FakeFacts>();
+        OnlineServiceFacts::install(facts);
+        GlobalSwitch* modes = GlobalSwitch::getInstance();
+        modes->enabledMode(TRANSCRIPTION);
+        modes->enabledMode(ANALYSIS);
+        modes->setMode(ANALYSIS);
+        FeatureController* features = FeatureController::getInstance();
+        impulseWasOn = features->isFeatureEnabled(FeatureId::AI_IMPULSE_CREATE);
+        dialogWasOn = features->isFeatureEnabled(FeatureId::AI_DIALOG_CREATE);
+        features->enableFeature(FeatureId::AI_IMPULSE_CREATE);
+        features->enableFeature(FeatureId::AI_DIALOG_CREATE);
+        previousRequests = AIDialogRequests::install(&dialogRequests);
+        frame = new wxFrame(nullptr, wxID_ANY, "AI comments", wxPoint(30, 30), wxSize(760, 520));
+        frame->SetSizer(new wxBoxSizer(wxVERTICAL));
+        other = new wxWindow(frame, wxID_ANY, wxDefaultPosition, wxSize(-1, 20));
+        frame->GetSizer()->Add(other, 0, wxEXPAND);
+        editor = new Editor(frame, wxID_ANY);
+        editor->setEditorStyle(STYLE);
+        editor->setQueryClient(query_.get());
+        frame->GetSizer()->Add(editor, 1, wxEXPAND);
+        frame->Layout();
+        ASSERT_TRUE(katest::showAndWait(frame));
+        Command::execute(DocumentCommand::createNewTextCommand(
+            u"Interview", CONTENT, Document::computeParaStarts(CONTENT), nullptr, project));
+        text = DocumentRegistry::getText(project, u"Interview");
+        ASSERT_TRUE(text);
+        fillEditor();
+    }
+    /// The short impulse model of the one category the impulses with a prompt ask for.
+    static kafake::Llm quick() {
+        kafake::Llm llm = model(8, "Quick", "IMPULSE_SHORT", 2);
+        llm.category = "ONE_LLM_SERENDIPITY";
+        return llm;
+    }
+    void TearDown() override {
+        if (frame)
+            frame->Destroy();
+        katest::processEvents();
+        AIDialogRequests::install(previousRequests);
+        FeatureController* features = FeatureController::getInstance();
+        const auto restore = [features](FeatureId id, bool on) {
+            if (on)
+                features->enableFeature(id);
+            else
+                features->disableFeature(id);
+        };
+        restore(FeatureId::AI_IMPULSE_CREATE, impulseWasOn);
+        restore(FeatureId::AI_DIALOG_CREATE, dialogWasOn);
+        OnlineServiceFacts::install(nullptr);
+        query_.reset();
+        AIClientFixture::TearDown();
+    }
+
+    void fillEditor() {
+        editor->setData({DocRange(text, Range(0, 0))});
+        editor->renderAll(false, kastr());
+        editor->Refresh();
+        editor->Update();
+        other->SetFocus();
+    }
+    /// The range becomes the active selection and the handled passage; the bar shows beside
+    /// it after the paint.
+    void select(const Range& range) {
+        EditorModel& m = editor->getModel();
+        m.clearSelections();
+        m.addSelection(text, range);
+        m.selectCurrentSelection();
+        m.getPassageHandler()->setPassage(m.getSelections().back());
+        editor->Refresh(false);
+        editor->Update();
+        katest::processEvents();
+    }
+    /// The AI menu's item as the menu sends it: a button event queued at the bar, which
+    /// passes it on to the editor.
+    void pressItem(int id) {
+        wxCommandEvent event(wxEVT_BUTTON, id);
+        editor->getSelectionOptionPanel()->GetEventHandler()->AddPendingEvent(event);
+        katest::processEvents();
+    }
+    std::vector<std::shared_ptr<Comment>> aiComments() const {
+        std::vector<std::shared_ptr<Comment>> out;
+        for (const auto& comment : PassageRegistry::getComments(text.get()))
+            if (std::dynamic_pointer_cast<AIComment>(comment))
+                out.push_back(comment);
+        return out;
+    }
+    std::shared_ptr<AIImpuls> onlyImpulse() const {
+        const auto comments = aiComments();
+        if (comments.size() != 1)
+            return nullptr;
+        const auto memos = comments.front()->getMemos(Memoable::memosAndImpulses());
+        return memos.size() == 1 ? std::dynamic_pointer_cast<AIImpuls>(memos.front()) : nullptr;
+    }
+    std::string conversationOf(const std::string& request) {
+        return jq(request, "[.llmId, [.conversation[] | [.originType, .content]]] | tojson");
+    }
+    /// "You: " as the impulse starts with it.
+    static kastr label() { return Converter::wxstr2kastr(uiText("YOU")) + u": "; }
+
+    /// Three paragraphs; "second" is the first word of the second one, "third" of the third.
+    inline static const kastr CONTENT =
+        u"first words here\u2029second words of it\u2029third words to end";
+
+    std::unique_ptr<AIQueryClient> query_;
+    std::shared_ptr<katest::FakeFacts> facts;
+    RecordingDialogRequests dialogRequests;
+    AIDialogRequests* previousRequests = nullptr;
+    bool impulseWasOn = false;
+    bool dialogWasOn = false;
+    wxFrame* frame = nullptr;
+    wxWindow* other = nullptr;
+    Editor* editor = nullptr;
+    std::shared_ptr<Text> text;
+    wxUIActionSimulator sim;
+};
+
+TEST_F(EditorAICommentsTest, TheImpulseItemAsksForThePromptAndCreatesTheImpulseInOneUndoStep) {
+    katest::DialogWatchdog watchdog;
+    fake_->addStreamScript(kRoute, {send(R"({"responseCode":"BEGIN_OF_STREAM","llmId":8})"),
+                                    send("Look closer.", 300), send(aitest::kEnd)});
+    const Range passage(17, 18); // "second words of it"
+    select(passage);
+    ASSERT_TRUE(editor->getSelectionOptionPanel()->IsShown());
+    const std::size_t undoBefore = stack()->getUndoList().size();
+    WhenPromptShown script([this](AIImpulsePromptDlg* dialog) {
+        EXPECT_EQ(dialog->getSourceText()->getContent(), u"second words of it")
+            << "the source shows exactly the passage";
+        sim.Text("Why so");
+        katest::waitFor([dialog] { return dialog->getSendButton()->IsEnabled(); });
+        katest::clickAt(sim, katest::centreOf(dialog->getSendButton()));
+    });
+    pressItem(SelectionOptionPanel::ID_AI_IMPULSE);
+    ASSERT_TRUE(script.ran);
+
+    // The comment and its impulse; the question stands in the impulse.
+    const auto comments = aiComments();
+    ASSERT_EQ(comments.size(), 1u);
+    EXPECT_EQ(comments.front()->getRange(), passage);
+    const std::shared_ptr<AIImpuls> impulse = onlyImpulse();
+    ASSERT_TRUE(impulse);
+    const kastr question = label() + u"Why so\u2029";
+    EXPECT_EQ(impulse->getContent().substr(0, question.size()), question);
+    const StyleList& styles = impulse->getStyles();
+    for (int i = 0; i < static_cast<int>(label().size()); ++i)
+        EXPECT_EQ(styles.getStyle(i) & STYLE_BOLD, STYLE_BOLD) << "bold at " << i;
+    EXPECT_EQ(styles.getStyle(static_cast<int>(label().size())) & STYLE_BOLD, 0) << "the prompt";
+    EXPECT_TRUE(DocumentUtils::validateParagraphs(*impulse));
+
+    // The query: the passage's turn numbered from its paragraph, then the user's prompt.
+    ASSERT_TRUE(katest::waitFor([this] { return requestTexts(kRoute).size() == 1u; }));
+    EXPECT_EQ(conversationOf(requestTexts(kRoute)[0]),
+              "[8,[[\"TEXT\",\"[2] second words of it\"],[\"USER\",\"Why so\xE2\x80\xA9\"]]]\n");
+
+    // Shown below its line with the caret at its start and the focus here; the rest cleared.
+    const EditorModel& m = editor->getModel();
+    EXPECT_EQ(m.getCaretPosition().getDocument(), impulse);
+    EXPECT_EQ(m.getCaretPosition().getStart(), 0);
+    EXPECT_TRUE(Block::findFirstBlockForDoc(m.getStartBlock(), impulse.get()));
+    EXPECT_TRUE(katest::waitFor([this] { return wxWindow::FindFocus() == editor; }));
+    EXPECT_FALSE(editor->hasSelections());
+    EXPECT_FALSE(editor->getSelectionOptionPanel()->IsShown());
+    EXPECT_FALSE(CursorManager::getInstance().isCursorSet()) << "the busy cursor is gone";
+
+    // The answer streams in behind the question; the caret stays at its text position.
+    ASSERT_TRUE(katest::waitFor([&] { return !query_->pendingQuery(impulse); }));
+    const kastr answered = impulse->getContent();
+    EXPECT_EQ(answered, question + u"Quick: Look closer.");
+    EXPECT_EQ(m.getCaretPosition().getDocument(), impulse);
+    EXPECT_EQ(m.getCaretPosition().getStart(), 0);
+
+    // Undo takes comment, impulse and question; redo brings them back with the question.
+    stack()->undo();
+    katest::processEvents();
+    EXPECT_EQ(stack()->getUndoList().size(), undoBefore) << "one undo step";
+    EXPECT_TRUE(aiComments().empty());
+    EXPECT_LT(DocumentRegistry::getIndex(impulse.get()), 0);
+    stack()->redo();
+    katest::processEvents();
+    const std::shared_ptr<AIImpuls> back = onlyImpulse();
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->getContent(), answered);
+    EXPECT_FALSE(watchdog.fired);
+}
+
+TEST_F(EditorAICommentsTest, ACancelledPromptCreatesNothingAndKeepsTheSelections) {
+    katest::DialogWatchdog watchdog;
+    struct Case {
+        const char* name;
+        std::function<void(AIImpulsePromptDlg*)> close;
+    };
+    const std::vector<Case> cases = {
+        {"Cancel",
+         [this](AIImpulsePromptDlg* d) {
+             katest::clickAt(sim, katest::centreOf(d->getCancelButton()));
+         }},
+        {"Escape", [this](AIImpulsePromptDlg*) { sim.Char(WXK_ESCAPE); }},
+        {"Ctrl+W",
+         [this](AIImpulsePromptDlg*) {
+             sim.KeyDown(WXK_CONTROL);
+             sim.Char('W', wxMOD_CONTROL);
+             sim.KeyUp(WXK_CONTROL);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        select(Range(17, 6));
+        const std::size_t undo = stack()->getUndoList().size();
+        WhenPromptShown script([&](AIImpulsePromptDlg* dialog) {
+            sim.Text("never sent");
+            katest::waitFor([dialog] { return dialog->getSendButton()->IsEnabled(); });
+            c.close(dialog);
+        });
+        pressItem(SelectionOptionPanel::ID_AI_IMPULSE);
+        EXPECT_TRUE(script.ran);
+        EXPECT_TRUE(aiComments().empty());
+        EXPECT_EQ(stack()->getUndoList().size(), undo);
+        EXPECT_TRUE(editor->hasSelections()) << "the selections stay";
+        EXPECT_TRUE(editor->getModel().getPassageHandler()->isPassageSet());
+    }
+    katest::processEvents();
+    EXPECT_TRUE(fake_->streamRequests().empty()) << "nothing was sent";
+    EXPECT_FALSE(watchdog.fired);
+}
+
+TEST_F(EditorAICommentsTest, RefusalsOpenNoDialogAndCreateAndSendNothing) {
+    FeatureController* features = FeatureController::getInstance();
+    struct Case {
+        const char* name;
+        Range range;
+        std::function<void()> change;
+        std::function<void()> undo;
+    };
+    const auto noop = [] {};
+    const std::vector<Case> cases = {
+        {"white space only", Range(5, 1), noop, noop},
+        {"the range meets an AI comment", Range(17, 6),
+         [this] { PassageCommand::executeNewAIComment(text, Range(20, 10)); },
+         [this] { stack()->undo(); }},
+        {"not logged in", Range(17, 6), [this] { facts->loggedIn = false; },
+         [this] { facts->loggedIn = true; }},
+        {"the service unavailable", Range(17, 6),
+         [this] { facts->query = ServiceAvailability::UNAVAILABLE; },
+         [this] { facts->query = ServiceAvailability::AVAILABLE; }},
+        {"the word limit exceeded", Range(17, 18), [this] { facts->impulseLimit = 3; },
+         [this] { facts->impulseLimit = 600; }},
+        {"impulses switched off in this editor", Range(17, 6),
+         [this] { editor->setAiImpulseCreationEnabled(false); },
+         [this] { editor->setAiImpulseCreationEnabled(true); }},
+        {"the AI creation features off", Range(17, 6),
+         [features] {
+             features->disableFeature(FeatureId::AI_IMPULSE_CREATE);
+             features->disableFeature(FeatureId::AI_DIALOG_CREATE);
+         },
+         [features] {
+             features->enableFeature(FeatureId::AI_IMPULSE_CREATE);
+             features->enableFeature(FeatureId::AI_DIALOG_CREATE);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        select(c.range);
+        const std::size_t comments = PassageRegistry::getComments(text.get()).size();
+        const std::size_t undo = stack()->getUndoList().size();
+        bool dialogOpened = false;
+        WhenPromptShown guard([&](AIImpulsePromptDlg* dialog) {
+            dialogOpened = true;
+            dialog->cancel();
+        });
+        pressItem(SelectionOptionPanel::ID_AI_IMPULSE);
+        EXPECT_EQ(editor->createAIComment(wxString("direct")), nullptr);
+        EXPECT_EQ(editor->createAIComment(), nullptr);
+        EXPECT_FALSE(dialogOpened);
+        EXPECT_EQ(PassageRegistry::getComments(text.get()).size(), comments);
+        EXPECT_EQ(stack()->getUndoList().size(), undo);
+        EXPECT_TRUE(editor->hasSelections());
+        EXPECT_FALSE(CursorManager::getInstance().isCursorSet());
+        c.undo();
+    }
+    EXPECT_TRUE(editor->isAIMenuBound()) << "bound again with the features";
+    features->disableFeature(FeatureId::AI_IMPULSE_CREATE);
+    EXPECT_TRUE(editor->isAIMenuBound()) << "the dialog feature alone keeps the items";
+    features->disableFeature(FeatureId::AI_DIALOG_CREATE);
+    EXPECT_FALSE(editor->isAIMenuBound());
+    features->enableFeature(FeatureId::AI_IMPULSE_CREATE);
+    features->enableFeature(FeatureId::AI_DIALOG_CREATE);
+    katest::processEvents();
+    EXPECT_TRUE(fake_->streamRequests().empty()) << "nothing was sent";
+    EXPECT_TRUE(dialogRequests.requests.empty());
+}
+
+TEST_F(EditorAICommentsTest, WithoutAPromptThePassageIsTheQueryNumberedFromItsParagraph) {
+    fake_->addStreamScript(kRoute, {send(R"({"responseCode":"BEGIN_OF_STREAM","llmId":8})"),
+                                    send("Short."), send(aitest::kEnd)});
+    select(Range(36, 11)); // "third words" in the third paragraph
+    const std::shared_ptr<AIImpuls> impulse = editor->createAIComment();
+    ASSERT_TRUE(impulse);
+    EXPECT_EQ(onlyImpulse(), impulse);
+    ASSERT_TRUE(katest::waitFor([this] { return requestTexts(kRoute).size() == 1u; }));
+    EXPECT_EQ(conversationOf(requestTexts(kRoute)[0]), "[8,[[\"USER\",\"[3] third words\"]]]\n")
+        << "the short impulse model, numbered from the third paragraph";
+    ASSERT_TRUE(katest::waitFor([&] { return !query_->pendingQuery(impulse); }));
+    EXPECT_EQ(impulse->getContent(), u"Quick: Short.") << "no question before the answer";
+    EXPECT_EQ(editor->getModel().getCaretPosition().getDocument(), impulse);
+}
+
+TEST_F(EditorAICommentsTest, AnEmptyPromptWritesNothingAndSendsOnlyTheParagraphSign) {
+    fake_->addStreamScript(kRoute, {send(R"({"responseCode":"BEGIN_OF_STREAM","llmId":8})"),
+                                    send("Fine."), send(aitest::kEnd)});
+    select(Range(0, 5));
+    const std::shared_ptr<AIImpuls> impulse = editor->createAIComment(wxString());
+    ASSERT_TRUE(impulse);
+    ASSERT_TRUE(katest::waitFor([this] { return requestTexts(kRoute).size() == 1u; }));
+    EXPECT_EQ(conversationOf(requestTexts(kRoute)[0]),
+              "[8,[[\"TEXT\",\"[1] first\"],[\"USER\",\"\xE2\x80\xA9\"]]]\n");
+    ASSERT_TRUE(katest::waitFor([&] { return !query_->pendingQuery(impulse); }));
+    EXPECT_EQ(impulse->getContent(), u"Quick: Fine.");
+}
+
+TEST_F(EditorAICommentsTest, PromptsOfBlanksMarkersAndGreatLengthAreCleanedAndBounded) {
+    struct Case {
+        const char* name;
+        kastr prompt;
+        kastr written; // after the label, before the line break
+    };
+    const std::vector<Case> cases = {
+        {"blanks only", u"   ", u"   "},
+        {"markers and controls", u"a\uF475b\uF476c\u0001d", u"abcd"},
+        {"two paragraphs", u"one\u2029two", u"one\u2029two"},
+    };
+    int start = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each case on a word of its own, so that no AI comment meets the next one.
+        select(Range(start, 3));
+        start += 6;
+        const std::shared_ptr<AIImpuls> impulse =
+            editor->createAIComment(Converter::kastr2wxstr(c.prompt));
+        ASSERT_TRUE(impulse);
+        EXPECT_EQ(impulse->getContent().substr(0, label().size() + c.written.size() + 1),
+                  label() + c.written + u"\u2029");
+        EXPECT_TRUE(DocumentUtils::validateParagraphs(*impulse));
+        ASSERT_TRUE(katest::waitFor([&] { return !query_->pendingQuery(impulse); }));
+    }
+    // A prompt of 100,000 characters is refused by the prompt dialog's limit, not here; the
+    // sending side writes and sends it whole.
+    EXPECT_EQ(requestTexts(kRoute).size(), cases.size());
+}
+
+TEST_F(EditorAICommentsTest, TheDialogItemRequestsADialogOnThePassageAndClearsTheSelections) {
+    select(Range(17, 12));
+    pressItem(SelectionOptionPanel::ID_AI_DIALOG);
+    ASSERT_EQ(dialogRequests.requests.size(), 1u);
+    const auto& request = dialogRequests.requests.front();
+    EXPECT_EQ(request.title, text->getReferenceString(Range(17, 12)));
+    EXPECT_EQ(request.text, text);
+    EXPECT_EQ(request.range, Range(17, 12));
+    EXPECT_FALSE(editor->hasSelections());
+
+    // Refused: not logged in, or the editor's switch off; the selections stay.
+    for (const bool loggedIn : {false, true}) {
+        facts->loggedIn = loggedIn;
+        editor->setAiDialogCreationEnabled(loggedIn ? false : true);
+        select(Range(17, 12));
+        pressItem(SelectionOptionPanel::ID_AI_DIALOG);
+        EXPECT_EQ(dialogRequests.requests.size(), 1u);
+        EXPECT_TRUE(editor->hasSelections());
+    }
+    // Other ids reach no AI action.
+    facts->loggedIn = true;
+    editor->setAiDialogCreationEnabled(true);
+    wxCommandEvent stray(wxEVT_BUTTON, 4711);
+    editor->onAIMenuButton(stray);
+    EXPECT_EQ(dialogRequests.requests.size(), 1u);
+    EXPECT_TRUE(fake_->streamRequests().empty());
+}
+
+TEST_F(EditorAICommentsTest, OnAMemoNeitherItemDoesAnything) {
+    select(Range(0, 5));
+    const auto memoImpulse = editor->createAIComment(wxString("q"));
+    ASSERT_TRUE(memoImpulse);
+    ASSERT_TRUE(katest::waitFor([&] { return !query_->pendingQuery(memoImpulse); }));
+    // A selection inside the impulse itself.
+    EditorModel& m = editor->getModel();
+    m.clearSelections();
+    m.addSelection(memoImpulse, Range(0, 3));
+    m.getPassageHandler()->setPassage(m.getSelections().back());
+    const std::size_t undo = stack()->getUndoList().size();
+    pressItem(SelectionOptionPanel::ID_AI_DIALOG);
+    EXPECT_EQ(editor->createAIComment(), nullptr);
+    EXPECT_TRUE(dialogRequests.requests.empty());
+    EXPECT_EQ(stack()->getUndoList().size(), undo);
+}
+
+TEST_F(EditorAICommentsTest, InTheLocalMemoModeTheImpulseIsRememberedAndShownAlone) {
+    // Another comment's memo, not created here: it stays folded.
+    PassageCommand::executeNewComment(text, Range(0, 5));
+    editor->setEditorStyle(STYLE | EDITOR_STYLE_LOCAL_MEMOS);
+    fillEditor();
+    select(Range(17, 6));
+    const std::shared_ptr<AIImpuls> impulse = editor->createAIComment(wxString("why"));
+    ASSERT_TRUE(impulse);
+    const EditorModel& m = editor->getModel();
+    EXPECT_TRUE(m.isLocallyCreatedMemo(impulse));
+    EXPECT_TRUE(Block::findFirstBlockForDoc(m.getStartBlock(), impulse.get()));
+    int memoBlocks = 0;
+    for (Block* b = m.getStartBlock(); b; b = b->getNextBlock())
+        if (std::dynamic_pointer_cast<Memo>(b->getDocument()))
+            ++memoBlocks;
+    EXPECT_GE(memoBlocks, 1);
+    for (Block* b = m.getStartBlock(); b; b = b->getNextBlock()) {
+        if (auto memo = std::dynamic_pointer_cast<Memo>(b->getDocument())) {
+            EXPECT_EQ(memo, impulse) << "only the new impulse shows";
+        }
+    }
+    EXPECT_EQ(m.getCaretPosition().getDocument(), impulse);
+    ASSERT_TRUE(katest::waitFor([&] { return !query_->pendingQuery(impulse); }));
+}
+
+TEST_F(EditorAICommentsTest, ThePassageDeletedWhileThePromptIsOpenCreatesNothing) {
+    katest::DialogWatchdog watchdog;
+    select(Range(17, 6));
+    WhenPromptShown deleting([this](AIImpulsePromptDlg* dialog) {
+        sim.Text("late");
+        katest::waitFor([dialog] { return dialog->getSendButton()->IsEnabled(); });
+        Command::execute(DocumentCommand::createDeleteContentCommand(text, Range(10, 30)));
+        katest::clickAt(sim, katest::centreOf(dialog->getSendButton()));
+    });
+    pressItem(SelectionOptionPanel::ID_AI_IMPULSE);
+    ASSERT_TRUE(deleting.ran);
+    EXPECT_TRUE(aiComments().empty()) << "the passage is gone: nothing created";
+    katest::processEvents();
+    EXPECT_TRUE(fake_->streamRequests().empty());
+    EXPECT_FALSE(watchdog.fired);
+}
+
+TEST_F(EditorAICommentsTest, ScreenshotOfAnImpulseWithItsStreamedAnswer) {
+    fake_->addStreamScript(kRoute, {send(R"({"responseCode":"BEGIN_OF_STREAM","llmId":8})"),
+                                    send("The speaker repeats the second word on purpose."),
+                                    send(aitest::kEnd)});
+    select(Range(17, 18));
+    const std::shared_ptr<AIImpuls> impulse = editor->createAIComment(wxString("What stands out?"));
+    ASSERT_TRUE(impulse);
+    ASSERT_TRUE(katest::waitFor([&] { return !query_->pendingQuery(impulse); }));
+    editor->Refresh();
+    editor->Update();
+    katest::processEvents();
+    EXPECT_TRUE(katest::screenImage(editor).SaveFile(
+        (katest::artifactDir() / "editor_ai_impulse_answered.png").string(), wxBITMAP_TYPE_PNG));
+}
+
+} // namespace
