@@ -550,6 +550,9 @@ TEST_F(EditorAICommentsTest, ScreenshotOfAnImpulseWithItsStreamedAnswer) {
     const std::shared_ptr<AIImpuls> impulse = editor->createAIComment(wxString("What stands out?"));
     ASSERT_TRUE(impulse);
     ASSERT_TRUE(katest::waitFor([&] { return !query_->pendingQuery(impulse); }));
+    // As after the menu's item: no selection and no bar over the impulse.
+    editor->getModel().clearSelections();
+    editor->getSelectionOptionPanel()->Hide();
     editor->Refresh();
     editor->Update();
     katest::processEvents();
