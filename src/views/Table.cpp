@@ -84,15 +84,17 @@ KaCanvas* Table::createCanvas(const wxString& suffix) {
     return new KaCanvas(this, wxID_ANY, 0, GetName() + suffix, true);
 }
 
-void Table::createHeaderCanvasDropTarget(KaCanvas* canvas, int dropSourceId) {
+DropTarget* Table::createHeaderCanvasDropTarget(KaCanvas* canvas, int dropSourceId) {
     canvas->setDropSourceFactory(std::make_unique<EntityDropSourceFactory>(dropSourceId));
     auto target = std::make_unique<DropTarget>(canvas);
     target->addAllowedDropSource(dropSourceId);
     target->addInternalValidator(
         std::make_shared<InternalDropDataValidator<std::weak_ptr<Memoable>>>());
     target->setDropIndicator(std::make_unique<LineDropIndicator>(canvas));
+    DropTarget* held = target.get();
     canvas->SetDropTarget(target.release());
     canvas->setAcceptFocus(true);
+    return held;
 }
 
 void Table::createComponents() {
@@ -153,9 +155,9 @@ void Table::createComponents() {
     aggregationRowLabel = new KaExtendedLabel(aggregationRowLabelPanel, wxString());
 
     headerRowCanvas = createCanvas(" - Horizontal canvas with vertical entities");
-    createHeaderCanvasDropTarget(headerRowCanvas, HEADER_ROW_DROP_SOURCE);
+    headerRowDropTarget = createHeaderCanvasDropTarget(headerRowCanvas, HEADER_ROW_DROP_SOURCE);
     headerColCanvas = createCanvas(" - Vertical canvas with horizontal entities");
-    createHeaderCanvasDropTarget(headerColCanvas, HEADER_COL_DROP_SOURCE);
+    headerColDropTarget = createHeaderCanvasDropTarget(headerColCanvas, HEADER_COL_DROP_SOURCE);
     cellCanvas = createCanvas(" - Cell canvas with values");
     aggregationRowCanvas = createCanvas(" - Horizontal aggregation row");
     aggregationColCanvas = createCanvas(" - Vertical aggregation col");
@@ -247,6 +249,10 @@ void Table::connectComponents() {
     for (KaCanvas* canvas : {headerRowCanvas, headerColCanvas})
         connections +=
             canvas->connectKaCanvasAction(KaCanvasAction::LEFT_CLICK, &Table::onFilterItem, this);
+    connections += headerRowDropTarget->connectDropTargetAction(
+        DropTargetAction::INTERNAL_DROP_FINISHED, &Table::onInternalDropFinishedOnRowCanvas, this);
+    connections += headerColDropTarget->connectDropTargetAction(
+        DropTargetAction::INTERNAL_DROP_FINISHED, &Table::onInternalDropFinishedOnColCanvas, this);
     registrations +=
         CommandRegistry::enregisterObserver(static_cast<CommandObserver&>(*this), true);
     registrations += DocumentRegistry::enregisterObserver(this, true);

@@ -22,6 +22,7 @@
 #include <set>
 
 class DropDownCtrl;
+class DropTarget;
 class KaButton;
 class KaCanvas;
 class KaExtendedLabel;
@@ -36,6 +37,7 @@ class wxBoxSizer;
 class wxCommandEvent;
 class wxSizer;
 class wxSizerItem;
+struct DropTargetActionSlotData;
 struct FeatureActionSlotData;
 struct KaCanvasActionSlotData;
 class KaCanvasActionObserveable;
@@ -188,6 +190,13 @@ public:
     /// they cannot move); the scroll position stays. Returns whether the order changed. The
     /// other calculations and the next full computation of the shown one follow the new order.
     bool reorderItems(bool codes, std::uint64_t from, std::uint64_t to);
+    /// Reorders after a drop on a header canvas: the dragged item moves before or after the
+    /// row or column it was dropped beside, within its axis (codes with codes, texts, groups
+    /// and AI dialogs among each other). Returns whether the order changed; drag data of
+    /// another kind, a dead item, a drop without neighbour or a mix of axes change nothing.
+    bool handleDropData(const DropTarget* target);
+    DropTarget* getHeaderRowDropTarget() const { return headerRowDropTarget; }
+    DropTarget* getHeaderColDropTarget() const { return headerColDropTarget; }
 
     /// Marks a canvas for the next refresh of marked canvases.
     void markForUpdate(KaCanvas* canvas);
@@ -248,10 +257,12 @@ protected:
     SlotResult onFilterItem(KaCanvasActionSlotData data);
     /// The shown calculation changed its values: the whole table is repainted.
     void onDataChange();
+    SlotResult onInternalDropFinishedOnRowCanvas(DropTargetActionSlotData data);
+    SlotResult onInternalDropFinishedOnColCanvas(DropTargetActionSlotData data);
 
 private:
     KaCanvas* createCanvas(const wxString& suffix);
-    void createHeaderCanvasDropTarget(KaCanvas* canvas, int dropSourceId);
+    DropTarget* createHeaderCanvasDropTarget(KaCanvas* canvas, int dropSourceId);
     void buildRowHeaders(const TableData& data);
     void buildColHeaders(const TableData& data);
     void buildCells(int rows, int cols);
@@ -299,6 +310,8 @@ private:
     DropDownCtrl* calculationDropDown = nullptr;
     DropDownCtrl* aggregationDropDown = nullptr;
     KaButton* resetButton = nullptr;
+    DropTarget* headerRowDropTarget = nullptr;
+    DropTarget* headerColDropTarget = nullptr;
     std::set<KaCanvas*> canvasesToRefresh;
     std::set<std::weak_ptr<Code>, std::owner_less<std::weak_ptr<Code>>> codesToRemove;
     std::set<std::weak_ptr<Text>, std::owner_less<std::weak_ptr<Text>>> textsToRemove;

@@ -17,9 +17,11 @@
 #include "data/GroupRegistry.h"
 #include "data/Project.h"
 #include "data/Text.h"
+#include "dnd/DropTarget.h"
 #include "dropdowns/DropDownCtrl.h"
 #include "entityrows/PaintedAIDialog.h"
 #include "entityrows/PaintedCode.h"
+#include "entityrows/PaintedEntity.h"
 #include "entityrows/PaintedGroup.h"
 #include "entityrows/PaintedText.h"
 #include "gui/Fonts.h"
@@ -36,6 +38,8 @@
 #include <wx/utils.h>
 #include <wx/wupdlock.h>
 
+#include <algorithm>
+#include <any>
 #include <cstddef>
 #include <vector>
 
@@ -624,7 +628,81 @@ template <class T> bool moveEntry(std::vector<T>& list, std::uint64_t from, std:
     return true;
 }
 
+bool isLeftItem(const std::shared_ptr<Memoable>& item) {
+    return std::dynamic_pointer_cast<Text>(item) || std::dynamic_pointer_cast<Group>(item) ||
+           std::dynamic_pointer_cast<AIDialog>(item);
+}
+
+/// The place of the item in the list, or the list's size when it is not there.
+template <class T>
+std::uint64_t indexOf(const std::vector<std::shared_ptr<T>>& list, const Memoable* item) {
+    const auto found = std::find_if(list.begin(), list.end(), [item](const auto& entry) {
+        return static_cast<const Memoable*>(entry.get()) == item;
+    });
+    return static_cast<std::uint64_t>(found - list.begin());
+}
+
 } // namespace
+
+bool Table::handleDropData(const DropTarget* target) {
+    if (!target)
+        return false;
+    const std::any dragData = target->getInternalData();
+    const auto* weak = std::any_cast<std::weak_ptr<Memoable>>(&dragData);
+    if (!weak)
+        return false;
+    const std::shared_ptr<Memoable> dragged = weak->lock();
+    if (!dragged)
+        return false;
+    const DropPosition& position = target->getDropPosition();
+    if (!position.isValid())
+        return false;
+    const auto* row =
+        dynamic_cast<PaintedEntity*>(position.getNeighbor().getReference().getPainted());
+    const std::shared_ptr<Memoable> neighbour = row ? row->getMemoableShPtr() : nullptr;
+    if (!neighbour || neighbour == dragged)
+        return false;
+    const RelativePosition relation = position.getRelativeToNeighbor();
+    if (relation != RelativePosition::BEFORE && relation != RelativePosition::AFTER)
+        return false;
+
+    std::uint64_t from = 0;
+    std::uint64_t to = 0;
+    std::uint64_t size = 0;
+    bool codes = false;
+    if (std::dynamic_pointer_cast<Code>(dragged) && std::dynamic_pointer_cast<Code>(neighbour)) {
+        const std::vector<std::shared_ptr<Code>> list =
+            PointerUtils::lockList(data.getCodes(false));
+        from = indexOf(list, dragged.get());
+        to = indexOf(list, neighbour.get());
+        size = list.size();
+        codes = true;
+    } else if (isLeftItem(dragged) && isLeftItem(neighbour)) {
+        const std::vector<std::shared_ptr<Memoable>> list =
+            PointerUtils::lockList(data.getTextAndGroups());
+        from = indexOf(list, dragged.get());
+        to = indexOf(list, neighbour.get());
+        size = list.size();
+    } else {
+        return false;
+    }
+    if (from >= size || to >= size)
+        return false;
+    if (relation == RelativePosition::AFTER)
+        ++to;
+    // A drop in front of or right behind the item's own place moves nothing.
+    return reorderItems(codes, from, to);
+}
+
+SlotResult Table::onInternalDropFinishedOnRowCanvas(DropTargetActionSlotData) {
+    handleDropData(headerRowDropTarget);
+    return SlotResult::NEXT_SLOT;
+}
+
+SlotResult Table::onInternalDropFinishedOnColCanvas(DropTargetActionSlotData) {
+    handleDropData(headerColDropTarget);
+    return SlotResult::NEXT_SLOT;
+}
 
 bool Table::reorderItems(bool codes, std::uint64_t from, std::uint64_t to) {
     if (codes) {
