@@ -7,6 +7,7 @@
 #include "gui/KaHtmlWindow.h"
 #include "pgf/wxPGFComponent.h"
 
+#include "common/loopback_listener.h"
 #include "common/recording_launcher.h"
 
 namespace {
@@ -89,9 +90,24 @@ TEST_F(RynAcceptAgbDlgTest, LinksInTheTermsGoToTheLauncherAndNothingIsLoaded) {
     KaHtmlWindow* view = dialog->getHtmlView();
     // The images were taken out of the terms before the view saw them.
     EXPECT_EQ(view->getRefusedLoads(), 0u);
-    // And the view itself fetches nothing of a page that still names images.
-    view->SetPage(kTerms);
+    // And the view itself fetches nothing of a page that still names images, style sheets
+    // and frames, neither from a file nor from a listener of ours.
+    katest::LoopbackListener listener;
+    const std::string local = "127.0.0.1:" + std::to_string(listener.port());
+    const std::string page = "<img src=\"file:///etc/passwd\"><img src=\"https://" + local +
+                             "/x.png\"><img src=\"http://" + local +
+                             "/y.png\"><link rel=stylesheet href=\"http://" + local +
+                             "/s.css\"><iframe src=\"http://" + local + "/f\"></iframe>";
+    view->SetPage(wxString::FromUTF8(page));
+    view->Refresh();
+    view->Update();
+    katest::processEvents();
     EXPECT_GE(view->getRefusedLoads(), 2u);
+    EXPECT_FALSE(listener.connected());
+    // The dialog's own path sanitises first: nothing reaches the listener either.
+    dialog->setAgbs(page);
+    katest::processEvents();
+    EXPECT_FALSE(listener.connected());
     // A refused link tells the user that no browser opened it.
     katest::MessageBoxAnswerer answerer;
     for (const char* href : {"https://ka.example/t", "file:///etc/hosts", "javascript:alert(1)"})
