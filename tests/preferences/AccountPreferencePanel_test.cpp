@@ -1,0 +1,289 @@
+// The account page: what counts as a change, the required and e-mail hints, the saves of name,
+// address and e-mail in their order with the first failure ending the save, the e-mail change
+// with its code loop, and the kept credentials following a confirmed new address.
+#include "controls/FeedbackBanner.h"
+#include "controls/KaButton.h"
+#include "controls/KaExtendedLabel.h"
+#include "controls/KaLabeledTextCtrl.h"
+#include "controls/KaTextCtrl.h"
+#include "dialogs/account/RynVerificationDlg.h"
+#include "platform/secret_store.h"
+#include "preferences/AccountPreferencePanel.h"
+#include "prefs/PreferenceManager.h"
+#include "utils/PrefIds.h"
+
+#include "PagesTestSupport.h"
+
+#include <cstdlib>
+
+namespace {
+
+using namespace pagetest;
+using coordtest::on;
+using coordtest::Step;
+using Row = AccountPreferencePanel::Row;
+
+const std::string kNewEmail = "new@fake-service.test";
+
+bool blank(wxString text) {
+    return text.Trim().Trim(false).empty();
+}
+
+class AccountPageTest : public PagesFixture {
+protected:
+    void SetUp() override {
+        PagesFixture::SetUp();
+        page = host->add(AccountPreferencePanel::create(host, client.get()));
+    }
+    void withAddress(const std::string& street2 = "", const std::string& state = "") {
+        editAccount(kEmail, [&](kafake::Account& account) {
+            kafake::Address address;
+            address.street1 = "Hauptstr. 1";
+            address.street2 = street2;
+            address.zipCode = "10115";
+            address.state = state;
+            address.country = "Deutschland";
+            address.city = "Berlin";
+            account.address = address;
+        });
+    }
+    /// Shows the page and waits until the form is filled and enabled.
+    void showLoaded() {
+        host->show(page);
+        ASSERT_TRUE(katest::waitFor([this] {
+            katest::processEvents();
+            return page->getField(Row::EMAIL)->IsEnabled() &&
+                   !page->getField(Row::EMAIL)->getValue().empty();
+        }));
+    }
+    wxString value(Row row) const { return page->getField(row)->getValue(); }
+    void set(Row row, const std::string& text) {
+        page->getField(row)->getInput()->textCtrl->SetValue(wxString::FromUTF8(text));
+        katest::processEvents();
+    }
+    wxString errorOf(Row row) const { return page->getField(row)->getErrorLabel()->getLabelText(); }
+    bool saveEnabled() const { return page->getSubmitButton()->IsEnabled(); }
+    wxString bannerText() const { return page->getBanner()->getLabel()->getLabelText(); }
+    void save(std::vector<Step> steps = {}) {
+        ASSERT_TRUE(run(std::move(steps), [this] { press(page->getSubmitButton()); }));
+    }
+    Step enterCode(const std::string& name, const std::string& email) {
+        return on<RynVerificationDlg>(name, [=, this](RynVerificationDlg* dialog) {
+            typeInto(dialog->getCodeField(), fake->lastCode(email, "credentialChange"));
+            click(dialog->getConfirmButton());
+        });
+    }
+
+    AccountPreferencePanel* page = nullptr;
+};
+
+TEST_F(AccountPageTest, WhatCountsAsAChange) {
+    withAddress();
+    login();
+    showLoaded();
+    EXPECT_EQ(value(Row::EMAIL), wxString::FromUTF8(kEmail));
+    EXPECT_EQ(value(Row::LAST_NAME), "Muster");
+    EXPECT_EQ(value(Row::CITY), "Berlin");
+    EXPECT_FALSE(saveEnabled());
+    struct {
+        const char* name;
+        Row row;
+        std::string text;
+        bool enabled;
+        const char* hint;
+    } cases[] = {
+        {"the e-mail in upper case", Row::EMAIL, "USER@Fake-Service.test", false, nullptr},
+        {"blanks around the name", Row::LAST_NAME, "  Muster ", false, nullptr},
+        {"blanks around the city", Row::CITY, " Berlin  ", false, nullptr},
+        {"blanks around the e-mail: invalid", Row::EMAIL, " " + kEmail + " ", false,
+         "Please enter a valid e-mail address"},
+        {"an invalid e-mail", Row::EMAIL, "user@", false, "Please enter a valid e-mail address"},
+        {"the name blanks only", Row::LAST_NAME, "   ", false, "This field is required"},
+        {"the street emptied", Row::STREET, "", false, "This field is required"},
+        {"the institution filled", Row::INSTITUTION, "Uni", true, nullptr},
+        {"a new city", Row::CITY, "M\xC3\xBCnchen", true, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const wxString before = value(c.row);
+        set(c.row, c.text);
+        EXPECT_EQ(saveEnabled(), c.enabled);
+        if (c.hint != nullptr)
+            EXPECT_TRUE(errorOf(c.row).Contains(c.hint)) << errorOf(c.row);
+        else
+            EXPECT_TRUE(blank(errorOf(c.row))) << errorOf(c.row);
+        set(c.row, before.utf8_string());
+        EXPECT_FALSE(saveEnabled());
+    }
+    // An invalid form refuses the save with the message box and sends nothing.
+    set(Row::FIRST_NAME, "");
+    fake->clearRecorder();
+    std::string shown;
+    EXPECT_TRUE(run({box("invalid", &shown)}, [this] { page->submit(); }));
+    EXPECT_NE(shown.find("Please check your account details."), std::string::npos) << shown;
+    EXPECT_TRUE(requestsOn("myuser").empty());
+    EXPECT_TRUE(requestsOn("addresses").empty());
+}
+
+TEST_F(AccountPageTest, WithoutAddressTheFirstSaveCreatesAndLaterSavesUpdate) {
+    login();
+    showLoaded();
+    EXPECT_TRUE(value(Row::STREET).empty());
+    set(Row::STREET, " Ringstr. 5 ");
+    set(Row::ZIP_CODE, "80331");
+    set(Row::CITY, "M\xC3\xBCnchen");
+    set(Row::COUNTRY, "Deutschland");
+    ASSERT_TRUE(saveEnabled());
+    save();
+    EXPECT_EQ(bannerText(), "Your account details have been updated.");
+    ASSERT_TRUE(fake->account(kEmail)->address.has_value());
+    EXPECT_EQ(fake->account(kEmail)->address->street1, "Ringstr. 5");
+    EXPECT_EQ(fake->account(kEmail)->address->city, "M\xC3\xBCnchen");
+    EXPECT_FALSE(saveEnabled());
+
+    const std::string longStreet(1000, 'x');
+    set(Row::STREET, longStreet);
+    save();
+    EXPECT_EQ(fake->account(kEmail)->address->street1, longStreet);
+    EXPECT_EQ(value(Row::STREET), wxString(longStreet));
+}
+
+TEST_F(AccountPageTest, SecondStreetLineAndStateShowWithoutAndAreLostAtTheNextSave) {
+    withAddress("Hinterhaus", "Berlin");
+    login();
+    showLoaded();
+    EXPECT_FALSE(saveEnabled());
+    set(Row::INSTITUTION, "Uni");
+    save();
+    ASSERT_TRUE(fake->account(kEmail)->address.has_value());
+    EXPECT_TRUE(fake->account(kEmail)->address->street2.empty());
+    EXPECT_TRUE(fake->account(kEmail)->address->state.empty());
+    EXPECT_EQ(fake->account(kEmail)->address->organization, "Uni");
+}
+
+TEST_F(AccountPageTest, FailuresEndTheSaveAndTheFormShowsWhatIsStored) {
+    withAddress();
+    login();
+    showLoaded();
+    // The fake stores the name normalised: reported, and the stored name shown.
+    fake->setNormaliseNames(true);
+    set(Row::FIRST_NAME, "Anna   Lena");
+    save();
+    EXPECT_EQ(bannerText(), "The name could not be updated.");
+    EXPECT_EQ(value(Row::FIRST_NAME), "Anna Lena");
+    fake->setNormaliseNames(false);
+
+    // Name and address changed, the address refused: the name stays saved.
+    kafake::FaultRule rule;
+    rule.route = "address";
+    rule.fault.status = 400;
+    fake->addFault(rule);
+    kafake::FaultRule list = rule;
+    list.route = "addresses";
+    fake->addFault(list);
+    set(Row::LAST_NAME, "Neumann");
+    set(Row::CITY, "Hamburg");
+    save();
+    EXPECT_FALSE(bannerText().empty());
+    EXPECT_NE(bannerText(), "Your account details have been updated.");
+    EXPECT_EQ(fake->account(kEmail)->lastName, "Neumann");
+    EXPECT_EQ(value(Row::LAST_NAME), "Neumann");
+    EXPECT_EQ(value(Row::CITY), "Berlin");
+    EXPECT_EQ(fake->account(kEmail)->address->city, "Berlin");
+}
+
+TEST_F(AccountPageTest, TheEmailChange) {
+    withAddress();
+    login();
+    showLoaded();
+    // Cancelled: the old address again.
+    set(Row::EMAIL, kNewEmail);
+    save({on<RynVerificationDlg>(
+        "cancelled", [this](RynVerificationDlg* dialog) { click(dialog->getCloseButton()); })});
+    EXPECT_EQ(bannerText(), "E-mail confirmation was cancelled.");
+    EXPECT_EQ(value(Row::EMAIL), wxString::FromUTF8(kEmail));
+    EXPECT_TRUE(fake->account(kEmail).has_value());
+
+    // The page reuses its code dialog; the script acts only on a window other than the last
+    // one it acted on, so a refused save with its message box comes between.
+    set(Row::CITY, "");
+    EXPECT_TRUE(run({box("invalid")}, [this] { page->submit(); }));
+    set(Row::CITY, "Berlin");
+
+    // Confirmed, given in upper case: the account moves, the page shows the new address.
+    set(Row::EMAIL, "NEW@fake-service.test");
+    save({enterCode("code", kEmail)});
+    EXPECT_EQ(bannerText(), "Your account details have been updated.");
+    EXPECT_TRUE(fake->account(kNewEmail).has_value());
+    EXPECT_EQ(value(Row::EMAIL), wxString::FromUTF8(kNewEmail));
+    EXPECT_EQ(std::string(client->getUserCredentials().getUser()), kNewEmail);
+    EXPECT_FALSE(saveEnabled());
+}
+
+TEST_F(AccountPageTest, LogoutEmptiesAndDisablesTheForm) {
+    withAddress();
+    login();
+    showLoaded();
+    page->getBanner()->showFeedback("old", FeedbackBanner::FAILED);
+    logout();
+    for (Row row : {Row::EMAIL, Row::LAST_NAME, Row::STREET}) {
+        EXPECT_TRUE(value(row).empty());
+        EXPECT_FALSE(page->getField(row)->IsEnabled());
+    }
+    EXPECT_FALSE(saveEnabled());
+    EXPECT_FALSE(page->getBanner()->IsShown());
+    login();
+    ASSERT_TRUE(katest::waitFor([this] {
+        katest::processEvents();
+        return value(Row::EMAIL) == wxString::FromUTF8(kEmail);
+    }));
+}
+
+TEST_F(AccountPageTest, ScreenshotWithFixtureData) {
+    withAddress();
+    login();
+    showLoaded();
+    set(Row::COUNTRY, "");
+    screenshot(host, "preferences-account");
+}
+
+class AccountKeyringTest : public AccountPageTest {
+protected:
+    void SetUp() override {
+        if (std::getenv("KA_TEST_PRIVATE_BUS") == nullptr)
+            GTEST_SKIP() << "needs the private keyring of run-with-keyring.sh";
+        AccountPageTest::SetUp();
+        SecretStore::getInstance().deleteSecret(SECRET_KA);
+        storeBefore = mainPrefs->GetPrefBool(PREFID_STORE_CREDENTIALS);
+    }
+    void TearDown() override {
+        if (page == nullptr)
+            return;
+        SecretStore::getInstance().deleteSecret(SECRET_KA);
+        mainPrefs->ChangePref(PREFID_STORE_CREDENTIALS, storeBefore);
+        AccountPageTest::TearDown();
+    }
+    bool storeBefore = false;
+};
+
+TEST_F(AccountKeyringTest, KeptCredentialsFollowTheConfirmedAddress) {
+    SecretStore& store = SecretStore::getInstance();
+    ASSERT_TRUE(store.isAvailable());
+    mainPrefs->ChangePref(PREFID_STORE_CREDENTIALS, true);
+    ASSERT_TRUE(store.storeSecret(SECRET_KA, Credentials(kEmail, SecretValue(kPassword))));
+    withAddress();
+    login();
+    showLoaded();
+    set(Row::EMAIL, kNewEmail);
+    save({enterCode("code", kEmail)});
+    const std::optional<Secret> stored = store.loadSecret(SECRET_KA);
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(std::string(stored->getUser()), kNewEmail);
+    EXPECT_EQ(std::string(stored->getPassword().view()), kPassword);
+    EXPECT_TRUE(mainPrefs->GetPrefBool(PREFID_STORE_CREDENTIALS));
+    // The stored credentials log in.
+    logout();
+    login(kNewEmail, kPassword);
+}
+
+} // namespace
