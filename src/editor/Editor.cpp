@@ -35,6 +35,7 @@
 #include <wx/evtloop.h>
 #include <wx/sizer.h>
 #include <wx/utils.h>
+#include <wx/wupdlock.h>
 
 #include <algorithm>
 
@@ -70,8 +71,12 @@ public:
             return;
         bar->setLineHeight(lineHeight);
         bar->getScrollLength();
-        if (bar->getScrollPosition() != position)
+        if (bar->getScrollPosition() != position) {
+            // The bar paints itself at once when moved; held back here, so the editor, which
+            // repaints after every scroll anyway, is not drawn a second time in between.
+            wxWindowUpdateLocker paintLater(&editor);
             bar->setCurScrollPos(position);
+        }
         bar->autoShowHide();
     }
     void startRenderTimer() override { editor.renderTimer.StartOnce(RENDER_DELAY_MS); }
