@@ -67,9 +67,10 @@ protected:
     void save(std::vector<Step> steps = {}) {
         ASSERT_TRUE(run(std::move(steps), [this] { press(page->getSubmitButton()); }));
     }
-    Step enterCode(const std::string& name, const std::string& email) {
+    Step enterCode(const std::string& name, const std::string& email, std::string typed = {}) {
         return on<RynVerificationDlg>(name, [=, this](RynVerificationDlg* dialog) {
-            typeInto(dialog->getCodeField(), fake->lastCode(email, "credentialChange"));
+            typeInto(dialog->getCodeField(),
+                     typed.empty() ? fake->lastCode(email, "credentialChange") : typed);
             click(dialog->getConfirmButton());
         });
     }
@@ -218,6 +219,36 @@ TEST_F(AccountPageTest, TheEmailChange) {
     EXPECT_EQ(value(Row::EMAIL), wxString::FromUTF8(kNewEmail));
     EXPECT_EQ(std::string(client->getUserCredentials().getUser()), kNewEmail);
     EXPECT_FALSE(saveEnabled());
+}
+
+TEST_F(AccountPageTest, AWrongCodeAsksAgainAndAnExpiredOneBringsANewCode) {
+    withAddress();
+    login();
+    showLoaded();
+    set(Row::EMAIL, kNewEmail);
+    fake->clearRecorder();
+    std::string wrong;
+    std::string expired;
+    std::string expiredCode;
+    save({enterCode("wrong", kEmail, "000000"), box("code wrong", &wrong),
+          on<RynVerificationDlg>("expired",
+                                 [&, this](RynVerificationDlg* dialog) {
+                                     expiredCode = fake->lastCode(kEmail, "credentialChange");
+                                     fake->expireCodes(kEmail);
+                                     typeInto(dialog->getCodeField(), expiredCode);
+                                     click(dialog->getConfirmButton());
+                                 }),
+          box("code expired", &expired), enterCode("new code", kEmail)});
+    EXPECT_NE(wrong.find("The code is not the one we sent."), std::string::npos) << wrong;
+    EXPECT_FALSE(expired.empty());
+    EXPECT_NE(fake->lastCode(kEmail, "credentialChange"), expiredCode);
+    int changeRequests = 0;
+    for (const kafake::RecordedRequest& request : requestsOn("credentials"))
+        if (request.method == "POST")
+            ++changeRequests;
+    EXPECT_EQ(changeRequests, 2) << "the first request and the one after the expired code";
+    EXPECT_EQ(bannerText(), "Your account details have been updated.");
+    EXPECT_TRUE(fake->account(kNewEmail).has_value());
 }
 
 TEST_F(AccountPageTest, LogoutEmptiesAndDisablesTheForm) {
