@@ -8,13 +8,16 @@
 #include "controls/KaExtendedLabel.h"
 #include "controls/KaVerticalLabel.h"
 #include "controls/Validators.h"
+#include "data/AIDialog.h"
 #include "data/AIDialogRegistry.h"
 #include "data/CodeRegistry.h"
 #include "data/DataItem.h"
 #include "data/DocRange.h"
+#include "data/DocumentChangeEvent.h"
 #include "data/DocumentRegistry.h"
 #include "data/GroupRegistry.h"
 #include "data/Project.h"
+#include "data/Subscription.h"
 #include "data/Text.h"
 #include "dnd/DropIndicators.h"
 #include "dnd/DropTarget.h"
@@ -258,6 +261,10 @@ void Table::connectComponents() {
     registrations += DocumentRegistry::enregisterObserver(this, true);
     registrations += CodeRegistry::enregisterObserver(this, true);
     registrations += GroupRegistry::enregisterObserver(this, true);
+    connections += AIDialogRegistry::actions().connect(
+        AIDialogAction::BEFORE_DELETE, &Table::beforeAIDialogDelete, this, Subscription(true));
+    connections += AIDialogRegistry::actions().connect(
+        AIDialogAction::MODIFIED, &Table::afterAIDialogModified, this, Subscription(true));
     FeatureController* features = FeatureController::getInstance();
     connections +=
         features->connectFeatureAction(FeatureAction::FEATURE_ENABLED, &Table::onFeature, this);
@@ -430,7 +437,8 @@ void Table::update() {
     canvasesToRefresh.clear();
     for (KaCanvas* canvas : marked)
         canvas->Refresh(true);
-    if (groupsToRemove.empty() && textsToRemove.empty() && codesToRemove.empty())
+    if (groupsToRemove.empty() && textsToRemove.empty() && codesToRemove.empty() &&
+        dialogsToRemove.empty())
         return;
     TableFilterData filter = getData();
     bool removed = false;
@@ -440,6 +448,9 @@ void Table::update() {
         removed = filter.removeText(text) || removed;
     for (const auto& code : codesToRemove)
         removed = filter.removeCode(code) || removed;
+    for (const auto& dialog : dialogsToRemove)
+        removed = filter.removeAIDialog(dialog) || removed;
+    dialogsToRemove.clear();
     groupsToRemove.clear();
     textsToRemove.clear();
     codesToRemove.clear();
@@ -466,6 +477,59 @@ void Table::beforeDeleteDocument(Document* document) {
         textsToRemove.insert(text);
         update();
     }
+}
+
+void Table::afterUpdateCode(Code* code, Code::Property property) {
+    const TableData* data = getTableData();
+    if (code && data && (property == Code::COLOUR || property == Code::NAME) &&
+        data->getItemsToCol().count(code->getId())) {
+        markForUpdate(headerRowCanvas);
+        markForUpdate(headerColCanvas);
+    }
+    update();
+}
+
+void Table::afterUpdateGroup(const std::weak_ptr<Group>& group, Group::Property property) {
+    const std::shared_ptr<Group> alive = group.lock();
+    const TableData* data = getTableData();
+    if (property != Group::NAME || !alive || !data || type != Type::TEXTS_CODES ||
+        !data->getItemsToRow().count(alive->getId()))
+        return;
+    markForUpdate(headerColCanvas);
+    update();
+}
+
+void Table::afterUpdateDocument(const DocumentChangeEvent& event) {
+    const TableData* data = getTableData();
+    const Document* document = event.getDocument();
+    if (event.getProperty() == DocumentProperty::TITLE && document && data &&
+        type == Type::TEXTS_CODES && data->getItemsToRow().count(document->getId()))
+        markForUpdate(headerColCanvas);
+    update();
+}
+
+namespace {
+
+bool ofActiveProject(const AIDialogActionData& data) {
+    return data.item && data.getProject() && data.getProject() == Project::getActiveProject();
+}
+
+} // namespace
+
+SlotResult Table::beforeAIDialogDelete(AIDialogActionData data) {
+    if (!ofActiveProject(data))
+        return SlotResult::NEXT_SLOT;
+    dialogsToRemove.insert(data.item);
+    update();
+    return SlotResult::NEXT_SLOT;
+}
+
+SlotResult Table::afterAIDialogModified(AIDialogActionData data) {
+    if (!ofActiveProject(data))
+        return SlotResult::NEXT_SLOT;
+    markForUpdate(headerColCanvas);
+    update();
+    return SlotResult::NEXT_SLOT;
 }
 
 void Table::markForUpdate(KaCanvas* canvas) {

@@ -37,6 +37,9 @@ class wxBoxSizer;
 class wxCommandEvent;
 class wxSizer;
 class wxSizerItem;
+struct AIDialogActionData;
+class AIDialog;
+class DocumentChangeEvent;
 struct DropTargetActionSlotData;
 struct FeatureActionSlotData;
 struct KaCanvasActionSlotData;
@@ -111,6 +114,10 @@ public:
     void beforeDeleteCode(Code* code) override;
     void beforeDeleteGroup(Group* group) override;
     void beforeDeleteDocument(Document* document) override;
+    // Renames and recolourings repaint the headers that show the item; `update` runs always.
+    void afterUpdateCode(Code* code, Code::Property property) override;
+    void afterUpdateGroup(const std::weak_ptr<Group>& group, Group::Property property) override;
+    void afterUpdateDocument(const DocumentChangeEvent& event) override;
 
     void createI18NLabelKeys();
     /// Makes the eight shared styles; returns the last one made.
@@ -257,6 +264,10 @@ protected:
     SlotResult onFilterItem(KaCanvasActionSlotData data);
     /// The shown calculation changed its values: the whole table is repainted.
     void onDataChange();
+    /// A dialog of the active project joins the pending removals.
+    SlotResult beforeAIDialogDelete(AIDialogActionData data);
+    /// A changed dialog of the active project repaints the row headers.
+    SlotResult afterAIDialogModified(AIDialogActionData data);
     SlotResult onInternalDropFinishedOnRowCanvas(DropTargetActionSlotData data);
     SlotResult onInternalDropFinishedOnColCanvas(DropTargetActionSlotData data);
 
@@ -316,6 +327,7 @@ private:
     std::set<std::weak_ptr<Code>, std::owner_less<std::weak_ptr<Code>>> codesToRemove;
     std::set<std::weak_ptr<Text>, std::owner_less<std::weak_ptr<Text>>> textsToRemove;
     std::set<std::weak_ptr<Group>, std::owner_less<std::weak_ptr<Group>>> groupsToRemove;
+    std::set<std::weak_ptr<AIDialog>, std::owner_less<std::weak_ptr<AIDialog>>> dialogsToRemove;
     /// Open command contexts (other than -1): updates wait until the outermost one ends.
     int commandContextDepth = 0;
     /// Set by a reorder without a rebuild: the painted cells keep the numbers of the order of
