@@ -17,6 +17,8 @@
 #include "controls/KaButton.h"
 #include "data/Comment.h"
 #include "data/DataItemType.h"
+#include "data/DataLock.h"
+#include "data/DataLockRegistry.h"
 #include "data/DocumentUtils.h"
 #include "data/Memo.h"
 #include "data/PassageRegistry.h"
@@ -198,6 +200,16 @@ protected:
             return nullptr;
         const auto memos = comments.front()->getMemos(Memoable::memosAndImpulses());
         return memos.size() == 1 ? std::dynamic_pointer_cast<AIImpuls>(memos.front()) : nullptr;
+    }
+    /// The impulse of the AI comment over the range, or null.
+    std::shared_ptr<AIImpuls> onlyImpulseOf(const Range& range) const {
+        for (const auto& comment : aiComments())
+            if (comment->getRange() == range) {
+                const auto memos = comment->getMemos(Memoable::memosAndImpulses());
+                if (memos.size() == 1)
+                    return std::dynamic_pointer_cast<AIImpuls>(memos.front());
+            }
+        return nullptr;
     }
     std::string conversationOf(const std::string& request) {
         return jq(request, "[.llmId, [.conversation[] | [.originType, .content]]] | tojson");
@@ -540,6 +552,60 @@ TEST_F(EditorAICommentsTest, ThePassageDeletedWhileThePromptIsOpenCreatesNothing
     katest::processEvents();
     EXPECT_TRUE(fake_->streamRequests().empty());
     EXPECT_FALSE(watchdog.fired);
+}
+
+TEST_F(EditorAICommentsTest, TheServiceGoneAfterTheImpulseWasCreatedLeavesTheImpulse) {
+    using Event = KaAIQueryClientEvent;
+    aitest::ClientEventLog<Event, AIQueryClient::EventHub> log(query_->getEventHub(), 5);
+    kafake::StreamStep drop;
+    drop.kind = kafake::StreamStep::Kind::Drop;
+    drop.delay = std::chrono::milliseconds(200);
+    struct Case {
+        const char* name;
+        Range range;
+        kafake::StreamScript script;
+        kastr answered; // what stands after the question once the connection is gone
+    };
+    const std::vector<Case> cases = {
+        {"gone before the answer began", Range(0, 5), {drop}, u"Quick: "},
+        {"gone while the answer streams",
+         Range(17, 6),
+         {send(R"({"responseCode":"BEGIN_OF_STREAM","llmId":8})"), send("Half"), drop},
+         u"Quick: Half"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.events.clear();
+        fake_->addStreamScript(kRoute, c.script);
+        select(c.range);
+        const std::shared_ptr<AIImpuls> impulse = editor->createAIComment(wxString("Why"));
+        ASSERT_TRUE(impulse);
+        ASSERT_TRUE(katest::waitFor([&] {
+            return !log.events.empty() &&
+                   log.events.back().event == static_cast<int>(Event::ERROR_RESPONSE);
+        })) << "the client reports the failure on its hub, as every failure after sending";
+        EXPECT_EQ(query_->pendingQuery(impulse), nullptr);
+
+        // The impulse stays with its question and what had arrived; no status text is left.
+        EXPECT_GE(DocumentRegistry::getIndex(impulse.get()), 0);
+        EXPECT_EQ(onlyImpulseOf(c.range), impulse) << "still the comment's impulse";
+        EXPECT_EQ(impulse->getContent(), label() + u"Why\u2029" + c.answered);
+        EXPECT_TRUE(DocumentUtils::validateParagraphs(*impulse));
+
+        // Nothing of the impulse stays locked: it takes styles, codings and comments again.
+        const Range all(0, impulse->getContentLength() + 100);
+        auto& locks = DataLockRegistry::getInstance();
+        EXPECT_FALSE(locks.testLock(StyleRangeLock(impulse->getId(), all)));
+        EXPECT_FALSE(locks.testLock(CodingRangeLock(impulse->getId(), all)));
+        EXPECT_FALSE(locks.testLock(CommentRangeLock(impulse->getId(), all)));
+
+        // The editor goes on: it paints, and the caret stays in the impulse.
+        editor->Refresh();
+        editor->Update();
+        katest::processEvents();
+        EXPECT_EQ(editor->getModel().getCaretPosition().getDocument(), impulse);
+        EXPECT_FALSE(CursorManager::getInstance().isCursorSet());
+    }
 }
 
 TEST_F(EditorAICommentsTest, ScreenshotOfAnImpulseWithItsStreamedAnswer) {

@@ -198,8 +198,11 @@ void AIQueryClient::onStreamingError(const AIEventData& data) {
     const auto found = pending.find(data.document);
     const std::shared_ptr<LLM> llm = found != pending.end() ? found->second.llm : nullptr;
     const bool wasPending = found != pending.end();
-    if (wasPending)
+    if (wasPending) {
         pending.erase(found);
+        // A connection lost before the answer began leaves the waiting notice behind otherwise.
+        DocMessageUtil::getInstance().removeTemporaryMessage(data.document);
+    }
     if (const KaRestError* rest = aiclient::asRestError(data.error)) {
         if (KaErrorUtil::isMaintenanceError(*rest)) {
             if (services.unavailable)
