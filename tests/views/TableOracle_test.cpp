@@ -3,10 +3,12 @@
 // cells' providers and keyed by the header titles.
 #include "TableTestSupport.h"
 
+#include "analysis/TableData.h"
 #include "common/test_env.h"
 #include "data/AIDialog.h"
 #include "data/AIDialogRegistry.h"
 #include "data/Group.h"
+#include "dropdowns/DropDownCtrl.h"
 #include "entityrows/PaintedAIDialog.h"
 #include "entityrows/PaintedCode.h"
 #include "entityrows/PaintedGroup.h"
@@ -215,4 +217,44 @@ TEST_F(TableOracleTest, ThePaintedLabelsAgreeWithTheOracle) {
                   path("painted5.json") + " > " + path("report5.txt")),
               0)
         << katest::readFile(path("report5.txt"));
+}
+
+// One table through the calculations 1 to 4, with aggregation off and on, switched as the user
+// does: after each step every label agrees with the oracle for that calculation and aggregation.
+TEST_F(TableOracleTest, EverySwitchedCalculationAgreesWithTheOracle) {
+    TableFilterData filter;
+    filter.setTexts(DocumentRegistry::getAllTexts(loaded));
+    filter.setGroups(GroupRegistry::getAllGroups(loaded));
+    filter.setAIDialogs(AIDialogRegistry::registeredItems(loaded));
+    std::vector<std::shared_ptr<Code>> codes = loaded->getCodes();
+    codes.push_back(loaded->getMemoCode());
+    codes.push_back(loaded->getAIMemoCode());
+    filter.setCodes(codes);
+    Table* table = makeTable(Table::Type::TEXTS_CODES);
+    table->setData(filter);
+    DropDownCtrl* aggregation = table->getAggregationDropDown();
+    for (bool aggregated : {false, true}) {
+        aggregation->setSelection(aggregation->getOptions().at(aggregated ? 1 : 0), true);
+        ASSERT_EQ(table->getTableData()->isAggregationByCodes(), aggregated);
+        for (Calculation calculation :
+             {Calculation::PERCENTAGES_PER_TEXT, Calculation::FREQUENCY_ABSOLUTE,
+              Calculation::PERCENTAGES_PER_CODE, Calculation::OCCURRENCE_PER_TEXT}) {
+            const std::string step =
+                std::to_string(static_cast<int>(calculation)) + (aggregated ? "agg" : "");
+            SCOPED_TRACE(step);
+            table->switchCalculation(calculation);
+            ASSERT_EQ(table->getCalculation(), calculation);
+            writePainted(table, path("painted" + step + ".json"));
+            ASSERT_EQ(run("python3 " + std::string(KA_TOOLS_DIR) + "/table_oracle.py " +
+                          path("dump.json") + " --calc " +
+                          std::to_string(static_cast<int>(calculation)) +
+                          (aggregated ? " --agg" : "") + " > " + path("oracle" + step + ".json")),
+                      0);
+            EXPECT_EQ(run("python3 " + path("compare.py") + " " + path("oracle" + step + ".json") +
+                          " " + path("painted" + step + ".json") + " > " +
+                          path("report" + step + ".txt")),
+                      0)
+                << katest::readFile(path("report" + step + ".txt"));
+        }
+    }
 }
