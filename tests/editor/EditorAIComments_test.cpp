@@ -608,6 +608,59 @@ TEST_F(EditorAICommentsTest, TheServiceGoneAfterTheImpulseWasCreatedLeavesTheImp
     }
 }
 
+TEST_F(EditorAICommentsTest, TheViewAndTheSelectionsStayWhileTheAnswerStreams) {
+    // A low window, so that the impulse below the last line needs the view scrolled.
+    frame->SetSize(wxSize(760, 110));
+    frame->Layout();
+    katest::processEvents();
+    std::vector<kafake::StreamStep> script = {
+        send(R"({"responseCode":"BEGIN_OF_STREAM","llmId":8})")};
+    for (int i = 0; i < 8; ++i)
+        script.push_back(send("A longer answer that wraps over the width of the window. ", 60));
+    script.push_back(send(aitest::kEnd));
+    fake_->addStreamScript(kRoute, script);
+    select(Range(36, 5)); // "third"
+    const std::shared_ptr<AIImpuls> impulse = editor->createAIComment(wxString("Why"));
+    ASSERT_TRUE(impulse);
+    katest::processEvents();
+
+    // Selections made after the impulse showed, in the text and in the question.
+    EditorModel& m = editor->getModel();
+    m.clearSelections(); // as the menu's item leaves them
+    m.addSelection(text, Range(0, 5));
+    m.addSelection(impulse, Range(0, 3));
+    editor->Refresh();
+    editor->Update();
+    const int scrolled = m.getScrollPosition();
+    EXPECT_GT(scrolled, 0) << "the view was moved to the impulse";
+    const auto selectionsOf = [&m] {
+        std::vector<std::pair<const Document*, Range>> out;
+        for (const auto& selection : m.getSelections())
+            out.emplace_back(selection->getDocument().get(), selection->getRange());
+        return out;
+    };
+    const auto before = selectionsOf();
+    ASSERT_EQ(before.size(), 2u);
+
+    const kastr start = impulse->getContent();
+    bool grew = false;
+    ASSERT_TRUE(katest::waitFor([&] {
+        if (impulse->getContent() != start) {
+            grew = true;
+            EXPECT_EQ(m.getScrollPosition(), scrolled) << "while streaming";
+            EXPECT_EQ(selectionsOf(), before) << "while streaming";
+        }
+        return !query_->pendingQuery(impulse);
+    }));
+    EXPECT_TRUE(grew);
+    katest::processEvents();
+    EXPECT_GT(impulse->getContentLength(), static_cast<int>(start.size()) + 400);
+    EXPECT_EQ(m.getScrollPosition(), scrolled);
+    EXPECT_EQ(selectionsOf(), before);
+    EXPECT_EQ(m.getCaretPosition().getDocument(), impulse);
+    EXPECT_EQ(m.getCaretPosition().getStart(), 0);
+}
+
 TEST_F(EditorAICommentsTest, ScreenshotOfAnImpulseWithItsStreamedAnswer) {
     fake_->addStreamScript(kRoute, {send(R"({"responseCode":"BEGIN_OF_STREAM","llmId":8})"),
                                     send("The speaker repeats the second word on purpose."),
