@@ -354,7 +354,7 @@ void EditorModel::afterUpdateDocument(const DocumentChangeEvent& event) {
             // thousands of edits) the blocks behind the edit are refreshed once at its end.
             const bool later = CommandRegistry::getContext(getUsedProject()) != -1;
             if (later)
-                timestampRefreshPending = true;
+                noteTimestampRefresh(document, range.getStart());
             eachBlock([&](Block& b) {
                 if (b.intersects(range)) {
                     b.setDirty();
@@ -556,10 +556,18 @@ void EditorModel::onCommandEvent(CommandEvent* event) {
         }
         break;
     case CommandEventType::CONTEXT_END:
-        if (timestampRefreshPending) {
-            timestampRefreshPending = false;
-            for (Block* b = startBlock; b; b = b->getNextBlock())
-                b->refreshTimestamp();
+        if (!timestampRefreshFrom.empty()) {
+            const auto pending = std::move(timestampRefreshFrom);
+            timestampRefreshFrom.clear();
+            for (const auto& [document, from] : pending)
+                for (Block* b = Block::findFirstBlockForDoc(startBlock, document); b;
+                     b = b->getNextBlockForSameDoc())
+                    if (b->getStart() >= from)
+                        b->refreshTimestamp();
+        }
+        if (repaintPending) {
+            repaintPending = false;
+            view.repaint();
         }
         if (context == deferredRenderContext) {
             deferredRenderContext = -1;
@@ -621,8 +629,20 @@ void EditorModel::afterInsertPassage(Passage* passage) {
     followSpeakerRange(passage);
 }
 
+void EditorModel::noteTimestampRefresh(const Document* document, int from) {
+    for (auto& [known, start] : timestampRefreshFrom)
+        if (known == document) {
+            start = std::min(start, from);
+            return;
+        }
+    timestampRefreshFrom.emplace_back(document, from);
+}
+
 void EditorModel::afterUpdatePassage(const PassageEvent& event) {
-    view.repaint();
+    if (CommandRegistry::getContext(getUsedProject()) != -1)
+        repaintPending = true;
+    else
+        view.repaint();
     if (!event.getPassage() || event.getMode() != EditMode::CHANGE)
         return;
     // Only comments are followed here: the registry is asked only for them (an edit moves the

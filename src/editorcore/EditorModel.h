@@ -925,6 +925,8 @@ private:
     bool isShown(const Document* document) const;
     void followContentChange(const DocumentChangeEvent& event);
     void followReplacement(const DocumentChangeEvent& event);
+    /// Records that the timestamps of `document` moved from `from` onward inside a command context.
+    void noteTimestampRefresh(const Document* document, int from);
     /// The caret's document position and document; -1 and null without a caret.
     int caretPosition(const Document*& document) const;
     bool contextKeepsCaret() const;
@@ -1026,9 +1028,12 @@ private:
     bool renderOnlyDirty = false;
     kastr renderText;
     int deferredRenderContext = -1;
-    /// Timestamps moved while a command context was open: every block's timestamp tokens are
-    /// refreshed when it ends.
-    bool timestampRefreshPending = false;
+    /// Timestamps moved while a command context was open: when it ends, the timestamp tokens of
+    /// each such document's blocks are refreshed from the earliest moved position onward.
+    std::vector<std::pair<const Document*, int>> timestampRefreshFrom;
+    /// Passage notices inside a command context (an edit moves thousands of codings) ask for one
+    /// repaint when it ends instead of one each.
+    bool repaintPending = false;
     int renderCount = 0;
     bool commentsDirty = true;
     bool memoTargetsDirty = true;
