@@ -31,6 +31,7 @@
 #include "editorcore/EditorModel.h"
 #include "editorcore/EditorRecords.h"
 #include "editorcore/PassageHandles.h"
+#include "export/KaProjectWriter.h"
 #include "gui/CursorManager.h"
 #include "prefs/FeatureController.h"
 #include "prefs/GlobalSwitch.h"
@@ -39,6 +40,7 @@
 #include "uihooks/AIDialogRequests.h"
 #include "uitexts/UiTexts.h"
 #include "utils/Converter.h"
+#include "xml/XercesLibrary.h"
 
 #include <gtest/gtest.h>
 #include <wx/frame.h>
@@ -46,8 +48,11 @@
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -211,6 +216,20 @@ protected:
             }
         return nullptr;
     }
+    /// The project as its writer saves it to a file, without the modification times.
+    std::string savedFile(const std::string& name) const {
+        // The writer validates against the schema; the library lives to the end of the process.
+        static const bool xmlReady = XercesLibrary::initXerces();
+        EXPECT_TRUE(xmlReady);
+        const auto path = folder / (name + ".xml");
+        std::string error;
+        EXPECT_TRUE(KaProjectWriter::writeKaProjectFile(project, path, &error)) << error;
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        static const std::regex modified(R"( modifiedUTC="[^"]*")");
+        return std::regex_replace(bytes.str(), modified, "");
+    }
     std::string conversationOf(const std::string& request) {
         return jq(request, "[.llmId, [.conversation[] | [.originType, .content]]] | tojson");
     }
@@ -231,6 +250,7 @@ protected:
     wxWindow* other = nullptr;
     Editor* editor = nullptr;
     std::shared_ptr<Text> text;
+    katest::TempDir folder;
     wxUIActionSimulator sim;
 };
 
@@ -288,7 +308,10 @@ TEST_F(EditorAICommentsTest, TheImpulseItemAsksForThePromptAndCreatesTheImpulseI
     EXPECT_EQ(m.getCaretPosition().getDocument(), impulse);
     EXPECT_EQ(m.getCaretPosition().getStart(), 0);
 
-    // Undo takes comment, impulse and question; redo brings them back with the question.
+    // Undo takes comment, impulse and question; redo brings them back with the question, and
+    // the saved project is the one before the undo.
+    const std::string savedBefore = savedFile("before");
+    EXPECT_NE(savedBefore.find("Look closer."), std::string::npos);
     stack()->undo();
     katest::processEvents();
     EXPECT_EQ(stack()->getUndoList().size(), undoBefore) << "one undo step";
@@ -299,6 +322,7 @@ TEST_F(EditorAICommentsTest, TheImpulseItemAsksForThePromptAndCreatesTheImpulseI
     const std::shared_ptr<AIImpuls> back = onlyImpulse();
     ASSERT_TRUE(back);
     EXPECT_EQ(back->getContent(), answered);
+    EXPECT_EQ(savedFile("after"), savedBefore);
     EXPECT_FALSE(watchdog.fired);
 }
 
