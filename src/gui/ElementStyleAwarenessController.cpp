@@ -24,6 +24,7 @@ void ElementStyleAwarenessController::removeElementStyleAwarenessComponent(
     ElementStyleAwareness* component) {
     std::erase(components, component);
     std::erase(priorityComponents, component);
+    ++removals;
 }
 
 bool ElementStyleAwarenessController::isRegistered(ElementStyleAwareness* component) const {
@@ -35,12 +36,14 @@ bool ElementStyleAwarenessController::isRegistered(ElementStyleAwareness* compon
 void ElementStyleAwarenessController::process(
     const std::function<void(ElementStyleAwareness*)>& function) {
     // Walk copies: a hook may register or destroy objects. An object destroyed during the walk
-    // has deregistered itself and is skipped.
+    // has deregistered itself and is skipped. The lists are looked through only once something
+    // has left since the walk began: a walk over all objects stays linear.
     const auto priority = priorityComponents;
     const auto ordinary = components;
+    const std::size_t removalsBefore = removals;
     for (const auto* list : {&priority, &ordinary})
         for (ElementStyleAwareness* component : *list)
-            if (isRegistered(component))
+            if (removals == removalsBefore || isRegistered(component))
                 function(component);
 }
 

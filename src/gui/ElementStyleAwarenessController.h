@@ -70,6 +70,8 @@ private:
 
     std::vector<ElementStyleAwareness*> priorityComponents;
     std::vector<ElementStyleAwareness*> components;
+    /// Counts removals, so that a walk knows whether an object may have left meanwhile.
+    std::size_t removals = 0;
     ElementStyle elementStyle = ElementStyle::normal;
     int lastHorizontalBreakpoint = 0;
     double scaleFactor = 1.0;

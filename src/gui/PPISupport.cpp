@@ -341,6 +341,10 @@ void PPISupport::scalePanels() {
                  panels.end());
     for (auto& [panel, base] : panels) {
         const wxSize size = ::scale(base.get(getElementStyle()), determineScale());
+        // A panel in a sizer whose minimum stays gets its size from the sizer's next layout
+        // again: setting it here only made it lay out its content twice.
+        if (panel->GetContainingSizer() && panel->GetMinSize() == size)
+            continue;
         panel->SetSize(size);
         panel->SetMinSize(size);
     }
