@@ -87,8 +87,8 @@ struct Component : KaMediaPlayerActionObserveable {
     wxFrame* frame = nullptr;
     MediaPlayer* player = nullptr;
     std::shared_ptr<Provider> provider = std::make_shared<Provider>();
-    boost::signals2::connection connection;
-    boost::signals2::connection loadedConnection;
+    HubConnection connection;
+    HubConnection loadedConnection;
     std::vector<long> reports;
     bool loaded = false;
     bool ok = false;

@@ -185,12 +185,10 @@ struct CodeKind {
     using Manager = CodeManagerInterface;
     using ManagerData = CodeManagerData;
     using ManagerSlotData = CodeManagerActionSlotData;
-    template <class T, class M>
-    static boost::signals2::connection connectFilter(FilterHub& hub, M m, T* t) {
+    template <class T, class M> static HubConnection connectFilter(FilterHub& hub, M m, T* t) {
         return hub.connectCodeFilterAction(CodeFilterAction::CODE_SELECTION_CHANGED, m, t);
     }
-    template <class T, class M>
-    static boost::signals2::connection connectManager(Manager& hub, M m, T* t) {
+    template <class T, class M> static HubConnection connectManager(Manager& hub, M m, T* t) {
         return hub.connectCodeManagerAction(CodeManagerAction::SELECT_CODE, m, t);
     }
     static std::vector<std::weak_ptr<Code>> read(FilterInterface& filter) {
@@ -212,12 +210,10 @@ struct TextKind {
     using Manager = TextManagerInterface;
     using ManagerData = TextManagerData;
     using ManagerSlotData = TextManagerActionSlotData;
-    template <class T, class M>
-    static boost::signals2::connection connectFilter(FilterHub& hub, M m, T* t) {
+    template <class T, class M> static HubConnection connectFilter(FilterHub& hub, M m, T* t) {
         return hub.connectTextFilterAction(TextFilterAction::TEXT_SELECTION_CHANGED, m, t);
     }
-    template <class T, class M>
-    static boost::signals2::connection connectManager(Manager& hub, M m, T* t) {
+    template <class T, class M> static HubConnection connectManager(Manager& hub, M m, T* t) {
         return hub.connectTextManagerAction(TextManagerAction::SELECT_TEXT, m, t);
     }
     static std::vector<std::weak_ptr<Text>> read(FilterInterface& filter) {
@@ -236,12 +232,10 @@ struct GroupKind {
     using Manager = GroupManagerInterface;
     using ManagerData = GroupManagerData;
     using ManagerSlotData = GroupManagerActionSlotData;
-    template <class T, class M>
-    static boost::signals2::connection connectFilter(FilterHub& hub, M m, T* t) {
+    template <class T, class M> static HubConnection connectFilter(FilterHub& hub, M m, T* t) {
         return hub.connectGroupFilterAction(GroupFilterAction::GROUP_SELECTION_CHANGED, m, t);
     }
-    template <class T, class M>
-    static boost::signals2::connection connectManager(Manager& hub, M m, T* t) {
+    template <class T, class M> static HubConnection connectManager(Manager& hub, M m, T* t) {
         return hub.connectGroupManagerAction(GroupManagerAction::SELECT_GROUP, m, t);
     }
     static std::vector<std::weak_ptr<Group>> read(FilterInterface& filter) {
@@ -260,13 +254,11 @@ struct AIDialogKind {
     using Manager = AIDialogManagerInterface;
     using ManagerData = AIDialogManagerData;
     using ManagerSlotData = AIDialogManagerActionSlotData;
-    template <class T, class M>
-    static boost::signals2::connection connectFilter(FilterHub& hub, M m, T* t) {
+    template <class T, class M> static HubConnection connectFilter(FilterHub& hub, M m, T* t) {
         return hub.connectAIDialogFilterAction(AIDialogFilterAction::AIDIALOG_SELECTION_CHANGED, m,
                                                t);
     }
-    template <class T, class M>
-    static boost::signals2::connection connectManager(Manager& hub, M m, T* t) {
+    template <class T, class M> static HubConnection connectManager(Manager& hub, M m, T* t) {
         return hub.connectAIDialogManagerAction(AIDialogManagerAction::SELECT_AIDIALOG, m, t);
     }
     static std::vector<std::weak_ptr<AIDialog>> read(FilterInterface& filter) {

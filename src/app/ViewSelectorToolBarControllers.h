@@ -4,7 +4,6 @@
 #include "utils/SignalHub.h"
 #include "views/ViewSelector.h"
 
-#include <boost/signals2/connection.hpp>
 #include <wx/weakref.h>
 
 #include <vector>
@@ -120,7 +119,7 @@ private:
     /// with the filter's hub, which tells that the filter is gone.
     template <class Filter> struct HeldFilter {
         Filter* filter = nullptr;
-        boost::signals2::scoped_connection changed;
+        ScopedHubConnection changed;
         Filter* get() const { return changed.connected() ? filter : nullptr; }
     };
     template <class Filter> void hold(HeldFilter<Filter>& held, Filter* filter);

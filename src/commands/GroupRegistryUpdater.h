@@ -4,8 +4,7 @@
 #include "data/DocumentRegistryObserver.h"
 #include "utils/EnumNames.h"
 #include "utils/ObserverRegistration.h"
-
-#include <boost/signals2/connection.hpp>
+#include "utils/SignalHub.h"
 
 #include <memory>
 
@@ -37,6 +36,6 @@ public:
 private:
     GroupRegistryUpdater();
 
-    boost::signals2::scoped_connection dialogConnection_;
+    ScopedHubConnection dialogConnection_;
     ObserverRegistrations registrations_;
 };

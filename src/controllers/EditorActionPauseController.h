@@ -5,7 +5,6 @@
 #include "prefs/GlobalSwitch.h"
 #include "utils/SignalHub.h"
 
-#include <boost/signals2/connection.hpp>
 #include <wx/weakref.h>
 
 #include <map>
@@ -58,7 +57,7 @@ private:
     std::map<Editor*, std::unique_ptr<ScopedConnections>> editors;
     ScopedConnections modeConnections;
     /// An editor that is destroyed without `removeEditor` leaves the list here.
-    boost::signals2::scoped_connection liveEditorsRemoved;
+    ScopedHubConnection liveEditorsRemoved;
     bool enabled = false;
     bool clickStarted = false;
 };

@@ -1,5 +1,6 @@
 #include "dialogs/KaDialogBase.h"
 
+#include "controls/KaButton.h"
 #include "controls/KaExtendedLabel.h"
 #include "controls/KaInvisibleSplitter.h"
 #include "controls/KaTextCtrl.h"
@@ -9,6 +10,7 @@
 #include "gui/GuiUtils.h"
 #include "gui/KaIconBundle.h"
 #include "gui/MainWindowLocks.h"
+#include "gui/ScrollBar.h"
 
 #include <wx/app.h>
 #include <wx/dialog.h>
@@ -444,7 +446,7 @@ void KaDialogBase::onShow(wxShowEvent& event) {
     updateConnections(event.IsShown());
     if (event.IsShown() && focusWindowAfterShow)
         focusWindowAfterShow->SetFocus();
-    if (KaButton* button = trigger.get(); button && button->isToggleButton())
+    if (KaButton* button = getTrigger(); button && button->isToggleButton())
         button->setSelected(event.IsShown());
     event.Skip();
 }
@@ -454,8 +456,8 @@ void KaDialogBase::disconnectAll() {
         if (wxWindow* window = area.get())
             window->Unbind(wxEVT_LEFT_DOWN, &KaDialogBase::onMouse, this);
     boundDragAreas.clear();
-    for (const wxWeakRef<ScrollBar>& bar : boundScrollBars)
-        if (ScrollBar* window = bar.get())
+    for (const wxWeakRef<wxWindow>& bar : boundScrollBars)
+        if (wxWindow* window = bar.get())
             window->Unbind(wxEVT_SCROLLBAR, &KaDialogBase::onScrollBarUpdated, this);
     boundScrollBars.clear();
     dialogWindow->Unbind(wxEVT_CHAR_HOOK, &KaDialogBase::onCharHook, this);
@@ -497,8 +499,8 @@ void KaDialogBase::updateConnections(bool connect) {
         dialogWindow->Bind(wxEVT_IDLE, &KaDialogBase::onIdle, this);
     if (autoCloseOnClick)
         dialogWindow->Bind(wxEVT_SIZE, &KaDialogBase::onSize, this);
-    for (const wxWeakRef<ScrollBar>& bar : autoCloseScrollBars) {
-        if (ScrollBar* window = bar.get()) {
+    for (const wxWeakRef<wxWindow>& bar : autoCloseScrollBars) {
+        if (wxWindow* window = bar.get()) {
             window->Bind(wxEVT_SCROLLBAR, &KaDialogBase::onScrollBarUpdated, this);
             boundScrollBars.push_back(bar);
         }
@@ -508,14 +510,14 @@ void KaDialogBase::updateConnections(bool connect) {
 void KaDialogBase::addAutoCloseOnScrollBar(ScrollBar* bar) {
     if (!bar)
         return;
-    for (const wxWeakRef<ScrollBar>& listed : autoCloseScrollBars)
+    for (const wxWeakRef<wxWindow>& listed : autoCloseScrollBars)
         if (listed.get() == bar)
             return;
     autoCloseScrollBars.emplace_back(bar);
 }
 
 void KaDialogBase::removeAutoCloseOnScrollBar(ScrollBar* bar) {
-    std::erase_if(autoCloseScrollBars, [bar](const wxWeakRef<ScrollBar>& listed) {
+    std::erase_if(autoCloseScrollBars, [bar](const wxWeakRef<wxWindow>& listed) {
         return !listed || listed.get() == bar;
     });
 }
@@ -654,7 +656,7 @@ void KaDialogBase::onIdle(wxIdleEvent& event) {
     if (autoCloseOnSplitter && down && shown && splitter) {
         // A splitter dragged across the dialog or its trigger; the click watch rests meanwhile.
         const wxOrientation orientation = splitter->getOrientation();
-        KaButton* button = trigger.get();
+        KaButton* button = getTrigger();
         if (isMouseInRect(pointer, dialogWindow->GetScreenRect(), orientation) ||
             (button && isMouseInRect(pointer, button->GetScreenRect(), orientation))) {
             autoClose();
@@ -838,7 +840,7 @@ void KaDialogBase::alignTo(wxWindow* window, int align, int side) {
 }
 
 void KaDialogBase::alignToTrigger() {
-    if (KaButton* button = trigger.get())
+    if (KaButton* button = getTrigger())
         alignTo(button, triggerAlign, triggerSide);
 }
 
@@ -855,11 +857,15 @@ void KaDialogBase::setTrigger(KaButton* button, bool alignOnOpenValue, int align
 }
 
 void KaDialogBase::removeTrigger() {
-    KaButton* button = trigger.get();
+    KaButton* button = getTrigger();
     if (!button || button->IsBeingDeleted())
         return;
     button->disconnectKaButtonAction(KaButtonAction::PRESSED, &KaDialogBase::onTrigger, this);
     autoCloseIgnore.remove(button);
+}
+
+KaButton* KaDialogBase::getTrigger() const {
+    return static_cast<KaButton*>(trigger.get());
 }
 
 SlotResult KaDialogBase::onTrigger(KaButtonActionSlotData) {

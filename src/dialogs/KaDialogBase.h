@@ -1,9 +1,10 @@
 #pragma once
 
-#include "controls/KaButton.h"
+#include "controls/KaButtonActionObserveable.h"
 #include "gui/GlobalEventManager.h"
 #include "gui/PPISupport.h"
-#include "gui/ScrollBar.h"
+#include "gui/ScrollBarSupport.h"
+#include "gui/Themeable.h"
 #include "gui/WeakWindowList.h"
 #include "gui/scaling/BaseSize.h"
 #include "gui/wxDrawingSupport.h"
@@ -20,7 +21,9 @@
 #include <set>
 #include <vector>
 
+class KaButton;
 class MainLocker;
+class ScrollBar;
 class wxCloseEvent;
 class wxEventLoopBase;
 class wxCommandEvent;
@@ -169,7 +172,7 @@ public:
     void setTrigger(KaButton* button, bool alignOnOpen = true, int align = wxALIGN_CENTER,
                     int side = wxBOTTOM);
     void removeTrigger();
-    KaButton* getTrigger() const { return trigger.get(); }
+    KaButton* getTrigger() const;
     SlotResult onTrigger(KaButtonActionSlotData data);
     /// The windows whose presses never count as clicks outside the dialog, those alive now.
     std::vector<wxWindow*> getAutoCloseIgnoreList() const { return autoCloseIgnore.live(); }
@@ -304,9 +307,9 @@ private:
     bool autoCloseOnHiddenHierarchy = false;
     bool autoCloseOnSplitter = false;
     bool autoCloseOnScroll = false;
-    std::vector<wxWeakRef<ScrollBar>> autoCloseScrollBars;
+    std::vector<wxWeakRef<wxWindow>> autoCloseScrollBars;
     /// The listed scroll bars bound now.
-    std::vector<wxWeakRef<ScrollBar>> boundScrollBars;
+    std::vector<wxWeakRef<wxWindow>> boundScrollBars;
     /// Not owned: a window destroyed meanwhile is forgotten.
     wxWeakRef<wxWindow> focusWindowAfterShow;
     WeakWindowList<> dragAreas;
@@ -315,7 +318,8 @@ private:
     bool moveable = false;
     bool stayInDisplayWhileMoving = true;
     wxPoint dragGrab = wxDefaultPosition;
-    wxWeakRef<KaButton> trigger;
+    /// The trigger button (a KaButton).
+    wxWeakRef<wxWindow> trigger;
     int triggerAlign = wxALIGN_CENTER;
     bool alignOnOpen = true;
     int triggerSide = wxBOTTOM;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <boost/signals2/signal.hpp>
+#include "utils/SignalHub.h"
 
 /// The memo button of a tool bar as the show-memos switch sees it. The main window's tool bars
 /// implement it and raise `memoToggled` after a press toggled the button; the switch lives in
@@ -16,8 +16,8 @@ public:
     /// Shows the button selected or not, raising nothing.
     virtual void setMemoButSelected(bool value) = 0;
     virtual bool isMemoButSelected() const = 0;
-    boost::signals2::signal<void()>& memoToggled() { return toggledSignal; }
+    HubSignal<>& memoToggled() { return toggledSignal; }
 
 private:
-    boost::signals2::signal<void()> toggledSignal;
+    HubSignal<> toggledSignal;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <boost/signals2/signal.hpp>
+#include "utils/SignalHub.h"
 
 #include <vector>
 
@@ -12,7 +12,7 @@ class Editor;
 /// knowing them. A removed editor is still a whole object while "removed" runs. GUI thread only.
 class LiveEditors {
 public:
-    using Signal = boost::signals2::signal<void(Editor*)>;
+    using Signal = HubSignal<Editor*>;
 
     static LiveEditors& getInstance();
 

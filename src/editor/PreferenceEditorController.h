@@ -1,8 +1,7 @@
 #pragma once
 
 #include "prefs/PreferenceObserver.h"
-
-#include <boost/signals2/connection.hpp>
+#include "utils/SignalHub.h"
 
 #include <map>
 #include <vector>
@@ -57,5 +56,5 @@ private:
     PreferenceManager* preferences = nullptr;
     std::map<wxString, std::vector<Editor*>> registrations;
     bool zoomConsolidationRequested = false;
-    boost::signals2::scoped_connection removedConnection;
+    ScopedHubConnection removedConnection;
 };

@@ -4,8 +4,7 @@
 #include "gui/CursorManager.h"
 #include "gui/PPISupport.h"
 #include "utils/SafeCallAfter.h"
-
-#include <boost/signals2/connection.hpp>
+#include "utils/SignalHub.h"
 
 #include <wx/panel.h>
 
@@ -127,5 +126,5 @@ private:
 
     CallAfterTarget<SelectionOptionPanel> selfTarget;
     std::shared_ptr<std::atomic<bool>> factsUpdatePending = std::make_shared<std::atomic<bool>>();
-    boost::signals2::scoped_connection factsConnection;
+    ScopedHubConnection factsConnection;
 };

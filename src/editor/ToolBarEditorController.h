@@ -4,8 +4,7 @@
 #include "editor/EditorMemoToolBar.h"
 #include "gui/GlobalEventManager.h"
 #include "utils/ObserverRegistration.h"
-
-#include <boost/signals2/connection.hpp>
+#include "utils/SignalHub.h"
 
 #include <map>
 #include <vector>
@@ -48,8 +47,8 @@ private:
     std::vector<EditorMemoToolBar*> toolBars;
     std::vector<Editor*> editors;
     long lastKeyTimestamp = -1;
-    std::map<EditorMemoToolBar*, boost::signals2::scoped_connection> toolBarConnections;
-    std::map<Editor*, boost::signals2::scoped_connection> editorConnections;
-    boost::signals2::scoped_connection removedConnection;
+    std::map<EditorMemoToolBar*, ScopedHubConnection> toolBarConnections;
+    std::map<Editor*, ScopedHubConnection> editorConnections;
+    ScopedHubConnection removedConnection;
     ObserverRegistration keyCatcher;
 };

@@ -1,7 +1,5 @@
 #include "editorcore/OnlineServiceFacts.h"
 
-#include <boost/signals2/signal.hpp>
-
 #include <mutex>
 
 namespace {
@@ -18,8 +16,8 @@ std::shared_ptr<OnlineServiceFacts>& installed() {
 }
 
 // The signal is thread-safe in emission and connection; it lives as long as the process.
-boost::signals2::signal<void()>& changed() {
-    static auto* signal = new boost::signals2::signal<void()>;
+HubSignal<>& changed() {
+    static auto* signal = new HubSignal<>(HubThreading::ANY_THREAD);
     return *signal;
 }
 
@@ -38,7 +36,7 @@ void OnlineServiceFacts::install(std::shared_ptr<OnlineServiceFacts> facts) {
     notifyChanged();
 }
 
-boost::signals2::connection OnlineServiceFacts::connectChanged(std::function<void()> listener) {
+HubConnection OnlineServiceFacts::connectChanged(std::function<void()> listener) {
     return changed().connect(std::move(listener));
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <boost/signals2/connection.hpp>
+#include "utils/SignalHub.h"
 
 #include <functional>
 #include <memory>
@@ -47,7 +47,7 @@ public:
     /// Calls `listener` after every change of a fact, on the thread that reported it (any
     /// thread): listeners that touch windows move the work to the GUI thread themselves.
     /// Disconnect (or drop a scoped connection) before the listener's state dies.
-    static boost::signals2::connection connectChanged(std::function<void()> listener);
+    static HubConnection connectChanged(std::function<void()> listener);
     /// For implementations: announces a change of any fact. Any thread.
     static void notifyChanged();
 };

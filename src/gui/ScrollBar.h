@@ -3,6 +3,7 @@
 #include "gui/CursorManager.h"
 #include "gui/GlobalEventManager.h"
 #include "gui/PPISupport.h"
+#include "gui/ScrollBarSupport.h"
 #include "gui/Themeable.h"
 #include "gui/wxDrawingSupport.h"
 
@@ -29,14 +30,6 @@ public:
     virtual wxSize getScrollSize() = 0;
     /// Scrolls to a content position.
     virtual void scroll(int position) = 0;
-};
-
-/// Marker of the top-level windows that contain scroll areas (the main window and dialogs):
-/// the mouse wheel scrolls an area only when it lies under the same such window as the window
-/// under the pointer.
-class ScrollBarSupport {
-public:
-    virtual ~ScrollBarSupport() = default;
 };
 
 /// The program's own scroll bar: a small owner-drawn window beside a scrollable area with a

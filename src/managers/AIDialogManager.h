@@ -195,5 +195,5 @@ private:
     CallAfterTarget<AIDialogManager> selfTarget;
     std::shared_ptr<std::atomic<bool>> statusUpdatePending =
         std::make_shared<std::atomic<bool>>(false);
-    boost::signals2::scoped_connection statusConnection;
+    ScopedHubConnection statusConnection;
 };

@@ -19,7 +19,7 @@ GroupCreatorController& GroupCreatorController::getInstance() {
 
 void GroupCreatorController::setFilter(SelectionFilter& filter, const FilterDataInterface* data,
                                        FilterActionObserveable* actions,
-                                       boost::signals2::scoped_connection& connection) {
+                                       ScopedHubConnection& connection) {
     connection.disconnect();
     filter = data && actions ? SelectionFilter{data, actions} : SelectionFilter{};
     if (filter.actions)

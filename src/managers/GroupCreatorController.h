@@ -51,14 +51,13 @@ private:
 
     GroupCreatorController() = default;
     void setFilter(SelectionFilter& filter, const FilterDataInterface* data,
-                   FilterActionObserveable* actions,
-                   boost::signals2::scoped_connection& connection);
+                   FilterActionObserveable* actions, ScopedHubConnection& connection);
     void updateItem(const SelectionFilter& filter, bool isA);
 
     SelectionFilter filterA;
     SelectionFilter filterB;
     GroupManager* groupManager = nullptr;
-    boost::signals2::scoped_connection filterAConnection;
-    boost::signals2::scoped_connection filterBConnection;
-    boost::signals2::scoped_connection managerConnection;
+    ScopedHubConnection filterAConnection;
+    ScopedHubConnection filterBConnection;
+    ScopedHubConnection managerConnection;
 };

@@ -2,37 +2,106 @@
 
 #include "utils/EnumNames.h"
 
-#include <boost/function.hpp>
-#include <boost/signals2/connection.hpp>
-#include <boost/signals2/signal.hpp>
-
 #include <cstddef>
-#include <functional>
 #include <memory>
+#include <tuple>
+#include <utility>
 #include <vector>
 
-/// Combiner of every signal of the program: calls the slots in connection order and stops at the
-/// first one that returns BREAK_HANDLING, which is then the result; otherwise (also with no slot
-/// connected) the result is NEXT_SLOT. RESTART_HANDLING and any other value count as NEXT_SLOT: no
-/// slot runs twice in one emission. Exceptions of a slot pass through and end the emission.
-struct break_slot_handling_on_false {
-    using result_type = SlotResult;
+// The program's signal hubs. The signal machinery (Boost.Signals2, with the combiner of
+// SignalHub.cpp) lives in SignalHub.cpp only: this header declares type-erased hubs and their
+// connections, so that a header naming a hub stays light.
+//
+// Slot results are combined so: the slots run in connection order and the first one that returns
+// BREAK_HANDLING ends the emission, which then yields BREAK_HANDLING; otherwise (also with no
+// slot connected) the result is NEXT_SLOT. RESTART_HANDLING and any other value count as
+// NEXT_SLOT: no slot runs twice in one emission. Exceptions of a slot pass through and end the
+// emission. A slot may connect or disconnect slots of the hub it runs on, also itself.
 
-    template <typename InputIterator>
-    SlotResult operator()(InputIterator first, InputIterator last) const {
-        for (; first != last; ++first) {
-            if (*first == SlotResult::BREAK_HANDLING)
-                return SlotResult::BREAK_HANDLING;
-        }
-        return SlotResult::NEXT_SLOT;
-    }
+/// The threads a hub serves. GUI_THREAD hubs take no lock: they are connected, disconnected and
+/// notified on one thread (the GUI thread), and so are the connections to them. ANY_THREAD hubs
+/// lock: connecting, disconnecting and notifying may happen on different threads.
+enum class HubThreading { GUI_THREAD, ANY_THREAD };
+
+class SignalHubBase;
+
+namespace signalhub_detail {
+
+/// One connected slot, type-erased. `call` gets a pointer to the emission's slot data.
+class Slot {
+public:
+    virtual ~Slot() = default;
+    virtual SlotResult call(const void* data) const = 0;
+    /// Whether this slot binds what `other` binds (the key of a disconnection by slot).
+    virtual bool sameAs(const Slot& other) const = 0;
 };
 
-/// The signal type of the program's hubs: slots take the slot data by value and return a
-/// SlotResult. Connecting, disconnecting and emitting may happen on different threads.
-template <typename SlotData>
-using SlotSignal = boost::signals2::signal<SlotResult(SlotData), break_slot_handling_on_false, int,
-                                           std::less<int>, boost::function<SlotResult(SlotData)>>;
+/// A member function of a subscriber taking the slot data by value.
+template <typename T, typename SlotData> class MemberSlot final : public Slot {
+public:
+    MemberSlot(SlotResult (T::*m)(SlotData), T* s) : member(m), subscriber(s) {}
+    SlotResult call(const void* data) const override {
+        return (subscriber->*member)(*static_cast<const SlotData*>(data));
+    }
+    bool sameAs(const Slot& other) const override {
+        const auto* same = dynamic_cast<const MemberSlot*>(&other);
+        return same && same->member == member && same->subscriber == subscriber;
+    }
+
+private:
+    SlotResult (T::*member)(SlotData);
+    T* subscriber;
+};
+
+struct ConnectionBody;
+class Signals;
+
+} // namespace signalhub_detail
+
+/// A connection to a hub, as a handle: copying it copies the handle, dropping it leaves the slot
+/// connected. `disconnect` ends it (also when the hub is gone, then it does nothing).
+class HubConnection {
+public:
+    HubConnection() = default;
+
+    void disconnect() const;
+    /// Whether the slot is still connected (false once disconnected or its hub is gone).
+    bool connected() const;
+
+private:
+    friend class SignalHubBase;
+    explicit HubConnection(std::shared_ptr<signalhub_detail::ConnectionBody> body)
+        : body_(std::move(body)) {}
+
+    std::shared_ptr<signalhub_detail::ConnectionBody> body_;
+};
+
+/// A connection that ends when this object goes (or is assigned another one). Move-only.
+class ScopedHubConnection {
+public:
+    ScopedHubConnection() = default;
+    ScopedHubConnection(HubConnection connection) : connection_(std::move(connection)) {}
+    ScopedHubConnection(ScopedHubConnection&& other) noexcept
+        : connection_(std::exchange(other.connection_, HubConnection())) {}
+    ScopedHubConnection& operator=(ScopedHubConnection&& other) noexcept {
+        if (this != &other) {
+            connection_.disconnect();
+            connection_ = std::exchange(other.connection_, HubConnection());
+        }
+        return *this;
+    }
+    ScopedHubConnection(const ScopedHubConnection&) = delete;
+    ScopedHubConnection& operator=(const ScopedHubConnection&) = delete;
+    ~ScopedHubConnection() { connection_.disconnect(); }
+
+    void disconnect() { std::exchange(connection_, HubConnection()).disconnect(); }
+    bool connected() const { return connection_.connected(); }
+    /// Gives up the ownership: the slot stays connected after this object goes.
+    HubConnection release() { return std::exchange(connection_, HubConnection()); }
+
+private:
+    HubConnection connection_;
+};
 
 /// Connections a subscriber holds: each one is disconnected when the holder is destroyed (or
 /// cleared), so a subscriber that keeps its connections here is never called after its death.
@@ -43,28 +112,37 @@ public:
     ScopedConnections(const ScopedConnections&) = delete;
     ScopedConnections& operator=(const ScopedConnections&) = delete;
 
-    ScopedConnections& operator+=(const boost::signals2::connection& connection) {
-        connections_.push_back(std::make_unique<boost::signals2::scoped_connection>(connection));
+    ScopedConnections& operator+=(HubConnection connection) {
+        connections_.emplace_back(std::move(connection));
         return *this;
     }
     void clear() { connections_.clear(); }
     std::size_t size() const { return connections_.size(); }
 
 private:
-    std::vector<std::unique_ptr<boost::signals2::scoped_connection>> connections_;
+    std::vector<ScopedHubConnection> connections_;
 };
 
-/// A slot bound to a member function of a subscriber. Two are equal when they name the same
-/// member function of the same subscriber, which is how a connection is found again to be
-/// disconnected.
-template <typename T, typename SlotData> struct MemberSlot {
-    SlotResult (T::*member)(SlotData);
-    T* subscriber;
+/// The type-erased hub: a fixed number of signals, numbered from 0, each a list of slots.
+/// Destroying the hub disconnects every slot; connections to it may outlive it.
+class SignalHubBase {
+public:
+    SignalHubBase(std::size_t signalCount, HubThreading threading);
+    virtual ~SignalHubBase();
+    SignalHubBase(const SignalHubBase&) = delete;
+    SignalHubBase& operator=(const SignalHubBase&) = delete;
 
-    SlotResult operator()(SlotData data) const { return (subscriber->*member)(data); }
-    bool operator==(const MemberSlot& other) const {
-        return member == other.member && subscriber == other.subscriber;
-    }
+protected:
+    /// Connects `slot` at the back of signal `index`'s slot list.
+    HubConnection connectAt(std::size_t index, std::shared_ptr<const signalhub_detail::Slot> slot);
+    /// Disconnects every slot of signal `index` that is the same as `key`.
+    void disconnectAt(std::size_t index, const signalhub_detail::Slot& key);
+    /// Emits signal `index` with a pointer to the slot data; the combined result.
+    SlotResult emitAt(std::size_t index, const void* data) const;
+    std::size_t slotCountAt(std::size_t index) const;
+
+private:
+    std::unique_ptr<signalhub_detail::Signals> signals_;
 };
 
 /// The typed signal hub of one action enumeration: one signal per value of `Action`, created
@@ -74,59 +152,73 @@ template <typename T, typename SlotData> struct MemberSlot {
 /// Components do not use this template directly: `KA_SIGNAL_HUB(X)` declares the hub
 /// `XObserveable` with the slot data `XSlotData` and the operations `connectX`, `disconnectX`
 /// and `notifyX`, and the owner derives publicly from `XObserveable`.
-template <typename Action, typename SlotData> class SignalHub {
+template <typename Action, typename SlotData> class SignalHub : public SignalHubBase {
 public:
-    using Signal = SlotSignal<SlotData>;
-
-    explicit SignalHub(std::size_t valueCount) {
-        signals_.reserve(valueCount);
-        for (std::size_t i = 0; i < valueCount; ++i)
-            signals_.push_back(std::make_unique<Signal>());
-    }
-    virtual ~SignalHub() = default;
-    SignalHub(const SignalHub&) = delete;
-    SignalHub& operator=(const SignalHub&) = delete;
+    explicit SignalHub(std::size_t valueCount, HubThreading threading = HubThreading::GUI_THREAD)
+        : SignalHubBase(valueCount, threading) {}
 
     /// Number of connected slots of one value (for diagnostics and tests).
-    std::size_t slotCount(Action value) const { return signalOf(value).num_slots(); }
+    std::size_t slotCount(Action value) const {
+        return slotCountAt(static_cast<std::size_t>(value));
+    }
 
 protected:
     /// Connects `member` bound to `subscriber` at the back of `value`'s slot list. The same pair
     /// connected twice runs twice. The returned connection may be kept (for example in a
     /// ScopedConnections member) so that the subscriber's death ends it.
     template <typename T>
-    boost::signals2::connection connectSlot(Action value, SlotResult (T::*member)(SlotData),
-                                            T* subscriber) {
-        return signalOf(value).connect(MemberSlot<T, SlotData>{member, subscriber},
-                                       boost::signals2::at_back);
+    HubConnection connectSlot(Action value, SlotResult (T::*member)(SlotData), T* subscriber) {
+        return connectAt(
+            static_cast<std::size_t>(value),
+            std::make_shared<signalhub_detail::MemberSlot<T, SlotData>>(member, subscriber));
     }
 
     /// Disconnects every connection of `value` whose bound pair equals (member, subscriber).
     template <typename T>
     void disconnectSlot(Action value, SlotResult (T::*member)(SlotData), T* subscriber) {
-        signalOf(value).disconnect(MemberSlot<T, SlotData>{member, subscriber});
+        disconnectAt(static_cast<std::size_t>(value),
+                     signalhub_detail::MemberSlot<T, SlotData>(member, subscriber));
     }
 
     /// Emits `value` with `data`; throws std::out_of_range for a value the hub has no signal for.
-    SlotResult emitSlots(Action value, SlotData data) { return signalOf(value)(data); }
-
-private:
-    Signal& signalOf(Action value) const { return *signals_.at(static_cast<std::size_t>(value)); }
-
-    std::vector<std::unique_ptr<Signal>> signals_;
+    SlotResult emitSlots(Action value, SlotData data) {
+        return emitAt(static_cast<std::size_t>(value), &data);
+    }
 };
 
-/// Declares the hub of the action enumeration `X`, one signal per value. The values are 0, 1, ...
-/// and their number is that of the names in `enumNamesOf(X{})` (utils/EnumNames.h), so the hub
-/// follows when the enumeration changes.
-///  - `XSlotData`: `{ XObserveable* sender; }`, passed by value. Subscribers recover the owner
-///    with a dynamic_cast of `sender` and return NEXT_SLOT when it is null or of another class;
-///    details of the event are asked from the owner, never carried in the slot data.
-///  - `XObserveable`: `connectX(value, &T::member, subscriber)` (returns the connection, which
-///    the subscriber should keep in a ScopedConnections member), `disconnectX(value, &T::member,
-///    subscriber)`, and the virtual `notifyX(value)` returning the combined SlotResult. An owner
-///    may override notifyX to add a step after the emission, keeping its result.
-#define KA_SIGNAL_HUB(X)                                                                           \
+/// A plain signal of listeners taking `Args` (no slot results, no disconnection by slot): they
+/// run in connection order; their connections end them.
+template <typename... Args> class HubSignal : private SignalHubBase {
+public:
+    explicit HubSignal(HubThreading threading = HubThreading::GUI_THREAD)
+        : SignalHubBase(1, threading) {}
+
+    /// Connects a callable taking `Args` at the back of the list.
+    template <typename F> HubConnection connect(F listener) {
+        return connectAt(0, std::make_shared<const Listener<F>>(std::move(listener)));
+    }
+    void operator()(Args... args) const {
+        const std::tuple<Args...> data(args...);
+        emitAt(0, &data);
+    }
+    std::size_t slotCount() const { return slotCountAt(0); }
+
+private:
+    template <typename F> class Listener final : public signalhub_detail::Slot {
+    public:
+        explicit Listener(F f) : function(std::move(f)) {}
+        SlotResult call(const void* data) const override {
+            std::apply(function, *static_cast<const std::tuple<Args...>*>(data));
+            return SlotResult::NEXT_SLOT;
+        }
+        bool sameAs(const Slot&) const override { return false; }
+
+    private:
+        F function;
+    };
+};
+
+#define KA_SIGNAL_HUB_WITH_THREADING(X, THREADING)                                                 \
     class X##Observeable;                                                                          \
     struct X##SlotData {                                                                           \
         X##Observeable* sender = nullptr;                                                          \
@@ -134,11 +226,10 @@ private:
     class X##Observeable : public SignalHub<X, X##SlotData> {                                      \
     public:                                                                                        \
         X##Observeable()                                                                           \
-            : SignalHub<X, X##SlotData>(                                                           \
-                  static_cast<std::size_t>(enumNameCount(enumNamesOf(X{})))) {}                    \
+            : SignalHub<X, X##SlotData>(static_cast<std::size_t>(enumNameCount(enumNamesOf(X{}))), \
+                                        THREADING) {}                                              \
         template <typename T>                                                                      \
-        boost::signals2::connection connect##X(X value, SlotResult (T::*member)(X##SlotData),      \
-                                               T* subscriber) {                                    \
+        HubConnection connect##X(X value, SlotResult (T::*member)(X##SlotData), T* subscriber) {   \
             return this->connectSlot(value, member, subscriber);                                   \
         }                                                                                          \
         template <typename T>                                                                      \
@@ -149,3 +240,18 @@ private:
             return this->emitSlots(value, X##SlotData{this});                                      \
         }                                                                                          \
     }
+
+/// Declares the hub of the action enumeration `X`, one signal per value, used on the GUI thread
+/// only. The values are 0, 1, ... and their number is that of the names in `enumNamesOf(X{})`
+/// (utils/EnumNames.h), so the hub follows when the enumeration changes.
+///  - `XSlotData`: `{ XObserveable* sender; }`, passed by value. Subscribers recover the owner
+///    with a dynamic_cast of `sender` and return NEXT_SLOT when it is null or of another class;
+///    details of the event are asked from the owner, never carried in the slot data.
+///  - `XObserveable`: `connectX(value, &T::member, subscriber)` (returns the connection, which
+///    the subscriber should keep in a ScopedConnections member), `disconnectX(value, &T::member,
+///    subscriber)`, and the virtual `notifyX(value)` returning the combined SlotResult. An owner
+///    may override notifyX to add a step after the emission, keeping its result.
+#define KA_SIGNAL_HUB(X) KA_SIGNAL_HUB_WITH_THREADING(X, HubThreading::GUI_THREAD)
+
+/// As KA_SIGNAL_HUB, for a hub that is connected or notified on more than one thread.
+#define KA_THREAD_SAFE_SIGNAL_HUB(X) KA_SIGNAL_HUB_WITH_THREADING(X, HubThreading::ANY_THREAD)

@@ -156,7 +156,7 @@ public:
         return SlotResult::NEXT_SLOT;
     }
     int count = 0;
-    boost::signals2::connection connection;
+    HubConnection connection;
 };
 
 /// Records the threads on which projects are deleted, for projects in any state (a snapshot is

@@ -37,7 +37,7 @@ struct MetaInfoEvents {
     }
     std::vector<std::string> log;
     std::vector<MetaInfo*> items;
-    std::vector<boost::signals2::scoped_connection> connections;
+    std::vector<ScopedHubConnection> connections;
 };
 
 class MetaInfoCommandTest : public DocumentFixture {

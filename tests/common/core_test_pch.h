@@ -45,5 +45,3 @@
 #include <wx/string.h>
 
 #include <boost/function.hpp>
-#include <boost/signals2/connection.hpp>
-#include <boost/signals2/signal.hpp>

@@ -112,7 +112,7 @@ protected:
     Editor* editor = nullptr;
     Editor* other = nullptr;
     AIDialogManager* manager = nullptr;
-    boost::signals2::scoped_connection opened;
+    ScopedHubConnection opened;
     int opens = 0;
 };
 

@@ -142,7 +142,7 @@ protected:
     wxUIActionSimulator sim;
     Counter clicked;
     Counter timestampClicked;
-    std::vector<boost::signals2::scoped_connection> connections;
+    std::vector<ScopedHubConnection> connections;
 };
 
 TEST_F(EditorMouseTest, ClickShiftClickAndCtrlClick) {

@@ -190,7 +190,7 @@ protected:
     Counter playRanges;
     Counter stops;
     Counter clicks;
-    std::vector<boost::signals2::scoped_connection> connections;
+    std::vector<ScopedHubConnection> connections;
     wxUIActionSimulator sim;
 };
 

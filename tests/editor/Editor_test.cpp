@@ -221,14 +221,13 @@ TEST_F(EditorTest, TheInstalledCaretHookPlacesTheCaretInTheActiveEditor) {
 
 TEST_F(EditorTest, LiveEditorsReportConstructionAndDestruction) {
     std::vector<std::pair<char, Editor*>> events;
-    boost::signals2::scoped_connection added =
+    ScopedHubConnection added =
         LiveEditors::getInstance().added().connect([&](Editor* e) { events.emplace_back('+', e); });
-    boost::signals2::scoped_connection removed =
-        LiveEditors::getInstance().removed().connect([&](Editor* e) {
-            // The editor is whole while it is reported removed.
-            EXPECT_EQ(e->GetName(), "panel");
-            events.emplace_back('-', e);
-        });
+    ScopedHubConnection removed = LiveEditors::getInstance().removed().connect([&](Editor* e) {
+        // The editor is whole while it is reported removed.
+        EXPECT_EQ(e->GetName(), "panel");
+        events.emplace_back('-', e);
+    });
     Editor* editor = makeEditor();
     EXPECT_TRUE(LiveEditors::getInstance().contains(editor));
     ASSERT_EQ(events.size(), 1u);

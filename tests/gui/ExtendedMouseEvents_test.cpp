@@ -71,7 +71,7 @@ public:
     std::vector<std::string> log;
     int actions = 0;
     int doubleClicks = 0;
-    std::vector<boost::signals2::scoped_connection> connections;
+    std::vector<ScopedHubConnection> connections;
 };
 
 class ExtendedMouseEventsTest : public ::testing::Test {

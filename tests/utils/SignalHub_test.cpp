@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -19,6 +21,12 @@ constexpr std::string_view enumNamesOf(OtherAction) {
     return "OTHER_ACTION";
 }
 KA_SIGNAL_HUB(OtherAction);
+
+enum class SharedAction { PING };
+constexpr std::string_view enumNamesOf(SharedAction) {
+    return "PING";
+}
+KA_THREAD_SAFE_SIGNAL_HUB(SharedAction);
 
 constexpr auto FIRST_ACTION = TestAction::FIRST_ACTION;
 constexpr auto SECOND_ACTION = TestAction::SECOND_ACTION;
@@ -193,4 +201,126 @@ TEST(SignalHubTest, ExceptionOfASlotEndsTheEmission) {
     EXPECT_THROW(hub.notifyTestAction(FIRST_ACTION), std::runtime_error);
     EXPECT_TRUE(calls.empty());
     EXPECT_THROW(hub.notifyTestAction(static_cast<TestAction>(3)), std::out_of_range);
+}
+
+TEST(SignalHubTest, ConnectionsEndByHandleScopeOrHubAndOutliveTheHub) {
+    std::vector<std::string> calls;
+    Subscriber a("A", calls), b("B", calls);
+    HubConnection kept;
+    ScopedHubConnection moved;
+    {
+        Owner hub;
+        HubConnection plain = hub.connectTestAction(FIRST_ACTION, &Subscriber::onAction, &a);
+        kept = plain;
+        {
+            ScopedHubConnection scoped =
+                hub.connectTestAction(FIRST_ACTION, &Subscriber::onAction, &b);
+            moved = std::move(scoped);
+            EXPECT_FALSE(scoped.connected());
+        }
+        // The moved-to connection still holds the slot; dropping a plain handle ends nothing.
+        EXPECT_TRUE(moved.connected());
+        hub.notifyTestAction(FIRST_ACTION);
+        EXPECT_EQ(calls, (std::vector<std::string>{"A", "B"}));
+
+        // One copy of a handle ends the connection for every copy.
+        plain.disconnect();
+        EXPECT_FALSE(kept.connected());
+        moved =
+            ScopedHubConnection(hub.connectTestAction(SECOND_ACTION, &Subscriber::onAction, &b));
+        EXPECT_EQ(hub.slotCount(FIRST_ACTION), 0u) << "the assignment ended the old connection";
+        EXPECT_EQ(hub.slotCount(SECOND_ACTION), 1u);
+
+        HubConnection released = moved.release();
+        EXPECT_FALSE(moved.connected());
+        EXPECT_TRUE(released.connected());
+        moved = released;
+    }
+    // The hub is gone: its connections say so and may still be ended and dropped.
+    EXPECT_FALSE(moved.connected());
+    kept.disconnect();
+    moved.disconnect();
+    EXPECT_FALSE(HubConnection().connected());
+}
+
+TEST(SignalHubTest, SlotsDisconnectingDuringAnEmission) {
+    struct Disconnecting {
+        Owner* hub = nullptr;
+        std::vector<std::string>* calls = nullptr;
+        Subscriber* later = nullptr;
+        HubConnection own;
+        SlotResult onAction(TestActionSlotData) {
+            calls->push_back("D");
+            own.disconnect();
+            hub->disconnectTestAction(FIRST_ACTION, &Subscriber::onAction, later);
+            return NEXT_SLOT;
+        }
+    };
+    std::vector<std::string> calls;
+    Owner hub;
+    Subscriber before("before", calls), later("later", calls);
+    Disconnecting d{&hub, &calls, &later, {}};
+    hub.connectTestAction(FIRST_ACTION, &Subscriber::onAction, &before);
+    d.own = hub.connectTestAction(FIRST_ACTION, &Disconnecting::onAction, &d);
+    hub.connectTestAction(FIRST_ACTION, &Subscriber::onAction, &later);
+
+    // A slot disconnected by an earlier slot of the same emission is not called any more.
+    EXPECT_EQ(hub.notifyTestAction(FIRST_ACTION), NEXT_SLOT);
+    EXPECT_EQ(calls, (std::vector<std::string>{"before", "D"}));
+    EXPECT_EQ(hub.slotCount(FIRST_ACTION), 1u);
+    hub.notifyTestAction(FIRST_ACTION);
+    EXPECT_EQ(calls, (std::vector<std::string>{"before", "D", "before"}));
+}
+
+TEST(SignalHubTest, SignalOfListenersRunsThemInOrderUntilTheirConnectionsEnd) {
+    std::vector<int> seen;
+    HubSignal<int> signal;
+    ScopedHubConnection first = signal.connect([&seen](int v) { seen.push_back(v); });
+    HubConnection second = signal.connect([&seen](int v) { seen.push_back(10 * v); });
+    signal(1);
+    EXPECT_EQ(seen, (std::vector<int>{1, 10}));
+    first.disconnect();
+    signal(2);
+    EXPECT_EQ(seen, (std::vector<int>{1, 10, 20}));
+    second.disconnect();
+    signal(3);
+    EXPECT_EQ(signal.slotCount(), 0u);
+    EXPECT_EQ(seen, (std::vector<int>{1, 10, 20}));
+}
+
+// The thread-safe hub: workers notify while the main thread connects and disconnects (run under
+// ThreadSanitizer with the other thread tests of this area).
+TEST(SignalHubTest, ThreadSafeHubTakesConnectionsWhileWorkersNotify) {
+    struct Counter {
+        std::atomic<long> calls{0};
+        SlotResult onPing(SharedActionSlotData data) {
+            if (data.sender)
+                ++calls;
+            return SlotResult::NEXT_SLOT;
+        }
+    };
+    SharedActionObserveable hub;
+    Counter stays;
+    hub.connectSharedAction(SharedAction::PING, &Counter::onPing, &stays);
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> workers;
+    for (int i = 0; i < 3; ++i)
+        workers.emplace_back([&] {
+            while (!stop.load())
+                hub.notifySharedAction(SharedAction::PING);
+        });
+    while (stays.calls.load() == 0)
+        std::this_thread::yield();
+    for (int round = 0; round < 300; ++round) {
+        Counter passing;
+        ScopedHubConnection connection =
+            hub.connectSharedAction(SharedAction::PING, &Counter::onPing, &passing);
+        if (round % 2)
+            hub.disconnectSharedAction(SharedAction::PING, &Counter::onPing, &passing);
+        // Leaving the scope ends the connection before `passing` dies.
+    }
+    stop.store(true);
+    for (auto& worker : workers)
+        worker.join();
+    EXPECT_EQ(hub.slotCount(SharedAction::PING), 1u);
 }

@@ -12,7 +12,8 @@
 
 typedef struct json_t json_t;
 
-KA_SIGNAL_HUB(RynJobEvent);
+// Thread-safe: the service's workers change jobs (and so notify) while the GUI thread connects.
+KA_THREAD_SAFE_SIGNAL_HUB(RynJobEvent);
 
 /// The transcript options of a job: they go to the service with the job and to the importer of
 /// its result.

@@ -50,7 +50,7 @@ public:
         RecordingHandler* sink = nullptr;
     };
     Slot slots[7];
-    std::vector<boost::signals2::connection> connections;
+    std::vector<HubConnection> connections;
     std::vector<Event> events;
     std::vector<AIEventData> data;
 };
