@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <shared_mutex>
 #include <typeinfo>
 #include <vector>

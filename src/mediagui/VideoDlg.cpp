@@ -7,6 +7,7 @@
 #include "prefs/PreferenceManager.h"
 #include "utils/PrefIds.h"
 
+#include <wx/panel.h>
 #include <wx/sizer.h>
 
 VideoDlg::VideoDlg(wxTopLevelWindow* parent)

@@ -9,7 +9,7 @@
 namespace {
 
 /// The combiner of every hub signal: see SignalHub.h.
-struct BreakSlotHandlingOnFalse {
+struct break_slot_handling_on_false {
     using result_type = SlotResult;
 
     template <typename InputIterator>
@@ -60,7 +60,7 @@ namespace {
 template <typename Mutex> class SignalsWith final : public signalhub_detail::Signals {
 public:
     using Signal = boost::signals2::signal<
-        SlotResult(const void*), BreakSlotHandlingOnFalse, int, std::less<int>,
+        SlotResult(const void*), break_slot_handling_on_false, int, std::less<int>,
         boost::function<SlotResult(const void*)>,
         typename boost::signals2::signal<SlotResult(const void*)>::extended_slot_function_type,
         Mutex>;

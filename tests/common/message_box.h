@@ -3,6 +3,7 @@
 // Finding the program's message box while a blocking call shows it, for tests that answer it.
 
 #include "common/gui_test_app.h"
+#include "controls/KaButton.h"
 #include "controls/KaExtendedLabel.h"
 #include "dialogs/MessageDlg.h"
 

@@ -1,3 +1,4 @@
+#include "controls/KaButton.h"
 #include "controls/KaExtendedLabel.h"
 #include "controls/KaTextCtrl.h"
 #include "dialogs/KaDialogShells.h"

@@ -6,6 +6,7 @@
 
 #include "commands/MnemonicCommand.h"
 #include "common/window_pixels.h"
+#include "controls/KaButton.h"
 #include "controls/KaTextCtrl.h"
 #include "data/Mnemonics.h"
 #include "dnd/DropPosition.h"
