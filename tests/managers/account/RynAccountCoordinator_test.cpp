@@ -487,8 +487,7 @@ TEST_F(CoordinatorTest, TheOnlineFactsFollowTheLoginAndRequestItWhileInitialised
     EXPECT_TRUE(facts->canRequestLogin());
     EXPECT_FALSE(facts->isLoggedIn());
     std::atomic<int> changes{0};
-    boost::signals2::scoped_connection counting =
-        OnlineServiceFacts::connectChanged([&changes] { ++changes; });
+    ScopedHubConnection counting = OnlineServiceFacts::connectChanged([&changes] { ++changes; });
     // The AI panels' login button: the coordinator's login flow over the main window.
     EXPECT_TRUE(run(
         {login(kEmail, kPassword, std::nullopt)}, [facts] { facts->requestLogin(); },
