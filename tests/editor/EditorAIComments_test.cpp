@@ -678,7 +678,15 @@ TEST_F(EditorAICommentsTest, TheViewAndTheSelectionsStayWhileTheAnswerStreams) {
     }));
     EXPECT_TRUE(grew);
     katest::processEvents();
-    EXPECT_GT(impulse->getContentLength(), static_cast<int>(start.size()) + 400);
+    // Every piece arrived (the waiting notice, which may or may not have been in the content
+    // read above, is gone again).
+    const kastr piece = u"A longer answer that wraps over the width of the window.";
+    const kastr answered = impulse->getContent();
+    int pieces = 0;
+    for (std::size_t at = answered.find(piece); at != kastr::npos;
+         at = answered.find(piece, at + piece.size()))
+        ++pieces;
+    EXPECT_EQ(pieces, 8);
     EXPECT_EQ(m.getScrollPosition(), scrolled);
     EXPECT_EQ(selectionsOf(), before);
     EXPECT_EQ(m.getCaretPosition().getDocument(), impulse);
