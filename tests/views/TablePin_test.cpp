@@ -15,6 +15,7 @@
 #include "uihooks/UiHook.h"
 #include "views/TableSelection.h"
 
+#include <algorithm>
 #include <wx/uiaction.h>
 
 #include <optional>
@@ -22,6 +23,18 @@
 using namespace tabletest;
 
 namespace {
+
+/// Sizers own nothing: the element's rows are handed out by `dispose` and deleted with it.
+struct DisposeTree {
+    void operator()(PaintedTableSelection* element) const {
+        std::vector<LayoutSupport*> garbage;
+        element->dispose(garbage);
+        if (std::find(garbage.begin(), garbage.end(), element) == garbage.end())
+            garbage.push_back(element);
+        for (LayoutSupport* item : garbage)
+            delete item;
+    }
+};
 
 class RecordingPins : public PinRequests {
 public:
@@ -112,7 +125,8 @@ TEST_F(TablePinTest, AValueCellOfATextOrAGroupRowGivesItsCell) {
             EXPECT_EQ(cell.getFilter().getGroups().size(), 1u);
             EXPECT_TRUE(pins.originsEmpty[0]);
             // Its painted header: the group beside the column's code, which has the close.
-            std::unique_ptr<PaintedTableSelection> header(createTableSelection(cell, true));
+            std::unique_ptr<PaintedTableSelection, DisposeTree> header(
+                createTableSelection(cell, true));
             ASSERT_EQ(header->getEntities().size(), 2u);
             EXPECT_TRUE(dynamic_cast<PaintedGroup*>(header->getEntities()[0]));
             EXPECT_TRUE(dynamic_cast<PaintedCode*>(header->getEntities()[1]));
