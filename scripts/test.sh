@@ -113,8 +113,12 @@ run_ctest() {
     fi
     echo "Running the $count failed test(s) on the virtual display once more, one at a time:"
     echo "$failed"
+    # By name: the numbers ctest keeps for its own rerun can name other tests once the test list
+    # is discovered anew.
+    local pattern
+    pattern="^($(sed 's/[.*+?^$()|{}]/\\&/g' <<<"$failed" | paste -sd'|'))\$"
     if xvfb-run -a -s "-screen 0 1600x1200x24" \
-        ctest --test-dir "$dir" --output-on-failure -j 1 --rerun-failed; then
+        ctest --test-dir "$dir" --output-on-failure -j 1 -R "$pattern"; then
         echo "Passed on their second try (timing-dependent, to be looked at):"
         sed 's/^/  /' <<<"$failed"
         return 0
