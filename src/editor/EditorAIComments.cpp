@@ -34,6 +34,8 @@
 
 #include <wx/weakref.h>
 
+#include <utility>
+
 namespace {
 
 bool allows(const EditorModel& model, const DocRange& range, AISelectionAction action) {
@@ -43,6 +45,20 @@ bool allows(const EditorModel& model, const DocRange& range, AISelectionAction a
 /// A document the project still lists (one deleted meanwhile takes no comment).
 bool isListed(const std::shared_ptr<Document>& document) {
     return document && DocumentRegistry::getIndex(document.get()) >= 0;
+}
+
+/// A new AI comment on `range` with the impulse the command made for it; both null when the
+/// command made none.
+std::pair<std::shared_ptr<AIComment>, std::shared_ptr<AIImpuls>>
+newAICommentWithImpulse(const DocRange& range) {
+    const auto comment = std::dynamic_pointer_cast<AIComment>(
+        PassageCommand::executeNewAIComment(range.getDocument(), range.getRange()));
+    if (!comment)
+        return {};
+    const auto impulse = std::dynamic_pointer_cast<AIImpuls>(DocumentRegistry::getRecent());
+    if (!impulse || !comment->hasMemo(impulse.get()))
+        return {};
+    return {comment, impulse};
 }
 
 /// "You: " in bold, the prompt with its paragraphs and a line break at the end of the impulse,
@@ -149,13 +165,9 @@ std::shared_ptr<AIImpuls> Editor::createAIComment(const DocRange& range, const w
     // showed (or while the prompt dialog was open).
     if (!isListed(range.getDocument()) || !allows(*model, range, AISelectionAction::IMPULSE))
         return nullptr;
-    const auto comment = std::dynamic_pointer_cast<AIComment>(
-        PassageCommand::executeNewAIComment(range.getDocument(), range.getRange()));
-    if (!comment)
-        return nullptr;
     ScopedCursor busy(this, this);
-    const auto impulse = std::dynamic_pointer_cast<AIImpuls>(DocumentRegistry::getRecent());
-    if (!impulse || !comment->hasMemo(impulse.get()))
+    const auto [comment, impulse] = newAICommentWithImpulse(range);
+    if (!impulse)
         return nullptr;
     const kastr cleaned = cleanIncomingText(Converter::wxstr2kastr(prompt), IncomingControls::Drop);
     if (!cleaned.empty())
@@ -187,13 +199,9 @@ std::shared_ptr<AIImpuls> Editor::createAIComment() {
     const DocRange range(passage->getDocument(), passage->getRange());
     if (!isListed(range.getDocument()) || !allows(*model, range, AISelectionAction::IMPULSE))
         return nullptr;
-    const auto comment = std::dynamic_pointer_cast<AIComment>(
-        PassageCommand::executeNewAIComment(range.getDocument(), range.getRange()));
-    if (!comment)
-        return nullptr;
     ScopedCursor busy(this, this);
-    const auto impulse = std::dynamic_pointer_cast<AIImpuls>(DocumentRegistry::getRecent());
-    if (!impulse || !comment->hasMemo(impulse.get()))
+    const auto [comment, impulse] = newAICommentWithImpulse(range);
+    if (!impulse)
         return nullptr;
     AIQueryClient& client = queryClient ? *queryClient : AIQueryClient::getInstance();
     client.sendQuery(impulse, aiimpulse::passageQuery(range), true);
