@@ -3,6 +3,7 @@
 // colour of the highlight.
 #include "entityrows/PaintedTableSelection.h"
 
+#include "common/painted_dispose.h"
 #include "data/AIDialog.h"
 #include "data/Code.h"
 #include "data/Group.h"
@@ -61,17 +62,7 @@ protected:
     std::shared_ptr<Code> colCode;
 };
 
-/// Sizers own nothing: the element's rows are handed out by `dispose` and deleted with it.
-struct DisposeTree {
-    void operator()(PaintedTableSelection* element) const {
-        std::vector<LayoutSupport*> garbage;
-        element->dispose(garbage);
-        if (std::find(garbage.begin(), garbage.end(), element) == garbage.end())
-            garbage.push_back(element);
-        for (LayoutSupport* item : garbage)
-            delete item;
-    }
-};
+using katest::DisposeTree;
 using Element = std::unique_ptr<PaintedTableSelection, DisposeTree>;
 
 } // namespace

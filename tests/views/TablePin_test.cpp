@@ -5,6 +5,7 @@
 #include "analysis/Pinable.h"
 #include "analysis/TableCell.h"
 #include "analysis/TableData.h"
+#include "common/painted_dispose.h"
 #include "common/pointer_input.h"
 #include "controls/KaExtendedLabel.h"
 #include "data/DocRange.h"
@@ -24,17 +25,7 @@ using namespace tabletest;
 
 namespace {
 
-/// Sizers own nothing: the element's rows are handed out by `dispose` and deleted with it.
-struct DisposeTree {
-    void operator()(PaintedTableSelection* element) const {
-        std::vector<LayoutSupport*> garbage;
-        element->dispose(garbage);
-        if (std::find(garbage.begin(), garbage.end(), element) == garbage.end())
-            garbage.push_back(element);
-        for (LayoutSupport* item : garbage)
-            delete item;
-    }
-};
+using katest::DisposeTree;
 
 class RecordingPins : public PinRequests {
 public:
