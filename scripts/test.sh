@@ -83,8 +83,11 @@ display_tests() {
 import json, sys
 for test in json.load(sys.stdin)["tests"]:
     for prop in test.get("properties", []):
-        if prop["name"] == "RESOURCE_LOCK" and "ka_display" in prop["value"]:
+        # Tests on the shared display, and those that bring a display of their own.
+        if (prop["name"] == "RESOURCE_LOCK" and "ka_display" in prop["value"]) or (
+                prop["name"] == "LABELS" and "xvfb" in prop["value"]):
             print(test["name"])
+            break
 '
 }
 

@@ -338,6 +338,14 @@ TEST_F(MainFrameLayoutTest, MaximisedAndFullScreenLeaveTheStoredSize) {
         {"full screen", [this](bool on) { frame->ShowFullScreen(on); },
          [this] { return frame->IsFullScreen(); }},
     };
+    // The window manager tells the window its frame's extents some time after mapping it, and
+    // the window's outer size grows by them then. A first round trip through the maximised
+    // state passes that point: the manager has sent the extents before the state it set.
+    frame->Maximize(true);
+    ASSERT_TRUE(katest::waitFor([this] { return frame->IsMaximized(); }));
+    frame->Maximize(false);
+    ASSERT_TRUE(katest::waitFor([this] { return !frame->IsMaximized(); }));
+    katest::processEvents();
     for (const State& state : states) {
         SCOPED_TRACE(state.name);
         // The size the window manager gave the plain window is the one kept.
