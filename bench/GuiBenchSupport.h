@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <initializer_list>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -59,8 +60,11 @@ inline void paint(Editor& editor, wxMemoryDC& dc) {
     editor.setDrawingContext(nullptr);
 }
 
-/// The value at the fraction `p` of the sorted values (the nearest rank; 0.5 is the median).
+/// The value at the fraction `p` of the sorted values (the nearest rank; 0.5 is the median);
+/// not a number when there are none.
 inline double percentile(std::vector<double> values, double p) {
+    if (values.empty())
+        return std::numeric_limits<double>::quiet_NaN();
     std::sort(values.begin(), values.end());
     const std::size_t index =
         std::min(values.size() - 1, static_cast<std::size_t>(p * double(values.size() - 1) + 0.5));
@@ -78,7 +82,9 @@ inline void report(benchmark::State& state, const std::string& prefix,
     state.counters[prefix + "_median_ms"] = median(values);
     for (int p : percentiles)
         state.counters[prefix + "_p" + std::to_string(p) + "_ms"] = percentile(values, p / 100.0);
-    state.counters[prefix + "_max_ms"] = *std::max_element(values.begin(), values.end());
+    state.counters[prefix + "_max_ms"] = values.empty()
+                                             ? std::numeric_limits<double>::quiet_NaN()
+                                             : *std::max_element(values.begin(), values.end());
 }
 
 } // namespace guibench
