@@ -27,6 +27,20 @@ std::optional<boost::posix_time::ptime> parseBlankDelimited(const std::string& d
     }
 }
 
+// A calendar date alone ("2024-03-05", as agreements carry it) as the start of that day.
+std::optional<boost::posix_time::ptime> parseDateOnly(const std::string& date) {
+    if (date.size() != 10 || date[4] != '-' || date[7] != '-')
+        return std::nullopt;
+    try {
+        const boost::gregorian::date day = boost::gregorian::from_simple_string(date);
+        if (day.is_special())
+            return std::nullopt;
+        return boost::posix_time::ptime(day);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 void logUnparsable(const char* operation, const std::string& dateTime) {
     wxLogWarning("%s: cannot read the date-time text \"%s\"; shown as it stands.", operation,
                  wxString::FromUTF8(dateTime.data(), dateTime.size()));
@@ -56,7 +70,9 @@ wxString DateUtils::minutesToHourAndMinutes(int minutes) {
 }
 
 std::string DateUtils::formatDate(const std::string& dateTime, const std::string& language) {
-    const auto t = parseBlankDelimited(dateTime);
+    auto t = parseBlankDelimited(dateTime);
+    if (!t)
+        t = parseDateOnly(dateTime);
     if (!t) {
         logUnparsable("formatDate", dateTime);
         return dateTime;

@@ -66,8 +66,23 @@ TEST(DateUtilsTest, FormatDateAndTime) {
     }
 }
 
+TEST(DateUtilsTest, ADateAloneIsFormattedToo) {
+    const struct {
+        const char* text;
+        const char* language;
+        const char* date;
+    } cases[] = {{"2024-03-05", "de", "05.03.2024"},
+                 {"2024-03-05", "en", "03/05/2024"},
+                 {"2024-02-29", "fr", "29/02/2024"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(DateUtils::formatDate(c.text, c.language), c.date);
+    }
+}
+
 TEST(DateUtilsTest, UnreadableTextsAreShownAsTheyStand) {
-    for (const char* text : {"", "yesterday", "2024-13-45T10:00:00", "2024-03-05T25:61:00x"}) {
+    for (const char* text : {"", "yesterday", "2024-13-45T10:00:00", "2024-03-05T25:61:00x",
+                             "2023-02-29", "2024-3-5", "2024-03-05x"}) {
         SCOPED_TRACE(text);
         katest::WxLogCapture log;
         EXPECT_EQ(DateUtils::formatDate(text, "de"), text);
