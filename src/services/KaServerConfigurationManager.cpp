@@ -22,14 +22,24 @@ namespace {
 
 constexpr int REFRESH_PERIOD_MS = 300000;
 
+std::atomic<KaServerConfigurationManager*> madeInstance{nullptr};
+
 } // namespace
 
 KaServerConfigurationManager& KaServerConfigurationManager::getInstance() {
     // Never destroyed: a late timer event or feature signal can never reach a dead manager.
-    static KaServerConfigurationManager* instance = new KaServerConfigurationManager(
-        AI::getInstance().getServerConfig(), AppCredentialsProvider::getInstance(),
-        *FeatureController::getInstance());
+    static KaServerConfigurationManager* instance = [] {
+        auto* made = new KaServerConfigurationManager(AI::getInstance().getServerConfig(),
+                                                      AppCredentialsProvider::getInstance(),
+                                                      *FeatureController::getInstance());
+        madeInstance.store(made);
+        return made;
+    }();
     return *instance;
+}
+
+KaServerConfigurationManager* KaServerConfigurationManager::getInstanceIfMade() {
+    return madeInstance.load();
 }
 
 KaServerConfigurationManager::KaServerConfigurationManager(ServerConfiguration& serverList,
@@ -63,6 +73,11 @@ void KaServerConfigurationManager::disconnectComponents() {
                                      &KaServerConfigurationManager::onFeature, this);
     features.disconnectFeatureAction(FeatureAction::FEATURE_DISABLED,
                                      &KaServerConfigurationManager::onFeature, this);
+}
+
+KaServerConfiguration KaServerConfigurationManager::getConfiguration() const {
+    const std::lock_guard<std::mutex> lock(configurationMutex);
+    return configuration;
 }
 
 bool KaServerConfigurationManager::isRefreshTimerRunning() const {
@@ -114,13 +129,17 @@ void KaServerConfigurationManager::updateConfiguration() {
     data.sender = this;
     notify(KaServerConfigEvent::CONFIG_RECEIVED, data);
 
+    // Only this thread writes the settings: reading them here needs no lock.
     const bool changed = fetched != configuration;
     if (!configurationReceived)
         wxLogMessage("Server configuration received: %s", fetched.toString());
     else if (changed)
         wxLogMessage("Server configuration changed: %s", fetched.toString());
     if (changed) {
-        configuration = fetched;
+        {
+            const std::lock_guard<std::mutex> lock(configurationMutex);
+            configuration = fetched;
+        }
         configurationReceived = true;
         notify(KaServerConfigEvent::CONFIG_CHANGED, data);
     } else {

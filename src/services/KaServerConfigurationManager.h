@@ -4,7 +4,9 @@
 #include "services/KaServerConfiguration.h"
 #include "utils/EnumNames.h"
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 
 class CredentialsProvider;
@@ -31,8 +33,10 @@ struct KaServerConfigEventData {
 /// feature is switched; signals CONFIG_RECEIVED for every successful fetch (before storing, so
 /// a slot still sees the previous values) and CONFIG_CHANGED after a change was stored.
 ///
-/// GUI thread only: the timer and the feature signals arrive there, each fetch is a blocking
-/// request on it, and the signals are raised synchronously from inside `updateConfiguration`.
+/// Fetches run on the GUI thread only: the timer and the feature signals arrive there, each fetch
+/// is a blocking request on it, and the signals are raised synchronously from inside
+/// `updateConfiguration`. The current settings and whether any were received can be read on any
+/// thread (the AI rules read the word limits while a fetch replaces them).
 class KaServerConfigurationManager
     : public RegistryActionObserveable<KaServerConfigEvent, KaServerConfigEventData> {
 public:
@@ -40,6 +44,8 @@ public:
     /// credentials; created on first use (start-up creates it once the AI servers are known),
     /// never destroyed. Creating it fetches nothing.
     static KaServerConfigurationManager& getInstance();
+    /// The process-wide manager if `getInstance` has made it, else null (nothing is made).
+    static KaServerConfigurationManager* getInstanceIfMade();
 
     /// A manager of its own over these servers, credentials and features (all must outlive it).
     KaServerConfigurationManager(ServerConfiguration& servers,
@@ -59,8 +65,10 @@ public:
     /// `updateConfiguration` while no fetch has succeeded yet.
     void updateConfigurationIfNecessary();
 
-    const KaServerConfiguration& getConfiguration() const { return configuration; }
-    bool isConfigurationReceived() const { return configurationReceived; }
+    /// A copy of the current settings. Any thread.
+    KaServerConfiguration getConfiguration() const;
+    /// Any thread.
+    bool isConfigurationReceived() const { return configurationReceived.load(); }
     bool isRefreshTimerRunning() const;
 
     /// The body parses as JSON and has a "values" object.
@@ -78,8 +86,10 @@ private:
     ServerConfiguration& servers;
     const CredentialsProvider& credentials;
     FeatureController& features;
+    /// Written on the GUI thread under the lock; read anywhere under it.
+    mutable std::mutex configurationMutex;
     KaServerConfiguration configuration;
-    bool configurationReceived = false;
+    std::atomic<bool> configurationReceived{false};
     std::unique_ptr<wxEvtHandler> handler;
     wxTimer* timer = nullptr;
 };

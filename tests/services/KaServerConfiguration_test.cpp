@@ -14,8 +14,14 @@
 #include <gtest/gtest.h>
 #include <jansson.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <iterator>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -350,6 +356,52 @@ TEST_F(ServerConfigurationManagerTest, OnlyAnAICreatingFeatureSwitchFetches) {
     EXPECT_EQ(configRequests(), 3U);
     features_.disableFeature(FeatureId::FOOT_SWITCH);
     EXPECT_EQ(configRequests(), 3U);
+}
+
+/// Reads of the settings on other threads (the AI rules read the word limits there).
+class ServerConfigurationReadTest : public ServerConfigurationManagerTest {};
+
+TEST_F(ServerConfigurationReadTest, ReadersOnAnotherThreadSeeWholeSettingsWhileTheyAreReplaced) {
+    // Two sets of settings that differ in two values: a reader must see either set whole (or
+    // the defaults before the first fetch), never one value of each.
+    const std::pair<std::int64_t, std::int64_t> sets[] = {{300, 1300}, {400, 1400}};
+    std::atomic<bool> stop{false};
+    std::atomic<unsigned> reads{0};
+    std::atomic<unsigned> torn{0};
+    std::thread reader([&] {
+        while (!stop.load()) {
+            const KaServerConfiguration seen = manager_->getConfiguration();
+            const bool whole =
+                (seen.impulseMaxSourceWords == 600 && seen.dialogMaxSourceWords == 600) ||
+                std::any_of(std::begin(sets), std::end(sets), [&](const auto& set) {
+                    return seen.impulseMaxSourceWords == set.first &&
+                           seen.dialogMaxSourceWords == set.second;
+                });
+            if (!whole)
+                ++torn;
+            ++reads;
+        }
+    });
+    const auto readsReach = [&reads](unsigned count) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (reads.load() < count && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        return reads.load() >= count;
+    };
+    EXPECT_TRUE(readsReach(1)) << "the reader never ran";
+    for (int round = 0; round < 20; ++round) {
+        const auto& set = sets[round % 2];
+        fake_->setConfigValue("aibImpulseMaxSourceWords", set.first);
+        fake_->setConfigValue("aibDialogMaxSourceWords", set.second);
+        manager_->updateConfiguration();
+        EXPECT_EQ(manager_->getConfiguration().impulseMaxSourceWords, set.first);
+    }
+    EXPECT_TRUE(readsReach(reads.load() + 100));
+    stop = true;
+    reader.join();
+    EXPECT_EQ(torn.load(), 0U);
+    EXPECT_TRUE(manager_->isConfigurationReceived());
+    EXPECT_EQ(recorder_.seen.size(), 40U);
 }
 
 } // namespace

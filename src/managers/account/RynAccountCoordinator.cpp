@@ -16,6 +16,7 @@
 #include "platform/secret_store.h"
 #include "prefs/PreferenceManager.h"
 #include "services/KaError.h"
+#include "services/KaServerConfigurationManager.h"
 #include "services/status/StatusManager.h"
 #include "uihooks/TermsConfirmation.h"
 #include "uitexts/UiTexts.h"
@@ -128,6 +129,10 @@ void RynAccountCoordinator::useClient(RynClient* client) {
     ownClient = client;
 }
 
+void RynAccountCoordinator::useConfiguration(KaServerConfigurationManager* configuration) {
+    ownConfiguration = configuration;
+}
+
 RynClient& RynAccountCoordinator::client() const {
     if (connectedClient != nullptr)
         return *connectedClient;
@@ -144,8 +149,8 @@ void RynAccountCoordinator::initialize(wxTopLevelWindow* window) {
         return;
     connectComponents();
     initialized = true;
-    facts = std::make_shared<RynOnlineServiceFacts>(this, connectedClient,
-                                                    &StatusManager::getInstance());
+    facts = std::make_shared<RynOnlineServiceFacts>(
+        this, connectedClient, &StatusManager::getInstance(), connectedConfiguration);
     OnlineServiceFacts::install(facts);
     facts->setLoginRequestable(true);
 }
@@ -185,6 +190,12 @@ void RynAccountCoordinator::connectComponents() {
     connections += hub.connectRynEvent(RynEvent::LOGGED_OUT, &C::onLoggedOut, this);
     connections += StatusManager::getInstance().connect(KaServiceStatusEvent::STATUS_CHANGED,
                                                         &C::onServiceStatusChanged, this);
+    connectedConfiguration = ownConfiguration != nullptr
+                                 ? ownConfiguration
+                                 : KaServerConfigurationManager::getInstanceIfMade();
+    if (connectedConfiguration != nullptr)
+        connections += connectedConfiguration->connect(KaServerConfigEvent::CONFIG_CHANGED,
+                                                       &C::onConfigurationChanged, this);
     connections +=
         hub.connectRynEvent(RynEvent::USER_MESSAGES_RECEIVED, &C::onUserMessagesReceived, this);
     connections += hub.connectRynEvent(RynEvent::LOGIN_FAILED, &C::onLoginFailed, this);
@@ -218,6 +229,7 @@ void RynAccountCoordinator::connectComponents() {
 void RynAccountCoordinator::disconnectComponents() {
     connections.clear();
     connectedClient = nullptr;
+    connectedConfiguration = nullptr;
     if (mainPrefs != nullptr)
         mainPrefs->deregisterObserver(this, PREFID_STORE_CREDENTIALS);
     // Only our own question is taken away; another installed meanwhile stays.
@@ -580,6 +592,12 @@ SlotResult RynAccountCoordinator::onBeforeLogin(RynEventSlotData) {
 
 SlotResult RynAccountCoordinator::onServiceStatusChanged(ServiceStatusEventData) {
     // On the thread that applied the status; the facts' listeners move to the GUI thread.
+    OnlineServiceFacts::notifyChanged();
+    return SlotResult::NEXT_SLOT;
+}
+
+SlotResult RynAccountCoordinator::onConfigurationChanged(KaServerConfigEventData) {
+    // The word limits the facts answer have changed.
     OnlineServiceFacts::notifyChanged();
     return SlotResult::NEXT_SLOT;
 }

@@ -13,7 +13,9 @@
 #include <optional>
 
 class KaRestError;
+class KaServerConfigurationManager;
 class RynLoginDlg;
+struct KaServerConfigEventData;
 
 /// Runs every user-facing flow of the online account: login with remembered credentials,
 /// registration with the e-mail verification, password reset with a mailed code, the
@@ -78,6 +80,10 @@ public:
     /// The client whose events the coordinator serves (null: the process-wide client); takes
     /// effect at the next `initialize`. Tests give their own client.
     void useClient(RynClient* client);
+    /// The manager of the AI settings whose word limits the online facts answer (null: the
+    /// process-wide one if start-up made it, else the facts answer the defaults); takes effect
+    /// at the next `initialize`. Tests give their own.
+    void useConfiguration(KaServerConfigurationManager* configuration);
 
     /// Starts the login flow over the parent (null: the main window); nothing when the
     /// coordinator cannot be initialised.
@@ -177,6 +183,7 @@ private:
     SlotResult onPasswordLossCodeWrong(RynEventSlotData data);
     SlotResult onPasswordLossCodeExpired(RynEventSlotData data);
     SlotResult onCancellationSuccessful(RynEventSlotData data);
+    SlotResult onConfigurationChanged(KaServerConfigEventData data);
 
     Credentials registrationCredentials;
     RynLoginDlg* openLoginDialog = nullptr;
@@ -199,6 +206,8 @@ private:
     std::optional<StoreChoice> pendingStore;
     RynClient* ownClient = nullptr;
     RynClient* connectedClient = nullptr;
+    KaServerConfigurationManager* ownConfiguration = nullptr;
+    KaServerConfigurationManager* connectedConfiguration = nullptr;
     /// The online facts installed while initialised.
     std::shared_ptr<RynOnlineServiceFacts> facts;
     std::unique_ptr<TermsHook> termsHook;

@@ -1,12 +1,14 @@
 #include "managers/account/RynOnlineServiceFacts.h"
 
 #include "managers/account/RynAccountCoordinator.h"
+#include "services/KaServerConfigurationManager.h"
 #include "services/ryn/RynClient.h"
 #include "services/status/StatusManager.h"
 
 RynOnlineServiceFacts::RynOnlineServiceFacts(RynAccountCoordinator* coordinator, RynClient* client,
-                                             StatusManager* status)
-    : coordinator(coordinator), client(client), status(status) {}
+                                             StatusManager* status,
+                                             const KaServerConfigurationManager* configuration)
+    : coordinator(coordinator), client(client), status(status), configuration(configuration) {}
 
 bool RynOnlineServiceFacts::isLoggedIn() const {
     return client->isLoggedIn();
@@ -18,6 +20,21 @@ ServiceAvailability RynOnlineServiceFacts::getAIQueryStatus() const {
 
 ServiceAvailability RynOnlineServiceFacts::getAIDialogStatus() const {
     return availabilityOf(status->getAIDialogStatus());
+}
+
+int RynOnlineServiceFacts::getImpulseMaxSourceWords() const {
+    return configuration != nullptr ? configuration->getConfiguration().impulseMaxSourceWords
+                                    : OnlineServiceFacts::getImpulseMaxSourceWords();
+}
+
+int RynOnlineServiceFacts::getDialogMaxSourceWords() const {
+    return configuration != nullptr ? configuration->getConfiguration().dialogMaxSourceWords
+                                    : OnlineServiceFacts::getDialogMaxSourceWords();
+}
+
+int RynOnlineServiceFacts::getImpulseMaxUserPromptWords() const {
+    return configuration != nullptr ? configuration->getConfiguration().impulseMaxUserPromptWords
+                                    : OnlineServiceFacts::getImpulseMaxUserPromptWords();
 }
 
 void RynOnlineServiceFacts::requestLogin() {

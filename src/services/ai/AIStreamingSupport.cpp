@@ -68,7 +68,7 @@ const char* AIStreamingSupport::phaseName(TimeoutPhase phase) {
 }
 
 void AIStreamingSupport::readTimeouts() {
-    const KaServerConfiguration& configuration = configurationManager->getConfiguration();
+    const KaServerConfiguration configuration = configurationManager->getConfiguration();
     timeouts[0] = configuration.wsIdleTimeout;
     timeouts[1] = configuration.initResponseTimeout;
     timeouts[2] = configuration.thinkTimeout;

@@ -15,7 +15,10 @@
 #include "gui/KaHtmlWindow.h"
 #include "pgf/wxPGFComponent.h"
 #include "platform/secret_store.h"
+#include "prefs/FeatureController.h"
 #include "services/Credentials.h"
+#include "services/KaServerConfigurationManager.h"
+#include "services/ServerConfiguration.h"
 #include "services/ryn/RynClient.h"
 #include "services/status/StatusManager.h"
 #include "uihooks/TermsConfirmation.h"
@@ -28,6 +31,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -35,6 +39,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 using coordtest::on;
 using coordtest::Step;
@@ -531,6 +537,51 @@ TEST_F(CoordinatorTest, TheOnlineFactsFollowTheLoginAndRequestItWhileInitialised
 }
 
 /// The preference dialog's part the coordinator uses: the window with id 305 that selects pages.
+TEST_F(CoordinatorTest, TheOnlineFactsAnswerTheWordLimitsTheServiceHandsOut) {
+    ServerConfiguration servers;
+    servers.addServer(fake->url(kafake::kHttp));
+    FeatureController features;
+    KaServerConfigurationManager configuration(servers, provider, features);
+    coordinator().shutdown();
+    coordinator().useConfiguration(&configuration);
+    coordinator().initialize(main);
+    const std::shared_ptr<OnlineServiceFacts> facts = OnlineServiceFacts::get();
+    std::atomic<int> changes{0};
+    ScopedHubConnection counting = OnlineServiceFacts::connectChanged([&changes] { ++changes; });
+
+    struct Limit {
+        const char* key;
+        std::int64_t value;
+        int (OnlineServiceFacts::*fact)() const;
+    };
+    const Limit limits[] = {
+        {"aibImpulseMaxSourceWords", 1234, &OnlineServiceFacts::getImpulseMaxSourceWords},
+        {"aibDialogMaxSourceWords", 2345, &OnlineServiceFacts::getDialogMaxSourceWords},
+        {"aibImpulseMaxUserPromptWords", 345, &OnlineServiceFacts::getImpulseMaxUserPromptWords},
+    };
+    // Before the settings arrive: the defaults.
+    for (const Limit& limit : limits)
+        EXPECT_EQ(((*facts).*limit.fact)(), 600) << limit.key;
+    for (const Limit& limit : limits)
+        fake->setConfigValue(limit.key, limit.value);
+    configuration.updateConfiguration();
+    EXPECT_GE(changes.load(), 1);
+    // Read on another thread, as the AI rules do.
+    std::vector<int> seen;
+    std::thread reader([&] {
+        for (const Limit& limit : limits)
+            seen.push_back(((*facts).*limit.fact)());
+    });
+    reader.join();
+    ASSERT_EQ(seen.size(), std::size(limits));
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        EXPECT_EQ(seen[i], limits[i].value) << limits[i].key;
+
+    coordinator().shutdown();
+    coordinator().useConfiguration(nullptr);
+    coordinator().initialize(main);
+}
+
 struct PreferenceDialogStandIn : public wxDialog, public PreferencePageSelection {
     explicit PreferenceDialogStandIn(wxWindow* parent)
         : wxDialog(parent, 305, "preferences", wxPoint(80, 80), wxSize(300, 200)) {}
