@@ -256,6 +256,9 @@ void Table::connectComponents() {
         DropTargetAction::INTERNAL_DROP_FINISHED, &Table::onInternalDropFinishedOnRowCanvas, this);
     connections += headerColDropTarget->connectDropTargetAction(
         DropTargetAction::INTERNAL_DROP_FINISHED, &Table::onInternalDropFinishedOnColCanvas, this);
+    for (DropTarget* target : {headerRowDropTarget, headerColDropTarget})
+        connections += target->connectDropTargetAction(DropTargetAction::INTERNAL_DATA_ACCEPTED,
+                                                       &Table::onDropPlaceSought, this);
     registrations +=
         CommandRegistry::enregisterObserver(static_cast<CommandObserver&>(*this), true);
     registrations += DocumentRegistry::enregisterObserver(this, true);

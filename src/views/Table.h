@@ -200,7 +200,8 @@ public:
     /// Reorders after a drop on a header canvas: the dragged item moves before or after the
     /// row or column it was dropped beside, within its axis (codes with codes, texts, groups
     /// and AI dialogs among each other). Returns whether the order changed; drag data of
-    /// another kind, a dead item, a drop without neighbour or a mix of axes change nothing.
+    /// another kind, a dead item, a drop without neighbour or a mix of axes change nothing, and
+    /// so does a place found before the headers were rebuilt (an item deleted during the drag).
     bool handleDropData(const DropTarget* target);
     DropTarget* getHeaderRowDropTarget() const { return headerRowDropTarget; }
     DropTarget* getHeaderColDropTarget() const { return headerColDropTarget; }
@@ -270,6 +271,9 @@ protected:
     SlotResult afterAIDialogModified(AIDialogActionData data);
     SlotResult onInternalDropFinishedOnRowCanvas(DropTargetActionSlotData data);
     SlotResult onInternalDropFinishedOnColCanvas(DropTargetActionSlotData data);
+    /// A drag over a header canvas is about to look for its place: the place found belongs to
+    /// the scene now shown.
+    SlotResult onDropPlaceSought(DropTargetActionSlotData data);
 
 private:
     KaCanvas* createCanvas(const wxString& suffix);
@@ -330,6 +334,12 @@ private:
     std::set<std::weak_ptr<AIDialog>, std::owner_less<std::weak_ptr<AIDialog>>> dialogsToRemove;
     /// Open command contexts (other than -1): updates wait until the outermost one ends.
     int commandContextDepth = 0;
+    /// Counts the scenes replaced (each clearing of the canvases), and the scene on which each
+    /// header canvas's drop target last looked for a place: a place found on an earlier scene
+    /// refers to headers that are gone, and its drop moves nothing.
+    int sceneGeneration = 0;
+    int rowDropPlaceScene = -1;
+    int colDropPlaceScene = -1;
     /// Set by a reorder without a rebuild: the painted cells keep the numbers of the order of
     /// the last design, so the next full computation is followed by a new design.
     bool designStale = false;

@@ -370,6 +370,7 @@ void Table::layoutCanvas() {
 }
 
 void Table::clearCanvas() {
+    ++sceneGeneration;
     for (KaCanvas* canvas : {headerColCanvas, headerRowCanvas, cellCanvas, aggregationColCanvas,
                              aggregationRowCanvas, globalAggregationCanvas})
         canvas->clear();
@@ -657,8 +658,21 @@ bool Table::handleDropData(const DropTarget* target) {
     const DropPosition& position = target->getDropPosition();
     if (!position.isValid())
         return false;
-    const auto* row =
-        dynamic_cast<PaintedEntity*>(position.getNeighbor().getReference().getPainted());
+    // The place refers to painted headers: after a rebuild during the drag (an item deleted
+    // meanwhile) they are disposed, and only headers of the shown scene may be looked at.
+    const int placeScene = target == headerRowDropTarget   ? rowDropPlaceScene
+                           : target == headerColDropTarget ? colDropPlaceScene
+                                                           : -1;
+    if (placeScene != sceneGeneration)
+        return false;
+    Painted* const neighbourElement = position.getNeighbor().getReference().getPainted();
+    const PaintedSizer* headers = target->getCanvas() ? target->getCanvas()->getSizer() : nullptr;
+    bool shown = false;
+    for (std::size_t i = 0; headers && !shown && i < headers->size(); ++i)
+        shown = headers->getSizerItems()[i].getReference().getPainted() == neighbourElement;
+    if (!shown)
+        return false;
+    const auto* row = dynamic_cast<PaintedEntity*>(neighbourElement);
     const std::shared_ptr<Memoable> neighbour = row ? row->getMemoableShPtr() : nullptr;
     if (!neighbour || neighbour == dragged)
         return false;
@@ -701,6 +715,14 @@ SlotResult Table::onInternalDropFinishedOnRowCanvas(DropTargetActionSlotData) {
 
 SlotResult Table::onInternalDropFinishedOnColCanvas(DropTargetActionSlotData) {
     handleDropData(headerColDropTarget);
+    return SlotResult::NEXT_SLOT;
+}
+
+SlotResult Table::onDropPlaceSought(DropTargetActionSlotData data) {
+    if (data.sender == static_cast<DropTargetActionObserveable*>(headerRowDropTarget))
+        rowDropPlaceScene = sceneGeneration;
+    else if (data.sender == static_cast<DropTargetActionObserveable*>(headerColDropTarget))
+        colDropPlaceScene = sceneGeneration;
     return SlotResult::NEXT_SLOT;
 }
 

@@ -116,3 +116,61 @@ TEST_F(TableHooksTest, ADeletedAIDialogLeavesTheFilterWhenTheTableIsActivated) {
     EXPECT_EQ(table->getRebuildCount(), rebuilds + 1);
     table->Destroy();
 }
+
+// A dialog of another project, renamed or deleted, touches nothing: no header is marked, no
+// update runs (a mark left for the next update stays), the filter keeps its dialog and nothing
+// is rebuilt.
+TEST_F(TableHooksTest, AnAIDialogOfAnotherProjectTouchesNothing) {
+    fill(1, 2);
+    Command::execute(AIDialogCommand::createNewAIDialogCommand(project, -1));
+    const std::shared_ptr<AIDialog> own = AIDialogRegistry::getRecent(project);
+    const std::shared_ptr<Project> other = ProjectRegistry::create();
+    Command::execute(AIDialogCommand::createNewAIDialogCommand(other, -1));
+    const std::shared_ptr<AIDialog> foreign = AIDialogRegistry::getRecent(other);
+    ASSERT_TRUE(own);
+    ASSERT_TRUE(foreign);
+    ASSERT_NE(own, foreign);
+    Table* table = makeTable(Table::Type::TEXTS_CODES);
+    TableFilterData filter = filterOf(texts, codes);
+    filter.setAIDialogs(std::vector<std::shared_ptr<AIDialog>>{own});
+    table->setData(filter);
+    katest::processEvents();
+    const int rebuilds = table->getRebuildCount();
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+    };
+    const std::vector<Case> cases = {
+        {"renamed",
+         [&] { Command::execute(AIDialogCommand::createRenameAIDialogCommand(foreign, u"x")); }},
+        {"deleted",
+         [&] { Command::execute(AIDialogCommand::createDeleteAIDialogCommand(foreign)); }},
+    };
+    for (const bool active : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (active ? ", table active" : ", table waiting"));
+            table->setActive(active);
+            if (!active) {
+                c.change();
+                EXPECT_TRUE(table->getCanvasesToRefresh().empty());
+                table->setActive(true);
+            } else {
+                // The hooks are called outside a command, as the registry calls them.
+                table->markForUpdate(table->getCellCanvas());
+                AIDialogActionData data;
+                data.item = foreign;
+                AIDialogRegistry::actions().notify(AIDialogAction::MODIFIED, data);
+                AIDialogRegistry::actions().notify(AIDialogAction::BEFORE_DELETE, data);
+                EXPECT_EQ(table->getCanvasesToRefresh(),
+                          std::set<KaCanvas*>{table->getCellCanvas()})
+                    << "no update ran";
+                table->update();
+            }
+            EXPECT_EQ(table->getData().getAIDialogs().size(), 1u);
+            EXPECT_EQ(table->getRebuildCount(), rebuilds);
+        }
+    }
+    table->Destroy();
+    katest::processEvents();
+    ProjectRegistry::remove(other);
+}
