@@ -81,6 +81,30 @@ void letKeyboardFollowPointer() {
     }
 }
 
+bool giveKeyboardTo(const std::string& title) {
+    Display* d = display();
+    if (!d)
+        return false;
+    Window rootReturn = None, parent = None;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(d, DefaultRootWindow(d), &rootReturn, &parent, &children, &count))
+        return false;
+    bool given = false;
+    for (unsigned i = count; i-- > 0 && !given;) {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(d, children[i], &attributes) ||
+            attributes.map_state != IsViewable || titleOf(d, children[i]) != title)
+            continue;
+        XSetInputFocus(d, children[i], RevertToPointerRoot, CurrentTime);
+        XFlush(d);
+        given = true;
+    }
+    if (children)
+        XFree(children);
+    return given;
+}
+
 std::optional<std::pair<int, int>> windowCentre(const std::string& title) {
     Display* d = display();
     if (!d)

@@ -20,6 +20,13 @@ std::string focusedWindowTitle();
 /// such window is mapped.
 std::optional<std::pair<int, int>> windowCentre(const std::string& title);
 
+/// Gives the input focus to the mapped top-level window with the title, with the server's
+/// current time; false when no such window is mapped as a child of the root window (under a
+/// window manager it lies in the manager's frame). A toolkit asks for the focus with the time
+/// of the last input it saw, and the server refuses that after another client took the focus
+/// later: without a window manager, a window cannot get the focus back itself then.
+bool giveKeyboardTo(const std::string& title);
+
 /// Gives the keyboard input back to the window under the pointer (a window that took the input
 /// focus keeps it otherwise, as no window manager moves it).
 void letKeyboardFollowPointer();

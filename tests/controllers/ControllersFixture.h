@@ -11,6 +11,7 @@
 #include "prefs/PreferenceManager.h"
 #include "utils/PrefIds.h"
 
+#include "common/focused_window.h"
 #include "common/gui_test_app.h"
 #include "mediagui/MediaProjectFixture.h"
 
@@ -19,6 +20,7 @@
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 
+#include <chrono>
 #include <cstdlib>
 
 namespace katest {
@@ -70,6 +72,11 @@ public:
             [&] { return player->isPlaying() && player->getMediaPosMillis() >= startMs; });
     }
     bool focusEditor() {
+        editor->SetFocus();
+        if (waitFor([&] { return editor->hasEditorFocus(); }, std::chrono::milliseconds(500)))
+            return true;
+        // An earlier test's X client took the focus after this program's last input.
+        giveKeyboardTo(frame->GetTitle().utf8_string());
         editor->SetFocus();
         return waitFor([&] { return editor->hasEditorFocus(); });
     }
