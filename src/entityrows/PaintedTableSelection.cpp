@@ -69,6 +69,11 @@ void PaintedTableSelection::useHighLight(bool highlight) {
         return;
     const wxColour& colour =
         theme == Theme::ENTITY_DARK ? PINPOPUP_SELECTION_CLR : PINBOARD_SELECTION_CLR;
-    for (PaintedEntity* entity : entities)
+    // The element and each row apply their stored theme at their first layout, which would
+    // paint over a colour set before: the themes go first.
+    applyThemeOnce();
+    for (PaintedEntity* entity : entities) {
+        entity->applyThemeOnce();
         entity->setBackgroundColour(colour);
+    }
 }
