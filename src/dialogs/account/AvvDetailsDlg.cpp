@@ -10,6 +10,7 @@
 #include "gui/HtmlSanitizer.h"
 #include "gui/ImageResources.h"
 #include "gui/KaHtmlWindow.h"
+#include "gui/ScrollBar.h"
 #include "gui/Styles.h"
 #include "prefs/PreferenceManager.h"
 #include "uitexts/UiTexts.h"
@@ -110,6 +111,8 @@ void AvvDetailsDlg::createComponents() {
     addToDragArea(headingLabel);
     if (!avv.html.empty()) {
         htmlView = new KaHtmlWindow(content, wxID_ANY, wxBORDER_SIMPLE);
+        // The bar on the page's white, not on the panel's grey.
+        htmlView->getScrollBar()->SetBackgroundColour(*wxWHITE);
         htmlView->setLinkFailureHandler(
             [](const std::string&) { MessageDlg::notify(uiText("BROWSER_MISSING")); });
     }

@@ -10,6 +10,7 @@
 #include "gui/HtmlSanitizer.h"
 #include "gui/ImageResources.h"
 #include "gui/KaHtmlWindow.h"
+#include "gui/ScrollBar.h"
 #include "gui/Styles.h"
 #include "pgf/PaintedLabel.h"
 #include "pgf/wxPGFComponent.h"
@@ -30,7 +31,7 @@ void openUriOf(const char* uriKey) {
     // The converted bytes may live inside the text object: it must outlive the buffer.
     const wxString uri = uiText(uriKey);
     const wxScopedCharBuffer utf8 = uri.utf8_str();
-    if (!KaHtmlWindow::openExternalLink(std::string(utf8.data(), utf8.length())))
+    if (!KaHtmlContent::openExternalLink(std::string(utf8.data(), utf8.length())))
         MessageDlg::notify(uiText("BROWSER_MISSING"));
 }
 
@@ -82,6 +83,8 @@ void RynAcceptAgbDlg::createComponents() {
         changesLink = createPaintedLink(content, uiText("RYN_AGB_CHANGES"), FontName::SMALL,
                                         MANAGER_HEADLINE_TEXT_CLR, *wxWHITE, CHANGES_LINK_HEIGHT);
     htmlView = new KaHtmlWindow(content);
+    // The bar on the page's white, not on the panel's grey.
+    htmlView->getScrollBar()->SetBackgroundColour(*wxWHITE);
     htmlView->setLinkFailureHandler(
         [](const std::string&) { MessageDlg::notify(uiText("BROWSER_MISSING")); });
     acceptToggle = KaButton::createImageLabelButton(

@@ -10,6 +10,7 @@
 #include "gui/HtmlSanitizer.h"
 #include "gui/ImageResources.h"
 #include "gui/KaHtmlWindow.h"
+#include "gui/ScrollBar.h"
 #include "gui/Styles.h"
 #include "uitexts/UiTexts.h"
 
@@ -53,6 +54,8 @@ void RynMessageDlg::createComponents() {
     newsLabel->setTextColor(DIALOG_TEXT_CLR);
     addToDragArea(newsLabel);
     htmlView = new KaHtmlWindow(content);
+    // The bar on the page's white, not on the panel's grey.
+    htmlView->getScrollBar()->SetBackgroundColour(*wxWHITE);
     htmlView->setLinkFailureHandler(
         [](const std::string&) { MessageDlg::notify(uiText("BROWSER_MISSING")); });
     markAsReadToggle = KaButton::createImageLabelButton(

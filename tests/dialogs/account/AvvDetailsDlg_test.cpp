@@ -114,8 +114,8 @@ TEST_F(AvvDetailsDlgTest, TheDocumentShowsOnlyHarmlessMarkupAndTheAnswers) {
     for (const bool viaOk : {true, false}) {
         SCOPED_TRACE(viaOk ? "OK" : "Escape");
         AvvDetailsDlg* dialog = AvvDetailsDlg::create(main, avv);
-        KaHtmlWindow* view = dialog->getHtmlView();
-        ASSERT_NE(view, nullptr);
+        ASSERT_NE(dialog->getHtmlView(), nullptr);
+        KaHtmlContent* view = dialog->getHtmlView()->getHtmlWindow();
         const std::string shown = view->ToText().utf8_string();
         EXPECT_NE(shown.find("Clause one."), std::string::npos) << shown;
         EXPECT_EQ(shown.find("document.write"), std::string::npos) << shown;

@@ -87,7 +87,7 @@ TEST_F(RynAcceptAgbDlgTest, TheAnswersOfBothWordings) {
 
 TEST_F(RynAcceptAgbDlgTest, LinksInTheTermsGoToTheLauncherAndNothingIsLoaded) {
     RynAcceptAgbDlg* dialog = RynAcceptAgbDlg::create(main, kTerms, true);
-    KaHtmlWindow* view = dialog->getHtmlView();
+    KaHtmlContent* view = dialog->getHtmlView()->getHtmlWindow();
     // The images were taken out of the terms before the view saw them.
     EXPECT_EQ(view->getRefusedLoads(), 0u);
     // And the view itself fetches nothing of a page that still names images, style sheets
@@ -171,7 +171,8 @@ TEST_F(RynAcceptAgbDlgTest, NewsPageAndAnswers) {
         const int code = openAndRun(
             dialog, [dialog] { return dialog->open(); },
             [&, this] {
-                const std::string shown = dialog->getHtmlView()->ToText().utf8_string();
+                const std::string shown =
+                    dialog->getHtmlView()->getHtmlWindow()->ToText().utf8_string();
                 EXPECT_NE(shown.find("Second <b>"), std::string::npos) << shown;
                 EXPECT_EQ(shown.find("<br>"), std::string::npos) << shown;
                 click(dialog->getMarkAsReadToggle());

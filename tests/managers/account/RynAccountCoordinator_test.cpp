@@ -839,14 +839,15 @@ TEST_F(CoordinatorTest, NewsMarkedReadOnlyWithOkAndTheToggle) {
         std::string page;
         EXPECT_TRUE(run(
             {login(kEmail, kPassword, std::nullopt),
-             on<RynMessageDlg>("news",
-                               [&, this](RynMessageDlg* dialog) {
-                                   page = dialog->getHtmlView()->ToText().utf8_string();
-                                   if (row.tick)
-                                       click(dialog->getMarkAsReadToggle());
-                                   EXPECT_EQ(dialog->isMarkAsRead(), row.tick);
-                                   click(row.ok ? dialog->getOkButton() : dialog->getCloseButton());
-                               })},
+             on<RynMessageDlg>(
+                 "news",
+                 [&, this](RynMessageDlg* dialog) {
+                     page = dialog->getHtmlView()->getHtmlWindow()->ToText().utf8_string();
+                     if (row.tick)
+                         click(dialog->getMarkAsReadToggle());
+                     EXPECT_EQ(dialog->isMarkAsRead(), row.tick);
+                     click(row.ok ? dialog->getOkButton() : dialog->getCloseButton());
+                 })},
             [] { coordinator().requestLogin(nullptr); },
             [this] { return events->count(RynEvent::USER_MESSAGES_RECEIVED) == 1; }));
         katest::processEvents();
