@@ -58,8 +58,8 @@ void Block::setStyledText(StyledText text) {
     dirty = true;
 }
 
-void Block::refreshTimestamp() {
-    styledText.refreshTimestamps(dynamic_cast<const Text*>(getDocument().get()), getStart());
+bool Block::refreshTimestamp() {
+    return styledText.refreshTimestamps(dynamic_cast<const Text*>(getDocument().get()), getStart());
 }
 
 void Block::prepend(int n) {

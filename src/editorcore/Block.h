@@ -106,8 +106,9 @@ public:
     /// Replaces the styled text and marks the block dirty.
     void setStyledText(StyledText text);
     void clearCache() { styledText.clearCache(); }
-    /// Re-measures the timestamp tokens of the styled text against the document's timestamps.
-    void refreshTimestamp();
+    /// Re-measures the timestamp tokens of the styled text against the document's timestamps;
+    /// whether one of them changed.
+    bool refreshTimestamp();
     /// In fixed width: the cells that the block's paragraph line already holds in front of the
     /// block's first character, counted as the styled text lays its lines out (shown
     /// characters of markers, whole words unless a word is wider than a line). Nothing

@@ -346,7 +346,15 @@ void EditorModel::afterUpdateDocument(const DocumentChangeEvent& event) {
             action(*b);
     };
     switch (property) {
-    case DocumentProperty::TIMESTAMPS:
+    case DocumentProperty::TIMESTAMPS: {
+        // An insertion is laid out at once, and only then do the stamps behind it move over the
+        // inserted stretch: its blocks were made from the right text and differ at most in the
+        // stamps they show, so only those whose shown stamps changed are laid out again (a
+        // pasted text from another program shows none: its thousands of blocks stay as made).
+        const bool overInsertion = mode == EditMode::MOVE &&
+                                   insertionLaidOut.document == document &&
+                                   insertionLaidOut.range == range;
+        insertionLaidOut = {};
         if (mode == EditMode::REPLACE) {
             eachBlock([](Block& b) { b.setDirty(); });
         } else if (mode == EditMode::MOVE) {
@@ -357,8 +365,8 @@ void EditorModel::afterUpdateDocument(const DocumentChangeEvent& event) {
                 noteTimestampRefresh(document, range.getStart());
             eachBlock([&](Block& b) {
                 if (b.intersects(range)) {
-                    b.setDirty();
-                    b.refreshTimestamp();
+                    if (b.refreshTimestamp() || !overInsertion)
+                        b.setDirty();
                 } else if (!later && b.getStart() >= range.getStart()) {
                     b.refreshTimestamp();
                 }
@@ -375,6 +383,7 @@ void EditorModel::afterUpdateDocument(const DocumentChangeEvent& event) {
         }
         renderAll(true, kastr());
         return;
+    }
     case DocumentProperty::TIME_OFFSET:
         eachBlock([](Block& b) {
             b.setDirty();
@@ -442,8 +451,11 @@ void EditorModel::followContentChange(const DocumentChangeEvent& event) {
     const Range changed = event.getRange();
     const bool removal = event.getMode() == EditMode::DELETE;
     const int length = changed.getLength();
+    insertionLaidOut = {};
     if (length <= 0)
         return;
+    if (!removal)
+        insertionLaidOut = {document, changed};
     // An AI impulse streams its answer in: caret and view keep their text positions.
     const bool impulse = dynamic_cast<const AIImpuls*>(document) != nullptr;
     const auto mapped = [&](int pos) {

@@ -1031,6 +1031,13 @@ private:
     /// Timestamps moved while a command context was open: when it ends, the timestamp tokens of
     /// each such document's blocks are refreshed from the earliest moved position onward.
     std::vector<std::pair<const Document*, int>> timestampRefreshFrom;
+    /// The stretch the last content change inserted into a shown document, until the next
+    /// change of its content or timestamps: the move of the stamps behind it comes next.
+    struct InsertedStretch {
+        const Document* document = nullptr;
+        Range range = Range::NULL_RANGE;
+    };
+    InsertedStretch insertionLaidOut;
     /// Passage notices inside a command context (an edit moves thousands of codings) ask for one
     /// repaint when it ends instead of one each.
     bool repaintPending = false;

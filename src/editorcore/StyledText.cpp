@@ -268,9 +268,10 @@ void StyledText::reuseContentFrom(const StyledText& other) {
     }
 }
 
-void StyledText::refreshTimestamps(const Text* text, int blockStart) {
+bool StyledText::refreshTimestamps(const Text* text, int blockStart) {
     if (!text || !measurer)
-        return;
+        return false;
+    bool changed = false;
     const TextFont font{0, zoom};
     int pos = blockStart;
     for (const auto& token : tokens) {
@@ -282,13 +283,16 @@ void StyledText::refreshTimestamps(const Text* text, int blockStart) {
             const Timestamp stored = text->getTimeStampOn(pos);
             const long shown = stored.getMillis() < 0 ? stored.getMillis()
                                                       : text->toDisplayTime(stored.getMillis());
-            if (shown != ts.getTimestamp().getMillis())
+            if (shown != ts.getTimestamp().getMillis()) {
                 ts.setTimestamp(
                     *measurer,
                     TimestampToken::inConfiguredNotation(text->toDisplayTimestamp(stored)), font);
+                changed = true;
+            }
         }
         pos += token->getLength();
     }
+    return changed;
 }
 
 // --- reading -------------------------------------------------------------------------------

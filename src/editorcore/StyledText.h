@@ -55,7 +55,8 @@ public:
     void reuseContentFrom(const StyledText& other);
     /// Replaces the timestamp of every timestamp token whose display timestamp in the text
     /// changed, and measures it. blockStart is the document position of the first token.
-    void refreshTimestamps(const Text* text, int blockStart);
+    /// Whether a token changed.
+    bool refreshTimestamps(const Text* text, int blockStart);
 
     double getZoom() const { return zoom; }
     EditorTextMeasurer* getMeasurer() const { return measurer; }

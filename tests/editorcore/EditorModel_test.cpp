@@ -16,6 +16,7 @@
 #include "data/Comment.h"
 #include "data/DocumentChangeEvent.h"
 #include "data/DocumentRegistry.h"
+#include "data/DocumentRegistryObserver.h"
 #include "data/Memo.h"
 #include "data/PassageRegistry.h"
 #include "data/Project.h"
@@ -24,6 +25,7 @@
 #include "editorcore/Block.h"
 #include "editorcore/EditorView.h"
 #include "editorcore/QuotePolicy.h"
+#include "editorcore/TimestampToken.h"
 #include "utils/Markers.h"
 
 #include <gtest/gtest.h>
@@ -341,6 +343,110 @@ TEST_F(EditorModelTest, ChangesDirtyExactlyTheirBlocks) {
             EXPECT_FALSE(blk->isDirty()) << c.what << ": the other document";
         execute(ContextCommand::createEndCommand(UNDO_CONTEXT_CODE_MULTI_SELECTION, project));
         EXPECT_FALSE(model->isDirty()) << c.what;
+    }
+}
+
+/// What each block of the document shows, token by token (a timestamp as its time), with
+/// "|" between the blocks.
+std::string shownTokens(Block* first, const Document* d) {
+    std::string out;
+    for (Block* blk = Block::findFirstBlockForDoc(first, d); blk;
+         blk = blk->getNextBlockForSameDoc()) {
+        for (const auto& token : blk->getStyledText().getTokens()) {
+            if (const auto* ts = dynamic_cast<const TimestampToken*>(token.get()))
+                out += "[" + std::to_string(ts->getTimestamp().getMillis()) + "]";
+            else
+                out += Converter::kastr2str(token->getText());
+        }
+        out += "|";
+    }
+    return out;
+}
+
+/// Notes, right after the model followed an insertion (it listens first), the tokens each of
+/// the document's blocks was laid out with.
+class LayoutAfterInsertion : public DocumentRegistryObserver {
+public:
+    LayoutAfterInsertion(EditorModel& model, const Document* document)
+        : model_(model), document_(document) {
+        registration_ = DocumentRegistry::enregisterObserver(this, true);
+    }
+    void afterUpdateDocument(const DocumentChangeEvent& event) override {
+        if (event.getDocument() != document_ || event.getProperty() != DocumentProperty::CONTENT)
+            return;
+        tokens.clear();
+        for (Block* blk = Block::findFirstBlockForDoc(model_.getStartBlock(), document_); blk;
+             blk = blk->getNextBlockForSameDoc())
+            tokens[blk] = blk->getStyledText().getTokens().empty()
+                              ? nullptr
+                              : blk->getStyledText().getTokens().front().get();
+    }
+    /// The blocks laid out anew since the insertion, as their indices in the document.
+    std::vector<int> laidOutAgain() const {
+        std::vector<int> out;
+        int index = 0;
+        for (Block* blk = Block::findFirstBlockForDoc(model_.getStartBlock(), document_); blk;
+             blk = blk->getNextBlockForSameDoc(), ++index) {
+            const auto known = tokens.find(blk);
+            const StyledToken* now = blk->getStyledText().getTokens().empty()
+                                         ? nullptr
+                                         : blk->getStyledText().getTokens().front().get();
+            if (known == tokens.end() || known->second != now)
+                out.push_back(index);
+        }
+        return out;
+    }
+    std::map<Block*, const StyledToken*> tokens;
+
+private:
+    EditorModel& model_;
+    const Document* document_;
+    ObserverRegistration registration_;
+};
+
+TEST_F(EditorModelTest, AnInsertionIsLaidOutOnceUnlessTheStampsMovingOverItChangeWhatItShows) {
+    // The stamps behind an insertion move over the inserted stretch after the model laid it
+    // out: its blocks are laid out again only where a stamp sign in it shows another time then.
+    const kastr ts(TS_STRING);
+    const struct {
+        const char* what;
+        kastr inserted;
+        std::vector<int> laidOutAgain;
+    } cases[] = {
+        {"lines without stamps (another program's text)",
+         paragraphs({u"one", u"two", u"three"}),
+         {}},
+        {"a stamp sign in the second line, where a hidden stamp stood before the move",
+         kastr(u"one") + PAR_CHAR + ts + u"two" + PAR_CHAR + u"three",
+         {2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A stamp shown in the last paragraph and one kept at a position without a sign.
+        auto d = makeText(u"D", paragraphs({u"alpha beta", u"gamma delta", u"eps zeta"}) + ts);
+        execute(TimestampCommand::createInsertTimestampCommand(d, 31, Timestamp(7000)));
+        execute(TimestampCommand::createInsertTimestampCommand(d, 17, Timestamp(3000)));
+        model->setData({DocRange(d, Range(0, 0))});
+        model->renderAll(false, kastr());
+        LayoutAfterInsertion layout(*model, d.get());
+        // In "gamma delta": the stretch's stamp sign falls on the hidden stamp's position.
+        execute(DocumentCommand::createInsertTextCommand(d, 13, c.inserted,
+                                                         Document::computeParaStarts(c.inserted)));
+        ASSERT_FALSE(layout.tokens.empty());
+        EXPECT_FALSE(model->isDirty());
+        EXPECT_EQ(layout.laidOutAgain(), c.laidOutAgain);
+        FakeView other;
+        EditorModel fresh(other);
+        fresh.setData({DocRange(d, Range(0, 0))});
+        fresh.renderAll(false, kastr());
+        EXPECT_EQ(shownTokens(model->getStartBlock(), d.get()),
+                  shownTokens(fresh.getStartBlock(), d.get()))
+            << "the blocks show what a fresh fill shows";
+        EXPECT_NE(shownTokens(model->getStartBlock(), d.get()).find("[7000]"), std::string::npos);
+        stack->undo();
+        EXPECT_EQ(shownTokens(model->getStartBlock(), d.get()),
+                  "alpha beta|gamma delta|eps zeta[7000]|");
+        model->setData({});
     }
 }
 
