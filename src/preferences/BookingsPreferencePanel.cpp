@@ -3,33 +3,240 @@
 #include "controls/KaButton.h"
 #include "controls/KaExtendedLabel.h"
 #include "controls/Validators.h"
+#include "gui/DrawingSupport.h"
 #include "gui/Fonts.h"
+#include "gui/GuiColours.h"
 #include "gui/GuiSizes.h"
+#include "gui/ScrollPanelWindow.h"
+#include "gui/TextSizeCache.h"
+#include "gui/wxDrawingSupport.h"
 #include "prefs/PreferenceManager.h"
 #include "uitexts/UiTexts.h"
 #include "utils/DateUtils.h"
 #include "utils/PrefIds.h"
 
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/wupdlock.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <iterator>
+#include <utility>
+#include <vector>
 
 namespace {
 
-// The header row's panel comes first in the table.
-constexpr std::size_t HEADER_ROWS = 1;
 const BaseSize<int> ROW_GAP(4);
-constexpr std::size_t ROWS_PER_GROUP = 40;
 const BaseSize<int> COLUMN_GAP(16);
 constexpr int FALLBACK_PAGE_SIZE = 5;
 const BaseSize<int> FIXED_COLUMN_WIDTH(160);
 const BaseSize<int> CREATOR_SPACE(2);
+/// The narrowest the booking column is laid out.
+constexpr int MIN_BOOKING_WIDTH = 20;
 
 } // namespace
+
+/// The bookings table: a header row, then per booking its date, its text above its creator and
+/// its amount, each on one line cut with "…" where it does not fit, the date and amount columns
+/// of a fixed width. Every line is as high as the larger of its font's line and the row height,
+/// its text centred in that height; rows are a gap apart. It paints only the rows the update
+/// region touches; the booking's text and creator show as a tool tip over their lines.
+class BookingsTable : public wxWindow, public wxDrawingSupport {
+public:
+    struct Metrics {
+        int fixedWidth = 0;
+        int columnGap = 0;
+        int rowGap = 0;
+        int creatorSpace = 0;
+        int lineHeight = 0;
+    };
+    struct Row {
+        wxString date;
+        wxString text;
+        wxString creator;
+        wxString amount;
+    };
+
+    BookingsTable(wxWindow* parent, const wxColour& background)
+        : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE, "panel") {
+        bindPainting(this);
+        SetBackgroundColour(background);
+        SetCanFocus(false);
+        headers[0] = uiText("PREF_BOOKINGS_HEADER_DATE");
+        headers[1] = uiText("PREF_BOOKINGS_HEADER_BOOKING");
+        headers[2] = uiText("PREF_BOOKINGS_HEADER_QUOTA");
+        Bind(wxEVT_MOTION, &BookingsTable::onMotion, this);
+        Bind(wxEVT_LEAVE_WINDOW, &BookingsTable::onLeave, this);
+        Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+            Refresh();
+            event.Skip();
+        });
+    }
+
+    bool AcceptsFocus() const override { return false; }
+    bool AcceptsFocusFromKeyboard() const override { return false; }
+
+    void setMetrics(const Metrics& sizes) {
+        metrics = sizes;
+        measureFonts();
+        InvalidateBestSize();
+    }
+    void setRows(std::vector<Row> shown) {
+        rows = std::move(shown);
+        hovered = {-1, -1};
+        UnsetToolTip();
+        InvalidateBestSize();
+        Refresh();
+    }
+    const std::vector<Row>& getRows() const { return rows; }
+
+    /// The cell's rectangle (columns as the page's getCellRect) for the given table width.
+    wxRect cellRect(int row, int column, int width) const {
+        if (row < 0 || row >= static_cast<int>(rows.size()) || column < 0 || column > 3)
+            return {};
+        const int top = rowTop(row);
+        const int line = valueLine();
+        switch (column) {
+        case 0:
+            return {0, top, metrics.fixedWidth, rowHeight()};
+        case 1:
+            return {bookingLeft(), top, bookingWidth(width), line};
+        case 2:
+            return {bookingLeft(), top + line + metrics.creatorSpace, bookingWidth(width), line};
+        default:
+            return {std::max(width - metrics.fixedWidth, 0), top, metrics.fixedWidth, rowHeight()};
+        }
+    }
+
+    void draw() override {
+        wxDC* dc = getDc();
+        const wxSize size = GetClientSize();
+        if (dc == nullptr || size.x <= 0 || size.y <= 0)
+            return;
+        wxRect area = GetUpdateRegion().GetBox();
+        if (area.IsEmpty())
+            area = wxRect(size);
+        dc->SetPen(*wxTRANSPARENT_PEN);
+        dc->SetBrush(wxBrush(GetBackgroundColour()));
+        dc->DrawRectangle(area);
+        dc->SetTextForeground(LABEL_CLR);
+
+        const wxFont& header = *Fonts::getFont(FontName::PREFERENCE_TABLE_HEADER);
+        if (area.GetTop() < headerLine()) {
+            dc->SetFont(header);
+            const int offset = centring(headerFontLine);
+            drawCell(*dc, headers[0], wxRect(0, 0, metrics.fixedWidth, headerLine()), offset, 0);
+            drawCell(*dc, headers[1], wxRect(bookingLeft(), 0, bookingWidth(size.x), headerLine()),
+                     offset, 0);
+            drawCell(*dc, headers[2],
+                     wxRect(size.x - metrics.fixedWidth, 0, metrics.fixedWidth, headerLine()),
+                     offset, wxALIGN_RIGHT);
+        }
+        if (rows.empty())
+            return;
+        dc->SetFont(*Fonts::getFont(FontName::PREFERENCE_VALUE));
+        const int offset = centring(valueFontLine);
+        const int pitch = rowHeight() + metrics.rowGap;
+        const int first = std::max((area.GetTop() - headerLine()) / std::max(pitch, 1), 0);
+        for (int i = first; i < static_cast<int>(rows.size()); ++i) {
+            if (rowTop(i) > area.GetBottom())
+                break;
+            const Row& row = rows[static_cast<std::size_t>(i)];
+            drawCell(*dc, row.date, cellRect(i, 0, size.x), offset, 0);
+            drawCell(*dc, row.text, cellRect(i, 1, size.x), offset, 0);
+            drawCell(*dc, row.creator, cellRect(i, 2, size.x), offset, 0);
+            drawCell(*dc, row.amount, cellRect(i, 3, size.x), offset, wxALIGN_RIGHT);
+        }
+    }
+
+protected:
+    wxSize DoGetBestSize() const override {
+        const int height =
+            headerLine() + static_cast<int>(rows.size()) * (metrics.rowGap + rowHeight());
+        return {2 * metrics.fixedWidth + 2 * metrics.columnGap + MIN_BOOKING_WIDTH, height};
+    }
+
+private:
+    /// The line heights of the header and value fonts (a measuring context, no display needed
+    /// beyond the toolkit's).
+    void measureFonts() {
+        wxMemoryDC dc;
+        TextSizeCache& sizes = TextSizeCache::getInstance();
+        dc.SetFont(*Fonts::getFont(FontName::PREFERENCE_TABLE_HEADER));
+        headerFontLine =
+            sizes.getTextExtent(dc, *Fonts::getFont(FontName::PREFERENCE_TABLE_HEADER), "Gg").y;
+        dc.SetFont(*Fonts::getFont(FontName::PREFERENCE_VALUE));
+        valueFontLine =
+            sizes.getTextExtent(dc, *Fonts::getFont(FontName::PREFERENCE_VALUE), "Gg").y;
+    }
+    int centring(int fontLine) const {
+        return metrics.lineHeight > 0 ? std::max(metrics.lineHeight - fontLine, 0) / 2 : 0;
+    }
+    int headerLine() const { return std::max(headerFontLine, metrics.lineHeight); }
+    int valueLine() const { return std::max(valueFontLine, metrics.lineHeight); }
+    int rowHeight() const { return 2 * valueLine() + metrics.creatorSpace; }
+    int rowTop(int row) const {
+        return headerLine() + metrics.rowGap + row * (rowHeight() + metrics.rowGap);
+    }
+    int bookingLeft() const { return metrics.fixedWidth + metrics.columnGap; }
+    int bookingWidth(int width) const {
+        return std::max(width - 2 * (metrics.fixedWidth + metrics.columnGap), MIN_BOOKING_WIDTH);
+    }
+
+    /// The text on one line in the rectangle's width, from its top plus the centring offset.
+    static void drawCell(wxDC& dc, const wxString& text, const wxRect& cell, int offset,
+                         int alignment) {
+        if (text.empty() || cell.width <= 0)
+            return;
+        const DrawingSupport::TokenInfo info =
+            DrawingSupport::tokenizeText(dc, text, cell.width, 1);
+        DrawingSupport::drawText(dc, info, false, wxPoint(cell.x, cell.y + offset),
+                                 static_cast<wxAlignment>(alignment), wxNullColour);
+    }
+
+    /// The booking row and column under the point, -1 for none; only the text and creator
+    /// lines count.
+    std::pair<int, int> cellAt(const wxPoint& point) const {
+        const int width = GetClientSize().x;
+        const int pitch = rowHeight() + metrics.rowGap;
+        if (pitch <= 0 || point.y < headerLine())
+            return {-1, -1};
+        const int row = (point.y - headerLine()) / pitch;
+        for (int column : {1, 2})
+            if (cellRect(row, column, width).Contains(point))
+                return {row, column};
+        return {-1, -1};
+    }
+
+    void onMotion(wxMouseEvent& event) {
+        const std::pair<int, int> at = cellAt(event.GetPosition());
+        if (at != hovered) {
+            hovered = at;
+            if (at.first < 0) {
+                UnsetToolTip();
+            } else {
+                const Row& row = rows[static_cast<std::size_t>(at.first)];
+                SetToolTip(at.second == 1 ? row.text : row.creator);
+            }
+        }
+        event.Skip();
+    }
+    void onLeave(wxMouseEvent& event) {
+        hovered = {-1, -1};
+        UnsetToolTip();
+        event.Skip();
+    }
+
+    Metrics metrics;
+    int headerFontLine = 0;
+    int valueFontLine = 0;
+    wxString headers[3];
+    std::vector<Row> rows;
+    std::pair<int, int> hovered{-1, -1};
+};
 
 BookingsPreferencePanel* BookingsPreferencePanel::create(wxWindow* parent, RynClient* client) {
     auto* page = new BookingsPreferencePanel(parent, client);
@@ -76,75 +283,20 @@ int BookingsPreferencePanel::scaled(const BaseSize<int>& base) const {
     return static_cast<int>(std::lround(base.get(getElementStyle()) * getScaleFactor()));
 }
 
-int BookingsPreferencePanel::fixedColumnWidth() const {
-    return scaled(FIXED_COLUMN_WIDTH);
-}
-
-wxPanel* BookingsPreferencePanel::addTableRow() {
-    // The header row stands in the table itself; the booking rows go into groups of at most
-    // ROWS_PER_GROUP, so that no window holds thousands of children (the toolkit walks every
-    // sibling when one of them moves). The gaps are the rows' and groups' top borders, so that
-    // a hidden row takes its gap with it; they are plain, never registered for rescaling (a
-    // registration would outlive the rows).
-    wxWindow* parent = tablePanel;
-    wxSizer* column = table;
-    int border = 0;
-    if (table->GetItemCount() > 0) {
-        if (groups.empty() || rows.size() >= groups.size() * ROWS_PER_GROUP) {
-            auto* group =
-                new wxPanel(tablePanel, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE);
-            group->SetBackgroundColour(getPageBackground());
-            group->SetSizer(new wxBoxSizer(wxVERTICAL));
-            table->Add(group, 0, wxEXPAND | wxTOP, scaled(ROW_GAP));
-            groups.push_back(group);
-        }
-        parent = groups.back();
-        column = groups.back()->GetSizer();
-        border = column->GetItemCount() > 0 ? scaled(ROW_GAP) : 0;
-    }
-    auto* row = new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE);
-    row->SetBackgroundColour(getPageBackground());
-    row->SetSizer(new wxBoxSizer(wxHORIZONTAL));
-    column->Add(row, 0, wxEXPAND | wxTOP, border);
-    return row;
-}
-
-void BookingsPreferencePanel::addCell(wxPanel* row, wxWindow* cell, bool grows) {
-    wxSizer* line = row->GetSizer();
-    if (line->GetItemCount() > 0)
-        line->AddSpacer(scaled(COLUMN_GAP));
-    line->Add(cell, grows ? 1 : 0, wxEXPAND);
-}
-
-KaExtendedLabel* BookingsPreferencePanel::addHeaderCell(wxPanel* row, const wxString& key,
-                                                        bool fixedWidth, int alignment) {
-    auto* cell = new KaExtendedLabel(row, uiText(key));
-    cell->setFont(FontName::PREFERENCE_TABLE_HEADER);
-    cell->setHeightBase(PREFERENCE_PANEL_HEIGHT_BASE);
-    cell->getStyles()->setContentAlignment(alignment);
-    if (fixedWidth) {
-        cell->setExpandedBySizer(true);
-        cell->SetMinSize(wxSize(fixedColumnWidth(), -1));
-    }
-    addCell(row, cell, !fixedWidth);
-    return cell;
-}
-
 void BookingsPreferencePanel::buildUi() {
     addCategory(wxID_ANY, "PREF_BOOKINGS_TITLE", wxNullColour);
 
     wxBoxSizer* column = addPanel(wxID_ANY, true);
     wxWindow* row = column->GetContainingWindow();
-    tablePanel = new NoKeyPanel(row, wxID_ANY);
-    tablePanel->SetBackgroundColour(getPageBackground());
-    table = new wxBoxSizer(wxVERTICAL);
-    tablePanel->SetSizer(table);
-    wxPanel* header = addTableRow();
-    addHeaderCell(header, "PREF_BOOKINGS_HEADER_DATE", true, wxALIGN_CENTER_VERTICAL);
-    addHeaderCell(header, "PREF_BOOKINGS_HEADER_BOOKING", false, wxALIGN_CENTER_VERTICAL);
-    addHeaderCell(header, "PREF_BOOKINGS_HEADER_QUOTA", true,
-                  wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL);
-    column->Add(tablePanel, 1, wxEXPAND);
+    table = new BookingsTable(row, getPageBackground());
+    BookingsTable::Metrics metrics;
+    metrics.fixedWidth = scaled(FIXED_COLUMN_WIDTH);
+    metrics.columnGap = scaled(COLUMN_GAP);
+    metrics.rowGap = scaled(ROW_GAP);
+    metrics.creatorSpace = scaled(CREATOR_SPACE);
+    metrics.lineHeight = scaled(PREFERENCE_PANEL_HEIGHT_BASE);
+    table->setMetrics(metrics);
+    column->Add(table, 1, wxEXPAND);
 
     wxWindow* footer = getStickyFooterParent();
     paginationBar = new wxPanel(footer, wxID_ANY, wxDefaultPosition, wxDefaultSize,
@@ -167,7 +319,7 @@ void BookingsPreferencePanel::buildUi() {
     paginationBar->SetSizer(line);
     getStickyFooterSizer()->Add(paginationBar, 0, wxEXPAND);
     addScalableSpacer(getStickyFooterSizer(), PREFERENCE_PANEL_VERTICAL_SPACE_BASE);
-    tablePanel->Hide();
+    table->Hide();
     paginationBar->Hide();
     showStickyFooter(false);
     updatePPI();
@@ -212,138 +364,75 @@ void BookingsPreferencePanel::clearClientView() {
 void BookingsPreferencePanel::applyBookingsPage(const BookingsPageDto& page) {
     {
         wxWindowUpdateLocker freeze(this);
-        shownRows = 0;
         const PageInfoDto& info = page.pageInfo;
-        if (info.totalSize < 1) {
-            tablePanel->Show();
-            paginationBar->Hide();
-            showStickyFooter(false);
-        } else {
+        std::vector<BookingsTable::Row> shown;
+        if (info.totalSize >= 1) {
+            shown.reserve(page.bookings.size());
             for (const BookingDto& booking : page.bookings)
-                appendRow(booking);
-            tablePanel->Show();
-            updatePagination(info.pageNumber, info.maxPageNumber, info.hasNext);
-            const bool paged = info.maxPageNumber > 1;
-            paginationBar->Show(paged);
-            showStickyFooter(paged);
+                shown.push_back({wxString::FromUTF8(formatBookingDate(booking.bookingDate)),
+                                 wxString::FromUTF8(booking.text),
+                                 wxString::FromUTF8(booking.createdBy),
+                                 wxString::FromUTF8(formatAmount(booking.amount))});
         }
-        hideUnusedRows();
-        tablePanel->Layout();
+        table->setRows(std::move(shown));
+        table->Show();
+        const bool paged = info.totalSize >= 1 && info.maxPageNumber > 1;
+        if (info.totalSize >= 1)
+            updatePagination(info.pageNumber, info.maxPageNumber, info.hasNext);
+        paginationBar->Show(paged);
+        // A turn within the pages keeps the footer; showing it lays the page out again.
+        if (isStickyFooterShown() != paged)
+            showStickyFooter(paged);
+        layOutTable();
     }
     refresh();
 }
 
-BookingsPreferencePanel::BookingRow BookingsPreferencePanel::createRow() {
-    const int fixedWidth = fixedColumnWidth();
-    BookingRow created;
-    created.row = addTableRow();
-    created.date = new KaExtendedLabel(created.row, wxString());
-    created.date->setFont(FontName::PREFERENCE_VALUE);
-    created.date->setHeightBase(PREFERENCE_PANEL_HEIGHT_BASE);
-    created.date->getStyles()->setContentAlignment(wxALIGN_CENTER_VERTICAL);
-    created.date->SetMinSize(wxSize(fixedWidth, -1));
-    addCell(created.row, created.date, false);
-
-    auto* cell =
-        new wxPanel(created.row, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE);
-    cell->SetBackgroundColour(getPageBackground());
-    auto* lines = new wxBoxSizer(wxVERTICAL);
-    const auto addLine = [cell, lines]() {
-        auto* label = new KaExtendedLabel(cell, wxString());
-        label->setFont(FontName::PREFERENCE_VALUE);
-        label->setHeightBase(PREFERENCE_PANEL_HEIGHT_BASE);
-        label->setMultiline(false);
-        label->setMaxLines(1);
-        label->setExpandedBySizer(true);
-        lines->Add(label, 0, wxEXPAND);
-        return label;
-    };
-    created.text = addLine();
-    lines->AddSpacer(scaled(CREATOR_SPACE));
-    created.creator = addLine();
-    cell->SetSizer(lines);
-    addCell(created.row, cell, true);
-
-    created.amount = new KaExtendedLabel(created.row, wxString());
-    created.amount->setFont(FontName::PREFERENCE_VALUE);
-    created.amount->setHeightBase(PREFERENCE_PANEL_HEIGHT_BASE);
-    created.amount->setExpandedBySizer(true);
-    created.amount->getStyles()->setContentAlignment(wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL);
-    created.amount->SetMinSize(wxSize(fixedWidth, -1));
-    addCell(created.row, created.amount, false);
-    rows.push_back(created);
-    return created;
+void BookingsPreferencePanel::layOutTable() {
+    // The table's windows stay the same from page to page, so the content column would not
+    // see a change of its own: its virtual size is fitted to the table and it is laid out.
+    ScrollPanelWindow* content = getContentPanel();
+    content->FitInside();
+    content->setForceNextLayout(true);
+    content->Layout();
+    table->GetParent()->Layout();
 }
 
-void BookingsPreferencePanel::appendRow(const BookingDto& booking) {
-    // A page turn fills the rows of the page before; only a longer page makes new ones.
-    const BookingRow row = shownRows < rows.size() ? rows[shownRows] : createRow();
-    ++shownRows;
-    row.date->setLabel(wxString::FromUTF8(formatBookingDate(booking.bookingDate)));
-    const wxString text = wxString::FromUTF8(booking.text);
-    row.text->setLabel(text);
-    row.text->SetToolTip(text);
-    const wxString creator = wxString::FromUTF8(booking.createdBy);
-    row.creator->setLabel(creator);
-    row.creator->SetToolTip(creator);
-    row.amount->setLabel(wxString::FromUTF8(formatAmount(booking.amount)));
-    row.row->Show();
-}
-
-void BookingsPreferencePanel::hideUnusedRows() {
-    for (std::size_t i = shownRows; i < rows.size(); ++i)
-        rows[i].row->Hide();
-    for (std::size_t g = 0; g < groups.size(); ++g)
-        groups[g]->Show(g * ROWS_PER_GROUP < shownRows);
-}
-
-std::vector<wxWindow*> BookingsPreferencePanel::dataRows() const {
-    std::vector<wxWindow*> shown;
-    for (std::size_t i = 0; i < shownRows; ++i)
-        shown.push_back(rows[i].row);
-    return shown;
+wxWindow* BookingsPreferencePanel::getTablePanel() const {
+    return table;
 }
 
 int BookingsPreferencePanel::getRowCount() const {
-    return static_cast<int>(dataRows().size());
+    return static_cast<int>(table->getRows().size());
 }
 
-KaExtendedLabel* BookingsPreferencePanel::getCell(int row, int column) const {
-    const std::vector<wxWindow*> rows = dataRows();
-    if (row < 0 || row >= static_cast<int>(rows.size()) || column < 0 || column > 3)
-        return nullptr;
-    // A row holds the date, the booking panel with its two lines and the amount.
-    std::vector<wxWindow*> cells;
-    for (wxSizerItem* item : rows[row]->GetSizer()->GetChildren())
-        if (item->GetWindow() != nullptr)
-            cells.push_back(item->GetWindow());
-    if (cells.size() != 3)
-        return nullptr;
-    if (column == 0 || column == 3)
-        return dynamic_cast<KaExtendedLabel*>(cells[column == 0 ? 0 : 2]);
-    const wxWindowList& lines = cells[1]->GetChildren();
-    if (static_cast<int>(lines.size()) <= column - 1)
-        return nullptr;
-    auto it = lines.begin();
-    std::advance(it, column - 1);
-    return dynamic_cast<KaExtendedLabel*>(*it);
+std::optional<wxString> BookingsPreferencePanel::getCellText(int row, int column) const {
+    const std::vector<BookingsTable::Row>& rows = table->getRows();
+    if (row < 0 || row >= static_cast<int>(rows.size()))
+        return std::nullopt;
+    const BookingsTable::Row& shown = rows[static_cast<std::size_t>(row)];
+    switch (column) {
+    case 0:
+        return shown.date;
+    case 1:
+        return shown.text;
+    case 2:
+        return shown.creator;
+    case 3:
+        return shown.amount;
+    default:
+        return std::nullopt;
+    }
 }
 
-void BookingsPreferencePanel::clearDataRows() {
-    // Every booking row goes, with the texts of the account it showed: the groups after the
-    // header row, from the last, so that each leaves the end of the table's child list.
-    while (table->GetItemCount() > HEADER_ROWS)
-        table->Remove(static_cast<int>(table->GetItemCount() - 1));
-    for (auto it = groups.rbegin(); it != groups.rend(); ++it)
-        (*it)->Destroy();
-    groups.clear();
-    rows.clear();
-    shownRows = 0;
+wxRect BookingsPreferencePanel::getCellRect(int row, int column) const {
+    return table->cellRect(row, column, table->GetClientSize().x);
 }
 
 void BookingsPreferencePanel::hideTableAndPagination() {
-    clearDataRows();
-    tablePanel->Hide();
+    // The texts of the account shown go with the rows.
+    table->setRows({});
+    table->Hide();
     paginationBar->Hide();
     showStickyFooter(false);
     refresh();

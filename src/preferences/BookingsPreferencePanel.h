@@ -5,14 +5,16 @@
 #include "services/ryn/RynClient.h"
 #include "utils/SignalHub.h"
 
-#include <string>
-#include <vector>
+#include <wx/gdicmn.h>
+#include <wx/string.h>
 
-class BookingDto;
+#include <optional>
+#include <string>
+
 class BookingsPageDto;
+class BookingsTable;
 class KaButton;
 class KaExtendedLabel;
-class wxBoxSizer;
 class wxPanel;
 
 /// The page that lists the online account's bookings (date, text with its creator, signed
@@ -34,13 +36,16 @@ public:
     static int effectivePageSize();
 
     int getCurrentPage() const { return currentPage; }
-    wxPanel* getTablePanel() const { return tablePanel; }
-    wxBoxSizer* getTable() const { return table; }
+    /// The table window: the header row and the booking rows, painted.
+    wxWindow* getTablePanel() const;
     /// The booking rows shown (the header row not counted).
     int getRowCount() const;
-    /// The label of a cell of a booking row: column 0 the date, 1 the text, 2 the creator, 3 the
-    /// amount; null when there is no such row.
-    KaExtendedLabel* getCell(int row, int column) const;
+    /// The text of a cell of a booking row: column 0 the date, 1 the text, 2 the creator, 3 the
+    /// amount; none when there is no such cell.
+    std::optional<wxString> getCellText(int row, int column) const;
+    /// Where the table paints that cell (a line of the booking column for 1 and 2), in the
+    /// table window's coordinates; an empty rectangle when there is no such cell.
+    wxRect getCellRect(int row, int column) const;
     wxPanel* getPaginationBar() const { return paginationBar; }
     KaButton* getPrevButton() const { return prevButton; }
     KaButton* getNextButton() const { return nextButton; }
@@ -55,28 +60,10 @@ private:
     BookingsPreferencePanel(wxWindow* parent, RynClient* client);
     void buildUi();
     void connectEvents();
-    /// A new row panel at the end of the table, below a gap when it is not the first.
-    wxPanel* addTableRow();
-    void addCell(wxPanel* row, wxWindow* cell, bool grows);
-    KaExtendedLabel* addHeaderCell(wxPanel* row, const wxString& key, bool fixedWidth,
-                                   int alignment);
-    /// The booking rows' panels, in order.
-    std::vector<wxWindow*> dataRows() const;
     int scaled(const BaseSize<int>& base) const;
-    int fixedColumnWidth() const;
     void applyBookingsPage(const BookingsPageDto& page);
-    /// The windows of one booking row.
-    struct BookingRow {
-        wxPanel* row = nullptr;
-        KaExtendedLabel* date = nullptr;
-        KaExtendedLabel* text = nullptr;
-        KaExtendedLabel* creator = nullptr;
-        KaExtendedLabel* amount = nullptr;
-    };
-    BookingRow createRow();
-    void appendRow(const BookingDto& booking);
-    void hideUnusedRows();
-    void clearDataRows();
+    /// Fits the scrolling content to the table's new height and lays it out.
+    void layOutTable();
     void hideTableAndPagination();
     void updatePagination(int pageNumber, int maxPageNumber, bool hasNext);
 
@@ -85,15 +72,10 @@ private:
     SlotResult onLoggedIn(RynEventSlotData data);
     SlotResult onLoggedOut(RynEventSlotData data);
 
-    wxPanel* tablePanel = nullptr;
-    /// The header row's panel, then one panel per booking; every row lays out its date, booking
-    /// and amount cells itself (fixed-width outer columns line them up), so that the table's
-    /// panel holds one child per row rather than one per cell.
-    wxBoxSizer* table = nullptr;
-    /// The groups of booking rows and the rows made so far; the first `shownRows` show the page.
-    std::vector<wxPanel*> groups;
-    std::vector<BookingRow> rows;
-    std::size_t shownRows = 0;
+    /// One window paints the whole table and only the rows in view: a page of thousands of
+    /// bookings makes no window per row or cell (the toolkit makes and unmakes every window at
+    /// a cost that grows with the number of its siblings).
+    BookingsTable* table = nullptr;
     wxPanel* paginationBar = nullptr;
     KaButton* prevButton = nullptr;
     KaButton* nextButton = nullptr;

@@ -2,6 +2,7 @@
 // the page size preference, and the log-out and log-in.
 #include "controls/KaButton.h"
 #include "controls/KaExtendedLabel.h"
+#include "gui/ScrollPanelWindow.h"
 #include "preferences/BookingsPreferencePanel.h"
 #include "prefs/PreferenceManager.h"
 #include "utils/PrefIds.h"
@@ -61,8 +62,17 @@ protected:
         return page->getPaginationBar()->IsShown() && page->isStickyFooterShown();
     }
     wxString cell(int row, int column) const {
-        KaExtendedLabel* label = page->getCell(row, column);
-        return label != nullptr ? label->getLabelText() : wxString("<none>");
+        return page->getCellText(row, column).value_or("<none>");
+    }
+    /// The tool tip the table shows once the mouse moved to the middle of the cell.
+    wxString toolTipOver(int row, int column) const {
+        wxWindow* table = page->getTablePanel();
+        wxMouseEvent motion(wxEVT_MOTION);
+        const wxRect rect = page->getCellRect(row, column);
+        motion.SetPosition(wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2));
+        motion.SetEventObject(table);
+        table->GetEventHandler()->ProcessEvent(motion);
+        return table->GetToolTip() != nullptr ? table->GetToolTip()->GetTip() : wxString();
     }
 
     BookingsPreferencePanel* page = nullptr;
@@ -172,13 +182,19 @@ TEST_F(BookingsPageTest, RowsShowTheFormatsAndALongTextOnOneLineWithItsTooltip) 
     EXPECT_EQ(cell(0, 3), "+ 1h 30m");
     EXPECT_EQ(cell(1, 0), "2024-04-30");
     EXPECT_EQ(cell(1, 3), "- 0h 45m");
-    KaExtendedLabel* longText = page->getCell(2, 1);
-    ASSERT_NE(longText, nullptr);
-    EXPECT_EQ(longText->getLabelText(), wxString::FromUTF8(bookings[2].text));
-    ASSERT_NE(longText->GetToolTip(), nullptr);
-    EXPECT_EQ(longText->GetToolTip()->GetTip(), wxString::FromUTF8(bookings[2].text));
-    EXPECT_EQ(longText->GetSize().GetHeight(), page->getCell(2, 2)->GetSize().GetHeight())
-        << "one line like its creator";
+    const wxString longText = wxString::FromUTF8(bookings[2].text);
+    EXPECT_EQ(cell(2, 1), longText);
+    EXPECT_EQ(toolTipOver(2, 1), longText);
+    EXPECT_EQ(toolTipOver(2, 2), "Erika Muster");
+    EXPECT_EQ(toolTipOver(0, 1), wxString::FromUTF8(bookings[0].text));
+    EXPECT_EQ(toolTipOver(1, 0), "") << "the date has no tool tip";
+    const wxRect text = page->getCellRect(2, 1);
+    const wxRect creator = page->getCellRect(2, 2);
+    EXPECT_EQ(text.height, creator.height) << "one line like its creator";
+    EXPECT_EQ(page->getCellRect(2, 0).height, page->getCellRect(0, 0).height)
+        << "as high as a row of a short text";
+    EXPECT_LE(text.GetRight(), page->getCellRect(2, 3).GetLeft()) << "within its column";
+    EXPECT_LE(page->getCellRect(2, 3).GetRight(), page->getTablePanel()->GetClientSize().x);
     EXPECT_EQ(cell(2, 2), "Erika Muster");
 }
 
@@ -234,10 +250,33 @@ TEST_F(BookingsPageTest, WrongTypesAndUnparsableDatesDoNotBreakThePage) {
 }
 
 TEST_F(BookingsPageTest, APageOfTwoThousandBookingsStaysResponsive) {
-    withBookings(someBookings(2000));
+    // A minute apart, so that the order newest first is the order made backwards.
+    std::vector<kafake::Booking> bookings = someBookings(2000);
+    for (std::size_t i = 0; i < bookings.size(); ++i) {
+        char date[32];
+        std::snprintf(date, sizeof date, "2024-03-%02zuT%02zu:%02zu:00", 1 + i / 60 / 24,
+                      i / 60 % 24, i % 60);
+        bookings[i].bookingDate = date;
+    }
+    withBookings(bookings);
     mainPrefs->ChangePref(PREFID_BOOKING_PAGE_SIZE, 2000);
     showLoggedIn();
-    EXPECT_EQ(page->getRowCount(), 2000);
+    ASSERT_EQ(page->getRowCount(), 2000);
+    // Newest first down to the oldest, each with its own texts.
+    EXPECT_EQ(cell(0, 1), "Booking 2000");
+    EXPECT_EQ(cell(999, 1), "Booking 1001");
+    EXPECT_EQ(cell(1999, 1), "Booking 1");
+    EXPECT_EQ(cell(1999, 0), "01.03.2024 00:00");
+    EXPECT_EQ(cell(0, 0), "02.03.2024 09:19");
+    EXPECT_EQ(cell(1999, 3), "+ 1h 0m");
+    EXPECT_EQ(cell(1998, 3), "- 0h 2m");
+    EXPECT_EQ(cell(2000, 1), "<none>");
+    EXPECT_FALSE(barShown()) << "one page";
+    // The table is as high as its rows, and the content scrolls to the last of them.
+    const wxRect last = page->getCellRect(1999, 0);
+    EXPECT_GE(page->getTablePanel()->GetSize().y, last.GetBottom());
+    EXPECT_GE(page->getContentPanel()->GetVirtualSize().y, last.GetBottom());
+    EXPECT_EQ(toolTipOver(1999, 2), "Erika Muster");
     // The event loop still answers: a posted call runs.
     bool ran = false;
     wxTheApp->CallAfter([&ran] { ran = true; });
