@@ -1,7 +1,8 @@
 // The bookings page turning to the next page of 50 bookings against the in-process fake online
 // service, from the press to the repainted table (BM_BookingsPageTurn), against the bookings
-// request alone through the service client (BM_BookingsRequest) in the same run. Run under
-// xvfb-run; the figures depend on the machine's load.
+// request alone through the service client (BM_BookingsRequest) in the same run; and a new page
+// showing all 2,000 bookings of the account on one page, painted and destroyed again
+// (BM_BookingsAllOnOnePage). Run under xvfb-run; the figures depend on the machine's load.
 #include "GuiBenchSupport.h"
 #include "controls/KaButton.h"
 #include "preferences/BookingsPreferencePanel.h"
@@ -30,13 +31,13 @@
 namespace {
 
 constexpr int PAGE_SIZE = 50;
-constexpr int BOOKINGS = 500;
+constexpr int BOOKINGS = 2000;
 const char* const kEmail = "bench@fake-service.test";
 const char* const kPassword = "Bench-Passw0rd!1";
 
 using guibench::dispatchPending;
 
-/// A fake with one account of 500 bookings, a logged-in client and the page shown in a frame.
+/// A fake with one account of 2,000 bookings, a logged-in client and the page shown in a frame.
 struct Fixture {
     Fixture()
         : folder(std::filesystem::temp_directory_path() /
@@ -150,5 +151,27 @@ void BM_BookingsRequest(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_BookingsRequest)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_BookingsAllOnOnePage(benchmark::State& state) {
+    Fixture& f = fixture();
+    mainPrefs->ChangePref(PREFID_BOOKING_PAGE_SIZE, BOOKINGS);
+    for (auto _ : state) {
+        auto* page = BookingsPreferencePanel::create(f.frame, f.client.get());
+        f.frame->GetSizer()->Add(page, 1, wxEXPAND);
+        f.frame->Layout();
+        const bool shown = page->requestAndApplyClientData() && page->getRowCount() == BOOKINGS;
+        f.frame->Update();
+        dispatchPending();
+        f.frame->GetSizer()->Detach(page);
+        page->Destroy();
+        if (!shown) {
+            state.SkipWithError("the bookings did not show on one page");
+            break;
+        }
+    }
+    mainPrefs->ChangePref(PREFID_BOOKING_PAGE_SIZE, PAGE_SIZE);
+    f.frame->Layout();
+}
+BENCHMARK(BM_BookingsAllOnOnePage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

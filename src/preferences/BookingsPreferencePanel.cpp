@@ -289,13 +289,7 @@ void BookingsPreferencePanel::buildUi() {
     wxBoxSizer* column = addPanel(wxID_ANY, true);
     wxWindow* row = column->GetContainingWindow();
     table = new BookingsTable(row, getPageBackground());
-    BookingsTable::Metrics metrics;
-    metrics.fixedWidth = scaled(FIXED_COLUMN_WIDTH);
-    metrics.columnGap = scaled(COLUMN_GAP);
-    metrics.rowGap = scaled(ROW_GAP);
-    metrics.creatorSpace = scaled(CREATOR_SPACE);
-    metrics.lineHeight = scaled(PREFERENCE_PANEL_HEIGHT_BASE);
-    table->setMetrics(metrics);
+    updateTableMetrics();
     column->Add(table, 1, wxEXPAND);
 
     wxWindow* footer = getStickyFooterParent();
@@ -374,6 +368,8 @@ void BookingsPreferencePanel::applyBookingsPage(const BookingsPageDto& page) {
                                  wxString::FromUTF8(booking.createdBy),
                                  wxString::FromUTF8(formatAmount(booking.amount))});
         }
+        // Sizes and fonts as the page's scale is now.
+        updateTableMetrics();
         table->setRows(std::move(shown));
         table->Show();
         const bool paged = info.totalSize >= 1 && info.maxPageNumber > 1;
@@ -386,6 +382,16 @@ void BookingsPreferencePanel::applyBookingsPage(const BookingsPageDto& page) {
         layOutTable();
     }
     refresh();
+}
+
+void BookingsPreferencePanel::updateTableMetrics() {
+    BookingsTable::Metrics metrics;
+    metrics.fixedWidth = scaled(FIXED_COLUMN_WIDTH);
+    metrics.columnGap = scaled(COLUMN_GAP);
+    metrics.rowGap = scaled(ROW_GAP);
+    metrics.creatorSpace = scaled(CREATOR_SPACE);
+    metrics.lineHeight = scaled(PREFERENCE_PANEL_HEIGHT_BASE);
+    table->setMetrics(metrics);
 }
 
 void BookingsPreferencePanel::layOutTable() {

@@ -62,6 +62,7 @@ private:
     void connectEvents();
     int scaled(const BaseSize<int>& base) const;
     void applyBookingsPage(const BookingsPageDto& page);
+    void updateTableMetrics();
     /// Fits the scrolling content to the table's new height and lays it out.
     void layOutTable();
     void hideTableAndPagination();
