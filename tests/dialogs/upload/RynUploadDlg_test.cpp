@@ -5,6 +5,7 @@
 
 #include "dropdowns/DropDownCtrl.h"
 #include "editor/Editor.h"
+#include "entityrows/PaintedRynFile.h"
 #include "filekinds/FileDialogResult.h"
 #include "gui/DropDownOption.h"
 #include "gui/GuiSizes.h"
@@ -13,10 +14,14 @@
 #include "services/Credentials.h"
 #include "utils/PrefIds.h"
 
+#include "common/canvas_rows.h"
 #include "dialogs/account/AccountTestSupport.h"
 
+#include <wx/settings.h>
+#include <wx/stopwatch.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
 #include <deque>
 #include <vector>
 
@@ -64,6 +69,33 @@ protected:
         return out;
     }
     wxString selectedLocale() const { return wxString(dialog->getLanguage()); }
+    /// Clicks the remove icon of the file's row with the real pointer.
+    void clickRemoveIconOf(const char* path) {
+        // A press within the double-click time of the last one reaches the canvas as a double
+        // click only: a user's second, separate click comes later.
+        const long doubleClick = wxSystemSettings::GetMetric(wxSYS_DCLICK_MSEC);
+        while (removeClicked && lastRemoveClick.Time() <= std::max(doubleClick, 500L) + 50) {
+            wxMilliSleep(10);
+            katest::processEvents();
+        }
+        KaCanvas* canvas = dialog->getFilePanel()->getCanvas();
+        katest::processEvents();
+        const wxString file = wxString::FromUTF8(path);
+        for (const PaintedScope& scope : canvas->getPaintedPanel()->getTreeScopes()) {
+            const auto* row =
+                dynamic_cast<const PaintedRynFile*>(scope.getReference().getPainted());
+            if (row != nullptr && row->getFile() == file &&
+                scope.getId() == RynUploadDlg::REMOVE_SCOPE) {
+                // The click rebuilds the rows: the scope is kept apart from the scene's list.
+                const PaintedScope target = scope;
+                katest::clickScope(canvas, target);
+                lastRemoveClick.Start();
+                removeClicked = true;
+                return;
+            }
+        }
+        ADD_FAILURE() << "no remove icon for " << path;
+    }
     void typeText(const wxString& text) {
         wxUIActionSimulator typing;
         typing.Text(text.utf8_str());
@@ -73,6 +105,8 @@ protected:
     AppCredentialsProvider provider;
     std::unique_ptr<RynClient> client;
     RynUploadDlg* dialog = nullptr;
+    wxStopWatch lastRemoveClick;
+    bool removeClicked = false;
     std::deque<wxArrayString> chosen;
 };
 
@@ -115,6 +149,21 @@ TEST_F(RynUploadDlgTest, TheFileList) {
              click(dialog->getCloseButton());
          },
          {"/rec/ü folder/new one.m4a"},
+         5101},
+        {"the remove icon clicked with the pointer takes its row's file out; the last one the list",
+         {pathsOf({"/rec/a.mp3", "/rec/b.wav", "/other/a.mp3"})},
+         [this] {
+             clickRemoveIconOf("/rec/b.wav");
+             EXPECT_EQ(dialog->getFiles().size(), 2u);
+             EXPECT_TRUE(dialog->getUploadButton()->IsEnabled());
+             clickRemoveIconOf("/rec/a.mp3");
+             EXPECT_TRUE(dialog->getFilePanel()->IsShown());
+             clickRemoveIconOf("/other/a.mp3");
+             EXPECT_FALSE(dialog->getFilePanel()->IsShown());
+             EXPECT_FALSE(dialog->getUploadButton()->IsEnabled());
+             click(dialog->getCloseButton());
+         },
+         {},
          5101},
         {"a folder and a missing file are listed as given (the service client checks them)",
          {pathsOf({"/tmp", "/does/not/exist.mp3"})},
