@@ -231,6 +231,6 @@ void BM_TableFastPathColumnMove(benchmark::State& state) {
         forth = !forth;
     }
 }
-BENCHMARK(BM_TableFastPathColumnMove)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_TableFastPathColumnMove)->Unit(benchmark::kMillisecond)->Iterations(40);
 
 } // namespace

@@ -276,6 +276,36 @@ LayoutResult KaCanvas::layout(bool notify, LayoutMode mode) {
     return result;
 }
 
+LayoutResult
+KaCanvas::layoutWithin(const wxRect& area,
+                       const std::function<void(std::vector<PaintedScope>&)>& collectChanged) {
+    const auto start = CanvasClock::now();
+    lastLayoutPerf = CanvasLayoutPerf();
+    if (isLayoutDesignEmpty()) {
+        lastLayoutPerf.total = elapsedNs(start);
+        return LayoutResult();
+    }
+    if (prioMaxVirtualSizeSet) {
+        updateMaxVirtualSize(prioMaxVirtualSize);
+        prioMaxVirtualSizeSet = false;
+    } else {
+        updateMaxVirtualSize(GetClientSize());
+    }
+    LayoutSupport::resetLayoutCallCount();
+    const auto layoutStart = CanvasClock::now();
+    LayoutResult result = doLayout(maxVirtualSize, LayoutMode::DirtyOnly);
+    lastLayoutPerf.doLayout = elapsedNs(layoutStart);
+    lastLayoutPerf.layoutCalls = static_cast<std::int64_t>(LayoutSupport::getLayoutCallCount());
+    std::vector<PaintedScope> changed;
+    if (collectChanged)
+        collectChanged(changed);
+    fillCanvas(LayoutMode::DirtyOnly, &area, &changed);
+    lastLayoutPerf.total = elapsedNs(start);
+    if (isCanvasPerfLoggingEnabled())
+        logCanvasPerf(std::cerr, lastLayoutPerf);
+    return result;
+}
+
 LayoutResult KaCanvas::doLayout(const wxSize& size, LayoutMode mode) {
     Boundaries bounds(0, 0, size.x, size.y);
     if (innerLayoutWidthWins && virtualToClientWidth)
@@ -302,10 +332,14 @@ LayoutResult KaCanvas::doLayout(const wxSize& size, LayoutMode mode) {
     return result;
 }
 
-void KaCanvas::fillCanvas(LayoutMode mode) {
+void KaCanvas::fillCanvas(LayoutMode mode, const wxRect* changedArea,
+                          const std::vector<PaintedScope>* changed) {
     const auto start = CanvasClock::now();
     const auto treeStart = CanvasClock::now();
-    scenePanel.fillTree(true, mode);
+    if (changedArea && changed)
+        scenePanel.updateTreeWithin(*changedArea, *changed);
+    else
+        scenePanel.fillTree(true, mode);
     overlayPanel.fillTree(true, mode);
     lastLayoutPerf.fillTree = elapsedNs(treeStart);
     lastLayoutPerf.trees = static_cast<std::int64_t>(scenePanel.getTreeSize());

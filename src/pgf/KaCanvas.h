@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <set>
@@ -141,6 +142,15 @@ public:
     /// refreshes; raises CANVAS_FILLED and, with notify, CANVAS_LAYOUTED. An empty design
     /// returns the empty result and does nothing else.
     LayoutResult layout(bool notify, LayoutMode mode);
+    /// Lays out only what is dirty, for a change that moved nothing outside the area (scene
+    /// coordinates) and kept the scene's extent, such as items trading places inside it: the
+    /// hit-test tree is brought up to date within the area instead of being refilled.
+    /// `collectChanged` appends every scope of the elements that changed places (scene
+    /// coordinates, after the layout): only their entries are touched. Raises CANVAS_FILLED as
+    /// layout does.
+    LayoutResult
+    layoutWithin(const wxRect& area,
+                 const std::function<void(std::vector<PaintedScope>&)>& collectChanged);
     void updateOverlay();
     const CanvasLayoutPerf& getLastLayoutPerf() const { return lastLayoutPerf; }
     /// Lays the scene out again keeping the scroll anchor; raises SCROLLING_RECOMMENDED when the
@@ -278,7 +288,10 @@ protected:
 
 private:
     LayoutResult doLayout(const wxSize& size, LayoutMode mode);
-    void fillCanvas(LayoutMode mode);
+    /// With an area and the scopes of the changed elements, updates the tree within the area
+    /// instead of refilling it.
+    void fillCanvas(LayoutMode mode, const wxRect* changedArea = nullptr,
+                    const std::vector<PaintedScope>* changed = nullptr);
     void doReLayout(LayoutMode mode);
     void drawPanel(const PaintedPanel& panel, const wxRect& visible);
     /// Called whenever elements of the scene were disposed: nothing may refer to them any more.

@@ -10,6 +10,8 @@
 #include <chrono>
 #include <cmath>
 #include <iterator>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace bg = boost::geometry;
 namespace bgi = boost::geometry::index;
@@ -250,6 +252,84 @@ void PaintedPanel::collect(std::vector<PaintedScope>& out) const {
         if (isPlaced(scope.getRect()))
             out.push_back(scope);
     sizer->collect(out, wxPoint(0, 0));
+}
+
+bool PaintedPanel::updateTreeWithin(const wxRect& area, const std::vector<PaintedScope>& changed) {
+    if (!tree || !children.empty() || !sizer || sizer->isEmpty() || area.width <= 0 ||
+        area.height <= 0) {
+        treeDirty = true;
+        fillTree(false, LayoutMode::Force);
+        return false;
+    }
+    std::vector<PaintedScope> fresh;
+    fresh.reserve(changed.size());
+    for (const PaintedScope& scope : changed)
+        if (isPlaced(scope.getRect()) && area.Intersects(scope.getRect()))
+            fresh.push_back(scope);
+    const std::int64_t start = nowNs();
+    lastTreeFillPerf = TreeFillPerf();
+    lastTreeFillPerf.scopes = static_cast<std::int64_t>(fresh.size());
+    std::unordered_set<const void*> elements;
+    for (const PaintedScope& scope : changed)
+        elements.insert(scope.getReference().getTarget());
+
+    // The fresh scopes by rectangle and ScopeId; each is handed out once.
+    struct Key {
+        int x, y, width, height;
+        ScopeId id;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& k) const {
+            std::size_t h = std::hash<int>()(k.x);
+            for (const int v : {k.y, k.width, k.height, static_cast<int>(k.id)})
+                h = h * 1000003u ^ std::hash<int>()(v);
+            return h;
+        }
+    };
+    const auto keyOf = [](const PaintedScope& scope) {
+        const wxRect& r = scope.getRect();
+        return Key{r.x, r.y, r.width, r.height, scope.getId()};
+    };
+    std::unordered_multimap<Key, std::size_t, KeyHash> byPlace;
+    byPlace.reserve(fresh.size());
+    for (std::size_t i = 0; i < fresh.size(); ++i)
+        byPlace.emplace(keyOf(fresh[i]), i);
+    std::vector<bool> placed(fresh.size(), false);
+
+    const Box query(Point(area.x, area.y),
+                    Point(area.x + area.width - 1, area.y + area.height - 1));
+    std::vector<PaintedScope> stale;
+    for (auto it = tree->rtree.qbegin(bgi::intersects(query)); it != tree->rtree.qend(); ++it) {
+        if (!elements.count(it->getReference().getTarget()))
+            continue;
+        auto [first, last] = byPlace.equal_range(keyOf(*it));
+        if (first == last) {
+            stale.push_back(*it);
+            continue;
+        }
+        const std::size_t index = first->second;
+        byPlace.erase(first);
+        placed[index] = true;
+        // The rectangle stays as it is, so the tree's boxes stay right: only the element the
+        // entry stands for changes. The tree's values are not const, its iterators only are.
+        if (!(*it == fresh[index]))
+            const_cast<PaintedScope&>(*it) = fresh[index];
+    }
+    for (const PaintedScope& scope : stale)
+        tree->rtree.remove(scope);
+    for (std::size_t i = 0; i < fresh.size(); ++i) {
+        if (placed[i])
+            continue;
+        tree->rtree.insert(fresh[i]);
+        if (relativeSpanningRect.width > 0 && relativeSpanningRect.height > 0)
+            relativeSpanningRect.Union(fresh[i].getRect());
+        else
+            relativeSpanningRect = SPANNING_BASE_RECT.Union(fresh[i].getRect());
+    }
+    treeDirty = false;
+    lastTreeFillPerf.total = nowNs() - start;
+    return true;
 }
 
 void PaintedPanel::clearTree(bool recursive) {

@@ -68,6 +68,14 @@ public:
     /// nanoseconds.
     std::int64_t fillTree(bool recursive, LayoutMode mode);
     void collect(std::vector<PaintedScope>& out) const;
+    /// Brings the tree up to date after a layout that changed nothing outside the area (panel
+    /// coordinates) but the places of some elements, such as items trading places inside it:
+    /// `changed` holds every current scope of those elements (panel coordinates). Their entries
+    /// within the area whose rectangle now holds another of them are handed to that one in
+    /// place, the rest of theirs are removed and inserted; the other entries stay as they are.
+    /// Far cheaper than a refill when the elements are a small part of the scene. Without a
+    /// tree, or for a panel with child panels, it refills the tree instead; false then.
+    bool updateTreeWithin(const wxRect& area, const std::vector<PaintedScope>& changed);
     void clearTree(bool recursive);
     void clearLayout(bool recursive);
     wxRect determineSpanningRect() const;

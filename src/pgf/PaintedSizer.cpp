@@ -260,7 +260,21 @@ void PaintedSizer::markDirty() {
 }
 
 void PaintedSizer::collect(std::vector<PaintedScope>& out, const wxPoint& offset) const {
-    for (const PaintedSizerItem& item : sizerItems) {
+    collectItems(out, offset, 0, sizerItems.size());
+}
+
+wxPoint PaintedSizer::getItemInnerOffset(std::size_t index, const wxPoint& offset) const {
+    if (index >= sizerItems.size())
+        return offset;
+    const LayoutResult& result = sizerItems[index].getLayoutResult();
+    return offset + result.getPosition() + result.getInnerBoundaries().GetPosition();
+}
+
+void PaintedSizer::collectItems(std::vector<PaintedScope>& out, const wxPoint& offset,
+                                std::size_t first, std::size_t last) const {
+    const std::size_t end = std::min(last + 1, sizerItems.size());
+    for (std::size_t i = first; i < end; ++i) {
+        const PaintedSizerItem& item = sizerItems[i];
         LayoutSupport* element = item.getElement();
         if (element && !element->isDisplayed())
             continue;

@@ -115,6 +115,11 @@ public:
     /// panels on the way (their contents stay in their own trees).
     void collect(std::vector<PaintedScope>& out, const wxPoint& offset) const;
     void collect(std::vector<PaintedScope>& out) const { collect(out, wxPoint(0, 0)); }
+    /// As collect for the items first..last only (indexes past the end are left out).
+    void collectItems(std::vector<PaintedScope>& out, const wxPoint& offset, std::size_t first,
+                      std::size_t last) const;
+    /// The offset collect gives the sub-tree of the item at the index, from this sizer's offset.
+    wxPoint getItemInnerOffset(std::size_t index, const wxPoint& offset) const;
 
 protected:
     Items& items() { return sizerItems; }

@@ -343,6 +343,15 @@ private:
     /// Set by a reorder without a rebuild: the painted cells keep the numbers of the order of
     /// the last design, so the next full computation is followed by a new design.
     bool designStale = false;
+    /// Where a move since the last re-layout changed the cell canvas (scene coordinates): none
+    /// for no move, an empty area when it is not known (a second move before the re-layout).
+    struct MovedBand {
+        wxRect area;
+        std::size_t first = 0;
+        std::size_t last = 0;
+    };
+    std::optional<MovedBand> movedColumns;
+    std::optional<MovedBand> movedRows;
 
     Styles* aggregationHighlightStyles = nullptr;
     Styles* cellStyles = nullptr;

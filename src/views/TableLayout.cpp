@@ -70,6 +70,39 @@ std::shared_ptr<Code> resolveCode(Code* code) {
     return shared == CodeRegistry::getNullCode() ? nullptr : shared;
 }
 
+/// The area of the cell canvas's scene that holds the items first..last of the sizer at item
+/// `rootIndex` of the root sizer, stretched over the scene's whole other axis; empty when the
+/// structure is not there or nothing of it is placed.
+wxRect spanOfItems(const PaintedSizer* root, std::size_t rootIndex, std::size_t first,
+                   std::size_t last, bool columns) {
+    const PaintedSizer* inner = sizerAt(root, rootIndex);
+    if (!inner || first > last || last >= inner->size())
+        return wxRect();
+    const LayoutResult& innerResult = root->getSizerItems()[rootIndex].getLayoutResult();
+    const wxPoint offset =
+        innerResult.getPosition() + innerResult.getInnerBoundaries().GetPosition();
+    wxRect span;
+    for (std::size_t i = first; i <= last; ++i) {
+        const LayoutResult& result = inner->getSizerItems()[i].getLayoutResult();
+        for (const PaintedScope& scope : result.getScopes()) {
+            const wxRect& r = scope.getRect();
+            if (r.x == -1 || r.y == -1 || r.width <= 0 || r.height <= 0)
+                continue;
+            const wxRect placed(r.GetPosition() + offset + result.getPosition(), r.GetSize());
+            span = span.IsEmpty() ? placed : span.Union(placed);
+        }
+    }
+    if (span.IsEmpty())
+        return span;
+    constexpr int WHOLE = 1 << 28;
+    return columns ? wxRect(span.x, 0, span.width, WHOLE) : wxRect(0, span.y, WHOLE, span.height);
+}
+
+/// The item range that a move from `from` to the insertion index `to` changes.
+std::pair<std::uint64_t, std::uint64_t> movedRange(std::uint64_t from, std::uint64_t to) {
+    return to > from ? std::make_pair(from, to - 1) : std::make_pair(to, from);
+}
+
 } // namespace
 
 void Table::layoutComponents() {
@@ -539,7 +572,12 @@ bool Table::moveLeftItemVisualItems(std::uint64_t from, std::uint64_t to) {
     PaintedSizer* rows = sizerAt(root, 0);
     if (!rows)
         return false;
+    // The rows of the range keep their places between them: only that band changes.
+    const auto [first, last] = movedRange(from, to);
+    const wxRect band = spanOfItems(root, 0, 2 * first, 2 * last + 1, false);
     const bool cellsMoved = moveSizerRange(rows, 2 * from, 2, 2 * to);
+    if (cellsMoved)
+        movedRows = movedRows ? MovedBand() : MovedBand{band, first, last};
     moved = cellsMoved || moved;
     PaintedSizer* totals = aggregationColCanvas->getSizer();
     if (totals && !totals->isEmpty()) {
@@ -556,7 +594,11 @@ bool Table::moveCodeVisualItems(std::uint64_t from, std::uint64_t to) {
     PaintedSizer* highlights = sizerAt(root, 1);
     if (!rows || !highlights)
         return false;
+    const auto [first, last] = movedRange(from, to);
+    const wxRect band = spanOfItems(root, 1, first, last, true);
     const bool highlightsMoved = moveSizerRange(highlights, from, 1, to);
+    if (highlightsMoved)
+        movedColumns = movedColumns ? MovedBand() : MovedBand{band, first, last};
     moved = highlightsMoved || moved;
     for (std::size_t i = 1; i < rows->size(); i += 2) {
         PaintedSizer* cells = sizerAt(rows, i);
@@ -593,13 +635,41 @@ void Table::reLayoutVisualOrderChange(bool rowsMoved, bool colsMoved) {
         headerRowCanvas->layout(false, LayoutMode::DirtyOnly);
         aggregationRowCanvas->layout(false, LayoutMode::DirtyOnly);
     }
-    cellCanvas->layout(false, LayoutMode::DirtyOnly);
+    // A move of rows or of columns alone changed one band of the cell canvas: its hit-test
+    // entries are handed to the moved cells there instead of refilling the whole tree.
+    const std::optional<MovedBand>& band = rowsMoved ? movedRows : movedColumns;
+    PaintedSizer* root = cellCanvas->getSizer();
+    PaintedSizer* rows = sizerAt(root, 0);
+    PaintedSizer* highlights = sizerAt(root, 1);
+    if (rowsMoved != colsMoved && band && !band->area.IsEmpty() && rows && highlights) {
+        const MovedBand moved = *band;
+        cellCanvas->layoutWithin(moved.area, [&](std::vector<PaintedScope>& out) {
+            // The scopes of the moved items, collected as the canvas's tree does.
+            const wxPoint rowsOffset = root->getItemInnerOffset(0, wxPoint(0, 0));
+            if (rowsMoved) {
+                rows->collectItems(out, rowsOffset, 2 * moved.first, 2 * moved.last + 1);
+                return;
+            }
+            highlights->collectItems(out, root->getItemInnerOffset(1, wxPoint(0, 0)), moved.first,
+                                     moved.last);
+            for (std::size_t i = 1; i < rows->size(); i += 2)
+                if (const PaintedSizer* cells = sizerAt(rows, i))
+                    cells->collectItems(out, rows->getItemInnerOffset(i, rowsOffset), moved.first,
+                                        moved.last);
+        });
+    } else {
+        cellCanvas->layout(false, LayoutMode::DirtyOnly);
+    }
+    movedColumns.reset();
+    movedRows.reset();
     syncHovers();
     refreshValueAndAggCanvas();
 }
 
 void Table::redesign() {
     designStale = false;
+    movedColumns.reset();
+    movedRows.reset();
     clearCanvas();
     if (!getData().empty()) {
         layoutDesign();

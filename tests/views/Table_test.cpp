@@ -23,6 +23,11 @@
 
 #include <wx/uiaction.h>
 
+#include <algorithm>
+#include <numeric>
+#include <tuple>
+#include <vector>
+
 using namespace tabletest;
 
 namespace {
@@ -705,6 +710,105 @@ TEST_F(TableTest, ReorderingWithoutARebuild) {
             EXPECT_EQ(cellRects(fresh->getCellCanvas()).size(),
                       cellRects(table->getCellCanvas()).size());
             fresh->Destroy();
+        }
+        table->Destroy();
+    }
+}
+
+// A move hands the cell canvas's hit-test entries within the moved band to the cells now
+// there instead of refilling the tree: afterwards the tree holds exactly what a refill gives,
+// and the point under each pair of headers finds the cell of that row and column.
+TEST_F(TableTest, HitTestingFindsTheMovedCells) {
+    fill(5, 8);
+    using Entry = std::tuple<const void*, int, int, int, int, int>;
+    const auto entries = [](KaCanvas* canvas) {
+        std::vector<Entry> result;
+        for (const PaintedScope& scope : canvas->getPaintedPanel()->getTreeScopes()) {
+            const wxRect& r = scope.getRect();
+            result.emplace_back(scope.getReference().getTarget(), scope.getId(), r.x, r.y, r.width,
+                                r.height);
+        }
+        std::sort(result.begin(), result.end());
+        return result;
+    };
+    for (Table::Type type : BOTH_TYPES) {
+        SCOPED_TRACE(static_cast<int>(type));
+        Table* table = makeTable(type);
+        table->setData(filterOf(texts, codes));
+        KaCanvas* cells = table->getCellCanvas();
+        const bool mirrored = type == Table::Type::CODES_CODES;
+        // The original index of the item at each visual place.
+        std::vector<int> colOrder(codes.size());
+        std::vector<int> rowOrder(mirrored ? codes.size() : texts.size());
+        std::iota(colOrder.begin(), colOrder.end(), 0);
+        std::iota(rowOrder.begin(), rowOrder.end(), 0);
+        struct Move {
+            bool column;
+            std::uint64_t from;
+            std::uint64_t to;
+        };
+        // Single moves each laid out at once, then two before one re-layout (the band is not
+        // known then) and a row and a column together.
+        const std::vector<std::vector<Move>> steps = {{{true, 0, 3}},
+                                                      {{true, 7, 0}},
+                                                      {{true, 2, 8}},
+                                                      {{false, 4, 0}},
+                                                      {{false, 1, 5}},
+                                                      {{true, 0, 2}, {true, 5, 1}},
+                                                      {{true, 6, 2}, {false, 0, 3}}};
+        for (const std::vector<Move>& step : steps) {
+            bool rows = false;
+            bool cols = false;
+            bool any = false;
+            for (const Move& m : step) {
+                if (!m.column && mirrored)
+                    continue;
+                SCOPED_TRACE(testing::Message() << m.column << " " << m.from << "->" << m.to);
+                ASSERT_TRUE(m.column ? table->moveCodeVisualItems(m.from, m.to)
+                                     : table->moveLeftItemVisualItems(m.from, m.to));
+                const auto shift = [&m](std::vector<int>& order) {
+                    const int item = order[m.from];
+                    order.erase(order.begin() + static_cast<long>(m.from));
+                    order.insert(order.begin() + static_cast<long>(m.to > m.from ? m.to - 1 : m.to),
+                                 item);
+                };
+                shift(m.column ? colOrder : rowOrder);
+                if (m.column && mirrored)
+                    shift(rowOrder);
+                rows = rows || !m.column || mirrored;
+                cols = cols || m.column;
+                any = true;
+            }
+            if (!any)
+                continue;
+            table->reLayoutVisualOrderChange(rows, cols);
+            const std::vector<Entry> kept = entries(cells);
+            cells->getPaintedPanel()->fillTree(false, LayoutMode::Force);
+            EXPECT_EQ(kept, entries(cells));
+
+            const std::vector<wxRect> colHeads = entityRects(table->getHeaderRowCanvas(), false);
+            const std::vector<wxRect> rowHeads = entityRects(table->getHeaderColCanvas(), true);
+            ASSERT_EQ(colHeads.size(), colOrder.size());
+            ASSERT_EQ(rowHeads.size(), rowOrder.size());
+            for (std::size_t r = 0; r < rowHeads.size(); ++r) {
+                for (std::size_t c = 0; c < colHeads.size(); ++c) {
+                    SCOPED_TRACE(testing::Message() << "place " << c << ", " << r);
+                    const wxPoint at(colHeads[c].x + colHeads[c].width / 2,
+                                     rowHeads[r].y + rowHeads[r].height / 2);
+                    std::vector<PaintedScope> found;
+                    cells->findScopesByHoverOrder(at, found);
+                    const PaintedCell* hit = nullptr;
+                    for (const PaintedScope& scope : found) {
+                        const auto* cell =
+                            dynamic_cast<const PaintedCell*>(scope.getReference().getPainted());
+                        if (cell && cell->getCellType() == PaintedCell::Type::CELL)
+                            hit = cell;
+                    }
+                    ASSERT_NE(hit, nullptr);
+                    EXPECT_EQ(hit->getColumn(), colOrder[c]);
+                    EXPECT_EQ(hit->getRow(), rowOrder[r]);
+                }
+            }
         }
         table->Destroy();
     }
