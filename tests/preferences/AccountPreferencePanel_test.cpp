@@ -10,11 +10,14 @@
 #include "platform/secret_store.h"
 #include "preferences/AccountPreferencePanel.h"
 #include "prefs/PreferenceManager.h"
+#include "services/ryn/RynJob.h"
 #include "utils/PrefIds.h"
 
 #include "PagesTestSupport.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
 
 namespace {
 
@@ -219,6 +222,33 @@ TEST_F(AccountPageTest, TheEmailChange) {
     EXPECT_EQ(value(Row::EMAIL), wxString::FromUTF8(kNewEmail));
     EXPECT_EQ(std::string(client->getUserCredentials().getUser()), kNewEmail);
     EXPECT_FALSE(saveEnabled());
+}
+
+TEST_F(AccountPageTest, TheJobStoreFollowsTheConfirmedAddress) {
+    withAddress();
+    login();
+    showLoaded();
+    auto job = std::make_shared<RynJob>();
+    job->setTechnicalId("job-1");
+    job->setFilePath(L"/Medien/Interview.wav");
+    job->setKeys({"pub-job-1", "priv-job-1"});
+    client->addJob(job);
+    client->saveJob(job);
+    const std::filesystem::path jobs = dir.path() / "jobs";
+    ASSERT_TRUE(std::filesystem::exists(RynClient::accountJobFolder(jobs, kEmail) / "job-1.rynj"));
+    set(Row::EMAIL, kNewEmail);
+    save({enterCode("code", kEmail)});
+    ASSERT_EQ(bannerText(), "Your account details have been updated.");
+    // The next login under the new address reads the job with the same password.
+    AppCredentialsProvider readerCredentials;
+    readerCredentials.setUserCredentials(Credentials(kNewEmail, SecretValue(kPassword)));
+    RynClient reader(&readerCredentials);
+    reader.setJobPath(jobs);
+    reader.importJobs();
+    ASSERT_EQ(reader.getJobs().size(), 1u);
+    EXPECT_EQ(reader.getJobs()[0]->getTechnicalId(), "job-1");
+    EXPECT_EQ(reader.getJobs()[0]->getFilePath(), L"/Medien/Interview.wav");
+    EXPECT_FALSE(std::filesystem::exists(RynClient::accountJobFolder(jobs, kEmail) / "job-1.rynj"));
 }
 
 TEST_F(AccountPageTest, AWrongCodeAsksAgainAndAnExpiredOneBringsANewCode) {
