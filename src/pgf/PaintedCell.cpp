@@ -5,6 +5,41 @@
 
 #include <wx/dc.h>
 
+#include <map>
+#include <tuple>
+
+namespace {
+
+/// The extents of the labels drawn: a table shows few distinct short labels (numbers) in many
+/// cells, and measuring costs as much as drawing. Keyed by the label and everything of the font
+/// and the device that the extent depends on; fonts are resized in place, so their size counts.
+using ExtentKey = std::tuple<wxString, const wxFont*, double, int, int, wxString, double, double>;
+
+wxSize labelExtent(wxDC& dc, const wxFont& font, const wxString& label) {
+    static std::map<ExtentKey, wxSize> extents;
+    double userX = 1.0;
+    double userY = 1.0;
+    dc.GetUserScale(&userX, &userY);
+    ExtentKey key{label,
+                  &font,
+                  font.GetFractionalPointSize(),
+                  static_cast<int>(font.GetWeight()),
+                  static_cast<int>(font.GetStyle()),
+                  font.GetFaceName(),
+                  dc.GetContentScaleFactor(),
+                  userX * 1000.0 + userY};
+    const auto found = extents.find(key);
+    if (found != extents.end())
+        return found->second;
+    if (extents.size() > 4096)
+        extents.clear();
+    const wxSize extent = dc.GetTextExtent(label);
+    extents.emplace(std::move(key), extent);
+    return extent;
+}
+
+} // namespace
+
 const wxColour PaintedCell::HOVER_FILL(248, 220, 160);
 
 PaintedCell::PaintedCell(Styles* styles, int column, int row,
@@ -36,8 +71,15 @@ std::optional<wxString> PaintedCell::useProvideToolTip(ScopeId) {
 
 void PaintedCell::drawLabel(const wxRect& rect, const wxColour& colour) {
     const wxString label = getLabel();
-    if (!label.empty())
-        drawText(label, FontName::TABLE_CELL, colour, rect);
+    wxDC* dc = getDc();
+    if (label.empty() || !dc)
+        return;
+    const wxFont* font = Fonts::getFont(FontName::TABLE_CELL);
+    dc->SetFont(*font);
+    dc->SetTextForeground(colour);
+    const wxSize extent = labelExtent(*dc, *font, label);
+    dc->DrawText(label, rect.x + (rect.width - extent.x) / 2,
+                 rect.y + (rect.height - extent.y) / 2);
 }
 
 void PaintedCell::useDraw(const InnerScope& scope) {
