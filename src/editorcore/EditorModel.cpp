@@ -24,6 +24,7 @@
 #include "uihooks/MainWindowLock.h"
 #include "uihooks/StatusProgress.h"
 #include "utils/Converter.h"
+#include "utils/Markers.h"
 #include "utils/TextReplacementMap.h"
 
 #include <algorithm>
@@ -37,6 +38,16 @@ constexpr double DEFAULT_LOCAL_ZOOM = 0.3999999999999999;
 
 const Document* docOf(const Block* block) {
     return block->getDocument().get();
+}
+
+/// Whether the block's text holds a timestamp sign (the only place it shows a stamp).
+bool holdsTimestampSign(const Document& document, const Block& block) {
+    const kastr& content = document.getContent();
+    const int length = static_cast<int>(content.size());
+    const int start = std::clamp(block.getStart(), 0, length);
+    const int end = std::clamp(block.getEnd(), start, length);
+    return std::find(content.begin() + start, content.begin() + end, TS_CHAR) !=
+           content.begin() + end;
 }
 
 /// The passage owning a memo; null for other documents and for memos of whole documents.
@@ -365,8 +376,14 @@ void EditorModel::afterUpdateDocument(const DocumentChangeEvent& event) {
                 noteTimestampRefresh(document, range.getStart());
             eachBlock([&](Block& b) {
                 if (b.intersects(range)) {
-                    if (b.refreshTimestamp() || !overInsertion)
+                    if (!overInsertion) {
                         b.setDirty();
+                        b.refreshTimestamp();
+                    } else if (holdsTimestampSign(*document, b) && b.refreshTimestamp()) {
+                        // Only a stamp sign shows a stamp: a block without one is not even
+                        // walked (20,000 pasted lines would be, token by token).
+                        b.setDirty();
+                    }
                 } else if (!later && b.getStart() >= range.getStart()) {
                     b.refreshTimestamp();
                 }
