@@ -136,7 +136,21 @@ wxString Converter::kastr2wxstr(const kastr& text) {
 }
 
 kastr Converter::wxstr2kastr(const wxString& text) {
-    return str2kastr(wxstr2str(text));
+    // What `str2kastr(wxstr2str(text))` gives, in one pass (a pasted megabyte comes this way).
+    kastr out;
+    out.reserve(text.length());
+    for (auto it = text.begin(); it != text.end(); ++it) {
+        const auto cp = static_cast<uint32_t>(static_cast<wxChar>(*it));
+        if (!Utf16::isScalarValue(cp))
+            return {};
+        if (cp < 0x10000) {
+            out.push_back(static_cast<kachar>(cp));
+        } else {
+            out.push_back(static_cast<kachar>(0xD800 + ((cp - 0x10000) >> 10)));
+            out.push_back(static_cast<kachar>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+        }
+    }
+    return out;
 }
 
 std::string Converter::wstr2str(const std::wstring& text) {
