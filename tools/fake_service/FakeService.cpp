@@ -10,6 +10,7 @@
 
 #include <Poco/Base64Decoder.h>
 #include <Poco/Exception.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -1954,13 +1955,23 @@ HttpReply FakeService::Impl::chunkAnswer(Job& job, const HttpRequest& request,
                      "The chunk has " + std::to_string(chunk.bytes.size()) +
                          " bytes; the descriptor asked for " + std::to_string(size) + ".",
                      self, {}, exchange);
-    if (crc32Of(chunk.bytes) != static_cast<std::uint32_t>(std::stoull(given)))
+    const std::uint32_t chunkCrc = crc32Of(chunk.bytes);
+    if (chunkCrc != static_cast<std::uint32_t>(std::stoull(given)))
         return error(400, "KAE00", "Wrong checksum", "The chunk's CRC-32 is not " + given + ".",
                      self, {}, exchange);
     // A chunk sent twice is taken once; the second copy must hold the same bytes.
     if (!covered(job, offset, offset + size)) {
         job.bytes.replace(static_cast<std::size_t>(offset), chunk.bytes.size(), chunk.bytes);
         addReceived(job, offset, offset + size);
+        // Chunks taken in file order carry the whole file's CRC along; any other order (or a
+        // chunk rewriting bytes of that prefix) leaves it to the finish to read all bytes.
+        if (job.crcPrefixEnd >= 0 && offset == job.crcPrefixEnd) {
+            job.crcPrefix =
+                static_cast<std::uint32_t>(crc32_combine(job.crcPrefix, chunkCrc, size));
+            job.crcPrefixEnd += size;
+        } else if (offset < job.crcPrefixEnd) {
+            job.crcPrefixEnd = -1;
+        }
     } else if (job.bytes.compare(static_cast<std::size_t>(offset), chunk.bytes.size(),
                                  chunk.bytes) != 0) {
         return error(409, "KAE00", "Chunk differs",
@@ -2079,7 +2090,7 @@ HttpReply FakeService::Impl::jobsAnswer(const Route& route, const HttpRequest& r
         job.bytes.assign(static_cast<std::size_t>(job.fileSize), '\0');
         user.quota.pending += minutes;
         user.quota.pendingTxt.clear();
-        jobList.push_back(job);
+        jobList.push_back(std::move(job));
         Json answer = jobJson(jobList.back(), request, exchange);
         if (hooks.omitTechnicalId)
             json_object_del(answer.get(), "technicalId");
@@ -2183,7 +2194,9 @@ HttpReply FakeService::Impl::jobsAnswer(const Route& route, const HttpRequest& r
                              "The upload misses " +
                                  std::to_string(job->fileSize - receivedBytes(*job)) + " bytes.",
                              self, {}, exchange);
-            if (crc32Of(job->bytes) != job->checksum)
+            const std::uint32_t whole =
+                job->crcPrefixEnd == job->fileSize ? job->crcPrefix : crc32Of(job->bytes);
+            if (whole != job->checksum)
                 return error(400, "KAE00", "Wrong checksum",
                              "The file's CRC-32 is not the one given at creation.", self, {},
                              exchange);
@@ -2229,7 +2242,7 @@ HttpReply FakeService::Impl::serve(HttpRequest& request, Exchange& exchange) {
     record.path = request.path;
     record.rawQuery = request.rawQuery;
     record.headers = request.headers;
-    record.body = request.body;
+    // The body follows once the request is answered: moved, not copied (a chunk is megabytes).
     record.bodySize = request.bodySize;
     record.problem = request.problem;
     const std::size_t index = recorded.size();
@@ -2341,6 +2354,7 @@ HttpReply FakeService::Impl::serve(HttpRequest& request, Exchange& exchange) {
         RecordedRequest& done = recorded[index];
         done.route = route ? route->name : "";
         done.faulted = fault.has_value();
+        done.body = std::move(request.body);
         if (!reply.closeWithoutAnswer) {
             done.status = reply.status;
             done.responseHeaders = reply.headers;

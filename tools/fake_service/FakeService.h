@@ -359,6 +359,9 @@ struct Job {
     /// The received bytes at their offsets (the file's size), and which ranges arrived.
     std::string bytes;
     std::vector<std::pair<std::int64_t, std::int64_t>> received;
+    /// The CRC-32 of bytes [0, crcPrefixEnd) as the chunks arrived in order; -1: out of order.
+    std::uint32_t crcPrefix = 0;
+    std::int64_t crcPrefixEnd = 0;
     /// The chunk the last descriptor offered (offset, size): the next chunk POST fills it.
     std::optional<std::pair<std::int64_t, std::int64_t>> offered;
     /// The result JSON; empty: the service's default result.
