@@ -456,6 +456,53 @@ TEST_F(FakeServiceJobsTest, DescriptorAndChunkHooksAndBadBodies) {
     EXPECT_EQ(jq("._links | has(\"finish\") | tostring"), "false");
 }
 
+// The finish compares the whole file's CRC-32 with the one given at creation, also when the
+// file came in several chunks (each with a correct CRC of its own).
+TEST_F(FakeServiceJobsTest, TheFinishChecksTheWholeFileOverSeveralChunks) {
+    kafake::JobHooks hooks;
+    hooks.chunkSize = 2000;
+    const std::string media = randomBytes(5000, 6);
+    const std::string boundary = "karecognitionUpload";
+    struct Case {
+        const char* what;
+        std::uint32_t checksum;
+        int status;
+    };
+    for (const Case& c : {Case{"the file's CRC", crcOf(media), 200},
+                          Case{"another CRC", crcOf(media) ^ 0x80000000u, 400}}) {
+        SCOPED_TRACE(c.what);
+        fake_->setJobHooks(hooks);
+        const std::string id = createJob(5000, 10, c.checksum);
+        std::string offsets;
+        for (int n = 0; n < 5; ++n) {
+            ASSERT_EQ(get(absolute(fake_->href("jobNextChunk") + id), kJobUser).status, 200);
+            const std::size_t offset = std::stoul(jq(".offset"));
+            const std::string bytes = media.substr(offset, std::stoul(jq(".size")));
+            offsets += std::to_string(offset) + ",";
+            katest::writeFile(dir_ / "chunk.bin",
+                              "--" + boundary +
+                                  "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"" +
+                                  id + ".mp3\"\r\nContent-Length: " + std::to_string(bytes.size()) +
+                                  "\r\nContent-Type: audio/mpeg\r\n\r\n" + bytes + "\r\n\r\n--" +
+                                  boundary + "--\r\n");
+            const auto answer =
+                curl("-X POST -u " + shellQuote(kJobUser) + " -H " +
+                     shellQuote("Content-Type: multipart/form-data; boundary=" + boundary) +
+                     " --data-binary @" + shellQuote((dir_ / "chunk.bin").string()) + " " +
+                     shellQuote(absolute(fake_->href("jobChunk") + id) +
+                                "?checksum=" + std::to_string(crcOf(bytes))));
+            ASSERT_EQ(answer.status, 200) << answer.body;
+            if (jq("._links | has(\"finish\") | tostring") == "true")
+                break;
+        }
+        EXPECT_EQ(offsets, "0,2000,4000,");
+        EXPECT_EQ(fake_->job(id)->bytes, media);
+        EXPECT_EQ(send("POST", absolute(fake_->href("jobFinish") + id), kJobUser).status, c.status);
+        EXPECT_EQ(fake_->job(id)->status,
+                  c.status == 200 ? "JOB_UPLOAD_FINISHED" : "JOB_IN_UPLOAD");
+    }
+}
+
 TEST_F(FakeServiceJobsTest, TheSinkAnswersTheSizeAndCrcOfAWholeFile) {
     const std::string file = randomBytes(3 * 1024 * 1024 + 17, 5);
     katest::writeFile(dir_ / "whole.bin", file);
