@@ -435,6 +435,12 @@ void KaCanvas::hscroll(const int& position) {
     handleMoveAndRefreshAfterScroll();
 }
 
+void KaCanvas::scrollWithoutPointer(const wxPoint& position) {
+    scrollPos = position;
+    syncHostedWindows();
+    refresh();
+}
+
 void KaCanvas::invalidateEventState() {
     hoveredScopes.clear();
     enteredScopes.clear();

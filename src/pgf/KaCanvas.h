@@ -191,6 +191,10 @@ public:
     /// Sets the vertical scroll position, then updates hovering, hosted windows and painting.
     void scroll(int position) override;
     void hscroll(const int& position);
+    /// Sets the scroll position, positions the hosted windows and repaints without looking at
+    /// the pointer: for an owner that scrolls several canvases in lockstep and brings the
+    /// hover up to date once for all of them.
+    void scrollWithoutPointer(const wxPoint& position);
 
     // Clearing.
     void clear();

@@ -472,18 +472,22 @@ void Table::updateSizes() {
     updateScrollPosition();
 }
 
+// The header canvas follows the pointer itself; the cell canvas and the aggregation canvas
+// leave it to syncHovers, which looks at the pointer once for the three.
 void Table::onHScrollEvent(wxCommandEvent& event) {
     const int position = event.GetInt();
-    for (KaCanvas* canvas : {headerRowCanvas, cellCanvas, aggregationRowCanvas})
-        canvas->hscroll(position);
+    headerRowCanvas->hscroll(position);
+    for (KaCanvas* canvas : {cellCanvas, aggregationRowCanvas})
+        canvas->scrollWithoutPointer(wxPoint(position, canvas->getScrollPos().y));
     syncHovers();
     refreshValueAndAggCanvas();
 }
 
 void Table::onVScrollEvent(wxCommandEvent& event) {
     const int position = event.GetInt();
-    for (KaCanvas* canvas : {headerColCanvas, cellCanvas, aggregationColCanvas})
-        canvas->scroll(position);
+    headerColCanvas->scroll(position);
+    for (KaCanvas* canvas : {cellCanvas, aggregationColCanvas})
+        canvas->scrollWithoutPointer(wxPoint(canvas->getScrollPos().x, position));
     syncHovers();
     refreshValueAndAggCanvas();
 }
