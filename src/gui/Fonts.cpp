@@ -7,6 +7,8 @@
 #include <wx/settings.h>
 #include <wx/window.h>
 
+#include <set>
+
 std::atomic<int> Fonts::fontCount{0};
 
 const std::vector<wxString>& Fonts::defaultFaceCandidates() {
@@ -152,8 +154,19 @@ void Fonts::onWindowDestroyed(wxWindowDestroyEvent& event) {
 }
 
 void Fonts::beforeElementStyleChange(const ElementStyleEvent& event) {
-    for (auto& [name, font] : fonts)
-        font->SetPointSize(baseSizes[name].getBaseSize().get(event.getElementStyle()));
+    // Only the fonts whose size differs in the new style change, and only the windows showing
+    // one of them get it again: setting a font makes the toolkit measure the window anew.
+    std::set<FontName> changed;
+    for (auto& [name, font] : fonts) {
+        const int size = baseSizes[name].getBaseSize().get(event.getElementStyle());
+        if (font->GetPointSize() == size)
+            continue;
+        font->SetPointSize(size);
+        changed.insert(name);
+    }
+    if (changed.empty())
+        return;
     for (auto& [window, name] : windows)
-        window->SetFont(*lookup(name));
+        if (changed.count(name))
+            window->SetFont(*lookup(name));
 }

@@ -166,8 +166,15 @@ void PPISupport::layoutAfterScaling() {
     if (!window)
         return;
     wxWindow* parent = window->GetParent();
-    if (parent && parent->GetSizer() && window->GetContainingSizer() == parent->GetSizer())
-        window->PostSizeEvent();
+    if (!parent || !parent->GetSizer() || window->GetContainingSizer() != parent->GetSizer())
+        return;
+    // Lay the window out once the current event is handled. When an ancestor's layout gives it
+    // another size meanwhile, that size change has already laid it out with the new sizes: a
+    // second size event would only repeat the work.
+    window->CallAfter([target = wxWeakRef<wxWindow>(window.get()), size = window->GetSize()] {
+        if (target && target->GetSize() == size)
+            target->SendSizeEvent();
+    });
 }
 
 void PPISupport::scale(double factor, ElementStyle style) {

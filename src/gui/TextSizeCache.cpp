@@ -6,7 +6,9 @@
 #include <wx/weakref.h>
 #include <wx/window.h>
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -36,22 +38,31 @@ double TextSizeCache::resolutionScaleOf(const wxDC& dc) {
     // A window's device context asks the display server which monitor the window is on, and
     // waits for the answer, each time: with every label of a long list measured on every
     // layout and paint, those round trips took most of the time. The answer changes only when
-    // the window goes to another monitor: it is kept while the window's top-level window
-    // stays in place.
+    // the window goes to another monitor: it is kept per top-level window while that stays in
+    // place, so that the labels of one window measured in turn (all of them, on every step of
+    // a live resize) ask once between them.
     struct Known {
-        wxWeakRef<wxWindow> window;
+        wxWeakRef<wxWindow> top;
         wxRect placement;
         double scale = 0.0;
     };
-    static Known known;
+    static std::vector<Known> known;
     wxWindow* top = wxGetTopLevelParent(window);
-    const wxRect placement = top ? top->GetRect() : wxRect();
-    if (known.window.get() != window || known.placement != placement) {
-        known.window = window;
-        known.placement = placement;
-        known.scale = dc.GetPPI().x / 96.0;
+    if (!top)
+        top = window;
+    std::erase_if(known, [](const Known& entry) { return !entry.top; });
+    const wxRect placement = top->GetRect();
+    auto it = std::find_if(known.begin(), known.end(),
+                           [top](const Known& entry) { return entry.top.get() == top; });
+    if (it == known.end()) {
+        known.push_back({wxWeakRef<wxWindow>(top), placement, dc.GetPPI().x / 96.0});
+        return known.back().scale;
     }
-    return known.scale;
+    if (it->placement != placement) {
+        it->placement = placement;
+        it->scale = dc.GetPPI().x / 96.0;
+    }
+    return it->scale;
 }
 
 wxSize TextSizeCache::getTextExtent(wxDC& dc, const wxFont& font, const wxString& text) {

@@ -273,6 +273,44 @@ TEST_F(PPISupportTest, ElementStyleChangesRescaleUnlessTheGuardIsHeld) {
     EXPECT_EQ(*gap, 20);
 }
 
+TEST_F(PPISupportTest, StyleChangeLaysAWindowInASizerOutOnce) {
+    // With and without an ancestor's layout that gives the window its new size before the
+    // pending events are handled: either way the window is laid out exactly once.
+    for (const bool ancestorLaysOut : {false, true}) {
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        frame->SetSizer(sizer);
+        auto* panel = new ScaledPanel(frame);
+        int* edge = panel->addScalableSize(BaseSize<int>(60).xsmall(30));
+        panel->duringUpdate = [panel, edge] { panel->SetMinSize(wxSize(*edge, *edge)); };
+        panel->updatePPI();
+        sizer->Add(panel, 0);
+        ASSERT_TRUE(katest::showAndWait(frame));
+        frame->Layout();
+        katest::processEvents();
+        ASSERT_EQ(panel->GetSize(), wxSize(60, 60)) << ancestorLaysOut;
+
+        int sizeEvents = 0;
+        panel->Bind(wxEVT_SIZE, [&sizeEvents](wxSizeEvent& event) {
+            ++sizeEvents;
+            event.Skip();
+        });
+        ElementStyleAwarenessController::getInstance().changeElementStyle(
+            ElementStyle::xsmall, ElementStyleSource::PREFERENCE, false);
+        if (ancestorLaysOut)
+            frame->Layout();
+        katest::processEvents();
+        EXPECT_EQ(sizeEvents, 1) << ancestorLaysOut;
+        EXPECT_EQ(panel->GetSize(), ancestorLaysOut ? wxSize(30, 30) : wxSize(60, 60))
+            << ancestorLaysOut;
+
+        ElementStyleAwarenessController::getInstance().changeElementStyle(
+            ElementStyle::normal, ElementStyleSource::PREFERENCE, false);
+        frame->SetSizer(nullptr);
+        panel->Destroy();
+        katest::processEvents();
+    }
+}
+
 TEST_F(PPISupportTest, SharedStyleSetOutlivesItsWindowUntilCleanUp) {
     PPISupport::cleanUp();
     bool deleted = false;
