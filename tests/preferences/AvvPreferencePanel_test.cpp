@@ -7,6 +7,7 @@
 #include "controls/KaExtendedLabel.h"
 #include "controls/KaTextCtrl.h"
 #include "dialogs/account/AvvDetailsDlg.h"
+#include "editdialogs/AutomaticFunctionsInfos.h"
 #include "gui/DrawingSupport.h"
 #include "gui/KaHtmlWindow.h"
 #include "pgf/wxPGFComponent.h"
@@ -358,6 +359,27 @@ TEST_F(AvvPageTest, HintsAndTheSubmitButton) {
     EXPECT_TRUE(submitEnabled());
     logout();
     EXPECT_FALSE(submitEnabled());
+}
+
+TEST_F(AvvPageTest, EachInfoButtonOpensAndClosesItsExplanation) {
+    editAccount(kEmail, [](kafake::Account& a) { a.address = fullAddress(); });
+    login();
+    showLoaded();
+    for (Field which : {Field::PERSONS, Field::DATA_TYPES}) {
+        SCOPED_TRACE(which);
+        const AvvPreferencePanel::InfoField& field = page->getField(which);
+        const AvvPreferencePanel::InfoField& other =
+            page->getField(which == Field::PERSONS ? Field::DATA_TYPES : Field::PERSONS);
+        AutomaticFunctionsInfos* popup = field.infoPopup;
+        // The popup is no modal dialog: the flow's step only sees it open.
+        ASSERT_TRUE(run(
+            {on<AutomaticFunctionsInfos>("info", [](AutomaticFunctionsInfos*) {})},
+            [this, &field] { press(field.infoButton); }, [popup] { return popup->IsShown(); }));
+        EXPECT_FALSE(other.infoPopup->IsShown());
+        EXPECT_EQ(popup->getTrigger(), field.infoButton);
+        press(field.infoButton);
+        ASSERT_TRUE(katest::waitFor([popup] { return !popup->IsShown(); }));
+    }
 }
 
 TEST_F(AvvPageTest, ConcludeResendAndCancel) {
