@@ -20,6 +20,7 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <array>
 #include <istream>
 #include <sstream>
@@ -31,6 +32,8 @@ std::atomic<int> liveInstances{0};
 
 constexpr auto RETRY_PAUSE = std::chrono::milliseconds(500);
 constexpr const char* JSON_TYPE = "application/json";
+/// Bodies from this size on go to the socket directly (see sendRequest).
+constexpr std::size_t kLargeBody = 64 * 1024;
 
 void logLine(const std::string& text) {
     LogManager::getInstance().log("KaRestClient: " + text);
@@ -350,8 +353,23 @@ RestResponse KaRestClient::sendRequest(const std::string& method, const std::str
     try {
         std::ostream& out = session->sendRequest(request);
         watchSocket(session->socket().impl()->sockfd());
-        out.write(body.data(), static_cast<std::streamsize>(body.size()));
-        out.flush();
+        if (body.size() < kLargeBody) {
+            out.write(body.data(), static_cast<std::streamsize>(body.size()));
+            out.flush();
+        } else {
+            // The request's stream hands the socket 4 KiB at a time (over TLS a record each);
+            // after the header, a large body such as an upload chunk goes in large writes.
+            out.flush();
+            Poco::Net::StreamSocket& socket = session->socket();
+            for (std::size_t at = 0; at < body.size();) {
+                const auto part =
+                    static_cast<int>(std::min<std::size_t>(body.size() - at, 1 << 20));
+                const int sent = socket.sendBytes(body.data() + at, part);
+                if (sent <= 0)
+                    throw Poco::Net::NetException("The connection took no more of the request");
+                at += static_cast<std::size_t>(sent);
+            }
+        }
     } catch (...) {
         wipeAuthorizationValues(request);
         throw;

@@ -20,6 +20,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <zlib.h>
 
 namespace {
 
@@ -527,6 +528,29 @@ TEST_F(RestClientTest, TlsOnlyWithATrustedCertificateForTheHost) {
     ::close(savedIn);
     ::close(pipeEnds[0]);
     ::close(pipeEnds[1]);
+}
+
+// Bodies below and from the size that goes to the socket directly arrive whole, over HTTP and
+// over TLS: the fake's sink answers each body's size and CRC-32.
+TEST_F(RestClientTest, PostBodiesOfEverySizeArriveWhole) {
+    katest::EnvironmentOverride trust("SSL_CERT_FILE", fake_->authorityFile().c_str());
+    for (const std::string& listener : {std::string(kafake::kHttp), std::string(kafake::kHttps)}) {
+        auto c = client(listener);
+        for (const std::size_t size : {std::size_t{1000}, std::size_t{65535}, std::size_t{65536},
+                                       std::size_t{3 * 1024 * 1024 + 17}}) {
+            SCOPED_TRACE(listener + " " + std::to_string(size));
+            std::string body(size, '\0');
+            for (std::size_t i = 0; i < size; ++i)
+                body[i] = static_cast<char>((i * 2654435761u) >> 13);
+            c->openUrl("POST", body, fake_->url(listener) + fake_->href("uploadSink"),
+                       "application/octet-stream", "application/json");
+            EXPECT_EQ(c->getInt64Value("size"), static_cast<std::int64_t>(size));
+            EXPECT_EQ(c->getInt64Value("crc32"),
+                      static_cast<std::int64_t>(crc32(crc32(0L, Z_NULL, 0),
+                                                      reinterpret_cast<const Bytef*>(body.data()),
+                                                      static_cast<uInt>(size))));
+        }
+    }
 }
 
 TEST(RestClientProxy, OneParserForEveryProxyText) {
