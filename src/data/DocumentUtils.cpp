@@ -112,8 +112,19 @@ std::vector<int> DocumentUtils::convertDoubleNewlineToParaStart(kastr& text) {
 }
 
 std::vector<int> DocumentUtils::convertNewlineToParaStart(kastr& text) {
-    replaceAll(text, u"\r\n", PAR_SIGN);
-    replaceAll(text, u"\r", PAR_SIGN);
-    replaceAll(text, u"\n", PAR_SIGN);
+    // CR LF, then a lone CR, then a lone LF each become one paragraph sign, in one pass in
+    // place (a pasted megabyte comes this way); the text only gets shorter.
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const kachar c = text[i];
+        if (c == u'\r' || c == u'\n') {
+            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
+            text[out++] = PAR_CHAR;
+        } else {
+            text[out++] = c;
+        }
+    }
+    text.resize(out);
     return getParaStartsFromParaSeps(text);
 }

@@ -24,6 +24,7 @@
 #include "prefs/Inits.h"
 #include "uitexts/UiTexts.h"
 #include "utils/Converter.h"
+#include "utils/Markers.h"
 #include "utils/TextReplacementMap.h"
 
 #include <gtest/gtest.h>
@@ -490,4 +491,28 @@ TEST_F(TextContentTest, ParagraphListAndCodeComments) {
     ASSERT_EQ(comments.size(), 2u);
     EXPECT_EQ(comments[0], m2);
     EXPECT_EQ(comments[1], m1);
+}
+
+TEST(DocumentUtilsNewlines, EveryKindOfLineBreakBecomesOneParagraph) {
+    const kastr p(PAR_SIGN);
+    const struct {
+        const char16_t* given;
+        kastr expected;
+        std::vector<int> starts;
+    } cases[] = {
+        {u"", u"", {}},
+        {u"no break", u"no break", {}},
+        {u"a\r\nb", u"a" + p + u"b", {2}},
+        {u"a\rb\nc", u"a" + p + u"b" + p + u"c", {2, 4}},
+        {u"a\r\r\nb", u"a" + p + p + u"b", {2, 3}},
+        {u"a\n\rb", u"a" + p + p + u"b", {2, 3}},
+        {u"\r\n", p, {1}},
+        {u"a\r", u"a" + p, {2}},
+    };
+    for (const auto& c : cases) {
+        kastr text(c.given);
+        const std::vector<int> starts = DocumentUtils::convertNewlineToParaStart(text);
+        EXPECT_EQ(text, c.expected) << Converter::kastr2str(c.given);
+        EXPECT_EQ(starts, c.starts) << Converter::kastr2str(c.given);
+    }
 }
