@@ -1,7 +1,8 @@
 // Coding from the code manager and the person hotkeys, in real windows: a 600,000-unit
 // transcript with 30,000 codings in a real editor beside a real code manager with 5,000 codes.
 // - A coding click: from CLICK_CODE (the manager's notification for a clicked row, the editor's
-//   selection waiting) to the recounted row and one paint of the editor's visible part.
+//   selection waiting) to the recounted row and one paint of what the editor asked to repaint
+//   (clipped to the box of its requests, as the toolkit's paint would be).
 //   Yardstick in the same run: `PassageCommand::executeNewCoding` on the same range.
 // - A person hotkey at the caret (Alt+1 through the application's key catchers, transcription
 //   mode). Yardstick in the same run: the person chain alone.
@@ -114,8 +115,12 @@ struct CodingWindow {
             wxTheApp->Yield();
     }
 
-    void paint() {
+    /// A paint as the toolkit would run it for what the editor asked to repaint (`area`: the
+    /// whole window).
+    void paint(const wxRect& area = wxRect()) {
         wxMemoryDC dc(*bitmap);
+        if (!area.IsEmpty())
+            dc.SetClippingRegion(area);
         DrawingSupportContext context;
         context.dc = &dc;
         editor->setDrawingContext(&context);
@@ -149,20 +154,28 @@ void BM_CodingClick(benchmark::State& state) {
     PaintedCode* row = w.manager->rowOf(code->getId());
     unsigned counted = 0;
     int coded = 0;
+    int repainted = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        // The selection painted as the user sees it before the click.
         w.selectCodedRange();
+        w.paint();
         const unsigned before = row ? row->getItemCount() : 0;
         state.ResumeTiming();
         w.manager->notifyCodeClick(code);
-        w.paint();
+        const wxRect asked = w.editor->getRequestedRepaint();
+        w.paint(asked);
         state.PauseTiming();
+        repainted = asked.height;
         counted = (row ? row->getItemCount() : 0) - before;
         coded += w.editor->getModel().hasSelections() ? 0 : 1;
         w.undo();
+        w.paint();
         state.ResumeTiming();
     }
     state.counters["row_count_change"] = counted;
+    state.counters["repainted_height"] = repainted;
+    state.counters["window_height"] = w.editor->GetClientSize().y;
     state.counters["coded_share"] = double(coded) / double(state.iterations());
     state.counters["rows"] = double(w.manager->getSizer()->size());
 }

@@ -32,6 +32,7 @@
 #include "utils/PrefIds.h"
 
 #include <wx/dc.h>
+#include <wx/dcclient.h>
 #include <wx/evtloop.h>
 #include <wx/sizer.h>
 #include <wx/utils.h>
@@ -48,6 +49,9 @@ public:
     explicit View(Editor& editor) : editor(editor) {}
 
     void repaint() override { editor.Refresh(false); }
+    void repaintRect(const CoreRect& rect) override {
+        editor.RefreshRect(wxRect(rect.x, rect.y, rect.width, rect.height), false);
+    }
     CoreSize getWindowSize() const override {
         const wxSize size = editor.GetClientSize();
         return {size.x, size.y};
@@ -334,7 +338,10 @@ void Editor::showCaret(bool on) {
         return;
     caretShown = on;
     blinkOn = true;
-    Refresh(false);
+    if (paintedCaretRect.IsEmpty())
+        Refresh(false);
+    else
+        RefreshRect(wxRect(paintedCaretRect).Inflate(1, 1), false);
 }
 
 void Editor::onSetFocus(wxFocusEvent& event) {
@@ -355,6 +362,13 @@ void Editor::onKillFocus(wxFocusEvent& event) {
     showCaret(false);
     setCustomProjectActive(false);
     notifyEditorAction(EditorAction::FOCUS_KILL);
+}
+
+void Editor::Refresh(bool eraseBackground, const wxRect* rect) {
+    const wxRect client(GetClientSize());
+    const wxRect asked = rect ? rect->Intersect(client) : client;
+    requestedRepaint = requestedRepaint.IsEmpty() ? asked : requestedRepaint.Union(asked);
+    wxWindow::Refresh(eraseBackground, rect);
 }
 
 bool Editor::SetBackgroundColour(const wxColour& colour) {
@@ -592,25 +606,48 @@ void Editor::drawPlaceholder() {
 }
 
 void Editor::drawParagraphNumber(int number, const wxString& text, const wxPoint& point,
-                                 const wxSize& extent, Block* block, const wxPoint& mouse) {
+                                 const wxSize& extent, Block* block, const wxPoint& mouse,
+                                 const wxRect& area) {
     wxDC* dc = getDc();
     wxRect hit(point, extent);
     hit.Inflate(*paragraphNumberPadding);
-    dc->SetTextForeground(hit.Contains(mouse) ? EDITOR_TXT_CLR : PARAGRAPH_NUMBER_CLR);
-    dc->DrawText(text, point);
+    if (area.Intersects(wxRect(point, extent))) {
+        dc->SetTextForeground(hit.Contains(mouse) ? EDITOR_TXT_CLR : PARAGRAPH_NUMBER_CLR);
+        dc->DrawText(text, point);
+    }
     paragraphNumbers.push_back({block, number, hit});
+}
+
+wxRect Editor::paintArea() {
+    wxRect area(GetClientSize());
+    wxDC* dc = getDc();
+    if (!dc)
+        return area;
+    wxRect box;
+    if (dc->GetClippingBox(box))
+        area.Intersect(box);
+    // A paint of the window covers its update region only.
+    if (dynamic_cast<wxPaintDC*>(dc)) {
+        const wxRect update = GetUpdateRegion().GetBox();
+        if (!update.IsEmpty())
+            area.Intersect(update);
+    }
+    return area;
 }
 
 void Editor::draw() {
     wxDC* dc = getDc();
     if (!dc)
         return;
+    requestedRepaint = wxRect();
     const wxColour background = determineBackgroundColor();
     if (model->isDirty()) {
         drawBackground(background);
         return;
     }
     const wxSize size = GetClientSize();
+    // What lies outside the part to paint is laid out (the handles, the hit areas) but not drawn.
+    const wxRect area = paintArea();
     const int memoIndent = model->getMemoIndent();
     paragraphNumbers.clear();
     paintedCaretRect = wxRect();
@@ -662,7 +699,7 @@ void Editor::draw() {
                 numberY = 0;
             }
             const int x = margins.left - *paragraphNumberGap - extent.x;
-            drawParagraphNumber(number, text, wxPoint(x, numberY), extent, b, mouse);
+            drawParagraphNumber(number, text, wxPoint(x, numberY), extent, b, mouse, area);
             lastNumber = number;
             lastDocument = b->getDocument().get();
         }
@@ -693,7 +730,8 @@ void Editor::draw() {
     const GlobalSwitch* globalSwitch = GlobalSwitch::getInstance();
     DcBlockPainter painter(*dc, *measurer,
                            globalSwitch && globalSwitch->getMode() == GlobalMode::TRANSCRIPTION);
-    const CoreRect clip{0, -30, size.x, size.y + 30};
+    // A line reaching into the part to paint from above or below is drawn with it.
+    const CoreRect clip{0, area.y - CLIP_OVERLAP, size.x, area.height + 2 * CLIP_OVERLAP};
     PassageHandles& handles = *model->getPassageHandler();
     handles.clearRects();
     bool endHandleLaidOut = false;
@@ -704,13 +742,14 @@ void Editor::draw() {
         const int x = margins.left + std::max(0, textWidth - width);
         const int y = top - scrollPosition;
         model->updateQuoteLinkMode(*b);
-        b->draw(StyleLayers::getStyledTextForBlock(*b, width, layers), width, painter, {x, y},
-                {mouse.x - x, mouse.y - y}, clip);
+        if (y < clip.y + clip.height && y + b->getSize().height > clip.y)
+            b->draw(StyleLayers::getStyledTextForBlock(*b, width, layers), width, painter, {x, y},
+                    {mouse.x - x, mouse.y - y}, clip);
         handles.layoutOnBlock(*b, {x, y}, model->getLineSpace(), endHandleLaidOut);
     }
     if (handles.isPassageSet() && handles.hasRects())
         drawPassageHandles();
-    drawCommentMarkers(background, mouse);
+    drawCommentMarkers(background, mouse, area);
     drawMemoDeleteIcon(background, mouse);
 
     // Pass 3: the caret.
@@ -736,7 +775,8 @@ void Editor::draw() {
     updatePersonDropDown();
 }
 
-void Editor::drawCommentMarkers(const wxColour& background, const wxPoint& mouse) {
+void Editor::drawCommentMarkers(const wxColour& background, const wxPoint& mouse,
+                                const wxRect& area) {
     VisibleComments& markers = model->getVisibleComments();
     markers.setSize(*commentMarkerSize);
     model->calcVisibleComments(scrollBar ? scrollBar->GetSize().x : 0);
@@ -754,6 +794,8 @@ void Editor::drawCommentMarkers(const wxColour& background, const wxPoint& mouse
         // Only the left 0.625 of the square is painted; the whole square is hit.
         const wxRect painted(marker.markerRect.x, marker.markerRect.y,
                              static_cast<int>(size * 0.625), size);
+        if (!area.Intersects(painted))
+            continue;
         dc->SetBrush(
             CachedBrushList::getInstance().findOrCreateBrush(background, wxBRUSHSTYLE_SOLID));
         dc->SetPen(*wxTRANSPARENT_PEN);

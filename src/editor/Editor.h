@@ -87,6 +87,8 @@ public:
     static constexpr int PERSON_DROP_DOWN_ID = 296;
     static constexpr int WRITE_BUFFER_INTERVAL_MS = 50;
     static constexpr int CARET_INTERVAL_MS = 500;
+    /// How far beyond the part to paint the lines reaching into it are drawn.
+    static constexpr int CLIP_OVERLAP = 30;
     static constexpr int RENDER_DELAY_MS = 200;
     /// The theme of the text editors.
     static constexpr Theme DEFAULT_THEME = Theme::TRANSCRIPT_EDITOR;
@@ -153,6 +155,8 @@ public:
     bool AcceptsFocus() const override { return IsEnabled(); }
     void SetFocus() override { wxWindow::SetFocus(); }
     bool SetBackgroundColour(const wxColour& colour) override;
+    /// Keeps the box of what was asked for since the last paint (`getRequestedRepaint`).
+    void Refresh(bool eraseBackground = true, const wxRect* rect = nullptr) override;
 
     // --- caret ---------------------------------------------------------------------------------
     std::optional<CaretLocation> getCaretLocation() const;
@@ -384,6 +388,9 @@ public:
 
     // --- painting ------------------------------------------------------------------------------
     void draw() override;
+    /// The box around the repaints asked for since the last paint, in window coordinates
+    /// (empty when none waits).
+    const wxRect& getRequestedRepaint() const { return requestedRepaint; }
     /// The background colour of the styles (the highlighted one while highlighted), else the
     /// window's own.
     wxColour determineBackgroundColor() const;
@@ -441,7 +448,7 @@ private:
     void drawPassageHandles();
     /// The comment markers of the visible lines (recalculated when dirty), left of the scroll
     /// bar: filled while all their comments' memos unfold, more opaque under the pointer.
-    void drawCommentMarkers(const wxColour& background, const wxPoint& mouse);
+    void drawCommentMarkers(const wxColour& background, const wxPoint& mouse, const wxRect& area);
     /// The surfaces behind the visible memo blocks in their colours (hovered ones lighter), a
     /// code's memo with a colour bar in the code's colour.
     void drawMemoSurfaces(Block* first, int firstTop, const std::shared_ptr<DataItem>& caretTarget);
@@ -482,8 +489,13 @@ private:
     std::shared_ptr<Passage> trimmedHandledPassage() const;
     void drawBackground(const wxColour& colour);
     void drawPlaceholder();
+    /// Draws the number when it meets the area to paint; its hit area is kept either way.
     void drawParagraphNumber(int number, const wxString& text, const wxPoint& point,
-                             const wxSize& extent, Block* block, const wxPoint& mouse);
+                             const wxSize& extent, Block* block, const wxPoint& mouse,
+                             const wxRect& area);
+    /// The part of the window the running paint covers: the device context's clipping box and,
+    /// in a paint of the window, its update region's box; the whole window otherwise.
+    wxRect paintArea();
     void applyMargins();
     /// The blocks' scalable sizes at the current density and the handles' scale.
     void applyBlockSizes();
@@ -516,6 +528,7 @@ private:
     wxFont editorFont;
     wxString placeholder;
     std::vector<ParagraphNumber> paragraphNumbers;
+    wxRect requestedRepaint;
     std::optional<wxPoint> pointerOverride;
     std::vector<int> altNumpadCodes;
     /// A drag's release is caught anywhere while this lives.

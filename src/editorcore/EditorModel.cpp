@@ -3,6 +3,7 @@
 #include "commands/CommandRegistry.h"
 #include "commands/UndoContexts.h"
 #include "data/CodeRegistry.h"
+#include "data/Coding.h"
 #include "data/Comment.h"
 #include "data/Document.h"
 #include "data/DocumentChangeEvent.h"
@@ -594,13 +595,20 @@ void EditorModel::onCommandEvent(CommandEvent* event) {
                     if (b->getStart() >= from)
                         b->refreshTimestamp();
         }
-        if (repaintPending) {
-            repaintPending = false;
-            view.repaint();
-        }
         if (context == deferredRenderContext) {
             deferredRenderContext = -1;
             renderAll(true, kastr());
+        }
+        if (repaintPending) {
+            repaintPending = false;
+            pendingRepaintRanges.clear();
+            view.repaint();
+        } else if (!pendingRepaintRanges.empty()) {
+            // Laid out anew just above: the lines are found where they are now.
+            const auto pending = std::move(pendingRepaintRanges);
+            pendingRepaintRanges.clear();
+            for (const auto& [document, range] : pending)
+                repaintRangeNow(document, range);
         }
         if (context == UNDO_CONTEXT_PROJECT_MERGE)
             restoreSavedAnchor();
@@ -636,11 +644,22 @@ void EditorModel::beforeInsertPassage(Passage* passage,
 }
 
 void EditorModel::afterInsertPassage(Passage* passage) {
-    commentsDirty = true;
-    view.repaint();
-    if (passage)
-        applyQuoteInvalidation(
-            quotePolicy->determineAffectedBlocksAfterInsertPassage(*passage, startBlock));
+    // A new coding changes the underlines of its own lines only, unless a quote shown with it
+    // has to be laid out again.
+    const bool coding = dynamic_cast<const Coding*>(passage) != nullptr;
+    if (!coding) {
+        commentsDirty = true;
+        view.repaint();
+    }
+    if (passage) {
+        const std::vector<Block*> affected =
+            quotePolicy->determineAffectedBlocksAfterInsertPassage(*passage, startBlock);
+        if (coding && affected.empty())
+            repaintRange(passage->getDocument().get(), passage->getRange());
+        else if (coding)
+            view.repaint();
+        applyQuoteInvalidation(affected);
+    }
     const auto comment = std::dynamic_pointer_cast<Comment>(PassageRegistry::getPassage(passage));
     if (comment) {
         syncMemoBlocks(comment);
@@ -668,7 +687,14 @@ void EditorModel::noteTimestampRefresh(const Document* document, int from) {
 }
 
 void EditorModel::afterUpdatePassage(const PassageEvent& event) {
-    if (CommandRegistry::getContext(getUsedProject()) != -1)
+    const std::shared_ptr<Passage>& changed = event.getPassage();
+    // A coding given another code keeps its range: its lines show the new colour.
+    // The handles take the code's colour and reach beyond the lines: the whole window then.
+    if (changed && event.getMode() == EditMode::CHANGE &&
+        event.getProperty() == PassageEvent::CODE && dynamic_cast<const Coding*>(changed.get()) &&
+        passageHandles->getPassage() != changed)
+        repaintRange(changed->getDocument().get(), changed->getRange());
+    else if (CommandRegistry::getContext(getUsedProject()) != -1)
         repaintPending = true;
     else
         view.repaint();
@@ -693,6 +719,8 @@ void EditorModel::afterUpdatePassage(const PassageEvent& event) {
 }
 
 void EditorModel::beforeDeletePassage(Passage* passage) {
+    if (const auto* coding = dynamic_cast<const Coding*>(passage))
+        deletedCodings.push_back({passage, coding->getDocument().get(), coding->getRange()});
     if (passage && passageHandles->getPassage().get() == passage) {
         clearSelections();
         view.closePopup();
@@ -721,9 +749,22 @@ void EditorModel::resetPassageHandler() {
 }
 
 void EditorModel::afterDeletePassage(const void* passage) {
-    if (passageHandles->isPassageSet() && passageHandles->getPassage().get() == passage) {
+    const bool handled =
+        passageHandles->isPassageSet() && passageHandles->getPassage().get() == passage;
+    if (handled) {
         passageHandles->reset();
         view.closePopup();
+    }
+    // The handles of a deleted coding reach beyond its lines: the whole window then.
+    const auto deleted = std::find_if(deletedCodings.begin(), deletedCodings.end(),
+                                      [&](const DeletedCoding& d) { return d.passage == passage; });
+    if (deleted != deletedCodings.end()) {
+        const DeletedCoding coding = *deleted;
+        deletedCodings.erase(deleted);
+        if (!handled) {
+            repaintRange(coding.document, coding.range);
+            return;
+        }
     }
     commentsDirty = true;
     view.repaint();
@@ -845,6 +886,58 @@ void EditorModel::renderAll(bool onlyDirty, const kastr& progressText) {
     view.updateScrollBar(viewRect.y, contentSize.height, getScrollLineHeight());
     commentsDirty = true;
     memoTargetsDirty = true;
+}
+
+void EditorModel::repaintRange(const Document* document, const Range& range) {
+    if (CommandRegistry::getContext(getUsedProject()) == -1) {
+        repaintRangeNow(document, range);
+        return;
+    }
+    if (repaintPending)
+        return;
+    const std::pair<const Document*, Range> request(document, range);
+    if (std::find(pendingRepaintRanges.begin(), pendingRepaintRanges.end(), request) ==
+        pendingRepaintRanges.end())
+        pendingRepaintRanges.push_back(request);
+}
+
+void EditorModel::repaintRangeNow(const Document* document, const Range& range) {
+    if (!document)
+        return;
+    const CoreSize window = view.getWindowSize();
+    const int scrollPosition = getScrollPosition();
+    const int from = range.getStart();
+    const int to = range.getEnd();
+    int top = 0;
+    for (Block* b = getBlockAt(scrollPosition, top); b && top - scrollPosition < window.height;
+         top += b->getSize().height, b = b->getNextBlock()) {
+        // A shown block that waits for its layout is painted whole once it has one.
+        if (b->isDirty()) {
+            view.repaint();
+            return;
+        }
+        if (b->getDocument().get() != document || to < b->getStart() || from > b->getEnd())
+            continue;
+        // The lines from the one holding the range's start through the one holding its end;
+        // the first from the block's top, the last to its bottom (spaces above and below).
+        const int relativeFrom = from - b->getStart();
+        const int relativeTo = to - b->getStart();
+        int bandTop = 0;
+        int bandBottom = b->getSize().height;
+        const std::map<int, CoreRect>& lines = b->getLineStarts();
+        if (!isMemoDocumentBlock(b))
+            for (auto line = lines.begin(); line != lines.end(); ++line) {
+                if (line != lines.begin() && line->first <= relativeFrom)
+                    bandTop = line->second.y;
+                if (line->first > relativeTo) {
+                    bandBottom = line->second.y;
+                    break;
+                }
+            }
+        if (bandBottom <= bandTop)
+            continue;
+        view.repaintRect({0, top - scrollPosition + bandTop, window.width, bandBottom - bandTop});
+    }
 }
 
 void EditorModel::delayedRenderAll(bool onlyDirty, const kastr& progressText) {

@@ -786,6 +786,10 @@ public:
     void beforeDeleteCode(Code* code) override;
 
     // --- rendering -----------------------------------------------------------------------------
+    /// Asks for a repaint of the visible lines that the document's range touches: the lines of
+    /// its blocks across the window's width (the whole window while a shown block waits for its
+    /// layout). Inside a command context the request waits for its end, asked once per range.
+    void repaintRange(const Document* document, const Range& range);
     /// Lays the blocks out again (with onlyDirty only the dirty ones; such a render asked for
     /// while a command context is open waits for its end) under the main-window lock, keeping
     /// the line at the view's top in place when the content height changes.
@@ -925,6 +929,8 @@ private:
     bool isShown(const Document* document) const;
     void followContentChange(const DocumentChangeEvent& event);
     void followReplacement(const DocumentChangeEvent& event);
+    /// The repaint of `repaintRange` asked of the view now.
+    void repaintRangeNow(const Document* document, const Range& range);
     /// Records that the timestamps of `document` moved from `from` onward inside a command context.
     void noteTimestampRefresh(const Document* document, int from);
     /// The caret's document position and document; -1 and null without a caret.
@@ -1041,6 +1047,16 @@ private:
     /// Passage notices inside a command context (an edit moves thousands of codings) ask for one
     /// repaint when it ends instead of one each.
     bool repaintPending = false;
+    /// The ranges to repaint when the open command context ends (none while a whole repaint is
+    /// pending).
+    std::vector<std::pair<const Document*, Range>> pendingRepaintRanges;
+    /// Codings about to be deleted: their lines are repainted once they are gone.
+    struct DeletedCoding {
+        const void* passage;
+        const Document* document;
+        Range range;
+    };
+    std::vector<DeletedCoding> deletedCodings;
     int renderCount = 0;
     bool commentsDirty = true;
     bool memoTargetsDirty = true;

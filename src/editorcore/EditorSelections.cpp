@@ -97,8 +97,13 @@ void EditorModel::clearSelections() {
         view.notifyEditorAction(EditorAction::SELECTIONS_CLEARED);
     selectionsCleared = true;
     codingSelected = false;
+    // The handles go with their passage's marked lines and their knobs beyond them.
+    const std::shared_ptr<Passage> handled =
+        passageHandles->isPassageSet() ? passageHandles->getPassage() : nullptr;
+    const std::vector<CoreRect> handleAreas =
+        handled ? passageHandles->getPaintedAreas() : std::vector<CoreRect>();
     passageHandles->reset();
-    const bool hadSelections = !selections.empty();
+    const SelectionList cleared = std::move(selections);
     selections.clear();
     clearActiveSelection();
     selectionSnapshot.clear();
@@ -106,8 +111,15 @@ void EditorModel::clearSelections() {
     selectionAnchorBlock = nullptr;
     selectionAnchorPos = -1;
     startNewSelection = true;
-    if (hadSelections)
-        view.repaint();
+    if (cleared.empty())
+        return;
+    if (handled) {
+        repaintRange(handled->getDocument().get(), handled->getRange());
+        for (const CoreRect& area : handleAreas)
+            view.repaintRect(area);
+    }
+    for (const auto& selection : cleared)
+        repaintRange(selection->getDocument().get(), selection->getRange());
 }
 
 std::shared_ptr<Selection> EditorModel::getSelectionOn(const Document* document,

@@ -19,6 +19,8 @@ public:
 
     /// Asks for a repaint of the whole window.
     virtual void repaint() = 0;
+    /// Asks for a repaint of a rectangle in window coordinates; the whole window by default.
+    virtual void repaintRect(const CoreRect&) { repaint(); }
     /// The client size of the window in pixels.
     virtual CoreSize getWindowSize() const = 0;
     /// The mouse pointer in window coordinates while it is over the window; nothing otherwise.

@@ -15,6 +15,7 @@
 #include "editorcore/Block.h"
 #include "editorcore/EditorColours.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -74,6 +75,25 @@ void PassageHandles::layoutEnd(const CoreRect& caret, CorePoint origin, int line
     const int s = handleSize;
     endRect = {endCaretRect.x - half(s) - endHandleShift, endCaretRect.y - lineSpace / 2, s,
                s + endCaretRect.height + lineSpace / 2};
+}
+
+std::vector<CoreRect> PassageHandles::getPaintedAreas() const {
+    // The knobs lie above the start caret and below the end caret, their stems beside them.
+    const int reach = 2 * (knobRadius + lineWidth) + scaled(5);
+    const auto area = [&](const CoreRect& caret, const CoreRect& hit) {
+        const int left = std::min(caret.x - knobRadius - lineWidth, hit.x);
+        const int right =
+            std::max(caret.x + caret.width + knobRadius + lineWidth, hit.x + hit.width);
+        const int top = std::min(caret.y - reach, hit.y);
+        const int bottom = std::max(caret.y + caret.height + reach, hit.y + hit.height);
+        return CoreRect{left, top, right - left + 1, bottom - top + 1};
+    };
+    std::vector<CoreRect> areas;
+    if (startRect != NULL_RECT)
+        areas.push_back(area(startCaretRect, startRect));
+    if (endRect != NULL_RECT)
+        areas.push_back(area(endCaretRect, endRect));
+    return areas;
 }
 
 void PassageHandles::layoutOnBlock(Block& block, CorePoint origin, int lineSpace,

@@ -6,6 +6,7 @@
 #include "utils/Range.h"
 
 #include <memory>
+#include <vector>
 
 class Block;
 class Command;
@@ -68,6 +69,9 @@ public:
     const CoreRect& getEndRect() const { return endRect; }
     const CoreRect& getStartCaretRect() const { return startCaretRect; }
     const CoreRect& getEndCaretRect() const { return endCaretRect; }
+    /// Where the handles laid out last are painted, knob and stem with their hit areas (window
+    /// coordinates): one rectangle per laid-out handle.
+    std::vector<CoreRect> getPaintedAreas() const;
     /// The start handle's hit area reaches the handle size above the caret's line and half the
     /// line space below it.
     void layoutStart(const CoreRect& caret, CorePoint origin, int lineSpace);

@@ -1,17 +1,27 @@
 #include "editor/Editor.h"
 
 #include "EditorFixture.h"
+#include "commands/CommandRegistry.h"
+#include "commands/PassageCommand.h"
 #include "common/window_pixels.h"
+#include "data/Code.h"
+#include "data/CodeRegistry.h"
+#include "data/Coding.h"
+#include "editorcore/Block.h"
+#include "editorcore/EditorModel.h"
 #include "editorcore/PassageHandles.h"
 #include "gui/Fonts.h"
 #include "gui/GuiColours.h"
 #include "gui/PPISupport.h"
 
+#include <wx/dcmemory.h>
 #include <wx/timer.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -403,3 +413,100 @@ TEST_F(EditorPaintTest, ADensityFactorOfTwoDoublesTheSizesAndLaysOutOnce) {
 }
 
 } // namespace
+
+// A coding's change and cleared selections ask for a repaint of their lines only, and a paint
+// clipped to what was asked leaves the same picture as a whole paint of the new state.
+class EditorPartialRepaintTest : public EditorPaintTest {
+protected:
+    /// Paints the editor into the bitmap, limited to the area (empty: all of it).
+    static void paintInto(Editor* editor, wxBitmap& bitmap, const wxRect& area) {
+        wxMemoryDC dc(bitmap);
+        if (!area.IsEmpty())
+            dc.SetClippingRegion(area);
+        DrawingSupportContext context;
+        context.dc = &dc;
+        editor->setDrawingContext(&context);
+        editor->draw();
+        editor->setDrawingContext(nullptr);
+    }
+    static int differingPixels(const wxImage& a, const wxImage& b) {
+        int differing = 0;
+        for (int y = 0; y < a.GetHeight(); ++y)
+            for (int x = 0; x < a.GetWidth(); ++x)
+                if (a.GetRed(x, y) != b.GetRed(x, y) || a.GetGreen(x, y) != b.GetGreen(x, y) ||
+                    a.GetBlue(x, y) != b.GetBlue(x, y))
+                    ++differing;
+        return differing;
+    }
+};
+
+TEST_F(EditorPartialRepaintTest, CodingChangesAndClearedSelectionsRepaintTheirLinesOnly) {
+    Editor* editor = makeEditor(0x434);
+    ASSERT_TRUE(show());
+    kastr content;
+    for (int i = 0; i < 30; ++i)
+        content += kastr(i ? u"\u2029" : u"") +
+                   u"paragraph with words enough to wrap across the width of the editor once it "
+                   u"is narrow, and some more words behind them all, then a few more again";
+    auto text = makeText(u"T", content);
+    auto code = std::make_shared<Code>(u"Red", project);
+    code->setColour(CoreColour(220, 20, 20));
+    CodeRegistry::insert(code);
+    auto other = std::make_shared<Code>(u"Blue", project);
+    other->setColour(CoreColour(20, 20, 220));
+    CodeRegistry::insert(other);
+    fill(editor, text);
+    const wxSize size = editor->GetClientSize();
+    // Inside the third paragraph, shown near the window's top.
+    const int start = text->getParaStartPosition(2) + 10;
+    const Range range(start, 12);
+    std::shared_ptr<Coding> coding;
+
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+    };
+    const std::vector<Case> cases = {
+        {"a new coding", [&] { coding = PassageCommand::executeNewCoding(text, range, code); }},
+        {"its code changed", [&] { PassageCommand::executeSetCode(coding, other); }},
+        {"the coding undone", [&] { CommandRegistry::undo(project); }},
+        {"selections cleared",
+         [&] {
+             EditorModel& model = editor->getModel();
+             model.clearSelections();
+             model.addSelection(text, range);
+             model.addSelection(text, Range(text->getParaStartPosition(4) + 3, 20));
+             model.selectCurrentSelection();
+             wxBitmap scratch(size.x, size.y, 24);
+             paintInto(editor, scratch, wxRect());
+             model.clearSelections();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each whole paint on a cleared picture (the rounded corners blend with what lies
+        // below them); the partial paint goes over the picture before the change.
+        wxImage before = drawToImage(editor, size);
+        EXPECT_TRUE(editor->getRequestedRepaint().IsEmpty());
+        wxBitmap bitmap(before);
+        c.change();
+        const wxRect asked = editor->getRequestedRepaint();
+        ASSERT_FALSE(asked.IsEmpty());
+        EXPECT_EQ(asked.width, size.x);
+        EXPECT_LT(asked.height, size.y / 2);
+        // The changed lines lie in the box.
+        int top = 0;
+        Block* block = editor->getModel().getBlockAt(editor->getModel().getScrollPosition(), top);
+        while (block && block->getEnd() < start) {
+            top += block->getSize().height;
+            block = block->getNextBlock();
+        }
+        ASSERT_NE(block, nullptr);
+        const CoreRect caret = block->getCaretRectOn(start);
+        const int lineY = top - editor->getModel().getScrollPosition() + caret.y;
+        EXPECT_TRUE(asked.Contains(wxPoint(size.x / 2, lineY + caret.height / 2)));
+        paintInto(editor, bitmap, asked);
+        const wxImage partial = bitmap.ConvertToImage();
+        EXPECT_EQ(differingPixels(partial, drawToImage(editor, size)), 0);
+    }
+}
