@@ -647,10 +647,9 @@ void EditorModel::afterInsertPassage(Passage* passage) {
     // A new coding changes the underlines of its own lines only, unless a quote shown with it
     // has to be laid out again.
     const bool coding = dynamic_cast<const Coding*>(passage) != nullptr;
-    if (!coding) {
-        commentsDirty = true;
+    commentsDirty = true;
+    if (!coding)
         view.repaint();
-    }
     if (passage) {
         const std::vector<Block*> affected =
             quotePolicy->determineAffectedBlocksAfterInsertPassage(*passage, startBlock);
@@ -755,7 +754,9 @@ void EditorModel::afterDeletePassage(const void* passage) {
         passageHandles->reset();
         view.closePopup();
     }
-    // The handles of a deleted coding reach beyond its lines: the whole window then.
+    commentsDirty = true;
+    // A deleted coding takes its underlines from its lines; its handles reach beyond them:
+    // the whole window then.
     const auto deleted = std::find_if(deletedCodings.begin(), deletedCodings.end(),
                                       [&](const DeletedCoding& d) { return d.passage == passage; });
     if (deleted != deletedCodings.end()) {
@@ -766,7 +767,6 @@ void EditorModel::afterDeletePassage(const void* passage) {
             return;
         }
     }
-    commentsDirty = true;
     view.repaint();
 }
 
