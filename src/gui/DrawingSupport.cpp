@@ -60,7 +60,11 @@ public:
 class DCMetrics : public Metrics {
 public:
     explicit DCMetrics(wxDC& dc) : dc(dc) {}
-    wxSize extent(const wxString& text) override { return dc.GetTextExtent(text); }
+    // Labels lay out the same words again on every size step: each word is measured once per
+    // font and scale.
+    wxSize extent(const wxString& text) override {
+        return TextSizeCache::getInstance().getTextExtent(dc, dc.GetFont(), text);
+    }
     wxArrayInt partial(const wxString& text) override { return partialExtents(dc, text); }
     int ellipsis() override { return DrawingSupport::ellipsisWidth(dc); }
 
