@@ -23,6 +23,10 @@ bool contains(const std::vector<PaintedScope>& scopes, const PaintedScope& scope
 void KaCanvas::connectComponents() {
     Bind(wxEVT_TIMER, &KaCanvas::onClickTimer, this, CLICK_TIMER_ID);
     Bind(wxEVT_LEFT_DOWN, &KaCanvas::onLeftButtonDown, this);
+    // The toolkit turns a press soon after the last one at the same place into a double click
+    // and sends no plain press for it. It is a press all the same: the canvas counts its click
+    // series itself, at the releases.
+    Bind(wxEVT_LEFT_DCLICK, &KaCanvas::onLeftButtonDown, this);
     Bind(wxEVT_LEFT_UP, &KaCanvas::onLeftButtonUp, this);
     Bind(wxEVT_LEAVE_WINDOW, &KaCanvas::onLeaveCanvas, this);
     Bind(wxEVT_MOTION, static_cast<void (KaCanvas::*)(wxMouseEvent&)>(&KaCanvas::onMove), this);

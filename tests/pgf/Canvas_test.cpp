@@ -18,6 +18,7 @@
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <regex>
@@ -137,6 +138,25 @@ protected:
 
 private:
     int* deaths;
+};
+
+/// Runs an action in the slot of the first click the canvas reports.
+class FirstClickAction {
+public:
+    FirstClickAction(KaCanvas* canvas, std::function<void()> action) : action(std::move(action)) {
+        connections += canvas->connectKaCanvasAction(KaCanvasAction::LEFT_CLICK,
+                                                     &FirstClickAction::onClick, this);
+    }
+
+private:
+    SlotResult onClick(KaCanvasActionSlotData) {
+        if (action)
+            std::exchange(action, nullptr)();
+        return SlotResult::NEXT_SLOT;
+    }
+
+    std::function<void()> action;
+    ScopedConnections connections;
 };
 
 const wxColour ROW_A(200, 40, 40);
@@ -329,6 +349,44 @@ TEST_F(CanvasTest, ClicksAreCountedPerScope) {
     canvas->addOneClickScope(-10);
     clickAt(screenCentre(rows[2]));
     EXPECT_EQ(log->clicks.size(), 2u);
+}
+
+TEST_F(CanvasTest, EveryPressOfAQuickPairReachesTheElement) {
+    // The toolkit turns the second of two quick presses at one place into a double click and
+    // sends no plain press for it. The first click may also rebuild the scene, as a remove
+    // icon does: the second press then belongs to the element that is now under the pointer.
+    show();
+    ASSERT_FALSE(HasFatalFailure());
+    // Each pair at its own row, far enough from the last that the toolkit starts a new series.
+    const struct {
+        bool rebuild;
+        int row;
+    } cases[] = {{false, 1}, {true, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rebuild ? "scene rebuilt by the first click" : "same scene");
+        std::vector<Row*> rows = fillRows(5);
+        canvas->layout(true, LayoutMode::Force);
+        const wxPoint at = screenCentre(rows[c.row]);
+        pointAt(at);
+        log->clear();
+        log->clicks.clear();
+        std::function<void()> onFirstClick;
+        if (c.rebuild)
+            onFirstClick = [&] {
+                rows = fillRows(5);
+                canvas->layout(true, LayoutMode::Force);
+            };
+        const FirstClickAction action(canvas, std::move(onFirstClick));
+
+        sim.MouseDblClick();
+        ASSERT_TRUE(katest::waitFor([&] { return log->count(KaCanvasAction::LEFT_UP) == 2; }));
+        katest::processEvents();
+        EXPECT_EQ(log->count(KaCanvasAction::LEFT_DOWN), 2) << "a press before each release";
+        ASSERT_EQ(log->clicks.size(), 2u);
+        EXPECT_EQ(log->clicks[1].second, PaintedScope(rows[c.row], wxRect(), -10))
+            << "the second click goes to the row under the pointer";
+        EXPECT_EQ(canvas->getLeftDownScope(), PaintedScope(rows[c.row], wxRect(), -10));
+    }
 }
 
 TEST_F(CanvasTest, ReleaseOnAnotherScopeIsNoClick) {
