@@ -128,12 +128,13 @@ public:
         if (area.GetTop() < headerLine()) {
             dc->SetFont(header);
             const int offset = centring(headerFontLine);
-            drawCell(*dc, headers[0], wxRect(0, 0, metrics.fixedWidth, headerLine()), offset, 0);
+            drawCell(*dc, headers[0], wxRect(0, 0, metrics.fixedWidth, headerLine()), offset, 0,
+                     true);
             drawCell(*dc, headers[1], wxRect(bookingLeft(), 0, bookingWidth(size.x), headerLine()),
-                     offset, 0);
+                     offset, 0, true);
             drawCell(*dc, headers[2],
                      wxRect(size.x - metrics.fixedWidth, 0, metrics.fixedWidth, headerLine()),
-                     offset, wxALIGN_RIGHT);
+                     offset, wxALIGN_RIGHT, true);
         }
         if (rows.empty())
             return;
@@ -186,13 +187,16 @@ private:
         return std::max(width - 2 * (metrics.fixedWidth + metrics.columnGap), MIN_BOOKING_WIDTH);
     }
 
-    /// The text on one line in the rectangle's width, from its top plus the centring offset.
+    /// The text on one line in the rectangle's width, from its top plus the centring offset. The
+    /// texts of the rows come from the service and show as they are; only the program's own
+    /// header texts may carry emphasis markup.
     static void drawCell(wxDC& dc, const wxString& text, const wxRect& cell, int offset,
-                         int alignment) {
+                         int alignment, bool markup = false) {
         if (text.empty() || cell.width <= 0)
             return;
         const DrawingSupport::TokenInfo info =
-            DrawingSupport::tokenizeText(dc, text, cell.width, 1);
+            markup ? DrawingSupport::tokenizeText(dc, text, cell.width, 1)
+                   : DrawingSupport::layoutTokens(dc, text, {}, cell.width, 1);
         DrawingSupport::drawText(dc, info, false, wxPoint(cell.x, cell.y + offset),
                                  static_cast<wxAlignment>(alignment), wxNullColour);
     }

@@ -2,16 +2,21 @@
 // the page size preference, and the log-out and log-in.
 #include "controls/KaButton.h"
 #include "controls/KaExtendedLabel.h"
+#include "gui/Fonts.h"
 #include "gui/ScrollPanelWindow.h"
 #include "preferences/BookingsPreferencePanel.h"
 #include "prefs/PreferenceManager.h"
 #include "utils/PrefIds.h"
 
 #include "PagesTestSupport.h"
+#include "common/window_pixels.h"
 
+#include <wx/dcmemory.h>
 #include <wx/tooltip.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -196,6 +201,65 @@ TEST_F(BookingsPageTest, RowsShowTheFormatsAndALongTextOnOneLineWithItsTooltip) 
     EXPECT_LE(text.GetRight(), page->getCellRect(2, 3).GetLeft()) << "within its column";
     EXPECT_LE(page->getCellRect(2, 3).GetRight(), page->getTablePanel()->GetClientSize().x);
     EXPECT_EQ(cell(2, 2), "Erika Muster");
+}
+
+/// The rightmost column of the rectangle with a pixel clearly off the background, -1 for none.
+int inkRight(const wxImage& image, const wxRect& rect, const wxColour& background) {
+    for (int x = std::min(rect.GetRight(), image.GetWidth() - 1); x >= rect.x; --x)
+        for (int y = rect.y; y <= rect.GetBottom() && y < image.GetHeight(); ++y) {
+            const wxColour c = katest::pixelOf(image, x, y);
+            if (std::abs(c.Red() - background.Red()) + std::abs(c.Green() - background.Green()) +
+                    std::abs(c.Blue() - background.Blue()) >
+                120)
+                return x;
+        }
+    return -1;
+}
+
+TEST_F(BookingsPageTest, TextsOfTheServiceShowAsTheyCameMarkupIncluded) {
+    const char* const texts[] = {"<em>Note</em> for you", "<b>bold</b> and <i>x</i>", "a &amp; b",
+                                 "plain"};
+    const char* const creators[] = {"<em>Erika</em>", "Erika &amp; Max", "<b>Max</b>", "Max"};
+    std::vector<kafake::Booking> bookings = someBookings(4);
+    for (std::size_t i = 0; i < bookings.size(); ++i) {
+        // Dates descending, so the rows keep this order.
+        char date[32];
+        std::snprintf(date, sizeof date, "2024-05-%02dT10:00:00", 20 - static_cast<int>(i));
+        bookings[i].bookingDate = date;
+        bookings[i].text = texts[i];
+        bookings[i].createdBy = creators[i];
+    }
+    withBookings(bookings);
+    showLoggedIn();
+    ASSERT_EQ(page->getRowCount(), 4);
+
+    // Each line is as wide as its text typed out in the value font: tags and entities included.
+    wxMemoryDC measuring;
+    measuring.SetFont(*Fonts::getFont(FontName::PREFERENCE_VALUE));
+    wxWindow* table = page->getTablePanel();
+    const wxColour background = table->GetBackgroundColour();
+    std::vector<std::pair<wxString, wxRect>> lines;
+    for (int row = 0; row < 4; ++row) {
+        EXPECT_EQ(cell(row, 1), wxString::FromUTF8(texts[row]));
+        for (int column : {1, 2})
+            lines.emplace_back(*page->getCellText(row, column), page->getCellRect(row, column));
+    }
+    for (const auto& [text, rect] : lines)
+        ASSERT_LT(measuring.GetTextExtent(text).x, rect.width) << text << " fits uncut";
+    std::vector<int> drawn(lines.size(), -1);
+    const bool shown = katest::waitForScreen(table, [&](const wxImage& image) {
+        bool all = true;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const int right = inkRight(image, lines[i].second, background);
+            drawn[i] = right < 0 ? -1 : right - lines[i].second.x + 1;
+            const int width = measuring.GetTextExtent(lines[i].first).x;
+            all = all && drawn[i] >= width - 4 && drawn[i] <= width + 1;
+        }
+        return all;
+    });
+    EXPECT_TRUE(shown);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        EXPECT_NEAR(drawn[i], measuring.GetTextExtent(lines[i].first).x, 4) << lines[i].first;
 }
 
 TEST_F(BookingsPageTest, AfterLogOutHiddenAndTheNextLogInRequestsPageOne) {
