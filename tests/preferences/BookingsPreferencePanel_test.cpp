@@ -27,7 +27,7 @@ std::vector<kafake::Booking> someBookings(int count) {
     for (int i = 0; i < count; ++i) {
         kafake::Booking booking;
         booking.type = "CHARGE";
-        char date[32];
+        char date[48];
         std::snprintf(date, sizeof date, "2024-%02d-%02dT10:%02d:00", 1 + (i / 28) % 12, 1 + i % 28,
                       i % 60);
         booking.bookingDate = date;
@@ -223,7 +223,7 @@ TEST_F(BookingsPageTest, TextsOfTheServiceShowAsTheyCameMarkupIncluded) {
     std::vector<kafake::Booking> bookings = someBookings(4);
     for (std::size_t i = 0; i < bookings.size(); ++i) {
         // Dates descending, so the rows keep this order.
-        char date[32];
+        char date[48];
         std::snprintf(date, sizeof date, "2024-05-%02dT10:00:00", 20 - static_cast<int>(i));
         bookings[i].bookingDate = date;
         bookings[i].text = texts[i];
@@ -317,7 +317,7 @@ TEST_F(BookingsPageTest, APageOfTwoThousandBookingsStaysResponsive) {
     // A minute apart, so that the order newest first is the order made backwards.
     std::vector<kafake::Booking> bookings = someBookings(2000);
     for (std::size_t i = 0; i < bookings.size(); ++i) {
-        char date[32];
+        char date[48];
         std::snprintf(date, sizeof date, "2024-03-%02zuT%02zu:%02zu:00", 1 + i / 60 / 24,
                       i / 60 % 24, i % 60);
         bookings[i].bookingDate = date;
