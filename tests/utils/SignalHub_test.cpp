@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <deque>
 #include <memory>
 #include <string>
 #include <thread>
@@ -311,13 +312,15 @@ TEST(SignalHubTest, ThreadSafeHubTakesConnectionsWhileWorkersNotify) {
         });
     while (stays.calls.load() == 0)
         std::this_thread::yield();
+    // An ended connection takes no new calls, but a call a worker has already begun runs to its
+    // end: the receivers live until the workers are joined.
+    std::deque<Counter> passing;
     for (int round = 0; round < 300; ++round) {
-        Counter passing;
+        Counter& receiver = passing.emplace_back();
         ScopedHubConnection connection =
-            hub.connectSharedAction(SharedAction::PING, &Counter::onPing, &passing);
+            hub.connectSharedAction(SharedAction::PING, &Counter::onPing, &receiver);
         if (round % 2)
-            hub.disconnectSharedAction(SharedAction::PING, &Counter::onPing, &passing);
-        // Leaving the scope ends the connection before `passing` dies.
+            hub.disconnectSharedAction(SharedAction::PING, &Counter::onPing, &receiver);
     }
     stop.store(true);
     for (auto& worker : workers)
