@@ -17,6 +17,21 @@ inline wxPoint centreOf(const wxWindow* window) {
     return r.GetPosition() + wxPoint(r.width / 2, r.height / 2);
 }
 
+/// Waits until the window has been drawn on the display after this call: a window the toolkit
+/// calls shown may not be mapped yet, and a real pointer click on it then goes elsewhere.
+inline bool waitUntilDrawn(wxWindow* window) {
+    bool painted = false;
+    auto onPaint = [&painted](wxPaintEvent& event) {
+        painted = true;
+        event.Skip();
+    };
+    window->Bind(wxEVT_PAINT, onPaint);
+    window->Refresh();
+    const bool drawn = waitFor([&painted] { return painted; });
+    window->Unbind(wxEVT_PAINT, onPaint);
+    return drawn;
+}
+
 /// Moves the pointer to the screen point, waits until the display has it there, clicks the left
 /// button and waits until the display reports it up again.
 inline void clickAt(wxUIActionSimulator& sim, const wxPoint& screen) {

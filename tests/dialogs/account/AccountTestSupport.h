@@ -98,7 +98,10 @@ protected:
         focus(field->textCtrl);
         sim.Char(WXK_RETURN);
     }
-    void click(wxWindow* window) { katest::clickAt(sim, katest::centreOf(window)); }
+    void click(wxWindow* window) {
+        ASSERT_TRUE(katest::waitUntilDrawn(window));
+        katest::clickAt(sim, katest::centreOf(window));
+    }
     void pressEscapeIn(wxWindow* window) {
         focus(window);
         sim.Char(WXK_ESCAPE);
