@@ -6,15 +6,12 @@
 // xvfb-run -a -s "-screen 0 1600x1200x24" build/bench/gui_table_bench
 // The scene scrolled to its middle is saved as gui_table_bench_middle.png in the folder named
 // by KA_ARTIFACT_DIR (the working folder when unset).
-#include "GuiBenchSupport.h"
+#include "GuiTableBenchSupport.h"
 #include "TableBenchSupport.h"
 #include "analysis/TableDataFactory.h"
-#include "commands/CommandRegistry.h"
 #include "pgf/KaCanvas.h"
 #include "pgf/PaintedBoxSizer.h"
 #include "pgf/PaintedCell.h"
-#include "prefs/Inits.h"
-#include "uitexts/UiTexts.h"
 #include "views/Table.h"
 
 #include <benchmark/benchmark.h>
@@ -25,7 +22,6 @@
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/imagpng.h>
-#include <wx/sizer.h>
 #include <wx/stopwatch.h>
 
 #include <cstdlib>
@@ -56,26 +52,10 @@ struct TableFixture {
     double rssAfter = 0;
 
     TableFixture() {
-        CommandRegistry::installProjectHooks();
-        registerUiTextTables();
-        Inits::setLanguage();
-        TableBenchProject& p = TableBenchProject::get();
-        frame = new wxFrame(nullptr, wxID_ANY, "bench", wxPoint(0, 0), wxSize(1400, 1000));
-        frame->SetSizer(new wxBoxSizer(wxVERTICAL));
-        table = new Table(frame, Table::Type::TEXTS_CODES);
-        table->SetName("Frequencies");
-        table->createComponents();
-        table->layoutComponents();
-        table->connectComponents();
-        table->initComponents();
-        frame->GetSizer()->Add(table, 1, wxEXPAND);
-        frame->Show();
-        frame->Layout();
-        pump();
-        rssBefore = peakMiB();
-        table->setData(p.frequencies);
-        rssAfter = peakMiB();
-        pump();
+        const guibench::TableFrame made = guibench::makeTableFrame(
+            [this](Table&) { rssBefore = peakMiB(); }, [this](Table&) { rssAfter = peakMiB(); });
+        frame = made.frame;
+        table = made.table;
     }
 
     static TableFixture& get() {
@@ -84,19 +64,27 @@ struct TableFixture {
     }
 };
 
-/// The rebuild less the calculation, measured once per iteration, for the ratio counters.
+/// The rebuild (`applyFilter`, its own calculation included). Before each, untimed: the same
+/// calculation alone, for the counter of the rebuild less its calculation, and the events that
+/// the program handles after every rebuild, among them the deletion of the scene it replaced.
 void BM_TableRebuild(benchmark::State& state) {
     TableFixture& f = TableFixture::get();
     double calculation = 0;
+    double rebuild = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        pump();
         wxStopWatch calc;
         f.table->calculateCells();
-        state.PauseTiming();
         calculation += calc.TimeInMicro().ToDouble();
         state.ResumeTiming();
+        wxStopWatch whole;
         f.table->applyFilter();
+        rebuild += whole.TimeInMicro().ToDouble();
     }
-    state.counters["calculation_ms"] = calculation / 1000.0 / double(state.iterations());
+    const double n = double(state.iterations());
+    state.counters["calculation_ms"] = calculation / 1000.0 / n;
+    state.counters["less_calculation_ms"] = (rebuild - calculation) / 1000.0 / n;
     state.counters["cells"] = double(f.table->getTableData()->getRowCount()) *
                               double(f.table->getTableData()->getColCount());
     state.counters["scene_rss_MiB"] = f.rssAfter - f.rssBefore;
@@ -124,7 +112,8 @@ void BM_TableCalculationYardstick(benchmark::State& state) {
 BENCHMARK(BM_TableCalculationYardstick)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 /// As many plain painted cells as the table paints, rows of cells in a box sizer of one
-/// canvas, made and laid out with Force (the second yardstick).
+/// canvas, made and laid out with Force (the second yardstick); between the iterations, untimed,
+/// the scene is cleared and the events handled, as between two rebuilds of the table.
 void BM_OneCanvasYardstick(benchmark::State& state) {
     TableFixture& f = TableFixture::get();
     const int rows = f.table->getTableData()->getRowCount();
@@ -152,6 +141,7 @@ void BM_OneCanvasYardstick(benchmark::State& state) {
         canvas->layout(false, LayoutMode::Force);
         state.PauseTiming();
         canvas->clear();
+        pump();
         state.ResumeTiming();
     }
     frame->Destroy();

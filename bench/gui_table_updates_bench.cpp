@@ -5,7 +5,7 @@
 // rebuild of the same table, the computation of percentages per text on the same filter plus
 // one repaint, and one rebuild of the table without the 50 codes. Run under a display:
 // xvfb-run -a -s "-screen 0 1600x1200x24" build/bench/gui_table_updates_bench
-#include "GuiBenchSupport.h"
+#include "GuiTableBenchSupport.h"
 #include "TableBenchSupport.h"
 #include "analysis/TableDataFactory.h"
 #include "commands/CodeCommand.h"
@@ -13,14 +13,11 @@
 #include "commands/CommandRegistry.h"
 #include "commands/ContextCommand.h"
 #include "commands/UndoContexts.h"
-#include "prefs/Inits.h"
-#include "uitexts/UiTexts.h"
 #include "utils/PointerUtils.h"
 #include "views/Table.h"
 
 #include <benchmark/benchmark.h>
 #include <wx/frame.h>
-#include <wx/sizer.h>
 #include <wx/stopwatch.h>
 
 #include <algorithm>
@@ -39,25 +36,10 @@ struct UpdatesFixture {
     Table* table;
 
     UpdatesFixture() {
-        CommandRegistry::installProjectHooks();
-        registerUiTextTables();
-        Inits::setLanguage();
-        TableBenchProject& p = TableBenchProject::get();
-        frame = new wxFrame(nullptr, wxID_ANY, "bench", wxPoint(0, 0), wxSize(1400, 1000));
-        frame->SetSizer(new wxBoxSizer(wxVERTICAL));
-        table = new Table(frame, Table::Type::TEXTS_CODES);
-        table->SetName("Frequencies");
-        table->createComponents();
-        table->layoutComponents();
-        table->connectComponents();
-        table->initComponents();
-        frame->GetSizer()->Add(table, 1, wxEXPAND);
-        frame->Show();
-        frame->Layout();
-        pump();
-        table->setActive(true);
-        table->setData(p.frequencies);
-        pump();
+        const guibench::TableFrame made =
+            guibench::makeTableFrame([](Table& table) { table.setActive(true); });
+        frame = made.frame;
+        table = made.table;
     }
 
     static UpdatesFixture& get() {
