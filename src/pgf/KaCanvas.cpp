@@ -180,10 +180,9 @@ void KaCanvas::setExpectedItemCount(int count) {
 }
 
 void KaCanvas::addToGarbage(LayoutSupport* root) {
-    std::vector<LayoutSupport*> disposed;
-    root->dispose(disposed);
-    garbage.insert(garbage.end(), disposed.begin(), disposed.end());
-    if (!disposed.empty())
+    const std::size_t before = garbage.size();
+    root->dispose(garbage);
+    if (garbage.size() != before)
         scheduleGarbageClear();
 }
 
@@ -496,14 +495,15 @@ void KaCanvas::clear() {
 
 void KaCanvas::clearGarbage() {
     // An element that an unfinished drag still shows stays until the drag has released it.
-    std::vector<LayoutSupport*> kept;
+    // The list keeps its capacity: the next scene of the same size disposes into it.
+    std::size_t kept = 0;
     for (LayoutSupport* element : garbage) {
         if (element->isActiveDragElement())
-            kept.push_back(element);
+            garbage[kept++] = element;
         else
             delete element;
     }
-    garbage = std::move(kept);
+    garbage.resize(kept);
 }
 
 void KaCanvas::refresh() {
