@@ -10,7 +10,10 @@
 // document with its locks renewed (the slot after the handler's). Yardstick in the same run:
 // the same 5,000 pieces appended to the same document by plain insert commands, without
 // handler, locks or events. Counters: median and p99 in microseconds of the first and the last
-// 1,000 pieces.
+// 1,000 pieces. The floor of that delay, also in the same run: the same pieces, a millisecond
+// apart, over a bare loopback TCP connection to a thread blocked in its receive (what the
+// system alone takes to carry a piece to the receiving thread, before any WebSocket framing,
+// hand-over to the GUI thread or handler).
 //
 // The content remover with the three status texts over a 50,000-word dialog text (what every
 // showing of a dialog costs); yardstick in the same run: one Document::find of one of the texts
@@ -57,6 +60,9 @@
 #include <wx/app.h>
 #include <wx/init.h>
 
+#include <Poco/Net/ServerSocket.h>
+#include <Poco/Net/SocketAddress.h>
+#include <Poco/Net/StreamSocket.h>
 #include <benchmark/benchmark.h>
 #include <jansson.h>
 
@@ -64,6 +70,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -426,5 +433,52 @@ void BM_PlainInsertYardstick(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PlainInsertYardstick)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_LoopbackTripFloor(benchmark::State& state) {
+    for (auto _ : state) {
+        Poco::Net::ServerSocket server(Poco::Net::SocketAddress("127.0.0.1", 0));
+        Poco::Net::StreamSocket receiving(server.address());
+        Poco::Net::StreamSocket sending = server.acceptConnection();
+        sending.setNoDelay(true);
+        receiving.setReceiveTimeout(Poco::Timespan(1, 0));
+        std::vector<std::chrono::system_clock::time_point> sent(kPieces);
+        std::vector<std::chrono::system_clock::time_point> received(kPieces);
+        int whole = 0;
+        std::thread receiver([&] {
+            char buffer[64];
+            try {
+                for (int i = 0; i < kPieces; ++i) {
+                    int got = 0;
+                    while (got < 20) {
+                        const int n = receiving.receiveBytes(buffer + got, 20 - got);
+                        if (n <= 0)
+                            return;
+                        got += n;
+                    }
+                    received[static_cast<size_t>(i)] = std::chrono::system_clock::now();
+                    whole = i + 1;
+                }
+            } catch (const Poco::Exception&) {
+            }
+        });
+        for (int i = 0; i < kPieces; ++i) {
+            const std::string text = piece(i);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            sent[static_cast<size_t>(i)] = std::chrono::system_clock::now();
+            sending.sendBytes(text.data(), static_cast<int>(text.size()));
+        }
+        receiver.join();
+        if (whole != kPieces) {
+            state.SkipWithError("the loopback connection did not carry every piece");
+            break;
+        }
+        std::vector<double> micros;
+        for (size_t i = 0; i < static_cast<size_t>(kPieces); ++i)
+            micros.push_back(
+                std::chrono::duration<double, std::micro>(received[i] - sent[i]).count());
+        report(state, micros);
+    }
+}
+BENCHMARK(BM_LoopbackTripFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace

@@ -588,6 +588,13 @@ void HttpListener::Impl::exchange(Poco::Net::StreamSocket& socket, std::uint64_t
     }
     sendAll(socket, serialise(reply));
     if (reply.upgrade) {
+        // As WebSocket ends of services usually are: a small frame goes out at once instead of
+        // waiting behind the one before it until the client acknowledges that (which a client
+        // that only listens may delay by 40 ms).
+        try {
+            socket.setNoDelay(true);
+        } catch (const Poco::Exception&) {
+        }
         ListenerUpgrade upgraded(*this, socket, context, reader.buffer());
         reply.upgrade(upgraded);
         return;
