@@ -207,6 +207,89 @@ std::string lowerAscii(std::string_view text) {
     return lower;
 }
 
+/// What the inflation of a stored or deflated entry checks its data against.
+struct PackedData {
+    std::string_view name;
+    std::uint16_t method = 0;
+    std::uint64_t size = 0; ///< declared inflated size
+    std::uint32_t crc = 0;  ///< of the central directory's record
+    std::uint32_t localCrc = 0;
+    std::uint64_t entryLimit = 0;
+    const ZipLimits& limits;
+};
+
+/// Inflates (or for a stored entry hands on) an entry's data, which `fill` gives in pieces of at
+/// most the size it is asked for (an empty piece: the data ends), and hands the bytes to `sink`
+/// with the per-entry checks of every read: the entry's limit, its declared size, the ratio of
+/// the bytes inflated to the compressed bytes consumed so far; `charge` counts the bytes
+/// against the archive's total. The size and the CRC of both records are checked at the end.
+template <class Fill, class Charge, class Sink>
+void inflateData(const PackedData& entry, std::uint64_t left, Fill&& fill, Charge&& charge,
+                 Sink& sink, char* output) {
+    const auto fail = [&](const std::string& what) {
+        return ZipError("the entry \"" + std::string(entry.name) + "\" " + what);
+    };
+    const bool deflated = entry.method == 8;
+    z_stream z{};
+    if (deflated && inflateInit2(&z, -MAX_WBITS) != Z_OK)
+        throw fail("cannot be read");
+    const std::unique_ptr<z_stream, int (*)(z_stream*)> ending(deflated ? &z : nullptr, inflateEnd);
+    std::uint64_t fed = 0; // compressed bytes read
+    std::uint64_t count = 0;
+    uLong crc = crc32(0, nullptr, 0);
+    const ZipLimits& limits = entry.limits;
+    const auto deliver = [&](const char* data, std::size_t size, std::uint64_t consumed) {
+        count += size;
+        if (count > entry.entryLimit)
+            throw fail("is larger than allowed");
+        if (count > entry.size)
+            throw fail("is larger than its header says");
+        charge(size);
+        // Compressed bytes consumed so far, not the entry's whole compressed size: a bomb is
+        // stopped as soon as it inflates too much for what it has read.
+        if (count > limits.ratioFloorBytes &&
+            count / std::max<std::uint64_t>(consumed, 1) >= limits.maxRatio)
+            throw fail("inflates too much for its size");
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(data), static_cast<uInt>(size));
+        sink(data, size);
+    };
+    bool finished = false;
+    while (!finished) {
+        if (left == 0)
+            throw fail("is corrupt: its data ends early");
+        const std::string_view input =
+            fill(static_cast<std::size_t>(std::min<std::uint64_t>(left, CHUNK)));
+        const std::size_t got = input.size();
+        if (got == 0)
+            throw fail("is corrupt: its data ends early");
+        left -= got;
+        fed += got;
+        if (!deflated) {
+            deliver(input.data(), got, fed);
+            finished = left == 0;
+            continue;
+        }
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
+        z.avail_in = static_cast<uInt>(got);
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(output);
+            z.avail_out = static_cast<uInt>(CHUNK);
+            const int rc = ::inflate(&z, Z_NO_FLUSH);
+            if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
+                throw fail(std::string("is corrupt: ") + (z.msg ? z.msg : "invalid data"));
+            const std::size_t produced = CHUNK - z.avail_out;
+            if (produced > 0)
+                deliver(output, produced, fed - z.avail_in);
+            finished = rc == Z_STREAM_END;
+            if (rc == Z_BUF_ERROR && produced == 0)
+                break; // needs more input
+        } while (!finished && (z.avail_in > 0 || z.avail_out == 0));
+    }
+    // Both records must agree with the data, as the library checks the local one.
+    if (count != entry.size || crc != entry.crc || crc != entry.localCrc)
+        throw fail("is corrupt: its size or checksum differs from its header");
+}
+
 } // namespace
 
 struct ZipEntryReader::Impl {
@@ -324,78 +407,28 @@ struct ZipEntryReader::Impl {
     template <class Sink>
     void readData(std::string_view name, const Poco::Zip::ZipLocalFileHeader& header,
                   const DirectoryEntry& record, std::uint64_t entryLimit, Sink& sink) {
-        const auto fail = [&](const std::string& what) {
-            return ZipError("the entry \"" + std::string(name) + "\" " + what);
-        };
-        const bool deflated = record.method == 8;
-        z_stream z{};
-        if (deflated && inflateInit2(&z, -MAX_WBITS) != Z_OK)
-            throw fail("cannot be read");
-        const std::unique_ptr<z_stream, int (*)(z_stream*)> ending(deflated ? &z : nullptr,
-                                                                   inflateEnd);
         if (!buffers)
             buffers = std::make_unique<char[]>(2 * CHUNK);
         char* const input = buffers.get();
-        char* const output = buffers.get() + CHUNK;
         stream->clear();
         stream->seekg(header.getDataStartPos());
         if (!*stream)
-            throw fail("cannot be read");
+            throw ZipError("the entry \"" + std::string(name) + "\" cannot be read");
+        const PackedData data{name,       record.method, record.size, record.crc, header.getCRC(),
+                              entryLimit, limits};
         std::uint64_t left = record.compressedSize; // compressed bytes not read yet
-        std::uint64_t fed = 0;                      // compressed bytes read
-        std::uint64_t count = 0;
-        uLong crc = crc32(0, nullptr, 0);
-        const auto deliver = [&](const char* data, std::size_t size, std::uint64_t consumed) {
-            count += size;
-            inflated += size;
-            if (count > entryLimit)
-                throw fail("is larger than allowed");
-            if (count > record.size)
-                throw fail("is larger than its header says");
-            if (inflated > limits.maxTotalBytes)
-                throw ZipError("the archive's entries are larger than allowed together");
-            // Compressed bytes consumed so far, not the entry's whole compressed size: a bomb
-            // is stopped as soon as it inflates too much for what it has read.
-            if (count > limits.ratioFloorBytes &&
-                count / std::max<std::uint64_t>(consumed, 1) >= limits.maxRatio)
-                throw fail("inflates too much for its size");
-            crc = crc32(crc, reinterpret_cast<const Bytef*>(data), static_cast<uInt>(size));
-            sink(data, size);
-        };
-        bool finished = false;
-        while (!finished) {
-            if (left == 0)
-                throw fail("is corrupt: its data ends early");
-            stream->read(input, static_cast<std::streamsize>(std::min<std::uint64_t>(left, CHUNK)));
-            const auto got = static_cast<std::size_t>(stream->gcount());
-            if (got == 0)
-                throw fail("is corrupt: its data ends early");
-            left -= got;
-            fed += got;
-            if (!deflated) {
-                deliver(input, got, fed);
-                finished = left == 0;
-                continue;
-            }
-            z.next_in = reinterpret_cast<Bytef*>(input);
-            z.avail_in = static_cast<uInt>(got);
-            do {
-                z.next_out = reinterpret_cast<Bytef*>(output);
-                z.avail_out = static_cast<uInt>(CHUNK);
-                const int rc = ::inflate(&z, Z_NO_FLUSH);
-                if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
-                    throw fail(std::string("is corrupt: ") + (z.msg ? z.msg : "invalid data"));
-                const std::size_t produced = CHUNK - z.avail_out;
-                if (produced > 0)
-                    deliver(output, produced, fed - z.avail_in);
-                finished = rc == Z_STREAM_END;
-                if (rc == Z_BUF_ERROR && produced == 0)
-                    break; // needs more input
-            } while (!finished && (z.avail_in > 0 || z.avail_out == 0));
-        }
-        // Both records must agree with the data, as the library checks the local one.
-        if (count != record.size || crc != record.crc || crc != header.getCRC())
-            throw fail("is corrupt: its size or checksum differs from its header");
+        inflateData(
+            data, left,
+            [&](std::size_t most) {
+                stream->read(input, static_cast<std::streamsize>(most));
+                return std::string_view(input, static_cast<std::size_t>(stream->gcount()));
+            },
+            [&](std::size_t size) {
+                inflated += size;
+                if (inflated > limits.maxTotalBytes)
+                    throw ZipError("the archive's entries are larger than allowed together");
+            },
+            sink, buffers.get() + CHUNK);
         stream->clear();
     }
 };
@@ -457,6 +490,76 @@ std::string ZipEntryReader::read(std::string_view name, bool mainEntry) {
             *size, mainEntry ? impl_->limits.maxMainEntryBytes : impl_->limits.maxEntryBytes)));
     impl_->inflate(name, mainEntry,
                    [&result](const char* data, std::size_t size) { result.append(data, size); });
+    return result;
+}
+
+ZipPackedEntry ZipEntryReader::readPacked(std::string_view name, bool mainEntry) {
+    const auto found = impl_->usable.find(name);
+    if (found == impl_->usable.end())
+        throw ZipError("the archive has no entry \"" + std::string(name) + "\"");
+    const ZipLimits& limits = impl_->limits;
+    ZipPackedEntry packed;
+    packed.name = std::string(name);
+    packed.limits = limits;
+    packed.entryLimit = mainEntry ? limits.maxMainEntryBytes : limits.maxEntryBytes;
+    const DirectoryEntry& record = *found->second.record;
+    const auto& header = *found->second.header;
+    packed.size = found->second.size;
+    if (packed.size > packed.entryLimit)
+        throw ZipError("the entry \"" + std::string(name) + "\" is larger than allowed");
+    // Deflate's own worst case is a few bytes per 16 KiB block: data much larger than that is
+    // not taken into memory whole, it is read as it inflates.
+    const bool plausible = record.compressedSize <= packed.size + packed.size / 8 + CHUNK;
+    if ((record.method == 0 || record.method == 8) && plausible) {
+        if (impl_->inflated + packed.size > limits.maxTotalBytes)
+            throw ZipError("the archive's entries are larger than allowed together");
+        packed.data.resize(static_cast<std::size_t>(record.compressedSize));
+        auto& stream = *impl_->stream;
+        stream.clear();
+        stream.seekg(header.getDataStartPos());
+        stream.read(packed.data.data(), static_cast<std::streamsize>(packed.data.size()));
+        const bool whole =
+            stream && static_cast<std::uint64_t>(stream.gcount()) == record.compressedSize;
+        stream.clear();
+        if (whole) {
+            impl_->inflated += packed.size;
+            packed.method = record.method;
+            packed.crc = record.crc;
+            packed.localCrc = header.getCRC();
+            return packed;
+        }
+    }
+    // Read as it inflates, where its data ends before the records say or is of another kind.
+    packed.data = read(name, mainEntry);
+    packed.ready = true;
+    return packed;
+}
+
+std::string ZipEntryReader::inflate(ZipPackedEntry entry) {
+    if (entry.ready)
+        return std::move(entry.data);
+    const PackedData data{entry.name,     entry.method,     entry.size,  entry.crc,
+                          entry.localCrc, entry.entryLimit, entry.limits};
+    std::size_t at = 0;
+    const auto fill = [&](std::size_t most) {
+        const auto piece = std::string_view(entry.data).substr(at, most);
+        at += piece.size();
+        return piece;
+    };
+    const auto charged = [](std::size_t) {}; // counted when the entry was read
+    if (entry.method == 0) {
+        // Stored: the data is the entry; only checked.
+        const auto check = [](const char*, std::size_t) {};
+        inflateData(data, entry.data.size(), fill, charged, check, nullptr);
+        return std::move(entry.data);
+    }
+    std::string result;
+    result.reserve(static_cast<std::size_t>(std::min(entry.size, entry.entryLimit)));
+    const auto append = [&result](const char* bytes, std::size_t size) {
+        result.append(bytes, size);
+    };
+    const auto output = std::make_unique<char[]>(CHUNK);
+    inflateData(data, entry.data.size(), fill, charged, append, output.get());
     return result;
 }
 

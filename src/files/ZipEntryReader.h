@@ -36,6 +36,20 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+/// An entry's data as the archive stores it, read but not yet inflated, so that another thread
+/// can inflate it (`ZipEntryReader::inflate`) with every check of `ZipEntryReader::read`.
+struct ZipPackedEntry {
+    std::string name;
+    std::string data;   ///< the stored or deflated bytes; the entry's bytes when `ready`
+    bool ready = false; ///< `data` is the entry's bytes already (read by the reader itself)
+    std::uint16_t method = 0;
+    std::uint64_t size = 0; ///< declared inflated size
+    std::uint32_t crc = 0;
+    std::uint32_t localCrc = 0;
+    std::uint64_t entryLimit = 0;
+    ZipLimits limits;
+};
+
 /// Reads entries of a ZIP archive by name, into memory or into a file that the caller names.
 /// No entry name ever becomes a path: entries are only looked up. Entries that are not plain
 /// files are never used (directories, symbolic links, encrypted entries), nor entries whose
@@ -43,7 +57,7 @@ public:
 /// and `read` treats them as missing. Every read counts its inflated bytes against `ZipLimits`
 /// and stops at the first byte over a limit.
 ///
-/// One reader serves one thread at a time.
+/// One reader serves one thread at a time; `inflate` may run on any thread.
 class ZipEntryReader {
 public:
     /// Opens the archive at `path`. Throws ZipError when the file cannot be read, is no ZIP
@@ -72,12 +86,21 @@ public:
     /// data is corrupt (a CRC mismatch or more bytes than declared included) or a limit is
     /// exceeded; `mainEntry` selects the larger per-entry limit.
     std::string read(std::string_view name, bool mainEntry = false);
+    /// The entry's data without inflating it, for `inflate` on another thread. The entry's
+    /// declared size counts against the archive's total at once. Throws ZipError like `read`
+    /// for a missing entry or a limit; an entry whose data cannot be taken as it is stored is
+    /// read here (and comes `ready`).
+    ZipPackedEntry readPacked(std::string_view name, bool mainEntry = false);
+    /// The bytes of a packed entry, on any thread, with the checks of `read`: its limit, its
+    /// declared size, the inflation ratio, both records' checksums. Throws ZipError.
+    static std::string inflate(ZipPackedEntry entry);
     /// Writes the entry's bytes to `target` (created or truncated; the caller picks the name).
     /// Throws ZipError like `read`; on failure `target` is removed.
     void extractTo(std::string_view name, const std::filesystem::path& target,
                    bool mainEntry = false);
 
-    /// Bytes inflated by this reader so far.
+    /// Bytes inflated by this reader so far (a packed entry counts its declared size when it
+    /// is read).
     std::uint64_t inflatedBytes() const;
 
     /// Whether an entry name is safe to use: not empty, no "..", no leading "/" or "\", no

@@ -699,41 +699,64 @@ std::unique_ptr<RefiSourceText> RefiProjectLoader::plainTextOf(const XmlElement*
     return nullptr;
 }
 
+std::size_t RefiProjectLoader::WordFile::heldBytes() const {
+    return bytes ? bytes->size() : packed ? static_cast<std::size_t>(packed->size) : 0;
+}
+
+RefiProjectLoader::WordFile RefiProjectLoader::wordEntry(const std::string& name, bool rtf) {
+    WordFile file;
+    file.rtf = rtf;
+    const auto found = entries_.find(name);
+    const bool shared = found != entries_.end() && (found->second.users > 1 || found->second.bytes);
+    if (!shared)
+        file.packed = std::make_shared<ZipPackedEntry>(archive_->readPacked(name));
+    else
+        file.bytes = readEntry(name);
+    return file;
+}
+
 RefiProjectLoader::WordFile RefiProjectLoader::wordFileOf(const XmlElement* element, bool note) {
     WordFile file;
     const auto rich = attribute(element, u"richTextPath");
     const std::string extension = rich.empty() ? std::string() : lowerExtension(utf8(rich));
     if (extension == ".docx" || extension == ".rtf") {
+        if (const auto name = sourceEntryOf(rich))
+            return wordEntry(*name, extension == ".rtf");
         file.bytes = readPath(rich, "richTextPath");
         file.rtf = extension == ".rtf";
     }
-    if (!file.bytes && note) {
+    if (!file.present() && note) {
         const std::string written = utf8(attribute(element, u"guid"));
         for (const char* kind : {".docx", ".rtf"})
             for (const std::string& name : {written, guidKey(attribute(element, u"guid"))})
-                if (!file.bytes) {
-                    file.bytes = readSourceEntry(name + kind);
-                    file.rtf = std::string_view(kind) == ".rtf";
-                }
+                if (!file.present())
+                    if (const auto entry = entryName(name + kind))
+                        file = wordEntry(*entry, std::string_view(kind) == ".rtf");
     }
     return file;
 }
 
-std::optional<ka::rtf::KaDocument> RefiProjectLoader::parseWordFile(const WordFile& file,
+std::optional<ka::rtf::KaDocument> RefiProjectLoader::parseWordFile(WordFile file,
                                                                     const wxString& name,
                                                                     DocxPackageReader& reader,
                                                                     wxString& problem) {
-    if (!file.bytes)
+    if (!file.present())
         return std::nullopt;
+    std::string inflated;
+    if (file.packed) {
+        inflated = ZipEntryReader::inflate(std::move(*file.packed)); // a ZipError fails the import
+        file.packed.reset();
+    }
+    const std::string& bytes = file.bytes ? *file.bytes : inflated;
     if (file.rtf) {
         ka::rtf::KaDocument model;
-        if (ka::rtf::parser::parseRtf(*file.bytes, model))
+        if (ka::rtf::parser::parseRtf(bytes, model))
             return model;
         problem = wxString::Format("An RTF file in '%s' cannot be read.", name);
         return std::nullopt;
     }
     try {
-        return reader.parseBytes(std::string(*file.bytes));
+        return reader.parseBytes(file.bytes ? std::string(bytes) : std::move(inflated));
     } catch (const DocxError& e) {
         problem = wxString::Format("A word-processing file in '%s' cannot be read: %s", name,
                                    wxString::FromUTF8(e.what()));
@@ -751,7 +774,7 @@ std::unique_ptr<OrderedJobs<bool>>
 RefiProjectLoader::startWordParses(const std::vector<WordParse*>& parses) {
     std::vector<WordParse*> parsed;
     for (WordParse* parse : parses)
-        if (parse->file.bytes)
+        if (parse->file.present())
             parsed.push_back(parse);
     if (parsed.empty())
         return nullptr;
@@ -768,8 +791,8 @@ RefiProjectLoader::startWordParses(const std::vector<WordParse*>& parses) {
             const std::size_t to = parsed.size() * (k + 1) / used;
             for (std::size_t at = from; at < to; ++at) {
                 WordParse& parse = *parsed[at];
-                parse.model =
-                    parseWordFile(parse.file, parse.name, *wordReaders_[k], parse.problem);
+                parse.model = parseWordFile(std::move(parse.file), parse.name, *wordReaders_[k],
+                                            parse.problem);
                 parse.file = {};
             }
             return true;
@@ -913,8 +936,7 @@ void RefiProjectLoader::loadTexts() {
                 rich.warnings.assign(std::make_move_iterator(warnings_.begin() + warned),
                                      std::make_move_iterator(warnings_.end()));
                 warnings_.resize(warned);
-                if (rich.word.file.bytes)
-                    bytes += rich.word.file.bytes->size();
+                bytes += rich.word.file.heldBytes();
             }
             std::vector<WordParse*> parses;
             for (Rich& rich : batch)
@@ -1127,8 +1149,7 @@ void RefiProjectLoader::loadNotes() {
             read.warnings.assign(std::make_move_iterator(warnings_.begin() + warned),
                                  std::make_move_iterator(warnings_.end()));
             warnings_.resize(warned);
-            if (read.word.file.bytes)
-                bytes += read.word.file.bytes->size();
+            bytes += read.word.file.heldBytes();
         }
     };
     auto startParses = [this](std::vector<Read>& batch) {

@@ -30,6 +30,7 @@ class XmlElement;
 template <class Result> class OrderedJobs;
 class XmlTree;
 class ZipEntryReader;
+struct ZipPackedEntry;
 struct RefiReading;
 
 /// Reads a REFI-QDA project archive (".qdpx") or codebook (".qdc") into a new project: the code
@@ -118,15 +119,21 @@ private:
     /// The word-processing file of a source or note: the ".docx" or ".rtf" of "richTextPath",
     /// for a note also the entry named after its guid (".docx" before ".rtf"); its bytes (null
     /// when there is none or it cannot be read) and whether it is RTF.
+    /// An entry that nobody else names comes packed and is inflated where it is parsed.
     struct WordFile {
         std::shared_ptr<const std::string> bytes;
+        std::shared_ptr<ZipPackedEntry> packed;
         bool rtf = false;
+        bool present() const { return bytes || packed; }
+        /// The bytes it takes once inflated.
+        std::size_t heldBytes() const;
     };
+    /// The word-processing file in the entry, packed when no other source or note names it.
+    WordFile wordEntry(const std::string& name, bool rtf);
     WordFile wordFileOf(const XmlElement* element, bool note);
     /// The parsing half, on any thread with a reader of its own: the document, or nothing with
     /// the log line that says why in `problem`.
-    static std::optional<ka::rtf::KaDocument> parseWordFile(const WordFile& file,
-                                                            const wxString& name,
+    static std::optional<ka::rtf::KaDocument> parseWordFile(WordFile file, const wxString& name,
                                                             DocxPackageReader& reader,
                                                             wxString& problem);
     /// A word-processing file read for parsing, and what parsing it gave.

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -53,6 +54,36 @@ TEST(ZipEntryReaderTest, ReadsDeflatedAndStoredEntriesByName) {
     // The same archive from memory.
     auto fromMemory = ZipEntryReader::fromBytes(katest::readFile(zip));
     EXPECT_EQ("h\xc3\xa9llo", fromMemory.read("Sources/Ab.TXT"));
+}
+
+// An entry read packed on one thread and inflated on others gives what `read` gives, and
+// its checksums are checked where it is inflated.
+TEST(ZipEntryReaderTest, PackedEntriesInflateOnOtherThreadsAsRead) {
+    katest::TempDir dir;
+    const auto zip = makeZip(dir, "p.zip",
+                             R"([{"name":"deflated.bin","random":300000},
+                                 {"name":"zeros.bin","zeros":700000},
+                                 {"name":"stored.bin","random":70000,"stored":true},
+                                 {"name":"empty.txt","text":""},
+                                 {"name":"bad.bin","random":5000,"bad_crc":true},
+                                 {"name":"stored-bad.bin","random":5000,"stored":true,
+                                  "bad_crc":true}])");
+    ZipEntryReader direct(zip);
+    ZipEntryReader packing(zip);
+    for (const char* name : {"deflated.bin", "zeros.bin", "stored.bin", "empty.txt"}) {
+        const std::string expected = direct.read(name);
+        auto packed = packing.readPacked(name);
+        std::string inflated;
+        std::thread([&] { inflated = ZipEntryReader::inflate(std::move(packed)); }).join();
+        EXPECT_EQ(expected, inflated) << name;
+    }
+    EXPECT_EQ(direct.inflatedBytes(), packing.inflatedBytes());
+    for (const char* name : {"bad.bin", "stored-bad.bin"}) {
+        EXPECT_THROW(direct.read(name), ZipError) << name;
+        auto packed = packing.readPacked(name);
+        EXPECT_THROW(ZipEntryReader::inflate(std::move(packed)), ZipError) << name;
+    }
+    EXPECT_THROW(packing.readPacked("missing.bin"), ZipError);
 }
 
 TEST(ZipEntryReaderTest, ExtractsIntoTheNamedFileOnly) {
@@ -146,6 +177,21 @@ TEST_P(ZipEntryReaderLimitTest, StopsAtTheLimit) {
         ZipError);
     // Reading stopped within one chunk of the limit, whatever the headers claim.
     EXPECT_LE(reader.inflatedBytes(), GetParam().maxInflated + 64 * 1024);
+}
+
+// The same archives read packed and inflated elsewhere: refused at the same limits (a packed
+// entry counts its declared size against the total when it is read).
+TEST_P(ZipEntryReaderLimitTest, StopsAtTheLimitWhenInflatedApart) {
+    katest::TempDir dir;
+    const auto zip = makeZip(dir, "l.zip", GetParam().layout);
+    ZipEntryReader reader(zip, GetParam().limits);
+    EXPECT_THROW(
+        {
+            for (const auto& name : reader.names())
+                ZipEntryReader::inflate(reader.readPacked(name, GetParam().main));
+        },
+        ZipError);
+    EXPECT_LE(reader.inflatedBytes(), GetParam().limits.maxTotalBytes);
 }
 
 ZipLimits limits(std::uint64_t entry, std::uint64_t total, std::uint64_t ratio = 200) {
@@ -254,6 +300,13 @@ TEST(ZipEntryReaderTest, RefusesCorruptArchives) {
             },
             ZipError)
             << label;
+        EXPECT_THROW(
+            {
+                ZipEntryReader reader(dir / "c.zip");
+                ZipEntryReader::inflate(reader.readPacked("a.txt"));
+            },
+            ZipError)
+            << label << " (packed)";
     }
     EXPECT_THROW(ZipEntryReader(dir / "missing.zip"), ZipError);
 }
