@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <wx/uiaction.h>
 
+#include <functional>
 #include <optional>
 
 namespace katest {
@@ -66,19 +67,33 @@ inline void clickScope(KaCanvas* canvas, const PaintedScope& scope, int count = 
     katest::processEvents();
 }
 
+/// What a drag may do besides moving: before it enters the target and between its last move
+/// over the target and the drop.
+struct DragSteps {
+    std::function<void(DropSourceBase&)> beforeEnter;
+    std::function<void(DropSourceBase&)> beforeDrop;
+};
+
 /// A whole drag of a row through the canvas's own input: the real pointer presses the row and
 /// moves past the drag distance; the drag then runs through the scripted loop, which enters the
-/// drop target at the scene point, moves over it and drops there. Returns whether the target
+/// drop target at the scene point (of `targetCanvas`, by default the dragged row's canvas),
+/// moves over it and drops there, running the steps on the way. Returns whether the target
 /// accepted the drop.
 inline bool dragRowTo(KaCanvas* canvas, DropTarget* target, const PaintedScope& row,
-                      const wxPoint& scenePoint) {
+                      const wxPoint& scenePoint, const DragSteps& steps = {},
+                      KaCanvas* targetCanvas = nullptr) {
+    KaCanvas* over = targetCanvas ? targetCanvas : canvas;
     katest::ScriptedDragLoop loop;
     bool dropped = false;
-    loop.script = [&](DropSourceBase&) {
-        const wxPoint at = canvas->virtualToClientPos(scenePoint);
+    loop.script = [&](DropSourceBase& source) {
+        if (steps.beforeEnter)
+            steps.beforeEnter(source);
+        const wxPoint at = over->virtualToClientPos(scenePoint);
         target->OnEnter(at.x, at.y, wxDragMove);
         target->OnDragOver(at.x, at.y - 1, wxDragMove);
         target->OnDragOver(at.x, at.y, wxDragMove);
+        if (steps.beforeDrop)
+            steps.beforeDrop(source);
         dropped =
             target->OnDrop(at.x, at.y) && target->OnData(at.x, at.y, wxDragMove) == wxDragMove;
         return dropped ? wxDragMove : wxDragNone;

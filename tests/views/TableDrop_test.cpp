@@ -60,12 +60,7 @@ protected:
         katest::dragRowTo(canvas, target, draggedScope, area.getRect().GetPosition());
     }
 
-    /// What a drag may do besides moving: before it enters the target and between its last
-    /// move over the target and the drop.
-    struct DragSteps {
-        std::function<void(DropSourceBase&)> beforeEnter;
-        std::function<void(DropSourceBase&)> beforeDrop;
-    };
+    using DragSteps = katest::DragSteps;
     /// As `drop`, from a header of `canvas` onto the header `neighbour` of the target's canvas,
     /// with the steps run inside the drag. Returns whether the target took the drop.
     static bool dropWith(KaCanvas* canvas, DropTarget* target, int dragged, int neighbour,
@@ -75,32 +70,7 @@ protected:
         const wxPoint point = beside.getRect().GetPosition();
         target->setFinder(
             std::make_unique<FixedFinder>(DropPosition(point, beside, beside, relation, point)));
-        katest::ScriptedDragLoop loop;
-        bool dropped = false;
-        loop.script = [&](DropSourceBase& source) {
-            if (steps.beforeEnter)
-                steps.beforeEnter(source);
-            const wxPoint at = target->getCanvas()->virtualToClientPos(point);
-            target->OnEnter(at.x, at.y, wxDragMove);
-            target->OnDragOver(at.x, at.y, wxDragMove);
-            if (steps.beforeDrop)
-                steps.beforeDrop(source);
-            dropped =
-                target->OnDrop(at.x, at.y) && target->OnData(at.x, at.y, wxDragMove) == wxDragMove;
-            return dropped ? wxDragMove : wxDragNone;
-        };
-        wxUIActionSimulator sim;
-        const wxPoint start = katest::screenCentre(canvas, draggedScope.getRect());
-        sim.MouseMove(start);
-        EXPECT_TRUE(katest::waitFor([start] { return wxGetMousePosition() == start; }));
-        sim.MouseDown();
-        EXPECT_TRUE(katest::waitFor([canvas] { return !canvas->getLeftDownScope().isEmpty(); }));
-        sim.MouseMove(start + wxPoint(0, 15));
-        EXPECT_TRUE(katest::waitFor([&loop] { return !loop.drags.empty(); }));
-        sim.MouseUp();
-        EXPECT_TRUE(katest::waitFor([] { return !wxGetMouseState().LeftIsDown(); }));
-        katest::processEvents();
-        return dropped;
+        return katest::dragRowTo(canvas, target, draggedScope, point, steps, target->getCanvas());
     }
 };
 
