@@ -80,8 +80,10 @@ constexpr std::size_t JOBS_AHEAD = 2;
 
 /// Compresses the project document's pieces as the writer makes them, each on one of the
 /// workers with the end of the piece before as its dictionary, and joins them in order into the
-/// entry; a piece is dropped as soon as it is joined. `push` waits while `window` pieces are in
-/// hand, so the document is never held whole. The destructor stops and joins every worker, also
+/// entry; a piece's text is dropped as soon as it is compressed and joined. `push` waits while
+/// `window` pieces are in hand, so the document is never held whole. The compressed pieces can be
+/// read back (`compressedPiece`) on another thread while the document is still being written, so
+/// its validation need not wait for its end. The destructor stops and joins every worker, also
 /// when the owner leaves by an exception. `push` and `finish` belong to the owning thread.
 class QdePipeline {
 public:
@@ -126,7 +128,37 @@ public:
         });
         if (failure_)
             std::rethrow_exception(failure_);
-        return std::move(join_).finish();
+        // The stream's end is a piece of its own, so that a reader sees exactly the entry's bytes.
+        compressed_.push_back(DeflateJoin().finish());
+        complete_ = true;
+        changed_.notify_all();
+        std::size_t bytes = 0;
+        for (const DeflatePiece& piece : compressed_)
+            bytes += piece.data.size();
+        DeflateJoin join;
+        join.reserve(bytes);
+        for (const DeflatePiece& piece : compressed_)
+            join.append(piece);
+        return std::move(join).release();
+    }
+
+    /// The compressed bytes of piece `index` (the last one ends the stream), waiting until it is
+    /// compressed; an empty view past the last one or once the pipeline is abandoned or failed.
+    /// The view stays valid while the pipeline lives. Any thread.
+    std::string_view compressedPiece(std::size_t index) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(
+            lock, [&] { return index < compressed_.size() || complete_ || stopping_ || failure_; });
+        if (index < compressed_.size())
+            return compressed_[index].data;
+        return {};
+    }
+
+    /// No further piece comes: the workers end and a waiting reader gets an empty view.
+    void abandon() {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+        changed_.notify_all();
     }
 
 private:
@@ -136,15 +168,19 @@ private:
         std::optional<DeflatePiece> compressed;
     };
 
-    // Joins the compressed pieces at the front.
+    // Moves the compressed pieces at the front to the joined ones.
     void drain() {
+        bool joined = false;
         while (!pieces_.empty() && pieces_.front().compressed) {
-            join_.append(*pieces_.front().compressed);
+            compressed_.push_back(std::move(*pieces_.front().compressed));
             const std::string& bytes = pieces_.front().bytes;
             last_ = bytes.substr(bytes.size() - std::min(bytes.size(), DICTIONARY));
             pieces_.pop_front();
             ++first_;
+            joined = true;
         }
+        if (joined)
+            changed_.notify_all(); // a reader may wait for them
     }
 
     void compress() {
@@ -171,11 +207,7 @@ private:
     }
 
     void stop() {
-        {
-            const std::lock_guard lock(mutex_);
-            stopping_ = true;
-            changed_.notify_all();
-        }
+        abandon();
         for (auto& thread : threads_)
             if (thread.joinable())
                 thread.join();
@@ -184,16 +216,30 @@ private:
     const std::size_t window_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::deque<Piece> pieces_; // the pieces in hand, the first of them number first_
-    std::string last_;         // the end of the last piece joined: the next one's dictionary
+    std::deque<Piece> pieces_;            // in hand, the first of them number first_
+    std::deque<DeflatePiece> compressed_; // joined, in order (a deque keeps them in place)
+    std::string last_; // the end of the last piece joined: the next one's dictionary
     std::size_t first_ = 0;
     std::size_t pushed_ = 0;
     std::size_t started_ = 0; // pieces given to a worker
     bool closed_ = false;     // no piece follows
+    bool complete_ = false;   // the stream's end is joined
     bool stopping_ = false;   // the workers end
     std::exception_ptr failure_;
-    DeflateJoin join_;
     std::vector<std::thread> threads_;
+};
+
+/// Abandons the pipeline when the scope ends, so that a reader waiting for its pieces returns
+/// before its thread is joined (declared after the reader's jobs, it ends before them).
+class AbandonOnExit {
+public:
+    explicit AbandonOnExit(QdePipeline& pipeline) : pipeline_(pipeline) {}
+    ~AbandonOnExit() { pipeline_.abandon(); }
+    AbandonOnExit(const AbandonOnExit&) = delete;
+    AbandonOnExit& operator=(const AbandonOnExit&) = delete;
+
+private:
+    QdePipeline& pipeline_;
 };
 
 /// The deflated DOCX copy: the runs every package shares come as they were compressed once
@@ -269,32 +315,30 @@ void RefiExport::writeQdpx(const std::shared_ptr<Project>& project, const std::s
         return deflatePackage(docx(documents[document].first), shared);
     };
 
-    // The project document is compressed piece by piece while it is written.
-    DeflatePiece qde;
-    {
-        QdePipeline pipeline(std::min(workers, QDE_WORKERS), QDE_PIECES_IN_HAND);
-        writer.write(
-            projectName, [&](std::string&& piece) { pipeline.push(std::move(piece)); }, QDE_PIECE);
-        qde = pipeline.finish();
-    }
-    while (sharedJobs && sharedJobs->hasNext())
-        shared.push_back(sharedJobs->next());
-    sharedJobs.reset();
-    OrderedJobs<DeflatePiece> jobs(documents.size() * perDocument, job, workers,
-                                   JOBS_AHEAD * workers, "RefiExport");
-
-    // The validation, the longest single task, reads the document back from its compressed
-    // bytes (which also checks them) beside the sources' jobs; its result is awaited before the
-    // archive is finished.
+    // The project document is compressed piece by piece while it is written. Its validation,
+    // the longest single task, reads it back from the compressed pieces as they come (which also
+    // checks them), beside the writer and then the sources' jobs; its result is awaited before
+    // the archive is finished.
+    QdePipeline pipeline(std::min(workers, QDE_WORKERS), QDE_PIECES_IN_HAND);
     OrderedJobs<bool> validation(
         1,
         [&](std::size_t) {
-            InflateReader document(qde.data);
+            std::size_t piece = 0;
+            InflateReader document([&] { return pipeline.compressedPiece(piece++); });
             validate([&](char* buffer, std::size_t size) { return document.read(buffer, size); },
                      "project document");
             return true;
         },
         1, 1, "RefiExport validation");
+    const AbandonOnExit abandon(pipeline);
+    writer.write(
+        projectName, [&](std::string&& piece) { pipeline.push(std::move(piece)); }, QDE_PIECE);
+    const DeflatePiece qde = pipeline.finish();
+    while (sharedJobs && sharedJobs->hasNext())
+        shared.push_back(sharedJobs->next());
+    sharedJobs.reset();
+    OrderedJobs<DeflatePiece> jobs(documents.size() * perDocument, job, workers,
+                                   JOBS_AHEAD * workers, "RefiExport");
 
     const Poco::DateTime now;
     Poco::Zip::Compress zip(out, true);

@@ -3,6 +3,7 @@
 #include "files/CompleteFileSink.h"
 #include "files/WriteKillPoint.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <fstream>
@@ -123,6 +124,70 @@ bool atomicWrite(const fs::path& requested,
     syncFolder(target.parent_path());
     return true;
 }
+
+/// Writes to a file descriptor (which it does not close; seeks as the ZIP writer needs) and has
+/// the system start writing every further WRITE_BEHIND bytes to the disk as soon as they are
+/// written, so that making a large file durable at its end waits only for its last bytes instead
+/// of all of them.
+class WriteBehindSink {
+public:
+    using char_type = char;
+    struct category : io::output_seekable, io::device_tag {};
+
+    explicit WriteBehindSink(int fd) : fd_(fd) {}
+
+    std::streamsize write(const char* bytes, std::streamsize size) {
+        std::streamsize done = 0;
+        while (done < size) {
+            const ssize_t written =
+                ::write(fd_, bytes + done, static_cast<std::size_t>(size - done));
+            if (written < 0) {
+                if (errno == EINTR)
+                    continue;
+                const int error = errno;
+                std::ios_base::failure failure("Cannot write the file",
+                                               std::error_code(error, std::generic_category()));
+                errno = error; // for the caller's message
+                throw failure;
+            }
+            done += written;
+        }
+        position_ += static_cast<off_t>(size);
+        end_ = std::max(end_, position_);
+#ifdef __linux__
+        if (end_ - started_ >= WRITE_BEHIND) {
+            // Only starts the writing; a failure here shows in the fsync at the end.
+            ::sync_file_range(fd_, started_, end_ - started_, SYNC_FILE_RANGE_WRITE);
+            started_ = end_;
+        }
+#endif
+        return size;
+    }
+
+    std::streampos seek(io::stream_offset offset, std::ios_base::seekdir way) {
+        const int whence = way == std::ios_base::beg   ? SEEK_SET
+                           : way == std::ios_base::cur ? SEEK_CUR
+                                                       : SEEK_END;
+        const off_t position = ::lseek(fd_, static_cast<off_t>(offset), whence);
+        if (position < 0) {
+            const int error = errno;
+            std::ios_base::failure failure("Cannot seek in the file",
+                                           std::error_code(error, std::generic_category()));
+            errno = error;
+            throw failure;
+        }
+        position_ = position;
+        return static_cast<std::streampos>(position);
+    }
+
+private:
+    static constexpr off_t WRITE_BEHIND = off_t{8} << 20;
+
+    int fd_;
+    off_t position_ = 0; // where the next bytes go
+    off_t end_ = 0;      // the file's length so far
+    off_t started_ = 0;  // bytes whose writing to the disk was started
+};
 
 } // namespace
 
@@ -393,8 +458,7 @@ void FileUtils::replaceFileWith(const fs::path& requested,
         throw fs::filesystem_error("open", temp, std::error_code(errno, std::generic_category()));
     try {
         {
-            io::stream<io::file_descriptor_sink> out(
-                io::file_descriptor_sink(fd, io::never_close_handle), 64 * 1024);
+            io::stream<WriteBehindSink> out(WriteBehindSink(fd), 64 * 1024);
             out.exceptions(std::ios::failbit | std::ios::badbit);
             write(out);
             out.flush();

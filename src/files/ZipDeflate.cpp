@@ -117,15 +117,24 @@ void DeflateJoin::append(const DeflatePiece& piece) {
 
 struct InflateReader::Impl {
     z_stream z{};
-    std::size_t remaining = 0; // input not yet offered to the decompressor
+    std::function<std::string_view()> next; // the stream's further pieces
+    std::size_t remaining = 0;              // of the piece, not yet offered to the decompressor
     bool ended = false;
 };
 
-InflateReader::InflateReader(std::string_view deflated) : d_(std::make_unique<Impl>()) {
+InflateReader::InflateReader(std::string_view deflated)
+    : InflateReader([deflated, given = false]() mutable {
+          if (given)
+              return std::string_view();
+          given = true;
+          return deflated;
+      }) {}
+
+InflateReader::InflateReader(std::function<std::string_view()> next)
+    : d_(std::make_unique<Impl>()) {
     if (inflateInit2(&d_->z, -MAX_WBITS) != Z_OK)
         throw std::runtime_error("The decompressor could not be started");
-    d_->z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(deflated.data()));
-    d_->remaining = deflated.size();
+    d_->next = std::move(next);
 }
 
 InflateReader::~InflateReader() {
@@ -138,8 +147,13 @@ std::size_t InflateReader::read(char* buffer, std::size_t size) {
     z.avail_out = static_cast<uInt>(std::min<std::size_t>(size, MAX_CHUNK));
     while (!d_->ended && z.avail_out > 0) {
         if (z.avail_in == 0) {
-            if (d_->remaining == 0)
-                throw std::runtime_error("The compressed data ends too early");
+            while (d_->remaining == 0) {
+                const std::string_view piece = d_->next();
+                if (piece.empty())
+                    throw std::runtime_error("The compressed data ends too early");
+                z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
+                d_->remaining = piece.size();
+            }
             const std::size_t n = std::min(d_->remaining, MAX_CHUNK);
             z.avail_in = static_cast<uInt>(n);
             d_->remaining -= n;
@@ -176,6 +190,10 @@ void DeflateJoin::appendBytes(std::string_view bytes, std::string_view dictionar
 
 DeflatePiece DeflateJoin::finish() && {
     deflater().run({}, Z_FINISH, joined_.data);
+    return std::move(joined_);
+}
+
+DeflatePiece DeflateJoin::release() && {
     return std::move(joined_);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -50,6 +51,9 @@ public:
     void appendBytes(std::string_view bytes, std::string_view dictionary = {});
     /// Ends the stream with the compressor's final empty block and hands over the entry.
     DeflatePiece finish() &&;
+    /// Hands over the entry as joined, for pieces the last of which ended the stream (such as
+    /// the `finish` of an empty join).
+    DeflatePiece release() &&;
 
 private:
     Deflater& deflater();
@@ -64,6 +68,10 @@ private:
 class InflateReader {
 public:
     explicit InflateReader(std::string_view deflated);
+    /// The stream comes in pieces, in order: `next` gives the next one, an empty view once none
+    /// follows. A piece must stay valid until `next` is called again. `next` may wait for its
+    /// piece, so the stream can be read while it is still being compressed.
+    explicit InflateReader(std::function<std::string_view()> next);
     ~InflateReader();
     InflateReader(const InflateReader&) = delete;
     InflateReader& operator=(const InflateReader&) = delete;

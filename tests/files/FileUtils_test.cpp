@@ -218,6 +218,26 @@ TEST_F(FileUtilsTest, ReplaceFileWithWritesBytesAsGivenOrLeavesTheTarget) {
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(katest::readFile(real), "new");
 
+    // A file of many megabytes, written on while its first ones go to the disk, with bytes
+    // changed afterwards at the start and in the middle (as the ZIP writer does).
+    std::string large(20 << 20, '\0');
+    for (std::size_t i = 0; i < large.size(); ++i)
+        large[i] = static_cast<char>('a' + i % 23);
+    const fs::path big = dir / "big.kat";
+    FileUtils::replaceFileWith(big, [&](std::ostream& out) {
+        out.write(large.data(), std::streamsize(large.size()));
+        out.seekp(10);
+        out.write("HEAD", 4);
+        out.seekp(9 << 20);
+        out.write("MIDDLE", 6);
+        out.seekp(0, std::ios::end);
+        out.write("END", 3);
+    });
+    large.replace(10, 4, "HEAD");
+    large.replace(9 << 20, 6, "MIDDLE");
+    large += "END";
+    EXPECT_TRUE(katest::readFile(big) == large) << "the written bytes, changes in place";
+
     EXPECT_THROW(FileUtils::replaceFileWith(target,
                                             [](std::ostream& out) {
                                                 out << "partial";

@@ -162,6 +162,41 @@ TEST(ZipDeflate, InflateReaderGivesBackTheBytesAndRefusesBrokenStreams) {
     EXPECT_THROW(readAll(spoilt, 65536), std::runtime_error);
 }
 
+// A stream handed over in pieces, cut anywhere (as the pieces of an entry come from its
+// compressing workers), reads back the same as in one; pieces that stop before the final block
+// raise. Joined pieces the last of which ends the stream are the entry as they are.
+TEST(ZipDeflate, InflateReaderTakesTheStreamInPieces) {
+    const std::string large = words(400'000, 9);
+    DeflateJoin pieces;
+    pieces.append(deflatePiece(std::string_view(large).substr(0, 100'000)));
+    pieces.append(deflatePiece(std::string_view(large).substr(100'000),
+                               std::string_view(large).substr(0, 100'000)));
+    pieces.append(DeflateJoin().finish());
+    const DeflatePiece entry = std::move(pieces).release();
+    EXPECT_EQ(inflateRaw(entry.data), large);
+    EXPECT_EQ(entry.size, large.size());
+
+    const auto readInPieces = [&](std::size_t cut, std::size_t leaveOff) {
+        std::size_t at = 0;
+        const std::size_t end = entry.data.size() - leaveOff;
+        InflateReader reader([&] {
+            const std::string_view piece =
+                std::string_view(entry.data).substr(at, std::min(cut, end - std::min(end, at)));
+            at += piece.size();
+            return piece;
+        });
+        std::string out;
+        std::vector<char> buffer(65536);
+        for (std::size_t n; (n = reader.read(buffer.data(), buffer.size())) > 0;)
+            out.append(buffer.data(), n);
+        return out;
+    };
+    for (std::size_t cut : {std::size_t{1}, std::size_t{7}, std::size_t{4096}, entry.data.size()})
+        EXPECT_EQ(readInPieces(cut, 0), large) << cut;
+    EXPECT_THROW(readInPieces(4096, 2), std::runtime_error) << "without the final block";
+    EXPECT_THROW(readInPieces(4096, entry.data.size() / 2), std::runtime_error) << "cut short";
+}
+
 TEST(ZipDeflate, EntriesWrittenFromPiecesReadBackAndCarryTheirChecksum) {
     const std::string text = words(300000, 7);
     DeflateJoin join;
