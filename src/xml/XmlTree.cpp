@@ -118,7 +118,14 @@ struct XmlTree::Impl {
 
     // The tree.
     std::deque<XmlElement> elements;
-    std::unordered_set<std::u16string> names;
+    /// Looked up by view: a name already held costs no allocation.
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::u16string_view name) const {
+            return std::hash<std::u16string_view>{}(name);
+        }
+    };
+    std::unordered_set<std::u16string, NameHash, std::equal_to<>> names;
     Arena<char16_t> strings;
     Arena<XmlElement::Attribute> attributes;
     XmlElement* root = nullptr;
@@ -131,7 +138,11 @@ struct XmlTree::Impl {
         root = nullptr;
     }
     const char16_t* name(const XMLCh* text) {
-        return names.emplace(text ? text : u"").first->c_str();
+        const std::u16string_view name = text ? std::u16string_view(text) : std::u16string_view();
+        auto found = names.find(name);
+        if (found == names.end())
+            found = names.emplace(name).first;
+        return found->c_str();
     }
     const char16_t* copy(const char16_t* text, std::size_t length) {
         char16_t* out = strings.allocate(length + 1);
