@@ -563,6 +563,25 @@ std::string ZipEntryReader::inflate(ZipPackedEntry entry) {
     return result;
 }
 
+void ZipEntryReader::inflate(const ZipPackedEntry& entry,
+                             const std::function<void(const char*, std::size_t)>& sink) {
+    if (entry.ready) {
+        sink(entry.data.data(), entry.data.size());
+        return;
+    }
+    const PackedData data{entry.name,     entry.method,     entry.size,  entry.crc,
+                          entry.localCrc, entry.entryLimit, entry.limits};
+    std::size_t at = 0;
+    const auto fill = [&](std::size_t most) {
+        const auto piece = std::string_view(entry.data).substr(at, most);
+        at += piece.size();
+        return piece;
+    };
+    const auto charged = [](std::size_t) {}; // counted when the entry was read
+    const auto output = std::make_unique<char[]>(CHUNK);
+    inflateData(data, entry.data.size(), fill, charged, sink, output.get());
+}
+
 void ZipEntryReader::extractTo(std::string_view name, const std::filesystem::path& target,
                                bool mainEntry) {
     try {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -94,6 +95,10 @@ public:
     /// The bytes of a packed entry, on any thread, with the checks of `read`: its limit, its
     /// declared size, the inflation ratio, both records' checksums. Throws ZipError.
     static std::string inflate(ZipPackedEntry entry);
+    /// The same, handing the bytes to `sink` piece by piece as they are inflated (a failure
+    /// can come after some were handed on).
+    static void inflate(const ZipPackedEntry& entry,
+                        const std::function<void(const char*, std::size_t)>& sink);
     /// Writes the entry's bytes to `target` (created or truncated; the caller picks the name).
     /// Throws ZipError like `read`; on failure `target` is removed.
     void extractTo(std::string_view name, const std::filesystem::path& target,

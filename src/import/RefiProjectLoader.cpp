@@ -46,8 +46,11 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <fstream>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 
@@ -225,6 +228,72 @@ wxString englishFallback(const char* key) {
 
 } // namespace
 
+/// The project document while it is inflated on a worker: the validating and the tree-building
+/// parser each read it at their own pace, waiting where it has not arrived yet. Control
+/// characters that XML forbids are turned into spaces as the bytes arrive.
+struct RefiProjectLoader::GrowingDocument {
+    explicit GrowingDocument(std::uint64_t capacity)
+        : capacity_(static_cast<std::size_t>(capacity)), bytes_(new char[capacity_]) {}
+
+    void append(const char* data, std::size_t size) {
+        if (size > capacity_ - written_)
+            throw ZipError("the project document is larger than its header says");
+        char* const to = bytes_.get() + written_;
+        std::memcpy(to, data, size);
+        XmlLoader::cleanControlCharacters(to, size);
+        written_ += size;
+        {
+            const std::lock_guard lock(mutex_);
+            size_ = written_;
+        }
+        grown_.notify_all();
+    }
+    /// No more bytes come; `failure` (when not empty) is raised to every reader past the end.
+    void finish(std::string failure = {}) {
+        {
+            const std::lock_guard lock(mutex_);
+            done_ = true;
+            failure_ = std::move(failure);
+        }
+        grown_.notify_all();
+    }
+    /// Reads at most `most` bytes from `at` on; 0 at the end of the whole document.
+    std::size_t read(std::size_t& at, char* out, std::size_t most) {
+        std::unique_lock lock(mutex_);
+        grown_.wait(lock, [&] { return size_ > at || done_; });
+        if (size_ <= at) {
+            if (!failure_.empty())
+                throw LoadError(failure_);
+            return 0;
+        }
+        const std::size_t n = std::min(most, size_ - at);
+        lock.unlock();
+        std::memcpy(out, bytes_.get() + at, n); // bytes below `size_` never change
+        at += n;
+        return n;
+    }
+    /// The failure of the inflation, once it is over; empty while it runs or when it did not fail.
+    std::string failure() {
+        const std::lock_guard lock(mutex_);
+        return failure_;
+    }
+    std::function<std::size_t(char*, std::size_t)> reader() {
+        return [this, at = std::size_t{0}](char* out, std::size_t most) mutable {
+            return read(at, out, most);
+        };
+    }
+
+private:
+    const std::size_t capacity_;
+    std::unique_ptr<char[]> bytes_;
+    std::size_t written_ = 0; // by the writer only
+    std::mutex mutex_;
+    std::condition_variable grown_;
+    std::size_t size_ = 0;
+    bool done_ = false;
+    std::string failure_;
+};
+
 struct RefiProjectLoader::NoteUse {
     std::shared_ptr<Memoable> owner; ///< a code or text; null for a comment
     std::shared_ptr<Text> text;      ///< the commented text
@@ -305,6 +374,7 @@ bool RefiProjectLoader::readDocument(const std::filesystem::path& path) {
     xml_ = std::make_unique<XmlTree>(resolver);
     const std::string extension = lowerExtension(path.filename().string());
     std::string bytes;
+    std::shared_ptr<GrowingDocument> document;
     const char16_t* rootName = nullptr;
     std::u16string_view schemaLocation;
     if (extension == ".qdpx") {
@@ -321,7 +391,27 @@ bool RefiProjectLoader::readDocument(const std::filesystem::path& path) {
         }
         if (!name)
             throw LoadError("the archive holds no project document \"project.qde\"");
-        bytes = archive_->read(*name, true);
+        // Inflated on a worker while both parsers read it.
+        auto packed = std::make_shared<ZipPackedEntry>(archive_->readPacked(*name, true));
+        document =
+            std::make_shared<GrowingDocument>(packed->ready ? packed->data.size() : packed->size);
+        inflation_ = std::make_unique<OrderedJobs<bool>>(
+            1,
+            [document, packed](std::size_t) {
+                try {
+                    ZipEntryReader::inflate(*packed,
+                                            [&document](const char* data, std::size_t size) {
+                                                document->append(data, size);
+                                            });
+                    document->finish();
+                } catch (const std::exception& e) {
+                    document->finish(e.what());
+                } catch (...) {
+                    document->finish("the project document cannot be read");
+                }
+                return true;
+            },
+            1, 1, "RefiImport inflation");
         rootName = u"Project";
         // Producers often name no schema location: the standard's schema applies all the same.
         schemaLocation = u"urn:QDA-XML:project:1.0 Project.xsd";
@@ -345,15 +435,23 @@ bool RefiProjectLoader::readDocument(const std::filesystem::path& path) {
     } else {
         throw LoadError("not a REFI-QDA project archive (.qdpx) or codebook (.qdc)");
     }
-    XmlLoader::cleanControlCharacters(bytes);
+    if (!document) {
+        document = std::make_shared<GrowingDocument>(bytes.size());
+        document->append(bytes.data(), bytes.size());
+        document->finish();
+        bytes = std::string();
+    }
     // The validation, the longest part of a large import, runs on a worker while the document
     // is read and imported; the import waits for it before it asks the user anything and before
     // it succeeds, so an invalid document is refused as before.
-    auto document = std::make_shared<const std::string>(std::move(bytes));
     startValidation(document, schemaLocation);
     xml_->setValidating(false);
-    const bool read = xml_->importString(*document);
+    const bool read = xml_->importReader(document->reader());
+    inflation_.reset(); // done: this parser has read to the end, or stopped
+    const std::string failure = document->failure();
     document.reset(); // the validation lets it go when it is done
+    if (!failure.empty())
+        throw LoadError(failure); // the archive's own words, as when it was read at once
     if (!read) {
         lastError_ = xml_->getLastError();
         awaitValidation(); // the validating parser's words, as before
@@ -366,7 +464,7 @@ bool RefiProjectLoader::readDocument(const std::filesystem::path& path) {
     return true;
 }
 
-void RefiProjectLoader::startValidation(std::shared_ptr<const std::string> document,
+void RefiProjectLoader::startValidation(std::shared_ptr<GrowingDocument> document,
                                         std::u16string_view schemaLocation) {
     const std::u16string locations(schemaLocation);
     validation_ = std::make_unique<OrderedJobs<std::string>>(
@@ -374,7 +472,7 @@ void RefiProjectLoader::startValidation(std::shared_ptr<const std::string> docum
         [document, locations](std::size_t) mutable {
             KaSchemaResolver resolver; // the reader's own: resolvers are not shared by threads
             XmlValidator validator(resolver, locations);
-            const bool valid = validator.validate(*document);
+            const bool valid = validator.validate(document->reader());
             document.reset();
             trimFreedMemory();
             if (valid)
@@ -396,6 +494,7 @@ void RefiProjectLoader::awaitValidation() {
 
 void RefiProjectLoader::clear() {
     validation_.reset(); // waits for a validation still running
+    inflation_.reset();
     codesByGuid_.clear();
     codesInOrder_.clear();
     sourcesByGuid_.clear();

@@ -191,7 +191,8 @@ private:
     std::shared_ptr<Memo> addMemo(const std::shared_ptr<Memoable>& owner, const kastr& content,
                                   const std::vector<int>& paraStarts);
     void addWarning(const char* key, const std::string& subject);
-    void startValidation(std::shared_ptr<const std::string> document,
+    struct GrowingDocument;
+    void startValidation(std::shared_ptr<GrowingDocument> document,
                          std::u16string_view schemaLocation);
     void awaitValidation();
 
@@ -200,6 +201,8 @@ private:
     /// The project document's validation on a worker beside the import (which holds the
     /// document's bytes until it is done): the first problem, empty when it is valid.
     std::unique_ptr<OrderedJobs<std::string>> validation_;
+    /// The project document's inflation on a worker, which both readers follow as it grows.
+    std::unique_ptr<OrderedJobs<bool>> inflation_;
     std::unique_ptr<ZipEntryReader> archive_;
     std::filesystem::path baseDir_;
     bool outsideAllowed_ = false;

@@ -89,10 +89,14 @@ void XmlLoader::initWeakParser() {
 }
 
 void XmlLoader::cleanControlCharacters(std::string& bytes) {
-    for (char& c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
+    cleanControlCharacters(bytes.data(), bytes.size());
+}
+
+void XmlLoader::cleanControlCharacters(char* bytes, std::size_t size) {
+    for (char* c = bytes; c != bytes + size; ++c) {
+        const auto b = static_cast<unsigned char>(*c);
         if (b >= 0x01 && b < 0x20 && b != 0x09 && b != 0x0A && b != 0x0D)
-            c = ' ';
+            *c = ' ';
     }
 }
 

@@ -71,6 +71,7 @@ public:
 
     /// Replaces the bytes 0x01-0x08, 0x0B, 0x0C and 0x0E-0x1F by spaces, in place.
     static void cleanControlCharacters(std::string& bytes);
+    static void cleanControlCharacters(char* bytes, std::size_t size);
 
 private:
     void initParser();

@@ -94,6 +94,31 @@ private:
     std::filesystem::path path_;
 };
 
+class ReaderStream : public BinInputStream {
+public:
+    explicit ReaderStream(const XmlTree::Reader& read) : read_(read) {}
+    XMLFilePos curPos() const override { return position_; }
+    XMLSize_t readBytes(XMLByte* const toFill, const XMLSize_t maxToRead) override {
+        const std::size_t n = read_(reinterpret_cast<char*>(toFill), maxToRead);
+        position_ += n;
+        return n;
+    }
+    const XMLCh* getContentType() const override { return nullptr; }
+
+private:
+    const XmlTree::Reader& read_;
+    XMLFilePos position_ = 0;
+};
+
+class ReaderSource : public InputSource {
+public:
+    explicit ReaderSource(const XmlTree::Reader& read) : InputSource(kSystemId), read_(read) {}
+    BinInputStream* makeStream() const override { return new ReaderStream(read_); }
+
+private:
+    const XmlTree::Reader& read_;
+};
+
 } // namespace
 
 const char16_t* XmlElement::getAttribute(const char16_t* name) const {
@@ -245,6 +270,11 @@ bool XmlTree::importFile(const std::filesystem::path& path) {
 bool XmlTree::importString(std::string_view xml) {
     const MemBufInputSource source(reinterpret_cast<const XMLByte*>(xml.data()), xml.size(),
                                    kSystemId, false);
+    return parse(source);
+}
+
+bool XmlTree::importReader(const Reader& read) {
+    const ReaderSource source(read);
     return parse(source);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -78,6 +79,11 @@ public:
     bool importFile(const std::filesystem::path& path);
     /// The same for text in memory (no control-character cleaning).
     bool importString(std::string_view xml);
+    /// The same for text read in pieces: `read` fills at most `size` bytes and returns how
+    /// many, 0 at the end (no control-character cleaning). Whatever `read` raises ends the
+    /// import with that error.
+    using Reader = std::function<std::size_t(char* buffer, std::size_t size)>;
+    bool importReader(const Reader& read);
     /// Namespace and location pairs ("urn:x loc urn:y loc") whose schemas apply to documents
     /// that name no schema location themselves; the resolver supplies each grammar by its
     /// namespace.

@@ -1258,6 +1258,20 @@ TEST_F(RefiImportTest, HostileArchivesAreRefusedWithinTheirMemoryAndWriteNothing
                  R"({"name":")" + docx + R"(","zeros":1073741824})");
          },
          1024, "larger than allowed"},
+        // The project document is inflated on a worker while it is parsed: its failures are
+        // the archive's, as when it was read whole.
+        {"a bomb as the project document",
+         [&](const fs::path& f) {
+             return writeArchive(f, {}, R"({"name":"project.qde","zeros":104857600})");
+         },
+         0, "inflates too much"},
+        {"a project document whose checksum is wrong",
+         [&](const fs::path& f) {
+             return writeArchive(f, {},
+                                 "{\"name\":\"project.qde\",\"text\":" + jsonString(oneText) +
+                                     ",\"bad_crc\":true}");
+         },
+         0, "is corrupt"},
         {"two entries of one name",
          [&](const fs::path& f) {
              return writeArchive(f, {{"project.qde", oneText}, {kT1, "one"}, {kT1, "two"}});
