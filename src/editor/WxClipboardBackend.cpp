@@ -142,7 +142,11 @@ std::optional<ClipboardBackendData> WxClipboardBackend::read() const {
         if (const auto* record = dynamic_cast<const OfferedRecord*>(offered))
             return ClipboardBackendData{
                 record->record().plainText, record->record().internalData, {}};
-        // Something else of this process (a text control's copy) as the display would give it.
+        // A text of this process: its own characters, without the round trip through UTF-8
+        // that the display's form would take (a pasted megabyte comes this way).
+        if (const auto* text = dynamic_cast<const wxTextDataObject*>(offered))
+            return ClipboardBackendData{Converter::wxstr2kastr(text->GetText()), {}, {}};
+        // Something else of this process as the display would give it.
         const std::optional<std::string> text =
             offeredBytes(*offered, wxDataFormat(wxDF_UNICODETEXT));
         if (!text)

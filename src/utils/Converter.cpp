@@ -136,18 +136,24 @@ wxString Converter::kastr2wxstr(const kastr& text) {
 }
 
 kastr Converter::wxstr2kastr(const wxString& text) {
-    // What `str2kastr(wxstr2str(text))` gives, in one pass (a pasted megabyte comes this way).
-    kastr out;
-    out.reserve(text.length());
+    // What `str2kastr(wxstr2str(text))` gives, in one pass (a pasted megabyte comes this way):
+    // the units are counted first, so that the text is written into its place.
+    std::size_t units = 0;
     for (auto it = text.begin(); it != text.end(); ++it) {
         const auto cp = static_cast<uint32_t>(static_cast<wxChar>(*it));
         if (!Utf16::isScalarValue(cp))
             return {};
+        units += cp < 0x10000 ? 1 : 2;
+    }
+    kastr out(units, u'\0');
+    kachar* at = out.data();
+    for (auto it = text.begin(); it != text.end(); ++it) {
+        const auto cp = static_cast<uint32_t>(static_cast<wxChar>(*it));
         if (cp < 0x10000) {
-            out.push_back(static_cast<kachar>(cp));
+            *at++ = static_cast<kachar>(cp);
         } else {
-            out.push_back(static_cast<kachar>(0xD800 + ((cp - 0x10000) >> 10)));
-            out.push_back(static_cast<kachar>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+            *at++ = static_cast<kachar>(0xD800 + ((cp - 0x10000) >> 10));
+            *at++ = static_cast<kachar>(0xDC00 + ((cp - 0x10000) & 0x3FF));
         }
     }
     return out;
