@@ -113,18 +113,21 @@ std::vector<int> DocumentUtils::convertDoubleNewlineToParaStart(kastr& text) {
 
 std::vector<int> DocumentUtils::convertNewlineToParaStart(kastr& text) {
     // CR LF, then a lone CR, then a lone LF each become one paragraph sign, in one pass in
-    // place (a pasted megabyte comes this way); the text only gets shorter.
+    // place that also notes the starts (a pasted megabyte comes this way); the text only gets
+    // shorter.
+    std::vector<int> starts;
     std::size_t out = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const kachar c = text[i];
+        kachar c = text[i];
         if (c == u'\r' || c == u'\n') {
             if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
                 ++i;
-            text[out++] = PAR_CHAR;
-        } else {
-            text[out++] = c;
+            c = PAR_CHAR;
         }
+        text[out++] = c;
+        if (c == PAR_CHAR)
+            starts.push_back(static_cast<int>(out));
     }
     text.resize(out);
-    return getParaStartsFromParaSeps(text);
+    return starts;
 }

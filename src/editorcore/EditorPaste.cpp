@@ -32,13 +32,17 @@ namespace {
 constexpr int FIXED_WIDTH_LINE = 62;
 constexpr int FIXED_WIDTH_TAB = 4;
 
-/// Plain content of the text: its paragraph starts from its separators, nothing else.
-MaterializedClipboardSelection plainContent(const kastr& text) {
+/// Plain content of the text with the given paragraph starts, nothing else.
+MaterializedClipboardSelection plainContent(const kastr& text, const std::vector<int>& starts) {
     MaterializedClipboardSelection content;
     content.text = text;
-    const std::vector<int> starts = DocumentUtils::getParaStartsFromParaSeps(text);
     content.paragraphStarts.assign(starts.begin(), starts.end());
     return content;
+}
+
+/// Plain content of the text: its paragraph starts from its separators, nothing else.
+MaterializedClipboardSelection plainContent(const kastr& text) {
+    return plainContent(text, DocumentUtils::getParaStartsFromParaSeps(text));
 }
 
 bool startsParagraph(const Document& document, int position) {
@@ -145,9 +149,10 @@ int applyMaterializedClipboard(const MaterializedClipboardSelection& content,
 
 void EditorModel::paste(KaClipboard& clipboard) {
     writeBuffer();
-    const ClipboardReadResult found = clipboard.read();
+    ClipboardReadResult found = clipboard.read();
     const bool own = found.content.has_value();
     kastr plain;
+    std::vector<int> plainStarts;
     if (!own) {
         if (found.text.empty()) {
             notifyTyping();
@@ -155,11 +160,12 @@ void EditorModel::paste(KaClipboard& clipboard) {
         }
         // Another program's text never forges a marker, nor brings controls or lone
         // surrogates in; its line breaks of any kind become paragraphs.
-        plain = cleanIncomingText(found.text, IncomingControls::Drop);
-        DocumentUtils::convertNewlineToParaStart(plain);
+        plain = std::move(found.text);
+        cleanIncomingTextInPlace(plain, IncomingControls::Drop);
+        plainStarts = DocumentUtils::convertNewlineToParaStart(plain);
     }
     const auto contentFor = [&](const std::shared_ptr<Document>& document) {
-        return own ? clipboard.materializeCombinedFor(document) : plainContent(plain);
+        return own ? clipboard.materializeCombinedFor(document) : plainContent(plain, plainStarts);
     };
     // The input policy's verdict; a shortened text goes in plain. False: refused.
     const auto constrain = [&](MaterializedClipboardSelection& content,

@@ -508,6 +508,7 @@ TEST(DocumentUtilsNewlines, EveryKindOfLineBreakBecomesOneParagraph) {
         {u"a\n\rb", u"a" + p + p + u"b", {2, 3}},
         {u"\r\n", p, {1}},
         {u"a\r", u"a" + p, {2}},
+        {u"a\u2029b\nc", u"a" + p + u"b" + p + u"c", {2, 4}},
     };
     for (const auto& c : cases) {
         kastr text(c.given);
