@@ -385,7 +385,9 @@ void EditorModel::afterUpdateDocument(const DocumentChangeEvent& event) {
                         // walked (20,000 pasted lines would be, token by token).
                         b.setDirty();
                     }
-                } else if (!later && b.getStart() >= range.getStart()) {
+                } else if (!later && !overInsertion && b.getStart() >= range.getStart()) {
+                    // Behind an insertion the stamps moved as far as the blocks did: those
+                    // blocks show what they showed.
                     b.refreshTimestamp();
                 }
             });
