@@ -27,14 +27,6 @@ int textWidth(wxDC& dc, const wxString& text) {
     return dc.GetTextExtent(text).x;
 }
 
-/// Widths of every prefix of the text (element i: the first i + 1 characters).
-wxArrayInt partialExtents(wxDC& dc, const wxString& text) {
-    wxArrayInt widths;
-    if (!text.empty())
-        dc.GetPartialTextExtents(text, widths);
-    return widths;
-}
-
 /// A graphics-context device context over the current one for antialiased shapes; null when the
 /// device context is of a kind that cannot be wrapped (then the shape is drawn directly).
 std::unique_ptr<wxGCDC> antialiased(wxDC& dc) {
@@ -65,7 +57,9 @@ public:
     wxSize extent(const wxString& text) override {
         return TextSizeCache::getInstance().getTextExtent(dc, dc.GetFont(), text);
     }
-    wxArrayInt partial(const wxString& text) override { return partialExtents(dc, text); }
+    wxArrayInt partial(const wxString& text) override {
+        return TextSizeCache::getInstance().getPartialExtents(dc, text);
+    }
     int ellipsis() override { return DrawingSupport::ellipsisWidth(dc); }
 
 private:

@@ -16,6 +16,16 @@ std::size_t hashFactor(double v) {
     return v == 0.0 ? 0 : std::hash<double>()(v);
 }
 
+void setFont(TextCacheKey& key, const wxFont& font) {
+    if (!font.IsOk())
+        return;
+    key.faceName = font.GetFaceName().utf8_string();
+    key.pointSize = font.GetPointSize();
+    key.style = static_cast<int>(font.GetStyle());
+    key.weight = font.GetNumericWeight();
+    key.underlined = font.GetUnderlined();
+}
+
 } // namespace
 
 std::size_t TextCacheKeyHash::operator()(const TextCacheKey& k) const {
@@ -93,13 +103,7 @@ wxSize TextSizeCache::getTextExtent(wxDC& dc, const wxFont& font, double resolut
 
 wxSize TextSizeCache::measure(wxDC& dc, const wxFont& font, TextCacheKey key,
                               const wxString& text) {
-    if (font.IsOk()) {
-        key.faceName = font.GetFaceName().utf8_string();
-        key.pointSize = font.GetPointSize();
-        key.style = static_cast<int>(font.GetStyle());
-        key.weight = font.GetNumericWeight();
-        key.underlined = font.GetUnderlined();
-    }
+    setFont(key, font);
     if (const wxSize* hit = cache_.lookup(key))
         return *hit;
     if (font.IsOk())
@@ -108,4 +112,21 @@ wxSize TextSizeCache::measure(wxDC& dc, const wxFont& font, TextCacheKey key,
     ++measureCount_;
     cache_.add(key, extent);
     return extent;
+}
+
+wxArrayInt TextSizeCache::getPartialExtents(wxDC& dc, const wxString& text) {
+    wxArrayInt widths;
+    if (text.empty())
+        return widths;
+    TextCacheKey key;
+    key.text = text.utf8_string();
+    key.resolutionScale = resolutionScaleOf(dc);
+    key.contentScale = dc.GetContentScaleFactor();
+    setFont(key, dc.GetFont());
+    if (const wxArrayInt* hit = partialCache_.lookup(key))
+        return *hit;
+    dc.GetPartialTextExtents(text, widths);
+    ++measureCount_;
+    partialCache_.add(key, widths);
+    return widths;
 }

@@ -2,6 +2,7 @@
 
 #include "gui/FastLRUCache.h"
 
+#include <wx/dynarray.h>
 #include <wx/gdicmn.h>
 
 #include <string>
@@ -49,6 +50,11 @@ public:
     wxSize getTextExtent(wxDC& dc, const wxFont& font, double resolutionScale, double contentScale,
                          unsigned int sampleLength);
 
+    /// Widths of every prefix of the text in the device context's font (element i: the first
+    /// i + 1 characters), measured once per text, font and scale; empty for an empty text. A
+    /// word wider than a wrapping label's line is broken by these, again on every layout.
+    wxArrayInt getPartialExtents(wxDC& dc, const wxString& text);
+
     /// The device context's horizontal pixels per inch / 96. A window's value is asked of the
     /// display once and then kept while the window's top-level window keeps its place (it
     /// changes only on another monitor).
@@ -59,9 +65,10 @@ public:
     std::size_t size() const { return cache_.size(); }
 
 private:
-    TextSizeCache() : cache_(CACHE_LIMIT) {}
+    TextSizeCache() : cache_(CACHE_LIMIT), partialCache_(CACHE_LIMIT) {}
     wxSize measure(wxDC& dc, const wxFont& font, TextCacheKey key, const wxString& text);
 
     FastLRUCache<TextCacheKey, wxSize, TextCacheKeyHash> cache_;
+    FastLRUCache<TextCacheKey, wxArrayInt, TextCacheKeyHash> partialCache_;
     unsigned long measureCount_ = 0;
 };

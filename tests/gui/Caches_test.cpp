@@ -10,6 +10,8 @@
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
 
+#include <vector>
+
 namespace {
 
 wxColour nthColour(int i) {
@@ -105,6 +107,38 @@ TEST(TextSizeCacheTest, MeasuresOncePerTextFontAndScale) {
     dc.SetFont(font);
     EXPECT_EQ(cache.getTextExtent(dc, font, 1.0, 1.0, 3u).x, dc.GetTextExtent("g99").x);
     EXPECT_EQ(cache.getTextExtent(dc, font, 1.0, 1.0, 1u).x, dc.GetTextExtent("g").x);
+}
+
+TEST(TextSizeCacheTest, PartialExtentsAreTheDeviceContextsMeasuredOncePerTextAndFont) {
+    wxBitmap bitmap(50, 50);
+    wxMemoryDC dc(bitmap);
+    auto& cache = TextSizeCache::getInstance();
+    const wxFont font(wxFontInfo(10).FaceName("DejaVu Sans"));
+    const wxFont bigger(wxFontInfo(14).FaceName("DejaVu Sans"));
+    const wxString word = wxString::FromUTF8("Unterbrechungsfrei \xC3\xA4\xE2\x80\x94 wrapped");
+
+    dc.SetFont(font);
+    wxArrayInt direct;
+    dc.GetPartialTextExtents(word, direct);
+    const unsigned long before = cache.getMeasureCount();
+    const wxArrayInt first = cache.getPartialExtents(dc, word);
+    const wxArrayInt second = cache.getPartialExtents(dc, word);
+    EXPECT_EQ(cache.getMeasureCount(), before + 1);
+    ASSERT_EQ(first.size(), word.length());
+    EXPECT_EQ(std::vector<int>(first.begin(), first.end()),
+              std::vector<int>(direct.begin(), direct.end()));
+    EXPECT_EQ(std::vector<int>(second.begin(), second.end()),
+              std::vector<int>(direct.begin(), direct.end()));
+
+    // Another font or text is measured on its own; the empty text is no measurement.
+    dc.SetFont(bigger);
+    const wxArrayInt large = cache.getPartialExtents(dc, word);
+    ASSERT_EQ(large.size(), word.length());
+    EXPECT_GT(large.Last(), first.Last());
+    const wxArrayInt part = cache.getPartialExtents(dc, word.Left(5));
+    ASSERT_EQ(part.size(), 5u);
+    EXPECT_TRUE(cache.getPartialExtents(dc, wxString()).empty());
+    EXPECT_EQ(cache.getMeasureCount(), before + 3);
 }
 
 TEST(TextSizeCacheTest, TheResolutionScaleIsTheDeviceContextsPixelsPerInch) {
