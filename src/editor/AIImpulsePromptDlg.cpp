@@ -56,8 +56,13 @@ wxString formatPromptWordLimit(const EditorInputLimitState& state) {
                             state.limit);
 }
 
-/// The scroll bar on the window's background, whatever its theme says.
-void setScrollBarBackground(ScrollBar* bar) {
+/// The editor on its own background and its scroll bar on the window's, whatever the theme
+/// says. The scroll bar is coloured once: `Editor::SetBackgroundColour` would first give it the
+/// editor's colour, and each colour a window takes loads a style sheet into the toolkit.
+void setEditorBackground(Editor* editor, const wxColour& colour) {
+    editor->wxWindow::SetBackgroundColour(colour);
+    editor->getStyles()->setBackgroundColor(colour);
+    ScrollBar* bar = editor->getScrollBar();
     bar->SetBackgroundColour(WIDGET_FILTER_ITEM_BG_CLR);
     bar->getStyles()->setBackgroundColor(WIDGET_FILTER_ITEM_BG_CLR);
 }
@@ -84,8 +89,10 @@ AIImpulsePromptDlg* AIImpulsePromptDlg::create(wxTopLevelWindow* parent,
 AIImpulsePromptDlg::AIImpulsePromptDlg(wxTopLevelWindow* parent,
                                        const std::shared_ptr<Document>& document,
                                        const Range& range)
+    // A size of its own (replaced by the scaled client size before it is shown) spares the
+    // toolkit asking the display for its work area to make up a default one.
     : wxDialog(parent, wxID_ANY, uiText("AI_IMPULSE_PROMPT_DIALOG_TITLE"), wxDefaultPosition,
-               wxDefaultSize,
+               CLIENT_SIZE_BASE.getStandard(),
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER | wxFRAME_FLOAT_ON_PARENT |
                    wxCLIP_CHILDREN,
                "dialog"),
@@ -160,10 +167,8 @@ void AIImpulsePromptDlg::createComponents() {
     sourceEditor->setQuotePolicy(std::make_shared<StaticSourceQuotePolicy>(
         sourceCopy ? sourceCopy->getSourceDocument() : nullptr,
         sourceCopy ? sourceCopy->getSourceRange() : Range()));
-    sourceEditor->SetBackgroundColour(AI_BG_CLR);
-    sourceEditor->getStyles()->setBackgroundColor(AI_BG_CLR);
+    setEditorBackground(sourceEditor, AI_BG_CLR);
     sourceEditor->getStyles()->setScaledMarginLeft(sourceMarginLeft());
-    setScrollBarBackground(sourceEditor->getScrollBar());
     sourceEditor->getScrollBar()->setVerticalPadding(0);
     sourceEditor->updatePPI();
 
@@ -177,9 +182,7 @@ void AIImpulsePromptDlg::createComponents() {
     promptEditor->setAiDialogCreationEnabled(false);
     promptEditor->setCustomProject(project);
     promptEditor->setPlaceholder(uiText("AI_IMPULSE_PROMPT_PLACEHOLDER"));
-    promptEditor->SetBackgroundColour(EDITOR_FILTER_BG);
-    promptEditor->getStyles()->setBackgroundColor(EDITOR_FILTER_BG);
-    setScrollBarBackground(promptEditor->getScrollBar());
+    setEditorBackground(promptEditor, EDITOR_FILTER_BG);
     promptEditor->getScrollBar()->setVerticalPadding(0);
 
     buttonBar =
