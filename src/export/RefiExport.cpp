@@ -242,27 +242,22 @@ private:
     QdePipeline& pipeline_;
 };
 
-/// The deflated DOCX copy: the runs every package shares come as they were compressed once
-/// (`shared`, by the index of `DocxBuilder::sharedPackageBytes`), the bytes between them are
-/// compressed here. They are headers and parts compressed already, so they get no dictionary:
-/// loading one cost more than it saved.
-DeflatePiece deflatePackage(const std::string& package, const std::vector<DeflatePiece>& shared) {
+/// The deflated DOCX copy: the runs every package shares are referred to as they were compressed
+/// once (`shared`, by the index of `DocxBuilder::sharedPackageBytes`, which must outlive the
+/// entry), the bytes between them are compressed here. They are headers and parts compressed
+/// already, so they get no dictionary: loading one cost more than it saved.
+DeflateRuns deflatePackage(const std::string& package, const std::vector<DeflatePiece>& shared) {
     const std::string_view bytes(package);
-    const auto runs = DocxBuilder::findSharedPackageBytes(package);
-    // Room for the shared pieces as they are and the rest at worst stored, with block headers.
-    std::size_t room = package.size() + 1024;
-    for (const auto& run : runs)
-        room += shared.at(run.second).data.size() + 64;
-    DeflateJoin join;
-    join.reserve(room);
+    DeflateRuns entry;
     std::size_t done = 0;
-    for (const auto& [offset, index] : runs) {
-        join.appendBytes(bytes.substr(done, offset - done));
-        join.append(shared.at(index));
+    for (const auto& [offset, index] : DocxBuilder::findSharedPackageBytes(package)) {
+        entry.appendBytes(bytes.substr(done, offset - done));
+        entry.appendShared(shared.at(index));
         done = offset + static_cast<std::size_t>(shared[index].size);
     }
-    join.appendBytes(bytes.substr(done));
-    return std::move(join).finish();
+    entry.appendBytes(bytes.substr(done));
+    entry.finish();
+    return entry;
 }
 
 bool fail(const fs::path& path, const std::string& reason, std::string* error) {
@@ -304,13 +299,15 @@ void RefiExport::writeQdpx(const std::shared_ptr<Project>& project, const std::s
     QdeWriter writer(project, static_cast<bool>(docx));
     const auto& documents = writer.getDocumentUuidMap();
     const std::size_t perDocument = docx ? 2 : 1;
-    std::vector<DeflatePiece> shared; // taken before the first job starts
-    const auto job = [&](std::size_t i) -> DeflatePiece {
+    // Taken before the first job starts; the DOCX copies' entries refer to them.
+    std::vector<DeflatePiece> shared;
+    const auto job = [&](std::size_t i) -> DeflateRuns {
         const std::size_t document = i / perDocument;
         if (i % perDocument == 0) {
-            DeflateJoin join;
-            join.appendBytes(RefiPlainText(*documents[document].first).utf8());
-            return std::move(join).finish();
+            DeflateRuns entry;
+            entry.appendBytes(RefiPlainText(*documents[document].first).utf8());
+            entry.finish();
+            return entry;
         }
         return deflatePackage(docx(documents[document].first), shared);
     };
@@ -337,8 +334,8 @@ void RefiExport::writeQdpx(const std::shared_ptr<Project>& project, const std::s
     while (sharedJobs && sharedJobs->hasNext())
         shared.push_back(sharedJobs->next());
     sharedJobs.reset();
-    OrderedJobs<DeflatePiece> jobs(documents.size() * perDocument, job, workers,
-                                   JOBS_AHEAD * workers, "RefiExport");
+    OrderedJobs<DeflateRuns> jobs(documents.size() * perDocument, job, workers,
+                                  JOBS_AHEAD * workers, "RefiExport");
 
     const Poco::DateTime now;
     Poco::Zip::Compress zip(out, true);

@@ -197,16 +197,138 @@ DeflatePiece DeflateJoin::release() && {
     return std::move(joined_);
 }
 
-void addDeflatedEntry(Poco::Zip::Compress& zip, const std::string& name, const DeflatePiece& entry,
-                      const Poco::DateTime& time) {
+DeflateRuns::DeflateRuns() = default;
+DeflateRuns::~DeflateRuns() = default;
+DeflateRuns::DeflateRuns(DeflateRuns&&) noexcept = default;
+DeflateRuns& DeflateRuns::operator=(DeflateRuns&&) noexcept = default;
+
+Deflater& DeflateRuns::deflater() {
+    if (!deflater_)
+        deflater_ = std::make_unique<Deflater>();
+    return *deflater_;
+}
+
+void DeflateRuns::appendBytes(std::string_view bytes) {
+    if (bytes.empty())
+        return;
+    std::string& run = owned_.emplace_back();
+    deflater().run(bytes, Z_FULL_FLUSH, run);
+    runs_.push_back(run);
+    compressed_ += run.size();
+    crc_ = static_cast<std::uint32_t>(
+        crc32_combine(crc_, crcOf(bytes), static_cast<z_off_t>(bytes.size())));
+    size_ += bytes.size();
+}
+
+void DeflateRuns::appendShared(const DeflatePiece& piece) {
+    runs_.push_back(piece.data);
+    compressed_ += piece.data.size();
+    crc_ = static_cast<std::uint32_t>(
+        crc32_combine(crc_, piece.crc, static_cast<z_off_t>(piece.size)));
+    size_ += piece.size;
+}
+
+void DeflateRuns::finish() {
+    std::string& run = owned_.emplace_back();
+    deflater().run({}, Z_FINISH, run);
+    runs_.push_back(run);
+    compressed_ += run.size();
+    deflater_.reset();
+}
+
+namespace {
+
+/// A read-only, seekable stream buffer over runs of bytes it does not own, read one after
+/// another; with a shift as `ByteView`'s.
+class RunsView : public std::streambuf {
+public:
+    RunsView(const std::vector<std::string_view>& runs, std::streamoff shift)
+        : runs_(runs), shift_(shift) {
+        starts_.reserve(runs.size() + 1);
+        off_type at = 0;
+        for (const std::string_view run : runs) {
+            starts_.push_back(at);
+            at += static_cast<off_type>(run.size());
+        }
+        starts_.push_back(at);
+        show(0, 0);
+    }
+
+protected:
+    int_type underflow() override {
+        while (gptr() == egptr() && current_ + 1 < runs_.size())
+            show(current_ + 1, 0);
+        return gptr() == egptr() ? traits_type::eof() : traits_type::to_int_type(*gptr());
+    }
+
+    pos_type seekoff(off_type offset, std::ios_base::seekdir dir,
+                     std::ios_base::openmode which) override {
+        if (!(which & std::ios_base::in))
+            return pos_type(off_type(-1));
+        const off_type size = starts_.back();
+        const off_type here = runs_.empty() ? 0 : starts_[current_] + (gptr() - eback());
+        const off_type base = dir == std::ios_base::beg   ? -shift_
+                              : dir == std::ios_base::cur ? here
+                                                          : size;
+        const off_type at = base + offset;
+        if (at < 0 || at > size)
+            return pos_type(off_type(-1));
+        std::size_t run = 0;
+        while (run + 1 < runs_.size() && starts_[run + 1] <= at)
+            ++run;
+        show(run, at - starts_[run]);
+        return pos_type(at + shift_);
+    }
+    pos_type seekpos(pos_type position, std::ios_base::openmode which) override {
+        return seekoff(off_type(position), std::ios_base::beg, which);
+    }
+
+private:
+    void show(std::size_t run, off_type at) {
+        current_ = run;
+        if (runs_.empty()) {
+            setg(nullptr, nullptr, nullptr);
+            return;
+        }
+        char* begin = const_cast<char*>(runs_[run].data()); // never written through
+        setg(begin, begin + at, begin + runs_[run].size());
+    }
+
+    const std::vector<std::string_view>& runs_;
+    std::vector<off_type> starts_; // of each run, then the end
+    std::size_t current_ = 0;
+    std::streamoff shift_;
+};
+
+Poco::Zip::ZipLocalFileHeader entryHeader(const std::string& name, std::uint32_t crc,
+                                          std::uint64_t compressed, std::uint64_t size,
+                                          const Poco::DateTime& time) {
     Poco::Zip::ZipLocalFileHeader header(Poco::Path(name, Poco::Path::PATH_UNIX), time,
                                          Poco::Zip::ZipCommon::CM_DEFLATE,
                                          Poco::Zip::ZipCommon::CL_MAXIMUM);
     header.setSearchCRCAndSizesAfterData(false);
-    header.setCRC(entry.crc);
-    header.setCompressedSize(entry.data.size());
-    header.setUncompressedSize(entry.size);
+    header.setCRC(crc);
+    header.setCompressedSize(compressed);
+    header.setUncompressedSize(size);
     header.setStartPos(0);
+    return header;
+}
+
+} // namespace
+
+void addDeflatedEntry(Poco::Zip::Compress& zip, const std::string& name, const DeflateRuns& entry,
+                      const Poco::DateTime& time) {
+    const Poco::Zip::ZipLocalFileHeader header =
+        entryHeader(name, entry.crc(), entry.compressedSize(), entry.size(), time);
+    RunsView view(entry.runs(), header.getDataStartPos());
+    std::istream in(&view);
+    Poco::Zip::Keep(header).execute(zip, in);
+}
+
+void addDeflatedEntry(Poco::Zip::Compress& zip, const std::string& name, const DeflatePiece& entry,
+                      const Poco::DateTime& time) {
+    const Poco::Zip::ZipLocalFileHeader header =
+        entryHeader(name, entry.crc, entry.data.size(), entry.size, time);
     ByteView view(entry.data, header.getDataStartPos());
     std::istream in(&view);
     Poco::Zip::Keep(header).execute(zip, in);

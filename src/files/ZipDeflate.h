@@ -2,10 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Poco {
 class DateTime;
@@ -13,6 +15,8 @@ namespace Zip {
 class Compress;
 } // namespace Zip
 } // namespace Poco
+
+class Deflater;
 
 /// A piece of a raw deflate stream (no zlib or gzip wrapper) with the CRC-32 and the length of
 /// the bytes it inflates to.
@@ -33,8 +37,6 @@ struct DeflatePiece {
 /// count): back-references may reach into them, so the piece must follow exactly those bytes.
 /// Raises std::runtime_error when the compressor fails.
 DeflatePiece deflatePiece(std::string_view bytes, std::string_view dictionary = {});
-
-class Deflater;
 
 /// Joins pieces, in order, into the deflate stream of one entry. One thread at a time.
 class DeflateJoin {
@@ -60,6 +62,40 @@ private:
 
     DeflatePiece joined_;
     std::unique_ptr<Deflater> deflater_; // made on first use, kept for the entry's pieces
+};
+
+/// An entry's deflate stream in runs, made as `DeflateJoin` makes it (the same bytes in the same
+/// order) but without copying the pieces that many entries share: a shared piece is referred to,
+/// and must outlive the entry; the bytes between are compressed into runs of its own. One thread
+/// at a time.
+class DeflateRuns {
+public:
+    DeflateRuns();
+    ~DeflateRuns();
+    DeflateRuns(DeflateRuns&&) noexcept;
+    DeflateRuns& operator=(DeflateRuns&&) noexcept;
+
+    /// As `DeflateJoin::appendBytes`, without a dictionary.
+    void appendBytes(std::string_view bytes);
+    /// Refers to the piece, which must outlive this entry.
+    void appendShared(const DeflatePiece& piece);
+    /// Ends the stream with the compressor's final empty block.
+    void finish();
+
+    const std::vector<std::string_view>& runs() const { return runs_; }
+    std::uint32_t crc() const { return crc_; }
+    std::uint64_t size() const { return size_; }                 // inflated bytes
+    std::uint64_t compressedSize() const { return compressed_; } // of all runs
+
+private:
+    Deflater& deflater();
+
+    std::deque<std::string> owned_; // keeps its strings in place as it grows and when moved
+    std::vector<std::string_view> runs_;
+    std::uint32_t crc_ = 0;
+    std::uint64_t size_ = 0;
+    std::uint64_t compressed_ = 0;
+    std::unique_ptr<Deflater> deflater_;
 };
 
 /// Reads a raw deflate stream held in memory (such as an entry `DeflateJoin` made) back in
@@ -89,4 +125,7 @@ private:
 /// (the one it uses to keep entries of another archive) writes its headers and directory record
 /// and copies the data as it is.
 void addDeflatedEntry(Poco::Zip::Compress& zip, const std::string& name, const DeflatePiece& entry,
+                      const Poco::DateTime& time);
+/// The same for an entry in runs, which are copied into the archive as they are.
+void addDeflatedEntry(Poco::Zip::Compress& zip, const std::string& name, const DeflateRuns& entry,
                       const Poco::DateTime& time);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <sstream>
@@ -195,6 +196,56 @@ TEST(ZipDeflate, InflateReaderTakesTheStreamInPieces) {
         EXPECT_EQ(readInPieces(cut, 0), large) << cut;
     EXPECT_THROW(readInPieces(4096, 2), std::runtime_error) << "without the final block";
     EXPECT_THROW(readInPieces(4096, entry.data.size() / 2), std::runtime_error) << "cut short";
+}
+
+// An entry in runs that refers to a shared piece is the stream the join copies it into, and
+// the archive written from it is the same to the byte (its runs read across, whatever their
+// sizes, including a run shorter than the ZIP writer's chunk and an empty text).
+TEST(ZipDeflate, EntryInRunsIsTheJoinedEntryWithoutCopyingSharedPieces) {
+    const std::string text = words(200'000, 11);
+    const DeflatePiece shared = deflatePiece(std::string_view(text).substr(5000, 150'000));
+    const auto inRuns = [&](std::size_t head, bool withShared) {
+        DeflateJoin join;
+        DeflateRuns runs;
+        join.appendBytes(std::string_view(text).substr(0, head));
+        runs.appendBytes(std::string_view(text).substr(0, head));
+        if (withShared) {
+            join.append(shared);
+            runs.appendShared(shared);
+            join.appendBytes(std::string_view(text).substr(155'000));
+            runs.appendBytes(std::string_view(text).substr(155'000));
+        }
+        runs.finish();
+        return std::make_pair(std::move(join).finish(), std::move(runs));
+    };
+    const Poco::DateTime time(2024, 5, 6, 7, 8, 9);
+    for (const auto& [head, withShared] :
+         {std::pair{std::size_t{5000}, true}, std::pair{std::size_t{3}, false},
+          std::pair{std::size_t{0}, false}}) {
+        const auto [joined, runs] = inRuns(head, withShared);
+        std::string concatenated;
+        for (const std::string_view run : runs.runs())
+            concatenated += run;
+        EXPECT_EQ(concatenated, joined.data) << head;
+        EXPECT_EQ(runs.compressedSize(), joined.data.size());
+        EXPECT_EQ(runs.crc(), joined.crc);
+        EXPECT_EQ(runs.size(), joined.size);
+        if (withShared) {
+            const bool refers =
+                std::any_of(runs.runs().begin(), runs.runs().end(),
+                            [&](std::string_view run) { return run.data() == shared.data.data(); });
+            EXPECT_TRUE(refers) << "the shared piece is referred to, not copied";
+        }
+        const auto archive = [&](const auto& entry) {
+            std::ostringstream out(std::ios::binary | std::ios::out);
+            Poco::Zip::Compress zip(out, true);
+            addDeflatedEntry(zip, "a/first.txt", entry, time);
+            addDeflatedEntry(zip, "a/second.txt", entry, time);
+            zip.close();
+            return out.str();
+        };
+        EXPECT_TRUE(archive(runs) == archive(joined)) << head;
+    }
 }
 
 TEST(ZipDeflate, EntriesWrittenFromPiecesReadBackAndCarryTheirChecksum) {
