@@ -210,6 +210,10 @@ bool Document::isWordChar(const kastr& text, int pos) {
     const kachar c = text[pos];
     if (c == u'(' || c == u')' || c == TS_CHAR || c == PERSON_CHAR || c == PAR_CHAR)
         return false;
+    // ASCII without asking ICU (word counts run over whole texts): its white space is the tab
+    // through the carriage return and the space.
+    if (c < 0x80)
+        return !(c == u' ' || (c >= u'\t' && c <= u'\r'));
     return !u_hasBinaryProperty(codePointAt(text, pos), UCHAR_WHITE_SPACE);
 }
 

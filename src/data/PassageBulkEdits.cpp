@@ -147,9 +147,15 @@ void PassageBulkEdits::removeAll(const std::shared_ptr<Project>& project) {
 }
 
 std::size_t PassageBulkEdits::movePassages(const std::shared_ptr<Document>& document, int from,
-                                           int offset) {
-    if (!document || offset == 0)
+                                           int offset, const std::function<void()>& beforeShift,
+                                           const std::function<void()>& afterShift) {
+    if (!document || offset == 0) {
+        if (beforeShift)
+            beforeShift();
+        if (afterShift)
+            afterShift();
         return 0;
+    }
     // Observers hear of the move as a whole, once before and once after; without observers
     // nothing is sent.
     const bool tell = document->isInfoOnUpdate() && !s_.observers.empty();
@@ -161,6 +167,8 @@ std::size_t PassageBulkEdits::movePassages(const std::shared_ptr<Document>& docu
     if (tell)
         s_.observers.notify(project.get(),
                             [&](PassageRegistryObserver& o) { o.beforeMovePassages(move); });
+    if (beforeShift)
+        beforeShift();
     std::size_t moved = 0;
     {
         std::unique_lock lock(s_.mutex);
@@ -184,6 +192,8 @@ std::size_t PassageBulkEdits::movePassages(const std::shared_ptr<Document>& docu
         }
     }
     move.done_ = true;
+    if (afterShift)
+        afterShift();
     if (tell)
         s_.observers.notify(project.get(),
                             [&](PassageRegistryObserver& o) { o.afterMovePassages(move); });

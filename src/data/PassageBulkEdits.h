@@ -20,7 +20,9 @@ public:
     void bulkRemove(const std::vector<std::shared_ptr<MetaInfoRange>>& ranges);
     void removeAll(const Document* document);
     void removeAll(const std::shared_ptr<Project>& project);
-    std::size_t movePassages(const std::shared_ptr<Document>& document, int from, int offset);
+    std::size_t movePassages(const std::shared_ptr<Document>& document, int from, int offset,
+                             const std::function<void()>& beforeShift,
+                             const std::function<void()>& afterShift);
 
 private:
     passage_registry::State& s_;

@@ -360,7 +360,28 @@ void PassageRegistry::passageCodeChanged(const Passage& passage) {
 
 std::size_t PassageRegistry::movePassages(const std::shared_ptr<Document>& document, int from,
                                           int offset) {
-    return PassageBulkEdits(state()).movePassages(document, from, offset);
+    return PassageBulkEdits(state()).movePassages(document, from, offset, {}, {});
+}
+
+std::size_t PassageRegistry::movePassages(const std::shared_ptr<Document>& document, int from,
+                                          int offset, const std::function<void()>& beforeShift,
+                                          const std::function<void()>& afterShift) {
+    return PassageBulkEdits(state()).movePassages(document, from, offset, beforeShift,
+                                                  afterShift);
+}
+
+std::size_t PassageRegistry::countPassagesFrom(const Document* document, int from) {
+    return readEntry(state(), document, [&](const Entry* e) {
+        std::size_t count = 0;
+        if (e)
+            for (const List& list : e->lists)
+                count += static_cast<std::size_t>(
+                    list.items.end() -
+                    std::lower_bound(
+                        list.items.begin(), list.items.end(), from,
+                        [](const PassagePtr& p, int v) { return p->getStart() < v; }));
+        return count;
+    });
 }
 
 std::uint64_t PassageRegistry::getListedVersion() {

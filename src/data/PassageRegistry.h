@@ -257,6 +257,15 @@ public:
     /// meta-information ranges, each in passage order). Returns the number of passages moved.
     static std::size_t movePassages(const std::shared_ptr<Document>& document, int from,
                                     int offset);
+    /// The same move inside a bulk edit of the content that changes more than these passages:
+    /// `beforeShift` runs after the observers' `beforeMovePassages` and before the shift,
+    /// `afterShift` after the shift and before their `afterMovePassages`. Both run also when
+    /// the offset is 0 (nothing moves then, and nobody hears of a move).
+    static std::size_t movePassages(const std::shared_ptr<Document>& document, int from,
+                                    int offset, const std::function<void()>& beforeShift,
+                                    const std::function<void()>& afterShift);
+    /// The number of registered passages of the document starting at or after from.
+    static std::size_t countPassagesFrom(const Document* document, int from);
 
     /// Called by a passage whose range was `before`: the passage takes its place in its list
     /// (usually it stays where it is).
