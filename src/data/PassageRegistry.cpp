@@ -366,8 +366,7 @@ std::size_t PassageRegistry::movePassages(const std::shared_ptr<Document>& docum
 std::size_t PassageRegistry::movePassages(const std::shared_ptr<Document>& document, int from,
                                           int offset, const std::function<void()>& beforeShift,
                                           const std::function<void()>& afterShift) {
-    return PassageBulkEdits(state()).movePassages(document, from, offset, beforeShift,
-                                                  afterShift);
+    return PassageBulkEdits(state()).movePassages(document, from, offset, beforeShift, afterShift);
 }
 
 std::size_t PassageRegistry::countPassagesFrom(const Document* document, int from) {
@@ -377,9 +376,8 @@ std::size_t PassageRegistry::countPassagesFrom(const Document* document, int fro
             for (const List& list : e->lists)
                 count += static_cast<std::size_t>(
                     list.items.end() -
-                    std::lower_bound(
-                        list.items.begin(), list.items.end(), from,
-                        [](const PassagePtr& p, int v) { return p->getStart() < v; }));
+                    std::lower_bound(list.items.begin(), list.items.end(), from,
+                                     [](const PassagePtr& p, int v) { return p->getStart() < v; }));
         return count;
     });
 }

@@ -261,8 +261,8 @@ public:
     /// `beforeShift` runs after the observers' `beforeMovePassages` and before the shift,
     /// `afterShift` after the shift and before their `afterMovePassages`. Both run also when
     /// the offset is 0 (nothing moves then, and nobody hears of a move).
-    static std::size_t movePassages(const std::shared_ptr<Document>& document, int from,
-                                    int offset, const std::function<void()>& beforeShift,
+    static std::size_t movePassages(const std::shared_ptr<Document>& document, int from, int offset,
+                                    const std::function<void()>& beforeShift,
                                     const std::function<void()>& afterShift);
     /// The number of registered passages of the document starting at or after from.
     static std::size_t countPassagesFrom(const Document* document, int from);
