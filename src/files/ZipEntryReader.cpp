@@ -28,7 +28,8 @@ std::uint64_t readLe(std::string_view bytes, std::size_t pos, int width) {
 /// compressed bytes an entry's inflation consumed are known while it inflates.
 class CountingStreamBuf : public std::streambuf {
 public:
-    explicit CountingStreamBuf(std::streambuf* inner) : inner_(inner) {}
+    explicit CountingStreamBuf(std::streambuf* inner)
+        : inner_(inner), next_(inner->pubseekoff(0, std::ios_base::cur, std::ios_base::in)) {}
 
     /// Bytes read through this buffer so far (read ahead but not yet handed on excluded).
     std::uint64_t consumed() const {
@@ -43,26 +44,49 @@ protected:
             return traits_type::eof();
         pulled_ += static_cast<std::uint64_t>(got);
         setg(buffer_.data(), buffer_.data(), buffer_.data() + got);
+        base_ = next_;
+        if (next_ != pos_type(off_type(-1)))
+            next_ += got;
         return traits_type::to_int_type(buffer_[0]);
     }
     pos_type seekoff(off_type off, std::ios_base::seekdir dir,
                      std::ios_base::openmode which) override {
+        if (dir == std::ios_base::cur && eback() && base_ != pos_type(off_type(-1)))
+            return seekpos(base_ + off_type(gptr() - eback()) + off, which);
         if (dir == std::ios_base::cur)
             off -= egptr() - gptr();
-        pulled_ -= static_cast<std::uint64_t>(egptr() - gptr());
-        setg(nullptr, nullptr, nullptr);
-        return inner_->pubseekoff(off, dir, which);
+        drop();
+        next_ = inner_->pubseekoff(off, dir, which);
+        return next_;
     }
     pos_type seekpos(pos_type pos, std::ios_base::openmode which) override {
-        pulled_ -= static_cast<std::uint64_t>(egptr() - gptr());
-        setg(nullptr, nullptr, nullptr);
-        return inner_->pubseekpos(pos, which);
+        // A place among the bytes at hand (the archive library skips entries' data this way,
+        // and asks where it is): only the read position moves, counted as if they were read
+        // again.
+        if (eback() && base_ != pos_type(off_type(-1)) && pos >= base_ &&
+            pos - base_ <= off_type(egptr() - eback())) {
+            char* const at = eback() + off_type(pos - base_);
+            pulled_ -= static_cast<std::uint64_t>(egptr() - gptr());
+            pulled_ += static_cast<std::uint64_t>(egptr() - at);
+            setg(eback(), at, egptr());
+            return pos;
+        }
+        drop();
+        next_ = inner_->pubseekpos(pos, which);
+        return next_;
     }
 
 private:
+    void drop() {
+        pulled_ -= static_cast<std::uint64_t>(egptr() - gptr());
+        setg(nullptr, nullptr, nullptr);
+    }
+
     std::streambuf* inner_;
     std::array<char, 16 * 1024> buffer_{};
     std::uint64_t pulled_ = 0;
+    pos_type next_;                          ///< where the inner buffer reads next; -1 unknown
+    pos_type base_ = pos_type(off_type(-1)); ///< where the bytes at hand start; -1 unknown
 };
 
 /// One record of the central directory, as far as the checks need it.

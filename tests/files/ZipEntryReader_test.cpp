@@ -86,6 +86,27 @@ TEST(ZipEntryReaderTest, PackedEntriesInflateOnOtherThreadsAsRead) {
     EXPECT_THROW(packing.readPacked("missing.bin"), ZipError);
 }
 
+// Many small entries lie within one buffer of the archive's file: read in any order, each is
+// its own bytes (the reader seeks among bytes it holds instead of reading them again).
+TEST(ZipEntryReaderTest, ManySmallEntriesReadInAnyOrder) {
+    katest::TempDir dir;
+    std::string layout = "[";
+    for (int i = 0; i < 300; ++i)
+        layout += std::string(i ? "," : "") + "{\"name\":\"e" + std::to_string(i) +
+                  ".txt\",\"text\":\"entry " + std::to_string(i) + "\"" +
+                  (i % 3 == 0 ? ",\"stored\":true" : "") + "}";
+    layout += "]";
+    const auto zip = makeZip(dir, "m.zip", layout);
+    ZipEntryReader reader(zip);
+    ASSERT_EQ(300u, reader.names().size());
+    for (int i = 299; i >= 0; i -= 7) {
+        EXPECT_EQ("entry " + std::to_string(i), reader.read("e" + std::to_string(i) + ".txt"));
+        const int other = (i * 37) % 300;
+        EXPECT_EQ("entry " + std::to_string(other),
+                  ZipEntryReader::inflate(reader.readPacked("e" + std::to_string(other) + ".txt")));
+    }
+}
+
 TEST(ZipEntryReaderTest, ExtractsIntoTheNamedFileOnly) {
     katest::TempDir dir;
     const auto zip = makeZip(dir, "a.zip",
