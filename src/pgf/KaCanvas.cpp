@@ -241,12 +241,11 @@ void KaCanvas::setPrioMaxVirtualSize(const wxSize& size) {
     prioMaxVirtualSizeSet = true;
 }
 
-LayoutResult KaCanvas::layout(bool notify, LayoutMode mode) {
-    const auto start = CanvasClock::now();
+std::optional<LayoutResult> KaCanvas::layoutScene(LayoutMode mode, CanvasClock::time_point start) {
     lastLayoutPerf = CanvasLayoutPerf();
     if (isLayoutDesignEmpty()) {
         lastLayoutPerf.total = elapsedNs(start);
-        return LayoutResult();
+        return std::nullopt;
     }
     if (prioMaxVirtualSizeSet) {
         updateMaxVirtualSize(prioMaxVirtualSize);
@@ -254,12 +253,25 @@ LayoutResult KaCanvas::layout(bool notify, LayoutMode mode) {
     } else {
         updateMaxVirtualSize(GetClientSize());
     }
-
     LayoutSupport::resetLayoutCallCount();
     const auto layoutStart = CanvasClock::now();
     LayoutResult result = doLayout(maxVirtualSize, mode);
     lastLayoutPerf.doLayout = elapsedNs(layoutStart);
     lastLayoutPerf.layoutCalls = static_cast<std::int64_t>(LayoutSupport::getLayoutCallCount());
+    return result;
+}
+
+void KaCanvas::finishLayoutPerf(CanvasClock::time_point start) {
+    lastLayoutPerf.total = elapsedNs(start);
+    if (isCanvasPerfLoggingEnabled())
+        logCanvasPerf(std::cerr, lastLayoutPerf);
+}
+
+LayoutResult KaCanvas::layout(bool notify, LayoutMode mode) {
+    const auto start = CanvasClock::now();
+    std::optional<LayoutResult> result = layoutScene(mode, start);
+    if (!result)
+        return LayoutResult();
 
     fillCanvas(mode);
 
@@ -269,40 +281,23 @@ LayoutResult KaCanvas::layout(bool notify, LayoutMode mode) {
 
     if (notify)
         notifyKaCanvasAction(KaCanvasAction::CANVAS_LAYOUTED);
-    lastLayoutPerf.total = elapsedNs(start);
-    if (isCanvasPerfLoggingEnabled())
-        logCanvasPerf(std::cerr, lastLayoutPerf);
-    return result;
+    finishLayoutPerf(start);
+    return std::move(*result);
 }
 
 LayoutResult
 KaCanvas::layoutWithin(const wxRect& area,
                        const std::function<void(std::vector<PaintedScope>&)>& collectChanged) {
     const auto start = CanvasClock::now();
-    lastLayoutPerf = CanvasLayoutPerf();
-    if (isLayoutDesignEmpty()) {
-        lastLayoutPerf.total = elapsedNs(start);
+    std::optional<LayoutResult> result = layoutScene(LayoutMode::DirtyOnly, start);
+    if (!result)
         return LayoutResult();
-    }
-    if (prioMaxVirtualSizeSet) {
-        updateMaxVirtualSize(prioMaxVirtualSize);
-        prioMaxVirtualSizeSet = false;
-    } else {
-        updateMaxVirtualSize(GetClientSize());
-    }
-    LayoutSupport::resetLayoutCallCount();
-    const auto layoutStart = CanvasClock::now();
-    LayoutResult result = doLayout(maxVirtualSize, LayoutMode::DirtyOnly);
-    lastLayoutPerf.doLayout = elapsedNs(layoutStart);
-    lastLayoutPerf.layoutCalls = static_cast<std::int64_t>(LayoutSupport::getLayoutCallCount());
     std::vector<PaintedScope> changed;
     if (collectChanged)
         collectChanged(changed);
     fillCanvas(LayoutMode::DirtyOnly, &area, &changed);
-    lastLayoutPerf.total = elapsedNs(start);
-    if (isCanvasPerfLoggingEnabled())
-        logCanvasPerf(std::cerr, lastLayoutPerf);
-    return result;
+    finishLayoutPerf(start);
+    return std::move(*result);
 }
 
 LayoutResult KaCanvas::doLayout(const wxSize& size, LayoutMode mode) {

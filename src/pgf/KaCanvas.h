@@ -18,6 +18,7 @@
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <vector>
@@ -291,6 +292,11 @@ protected:
     void onSize(wxSizeEvent& event);
 
 private:
+    /// The first part of every layout: resets the figures, sizes the virtual area and lays the
+    /// scene out; nothing when the design is empty (its figures then say so).
+    std::optional<LayoutResult> layoutScene(LayoutMode mode, CanvasClock::time_point start);
+    /// Records the total of the layout begun at `start` and logs the figures when asked to.
+    void finishLayoutPerf(CanvasClock::time_point start);
     LayoutResult doLayout(const wxSize& size, LayoutMode mode);
     /// With an area and the scopes of the changed elements, updates the tree within the area
     /// instead of refilling it.
