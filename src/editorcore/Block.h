@@ -285,7 +285,8 @@ public:
     /// Splits at the document position: this block ends there, a new block takes the rest.
     /// Nothing for a position outside the block or at its end.
     void splitOn(int pos);
-    void autoSplitBlock();
+    /// Splits this block at each paragraph sign in it; returns the last block of the split.
+    Block* autoSplitBlock();
     Block* autoSplitOneBlock();
     bool isEndingWithSeparator() const;
     bool isMemoStartAfterComment() const;
@@ -301,8 +302,10 @@ public:
     /// the document touching or overlapping it, head the list's first block (updated).
     static void narrowBlock(Block* block, const Range& removed, Block*& head);
     /// Follows the insertion of the range into the block's document; block is the first block
-    /// of the document touching or overlapping it.
-    static void extendBlock(Block* block, const Range& inserted);
+    /// of the document touching or overlapping it. Returns the last block the insertion's
+    /// block was split into (where the insertion's end usually lies); null when no block took
+    /// the text.
+    static Block* extendBlock(Block* block, const Range& inserted);
     /// Shifts the block and the following blocks of its document.
     static void moveBlocks(Block* block, int n);
 

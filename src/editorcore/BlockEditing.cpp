@@ -211,13 +211,16 @@ void Block::splitOn(int pos) {
     }
 }
 
-void Block::autoSplitBlock() {
+Block* Block::autoSplitBlock() {
     Block* block = this;
+    Block* last = this;
     while (block) {
         Block* next = block->autoSplitOneBlock();
         block->updateIndent();
+        last = block;
         block = next;
     }
+    return last;
 }
 
 Block* Block::autoSplitOneBlock() {
@@ -416,9 +419,9 @@ void Block::narrowBlock(Block* block, const Range& removed, Block*& head) {
     }
 }
 
-void Block::extendBlock(Block* block, const Range& inserted) {
+Block* Block::extendBlock(Block* block, const Range& inserted) {
     if (!block || inserted.getLength() <= 0)
-        return;
+        return nullptr;
     const Document* document = docOf(block);
     const int s = inserted.getStart();
     const int length = inserted.getLength();
@@ -441,14 +444,14 @@ void Block::extendBlock(Block* block, const Range& inserted) {
             break;
     }
     if (!grower)
-        return;
+        return nullptr;
     if (grower->isEmpty()) {
         if (Block* previous = grower->getPrevBlockForSameDoc())
             previous->dirty = true;
     }
     grower->append(length);
     grower->dirty = true;
-    grower->autoSplitBlock();
+    return grower->autoSplitBlock();
 }
 
 void Block::moveBlocks(Block* block, int n) {

@@ -51,6 +51,17 @@ bool holdsTimestampSign(const Document& document, const Block& block) {
            content.begin() + end;
 }
 
+/// The candidate when it is the first block of the document holding the position (as
+/// `Block::getBlockOnPos` finds it), else null: a 20,000-line paste ends 20,000 blocks after
+/// the start of the search.
+Block* firstBlockOnPos(Block* candidate, int pos, const Document* document) {
+    if (!candidate || candidate->getDocument().get() != document || candidate->getStart() > pos ||
+        pos > candidate->getEnd())
+        return nullptr;
+    const Block* previous = candidate->getPrevBlockForSameDoc();
+    return !previous || previous->getEnd() < pos ? candidate : nullptr;
+}
+
 /// The passage owning a memo; null for other documents and for memos of whole documents.
 std::shared_ptr<Passage> owningPassageOf(const Document* document) {
     const auto* memo = dynamic_cast<const Memo*>(document);
@@ -509,11 +520,14 @@ void EditorModel::followContentChange(const DocumentChangeEvent& event) {
             if (removal) {
                 Block::narrowBlock(b, changed, startBlock);
             } else {
-                Block::extendBlock(b, changed);
-                if (!impulse)
-                    if (Block* holder =
-                            Block::getBlockOnPos(changed.getEnd(), document, startBlock))
+                Block* last = Block::extendBlock(b, changed);
+                if (!impulse) {
+                    Block* holder = firstBlockOnPos(last, changed.getEnd(), document);
+                    if (!holder)
+                        holder = Block::getBlockOnPos(changed.getEnd(), document, startBlock);
+                    if (holder)
                         holder->setCaret(changed.getEnd(), true);
+                }
             }
             blockChanged = true;
             break;

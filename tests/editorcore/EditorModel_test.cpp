@@ -210,6 +210,7 @@ TEST_F(EditorModelTest, FollowsEditsUndoAndRedoAsIfFilledAnew) {
         int length;
         int caretAfter;
         const char* what;
+        kastr typed = u"x";
     } steps[] = {
         {TYPE, 2, 1, 3, "typing inside the first block"},
         {UNDO, 0, 0, 2, "undoing the typing (a removal) puts the caret at its start"},
@@ -219,12 +220,19 @@ TEST_F(EditorModelTest, FollowsEditsUndoAndRedoAsIfFilledAnew) {
         {REMOVE, 9, 4, 9, "a removal across a block border"},
         {UNDO, 0, 0, 13, "undoing it"},
         {TYPE, 36, 1, 37, "typing at the end of the document"},
+        {TYPE, 2, 4, 6, "lines typed into the first block: the caret ends the last one",
+         kastr(u"y") + PAR_SIGN + u"zz"},
+        {UNDO, 0, 0, 2, "undoing the lines"},
+        {TYPE, 2, 2, 4, "a line and its sign: the caret starts the block after it",
+         kastr(u"w") + PAR_SIGN},
+        {UNDO, 0, 0, 2, "undoing the line"},
     };
     for (const Step& s : steps) {
         const std::string bBefore = describeDoc(b.get());
         switch (s.op) {
         case TYPE:
-            execute(DocumentCommand::createInsertTextCommand(a, s.pos, u"x", {}));
+            execute(DocumentCommand::createInsertTextCommand(a, s.pos, s.typed,
+                                                             Document::computeParaStarts(s.typed)));
             break;
         case REMOVE:
             execute(DocumentCommand::createDeleteContentCommand(a, Range(s.pos, s.length)));
