@@ -10,7 +10,9 @@
 //   clipboard. Yardstick in the same run: `KaClipboard::copy` of the same selection on the
 //   memory backend.
 // Counters: median and max of each (ms) and the ratio of the medians; for the paste also the
-// system clipboard's read alone, which the paste includes and the yardstick does not.
+// system clipboard's read alone, which the paste includes and the yardstick does not, and the
+// median of each paste's ratio to the yardstick measured right after it (on a shared machine
+// less moved by a load that changes during the run than the ratio of the medians).
 #include "GuiBenchSupport.h"
 #include "TranscriptFixture.h"
 #include "clipboard/ClipboardBackend.h"
@@ -202,14 +204,18 @@ void BM_PasteOfAMillionUnitsToFrame(benchmark::State& state) {
         }
     }
     std::vector<double> yardstick;
-    for (std::size_t i = 0; i < inserts.size(); ++i)
+    std::vector<double> paired;
+    for (std::size_t i = 0; i < inserts.size(); ++i) {
         yardstick.push_back(inserts[i] + fills[i]);
+        paired.push_back(pastes[i] / yardstick.back());
+    }
     report(state, "paste", pastes);
     report(state, "clipboard_read", reads);
     report(state, "insert", inserts);
     report(state, "fill", fills);
     report(state, "yardstick", yardstick);
     state.counters["ratio_median"] = median(pastes) / median(yardstick);
+    state.counters["ratio_paired_median"] = median(paired);
     state.counters["pasted_units"] = double(inserted.size());
 }
 BENCHMARK(BM_PasteOfAMillionUnitsToFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
