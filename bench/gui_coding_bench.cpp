@@ -35,6 +35,7 @@
 #include <wx/app.h>
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
+#include <wx/log.h>
 #include <wx/sizer.h>
 
 #include <chrono>
@@ -150,6 +151,9 @@ void CodingWindow::selectCodedRange() {
 
 void BM_CodingClick(benchmark::State& state) {
     CodingWindow& w = window();
+    // The hint on codings whose underlines are not all shown goes to the log without a user
+    // interface: once per click here.
+    wxLogNull quiet;
     const std::shared_ptr<Code> code = w.fixture->codes[17];
     PaintedCode* row = w.manager->rowOf(code->getId());
     unsigned counted = 0;
@@ -184,6 +188,7 @@ BENCHMARK(BM_CodingClick)->Unit(benchmark::kMillisecond);
 /// The same click without the paint: the controller's and the manager's share.
 void BM_CodingClickWithoutPaint(benchmark::State& state) {
     CodingWindow& w = window();
+    wxLogNull quiet;
     const std::shared_ptr<Code> code = w.fixture->codes[17];
     for (auto _ : state) {
         state.PauseTiming();
