@@ -249,6 +249,16 @@ bool Text::isAutomaticTranscript() const {
     const size_t stamps = getVisibleTimestamps().size();
     if (stamps == 0)
         return false;
-    const int words = getWordCountInRange(Range(0, getContentLength()));
-    return words > 0 && static_cast<double>(words) / static_cast<double>(stamps) < 5.0;
+    // Fewer than five words per stamp: the count stops at the fifth word per stamp.
+    const kastr& content = getContent();
+    const std::size_t limit = 5 * stamps;
+    std::size_t words = 0;
+    bool inWord = false;
+    for (int p = 0, n = static_cast<int>(content.size()); p < n && words < limit; ++p) {
+        const bool word = isWordChar(content, p);
+        if (word && !inWord)
+            ++words;
+        inWord = word;
+    }
+    return words > 0 && words < limit;
 }

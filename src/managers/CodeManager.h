@@ -194,6 +194,10 @@ public:
     void afterInsertPassage(Passage* passage) override;
     void beforeUpdatePassage(const PassageEvent& event) override;
     void afterUpdatePassage(const PassageEvent& event) override;
+    /// Moved passages only change their ranges, which count nothing (as in
+    /// `beforeUpdatePassage`): the passages of a move are not even collected.
+    void beforeMovePassages(const PassageMove&) override {}
+    void afterMovePassages(const PassageMove&) override {}
     void beforeDeletePassage(Passage* passage) override;
     void afterDeletePassage(const void* passage) override;
     void afterCreateDocument(Document* document) override;

@@ -224,6 +224,34 @@ TEST(TextTimestamps, WordTimesAreInterpolatedBetweenVisibleTimestamps) {
     EXPECT_FALSE(text->isAutomaticTranscript());
 }
 
+TEST(TextTimestamps, AnAutomaticTranscriptHasFewerThanFiveWordsPerTimestamp) {
+    struct Case {
+        const char16_t* content;
+        int stamps;
+        bool automatic;
+    };
+    const Case cases[] = {
+        {u"a b c d", 1, true},
+        {u"a b c d e", 1, false},
+        {u"a b c d e f g h i", 2, true},
+        {u"a b c d e f g h i j", 2, false},
+        {u"a b c d e f g h i j k", 2, false},
+        {u" \t\n", 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(
+            std::string(c.content, c.content + std::char_traits<char16_t>::length(c.content)));
+        auto text = std::make_shared<Text>(u"t", nullptr);
+        // The stamps stand at the front, each at its own sign.
+        text->setContent(kastr(static_cast<std::size_t>(c.stamps), TS_CHAR) + c.content, {0});
+        Text::TimestampList stamps;
+        for (int i = 0; i < c.stamps; ++i)
+            stamps.emplace_back(i, Timestamp(1000 * i));
+        text->getTimestampsRef() = stamps;
+        EXPECT_EQ(text->isAutomaticTranscript(), c.automatic);
+    }
+}
+
 TEST_F(TextContentTest, TokensOfATextWithMarkersStylesAndComments) {
     text->getStyles().addStyle(Range(1, 2), STYLE_BOLD);
     auto comment = PassageRegistry::create(text, Range(11, 3));
