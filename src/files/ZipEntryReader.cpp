@@ -277,7 +277,7 @@ void inflateData(const PackedData& entry, std::uint64_t left, Fill&& fill, Charg
         crc = crc32(crc, reinterpret_cast<const Bytef*>(data), static_cast<uInt>(size));
         sink(data, size);
     };
-    bool finished = false;
+    bool finished = !deflated && left == 0; // an empty stored entry has no data at all
     while (!finished) {
         if (left == 0)
             throw fail("is corrupt: its data ends early");

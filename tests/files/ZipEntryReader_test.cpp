@@ -65,12 +65,16 @@ TEST(ZipEntryReaderTest, PackedEntriesInflateOnOtherThreadsAsRead) {
                                  {"name":"zeros.bin","zeros":700000},
                                  {"name":"stored.bin","random":70000,"stored":true},
                                  {"name":"empty.txt","text":""},
+                                 {"name":"empty-stored.txt","text":"","stored":true},
                                  {"name":"bad.bin","random":5000,"bad_crc":true},
                                  {"name":"stored-bad.bin","random":5000,"stored":true,
                                   "bad_crc":true}])");
     ZipEntryReader direct(zip);
     ZipEntryReader packing(zip);
-    for (const char* name : {"deflated.bin", "zeros.bin", "stored.bin", "empty.txt"}) {
+    // An empty stored entry has no data at all: it is empty, not cut short.
+    EXPECT_EQ("", direct.read("empty-stored.txt"));
+    for (const char* name :
+         {"deflated.bin", "zeros.bin", "stored.bin", "empty.txt", "empty-stored.txt"}) {
         const std::string expected = direct.read(name);
         auto packed = packing.readPacked(name);
         std::string inflated;
