@@ -36,7 +36,6 @@
 #include <wx/evtloop.h>
 #include <wx/sizer.h>
 #include <wx/utils.h>
-#include <wx/wupdlock.h>
 
 #include <algorithm>
 
@@ -75,12 +74,11 @@ public:
             return;
         bar->setLineHeight(lineHeight);
         bar->getScrollLength();
-        if (bar->getScrollPosition() != position) {
-            // The bar paints itself at once when moved; held back here, so the editor, which
-            // repaints after every scroll anyway, is not drawn a second time in between.
-            wxWindowUpdateLocker paintLater(&editor);
-            bar->setCurScrollPos(position);
-        }
+        // Drawn with the editor's own repaint, which follows every scroll: painted at once, the
+        // bar's update drew every window waiting for a paint (the editor too) in between, and a
+        // memo loaded and then scrolled to its stored place paid that twice.
+        if (bar->getScrollPosition() != position)
+            bar->setCurScrollPos(position, false);
         bar->autoShowHide();
     }
     void startRenderTimer() override { editor.renderTimer.StartOnce(RENDER_DELAY_MS); }

@@ -159,11 +159,12 @@ void ScrollBar::refreshWithAutoscroll() {
     setScrollPosition(static_cast<int>(now * ratio), SCROLL_PLAIN);
 }
 
-void ScrollBar::setCurScrollPos(int position) {
+void ScrollBar::setCurScrollPos(int position, bool paintNow) {
     scrollPosition = position;
     showAWhile();
     Refresh();
-    Update();
+    if (paintNow)
+        Update();
 }
 
 // ---- visibility ----

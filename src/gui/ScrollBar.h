@@ -84,8 +84,10 @@ public:
     int getScrollLength();
     /// After the content length changed, keeps the position at the same share of it.
     void refreshWithAutoscroll();
-    /// Sets the position without checks or event (for areas that scrolled themselves).
-    void setCurScrollPos(int position);
+    /// Sets the position without checks or event (for areas that scrolled themselves). The bar
+    /// paints itself at once unless `paintNow` is false: then it is drawn with the next paint of
+    /// the window, for an area that repaints itself after its scroll anyway.
+    void setCurScrollPos(int position, bool paintNow = true);
 
     /// Whether the view is shorter than the content.
     bool isActive();
