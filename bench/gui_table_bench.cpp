@@ -113,7 +113,8 @@ BENCHMARK(BM_TableCalculationYardstick)->Unit(benchmark::kMillisecond)->Iteratio
 
 /// As many plain painted cells as the table paints, rows of cells in a box sizer of one
 /// canvas, made and laid out with Force (the second yardstick); between the iterations, untimed,
-/// the scene is cleared and the events handled, as between two rebuilds of the table.
+/// the scene is cleared and the events handled, as between two rebuilds of the table. The
+/// counter clear_ms gives the clearing alone.
 void BM_OneCanvasYardstick(benchmark::State& state) {
     TableFixture& f = TableFixture::get();
     const int rows = f.table->getTableData()->getRowCount();
@@ -126,6 +127,8 @@ void BM_OneCanvasYardstick(benchmark::State& state) {
     styles.setShared(true).setAbsoluteSize(wxSize(44, 44));
     frame->Show();
     pump();
+    double cleared = 0;
+    double deleted = 0;
     for (auto _ : state) {
         auto* root = PaintedBoxSizer::create(rows + 2, wxVERTICAL);
         // R x C value cells, then the 3R + 3C + 1 highlights and totals of the table.
@@ -140,10 +143,18 @@ void BM_OneCanvasYardstick(benchmark::State& state) {
         canvas->setSizer(root);
         canvas->layout(false, LayoutMode::Force);
         state.PauseTiming();
+        wxStopWatch clearing;
         canvas->clear();
+        cleared += clearing.TimeInMicro().ToDouble();
+        wxStopWatch deleting;
         pump();
+        deleted += deleting.TimeInMicro().ToDouble();
         state.ResumeTiming();
     }
+    // The clearing of the same scene alone (untimed above): what a rebuild pays for each
+    // canvas it empties; then the deferred deletion of the scene with the events handled.
+    state.counters["clear_ms"] = cleared / 1000.0 / double(state.iterations());
+    state.counters["deferred_delete_ms"] = deleted / 1000.0 / double(state.iterations());
     frame->Destroy();
     pump();
 }

@@ -4,6 +4,7 @@
 #include "pgf/PaintedPanel.h"
 
 #include <algorithm>
+#include <iterator>
 
 LayoutSupport* PaintedSizerItem::getElement() const {
     return PaintedSizer::getPrimaryLayoutReference(*this);
@@ -222,8 +223,19 @@ void PaintedSizer::dispose(std::vector<LayoutSupport*>& garbage) {
     garbage.insert(garbage.end(), pendingDisposals.begin(), pendingDisposals.end());
     pendingDisposals.clear();
     childSizers.clear();
-    sizerItems.clear();
-    sizerItems.reserve(expectedItemCount);
+    if (isDisposable()) {
+        // The sizer goes with the garbage: its items' layouts are freed then, not here.
+        Items taken;
+        taken.swap(sizerItems);
+        if (disposedItems.empty())
+            disposedItems.swap(taken);
+        else
+            disposedItems.insert(disposedItems.end(), std::make_move_iterator(taken.begin()),
+                                 std::make_move_iterator(taken.end()));
+    } else {
+        sizerItems.clear();
+        sizerItems.reserve(expectedItemCount);
+    }
     addRecursiveMaxExposedScopeCountDelta(static_cast<std::int64_t>(getMaxExposedScopeCount()) -
                                           getRecursiveMaxExposedScopeCount());
     LayoutSupport::dispose(garbage);

@@ -103,7 +103,9 @@ public:
     bool moveItem(std::size_t index, std::size_t dest) { return moveRange(index, 1, dest); }
 
     /// Disposes the items' elements and the pending disposals into the list, empties the
-    /// sizer and finally appends the sizer itself when it is disposable.
+    /// sizer and finally appends the sizer itself when it is disposable. A disposable sizer
+    /// keeps its former items, unreachable, until it is deleted with the garbage; a kept one
+    /// frees them and reserves its expected item count again.
     void dispose(std::vector<LayoutSupport*>& garbage) override;
     void clearLayout(bool recursive);
     void setExpectedItemCount(int count, bool shrink);
@@ -132,6 +134,9 @@ private:
 
     std::vector<LayoutSupport*> pendingDisposals;
     Items sizerItems;
+    /// The items a disposable sizer held when it was disposed: nothing reads them, they are
+    /// freed with the sizer, so that a large scene's disposal frees no item layouts.
+    Items disposedItems;
     PaintedSizer* parent = nullptr;
     PaintedPanel* ownerPanel = nullptr;
     std::vector<PaintedSizer*> childSizers;
