@@ -319,6 +319,12 @@ TEST(SizerEditingTest, DisposalHandsOutEachDisposableElementOnce) {
     EXPECT_EQ(garbage, expected);
     EXPECT_TRUE(root->isEmpty());
     EXPECT_EQ(root->getRecursiveMaxExposedScopeCount(), 0u);
+    // Until the garbage goes, a disposed sizer is still found through an element it held (an
+    // element a drag keeps alive): it holds nothing, so removing that element again does nothing.
+    EXPECT_EQ(b->getContainingSizer(), nested);
+    EXPECT_TRUE(nested->isEmpty());
+    EXPECT_TRUE(nested->getChildSizers().empty());
+    EXPECT_FALSE(nested->remove(b));
 
     const int nestedId = nested->getId();
     EXPECT_EQ(PaintedSizer::findById(nestedId), nested);
