@@ -559,9 +559,12 @@ ZipPackedEntry ZipEntryReader::readPacked(std::string_view name, bool mainEntry)
     return packed;
 }
 
-std::string ZipEntryReader::inflate(ZipPackedEntry entry) {
-    if (entry.ready)
-        return std::move(entry.data);
+namespace {
+
+/// Inflates a packed entry with every check of a read, handing its bytes to `sink`; a stored
+/// entry is only checked when `checkOnly` (its bytes are the entry's own).
+template <typename Sink>
+void inflatePacked(const ZipPackedEntry& entry, Sink&& sink, bool checkOnly) {
     const PackedData data{entry.name,     entry.method,     entry.size,  entry.crc,
                           entry.localCrc, entry.entryLimit, entry.limits};
     std::size_t at = 0;
@@ -571,19 +574,30 @@ std::string ZipEntryReader::inflate(ZipPackedEntry entry) {
         return piece;
     };
     const auto charged = [](std::size_t) {}; // counted when the entry was read
+    if (checkOnly) {
+        inflateData(data, entry.data.size(), fill, charged, sink, nullptr);
+        return;
+    }
+    const auto output = std::make_unique<char[]>(CHUNK);
+    inflateData(data, entry.data.size(), fill, charged, sink, output.get());
+}
+
+} // namespace
+
+std::string ZipEntryReader::inflate(ZipPackedEntry entry) {
+    if (entry.ready)
+        return std::move(entry.data);
     if (entry.method == 0) {
         // Stored: the data is the entry; only checked.
-        const auto check = [](const char*, std::size_t) {};
-        inflateData(data, entry.data.size(), fill, charged, check, nullptr);
+        inflatePacked(
+            entry, [](const char*, std::size_t) {}, true);
         return std::move(entry.data);
     }
     std::string result;
     result.reserve(static_cast<std::size_t>(std::min(entry.size, entry.entryLimit)));
-    const auto append = [&result](const char* bytes, std::size_t size) {
-        result.append(bytes, size);
-    };
-    const auto output = std::make_unique<char[]>(CHUNK);
-    inflateData(data, entry.data.size(), fill, charged, append, output.get());
+    inflatePacked(
+        entry, [&result](const char* bytes, std::size_t size) { result.append(bytes, size); },
+        false);
     return result;
 }
 
@@ -593,17 +607,7 @@ void ZipEntryReader::inflate(const ZipPackedEntry& entry,
         sink(entry.data.data(), entry.data.size());
         return;
     }
-    const PackedData data{entry.name,     entry.method,     entry.size,  entry.crc,
-                          entry.localCrc, entry.entryLimit, entry.limits};
-    std::size_t at = 0;
-    const auto fill = [&](std::size_t most) {
-        const auto piece = std::string_view(entry.data).substr(at, most);
-        at += piece.size();
-        return piece;
-    };
-    const auto charged = [](std::size_t) {}; // counted when the entry was read
-    const auto output = std::make_unique<char[]>(CHUNK);
-    inflateData(data, entry.data.size(), fill, charged, sink, output.get());
+    inflatePacked(entry, sink, false);
 }
 
 void ZipEntryReader::extractTo(std::string_view name, const std::filesystem::path& target,

@@ -1,5 +1,6 @@
 #include "xml/XmlTree.h"
 
+#include "xml/ReaderInputSource.h"
 #include "xml/XercesParserFactory.h"
 #include "xml/XmlErrorRecorder.h"
 #include "xml/XmlStrings.h"
@@ -92,31 +93,6 @@ public:
 
 private:
     std::filesystem::path path_;
-};
-
-class ReaderStream : public BinInputStream {
-public:
-    explicit ReaderStream(const XmlTree::Reader& read) : read_(read) {}
-    XMLFilePos curPos() const override { return position_; }
-    XMLSize_t readBytes(XMLByte* const toFill, const XMLSize_t maxToRead) override {
-        const std::size_t n = read_(reinterpret_cast<char*>(toFill), maxToRead);
-        position_ += n;
-        return n;
-    }
-    const XMLCh* getContentType() const override { return nullptr; }
-
-private:
-    const XmlTree::Reader& read_;
-    XMLFilePos position_ = 0;
-};
-
-class ReaderSource : public InputSource {
-public:
-    explicit ReaderSource(const XmlTree::Reader& read) : InputSource(kSystemId), read_(read) {}
-    BinInputStream* makeStream() const override { return new ReaderStream(read_); }
-
-private:
-    const XmlTree::Reader& read_;
 };
 
 } // namespace
@@ -274,7 +250,7 @@ bool XmlTree::importString(std::string_view xml) {
 }
 
 bool XmlTree::importReader(const Reader& read) {
-    const ReaderSource source(read);
+    const ReaderInputSource source(read, kSystemId);
     return parse(source);
 }
 

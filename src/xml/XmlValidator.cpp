@@ -1,5 +1,6 @@
 #include "xml/XmlValidator.h"
 
+#include "xml/ReaderInputSource.h"
 #include "xml/XercesParserFactory.h"
 #include "xml/XmlErrorRecorder.h"
 #include "xml/XmlStrings.h"
@@ -7,7 +8,6 @@
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/parsers/SAX2XMLReaderImpl.hpp>
 #include <xercesc/sax/InputSource.hpp>
-#include <xercesc/util/BinInputStream.hpp>
 #include <xercesc/util/XMLException.hpp>
 
 using namespace xercesc;
@@ -15,33 +15,6 @@ using namespace xercesc;
 namespace {
 const char16_t kSystemId[] = u"KA_PROJECT";
 
-class ReaderStream : public BinInputStream {
-public:
-    explicit ReaderStream(const XmlValidator::Reader& read) : read_(read) {}
-    XMLFilePos curPos() const override { return position_; }
-    XMLSize_t readBytes(XMLByte* const toFill, const XMLSize_t maxToRead) override {
-        const std::size_t n = read_(reinterpret_cast<char*>(toFill), maxToRead);
-        position_ += n;
-        return n;
-    }
-    const XMLCh* getContentType() const override { return nullptr; }
-
-private:
-    const XmlValidator::Reader& read_;
-    XMLFilePos position_ = 0;
-};
-
-class ReaderSource : public InputSource {
-public:
-    explicit ReaderSource(const XmlValidator::Reader& read) : InputSource(kSystemId), read_(read) {}
-    BinInputStream* makeStream() const override { return new ReaderStream(read_); }
-
-private:
-    const XmlValidator::Reader& read_;
-};
-} // namespace
-
-namespace {
 XercesParserOptions validating(std::u16string_view externalSchemaLocation) {
     XercesParserOptions options;
     options.validate = true;
@@ -72,7 +45,7 @@ bool XmlValidator::validate(std::string_view xml) {
 }
 
 bool XmlValidator::validate(const Reader& read) {
-    const ReaderSource source(read);
+    const ReaderInputSource source(read, kSystemId);
     return parse(source);
 }
 
