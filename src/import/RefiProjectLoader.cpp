@@ -248,7 +248,7 @@ struct RefiProjectLoader::GrowingDocument {
         }
         grown_.notify_all();
     }
-    /// No more bytes come; `failure` (when not empty) is raised to every reader past the end.
+    /// No more bytes come; `failure` (when not empty) is what `failure()` reports from then on.
     void finish(std::string failure = {}) {
         {
             const std::lock_guard lock(mutex_);
@@ -257,15 +257,14 @@ struct RefiProjectLoader::GrowingDocument {
         }
         grown_.notify_all();
     }
-    /// Reads at most `most` bytes from `at` on; 0 at the end of the whole document.
+    /// Reads at most `most` bytes from `at` on; 0 at the end of the whole document, also when
+    /// its inflation failed (the parsers must not see an exception: the XML library leaks what
+    /// it holds when one passes through it). Whoever reads asks `failure()` after the parse.
     std::size_t read(std::size_t& at, char* out, std::size_t most) {
         std::unique_lock lock(mutex_);
         grown_.wait(lock, [&] { return size_ > at || done_; });
-        if (size_ <= at) {
-            if (!failure_.empty())
-                throw LoadError(failure_);
+        if (size_ <= at)
             return 0;
-        }
         const std::size_t n = std::min(most, size_ - at);
         lock.unlock();
         std::memcpy(out, bytes_.get() + at, n); // bytes below `size_` never change
