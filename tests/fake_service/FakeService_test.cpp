@@ -4,8 +4,6 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <algorithm>
-
 extern char** environ;
 
 namespace {
@@ -877,16 +875,8 @@ TEST_F(FakeServiceTest, ListenersStopStartAndFailOver) {
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0].listener, kafake::kHttpSecond);
     EXPECT_EQ(seen[1].listener, kafake::kHttp);
-    // Every connection was opened and closed again, in order. The client may have
-    // read its answer before the service's worker has noted the close: wait for it.
-    const auto allClosed = [this] {
-        const auto now = fake_->connections();
-        return std::all_of(now.begin(), now.end(),
-                           [](const auto& c) { return c.closed.has_value(); });
-    };
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!allClosed() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Every connection was opened and closed again, in order.
+    EXPECT_TRUE(fake_->waitUntilConnectionsClosed(std::chrono::seconds(10)));
     const auto connections = fake_->connections();
     ASSERT_EQ(connections.size(), 2u);
     for (const auto& connection : connections) {

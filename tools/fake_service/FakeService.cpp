@@ -13,6 +13,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -476,6 +477,7 @@ struct FakeService::Impl : ListenerObserver {
     std::string defaultResult = R"({"results":[]})";
     std::map<std::string, unsigned> counts;
     std::map<std::uint64_t, ConnectionRecord> connections;
+    std::condition_variable connectionClosedNotice; // with `mutex`
 
     void connectionOpened(std::uint64_t id, const std::string& listener, bool tls) override {
         std::lock_guard lock(mutex);
@@ -485,6 +487,7 @@ struct FakeService::Impl : ListenerObserver {
         std::lock_guard lock(mutex);
         if (auto it = connections.find(id); it != connections.end())
             it->second.closed = Clock::now();
+        connectionClosedNotice.notify_all();
     }
 
     /// Made at construction only, so the map of listeners never changes while threads run.
@@ -2726,6 +2729,14 @@ std::vector<ConnectionRecord> FakeService::connections() const {
     for (const auto& [id, record] : impl_->connections)
         out.push_back(record);
     return out;
+}
+
+bool FakeService::waitUntilConnectionsClosed(std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(impl_->mutex);
+    return impl_->connectionClosedNotice.wait_for(lock, timeout, [this] {
+        return std::all_of(impl_->connections.begin(), impl_->connections.end(),
+                           [](const auto& entry) { return entry.second.closed.has_value(); });
+    });
 }
 
 void FakeService::clearRecorder() {

@@ -532,6 +532,9 @@ public:
     /// Requests served by each route.
     std::map<std::string, unsigned> counters() const;
     std::vector<ConnectionRecord> connections() const;
+    /// Waits until every recorded connection is closed (a client can have read its answer
+    /// before the service's worker notes the close); false when `timeout` passed first.
+    bool waitUntilConnectionsClosed(std::chrono::milliseconds timeout) const;
     void clearRecorder();
 
     /// Back to the state after construction: accounts, codes, settings, switches, faults,
