@@ -145,12 +145,17 @@ public:
         if (found == fonts_.end())
             throw std::logic_error("No embedded font " + name);
         const Font& font = found->second;
-        std::string archive = font.archive;
+        // This thread's copy of the font's archive: only the obfuscated bytes differ from
+        // package to package, so they are put back and obfuscated with this key instead of the
+        // whole font (about 140 KB) being copied for every package.
+        thread_local std::map<std::string, std::string, std::less<>> copies;
+        std::string& archive = copies.try_emplace(name, font.archive).first->second;
         const auto size = static_cast<std::size_t>(font.header.getUncompressedSize());
-        auto* data = reinterpret_cast<unsigned char*>(archive.data()) +
-                     static_cast<std::size_t>(font.header.getDataStartPos());
-        obfuscateFontData(data, size, key);
+        const auto start = static_cast<std::size_t>(font.header.getDataStartPos());
+        auto* data = reinterpret_cast<unsigned char*>(archive.data()) + start;
         const std::size_t head = std::min<std::size_t>(size, OBFUSCATED_BYTES);
+        std::memcpy(data, font.archive.data() + start, head);
+        obfuscateFontData(data, size, key);
         const uLong headCrc = crc32(crc32(0L, Z_NULL, 0), data, static_cast<uInt>(head));
         Poco::Zip::ZipLocalFileHeader header = font.header;
         header.setCRC(static_cast<Poco::UInt32>(
