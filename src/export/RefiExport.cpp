@@ -244,16 +244,21 @@ private:
 
 /// The deflated DOCX copy: the runs every package shares are referred to as they were compressed
 /// once (`shared`, by the index of `DocxBuilder::sharedPackageBytes`, which must outlive the
-/// entry), the bytes between them are compressed here. They are headers and parts compressed
-/// already, so they get no dictionary: loading one cost more than it saved.
+/// entry); the compressed data of the package's own deflated parts is stored as it is (deflating
+/// it again only lengthened it); the rest (headers, directory, the fonts' first bytes) is
+/// deflated here. Those bytes are short and unlike what comes before them, so they get no
+/// dictionary: loading one cost more than it saved.
 DeflateRuns deflatePackage(const std::string& package, const std::vector<DeflatePiece>& shared) {
     const std::string_view bytes(package);
     DeflateRuns entry;
     std::size_t done = 0;
-    for (const auto& [offset, index] : DocxBuilder::findSharedPackageBytes(package)) {
-        entry.appendBytes(bytes.substr(done, offset - done));
-        entry.appendShared(shared.at(index));
-        done = offset + static_cast<std::size_t>(shared[index].size);
+    for (const DocxBuilder::CompressedRun& run : DocxBuilder::findCompressedRuns(package)) {
+        entry.appendBytes(bytes.substr(done, run.offset - done));
+        if (run.shared == DocxBuilder::CompressedRun::OWN)
+            entry.appendStored(bytes.substr(run.offset, run.size));
+        else
+            entry.appendShared(shared.at(run.shared));
+        done = run.offset + run.size;
     }
     entry.appendBytes(bytes.substr(done));
     entry.finish();

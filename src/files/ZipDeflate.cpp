@@ -220,6 +220,32 @@ void DeflateRuns::appendBytes(std::string_view bytes) {
     size_ += bytes.size();
 }
 
+void DeflateRuns::appendStored(std::string_view bytes) {
+    if (bytes.empty())
+        return;
+    // Every run before ended on a byte boundary, so each block is its header byte (not the
+    // last block, type stored, the padding to the boundary), the length and its complement,
+    // both little-endian, and at most 65,535 bytes as they are.
+    constexpr std::size_t MAX_STORED = 0xFFFF;
+    std::string& run = owned_.emplace_back();
+    run.reserve(bytes.size() + (bytes.size() / MAX_STORED + 1) * 5);
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t n = std::min(bytes.size() - at, MAX_STORED);
+        const std::size_t complement = ~n & MAX_STORED;
+        const char header[5] = {0, static_cast<char>(n & 0xFF), static_cast<char>(n >> 8),
+                                static_cast<char>(complement & 0xFF),
+                                static_cast<char>(complement >> 8)};
+        run.append(header, sizeof header);
+        run.append(bytes.substr(at, n));
+        at += n;
+    }
+    runs_.push_back(run);
+    compressed_ += run.size();
+    crc_ = static_cast<std::uint32_t>(
+        crc32_combine(crc_, crcOf(bytes), static_cast<z_off_t>(bytes.size())));
+    size_ += bytes.size();
+}
+
 void DeflateRuns::appendShared(const DeflatePiece& piece) {
     runs_.push_back(piece.data);
     compressed_ += piece.data.size();

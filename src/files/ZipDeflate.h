@@ -77,6 +77,10 @@ public:
 
     /// As `DeflateJoin::appendBytes`, without a dictionary.
     void appendBytes(std::string_view bytes);
+    /// Appends the bytes as stored blocks: for bytes that are compressed already, which deflate
+    /// at any level could only lengthen, at the cost of searching them for matches. Like the
+    /// other runs it ends on a byte boundary, and what follows refers to nothing before it.
+    void appendStored(std::string_view bytes);
     /// Refers to the piece, which must outlive this entry.
     void appendShared(const DeflatePiece& piece);
     /// Ends the stream with the compressor's final empty block.

@@ -506,8 +506,14 @@ TEST_F(RefiExportTest, EntriesInflateToTheWrittenBytesWithOneWorkerOrMany) {
         ZipEntryReader reader = ZipEntryReader::fromBytes(archive);
         std::multiset<std::string> copies;
         for (const std::string& name : reader.names())
-            if (name.size() > 5 && name.compare(name.size() - 5, 5, ".docx") == 0)
+            if (name.size() > 5 && name.compare(name.size() - 5, 5, ".docx") == 0) {
                 copies.insert(reader.read(name));
+                // The package's own compressed parts are stored in the entry's stream, its
+                // other bytes deflated: the entry stays deflated and smaller than the package.
+                const ZipPackedEntry packed = reader.readPacked(name);
+                EXPECT_EQ(packed.method, 8) << name;
+                EXPECT_LT(packed.data.size(), packed.size) << name;
+            }
         EXPECT_EQ(copies.size(), 7u) << workers << " workers";
         EXPECT_TRUE(copies == written) << workers << " workers: the DOCX copies as written";
         EXPECT_GT(reader.read("project.qde", true).size(), 2u << 20) << "three chunks or more";

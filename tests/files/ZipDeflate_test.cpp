@@ -248,6 +248,60 @@ TEST(ZipDeflate, EntryInRunsIsTheJoinedEntryWithoutCopyingSharedPieces) {
     }
 }
 
+// Bytes stored as they are between deflated runs and shared pieces, in blocks at most 65,535
+// long (lengths at and around that limit, a single byte, none): zlib inflates the entry to
+// exactly the bytes in order, the checksum and sizes are those of the bytes, and stored bytes
+// cost only their blocks' five header bytes each.
+TEST(ZipDeflate, StoredRunsJoinDeflatedRunsAndSharedPieces) {
+    const std::string text = words(120'000, 13);
+    const DeflatePiece shared = deflatePiece(std::string_view(text).substr(0, 40'000));
+    struct Case {
+        std::size_t stored;
+        bool textBefore;
+        bool sharedAfter;
+    };
+    for (const Case& c : {Case{0, true, true}, Case{1, true, false}, Case{65'535, false, true},
+                          Case{65'536, true, true}, Case{3 * 65'535 + 7, false, false},
+                          Case{200'000, true, true}}) {
+        SCOPED_TRACE(c.stored);
+        const std::string stored = noise(c.stored, static_cast<unsigned>(c.stored) + 1);
+        std::string expected;
+        DeflateRuns runs;
+        if (c.textBefore) {
+            runs.appendBytes(std::string_view(text).substr(40'000, 30'000));
+            expected += text.substr(40'000, 30'000);
+        }
+        runs.appendStored(stored);
+        expected += stored;
+        // Deflated bytes right after the stored ones, repeating what came before them: they
+        // may not refer back across the stored run.
+        runs.appendBytes(std::string_view(text).substr(40'000, 10'000));
+        expected += text.substr(40'000, 10'000);
+        if (c.sharedAfter) {
+            runs.appendShared(shared);
+            expected += text.substr(0, 40'000);
+            runs.appendStored(stored);
+            expected += stored;
+        }
+        runs.finish();
+        std::string stream;
+        for (const std::string_view run : runs.runs())
+            stream += run;
+        EXPECT_EQ(stream.size(), runs.compressedSize());
+        EXPECT_TRUE(inflateRaw(stream) == expected);
+        EXPECT_EQ(runs.crc(), crcOf(expected));
+        EXPECT_EQ(runs.size(), expected.size());
+        const std::size_t storedRuns = c.stored == 0 ? 0 : c.sharedAfter ? 2 : 1;
+        ASSERT_EQ(runs.runs().size(),
+                  (c.textBefore ? 1u : 0u) + storedRuns + 1 + (c.sharedAfter ? 1u : 0u) + 1)
+            << "no run for no bytes";
+        if (c.stored > 0) {
+            const std::size_t blocks = (c.stored + 65'534) / 65'535;
+            EXPECT_EQ(runs.runs()[c.textBefore ? 1 : 0].size(), c.stored + 5 * blocks);
+        }
+    }
+}
+
 TEST(ZipDeflate, EntriesWrittenFromPiecesReadBackAndCarryTheirChecksum) {
     const std::string text = words(300000, 7);
     DeflateJoin join;

@@ -589,20 +589,22 @@ std::size_t DocxBuilder::packageSizeHint() {
     return hint;
 }
 
-std::vector<std::pair<std::size_t, std::size_t>>
-DocxBuilder::findSharedPackageBytes(const std::string& package) {
+std::vector<DocxBuilder::CompressedRun>
+DocxBuilder::findCompressedRuns(const std::string& package) {
     const std::vector<SharedRun>& runs = sharedRuns();
-    std::vector<std::pair<std::size_t, std::size_t>> found;
+    std::vector<CompressedRun> found;
     forEachLocalEntry(package, [&](const LocalEntry& entry) {
         for (std::size_t i = 0; i < runs.size(); ++i) {
             const SharedRun& run = runs[i];
             if (run.entry == entry.name && entry.compressed == run.skip + run.bytes.size() &&
                 std::string_view(package).substr(entry.data + run.skip, run.bytes.size()) ==
                     run.bytes) {
-                found.emplace_back(entry.data + run.skip, i);
-                break;
+                found.push_back({entry.data + run.skip, run.bytes.size(), i});
+                return;
             }
         }
+        if (entry.method == 8 && entry.compressed > 0)
+            found.push_back({entry.data, entry.compressed, CompressedRun::OWN});
     });
     return found;
 }

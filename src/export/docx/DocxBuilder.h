@@ -98,11 +98,20 @@ public:
     static const std::vector<std::string_view>& sharedPackageBytes();
     /// About the size of a package with a short main document: what every package carries.
     static std::size_t packageSizeHint();
-    /// Where the package carries runs of `sharedPackageBytes`, in package order: the offset in
-    /// the package and the index in that list. Each run is found through its entry's header and
-    /// compared byte for byte, so any bytes may be given; bytes with none give an empty list.
-    static std::vector<std::pair<std::size_t, std::size_t>>
-    findSharedPackageBytes(const std::string& package);
+    /// A run of a package's bytes that is compressed already: one of `sharedPackageBytes`
+    /// (`shared` its index) or the compressed data of one of the package's own deflated entries
+    /// (`shared` is `OWN`).
+    struct CompressedRun {
+        static constexpr std::size_t OWN = static_cast<std::size_t>(-1);
+        std::size_t offset; // in the package
+        std::size_t size;
+        std::size_t shared;
+    };
+    /// The compressed runs of a package, in package order. A run of `sharedPackageBytes` is found
+    /// through its entry's header and compared byte for byte; the data of every other deflated
+    /// entry whose sizes stand in its header is a run of its own. So any bytes may be given;
+    /// bytes with no sound entry give an empty list.
+    static std::vector<CompressedRun> findCompressedRuns(const std::string& package);
 
 private:
     DocxParagraph* current();
