@@ -95,7 +95,7 @@ private:
 
 } // namespace
 
-KaDialogBase::KaDialogBase(wxWindow* dialogWindow)
+KaDialogBase::KaDialogBase(wxWindow* dialogWindow, const wxColour& background)
     : PPISupport(wxWeakRef<wxWindow>(dialogWindow)), dialogWindow(dialogWindow) {
     outerPanel = new wxPanel(dialogWindow, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                              wxBORDER_NONE | wxTAB_TRAVERSAL, "panel");
@@ -106,7 +106,7 @@ KaDialogBase::KaDialogBase(wxWindow* dialogWindow)
     bindPainting(outerPanel);
     contentPanel = new wxPanel(outerPanel, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                wxBORDER_NONE | wxTAB_TRAVERSAL, "panel");
-    setBackgroundColour(DIALOG_BG_CLR);
+    setBackgroundColour(background);
 
     auto* windowSizer = new wxBoxSizer(wxVERTICAL);
     windowSizer->Add(outerPanel, 1, wxEXPAND, 0);

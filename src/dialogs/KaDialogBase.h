@@ -78,7 +78,10 @@ public:
     /// The theme of the text buttons on the dialogs' dark background.
     static constexpr Theme DARK_BUTTON_THEME = Theme::DARK_DIALOG_BUTTON;
 
-    explicit KaDialogBase(wxWindow* dialogWindow);
+    /// The window, its outer panel and the content panel take the background colour (the
+    /// dialogs' dark one unless the dialog has its own: each colour a window takes costs the
+    /// toolkit a style sheet, so a dialog passes its colour here instead of setting it after).
+    explicit KaDialogBase(wxWindow* dialogWindow, const wxColour& background = DIALOG_BG_CLR);
     ~KaDialogBase() override;
     KaDialogBase(const KaDialogBase&) = delete;
     KaDialogBase& operator=(const KaDialogBase&) = delete;

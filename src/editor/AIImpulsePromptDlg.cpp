@@ -96,7 +96,7 @@ AIImpulsePromptDlg::AIImpulsePromptDlg(wxTopLevelWindow* parent,
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER | wxFRAME_FLOAT_ON_PARENT |
                    wxCLIP_CHILDREN,
                "dialog"),
-      KaDialogBase(this) {
+      KaDialogBase(this, WIDGET_FILTER_ITEM_BG_CLR) {
     try {
         // A document no longer in its project (deleted meanwhile) gives an empty source.
         const bool listed = document && DocumentRegistry::getIndex(document.get()) >= 0;
@@ -141,8 +141,6 @@ void AIImpulsePromptDlg::releaseProjects() {
 }
 
 void AIImpulsePromptDlg::createComponents() {
-    SetBackgroundColour(WIDGET_FILTER_ITEM_BG_CLR);
-    setBackgroundColour(WIDGET_FILTER_ITEM_BG_CLR);
     wxPanel* content = getContentPanel();
 
     promptArea =

@@ -646,6 +646,56 @@ TEST_F(DialogTest, PaintsBackgroundAndBorder) {
     katest::processEvents();
 }
 
+/// A dialog shell that passes a background colour of its own, or none.
+class ColouredDialog : public wxDialog, public KaDialogBase {
+public:
+    explicit ColouredDialog(wxWindow* parent)
+        : wxDialog(parent, wxID_ANY, "coloured"), KaDialogBase(this) {}
+    ColouredDialog(wxWindow* parent, const wxColour& background)
+        : wxDialog(parent, wxID_ANY, "coloured"), KaDialogBase(this, background) {}
+};
+
+TEST_F(DialogTest, TheWindowAndItsPanelsTakeTheBackgroundGivenAtConstruction) {
+    struct Case {
+        const char* name;
+        bool ownColour;
+        wxColour expected;
+    };
+    const Case cases[] = {
+        {"default", false, KaDialogBase::DIALOG_BG_CLR},
+        {"own colour", true, wxColour(32, 160, 64)},
+        {"white", true, *wxWHITE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* dialog =
+            c.ownColour ? new ColouredDialog(mainFrame, c.expected) : new ColouredDialog(mainFrame);
+        wxPanel* content = dialog->getContentPanel();
+        for (const wxWindow* window :
+             std::vector<const wxWindow*>{dialog, content, content->GetParent()})
+            EXPECT_EQ(window->GetBackgroundColour(), c.expected) << window->GetName();
+        // The outer panel paints the same colour.
+        wxBitmap bitmap(40, 30, 24);
+        {
+            wxMemoryDC dc(bitmap);
+            dc.SetBackground(*wxBLACK_BRUSH);
+            dc.Clear();
+            dialog->setBorder(false);
+            content->GetParent()->SetSize(40, 30);
+            DrawingSupportContext context;
+            context.dc = &dc;
+            dialog->setDrawingContext(&context);
+            dialog->draw();
+            dialog->setDrawingContext(nullptr);
+        }
+        const wxImage image = bitmap.ConvertToImage();
+        EXPECT_EQ(wxColour(image.GetRed(20, 15), image.GetGreen(20, 15), image.GetBlue(20, 15)),
+                  c.expected);
+        dialog->Destroy();
+        katest::processEvents();
+    }
+}
+
 } // namespace
 
 namespace {

@@ -28,6 +28,7 @@
 #include "utils/CoreColour.h"
 
 #include <gtest/gtest.h>
+#include <wx/panel.h>
 #include <wx/timer.h>
 #include <wx/tooltip.h>
 #include <wx/uiaction.h>
@@ -36,6 +37,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -365,6 +367,14 @@ TEST_F(AIImpulsePromptDlgTest, LayoutAndScreenshotWithTheCounter) {
     const wxImage promptShot = katest::screenImage(dialog->getPromptEditor());
     EXPECT_EQ(katest::pixelOf(promptShot, 5, promptShot.GetHeight() - 5), EDITOR_FILTER_BG)
         << katest::pixelOf(promptShot, 5, promptShot.GetHeight() - 5).GetAsString().ToStdString();
+    // The window and its panels on the filter items' dark grey, not the dialogs' default.
+    wxPanel* content = dialog->getContentPanel();
+    for (const wxWindow* window :
+         std::vector<const wxWindow*>{dialog, content, content->GetParent()})
+        EXPECT_EQ(window->GetBackgroundColour(), WIDGET_FILTER_ITEM_BG_CLR) << window->GetName();
+    const wxImage contentShot = katest::screenImage(content);
+    EXPECT_EQ(katest::pixelOf(contentShot, 1, 1), WIDGET_FILTER_ITEM_BG_CLR)
+        << katest::pixelOf(contentShot, 1, 1).GetAsString().ToStdString();
     EXPECT_EQ(dialog->GetClientSize(), dialog->FromDIP(wxSize(900, 550)));
     EXPECT_EQ(dialog->GetTitle(), uiText("AI_IMPULSE_PROMPT_DIALOG_TITLE"));
     EXPECT_EQ(dialog->getDescriptionLabel()->getLabelText(),
