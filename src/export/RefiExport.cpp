@@ -77,6 +77,10 @@ unsigned defaultWorkers() {
 // Jobs started or finished ahead of the archive writer, per worker: enough to keep every
 // worker busy while a large entry is written, few enough to keep memory small.
 constexpr std::size_t JOBS_AHEAD = 2;
+// Sources per job. The entries a job hands over are small (what the DOCX copies share is only
+// referred to), but with one entry per job the workers and the archive's writer woke each other
+// for every entry, and each wake-up cost about as much processor time as a small entry.
+constexpr std::size_t DOCUMENTS_PER_JOB = 8;
 
 /// Compresses the project document's pieces as the writer makes them, each on one of the
 /// workers with the end of the piece before as its dictionary, and joins them in order into the
@@ -303,18 +307,22 @@ void RefiExport::writeQdpx(const std::shared_ptr<Project>& project, const std::s
     // snapshot. (Run beside the document's writer they made neither faster, and held more.)
     QdeWriter writer(project, static_cast<bool>(docx));
     const auto& documents = writer.getDocumentUuidMap();
-    const std::size_t perDocument = docx ? 2 : 1;
     // Taken before the first job starts; the DOCX copies' entries refer to them.
     std::vector<DeflatePiece> shared;
-    const auto job = [&](std::size_t i) -> DeflateRuns {
-        const std::size_t document = i / perDocument;
-        if (i % perDocument == 0) {
-            DeflateRuns entry;
-            entry.appendBytes(RefiPlainText(*documents[document].first).utf8());
-            entry.finish();
-            return entry;
+    // A job's entries: for each of its documents the ".txt" and the ".docx" copy, in the
+    // archive's order.
+    const auto job = [&](std::size_t batch) {
+        std::vector<DeflateRuns> entries;
+        const std::size_t end = std::min(documents.size(), (batch + 1) * DOCUMENTS_PER_JOB);
+        for (std::size_t document = batch * DOCUMENTS_PER_JOB; document < end; ++document) {
+            DeflateRuns text;
+            text.appendBytes(RefiPlainText(*documents[document].first).utf8());
+            text.finish();
+            entries.push_back(std::move(text));
+            if (docx)
+                entries.push_back(deflatePackage(docx(documents[document].first), shared));
         }
-        return deflatePackage(docx(documents[document].first), shared);
+        return entries;
     };
 
     // The project document is compressed piece by piece while it is written. Its validation,
@@ -339,17 +347,24 @@ void RefiExport::writeQdpx(const std::shared_ptr<Project>& project, const std::s
     while (sharedJobs && sharedJobs->hasNext())
         shared.push_back(sharedJobs->next());
     sharedJobs.reset();
-    OrderedJobs<DeflateRuns> jobs(documents.size() * perDocument, job, workers,
-                                  JOBS_AHEAD * workers, "RefiExport");
+    OrderedJobs<std::vector<DeflateRuns>> jobs((documents.size() + DOCUMENTS_PER_JOB - 1) /
+                                                   DOCUMENTS_PER_JOB,
+                                               job, workers, JOBS_AHEAD * workers, "RefiExport");
 
     const Poco::DateTime now;
     Poco::Zip::Compress zip(out, true);
     addDeflatedEntry(zip, "project.qde", qde, now);
     zip.addDirectory(Poco::Path("sources/", Poco::Path::PATH_UNIX), now);
+    std::vector<DeflateRuns> entries;
+    std::size_t entry = 0;
     for (const auto& [document, guid] : documents) {
-        addDeflatedEntry(zip, "sources/" + guid + ".txt", jobs.next(), now);
+        if (entry == entries.size()) {
+            entries = jobs.next();
+            entry = 0;
+        }
+        addDeflatedEntry(zip, "sources/" + guid + ".txt", entries.at(entry++), now);
         if (docx)
-            addDeflatedEntry(zip, "sources/" + guid + ".docx", jobs.next(), now);
+            addDeflatedEntry(zip, "sources/" + guid + ".docx", entries.at(entry++), now);
     }
     validation.next();
     zip.close();

@@ -542,6 +542,41 @@ TEST_F(RefiExportTest, EntriesInflateToTheWrittenBytesWithOneWorkerOrMany) {
     (void)fixture;
 }
 
+// Many sources, more than one job's worth for each worker, each with its own text: every
+// source's ".txt" copy has its own ".docx" copy beside it (the same name, the same text), none
+// is lost or doubled, with one worker and with several.
+TEST_F(RefiExportTest, SourcesSpreadOverManyJobsKeepTheirPairs) {
+    constexpr int SOURCES = 45;
+    std::set<std::string> expected;
+    for (int i = 0; i < SOURCES; ++i) {
+        const std::string content = "Source number " + std::to_string(i) + " speaks.";
+        addText(project, Converter::str2kastr("S" + std::to_string(i)),
+                Converter::str2kastr(content));
+        expected.insert(content);
+    }
+    for (unsigned workers : {1u, 3u}) {
+        SCOPED_TRACE(workers);
+        ZipEntryReader reader =
+            ZipEntryReader::fromBytes(RefiExport::buildQdpx(project, "p", docxCopies(), workers));
+        std::vector<std::string> names = reader.names();
+        ASSERT_EQ(names.size(), 1u + 2u * SOURCES) << "project.qde and the copies";
+        EXPECT_EQ(names[0], "project.qde");
+        std::set<std::string> texts;
+        for (const std::string& name : names) {
+            if (name.size() < 4 || name.compare(name.size() - 4, 4, ".txt") != 0)
+                continue;
+            const std::string docx = name.substr(0, name.size() - 4) + ".docx";
+            ASSERT_TRUE(reader.contains(docx)) << name;
+            const std::string text = reader.read(name);
+            const std::string document =
+                ZipEntryReader::fromBytes(reader.read(docx)).read("word/document.xml");
+            EXPECT_NE(document.find(text), std::string::npos) << docx;
+            texts.insert(text);
+        }
+        EXPECT_EQ(texts, expected);
+    }
+}
+
 // The document handed on in pieces is the document printed whole: every piece but the last
 // holds at least the size asked for, and the sources' guids are known before it is written.
 TEST_F(RefiExportTest, DocumentInPiecesIsTheDocumentPrintedWhole) {
