@@ -55,7 +55,6 @@
 #include <thread>
 
 namespace {
-
 class LoadError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -502,8 +501,10 @@ void RefiProjectLoader::clear() {
     lifeCycles_.clear();
     descriptions_.clear();
     importedGroups_.clear();
+    namedEntries_.clear();
+    uncounted_ = {};
+    firstNote_ = 0;
     entries_.clear();
-    namesOf_.clear();
     wordReaders_.clear();
     decodedBytes_ = 0;
     xml_.reset();
@@ -573,72 +574,88 @@ std::optional<std::string> RefiProjectLoader::sourceEntryOf(std::u16string_view 
     return std::nullopt;
 }
 
-std::vector<std::string> RefiProjectLoader::namedEntries(const XmlElement* element,
-                                                         bool note) const {
-    std::vector<std::string> names;
-    auto add = [&names](std::optional<std::string> name) {
-        if (name && std::find(names.begin(), names.end(), *name) == names.end())
-            names.push_back(std::move(*name));
+RefiProjectLoader::NamedEntries RefiProjectLoader::lookUpEntries(const XmlElement* element,
+                                                                 bool note) {
+    NamedEntries named;
+    named.element = element;
+    auto add = [this, &named](std::optional<std::string> name) {
+        if (!name)
+            return -1;
+        for (std::size_t i = 0; i < named.entries.size(); ++i)
+            if (named.entries[i]->first == *name)
+                return static_cast<int>(i);
+        named.entries.push_back(entries_.try_emplace(std::move(*name)).first);
+        return static_cast<int>(named.entries.size() - 1);
     };
-    add(sourceEntryOf(attribute(element, u"plainTextPath")));
-    add(sourceEntryOf(attribute(element, u"richTextPath")));
-    if (note) {
-        const std::string written = utf8(attribute(element, u"guid"));
-        const std::string key = guidKey(attribute(element, u"guid"));
-        for (const char* kind : {".txt", ".docx", ".rtf"}) {
-            add(entryName(written + kind));
-            if (key != written)
-                add(entryName(key + kind));
-        }
+    named.plain = add(sourceEntryOf(attribute(element, u"plainTextPath")));
+    const auto rich = attribute(element, u"richTextPath");
+    named.rich = add(sourceEntryOf(rich));
+    if (!note)
+        return named;
+    // A plain-text entry of "plainTextPath" is always read, so the one named after the guid
+    // is not; nor are those of the word-processing kinds when "richTextPath" names such an
+    // entry.
+    const std::string extension = rich.empty() ? std::string() : lowerExtension(utf8(rich));
+    const bool richEntry = named.rich >= 0 && (extension == ".docx" || extension == ".rtf");
+    const std::string written = utf8(attribute(element, u"guid"));
+    const std::string key = guidKey(attribute(element, u"guid"));
+    static constexpr const char* kinds[] = {".txt", ".docx", ".rtf"};
+    for (int kind = 0; kind < 3; ++kind) {
+        if (kind == 0 ? named.plain >= 0 : richEntry)
+            continue;
+        auto name = entryName(written + kinds[kind]);
+        if (!name && key != written)
+            name = entryName(key + kinds[kind]);
+        named.byGuid[kind] = add(std::move(name));
     }
-    return names;
+    return named;
 }
 
 void RefiProjectLoader::countEntryUsers() {
+    namedEntries_.clear();
     for (const auto& [list, kind] : {std::pair{u"Sources", u"TextSource"}, {u"Notes", u"Note"}}) {
+        if (list == std::u16string_view(u"Notes"))
+            firstNote_ = namedEntries_.size();
         const XmlElement* parent = child(xml_->getRootElement(), list);
         for (const XmlElement* e = parent ? parent->getFirstElementChild() : nullptr; e;
              e = e->getNextElementSibling())
             if (is(e, kind)) {
-                auto names = namedEntries(e, kind == std::u16string_view(u"Note"));
-                for (const std::string& name : names)
-                    ++entries_[name].users;
-                namesOf_[e] = std::move(names);
+                NamedEntries& named = namedEntries_.emplace_back(
+                    lookUpEntries(e, kind == std::u16string_view(u"Note")));
+                for (const EntryRef& entry : named.entries)
+                    ++entry->second.users;
+                named.counted = true;
             }
     }
 }
 
-void RefiProjectLoader::doneWith(const XmlElement* element, bool note) {
-    const auto counted = namesOf_.find(element);
-    const std::vector<std::string> names =
-        counted != namesOf_.end() ? std::move(counted->second) : namedEntries(element, note);
-    if (counted != namesOf_.end())
-        namesOf_.erase(counted);
-    for (const std::string& name : names) {
-        const auto found = entries_.find(name);
-        if (found != entries_.end() && --found->second.users <= 0)
-            entries_.erase(found);
-    }
+RefiProjectLoader::NamedEntries& RefiProjectLoader::namedEntries(const XmlElement* element,
+                                                                 std::size_t index, bool note) {
+    if (index < namedEntries_.size() && namedEntries_[index].element == element)
+        return namedEntries_[index];
+    uncounted_ = lookUpEntries(element, note);
+    return uncounted_;
 }
 
-std::shared_ptr<const std::string> RefiProjectLoader::readEntry(const std::string& name) {
-    const auto found = entries_.find(name);
-    if (found != entries_.end() && found->second.bytes)
-        return found->second.bytes;
-    auto bytes = std::make_shared<const std::string>(archive_->read(name));
+void RefiProjectLoader::doneWith(NamedEntries& named) {
+    if (named.counted)
+        for (const EntryRef& entry : named.entries)
+            if (--entry->second.users <= 0)
+                entries_.erase(entry);
+    named.counted = false;
+    named.entries.clear();
+    named.plain = named.rich = -1;
+    std::fill(std::begin(named.byGuid), std::end(named.byGuid), -1);
+}
+
+std::shared_ptr<const std::string> RefiProjectLoader::readEntry(const EntryRef& entry) {
+    if (entry->second.bytes)
+        return entry->second.bytes;
+    auto bytes = std::make_shared<const std::string>(archive_->read(entry->first));
     // Kept only while another element that names it has still to be read.
-    if (found != entries_.end() && found->second.users > 1)
-        found->second.bytes = bytes;
+    if (entry->second.users > 1)
+        entry->second.bytes = bytes;
     return bytes;
-}
-
-std::shared_ptr<const std::string> RefiProjectLoader::readSourceEntry(std::string_view fileName) {
-    const auto name = entryName(fileName);
-    return name ? readEntry(*name) : nullptr;
-}
-
-bool RefiProjectLoader::hasSourceEntry(std::string_view fileName) const {
-    return entryName(fileName).has_value();
 }
 
 void RefiProjectLoader::chargeDecoded(std::size_t units) {
@@ -738,10 +755,8 @@ wxString RefiProjectLoader::outsideSourcesQuestion() {
     return englishFallback("REFI_OUTSIDE_SOURCES_QUESTION");
 }
 
-std::shared_ptr<const std::string> RefiProjectLoader::readPath(std::u16string_view value,
-                                                               std::string_view slot) {
-    if (const auto name = sourceEntryOf(value))
-        return readEntry(*name);
+std::shared_ptr<const std::string> RefiProjectLoader::readOutside(std::u16string_view value,
+                                                                  std::string_view slot) {
     if (!outsideAllowed_)
         return nullptr;
     const auto file = outsideFile(value, slot);
@@ -766,8 +781,8 @@ RefiProjectLoader::decodeSource(const std::string& bytes, const XmlElement* elem
     return std::make_unique<RefiSourceText>(std::move(decoded.text));
 }
 
-std::unique_ptr<RefiSourceText> RefiProjectLoader::plainTextOf(const XmlElement* element,
-                                                               const std::string& guid, bool note,
+std::unique_ptr<RefiSourceText> RefiProjectLoader::plainTextOf(const XmlElement* element, bool note,
+                                                               const NamedEntries& named,
                                                                bool& richOnly) {
     richOnly = false;
     if (const auto value = attribute(element, u"plainTextPath"); !value.empty()) {
@@ -775,9 +790,11 @@ std::unique_ptr<RefiSourceText> RefiProjectLoader::plainTextOf(const XmlElement*
         // after it: once they go, no hole is left below what stays.
         kastr buffer = note ? kastr() : std::move(spare_);
         buffer.clear();
-        if (const auto name = sourceEntryOf(value))
-            buffer.reserve(static_cast<std::size_t>(archive_->declaredSize(*name).value_or(0)));
-        if (const auto bytes = readPath(value, "plainTextPath"))
+        const EntryRef* entry = named.entry(named.plain);
+        if (entry)
+            buffer.reserve(
+                static_cast<std::size_t>(archive_->declaredSize((*entry)->first).value_or(0)));
+        if (const auto bytes = entry ? readEntry(*entry) : readOutside(value, "plainTextPath"))
             return decodeSource(*bytes, element, std::move(buffer));
     }
     for (const XmlElement* c = element->getFirstElementChild(); c; c = c->getNextElementSibling())
@@ -786,12 +803,9 @@ std::unique_ptr<RefiSourceText> RefiProjectLoader::plainTextOf(const XmlElement*
             return std::make_unique<RefiSourceText>(kastr(c->getText()));
         }
     if (note) {
-        const std::string written = utf8(attribute(element, u"guid"));
-        for (const std::string& name : {written, guid})
-            if (const auto bytes = readSourceEntry(name + ".txt"))
-                return decodeSource(*bytes, element);
-        for (const std::string& name : {written, guid})
-            richOnly = richOnly || hasSourceEntry(name + ".docx") || hasSourceEntry(name + ".rtf");
+        if (const EntryRef* entry = named.entry(named.byGuid[0]))
+            return decodeSource(*readEntry(*entry), element);
+        richOnly = named.byGuid[1] >= 0 || named.byGuid[2] >= 0;
     }
     richOnly = richOnly || !attribute(element, u"richTextPath").empty();
     return nullptr;
@@ -801,36 +815,32 @@ std::size_t RefiProjectLoader::WordFile::heldBytes() const {
     return bytes ? bytes->size() : packed ? static_cast<std::size_t>(packed->size) : 0;
 }
 
-RefiProjectLoader::WordFile RefiProjectLoader::wordEntry(const std::string& name, bool rtf) {
+RefiProjectLoader::WordFile RefiProjectLoader::wordEntry(const EntryRef& entry, bool rtf) {
     WordFile file;
     file.rtf = rtf;
-    const auto found = entries_.find(name);
-    const bool shared = found != entries_.end() && (found->second.users > 1 || found->second.bytes);
+    const bool shared = entry->second.users > 1 || entry->second.bytes;
     if (!shared)
-        file.packed = std::make_shared<ZipPackedEntry>(archive_->readPacked(name));
+        file.packed = std::make_shared<ZipPackedEntry>(archive_->readPacked(entry->first));
     else
-        file.bytes = readEntry(name);
+        file.bytes = readEntry(entry);
     return file;
 }
 
-RefiProjectLoader::WordFile RefiProjectLoader::wordFileOf(const XmlElement* element, bool note) {
+RefiProjectLoader::WordFile RefiProjectLoader::wordFileOf(const XmlElement* element, bool note,
+                                                          const NamedEntries& named) {
     WordFile file;
     const auto rich = attribute(element, u"richTextPath");
     const std::string extension = rich.empty() ? std::string() : lowerExtension(utf8(rich));
     if (extension == ".docx" || extension == ".rtf") {
-        if (const auto name = sourceEntryOf(rich))
-            return wordEntry(*name, extension == ".rtf");
-        file.bytes = readPath(rich, "richTextPath");
+        if (const EntryRef* entry = named.entry(named.rich))
+            return wordEntry(*entry, extension == ".rtf");
+        file.bytes = readOutside(rich, "richTextPath");
         file.rtf = extension == ".rtf";
     }
-    if (!file.present() && note) {
-        const std::string written = utf8(attribute(element, u"guid"));
-        for (const char* kind : {".docx", ".rtf"})
-            for (const std::string& name : {written, guidKey(attribute(element, u"guid"))})
-                if (!file.present())
-                    if (const auto entry = entryName(name + kind))
-                        file = wordEntry(*entry, std::string_view(kind) == ".rtf");
-    }
+    if (!file.present() && note)
+        for (int kind : {1, 2})
+            if (const EntryRef* entry = named.entry(named.byGuid[kind]))
+                return wordEntry(*entry, kind == 2);
     return file;
 }
 
@@ -1029,7 +1039,8 @@ void RefiProjectLoader::loadTexts() {
                  i < elements.size() && batch.size() < kBatchTexts && bytes < kBatchBytes; ++i) {
                 Rich& rich = batch.emplace_back();
                 const std::size_t warned = warnings_.size();
-                rich.word.file = wordFileOf(elements[i], false);
+                rich.word.file =
+                    wordFileOf(elements[i], false, namedEntries(elements[i], i, false));
                 rich.word.name = wxString::FromUTF8(utf8(attribute(elements[i], u"name")));
                 rich.warnings.assign(std::make_move_iterator(warnings_.begin() + warned),
                                      std::make_move_iterator(warnings_.end()));
@@ -1044,8 +1055,9 @@ void RefiProjectLoader::loadTexts() {
         Rich& rich = batch[inBatch++];
         const kastr name(attribute(e, u"name"));
         const std::string guid = guidKey(attribute(e, u"guid"));
+        NamedEntries& named = namedEntries(e, at, false);
         bool richOnly = false;
-        auto source = plainTextOf(e, guid, false, richOnly);
+        auto source = plainTextOf(e, false, named, richOnly);
         warnings_.insert(warnings_.end(), std::make_move_iterator(rich.warnings.begin()),
                          std::make_move_iterator(rich.warnings.end()));
         if (!rich.word.problem.empty())
@@ -1061,7 +1073,7 @@ void RefiProjectLoader::loadTexts() {
                 source = std::make_unique<RefiSourceText>(text->getContent());
             }
         }
-        doneWith(e, false);
+        doneWith(named);
         if (!source) {
             addWarning("REFI_TEXT_IMPORT_WARNING", utf8(name));
             continue;
@@ -1210,11 +1222,26 @@ void RefiProjectLoader::loadNotes() {
     const XmlElement* notes = child(xml_->getRootElement(), u"Notes");
     if (!notes)
         return;
-    // The notes are read in order in batches: the entries and plain texts here, the
-    // word-processing files parsed on workers (each with its own reader), then the memos made
-    // in order. A batch holds at most this many notes and file bytes.
-    constexpr std::size_t kBatchNotes = 512;
-    constexpr std::size_t kBatchBytes = std::size_t{32} << 20;
+    // The notes that something names, in order; the others let their entries go at once.
+    std::vector<std::pair<const XmlElement*, std::size_t>> used; // with the index of its entries
+    std::size_t index = firstNote_;
+    for (const XmlElement* e = notes->getFirstElementChild(); e; e = e->getNextElementSibling()) {
+        if (!is(e, u"Note"))
+            continue;
+        if (noteUses_.count(guidKey(attribute(e, u"guid"))) == 0)
+            doneWith(namedEntries(e, index, true));
+        else
+            used.emplace_back(e, index);
+        ++index;
+    }
+    if (used.empty())
+        return;
+    // The notes are read here in order in runs of this many: their entries and plain texts;
+    // the word-processing files of each run are parsed on a worker (each with a reader of its
+    // own), and the memos are made here in order. The workers stay for all runs; this thread
+    // reads at most this many runs, and this many file bytes, ahead of the memos it makes.
+    constexpr std::size_t kRunNotes = 64;
+    constexpr std::size_t kAheadBytes = std::size_t{32} << 20;
     struct Read {
         const XmlElement* element;
         std::unique_ptr<RefiSourceText> source;
@@ -1222,62 +1249,115 @@ void RefiProjectLoader::loadNotes() {
         bool richOnly = false;
         std::vector<std::string> warnings; // given while reading, added in the note's turn
     };
-    const XmlElement* next = notes->getFirstElementChild();
-    auto readBatch = [&](std::vector<Read>& batch) {
+    struct Run {
+        std::vector<Read> reads;
         std::size_t bytes = 0;
-        for (; next && batch.size() < kBatchNotes && bytes < kBatchBytes;
-             next = next->getNextElementSibling()) {
-            const XmlElement* e = next;
-            if (!is(e, u"Note"))
-                continue;
-            const std::string guid = guidKey(attribute(e, u"guid"));
-            if (noteUses_.count(guid) == 0) {
-                doneWith(e, true);
-                continue;
+    };
+    const std::size_t runs = (used.size() + kRunNotes - 1) / kRunNotes;
+    const unsigned workers = static_cast<unsigned>(
+        std::min<std::size_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u), runs));
+    const std::size_t ahead = 2 * std::size_t{workers};
+    while (wordReaders_.size() < workers)
+        wordReaders_.push_back(std::make_unique<DocxPackageReader>());
+    // What this thread hands the workers: the parses of each run read so far, and the readers
+    // not in use. Declared before the jobs, like the runs, so both outlive every worker.
+    struct Handover {
+        std::mutex mutex;
+        std::condition_variable published;
+        std::vector<std::vector<WordParse*>> parses; // per run read
+        std::vector<DocxPackageReader*> idle;
+        bool abandoned = false;
+    } handover;
+    for (unsigned i = 0; i < workers; ++i)
+        handover.idle.push_back(wordReaders_[i].get());
+    std::deque<Run> pending; // read, their memos not made yet; a deque keeps their addresses
+    OrderedJobs<bool> jobs(
+        runs,
+        [&handover](std::size_t run) {
+            std::vector<WordParse*> parses;
+            DocxPackageReader* reader = nullptr;
+            {
+                std::unique_lock lock(handover.mutex);
+                handover.published.wait(
+                    lock, [&] { return handover.abandoned || handover.parses.size() > run; });
+                if (handover.abandoned)
+                    return false;
+                parses = std::move(handover.parses[run]);
+                reader = handover.idle.back();
+                handover.idle.pop_back();
             }
-            Read& read = batch.emplace_back();
+            const auto giveBack = [&handover](DocxPackageReader* r) {
+                std::lock_guard lock(handover.mutex);
+                handover.idle.push_back(r);
+            };
+            const std::unique_ptr<DocxPackageReader, decltype(giveBack)> back(reader, giveBack);
+            for (WordParse* parse : parses) {
+                parse->model =
+                    parseWordFile(std::move(parse->file), parse->name, *reader, parse->problem);
+                parse->file = {};
+            }
+            return true;
+        },
+        workers, ahead, "RefiImport word files");
+    // On any way out, a worker that waits for a run that will not come ends; the jobs then
+    // join every worker before the runs go.
+    const auto abandon = [&handover](Handover* h) {
+        {
+            std::lock_guard lock(h->mutex);
+            h->abandoned = true;
+        }
+        h->published.notify_all();
+    };
+    const std::unique_ptr<Handover, decltype(abandon)> abandoning(&handover, abandon);
+    std::size_t readRuns = 0;
+    std::size_t aheadBytes = 0;
+    auto readRun = [&] {
+        Run& run = pending.emplace_back();
+        const std::size_t from = readRuns * kRunNotes;
+        const std::size_t to = std::min(used.size(), from + kRunNotes);
+        run.reads.reserve(to - from);
+        std::vector<WordParse*> parses;
+        for (std::size_t at = from; at < to; ++at) {
+            const auto [e, entriesAt] = used[at];
+            NamedEntries& named = namedEntries(e, entriesAt, true);
+            Read& read = run.reads.emplace_back();
             read.element = e;
             const std::size_t warned = warnings_.size();
-            read.source = plainTextOf(e, guid, true, read.richOnly);
+            read.source = plainTextOf(e, true, named, read.richOnly);
             if (!read.source) {
-                read.word.file = wordFileOf(e, true);
+                read.word.file = wordFileOf(e, true, named);
                 read.word.name = wxString::FromUTF8(utf8(attribute(e, u"name")));
             }
-            doneWith(e, true);
+            doneWith(named);
             read.warnings.assign(std::make_move_iterator(warnings_.begin() + warned),
                                  std::make_move_iterator(warnings_.end()));
             warnings_.resize(warned);
-            bytes += read.word.file.heldBytes();
+            run.bytes += read.word.file.heldBytes();
         }
+        for (Read& read : run.reads)
+            if (read.word.file.present())
+                parses.push_back(&read.word);
+        aheadBytes += run.bytes;
+        ++readRuns;
+        {
+            std::lock_guard lock(handover.mutex);
+            handover.parses.push_back(std::move(parses));
+        }
+        handover.published.notify_all();
     };
-    auto startParses = [this](std::vector<Read>& batch) {
-        std::vector<WordParse*> parses;
-        for (Read& read : batch)
-            parses.push_back(&read.word);
-        return startWordParses(parses);
-    };
-    // A pipeline: while the workers parse the files of one batch, this thread reads the next
-    // batch, then makes the memos of the parsed one while the workers parse the next. The
-    // batches are declared before the jobs, so on any exit the workers are joined before the
-    // parses they write go.
-    std::vector<Read> current, following;
-    std::unique_ptr<OrderedJobs<bool>> parsing;
-    readBatch(current);
-    parsing = startParses(current);
-    while (!current.empty()) {
-        following.clear();
-        readBatch(following);
-        while (parsing && parsing->hasNext())
-            parsing->next();
-        parsing = startParses(following);
-        for (Read& read : current) {
+    for (std::size_t run = 0; run < runs; ++run) {
+        while (readRuns < runs &&
+               (readRuns <= run || (readRuns - run < ahead && aheadBytes < kAheadBytes)))
+            readRun();
+        jobs.next(); // this run's files are parsed
+        for (Read& read : pending.front().reads) {
             warnings_.insert(warnings_.end(), std::make_move_iterator(read.warnings.begin()),
                              std::make_move_iterator(read.warnings.end()));
             importNote(read.element, std::move(read.source), std::move(read.word.model),
                        read.richOnly, read.word.problem);
         }
-        // The vectors' buffers change hands, so the running parses keep their addresses.
-        std::swap(current, following);
+        aheadBytes -= pending.front().bytes;
+        pending.pop_front();
     }
 }
 

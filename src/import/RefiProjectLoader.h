@@ -89,6 +89,25 @@ protected:
 
 private:
     struct NoteUse;
+    struct CachedEntry {
+        int users = 0;
+        std::shared_ptr<const std::string> bytes;
+    };
+    using EntryRef = std::map<std::string, CachedEntry>::iterator;
+    /// The entries of the archive that a source or note may read, looked up once when their
+    /// users are counted: each distinct entry once in `entries`, and for every way of naming
+    /// one the index of the entry there (or -1).
+    struct NamedEntries {
+        const XmlElement* element = nullptr;
+        std::vector<EntryRef> entries;
+        bool counted = false; ///< counted as a user of each of `entries`, until it is done
+        int plain = -1;       ///< the entry of "plainTextPath"
+        int rich = -1;        ///< the entry of "richTextPath"
+        /// Notes: the entries named after the guid (as written, else as its key) with ".txt",
+        /// ".docx" and ".rtf"; looked up only where the paths leave them a use.
+        int byGuid[3] = {-1, -1, -1};
+        const EntryRef* entry(int index) const { return index < 0 ? nullptr : &entries[index]; }
+    };
 
     bool readDocument(const std::filesystem::path& path);
     void loadNotes();
@@ -100,11 +119,12 @@ private:
     /// The plain text of a source or note: from its "plainTextPath", else from its
     /// "PlainTextContent", else (notes only) from the entry named after its guid. Null when
     /// there is none; `richOnly` is then set when a word-processing file stands in its place.
-    std::unique_ptr<RefiSourceText> plainTextOf(const XmlElement* element, const std::string& guid,
-                                                bool note, bool& richOnly);
-    /// The bytes that a path attribute ("plainTextPath" or "richTextPath") names, or null
-    /// (see the class for the schemes).
-    std::shared_ptr<const std::string> readPath(std::u16string_view value, std::string_view slot);
+    std::unique_ptr<RefiSourceText> plainTextOf(const XmlElement* element, bool note,
+                                                const NamedEntries& named, bool& richOnly);
+    /// The bytes of the file outside the archive that a path attribute ("plainTextPath" or
+    /// "richTextPath") names, when the user agreed and it may be read; else null.
+    std::shared_ptr<const std::string> readOutside(std::u16string_view value,
+                                                   std::string_view slot);
     /// The text of a plain-text file, counted against the budget; a text with invalid UTF-8
     /// gives one warning naming the element.
     std::unique_ptr<RefiSourceText> decodeSource(const std::string& bytes,
@@ -129,8 +149,8 @@ private:
         std::size_t heldBytes() const;
     };
     /// The word-processing file in the entry, packed when no other source or note names it.
-    WordFile wordEntry(const std::string& name, bool rtf);
-    WordFile wordFileOf(const XmlElement* element, bool note);
+    WordFile wordEntry(const EntryRef& entry, bool rtf);
+    WordFile wordFileOf(const XmlElement* element, bool note, const NamedEntries& named);
     /// The parsing half, on any thread with a reader of its own: the document, or nothing with
     /// the log line that says why in `problem`.
     static std::optional<ka::rtf::KaDocument> parseWordFile(WordFile file, const wxString& name,
@@ -160,16 +180,18 @@ private:
     /// The entry that a path attribute names inside the archive: "internal://" and, as some
     /// producers write it, a file name without a scheme.
     std::optional<std::string> sourceEntryOf(std::u16string_view value) const;
-    /// The entries a source or note may read.
-    std::vector<std::string> namedEntries(const XmlElement* element, bool note) const;
-    /// Counts, for every entry, the sources and notes that name it.
+    /// Looks up the entries a source or note may read.
+    NamedEntries lookUpEntries(const XmlElement* element, bool note);
+    /// Counts, for every entry, the sources and notes that name it (sources first, then notes,
+    /// each in document order, as `namedEntries` takes them).
     void countEntryUsers();
+    /// The entries of the `index`-th source or note (counting sources first), as they were
+    /// counted; looked up again, uncounted, for an element that was not.
+    NamedEntries& namedEntries(const XmlElement* element, std::size_t index, bool note);
     /// A source or note has been read: entries that nobody else names are let go.
-    void doneWith(const XmlElement* element, bool note);
+    void doneWith(NamedEntries& named);
     /// An entry's bytes, inflated at most once per import while others still name it.
-    std::shared_ptr<const std::string> readEntry(const std::string& name);
-    std::shared_ptr<const std::string> readSourceEntry(std::string_view fileName);
-    bool hasSourceEntry(std::string_view fileName) const;
+    std::shared_ptr<const std::string> readEntry(const EntryRef& entry);
     /// Counts decoded text against the budget; throws past it.
     void chargeDecoded(std::size_t units);
     /// Refuses, before anything is decoded, an archive whose plain-text sources alone would
@@ -210,13 +232,11 @@ private:
     std::string sourcesFolder_; ///< the archive's sources folder as spelt there, with "/"
     std::vector<std::string> warnings_;
     std::unique_ptr<RefiReading> reading_;
-    struct CachedEntry {
-        int users = 0;
-        std::shared_ptr<const std::string> bytes;
-    };
     std::map<std::string, CachedEntry> entries_;
-    /// The entries each source and note names, found once when they are counted.
-    std::unordered_map<const XmlElement*, std::vector<std::string>> namesOf_;
+    /// The entries of each source and then each note, found once when they are counted.
+    std::vector<NamedEntries> namedEntries_;
+    std::size_t firstNote_ = 0; ///< where the notes start in `namedEntries_`
+    NamedEntries uncounted_;    ///< what `namedEntries` gives for an element not counted
     /// One reader for every word-processing package of the import.
     std::vector<std::unique_ptr<DocxPackageReader>> wordReaders_; // those of `parseWordFiles`
     std::uint64_t decodedBytes_ = 0;
