@@ -1446,6 +1446,55 @@ TEST_F(RefiImportTest, TextsBeyondTheDecodedBudgetAreRefused) {
     EXPECT_FALSE(load(writeArchive(dir / "c.qdpx", {{"project.qde", inline600}}), options).ok);
 }
 
+// The notes' word-processing files are parsed on workers while later notes are read: a failure
+// on either side, in the first run of notes or a later one, ends the import with its own words
+// and leaves no project (and no worker waiting for notes that will not come).
+TEST_F(RefiImportTest, AFailureAmongManyNotesEndsTheImport) {
+    constexpr int kNotes = 700; // many runs of notes
+    struct Case {
+        const char* label;
+        int broken;       ///< the note whose file fails
+        bool badChecksum; ///< its word-processing file's checksum is wrong; else its plain text
+                          ///< is past the budget
+        const char* error;
+    };
+    const Case cases[] = {
+        {"a word-processing file with a wrong checksum, first run", 3, true, "is corrupt"},
+        {"a word-processing file with a wrong checksum, later run", 610, true, "is corrupt"},
+        {"a plain text past the budget, first run", 5, false, "once decoded"},
+        {"a plain text past the budget, later run", 650, false, "once decoded"},
+    };
+    const std::string docxHex = hexOf(smallDocx("note words"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::string selections, notes, raw;
+        for (int i = 0; i < kNotes; ++i) {
+            selections += "<PlainTextSelection guid=\"" + guid(1, i) +
+                          "\" startPosition=\"0\" endPosition=\"1\"><NoteRef targetGUID=\"" +
+                          guid(2, i) + "\"/></PlainTextSelection>";
+            const bool plain = i == c.broken && !c.badChecksum;
+            notes += "<Note guid=\"" + guid(2, i) + "\" name=\"n" + std::to_string(i) + "\" " +
+                     (plain ? "plainTextPath=\"internal://" + guid(2, i) + ".txt\""
+                            : "richTextPath=\"internal://" + guid(2, i) + ".docx\"") +
+                     "/>";
+            if (plain)
+                raw += ",{\"name\":\"sources/" + guid(2, i) + ".txt\",\"zeros\":60000}";
+            else
+                raw += ",{\"name\":\"sources/" + guid(2, i) + ".docx\",\"stored\":true,\"hex\":\"" +
+                       docxHex + "\"" + (i == c.broken ? ",\"bad_crc\":true" : "") + "}";
+        }
+        const fs::path file = writeArchive(dir / "notes.qdpx",
+                                           {{"project.qde", projectWithNotes(selections, notes)},
+                                            {"sources/" + guid(0, 0) + ".txt", "Text"}},
+                                           raw.substr(1));
+        RefiProjectLoader::Options options;
+        options.decodedTextBudget = 100000; // the other notes take about 15,000 bytes
+        const Result r = load(file, options);
+        EXPECT_FALSE(r.ok);
+        EXPECT_NE(std::string::npos, r.error.find(c.error)) << r.error;
+    }
+}
+
 TEST_F(RefiImportTest, SampleOfAnotherProgramImportsEveryCodingOnItsText) {
     const fs::path sample = findSample();
     if (sample.empty())
