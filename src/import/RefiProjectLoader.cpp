@@ -71,7 +71,14 @@ constexpr int kMaxCodeDepth = 1000;
 const TypeFilter<DataItemType> kPlainMemos = TypeFilter<DataItemType>::exact(DataItemType::Memo);
 
 std::string utf8(std::u16string_view s) {
-    return Converter::kastr2str(kastr(s));
+    // Names, paths and guids are mostly ASCII: those are copied as they are.
+    std::string out(s.size(), '\0');
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] >= 0x80)
+            return Converter::kastr2str(kastr(s));
+        out[i] = static_cast<char>(s[i]);
+    }
+    return out;
 }
 
 /// Whether an attribute of the exchange formats is of the schemas' string type, whose value
@@ -1292,9 +1299,11 @@ void RefiProjectLoader::loadNotes() {
             };
             const std::unique_ptr<DocxPackageReader, decltype(giveBack)> back(reader, giveBack);
             for (WordParse* parse : parses) {
-                parse->model =
+                auto model =
                     parseWordFile(std::move(parse->file), parse->name, *reader, parse->problem);
                 parse->file = {};
+                if (model)
+                    parse->content = KaDocumentUtils::kadocToContent(*model);
             }
             return true;
         },
@@ -1353,7 +1362,7 @@ void RefiProjectLoader::loadNotes() {
         for (Read& read : pending.front().reads) {
             warnings_.insert(warnings_.end(), std::make_move_iterator(read.warnings.begin()),
                              std::make_move_iterator(read.warnings.end()));
-            importNote(read.element, std::move(read.source), std::move(read.word.model),
+            importNote(read.element, std::move(read.source), std::move(read.word.content),
                        read.richOnly, read.word.problem);
         }
         aheadBytes -= pending.front().bytes;
@@ -1362,7 +1371,7 @@ void RefiProjectLoader::loadNotes() {
 }
 
 void RefiProjectLoader::importNote(const XmlElement* e, std::unique_ptr<RefiSourceText> source,
-                                   std::optional<ka::rtf::KaDocument> model, bool richOnly,
+                                   std::optional<KaDocumentUtils::Content> rich, bool richOnly,
                                    const wxString& problem) {
     if (!problem.empty())
         wxLogWarning("%s", problem);
@@ -1373,7 +1382,7 @@ void RefiProjectLoader::importNote(const XmlElement* e, std::unique_ptr<RefiSour
         content = source->takeContent();
         starts = Document::computeParaStarts(content);
     }
-    if (!source && !model) {
+    if (!source && !rich) {
         if (richOnly) {
             const auto name = attribute(e, u"name");
             addWarning("REFI_TEXT_IMPORT_WARNING",
@@ -1385,7 +1394,7 @@ void RefiProjectLoader::importNote(const XmlElement* e, std::unique_ptr<RefiSour
         if (source)
             return addMemo(owner, content, starts);
         auto memo = DocumentRegistry::createMemo(owner);
-        KaDocumentUtils::kadocToDoc(*model, memo);
+        KaDocumentUtils::fill(memo, *rich);
         chargeDecoded(memo->getContent().size());
         DocumentRegistry::insert(memo, -1, getProject(), false);
         owner->addMemo(memo);
@@ -1407,7 +1416,7 @@ void RefiProjectLoader::importNote(const XmlElement* e, std::unique_ptr<RefiSour
         lifeCycles_.emplace_back(memo, e);
         if (source) {
             importNoteCodings(e, memo, *source);
-        } else {
+        } else if (child(e, u"PlainTextSelection")) {
             // The memo's own text: sampled like a plain text, nothing kept.
             const RefiSourceText own(memo->getContent());
             importNoteCodings(e, memo, own);

@@ -2,6 +2,7 @@
 
 #include "import/ProjectLoader.h"
 #include "import/rtf/KaDocument.h"
+#include "import/rtf/KaDocumentUtils.h"
 
 #include "utils/kastr.h"
 
@@ -161,6 +162,8 @@ private:
         WordFile file;
         wxString name; ///< the element's name, for the problem's text
         std::optional<ka::rtf::KaDocument> model;
+        /// Notes: the model made content where it was parsed (the model is then let go).
+        std::optional<KaDocumentUtils::Content> content;
         wxString problem;
     };
     /// Parses the files that were read, on workers (each with a reader of its own); each file's
@@ -206,7 +209,7 @@ private:
     void importCoding(const XmlElement* coding, const XmlElement* selection, int start, int length,
                       const std::shared_ptr<Document>& document);
     void importNote(const XmlElement* note, std::unique_ptr<RefiSourceText> source,
-                    std::optional<ka::rtf::KaDocument> model, bool richOnly,
+                    std::optional<KaDocumentUtils::Content> rich, bool richOnly,
                     const wxString& problem);
     void importNoteCodings(const XmlElement* note, const std::shared_ptr<Document>& memo,
                            const RefiSourceText& source);

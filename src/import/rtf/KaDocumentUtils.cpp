@@ -76,8 +76,14 @@ void KaDocumentUtils::kadocToDoc(const ka::rtf::KaDocument& kadoc,
                                  const std::shared_ptr<Document>& document, bool keepBreaks) {
     if (!document)
         return;
+    fill(document, kadocToContent(kadoc, keepBreaks));
+}
+
+KaDocumentUtils::Content KaDocumentUtils::kadocToContent(const ka::rtf::KaDocument& kadoc,
+                                                         bool keepBreaks) {
     const kastr parSign(PAR_SIGN);
-    kastr content;
+    Content result;
+    kastr& content = result.text;
     // Collected per flag and normalised once: adding range by range would sort the growing
     // list again for every run of a long formatted text.
     std::map<int, std::vector<Range>> ranges;
@@ -102,12 +108,20 @@ void KaDocumentUtils::kadocToDoc(const ka::rtf::KaDocument& kadoc,
     StyleList styles;
     for (auto& [style, list] : ranges)
         styles.setStyleRanges(style, std::move(list));
-    std::vector<int> starts = DocumentUtils::getParaStartsFromParaSeps(content);
-    if (!starts.empty() && starts.back() == static_cast<int>(content.size())) {
-        starts.pop_back();
+    result.paraStarts = DocumentUtils::getParaStartsFromParaSeps(content);
+    if (!result.paraStarts.empty() &&
+        result.paraStarts.back() == static_cast<int>(content.size())) {
+        result.paraStarts.pop_back();
         content.pop_back();
     }
-    document->insertTextWithParStarts(0, content, starts);
     // A style over the dropped final paragraph sign ends with the content.
-    document->overrideStylings(styles.clippedTo(Range(0, static_cast<int>(content.size()))));
+    result.styles = styles.clippedTo(Range(0, static_cast<int>(content.size())));
+    return result;
+}
+
+void KaDocumentUtils::fill(const std::shared_ptr<Document>& document, const Content& content) {
+    if (!document)
+        return;
+    document->insertTextWithParStarts(0, content.text, content.paraStarts);
+    document->overrideStylings(content.styles);
 }

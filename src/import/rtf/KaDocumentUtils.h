@@ -1,6 +1,10 @@
 #pragma once
 
+#include "data/StyleList.h"
+#include "utils/kastr.h"
+
 #include <memory>
+#include <vector>
 
 class Document;
 
@@ -23,4 +27,16 @@ public:
     /// as a reader needs whose positions count that text.
     static void kadocToDoc(const ka::rtf::KaDocument& kadoc,
                            const std::shared_ptr<Document>& document, bool keepBreaks = false);
+
+    /// What `kadocToDoc` puts into a document: its text, paragraph starts and styles.
+    struct Content {
+        kastr text;
+        std::vector<int> paraStarts;
+        StyleList styles;
+    };
+    /// The content `kadocToDoc` gives the model; touches no document, so any thread may make
+    /// it.
+    static Content kadocToContent(const ka::rtf::KaDocument& kadoc, bool keepBreaks = false);
+    /// Fills the document with the content, as `kadocToDoc` does with the model it was made of.
+    static void fill(const std::shared_ptr<Document>& document, const Content& content);
 };
