@@ -1230,15 +1230,21 @@ void RefiProjectLoader::loadNotes() {
     if (!notes)
         return;
     // The notes that something names, in order; the others let their entries go at once.
-    std::vector<std::pair<const XmlElement*, std::size_t>> used; // with the index of its entries
+    struct Used {
+        const XmlElement* element;
+        std::size_t entries; ///< its index in `namedEntries_`
+        NoteUses uses;
+    };
+    std::vector<Used> used;
     std::size_t index = firstNote_;
     for (const XmlElement* e = notes->getFirstElementChild(); e; e = e->getNextElementSibling()) {
         if (!is(e, u"Note"))
             continue;
-        if (noteUses_.count(guidKey(attribute(e, u"guid"))) == 0)
+        const NoteUses uses = noteUses_.equal_range(guidKey(attribute(e, u"guid")));
+        if (uses.first == uses.second)
             doneWith(namedEntries(e, index, true));
         else
-            used.emplace_back(e, index);
+            used.push_back({e, index, uses});
         ++index;
     }
     if (used.empty())
@@ -1251,6 +1257,7 @@ void RefiProjectLoader::loadNotes() {
     constexpr std::size_t kAheadBytes = std::size_t{32} << 20;
     struct Read {
         const XmlElement* element;
+        NoteUses uses;
         std::unique_ptr<RefiSourceText> source;
         WordParse word;
         bool richOnly = false;
@@ -1299,9 +1306,13 @@ void RefiProjectLoader::loadNotes() {
             };
             const std::unique_ptr<DocxPackageReader, decltype(giveBack)> back(reader, giveBack);
             for (WordParse* parse : parses) {
-                auto model =
-                    parseWordFile(std::move(parse->file), parse->name, *reader, parse->problem);
-                parse->file = {};
+                // The file was read into the other thread's heap, and goes there too, when its
+                // run's memos are made: this parses a copy. Let go here, those many small
+                // blocks kept the other thread waiting for its heap's lock.
+                WordFile copy = parse->file;
+                if (copy.packed)
+                    copy.packed = std::make_shared<ZipPackedEntry>(*copy.packed);
+                auto model = parseWordFile(std::move(copy), parse->name, *reader, parse->problem);
                 if (model)
                     parse->content = KaDocumentUtils::kadocToContent(*model);
             }
@@ -1327,10 +1338,11 @@ void RefiProjectLoader::loadNotes() {
         run.reads.reserve(to - from);
         std::vector<WordParse*> parses;
         for (std::size_t at = from; at < to; ++at) {
-            const auto [e, entriesAt] = used[at];
-            NamedEntries& named = namedEntries(e, entriesAt, true);
+            const XmlElement* e = used[at].element;
+            NamedEntries& named = namedEntries(e, used[at].entries, true);
             Read& read = run.reads.emplace_back();
             read.element = e;
+            read.uses = used[at].uses;
             const std::size_t warned = warnings_.size();
             read.source = plainTextOf(e, true, named, read.richOnly);
             if (!read.source) {
@@ -1362,20 +1374,21 @@ void RefiProjectLoader::loadNotes() {
         for (Read& read : pending.front().reads) {
             warnings_.insert(warnings_.end(), std::make_move_iterator(read.warnings.begin()),
                              std::make_move_iterator(read.warnings.end()));
-            importNote(read.element, std::move(read.source), std::move(read.word.content),
-                       read.richOnly, read.word.problem);
+            importNote(read.element, read.uses, std::move(read.source),
+                       std::move(read.word.content), read.richOnly, read.word.problem);
         }
         aheadBytes -= pending.front().bytes;
         pending.pop_front();
     }
 }
 
-void RefiProjectLoader::importNote(const XmlElement* e, std::unique_ptr<RefiSourceText> source,
+void RefiProjectLoader::importNote(const XmlElement* e, NoteUses uses,
+                                   std::unique_ptr<RefiSourceText> source,
                                    std::optional<KaDocumentUtils::Content> rich, bool richOnly,
                                    const wxString& problem) {
     if (!problem.empty())
         wxLogWarning("%s", problem);
-    const auto [first, last] = noteUses_.equal_range(guidKey(attribute(e, u"guid")));
+    const auto [first, last] = uses;
     kastr content;
     std::vector<int> starts;
     if (source) {

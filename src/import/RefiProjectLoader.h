@@ -208,7 +208,10 @@ private:
                                                       bool& dropped) const;
     void importCoding(const XmlElement* coding, const XmlElement* selection, int start, int length,
                       const std::shared_ptr<Document>& document);
-    void importNote(const XmlElement* note, std::unique_ptr<RefiSourceText> source,
+    using NoteUses = std::pair<std::multimap<std::string, NoteUse>::const_iterator,
+                               std::multimap<std::string, NoteUse>::const_iterator>;
+    /// Makes the note's memos, one for each of its uses.
+    void importNote(const XmlElement* note, NoteUses uses, std::unique_ptr<RefiSourceText> source,
                     std::optional<KaDocumentUtils::Content> rich, bool richOnly,
                     const wxString& problem);
     void importNoteCodings(const XmlElement* note, const std::shared_ptr<Document>& memo,
