@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 #include <streambuf>
+#include <type_traits>
 
 namespace {
 
@@ -347,18 +348,28 @@ struct ZipEntryReader::Impl {
         } catch (const std::exception& e) {
             throw ZipError(std::string("corrupt ZIP archive: ") + e.what());
         }
-        std::map<std::string_view, const DirectoryEntry*> records;
+        // The library lists its headers in name order: the records, sorted the same way, are
+        // matched to them in one walk, and the usable entries come in the order they are kept.
+        static_assert(std::is_same_v<Poco::Zip::ZipArchive::FileHeaders,
+                                     std::map<std::string, Poco::Zip::ZipLocalFileHeader>>);
+        std::vector<const DirectoryEntry*> records;
+        records.reserve(directory.size());
         for (const DirectoryEntry& entry : directory)
-            records.emplace(entry.name, &entry);
+            records.push_back(&entry);
+        std::sort(
+            records.begin(), records.end(),
+            [](const DirectoryEntry* a, const DirectoryEntry* b) { return a->name < b->name; });
+        auto record = records.begin();
         for (auto it = archive->headerBegin(); it != archive->headerEnd(); ++it) {
             const auto& header = it->second;
+            while (record != records.end() && (*record)->name < it->first)
+                ++record;
             if (!header.isFile() || header.isEncrypted() || !isSafeName(it->first))
                 continue;
-            const auto record = records.find(it->first);
-            if (record == records.end() || isSymlink(*record->second) ||
-                (record->second->flags & 0x1) != 0 || record->second->name.back() == '/')
+            if (record == records.end() || (*record)->name != it->first || isSymlink(**record) ||
+                ((*record)->flags & 0x1) != 0 || (*record)->name.back() == '/')
                 continue;
-            usable.emplace(it->first, Usable{&header, record->second->size, record->second});
+            usable.emplace_hint(usable.end(), it->first, Usable{&header, (*record)->size, *record});
         }
         for (const auto& [name, entry] : usable)
             lowerNames.try_emplace(lowerAscii(name), name);
