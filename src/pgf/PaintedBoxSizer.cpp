@@ -1,8 +1,11 @@
 #include "pgf/PaintedBoxSizer.h"
 
+#include "pgf/PaintedPanel.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -76,6 +79,7 @@ LayoutResult PaintedBoxSizer::useLayout(double scale, ElementStyle style, wxDC* 
                                         Boundaries& available, Boundaries&, LayoutMode mode) {
     if (orientation != wxVERTICAL && orientation != wxHORIZONTAL)
         return LayoutResult();
+    laidOutMain = orientation == wxVERTICAL ? available.height : available.width;
     if (mode == LayoutMode::DirtyOnly && supportsDirtyOnlyFastPath())
         return layoutDirtyOnly(scale, style, dc, available);
     return layoutFull(scale, style, dc, available, mode);
@@ -375,4 +379,84 @@ void PaintedBoxSizer::applyCrossAxisAlignment(int largestCross, const Boundaries
             position.y = available.y + offset;
         cached.setPosition(position);
     }
+}
+
+bool PaintedBoxSizer::moveRangeInPlace(std::size_t first, std::size_t count, std::size_t dest) {
+    Items& list = items();
+    const std::size_t n = list.size();
+    if (count == 0 || first >= n || first + count > n || dest > n ||
+        (dest >= first && dest <= first + count))
+        return false;
+    if (isDirty() || laidOutMain != -1)
+        return false;
+    // The stretch of items that change place: the moved ones and those they pass.
+    const std::size_t low = std::min(first, dest);
+    const std::size_t high = std::max(first + count, dest);
+    for (std::size_t i = low; i < high; ++i) {
+        const LayoutSupport* element = list[i].getElement();
+        if (!element || !element->isDisplayed() || element->isDirty())
+            return false;
+        const LayoutResult& result = list[i].getLayoutResult();
+        if (element->getStyles()->getProportion() > 0 || !result.isValid() ||
+            !result.getOuterBoundaries().hasDimension())
+            return false;
+    }
+    // The items are placed in turn as the layout places them: the gap comes before each item
+    // behind one in flow or behind a layer that does not lie on the next item, and an item in
+    // flow takes its extent along the axis. The stretch starts where its first item lies.
+    const Axis ax{orientation == wxVERTICAL};
+    const int space = getStyles()->getScaledSpace();
+    struct Flow {
+        int pen;
+        bool gap;
+    };
+    const auto place = [&ax, space](Flow& flow, const PaintedSizerItem& item) {
+        if (flow.gap)
+            flow.pen += space;
+        const int at = flow.pen;
+        const int mode = item.getElement()->getStyles()->getPosition();
+        if (mode == 0)
+            flow.pen += ax.main(item.getLayoutResult().getOuterBoundaries());
+        flow.gap = mode != 1;
+        return at;
+    };
+    const int start = ax.mainPos(list[low].getLayoutResult().getPosition());
+    Flow before{start, false};
+    for (std::size_t i = low; i < high; ++i)
+        place(before, list[i]);
+    std::vector<std::size_t> order(high - low);
+    for (std::size_t i = low; i < high; ++i)
+        order[i - low] = i;
+    if (dest < first)
+        std::rotate(order.begin() + (dest - low), order.begin() + (first - low),
+                    order.begin() + (first + count - low));
+    else
+        std::rotate(order.begin() + (first - low), order.begin() + (first + count - low),
+                    order.begin() + (dest - low));
+    Flow after{start, false};
+    std::vector<int> places;
+    places.reserve(order.size());
+    for (const std::size_t i : order)
+        places.push_back(place(after, list[i]));
+    // What follows the stretch, or the sizer's own extent when nothing does, must stay.
+    const auto end = [high, n, space](const Flow& flow) {
+        return high < n && flow.gap ? flow.pen + space : flow.pen;
+    };
+    if (end(before) != end(after))
+        return false;
+    auto begin = list.begin();
+    if (dest < first)
+        std::rotate(begin + dest, begin + first, begin + first + count);
+    else
+        std::rotate(begin + first, begin + first + count, begin + dest);
+    for (std::size_t i = low; i < high; ++i) {
+        LayoutResult& result = list[i].getLayoutResult();
+        wxPoint position = result.getPosition();
+        (ax.vertical ? position.y : position.x) = places[i - low];
+        result.setPosition(position);
+    }
+    // The layout holds, but the scene's hit-test entries of these items lie elsewhere now.
+    if (PaintedPanel* panel = getOwnerPanel())
+        panel->invalidateTree();
+    return true;
 }

@@ -25,6 +25,12 @@ public:
 
     /// Every displayed item holds an in-flow, non-proportional element with a laid-out size.
     bool supportsDirtyOnlyFastPath() const;
+    /// Places the moved items within the last layout when it was laid out without a limit
+    /// along its axis (so no item's size depends on where it sits), is still clean, every item
+    /// from the first to the last one that changes place is shown, clean, not proportional and
+    /// placed, and what follows them keeps its place: those items then fill the same stretch
+    /// in the new order, layers where the flow now puts them; the others keep their places.
+    bool moveRangeInPlace(std::size_t first, std::size_t count, std::size_t dest) override;
 
 protected:
     LayoutResult useLayout(double scale, ElementStyle style, wxDC* dc, Boundaries& available,
@@ -38,4 +44,6 @@ private:
     void applyCrossAxisAlignment(int largestCross, const Boundaries& available);
 
     wxOrientation orientation;
+    /// The room along the axis in the last layout (-1: unlimited).
+    int laidOutMain = 0;
 };

@@ -24,11 +24,24 @@ LayoutResult PaintedExpandableSizer::useLayout(double scale, ElementStyle style,
     int maxWidth = -1;
     int maxHeight = -1;
     bool anyExpand = false;
+    const LayoutInput input{scale, style, available, minimum};
+    const bool sameInput = mode == LayoutMode::DirtyOnly && lastInput == input;
+    lastInput = input;
     for (PaintedSizerItem& item : items()) {
         LayoutSupport* element = item.getElement();
         if (!element || !element->isDisplayed())
             continue;
-        anyExpand = anyExpand || element->getStyles()->isExpand();
+        const bool expands = element->getStyles()->isExpand();
+        anyExpand = anyExpand || expands;
+        // Nothing in a clean layer changed and it gets what it got: it would come out the
+        // same. An expanding one holds its stretched result, so it is laid out again.
+        const LayoutResult& cached = item.getLayoutResult();
+        if (sameInput && !expands && !element->isDirty() &&
+            cached.getOuterBoundaries().hasDimension()) {
+            maxWidth = std::max(maxWidth, cached.getOuterBoundaries().width);
+            maxHeight = std::max(maxHeight, cached.getOuterBoundaries().height);
+            continue;
+        }
         LayoutResult result = element->layout(scale, style, dc, available, minimum, mode);
         maxWidth = std::max(maxWidth, result.getOuterBoundaries().width);
         maxHeight = std::max(maxHeight, result.getOuterBoundaries().height);

@@ -2,9 +2,12 @@
 
 #include "pgf/PaintedSizer.h"
 
+#include <optional>
+
 /// Lays all its items on top of each other at its origin, takes the size of the largest and
 /// stretches the expanding items to it (layers that share one place). Reports -1 x -1 when no
-/// element is displayed.
+/// element is displayed. A DirtyOnly layout given what the last layout was given keeps the
+/// results of the clean items that do not expand instead of laying them out again.
 class PaintedExpandableSizer : public PaintedSizer {
 public:
     explicit PaintedExpandableSizer(int expectedItemCount = DEFAULT_EXPECTED_ITEM_COUNT);
@@ -15,6 +18,16 @@ public:
 protected:
     LayoutResult useLayout(double scale, ElementStyle style, wxDC* dc, Boundaries& available,
                            Boundaries& minimum, LayoutMode mode) override;
+
+private:
+    struct LayoutInput {
+        double scale = 0.0;
+        ElementStyle style = ElementStyle::normal;
+        Boundaries available;
+        Boundaries minimum;
+        bool operator==(const LayoutInput& other) const = default;
+    };
+    std::optional<LayoutInput> lastInput;
 };
 
 /// Places each item at the position given in the item's own Styles (getLeft, getTop) and

@@ -216,6 +216,10 @@ bool PaintedSizer::moveRange(std::size_t first, std::size_t count, std::size_t d
     return true;
 }
 
+bool PaintedSizer::moveRangeInPlace(std::size_t, std::size_t, std::size_t) {
+    return false;
+}
+
 void PaintedSizer::dispose(std::vector<LayoutSupport*>& garbage) {
     for (PaintedSizerItem& item : sizerItems)
         if (LayoutSupport* element = item.getElement())

@@ -101,6 +101,13 @@ public:
     /// the range is empty or out of bounds or dest lies within it.
     bool moveRange(std::size_t first, std::size_t count, std::size_t dest);
     bool moveItem(std::size_t index, std::size_t dest) { return moveRange(index, 1, dest); }
+    /// As moveRange, but for a sizer whose last layout still holds: the items from the first
+    /// to the last one that change place take their new places within that layout, and the
+    /// sizer stays clean, so that nothing is laid out again; the owner panel's hit-test tree
+    /// is marked for a refill. False, and no change, when the
+    /// sizer cannot place them without a layout (the caller then uses moveRange); a plain
+    /// sizer never can.
+    virtual bool moveRangeInPlace(std::size_t first, std::size_t count, std::size_t dest);
 
     /// Disposes the items' elements and the pending disposals into the list, empties the
     /// sizer and finally appends the sizer itself when it is disposable. A disposable sizer

@@ -565,7 +565,9 @@ bool Table::moveSizerRange(PaintedSizer* sizer, std::uint64_t from, std::uint64_
     const std::uint64_t size = sizer->size();
     if (from >= size || from + count > size || to > size)
         return false;
-    return sizer->moveRange(from, count, to);
+    // A sizer whose layout still holds places the moved items itself: only the stretch they
+    // pass through changes, and nothing needs laying out again.
+    return sizer->moveRangeInPlace(from, count, to) || sizer->moveRange(from, count, to);
 }
 
 // Every sizer of the row moves, whatever the earlier moves gave: the results are combined

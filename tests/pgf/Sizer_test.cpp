@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -260,6 +261,65 @@ TEST(OtherSizersTest, ExpandableAndAbsolute) {
     scene.dispose(nothing);
 }
 
+// Layers on one place: a column of three items, a fixed item and an expanding one.
+struct Layers {
+    PaintedExpandableSizer* overlay = PaintedExpandableSizer::create(3);
+    PaintedBoxSizer* column = PaintedBoxSizer::create(3, wxVERTICAL);
+    Painted* middle = fixed(30, 12);
+    Layers() {
+        column->addPainted(fixed(20, 10));
+        column->addPainted(middle);
+        column->addPainted(fixed(25, 8));
+        overlay->addSizer(column);
+        overlay->addPainted(fixed(40, 10));
+        auto* stretched = new Block(wxSize(20, 30));
+        stretched->getStyles()->setExpand(true);
+        overlay->addPainted(stretched);
+    }
+};
+
+// A DirtyOnly layout given what the last one was given lays out again only the layers that
+// changed and the expanding ones, and comes out as a full layout of the same scene does.
+TEST(OtherSizersTest, ExpandableDirtyOnlyKeepsTheCleanLayers) {
+    const struct {
+        const char* what;
+        bool grow;
+        Boundaries room;
+        LayoutMode mode;
+        std::uint64_t layouts;
+    } cases[] = {
+        // The sizer and the expanding item twice (measured, then stretched).
+        {"nothing changed", false, Boundaries(0, 0, -1, -1), LayoutMode::DirtyOnly, 3},
+        // Also the column and its changed item; the fixed layer is kept.
+        {"an item of the column grew", true, Boundaries(0, 0, -1, -1), LayoutMode::DirtyOnly, 5},
+        // Another room: every layer again (the column moves its clean items only).
+        {"another room", false, Boundaries(2, 3, 300, -1), LayoutMode::DirtyOnly, 5},
+        {"a forced layout", false, Boundaries(0, 0, -1, -1), LayoutMode::Force, 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scene scene;
+        Layers kept;
+        Layers fresh;
+        layoutSizer(*kept.overlay, Boundaries(0, 0, -1, -1));
+        if (c.grow) {
+            for (Painted* p : {kept.middle, fresh.middle}) {
+                p->getStyles()->setAbsoluteSize(wxSize(70, 22));
+                p->markDirty();
+            }
+        }
+        LayoutSupport::resetLayoutCallCount();
+        const LayoutResult result = layoutSizer(*kept.overlay, c.room, c.mode);
+        EXPECT_EQ(LayoutSupport::getLayoutCallCount(), c.layouts);
+        const LayoutResult expected = layoutSizer(*fresh.overlay, c.room);
+        EXPECT_EQ(result.getOuterBoundaries(), expected.getOuterBoundaries());
+        EXPECT_EQ(itemBoxes(*kept.overlay), itemBoxes(*fresh.overlay));
+        EXPECT_EQ(itemBoxes(*kept.column), itemBoxes(*fresh.column));
+        scene.dispose(kept.overlay);
+        scene.dispose(fresh.overlay);
+    }
+}
+
 TEST(SizerEditingTest, MoveRange) {
     const struct {
         std::size_t first, count, dest;
@@ -289,6 +349,182 @@ TEST(SizerEditingTest, MoveRange) {
         EXPECT_EQ(order, c.order) << c.first << "+" << c.count << "->" << c.dest;
         scene.dispose(sizer);
     }
+}
+
+// Six items of different sizes with a gap, right-aligned and expanding ones among them, a
+// nested sizer and, where asked, a layer (lying on the next item, or not), a hidden or a
+// proportional item at an index.
+struct MoveScene {
+    wxOrientation orientation = wxVERTICAL;
+    int layerAt = -1;
+    int hiddenAt = -1;
+    int proportionalAt = -1;
+    int layerMode = 1;
+
+    PaintedBoxSizer* make() const {
+        auto* sizer = PaintedBoxSizer::create(8, orientation);
+        sizer->getStyles()->setScaledSpace(4);
+        const wxSize sizes[] = {wxSize(50, 20), wxSize(80, 30), wxSize(60, 10),
+                                wxSize(30, 40), wxSize(20, 15), wxSize(70, 25)};
+        for (int i = 0; i < 6; ++i) {
+            LayoutSupport* element = nullptr;
+            if (i == proportionalAt) {
+                element = proportional(1);
+            } else if (i == 2) {
+                auto* nested = PaintedBoxSizer::create(2, orientation == wxVERTICAL ? wxHORIZONTAL
+                                                                                    : wxVERTICAL);
+                nested->getStyles()->setScaledSpace(2);
+                nested->addPainted(fixed(sizes[i].x, sizes[i].y));
+                nested->addPainted(fixed(12, 7));
+                element = nested;
+            } else if (i == 4) {
+                auto* expanding = new Painted();
+                (orientation == wxVERTICAL ? expanding->getStyles()->setScaledHeight(15)
+                                           : expanding->getStyles()->setScaledWidth(15))
+                    .setExpand(true);
+                element = expanding;
+            } else {
+                Painted* p = fixed(sizes[i].x, sizes[i].y);
+                if (i == 1)
+                    p->getStyles()->setLayoutAlignment(wxALIGN_RIGHT | wxALIGN_BOTTOM);
+                if (i == 3)
+                    p->getStyles()->setLayoutAlignment(wxALIGN_CENTRE_HORIZONTAL |
+                                                       wxALIGN_CENTRE_VERTICAL);
+                element = p;
+            }
+            if (i == layerAt)
+                element->getStyles()->setPosition(layerMode);
+            if (i == hiddenAt)
+                element->setDisplay(false);
+            element->setBusinessId(i);
+            sizer->add(element);
+        }
+        return sizer;
+    }
+};
+
+std::vector<int> orderOf(const PaintedSizer& sizer) {
+    std::vector<int> order;
+    for (const PaintedSizerItem& item : sizer)
+        order.push_back(item.getElement()->getBusinessId());
+    return order;
+}
+
+// Every scope of the scene where the canvas would put it, keyed by the element's id.
+std::vector<std::pair<int, wxRect>> placedScopes(const PaintedSizer& sizer) {
+    std::vector<PaintedScope> scopes;
+    sizer.collect(scopes);
+    std::vector<std::pair<int, wxRect>> placed;
+    for (const PaintedScope& scope : scopes) {
+        const auto* painted = scope.getReference().getPainted();
+        placed.emplace_back(painted ? painted->getBusinessId() : -1, scope.getRect());
+    }
+    std::sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) {
+        return std::tie(a.first, a.second.x, a.second.y) <
+               std::tie(b.first, b.second.x, b.second.y);
+    });
+    return placed;
+}
+
+// A move within a layout laid out without a limit along the axis places the items as a fresh
+// layout in the new order does, nested items and cross alignment included, and leaves the
+// sizer clean.
+TEST(SizerEditingTest, MoveRangeInPlaceGivesTheLayoutOfAFreshOne) {
+    const struct {
+        wxOrientation orientation;
+        std::size_t first, count, dest;
+        int layerAt;
+        int layerMode;
+    } cases[] = {
+        {wxVERTICAL, 0, 1, 3, -1, 1},   {wxVERTICAL, 4, 1, 0, -1, 1},
+        {wxVERTICAL, 1, 2, 6, -1, 1},   {wxVERTICAL, 5, 1, 1, 0, 1},
+        {wxVERTICAL, 0, 1, 3, 1, 1},    {wxVERTICAL, 3, 1, 1, 3, 1},
+        {wxVERTICAL, 3, 2, 0, 3, 2},    {wxVERTICAL, 0, 2, 6, 1, 2},
+        {wxHORIZONTAL, 0, 1, 3, -1, 1}, {wxHORIZONTAL, 3, 3, 0, -1, 1},
+        {wxHORIZONTAL, 2, 1, 5, -1, 1}, {wxHORIZONTAL, 1, 1, 4, 5, 1},
+        {wxHORIZONTAL, 1, 1, 4, 2, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.orientation == wxVERTICAL ? "vertical " : "across ")
+                                        << c.first << "+" << c.count << "->" << c.dest << " layer "
+                                        << c.layerAt << " of mode " << c.layerMode);
+        Scene scene;
+        MoveScene made;
+        made.orientation = c.orientation;
+        made.layerAt = c.layerAt;
+        made.layerMode = c.layerMode;
+        PaintedBoxSizer* moved = made.make();
+        PaintedBoxSizer* fresh = made.make();
+        const Boundaries room =
+            c.orientation == wxVERTICAL ? Boundaries(3, 5, 120, -1) : Boundaries(3, 5, -1, 90);
+        layoutSizer(*moved, room);
+        ASSERT_TRUE(moved->moveRangeInPlace(c.first, c.count, c.dest));
+        EXPECT_FALSE(moved->isDirty());
+        ASSERT_TRUE(fresh->moveRange(c.first, c.count, c.dest));
+        layoutSizer(*fresh, room);
+        EXPECT_EQ(orderOf(*moved), orderOf(*fresh));
+        EXPECT_EQ(itemBoxes(*moved), itemBoxes(*fresh));
+        EXPECT_EQ(placedScopes(*moved), placedScopes(*fresh));
+        scene.dispose(moved);
+        scene.dispose(fresh);
+    }
+}
+
+// Where the last layout cannot tell the new places, nothing moves and nothing is marked: the
+// caller moves the items with moveRange and lays them out.
+TEST(SizerEditingTest, MoveRangeInPlaceRefusesWhatALayoutMustRedo) {
+    enum class Before { LAID_OUT, NEVER_LAID_OUT, ITEM_DIRTY, LIMITED };
+    const struct {
+        const char* what;
+        MoveScene made;
+        Before before;
+        std::size_t first, count, dest;
+    } cases[] = {
+        {"the dest within the range", {}, Before::LAID_OUT, 1, 2, 2},
+        {"the dest just behind it", {}, Before::LAID_OUT, 1, 2, 3},
+        {"an empty range", {}, Before::LAID_OUT, 1, 0, 4},
+        {"out of range", {}, Before::LAID_OUT, 5, 2, 0},
+        {"a dest past the end", {}, Before::LAID_OUT, 0, 1, 7},
+        {"never laid out", {}, Before::NEVER_LAID_OUT, 0, 1, 3},
+        {"a dirty item on the way", {}, Before::ITEM_DIRTY, 0, 1, 3},
+        {"a limit along the axis", {}, Before::LIMITED, 0, 1, 3},
+        {"a layer that would end the sizer without its gap",
+         {wxVERTICAL, 5},
+         Before::LAID_OUT,
+         4,
+         1,
+         6},
+        {"a hidden item on the way", {wxVERTICAL, -1, 2}, Before::LAID_OUT, 3, 1, 0},
+        {"a proportional item on the way", {wxVERTICAL, -1, -1, 1}, Before::LAID_OUT, 2, 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scene scene;
+        PaintedBoxSizer* sizer = c.made.make();
+        if (c.before != Before::NEVER_LAID_OUT)
+            layoutSizer(*sizer, c.before == Before::LIMITED ? Boundaries(0, 0, 120, 400)
+                                                            : Boundaries(0, 0, 120, -1));
+        if (c.before == Before::ITEM_DIRTY) {
+            sizer->getSizerItems()[1].getElement()->markDirty();
+            sizer->clearDirty();
+        }
+        const bool dirtyBefore = sizer->isDirty();
+        const std::vector<wxRect> boxes = itemBoxes(*sizer);
+        EXPECT_FALSE(sizer->moveRangeInPlace(c.first, c.count, c.dest));
+        EXPECT_EQ(orderOf(*sizer), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+        EXPECT_EQ(itemBoxes(*sizer), boxes);
+        EXPECT_EQ(sizer->isDirty(), dirtyBefore);
+        scene.dispose(sizer);
+    }
+    // A plain sizer never places items itself.
+    Scene scene;
+    auto* plain = new PaintedSizer(2);
+    plain->addPainted(fixed(5, 5));
+    plain->addPainted(fixed(5, 5));
+    plain->clearDirty();
+    EXPECT_FALSE(plain->moveRangeInPlace(0, 1, 2));
+    EXPECT_FALSE(plain->isDirty());
+    scene.dispose(plain);
 }
 
 TEST(SizerEditingTest, DisposalHandsOutEachDisposableElementOnce) {

@@ -814,6 +814,77 @@ TEST_F(TableTest, HitTestingFindsTheMovedCells) {
     }
 }
 
+// A move places the moved items and those they pass within the last layout, without laying
+// the rows of cells out again: afterwards every entry of the six canvases lies where a full
+// layout of the new order puts it.
+TEST_F(TableTest, AMoveLeavesEveryCanvasAsAFullLayoutWould) {
+    fill(5, 8);
+    using Entry = std::tuple<const void*, int, int, int, int, int>;
+    const auto entries = [](KaCanvas* canvas) {
+        std::vector<Entry> result;
+        for (const PaintedScope& scope : canvas->getPaintedPanel()->getTreeScopes()) {
+            const wxRect& r = scope.getRect();
+            result.emplace_back(scope.getReference().getTarget(), scope.getId(), r.x, r.y, r.width,
+                                r.height);
+        }
+        std::sort(result.begin(), result.end());
+        return result;
+    };
+    for (Table::Type type : BOTH_TYPES) {
+        SCOPED_TRACE(static_cast<int>(type));
+        Table* table = makeTable(type);
+        table->setData(filterOf(texts, codes));
+        const bool mirrored = type == Table::Type::CODES_CODES;
+        KaCanvas* const canvases[] = {
+            table->getHeaderColCanvas(),      table->getHeaderRowCanvas(),
+            table->getCellCanvas(),           table->getAggregationColCanvas(),
+            table->getAggregationRowCanvas(), table->getGlobalAggregationCanvas()};
+        struct Move {
+            bool column;
+            std::uint64_t from;
+            std::uint64_t to;
+        };
+        // Forward and backward, to the ends, two before one re-layout, a row and a column.
+        const std::vector<std::vector<Move>> steps = {{{true, 0, 3}},
+                                                      {{true, 7, 0}},
+                                                      {{true, 2, 8}},
+                                                      {{false, 4, 0}},
+                                                      {{false, 1, 5}},
+                                                      {{true, 0, 2}, {true, 5, 1}},
+                                                      {{true, 6, 2}, {false, 0, 3}}};
+        for (const std::vector<Move>& step : steps) {
+            bool rows = false;
+            bool cols = false;
+            for (const Move& m : step) {
+                if (!m.column && mirrored)
+                    continue;
+                SCOPED_TRACE(testing::Message() << m.column << " " << m.from << "->" << m.to);
+                ASSERT_TRUE(m.column ? table->moveCodeVisualItems(m.from, m.to)
+                                     : table->moveLeftItemVisualItems(m.from, m.to));
+                rows = rows || !m.column || mirrored;
+                cols = cols || m.column;
+            }
+            if (!rows && !cols)
+                continue;
+            // Nothing of the rows of cells waits for a layout.
+            const PaintedSizer* cellRows = sizerAt(table->getCellCanvas()->getSizer(), 0);
+            ASSERT_NE(cellRows, nullptr);
+            EXPECT_FALSE(cellRows->isDirty());
+            for (std::size_t i = 1; i < cellRows->size(); i += 2)
+                EXPECT_FALSE(sizerAt(cellRows, i)->isDirty()) << "row " << i / 2;
+            table->reLayoutVisualOrderChange(rows, cols);
+            std::vector<std::vector<Entry>> moved;
+            for (KaCanvas* canvas : canvases)
+                moved.push_back(entries(canvas));
+            for (KaCanvas* canvas : canvases)
+                canvas->layout(false, LayoutMode::Force);
+            for (std::size_t i = 0; i < moved.size(); ++i)
+                EXPECT_EQ(entries(canvases[i]), moved[i]) << canvases[i]->GetName();
+        }
+        table->Destroy();
+    }
+}
+
 TEST_F(TableTest, ACellCanvasWithoutTheStructureRefusesMoves) {
     fill(2, 3);
     Table* table = makeTable(Table::Type::TEXTS_CODES);
