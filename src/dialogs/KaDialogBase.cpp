@@ -271,8 +271,26 @@ KaExtendedLabel* KaDialogBase::createCaptionLabel(const wxString& text) {
 }
 
 void KaDialogBase::addIcon() {
-    if (auto* topLevel = dynamic_cast<wxTopLevelWindow*>(dialogWindow))
-        topLevel->SetIcons(KaIconBundle::getInstance().getIcons());
+    auto* topLevel = dynamic_cast<wxTopLevelWindow*>(dialogWindow);
+    if (!topLevel)
+        return;
+    // The window is made with the small icons, which its title bar and the task lists show;
+    // the whole set (the large sizes are nine tenths of its pixels, all sent to the display)
+    // follows once the window has been shown, so that it does not delay the first showing.
+    const KaIconBundle& icons = KaIconBundle::getInstance();
+    topLevel->SetIcons(icons.getSmallIcons());
+    if (icons.getSmallIcons().GetIconCount() == icons.getIcons().GetIconCount())
+        return;
+    auto complete = std::make_shared<bool>(false);
+    // Bound to the window and queued on it: both go with the window.
+    topLevel->Bind(wxEVT_SHOW, [topLevel, complete](wxShowEvent& event) {
+        event.Skip();
+        if (!event.IsShown() || *complete)
+            return;
+        *complete = true;
+        topLevel->CallAfter(
+            [topLevel] { topLevel->SetIcons(KaIconBundle::getInstance().getIcons()); });
+    });
 }
 
 void KaDialogBase::setPosition(const wxPoint& position, bool stayInDisplay) {

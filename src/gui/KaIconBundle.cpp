@@ -28,6 +28,8 @@ KaIconBundle::KaIconBundle() {
             wxIcon icon;
             icon.CopyFromBitmap(bitmap);
             AddIcon(icon);
+            if (side <= SMALL_ICON_MAX_SIDE)
+                smallIcons.AddIcon(icon);
         }
     }
 }

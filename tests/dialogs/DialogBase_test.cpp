@@ -15,12 +15,14 @@
 #include <wx/dcmemory.h>
 #include <wx/display.h>
 #include <wx/frame.h>
+#include <wx/iconbndl.h>
 #include <wx/panel.h>
 #include <wx/scrolbar.h>
 #include <wx/sizer.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -694,6 +696,54 @@ TEST_F(DialogTest, TheWindowAndItsPanelsTakeTheBackgroundGivenAtConstruction) {
         dialog->Destroy();
         katest::processEvents();
     }
+}
+
+/// The sides of the icons the window holds, smallest first.
+std::vector<int> iconSides(const wxTopLevelWindow* window) {
+    std::vector<int> sides;
+    const wxIconBundle& icons = window->GetIcons();
+    for (size_t i = 0; i < icons.GetIconCount(); ++i)
+        sides.push_back(icons.GetIconByIndex(i).GetWidth());
+    std::sort(sides.begin(), sides.end());
+    return sides;
+}
+
+TEST_F(DialogTest, ADialogIsMadeWithTheSmallIconsAndHoldsTheWholeSetOnceShown) {
+    const std::vector<int> small = {16, 32, 48, 64};
+    const std::vector<int> all = {16, 32, 48, 64, 128, 256};
+    auto* dialog = new ColouredDialog(mainFrame);
+    dialog->addIcon();
+    EXPECT_EQ(iconSides(dialog), small);
+    katest::processEvents();
+    EXPECT_EQ(iconSides(dialog), small) << "nothing more while it is hidden";
+    dialog->Show();
+    katest::processEvents();
+    EXPECT_EQ(iconSides(dialog), all);
+    // The large icons are the same images as the small ones, at their own sizes.
+    for (const wxIcon& icon : {dialog->GetIcons().GetIcon(16), dialog->GetIcons().GetIcon(256)})
+        EXPECT_TRUE(icon.IsOk());
+    EXPECT_EQ(dialog->GetIcons().GetIcon(256).GetHeight(), 256);
+    dialog->Hide();
+    dialog->Show();
+    katest::processEvents();
+    EXPECT_EQ(iconSides(dialog), all) << "showing it again keeps the set";
+    dialog->Destroy();
+    katest::processEvents();
+
+    // Destroyed right after being shown, before the whole set was due: nothing is left
+    // queued for the window.
+    auto* brief = new ColouredDialog(mainFrame);
+    brief->addIcon();
+    brief->Show();
+    brief->Destroy();
+    katest::processEvents();
+    auto* next = new ColouredDialog(mainFrame);
+    next->addIcon();
+    next->Show();
+    katest::processEvents();
+    EXPECT_EQ(iconSides(next), all);
+    next->Destroy();
+    katest::processEvents();
 }
 
 } // namespace
