@@ -374,7 +374,11 @@ LayoutResult PaintedEntity::useLayout(double, ElementStyle, wxDC* dc, Boundaries
         int mw = 0;
         int mh = 0;
         if (dc && !TextMeasurer::installed()) {
-            dc->SetFont(*Fonts::getFont(font));
+            // Setting a font makes the device context a new native font: the rows of a list
+            // share one, so it is set only when it differs.
+            const wxFont& rowFont = *Fonts::getFont(font);
+            if (dc->GetFont().GetRefData() != rowFont.GetRefData())
+                dc->SetFont(rowFont);
             const DrawingSupport::TokenInfo info =
                 DrawingSupport::tokenizeText(*dc, label, avail, lines);
             const wxSize measured = DrawingSupport::drawText(*dc, info, true, wxPoint(0, 0),

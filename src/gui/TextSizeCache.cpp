@@ -19,11 +19,28 @@ std::size_t hashFactor(double v) {
 void setFont(TextCacheKey& key, const wxFont& font) {
     if (!font.IsOk())
         return;
-    key.faceName = font.GetFaceName().utf8_string();
-    key.pointSize = font.GetPointSize();
-    key.style = static_cast<int>(font.GetStyle());
-    key.weight = font.GetNumericWeight();
-    key.underlined = font.GetUnderlined();
+    // A font's attributes are read from its native description, its face name converted on
+    // every call, and long lists measure their labels in one font: the attributes of the last
+    // font are kept with a copy of it. While the copy shares the font's data, that data cannot
+    // change (a font that shares its data copies it before any change).
+    struct Last {
+        wxFont font;
+        TextCacheKey attributes;
+    };
+    static Last* last = new Last();
+    if (!last->font.IsOk() || last->font.GetRefData() != font.GetRefData()) {
+        last->font = font;
+        last->attributes.faceName = font.GetFaceName().utf8_string();
+        last->attributes.pointSize = font.GetPointSize();
+        last->attributes.style = static_cast<int>(font.GetStyle());
+        last->attributes.weight = font.GetNumericWeight();
+        last->attributes.underlined = font.GetUnderlined();
+    }
+    key.faceName = last->attributes.faceName;
+    key.pointSize = last->attributes.pointSize;
+    key.style = last->attributes.style;
+    key.weight = last->attributes.weight;
+    key.underlined = last->attributes.underlined;
 }
 
 } // namespace

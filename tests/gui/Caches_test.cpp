@@ -109,6 +109,33 @@ TEST(TextSizeCacheTest, MeasuresOncePerTextFontAndScale) {
     EXPECT_EQ(cache.getTextExtent(dc, font, 1.0, 1.0, 1u).x, dc.GetTextExtent("g").x);
 }
 
+// A font changed after it was measured is measured again as what it is now: in place (the
+// only holder of its data), through a copy, or as another font of the same attributes.
+TEST(TextSizeCacheTest, AFontChangedAfterMeasuringIsMeasuredAsItIsNow) {
+    wxBitmap bitmap(50, 50);
+    wxMemoryDC dc(bitmap);
+    auto& cache = TextSizeCache::getInstance();
+    const wxString text = "font that changes";
+    wxFont font(wxFontInfo(9).FaceName("DejaVu Sans"));
+    const wxSize small = cache.getTextExtent(dc, font, text);
+    // Nothing else holds the font's data now: the change is made in that data.
+    dc.SetFont(wxFont(wxFontInfo(7).FaceName("DejaVu Sans")));
+    font.SetPointSize(18);
+    dc.SetFont(font);
+    const wxSize enlarged = cache.getTextExtent(dc, font, text);
+    EXPECT_GT(enlarged.x, small.x);
+    EXPECT_EQ(enlarged, dc.GetTextExtent(text));
+
+    wxFont copy = font;
+    copy.SetWeight(wxFONTWEIGHT_BOLD);
+    dc.SetFont(copy);
+    EXPECT_EQ(cache.getTextExtent(dc, copy, text), dc.GetTextExtent(text));
+    EXPECT_EQ(cache.getTextExtent(dc, font, text), enlarged);
+
+    const wxFont twin(wxFontInfo(9).FaceName("DejaVu Sans"));
+    EXPECT_EQ(cache.getTextExtent(dc, twin, text), small);
+}
+
 TEST(TextSizeCacheTest, PartialExtentsAreTheDeviceContextsMeasuredOncePerTextAndFont) {
     wxBitmap bitmap(50, 50);
     wxMemoryDC dc(bitmap);
