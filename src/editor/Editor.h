@@ -87,8 +87,10 @@ public:
     static constexpr int PERSON_DROP_DOWN_ID = 296;
     static constexpr int WRITE_BUFFER_INTERVAL_MS = 50;
     static constexpr int CARET_INTERVAL_MS = 500;
-    /// How far beyond the part to paint the lines reaching into it are drawn.
-    static constexpr int CLIP_OVERLAP = 30;
+    /// How far beyond the part to paint a line is still drawn: every line whose box meets the
+    /// part is drawn anyway, this is for ink reaching out of a line's box (a glyph's overhang).
+    /// Each line more costs its text and timestamps while the clip hides all of it.
+    static constexpr int CLIP_OVERLAP = 6;
     static constexpr int RENDER_DELAY_MS = 200;
     /// The theme of the text editors.
     static constexpr Theme DEFAULT_THEME = Theme::TRANSCRIPT_EDITOR;

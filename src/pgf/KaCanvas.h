@@ -286,6 +286,7 @@ protected:
     void connectComponents();
     void onLeftButtonDown(wxMouseEvent& event);
     void onLeftButtonUp(wxMouseEvent& event);
+    void onEnterCanvas(wxMouseEvent& event);
     void onLeaveCanvas(wxMouseEvent& event);
     void onMove(wxMouseEvent& event);
     void onClickTimer(wxTimerEvent& event);
@@ -342,6 +343,11 @@ private:
     CanvasLayoutPerf lastLayoutPerf;
 
     // Input state.
+    /// Where the pointer was at its last motion or entry, in client coordinates; none once it
+    /// left.
+    std::optional<wxPoint> pointer;
+    /// Whether the pointer left onto a hosted window (it moves there unseen).
+    bool pointerOverChild = false;
     std::vector<PaintedScope> hoveredScopes;
     std::vector<PaintedScope> enteredScopes;
     std::vector<PaintedScope> leftScopes;

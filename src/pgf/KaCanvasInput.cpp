@@ -29,6 +29,7 @@ void KaCanvas::connectComponents() {
     Bind(wxEVT_LEFT_DCLICK, &KaCanvas::onLeftButtonDown, this);
     Bind(wxEVT_LEFT_UP, &KaCanvas::onLeftButtonUp, this);
     Bind(wxEVT_LEAVE_WINDOW, &KaCanvas::onLeaveCanvas, this);
+    Bind(wxEVT_ENTER_WINDOW, &KaCanvas::onEnterCanvas, this);
     Bind(wxEVT_MOTION, static_cast<void (KaCanvas::*)(wxMouseEvent&)>(&KaCanvas::onMove), this);
 }
 
@@ -158,6 +159,8 @@ void KaCanvas::onMove(wxMouseEvent& event) {
         (event.LeftIsDown() || event.MiddleIsDown() || event.RightIsDown() || event.Aux1IsDown() ||
          event.Aux2IsDown()))
         dragArmed = true;
+    pointer = event.GetPosition();
+    pointerOverChild = false;
     const wxWeakRef<KaCanvas> alive(this);
     const bool changed = handleMove(event.GetPosition());
     // A drop that destroyed the canvas ends the event here: skipped, the toolkit would go on
@@ -170,7 +173,16 @@ void KaCanvas::onMove(wxMouseEvent& event) {
     notifyKaCanvasAction(KaCanvasAction::MOUSE_MOVED_ON_CANVAS);
 }
 
+void KaCanvas::onEnterCanvas(wxMouseEvent& event) {
+    pointer = event.GetPosition();
+    pointerOverChild = false;
+    event.Skip();
+}
+
 void KaCanvas::onLeaveCanvas(wxMouseEvent&) {
+    pointer.reset();
+    // Onto a hosted window the pointer moves on unseen.
+    pointerOverChild = GetScreenRect().Contains(wxGetMousePosition());
     leftScopes = hoveredScopes;
     for (const PaintedScope& scope : leftScopes)
         if (Painted* painted = scope.getReference().getPainted())
@@ -184,12 +196,19 @@ void KaCanvas::onLeaveCanvas(wxMouseEvent&) {
 }
 
 void KaCanvas::handleMoveAndRefreshAfterScroll() {
-    // A window that is not on screen has no screen rectangle and nothing under the mouse.
-    if (IsShownOnScreen()) {
+    // A window that is not on screen has nothing under the mouse. The pointer is the one of the
+    // last motion: asking the display for it costs round trips on every scroll update (a recount
+    // in the code tree is one), and over another window nothing here can be hovered. Over a
+    // hosted window the canvas hears of no motion, so there the display is asked.
+    std::optional<wxPoint> at = pointer;
+    if (pointerOverChild && IsShownOnScreen()) {
         const wxPoint mouse = wxGetMousePosition();
-        const wxWeakRef<KaCanvas> alive(this);
         if (GetScreenRect().Contains(mouse))
-            handleMove(ScreenToClient(mouse));
+            at = ScreenToClient(mouse);
+    }
+    if (at && IsShownOnScreen() && wxRect(GetClientSize()).Contains(*at)) {
+        const wxWeakRef<KaCanvas> alive(this);
+        handleMove(*at);
         if (!alive)
             return;
     }

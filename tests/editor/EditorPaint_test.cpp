@@ -16,6 +16,7 @@
 
 #include <wx/dcmemory.h>
 #include <wx/timer.h>
+#include <wx/uiaction.h>
 
 #include <algorithm>
 #include <cmath>
@@ -206,6 +207,53 @@ TEST_F(EditorPaintTest, ParagraphNumbersDarkenUnderThePointerAndTheCaretIsALine)
     // The space left of "beta" stays background beside the line.
     EXPECT_EQ(katest::pixelOf(image, caret.x - 2, caret.y + caret.height / 2),
               editor->determineBackgroundColor());
+}
+
+TEST_F(EditorPaintTest, TheRealPointerDarkensANumberUntilItLeavesTheWindow) {
+    // The pointer the paint reads comes from the window's motion and leave events: a number
+    // left dark after the pointer went away, or never darkened under it, shows a stale pointer.
+    Editor* editor = makeEditor(0x430);
+    ASSERT_TRUE(show());
+    auto text = makeText(u"T", katest::paragraphs({u"alpha beta gamma", u"delta"}));
+    fill(editor, text);
+    drawToImage(editor);
+    ASSERT_EQ(editor->getParagraphNumbers().size(), 2u);
+    const wxRect first = editor->getParagraphNumbers()[0].rect;
+    auto darkest = [&](const wxRect& rect) {
+        const wxImage image = drawToImage(editor);
+        int least = 3 * 255;
+        for (int y = std::max(0, rect.y); y <= rect.GetBottom() && y < image.GetHeight(); ++y)
+            for (int x = std::max(0, rect.x); x <= rect.GetRight() && x < image.GetWidth(); ++x)
+                least = std::min(least,
+                                 image.GetRed(x, y) + image.GetGreen(x, y) + image.GetBlue(x, y));
+        return least;
+    };
+    wxUIActionSimulator sim;
+    const wxPoint outside = frame->GetScreenRect().GetBottomRight() + wxPoint(60, 60);
+    sim.MouseMove(outside);
+    ASSERT_TRUE(katest::waitFor([&] { return wxGetMousePosition() == outside; }));
+    katest::processEvents();
+    const int light = darkest(first);
+
+    struct Step {
+        const char* name;
+        wxPoint screen;
+        bool dark;
+    };
+    const std::vector<Step> steps = {
+        {"over the first number", editor->ClientToScreen(first.GetPosition() + first.GetSize() / 2),
+         true},
+        {"out of the window", outside, false},
+        {"back over it", editor->ClientToScreen(first.GetPosition() + first.GetSize() / 2), true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        sim.MouseMove(step.screen);
+        ASSERT_TRUE(katest::waitFor([&] { return wxGetMousePosition() == step.screen; }));
+        EXPECT_TRUE(katest::waitFor([&] { return (darkest(first) < light - 100) == step.dark; }));
+    }
+    sim.MouseMove(outside);
+    katest::waitFor([&] { return wxGetMousePosition() == outside; });
 }
 
 TEST_F(EditorPaintTest, TheScrollBarAndTheViewFollowEachOther) {

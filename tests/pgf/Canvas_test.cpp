@@ -539,6 +539,51 @@ TEST_F(CanvasTest, HoverToolTipsAndDisabledScopes) {
     EXPECT_TRUE(canvas->getHoveredScopes().empty());
 }
 
+TEST_F(CanvasTest, ScrollUpdatesHoverByThePointerOfTheLastMotionOnly) {
+    // A scroll or a re-layout takes the pointer from the canvas's own motion and leave events:
+    // under a pointer that left, nothing may be hovered; under one that came back, the row
+    // below it is, at once.
+    std::vector<Row*> rows = fillRows(4);
+    show();
+    canvas->layout(true, LayoutMode::Force);
+    const wxPoint away = frame->GetScreenPosition() + wxPoint(500, 100);
+    pointAt(screenCentre(rows[1]));
+    ASSERT_TRUE(katest::waitFor([&] { return rows[1]->isHovered(FULL_SCOPE_ID); }));
+
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        Row* hovered; // none: nothing hovered
+    };
+    const std::vector<Step> steps = {
+        {"scrolled under the resting pointer", [&] { canvas->scroll(40); }, rows[2]},
+        {"the pointer left, then scrolled back",
+         [&] {
+             pointAt(away);
+             ASSERT_TRUE(katest::waitFor(
+                 [&] { return log->count(KaCanvasAction::MOUSE_LEFT_CANVAS) >= 1; }));
+             canvas->scroll(0);
+         },
+         nullptr},
+        {"re-laid out without the pointer", [&] { canvas->reLayout(LayoutMode::DirtyOnly); },
+         nullptr},
+        {"the pointer back, then scrolled",
+         [&] {
+             pointAt(canvas->ClientToScreen(wxPoint(50, 20)));
+             ASSERT_TRUE(katest::waitFor([&] { return rows[0]->isHovered(FULL_SCOPE_ID); }));
+             canvas->scroll(40);
+         },
+         rows[1]},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        for (Row* row : rows)
+            EXPECT_EQ(row->isHovered(FULL_SCOPE_ID), row == step.hovered);
+        EXPECT_EQ(canvas->getHoveredScopes().size(), step.hovered ? 1u : 0u);
+    }
+}
+
 TEST_F(CanvasTest, DisposedSceneIsForgottenBeforeTheNextMotion) {
     for (bool useClear : {false, true}) {
         std::vector<Row*> rows = fillRows(3);
