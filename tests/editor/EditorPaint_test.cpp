@@ -35,6 +35,16 @@ protected:
     static int inkIn(const wxImage& image, const wxRect& rect) {
         return countNear(image, rect, *wxBLACK, 120);
     }
+    /// The darkest pixel's sum of red, green and blue in the rectangle: the small light font of
+    /// the paragraph numbers is antialiased, so its strokes show their colour only in part.
+    static int darkestIn(const wxImage& image, const wxRect& rect) {
+        int least = 3 * 255;
+        for (int y = std::max(0, rect.y); y <= rect.GetBottom() && y < image.GetHeight(); ++y)
+            for (int x = std::max(0, rect.x); x <= rect.GetRight() && x < image.GetWidth(); ++x)
+                least = std::min(least,
+                                 image.GetRed(x, y) + image.GetGreen(x, y) + image.GetBlue(x, y));
+        return least;
+    }
     wxRect textArea(Editor* editor) const {
         const auto& margins = editor->getModel().getMargins();
         const wxSize size = editor->GetClientSize();
@@ -169,16 +179,7 @@ TEST_F(EditorPaintTest, ParagraphNumbersDarkenUnderThePointerAndTheCaretIsALine)
     const wxRect first = editor->getParagraphNumbers()[0].rect;
     const wxRect second = editor->getParagraphNumbers()[1].rect;
 
-    // The darkest pixel of each number: the small light font is antialiased, so its strokes
-    // show their colour only in part.
-    auto darkest = [](const wxImage& image, const wxRect& rect) {
-        int least = 3 * 255;
-        for (int y = std::max(0, rect.y); y <= rect.GetBottom() && y < image.GetHeight(); ++y)
-            for (int x = std::max(0, rect.x); x <= rect.GetRight() && x < image.GetWidth(); ++x)
-                least = std::min(least,
-                                 image.GetRed(x, y) + image.GetGreen(x, y) + image.GetBlue(x, y));
-        return least;
-    };
+    const auto darkest = &EditorPaintTest::darkestIn;
     wxImage image = drawToImage(editor);
     const int greyFirst = darkest(image, first);
     const int greySecond = darkest(image, second);
@@ -219,15 +220,7 @@ TEST_F(EditorPaintTest, TheRealPointerDarkensANumberUntilItLeavesTheWindow) {
     drawToImage(editor);
     ASSERT_EQ(editor->getParagraphNumbers().size(), 2u);
     const wxRect first = editor->getParagraphNumbers()[0].rect;
-    auto darkest = [&](const wxRect& rect) {
-        const wxImage image = drawToImage(editor);
-        int least = 3 * 255;
-        for (int y = std::max(0, rect.y); y <= rect.GetBottom() && y < image.GetHeight(); ++y)
-            for (int x = std::max(0, rect.x); x <= rect.GetRight() && x < image.GetWidth(); ++x)
-                least = std::min(least,
-                                 image.GetRed(x, y) + image.GetGreen(x, y) + image.GetBlue(x, y));
-        return least;
-    };
+    auto darkest = [&](const wxRect& rect) { return darkestIn(drawToImage(editor), rect); };
     wxUIActionSimulator sim;
     const wxPoint outside = frame->GetScreenRect().GetBottomRight() + wxPoint(60, 60);
     sim.MouseMove(outside);
