@@ -41,6 +41,17 @@ const BaseSize<wxRect>& colorBarScopeBase() {
     return base;
 }
 
+/// The text whose height is a font's line height.
+const wxString& lineSample() {
+    static const wxString sample("G");
+    return sample;
+}
+
+/// Whether the label may hold emphasis marks; a label without any is its own plain text.
+bool mayHoldEmphasis(const wxString& label) {
+    return label.find('<') != wxString::npos;
+}
+
 wxString withoutEmphasis(const wxString& label) {
     wxString plain = label;
     plain.Replace("<em>", "");
@@ -342,8 +353,10 @@ LayoutResult PaintedEntity::useLayout(double, ElementStyle, wxDC* dc, Boundaries
     }
 
     const wxString label = getLabel();
-    const wxSize fontBox = measure(dc, "G", font);
-    wxSize text = measure(dc, withoutEmphasis(label), font);
+    const bool marked = mayHoldEmphasis(label);
+    const wxSize fontBox = measure(dc, lineSample(), font);
+    const wxString plain = marked ? withoutEmphasis(label) : wxString();
+    wxSize text = measure(dc, marked ? plain : label, font);
     if (text.y == 0)
         text.y = fontBox.y;
     const int vpad = std::max(0, height - text.y);
@@ -379,8 +392,10 @@ LayoutResult PaintedEntity::useLayout(double, ElementStyle, wxDC* dc, Boundaries
             const wxFont& rowFont = *Fonts::getFont(font);
             if (dc->GetFont().GetRefData() != rowFont.GetRefData())
                 dc->SetFont(rowFont);
+            static const std::vector<DrawingSupport::EmphasisRange> noEmphasis;
             const DrawingSupport::TokenInfo info =
-                DrawingSupport::tokenizeText(*dc, label, avail, lines);
+                marked ? DrawingSupport::tokenizeText(*dc, label, avail, lines)
+                       : DrawingSupport::layoutTokens(*dc, label, noEmphasis, avail, lines);
             const wxSize measured = DrawingSupport::drawText(*dc, info, true, wxPoint(0, 0),
                                                              wxALIGN_LEFT, wxNullColour);
             mw = measured.x;
@@ -493,7 +508,7 @@ void PaintedEntity::drawLabel(const InnerScope& labelRect) {
             DrawingSupport::tokenizeText(*dc, withoutEmphasis(getLabel()), avail, lines);
         const wxSize drawn =
             DrawingSupport::drawText(*dc, info, false, r.GetTopLeft(), wxALIGN_LEFT, wxNullColour);
-        const int gh = measure(dc, "G", font).y;
+        const int gh = measure(dc, lineSample(), font).y;
         wxColour tagColour = labelColour;
         if (styles->getForegroundColorDisabled().IsOk())
             tagColour = styles->getForegroundColorDisabled();

@@ -92,7 +92,7 @@ private:
 wxSize measureLayout(Metrics& metrics, const DrawingSupport::TokenInfo& info) {
     if (info.tokens.empty() || info.maxWidth < 1 || info.lines.empty())
         return wxSize(0, 0);
-    const int E = metrics.ellipsis();
+    const int E = info.ellipsized ? metrics.ellipsis() : 0;
     int widest = 0;
     for (size_t k = 0; k < info.lines.size(); ++k) {
         const DrawingSupport::TokenInfo::Line& line = info.lines[k];
@@ -117,13 +117,13 @@ public:
     Layout(Metrics& metrics, const std::vector<DrawingSupport::EmphasisRange>& ranges, int maxWidth,
            int maxLines)
         : metrics(metrics), ranges(ranges), W(maxWidth), L(maxLines < 1 ? INT_MAX : maxLines),
-          unlimited(maxLines < 1) {
-        E = metrics.ellipsis();
-    }
+          unlimited(maxLines < 1) {}
 
     DrawingSupport::TokenInfo run(wxString text) {
-        text.Replace("\r\n", "\n");
-        text.Replace("\r", "\n");
+        if (text.find('\r') != wxString::npos) {
+            text.Replace("\r\n", "\n");
+            text.Replace("\r", "\n");
+        }
         const wxArrayString paragraphs = text.empty() ? wxArrayString() : wxSplit(text, '\n', '\\');
         for (size_t p = 0; p < paragraphs.size() && !done; ++p) {
             if (n > L) {
@@ -165,7 +165,7 @@ private:
                 closeLine(false);
                 ++n;
             }
-            addPiece(t);
+            addPiece(t, w);
             return;
         }
         // A token wider than a whole line is broken at the last character that fits.
@@ -203,7 +203,18 @@ private:
 
     bool lineIsEmpty() const { return static_cast<int>(tokens.size()) == lineStart; }
 
-    void addPiece(const wxString& s) {
+    /// The piece as tokens, one per run of emphasis; knownWidth, when not negative, is the
+    /// piece's measured width (a piece without emphasis is one token of that width).
+    void addPiece(const wxString& s, int knownWidth = -1) {
+        if (ranges.empty()) {
+            if (s.empty())
+                return;
+            const int w = knownWidth >= 0 ? knownWidth : metrics.width(s);
+            tokens.push_back({s, w, false});
+            currentWidth += w;
+            emphasisOffset += static_cast<int>(s.length());
+            return;
+        }
         for (const auto& [run, emphasized] :
              DrawingSupport::splitTokenByEmphasis(s, emphasisOffset, ranges)) {
             const int w = metrics.width(run);
@@ -230,6 +241,8 @@ private:
     /// Makes room for the ellipsis on the last allowed line and puts back as many characters as
     /// fit of the last removed token (or of t when nothing had to be removed).
     void fitEllipsis(const wxString& t) {
+        // Most layouts fit: the ellipsis is measured only when one is cut.
+        const int E = metrics.ellipsis();
         bool removed = false;
         wxString text;
         bool emphasized = false;
@@ -267,7 +280,6 @@ private:
     const int W;
     const int L;
     const bool unlimited;
-    int E = 0;
 
     std::vector<DrawingSupport::TokenInfo::Token> tokens;
     std::vector<DrawingSupport::TokenInfo::Line> lines;
@@ -516,8 +528,9 @@ wxSize DrawingSupport::drawText(wxDC& dc, const TokenInfo& info, bool measureOnl
     const int W = info.maxWidth;
     if (info.tokens.empty() || W < 1 || info.lines.empty())
         return wxSize(0, 0);
-    const int E = ellipsisWidth(dc);
-    const wxColour remembered = dc.GetTextForeground();
+    const int E = info.ellipsized ? ellipsisWidth(dc) : 0;
+    // Measuring leaves the colours alone: on a graphics context each colour set makes its font.
+    const wxColour remembered = measureOnly ? wxNullColour : dc.GetTextForeground();
     const bool useAccent = accent.IsOk();
     int y = 0;
     int widest = 0;
@@ -553,7 +566,8 @@ wxSize DrawingSupport::drawText(wxDC& dc, const TokenInfo& info, bool measureOnl
         widest = std::max(widest, x);
         y += info.lineHeight;
     }
-    dc.SetTextForeground(remembered);
+    if (!measureOnly)
+        dc.SetTextForeground(remembered);
     return wxSize(widest, y);
 }
 

@@ -198,6 +198,28 @@ TEST_F(EntityGeometryTest, LineLimitFollowsTheHeight) {
     EXPECT_GE(scopeRect(narrow, PaintedEntity::LABEL_SCOPE).width, 0);
 }
 
+TEST_F(EntityGeometryTest, LabelIsMeasuredWithoutItsEmphasisMarks) {
+    struct Case {
+        const char* label;
+        int plainLength; // characters left once the marks are taken out
+    };
+    const Case cases[] = {
+        {"abcd", 4},      {"<em>AI</em> code", 7}, {"a < b", 5}, // a "<" that starts no mark stays
+        {"x</em>y", 2},                                          // a closing mark alone goes too
+        {"<em>open", 4},  // so does an opening mark never closed
+        {"<em></em>", 0}, // nothing left: the row keeps its height
+    };
+    for (const Case& c : cases) {
+        for (const int width : {-1, 300}) {
+            TestRow row(c.label);
+            const LayoutResult result = lay(row, Boundaries(0, 0, width, -1));
+            const wxRect label = scopeRect(row, PaintedEntity::LABEL_SCOPE);
+            EXPECT_EQ(label.width, 7 * c.plainLength) << c.label << " in " << width;
+            EXPECT_EQ(result.getInnerBoundaries().height, 44) << c.label << " in " << width;
+        }
+    }
+}
+
 TEST_F(EntityGeometryTest, CountToolTipsAndClone) {
     TestRow row("<em>AI</em> code", true);
     row.count = 1234;
