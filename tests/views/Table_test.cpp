@@ -95,6 +95,39 @@ int scaled(const BaseSize<int>& base, ElementStyle style = ElementStyle::normal)
     return base.get(style);
 }
 
+/// A row or a column moved from one visual place to another.
+struct Move {
+    bool column;
+    std::uint64_t from;
+    std::uint64_t to;
+};
+
+/// Moves over a table of 5 texts and 8 codes, each step laid out once: single moves forward
+/// and backward and to the ends, then two before one re-layout (the band is not known then) and
+/// a row and a column together.
+const std::vector<std::vector<Move>> MOVE_STEPS = {{{true, 0, 3}},
+                                                   {{true, 7, 0}},
+                                                   {{true, 2, 8}},
+                                                   {{false, 4, 0}},
+                                                   {{false, 1, 5}},
+                                                   {{true, 0, 2}, {true, 5, 1}},
+                                                   {{true, 6, 2}, {false, 0, 3}}};
+
+/// A hit-test entry of a canvas: its target, scope id and rectangle.
+using Entry = std::tuple<const void*, int, int, int, int, int>;
+
+/// The hit-test entries of a canvas, sorted.
+std::vector<Entry> entries(KaCanvas* canvas) {
+    std::vector<Entry> result;
+    for (const PaintedScope& scope : canvas->getPaintedPanel()->getTreeScopes()) {
+        const wxRect& r = scope.getRect();
+        result.emplace_back(scope.getReference().getTarget(), scope.getId(), r.x, r.y, r.width,
+                            r.height);
+    }
+    std::sort(result.begin(), result.end());
+    return result;
+}
+
 } // namespace
 
 TEST_F(TableTest, ConstructionOverBothTypes) {
@@ -669,11 +702,6 @@ TEST_F(TableTest, ReorderingWithoutARebuild) {
         EXPECT_FALSE(table->moveSizerRange(table->getHeaderRowCanvas()->getSizer(), 0, 0, 3));
         const auto before = labelsByTitles(table);
 
-        struct Move {
-            bool column;
-            std::uint64_t from;
-            std::uint64_t to;
-        };
         const Move moves[] = {{true, 0, 3}, {true, 4, 0}, {false, 3, 1}, {false, 0, 4}};
         std::vector<std::shared_ptr<Code>> colOrder = codes;
         std::vector<std::shared_ptr<Text>> rowOrder = texts;
@@ -720,17 +748,6 @@ TEST_F(TableTest, ReorderingWithoutARebuild) {
 // and the point under each pair of headers finds the cell of that row and column.
 TEST_F(TableTest, HitTestingFindsTheMovedCells) {
     fill(5, 8);
-    using Entry = std::tuple<const void*, int, int, int, int, int>;
-    const auto entries = [](KaCanvas* canvas) {
-        std::vector<Entry> result;
-        for (const PaintedScope& scope : canvas->getPaintedPanel()->getTreeScopes()) {
-            const wxRect& r = scope.getRect();
-            result.emplace_back(scope.getReference().getTarget(), scope.getId(), r.x, r.y, r.width,
-                                r.height);
-        }
-        std::sort(result.begin(), result.end());
-        return result;
-    };
     for (Table::Type type : BOTH_TYPES) {
         SCOPED_TRACE(static_cast<int>(type));
         Table* table = makeTable(type);
@@ -742,21 +759,7 @@ TEST_F(TableTest, HitTestingFindsTheMovedCells) {
         std::vector<int> rowOrder(mirrored ? codes.size() : texts.size());
         std::iota(colOrder.begin(), colOrder.end(), 0);
         std::iota(rowOrder.begin(), rowOrder.end(), 0);
-        struct Move {
-            bool column;
-            std::uint64_t from;
-            std::uint64_t to;
-        };
-        // Single moves each laid out at once, then two before one re-layout (the band is not
-        // known then) and a row and a column together.
-        const std::vector<std::vector<Move>> steps = {{{true, 0, 3}},
-                                                      {{true, 7, 0}},
-                                                      {{true, 2, 8}},
-                                                      {{false, 4, 0}},
-                                                      {{false, 1, 5}},
-                                                      {{true, 0, 2}, {true, 5, 1}},
-                                                      {{true, 6, 2}, {false, 0, 3}}};
-        for (const std::vector<Move>& step : steps) {
+        for (const std::vector<Move>& step : MOVE_STEPS) {
             bool rows = false;
             bool cols = false;
             bool any = false;
@@ -819,17 +822,6 @@ TEST_F(TableTest, HitTestingFindsTheMovedCells) {
 // layout of the new order puts it.
 TEST_F(TableTest, AMoveLeavesEveryCanvasAsAFullLayoutWould) {
     fill(5, 8);
-    using Entry = std::tuple<const void*, int, int, int, int, int>;
-    const auto entries = [](KaCanvas* canvas) {
-        std::vector<Entry> result;
-        for (const PaintedScope& scope : canvas->getPaintedPanel()->getTreeScopes()) {
-            const wxRect& r = scope.getRect();
-            result.emplace_back(scope.getReference().getTarget(), scope.getId(), r.x, r.y, r.width,
-                                r.height);
-        }
-        std::sort(result.begin(), result.end());
-        return result;
-    };
     for (Table::Type type : BOTH_TYPES) {
         SCOPED_TRACE(static_cast<int>(type));
         Table* table = makeTable(type);
@@ -839,20 +831,7 @@ TEST_F(TableTest, AMoveLeavesEveryCanvasAsAFullLayoutWould) {
             table->getHeaderColCanvas(),      table->getHeaderRowCanvas(),
             table->getCellCanvas(),           table->getAggregationColCanvas(),
             table->getAggregationRowCanvas(), table->getGlobalAggregationCanvas()};
-        struct Move {
-            bool column;
-            std::uint64_t from;
-            std::uint64_t to;
-        };
-        // Forward and backward, to the ends, two before one re-layout, a row and a column.
-        const std::vector<std::vector<Move>> steps = {{{true, 0, 3}},
-                                                      {{true, 7, 0}},
-                                                      {{true, 2, 8}},
-                                                      {{false, 4, 0}},
-                                                      {{false, 1, 5}},
-                                                      {{true, 0, 2}, {true, 5, 1}},
-                                                      {{true, 6, 2}, {false, 0, 3}}};
-        for (const std::vector<Move>& step : steps) {
+        for (const std::vector<Move>& step : MOVE_STEPS) {
             bool rows = false;
             bool cols = false;
             for (const Move& m : step) {
