@@ -354,6 +354,9 @@ bool RefiProjectLoader::loadProject(const std::filesystem::path& path) {
         return true;
     } catch (const InvalidDocument& e) {
         lastError_ = e.what();
+        // The validation ran on a worker, which logs nothing: its first error is logged here.
+        wxLogWarning("Reading the REFI-QDA file '%s' failed: the document does not validate: %s",
+                     wxString::FromUTF8(path.string()), wxString::FromUTF8(lastError_));
         clear();
         discardProject();
         return false;

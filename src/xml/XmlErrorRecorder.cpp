@@ -5,16 +5,19 @@
 #include <xercesc/sax/SAXParseException.hpp>
 
 void XmlErrorRecorder::warning(const xercesc::SAXParseException& e) {
-    log_.warning(e);
+    if (logging_)
+        log_.warning(e);
 }
 
 void XmlErrorRecorder::error(const xercesc::SAXParseException& e) {
-    log_.error(e);
+    if (logging_)
+        log_.error(e);
     record(e);
 }
 
 void XmlErrorRecorder::fatalError(const xercesc::SAXParseException& e) {
-    log_.fatalError(e);
+    if (logging_)
+        log_.fatalError(e);
     record(e);
 }
 

@@ -29,7 +29,9 @@ struct XmlValidator::Impl {
               XercesParserFactory::createSaxReader(resolver, validating(externalSchemaLocation))) {
         reader->setErrorHandler(&errorHandler);
     }
-    XmlErrorRecorder errorHandler;
+    // Validators run on workers (an import's check, an export's documents); the log is the
+    // program's, so the first error goes back to the caller through `getLastError` instead.
+    XmlErrorRecorder errorHandler{false};
     HardenedSaxReader reader; // after the error handler it points to: destroyed first
 };
 

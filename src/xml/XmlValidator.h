@@ -18,7 +18,7 @@ XERCES_CPP_NAMESPACE_END
 /// is read, entity expansion is limited.
 ///
 /// The XML library must be initialised. One thread at a time per validator; validators on
-/// different threads are independent.
+/// different threads are independent. A validator logs nothing, so it may run on any thread.
 class XmlValidator {
 public:
     /// `resolver` is not owned and must outlive the validator.
@@ -31,7 +31,7 @@ public:
     XmlValidator& operator=(const XmlValidator&) = delete;
 
     /// True when the text parses without error and is valid. On false, `getLastError` tells the
-    /// first problem; every problem is logged.
+    /// first problem.
     bool validate(std::string_view xml);
     /// The same for text read in pieces: `read` fills at most `size` bytes and returns how many,
     /// 0 at the end. The text is never held whole, so a writer can check a large document while

@@ -6,6 +6,7 @@
 #include "common/fixture_edits.h"
 #include "common/loopback_listener.h"
 #include "common/test_env.h"
+#include "common/wx_log_capture.h"
 
 #include <gtest/gtest.h>
 #include <xercesc/dom/DOMElement.hpp>
@@ -19,6 +20,8 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 using xercesc::DOMElement;
 
@@ -176,6 +179,28 @@ TEST_F(XmlLoaderTest, ValidatorAcceptsTheRichProject) {
     EXPECT_TRUE(validator.validate(richFixture())) << validator.getLastError();
     EXPECT_FALSE(validator.validate("<x"));
     EXPECT_TRUE(validator.validate(richFixture())) << "a validator is reusable";
+}
+
+// Validators run on workers: what they find goes back through getLastError and never into the
+// program's log, which belongs to the main thread.
+TEST_F(XmlLoaderTest, ValidatorsOnWorkersReportWithoutLogging) {
+    katest::WxLogCapture log;
+    const std::string invalid = replaced(richFixture(), "</ka:project>", "</ka:projec>");
+    const std::string misplaced = replaced(richFixture(), "<ka:p>Second</ka:p>", "<ka:x/>");
+    std::vector<std::string> errors(4);
+    std::vector<std::thread> workers;
+    for (std::size_t i = 0; i < errors.size(); ++i)
+        workers.emplace_back([&, i] {
+            KaSchemaResolver own; // resolvers are not shared by threads
+            XmlValidator validator(own);
+            if (!validator.validate(i % 2 ? invalid : misplaced))
+                errors[i] = validator.getLastError();
+        });
+    for (std::thread& worker : workers)
+        worker.join();
+    for (const std::string& error : errors)
+        EXPECT_NE(error.find("(line "), std::string::npos) << error;
+    EXPECT_TRUE(log.entries().empty()) << log.entries().front().text;
 }
 
 // Text read in pieces of any size validates as the same text in one; an invalid or cut-off
