@@ -1,5 +1,6 @@
 #include "common/gui_test_app.h"
 
+#include "common/test_env.h"
 #include "common/test_paths.h"
 
 #include "gui/GlobalEventFilter.h"
@@ -70,6 +71,7 @@ int runGuiTests(int argc, char** argv) {
     int result = 2;
     if (wxTheApp->CallOnInit()) {
         wxSetAssertHandler(&onToolkitAssert);
+        settleToolkitLog();
         // An active (not running) loop makes Yield, queued events and CallAfter work while the
         // tests drive the toolkit from the outside.
         {

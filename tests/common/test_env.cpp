@@ -10,6 +10,8 @@
 #include <unistd.h>
 #include <utility>
 
+#include <wx/log.h>
+
 namespace fs = std::filesystem;
 
 namespace katest {
@@ -115,6 +117,16 @@ std::string shellQuote(const std::string& text) {
     for (const char c : text)
         quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return quoted + "'";
+}
+
+void settleToolkitLog() {
+    struct Silent : wxLog {
+        void DoLogRecord(wxLogLevel, const wxString&, const wxLogRecordInfo&) override {}
+    };
+    Silent silent;
+    wxLog* previous = wxLog::SetActiveTarget(&silent);
+    wxLogError("The test process starts.");
+    wxLog::SetActiveTarget(previous);
 }
 
 } // namespace katest

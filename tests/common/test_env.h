@@ -13,6 +13,12 @@ namespace katest {
 /// XDG_RUNTIME_DIR point below it. Removed when the process ends.
 const std::filesystem::path& processHome();
 
+/// Logs one record into a silent target, on the main thread, before any test starts a thread:
+/// the toolkit's log makes its locks on first use behind guards the thread checker cannot see
+/// inside the uninstrumented library, so a first record logged by a worker and the main thread
+/// at once looked like a race. Call it once the toolkit is initialised.
+void settleToolkitLog();
+
 /// A fresh empty folder below processHome(), removed when the object dies.
 class TempDir {
 public:

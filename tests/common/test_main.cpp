@@ -37,6 +37,7 @@ int main(int argc, char** argv) {
     wxInitializer wx;
     if (!wx.IsOk())
         return 2;
+    katest::settleToolkitLog();
     return RUN_ALL_TESTS();
 #endif
 }
