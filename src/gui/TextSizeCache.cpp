@@ -47,7 +47,7 @@ void setFont(TextCacheKey& key, const wxFont& font) {
 
 std::size_t TextCacheKeyHash::operator()(const TextCacheKey& k) const {
     const std::size_t fontBits = std::size_t(k.pointSize ^ (k.style << 4) ^ (k.weight << 8)) << 2;
-    return (std::size_t(k.sampleLength) << 5) ^ fontBits ^ std::hash<std::string>()(k.text) ^
+    return (std::size_t(k.sampleLength) << 5) ^ fontBits ^ std::hash<std::wstring>()(k.text) ^
            (std::hash<std::string>()(k.faceName) << 1) ^
            ((std::size_t(k.underlined) ^ hashFactor(k.resolutionScale)) << 3) ^
            ((std::size_t(k.isSample) ^ hashFactor(k.contentScale)) << 4);
@@ -99,7 +99,7 @@ wxSize TextSizeCache::getTextExtent(wxDC& dc, const wxFont& font, const wxString
 wxSize TextSizeCache::getTextExtent(wxDC& dc, const wxFont& font, double resolutionScale,
                                     double contentScale, const wxString& text) {
     TextCacheKey key;
-    key.text = text.utf8_string();
+    key.text = text.ToStdWstring();
     key.resolutionScale = resolutionScale;
     key.contentScale = contentScale;
     return measure(dc, font, std::move(key), text);
@@ -136,7 +136,7 @@ wxArrayInt TextSizeCache::getPartialExtents(wxDC& dc, const wxString& text) {
     if (text.empty())
         return widths;
     TextCacheKey key;
-    key.text = text.utf8_string();
+    key.text = text.ToStdWstring();
     key.resolutionScale = resolutionScaleOf(dc);
     key.contentScale = dc.GetContentScaleFactor();
     setFont(key, dc.GetFont());

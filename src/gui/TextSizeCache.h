@@ -13,8 +13,10 @@ class wxString;
 
 /// Key of a measured text: the text, the font's attributes and the two scales of the device
 /// context. isSample/sampleLength are set for the sample-width form (a "g" and n - 1 nines).
+/// The text is kept as the wide characters the string holds, so a look-up copies it without
+/// converting it.
 struct TextCacheKey {
-    std::string text;
+    std::wstring text;
     std::string faceName;
     int pointSize = 0;
     int style = 0;

@@ -109,6 +109,57 @@ TEST(TextSizeCacheTest, MeasuresOncePerTextFontAndScale) {
     EXPECT_EQ(cache.getTextExtent(dc, font, 1.0, 1.0, 1u).x, dc.GetTextExtent("g").x);
 }
 
+// Texts that differ only in characters outside ASCII, beyond the basic plane, in a combining
+// mark, an embedded null or trailing blanks are measured each on its own, as the device
+// context measures them; a sample of n characters is not the text of the same characters.
+TEST(TextSizeCacheTest, TextsThatDifferAreKeptApart) {
+    wxBitmap bitmap(50, 50);
+    wxMemoryDC dc(bitmap);
+    auto& cache = TextSizeCache::getInstance();
+    const wxFont font(wxFontInfo(11).FaceName("DejaVu Sans"));
+    dc.SetFont(font);
+    struct Case {
+        const char* name;
+        wxString first;
+        wxString second;
+    };
+    const Case cases[] = {
+        {"umlaut",
+         wxString::FromUTF8("Ma\xC3\x9F"
+                            "e W"),
+         wxString::FromUTF8("Ma\xC3\xA4"
+                            "e W")},
+        {"accented", wxString::FromUTF8("caf\xC3\xA9 noir"), "cafe noir"},
+        {"dash",
+         wxString::FromUTF8("a\xE2\x80\x94"
+                            "b"),
+         wxString::FromUTF8("a\xE2\x80\x93"
+                            "b")},
+        {"astral", wxString::FromUTF8("x\xF0\x9F\x98\x80y"),
+         wxString::FromUTF8("x\xF0\x9F\x98\x81y")},
+        {"combining", wxString::FromUTF8("e\xCC\x81tude"), wxString::FromUTF8("e\xCC\x80tude")},
+        {"null", wxString("ab\0cd", 5), wxString("ab\0ce", 5)},
+        {"blank", "wide label", "wide label  "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.first, c.second);
+        const unsigned long before = cache.getMeasureCount();
+        EXPECT_EQ(cache.getTextExtent(dc, font, c.first), dc.GetTextExtent(c.first));
+        EXPECT_EQ(cache.getTextExtent(dc, font, c.second), dc.GetTextExtent(c.second));
+        EXPECT_EQ(cache.getMeasureCount(), before + 2);
+        // Both stay cached under their own keys.
+        EXPECT_EQ(cache.getTextExtent(dc, font, c.first), dc.GetTextExtent(c.first));
+        EXPECT_EQ(cache.getTextExtent(dc, font, c.second), dc.GetTextExtent(c.second));
+        EXPECT_EQ(cache.getMeasureCount(), before + 2);
+    }
+
+    const unsigned long before = cache.getMeasureCount();
+    cache.getTextExtent(dc, font, 1.0, 1.0, "g9999");
+    cache.getTextExtent(dc, font, 1.0, 1.0, 5u);
+    EXPECT_EQ(cache.getMeasureCount(), before + 2);
+}
+
 // A font changed after it was measured is measured again as what it is now: in place (the
 // only holder of its data), through a copy, or as another font of the same attributes.
 TEST(TextSizeCacheTest, AFontChangedAfterMeasuringIsMeasuredAsItIsNow) {
