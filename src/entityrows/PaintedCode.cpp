@@ -62,7 +62,7 @@ wxString PaintedCode::getLabel() const {
     if (labelWithPath)
         // Without a device context and width the font plays no part: the full path.
         return snippedCodeLabel(nullptr, *locked, wxNullFont, -1);
-    return Converter::kastr2wxstr(locked->getName());
+    return nameLabel.of(locked->getName());
 }
 
 std::shared_ptr<Memoable> PaintedCode::getMemoableShPtr() const {

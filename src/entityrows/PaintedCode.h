@@ -43,6 +43,7 @@ private:
     void initialiseCode();
 
     std::weak_ptr<Code> code;
+    NameLabel nameLabel;
     bool labelWithPath = false;
     int toolTipMaxChars = DEFAULT_TOOL_TIP_MAX_CHARS;
 };

@@ -9,6 +9,7 @@
 #include "gui/TextMeasurer.h"
 #include "pgf/LayoutResult.h"
 #include "uitexts/UiTexts.h"
+#include "utils/Converter.h"
 
 #include <algorithm>
 #include <wx/dc.h>
@@ -41,6 +42,12 @@ const BaseSize<wxRect>& colorBarScopeBase() {
     return base;
 }
 
+/// The emphasis styles of every row whose emphasis nobody styles: nothing set, never changed.
+const Styles& plainEmphasisStyles() {
+    static const Styles* plain = new Styles();
+    return *plain;
+}
+
 /// The text whose height is a font's line height.
 const wxString& lineSample() {
     static const wxString sample("G");
@@ -61,43 +68,29 @@ wxString withoutEmphasis(const wxString& label) {
 
 } // namespace
 
-PaintedEntity::PaintedEntity()
-    : emphasisStyles(std::make_unique<Styles>()), tagFont(FontName::SMALL_ALT) {}
+PaintedEntity::PaintedEntity() : tagFont(FontName::SMALL_ALT) {}
 
 PaintedEntity::PaintedEntity(bool withClose, Theme theme)
-    : IntScaledPainted(new EntityStyles(theme)), emphasisStyles(std::make_unique<Styles>()),
-      tagFont(FontName::SMALL_ALT) {
+    : IntScaledPainted(new EntityStyles(theme)), tagFont(FontName::SMALL_ALT) {
     getStyles()->setScaledStandardHeight(ITEM_HEIGHT_BASE);
     setTheme(theme);
-    collapsibleWidth = addScalableSize(ENTITY_COLLAPSIBLE_WITH_BASE);
-    iconCellWidth = addScalableSize(ITEM_HEIGHT_BASE);
-    iconImageWidth = addScalableSize(FILTER_ITEM_IMAGE_WITH_BASE);
-    iconSpace = addScalableSize(ICON_SPACE_BASE);
+    withScaledSizes = true;
     initialise(withClose);
 }
 
 PaintedEntity::PaintedEntity(Styles* styles, bool withClose)
-    : IntScaledPainted(styles), emphasisStyles(std::make_unique<Styles>()),
-      tagFont(FontName::SMALL_ALT) {
+    : IntScaledPainted(styles), tagFont(FontName::SMALL_ALT) {
     setTheme(styles->getTheme());
-    collapsibleWidth = addScalableSize(ENTITY_COLLAPSIBLE_WITH_BASE);
-    iconCellWidth = addScalableSize(ITEM_HEIGHT_BASE);
-    iconImageWidth = addScalableSize(FILTER_ITEM_IMAGE_WITH_BASE);
-    iconSpace = addScalableSize(ICON_SPACE_BASE);
+    withScaledSizes = true;
     initialise(withClose);
 }
 
 PaintedEntity::PaintedEntity(const PaintedEntity& other)
     : TypedObjectBase(other), ScalingSupport(), IntScaledPainted(other),
-      emphasisStyles(std::make_unique<Styles>()), tagFont(FontName::SMALL_ALT),
-      withColorBar(other.withColorBar), exposeColorBarScope(other.exposeColorBarScope),
-      maxLines(other.maxLines), withCount(other.withCount) {
-    if (other.collapsibleWidth) { // a blank row has no scaled sizes
-        collapsibleWidth = addScalableSize(other.getBase(other.collapsibleWidth));
-        iconCellWidth = addScalableSize(other.getBase(other.iconCellWidth));
-        iconImageWidth = addScalableSize(other.getBase(other.iconImageWidth));
-        iconSpace = addScalableSize(other.getBase(other.iconSpace));
-    }
+      tagFont(FontName::SMALL_ALT), withColorBar(other.withColorBar),
+      exposeColorBarScope(other.exposeColorBarScope), maxLines(other.maxLines),
+      withCount(other.withCount) {
+    withScaledSizes = other.withScaledSizes; // a blank row has no scaled sizes
     initType(ENTITY_MASK, PGFItemType::PAINTED_ENTITY);
     // The copied scope set already holds the scopes; look them up again.
     bodyScope = findScope(BODY_SCOPE);
@@ -120,6 +113,36 @@ PaintedEntity::PaintedEntity(const PaintedEntity& other)
 }
 
 PaintedEntity::~PaintedEntity() = default;
+
+const wxString& PaintedEntity::NameLabel::of(const kastr& value) const {
+    if (value != name) {
+        label = Converter::kastr2wxstr(value);
+        name = value;
+    }
+    return label;
+}
+
+Styles* PaintedEntity::getEmphasisStyles() const {
+    if (!emphasisStyles)
+        emphasisStyles = std::make_unique<Styles>();
+    return emphasisStyles.get();
+}
+
+int PaintedEntity::getScalableCollapsibleWidth() const {
+    return withScaledSizes ? ScalingSizes<int>::scale(ENTITY_COLLAPSIBLE_WITH_BASE) : 0;
+}
+
+int PaintedEntity::iconCellWidth() const {
+    return ScalingSizes<int>::scale(ITEM_HEIGHT_BASE);
+}
+
+int PaintedEntity::iconImageWidth() const {
+    return ScalingSizes<int>::scale(FILTER_ITEM_IMAGE_WITH_BASE);
+}
+
+int PaintedEntity::iconSpace() const {
+    return ScalingSizes<int>::scale(ICON_SPACE_BASE);
+}
 
 void PaintedEntity::initialise(bool withClose) {
     initType(ENTITY_MASK, PGFItemType::PAINTED_ENTITY);
@@ -235,25 +258,25 @@ void PaintedEntity::setWithClose(bool value) {
 }
 
 int PaintedEntity::iconLeadingPad() const {
-    const int free = *iconCellWidth - *iconImageWidth;
+    const int free = iconCellWidth() - iconImageWidth();
     return free > 1 ? free / 2 : 0;
 }
 
 int PaintedEntity::iconTrailingPad() const {
-    return std::max(0, *iconCellWidth - *iconImageWidth - iconLeadingPad());
+    return std::max(0, iconCellWidth() - iconImageWidth() - iconLeadingPad());
 }
 
 int PaintedEntity::iconsWidth() const {
     if (icons.empty())
         return 0;
     const int n = static_cast<int>(icons.size());
-    return iconLeadingPad() + n * *iconImageWidth + (n - 1) * *iconSpace + iconTrailingPad();
+    return iconLeadingPad() + n * iconImageWidth() + (n - 1) * iconSpace() + iconTrailingPad();
 }
 
 void PaintedEntity::layoutIcons(int x0, int y) {
-    const int a = *iconSpace / 2;
-    const int b = *iconSpace - a;
-    const int img = *iconImageWidth;
+    const int a = iconSpace() / 2;
+    const int b = iconSpace() - a;
+    const int img = iconImageWidth();
     const std::size_t last = icons.empty() ? 0 : icons.size() - 1;
     for (std::size_t i = 0; i < icons.size(); ++i) {
         EntityIcon& icon = icons[i];
@@ -333,7 +356,7 @@ LayoutResult PaintedEntity::useLayout(double, ElementStyle, wxDC* dc, Boundaries
     const int arrowX = x;
     int arrowW = 0;
     if (withCollapsible) {
-        arrowW = *collapsibleWidth;
+        arrowW = getScalableCollapsibleWidth();
         x += arrowW;
         if (limited)
             avail -= arrowW;
@@ -519,7 +542,8 @@ void PaintedEntity::drawLabel(const InnerScope& labelRect) {
     }
 
     wxColour emphasis =
-        determineForegroundColor(emphasisStyles.get(), labelRect.getId(), true, true, true, true);
+        determineForegroundColor(emphasisStyles ? emphasisStyles.get() : &plainEmphasisStyles(),
+                                 labelRect.getId(), true, true, true, true);
     if (!emphasis.IsOk() || emphasis == labelColour)
         emphasis = wxNullColour;
     const DrawingSupport::TokenInfo info =

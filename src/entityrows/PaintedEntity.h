@@ -2,6 +2,7 @@
 
 #include "gui/Themeable.h"
 #include "pgf/Painted.h"
+#include "utils/kastr.h"
 
 #include <memory>
 #include <optional>
@@ -58,7 +59,9 @@ public:
     virtual std::shared_ptr<Memoable> getMemoableShPtr() const = 0;
     std::weak_ptr<Memoable> getMemoableWPtr() const { return getMemoableShPtr(); }
 
-    Styles* getEmphasisStyles() const { return emphasisStyles.get(); }
+    /// The styles of the emphasised words, the row's own; made on first use (a row whose
+    /// emphasis nobody styles draws it with plain default styles shared by all rows).
+    Styles* getEmphasisStyles() const;
 
     // Plain accessors: none marks the row dirty, the host lays out again.
     void setWithCount(bool value) { withCount = value; }
@@ -85,7 +88,8 @@ public:
     void setParentColour(const wxColour& value) { parentColour = value; }
     const wxColour& getParentColour() const { return parentColour; }
     int getIndent() const { return indent; }
-    int getScalableCollapsibleWidth() const { return collapsibleWidth ? *collapsibleWidth : 0; }
+    /// The collapse arrow's width at the row's scale and style; 0 for the blank row.
+    int getScalableCollapsibleWidth() const;
     unsigned getItemCount() const { return itemCount; }
     const wxString& getCountText() const { return countText; }
 
@@ -113,6 +117,18 @@ public:
     int iconsWidth() const;
 
 protected:
+    /// An entity's name as a label: converted when first asked for and again only when the
+    /// name differs from the one converted last (a renamed entity shows its new name; every
+    /// layout and paint of an unchanged one reuses the conversion).
+    class NameLabel {
+    public:
+        const wxString& of(const kastr& name) const;
+
+    private:
+        mutable kastr name;
+        mutable wxString label;
+    };
+
     void useDraw(const InnerScope& scope) override;
     std::optional<wxString> useProvideToolTip(ScopeId scopeId) override;
     LayoutResult useLayout(double scale, ElementStyle style, wxDC* dc, Boundaries& available,
@@ -137,7 +153,7 @@ private:
     /// The extent of a plain text in the font, through the measurer of the context.
     wxSize measure(wxDC* dc, const wxString& text, FontName font) const;
 
-    std::unique_ptr<Styles> emphasisStyles;
+    mutable std::unique_ptr<Styles> emphasisStyles;
     InnerScope* bodyScope = nullptr;
     InnerScope* labelScope = nullptr;
     InnerScope* collapseScope = nullptr;
@@ -161,8 +177,11 @@ private:
     bool collapsible = false;
     bool collapsed = true;
     wxColour parentColour;
-    int* collapsibleWidth = nullptr;
-    int* iconCellWidth = nullptr;
-    int* iconImageWidth = nullptr;
-    int* iconSpace = nullptr;
+    // The icon cell, icon image and icon space widths and the collapse arrow's width follow
+    // fixed bases; they are scaled when asked for, from the row's current scale and style,
+    // instead of each row registering four scaled copies. The blank row has none.
+    bool withScaledSizes = false;
+    int iconCellWidth() const;
+    int iconImageWidth() const;
+    int iconSpace() const;
 };

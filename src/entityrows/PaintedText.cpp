@@ -1,7 +1,6 @@
 #include "entityrows/PaintedText.h"
 
 #include "data/Text.h"
-#include "utils/Converter.h"
 
 PaintedText::PaintedText(std::weak_ptr<Text> text, bool withClose, Theme theme)
     : PaintedEntity(withClose, theme), text(std::move(text)) {
@@ -20,7 +19,7 @@ PaintedText::PaintedText(const PaintedText& other)
 
 wxString PaintedText::getLabel() const {
     const std::shared_ptr<Text> locked = text.lock();
-    return locked ? Converter::kastr2wxstr(locked->getName()) : wxString();
+    return locked ? nameLabel.of(locked->getName()) : wxString();
 }
 
 std::shared_ptr<Memoable> PaintedText::getMemoableShPtr() const {

@@ -22,4 +22,5 @@ public:
 
 private:
     std::weak_ptr<Text> text;
+    NameLabel nameLabel;
 };

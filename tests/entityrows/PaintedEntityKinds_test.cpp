@@ -301,6 +301,49 @@ TEST_F(EntityKindsTest, OtherKindsLabelsCountsAndTypes) {
     EXPECT_TRUE(groupRow.isWithClose());
 }
 
+// A row converts its entity's name once, but a rename shows on the next look, whatever was
+// shown before: another name, the empty name, a name beyond ASCII and the basic plane, a
+// name differing in its last unit only, and the first name again. Each step is laid out, so
+// the label is asked for by the layout as well.
+TEST_F(EntityKindsTest, RenamedEntitiesShowTheirNewName) {
+    auto renamed = code(project->getRootCode(), u"Alpha");
+    PaintedCode codeRow(renamed, false, Theme::ENTITY_DARK);
+    PaintedText textRow(text, false, Theme::ENTITY_DARK);
+    const kastr names[] = {
+        u"Beta",
+        u"",
+        u"Stra\u00DFe \U0001F600 \u0915\u093F",
+        u"Stra\u00DFe \U0001F600 \u0915\u093E",
+        u"A much longer name that no short string holds in place",
+        u"Alpha",
+    };
+    // The label as the layout asked for it.
+    const auto laidOutLabel = [this](PaintedEntity& row) {
+        lay(row);
+        return row.getLabel();
+    };
+    EXPECT_EQ(laidOutLabel(codeRow), "Alpha");
+    EXPECT_EQ(laidOutLabel(textRow), "Interview");
+    for (const kastr& name : names) {
+        SCOPED_TRACE(Converter::kastr2str(name));
+        renamed->setName(name);
+        text->setTitle(name);
+        const wxString expected = Converter::kastr2wxstr(name);
+        EXPECT_EQ(laidOutLabel(codeRow), expected);
+        EXPECT_EQ(laidOutLabel(textRow), expected);
+        // A copy made now shows the same, and follows the next rename on its own.
+        std::unique_ptr<PaintedCode> copy(codeRow.clone());
+        EXPECT_EQ(copy->getLabel(), expected);
+        renamed->setName(name + u"!");
+        EXPECT_EQ(copy->getLabel(), expected + "!");
+        EXPECT_EQ(codeRow.getLabel(), expected + "!");
+    }
+    // A row re-targeted to another code shows that code's name.
+    auto other = code(project->getRootCode(), u"Gamma");
+    codeRow.setCode(other);
+    EXPECT_EQ(laidOutLabel(codeRow), "Gamma");
+}
+
 TEST_F(EntityKindsTest, PersonTagOnlyWhilePersonsMayBeAssigned) {
     GlobalSwitch* modes = GlobalSwitch::getInstance();
     const GlobalMode before = modes->getMode();

@@ -167,6 +167,61 @@ TEST_F(EntityGeometryTest, IndentArrowAndColourBar) {
     EXPECT_FALSE(row.setCollapsed(false));
 }
 
+// The icon cells, images and spaces and the collapse arrow follow the scale and style the row
+// is laid out in, one after another on the same row, on a fresh row and on a copy.
+TEST_F(EntityGeometryTest, IconAndArrowWidthsFollowTheScale) {
+    struct Case {
+        double factor;
+        ElementStyle style;
+        int oneIcon;
+        int twoIcons;
+        int arrow;
+    };
+    const Case cases[] = {
+        {1.0, ElementStyle::normal, 44, 13 + 18 + 8 + 18 + 13, 20},
+        {2.0, ElementStyle::normal, 88, 26 + 36 + 16 + 36 + 26, 40},
+        {2.0, ElementStyle::xsmall, 64, 18 + 28 + 16 + 28 + 18, 36},
+        {1.0, ElementStyle::xsmall, 32, 9 + 14 + 8 + 14 + 9, 18},
+        {1.0, ElementStyle::normal, 44, 13 + 18 + 8 + 18 + 13, 20},
+    };
+    const auto make = [](int icons) {
+        auto row = std::make_unique<TestRow>("label", true);
+        if (icons == 2)
+            row->addIcon(5020, ImageResources::CLOSE_WHITE, ImageResources::CLOSE_DARK, "");
+        row->setWithCollapsible(true);
+        row->setLevel(1);
+        return row;
+    };
+    const auto layAt = [](PaintedEntity& row, const Case& c) {
+        row.layout(c.factor, c.style, nullptr, Boundaries(0, 0, 800, -1), Boundaries(),
+                   LayoutMode::Force);
+    };
+    std::unique_ptr<TestRow> kept[] = {make(1), make(2)};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.factor << " " << static_cast<int>(c.style));
+        for (int icons : {1, 2}) {
+            const int expected = icons == 1 ? c.oneIcon : c.twoIcons;
+            std::unique_ptr<TestRow> fresh = make(icons);
+            TestRow& same = *kept[icons - 1];
+            layAt(same, c);
+            std::unique_ptr<TestRow> copy(same.clone());
+            copy->setWithCollapsible(true);
+            copy->setLevel(1);
+            for (TestRow* row : {fresh.get(), &same, copy.get()}) {
+                if (row != &same)
+                    layAt(*row, c);
+                EXPECT_EQ(row->iconsWidth(), expected) << icons;
+                EXPECT_EQ(row->getScalableCollapsibleWidth(), c.arrow) << icons;
+                EXPECT_EQ(scopeRect(*row, PaintedEntity::COLLAPSE_SCOPE).width, c.arrow) << icons;
+                int total = 0;
+                for (const auto& icon : row->getIcons())
+                    total += scopeRect(*row, icon.scopeId).width;
+                EXPECT_EQ(total, expected) << icons;
+            }
+        }
+    }
+}
+
 TEST_F(EntityGeometryTest, LineLimitFollowsTheHeight) {
     // 40 characters of 7 pixels in a label area of about 100 pixels need several lines.
     const wxString label(wxUniChar('x'), 40);
@@ -399,7 +454,7 @@ bool near(const wxColour& a, const wxColour& b, int tolerance) {
 TEST_F(EntityCanvasTest, CountBoxRightAlignedTagAndEmphasisArePainted) {
     const wxColour background(71, 71, 71);
     const wxColour magenta(255, 0, 255);
-    PaintedBoxSizer* list = PaintedBoxSizer::create(3, wxVERTICAL);
+    PaintedBoxSizer* list = PaintedBoxSizer::create(4, wxVERTICAL);
     auto* counted = new TestRow("n");
     counted->setWithCount(true);
     counted->count = 999;
@@ -409,7 +464,11 @@ TEST_F(EntityCanvasTest, CountBoxRightAlignedTagAndEmphasisArePainted) {
     tagged->setTagAlignment(wxALIGN_RIGHT);
     auto* emphasised = new TestRow("<em>HH</em> ll");
     emphasised->getEmphasisStyles()->setForegroundColor(magenta);
-    for (TestRow* row : {counted, tagged, emphasised}) {
+    // Rows whose emphasis nobody styles, made before and after the styled one.
+    auto* unstyled = new TestRow("<em>HH</em> ll");
+    auto* unstyledBefore = counted;
+    unstyledBefore->label = "<em>nn</em>";
+    for (TestRow* row : {counted, tagged, emphasised, unstyled}) {
         row->getStyles()->setExpand(true);
         list->addPainted(row);
     }
@@ -497,6 +556,22 @@ TEST_F(EntityCanvasTest, CountBoxRightAlignedTagAndEmphasisArePainted) {
         const InkSpan plain = inkColumns(
             image, wxRect(split + 1, label.y, label.GetRight() - split, label.height), background);
         EXPECT_GE(plain.first, 0) << "the plain words are drawn";
+    }
+
+    // The styling is the styled row's own: the others draw their emphasis in the label colour.
+    for (TestRow* row : {unstyled, unstyledBefore}) {
+        SCOPED_TRACE(row->label.ToStdString());
+        EXPECT_NE(row->getEmphasisStyles(), emphasised->getEmphasisStyles());
+        const wxRect label = labelRect(row);
+        int emphasisPixels = 0;
+        for (int x = label.x; x < label.GetRight() + 1; ++x)
+            for (int y = label.y; y < label.GetBottom() + 1; ++y) {
+                const wxColour c = pixelOf(image, wxPoint(x, y));
+                if (c.Red() - c.Green() > 100 && c.Blue() - c.Green() > 100)
+                    ++emphasisPixels;
+            }
+        EXPECT_EQ(emphasisPixels, 0);
+        EXPECT_GE(inkColumns(image, label, background).first, 0) << "the label is drawn";
     }
 }
 
