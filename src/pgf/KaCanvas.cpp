@@ -482,6 +482,11 @@ void KaCanvas::clearLayoutDesign() {
 void KaCanvas::clear() {
     scrollAnchor = ScrollScopePosition();
     recommendedScrollPos = wxPoint(0, 0);
+    // The scene's tree goes with its elements: freeing a large tree's nodes one by one (and the
+    // heap returning their pages) would delay the next scene, which makes a tree of its own.
+    scenePanel.retireTree(true, retiredTrees);
+    if (!retiredTrees.empty())
+        scheduleGarbageClear();
     clearCanvas();
     clearOverlayCanvas();
     clearLayoutDesign();
@@ -499,6 +504,7 @@ void KaCanvas::clearGarbage() {
             delete element;
     }
     garbage.resize(kept);
+    retiredTrees.clear();
 }
 
 void KaCanvas::refresh() {

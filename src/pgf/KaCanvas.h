@@ -203,10 +203,12 @@ public:
     void clearOverlayCanvas();
     void clearLayout();
     void clearLayoutDesign();
-    /// Deletes the disposed elements except those an unfinished drag still shows; those stay
-    /// until a later call finds them released.
+    /// Deletes the disposed elements except those an unfinished drag still shows (those stay
+    /// until a later call finds them released), and the disposed scenes' trees.
     void clearGarbage();
     std::size_t getGarbageSize() const { return garbage.size(); }
+    /// The entries of the disposed scenes' trees not yet destroyed with the garbage.
+    std::size_t getRetiredTreeEntryCount() const { return retiredTrees.getEntryCount(); }
     void invalidateEventState();
 
     // Painting.
@@ -329,6 +331,8 @@ private:
     double lastRelayoutScale = -1.0;
     wxSize lastRelayoutMaxVirtualSize{-1, -1};
     std::vector<LayoutSupport*> garbage;
+    /// The trees of disposed scenes; destroyed with the garbage.
+    PaintedPanel::RetiredTrees retiredTrees;
     bool garbageClearPending = false;
     bool destroying = false;
     /// The hosted windows the last sync showed, by address; a window destroyed meanwhile has a

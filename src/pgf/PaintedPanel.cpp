@@ -12,6 +12,7 @@
 #include <iterator>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 namespace bg = boost::geometry;
 namespace bgi = boost::geometry::index;
@@ -339,6 +340,31 @@ void PaintedPanel::clearTree(bool recursive) {
     tree.reset();
     relativeSpanningRect = wxRect(0, 0, 0, 0);
     treeDirty = true;
+}
+
+void PaintedPanel::retireTree(bool recursive, RetiredTrees& retired) {
+    if (recursive)
+        for (PaintedPanel* child : children)
+            child->retireTree(true, retired);
+    if (tree)
+        retired.trees.push_back(std::move(tree));
+    relativeSpanningRect = wxRect(0, 0, 0, 0);
+    treeDirty = true;
+}
+
+PaintedPanel::RetiredTrees::RetiredTrees() = default;
+
+PaintedPanel::RetiredTrees::~RetiredTrees() = default;
+
+void PaintedPanel::RetiredTrees::clear() {
+    trees.clear();
+}
+
+std::size_t PaintedPanel::RetiredTrees::getEntryCount() const {
+    std::size_t count = 0;
+    for (const std::unique_ptr<Tree>& retired : trees)
+        count += retired->rtree.size();
+    return count;
 }
 
 void PaintedPanel::clearLayout(bool recursive) {

@@ -15,6 +15,8 @@ class PaintedSizer;
 /// the panel's parent. A panel deletes neither its root sizer nor its children: the disposal
 /// protocol does. GUI thread only.
 class PaintedPanel : public LayoutSupport {
+    struct Tree;
+
 public:
     /// Timings of the last fillTree in nanoseconds, and the number of scopes collected.
     struct TreeFillPerf {
@@ -25,6 +27,25 @@ public:
         std::int64_t scopes = 0;
     };
     static const wxRect SPANNING_BASE_RECT;
+
+    /// Trees taken out of panels whose scene is disposed, destroyed together later (with the
+    /// scene's elements) instead of one by one while the next scene is being made.
+    class RetiredTrees {
+    public:
+        RetiredTrees();
+        RetiredTrees(const RetiredTrees&) = delete;
+        RetiredTrees& operator=(const RetiredTrees&) = delete;
+        ~RetiredTrees();
+        /// Destroys the trees held.
+        void clear();
+        bool empty() const { return trees.empty(); }
+        /// The number of entries of the trees held.
+        std::size_t getEntryCount() const;
+
+    private:
+        friend class PaintedPanel;
+        std::vector<std::unique_ptr<Tree>> trees;
+    };
 
     PaintedPanel();
     /// Registered as a child of the given panel.
@@ -77,6 +98,8 @@ public:
     /// tree, or for a panel with child panels, it refills the tree instead; false then.
     bool updateTreeWithin(const wxRect& area, const std::vector<PaintedScope>& changed);
     void clearTree(bool recursive);
+    /// As clearTree, but the trees go to `retired` instead of being destroyed here.
+    void retireTree(bool recursive, RetiredTrees& retired);
     void clearLayout(bool recursive);
     wxRect determineSpanningRect() const;
 
@@ -112,7 +135,6 @@ protected:
     void useHandlePosition(const wxPoint& point) override { position = point; }
 
 private:
-    struct Tree;
     void initialise();
 
     PaintedPanel* parent = nullptr;

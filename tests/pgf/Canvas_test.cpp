@@ -22,6 +22,7 @@
 #include <iostream>
 #include <memory>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <utility>
 #include <vector>
@@ -618,6 +619,62 @@ TEST_F(CanvasTest, DisposedSceneIsForgottenBeforeTheNextMotion) {
         EXPECT_EQ(log->count(KaCanvasAction::PAINTED_LEFT), 0);
         canvas->setSizer(nullptr);
         log->clear();
+    }
+}
+
+// A cleared scene's tree leaves the hit tests at once and is destroyed with the scene's
+// elements, whether the garbage step comes by its pending call or by a paint, and whether a new
+// scene was laid out before it.
+TEST_F(CanvasTest, AClearedSceneIsNotHitAndItsTreeGoesWithItsElements) {
+    struct Case {
+        const char* name;
+        bool newScene;
+        bool byPaint;
+    };
+    const Case cases[] = {{"pending call", false, false},
+                          {"paint", false, true},
+                          {"new scene, pending call", true, false},
+                          {"new scene, paint", true, true}};
+    show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Row*> rows = fillRows(4);
+        canvas->layout(true, LayoutMode::Force);
+        katest::processEvents();
+        const std::size_t entries = canvas->getPaintedPanel()->getTreeSize();
+        ASSERT_GT(entries, 0u);
+        std::vector<wxPoint> centres;
+        for (Row* row : rows) {
+            const wxRect rect = sceneRect(row);
+            centres.push_back(rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2));
+        }
+        const std::set<const Painted*> old(rows.begin(), rows.end());
+
+        canvas->clear();
+        EXPECT_TRUE(canvas->isCanvasEmpty());
+        EXPECT_EQ(canvas->getRetiredTreeEntryCount(), entries);
+        EXPECT_EQ(Row::alive, 4) << "disposed elements live until the garbage step";
+        std::vector<Row*> fresh;
+        if (c.newScene) {
+            fresh = fillRows(2);
+            canvas->layout(true, LayoutMode::Force);
+        }
+        for (const wxPoint& centre : centres) {
+            std::vector<PaintedScope> hits;
+            canvas->getPaintedPanel()->findAtPos(centre, hits);
+            for (const PaintedScope& hit : hits)
+                EXPECT_EQ(old.count(hit.getReference().getPainted()), 0u) << "an old row is hit";
+            EXPECT_EQ(hits.empty(), !c.newScene || centre.y >= 80);
+        }
+        if (c.byPaint)
+            pixelAt(wxPoint(5, 5));
+        else
+            katest::processEvents();
+        EXPECT_EQ(canvas->getRetiredTreeEntryCount(), 0u);
+        EXPECT_EQ(canvas->getGarbageSize(), 0u);
+        EXPECT_EQ(Row::alive, static_cast<int>(fresh.size()));
+        canvas->setSizer(nullptr);
+        katest::processEvents();
     }
 }
 

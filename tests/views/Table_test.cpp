@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <set>
 #include <tuple>
 #include <vector>
 
@@ -859,6 +860,68 @@ TEST_F(TableTest, AMoveLeavesEveryCanvasAsAFullLayoutWould) {
                 canvas->layout(false, LayoutMode::Force);
             for (std::size_t i = 0; i < moved.size(); ++i)
                 EXPECT_EQ(entries(canvases[i]), moved[i]) << canvases[i]->GetName();
+        }
+        table->Destroy();
+    }
+}
+
+// A rebuild disposes the scene of every canvas: the new trees hold the entries a forced layout
+// gives and nothing of the old scene (still alive until the garbage step, so no address can
+// have been reused), and the old trees go with the old elements.
+TEST_F(TableTest, ARebuildHitsOnlyTheNewSceneAndTheOldTreesGoWithIt) {
+    fill(5, 8);
+    for (Table::Type type : BOTH_TYPES) {
+        SCOPED_TRACE(static_cast<int>(type));
+        Table* table = makeTable(type);
+        table->setData(filterOf(texts, codes));
+        katest::processEvents();
+        KaCanvas* const canvases[] = {
+            table->getHeaderColCanvas(),      table->getHeaderRowCanvas(),
+            table->getCellCanvas(),           table->getAggregationColCanvas(),
+            table->getAggregationRowCanvas(), table->getGlobalAggregationCanvas()};
+        // The painted items of each scene (the root sizers stay from one scene to the next).
+        const auto paintedOf = [](KaCanvas* canvas) {
+            std::set<const void*> painted;
+            for (const PaintedScope& scope : canvas->getPaintedPanel()->getTreeScopes())
+                if (scope.getReference().getPainted())
+                    painted.insert(scope.getReference().getTarget());
+            return painted;
+        };
+        std::vector<std::vector<Entry>> before;
+        std::vector<std::set<const void*>> oldPainted;
+        for (KaCanvas* canvas : canvases) {
+            before.push_back(entries(canvas));
+            oldPainted.push_back(paintedOf(canvas));
+            EXPECT_FALSE(oldPainted.back().empty()) << canvas->GetName();
+            EXPECT_FALSE(before.back().empty()) << canvas->GetName();
+            EXPECT_EQ(canvas->getRetiredTreeEntryCount(), 0u) << canvas->GetName();
+        }
+        table->applyFilter();
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            KaCanvas* canvas = canvases[i];
+            SCOPED_TRACE(canvas->GetName().ToStdString());
+            const std::set<const void*>& old = oldPainted[i];
+            const std::vector<Entry> rebuilt = entries(canvas);
+            EXPECT_EQ(rebuilt.size(), before[i].size());
+            for (const Entry& entry : rebuilt)
+                EXPECT_EQ(old.count(std::get<0>(entry)), 0u) << "an entry of the old scene";
+            // A hit where an old item lay finds the new one there.
+            for (const Entry& entry : before[i]) {
+                const auto& [target, id, x, y, width, height] = entry;
+                std::vector<PaintedScope> hits;
+                canvas->getPaintedPanel()->findAtPos(wxPoint(x + width / 2, y + height / 2), hits);
+                EXPECT_FALSE(hits.empty());
+                for (const PaintedScope& hit : hits)
+                    EXPECT_EQ(old.count(hit.getReference().getTarget()), 0u);
+            }
+            EXPECT_EQ(canvas->getRetiredTreeEntryCount(), before[i].size());
+            canvas->layout(false, LayoutMode::Force);
+            EXPECT_EQ(entries(canvas), rebuilt);
+        }
+        katest::processEvents();
+        for (KaCanvas* canvas : canvases) {
+            EXPECT_EQ(canvas->getRetiredTreeEntryCount(), 0u) << canvas->GetName();
+            EXPECT_EQ(canvas->getGarbageSize(), 0u) << canvas->GetName();
         }
         table->Destroy();
     }
