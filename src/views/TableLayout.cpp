@@ -410,7 +410,8 @@ void Table::clearCanvas() {
 }
 
 void Table::updateVisibilities() {
-    const TableFilterData filter = getData();
+    // Read in place: the record holds every code, text, group and dialog of the filter.
+    const TableFilterData& filter = data;
     const bool hasCodes = !filter.codesEmpty();
     bool changed = colAxisSwitcher->showOnly(hasCodes ? codesShownId : codesHintId);
     changed = resetButton->Show(!filter.empty()) || changed;
@@ -677,7 +678,7 @@ void Table::redesign() {
     movedColumns.reset();
     movedRows.reset();
     clearCanvas();
-    if (!getData().empty()) {
+    if (!data.empty()) {
         layoutDesign();
         layoutCanvas();
     }
