@@ -67,6 +67,7 @@ struct TableFixture {
 /// The rebuild (`applyFilter`, its own calculation included). Before each, untimed: the same
 /// calculation alone, for the counter of the rebuild less its calculation, and the events that
 /// the program handles after every rebuild, among them the deletion of the scene it replaced.
+/// Once after them, the clearing of the six canvases alone (clear_ms).
 void BM_TableRebuild(benchmark::State& state) {
     TableFixture& f = TableFixture::get();
     double calculation = 0;
@@ -98,6 +99,19 @@ void BM_TableRebuild(benchmark::State& state) {
                f.table->getHeaderRowCanvas()->getLastLayoutPerf().total) /
         1e6;
     state.counters["peak_rss_MiB"] = peakMiB();
+    // The clearing of the six canvases alone, as the rebuild does it before making its scene
+    // (the events handled first, as before every rebuild); the scene is made again afterwards.
+    pump();
+    wxStopWatch clearing;
+    for (KaCanvas* canvas :
+         {f.table->getHeaderColCanvas(), f.table->getHeaderRowCanvas(), f.table->getCellCanvas(),
+          f.table->getAggregationColCanvas(), f.table->getAggregationRowCanvas(),
+          f.table->getGlobalAggregationCanvas()})
+        canvas->clear();
+    state.counters["clear_ms"] = clearing.TimeInMicro().ToDouble() / 1000.0;
+    pump();
+    f.table->applyFilter();
+    pump();
 }
 BENCHMARK(BM_TableRebuild)->Unit(benchmark::kMillisecond)->Iterations(3);
 
