@@ -7,6 +7,7 @@
 #include "gui/ImageResources.h"
 #include "gui/StyleSets.h"
 #include "gui/TextMeasurer.h"
+#include "gui/TextSizeCache.h"
 #include "pgf/LayoutResult.h"
 #include "uitexts/UiTexts.h"
 #include "utils/Converter.h"
@@ -46,6 +47,37 @@ const BaseSize<wxRect>& colorBarScopeBase() {
 const Styles& plainEmphasisStyles() {
     static const Styles* plain = new Styles();
     return *plain;
+}
+
+/// A label's layout in a width and line limit: what the row takes of it.
+struct LabelLayoutKey {
+    TextCacheKey label;
+    int width = 0;
+    int lines = 0;
+    bool operator==(const LabelLayoutKey& other) const = default;
+};
+
+struct LabelLayoutKeyHash {
+    std::size_t operator()(const LabelLayoutKey& key) const {
+        return TextCacheKeyHash()(key.label) ^ (std::hash<int>()(key.width) << 7) ^
+               (std::size_t(key.lines) << 17);
+    }
+};
+
+struct LabelLayout {
+    int width = 0;
+    int height = 0;
+    int lines = 0;
+};
+
+/// The laid-out labels, by label, font, scales, width and line limit. A label's layout is all
+/// measurements of its words in the row's font, so what the text size cache keeps apart this
+/// keeps apart; a list laid out again (every rebuild of a table's headers) looks each label up
+/// once instead of measuring it word by word.
+FastLRUCache<LabelLayoutKey, LabelLayout, LabelLayoutKeyHash>& labelLayouts() {
+    static auto* cache = new FastLRUCache<LabelLayoutKey, LabelLayout, LabelLayoutKeyHash>(
+        TextSizeCache::CACHE_LIMIT);
+    return *cache;
 }
 
 /// The text whose height is a font's line height.
@@ -415,15 +447,23 @@ LayoutResult PaintedEntity::useLayout(double, ElementStyle, wxDC* dc, Boundaries
             const wxFont& rowFont = *Fonts::getFont(font);
             if (dc->GetFont().GetRefData() != rowFont.GetRefData())
                 dc->SetFont(rowFont);
-            static const std::vector<DrawingSupport::EmphasisRange> noEmphasis;
-            const DrawingSupport::TokenInfo info =
-                marked ? DrawingSupport::tokenizeText(*dc, label, avail, lines)
-                       : DrawingSupport::layoutTokens(*dc, label, noEmphasis, avail, lines);
-            const wxSize measured = DrawingSupport::drawText(*dc, info, true, wxPoint(0, 0),
-                                                             wxALIGN_LEFT, wxNullColour);
-            mw = measured.x;
-            mh = measured.y;
-            lines = std::max(1, static_cast<int>(info.lines.size()));
+            LabelLayoutKey key{TextSizeCache::keyOf(*dc, rowFont, label), avail, lines};
+            if (const LabelLayout* known = labelLayouts().lookup(key)) {
+                mw = known->width;
+                mh = known->height;
+                lines = known->lines;
+            } else {
+                static const std::vector<DrawingSupport::EmphasisRange> noEmphasis;
+                const DrawingSupport::TokenInfo info =
+                    marked ? DrawingSupport::tokenizeText(*dc, label, avail, lines)
+                           : DrawingSupport::layoutTokens(*dc, label, noEmphasis, avail, lines);
+                const wxSize measured = DrawingSupport::drawText(*dc, info, true, wxPoint(0, 0),
+                                                                 wxALIGN_LEFT, wxNullColour);
+                mw = measured.x;
+                mh = measured.y;
+                lines = std::max(1, static_cast<int>(info.lines.size()));
+                labelLayouts().add(key, LabelLayout{mw, mh, lines});
+            }
         } else {
             // Measured text: break by width into whole lines of the measured height.
             int needed = avail > 0 ? (text.x + avail - 1) / avail : 1;

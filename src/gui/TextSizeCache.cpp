@@ -105,6 +105,15 @@ wxSize TextSizeCache::getTextExtent(wxDC& dc, const wxFont& font, double resolut
     return measure(dc, font, std::move(key), text);
 }
 
+TextCacheKey TextSizeCache::keyOf(wxDC& dc, const wxFont& font, const wxString& text) {
+    TextCacheKey key;
+    key.text = text.ToStdWstring();
+    key.resolutionScale = resolutionScaleOf(dc);
+    key.contentScale = dc.GetContentScaleFactor();
+    setFont(key, font);
+    return key;
+}
+
 wxSize TextSizeCache::getTextExtent(wxDC& dc, const wxFont& font, double resolutionScale,
                                     double contentScale, unsigned int sampleLength) {
     TextCacheKey key;

@@ -52,6 +52,11 @@ public:
     wxSize getTextExtent(wxDC& dc, const wxFont& font, double resolutionScale, double contentScale,
                          unsigned int sampleLength);
 
+    /// The key under which the text is measured in the font at the device context's scales: for
+    /// callers that keep what they derive from measurements of it (texts that share a key
+    /// measure alike).
+    static TextCacheKey keyOf(wxDC& dc, const wxFont& font, const wxString& text);
+
     /// Widths of every prefix of the text in the device context's font (element i: the first
     /// i + 1 characters), measured once per text, font and scale; empty for an empty text. A
     /// word wider than a wrapping label's line is broken by these, again on every layout.

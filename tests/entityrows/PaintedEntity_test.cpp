@@ -2,6 +2,7 @@
 
 #include "common/gui_test_app.h"
 #include "common/window_pixels.h"
+#include "gui/DrawingSupport.h"
 #include "gui/Fonts.h"
 #include "gui/GuiColours.h"
 #include "gui/ImageResources.h"
@@ -11,6 +12,7 @@
 #include "uitexts/UiTexts.h"
 
 #include <gtest/gtest.h>
+#include <wx/dcmemory.h>
 #include <wx/frame.h>
 #include <wx/sizer.h>
 #include <wx/uiaction.h>
@@ -18,6 +20,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -29,6 +33,9 @@ class TestRow : public PaintedEntity {
 public:
     explicit TestRow(wxString label, bool withClose = false, Theme theme = Theme::ENTITY_DARK)
         : PaintedEntity(withClose, theme), label(std::move(label)) {}
+    /// On styles shared by the host (themed by nobody).
+    TestRow(Styles* styles, wxString label)
+        : PaintedEntity(styles, false), label(std::move(label)) {}
     TestRow(const TestRow& other) = default;
     TestRow* clone() const override { return new TestRow(*this); }
     wxString getLabel() const override { return label; }
@@ -220,6 +227,64 @@ TEST_F(EntityGeometryTest, IconAndArrowWidthsFollowTheScale) {
             }
         }
     }
+}
+
+// Laid out in a device context, a label takes the width, height and line count that its words
+// measure to in the row's font within the room left and the line limit, whichever of these
+// was laid out before: the same label in other widths, limits and fonts, marked and plain.
+TEST(EntityLabelLayout, EachLabelWidthLimitAndFontLaysOutAsItsWordsMeasure) {
+    wxBitmap bitmap(50, 50);
+    wxMemoryDC dc(bitmap);
+    struct Case {
+        wxString label;
+        int width;
+        unsigned maxLines;
+        FontName font;
+    };
+    const wxString words = "several words that wrap over some lines";
+    const wxString marked = "several <em>words</em> that wrap over some lines";
+    const Case cases[] = {
+        {words, 600, 1, FontName::ENTITY},  {words, 150, 1, FontName::ENTITY},
+        {words, 150, 3, FontName::ENTITY},  {words, 90, 3, FontName::ENTITY},
+        {words, 150, 3, FontName::LARGE},   {words, 600, 1, FontName::LARGE},
+        {marked, 150, 3, FontName::ENTITY}, {marked, 600, 1, FontName::ENTITY},
+        {words, 150, 3, FontName::ENTITY},  {words, 600, 1, FontName::ENTITY},
+        {marked, 150, 3, FontName::LARGE},  {"several", 150, 3, FontName::ENTITY},
+    };
+    // Plain styles, one a font: the entity theme would set its own font.
+    std::map<FontName, std::unique_ptr<Styles>> styles;
+    for (FontName font : {FontName::ENTITY, FontName::LARGE}) {
+        styles[font] = std::make_unique<Styles>();
+        styles[font]->setShared(true).setFont(font);
+    }
+    std::vector<wxSize> seen;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.label << " " << c.width << " " << c.maxLines << " "
+                                        << static_cast<int>(c.font));
+        TestRow row(styles.at(c.font).get(), c.label);
+        row.setMaxLines(c.maxLines);
+        row.layout(1.0, ElementStyle::normal, &dc, Boundaries(0, 0, c.width, -1), Boundaries(),
+                   LayoutMode::Force);
+        const wxRect label = scopeRect(row, PaintedEntity::LABEL_SCOPE);
+        const int room = c.width - label.x - row.getStyles()->getScaledPaddingRight();
+
+        // The same label laid out directly in the same font and room.
+        dc.SetFont(*Fonts::getFont(c.font));
+        const DrawingSupport::TokenInfo info =
+            DrawingSupport::tokenizeText(dc, c.label, room, static_cast<int>(c.maxLines));
+        const wxSize expected =
+            DrawingSupport::drawText(dc, info, true, wxPoint(0, 0), wxALIGN_LEFT, wxNullColour);
+        EXPECT_EQ(label.width, std::min(expected.x, room));
+        EXPECT_EQ(label.height, expected.y);
+        EXPECT_EQ(row.getLines(), std::max(1, static_cast<int>(info.lines.size())));
+        seen.push_back(label.GetSize());
+    }
+    // The cases do differ: wrapping, the line limit and the font each change the label.
+    EXPECT_NE(seen[0], seen[1]);
+    EXPECT_NE(seen[1], seen[2]);
+    EXPECT_NE(seen[2], seen[4]);
+    EXPECT_NE(seen[0], seen[5]);
+    EXPECT_NE(seen[2], seen[3]);
 }
 
 TEST_F(EntityGeometryTest, LineLimitFollowsTheHeight) {
