@@ -282,9 +282,11 @@ void PaintedEntity::setIconToolTipKey(ScopeId scopeId, const wxString& key) {
 void PaintedEntity::setWithClose(bool value) {
     if (value == isWithClose())
         return;
+    // Every row of a filter list or table header has one: the key is made once, not per row.
+    static const wxString closeToolTipKey("REMOVE_FROM_FILTER");
     if (value)
         addIcon(CLOSE_SCOPE, ImageResources::CLOSE_WHITE, ImageResources::CLOSE_DARK,
-                "REMOVE_FROM_FILTER");
+                closeToolTipKey);
     else
         removeIcon(CLOSE_SCOPE);
 }
