@@ -10,6 +10,14 @@ set(KA_SOURCE_ROOT ${PROJECT_SOURCE_DIR}/src)
 set(KA_TEST_ROOT ${PROJECT_SOURCE_DIR}/tests)
 
 set(KA_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+
+# What a test that needs a display of its own asks of ctest (see KA_TEST_DISPLAY_POOL): the
+# shared display's lock, or one display of the pool.
+if(KA_TEST_DISPLAY_POOL)
+    set(KA_TEST_DISPLAY_PROPERTIES RESOURCE_GROUPS display:1)
+else()
+    set(KA_TEST_DISPLAY_PROPERTIES RESOURCE_LOCK ka_display)
+endif()
 if(KA_WERROR)
     list(APPEND KA_WARNINGS -Werror)
 endif()
@@ -206,8 +214,8 @@ endfunction()
 #                    [PCH core|base|gui|none] SOURCES f... [SUBDIRS d...] [DEPS t...])
 # One GoogleTest executable per area, built from its listed files plus the shared test main,
 # which gives every test process its own HOME, XDG_CONFIG_HOME and XDG_CACHE_HOME.
-# Core tests run with DISPLAY unset; GUI tests expect a display (the test script runs ctest
-# under xvfb-run).
+# Core tests run with DISPLAY unset; GUI tests expect a display (the test script gives each one
+# of its pool, see KA_TEST_DISPLAY_PROPERTIES; run by hand, ctest runs under xvfb-run).
 # Every test gets the area as its label. THREADS names, as a GoogleTest filter ("Suite.*:Other.Name",
 # or "*" for the whole area), the tests that start threads: their label is "<area>-threads"
 # instead (one label: discovered tests take no list of labels), which `ctest -L <area>` still
@@ -246,9 +254,10 @@ function(ka_test_executable area)
         # tests/common/gui_test_app.h).
         target_compile_definitions(${exe} PRIVATE KA_GUI_TEST=1)
         target_link_libraries(${exe} PRIVATE ka_gui_test_support)
-        # GUI test processes share one virtual display (focus, pointer, keyboard): one at a time.
-        set(properties LABELS ${area} RESOURCE_LOCK ka_display)
-        set(thread_properties LABELS ${area}-threads RESOURCE_LOCK ka_display)
+        # A window test has a display to itself (focus, pointer, keyboard, clipboard): the
+        # shared one, one test at a time, or one of the pool's.
+        set(properties LABELS ${area} ${KA_TEST_DISPLAY_PROPERTIES})
+        set(thread_properties LABELS ${area}-threads ${KA_TEST_DISPLAY_PROPERTIES})
     else()
         target_compile_definitions(${exe} PRIVATE KA_CORE_TEST=1 wxUSE_GUI=0)
         set(properties LABELS ${area})

@@ -1,19 +1,21 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs all tests (GUI tests under a virtual
-# display). Then, while the time left allows, runs the core tests again under AddressSanitizer
-# with UndefinedBehaviorSanitizer, and the tests that start threads (labels "<area>-threads")
-# under ThreadSanitizer.
+# Installs what is missing, builds everything and runs all tests, the window tests on a pool of
+# virtual displays (scripts/displays.sh). Then the whole build again under AddressSanitizer with
+# UndefinedBehaviorSanitizer, running every test but a few named below, and under
+# ThreadSanitizer, running the tests that start threads (labels "<area>-threads"), the window
+# tests among them.
 #
 # At its end, also when a stage failed, it prints one line per stage: ran (with its duration),
-# skipped (with the reason), failed, or not run after a failure.
+# skipped (with the reason), failed, or not run after a failure; then every test that passed
+# only on its second try, behind a warning line.
 #
-# A test in real windows that fails is run once more on its own (see run_ctest); the tests it
-# concerned are named in the log.
+# A window test that fails is run once more on its own (see run_ctest): a safety net, never a
+# way to hide a test that depends on timing, which is why the summary names each such test.
 #
-# KA_SANITIZERS=0 skips the sanitizer runs. KA_TIME_BUDGET (seconds, default 4800: CI stops a
-# run after 5400) is the time by which everything must be done: a sanitizer run starts only when
-# its estimated duration still fits. The first estimate is derived from the measured duration of
-# the normal build and test run; each later one from the sanitizer run before it.
+# The sanitizer stages run on machines with 8 or more cores; with fewer they are skipped, the
+# reason printed. KA_SANITIZERS=0 skips them too (not in CI, where a skipped stage fails the
+# run). KA_JOBS sets the build and test jobs (default: the cores); KA_DISPLAYS the displays of
+# the pool (default: the jobs, at most 8).
 #
 # Each build folder is deleted once its tests have passed, so that the runs never hold more
 # than one build on the disk (the compiler cache keeps rebuilds short); KA_KEEP_BUILDS=1 keeps
@@ -21,16 +23,20 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 start=$SECONDS
-budget="${KA_TIME_BUDGET:-4800}"
 jobs="${KA_JOBS:-$(nproc)}"
+cores="$(nproc)"
+displays="${KA_DISPLAYS:-$((jobs < 8 ? jobs : 8))}"
 export LC_ALL=C.UTF-8 LANG=C.UTF-8
+# shellcheck source=scripts/displays.sh
+source "$root/scripts/displays.sh"
 
 # The stages in their order, and what became of each (printed at the end, see summary).
-stages=("Formatting check" "Normal build" "Tests" "AddressSanitizer run" "ThreadSanitizer run"
-    "Painted framework's AddressSanitizer run")
+stages=("Formatting check" "Normal build" "Tests" "AddressSanitizer run" "ThreadSanitizer run")
 declare -A outcome=()
 stage=""
 stage_start=0
+# "<stage>: <test>" for every test that passed only on its second try.
+second_tries=()
 
 begin_stage() {
     stage="$1"
@@ -48,6 +54,7 @@ skip_stage() {
 
 summary() {
     local status=$?
+    stop_displays
     if [[ -n "$stage" ]]; then
         outcome[$stage]="failed after $((SECONDS - stage_start)) s"
     fi
@@ -56,6 +63,15 @@ summary() {
     for name in "${stages[@]}"; do
         echo "  $name: ${outcome[$name]:-not run (an earlier step failed)}"
     done
+    echo "Needed a second try:"
+    if (( ${#second_tries[@]} == 0 )); then
+        echo "  none"
+    else
+        printf '  %s\n' "${second_tries[@]}"
+        echo "WARNING: ${#second_tries[@]} test(s) passed only on their second try: each depends" \
+            "on timing or on another test and is to be mended, not left to the second try."
+    fi
+    echo "Whole run: $((SECONDS - start)) s (${cores} cores, ${jobs} jobs, ${displays} displays)."
     return $status
 }
 trap summary EXIT
@@ -71,11 +87,16 @@ discard_build() {
     fi
 }
 
-# Tests in real windows on the virtual display share one display with many other processes on
-# a busy machine: a test that failed there is run once more on its own, and the run passes only
-# if it passes then. This is allowed for at most a few such tests per run, and never for a test
-# without a window: those fail on the first try. Every test that needed its second try is named
-# at the end of the stage, so that timing-dependent tests stay visible.
+display_spec="$(mktemp "${TMPDIR:-/tmp}/kat-displays-XXXXXX.json")"
+start_displays "$displays" "$display_spec"
+# No test uses a display it was not given: window tests take one of the pool, the others that
+# need one start their own.
+unset DISPLAY WAYLAND_DISPLAY
+
+# A window test that failed is run once more on its own, and the run passes only if it passes
+# then. This is allowed for at most a few such tests per run, and never for a test without a
+# window: those fail on the first try. Every test that needed its second try is named in the
+# summary.
 max_display_reruns=4
 
 display_tests() {
@@ -83,9 +104,11 @@ display_tests() {
 import json, sys
 for test in json.load(sys.stdin)["tests"]:
     for prop in test.get("properties", []):
-        # Tests on the shared display, and those that bring a display of their own.
-        if (prop["name"] == "RESOURCE_LOCK" and "ka_display" in prop["value"]) or (
-                prop["name"] == "LABELS" and "xvfb" in prop["value"]):
+        # Tests on a display of the pool (or the shared one), and those that bring their own.
+        value = prop["value"]
+        if (prop["name"] == "RESOURCE_GROUPS" and any("display" in str(group) for group in value)) or (
+                prop["name"] == "RESOURCE_LOCK" and "ka_display" in value) or (
+                prop["name"] == "LABELS" and "xvfb" in value):
             print(test["name"])
             break
 '
@@ -93,12 +116,14 @@ for test in json.load(sys.stdin)["tests"]:
 
 run_ctest() {
     local dir="$1"; shift
-    if xvfb-run -a -s "-screen 0 1600x1200x24" \
-        ctest --test-dir "$dir" --output-on-failure -j "$jobs" "$@"; then
+    check_displays
+    if ctest --test-dir "$dir" --output-on-failure -j "$jobs" \
+        --resource-spec-file "$display_spec" "$@"; then
         return 0
     fi
     local failed_log="$dir/Testing/Temporary/LastTestsFailed.log"
     [[ -s "$failed_log" ]] || return 1
+    check_displays
     local failed display name
     failed="$(cut -d: -f2- "$failed_log")"
     display="$(display_tests "$dir")"
@@ -114,16 +139,19 @@ run_ctest() {
         echo "Not run again: $count tests failed, more than $max_display_reruns."
         return 1
     fi
-    echo "Running the $count failed test(s) on the virtual display once more, one at a time:"
+    echo "Running the $count failed test(s) once more, one at a time:"
     echo "$failed"
     # By name: the numbers ctest keeps for its own rerun can name other tests once the test list
     # is discovered anew.
     local pattern
     pattern="^($(sed 's/[.*+?^$()|{}]/\\&/g' <<<"$failed" | paste -sd'|'))\$"
-    if xvfb-run -a -s "-screen 0 1600x1200x24" \
-        ctest --test-dir "$dir" --output-on-failure -j 1 -R "$pattern"; then
-        echo "Passed on their second try (timing-dependent, to be looked at):"
+    if ctest --test-dir "$dir" --output-on-failure -j 1 --resource-spec-file "$display_spec" \
+        -R "$pattern"; then
+        echo "WARNING: passed only on their second try (to be mended):"
         sed 's/^/  /' <<<"$failed"
+        while IFS= read -r name; do
+            second_tries+=("$stage: $name")
+        done <<<"$failed"
         return 0
     fi
     return 1
@@ -131,7 +159,8 @@ run_ctest() {
 
 t0=$SECONDS
 begin_stage "Normal build"
-"$root/scripts/build.sh" "$root/build-test" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKA_WERROR=ON
+"$root/scripts/build.sh" "$root/build-test" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKA_WERROR=ON \
+    -DKA_TEST_DISPLAY_POOL=ON
 end_stage
 t1=$SECONDS
 begin_stage "Tests"
@@ -140,96 +169,53 @@ KA_REAL_DRAG_REQUIRED=1 run_ctest "$root/build-test"
 end_stage
 t2=$SECONDS
 discard_build "$root/build-test"
-build_time=$((t1 - t0))
-test_time=$((t2 - t1))
-echo "Normal build: ${build_time} s, tests: ${test_time} s (${jobs} jobs)."
+echo "Normal build: $((t1 - t0)) s, tests: $((t2 - t1)) s (${jobs} jobs, ${displays} displays)."
 
-if [[ "${KA_SANITIZERS:-1}" == "1" ]]; then
-    # A sanitizer build compiles the core only, without optimisation, and its tests run a few
-    # times slower: estimate it as the whole normal build plus three times the normal tests.
-    estimate=$((build_time + 3 * test_time))
-    for san in address thread; do
-        if [[ $san == address ]]; then name="AddressSanitizer run"; else name="ThreadSanitizer run"; fi
-        left=$((budget - (SECONDS - start)))
-        if (( estimate > left )); then
-            echo "Skipping the $san sanitizer run: it would take about ${estimate} s," \
-                "${left} s of the time budget are left."
-            skip_stage "$name" "estimated ${estimate} s, ${left} s of the time budget left"
-            continue
-        fi
-        echo "Starting the $san sanitizer run (estimated ${estimate} s, ${left} s left)."
-        begin_stage "$name"
-        s0=$SECONDS
-        "$root/scripts/build.sh" "$root/build-$san" -DCMAKE_BUILD_TYPE=Debug -DKA_WERROR=ON \
-            -DKA_SANITIZE=$san -DKA_BUILD_GUI=OFF -DKA_BUILD_BENCH=OFF
-        if [[ $san == thread ]]; then
-            # ThreadSanitizer runs the tests where threads meet: those labelled "<area>-threads"
-            # (see ka_test_executable in cmake/KaTargets.cmake).
-            TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/scripts/tsan.supp" \
-                run_ctest "$root/build-$san" -L 'threads'
-        else
-            ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1" \
-                LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp" \
-                run_ctest "$root/build-$san"
-        fi
-        discard_build "$root/build-$san"
-        end_stage
-        # The next sanitizer run builds as much again; its tests are fewer.
-        estimate=$((SECONDS - s0))
-        echo "The $san sanitizer run took ${estimate} s."
-    done
-    # The painted framework's headless tests (ownership of Styles, user data and disposed
-    # elements, the drag-and-drop state machine, drag images and finders) under AddressSanitizer:
-    # the GUI library is needed, no display. With them, on the virtual display, the tests of the
-    # GUI foundation, the controls, the dialogs and the application (their own and their rules'
-    # tests: every window, catcher and connection they make must be gone again), the drop-down
-    # lists' tests (options that a list, its selection or its pending choice still names while
-    # their owner replaces them) and drag and drop in real windows (drag image window,
-    # indicators and their button copies). It builds the core and GUI libraries once more:
-    # estimated as long as the whole normal build. The toolkit's accessibility bridge is left
-    # out: it keeps what it allocates at start-up until the end. So is the drag through the
-    # toolkit's own loop: the toolkit keeps the format names of every drag it starts. So is the
-    # paste of another program's undecodable or non-text clipboard bytes: the toolkit's
-    # clipboard keeps one byte of a conversion it refuses (glib's, no frame of ours). Also the
-    # lifetime tests of dialogs and of the session end (forced closes, openings ended in their
-    # loops), the view framework's tests (a switching controller destroyed before its
-    # selector, views and focus windows destroyed while remembered), the editor window's
-    # (editors destroyed while registered for preferences, active or rendering) and the media
-    # windows' (players destroyed while tracked as active, loading or playing, a video window
-    # outliving its player, a media bar's controller outliving its bar or player) with the video
-    # window's (a real player's frames painted, the window destroyed while they arrive).
-    # So are the filter panels' (registrations ended with their panel, drop-downs replaced
-    # under their own handler), the account preference pages' (pages turned and closed while a
-    # request runs) and the text impulse button's (facts arriving from other threads).
-    left=$((budget - (SECONDS - start)))
-    if (( build_time > left )); then
-        echo "Skipping the painted framework's AddressSanitizer run: it would take about" \
-            "${build_time} s, ${left} s of the time budget are left."
-        skip_stage "Painted framework's AddressSanitizer run" \
-            "estimated ${build_time} s, ${left} s of the time budget left"
-    else
-        begin_stage "Painted framework's AddressSanitizer run"
-        cmake -S "$root" -B "$root/build-address-pgf" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-            -DKA_WERROR=ON -DKA_SANITIZE=address -DKA_BUILD_BENCH=OFF
-        cmake --build "$root/build-address-pgf" -j "$jobs" \
-            --target gui_tests pgf_tests entityrows_tests controls_tests controls_rules_tests \
-            dropdowns_tests dropdowns_rules_tests dnd_tests dialogs_tests dialogs_rules_tests \
-            app_tests views_tests editor_tests mediagui_tests filters_tests preferences_tests
-        NO_AT_BRIDGE=1 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
-            UBSAN_OPTIONS="print_stacktrace=1" LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp" \
-            run_ctest "$root/build-address-pgf" \
-            -L '^(gui|pgf|entityrows|controls(_rules)?|dropdowns(_rules)?|dnd|dialogs(_rules)?|app|views|editor(-threads)?|filters|preferences)$' \
-            -E 'RealDragTest|^app\.(program|end_to_end)$|^EditorClipboardTest\.AnotherProgramsBytes'
-        NO_AT_BRIDGE=1 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
-            UBSAN_OPTIONS="print_stacktrace=1" LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp" \
-            run_ctest "$root/build-address-pgf" -R '^(PlayerSyncTest\.|MediaPlayerTest\.(Destroyed|AVideoWindowOutliving)|MediaBarTest\.Destroyed|VideoDlgTest\.)'
-        discard_build "$root/build-address-pgf"
-        end_stage
+sanitizer_stages=("AddressSanitizer run" "ThreadSanitizer run")
+if [[ "${KA_SANITIZERS:-1}" != "1" ]]; then
+    if [[ "${CI:-}" == "true" ]]; then
+        echo "KA_SANITIZERS=${KA_SANITIZERS} in CI: every stage must run." >&2
+        exit 1
     fi
-else
-    for name in "AddressSanitizer run" "ThreadSanitizer run" \
-        "Painted framework's AddressSanitizer run"; do
-        skip_stage "$name" "KA_SANITIZERS=0"
+    for name in "${sanitizer_stages[@]}"; do
+        skip_stage "$name" "KA_SANITIZERS=${KA_SANITIZERS}"
     done
+    exit 0
 fi
-echo "All runs done in $((SECONDS - start)) s."
+if (( cores < 8 )); then
+    for name in "${sanitizer_stages[@]}"; do
+        skip_stage "$name" "${cores} cores: the sanitizer stages need 8 or more to end in time"
+    done
+    echo "Skipping the sanitizer stages: ${cores} cores, they need 8 or more to end in time."
+    exit 0
+fi
+
+sanitizer_build() {
+    "$root/scripts/build.sh" "$1" -DCMAKE_BUILD_TYPE=Debug -DKA_WERROR=ON -DKA_SANITIZE="$2" \
+        -DKA_BUILD_BENCH=OFF -DKA_TEST_DISPLAY_POOL=ON
+}
+
+# Every test under AddressSanitizer with leak checks, the window tests with `NO_AT_BRIDGE=1`: the
+# toolkit's accessibility bridge keeps what it allocates at start-up until the end. Left out: the
+# drag through the toolkit's own loop (the toolkit keeps the format names of every drag it
+# starts), the paste of another program's undecodable or non-text clipboard bytes (the
+# toolkit's clipboard keeps one byte of a conversion it refuses: glib's, no frame of ours) and
+# the real program's walk-throughs, whose program runs under the harness's own time limits.
+begin_stage "AddressSanitizer run"
+sanitizer_build "$root/build-address" address
+NO_AT_BRIDGE=1 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1" \
+    LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp" \
+    run_ctest "$root/build-address" \
+    -E 'RealDragTest|^app\.(program|end_to_end)$|^EditorClipboardTest\.AnotherProgramsBytes'
+discard_build "$root/build-address"
+end_stage
+
+# The tests where threads meet, those labelled "<area>-threads" (see ka_test_executable in
+# cmake/KaTargets.cmake), the window tests' among them.
+begin_stage "ThreadSanitizer run"
+sanitizer_build "$root/build-thread" thread
+NO_AT_BRIDGE=1 \
+    TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/scripts/tsan.supp" \
+    run_ctest "$root/build-thread" -L 'threads'
+discard_build "$root/build-thread"
+end_stage

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace katest {
@@ -57,11 +58,16 @@ public:
 
 } // namespace
 
-int runGuiTests(int argc, char** argv) {
+int runGuiTests(int argc, char** argv, bool assignedDisplay) {
     if (::testing::GTEST_FLAG(list_tests))
         return RUN_ALL_TESTS();
     wxApp::SetInstance(new KaTestApp);
     if (!wxEntryStart(argc, argv)) {
+        if (assignedDisplay) {
+            std::printf("The toolkit could not be started on the assigned display %s.\n",
+                        std::getenv("DISPLAY"));
+            return 1;
+        }
         // Without a display the GUI tests cannot run: they are skipped, not failed (ctest
         // reports a test whose output holds gtest's skip marker as skipped).
         std::printf("[  SKIPPED ] The toolkit could not be started (no display): the GUI tests "

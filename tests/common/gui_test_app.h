@@ -18,8 +18,10 @@ class wxWindow;
 namespace katest {
 
 /// Starts the toolkit with the test application, runs every test and shuts it down. Called by
-/// the shared test main of GUI test executables. Without a display the tests are skipped.
-int runGuiTests(int argc, char** argv);
+/// the shared test main of GUI test executables. Without a display the tests are skipped, unless
+/// the display was assigned to the process (`assignedDisplay`): then a display that does not
+/// answer fails the run.
+int runGuiTests(int argc, char** argv, bool assignedDisplay);
 
 /// The event filter every event of the test application passes, as the application object
 /// installs it (tests set its main-window lock and hotkey handler, and reset them).

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
@@ -117,6 +118,25 @@ std::string shellQuote(const std::string& text) {
     for (const char c : text)
         quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return quoted + "'";
+}
+
+bool takePoolDisplay() {
+    // ctest describes the resources of group 0 as "id:<id>,slots:<n>" in
+    // CTEST_RESOURCE_GROUP_0_<TYPE>, the type in upper case.
+    const char* count = std::getenv("CTEST_RESOURCE_GROUP_COUNT");
+    const char* given = std::getenv("CTEST_RESOURCE_GROUP_0_DISPLAY");
+    if (!count || !given)
+        return false;
+    const std::string_view text(given);
+    constexpr std::string_view idKey = "id:";
+    if (!text.starts_with(idKey))
+        return false;
+    const std::string_view id = text.substr(idKey.size(), text.find(',') - idKey.size());
+    if (id.empty() || id.find_first_not_of("0123456789") != std::string_view::npos)
+        return false;
+    ::setenv("DISPLAY", (":" + std::string(id)).c_str(), 1);
+    ::unsetenv("WAYLAND_DISPLAY");
+    return true;
 }
 
 void settleToolkitLog() {

@@ -13,6 +13,11 @@ namespace katest {
 /// XDG_RUNTIME_DIR point below it. Removed when the process ends.
 const std::filesystem::path& processHome();
 
+/// When ctest gave this process a display of the test script's pool (the resource "display",
+/// see scripts/test.sh), points DISPLAY at it and returns true; otherwise leaves DISPLAY as it
+/// is and returns false. A display's id is its number.
+bool takePoolDisplay();
+
 /// Logs one record into a silent target, on the main thread, before any test starts a thread:
 /// the toolkit's log makes its locks on first use behind guards the thread checker cannot see
 /// inside the uninstrumented library, so a first record logged by a worker and the main thread

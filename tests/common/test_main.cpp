@@ -1,6 +1,6 @@
 // Shared main of every test executable: gives the process its own HOME and XDG folders before
-// anything reads them, pins the locale, keeps core tests away from any display, initialises the
-// toolkit's base library, then runs the tests.
+// anything reads them, pins the locale, keeps core tests away from any display and gives window
+// tests the display ctest assigned, initialises the toolkit's base library, then runs the tests.
 #include "common/test_env.h"
 
 #include <cstdlib>
@@ -24,6 +24,9 @@ int main(int argc, char** argv) {
     // Core code must work without a display.
     ::unsetenv("DISPLAY");
     ::unsetenv("WAYLAND_DISPLAY");
+#else
+    // In the test script's runs every window test has a display of the pool to itself.
+    const bool poolDisplay = katest::takePoolDisplay();
 #endif
     ::testing::InitGoogleTest(&argc, argv);
 #if defined(KA_TEST_WIRING_COMMANDS)
@@ -32,7 +35,7 @@ int main(int argc, char** argv) {
     ProjectRegistry::installWithoutCommandStacks();
 #endif
 #ifdef KA_GUI_TEST
-    return katest::runGuiTests(argc, argv);
+    return katest::runGuiTests(argc, argv, poolDisplay);
 #else
     wxInitializer wx;
     if (!wx.IsOk())
