@@ -13,8 +13,9 @@
 namespace katest {
 
 /// Runs the toolkit's pending events until `condition` holds or `timeoutMs` passed; returns the
-/// condition's last value.
-inline bool pumpUntil(const std::function<bool()>& condition, int timeoutMs = 5000) {
+/// condition's last value. The default time-out allows for a machine running many tests under
+/// a sanitizer at once; a condition that holds ends the wait at once.
+inline bool pumpUntil(const std::function<bool()>& condition, int timeoutMs = 30000) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (true) {
         wxTheApp->ProcessPendingEvents();

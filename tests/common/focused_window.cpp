@@ -1,6 +1,9 @@
 #include "common/focused_window.h"
 
+#include <wx/utils.h>
+
 #include <X11/Xlib.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -79,6 +82,49 @@ void letKeyboardFollowPointer() {
         XSetInputFocus(d, PointerRoot, RevertToPointerRoot, CurrentTime);
         XFlush(d);
     }
+}
+
+bool windowManagerRoundTrip(std::chrono::milliseconds timeout) {
+    Display* d = display();
+    if (!d)
+        return false;
+    // The toolkit's connection first: what it asked of the server is handled there, and the
+    // window manager has the events that came of it, before the request below is sent.
+    Display* toolkit = wxGetX11Display();
+    if (toolkit)
+        XSync(toolkit, False);
+    static const Atom request = XInternAtom(d, "_NET_REQUEST_FRAME_EXTENTS", False);
+    static const Atom extents = XInternAtom(d, "_NET_FRAME_EXTENTS", False);
+    const Window root = DefaultRootWindow(d);
+    const Window probe = XCreateSimpleWindow(d, root, 0, 0, 1, 1, 0, 0, 0);
+    XSelectInput(d, probe, PropertyChangeMask);
+    XEvent message{};
+    message.xclient.type = ClientMessage;
+    message.xclient.window = probe;
+    message.xclient.message_type = request;
+    message.xclient.format = 32;
+    XSendEvent(d, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &message);
+    XFlush(d);
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    bool answered = false;
+    while (!answered && std::chrono::steady_clock::now() < deadline) {
+        while (!answered && XPending(d)) {
+            XEvent event;
+            XNextEvent(d, &event);
+            answered = event.type == PropertyNotify && event.xproperty.window == probe &&
+                       event.xproperty.atom == extents;
+        }
+        if (!answered) {
+            pollfd connection{ConnectionNumber(d), POLLIN, 0};
+            ::poll(&connection, 1, 10);
+        }
+    }
+    XDestroyWindow(d, probe);
+    XSync(d, False);
+    // What the window manager did before answering reached the toolkit's connection first.
+    if (toolkit)
+        XSync(toolkit, False);
+    return answered;
 }
 
 bool giveKeyboardTo(const std::string& title) {

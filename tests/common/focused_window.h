@@ -4,6 +4,7 @@
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +27,13 @@ std::optional<std::pair<int, int>> windowCentre(const std::string& title);
 /// of the last input it saw, and the server refuses that after another client took the focus
 /// later: without a window manager, a window cannot get the focus back itself then.
 bool giveKeyboardTo(const std::string& title);
+
+/// A round trip through the window manager: returns once the window manager has handled every
+/// request this process made of the display before the call (it handles its events in order,
+/// and answers a request for the frame extents of a window of ours made after them), and the
+/// events that came of them have reached the toolkit's queue. False when no window manager
+/// answered within the time-out.
+bool windowManagerRoundTrip(std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
 /// Gives the keyboard input back to the window under the pointer (a window that took the input
 /// focus keeps it otherwise, as no window manager moves it).

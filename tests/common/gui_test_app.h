@@ -34,9 +34,11 @@ void setExceptionInMainLoopHandler(std::function<bool()> handler);
 
 /// Processes pending toolkit events until the condition holds or the timeout passes; returns
 /// the condition's last value. Never a fixed sleep: between checks it waits in the toolkit's
-/// loop for the next event, at most 10 ms.
+/// loop for the next event, at most 10 ms. The default time-out is long enough for a machine
+/// running many window tests under a sanitizer at once: a condition that holds ends the wait
+/// when it holds, so only a failing test waits it out.
 bool waitFor(const std::function<bool()>& condition,
-             std::chrono::milliseconds timeout = std::chrono::seconds(5));
+             std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
 /// Processes the events pending now (paints, queued events, idle handlers).
 void processEvents();

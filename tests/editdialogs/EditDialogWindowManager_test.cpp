@@ -8,6 +8,7 @@
 #include "EditDialogTestSupport.h"
 
 #include "common/dialog_watchdog.h"
+#include "common/focused_window.h"
 #include "common/message_box.h"
 
 #include "commands/AIDialogCommand.h"
@@ -111,10 +112,11 @@ protected:
         sim.MouseMove(desktop);
         ASSERT_TRUE(katest::waitFor([this] { return wxGetMousePosition() == desktop; }));
         activate(main);
-        settle();
+        ASSERT_NO_FATAL_FAILURE(settle());
     }
-    /// Waits until the window manager has stopped placing the main window (no move or size for
-    /// a while): a late placement would close the dialog opened next, by the very rule tested.
+    /// Waits until the window manager has stopped placing the main window (a round trip through
+    /// it brings no move or size): a late placement would close the dialog opened next, by the
+    /// very rule tested.
     void settle() {
         struct Counter {
             void onEvent(wxEvent& event) {
@@ -125,14 +127,16 @@ protected:
         } counter;
         main->Bind(wxEVT_MOVE, &Counter::onEvent, &counter);
         main->Bind(wxEVT_SIZE, &Counter::onEvent, &counter);
-        for (int round = 0; round < 20; ++round) {
+        bool settled = false;
+        for (int round = 0; round < 20 && !settled; ++round) {
             const int before = counter.changes;
-            katest::waitFor([] { return false; }, std::chrono::milliseconds(150));
-            if (counter.changes == before)
-                break;
+            const bool answered = katest::windowManagerRoundTrip();
+            katest::processEvents();
+            settled = answered && counter.changes == before;
         }
         main->Unbind(wxEVT_MOVE, &Counter::onEvent, &counter);
         main->Unbind(wxEVT_SIZE, &Counter::onEvent, &counter);
+        ASSERT_TRUE(settled) << "the window manager went on placing the main window";
     }
     void TearDown() override {
         if (!main)
@@ -337,7 +341,7 @@ TEST_F(EditDialogWindowManagerTest, MovingResizingMinimisingOrHidingTheMainWindo
                 static_cast<TextEditDlg*>(dialog)->setText(
                     DocumentRegistry::getText(project, u"old name"));
             activate(main);
-            settle();
+            ASSERT_NO_FATAL_FAILURE(settle());
             ASSERT_NO_FATAL_FAILURE(openActive(dialog));
             ASSERT_NO_FATAL_FAILURE(typeName(dialog, "typed"));
             const std::size_t depth = undoDepth();
