@@ -36,20 +36,22 @@ spec="$(mktemp "${TMPDIR:-/tmp}/kat-displays-XXXXXX.json")"
 start_displays "$displays" "$spec"
 unset DISPLAY WAYLAND_DISPLAY
 
-# The tests that need a display: those on the pool, and those that bring their own.
-pattern="$(ctest --test-dir "$dir" --show-only=json-v1 | python3 -c '
-import json, re, sys
-names = []
-for test in json.load(sys.stdin)["tests"]:
+# The tests that need a display, by their numbers in the listing (ctest -I START,END,STRIDE,N...;
+# a pattern of all their names is more than ctest's regular expressions take): those on the
+# pool, and those that bring their own.
+numbers="$(ctest --test-dir "$dir" --show-only=json-v1 | python3 -c '
+import json, sys
+numbers = []
+for number, test in enumerate(json.load(sys.stdin)["tests"], start=1):
     for prop in test.get("properties", []):
         value = prop["value"]
         if (prop["name"] == "RESOURCE_GROUPS" and any("display" in str(g) for g in value)) or (
                 prop["name"] == "LABELS" and "xvfb" in value):
-            names.append(re.escape(test["name"]))
+            numbers.append(str(number))
             break
-print("^(" + "|".join(names) + ")$" if names else "")
+print(",".join(numbers))
 ')"
-if [[ -z "$pattern" ]]; then
+if [[ -z "$numbers" ]]; then
     echo "No window test on the display pool in $dir (configured with -DKA_TEST_DISPLAY_POOL=ON?)" >&2
     exit 2
 fi
@@ -64,6 +66,6 @@ echo "Running the window tests up to ${repeats} times each: ${jobs} jobs, ${disp
 started=$SECONDS
 status=0
 KA_REAL_DRAG_REQUIRED=1 ctest --test-dir "$dir" --output-on-failure -j "$jobs" \
-    --resource-spec-file "$spec" --repeat "until-fail:${repeats}" -R "$pattern" "$@" || status=$?
+    --resource-spec-file "$spec" --repeat "until-fail:${repeats}" -I "0,0,0,${numbers}" "$@" || status=$?
 echo "Repeat run: $((SECONDS - started)) s, exit ${status}."
 exit "$status"

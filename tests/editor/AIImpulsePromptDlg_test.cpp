@@ -7,6 +7,7 @@
 
 #include "EditorFixture.h"
 #include "common/dialog_watchdog.h"
+#include "common/focused_window.h"
 #include "common/pointer_input.h"
 #include "common/screenshot.h"
 #include "common/window_pixels.h"
@@ -47,8 +48,12 @@ struct PromptLimitFacts : OnlineServiceFacts {
     int getImpulseMaxUserPromptWords() const override { return limit; }
 };
 
-/// Runs the script once the dialog is on screen with the focus in its prompt editor; used for
-/// the blocking openings, scheduled before `open`.
+/// Runs the script once the dialog is on screen with the focus in its prompt editor and the
+/// display's keyboard input in the dialog; used for the blocking openings, scheduled before
+/// `open`. Without a window manager the display may keep sending the keys elsewhere (to the
+/// window under the pointer, or one that took the input focus later than the dialog asked for
+/// it), while the toolkit already counts the dialog as focused: then the dialog is given the
+/// keyboard.
 class WhenShown : public wxTimer {
 public:
     WhenShown(AIImpulsePromptDlg* dialog, std::function<void()> script)
@@ -58,6 +63,11 @@ public:
     void Notify() override {
         if (!dialog->IsShownOnScreen() || wxWindow::FindFocus() != dialog->getPromptEditor())
             return;
+        const std::string title = dialog->GetTitle().utf8_string();
+        if (!std::getenv("KA_WINDOW_MANAGER") && katest::focusedWindowTitle() != title) {
+            katest::giveKeyboardTo(title);
+            return;
+        }
         Stop();
         ran = true;
         script();

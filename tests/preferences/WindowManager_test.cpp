@@ -14,6 +14,7 @@
 #include "uitexts/UiTexts.h"
 
 #include "PagesTestSupport.h"
+#include "common/focused_window.h"
 
 #include <cstdlib>
 
@@ -53,9 +54,11 @@ protected:
         PasswordPolicyCheck::joinWorkers();
         PagesFixture::TearDown();
     }
-    /// The window manager asks the code dialog to close, as its close box does.
+    /// The window manager asks the code dialog to close, as its close box does. The dialog is
+    /// shown on the toolkit's side; the window manager finds it once it has handled its mapping.
     Step closedByTheWindowManager() {
         return on<RynVerificationDlg>("closed by the window manager", [](RynVerificationDlg*) {
+            ASSERT_TRUE(katest::windowManagerRoundTrip());
             const std::string command = "wmctrl -c '" + uiText("RYN_ACCOUNT").utf8_string() + "'";
             EXPECT_EQ(std::system(command.c_str()), 0);
         });
