@@ -5,6 +5,7 @@
 #include "pgf/KaCanvas.h"
 
 #include "common/gui_test_app.h"
+#include "common/pointer_input.h"
 #include "dnd/DropSourceFactory.h"
 #include "pgf/Painted.h"
 #include "pgf/PaintedBoxSizer.h"
@@ -113,10 +114,14 @@ protected:
         return rows;
     }
     /// Shows the frame with three laid-out rows and returns the one at the index, a drag handle.
-    /// Consecutive presses go to different rows: two at one place make a double click.
+    /// Consecutive presses go to different rows: two at one place make a double click. A canvas
+    /// made after the last one was destroyed gets its place on the display only with the
+    /// toolkit's next layout pass, and a real press before that goes to the panel beneath: the
+    /// rows are returned once the canvas has been drawn.
     CountedRow* showRows(std::size_t index) {
         std::vector<CountedRow*> rows = rebuild();
         EXPECT_TRUE(katest::showAndWait(frame));
+        EXPECT_TRUE(katest::waitUntilDrawn(canvas));
         katest::processEvents();
         canvas->layout(true, LayoutMode::Force);
         rows[index]->findScope(FULL_SCOPE_ID)->setDragHandleType(ScopeDragHandleType::MOVE_HANDLE);
