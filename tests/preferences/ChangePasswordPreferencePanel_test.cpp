@@ -101,11 +101,14 @@ protected:
     bool buttonEnabled() const { return page->getSubmitButton()->IsEnabled(); }
     bool bannerShown() const { return page->getBanner()->IsShown(); }
     wxString bannerText() const { return page->getBanner()->getLabel()->getLabelText(); }
-    /// Waits until the page's check applied an answer after the count and nothing is pending.
+    /// Waits until the page's check applied an answer after the count, the answer to its newest
+    /// check among them, and nothing is pending (a worker ends a moment before its answer is
+    /// applied).
     bool answered(int appliedBefore) {
         PasswordPolicyCheck& check = page->getPolicyCheck();
         return katest::waitFor([&check, appliedBefore] {
             return check.getAppliedCount() > appliedBefore && !check.isTimerRunning() &&
+                   check.getAppliedGeneration() == check.getGeneration() &&
                    PasswordPolicyCheck::getRunningWorkerCount() == 0;
         });
     }

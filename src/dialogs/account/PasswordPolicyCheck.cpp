@@ -159,6 +159,7 @@ void PasswordPolicyCheck::apply(std::uint64_t generation, const SecretValue& tes
             panel->updateView(result, passwordEmpty);
         policyAnswered = result.answered;
         policyValid = result.valid;
+        appliedGeneration = generation;
         ++appliedCount;
         if (applied)
             applied();

@@ -69,6 +69,9 @@ public:
     bool allowsSubmit() const { return !policyAnswered || policyValid; }
     std::uint64_t getGeneration() const { return policyCheckGeneration.load(); }
     bool isTimerRunning() const { return passwordValidationTimer.IsRunning(); }
+    /// The generation of the check whose answer was applied last: equal to `getGeneration()`
+    /// once the answer to the newest check is shown.
+    std::uint64_t getAppliedGeneration() const { return appliedGeneration; }
     /// Answers applied and dropped so far.
     int getAppliedCount() const { return appliedCount; }
     int getDroppedCount() const { return droppedCount; }
@@ -92,6 +95,7 @@ private:
     bool policyAnswered = false;
     bool policyValid = false;
     std::atomic<std::uint64_t> policyCheckGeneration{0};
+    std::uint64_t appliedGeneration = 0;
     int appliedCount = 0;
     int droppedCount = 0;
 };

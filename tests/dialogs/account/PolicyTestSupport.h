@@ -63,12 +63,15 @@ protected:
                 bodies.push_back(request.body);
         return bodies;
     }
-    /// Waits until the form's check has applied an answer after the given count and no check
-    /// is pending or running.
+    /// Waits until the form's check has applied an answer after the given count, the answer
+    /// to its newest check among them, and no check is pending or running. (An earlier answer,
+    /// such as the opening's, may be applied after the count was taken, and a worker ends a
+    /// moment before its answer is applied.)
     static bool answered(PasswordFormDlg* form, int appliedBefore) {
         PasswordPolicyCheck& check = form->getPolicyCheck();
         return katest::waitFor([&check, appliedBefore] {
             return check.getAppliedCount() > appliedBefore && !check.isTimerRunning() &&
+                   check.getAppliedGeneration() == check.getGeneration() &&
                    PasswordPolicyCheck::getRunningWorkerCount() == 0;
         });
     }
