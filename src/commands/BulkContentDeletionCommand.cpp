@@ -174,8 +174,11 @@ std::unique_ptr<Command> BulkContentDeletionCommand::doStuff() {
     // paragraph hands its text on, as after a single deletion.
     for (const auto& range :
          PassageRegistry::getMetaInfoRanges(document_.get(), PassageRegistry::isPersonRange)) {
+        // At the point, or behind timestamps and blanks that follow it.
         const int s = range->getStart();
-        if (!std::binary_search(points.begin(), points.end(), s) ||
+        const auto point =
+            std::lower_bound(points.begin(), points.end(), SpeakerLayout::leadStart(*document_, s));
+        if (point == points.end() || *point > s ||
             !PassageRegistry::isPassageRegisteredAndRelevant(range.get()))
             continue;
         if (SpeakerLayout::opensTurn(*document_, s))

@@ -213,8 +213,10 @@ void PassageCommand::chainAdjustPersonRanges(CommandChain& chain,
     if (!document)
         return;
     for (const RangePtr& a : personRanges(document.get())) {
+        // Also a range whose marker the removal left behind timestamps or blanks that now
+        // follow the removal point.
         const int s = a->getStart();
-        if (s < range.getStart() || s >= range.getEnd())
+        if (s < range.getStart() || SpeakerLayout::leadStart(*document, s) >= range.getEnd())
             continue;
         if (SpeakerLayout::opensTurn(*document, s))
             continue;

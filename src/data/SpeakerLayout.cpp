@@ -15,6 +15,14 @@ bool SpeakerLayout::isLeadChar(kachar c) {
     return c == TS_CHAR || c == WHITESPACE_CHAR || c == TAB_CHAR;
 }
 
+int SpeakerLayout::leadStart(const Document& document, int position) {
+    const kastr& content = document.getContent();
+    int p = std::clamp(position, 0, document.getContentLength());
+    while (p > 0 && isLeadChar(content[static_cast<std::size_t>(p) - 1]))
+        --p;
+    return p;
+}
+
 bool SpeakerLayout::opensParagraph(const Document& document, int position) {
     if (!document.isPersonCharAt(position))
         return false;
@@ -41,7 +49,16 @@ int SpeakerLayout::openedMarker(const Document& document, int start) {
 
 bool SpeakerLayout::opensTurn(const Document& document, int start) {
     const int marker = openedMarker(document, start);
-    return marker >= 0 && opensParagraph(document, marker);
+    if (marker < 0 || !opensParagraph(document, marker))
+        return false;
+    if (marker == start)
+        return true;
+    // A range from the lead opens the marker only when no range starts at the marker itself.
+    for (const auto& range : PassageRegistry::getMetaInfoRanges(&document, Range(marker, 1),
+                                                                PassageRegistry::isPersonRange))
+        if (range->getStart() == marker)
+            return false;
+    return true;
 }
 
 std::string SpeakerLayout::check(const Document& document) {

@@ -25,6 +25,10 @@ public:
     /// Timestamp markers, blanks and tabs: what may precede a turn's marker in its paragraph.
     static bool isLeadChar(kachar c);
 
+    /// Where the run of lead characters that ends just before the position begins (the
+    /// position itself when none precedes it).
+    static int leadStart(const Document& document, int position);
+
     /// Whether a speaker marker stands at the position with nothing but the lead of its
     /// paragraph before it.
     static bool opensParagraph(const Document& document, int position);
@@ -35,7 +39,8 @@ public:
     static int openedMarker(const Document& document, int start);
 
     /// Whether a person range starting at the position is in order: the marker it opens
-    /// (`openedMarker`) opens its paragraph.
+    /// (`openedMarker`) opens its paragraph and, when the range starts before it, no person
+    /// range starts at the marker itself.
     static bool opensTurn(const Document& document, int start);
 
     /// The faults of the document's speakers, one sentence each, empty when there is none:
