@@ -1,6 +1,7 @@
 // The check of a project's speakers after its commands: what it reports, when, and how often.
 #include "commands/SpeakerCheck.h"
 
+#include "ProjectGenerator.h"
 #include "SpeakerTestSupport.h"
 
 #include "commands/CommandChain.h"
@@ -105,4 +106,30 @@ TEST_F(SpeakerCheckTest, NamesEveryKindOfFault) {
             addRange(t, speakers[i % 2], c.ranges[i].first, c.ranges[i].second);
         EXPECT_EQ(SpeakerLayout::check(*t), c.faults);
     }
+}
+
+// The generator writes both layouts of transcripts, each in order: texts whose paragraphs open
+// with a timestamp and then the speaker, and texts whose paragraphs open with the speaker and
+// close with a timestamp.
+TEST(GeneratedSpeakers, BothLayoutsInOrder) {
+    ProjectGeneratorOptions options;
+    options.texts = 4;
+    options.words = 200;
+    options.codings = 10;
+    const std::shared_ptr<Project> generated = generateProject(options);
+    int stampFirst = 0, markerFirst = 0;
+    for (const std::shared_ptr<Text>& text : DocumentRegistry::getAllTexts(generated)) {
+        SCOPED_TRACE(Converter::kastr2str(text->getName()));
+        EXPECT_EQ(SpeakerLayout::check(*text), "");
+        EXPECT_EQ(text->getPersonCharPositions().size(), 5u) << "one speaker per paragraph";
+        const kastr& content = text->getContent();
+        ASSERT_GE(content.size(), 2u);
+        if (content[0] == TS_CHAR && content[1] == PERSON_CHAR)
+            ++stampFirst;
+        else if (content[0] == PERSON_CHAR && content[content.find(PAR_CHAR) - 1] == TS_CHAR)
+            ++markerFirst;
+    }
+    EXPECT_EQ(stampFirst, 2);
+    EXPECT_EQ(markerFirst, 2);
+    ProjectRegistry::remove(generated);
 }
