@@ -38,6 +38,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -72,6 +73,8 @@ enum class Layout {
     StampBlankMarker,  ///< "~ #words": imported, each range up to the next marker
     StampsAtBothEnds,  ///< "~#words ~": timestamps on both ends of each paragraph
     RangeFromTheStamp, ///< "~# words" of an earlier version: each range starts at the timestamp
+    /// The same, as the model held it before the reader repaired such files.
+    UnrepairedRangeFromTheStamp,
 };
 
 const char* layoutName(Layout layout) {
@@ -86,6 +89,8 @@ const char* layoutName(Layout layout) {
         return "timestamps at both ends";
     case Layout::RangeFromTheStamp:
         return "range from the timestamp";
+    case Layout::UnrepairedRangeFromTheStamp:
+        return "range from the timestamp, not repaired";
     }
     return "?";
 }
@@ -108,6 +113,7 @@ Turn turnOf(Layout layout, const std::string& words, bool last) {
     case Layout::StampsAtBothEnds:
         return {"~#" + words + " ~", 1};
     case Layout::RangeFromTheStamp:
+    case Layout::UnrepairedRangeFromTheStamp:
         return {"~# " + words, 0};
     }
     return {words, 0};
@@ -224,20 +230,14 @@ protected:
         return person;
     }
 
-    /// The speaker markers with the name of the person whose range starts at each ("?" for
-    /// none), in text order.
+    /// The speaker markers with the name of the person each shows (of the range holding it;
+    /// "?" for none), in text order.
     std::vector<std::pair<int, std::string>> markers() const {
-        std::map<int, std::string> names;
-        for (const auto& r :
-             PassageRegistry::getMetaInfoRanges(text.get(), PassageRegistry::isPersonRange)) {
-            auto* info = dynamic_cast<PersonMetaInfo*>(r->getMetaInfo().get());
-            names[r->getStart()] = info && info->getPerson()
-                                       ? Converter::kastr2str(info->getPerson()->getName())
-                                       : "?";
-        }
         std::vector<std::pair<int, std::string>> out;
-        for (int m : text->getPersonCharPositions())
-            out.emplace_back(m, names.count(m) ? names[m] : "?");
+        for (int m : text->getPersonCharPositions()) {
+            const std::shared_ptr<Person> person = PersonRegistry::getPerson(text.get(), m);
+            out.emplace_back(m, person ? Converter::kastr2str(person->getName()) : "?");
+        }
         return out;
     }
     /// The content and the speaker ranges, as a failure's fixture and to compare states.
@@ -287,22 +287,30 @@ const Layout allLayouts[] = {Layout::MarkerFirst, Layout::StampThenMarker, Layou
 } // namespace
 
 // What a user did to a generated transcript: typed into the first paragraph's words and pressed
-// Backspace once. Every turn keeps its marker and speaker, in every layout, and undo gives the
-// text back as it was.
+// Backspace once. Every turn keeps its marker and speaker, in every layout (also with ranges
+// from the timestamps, as they were before the reader repaired them), and undo gives the text
+// back as it was.
 TEST_F(EditorSpeakerLayoutsTest, TypingAndOneBackspaceKeepEverySpeaker) {
-    for (const Layout layout : allLayouts) {
+    std::vector<Layout> layouts(std::begin(allLayouts), std::end(allLayouts));
+    layouts.push_back(Layout::UnrepairedRangeFromTheStamp);
+    for (const Layout layout : layouts) {
         SCOPED_TRACE(layoutName(layout));
         show(layout, {"one two", "three", "four five", "six"});
         const auto before = markers();
         const std::string start = fixture();
         ASSERT_EQ(before.size(), 4u);
-        EXPECT_EQ(SpeakerLayout::check(*text), "") << start;
+        const bool repaired = layout != Layout::UnrepairedRangeFromTheStamp;
+        if (repaired) {
+            EXPECT_EQ(SpeakerLayout::check(*text), "") << start;
+        }
 
         const int word = static_cast<int>(text->getContent().find(u"two"));
         typeAt(word, u"qrs");
         backspaceAt(word + 3);
-        EXPECT_EQ(markers().size(), before.size()) << fixture();
-        EXPECT_EQ(SpeakerLayout::check(*text), "") << fixture();
+        EXPECT_EQ(text->getPersonCharPositions().size(), before.size()) << fixture();
+        if (repaired) {
+            EXPECT_EQ(SpeakerLayout::check(*text), "") << fixture();
+        }
         const auto after = markers();
         for (std::size_t i = 0; i < after.size() && i < before.size(); ++i) {
             EXPECT_EQ(after[i].first, before[i].first + (before[i].first > word ? 2 : 0));
