@@ -51,12 +51,18 @@ struct BuiltText {
     std::shared_ptr<Text> text;
     std::vector<Range> words;      // every word's range
     std::vector<Range> paragraphs; // every paragraph's range (without separator)
+    std::vector<int> speakers;     // every paragraph's speaker marker
     Text::TimestampList timestamps;
 };
 
+/// The texts take turns between the two layouts transcripts have: with an even index, each
+/// paragraph opens with its media time and then its speaker, as imported transcripts have it;
+/// with an odd index, the speaker opens the paragraph and the media time closes it, as typing
+/// in the program with the default preferences does.
 BuiltText buildText(const std::shared_ptr<Project>& project, int index, int words,
                     std::mt19937& rng) {
     BuiltText built;
+    const bool stampFirst = index % 2 == 0;
     kastr content;
     content.reserve(static_cast<std::size_t>(words) * 7);
     std::uniform_int_distribution<int> pick(0, kWordCount - 1);
@@ -64,15 +70,23 @@ BuiltText buildText(const std::shared_ptr<Project>& project, int index, int word
     for (int w = 0; w < std::max(1, words); ++w) {
         if (w % kWordsPerParagraph == 0) {
             if (w > 0) {
+                if (!stampFirst) {
+                    content.push_back(u' ');
+                    built.timestamps.emplace_back(static_cast<int>(content.size()),
+                                                  Timestamp(static_cast<long>(w) * kMillisPerWord));
+                    content.push_back(kTimestamp);
+                }
                 built.paragraphs.emplace_back(paragraphStart,
                                               static_cast<int>(content.size()) - paragraphStart);
                 content.push_back(kParagraph);
             }
             paragraphStart = static_cast<int>(content.size());
-            // Each turn opens with its media time and its speaker.
-            built.timestamps.emplace_back(static_cast<int>(content.size()),
-                                          Timestamp(static_cast<long>(w) * kMillisPerWord));
-            content.push_back(kTimestamp);
+            if (stampFirst) {
+                built.timestamps.emplace_back(static_cast<int>(content.size()),
+                                              Timestamp(static_cast<long>(w) * kMillisPerWord));
+                content.push_back(kTimestamp);
+            }
+            built.speakers.push_back(static_cast<int>(content.size()));
             content.push_back(kSpeaker);
             content.push_back(u' ');
         } else {
@@ -335,10 +349,15 @@ std::shared_ptr<Project> generateProject(const ProjectGeneratorOptions& options)
                 addMemo(person, u"Background of the person");
             speakers[s] = MetaInfoRegistry::createAndInsertPersonMetaInfo(person, project);
         }
-        for (std::size_t p = 0; p < built.paragraphs.size(); ++p)
+        // Each turn's range starts at its speaker marker and ends with its paragraph.
+        for (std::size_t p = 0; p < built.paragraphs.size(); ++p) {
+            const int marker = built.speakers[p];
             PassageRegistry::insert(PassageRegistry::createMetaInfoRange(
-                                        built.text, built.paragraphs[p], speakers[p % 2]),
+                                        built.text,
+                                        Range(marker, built.paragraphs[p].getEnd() - marker),
+                                        speakers[p % 2]),
                                     false);
+        }
         if (t % 5 == 0)
             addMemo(built.text, u"Notes on the interview");
     }

@@ -24,10 +24,12 @@ struct ProjectGeneratorOptions {
 
 /// Builds a synthetic, registered project for tests, benchmarks and reviews: texts with
 /// paragraphs, timestamps, stylings, speakers (persons with their ranges) and media files shared
-/// between texts, a code tree with code memos, codings, comments with memos, groups of texts and
-/// codes with memos and a project-wide memo. With AI dialogs or AI comments asked for, also AI
-/// content: three AI meta informations with prompt texts (two of one model), dialogs with
-/// answers written by them, a comment and memos, AI impulses on every tenth text, AI comments with
-/// an impulse and a reply, and the comment on all AI impulses. The same options give the same
-/// project. The caller removes it with `ProjectRegistry::remove`. GUI (or main) thread.
+/// between texts (every other text's paragraphs open with a timestamp and then the speaker, the
+/// others open with the speaker and close with a timestamp), a code tree with code memos, codings,
+/// comments with memos, groups of texts and codes with memos and a project-wide memo. With AI
+/// dialogs or AI comments asked for, also AI content: three AI meta informations with prompt texts
+/// (two of one model), dialogs with answers written by them, a comment and memos, AI impulses on
+/// every tenth text, AI comments with an impulse and a reply, and the comment on all AI impulses.
+/// The same options give the same project. The caller removes it with `ProjectRegistry::remove`.
+/// GUI (or main) thread.
 std::shared_ptr<Project> generateProject(const ProjectGeneratorOptions& options);

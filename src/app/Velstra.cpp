@@ -7,6 +7,7 @@
 #include "app/SessionEnd.h"
 #include "commands/CommandRegistry.h"
 #include "commands/GroupRegistryUpdater.h"
+#include "commands/SpeakerCheck.h"
 #include "data/CodeRegistry.h"
 #include "data/Mnemonics.h"
 #include "data/Project.h"
@@ -381,6 +382,13 @@ bool Velstra::initializeApplication() {
     // 30. Main window, with the project it works on.
     ProjectMutator::getInstance();
     CommandRegistry::installProjectHooks();
+    // Debug builds check the speakers of the texts that commands changed once a step is over:
+    // when the event loop has nothing else to do.
+    if (SpeakerCheck* check = SpeakerCheck::debugInstance())
+        Bind(wxEVT_IDLE, [check](wxIdleEvent& event) {
+            check->runPending();
+            event.Skip();
+        });
     Project::setActiveProject(ProjectRegistry::create());
     CodeRegistry::getNullCode();
     GroupRegistryUpdater::getInstance();

@@ -17,6 +17,7 @@
 #include "data/PersonRegistry.h"
 #include "data/Project.h"
 #include "data/Selection.h"
+#include "data/SpeakerLayout.h"
 #include "data/Text.h"
 #include "prefs/PreferenceManager.h"
 #include "utils/Markers.h"
@@ -55,6 +56,35 @@ bool isStampAt(const Document& document, int pos) {
 
 bool isBlankAt(const Document& document, int pos) {
     return charAt(document, pos) == WHITESPACE_CHAR;
+}
+
+/// Whether nothing but the lead of its paragraph (timestamps and blanks) stands before the
+/// position: where a speaker marker opens its paragraph.
+bool atTurnStart(const Document& document, int pos) {
+    const int start = SpeakerLayout::leadStart(document, pos);
+    return start == 0 || isParAt(document, start - 1);
+}
+
+/// Whether the range holds nothing but paragraph separators and lead characters, at least one
+/// of these, and ends at a speaker marker: the lead of the next turn's paragraph.
+bool onlyTheLeadOfATurn(const Document& document, const MetaInfoRange& range) {
+    bool lead = false;
+    for (int p = range.getStart(); p < range.getEnd(); ++p) {
+        const kachar c = charAt(document, p);
+        if (SpeakerLayout::isLeadChar(c))
+            lead = true;
+        else if (c != PAR_CHAR)
+            return false;
+    }
+    return lead && isMarker(document, range.getEnd());
+}
+
+/// The speaker marker reached from the position over lead characters; -1 when none.
+int markerBehindLead(const Document& document, int pos) {
+    int p = std::max(0, pos);
+    while (p < document.getContentLength() && SpeakerLayout::isLeadChar(charAt(document, p)))
+        ++p;
+    return isMarker(document, p) ? p : -1;
 }
 
 std::shared_ptr<Person> personOf(const MetaInfoRange& range) {
@@ -185,7 +215,7 @@ int insertMarker(Command* command, const RangePtr& personRange, int* markerPos) 
     int d = personRange->getStart();
     if (!document || isMarker(*document, d))
         return 0;
-    const bool newParagraph = !(d == 0 || isParAt(*document, d - 1));
+    const bool newParagraph = !atTurnStart(*document, d);
     kastr insertion;
     std::vector<int> paraStarts;
     if (newParagraph) {
@@ -398,6 +428,12 @@ int AssignPersonCommand::executeAssignPerson(Command* command,
     std::vector<RangePtr> following = rangesContaining(text.get(), assigned->getEnd());
     if (following.empty())
         following = rangesContaining(text.get(), assigned->getEnd() + 1);
+    if (!following.empty() && onlyTheLeadOfATurn(*text, *following.front())) {
+        // What is left of the range after the assigned one is the timestamps (and blanks) that
+        // open the next turn's paragraph: no one speaks there, so no marker goes in.
+        join(command, PassageCommand::createDeletePassageOnlyCommand(following.front()));
+        following.clear();
+    }
     if (!following.empty()) {
         RangePtr next = following.front();
         int nextMarker = -1;
@@ -625,13 +661,15 @@ struct PastedMarkerPlacement {
     int marker = 0;
 };
 
-PastedMarkerPlacement planPastedMarker(const Text& text, int p) {
+/// With `afterMarker`, a marker goes in before the position within the lead before it, so the
+/// position opens a paragraph only right after a separator.
+PastedMarkerPlacement planPastedMarker(const Text& text, int p, bool afterMarker = false) {
     PastedMarkerPlacement plan;
     if (isMarker(text, p)) {
         plan.marker = p;
     } else if (p >= 1 && isMarker(text, p - 1)) {
         plan.marker = p - 1;
-    } else if (p < 1 || isParAt(text, p - 1)) {
+    } else if (afterMarker ? p < 1 || isParAt(text, p - 1) : atTurnStart(text, p)) {
         plan.insertion = PERSON_STRING;
     } else {
         plan.insertion = kastr(PAR_SIGN) + PERSON_STRING;
@@ -685,7 +723,7 @@ void AssignPersonCommand::chainPastedPersons(CommandChain& chain, const std::sha
         while (i < text->getContentLength() && isParAt(*text, i))
             ++i;
         std::shared_ptr<Person> follower;
-        if (i < text->getContentLength() && !isMarker(*text, i))
+        if (i < text->getContentLength() && markerBehindLead(*text, i) < 0)
             follower = PersonRegistry::getPerson(text.get(), i);
         // Every marker (and the follower's marker or the break before the text after the
         // paste) goes in with one insertion. Each is planned on the text as it stands: the
@@ -709,7 +747,9 @@ void AssignPersonCommand::chainPastedPersons(CommandChain& chain, const std::sha
         // The insertion that places c (the follower's marker or the break), -1 for none.
         int followerInsertion = -1;
         if (follower) {
-            PastedMarkerPlacement plan = planPastedMarker(*text, i);
+            // A pasted turn of nothing but blanks and timestamps still precedes the follower.
+            const bool afterMarker = markers.back().position >= SpeakerLayout::leadStart(*text, i);
+            PastedMarkerPlacement plan = planPastedMarker(*text, i, afterMarker);
             c = plan.marker;
             if (!plan.insertion.empty()) {
                 followerInsertion = static_cast<int>(insertions.size());
@@ -721,6 +761,11 @@ void AssignPersonCommand::chainPastedPersons(CommandChain& chain, const std::sha
                 if (r->getStart() >= e) {
                     c = std::min(c, r->getStart());
                 }
+            // A turn behind timestamps and blanks that follow the paste takes them along
+            // into its own paragraph.
+            if (c > e && c < text->getContentLength() && isMarker(*text, c) &&
+                SpeakerLayout::leadStart(*text, c) <= e)
+                c = e;
             if (c == e && c > 0 && c < text->getContentLength() && !isParAt(*text, c - 1)) {
                 followerInsertion = static_cast<int>(insertions.size());
                 insertions.push_back({c, kastr(PAR_SIGN), {1}});
@@ -777,16 +822,21 @@ void AssignPersonCommand::chainPastedPersons(CommandChain& chain, const std::sha
 }
 
 int AssignPersonCommand::pastePosition(const std::shared_ptr<Document>& document, int position) {
-    if (position > 0 && document && position < document->getContentLength() &&
-        isMarker(*document, position) && isParAt(*document, position - 1))
-        return position - 1;
+    if (position <= 0 || !document || position >= document->getContentLength())
+        return position;
+    // Anywhere in a paragraph's lead before its turn's marker: the previous paragraph's end.
+    const int start = SpeakerLayout::leadStart(*document, position);
+    if (start > 0 && isParAt(*document, start - 1) && markerBehindLead(*document, position) >= 0)
+        return start - 1;
     return position;
 }
 
 std::unique_ptr<Command> AssignPersonCommand::createParagraphBreakBeforeMarkerCommand(
     const std::shared_ptr<Document>& document, int position) {
+    // The break goes before the timestamps and blanks that lead to the marker, which stay
+    // with their turn.
     if (position > 0 && document && position < document->getContentLength() &&
-        isMarker(*document, position) && !isParAt(*document, position - 1))
+        markerBehindLead(*document, position) >= 0 && !atTurnStart(*document, position))
         return DocumentCommand::createInsertLineBreakCommand(document, position);
     return nullptr;
 }

@@ -117,10 +117,11 @@ public:
     static void chainPastedPersons(CommandChain& chain, const std::shared_ptr<Text>& text,
                                    Range pasted, std::vector<PastedPersonMarker> markers);
     /// Where text typed or pasted at the position goes: before the separator that precedes a
-    /// speaker's marker, so the marker stays the first character of its paragraph.
+    /// speaker's marker and the timestamps and blanks before it, so the marker keeps opening
+    /// its paragraph.
     static int pastePosition(const std::shared_ptr<Document>& document, int position);
-    /// A paragraph break before a speaker marker at the position that does not begin a
-    /// paragraph; null when none is needed.
+    /// A paragraph break at the position before a speaker marker that stands there, or behind
+    /// timestamps and blanks there, and does not open its paragraph; null when none is needed.
     static std::unique_ptr<Command>
     createParagraphBreakBeforeMarkerCommand(const std::shared_ptr<Document>& document,
                                             int position);

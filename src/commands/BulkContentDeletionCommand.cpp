@@ -11,6 +11,7 @@
 #include "data/Passage.h"
 #include "data/PassageEvent.h"
 #include "data/PassageRegistry.h"
+#include "data/SpeakerLayout.h"
 #include "data/StyleList.h"
 #include "data/Text.h"
 #include "utils/TextReplacementMap.h"
@@ -169,15 +170,18 @@ std::unique_ptr<Command> BulkContentDeletionCommand::doStuff() {
         if (!PassageCommand::findMergeCandidatesFor(passage).empty())
             modify(passage, passage->getRange());
     }
-    // A person range starting at a deletion point without a speaker marker at a paragraph
-    // start hands its text on, as after a single deletion.
+    // A person range starting at a deletion point without a speaker marker that opens its
+    // paragraph hands its text on, as after a single deletion.
     for (const auto& range :
          PassageRegistry::getMetaInfoRanges(document_.get(), PassageRegistry::isPersonRange)) {
+        // At the point, or behind timestamps and blanks that follow it.
         const int s = range->getStart();
-        if (!std::binary_search(points.begin(), points.end(), s) ||
+        const auto point =
+            std::lower_bound(points.begin(), points.end(), SpeakerLayout::leadStart(*document_, s));
+        if (point == points.end() || *point > s ||
             !PassageRegistry::isPassageRegisteredAndRelevant(range.get()))
             continue;
-        if ((s == 0 || document_->isParSign(s - 1)) && document_->isPersonCharAt(s))
+        if (SpeakerLayout::opensTurn(*document_, s))
             continue;
         PassageCommand::executeAdjustPersonRanges(document_, Range(s, 1));
     }

@@ -13,6 +13,7 @@
 #include "data/PassageRegistry.h"
 #include "data/Person.h"
 #include "data/PersonRegistry.h"
+#include "data/SpeakerLayout.h"
 #include "utils/Range.h"
 
 #include <algorithm>
@@ -66,33 +67,23 @@ void PersonCommand::chainDeleteUnnecessaryPersonMarkers(CommandChain& chain,
     chain.addToBundle([document](Command* head) {
         if (!document)
             return;
-        std::vector<int> markers = document->getPersonCharPositions();
-        const std::vector<std::shared_ptr<MetaInfoRange>> ranges =
-            PassageRegistry::getMetaInfoRanges(document.get(), PassageRegistry::isPersonRange);
-        // A marker is kept only when it stands exactly at the start of a range. The others go
-        // in one bulk deletion (one by one, each would move every later passage).
+        // A marker stays when a range opens it: starts at it, or starts at the lead of its
+        // paragraph (timestamps and blanks) that the marker follows, as files of earlier
+        // versions and imports have it. Every other marker goes, in one bulk deletion (one by
+        // one, each would move every later passage).
+        std::vector<int> opened;
+        for (const std::shared_ptr<MetaInfoRange>& range :
+             PassageRegistry::getMetaInfoRanges(document.get(), PassageRegistry::isPersonRange))
+            if (const int marker = SpeakerLayout::openedMarker(*document, range->getStart());
+                marker >= 0)
+                opened.push_back(marker);
+        std::sort(opened.begin(), opened.end());
         std::vector<Range> superfluous;
-        const auto remove = [&](int position) { superfluous.emplace_back(position, 1); };
-        int bound = document->getContentLength();
-        for (auto it = ranges.rbegin(); it != ranges.rend(); ++it) {
-            const int start = (*it)->getStart();
-            while (!markers.empty() && markers.back() > start) {
-                const int marker = markers.back();
-                markers.pop_back();
-                if (marker < bound)
-                    remove(marker);
-            }
-            bound = start;
-        }
-        while (!markers.empty()) {
-            const int marker = markers.back();
-            markers.pop_back();
-            if (marker < bound)
-                remove(marker);
-        }
+        for (int marker : document->getPersonCharPositions())
+            if (!std::binary_search(opened.begin(), opened.end(), marker))
+                superfluous.emplace_back(marker, 1);
         if (superfluous.empty())
             return;
-        std::reverse(superfluous.begin(), superfluous.end());
         head->executeAndBundleWith(
             std::make_unique<BulkContentDeletionCommand>(document, std::move(superfluous)));
     });

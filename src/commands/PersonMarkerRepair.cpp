@@ -8,6 +8,7 @@
 #include "data/PassageRegistry.h"
 #include "data/Person.h"
 #include "data/PersonRegistry.h"
+#include "data/SpeakerLayout.h"
 #include "data/Text.h"
 #include "utils/Markers.h"
 
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <set>
 
 namespace {
 
@@ -135,6 +137,29 @@ void PersonMarkerRepair::migratePersonChars(const std::shared_ptr<Text>& text) {
         Command::fireAndForget(
             DocumentCommand::createDeleteContentCommand(text, Range(lineBreak, start - lineBreak)));
     }
+}
+
+int PersonMarkerRepair::moveRangeStartsToTheirMarkers(const std::shared_ptr<Text>& text) {
+    if (!text)
+        return 0;
+    const auto ranges = personRanges(*text);
+    std::set<int> starts;
+    for (const auto& range : ranges)
+        starts.insert(range->getStart());
+    int moved = 0;
+    for (const auto& range : ranges) {
+        const int start = range->getStart();
+        if (text->isPersonCharAt(start))
+            continue;
+        const int marker = SpeakerLayout::openedMarker(*text, start);
+        if (marker < 0 || marker >= range->getEnd() || starts.count(marker))
+            continue;
+        Command::fireAndForget(PassageCommand::createSetRangeOnlyCommand(
+            range, Range(marker, range->getEnd() - marker)));
+        starts.insert(marker);
+        ++moved;
+    }
+    return moved;
 }
 
 void PersonMarkerRepair::removePersonCharsWithoutRange(const std::shared_ptr<Text>& text) {

@@ -37,6 +37,14 @@ public:
     /// any marker is left alone.
     static void migratePersonChars(const std::shared_ptr<Text>& text);
 
+    /// Every person range that starts before its speaker marker, at the timestamps and blanks
+    /// that open the marker's paragraph (as earlier versions and the project generator wrote
+    /// turns: timestamp, then speaker), starts at the marker instead, so that the marker opens
+    /// the range; the lead then belongs to the paragraph. A range whose start no marker follows
+    /// that way, or whose marker another range already starts at, is left as it is. Returns the
+    /// number of ranges moved.
+    static int moveRangeStartsToTheirMarkers(const std::shared_ptr<Text>& text);
+
     /// Deletes every speaker marker that lies strictly inside a person range whose first
     /// character is a marker, from the last to the first. Markers at the start of a range and
     /// markers outside every person range stay.

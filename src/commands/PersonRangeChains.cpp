@@ -8,6 +8,7 @@
 #include "data/MetaInfoRegistry.h"
 #include "data/PassageRegistry.h"
 #include "data/Person.h"
+#include "data/SpeakerLayout.h"
 #include "utils/Markers.h"
 
 #include <algorithm>
@@ -199,33 +200,37 @@ void PassageCommand::executeDeletePersonRange(const std::shared_ptr<MetaInfoRang
     chain.execute();
 }
 
-// A range is in order when it starts at a paragraph start with a speaker marker. One that is
-// not (typically after a removal joined two paragraphs) gives its text to the range before it;
-// when a later paragraph of its text still starts with a speaker marker, the person gets a
-// range again from that marker to the old end. The search runs in the raw content, in
-// document positions: the plain content writes speaker markers as names and would never show
-// a marker, nor give document positions.
+// A range is in order when it starts at a speaker marker that opens its paragraph (only the
+// paragraph's lead of timestamps and blanks before it; a range of an older file may start at
+// that lead). One that is not (typically after a removal joined two paragraphs) gives its text
+// to the range before it; when a later paragraph of its text still opens with a speaker marker,
+// the person gets a range again from that marker to the old end. The search runs in the raw
+// content, in document positions: the plain content writes speaker markers as names and would
+// never show a marker, nor give document positions.
 void PassageCommand::chainAdjustPersonRanges(CommandChain& chain,
                                              const std::shared_ptr<Document>& document,
                                              const Range& range) {
     if (!document)
         return;
     for (const RangePtr& a : personRanges(document.get())) {
+        // Also a range whose marker the removal left behind timestamps or blanks that now
+        // follow the removal point.
         const int s = a->getStart();
-        if (s < range.getStart() || s >= range.getEnd())
+        if (s < range.getStart() || SpeakerLayout::leadStart(*document, s) >= range.getEnd())
             continue;
-        const bool inOrder = (s == 0 || document->isParSign(s - 1)) && document->isPersonCharAt(s);
-        if (inOrder)
+        if (SpeakerLayout::opensTurn(*document, s))
             continue;
         chain.addDeferred([a](CommandChain& sub) { chainDeletePersonRangeSteps(sub, a); });
 
-        const kastr raw = document->getSubcontent(a->getRange());
-        const kastr pattern{PAR_CHAR, PERSON_CHAR};
-        const std::size_t found = raw.find(pattern);
-        if (found == kastr::npos)
-            continue;
-        const int markerPos = s + static_cast<int>(found) + 1;
         const int end = a->getEnd();
+        int markerPos = -1;
+        for (int p = s + 1; p < end; ++p)
+            if (document->isPersonCharAt(p) && SpeakerLayout::opensParagraph(*document, p)) {
+                markerPos = p;
+                break;
+            }
+        if (markerPos < 0)
+            continue;
         const std::shared_ptr<Person> person = personOf(*a);
         chain.addDeferred([person, document, markerPos, end](CommandChain& sub) {
             chainInsertPersonRange(sub, person, document, Range(markerPos, end - markerPos),

@@ -2,6 +2,7 @@
 
 #include "data/Document.h"
 #include "data/PassageRegistry.h"
+#include "data/SpeakerLayout.h"
 #include "utils/HashCode.h"
 #include "utils/Markers.h"
 
@@ -156,8 +157,12 @@ bool Passage::mergePolicyMet(const Passage&, const Range& r) const {
         return false;
     if (touch == 0)
         return true;
-    return !(document_ && touch - 1 < document_->getContentLength() &&
-             document_->getContent()[touch - 1] == PAR_CHAR);
+    if (document_ && touch - 1 < document_->getContentLength() &&
+        document_->getContent()[touch - 1] == PAR_CHAR)
+        return false;
+    // Neither do they where a turn begins: at a speaker marker after the timestamps that open
+    // its paragraph.
+    return !(document_ && SpeakerLayout::opensParagraph(*document_, touch));
 }
 
 bool Passage::onlyBlockSeparatorsBetweenPassages(const Passage& a, const Passage& b) {

@@ -74,7 +74,8 @@ public:
     bool appendPolicyMet(const Range& r) const;
     /// Whether this passage, as a merge candidate, accepts a partner at r. DEFAULT: always.
     /// PERSON: when the ranges intersect; when they only touch, unless a paragraph separator
-    /// stands just before the touching point (a touching point at 0 accepts).
+    /// stands just before the touching point or a speaker marker opening its paragraph stands
+    /// at it (a touching point at 0 accepts).
     bool mergePolicyMet(const Passage& partner, const Range& r) const;
 
     /// True for the same object; for the same exact kind in the same document when the ranges

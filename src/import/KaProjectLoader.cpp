@@ -158,6 +158,11 @@ bool KaProjectLoader::loadProject(const std::filesystem::path& path) {
         finalizePersons();
         fixProjectPassages();
         project->resetMaxCodeDepth();
+        if (movedRangeStarts_ > 0)
+            wxLogMessage("The project '%s': %d speaker ranges in %d texts started before their "
+                         "speaker marker and now start at it.",
+                         wxString::FromUTF8(path.string()), movedRangeStarts_,
+                         textsWithMovedRangeStarts_);
         clear();
         return true;
     } catch (const std::exception& e) {
@@ -197,6 +202,8 @@ void KaProjectLoader::clear() {
     personsById_.clear();
     personsByDocument_.clear();
     anchorRanges_.clear();
+    movedRangeStarts_ = 0;
+    textsWithMovedRangeStarts_ = 0;
 }
 
 // --- Element access ---------------------------------------------------------------------------
@@ -521,6 +528,13 @@ void KaProjectLoader::importPersons(const std::shared_ptr<Text>& text, const Ele
 
 void KaProjectLoader::migratePersonChars(const std::shared_ptr<Text>& text) {
     PersonMarkerRepair::migratePersonChars(text);
+}
+
+void KaProjectLoader::moveRangeStartsToTheirMarkers(const std::shared_ptr<Text>& text) {
+    if (const int moved = PersonMarkerRepair::moveRangeStartsToTheirMarkers(text); moved > 0) {
+        movedRangeStarts_ += moved;
+        ++textsWithMovedRangeStarts_;
+    }
 }
 
 void KaProjectLoader::removePersonCharsWithoutRange(const std::shared_ptr<Text>& text) {

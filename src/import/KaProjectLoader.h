@@ -110,6 +110,9 @@ protected:
     void buildCodeTree();
     /// Repairs of speaker markers that run for every text while it is read.
     void migratePersonChars(const std::shared_ptr<Text>& text);
+    /// Person ranges that start at the timestamps before their marker start at the marker;
+    /// counted for the one log line of the load.
+    void moveRangeStartsToTheirMarkers(const std::shared_ptr<Text>& text);
     void removePersonCharsWithoutRange(const std::shared_ptr<Text>& text);
 
     kastr normalizePath(const kastr& path) const;
@@ -139,6 +142,9 @@ protected:
     std::vector<std::pair<std::u16string, std::shared_ptr<Person>>> personsByDocument_;
     /// Anchor id to the ids of its source and destination range.
     std::unordered_map<std::u16string, std::pair<std::u16string, std::u16string>> anchorRanges_;
+    /// Person ranges of this load moved to their markers, and the texts that held them.
+    int movedRangeStarts_ = 0;
+    int textsWithMovedRangeStarts_ = 0;
     std::unordered_map<std::u16string, kastr> resourcePaths_;
     std::vector<CodeElement> codeElements_;
     std::vector<std::pair<std::shared_ptr<Document>, const Element*>> deferredCodings_;

@@ -122,6 +122,7 @@ std::shared_ptr<Text> KaProjectLoader::loadText(const std::shared_ptr<Text>& tex
     if (const Element* persons = getDirectChild(element, u"ka:persons"))
         importPersons(text, persons);
     migratePersonChars(text);
+    moveRangeStartsToTheirMarkers(text);
     removePersonCharsWithoutRange(text);
     text->setInfoOnUpdate(true);
     if (!id.empty())

@@ -2,6 +2,7 @@
 #include "SpeakerTestSupport.h"
 
 #include "commands/CommandChain.h"
+#include "commands/DocumentCommand.h"
 #include "commands/PersonCommand.h"
 #include "commands/UndoContexts.h"
 #include "data/Code.h"
@@ -9,6 +10,7 @@
 #include "data/Coding.h"
 #include "data/Comment.h"
 #include "data/Memo.h"
+#include "data/SpeakerLayout.h"
 
 using namespace cmdtest;
 
@@ -225,6 +227,68 @@ TEST_F(PersonCommandTest, MarkerCleanUpKeepsOnlyMarkersAtRangeStarts) {
     PersonCommand::chainDeleteUnnecessaryPersonMarkers(all, bare);
     all.execute();
     EXPECT_EQ(notation(bare->getContent()), "one|two");
+}
+
+// A deletion as the editor makes it (the content removal, then the marker clean-up in the same
+// step) in the speaker layouts that texts have: the program's own (the marker opens the
+// paragraph, the timestamp closes it), the generated and older files' (the range starts at the
+// timestamp that opens the paragraph, the marker follows), and imported transcripts' (the
+// timestamp and a blank open the paragraph, the range starts at the marker). A deletion away
+// from the markers keeps every marker; one undo gives everything back.
+TEST_F(PersonCommandTest, DeletionsKeepTheMarkersOfEveryLayout) {
+    struct Case {
+        const char* name;
+        const char* text;
+        std::vector<std::pair<int, int>> ranges; ///< A, B, A, ... as start and length
+        Range deleted;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"marker first, typed in the program",
+         "#aa bb ~|#cc dd ~|#ee",
+         {{0, 9}, {9, 9}, {18, 3}},
+         Range(1, 1),
+         "#a bb ~|#cc dd ~|#ee"},
+        {"timestamp then marker, range from the timestamp",
+         "~#aa bb|~#cc dd|~#ee",
+         {{0, 7}, {8, 7}, {16, 4}},
+         Range(2, 1),
+         "~#a bb|~#cc dd|~#ee"},
+        {"the same, deleting in the last turn",
+         "~#aa bb|~#cc dd|~#ee",
+         {{0, 7}, {8, 7}, {16, 4}},
+         Range(18, 1),
+         "~#aa bb|~#cc dd|~#e"},
+        {"timestamp, blank, marker, range from the marker",
+         "~ #aa|~ #bb|~ #cc",
+         {{2, 4}, {8, 4}, {14, 3}},
+         Range(3, 1),
+         "~ #a|~ #bb|~ #cc"},
+        {"the blank between timestamp and marker",
+         "~ #aa|~ #bb|~ #cc",
+         {{2, 4}, {8, 4}, {14, 3}},
+         Range(7, 1),
+         "~ #aa|~#bb|~ #cc"},
+        {"the timestamp before the marker", "~#aa|~#bb", {{0, 4}, {5, 4}}, Range(5, 1), "~#aa|#bb"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto t = makeText(c.text);
+        const std::shared_ptr<Person> speakers[] = {addPerson(t, u"A"), addPerson(t, u"B")};
+        for (std::size_t i = 0; i < c.ranges.size(); ++i)
+            addRange(t, speakers[i % 2], c.ranges[i].first, c.ranges[i].second);
+        const std::string before = dump(t);
+        CommandChain chain(project, -1);
+        chain.add([&] { return DocumentCommand::createDeleteContentCommand(t, c.deleted); });
+        PersonCommand::chainDeleteUnnecessaryPersonMarkers(chain, t);
+        chain.execute();
+        EXPECT_EQ(notation(t->getContent()), c.after);
+        EXPECT_EQ(personRanges(t).size(), c.ranges.size());
+        for (const auto& r : personRanges(t))
+            EXPECT_TRUE(SpeakerLayout::opensTurn(*t, r->getStart())) << ranges(t);
+        CommandRegistry::undo(project);
+        EXPECT_EQ(dump(t), before);
+    }
 }
 
 TEST_F(PersonCommandTest, MovesAreUndoneNextToTheFormerNeighbour) {

@@ -18,18 +18,19 @@
 
 namespace cmdtest {
 
-/// Test text notation: '#' stands for the speaker marker, '|' for the paragraph separator.
+/// Test text notation: '#' stands for the speaker marker, '|' for the paragraph separator and
+/// '~' for the timestamp marker.
 inline kastr speakerText(const std::string& notation) {
     kastr out;
     for (char16_t c : Converter::str2kastr(notation))
-        out += c == u'#' ? PERSON_CHAR : c == u'|' ? PAR_CHAR : c;
+        out += c == u'#' ? PERSON_CHAR : c == u'|' ? PAR_CHAR : c == u'~' ? TS_CHAR : c;
     return out;
 }
 
 inline std::string notation(const kastr& content) {
     kastr out;
     for (char16_t c : content)
-        out += c == PERSON_CHAR ? u'#' : c == PAR_CHAR ? u'|' : c;
+        out += c == PERSON_CHAR ? u'#' : c == PAR_CHAR ? u'|' : c == TS_CHAR ? u'~' : c;
     return Converter::kastr2str(out);
 }
 

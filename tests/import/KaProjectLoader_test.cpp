@@ -477,3 +477,102 @@ TEST_F(ProjectLoaderTest, OverlappingPassagesOfOneKindAreMergedAtTheEnd) {
 }
 
 } // namespace
+
+namespace {
+
+/// Collects what is logged while it lives, also under a `wxLogNull`.
+class LogRecorder : public wxLog {
+public:
+    LogRecorder() : previous_(wxLog::SetActiveTarget(this)), wasEnabled_(wxLog::EnableLogging()) {}
+    ~LogRecorder() override {
+        wxLog::EnableLogging(wasEnabled_);
+        wxLog::SetActiveTarget(previous_);
+    }
+    /// The messages that hold the text.
+    std::vector<std::string> containing(const std::string& text) const {
+        std::vector<std::string> out;
+        for (const std::string& m : messages)
+            if (m.find(text) != std::string::npos)
+                out.push_back(m);
+        return out;
+    }
+    std::vector<std::string> messages;
+
+protected:
+    void DoLogRecord(wxLogLevel, const wxString& msg, const wxLogRecordInfo&) override {
+        messages.push_back(msg.utf8_string());
+    }
+
+private:
+    wxLog* previous_;
+    bool wasEnabled_;
+};
+
+} // namespace
+
+// Files of earlier versions and of the project generator start a turn's range at the timestamp
+// that opens its paragraph, one unit before the speaker marker (or two, with a blank between):
+// the reader starts each such range at its marker, says so once for the file, and leaves the
+// content and the ranges that already start at their markers alone. Saved again, the file
+// holds the repaired ranges and loads without a repair.
+TEST_F(ProjectLoaderTest, RangesStartingBeforeTheirMarkersStartAtThem) {
+    const std::string ts = "\xEF\x91\xB5", marker = "\xEF\x91\xB6";
+    const auto range = [](const char* id, int start, int length, const char* info) {
+        return "<ka:metaInfoRange id=\"" + std::string(id) + "\" start=\"" + std::to_string(start) +
+               "\" length=\"" + std::to_string(length) + "\" metaInfo=\"" + info + "\"/>";
+    };
+    const std::string stampFirst = textXml(
+        "t_0", "Generated",
+        ts + marker + " one|" + ts + marker + " two|" + ts + " " + marker + " three",
+        "<ka:metaInfoRanges>" + range("mir_0", 0, 6, "mi_0") + range("mir_1", 7, 6, "mi_1") +
+            range("mir_2", 14, 9, "mi_0") +
+            "</ka:metaInfoRanges><ka:timestamps><ka:timestamp pos=\"0\" time=\"00:00:01,000\"/>"
+            "<ka:timestamp pos=\"7\" time=\"00:00:02,000\"/>"
+            "<ka:timestamp pos=\"14\" time=\"00:00:03,000\"/></ka:timestamps>");
+    const std::string markerFirst =
+        textXml("t_1", "Typed", marker + "one|" + marker + "two",
+                "<ka:metaInfoRanges>" + range("mir_3", 0, 4, "mi_2") +
+                    range("mir_4", 4, 4, "mi_3") + "</ka:metaInfoRanges>");
+    const std::string persons = "<ka:person id=\"per_0\" name=\"A\" document=\"t_0\"/>"
+                                "<ka:person id=\"per_1\" name=\"B\" document=\"t_0\"/>"
+                                "<ka:person id=\"per_2\" name=\"C\" document=\"t_1\"/>"
+                                "<ka:person id=\"per_3\" name=\"D\" document=\"t_1\"/>";
+    const std::string metaInfos = "<ka:PersonMetaInfo id=\"mi_0\" person=\"per_0\"/>"
+                                  "<ka:PersonMetaInfo id=\"mi_1\" person=\"per_1\"/>"
+                                  "<ka:PersonMetaInfo id=\"mi_2\" person=\"per_2\"/>"
+                                  "<ka:PersonMetaInfo id=\"mi_3\" person=\"per_3\"/>";
+    const auto speakerRanges = [](const std::shared_ptr<Text>& text) {
+        std::vector<Range> out;
+        for (const auto& r :
+             PassageRegistry::getMetaInfoRanges(text.get(), PassageRegistry::isPersonRange))
+            out.push_back(r->getRange());
+        return out;
+    };
+
+    std::shared_ptr<Project> project;
+    {
+        LogRecorder log;
+        project = loadText(projectXml(persons, metaInfos, stampFirst + markerFirst, "", ""));
+        ASSERT_NE(project, nullptr);
+        const auto repairs = log.containing("speaker ranges");
+        ASSERT_EQ(repairs.size(), 1u) << "one line for the file";
+        EXPECT_NE(repairs[0].find("3 speaker ranges in 1 texts"), std::string::npos) << repairs[0];
+    }
+    const auto texts = DocumentRegistry::getAllTexts(project);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0]->getContent(), kastr(u"\uF475\uF476 one\u2029\uF475\uF476 two\u2029"
+                                            u"\uF475 \uF476 three"));
+    EXPECT_EQ(speakerRanges(texts[0]), (std::vector<Range>{{1, 5}, {8, 5}, {16, 7}}));
+    EXPECT_EQ(texts[0]->getTimestamps().size(), 3u);
+    EXPECT_EQ(speakerRanges(texts[1]), (std::vector<Range>{{0, 4}, {4, 4}}));
+
+    const auto first = dir / "repaired.kaproject";
+    save(project, first);
+    LogRecorder log;
+    auto again = loadFile(first);
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(log.containing("speaker ranges").empty());
+    const auto second = dir / "again.kaproject";
+    save(again, second);
+    EXPECT_EQ(katest::readFile(second), katest::readFile(first));
+}

@@ -1373,7 +1373,9 @@ TEST_F(RefiImportTest, OwnExportComesBackWhole) {
     // The fixture does hold what is compared.
     const std::string dump = katest::readFile(dir / "a.json");
     EXPECT_NE(std::string::npos, dump.find("\"stylings\": [\n        \"1 ")) << "bold runs";
-    EXPECT_NE(std::string::npos, dump.find("\"timestamps\": 75")) << "timestamps";
+    // 25 paragraphs a text; the text that closes its paragraphs with timestamps has none after
+    // its last one.
+    EXPECT_NE(std::string::npos, dump.find("\"timestamps\": 74")) << "timestamps";
     EXPECT_NE(std::string::npos, dump.find("\"textComments\": 1")) << "a comment";
 }
 

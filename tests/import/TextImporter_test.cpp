@@ -4,8 +4,11 @@
 // undo history as they were.
 #include "import/TextImporter.h"
 
+#include "commands/CommandChain.h"
 #include "commands/CommandRegistry.h"
 #include "commands/CommandStack.h"
+#include "commands/DocumentCommand.h"
+#include "commands/PersonCommand.h"
 #include "common/test_env.h"
 #include "data/DocumentRegistry.h"
 #include "data/Memo.h"
@@ -14,6 +17,7 @@
 #include "data/PersonRegistry.h"
 #include "data/Project.h"
 #include "data/ProjectRegistry.h"
+#include "data/SpeakerLayout.h"
 #include "data/StyleList.h"
 #include "data/Text.h"
 #include "export/KaProjectWriter.h"
@@ -370,6 +374,18 @@ TEST_F(TextImporterTest, MinutesWithTimesAtParagraphStarts) {
     for (const auto& [position, timestamp] : text->getTimestamps())
         times.push_back(timestamp.getMillis());
     EXPECT_EQ(times, (std::vector<long>{0, 5000, 9000}));
+
+    // The speakers after their timestamps are in order, and a deletion in a turn as the editor
+    // makes it (the marker clean-up in the same step) keeps every one of them.
+    EXPECT_EQ(SpeakerLayout::check(*text), "");
+    const int markers = static_cast<int>(text->getPersonCharPositions().size());
+    const int ja = static_cast<int>(text->getContent().find(u"ja"));
+    CommandChain chain(project, -1);
+    chain.add([&] { return DocumentCommand::createDeleteContentCommand(text, Range(ja, 1)); });
+    PersonCommand::chainDeleteUnnecessaryPersonMarkers(chain, text);
+    chain.execute();
+    EXPECT_EQ(static_cast<int>(text->getPersonCharPositions().size()), markers);
+    EXPECT_EQ(SpeakerLayout::check(*text), "");
 }
 
 // A path with letters outside ASCII is read in place; nothing is left in the private folder.

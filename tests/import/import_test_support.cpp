@@ -118,9 +118,10 @@ void buildRichProject(const std::shared_ptr<Project>& project) {
     PersonRegistry::insert(silent, t3, -1, false);
     auto annaInfo = MetaInfoRegistry::createAndInsertPersonMetaInfo(anna, project);
     auto benInfo = MetaInfoRegistry::createAndInsertPersonMetaInfo(ben, project);
-    PassageRegistry::insert(PassageRegistry::createMetaInfoRange(t1, Range(0, 14), annaInfo),
+    // Each turn opens with a timestamp; its range starts at the speaker marker after it.
+    PassageRegistry::insert(PassageRegistry::createMetaInfoRange(t1, Range(1, 13), annaInfo),
                             false);
-    PassageRegistry::insert(PassageRegistry::createMetaInfoRange(t1, Range(16, 16), benInfo),
+    PassageRegistry::insert(PassageRegistry::createMetaInfoRange(t1, Range(17, 15), benInfo),
                             false);
 
     auto llm = std::make_shared<LLM>();
