@@ -33,6 +33,7 @@
 #include "lifecycle/CrashGuard.h"
 #include "mainframe/StatusController.h"
 #include "mainframe/StatusCtrl.h"
+#include "media/WaveformGenerator.h"
 #include "prefs/PreferenceManager.h"
 #include "uihooks/UiHook.h"
 #include "uihooks/UserMessages.h"
@@ -193,6 +194,8 @@ protected:
         if (frame)
             frame->Destroy();
         katest::processEvents();
+        // The shutdown's next step after the windows: no waveform worker outlives the test.
+        WaveformGenerator::cleanupIfCreated();
         CrashGuard::getInstance().tearDown();
         MainFrame::dragAndDropCleanUp = {};
     }

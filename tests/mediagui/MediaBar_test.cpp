@@ -411,6 +411,10 @@ TEST_F(MediaBarTest, AClickOnTheWaveformAndAMoveOfTheSliderBothSeek) {
     EXPECT_NEAR(sliderTarget, 15000, 1500);
     EXPECT_TRUE(positionNear(sliderTarget, 100)) << player->getPlayer()->getPosition();
 
+    // A click seeks in the waveform once its values are drawn; before, the band says that they
+    // are being computed, and a click there keeps the position.
+    ASSERT_TRUE(
+        katest::waitFor([&] { return bar->getWaveform()->getLastWindow().columns > 0; }, 60s));
     const wxRect band = bar->getWaveform()->GetScreenRect();
     katest::clickAt(sim, wxPoint(band.x + band.width / 4, band.y + band.height / 2));
     ASSERT_TRUE(katest::waitFor([&] { return log.count(MediaBarAction::SET_NEW_TIME) == 2; }));

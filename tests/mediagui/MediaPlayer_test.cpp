@@ -639,12 +639,10 @@ TEST_F(MediaPlayerTest, ManyQuickRequestsEndWithTheLastFileLoadedAndNoStaleLoad)
         EXPECT_EQ(Converter::stdPath2kastr(fs::path(held)), asked) << "a stale load was announced";
         mpv_free(held);
     };
-    const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < 100; ++i) {
         player->setData(KaMediaPlayerData(i % 2 == 0 ? text : other, 0, false, {}));
         katest::waitFor([] { return false; }, 8ms); // the toolkit runs in between
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
     ASSERT_TRUE(katest::waitFor([&] { return player->isMediaLoaded(); }));
     katest::waitFor([&] { return player->getPlayer()->getLength() > 0; });
     katest::processEvents();

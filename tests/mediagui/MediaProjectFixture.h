@@ -8,6 +8,7 @@
 #include "data/ProjectRegistry.h"
 #include "data/Text.h"
 #include "media/MPVPlayer.h"
+#include "media/WaveformGenerator.h"
 #include "prefs/Inits.h"
 #include "prefs/PreferenceManager.h"
 #include "utils/Converter.h"
@@ -39,7 +40,7 @@ inline std::filesystem::path sine30() {
 
 /// Headless players, a fresh preference store, the English texts and an active project with the
 /// text "Interview" whose media is the 30 s sine. Subclasses destroy their windows in TearDown
-/// before calling this one's.
+/// before calling this one's, which ends the waveform jobs still running.
 class MediaProjectFixture : public ::testing::Test {
 public:
     MediaProjectFixture() {
@@ -58,6 +59,9 @@ public:
     }
     void TearDown() override {
         processEvents();
+        // As the program's shutdown does: a waveform still being computed ends with its test,
+        // not on a worker that would post into a later test or into the ending application.
+        WaveformGenerator::cleanupIfCreated();
         Project::setActiveProject(nullptr);
         ProjectRegistry::remove(project);
     }
