@@ -8,6 +8,7 @@
 #include "data/ProjectRegistry.h"
 #include "data/Text.h"
 #include "media/MPVPlayer.h"
+#include "media/WaveformGenerator.h"
 #include "prefs/Inits.h"
 #include "prefs/PreferenceManager.h"
 #include "utils/Converter.h"
@@ -39,7 +40,9 @@ inline std::filesystem::path sine30() {
 
 /// Headless players, a fresh preference store, the English texts and an active project with the
 /// text "Interview" whose media is the 30 s sine. Subclasses destroy their windows in TearDown
-/// before calling this one's.
+/// before calling this one's, which ends the waveform jobs the test started, as the program's
+/// shutdown does: a worker still decoding when the process ends would post its progress to a
+/// toolkit already gone.
 class MediaProjectFixture : public ::testing::Test {
 public:
     MediaProjectFixture() {
@@ -58,6 +61,7 @@ public:
     }
     void TearDown() override {
         processEvents();
+        WaveformGenerator::cleanupIfCreated();
         Project::setActiveProject(nullptr);
         ProjectRegistry::remove(project);
     }
