@@ -197,16 +197,15 @@ sanitizer_build() {
 
 # Every test under AddressSanitizer with leak checks, the window tests with `NO_AT_BRIDGE=1`: the
 # toolkit's accessibility bridge keeps what it allocates at start-up until the end. Left out: the
-# drag through the toolkit's own loop (the toolkit keeps the format names of every drag it
-# starts), the paste of another program's undecodable or non-text clipboard bytes (the
-# toolkit's clipboard keeps one byte of a conversion it refuses: glib's, no frame of ours) and
-# the real program's walk-throughs, whose program runs under the harness's own time limits.
+# paste of another program's undecodable or non-text clipboard bytes (the toolkit's clipboard
+# keeps one byte of a conversion it refuses: glib's, no frame of ours) and the real program's
+# walk-throughs, whose program runs under the harness's own time limits.
 begin_stage "AddressSanitizer run"
 sanitizer_build "$root/build-address" address
 NO_AT_BRIDGE=1 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1" \
     LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp" \
     run_ctest "$root/build-address" \
-    -E 'RealDragTest|^app\.(program|end_to_end)$|^EditorClipboardTest\.AnotherProgramsBytes'
+    -E '^app\.(program|end_to_end)$|^EditorClipboardTest\.AnotherProgramsBytes'
 discard_build "$root/build-address"
 end_stage
 

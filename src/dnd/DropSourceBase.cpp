@@ -5,6 +5,8 @@
 #include <wx/evtloop.h>
 #include <wx/log.h>
 
+#include <algorithm>
+
 namespace {
 
 DragLoop& toolkitDragLoop() {
@@ -22,6 +24,21 @@ bool DragLoop::canRun() const {
 
 wxDragResult DragLoop::run(DropSourceBase& source, int flags) {
     return source.runToolkitDragLoop(flags);
+}
+
+wxDragResult DropSourceBase::runToolkitDragLoop(int flags) {
+    // The toolkit's GTK drop source names each of the data's formats in a trace message as it
+    // starts and never frees the names it asks for; they are asked for only while the
+    // toolkit's own trace messages are on. So they are off for the drag (its own loop
+    // included), and the previous level comes back after it.
+    struct ToolkitTraceOff {
+        const wxLogLevel previous = wxLog::GetComponentLevel("wx");
+        ToolkitTraceOff() {
+            wxLog::SetComponentLevel("wx", std::min(previous, wxLogLevel(wxLOG_Debug)));
+        }
+        ~ToolkitTraceOff() { wxLog::SetComponentLevel("wx", previous); }
+    } traceOff;
+    return wxDropSource::DoDragDrop(flags);
 }
 
 void DropSourceBase::setDragLoop(DragLoop* loop) {

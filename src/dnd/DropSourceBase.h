@@ -75,7 +75,7 @@ public:
     void setInternalData(const std::any& data) { internalData = data; }
 
     /// The toolkit's own drag loop (what the default DragLoop runs).
-    wxDragResult runToolkitDragLoop(int flags) { return wxDropSource::DoDragDrop(flags); }
+    wxDragResult runToolkitDragLoop(int flags);
 
     /// Replaces the drag loop of every drop source (not owned); null restores the toolkit's.
     static void setDragLoop(DragLoop* loop);

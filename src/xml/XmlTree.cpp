@@ -20,6 +20,7 @@
 #include <deque>
 #include <fstream>
 #include <stdexcept>
+#include <system_error>
 #include <unordered_set>
 #include <vector>
 
@@ -227,8 +228,11 @@ const std::string& XmlTree::getLastError() const {
 
 bool XmlTree::importFile(const std::filesystem::path& path) {
     {
+        // A folder opens as a file but fails the first read, inside Xerces's reader constructor,
+        // which then loses its copy of the system id: it is refused here like a missing file.
+        std::error_code ec;
         std::ifstream probe(path, std::ios::binary);
-        if (!probe.is_open()) {
+        if (!probe.is_open() || std::filesystem::is_directory(path, ec)) {
             d_->reset();
             d_->lastError = "Failed to read XML file: " + path.string();
             wxLogWarning("%s", wxString::FromUTF8(d_->lastError));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/test_env.h"
+
 #include <wx/string.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
@@ -128,8 +130,22 @@ protected:
         }
         sim.KeyDown('L', wxMOD_CONTROL); // the location field
         sim.KeyUp('L', wxMOD_CONTROL);
-        sim.Text(path.utf8_str());
+        sim.Text(typedPath().utf8_str());
         sim.Char(WXK_RETURN);
+    }
+
+private:
+    /// The path as typed: below the process's home it starts with "~/". The field lists each
+    /// folder of the path as it is typed to complete it, and the toolkit's completion never frees
+    /// the names it made for an entry that disappears from a folder it lists. The home belongs to
+    /// this process alone; the system's temporary folder above it holds the homes of every other
+    /// test process, which come and go while the path is typed.
+    wxString typedPath() const {
+        const wxString home = wxString::FromUTF8(processHome().string()) + "/";
+        wxString below;
+        if (path.StartsWith(home, &below))
+            return "~/" + below;
+        return path;
     }
 };
 

@@ -64,8 +64,15 @@ public:
         modes->enabledMode(ANALYSIS);
         modes->setMode(mode);
     }
-    /// Loads the text's media into the active player, plays from `startMs` and waits for it.
+    /// Loads the text's media into the active player, plays from `startMs` and waits for it. A
+    /// playing player is paused first: its state would meet the wait at once, before the pause
+    /// and play of the new start arrive from the player.
     bool playFrom(long startMs) {
+        if (player->isPlaying()) {
+            player->pause();
+            if (!paused())
+                return false;
+        }
         player->setActive(true);
         player->setData(KaMediaPlayerData(text, startMs, true, PlaybackRange()));
         return waitFor(

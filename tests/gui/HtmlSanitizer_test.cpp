@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -103,26 +102,48 @@ TEST(HtmlSanitizerTest, MarkupTooDeepForTheParserBecomesPlainText) {
     EXPECT_EQ(unwrapped, page);
 }
 
-TEST(HtmlSanitizerTest, LargeBodiesFinishInTime) {
+TEST(HtmlSanitizerTest, LargeBodiesAreSanitisedWhole) {
+    // Bodies of 1 and 10 MB, parsed in pieces: every piece is cleaned and none is lost. (How
+    // long they take is the benchmarks' concern; a parse that never ends fails by the test's
+    // time limit.)
+    const std::string paragraph =
+        "<p onclick=x>Paragraph with <b>bold</b>, <a href=\"https://ex.org\">a link</a> "
+        "&amp; <span style=x>Ümlaute</span>.<script>bad()</script></p>";
     std::string body;
-    while (body.size() < 1000000)
-        body += "<p onclick=x>Paragraph with <b>bold</b>, <a href=\"https://ex.org\">a link</a> "
-                "&amp; <span style=x>Ümlaute</span>.<script>bad()</script></p>";
-    const auto start = std::chrono::steady_clock::now();
+    std::size_t paragraphs = 0;
+    for (; body.size() < 1000000; ++paragraphs)
+        body += paragraph;
     const std::string out = HtmlSanitizer::sanitize(body);
-    const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start);
     EXPECT_EQ(out.find("script"), std::string::npos);
     EXPECT_EQ(out.find("onclick"), std::string::npos);
-    // A generous bound: a frozen dialog, not the speed, is what this guards against.
-    EXPECT_LT(seconds.count(), 5.0);
+    EXPECT_EQ(out.find("span"), std::string::npos);
+    std::size_t kept = 0;
+    for (auto at = out.find("Ümlaute"); at != std::string::npos; at = out.find("Ümlaute", at + 1))
+        ++kept;
+    EXPECT_EQ(kept, paragraphs);
 
+    const std::string block = "<div><p>text <i>x</i></p></div>";
     std::string huge;
-    while (huge.size() < 10000000)
-        huge += "<div><p>text <i>x</i></p></div>";
-    const auto hugeStart = std::chrono::steady_clock::now();
-    EXPECT_FALSE(HtmlSanitizer::sanitize(huge).empty());
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - hugeStart).count(),
-              30.0);
+    std::size_t blocks = 0;
+    for (; huge.size() < 10000000; ++blocks)
+        huge += block;
+    const std::string hugeOut = HtmlSanitizer::sanitize(huge);
+    // Divs are no markup that is kept: those left are the pieces' own blocks.
+    std::string unwrapped;
+    unwrapped.reserve(hugeOut.size());
+    for (std::size_t at = 0; at < hugeOut.size();) {
+        if (hugeOut.compare(at, 5, "<div>") == 0)
+            at += 5;
+        else if (hugeOut.compare(at, 6, "</div>") == 0)
+            at += 6;
+        else
+            unwrapped += hugeOut[at++];
+    }
+    std::string expected;
+    expected.reserve(blocks * 20);
+    for (std::size_t i = 0; i < blocks; ++i)
+        expected += "<p>text <i>x</i></p>";
+    EXPECT_TRUE(unwrapped == expected) << unwrapped.substr(0, 80);
 }
 
 TEST(HtmlSanitizerTest, EscapeTextEscapesMarkupCharacters) {

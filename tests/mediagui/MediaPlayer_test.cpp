@@ -246,9 +246,16 @@ TEST_F(MediaPlayerTest, PlaybackInARangeStopsAtTheFirstReportBeyondItsEndAndRetu
     };
     player->setActive(true);
     player->play();
-    ASSERT_TRUE(katest::waitFor([&] { return player->getMediaPosMillis() > 20000; }, 5s));
-    ASSERT_TRUE(positionNear(10000, 60)) << player->getPlayer()->getPosition();
-    ASSERT_TRUE(katest::waitFor([&] { return !player->isPlaying(); }));
+    // The report beyond the end is seen only in passing (the next one may come with the same
+    // round of events): what stays is a still player back at the range's start, where nothing
+    // else takes it, after reports from within the range.
+    ASSERT_TRUE(katest::waitFor(
+        [&] {
+            return !reported.empty() && !player->isPlaying() &&
+                   std::labs(player->getPlayer()->getPosition() - 10000) <= 60;
+        },
+        5s))
+        << player->getPlayer()->getPosition();
     for (long position : reported)
         EXPECT_LE(position, 20000) << "a report beyond the range end was passed on";
     EXPECT_FALSE(reported.empty());

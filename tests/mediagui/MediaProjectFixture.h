@@ -40,7 +40,9 @@ inline std::filesystem::path sine30() {
 
 /// Headless players, a fresh preference store, the English texts and an active project with the
 /// text "Interview" whose media is the 30 s sine. Subclasses destroy their windows in TearDown
-/// before calling this one's, which ends the waveform jobs still running.
+/// before calling this one's, which ends the waveform jobs the test started, as the program's
+/// shutdown does: a worker still decoding when the process ends would post its progress to a
+/// toolkit already gone.
 class MediaProjectFixture : public ::testing::Test {
 public:
     MediaProjectFixture() {

@@ -110,6 +110,11 @@ TEST_F(XmlTreeTest, InvalidOrUnreadableDocumentsGiveNoTree) {
     }
     EXPECT_FALSE(tree.importFile(dir / "missing.kaproject"));
     EXPECT_NE(tree.getLastError().find("missing.kaproject"), std::string::npos);
+    // A folder named as the file.
+    std::filesystem::create_directories(dir / "folder.kaproject");
+    EXPECT_FALSE(tree.importFile(dir / "folder.kaproject"));
+    EXPECT_EQ(tree.getRootElement(), nullptr);
+    EXPECT_NE(tree.getLastError().find("folder.kaproject"), std::string::npos);
 }
 
 // Without validation a well-formed document gives its tree, valid or not, with its namespaces;
