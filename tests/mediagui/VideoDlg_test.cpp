@@ -4,6 +4,7 @@
 
 #include "MediaProjectFixture.h"
 #include "common/gui_test_app.h"
+#include "common/pointer_input.h"
 #include "common/window_pixels.h"
 #include "dialogs/MessageDlg.h"
 #include "media/MPVPlayer.h"
@@ -136,6 +137,12 @@ TEST_F(VideoDlgTest, RatioFitsTheClientAndADraggedEdgeKeepsTheOppositeOne) {
     };
     for (const Drag& d : drags) {
         SCOPED_TRACE(d.what);
+        // The toolkit applies a size asked for in its next layout pass; one asked for before the
+        // pass that applies the window's own last adjustment meets that adjustment's late
+        // notice, which counts as a drag of its own. Once the window has been drawn, the pass
+        // is done.
+        ASSERT_TRUE(waitUntilDrawn(dlg));
+        processEvents();
         const wxRect before = screenRect();
         const wxRect dragged(before.x + d.dx, before.y + d.dy, before.width + d.dw,
                              before.height + d.dh);
