@@ -1,7 +1,7 @@
 # Sourced by the test scripts: a pool of virtual displays for the window tests.
 #
 # start_displays COUNT SPEC_FILE starts COUNT Xvfb servers (1600 x 1200, 24 bits, no TCP) and
-# writes the ctest resource spec file that names them: the resource "display", one slot per
+# writes the file of ctest resources that names them: the resource "display", one slot per
 # server, its id the display's number. A build configured with -DKA_TEST_DISPLAY_POOL=ON gives
 # every window test one of them (RESOURCE_GROUPS display:1): ctest hands each display to one test
 # at a time, and the test's main points DISPLAY at it. stop_displays ends them again.
@@ -13,7 +13,7 @@ display_pids=()
 display_numbers=()
 
 start_displays() {
-    local count="$1" spec="$2"
+    local count="$1" resources="$2"
     local fifo_dir i number
     fifo_dir="$(mktemp -d "${TMPDIR:-/tmp}/kat-displays-XXXXXX")"
     for ((i = 0; i < count; i++)); do
@@ -39,7 +39,7 @@ start_displays() {
             sep=","
         done
         printf '\n    ]\n  }]\n}\n'
-    } >"$spec"
+    } >"$resources"
     echo "Virtual displays for the window tests: ${display_numbers[*]/#/:}"
 }
 

@@ -27,13 +27,13 @@ cleanup() {
         kill "$pid" 2>/dev/null || true
     done
     stop_displays
-    rm -f "${spec:-}"
+    rm -f "${resources:-}"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-spec="$(mktemp "${TMPDIR:-/tmp}/kat-displays-XXXXXX.json")"
-start_displays "$displays" "$spec"
+resources="$(mktemp "${TMPDIR:-/tmp}/kat-displays-XXXXXX.json")"
+start_displays "$displays" "$resources"
 unset DISPLAY WAYLAND_DISPLAY
 
 # The tests that need a display, by their numbers in the listing (ctest -I START,END,STRIDE,N...;
@@ -66,6 +66,6 @@ echo "Running the window tests up to ${repeats} times each: ${jobs} jobs, ${disp
 started=$SECONDS
 status=0
 KA_REAL_DRAG_REQUIRED=1 ctest --test-dir "$dir" --output-on-failure -j "$jobs" \
-    --resource-spec-file "$spec" --repeat "until-fail:${repeats}" -I "0,0,0,${numbers}" "$@" || status=$?
+    --resource-spec-file "$resources" --repeat "until-fail:${repeats}" -I "0,0,0,${numbers}" "$@" || status=$?
 echo "Repeat run: $((SECONDS - started)) s, exit ${status}."
 exit "$status"

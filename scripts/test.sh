@@ -55,6 +55,7 @@ skip_stage() {
 summary() {
     local status=$?
     stop_displays
+    rm -f "${display_resources:-}"
     if [[ -n "$stage" ]]; then
         outcome[$stage]="failed after $((SECONDS - stage_start)) s"
     fi
@@ -87,8 +88,8 @@ discard_build() {
     fi
 }
 
-display_spec="$(mktemp "${TMPDIR:-/tmp}/kat-displays-XXXXXX.json")"
-start_displays "$displays" "$display_spec"
+display_resources="$(mktemp "${TMPDIR:-/tmp}/kat-displays-XXXXXX.json")"
+start_displays "$displays" "$display_resources"
 # No test uses a display it was not given: window tests take one of the pool, the others that
 # need one start their own.
 unset DISPLAY WAYLAND_DISPLAY
@@ -118,7 +119,7 @@ run_ctest() {
     local dir="$1"; shift
     check_displays
     if ctest --test-dir "$dir" --output-on-failure -j "$jobs" \
-        --resource-spec-file "$display_spec" "$@"; then
+        --resource-spec-file "$display_resources" "$@"; then
         return 0
     fi
     local failed_log="$dir/Testing/Temporary/LastTestsFailed.log"
@@ -145,7 +146,7 @@ run_ctest() {
     # is discovered anew.
     local pattern
     pattern="^($(sed 's/[.*+?^$()|{}]/\\&/g' <<<"$failed" | paste -sd'|'))\$"
-    if ctest --test-dir "$dir" --output-on-failure -j 1 --resource-spec-file "$display_spec" \
+    if ctest --test-dir "$dir" --output-on-failure -j 1 --resource-spec-file "$display_resources" \
         -R "$pattern"; then
         echo "WARNING: passed only on their second try (to be mended):"
         sed 's/^/  /' <<<"$failed"
