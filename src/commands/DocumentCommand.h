@@ -254,6 +254,9 @@ private:
     EditMode mode_;
     ReplaceMode replaceMode_ = REPLACE_TIMESTAMPS;
     bool adjustDependents_ = true;
+    // What a content removal's first run did to the dependents (styles, passages, person
+    // ranges, timestamps), run again by its redo.
+    std::vector<std::unique_ptr<Command>> removalNested_;
     kastr timestampFormat_;
     std::shared_ptr<TimestampContext> timestampContext_;
     std::shared_ptr<RestorableRanges> restorableRanges_;

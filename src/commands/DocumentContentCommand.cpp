@@ -162,12 +162,20 @@ std::unique_ptr<Command> DocumentCommand::doRemoveContent() {
     auto inverse = createUndoRemoveContentCommand();
     document_->removeContent(range_);
 
-    if (adjustDependents_) {
+    if (adjustDependents_ && !removalNested_.empty()) {
+        // A redo: the dependents are as the first run found them, so the same commands make
+        // the same change with the same passage objects. Run afresh, a merge of the person
+        // ranges would make new ones, and the later commands of the undo step (the marker
+        // clean-up's deletion, say) would change the first run's objects, no longer there.
+        replay(removalNested_);
+    } else if (adjustDependents_) {
+        NestedCapture capture;
         Command::execute(StylingCommand::createNarrowCommand(document_, range_));
         Command::execute(PassageCommand::createNarrowCommand(document_, range_));
         PassageCommand::executeAdjustPersonRanges(document_, range_);
         if (const std::shared_ptr<Text> text = asText())
             Command::execute(TimestampCommand::createNarrowCommand(text, range_));
+        removalNested_ = capture.take();
     }
     return inverse;
 }

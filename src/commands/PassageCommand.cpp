@@ -147,10 +147,20 @@ std::unique_ptr<Command> PassageCommand::doStuff() {
         doRemovePassage();
         break;
     case EditMode::EXPAND:
-        PassageRegistry::expandPassages(range_, document_);
-        break;
     case EditMode::NARROW:
-        PassageRegistry::narrowPassages(range_, document_);
+        if (!nested_.empty()) {
+            // A redo: the passages are as the first run found them, and the same commands
+            // bring back the same objects (a merge run afresh would make a new passage, which
+            // the later commands of the undo step do not know).
+            replay(nested_);
+        } else {
+            NestedCapture capture;
+            if (mode_ == EditMode::EXPAND)
+                PassageRegistry::expandPassages(range_, document_);
+            else
+                PassageRegistry::narrowPassages(range_, document_);
+            nested_ = capture.take();
+        }
         break;
     case EditMode::MOVE:
         doMovePassage();

@@ -256,4 +256,7 @@ private:
     EditMode mode_ = EditMode::NEW;
     bool only_ = false;
     std::vector<std::shared_ptr<Passage>> mergedPassages_;
+    // What the first run of a widening or narrowing did (merges of passages that came to
+    // touch, removals of emptied ones), run again by its redo.
+    std::vector<std::unique_ptr<Command>> nested_;
 };

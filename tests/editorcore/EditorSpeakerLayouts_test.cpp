@@ -37,7 +37,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -224,6 +226,107 @@ protected:
         model->renderAll(false, kastr());
         model->setLastPlayerMediaProvider(text);
     }
+
+    /// A text's speakers as a fixture: enough to make the same text again.
+    struct Fixture {
+        kastr content;
+        struct Turn {
+            std::string person;
+            int start;
+            int length;
+        };
+        std::vector<Turn> turns;
+        Text::TimestampList timestamps;
+
+        std::string toString() const {
+            std::string out = "\"" + toNotation(content) + "\"";
+            for (const Turn& t : turns)
+                out += " " + t.person + "[" + std::to_string(t.start) + "," +
+                       std::to_string(t.length) + "]";
+            return out;
+        }
+        /// The fixture without the unit at the position: turns and timestamps after it move one
+        /// back, a turn over it is a unit shorter (and gone when nothing is left of it).
+        Fixture without(int position) const {
+            Fixture out{content, {}, {}};
+            out.content.erase(static_cast<std::size_t>(position), 1);
+            for (Turn t : turns) {
+                if (t.start > position)
+                    --t.start;
+                else if (position < t.start + t.length)
+                    --t.length;
+                if (t.length > 0)
+                    out.turns.push_back(t);
+            }
+            for (auto [at, time] : timestamps)
+                if (at != position || content[static_cast<std::size_t>(position)] != TS_CHAR)
+                    out.timestamps.emplace_back(at > position ? at - 1 : at, time);
+            return out;
+        }
+    };
+
+    Fixture capture() const {
+        Fixture out{text->getContent(), {}, text->getTimestamps()};
+        for (const auto& r :
+             PassageRegistry::getMetaInfoRanges(text.get(), PassageRegistry::isPersonRange)) {
+            auto* info = dynamic_cast<PersonMetaInfo*>(r->getMetaInfo().get());
+            out.turns.push_back({info && info->getPerson()
+                                     ? Converter::kastr2str(info->getPerson()->getName())
+                                     : std::string("?"),
+                                 r->getStart(), r->getLength()});
+        }
+        return out;
+    }
+
+    /// A new project with the fixture's text shown in a fresh model.
+    void load(const Fixture& f) {
+        closeProject();
+        project = ProjectRegistry::create();
+        Project::setActiveProject(project);
+        stack = CommandRegistry::findCommandStack(project).value_or(nullptr);
+        model = std::make_unique<EditorModel>(view);
+        model->resetViewRect();
+        caret.model = model.get();
+        text = DocumentRegistry::createText(u"T", f.content, Document::computeParaStarts(f.content),
+                                            project);
+        DocumentRegistry::insert(text, -1, project, false);
+        text->bulkInsertTimestamps(f.timestamps);
+        // One meta information per person, which all of its turns share, as in a project file.
+        std::map<std::string, std::shared_ptr<MetaInfo>> persons;
+        for (const auto& turn : f.turns) {
+            auto& info = persons[turn.person];
+            if (!info)
+                info = MetaInfoRegistry::createAndInsertPersonMetaInfo(
+                    addPerson(Converter::str2kastr(turn.person)), project);
+            PassageRegistry::insert(
+                PassageRegistry::createMetaInfoRange(text, Range(turn.start, turn.length), info),
+                false);
+        }
+        model->setData({DocRange(text, Range(0, 0))});
+        model->renderAll(false, kastr());
+        model->setLastPlayerMediaProvider(text);
+    }
+
+    /// What undo and redo must give back exactly: the content, every speaker range with its
+    /// id and person, the timestamps with their times, and the text's persons.
+    std::string dump() const {
+        std::string out = toNotation(text->getContent());
+        for (const auto& r :
+             PassageRegistry::getMetaInfoRanges(text.get(), PassageRegistry::isPersonRange)) {
+            auto* info = dynamic_cast<PersonMetaInfo*>(r->getMetaInfo().get());
+            out += "\n  range " + std::to_string(r->getId()) + " " +
+                   (info && info->getPerson() ? Converter::kastr2str(info->getPerson()->getName())
+                                              : std::string("?")) +
+                   " [" + std::to_string(r->getStart()) + "," + std::to_string(r->getLength()) +
+                   "]";
+        }
+        for (const auto& [at, time] : text->getTimestamps())
+            out += "\n  timestamp " + std::to_string(at) + " " + std::to_string(time.getMillis());
+        out += "\n  persons:";
+        for (const auto& person : PersonRegistry::getPersons(text.get()))
+            out += " " + Converter::kastr2str(person->getName());
+        return out;
+    }
     std::shared_ptr<Person> addPerson(const kastr& name) {
         auto person = std::make_shared<Person>(name, text, project);
         PersonRegistry::insert(person, text, -1, false);
@@ -322,18 +425,221 @@ TEST_F(EditorSpeakerLayoutsTest, TypingAndOneBackspaceKeepEverySpeaker) {
     }
 }
 
+/// One edit of the random test, enough to replay it on a fixture.
+struct Edit {
+    enum Kind { Type, Backspace, Delete, DeleteWord, DeleteRange, Paste, Enter, Undo, Redo };
+    Kind kind = Type;
+    int from = 0;
+    int to = 0; ///< the end of a deleted or pasted-over range
+    int copyFrom = 0;
+    int copyTo = 0;
+    kastr typed;
+    bool forward = false;            ///< Ctrl+Delete rather than Ctrl+Backspace
+    const char* stampType = nullptr; ///< where Enter puts the timestamp
+    long mediaTime = 0;
+
+    std::string toString() const {
+        const std::string at = " at " + std::to_string(from);
+        const auto span = [](int a, int b) { return std::to_string(a) + ".." + std::to_string(b); };
+        switch (kind) {
+        case Type:
+            return "type '" + Converter::kastr2str(typed) + "'" + at;
+        case Backspace:
+            return "Backspace" + at;
+        case Delete:
+            return "Delete" + at;
+        case DeleteWord:
+            return std::string(forward ? "Ctrl+Delete" : "Ctrl+Backspace") + at;
+        case DeleteRange:
+            return "delete " + span(from, to);
+        case Paste:
+            return "paste " + span(copyFrom, copyTo) + " over " + span(from, to);
+        case Enter:
+            return std::string("Enter (") + stampType + ")" + at;
+        case Undo:
+            return "undo";
+        case Redo:
+            return "redo";
+        }
+        return "?";
+    }
+    /// The same edit on a text without the unit at the position.
+    Edit without(int position) const {
+        Edit out = *this;
+        for (int* p : {&out.from, &out.to, &out.copyFrom, &out.copyTo})
+            if (*p > position)
+                --*p;
+        return out;
+    }
+};
+
+class EditorSpeakerEditsTest : public EditorSpeakerLayoutsTest {
+protected:
+    /// Applies the edit; the positions (before it) between which it changed the text.
+    std::pair<int, int> apply(const Edit& e) {
+        const int length = text->getContentLength();
+        // Text put in a paragraph's lead goes to the previous paragraph's end.
+        const int insertAt = AssignPersonCommand::pastePosition(text, e.from);
+        int from = e.from;
+        int to = e.from;
+        switch (e.kind) {
+        case Edit::Type:
+            typeAt(e.from, e.typed);
+            from = std::min(e.from, insertAt);
+            break;
+        case Edit::Backspace:
+            backspaceAt(e.from);
+            from = std::max(0, e.from - 3);
+            break;
+        case Edit::Delete:
+            model->setCaretPosition(e.from, text.get(), false);
+            model->deleteCharacter(true, false, false);
+            to = e.from + 3;
+            break;
+        case Edit::DeleteWord:
+            model->setCaretPosition(e.from, text.get(), false);
+            model->deleteWord(e.forward);
+            // What went: from the caret back, or as much as the text lost forward.
+            if (e.forward)
+                to = e.from + length - text->getContentLength();
+            else
+                from = std::min(e.from, model->getCaretPosition().getPos());
+            break;
+        case Edit::DeleteRange:
+            to = e.to;
+            model->addSelection(text, e.from, e.to);
+            model->deleteTextInSelections();
+            break;
+        case Edit::Paste: {
+            to = e.to;
+            backend->clear();
+            const bool copied = clipboard->copy(
+                {std::make_shared<Selection>(text, Range(e.copyFrom, e.copyTo - e.copyFrom))},
+                Timestamp::getConfiguredFormat(), SelectionCopyType::WITHOUT_REFERENCE, u"\r\n");
+            EXPECT_TRUE(copied) << e.toString();
+            model->setCaretPosition(e.from, text.get(), false);
+            if (e.to > e.from)
+                model->addSelection(text, e.from, e.to);
+            model->paste(*clipboard);
+            from = std::min(e.from, insertAt);
+            break;
+        }
+        case Edit::Enter:
+            mainPrefs->ChangePref(PREFID_TIMESTAMP_ON_ENTER_TYPE, e.stampType);
+            model->setCaretPosition(e.from, text.get(), false);
+            model->setMediaTime(e.mediaTime);
+            model->insertLineBreak({TRANSCRIPTION});
+            break;
+        case Edit::Undo:
+            stack->undo();
+            break;
+        case Edit::Redo:
+            stack->redo();
+            break;
+        }
+        model->clearSelections();
+        return {from, to};
+    }
+
+    /// Applies the edit and checks what it must keep; what went wrong, or "" when nothing did.
+    /// The speakers are consistent afterwards; every marker before the paragraph of the edit's
+    /// first position and after the paragraph of its last stays where it was with its speaker,
+    /// shifted by the length change; undo gives back exactly the state before and redo the
+    /// state after.
+    std::string check(const Edit& e) {
+        const std::string before = dump();
+        const auto markersBefore = markers();
+        const kastr contentBefore = text->getContent();
+        const int length = text->getContentLength();
+        const std::uint64_t stepBefore = stack->getCurrentStepId();
+        const auto [from, to] = apply(e);
+        const std::string after = dump();
+        if (std::string problem = SpeakerLayout::check(*text); !problem.empty())
+            return "inconsistent speakers: " + problem;
+        if (e.kind == Edit::Undo || e.kind == Edit::Redo)
+            return "";
+
+        // One marker may come in at the start of the paragraph after the edit (where a speaker
+        // change ends the turn of a speaker who goes on speaking there): it is part of the
+        // shift and stands just before the markers shifted by it.
+        int lo = std::clamp(from - 1, 0, length);
+        while (lo > 0 && contentBefore[static_cast<std::size_t>(lo) - 1] != PAR_CHAR)
+            --lo;
+        int hi = std::clamp(to + 1, 0, length);
+        while (hi < length && contentBefore[static_cast<std::size_t>(hi)] != PAR_CHAR)
+            ++hi;
+        const int shift = text->getContentLength() - length;
+        std::vector<std::pair<int, std::string>> expected, actual;
+        for (const auto& [m, name] : markersBefore)
+            if (m < lo || m > hi)
+                expected.emplace_back(m < lo ? m : m + shift, name);
+        for (const auto& [m, name] : markers())
+            if (m < lo || m > hi + shift)
+                actual.emplace_back(m, name);
+        if (actual != expected)
+            return "a marker away from the edit moved or changed its speaker";
+        keptAway += static_cast<int>(expected.size());
+
+        // The edit's undo steps (none when it changed nothing), back and forth.
+        const std::uint64_t stepAfter = stack->getCurrentStepId();
+        if (stepAfter == stepBefore)
+            return dump() == before ? "" : "the edit changed the text without an undo step";
+        for (int n = 0; n < 8 && stack->getCurrentStepId() != stepBefore && stack->canUndo(); ++n)
+            stack->undo();
+        if (dump() != before)
+            return "undo gives back\n" + dump() + "\ninstead of\n" + before;
+        for (int n = 0; n < 8 && stack->getCurrentStepId() != stepAfter && stack->canRedo(); ++n)
+            stack->redo();
+        if (dump() != after)
+            return "redo gives back\n" + dump() + "\ninstead of\n" + after;
+        return "";
+    }
+
+    /// What the shrinking found: the smallest fixture, one unit taken away at a time, on which
+    /// the edit still goes wrong, the edit there and what went wrong.
+    struct Shrunk {
+        Fixture fixture;
+        Edit edit;
+        std::string problem;
+        std::string toString() const {
+            return "fixture: " + fixture.toString() + "\nedit: " + edit.toString() + "\n" + problem;
+        }
+    };
+    /// Shrinks a fixture and an edit on which the probe (an edit applied to the loaded text,
+    /// returning what went wrong) fails.
+    Shrunk shrink(Fixture fixture, Edit edit,
+                  const std::function<std::string(const Edit&)>& probe) {
+        for (bool smaller = true; smaller;) {
+            smaller = false;
+            for (int p = static_cast<int>(fixture.content.size()) - 1; p >= 0; --p) {
+                Fixture f = fixture.without(p);
+                const Edit e = edit.without(p);
+                load(f);
+                if (!SpeakerLayout::check(*text).empty() || probe(e).empty())
+                    continue;
+                fixture = std::move(f);
+                edit = e;
+                smaller = true;
+            }
+        }
+        load(fixture);
+        std::string problem = probe(edit);
+        return {std::move(fixture), edit, std::move(problem)};
+    }
+
+    int keptAway = 0; ///< markers that the checks saw stay away from the edits
+};
+
 // Seeded random edits over texts of every layout, with turns of 1 to 12 characters: typing,
 // Backspace and Delete at and around markers and timestamps, word deletion, deleting a range
 // across paragraphs, pasting copied turns over a selection, Enter and timestamps in
-// transcription, undo and redo. After every step the speakers are consistent and every marker
-// outside the paragraphs the step touched is where it was, with its speaker; undo and redo land
-// exactly on the state recorded for their position. A failure prints the fixture before the
-// step and the step, which is all it takes to replay it.
-TEST_F(EditorSpeakerLayoutsTest, RandomEditsKeepTheSpeakersOfEveryLayout) {
+// transcription, undo and redo. Every edit is checked as `check` says; undo and redo of the
+// sequence land exactly on the state recorded for their position. A failure is shrunk to the
+// smallest text on which the edit still goes wrong and printed as a fixture with the edit.
+TEST_F(EditorSpeakerEditsTest, RandomEditsKeepTheSpeakersOfEveryLayout) {
     constexpr int kSeeds = 8;
     constexpr int kSteps = 30;
     int edits = 0;
-    int markersKeptAway = 0;
     for (const Layout layout : allLayouts)
         for (unsigned seed = 1; seed <= kSeeds; ++seed) {
             SCOPED_TRACE(std::string(layoutName(layout)) + ", seed " + std::to_string(seed));
@@ -350,7 +656,8 @@ TEST_F(EditorSpeakerLayoutsTest, RandomEditsKeepTheSpeakersOfEveryLayout) {
             }
             show(layout, turns);
             ASSERT_EQ(SpeakerLayout::check(*text), "") << fixture();
-            std::map<std::size_t, std::string> states{{position(), fixture()}};
+            std::map<std::size_t, std::string> states{{position(), dump()}};
+            std::string history;
 
             for (int step = 0; step < kSteps; ++step) {
                 const int length = text->getContentLength();
@@ -368,134 +675,128 @@ TEST_F(EditorSpeakerLayoutsTest, RandomEditsKeepTheSpeakersOfEveryLayout) {
                                           pick(-1, 2),
                                       0, length);
                 };
-                const std::string before = fixture();
-                const auto markersBefore = markers();
-                const kastr contentBefore = text->getContent();
-                int from = somewhere();
-                int to = from;
-                // Text put in a paragraph's lead goes to the previous paragraph's end.
-                const int insertAt = AssignPersonCommand::pastePosition(text, from);
-                std::string what;
-                const int kind = pick(0, 9);
-                switch (kind) {
+                Edit e;
+                e.from = e.to = somewhere();
+                switch (pick(0, 9)) {
                 case 0:
-                case 1: {
-                    const kastr typed = pick(0, 3) == 0 ? kastr(u"B: ") : kastr(u"xy ");
-                    what = "type '" + Converter::kastr2str(typed) + "' at " + std::to_string(from);
-                    typeAt(from, typed);
-                    from = std::min(from, insertAt);
+                case 1:
+                    e.kind = Edit::Type;
+                    e.typed = pick(0, 3) == 0 ? kastr(u"B: ") : kastr(u"xy ");
                     break;
-                }
                 case 2:
-                    what = "Backspace at " + std::to_string(from);
-                    backspaceAt(from);
-                    from = std::max(0, from - 3);
+                    e.kind = Edit::Backspace;
                     break;
                 case 3:
-                    what = "Delete at " + std::to_string(from);
-                    model->setCaretPosition(from, text.get(), false);
-                    model->deleteCharacter(true, false, false);
-                    to = from + 3;
+                    e.kind = Edit::Delete;
                     break;
-                case 4: {
-                    const bool forward = pick(0, 1) == 1;
-                    what = std::string(forward ? "Ctrl+Delete" : "Ctrl+Backspace") + " at " +
-                           std::to_string(from);
-                    model->setCaretPosition(from, text.get(), false);
-                    model->deleteWord(forward);
-                    // What went: from the caret back, or as much as the text lost forward.
-                    if (forward)
-                        to = from + length - text->getContentLength();
-                    else
-                        from = std::min(from, model->getCaretPosition().getPos());
+                case 4:
+                    e.kind = Edit::DeleteWord;
+                    e.forward = pick(0, 1) == 1;
                     break;
-                }
-                case 5: {
-                    to = std::min(length, from + pick(1, 15));
-                    what = "delete " + std::to_string(from) + ".." + std::to_string(to);
-                    model->addSelection(text, from, to);
-                    model->deleteTextInSelections();
+                case 5:
+                    e.kind = Edit::DeleteRange;
+                    e.to = std::min(length, e.from + pick(1, 15));
                     break;
-                }
-                case 6: {
-                    const int copyFrom = somewhere();
-                    const int copyTo = std::min(length, copyFrom + pick(1, 12));
-                    to = pick(0, 2) == 0 ? std::min(length, from + pick(1, 6)) : from;
-                    what = "paste " + std::to_string(copyFrom) + ".." + std::to_string(copyTo) +
-                           " over " + std::to_string(from) + ".." + std::to_string(to);
-                    backend->clear();
-                    ASSERT_TRUE(clipboard->copy(
-                        {std::make_shared<Selection>(text, Range(copyFrom, copyTo - copyFrom))},
-                        Timestamp::getConfiguredFormat(), SelectionCopyType::WITHOUT_REFERENCE,
-                        u"\r\n"))
-                        << what;
-                    model->setCaretPosition(from, text.get(), false);
-                    if (to > from)
-                        model->addSelection(text, from, to);
-                    model->paste(*clipboard);
-                    from = std::min(from, insertAt);
+                case 6:
+                    e.kind = Edit::Paste;
+                    e.copyFrom = somewhere();
+                    e.copyTo = std::min(length, e.copyFrom + pick(1, 12));
+                    e.to = pick(0, 2) == 0 ? std::min(length, e.from + pick(1, 6)) : e.from;
                     break;
-                }
                 case 7: {
                     const char* types[] = {PREFOPT_TIMESTAMP_ON_PARA_END,
                                            PREFOPT_TIMESTAMP_ON_PARA_START,
                                            PREFOPT_TIMESTAMP_ON_PARA_START_AND_END};
-                    const char* type = types[pick(0, 2)];
-                    mainPrefs->ChangePref(PREFID_TIMESTAMP_ON_ENTER_TYPE, type);
-                    what = std::string("Enter (") + type + ") at " + std::to_string(from);
-                    model->setCaretPosition(from, text.get(), false);
-                    model->setMediaTime(60000 + step);
-                    model->insertLineBreak({TRANSCRIPTION});
+                    e.kind = Edit::Enter;
+                    e.stampType = types[pick(0, 2)];
+                    e.mediaTime = 60000 + step;
                     break;
                 }
                 case 8:
-                    what = "undo";
-                    stack->undo();
+                    e.kind = Edit::Undo;
                     break;
                 default:
-                    what = "redo";
-                    stack->redo();
+                    e.kind = Edit::Redo;
                     break;
                 }
-                model->clearSelections();
+                const Fixture before = capture();
+                const std::string failure = check(e);
+                history += "  " + e.toString() + "\n";
                 ++edits;
-                const std::string failure =
-                    "before: " + before + "\nstep: " + what + "\nafter: " + fixture() + "\n";
-                ASSERT_EQ(SpeakerLayout::check(*text), "") << failure;
-                if (kind >= 8) {
+                if (!failure.empty()) {
+                    const std::string found = "edits of the seed:\n" + history +
+                                              "before: " + before.toString() +
+                                              "\nedit: " + e.toString() + "\n" + failure;
+                    // Undo and redo replay the history, which a fixture does not hold.
+                    if (e.kind == Edit::Undo || e.kind == Edit::Redo)
+                        FAIL() << found;
+                    FAIL() << found << "\nshrunk to\n"
+                           << shrink(before, e, [this](const Edit& x) {
+                                  return check(x);
+                              }).toString();
+                }
+                if (e.kind == Edit::Undo || e.kind == Edit::Redo) {
                     const auto known = states.find(position());
                     if (known != states.end()) {
-                        ASSERT_EQ(fixture(), known->second) << failure;
+                        ASSERT_EQ(dump(), known->second) << e.toString();
                     }
                     continue;
                 }
                 // A new step forgets the states of the redo tail it discarded.
                 states.erase(states.upper_bound(position()), states.end());
-                states[position()] = fixture();
-
-                // The markers before the paragraph of the step's first position and after
-                // the paragraph of its last stay as they were, shifted by the length change.
-                // One may come in at the start of the paragraph after the step (where a
-                // speaker change ends the turn of a speaker who goes on speaking there): it
-                // is part of the shift and stands just before the markers shifted by it.
-                int lo = std::clamp(from - 1, 0, length);
-                while (lo > 0 && contentBefore[static_cast<std::size_t>(lo) - 1] != PAR_CHAR)
-                    --lo;
-                int hi = std::clamp(to + 1, 0, length);
-                while (hi < length && contentBefore[static_cast<std::size_t>(hi)] != PAR_CHAR)
-                    ++hi;
-                const int shift = text->getContentLength() - length;
-                std::vector<std::pair<int, std::string>> expected, actual;
-                for (const auto& [m, name] : markersBefore)
-                    if (m < lo || m > hi)
-                        expected.emplace_back(m < lo ? m : m + shift, name);
-                for (const auto& [m, name] : markers())
-                    if (m < lo || m > hi + shift)
-                        actual.emplace_back(m, name);
-                ASSERT_EQ(actual, expected) << failure;
-                markersKeptAway += static_cast<int>(expected.size());
+                states[position()] = dump();
             }
         }
     EXPECT_GE(edits, 1000);
-    EXPECT_GT(markersKeptAway, edits) << "the steps must leave markers away from them";
+    EXPECT_GT(keptAway, edits) << "the edits must leave markers away from them";
+}
+
+// The shrinking itself, on a made-up fault (any speaker marker after a typed letter in a later
+// paragraph): a text of three turns comes down to the few units that still show it, and the
+// edit follows the units taken away.
+TEST_F(EditorSpeakerEditsTest, AFailingEditIsShrunkToASmallFixture) {
+    show(Layout::StampThenMarker, {"one two", "three four", "five"});
+    const Fixture start = capture();
+    Edit e;
+    e.kind = Edit::Type;
+    e.from = static_cast<int>(text->getContent().find(u"four"));
+    e.typed = u"q";
+    const auto probe = [this](const Edit& x) -> std::string {
+        check(x);
+        const kastr& content = text->getContent();
+        const auto q = content.find(u'q', content.find(PAR_CHAR));
+        return q != kastr::npos && content.find(PERSON_CHAR, q) != kastr::npos
+                   ? "a marker after the typed letter"
+                   : "";
+    };
+    load(start);
+    ASSERT_NE(probe(e), "") << start.toString();
+
+    const Shrunk shrunk = shrink(start, e, probe);
+    EXPECT_EQ(shrunk.problem, "a marker after the typed letter");
+    // Left: the first paragraph's lead, the second's lead with the place typed into, the third
+    // paragraph's marker; every word is gone.
+    EXPECT_LE(shrunk.fixture.content.size(), 8u) << shrunk.toString();
+    EXPECT_EQ(toNotation(shrunk.fixture.content).find_first_of("abcdefghijklmnopqrstuvwxyz"),
+              std::string::npos)
+        << shrunk.toString();
+    EXPECT_LT(shrunk.edit.from, static_cast<int>(shrunk.fixture.content.size()));
+    load(shrunk.fixture);
+    EXPECT_EQ(SpeakerLayout::check(*text), "") << shrunk.toString();
+}
+
+// Joining two turns of one speaker by deleting the paragraph break between them, with or without
+// text around it: the marker that no longer opens a turn goes, and redo gives back that very
+// state, the one range with its id, not a range reaching past the text.
+TEST_F(EditorSpeakerEditsTest, RedoOfJoinedTurnsGivesBackTheSameRange) {
+    for (const auto& [from, to] : {std::pair{2, 3}, {1, 3}, {2, 4}, {1, 4}}) {
+        SCOPED_TRACE("delete " + std::to_string(from) + ".." + std::to_string(to));
+        load(Fixture{fromNotation("#a|#b"), {{"A", 0, 2}, {"A", 3, 2}}, {}});
+        Edit e;
+        e.kind = Edit::DeleteRange;
+        e.from = from;
+        e.to = to;
+        EXPECT_EQ(check(e), "");
+        EXPECT_EQ(text->getPersonCharPositions().size(), 1u) << dump();
+    }
 }
