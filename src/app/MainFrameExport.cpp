@@ -30,6 +30,7 @@
 #include "mainframe/ToolBar.h"
 #include "managers/AIDialogManager.h"
 #include "managers/TextManager.h"
+#include "media/MediaUtils.h"
 #include "prefs/PreferenceManager.h"
 #include "uitexts/UiTexts.h"
 #include "utils/Converter.h"
@@ -39,6 +40,8 @@
 #include <wx/log.h>
 
 #include <exception>
+#include <optional>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -120,8 +123,41 @@ SrtExportOptions MainFrame::srtExportOptions() {
         static_cast<int32_t>(mainPrefs->GetPrefInt(PREFID_SRT_EXPORT_MAX_CUE_CHARS));
     options.maxCueDurationMillis = static_cast<int32_t>(
         mainPrefs->GetPrefInt(PREFID_SRT_EXPORT_MAX_CUE_DURATION_SECONDS) * 1000);
+    // A text without timestamps takes its times from its recording's length (asked on the
+    // export's worker; the hidden player answers within about 2 s).
+    options.mediaLength = [](const Text& text) -> std::optional<int32_t> {
+        if (text.getMediaFile().empty())
+            return std::nullopt;
+        return MediaUtils::getInstance().getMediaLengthMillis(
+            Converter::kastr2StdPath(text.getMediaFile()));
+    };
     return options;
 }
+
+namespace {
+
+/// Runs a subtitle export; a text that has neither timestamps nor a recording of known length
+/// is named in the failure's message.
+bool runSrtExport(const std::filesystem::path& target, const std::function<void()>& work,
+                  std::set<std::string>& errors) {
+    kastr untimed;
+    bool missing = false;
+    const bool ok = runExport(target, [&] {
+        try {
+            work();
+        } catch (const SrtWithoutTimesError& e) {
+            untimed = e.title();
+            missing = true;
+            throw;
+        }
+    });
+    if (missing)
+        errors.insert(wxString::Format(uiText("SRT_WITHOUT_TIMES"), Converter::kastr2wxstr(untimed))
+                          .utf8_string());
+    return ok;
+}
+
+} // namespace
 
 wxString MainFrame::exportFileNameProposal(const wxString& name) const {
     std::wstring clean = name.ToStdWstring();
@@ -225,8 +261,10 @@ void MainFrame::exportTextAsSrt(const std::shared_ptr<Text>& text) {
         return;
     SrtTextExporter exporter(srtExportOptions());
     const std::filesystem::path target = result.getFirstPath();
-    const bool ok = runExport(target, [&] { exporter.doExport(text, target); });
-    showExportResult(!ok, false, {}, {});
+    std::set<std::string> errors;
+    const bool ok = runSrtExport(
+        target, [&] { exporter.doExport(text, target); }, errors);
+    showExportResult(!ok, false, errors, {});
 }
 
 void MainFrame::exportAllTexts() {
@@ -252,15 +290,17 @@ void MainFrame::exportAllTextsTo(bool subtitles, const std::filesystem::path& ta
     else
         exporter = makeDocxTextExporter();
     bool ok = false;
+    std::set<std::string> errors;
     {
         ScopedSnapshot snapshot;
         if (snapshot.project()) {
             const AllTextsExporter all(exporter, snapshot.project());
-            ok = runExport(target, [&] { all.doExport(target); });
+            ok = runSrtExport(
+                target, [&] { all.doExport(target); }, errors);
         }
     }
     // Told like the export of one text: an archive that could not be written is no silent loss.
-    showExportResult(!ok, false, {}, {});
+    showExportResult(!ok, false, errors, {});
 }
 
 // --- the workbook --------------------------------------------------------------------------------

@@ -9,8 +9,10 @@
 #include "data/Text.h"
 #include "export/srt/SrtCue.h"
 #include "mainframe/ToolBar.h"
+#include "utils/Converter.h"
 #include "utils/TempFolder.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <sstream>
@@ -311,6 +313,46 @@ private:
     rlimit previous{};
     void (*previousHandler)(int) = nullptr;
 };
+
+// Subtitles of a text without timestamps: with its recording the cues are spread over the
+// recording's length, in order; without one the export says which text lacks the times and
+// writes nothing.
+TEST_F(MainFrameExportTest, SubtitlesOfATextWithoutTimestamps) {
+    openFixture(folder / "study.kaproject");
+    const std::shared_ptr<Text> text = firstText();
+    ASSERT_TRUE(text);
+    text->getTimestampsRef().clear();
+    text->setMediaFile(Converter::str2kastr(fixtureRecording().string()));
+    ASSERT_TRUE(exportAs("SRT subtitles", "spread", [&] { frame->exportTextAsSrt(text); }));
+    const katest::CommandResult probe =
+        katest::runCommand("ffprobe -v error -show_entries packet=pts_time -of csv=p=0 " +
+                           katest::shellQuote((folder / "spread.srt").string()) + " 2>&1");
+    ASSERT_EQ(probe.status, 0) << probe.output;
+    std::vector<double> starts;
+    std::istringstream lines(probe.output);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty())
+            starts.push_back(std::stod(line));
+    ASSERT_FALSE(starts.empty()) << probe.output;
+    EXPECT_TRUE(std::is_sorted(starts.begin(), starts.end())) << probe.output;
+    if (starts.size() > 1) {
+        EXPECT_LT(starts.front(), starts.back()) << "the cues are spread, not all at 0";
+    }
+
+    text->setMediaFile(u"");
+    status->clear();
+    BoxAnswerer answerer(MessageDlg::ID_OK);
+    ASSERT_TRUE(exportAs("SRT subtitles", "untimed", [&] { frame->exportTextAsSrt(text); }));
+    ASSERT_TRUE(katest::waitFor([&] { return !answerer.texts.empty(); }));
+    answerer.Stop();
+    EXPECT_EQ(answerer.texts.front().rfind("Saving did not work.", 0), 0u)
+        << answerer.texts.front();
+    const std::string box = answerer.fullTexts.front();
+    EXPECT_NE(box.find("has no timestamps"), std::string::npos) << box;
+    EXPECT_NE(box.find(Converter::kastr2str(text->getTitle())), std::string::npos) << box;
+    EXPECT_EQ(status->getText(), "Save failed");
+    EXPECT_FALSE(fs::exists(folder / "untimed.srt"));
+}
 
 TEST_F(MainFrameExportTest, FailedExportsAreReportedAndKeepAnExistingTarget) {
     openFixture(folder / "study.kaproject");

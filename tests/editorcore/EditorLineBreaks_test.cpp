@@ -641,6 +641,11 @@ TEST_F(EditorMnemonicsTest, Expansion) {
         {"at a text's start", u"mm", u"MM", "mm", "", "", false, TRANSCRIPTION, "MM"},
         {"no abbreviation before the caret", u"mm", u"MM", "a ", "", "", false, TRANSCRIPTION,
          "a "},
+        {"parentheses of the text stay", u"b", u"hm (bejahend)", "#ab b", "A", "A", true,
+         TRANSCRIPTION, "#ab hm (bejahend)"},
+        {"parentheses between two Enters stay", u"i",
+         u"%enter% hm (bejahend) %enter% <-- kurzer Sprechereinwurf", "#ab i", "AB", "A", true,
+         TRANSCRIPTION, "#ab @|# hm (bejahend) @|#"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -3,6 +3,12 @@
 #include "utils/kastr.h"
 
 #include <cstdint>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <utility>
+
+class Text;
 
 /// The options of the subtitle export. The first four come from the preferences; the minimum
 /// duration is fixed.
@@ -17,6 +23,24 @@ struct SrtExportOptions {
     int32_t maxCueDurationMillis = 6000;
     /// The duration of a word with no later time to end at, and the shortest cue.
     int32_t minCueDurationMillis = 300;
+    /// The length of a text's recording in milliseconds, asked only for a text that has words
+    /// and no timestamps: its words then get times spread over the recording by their place in
+    /// the text. Unset, or no answer: the length is unknown, and such a text has no subtitles
+    /// to give (`SrtWithoutTimesError`).
+    std::function<std::optional<int32_t>(const Text&)> mediaLength;
+};
+
+/// Raised for a text that has words but neither timestamps nor a recording of known length:
+/// every cue would start at 0.
+class SrtWithoutTimesError : public std::runtime_error {
+public:
+    explicit SrtWithoutTimesError(kastr title)
+        : std::runtime_error("the text has no timestamps and no recording of known length"),
+          title_(std::move(title)) {}
+    const kastr& title() const { return title_; }
+
+private:
+    kastr title_;
 };
 
 /// One subtitle: its running number (from 1), its display times and its text.

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <limits>
 #include <map>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -81,6 +82,18 @@ void appendWord(kastr& joined, const kastr& word) {
     joined += word;
 }
 
+/// The word's range with the parentheses right before and after it: they are not word
+/// characters, yet "(laughs)" or "hm (yes)" lose their sense without them.
+Range withParentheses(const kastr& content, const Range& word) {
+    int start = word.getStart();
+    int end = word.getEnd();
+    while (start > 0 && content[static_cast<std::size_t>(start) - 1] == u'(')
+        --start;
+    while (end < static_cast<int>(content.size()) && content[static_cast<std::size_t>(end)] == u')')
+        ++end;
+    return Range(start, end - start);
+}
+
 } // namespace
 
 std::vector<SrtCue> SrtCueBuilder::build(const std::shared_ptr<Text>& text) const {
@@ -112,16 +125,31 @@ SrtCueBuilder::buildWords(const std::shared_ptr<Text>& text) const {
     std::vector<WordData> words;
     if (!text)
         return words;
-    const auto times = Text::getWordTimes(text, 0, -1);
+    auto times = Text::getWordTimes(text, 0, -1);
+    // Without timestamps every word would be at 0: the recording's length spreads them.
+    std::optional<int32_t> spreadOver;
+    if (!times.empty() && text->getVisibleTimestamps().empty()) {
+        if (options_.mediaLength)
+            spreadOver = options_.mediaLength(*text);
+        if (!spreadOver || *spreadOver <= 0)
+            throw SrtWithoutTimesError(text->getTitle());
+        const long long length = std::max(1, text->getContentLength());
+        for (auto& time : times)
+            time.millis =
+                clampToInt32(static_cast<long long>(*spreadOver) * time.range.getStart() / length);
+    }
     words.reserve(times.size());
     SpeakerLookup speakers(text.get());
+    const kastr& content = text->getContent();
     for (const auto& time : times) {
         WordData word;
         word.startMillis = time.millis;
         word.endMillis =
             clampToInt32(static_cast<long long>(time.millis) + options_.minCueDurationMillis);
         word.range = time.range;
-        word.text = text->getSubcontent(time.range);
+        const Range shown = withParentheses(content, time.range);
+        word.text = content.substr(static_cast<std::size_t>(shown.getStart()),
+                                   static_cast<std::size_t>(shown.getLength()));
         word.paragraphIndex = text->getParagraphIndexByCharIndex(time.range.getStart());
         word.person = speakers.at(time.range.getStart());
         words.push_back(std::move(word));
@@ -135,6 +163,8 @@ SrtCueBuilder::buildWords(const std::shared_ptr<Text>& text) const {
         const auto timestamp = text->getNextTimestampFrom(word.range.getStart());
         if (timestamp.first >= 0 && timestamp.second.getMillis() > word.startMillis)
             end = std::min<long long>(end, timestamp.second.getMillis());
+        if (spreadOver && i + 1 == words.size() && *spreadOver > word.startMillis)
+            end = *spreadOver;
         if (end != std::numeric_limits<long long>::max())
             word.endMillis = clampToInt32(end);
     }

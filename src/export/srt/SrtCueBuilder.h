@@ -39,7 +39,11 @@ public:
 
     /// The words of the text in content order with their display times: a word ends at the
     /// earlier of the next later word time and the next later timestamp, or lasts the minimum
-    /// duration when there is neither.
+    /// duration when there is neither. A word's text takes the parentheses that enclose it
+    /// ("(laughs)"). In a text without timestamps the words get times spread over the
+    /// recording's length (`SrtExportOptions::mediaLength`) by their place in the text, the last
+    /// one lasting to the recording's end; raises `SrtWithoutTimesError` when that length is
+    /// unknown.
     std::vector<WordData> buildWords(const std::shared_ptr<Text>& text) const;
     /// Whether adding the next word to the current words breaks the character or the duration
     /// limit (both strict); never for empty current words.

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+
 #include <ostream>
 
 void PrintTo(const SrtCue& cue, std::ostream* os) {
@@ -284,10 +287,15 @@ TEST_F(SrtWordsTest, WordEnds) {
          u"\uF475ab \uF475cd \uF475ef",
          {{0, Timestamp(5000)}, {4, Timestamp(1000)}, {8, Timestamp(3000)}},
          {{u"ab", 5000, 5300, u"", 0}, {u"cd", 1500, 3000, u"", 0}, {u"ef", 3000, 3300, u"", 0}}},
-        {"no timestamps: every word at 0 for 300 ms",
-         u"one two\u2029three",
-         {},
-         {{u"one", 0, 300, u"", 0}, {u"two", 0, 300, u"", 0}, {u"three", 0, 300, u"", 1}}},
+        {"parentheses around a word are its own",
+         u"\uF475hm (bejahend) ((x)) a(b)c",
+         {{0, Timestamp(0)}},
+         {{u"hm", 0, 300, u"", 0},
+          {u"(bejahend)", 0, 300, u"", 0},
+          {u"((x))", 0, 300, u"", 0},
+          {u"a", 0, 300, u"", 0},
+          {u"(b)", 0, 300, u"", 0},
+          {u"c", 0, 300, u"", 0}}},
         {"no words", u"\uF475 \u2029 ", {{0, Timestamp(1000)}}, {}},
     };
     const SrtCueBuilder builder{SrtExportOptions()};
@@ -301,6 +309,54 @@ TEST_F(SrtWordsTest, WordEnds) {
     auto text = katest::addText(project, u"T", cases[1].content);
     text->getTimestampsRef() = cases[1].timestamps;
     EXPECT_EQ(builder.build(text), (std::vector<SrtCue>{{1, 5000, 5300, u"ab cd ef"}}));
+}
+
+// A text without timestamps: its words are spread over the recording's length by their place
+// in the text (the last one lasting to the end, the offset applied as ever); without a known
+// length the text has no subtitles to give, and says so instead of writing cues all at 0.
+TEST_F(SrtWordsTest, TextsWithoutTimestamps) {
+    auto text = katest::addText(project, u"Untimed", u"one two\u2029three");
+    for (const auto& length : std::vector<std::function<std::optional<int32_t>(const Text&)>>{
+             nullptr, [](const Text&) { return std::nullopt; },
+             [](const Text&) { return std::optional<int32_t>(0); }}) {
+        SrtExportOptions options;
+        options.mediaLength = length;
+        try {
+            SrtCueBuilder(options).build(text);
+            ADD_FAILURE() << "no times, no length: refused";
+        } catch (const SrtWithoutTimesError& e) {
+            EXPECT_EQ(e.title(), u"Untimed");
+        }
+    }
+
+    SrtExportOptions options;
+    const Text* asked = nullptr;
+    options.mediaLength = [&asked](const Text& t) {
+        asked = &t;
+        return std::optional<int32_t>(13000);
+    };
+    const SrtCueBuilder builder(options);
+    // 13 units: "one" at 0, "two" at 4, "three" at 8, a second each unit.
+    EXPECT_EQ(summary(builder.buildWords(text)),
+              (std::vector<Word>{{u"one", 0, 4000, u"", 0},
+                                 {u"two", 4000, 8000, u"", 0},
+                                 {u"three", 8000, 13000, u"", 1}}));
+    EXPECT_EQ(asked, text.get());
+    // With the offset; two words of a paragraph spanning 8 s are two cues under the 6 s limit.
+    text->setTimeOffset(2000);
+    EXPECT_EQ(builder.build(text),
+              (std::vector<SrtCue>{
+                  {1, 2000, 6000, u"one"}, {2, 6000, 10000, u"two"}, {3, 10000, 15000, u"three"}}));
+
+    // A text with a timestamp never asks; one without words needs no times.
+    asked = nullptr;
+    auto timed = katest::addText(project, u"Timed", u"\uF475one");
+    timed->getTimestampsRef() = {{0, Timestamp(500)}};
+    EXPECT_EQ(builder.build(timed), (std::vector<SrtCue>{{1, 500, 800, u"one"}}));
+    EXPECT_EQ(asked, nullptr);
+    EXPECT_TRUE(SrtCueBuilder(SrtExportOptions())
+                    .build(katest::addText(project, u"E", u" \u2029"))
+                    .empty());
 }
 
 // The speakers found by walking the ranges once are those the registry reports per position,
@@ -320,7 +376,9 @@ TEST_F(SrtWordsTest, SpeakersMatchTheRegistry) {
          {Range(60, 10), Range(90, 30), Range(500, 1)}},
         {"overlapping", {Range(0, 400)}, {Range(100, 50), Range(390, 300)}},
     };
-    const SrtCueBuilder builder{SrtExportOptions()};
+    SrtExportOptions options;
+    options.mediaLength = [](const Text&) { return std::optional<int32_t>(60000); };
+    const SrtCueBuilder builder{options};
     for (const auto& c : cases) {
         auto text = katest::addText(project, u"T", content);
         katest::addSpeaker(project, text, u"One", c.first);

@@ -209,6 +209,7 @@ TEST_F(SrtExportTest, FailedWritesRaise) {
     for (int i = 0; i < 3000; ++i)
         content += u"word" + Converter::int2kastr(i) + (i % 10 == 9 ? u"\u2029" : u" ");
     auto big = katest::addText(project, u"Big", content);
+    big->getTimestampsRef() = {{0, Timestamp(0)}};
     ASSERT_GT(exporter.buildSrtSource(big).size(), 32u * 1024);
     const auto target = dir / "full.srt";
     const std::string old = "the old content";
