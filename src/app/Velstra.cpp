@@ -412,8 +412,10 @@ bool Velstra::initializeApplication() {
         return false;
 
     // 31. Mnemonics.
-    // A first start (no file yet) begins with the simple transcription rules.
-    Mnemonics::getInstance().setDefaultPreset(std::string(MnemonicPresets::torvaneIsmor()));
+    // A first start (no file yet) begins with the simple transcription rules in German and
+    // with an empty list in the other languages; a later change of language loads nothing.
+    Mnemonics::getInstance().setDefaultPreset(std::string(MnemonicPresets::firstStartPreset(
+        Converter::wxstr2str(mainPrefs->GetPref(PREFID_LANGUAGE)))));
     Mnemonics::getInstance().setCurPath(Converter::wxstr2StdPath(configDir));
     Mnemonics::getInstance().load();
     shutdown.mnemonicsLoaded = true;

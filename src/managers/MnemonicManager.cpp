@@ -185,11 +185,14 @@ void MnemonicManager::useCreateMenuPopup() {
     menuPopup->addMenuItem(uiText("MNEMONIC_IMPORT"), ID_IMPORT, wxString());
     menuPopup->addMenuItem(uiText("MNEMONIC_EXPORT"), ID_EXPORT, wxString());
     menuPopup->addSeparator(ID_SEPARATOR);
+    // Each preset by its name, with a line on what it does.
     menuPopup->addMenuItem(uiText("MNEMONICS_PRESET_AUTOCORRECTION_DE"),
-                           ID_PRESET_AUTOCORRECTION_DE, wxString());
+                           ID_PRESET_AUTOCORRECTION_DE,
+                           uiText("MNEMONICS_PRESET_AUTOCORRECTION_DE_HINT"));
     menuPopup->addMenuItem(uiText("MNEMONICS_PRESET_TORVANE_ISMOR"), ID_PRESET_TORVANE_ISMOR,
-                           wxString());
-    menuPopup->addMenuItem(uiText("MNEMONICS_PRESET_JEFFERSON"), ID_PRESET_JEFFERSON, wxString());
+                           uiText("MNEMONICS_PRESET_TORVANE_ISMOR_HINT"));
+    menuPopup->addMenuItem(uiText("MNEMONICS_PRESET_JEFFERSON"), ID_PRESET_JEFFERSON,
+                           uiText("MNEMONICS_PRESET_JEFFERSON_HINT"));
     menuPopup->addSeparator(ID_SEPARATOR);
     menuPopup->addMenuItem(uiText("MNEMONICS_CLEAR"), ID_CLEAR, wxString())
         ->setTheme(Theme::MENU_OPTION_ALERT);

@@ -16,6 +16,7 @@
 #include "editorcore/EditorModel.h"
 #include "gui/Fonts.h"
 #include "input/HotkeyManager.h"
+#include "managers/presets/MnemonicPresets.h"
 #include "prefs/GlobalSwitch.h"
 #include "prefs/Inits.h"
 #include "prefs/PreferenceManager.h"
@@ -315,6 +316,32 @@ TEST_F(EditorTypingTest, CtrlShiftSpaceExpandsAndAddsANoBreakSpace) {
     editor->writeBuffer();
     EXPECT_EQ(speaker->getContent(), kastr(u"mm") + PAR_CHAR + PERSON_CHAR + u"two")
         << "nothing on a speaker label";
+}
+
+// The list a first start brings: in English nothing expands, so "a" and "i" stay words; the
+// German rules expand "a" on a finished word as they always did.
+TEST_F(EditorTypingTest, FirstStartShortcutsLeaveEnglishAsTyped) {
+    const TranscriptionMode mode;
+    const auto firstStart = [](const char* language) {
+        std::vector<Mnemonic> list;
+        const std::string json(MnemonicPresets::firstStartPreset(language));
+        if (!json.empty()) {
+            EXPECT_TRUE(Mnemonics::importJsonPresetFromString(json, list));
+        }
+        Mnemonics::getInstance().setMnemonics(list);
+    };
+    firstStart("en");
+    auto english = showText(u"", 0);
+    type(U"We had a great team. I think so, i guess. ");
+    editor->writeBuffer();
+    EXPECT_EQ(english->getContent(), u"We had a great team. I think so, i guess. ");
+
+    firstStart("de");
+    auto german = showText(u"", 0);
+    type(U"Das war a gut ");
+    editor->writeBuffer();
+    EXPECT_EQ(german->getContent(), u"Das war \u00e4hm gut ");
+    Mnemonics::getInstance().clear();
 }
 
 /// Records the messages asked instead of showing them.

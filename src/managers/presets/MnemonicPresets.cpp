@@ -436,6 +436,10 @@ std::string_view torvaneIsmor() {
     return TORVANE_ISMOR;
 }
 
+std::string_view firstStartPreset(std::string_view language) {
+    return language == "de" ? TORVANE_ISMOR : std::string_view();
+}
+
 std::string_view jefferson() {
     return JEFFERSON;
 }

@@ -14,4 +14,9 @@ std::string_view torvaneIsmor();
 /// Twelve symbols of Jefferson notation with explanations and their source.
 std::string_view jefferson();
 
+/// The list a first start begins with in the UI language: the German transcription rules for
+/// German; none for every other language (their single-letter abbreviations would turn words
+/// of another language, "a" or "i", into German notes).
+std::string_view firstStartPreset(std::string_view language);
+
 } // namespace MnemonicPresets

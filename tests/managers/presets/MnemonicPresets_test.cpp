@@ -55,6 +55,13 @@ TEST(MnemonicPresets, SizesAndOrder) {
     EXPECT_EQ(jefferson[11].getText().rfind(u"Source: ", 0), 0u);
 }
 
+// The list of a first start follows the chosen language: the German rules for German only.
+TEST(MnemonicPresets, FirstStartListByLanguage) {
+    EXPECT_EQ(MnemonicPresets::firstStartPreset("de"), MnemonicPresets::torvaneIsmor());
+    for (const char* language : {"en", "fr", "es", "tr", "pt", "NONE", ""})
+        EXPECT_TRUE(MnemonicPresets::firstStartPreset(language).empty()) << language;
+}
+
 TEST(MnemonicPresets, AutocorrectionIsSortedDistinctAndEndsEmpty) {
     const std::vector<Mnemonic> list = read(MnemonicPresets::autocorrectionDe());
     ASSERT_EQ(list.size(), 389u);
