@@ -265,6 +265,8 @@ void PartReader::parse(std::string_view xml, PartHandler& handler) {
         throw DocxError("malformed XML: " + XmlStrings::toUtf8(e.getMessage()));
     } catch (const OutOfMemoryException&) {
         throw DocxError("out of memory");
+    } catch (const XmlRefusedError& e) {
+        throw DocxError(e.what());
     }
 }
 

@@ -17,6 +17,7 @@
 #include "data/PersonRegistry.h"
 #include "data/Project.h"
 #include "data/ProjectRegistry.h"
+#include "data/SpeakerLayout.h"
 #include "data/Text.h"
 #include "export/RefiExport.h"
 #include "export/docx/DocxOptions.h"
@@ -1045,6 +1046,50 @@ TEST_F(RefiImportTest, SpeakersAfterWrittenTimestampsKeepTheSelections) {
                   "coding T A <words>", "coding T B <words>", "coding T B <more>",
                   "coding T A <again>", "person T Anna", "person T Ben"}),
               lines);
+}
+
+// Transcripts with written timestamps and turns of 1 to 12 characters: after the import with
+// speakers and timestamps, every speaker marker opens a range of the person its label named.
+TEST_F(RefiImportTest, SpeakersAfterWrittenTimestampsKeepTheirTurns) {
+    struct Case {
+        const char* transcript;
+        std::vector<std::string> speakers; ///< the person at each marker, in text order
+    };
+    const Case cases[] = {
+        {"#00:00:12# B: x\n#00:02:40# C: z", {"B", "C"}},
+        {"#00:00:12# B: xy\n#00:02:40# C: z\n#00:03:00# B: q", {"B", "C", "B"}},
+        {"#00:00:01# I: Wie war das damals?\n#00:00:04# B: Mhm.\n"
+         "#00:00:05# I: Und danach?\n#00:00:09# B: Danach zogen wir weg.",
+         {"I", "B", "I", "B"}},
+        {"#00:00:01# A: abcdef\n#00:00:02# B: abcdefghijkl\n#00:00:03# A: a", {"A", "B", "A"}},
+        {"#00:00:01# A: abc\n#00:00:02# B: abcd\n#00:00:03# C: abcde\n#00:00:04# D: ab",
+         {"A", "B", "C", "D"}},
+        {"00:03:19 B: Ja.\n00:03:20 - I: Danke.", {"B", "I"}},
+        {"#00:00:12#B: x\n#00:02:40#C: z", {"B", "C"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.transcript);
+        const fs::path file = writeArchive(
+            dir / "turns.qdpx", {{"project.qde", project(source(""))}, {kT1, c.transcript}});
+        YesToAll yes;
+        UserMessages* previous = UserMessages::install(&yes);
+        RefiProjectLoader::Options options;
+        options.detectSpeakers = true;
+        RefiProjectLoader loader(options);
+        const bool loaded = loader.loadProject(file);
+        UserMessages::install(previous);
+        ASSERT_TRUE(loaded) << loader.getLastError();
+        const auto text = DocumentRegistry::getAllTexts(loader.getProject()).at(0);
+        std::vector<std::string> speakers;
+        for (int marker : text->getPersonCharPositions()) {
+            const auto person = PersonRegistry::getPerson(text.get(), marker);
+            speakers.push_back(person ? str(person->getName()) : "(none)");
+        }
+        EXPECT_EQ(speakers, c.speakers) << str(text->getContent());
+        EXPECT_EQ(SpeakerLayout::check(*text), "");
+        EXPECT_FALSE(text->getTimestamps().empty());
+        ProjectRegistry::remove(loader.getProject());
+    }
 }
 
 std::shared_ptr<Memo> memo(const std::shared_ptr<Memoable>& owner, const kastr& content) {

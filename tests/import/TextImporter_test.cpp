@@ -691,3 +691,46 @@ TEST_F(TextImporterTest, FailureHalfWayLeavesProjectAndHistoryAsBefore) {
 }
 
 } // namespace
+
+// Transcripts whose paragraphs open with a written timestamp and then a speaker's turn, the turns
+// 1 to 12 characters long: after the import every speaker marker opens a range of the person
+// its label named, also when a short turn stands before a long notation.
+TEST_F(TextImporterTest, SpeakersKeepTheirTurnsAfterWrittenTimestamps) {
+    struct Case {
+        const char* transcript;
+        std::vector<std::string> speakers; ///< the person at each marker, in text order
+    };
+    const Case cases[] = {
+        {"#00:00:12# B: x\n#00:02:40# C: z\n", {"B", "C"}},
+        {"#00:00:12# B: xy\n#00:02:40# C: z\n#00:03:00# B: q\n", {"B", "C", "B"}},
+        {"#00:00:01# I: Wie war das damals?\n#00:00:04# B: Mhm.\n"
+         "#00:00:05# I: Und danach?\n#00:00:09# B: Danach zogen wir weg.\n",
+         {"I", "B", "I", "B"}},
+        {"#00:00:01# A: abcdef\n#00:00:02# B: abcdefghijkl\n#00:00:03# A: a\n",
+         {"A", "B", "A"}},
+        {"#00:00:01# A: abc\n#00:00:02# B: abcd\n#00:00:03# C: abcde\n#00:00:04# D: ab\n",
+         {"A", "B", "C", "D"}},
+        {"00:03:19 B: Ja.\n00:03:20 - I: Danke.\n", {"B", "I"}},
+        {"[00:00:09] Carl\tDahl: gut\n[00:00:10] Eva: ok\n", {"Carl Dahl", "Eva"}},
+        {"#00:00:12#B: x\n#00:02:40#C: z\n", {"B", "C"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.transcript);
+        for (const auto& t : texts())
+            DocumentRegistry::remove(t);
+        const fs::path file = write("turns.txt", c.transcript);
+        TextImporter importer(project);
+        ASSERT_TRUE(importer.import(file));
+        const auto all = texts();
+        ASSERT_FALSE(all.empty());
+        const auto text = all.back();
+        std::vector<std::string> speakers;
+        for (int marker : text->getPersonCharPositions()) {
+            const auto person = PersonRegistry::getPerson(text.get(), marker);
+            speakers.push_back(person ? Converter::kastr2str(person->getName()) : "(none)");
+        }
+        EXPECT_EQ(speakers, c.speakers) << show(text->getContent());
+        EXPECT_EQ(SpeakerLayout::check(*text), "");
+        EXPECT_FALSE(text->getTimestamps().empty());
+    }
+}
