@@ -1,8 +1,8 @@
 #include "xml/XercesParserFactory.h"
 
+#include <xercesc/framework/XMLDocumentHandler.hpp>
 #include <xercesc/parsers/SAX2XMLReaderImpl.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
-#include <xercesc/framework/XMLDocumentHandler.hpp>
 #include <xercesc/sax2/DeclHandler.hpp>
 #include <xercesc/util/SecurityManager.hpp>
 #include <xercesc/util/XMLUni.hpp>
@@ -26,8 +26,8 @@ public:
     void reset() { depth_ = 0; }
     void enter() {
         if (++depth_ > limit_)
-            throw XmlRefusedError("the elements are nested deeper than " +
-                                  std::to_string(limit_) + " levels");
+            throw XmlRefusedError("the elements are nested deeper than " + std::to_string(limit_) +
+                                  " levels");
     }
     void leave() {
         if (depth_ > 0)

@@ -1317,6 +1317,42 @@ TEST_F(RefiImportTest, HostileArchivesAreRefusedWithinTheirMemoryAndWriteNothing
                                      ",\"bad_crc\":true}");
          },
          0, "is corrupt"},
+        {"60 directory records on one 2 MB entry's data",
+         [&](const fs::path& f) {
+             std::string sources = std::string(kCodes) + "<Sources>";
+             std::string names;
+             for (int i = 0; i < 60; ++i) {
+                 const std::string g = guid(1, i);
+                 sources += "<TextSource guid=\"" + g + "\" name=\"T" + std::to_string(i) +
+                            "\" plainTextPath=\"internal://" + g + ".txt\"/>";
+                 names += std::string(names.empty() ? "" : ",") + "\"sources/" + g + ".txt\"";
+             }
+             sources += "</Sources>";
+             std::string big = mebibyte + mebibyte;
+             const std::string layout =
+                 "{\"entries\":[{\"name\":\"project.qde\",\"text\":" +
+                 jsonString(project(sources)) +
+                 "},{\"name\":\"sources/big.txt\",\"text\":" + jsonString(big) +
+                 "}],\"alias\":{\"of\":\"sources/big.txt\",\"names\":[" + names + "]}}";
+             katest::writeFile(f.string() + ".json", layout);
+             EXPECT_EQ(0, importtest::run("/usr/bin/python3 '" + KA_ZIP_MAKER + "' " + q(f) + " " +
+                                          q(f.string() + ".json")));
+             fs::remove(f.string() + ".json");
+             return f;
+         },
+         2, "entries overlap"},
+        {"a million local records the directory does not list",
+         [&](const fs::path& f) {
+             const std::string layout =
+                 "{\"entries\":[{\"name\":\"project.qde\",\"text\":" + jsonString(oneText) +
+                 "}],\"unlisted\":1000000}";
+             katest::writeFile(f.string() + ".json", layout);
+             EXPECT_EQ(0, importtest::run("/usr/bin/python3 '" + KA_ZIP_MAKER + "' " + q(f) + " " +
+                                          q(f.string() + ".json")));
+             fs::remove(f.string() + ".json");
+             return f;
+         },
+         0, "does not list"},
         {"two entries of one name",
          [&](const fs::path& f) {
              return writeArchive(f, {{"project.qde", oneText}, {kT1, "one"}, {kT1, "two"}});

@@ -706,8 +706,7 @@ TEST_F(TextImporterTest, SpeakersKeepTheirTurnsAfterWrittenTimestamps) {
         {"#00:00:01# I: Wie war das damals?\n#00:00:04# B: Mhm.\n"
          "#00:00:05# I: Und danach?\n#00:00:09# B: Danach zogen wir weg.\n",
          {"I", "B", "I", "B"}},
-        {"#00:00:01# A: abcdef\n#00:00:02# B: abcdefghijkl\n#00:00:03# A: a\n",
-         {"A", "B", "A"}},
+        {"#00:00:01# A: abcdef\n#00:00:02# B: abcdefghijkl\n#00:00:03# A: a\n", {"A", "B", "A"}},
         {"#00:00:01# A: abc\n#00:00:02# B: abcd\n#00:00:03# C: abcde\n#00:00:04# D: ab\n",
          {"A", "B", "C", "D"}},
         {"00:03:19 B: Ja.\n00:03:20 - I: Danke.\n", {"B", "I"}},

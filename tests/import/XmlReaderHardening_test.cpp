@@ -152,7 +152,6 @@ TEST(XmlReaderHardeningTest, NoReaderReadsAFileReachesTheNetworkOrExpandsWithout
     }
 }
 
-
 /// The resident set of this process now, in MB.
 double residentMB() {
     long pages = 0;
@@ -188,8 +187,7 @@ ChildRun readInChild(const Reader& reader, const std::string& bytes) {
             std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
         struct rusage usage {};
         ::getrusage(RUSAGE_SELF, &usage);
-        const ChildRun run{refused, static_cast<double>(usage.ru_maxrss) / 1024.0 - start,
-                           seconds};
+        const ChildRun run{refused, static_cast<double>(usage.ru_maxrss) / 1024.0 - start, seconds};
         const bool written = ::write(pipeEnds[1], &run, sizeof run) == sizeof run;
         ::_exit(written ? 0 : 1);
     }
