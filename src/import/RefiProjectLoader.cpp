@@ -1406,12 +1406,18 @@ void RefiProjectLoader::importNote(const XmlElement* e, NoteUses uses,
         }
         return;
     }
+    // Every use gets a memo of its own: all of them are charged before the first is made. The
+    // plain text was charged once when it was decoded.
+    const auto useCount = static_cast<std::size_t>(std::distance(first, last));
+    if (source && useCount > 1)
+        chargeDecoded(content.size() * (useCount - 1));
+    else if (!source)
+        chargeDecoded(rich->text.size() * useCount);
     auto makeMemo = [&](const std::shared_ptr<Memoable>& owner) {
         if (source)
             return addMemo(owner, content, starts);
         auto memo = DocumentRegistry::createMemo(owner);
         KaDocumentUtils::fill(memo, *rich);
-        chargeDecoded(memo->getContent().size());
         DocumentRegistry::insert(memo, -1, getProject(), false);
         owner->addMemo(memo);
         return memo;

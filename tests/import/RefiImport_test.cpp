@@ -1258,6 +1258,18 @@ std::vector<std::string> filesIn(const fs::path& folder) {
     return names;
 }
 
+/// An archive of one text whose one note, of these bytes, the text names `uses` times.
+fs::path noteUsedOften(const fs::path& file, int uses, const std::string& note) {
+    std::string refs;
+    for (int i = 0; i < uses; ++i)
+        refs += "<NoteRef targetGUID=\"" + guid(2, 0) + "\"/>";
+    const std::string notes = "<Note guid=\"" + guid(2, 0) +
+                              "\" name=\"n\" plainTextPath=\"internal://" + guid(2, 0) + ".txt\"/>";
+    return writeArchive(file, {{"project.qde", projectWithNotes(refs, notes)},
+                               {"sources/" + guid(0, 0) + ".txt", "text"},
+                               {"sources/" + guid(2, 0) + ".txt", note}});
+}
+
 TEST_F(RefiImportTest, HostileArchivesAreRefusedWithinTheirMemoryAndWriteNothing) {
     const std::string oneText = project(source(selection(0, 2, "@c1")));
     std::string manySources = std::string(kCodes) + "<Sources>";
@@ -1353,6 +1365,10 @@ TEST_F(RefiImportTest, HostileArchivesAreRefusedWithinTheirMemoryAndWriteNothing
              return f;
          },
          0, "does not list"},
+        {"a 1 MiB note used 300 times",
+         [&](const fs::path& f) { return noteUsedOften(f, 300, mebibyte); }, 1, "once decoded"},
+        {"a 1 MiB note used 3,000 times",
+         [&](const fs::path& f) { return noteUsedOften(f, 3000, mebibyte); }, 1, "once decoded"},
         {"two entries of one name",
          [&](const fs::path& f) {
              return writeArchive(f, {{"project.qde", oneText}, {kT1, "one"}, {kT1, "two"}});
