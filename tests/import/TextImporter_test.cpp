@@ -4,6 +4,8 @@
 // undo history as they were.
 #include "import/TextImporter.h"
 
+#include "import/RefiSourceText.h"
+
 #include "commands/CommandChain.h"
 #include "commands/CommandRegistry.h"
 #include "commands/CommandStack.h"
@@ -731,5 +733,50 @@ TEST_F(TextImporterTest, SpeakersKeepTheirTurnsAfterWrittenTimestamps) {
         EXPECT_EQ(speakers, c.speakers) << show(text->getContent());
         EXPECT_EQ(SpeakerLayout::check(*text), "");
         EXPECT_FALSE(text->getTimestamps().empty());
+    }
+}
+
+// A plain-text file is decoded as the exchange files' sources are: UTF-8 with U+FFFD for each
+// invalid sequence (one invalid byte or an encoded surrogate no longer turns the whole file into
+// windows-1252), and windows-1252 only for text that is mostly not UTF-8.
+TEST_F(TextImporterTest, PlainTextIsDecodedLikeTheExchangeFilesSources) {
+    const struct {
+        const char* label;
+        std::string bytes;
+        std::string expected; ///< the text, "/" for paragraph signs
+    } cases[] = {
+        {"one invalid byte", "caf\u00e9 \xff \u00fcber", "caf\u00e9 \uFFFD \u00fcber"},
+        {"an encoded surrogate", "caf\u00e9 \xed\xa0\x80 \u00fcber",
+         "caf\u00e9 \uFFFD\uFFFD\uFFFD \u00fcber"},
+        {"a cut sequence at the end", "na\u00efve\n\xe2\x82", "na\u00efve/\uFFFD"},
+        {"mark and invalid byte",
+         "\xef\xbb\xbf"
+         "abc \xff d\u00e9f",
+         "abc \uFFFD d\u00e9f"},
+        {"windows-1252 throughout",
+         "Gr\xfc\xdf"
+         "e \x80 caf\xe9",
+         "Gr\u00fc\u00dfe \u20ac caf\u00e9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const fs::path file = write("decoded.txt", c.bytes);
+        TextImporter importer(project);
+        ASSERT_TRUE(importer.import(file));
+        const auto text = DocumentRegistry::getRecentText();
+        ASSERT_TRUE(text);
+        // Whether the last paragraph sign stays is the document's business, not the decoder's.
+        const auto trimmed = [](std::string shown) {
+            while (!shown.empty() && shown.back() == '/')
+                shown.pop_back();
+            return shown;
+        };
+        EXPECT_EQ(trimmed(show(text->getContent())), c.expected);
+        // The same reading as a source of an exchange file.
+        kastr source = RefiSourceText::decode(c.bytes).text;
+        for (kachar& ch : source)
+            if (ch == u'\n')
+                ch = PAR_CHAR;
+        EXPECT_EQ(trimmed(show(text->getContent())), trimmed(show(source)));
     }
 }
