@@ -402,7 +402,8 @@ ka::rtf::KaDocument parseDocument(PartReader& reader, std::string_view xml,
     return std::move(handler.model_);
 }
 
-ka::rtf::KaDocument parsePackage(PartReader& reader, ZipEntryReader& package) {
+ka::rtf::KaDocument parsePackage(PartReader& reader, ZipEntryReader& package,
+                                 const DocxPackageReader::Reserve& reserve = {}) {
     // The main part is the one the package's relationships name; a package without them (or
     // naming none) is read from the usual place.
     std::string main;
@@ -418,6 +419,13 @@ ka::rtf::KaDocument parsePackage(PartReader& reader, ZipEntryReader& package) {
     if (!stylesPart) // no relationships of the main part: the styles beside it, if any
         stylesPart = package.findIgnoringCase(std::string(folderOf(main)) +
                                               (folderOf(main).empty() ? "" : "/") + "styles.xml");
+    DocxPackageReader::Reservation reservation;
+    if (reserve) {
+        std::uint64_t declared = package.declaredSize(main).value_or(0);
+        if (stylesPart && !stylesPart->empty())
+            declared += package.declaredSize(*stylesPart).value_or(0);
+        reservation = reserve(declared);
+    }
     if (stylesPart && !stylesPart->empty())
         styles = parseStyles(reader, package.read(*stylesPart));
     return parseDocument(reader, package.read(main, true), styles);
@@ -467,10 +475,10 @@ DocxPackageReader::DocxPackageReader() : impl_(std::make_unique<Impl>()) {}
 
 DocxPackageReader::~DocxPackageReader() = default;
 
-ka::rtf::KaDocument DocxPackageReader::parseBytes(std::string bytes) {
+ka::rtf::KaDocument DocxPackageReader::parseBytes(std::string bytes, const Reserve& reserve) {
     try {
         auto package = ZipEntryReader::fromBytes(std::move(bytes));
-        return parsePackage(impl_->reader, package);
+        return parsePackage(impl_->reader, package, reserve);
     } catch (const ZipError& e) {
         throw DocxError(e.what());
     }

@@ -636,6 +636,8 @@ public:
             return wxID_NO;
         }
         ++questions;
+        // Return answers No: reading from elsewhere on the computer is never the default.
+        EXPECT_TRUE(message.focusNo);
         for (const MessageLine& line : message.lines)
             lines.push_back(line.text.utf8_string());
         return answer_;
@@ -674,9 +676,9 @@ TEST_F(RefiImportTest, PathsOutsideTheArchiveAreReadOnlyWhenTheUserAgrees) {
         "</Sources>";
     const fs::path file = writeArchive(inner / "p.qdpx", {{"project.qde", project(sources)}});
     // Only importable files that may be read at all are offered, once each.
-    const std::vector<std::string> offered{(inner / "texts" / "in.txt").string(),
-                                           (dir / "outside.txt").string(),
-                                           (inner / "beside.txt").string()};
+    const std::vector<std::string> offered{(inner / "texts" / "in.txt").string() + " (6 bytes)",
+                                           (dir / "outside.txt").string() + " (7 bytes)",
+                                           (inner / "beside.txt").string() + " (6 bytes)"};
     const std::vector<std::string> neverRead{
         "Could not import text: Link", "Could not import text: Sh", "Could not import text: Csv"};
     {
@@ -766,13 +768,18 @@ TEST_F(RefiImportTest, OutsideFilesAreListedUpToTwentyThenCounted) {
                    "\" name=\"T\" plainTextPath=\"absolute://" + file.string() + "\"/>";
     }
     sources += "</Sources>";
+    katest::writeFile(dir / "t0.txt", std::string(1500, 'a'));
+    katest::writeFile(dir / "t1.txt", std::string(2345678, 'a'));
     OutsideAnswer no(wxID_NO);
     UserMessages* previous = UserMessages::install(&no);
     const Result r = load(writeArchive(dir / "many.qdpx", {{"project.qde", project(sources)}}));
     UserMessages::install(previous);
     ASSERT_TRUE(r.ok) << r.error;
     ASSERT_EQ(21u, no.lines.size());
-    EXPECT_EQ((dir / "t19.txt").string(), no.lines[19]);
+    // Each file with its size.
+    EXPECT_EQ((dir / "t19.txt").string() + " (7 bytes)", no.lines[19]);
+    EXPECT_EQ((dir / "t0.txt").string() + " (1.5 KB)", no.lines[0]);
+    EXPECT_EQ((dir / "t1.txt").string() + " (2.3 MB)", no.lines[1]);
     EXPECT_EQ("Further files not listed: 3", no.lines[20]);
 }
 
@@ -1270,6 +1277,39 @@ fs::path noteUsedOften(const fs::path& file, int uses, const std::string& note) 
                                {"sources/" + guid(2, 0) + ".txt", note}});
 }
 
+/// An archive of `count` sources that have only a word-processing file each, a package of
+/// about 2 MB whose main part inflates to 400 MB of empty paragraphs.
+fs::path bigMainParts(const fs::path& file, int count) {
+    const fs::path docx = file.string() + ".docx";
+    const std::string script =
+        "import sys, zipfile\n"
+        "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+        "    z.writestr('[Content_Types].xml', '<Types/>')\n"
+        "    with z.open('word/document.xml', 'w', force_zip64=True) as f:\n"
+        "        f.write(b'<w:document xmlns:w=\"http://schemas.openxmlformats.org/"
+        "wordprocessingml/2006/main\"><w:body>')\n"
+        "        block = b'<w:p/>' * (1 << 20)\n"
+        "        for _ in range(63):\n"
+        "            f.write(block)\n"
+        "        f.write(b'</w:body></w:document>')\n";
+    katest::writeFile(file.string() + ".py", script);
+    EXPECT_EQ(0, importtest::run("/usr/bin/python3 " + q(file.string() + ".py") + " " + q(docx)));
+    const std::string bytes = katest::readFile(docx);
+    fs::remove(docx);
+    fs::remove(file.string() + ".py");
+    std::string sources = std::string(kCodes) + "<Sources>";
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (int i = 0; i < count; ++i) {
+        const std::string g = guid(3, i);
+        sources += "<TextSource guid=\"" + g + "\" name=\"W" + std::to_string(i) +
+                   "\" richTextPath=\"internal://" + g + ".docx\"/>";
+        entries.emplace_back("sources/" + g + ".docx", bytes);
+    }
+    sources += "</Sources>";
+    entries.insert(entries.begin(), {"project.qde", project(sources)});
+    return writeBinaryArchive(file, entries);
+}
+
 TEST_F(RefiImportTest, HostileArchivesAreRefusedWithinTheirMemoryAndWriteNothing) {
     const std::string oneText = project(source(selection(0, 2, "@c1")));
     std::string manySources = std::string(kCodes) + "<Sources>";
@@ -1369,6 +1409,9 @@ TEST_F(RefiImportTest, HostileArchivesAreRefusedWithinTheirMemoryAndWriteNothing
          [&](const fs::path& f) { return noteUsedOften(f, 300, mebibyte); }, 1, "once decoded"},
         {"a 1 MiB note used 3,000 times",
          [&](const fs::path& f) { return noteUsedOften(f, 3000, mebibyte); }, 1, "once decoded"},
+        {"a word-processing source whose main part is 400 MB",
+         [&](const fs::path& f) { return bigMainParts(f, 1); }, 2, "once decoded"},
+        {"four of them", [&](const fs::path& f) { return bigMainParts(f, 4); }, 8, "once decoded"},
         {"two entries of one name",
          [&](const fs::path& f) {
              return writeArchive(f, {{"project.qde", oneText}, {kT1, "one"}, {kT1, "two"}});
