@@ -239,7 +239,8 @@ TEST_F(TextImporterTest, BatchTitlesAndTextToLoad) {
 // python-docx packages: styles, the on/off rule, breaks, tabs, text boxes and tables; a
 // package without styles; another namespace prefix gives the same text.
 TEST_F(TextImporterTest, WordProcessingPackagesMadeByPythonDocx) {
-    const std::string expected = "bold emph zero false/under/a/bc\td/box/cell1/cell2/end";
+    // The page break between "b" and "c" parts the words.
+    const std::string expected = "bold emph zero false/under/a/b c\td/box/cell1/cell2/end";
     // bold 0-5, italic 5-9, underline over "under".
     const std::string expectedStyles = "1:0-5 2:5-9 4:21-26 ";
     for (const char* kind : {"formats", "prefix"}) {
