@@ -24,6 +24,7 @@
 #include "import_test_support.h"
 #include "uihooks/UserMessages.h"
 #include "utils/Converter.h"
+#include "utils/Markers.h"
 #include "utils/TempFolder.h"
 #include "utils/Timestamp.h"
 #include "xml/KaSchemaResolver.h"
@@ -1097,6 +1098,47 @@ TEST_F(RefiImportTest, SpeakersAfterWrittenTimestampsKeepTheirTurns) {
         EXPECT_FALSE(text->getTimestamps().empty());
         ProjectRegistry::remove(loader.getProject());
     }
+}
+
+// A coding and a comment that start on a written timestamp start on its marker once the
+// timestamps are made, and a selection ending with its turn ends there; the speakers stay as
+// they were.
+TEST_F(RefiImportTest, SelectionsStartingOnAWrittenTimestampKeepItsMarker) {
+    const std::string comment =
+        "<PlainTextSelection guid=\"@s9\" startPosition=\"16\" endPosition=\"32\">"
+        "<Description>on the second turn</Description></PlainTextSelection>";
+    const std::string qde =
+        project(source(selection(0, 15, "@c1") + selection(16, 32, "@c2") + comment));
+    const fs::path file = writeArchive(
+        dir / "ts.qdpx", {{"project.qde", qde}, {kT1, "#00:00:12# B: x\n#00:02:40# C: zz"}});
+    YesToAll yes;
+    UserMessages* previous = UserMessages::install(&yes);
+    RefiProjectLoader::Options options;
+    options.detectSpeakers = true;
+    RefiProjectLoader loader(options);
+    const bool loaded = loader.loadProject(file);
+    UserMessages::install(previous);
+    ASSERT_TRUE(loaded) << loader.getLastError();
+    const auto text = DocumentRegistry::getAllTexts(loader.getProject()).at(0);
+    const auto shown = [&text](const Range& r) {
+        kastr part = text->getSubcontent(r);
+        for (kachar& c : part)
+            c = c == TS_CHAR ? u'@' : c == PERSON_CHAR ? u'$' : c == PAR_CHAR ? u'/' : c;
+        return Converter::kastr2str(part);
+    };
+    std::vector<std::string> codings;
+    for (const auto& coding : PassageRegistry::getCodings(text.get()))
+        codings.push_back(shown(coding->getRange()));
+    EXPECT_EQ((std::vector<std::string>{"@$x", "@$zz"}), codings);
+    const auto comments = PassageRegistry::getComments(text.get());
+    ASSERT_EQ(1u, comments.size());
+    EXPECT_EQ("@$zz", shown(comments[0]->getRange()));
+    std::vector<std::string> speakers;
+    for (int marker : text->getPersonCharPositions())
+        speakers.push_back(str(PersonRegistry::getPerson(text.get(), marker)->getName()));
+    EXPECT_EQ((std::vector<std::string>{"B", "C"}), speakers);
+    EXPECT_EQ(SpeakerLayout::check(*text), "");
+    ProjectRegistry::remove(loader.getProject());
 }
 
 std::shared_ptr<Memo> memo(const std::shared_ptr<Memoable>& owner, const kastr& content) {
