@@ -405,5 +405,9 @@ std::shared_ptr<Project> generateProject(const ProjectGeneratorOptions& options)
         addAIContent(project, texts, options);
     if (options.analysis)
         addAnalysisMaterial(project, codes, texts, options.seed);
+    // The random codings and comments overlap or touch others of their code or kind here and
+    // there; the project holds them merged, as the program keeps them, so that a generated
+    // file loads unchanged.
+    PassageRegistry::fixPassages(project);
     return project;
 }

@@ -1,7 +1,9 @@
 #include "commands/BulkTimestampReplacementCommand.h"
 
+#include "data/Coding.h"
 #include "data/DocumentChangeEvent.h"
 #include "data/DocumentRegistry.h"
+#include "data/MetaInfo.h"
 #include "data/MetaInfoRange.h"
 #include "data/Passage.h"
 #include "data/PassageEvent.h"
@@ -11,6 +13,32 @@
 #include "utils/TextReplacementMap.h"
 
 #include <algorithm>
+#include <iterator>
+
+namespace {
+
+/// Whether the registry would merge the two passages if they touched: of one kind and, for
+/// codings, of one code, for meta-information ranges (speakers), of one meta information.
+bool wouldMerge(const Passage& a, const Passage& b) {
+    if (!a.mergeable(&b))
+        return false;
+    if (const auto* coding = dynamic_cast<const Coding*>(&a)) {
+        const auto* other = dynamic_cast<const Coding*>(&b);
+        return other && coding->getCode() == other->getCode();
+    }
+    if (const auto* range = dynamic_cast<const MetaInfoRange*>(&a)) {
+        const auto* other = dynamic_cast<const MetaInfoRange*>(&b);
+        if (!other)
+            return false;
+        const auto& info = range->getMetaInfo();
+        const auto& otherInfo = other->getMetaInfo();
+        return info && otherInfo && info->getExactType() == otherInfo->getExactType() &&
+               info->equals(*otherInfo);
+    }
+    return true;
+}
+
+} // namespace
 
 std::unique_ptr<BulkTimestampReplacementCommand>
 BulkTimestampReplacementCommand::create(const std::shared_ptr<Text>& text,
@@ -40,6 +68,24 @@ BulkTimestampReplacementCommand::create(const std::shared_ptr<Text>& text,
     }
     auto map = std::make_shared<const TextReplacementMap>(std::move(edits), true);
 
+    const auto& stretches = map->getEdits();
+    // Whether a position lies on a replaced stretch (its first unit included, its end not),
+    // and whether it is the end of one; binary searches over the sorted stretches.
+    const auto stretchAtOrBefore = [&stretches](int position) {
+        auto it = std::upper_bound(
+            stretches.begin(), stretches.end(), position,
+            [](int p, const TextReplacementMap::Edit& e) { return p < e.range.getStart(); });
+        return it == stretches.begin() ? stretches.end() : std::prev(it);
+    };
+    const auto startsInStretch = [&](int position) {
+        const auto it = stretchAtOrBefore(position);
+        return it != stretches.end() && position < it->range.getEnd();
+    };
+    const auto endsStretch = [&](int position) {
+        const auto it = stretchAtOrBefore(position - 1);
+        return it != stretches.end() && position == it->range.getEnd();
+    };
+
     State state;
     std::vector<std::shared_ptr<Passage>> clones;
     for (const std::shared_ptr<Passage>& passage : PassageRegistry::getPassages(text.get())) {
@@ -57,8 +103,11 @@ BulkTimestampReplacementCommand::create(const std::shared_ptr<Text>& text,
         const int e1 = map->mapDeletedPosition(range.getEnd());
         if (s1 >= e1)
             return nullptr;
-        const int j = map->mapPosition(range.getStart(), true);
-        const int k = map->mapPosition(range.getEnd(), endAfter);
+        // A passage that starts on a written timestamp starts on its marker; one that starts
+        // right after it, after the marker. One that ends with a whole written timestamp ends
+        // after its marker.
+        const int j = map->mapPosition(range.getStart(), !startsInStretch(range.getStart()));
+        const int k = map->mapPosition(range.getEnd(), endAfter || endsStretch(range.getEnd()));
         if (j >= k)
             return nullptr;
         const Range mapped(j, k - j);
@@ -74,7 +123,7 @@ BulkTimestampReplacementCommand::create(const std::shared_ptr<Text>& text,
         for (std::size_t j = i + 1; j < clones.size(); ++j) {
             if (clones[j]->getStart() > clones[i]->getEnd())
                 break;
-            if (clones[i]->mergeable(clones[j]))
+            if (wouldMerge(*clones[i], *clones[j]))
                 return nullptr;
         }
     }

@@ -118,11 +118,12 @@ void PassageRegistry::narrowPassages(const Range& d, const std::shared_ptr<Docum
     Command::execute(PassageCommand::createMoveCommand(document, d.getEnd() + 1, -d.getLength()));
 }
 
-void PassageRegistry::fixPassages(const std::shared_ptr<Project>& project) {
+int PassageRegistry::fixPassages(const std::shared_ptr<Project>& project) {
     if (!project)
-        return;
+        return 0;
     CommandChain chain(project, -1);
     bool any = false;
+    int merged = 0;
     for (const auto& document : DocumentRegistry::getAllDocuments(project)) {
         const auto comments = getComments(document.get());
         std::vector<std::shared_ptr<Comment>> plain;
@@ -133,6 +134,7 @@ void PassageRegistry::fixPassages(const std::shared_ptr<Project>& project) {
             forEachMergeRun(*list, [&](const std::vector<std::shared_ptr<Comment>>& run,
                                        const Range& coverage) {
                 any = true;
+                merged += static_cast<int>(run.size()) - 1;
                 const std::shared_ptr<Comment>& survivor = run.front();
                 const std::shared_ptr<Memoable> owner = survivor;
                 addCoverStep(chain, survivor, coverage);
@@ -166,6 +168,7 @@ void PassageRegistry::fixPassages(const std::shared_ptr<Project>& project) {
             forEachMergeRun(
                 list, [&](const std::vector<std::shared_ptr<Coding>>& run, const Range& coverage) {
                     any = true;
+                    merged += static_cast<int>(run.size()) - 1;
                     addCoverStep(chain, run.front(), coverage);
                     for (std::size_t i = 1; i < run.size(); ++i) {
                         const PassagePtr merged = run[i];
@@ -178,4 +181,5 @@ void PassageRegistry::fixPassages(const std::shared_ptr<Project>& project) {
     }
     if (any)
         chain.fire();
+    return merged;
 }

@@ -247,7 +247,9 @@ public:
     /// kind and codings of one code that overlap or touch are merged into the first of them,
     /// which takes the covering range and, for comments, the memos of the others in text
     /// order after its own.
-    static void fixPassages(const std::shared_ptr<Project>& project);
+    /// Returns how many passages were merged into others (0 when nothing changed; then no
+    /// passage is touched or stamped).
+    static int fixPassages(const std::shared_ptr<Project>& project);
 
     /// Moves every registered passage of the document whose start is at or after `from` by
     /// `offset` (the passages behind a content edit): one write lock and one clock reading for

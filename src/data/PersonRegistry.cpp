@@ -75,13 +75,45 @@ std::vector<std::shared_ptr<MetaInfoRange>> personRanges(const Document* documen
     return PassageRegistry::getMetaInfoRanges(document, PassageRegistry::isPersonRange);
 }
 
+// White space between the words of a speaker label: blanks, tabs and the other spaces of
+// Unicode, but no line break.
+bool isLabelBlank(kachar c) {
+    if (c == WHITESPACE_CHAR || c == TAB_CHAR)
+        return true;
+    if (c == NEW_LIGN_CHAR || c == u'\r' || c == u'\n' || c == PAR_CHAR || c == u'\u2028')
+        return false;
+    return u_isUWhiteSpace(c) != 0;
+}
+
+bool isLineBreak(kachar c) {
+    return c == NEW_LIGN_CHAR || c == u'\r' || c == u'\n' || c == u'\u2028';
+}
+
+// Dashes and bullets that open a list item.
+bool isListMark(kachar c) {
+    switch (c) {
+    case u'-':
+    case u'\u2010': // hyphen
+    case u'\u2013': // en dash
+    case u'\u2014': // em dash
+    case u'\u2022': // bullet
+    case u'\u2023': // triangular bullet
+    case u'\u25AA': // small black square
+    case u'\u25E6': // white bullet
+    case u'\u00B7': // middle dot
+    case u'*':
+        return true;
+    default:
+        return false;
+    }
+}
+
 // A label's colon ends its word: a blank, a line end or the paragraph's end follows it.
 bool endsWord(const kastr& content, int pos, int paragraphEnd) {
     if (pos >= paragraphEnd)
         return true;
     const kachar c = content[static_cast<size_t>(pos)];
-    return c == WHITESPACE_CHAR || c == TAB_CHAR || c == NEW_LIGN_CHAR || c == u'\r' ||
-           c == PAR_CHAR;
+    return isLabelBlank(c) || isLineBreak(c) || c == PAR_CHAR;
 }
 
 // Whether a name holds at least one letter of any script; digits and punctuation alone
@@ -400,17 +432,29 @@ PersonRegistry::detectPersonDesignators(const Document* document, int maxWords) 
         if (at(end - 1) == PAR_CHAR)
             --end;
         const int labelStart = skipLeadingTimestamp(content, start, end);
+        // A label never reaches across a line break.
+        int lineEnd = labelStart;
+        while (lineEnd < end && !isLineBreak(at(lineEnd)))
+            ++lineEnd;
         std::vector<kastr> words;
         int pos = labelStart;
         int count = 0;
-        while (pos < end && count < maxWords) {
-            while (pos < end && at(pos) == WHITESPACE_CHAR)
+        while (pos < lineEnd && count < maxWords) {
+            while (pos < lineEnd && isLabelBlank(at(pos)))
                 ++pos;
-            if (pos >= end)
+            if (pos >= lineEnd)
                 break;
             int wordEnd = pos;
-            while (wordEnd < end && at(wordEnd) != WHITESPACE_CHAR)
+            while (wordEnd < lineEnd && !isLabelBlank(at(wordEnd)))
                 ++wordEnd;
+            // A dash or bullet that opens the label ("- I: ...", "\u2022 Anna: ...") marks a
+            // list item and is no part of the name.
+            if (words.empty()) {
+                while (pos < wordEnd && isListMark(at(pos)))
+                    ++pos;
+                if (pos == wordEnd)
+                    continue;
+            }
             ++count;
             const kastr word =
                 content.substr(static_cast<size_t>(pos), static_cast<size_t>(wordEnd - pos));
@@ -434,7 +478,7 @@ PersonRegistry::detectPersonDesignators(const Document* document, int maxWords) 
                 name += w;
             }
             int labelEnd = colonPos + 1;
-            if (labelEnd < end && at(labelEnd) == WHITESPACE_CHAR)
+            if (labelEnd < end && isLabelBlank(at(labelEnd)))
                 ++labelEnd;
             if (containsLetter(name))
                 result.push_back({name, Range(labelStart, labelEnd - labelStart)});

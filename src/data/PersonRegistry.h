@@ -110,8 +110,10 @@ public:
         bool operator==(const PersonDesignator&) const = default;
     };
     /// For every paragraph that does not begin with a speaker marker: a colon within the first
-    /// `maxWords` blank-separated words makes a designator whose name is the words before the
-    /// colon joined by single blanks. Timestamp markers and one written timestamp in any
+    /// `maxWords` words of its first line (words end at any white space: blanks, tabs, the
+    /// other spaces of Unicode) makes a designator whose name is the words before the colon
+    /// joined by single blanks; a dash or bullet that opens the label ("- I:") is no word and
+    /// goes with the label. Timestamp markers and one written timestamp in any
     /// notation the timestamp recognition knows ("#00:01:01#", "[00:00:09]") that open the
     /// paragraph come before the label and are no words of it. The first colon decides: one
     /// that does not end its word (a blank, a line end or the paragraph end follows it), as in

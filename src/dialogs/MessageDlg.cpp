@@ -417,6 +417,8 @@ int MessageDlgUserMessages::ask(const UserMessage& message) {
     if (const std::optional<int> answer = MessageDlg::getSuppressedAnswer(message.hintKey, type))
         return *answer;
     MessageDlg box(nullptr, message.text, type);
+    if (message.focusNo && type == MessageDlg::YES_NO)
+        box.setFocusButtonAfterShow(MessageDlg::ID_NO);
     bool first = message.text.empty();
     for (const MessageLine& line : message.lines) {
         const BaseSize<int>& spacing = first ? ZERO_BASE : DIALOG_PADDING_BASE;

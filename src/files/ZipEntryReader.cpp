@@ -95,6 +95,7 @@ struct DirectoryEntry {
     std::string name;
     std::uint64_t compressedSize = 0;
     std::uint64_t size = 0; ///< declared inflated size
+    std::uint64_t localHeaderAt = 0;
     std::uint32_t externalAttributes = 0;
     std::uint32_t crc = 0;
     std::uint16_t flags = 0;
@@ -109,6 +110,49 @@ std::string readExactly(std::istream& in, std::uint64_t at, std::size_t size) {
     if (!in || static_cast<std::size_t>(in.gcount()) != size)
         throw ZipError("corrupt ZIP archive (the central directory cannot be read)");
     return bytes;
+}
+
+/// Checks that the entries' local records and data lie one after the other from the start of
+/// the file up to the central directory: no two records share bytes (several records pointing
+/// at one entry's data would read it many times) and nothing lies between them (an entry the
+/// directory does not list, which the archive library would still parse). Only the data
+/// descriptor an entry announces may follow its data.
+void checkLayout(std::istream& in, const std::vector<DirectoryEntry>& entries,
+                 std::uint64_t directoryAt) {
+    std::vector<const DirectoryEntry*> byOffset;
+    byOffset.reserve(entries.size());
+    for (const DirectoryEntry& entry : entries)
+        byOffset.push_back(&entry);
+    std::sort(byOffset.begin(), byOffset.end(),
+              [](const DirectoryEntry* a, const DirectoryEntry* b) {
+                  return a->localHeaderAt < b->localHeaderAt;
+              });
+    // The largest data descriptor: a signature, the checksum and two 64-bit sizes.
+    constexpr std::uint64_t maxDescriptor = 24;
+    std::uint64_t expected = 0;  // where the next local record should start
+    std::uint64_t tolerance = 0; // the descriptor the previous entry may have written
+    for (const DirectoryEntry* entry : byOffset) {
+        const std::uint64_t at = entry->localHeaderAt;
+        if (at < expected)
+            throw ZipError("corrupt ZIP archive (entries overlap)");
+        if (at - expected > tolerance)
+            throw ZipError("corrupt ZIP archive (it holds data its central directory does not "
+                           "list)");
+        if (at > directoryAt || directoryAt - at < 30)
+            throw ZipError("corrupt ZIP archive (an entry lies outside the file)");
+        const std::string local = readExactly(in, at, 30);
+        if (local.compare(0, 4, "PK\x03\x04") != 0)
+            throw ZipError("corrupt ZIP archive (a damaged local record)");
+        const std::uint64_t dataAt = at + 30 + readLe(local, 26, 2) + readLe(local, 28, 2);
+        if (dataAt > directoryAt || entry->compressedSize > directoryAt - dataAt)
+            throw ZipError("corrupt ZIP archive (an entry lies outside the file)");
+        expected = dataAt + entry->compressedSize;
+        tolerance = (entry->flags & 0x8) != 0 ? maxDescriptor : 0;
+    }
+    if (directoryAt < expected)
+        throw ZipError("corrupt ZIP archive (entries overlap)");
+    if (directoryAt - expected > tolerance)
+        throw ZipError("corrupt ZIP archive (it holds data its central directory does not list)");
 }
 
 /// Reads and checks the central directory before the archive library parses anything: the
@@ -186,6 +230,7 @@ std::vector<DirectoryEntry> readDirectory(std::istream& in, const ZipLimits& lim
         entry.compressedSize = readLe(record, 20, 4);
         entry.size = readLe(record, 24, 4);
         entry.externalAttributes = static_cast<std::uint32_t>(readLe(record, 38, 4));
+        entry.localHeaderAt = readLe(record, 42, 4);
         // The 64-bit sizes stand in the extra field when the short ones are saturated.
         const std::string_view extra = std::string_view(variable).substr(nameSize, extraSize);
         for (std::size_t at = 0; at + 4 <= extra.size();) {
@@ -203,6 +248,7 @@ std::vector<DirectoryEntry> readDirectory(std::istream& in, const ZipLimits& lim
                 };
                 wideValue(entry.size);
                 wideValue(entry.compressedSize);
+                wideValue(entry.localHeaderAt);
             }
             at += 4 + size;
         }
@@ -214,6 +260,7 @@ std::vector<DirectoryEntry> readDirectory(std::istream& in, const ZipLimits& lim
     if (entries.size() != count)
         throw ZipError("corrupt ZIP archive (the end record counts " + std::to_string(count) +
                        " entries, the directory holds " + std::to_string(entries.size()) + ")");
+    checkLayout(in, entries, directoryAt);
     in.clear();
     in.seekg(0);
     return entries;

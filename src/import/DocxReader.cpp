@@ -27,6 +27,16 @@ constexpr std::u16string_view kWordTransitional =
 constexpr std::u16string_view kWordStrict = u"http://purl.oclc.org/ooxml/wordprocessingml/main";
 constexpr unsigned kEntityExpansionLimit = 10000;
 
+constexpr std::u16string_view kMarkupCompatibility =
+    u"http://schemas.openxmlformats.org/markup-compatibility/2006";
+
+/// The local name when the element is of the markup-compatibility namespace; empty otherwise.
+std::u16string_view compatibilityName(const XMLCh* uri, const XMLCh* localName) {
+    return uri && localName && std::u16string_view(uri) == kMarkupCompatibility
+               ? std::u16string_view(localName)
+               : std::u16string_view();
+}
+
 bool isWord(const XMLCh* uri) {
     const std::u16string_view ns = uri ? std::u16string_view(uri) : std::u16string_view();
     return ns == kWordTransitional || ns == kWordStrict;
@@ -68,9 +78,12 @@ bool isLineBreak(const Attributes& attributes) {
     return true;
 }
 
-/// Elements whose content is no text of the document.
+/// Elements whose content is no text of the document: drawings and the older pictures (their
+/// text boxes too), field instructions, tab stops, embedded objects, and text that a tracked
+/// move took away from here (it stands again where it was moved to).
 bool isSkipped(std::u16string_view name) {
-    return name == u"drawing" || name == u"instrText" || name == u"tabs" || name == u"object";
+    return name == u"drawing" || name == u"instrText" || name == u"tabs" || name == u"object" ||
+           name == u"pict" || name == u"txbxContent" || name == u"moveFrom";
 }
 
 CommandEnum formatCommand(std::u16string_view name) {
@@ -148,15 +161,37 @@ public:
     void startElement(const XMLCh* uri, const XMLCh* localName, const XMLCh*,
                       const Attributes& attributes) override {
         inText_ = false;
+        if (!rootSeen_) {
+            rootSeen_ = true;
+            isDocument_ = wordName(uri, localName) == u"document";
+        }
         // Inside a skipped element every element only counts, so that the end of a nested
         // skipped element (the tab stops of a text box in a drawing) never ends the outer skip.
         if (skipDepth_ > 0) {
             ++skipDepth_;
             return;
         }
+        // Alternative content: one branch is read, the first choice (whatever it requires,
+        // drawings are skipped anyway), else the fallback; never both.
+        if (const auto compatibility = compatibilityName(uri, localName); !compatibility.empty()) {
+            if (compatibility == u"AlternateContent") {
+                branchTaken_.push_back(false);
+            } else if ((compatibility == u"Choice" || compatibility == u"Fallback") &&
+                       !branchTaken_.empty()) {
+                if (branchTaken_.back()) {
+                    skipDepth_ = 1;
+                    skipKeepsParagraphs_ = false;
+                } else {
+                    branchTaken_.back() = true;
+                }
+            }
+            return;
+        }
         const auto name = wordName(uri, localName);
         if (isSkipped(name)) {
             skipDepth_ = 1;
+            // A text box's paragraphs still end with a paragraph sign; moved-away text has none.
+            skipKeepsParagraphs_ = name != u"moveFrom";
         } else if (name == u"p") {
             paragraphStyle_.clear();
         } else if (name == u"pStyle" || name == u"rStyle") {
@@ -176,8 +211,8 @@ public:
             for (const CommandEnum command : runStyle_)
                 model_.startCommand(command);
         } else if (name == u"br") {
-            if (isLineBreak(attributes))
-                model_.addText("\n");
+            // A page or column break still parts the words on either side.
+            model_.addText(isLineBreak(attributes) ? "\n" : " ");
         } else if (name == u"cr") {
             model_.addText("\n");
         } else if (name == u"tab") {
@@ -191,8 +226,12 @@ public:
         if (skipDepth_ > 0) {
             --skipDepth_;
             // The paragraphs of a text box still end with a paragraph sign.
-            if (name == u"p")
+            if (name == u"p" && skipKeepsParagraphs_)
                 model_.addText("\u2029");
+            return;
+        }
+        if (compatibilityName(uri, localName) == u"AlternateContent" && !branchTaken_.empty()) {
+            branchTaken_.pop_back();
             return;
         }
         if (name == u"r")
@@ -208,6 +247,8 @@ public:
     }
 
     ka::rtf::KaDocument model_;
+    /// Whether the part's root element is a WordprocessingML document.
+    bool isDocument() const { return isDocument_; }
 
 private:
     /// Formatting commands in the order they were switched on; a value may occur twice.
@@ -217,7 +258,12 @@ private:
     Formatting paragraphStyle_;
     Formatting runStyle_;
     int skipDepth_ = 0;
+    bool skipKeepsParagraphs_ = true;
+    /// Per open alternative content: whether one of its branches was read.
+    std::vector<bool> branchTaken_;
     bool inText_ = false;
+    bool rootSeen_ = false;
+    bool isDocument_ = false;
 };
 
 /// The program's hardened reader (no validation, no external entities), made once for all the
@@ -265,6 +311,8 @@ void PartReader::parse(std::string_view xml, PartHandler& handler) {
         throw DocxError("malformed XML: " + XmlStrings::toUtf8(e.getMessage()));
     } catch (const OutOfMemoryException&) {
         throw DocxError("out of memory");
+    } catch (const XmlRefusedError& e) {
+        throw DocxError(e.what());
     }
 }
 
@@ -397,10 +445,15 @@ ka::rtf::KaDocument parseDocument(PartReader& reader, std::string_view xml,
                                   const std::list<DocxStyle>& styles) {
     DocxDocumentHandler handler(styles);
     reader.parse(xml, handler);
+    // A package whose relationships name another kind of part as its document (its styles,
+    // say) has no text to read: that is an error, not an empty text.
+    if (!handler.isDocument())
+        throw DocxError("the package's main part is no word-processing document");
     return std::move(handler.model_);
 }
 
-ka::rtf::KaDocument parsePackage(PartReader& reader, ZipEntryReader& package) {
+ka::rtf::KaDocument parsePackage(PartReader& reader, ZipEntryReader& package,
+                                 const DocxPackageReader::Reserve& reserve = {}) {
     // The main part is the one the package's relationships name; a package without them (or
     // naming none) is read from the usual place.
     std::string main;
@@ -416,6 +469,13 @@ ka::rtf::KaDocument parsePackage(PartReader& reader, ZipEntryReader& package) {
     if (!stylesPart) // no relationships of the main part: the styles beside it, if any
         stylesPart = package.findIgnoringCase(std::string(folderOf(main)) +
                                               (folderOf(main).empty() ? "" : "/") + "styles.xml");
+    DocxPackageReader::Reservation reservation;
+    if (reserve) {
+        std::uint64_t declared = package.declaredSize(main).value_or(0);
+        if (stylesPart && !stylesPart->empty())
+            declared += package.declaredSize(*stylesPart).value_or(0);
+        reservation = reserve(declared);
+    }
     if (stylesPart && !stylesPart->empty())
         styles = parseStyles(reader, package.read(*stylesPart));
     return parseDocument(reader, package.read(main, true), styles);
@@ -465,10 +525,10 @@ DocxPackageReader::DocxPackageReader() : impl_(std::make_unique<Impl>()) {}
 
 DocxPackageReader::~DocxPackageReader() = default;
 
-ka::rtf::KaDocument DocxPackageReader::parseBytes(std::string bytes) {
+ka::rtf::KaDocument DocxPackageReader::parseBytes(std::string bytes, const Reserve& reserve) {
     try {
         auto package = ZipEntryReader::fromBytes(std::move(bytes));
-        return parsePackage(impl_->reader, package);
+        return parsePackage(impl_->reader, package, reserve);
     } catch (const ZipError& e) {
         throw DocxError(e.what());
     }

@@ -2,7 +2,9 @@
 
 #include "import/rtf/KaDocument.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <list>
 #include <memory>
 #include <stdexcept>
@@ -72,8 +74,16 @@ public:
     DocxPackageReader(const DocxPackageReader&) = delete;
     DocxPackageReader& operator=(const DocxPackageReader&) = delete;
 
-    /// As `DocxReader::parseDocxBytes`. Throws DocxError.
-    ka::rtf::KaDocument parseBytes(std::string bytes);
+    /// What `Reserve` hands back: held while the package's parts are read and parsed, let go
+    /// (destroyed) after.
+    using Reservation = std::shared_ptr<void>;
+    /// Called with the declared inflated size of the parts to be parsed (the main part and its
+    /// styles) once the package's directory is read and before any part is inflated; it may
+    /// throw to refuse the package, or wait until that much may be parsed.
+    using Reserve = std::function<Reservation(std::uint64_t declaredBytes)>;
+
+    /// As `DocxReader::parseDocxBytes`. Throws DocxError; what `reserve` throws passes.
+    ka::rtf::KaDocument parseBytes(std::string bytes, const Reserve& reserve = {});
 
 private:
     struct Impl;

@@ -156,7 +156,11 @@ bool KaProjectLoader::loadProject(const std::filesystem::path& path) {
         loadDialogs();
         loadGroups();
         finalizePersons();
-        fixProjectPassages();
+        const int merged = fixProjectPassages();
+        if (merged > 0)
+            wxLogMessage("The project '%s': %d codings or comments overlapped or touched others "
+                         "of their code or kind and were merged into them.",
+                         wxString::FromUTF8(path.string()), merged);
         project->resetMaxCodeDepth();
         if (movedRangeStarts_ > 0)
             wxLogMessage("The project '%s': %d speaker ranges in %d texts started before their "
@@ -541,7 +545,7 @@ void KaProjectLoader::removePersonCharsWithoutRange(const std::shared_ptr<Text>&
     PersonMarkerRepair::removePersonCharsWithoutRange(text);
 }
 
-void KaProjectLoader::fixProjectPassages() {
+int KaProjectLoader::fixProjectPassages() {
     // Overlapping or touching comments of one kind, and codings of one code, become one.
-    PassageRegistry::fixPassages(getProject());
+    return PassageRegistry::fixPassages(getProject());
 }

@@ -86,7 +86,9 @@ protected:
     virtual void loadDialogs();
     void loadGroups() override;
     virtual void finalizePersons();
-    virtual void fixProjectPassages();
+    /// Merges overlapping or touching passages (see `PassageRegistry::fixPassages`); returns how
+    /// many were merged into others.
+    virtual int fixProjectPassages();
 
     std::shared_ptr<Text> loadText(const std::shared_ptr<Text>& text, const Element* element);
     void importDocument(const std::shared_ptr<Document>& document, const Element* element,

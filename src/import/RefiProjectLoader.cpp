@@ -299,6 +299,30 @@ private:
     std::string failure_;
 };
 
+struct RefiProjectLoader::ParseBudget {
+    explicit ParseBudget(std::uint64_t bytes) : limit(bytes) {}
+    /// Waits until the bytes fit beside what the other workers parse; throws when they never
+    /// can. Any thread.
+    DocxPackageReader::Reservation reserve(std::uint64_t bytes) {
+        if (bytes > limit)
+            throw LoadError(budgetMessage(limit));
+        std::unique_lock lock(mutex);
+        freed.wait(lock, [&] { return inFlight + bytes <= limit; });
+        inFlight += bytes;
+        return DocxPackageReader::Reservation(nullptr, [this, bytes](void*) {
+            {
+                std::lock_guard lock(mutex);
+                inFlight -= bytes;
+            }
+            freed.notify_all();
+        });
+    }
+    const std::uint64_t limit;
+    std::mutex mutex;
+    std::condition_variable freed;
+    std::uint64_t inFlight = 0;
+};
+
 struct RefiProjectLoader::NoteUse {
     std::shared_ptr<Memoable> owner; ///< a code or text; null for a comment
     std::shared_ptr<Text> text;      ///< the commented text
@@ -310,7 +334,8 @@ struct RefiProjectLoader::NoteUse {
 RefiProjectLoader::RefiProjectLoader() : RefiProjectLoader(Options{}) {}
 
 RefiProjectLoader::RefiProjectLoader(Options options)
-    : ProjectLoader(ProjectRegistry::create()), options_(options) {}
+    : ProjectLoader(ProjectRegistry::create()), options_(options),
+      parseBudget_(std::make_unique<ParseBudget>(options.decodedTextBudget)) {}
 
 RefiProjectLoader::~RefiProjectLoader() = default;
 
@@ -727,6 +752,34 @@ std::optional<std::filesystem::path> RefiProjectLoader::outsideFile(std::u16stri
     return file;
 }
 
+namespace {
+
+/// A file of the outside-files question: its path and its size ("/a/b.txt (1.2 MB)"), the
+/// size written the same in every locale.
+wxString outsideFileLine(const std::filesystem::path& file) {
+    std::error_code error;
+    const std::uintmax_t bytes = std::filesystem::file_size(file, error);
+    std::string size;
+    if (error) {
+        size = "?";
+    } else if (bytes < 1000) {
+        size = std::to_string(bytes) + " bytes";
+    } else {
+        const char* units[] = {"KB", "MB", "GB", "TB"};
+        double value = static_cast<double>(bytes) / 1000.0;
+        std::size_t unit = 0;
+        while (value >= 1000.0 && unit + 1 < std::size(units)) {
+            value /= 1000.0;
+            ++unit;
+        }
+        const auto tenths = static_cast<long long>(value * 10.0 + 0.5);
+        size = std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " " + units[unit];
+    }
+    return wxString::FromUTF8(file.string() + " (" + size + ")");
+}
+
+} // namespace
+
 void RefiProjectLoader::askForOutsideSources() {
     outsideAllowed_ = false;
     std::vector<std::filesystem::path> files;
@@ -750,9 +803,11 @@ void RefiProjectLoader::askForOutsideSources() {
     UserMessage question;
     question.text = outsideSourcesQuestion();
     question.buttons = MessageButtons::YES_NO;
+    // Reading files from elsewhere on the computer is the exception: Return answers No.
+    question.focusNo = true;
     constexpr std::size_t kShown = 20;
     for (std::size_t i = 0; i < files.size() && i < kShown; ++i)
-        question.lines.push_back({MessageLine::Kind::VALUE, wxString::FromUTF8(files[i].string())});
+        question.lines.push_back({MessageLine::Kind::VALUE, outsideFileLine(files[i])});
     if (files.size() > kShown)
         question.lines.push_back(
             {MessageLine::Kind::LABEL, englishFallback("REFI_OUTSIDE_SOURCES_MORE") +
@@ -854,10 +909,9 @@ RefiProjectLoader::WordFile RefiProjectLoader::wordFileOf(const XmlElement* elem
     return file;
 }
 
-std::optional<ka::rtf::KaDocument> RefiProjectLoader::parseWordFile(WordFile file,
-                                                                    const wxString& name,
-                                                                    DocxPackageReader& reader,
-                                                                    wxString& problem) {
+std::optional<ka::rtf::KaDocument>
+RefiProjectLoader::parseWordFile(WordFile file, const wxString& name, DocxPackageReader& reader,
+                                 ParseBudget& budget, wxString& problem) {
     if (!file.present())
         return std::nullopt;
     std::string inflated;
@@ -874,7 +928,9 @@ std::optional<ka::rtf::KaDocument> RefiProjectLoader::parseWordFile(WordFile fil
         return std::nullopt;
     }
     try {
-        return reader.parseBytes(file.bytes ? std::string(bytes) : std::move(inflated));
+        return reader.parseBytes(
+            file.bytes ? std::string(bytes) : std::move(inflated),
+            [&budget](std::uint64_t declared) { return budget.reserve(declared); });
     } catch (const DocxError& e) {
         problem = wxString::Format("A word-processing file in '%s' cannot be read: %s", name,
                                    wxString::FromUTF8(e.what()));
@@ -910,7 +966,7 @@ RefiProjectLoader::startWordParses(const std::vector<WordParse*>& parses) {
             for (std::size_t at = from; at < to; ++at) {
                 WordParse& parse = *parsed[at];
                 parse.model = parseWordFile(std::move(parse.file), parse.name, *wordReaders_[k],
-                                            parse.problem);
+                                            *parseBudget_, parse.problem);
                 parse.file = {};
             }
             return true;
@@ -1290,7 +1346,7 @@ void RefiProjectLoader::loadNotes() {
     std::deque<Run> pending; // read, their memos not made yet; a deque keeps their addresses
     OrderedJobs<bool> jobs(
         runs,
-        [&handover](std::size_t run) {
+        [&handover, &budget = *parseBudget_](std::size_t run) {
             std::vector<WordParse*> parses;
             DocxPackageReader* reader = nullptr;
             {
@@ -1315,7 +1371,8 @@ void RefiProjectLoader::loadNotes() {
                 WordFile copy = parse->file;
                 if (copy.packed)
                     copy.packed = std::make_shared<ZipPackedEntry>(*copy.packed);
-                auto model = parseWordFile(std::move(copy), parse->name, *reader, parse->problem);
+                auto model =
+                    parseWordFile(std::move(copy), parse->name, *reader, budget, parse->problem);
                 if (model)
                     parse->content = KaDocumentUtils::kadocToContent(*model);
             }
@@ -1406,12 +1463,18 @@ void RefiProjectLoader::importNote(const XmlElement* e, NoteUses uses,
         }
         return;
     }
+    // Every use gets a memo of its own: all of them are charged before the first is made. The
+    // plain text was charged once when it was decoded.
+    const auto useCount = static_cast<std::size_t>(std::distance(first, last));
+    if (source && useCount > 1)
+        chargeDecoded(content.size() * (useCount - 1));
+    else if (!source)
+        chargeDecoded(rich->text.size() * useCount);
     auto makeMemo = [&](const std::shared_ptr<Memoable>& owner) {
         if (source)
             return addMemo(owner, content, starts);
         auto memo = DocumentRegistry::createMemo(owner);
         KaDocumentUtils::fill(memo, *rich);
-        chargeDecoded(memo->getContent().size());
         DocumentRegistry::insert(memo, -1, getProject(), false);
         owner->addMemo(memo);
         return memo;

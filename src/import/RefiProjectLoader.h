@@ -152,11 +152,13 @@ private:
     /// The word-processing file in the entry, packed when no other source or note names it.
     WordFile wordEntry(const EntryRef& entry, bool rtf);
     WordFile wordFileOf(const XmlElement* element, bool note, const NamedEntries& named);
+    struct ParseBudget;
     /// The parsing half, on any thread with a reader of its own: the document, or nothing with
-    /// the log line that says why in `problem`.
+    /// the log line that says why in `problem`. A package's parts are parsed only once their
+    /// declared size fits in `budget` beside the other parses.
     static std::optional<ka::rtf::KaDocument> parseWordFile(WordFile file, const wxString& name,
                                                             DocxPackageReader& reader,
-                                                            wxString& problem);
+                                                            ParseBudget& budget, wxString& problem);
     /// A word-processing file read for parsing, and what parsing it gave.
     struct WordParse {
         WordFile file;
@@ -245,6 +247,9 @@ private:
     NamedEntries uncounted_;    ///< what `namedEntries` gives for an element not counted
     /// One reader for every word-processing package of the import.
     std::vector<std::unique_ptr<DocxPackageReader>> wordReaders_; // those of `parseWordFiles`
+    /// How many bytes of word-processing parts the workers may parse at once (the decoded-text
+    /// budget); a part larger than that is refused before it is inflated.
+    std::unique_ptr<ParseBudget> parseBudget_;
     std::uint64_t decodedBytes_ = 0;
 
     std::map<std::string, std::shared_ptr<Code>> codesByGuid_;

@@ -9,6 +9,7 @@
 #include "data/PersonRegistry.h"
 #include "data/Text.h"
 #include "import/DocxReader.h"
+#include "import/RefiSourceText.h"
 #include "import/rtf/KaDocument.h"
 #include "import/rtf/KaDocumentUtils.h"
 #include "import/rtf/RtfGrammar.h"
@@ -231,14 +232,14 @@ bool TextImporter::import(const fs::path& path) {
     return imported;
 }
 
-std::string TextImporter::decodePlainText(const std::string& bytes) {
+std::string TextImporter::decodePlainText(const std::string& bytes, std::size_t* replaced) {
     const std::string_view all(bytes);
     const auto startsWith = [&](std::string_view mark) { return all.starts_with(mark); };
     using namespace std::string_view_literals;
     std::string text;
-    if (startsWith("\xEF\xBB\xBF"sv))
-        text = utf8OrCp1252(all.substr(3));
-    else if (startsWith("\xFF\xFE\x00\x00"sv))
+    if (replaced)
+        *replaced = 0;
+    if (startsWith("\xFF\xFE\x00\x00"sv))
         text = utf32ToUtf8(all.substr(4), false);
     else if (startsWith("\x00\x00\xFE\xFF"sv))
         text = utf32ToUtf8(all.substr(4), true);
@@ -246,8 +247,15 @@ std::string TextImporter::decodePlainText(const std::string& bytes) {
         text = utf16ToUtf8(all.substr(2), false);
     else if (startsWith("\xFE\xFF"sv))
         text = utf16ToUtf8(all.substr(2), true);
-    else
-        text = utf8OrCp1252(all);
+    else {
+        // UTF-8, with or without its mark, by the rule of the exchange files' sources: U+FFFD
+        // for each invalid sequence, windows-1252 only when the bytes are mostly not UTF-8.
+        const RefiSourceText::Decoded decoded = RefiSourceText::decode(all);
+        if (replaced)
+            *replaced = decoded.replaced;
+        text.reserve(decoded.text.size());
+        utf8::utf16to8(decoded.text.begin(), decoded.text.end(), std::back_inserter(text));
+    }
 
     // Every line, the last one too, ends with a paragraph sign; the line ends go.
     const std::string parSign = "\u2029";
@@ -277,7 +285,13 @@ bool TextImporter::importTxt(const fs::path& path) {
         showFileErrorDlg(fileNameOf(path));
         return false;
     }
-    if (!importPlainText(titleOf(path), decodePlainText(*bytes))) {
+    std::size_t replaced = 0;
+    const std::string text = decodePlainText(*bytes, &replaced);
+    if (replaced > 0)
+        wxLogWarning("'%s' is not valid UTF-8 throughout: %zu invalid sequences were replaced by "
+                     "U+FFFD.",
+                     fileNameOf(path), replaced);
+    if (!importPlainText(titleOf(path), text)) {
         showFileErrorDlg(fileNameOf(path));
         return false;
     }

@@ -96,10 +96,11 @@ public:
     void doSkipEmptyMemoCreation() { skipEmptyMemoCreation_ = true; }
 
     /// The text of a plain-text file as UTF-8, its lines each ended by a paragraph sign: a
-    /// byte-order mark selects UTF-8, UTF-16 or UTF-32 of either byte order; without one the
-    /// bytes are UTF-8 when they are valid UTF-8 and windows-1252 otherwise. Lines end at
-    /// CR LF, LF or CR.
-    static std::string decodePlainText(const std::string& bytes);
+    /// byte-order mark selects UTF-16 or UTF-32 of either byte order; otherwise the bytes are
+    /// read as the exchange files' sources are (`RefiSourceText::decode`): UTF-8 with U+FFFD
+    /// for each invalid sequence (counted in `replaced`), windows-1252 only when most bytes
+    /// above 0x7F are not UTF-8. Lines end at CR LF, LF or CR.
+    static std::string decodePlainText(const std::string& bytes, std::size_t* replaced = nullptr);
 
 private:
     void runImport(Command* start, const kastr& title, const ka::rtf::KaDocument& model,

@@ -33,6 +33,9 @@ struct UserMessage {
     /// the user ticks it, the GUI stores the key as true and the key followed by "_ACTION" as
     /// the pressed button id, and answers later questions with that key without asking.
     wxString hintKey;
+    /// With Yes and No: No has the focus when the box opens, so that Return answers No. For
+    /// questions whose Yes lets something from outside in.
+    bool focusNo = false;
 };
 
 /// Questions and messages from the core to the user. The core never opens a window itself; it

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <xercesc/util/XercesDefs.hpp>
 
@@ -22,9 +23,21 @@ struct XercesParserOptions {
     /// Entity references expanded per document before the parser gives up. Character
     /// references and the predefined entities do not count.
     std::size_t entityExpansionLimit = 1000;
+    /// Elements open at once before the parser gives up: deeper documents are refused when
+    /// the element beyond the limit starts, before it is pushed. The program's own files nest
+    /// codes up to 1,000 deep.
+    std::size_t maxDepth = 2000;
     /// Namespace and location pairs handed to a validating parser in addition to the hints in
     /// the document; empty for none.
     std::u16string externalSchemaLocation;
+};
+
+/// Why a hardened parser refused a document it had begun to read: a document type declaration
+/// (none of the formats read needs one, and it is where entities are declared) or elements
+/// nested beyond the limit. The parser's handlers see nothing after it.
+class XmlRefusedError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
 };
 
 /// A parser owned together with what it points to (its security manager, the schema location
@@ -53,7 +66,10 @@ using HardenedDomParser = HardenedParser<xercesc::XercesDOMParser>;
 /// request goes to `resolver`, which answers with built-in schemas or nothing; the library has
 /// no network accessor once `XercesLibrary` initialised it), XInclude is off and entity
 /// expansion is limited, so a document can neither read a local file nor reach the network nor
-/// expand without bound. Every reader of XML gets its parser here.
+/// expand without bound. Any DOCTYPE ends the parse with `XmlRefusedError` (so no entity is
+/// ever declared: an entity reference other than the predefined ones fails as undeclared), and
+/// so does an element beyond `maxDepth`, before the library's per-element cost, which grows
+/// with the depth, adds up. Every reader of XML gets its parser here.
 ///
 /// `resolver` is not owned and must outlive the parser. The caller adds its own handlers
 /// (content, errors). The XML library must be initialised; a parser is used by one thread at a

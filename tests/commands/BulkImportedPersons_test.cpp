@@ -143,17 +143,19 @@ TEST_F(BulkImportedPersonsTest, LabelsWithLineBreaksAreRefused) {
     }
 }
 
-// A label across a line feed makes the bulk command refuse; the general path converts the text
-// instead, within the caller's undo step.
+// A text that already holds a timestamp makes the bulk command refuse; the general path
+// converts the text instead, within the caller's undo step. (A label never spans a line break:
+// "Anna" on a line of its own and "Smith: hello" on the next name "Smith" only.)
 TEST_F(BulkImportedPersonsTest, ImportFallsBackToTheGeneralPath) {
-    auto text = makeText("Anna\nSmith: hello|Ben: hi");
+    auto text = makeText("Anna Smith: hello|Ben: hi");
+    text->insertTimestamp(text->getContentLength(), 1000);
     auto* anchor = Command::execute(std::make_unique<EmptyCommand>(project));
     PersonRegistry::detectAndInsertPersonsForImport(text, 3, anchor);
     EXPECT_EQ(notation(text->getContent()), "#hello|#hi");
-    EXPECT_EQ(persons(text), "Ben Anna\nSmith ");
-    EXPECT_EQ(ranges(text), "Anna\nSmith[0,7]Ben[7,3]");
+    EXPECT_EQ(persons(text), "Ben Anna Smith ");
+    EXPECT_EQ(ranges(text), "Anna Smith[0,7]Ben[7,3]");
     CommandRegistry::undo(project);
-    EXPECT_EQ(notation(text->getContent()), "Anna\nSmith: hello|Ben: hi");
+    EXPECT_EQ(notation(text->getContent()), "Anna Smith: hello|Ben: hi");
     EXPECT_EQ(persons(text), "");
     EXPECT_TRUE(personRanges(text).empty());
 }

@@ -593,3 +593,38 @@ TEST_F(MessageDlgTest, ServiceErrorShowsTitleAndMessageInTheirFonts) {
 }
 
 } // namespace
+
+namespace {
+
+// A question whose Yes lets files from outside in opens with No focused: Return answers No,
+// and a click on Yes still answers Yes.
+TEST_F(MessageDlgTest, AQuestionThatFocusesNoIsAnsweredNoByReturn) {
+    MessageDlgUserMessages boxes;
+    UserMessages* previous = UserMessages::install(&boxes);
+    UserMessage question;
+    question.text = "The archive names these files outside itself. Import these files too?";
+    question.buttons = MessageButtons::YES_NO;
+    question.lines = {{MessageLine::Kind::VALUE, "/home/someone/notes.txt (1.5 KB)"}};
+    question.focusNo = true;
+    {
+        katest::DialogWatchdog watchdog;
+        katest::whenMessageBoxShown([this](MessageDlg* box) {
+            wxWindow* no = box->findButton(MessageDlg::ID_NO);
+            ASSERT_TRUE(katest::waitFor([no] { return wxWindow::FindFocus() == no; }));
+            sim.Char(WXK_RETURN);
+        });
+        EXPECT_EQ(UserMessages::get().ask(question), wxID_NO);
+        EXPECT_FALSE(watchdog.fired);
+    }
+    {
+        katest::DialogWatchdog watchdog;
+        katest::whenMessageBoxShown(
+            [this](MessageDlg* box) { click(box->findButton(MessageDlg::ID_YES)); });
+        EXPECT_EQ(UserMessages::get().ask(question), wxID_YES);
+        EXPECT_FALSE(watchdog.fired);
+    }
+    UserMessages::install(previous);
+    EXPECT_EQ(katest::shownMessageBox(), nullptr);
+}
+
+} // namespace

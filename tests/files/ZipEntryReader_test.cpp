@@ -336,4 +336,44 @@ TEST(ZipEntryReaderTest, RefusesCorruptArchives) {
     EXPECT_THROW(ZipEntryReader(dir / "missing.zip"), ZipError);
 }
 
+// Directory records that share one entry's data, and local records the directory does not
+// list, are refused when the archive opens, before the archive library parses its records; an
+// archive whose entries carry data descriptors (written to a stream) still opens.
+TEST(ZipEntryReaderTest, RefusesOverlappingAndUnlistedRecords) {
+    katest::TempDir dir;
+    const struct {
+        const char* label;
+        const char* layout;
+        const char* error; ///< empty: the archive opens
+    } cases[] = {
+        {"several records on one entry's data",
+         R"({"entries":[{"name":"a.txt","text":"shared"}],
+             "alias":{"of":"a.txt","names":["b1.txt","b2.txt","b3.txt","b4.txt","b5.txt"]}})",
+         "entries overlap"},
+        {"unlisted local records",
+         R"({"entries":[{"name":"a.txt","text":"listed"}],"unlisted":1000})", "does not list"},
+        {"one unlisted local record", R"({"entries":[{"name":"a.txt","text":"x"}],"unlisted":1})",
+         "does not list"},
+        {"plain", R"({"entries":[{"name":"a.txt","text":"x"},{"name":"b.txt","text":"y"}]})", ""},
+        {"zeros written as a stream", R"([{"name":"z.bin","zeros":3000000},
+                                          {"name":"a.txt","text":"after"}])",
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto zip = makeZip(dir, "o.zip", c.layout);
+        if (*c.error == '\0') {
+            ZipEntryReader reader(zip);
+            EXPECT_FALSE(reader.names().empty());
+            continue;
+        }
+        try {
+            ZipEntryReader reader(zip);
+            ADD_FAILURE() << "opened";
+        } catch (const ZipError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+        }
+    }
+}
+
 } // namespace

@@ -7,7 +7,10 @@ of zero bytes, written in chunks), "random" (a count of seeded pseudo-random byt
 "bad_crc" (the CRC in both headers off by one). Two entries may share a name.
 
 A top-level {"count": N} instead of a list writes N empty entries; with "declare": M the end
-record claims M entries instead. Large counts are written by cloning the records zipfile wrote
+record claims M entries instead. A top-level {"entries": [...]} writes the list and then, with
+"alias": {"of": NAME, "names": [...]}, adds a directory record for each name that points at the
+local record and data of the entry NAME; with "unlisted": N, puts N local records of empty
+entries that the directory does not list between the last entry's data and the directory. Large counts are written by cloning the records zipfile wrote
 for the first entry (names of one width), which takes seconds instead of minutes.
 """
 import json
@@ -42,8 +45,39 @@ def write_count(out, count, declare):
     open(out, "wb").write(body + directory + end)
 
 
+def rewrite_directory(out, alias, unlisted):
+    data = open(out, "rb").read()
+    eocd = data.rfind(b"PK\x05\x06")
+    count, cd_size, cd = struct.unpack("<HII", data[eocd + 10:eocd + 20])
+    body, central = data[:cd], data[cd:cd + cd_size]
+    records, at = [], 0
+    while at < len(central):
+        n, m, k = struct.unpack("<HHH", central[at + 28:at + 34])
+        records.append(central[at:at + 46 + n + m + k])
+        at += 46 + n + m + k
+    if alias:
+        source = [r for r in records if r[46:46 + struct.unpack("<H", r[28:30])[0]] ==
+                  alias["of"].encode("utf-8")][0]
+        n = struct.unpack("<H", source[28:30])[0]
+        for name in alias["names"]:
+            raw = name.encode("utf-8")
+            records.append(source[:28] + struct.pack("<H", len(raw)) + source[30:46] + raw +
+                           source[46 + n:])
+    if unlisted:
+        empty = struct.pack("<4sHHHHHIIIHH", b"PK\x03\x04", 20, 0, 0, 0, 0, 0, 0, 0, 5, 0) + b"x.txt"
+        body += empty * unlisted
+    directory = b"".join(records)
+    end = struct.pack("<4sHHHHIIH", b"PK\x05\x06", 0, 0, len(records), len(records),
+                      len(directory), len(body), 0)
+    open(out, "wb").write(body + directory + end)
+
+
 out, layout = sys.argv[1], json.load(open(sys.argv[2], encoding="utf-8"))
-if isinstance(layout, dict):
+rewrite = None
+if isinstance(layout, dict) and "entries" in layout:
+    rewrite = (layout.get("alias"), layout.get("unlisted", 0))
+    layout = layout["entries"]
+elif isinstance(layout, dict):
     write_count(out, layout["count"], layout.get("declare", layout["count"]))
     sys.exit(0)
 with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
@@ -98,3 +132,5 @@ if any(e.get("encrypted") or e.get("bad_crc") for e in layout):
         n, m, k = (int.from_bytes(data[cd + o : cd + o + 2], "little") for o in (28, 30, 32))
         cd += 46 + n + m + k
     open(out, "wb").write(bytes(data))
+if rewrite:
+    rewrite_directory(out, *rewrite)

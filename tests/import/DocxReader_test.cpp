@@ -121,7 +121,7 @@ std::vector<DocxCase> cases() {
          document("<w:p><w:pPr><w:tabs><w:tab w:val=\"left\" w:pos=\"720\"/></w:tabs></w:pPr>"
                   "<w:r><w:t>a</w:t><w:br/><w:t>b</w:t><w:br w:type=\"page\"/><w:t>c</w:t>"
                   "<w:tab/><w:t>d</w:t><w:cr/></w:r></w:p>"),
-         "", "{}a\nbc\td\n/"},
+         "", "{}a\nb c\td\n/"},
         {"TextBoxAndTable",
          document("<w:p><w:r><w:t>x</w:t><w:drawing><w:txbxContent><w:p><w:r><w:t>boxed</w:t>"
                   "</w:r></w:p></w:txbxContent></w:drawing></w:r></w:p>"
@@ -130,6 +130,38 @@ std::vector<DocxCase> cases() {
         {"AnotherPrefix",
          document("<q:p><q:r><q:rPr><q:b/></q:rPr><q:t>same</q:t></q:r></q:p>", "q"), "",
          "{bold}same{}/"},
+        // One branch of alternative content: the choice (a drawing, skipped as drawings are),
+        // never the fallback's picture with the same text box again.
+        {"AlternativeContentReadsOneBranch",
+         document("<w:p xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" "
+                  "xmlns:v=\"urn:schemas-microsoft-com:vml\"><w:r><w:t xml:space=\"preserve\">"
+                  "before </w:t></w:r><w:r><mc:AlternateContent><mc:Choice Requires=\"wps\">"
+                  "<w:drawing/></mc:Choice><mc:Fallback><w:pict><v:textbox><w:txbxContent><w:p>"
+                  "<w:r><w:t>BOXTEXT</w:t></w:r></w:p></w:txbxContent></v:textbox></w:pict>"
+                  "</mc:Fallback></mc:AlternateContent></w:r><w:r><w:t xml:space=\"preserve\">"
+                  " after</w:t></w:r></w:p>"),
+         "", "{}before  after/"},
+        {"AFallbackAloneIsRead",
+         document("<w:p xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\">"
+                  "<mc:AlternateContent><mc:Fallback><w:r><w:t>old</w:t></w:r></mc:Fallback>"
+                  "</mc:AlternateContent></w:p>"),
+         "", "{}old/"},
+        {"OnlyTheFirstChoice",
+         document("<w:p xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\">"
+                  "<mc:AlternateContent><mc:Choice Requires=\"w14\"><w:r><w:t>new</w:t></w:r>"
+                  "</mc:Choice><mc:Choice Requires=\"w15\"><w:r><w:t>newer</w:t></w:r>"
+                  "</mc:Choice><mc:Fallback><w:r><w:t>old</w:t></w:r></mc:Fallback>"
+                  "</mc:AlternateContent></w:p>"),
+         "", "{}new/"},
+        {"APictureOutsideAlternativeContent",
+         document("<w:p><w:r><w:t>a</w:t><w:pict><w:txbxContent><w:p><w:r><w:t>boxed</w:t>"
+                  "</w:r></w:p></w:txbxContent></w:pict><w:t>b</w:t></w:r></w:p>"),
+         "", "{}a/b/"},
+        // A tracked move shows once, where the text went.
+        {"MovedTextOnce",
+         document("<w:p><w:moveFrom><w:r><w:t>moved</w:t></w:r></w:moveFrom><w:r><w:t> stays "
+                  "</w:t></w:r><w:moveTo><w:r><w:t>moved</w:t></w:r></w:moveTo></w:p>"),
+         "", "{} stays moved/"},
         {"FieldInstructionsLeftOut",
          document("<w:p><w:r><w:instrText>PAGE</w:instrText></w:r><w:r><w:t>7</w:t></w:r></w:p>"),
          "", "{}7/"},
@@ -241,7 +273,7 @@ std::vector<PackageCase> packageCases() {
                     "<w:br w:type=\"textWrapping\" w:clear=\"left\"/><w:t>l4</w:t><w:br/>"
                     "<w:t>l5</w:t><w:cr/><w:t>l6</w:t><w:br w:type=\"page\"/><w:t>p</w:t>"
                     "<w:br w:type=\"column\"/><w:t>c</w:t></w:r></w:p>")}},
-         "{}l1\nl2\nl3\nl4\nl5\nl6pc/"},
+         "{}l1\nl2\nl3\nl4\nl5\nl6 p c/"},
         onOffValues(),
         {"TextBoxWithTabsInADrawing",
          {{"word/document.xml",
@@ -313,6 +345,11 @@ TEST(DocxReaderTest, BrokenAndUnsafePackagesFailWithoutTouchingAnything) {
         {"truncated", bytes.substr(0, bytes.size() / 2)},
         {"no document part",
          katest::readFile(writePackage(dir / "n.docx", {{"word/other.xml", good}}))},
+        {"the relationships name the styles as the document",
+         katest::readFile(writePackage(
+             dir / "r.docx", {{"_rels/.rels", relationships("officeDocument", "word/styles.xml")},
+                              {"word/document.xml", good},
+                              {"word/styles.xml", styles("")}}))},
         {"malformed",
          katest::readFile(writePackage(dir / "m.docx", {{"word/document.xml", "<w:document>"}}))},
         {"local file entity",

@@ -17,12 +17,14 @@
 #include "data/PersonRegistry.h"
 #include "data/Project.h"
 #include "data/ProjectRegistry.h"
+#include "data/SpeakerLayout.h"
 #include "data/Text.h"
 #include "export/RefiExport.h"
 #include "export/docx/DocxOptions.h"
 #include "import_test_support.h"
 #include "uihooks/UserMessages.h"
 #include "utils/Converter.h"
+#include "utils/Markers.h"
 #include "utils/TempFolder.h"
 #include "utils/Timestamp.h"
 #include "xml/KaSchemaResolver.h"
@@ -635,6 +637,8 @@ public:
             return wxID_NO;
         }
         ++questions;
+        // Return answers No: reading from elsewhere on the computer is never the default.
+        EXPECT_TRUE(message.focusNo);
         for (const MessageLine& line : message.lines)
             lines.push_back(line.text.utf8_string());
         return answer_;
@@ -673,9 +677,9 @@ TEST_F(RefiImportTest, PathsOutsideTheArchiveAreReadOnlyWhenTheUserAgrees) {
         "</Sources>";
     const fs::path file = writeArchive(inner / "p.qdpx", {{"project.qde", project(sources)}});
     // Only importable files that may be read at all are offered, once each.
-    const std::vector<std::string> offered{(inner / "texts" / "in.txt").string(),
-                                           (dir / "outside.txt").string(),
-                                           (inner / "beside.txt").string()};
+    const std::vector<std::string> offered{(inner / "texts" / "in.txt").string() + " (6 bytes)",
+                                           (dir / "outside.txt").string() + " (7 bytes)",
+                                           (inner / "beside.txt").string() + " (6 bytes)"};
     const std::vector<std::string> neverRead{
         "Could not import text: Link", "Could not import text: Sh", "Could not import text: Csv"};
     {
@@ -765,13 +769,18 @@ TEST_F(RefiImportTest, OutsideFilesAreListedUpToTwentyThenCounted) {
                    "\" name=\"T\" plainTextPath=\"absolute://" + file.string() + "\"/>";
     }
     sources += "</Sources>";
+    katest::writeFile(dir / "t0.txt", std::string(1500, 'a'));
+    katest::writeFile(dir / "t1.txt", std::string(2345678, 'a'));
     OutsideAnswer no(wxID_NO);
     UserMessages* previous = UserMessages::install(&no);
     const Result r = load(writeArchive(dir / "many.qdpx", {{"project.qde", project(sources)}}));
     UserMessages::install(previous);
     ASSERT_TRUE(r.ok) << r.error;
     ASSERT_EQ(21u, no.lines.size());
-    EXPECT_EQ((dir / "t19.txt").string(), no.lines[19]);
+    // Each file with its size.
+    EXPECT_EQ((dir / "t19.txt").string() + " (7 bytes)", no.lines[19]);
+    EXPECT_EQ((dir / "t0.txt").string() + " (1.5 KB)", no.lines[0]);
+    EXPECT_EQ((dir / "t1.txt").string() + " (2.3 MB)", no.lines[1]);
     EXPECT_EQ("Further files not listed: 3", no.lines[20]);
 }
 
@@ -1047,6 +1056,91 @@ TEST_F(RefiImportTest, SpeakersAfterWrittenTimestampsKeepTheSelections) {
               lines);
 }
 
+// Transcripts with written timestamps and turns of 1 to 12 characters: after the import with
+// speakers and timestamps, every speaker marker opens a range of the person its label named.
+TEST_F(RefiImportTest, SpeakersAfterWrittenTimestampsKeepTheirTurns) {
+    struct Case {
+        const char* transcript;
+        std::vector<std::string> speakers; ///< the person at each marker, in text order
+    };
+    const Case cases[] = {
+        {"#00:00:12# B: x\n#00:02:40# C: z", {"B", "C"}},
+        {"#00:00:12# B: xy\n#00:02:40# C: z\n#00:03:00# B: q", {"B", "C", "B"}},
+        {"#00:00:01# I: Wie war das damals?\n#00:00:04# B: Mhm.\n"
+         "#00:00:05# I: Und danach?\n#00:00:09# B: Danach zogen wir weg.",
+         {"I", "B", "I", "B"}},
+        {"#00:00:01# A: abcdef\n#00:00:02# B: abcdefghijkl\n#00:00:03# A: a", {"A", "B", "A"}},
+        {"#00:00:01# A: abc\n#00:00:02# B: abcd\n#00:00:03# C: abcde\n#00:00:04# D: ab",
+         {"A", "B", "C", "D"}},
+        {"00:03:19 B: Ja.\n00:03:20 - I: Danke.", {"B", "I"}},
+        {"#00:00:12#B: x\n#00:02:40#C: z", {"B", "C"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.transcript);
+        const fs::path file = writeArchive(
+            dir / "turns.qdpx", {{"project.qde", project(source(""))}, {kT1, c.transcript}});
+        YesToAll yes;
+        UserMessages* previous = UserMessages::install(&yes);
+        RefiProjectLoader::Options options;
+        options.detectSpeakers = true;
+        RefiProjectLoader loader(options);
+        const bool loaded = loader.loadProject(file);
+        UserMessages::install(previous);
+        ASSERT_TRUE(loaded) << loader.getLastError();
+        const auto text = DocumentRegistry::getAllTexts(loader.getProject()).at(0);
+        std::vector<std::string> speakers;
+        for (int marker : text->getPersonCharPositions()) {
+            const auto person = PersonRegistry::getPerson(text.get(), marker);
+            speakers.push_back(person ? str(person->getName()) : "(none)");
+        }
+        EXPECT_EQ(speakers, c.speakers) << str(text->getContent());
+        EXPECT_EQ(SpeakerLayout::check(*text), "");
+        EXPECT_FALSE(text->getTimestamps().empty());
+        ProjectRegistry::remove(loader.getProject());
+    }
+}
+
+// A coding and a comment that start on a written timestamp start on its marker once the
+// timestamps are made, and a selection ending with its turn ends there; the speakers stay as
+// they were.
+TEST_F(RefiImportTest, SelectionsStartingOnAWrittenTimestampKeepItsMarker) {
+    const std::string comment =
+        "<PlainTextSelection guid=\"@s9\" startPosition=\"16\" endPosition=\"32\">"
+        "<Description>on the second turn</Description></PlainTextSelection>";
+    const std::string qde =
+        project(source(selection(0, 15, "@c1") + selection(16, 32, "@c2") + comment));
+    const fs::path file = writeArchive(
+        dir / "ts.qdpx", {{"project.qde", qde}, {kT1, "#00:00:12# B: x\n#00:02:40# C: zz"}});
+    YesToAll yes;
+    UserMessages* previous = UserMessages::install(&yes);
+    RefiProjectLoader::Options options;
+    options.detectSpeakers = true;
+    RefiProjectLoader loader(options);
+    const bool loaded = loader.loadProject(file);
+    UserMessages::install(previous);
+    ASSERT_TRUE(loaded) << loader.getLastError();
+    const auto text = DocumentRegistry::getAllTexts(loader.getProject()).at(0);
+    const auto shown = [&text](const Range& r) {
+        kastr part = text->getSubcontent(r);
+        for (kachar& c : part)
+            c = c == TS_CHAR ? u'@' : c == PERSON_CHAR ? u'$' : c == PAR_CHAR ? u'/' : c;
+        return Converter::kastr2str(part);
+    };
+    std::vector<std::string> codings;
+    for (const auto& coding : PassageRegistry::getCodings(text.get()))
+        codings.push_back(shown(coding->getRange()));
+    EXPECT_EQ((std::vector<std::string>{"@$x", "@$zz"}), codings);
+    const auto comments = PassageRegistry::getComments(text.get());
+    ASSERT_EQ(1u, comments.size());
+    EXPECT_EQ("@$zz", shown(comments[0]->getRange()));
+    std::vector<std::string> speakers;
+    for (int marker : text->getPersonCharPositions())
+        speakers.push_back(str(PersonRegistry::getPerson(text.get(), marker)->getName()));
+    EXPECT_EQ((std::vector<std::string>{"B", "C"}), speakers);
+    EXPECT_EQ(SpeakerLayout::check(*text), "");
+    ProjectRegistry::remove(loader.getProject());
+}
+
 std::shared_ptr<Memo> memo(const std::shared_ptr<Memoable>& owner, const kastr& content) {
     return importtest::addMemo(owner, content);
 }
@@ -1213,6 +1307,51 @@ std::vector<std::string> filesIn(const fs::path& folder) {
     return names;
 }
 
+/// An archive of one text whose one note, of these bytes, the text names `uses` times.
+fs::path noteUsedOften(const fs::path& file, int uses, const std::string& note) {
+    std::string refs;
+    for (int i = 0; i < uses; ++i)
+        refs += "<NoteRef targetGUID=\"" + guid(2, 0) + "\"/>";
+    const std::string notes = "<Note guid=\"" + guid(2, 0) +
+                              "\" name=\"n\" plainTextPath=\"internal://" + guid(2, 0) + ".txt\"/>";
+    return writeArchive(file, {{"project.qde", projectWithNotes(refs, notes)},
+                               {"sources/" + guid(0, 0) + ".txt", "text"},
+                               {"sources/" + guid(2, 0) + ".txt", note}});
+}
+
+/// An archive of `count` sources that have only a word-processing file each, a package of
+/// about 2 MB whose main part inflates to 400 MB of empty paragraphs.
+fs::path bigMainParts(const fs::path& file, int count) {
+    const fs::path docx = file.string() + ".docx";
+    const std::string script =
+        "import sys, zipfile\n"
+        "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+        "    z.writestr('[Content_Types].xml', '<Types/>')\n"
+        "    with z.open('word/document.xml', 'w', force_zip64=True) as f:\n"
+        "        f.write(b'<w:document xmlns:w=\"http://schemas.openxmlformats.org/"
+        "wordprocessingml/2006/main\"><w:body>')\n"
+        "        block = b'<w:p/>' * (1 << 20)\n"
+        "        for _ in range(63):\n"
+        "            f.write(block)\n"
+        "        f.write(b'</w:body></w:document>')\n";
+    katest::writeFile(file.string() + ".py", script);
+    EXPECT_EQ(0, importtest::run("/usr/bin/python3 " + q(file.string() + ".py") + " " + q(docx)));
+    const std::string bytes = katest::readFile(docx);
+    fs::remove(docx);
+    fs::remove(file.string() + ".py");
+    std::string sources = std::string(kCodes) + "<Sources>";
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (int i = 0; i < count; ++i) {
+        const std::string g = guid(3, i);
+        sources += "<TextSource guid=\"" + g + "\" name=\"W" + std::to_string(i) +
+                   "\" richTextPath=\"internal://" + g + ".docx\"/>";
+        entries.emplace_back("sources/" + g + ".docx", bytes);
+    }
+    sources += "</Sources>";
+    entries.insert(entries.begin(), {"project.qde", project(sources)});
+    return writeBinaryArchive(file, entries);
+}
+
 TEST_F(RefiImportTest, HostileArchivesAreRefusedWithinTheirMemoryAndWriteNothing) {
     const std::string oneText = project(source(selection(0, 2, "@c1")));
     std::string manySources = std::string(kCodes) + "<Sources>";
@@ -1272,6 +1411,49 @@ TEST_F(RefiImportTest, HostileArchivesAreRefusedWithinTheirMemoryAndWriteNothing
                                      ",\"bad_crc\":true}");
          },
          0, "is corrupt"},
+        {"60 directory records on one 2 MB entry's data",
+         [&](const fs::path& f) {
+             std::string sources = std::string(kCodes) + "<Sources>";
+             std::string names;
+             for (int i = 0; i < 60; ++i) {
+                 const std::string g = guid(1, i);
+                 sources += "<TextSource guid=\"" + g + "\" name=\"T" + std::to_string(i) +
+                            "\" plainTextPath=\"internal://" + g + ".txt\"/>";
+                 names += std::string(names.empty() ? "" : ",") + "\"sources/" + g + ".txt\"";
+             }
+             sources += "</Sources>";
+             std::string big = mebibyte + mebibyte;
+             const std::string layout =
+                 "{\"entries\":[{\"name\":\"project.qde\",\"text\":" +
+                 jsonString(project(sources)) +
+                 "},{\"name\":\"sources/big.txt\",\"text\":" + jsonString(big) +
+                 "}],\"alias\":{\"of\":\"sources/big.txt\",\"names\":[" + names + "]}}";
+             katest::writeFile(f.string() + ".json", layout);
+             EXPECT_EQ(0, importtest::run("/usr/bin/python3 '" + KA_ZIP_MAKER + "' " + q(f) + " " +
+                                          q(f.string() + ".json")));
+             fs::remove(f.string() + ".json");
+             return f;
+         },
+         2, "entries overlap"},
+        {"a million local records the directory does not list",
+         [&](const fs::path& f) {
+             const std::string layout =
+                 "{\"entries\":[{\"name\":\"project.qde\",\"text\":" + jsonString(oneText) +
+                 "}],\"unlisted\":1000000}";
+             katest::writeFile(f.string() + ".json", layout);
+             EXPECT_EQ(0, importtest::run("/usr/bin/python3 '" + KA_ZIP_MAKER + "' " + q(f) + " " +
+                                          q(f.string() + ".json")));
+             fs::remove(f.string() + ".json");
+             return f;
+         },
+         0, "does not list"},
+        {"a 1 MiB note used 300 times",
+         [&](const fs::path& f) { return noteUsedOften(f, 300, mebibyte); }, 1, "once decoded"},
+        {"a 1 MiB note used 3,000 times",
+         [&](const fs::path& f) { return noteUsedOften(f, 3000, mebibyte); }, 1, "once decoded"},
+        {"a word-processing source whose main part is 400 MB",
+         [&](const fs::path& f) { return bigMainParts(f, 1); }, 2, "once decoded"},
+        {"four of them", [&](const fs::path& f) { return bigMainParts(f, 4); }, 8, "once decoded"},
         {"two entries of one name",
          [&](const fs::path& f) {
              return writeArchive(f, {{"project.qde", oneText}, {kT1, "one"}, {kT1, "two"}});

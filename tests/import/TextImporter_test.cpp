@@ -4,6 +4,8 @@
 // undo history as they were.
 #include "import/TextImporter.h"
 
+#include "import/RefiSourceText.h"
+
 #include "commands/CommandChain.h"
 #include "commands/CommandRegistry.h"
 #include "commands/CommandStack.h"
@@ -237,7 +239,8 @@ TEST_F(TextImporterTest, BatchTitlesAndTextToLoad) {
 // python-docx packages: styles, the on/off rule, breaks, tabs, text boxes and tables; a
 // package without styles; another namespace prefix gives the same text.
 TEST_F(TextImporterTest, WordProcessingPackagesMadeByPythonDocx) {
-    const std::string expected = "bold emph zero false/under/a/bc\td/box/cell1/cell2/end";
+    // The page break between "b" and "c" parts the words.
+    const std::string expected = "bold emph zero false/under/a/b c\td/box/cell1/cell2/end";
     // bold 0-5, italic 5-9, underline over "under".
     const std::string expectedStyles = "1:0-5 2:5-9 4:21-26 ";
     for (const char* kind : {"formats", "prefix"}) {
@@ -691,3 +694,90 @@ TEST_F(TextImporterTest, FailureHalfWayLeavesProjectAndHistoryAsBefore) {
 }
 
 } // namespace
+
+// Transcripts whose paragraphs open with a written timestamp and then a speaker's turn, the turns
+// 1 to 12 characters long: after the import every speaker marker opens a range of the person
+// its label named, also when a short turn stands before a long notation.
+TEST_F(TextImporterTest, SpeakersKeepTheirTurnsAfterWrittenTimestamps) {
+    struct Case {
+        const char* transcript;
+        std::vector<std::string> speakers; ///< the person at each marker, in text order
+    };
+    const Case cases[] = {
+        {"#00:00:12# B: x\n#00:02:40# C: z\n", {"B", "C"}},
+        {"#00:00:12# B: xy\n#00:02:40# C: z\n#00:03:00# B: q\n", {"B", "C", "B"}},
+        {"#00:00:01# I: Wie war das damals?\n#00:00:04# B: Mhm.\n"
+         "#00:00:05# I: Und danach?\n#00:00:09# B: Danach zogen wir weg.\n",
+         {"I", "B", "I", "B"}},
+        {"#00:00:01# A: abcdef\n#00:00:02# B: abcdefghijkl\n#00:00:03# A: a\n", {"A", "B", "A"}},
+        {"#00:00:01# A: abc\n#00:00:02# B: abcd\n#00:00:03# C: abcde\n#00:00:04# D: ab\n",
+         {"A", "B", "C", "D"}},
+        {"00:03:19 B: Ja.\n00:03:20 - I: Danke.\n", {"B", "I"}},
+        {"[00:00:09] Carl\tDahl: gut\n[00:00:10] Eva: ok\n", {"Carl Dahl", "Eva"}},
+        {"#00:00:12#B: x\n#00:02:40#C: z\n", {"B", "C"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.transcript);
+        for (const auto& t : texts())
+            DocumentRegistry::remove(t);
+        const fs::path file = write("turns.txt", c.transcript);
+        TextImporter importer(project);
+        ASSERT_TRUE(importer.import(file));
+        const auto all = texts();
+        ASSERT_FALSE(all.empty());
+        const auto text = all.back();
+        std::vector<std::string> speakers;
+        for (int marker : text->getPersonCharPositions()) {
+            const auto person = PersonRegistry::getPerson(text.get(), marker);
+            speakers.push_back(person ? Converter::kastr2str(person->getName()) : "(none)");
+        }
+        EXPECT_EQ(speakers, c.speakers) << show(text->getContent());
+        EXPECT_EQ(SpeakerLayout::check(*text), "");
+        EXPECT_FALSE(text->getTimestamps().empty());
+    }
+}
+
+// A plain-text file is decoded as the exchange files' sources are: UTF-8 with U+FFFD for each
+// invalid sequence (one invalid byte or an encoded surrogate no longer turns the whole file into
+// windows-1252), and windows-1252 only for text that is mostly not UTF-8.
+TEST_F(TextImporterTest, PlainTextIsDecodedLikeTheExchangeFilesSources) {
+    const struct {
+        const char* label;
+        std::string bytes;
+        std::string expected; ///< the text, "/" for paragraph signs
+    } cases[] = {
+        {"one invalid byte", "caf\u00e9 \xff \u00fcber", "caf\u00e9 \uFFFD \u00fcber"},
+        {"an encoded surrogate", "caf\u00e9 \xed\xa0\x80 \u00fcber",
+         "caf\u00e9 \uFFFD\uFFFD\uFFFD \u00fcber"},
+        {"a cut sequence at the end", "na\u00efve\n\xe2\x82", "na\u00efve/\uFFFD"},
+        {"mark and invalid byte",
+         "\xef\xbb\xbf"
+         "abc \xff d\u00e9f",
+         "abc \uFFFD d\u00e9f"},
+        {"windows-1252 throughout",
+         "Gr\xfc\xdf"
+         "e \x80 caf\xe9",
+         "Gr\u00fc\u00dfe \u20ac caf\u00e9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const fs::path file = write("decoded.txt", c.bytes);
+        TextImporter importer(project);
+        ASSERT_TRUE(importer.import(file));
+        const auto text = DocumentRegistry::getRecentText();
+        ASSERT_TRUE(text);
+        // Whether the last paragraph sign stays is the document's business, not the decoder's.
+        const auto trimmed = [](std::string shown) {
+            while (!shown.empty() && shown.back() == '/')
+                shown.pop_back();
+            return shown;
+        };
+        EXPECT_EQ(trimmed(show(text->getContent())), c.expected);
+        // The same reading as a source of an exchange file.
+        kastr source = RefiSourceText::decode(c.bytes).text;
+        for (kachar& ch : source)
+            if (ch == u'\n')
+                ch = PAR_CHAR;
+        EXPECT_EQ(trimmed(show(text->getContent())), trimmed(show(source)));
+    }
+}

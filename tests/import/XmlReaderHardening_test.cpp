@@ -14,7 +14,13 @@
 #include "common/test_env.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <xercesc/dom/DOMElement.hpp>
+
+#include <chrono>
+#include <cstdio>
 
 #include <functional>
 #include <optional>
@@ -142,12 +148,148 @@ TEST(XmlReaderHardeningTest, NoReaderReadsAFileReachesTheNetworkOrExpandsWithout
 
         // Refused, or (the loader that does not validate) stopped at the limit with what was
         // built so far, which stays small.
-        const auto laughs = reader.read(reader.document(billionLaughs(root), "&lol9;"));
-        if (laughs) {
-            EXPECT_LT(laughs->size(), 100000u);
-            EXPECT_EQ(std::string(reader.name), "XmlLoader not validating");
+        EXPECT_FALSE(reader.read(reader.document(billionLaughs(root), "&lol9;")));
+    }
+}
+
+/// The resident set of this process now, in MB.
+double residentMB() {
+    long pages = 0;
+    long resident = 0;
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / 1e6;
+}
+
+struct ChildRun {
+    bool refused = false;
+    double peakAboveStartMB = 1e9;
+    double seconds = 1e9;
+};
+
+/// Reads the bytes with the reader in a child process, so that its peak resident set is its
+/// own: how much the read added to what the child held at its start, whether it refused, and
+/// how long it took.
+ChildRun readInChild(const Reader& reader, const std::string& bytes) {
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0)
+        return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(pipeEnds[0]);
+        const double start = residentMB();
+        const auto begin = std::chrono::steady_clock::now();
+        const bool refused = !reader.read(bytes);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        struct rusage usage {};
+        ::getrusage(RUSAGE_SELF, &usage);
+        const ChildRun run{refused, static_cast<double>(usage.ru_maxrss) / 1024.0 - start, seconds};
+        const bool written = ::write(pipeEnds[1], &run, sizeof run) == sizeof run;
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(pipeEnds[1]);
+    ChildRun run;
+    if (pid > 0) {
+        ChildRun got;
+        if (::read(pipeEnds[0], &got, sizeof got) == sizeof got)
+            run = got;
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    ::close(pipeEnds[0]);
+    return run;
+}
+
+std::string largeEntity(const std::string& root) {
+    return "<!DOCTYPE " + root + " [<!ENTITY big \"" + std::string(1u << 20, 'x') + "\">]>";
+}
+
+std::string references(const std::string& name, int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i)
+        out += "&" + name + ";";
+    return out;
+}
+
+std::string nested(int depth) {
+    std::string out;
+    out.reserve(static_cast<std::size_t>(depth) * 7);
+    for (int i = 0; i < depth; ++i)
+        out += "<x>";
+    for (int i = 0; i < depth; ++i)
+        out += "</x>";
+    return out;
+}
+
+} // namespace
+
+// One entity of a megabyte used 999 times, the billion laughs and a document a million
+// elements deep: every reader refuses each at once, within a few megabytes and in well under
+// a second, however the document goes on.
+TEST(XmlReaderHardeningTest, EntityBlowUpsAndDeepNestingAreRefusedAtOnce) {
+    for (const Reader& reader : readers()) {
+        SCOPED_TRACE(reader.name);
+        const std::string root = reader.root;
+        const struct {
+            const char* label;
+            std::string bytes;
+        } cases[] = {
+            {"a large entity used many times",
+             reader.document(largeEntity(root), references("big", 999))},
+            {"the billion laughs", reader.document(billionLaughs(root), references("lol9", 10))},
+            {"a million levels", reader.document("", nested(1000000))},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.label);
+            const ChildRun run = readInChild(reader, c.bytes);
+            EXPECT_TRUE(run.refused);
+            EXPECT_LT(run.peakAboveStartMB, 50.0);
+            EXPECT_LT(run.seconds, 1.0);
         }
     }
 }
 
-} // namespace
+// The depth limit counts open elements: many empty or closed elements never add up, and a
+// document at the limit reads.
+TEST(XmlReaderHardeningTest, DepthCountsOnlyOpenElements) {
+    KaSchemaResolver resolver;
+    const auto wellFormed = [&resolver](const std::string& body) {
+        XmlLoader loader(resolver);
+        return loader.importString("<r>" + body + "</r>", false);
+    };
+    const auto treeReads = [&resolver](const std::string& body) {
+        XmlTree tree(resolver);
+        tree.setValidating(false);
+        return tree.importString("<r>" + body + "</r>");
+    };
+    std::string siblings;
+    for (int i = 0; i < 5000; ++i)
+        siblings += i % 2 ? "<e/>" : "<c>t</c>";
+    for (const auto& reads :
+         {std::function<bool(const std::string&)>(wellFormed), std::function(treeReads)}) {
+        EXPECT_TRUE(reads(nested(1999)));
+        EXPECT_FALSE(reads(nested(2000)));
+        EXPECT_TRUE(reads(siblings + nested(1999)));
+        EXPECT_FALSE(reads(siblings + nested(2000) + siblings));
+        EXPECT_TRUE(reads("<x>" + siblings + nested(1998) + "</x>"));
+    }
+}
+
+// None of the formats read has a document type declaration; one is refused with a reason.
+TEST(XmlReaderHardeningTest, ADocumentTypeDeclarationIsRefusedWithItsReason) {
+    KaSchemaResolver resolver;
+    XmlTree tree(resolver);
+    tree.setValidating(false);
+    EXPECT_FALSE(tree.importString("<!DOCTYPE r><r/>"));
+    EXPECT_NE(tree.getLastError().find("document type declaration"), std::string::npos)
+        << tree.getLastError();
+    XmlLoader loader(resolver);
+    EXPECT_FALSE(loader.importString("<!DOCTYPE r []><r/>", false));
+    EXPECT_NE(loader.getLastError().find("document type declaration"), std::string::npos)
+        << loader.getLastError();
+}

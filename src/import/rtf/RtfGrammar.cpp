@@ -193,10 +193,23 @@ struct Rest : qi::primitive_parser<Rest> {
 struct Actions {
     explicit Actions(KaDocument& document) : doc(document) {}
 
-    void add(const std::string& text) { doc.addText(text); }
+    // Text from a Unicode escape comes through `add` as well, once the escape is read: a high
+    // surrogate gives nothing and waits, and only the escape right after it may pair with it.
+    void add(const std::string& text) {
+        if (text.empty())
+            return;
+        endSurrogate();
+        doc.addText(text);
+    }
     void addRun(const std::string& text) {
         spend(text.size());
+        endSurrogate();
         doc.addText(text);
+    }
+    /// A high surrogate that nothing paired with becomes U+FFFD where it stood.
+    void endSurrogate() {
+        if (state.dropPendingSurrogate())
+            doc.addText("\xEF\xBF\xBD");
     }
     void spend(std::size_t steps) {
         if (steps > budget)
@@ -211,11 +224,13 @@ struct Actions {
     void unnest() { --depth; }
     void enterGroup() {
         nest();
+        endSurrogate();
         state.saveState();
         doc.saveCommands();
     }
     void leaveGroup() {
         unnest();
+        endSurrogate();
         state.restoreState();
         doc.restoreCommands();
     }
@@ -225,6 +240,9 @@ struct Actions {
         doc.discardSavedCommands();
     }
     void controlWord(CommandEnum command, int param, const std::string& word) {
+        // A change of the fallback count between the halves of a pair keeps the pair.
+        if (word != "uc")
+            endSurrogate();
         doc.evaluateCommand(command, param);
         state.evalControl(word, param);
     }
@@ -454,7 +472,10 @@ bool RtfGrammar::parse(const char* first, const char* last) {
     impl_->actions.depth = 0;
     try {
         It it = first;
-        return qi::parse(it, last, impl_->grammar) && it == last;
+        const bool parsed = qi::parse(it, last, impl_->grammar) && it == last;
+        if (parsed)
+            impl_->actions.endSurrogate();
+        return parsed;
     } catch (const ParseAbort&) {
         return false;
     }

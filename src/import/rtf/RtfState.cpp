@@ -176,7 +176,15 @@ std::string RtfState::evalHexChar(int byte) {
     return converter->single(b);
 }
 
+bool RtfState::dropPendingSurrogate() {
+    const bool pending = highSurrogate_ != -1;
+    highSurrogate_ = -1;
+    return pending;
+}
+
 std::string RtfState::evalUnicodeChar(int number) {
+    if (number < -32768 || number > 65535)
+        return (dropPendingSurrogate() ? REPLACEMENT : std::string()) + REPLACEMENT;
     const unsigned u = static_cast<unsigned>(number) & 0xFFFFu;
     std::string prefix;
     const auto unit = static_cast<char16_t>(u);

@@ -64,9 +64,13 @@ public:
 
     /// One byte (0..255) in the active code page; empty while a lead byte waits for its trail.
     std::string evalHexChar(int byte);
-    /// One UTF-16 code unit (the low 16 bits of the number); empty while a high surrogate
-    /// waits; unpaired surrogates become U+FFFD.
+    /// One UTF-16 code unit (a value of -32768..65535, negative ones counting from 65536); empty
+    /// while a high surrogate waits for the low one, which must be the very next escape.
+    /// Unpaired surrogates and values outside the range become U+FFFD.
     std::string evalUnicodeChar(int number);
+    /// Ends a high surrogate that waits for its low one: true when one waited (it stands for
+    /// U+FFFD then). Called before anything but a Unicode escape goes into the text.
+    bool dropPendingSurrogate();
 
 private:
     struct Converter;

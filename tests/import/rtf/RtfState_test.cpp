@@ -65,7 +65,10 @@ TEST(RtfStateTest, GroupScopedValues) {
 TEST(RtfStateTest, UnicodeEscapes) {
     RtfState state;
     EXPECT_EQ(state.evalUnicodeChar(-3913), "\uF0B7");
-    EXPECT_EQ(state.evalUnicodeChar(65 + 65536), "A");
+    // Outside -32768..65535 a value is no UTF-16 unit: it is refused, not wrapped.
+    EXPECT_EQ(state.evalUnicodeChar(65 + 65536), "\uFFFD");
+    EXPECT_EQ(state.evalUnicodeChar(-32769), "\uFFFD");
+    EXPECT_EQ(state.evalUnicodeChar(65535), "\uFFFF");
     EXPECT_EQ(state.evalUnicodeChar(55357), "");
     EXPECT_EQ(state.evalUnicodeChar(56832), "\U0001F600");
     EXPECT_EQ(state.evalUnicodeChar(0), std::string(1, '\0'));
