@@ -320,6 +320,8 @@ bool MainFrame::isAutosaveRunning() const {
 }
 
 void MainFrame::autosave(bool force) {
+    // Characters still in the typing buffer are unsaved changes too.
+    commitActiveEditorBuffer();
     const std::shared_ptr<Project> project = Project::getActiveProject();
     if (!project || (!force && !project->isDirty()))
         return;
@@ -369,6 +371,8 @@ void MainFrame::finishAutosave(std::unique_ptr<ProjectWriteJob> job) {
 void MainFrame::waitForProjectWrites(bool forceAutosave) {
     const bool wasQuiet = quietResults;
     quietResults = true;
+    // The autosave of this moment holds what was typed last.
+    commitActiveEditorBuffer();
     if (saveJob)
         onSaveWorkerDone();
     if (autosaveJob)
@@ -386,6 +390,8 @@ void MainFrame::waitForProjectWrites(bool forceAutosave) {
 // New project and unsaved changes
 
 bool MainFrame::saveIfDirty() {
+    // The question sees the characters typed within the last tick.
+    commitActiveEditorBuffer();
     const std::shared_ptr<Project> project = Project::getActiveProject();
     if (!project || !project->isDirty())
         return true;

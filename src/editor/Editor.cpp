@@ -180,6 +180,9 @@ Editor::Editor(wxWindow* parent, wxWindowID id, Theme theme)
 }
 
 Editor::~Editor() {
+    // Characters typed within the last tick are part of the document, also when the editor
+    // goes before its timer came.
+    commitBufferQuietly();
     destroyCodeAssignmentPopup();
     // The bar reads the model: it goes first.
     delete selectionOptionPanel;
@@ -322,6 +325,8 @@ void Editor::activate(bool on) {
         showCaret(true);
         notifyEditorAction(EditorAction::ACTIVE);
     } else {
+        // Typed text goes in while the selections it may replace still stand.
+        model->writeBuffer();
         // The selections belong to the editor the user works in: another one taking over
         // leaves none behind here.
         model->clearSelections();
@@ -412,6 +417,18 @@ bool Editor::setRelativeCaretPos(const RelativeCaretPos& value) {
 
 void Editor::writeBuffer() {
     model->writeBuffer();
+}
+
+void Editor::commitBufferQuietly() noexcept {
+    if (!model)
+        return;
+    try {
+        model->writeBuffer();
+    } catch (const std::exception& e) {
+        wxLogWarning("Typed text could not be committed: %s", e.what());
+    } catch (...) {
+        wxLogWarning("Typed text could not be committed");
+    }
 }
 
 bool Editor::hasSelections() const {

@@ -543,6 +543,29 @@ TEST_F(EditorTypingTest, TypingAndBackspaceReplaceTheSelectedText) {
     EXPECT_EQ(caret(), 4) << "undo puts the caret back where it stood";
 }
 
+TEST_F(EditorTypingTest, TextTypedJustBeforeTheEditorGoesReachesTheDocument) {
+    auto text = showText(u"Hello", 5);
+    type(U" world");
+    ASSERT_EQ(text->getContent(), u"Hello") << "the characters wait for the tick";
+    editor->Destroy();
+    editor = nullptr;
+    EXPECT_EQ(text->getContent(), u"Hello world");
+    ASSERT_TRUE(stack()->canUndo());
+    stack()->undo();
+    EXPECT_EQ(text->getContent(), u"Hello");
+
+    // Another editor taking over commits what the first one still holds.
+    editor = makeEditor(0x434);
+    Editor* second = makeEditor(0x434);
+    ASSERT_TRUE(show());
+    auto other = makeText(u"U", u"other");
+    fill(second, other);
+    text = showText(u"Hello", 5);
+    type(U"!");
+    second->activate(true);
+    EXPECT_EQ(text->getContent(), u"Hello!");
+}
+
 TEST_F(EditorTypingTest, XdotoolTypesUnicodeAsItsUtf16) {
     auto text = showText(u"", 0);
     wxUIActionSimulator sim;

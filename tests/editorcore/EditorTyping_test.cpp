@@ -103,6 +103,30 @@ TEST_F(EditorTypingTest, ManyCharactersWithinOneTickAreOneCommit) {
     EXPECT_EQ(undoSteps(), 1);
 }
 
+TEST_F(EditorTypingTest, TheBufferIsCommittedWhenTheModelGoesOrItsContentIsReplaced) {
+    // The model destroyed before its tick came.
+    auto text = show(u"Hello");
+    model->setCaretPosition(5, text.get(), false);
+    model->appendToBuffer(u" world");
+    model.reset();
+    EXPECT_EQ(text->getContent(), u"Hello world");
+    EXPECT_EQ(undoSteps(), 1) << "the commit is an undo step like any other";
+    EXPECT_EQ(text->getContent(), u"Hello");
+
+    // The content replaced by another document's.
+    model = std::make_unique<EditorModel>(view);
+    model->resetViewRect();
+    text = show(u"Hello");
+    model->setCaretPosition(5, text.get(), false);
+    model->appendToBuffer(u"!");
+    auto other = DocumentRegistry::createText(u"U", u"other", Document::computeParaStarts(u"other"),
+                                              project);
+    DocumentRegistry::insert(other, -1, project, false);
+    model->setData({DocRange(other, Range(0, 0))});
+    EXPECT_EQ(text->getContent(), u"Hello!");
+    EXPECT_EQ(other->getContent(), u"other");
+}
+
 TEST_F(EditorTypingTest, LeftJustAfterTypingLandsLeftOfTheTypedEnd) {
     auto text = show(u"hello world");
     model->setCaretPosition(5, text.get(), false);
