@@ -22,6 +22,7 @@
 #include "services/ai/DocMessageUtil.h"
 #include "uitexts/UiTexts.h"
 #include "utils/Converter.h"
+#include "utils/MainLoopGate.h"
 #include "utils/PrefIds.h"
 #include "utils/SafeCallAfter.h"
 #include "utils/SafeThread.h"
@@ -219,8 +220,11 @@ void MainFrame::onAfterSaveProject(bool ok, const wxString& path,
                                                       : CrashGuard::VALUE_CLEAN);
         if (closeAfterSave) {
             closeAfterSave = false;
-            CallAfterTarget<MainFrame> target(this);
-            SafeCallAfter(target, [](MainFrame& frame) { frame.Close(false); });
+            // The window closes from the top of the main loop, never inside a box's loop.
+            MainLoopGate::runAtTop([window = wxWeakRef<MainFrame>(this)] {
+                if (window)
+                    window->Close(false);
+            });
         }
         return;
     }

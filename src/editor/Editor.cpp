@@ -29,6 +29,7 @@
 #include "pgf/ButtonStyles.h"
 #include "prefs/FeatureController.h"
 #include "prefs/GlobalSwitch.h"
+#include "utils/MainLoopGate.h"
 #include "utils/PrefIds.h"
 
 #include <wx/dc.h>
@@ -96,6 +97,8 @@ public:
         editor.Update();
         // Input waits in the queue until the operation is over: a key or click handled now
         // could change the text the operation is working through.
+        // No document operation starts in here either.
+        MainLoopGate::NestedWait yield;
         if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
             loop->YieldFor(wxEVT_CATEGORY_ALL & ~wxEVT_CATEGORY_USER_INPUT);
     }
