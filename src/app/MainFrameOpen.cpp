@@ -390,6 +390,7 @@ bool MainFrame::confirmCloseWithPendingAIRequests() {
 
 void MainFrame::onQuit(wxCloseEvent& event) {
     opToken.cancelPending();
+    commitActiveEditorBuffer();
     const auto veto = [&event] {
         if (event.CanVeto())
             event.Veto();

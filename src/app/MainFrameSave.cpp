@@ -22,6 +22,7 @@
 #include "services/ai/DocMessageUtil.h"
 #include "uitexts/UiTexts.h"
 #include "utils/Converter.h"
+#include "utils/MainLoopGate.h"
 #include "utils/PrefIds.h"
 #include "utils/SafeCallAfter.h"
 #include "utils/SafeThread.h"
@@ -219,8 +220,11 @@ void MainFrame::onAfterSaveProject(bool ok, const wxString& path,
                                                       : CrashGuard::VALUE_CLEAN);
         if (closeAfterSave) {
             closeAfterSave = false;
-            CallAfterTarget<MainFrame> target(this);
-            SafeCallAfter(target, [](MainFrame& frame) { frame.Close(false); });
+            // The window closes from the top of the main loop, never inside a box's loop.
+            MainLoopGate::runAtTop([window = wxWeakRef<MainFrame>(this)] {
+                if (window)
+                    window->Close(false);
+            });
         }
         return;
     }
@@ -320,6 +324,8 @@ bool MainFrame::isAutosaveRunning() const {
 }
 
 void MainFrame::autosave(bool force) {
+    // Characters still in the typing buffer are unsaved changes too.
+    commitActiveEditorBuffer();
     const std::shared_ptr<Project> project = Project::getActiveProject();
     if (!project || (!force && !project->isDirty()))
         return;
@@ -369,6 +375,8 @@ void MainFrame::finishAutosave(std::unique_ptr<ProjectWriteJob> job) {
 void MainFrame::waitForProjectWrites(bool forceAutosave) {
     const bool wasQuiet = quietResults;
     quietResults = true;
+    // The autosave of this moment holds what was typed last.
+    commitActiveEditorBuffer();
     if (saveJob)
         onSaveWorkerDone();
     if (autosaveJob)
@@ -386,6 +394,8 @@ void MainFrame::waitForProjectWrites(bool forceAutosave) {
 // New project and unsaved changes
 
 bool MainFrame::saveIfDirty() {
+    // The question sees the characters typed within the last tick.
+    commitActiveEditorBuffer();
     const std::shared_ptr<Project> project = Project::getActiveProject();
     if (!project || !project->isDirty())
         return true;

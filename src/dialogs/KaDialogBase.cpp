@@ -11,6 +11,7 @@
 #include "gui/KaIconBundle.h"
 #include "gui/MainWindowLocks.h"
 #include "gui/ScrollBar.h"
+#include "utils/MainLoopGate.h"
 
 #include <wx/app.h>
 #include <wx/dialog.h>
@@ -346,6 +347,7 @@ int KaDialogBase::open(const wxPoint& position) {
         modalLoopRunning = true;
         {
             ModalDeletionGuard guard(dialogWindow, [this] { close(CANCEL_CODE); });
+            MainLoopGate::NestedWait nested;
             dialog->ShowModal();
         }
         return closeCode;
@@ -398,7 +400,10 @@ int KaDialogBase::openPseudoModal() {
         return run.closeCode;
     auto nested = std::make_unique<wxGUIEventLoop>();
     run.loop = nested.get();
-    nested->Run();
+    {
+        MainLoopGate::NestedWait wait;
+        nested->Run();
+    }
     run.loop = nullptr;
     if (run.dialogDestroyed)
         return run.closeCode;

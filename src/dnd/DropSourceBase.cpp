@@ -1,6 +1,7 @@
 #include "dnd/DropSourceBase.h"
 
 #include "dnd/DnDController.h"
+#include "utils/MainLoopGate.h"
 
 #include <wx/evtloop.h>
 #include <wx/log.h>
@@ -23,6 +24,7 @@ bool DragLoop::canRun() const {
 }
 
 wxDragResult DragLoop::run(DropSourceBase& source, int flags) {
+    MainLoopGate::NestedWait drag;
     return source.runToolkitDragLoop(flags);
 }
 

@@ -29,6 +29,7 @@
 #include "pgf/ButtonStyles.h"
 #include "prefs/FeatureController.h"
 #include "prefs/GlobalSwitch.h"
+#include "utils/MainLoopGate.h"
 #include "utils/PrefIds.h"
 
 #include <wx/dc.h>
@@ -96,6 +97,8 @@ public:
         editor.Update();
         // Input waits in the queue until the operation is over: a key or click handled now
         // could change the text the operation is working through.
+        // No document operation starts in here either.
+        MainLoopGate::NestedWait yield;
         if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
             loop->YieldFor(wxEVT_CATEGORY_ALL & ~wxEVT_CATEGORY_USER_INPUT);
     }
@@ -180,6 +183,9 @@ Editor::Editor(wxWindow* parent, wxWindowID id, Theme theme)
 }
 
 Editor::~Editor() {
+    // Characters typed within the last tick are part of the document, also when the editor
+    // goes before its timer came.
+    commitBufferQuietly();
     destroyCodeAssignmentPopup();
     // The bar reads the model: it goes first.
     delete selectionOptionPanel;
@@ -322,6 +328,8 @@ void Editor::activate(bool on) {
         showCaret(true);
         notifyEditorAction(EditorAction::ACTIVE);
     } else {
+        // Typed text goes in while the selections it may replace still stand.
+        model->writeBuffer();
         // The selections belong to the editor the user works in: another one taking over
         // leaves none behind here.
         model->clearSelections();
@@ -412,6 +420,18 @@ bool Editor::setRelativeCaretPos(const RelativeCaretPos& value) {
 
 void Editor::writeBuffer() {
     model->writeBuffer();
+}
+
+void Editor::commitBufferQuietly() noexcept {
+    if (!model)
+        return;
+    try {
+        model->writeBuffer();
+    } catch (const std::exception& e) {
+        wxLogWarning("Typed text could not be committed: %s", e.what());
+    } catch (...) {
+        wxLogWarning("Typed text could not be committed");
+    }
 }
 
 bool Editor::hasSelections() const {

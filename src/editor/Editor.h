@@ -177,6 +177,8 @@ public:
     // --- typing --------------------------------------------------------------------------------
     /// Commits the typing buffer at the caret as one undo step (see `EditorModel::writeBuffer`).
     void writeBuffer();
+    /// The same from a destructor: a failure is logged, never thrown.
+    void commitBufferQuietly() noexcept;
     /// Whether the editor holds any selection (the Edit menu's copy and cut ask it).
     bool hasSelections() const;
     /// Selects the whole content (the Edit menu's and the keyboard's select all); returns the

@@ -84,6 +84,12 @@ EditorModel::EditorModel(EditorView& view)
 }
 
 EditorModel::~EditorModel() {
+    // What is still in the typing buffer goes into the document before the blocks go.
+    try {
+        writeBuffer();
+    } catch (...) {
+        typingBuffer.clear(); // a destructor throws nothing; the document stays as it was
+    }
     personConnections.clear();
     registrations.clear();
     Block::deleteAllBlock(startBlock);

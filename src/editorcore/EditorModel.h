@@ -16,6 +16,8 @@
 #include "utils/SignalHub.h"
 #include "utils/kastr.h"
 
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -140,14 +142,21 @@ public:
     const kastr& getTypingBuffer() const { return typingBuffer; }
     /// Appends to the typing buffer; the caller has asked `constrainUserBufferInsertion`.
     void appendToBuffer(const kastr& text) { typingBuffer += text; }
-    /// Commits the typing buffer at the caret as one undo step: the insertion (before the
+    /// Commits the typing buffer at the caret: the insertion (before the
     /// separator that precedes a speaker marker), a paragraph break before a marker the text
     /// now touches and the pending toggle styles. Nothing when the buffer is empty; the text is
     /// dropped without a caret, in a read-only document or when the input policy refuses it.
     /// Run by the tick, before every operation that reads or changes the document at the caret
     /// and before the content is replaced, so that no typed character is lost or undone out of
-    /// order.
+    /// order. A commit that types on where the previous one ended, with no other command in
+    /// between, joins the previous one's undo step, so that typing is undone by words: a new
+    /// step begins when the caret has moved, another command ran, a paragraph was ended, or a
+    /// pause of a second lies at a word's end (after a blank or punctuation, or before one).
     void writeBuffer();
+    /// The clock the commits read to find the pause that ends a typing step (tests).
+    void setTypingClock(std::function<std::chrono::steady_clock::time_point()> clock) {
+        typingClock = std::move(clock);
+    }
     /// Raises EDITOR_TYPING and then refreshes the input limit state.
     void notifyTyping();
     bool isSuppressEnter() const { return suppressEnter; }
@@ -984,6 +993,21 @@ private:
     /// Replaced policies that buffered blocks may still hold; released when they are shown.
     std::vector<std::shared_ptr<QuotePolicy>> retiredQuotePolicies;
     kastr typingBuffer;
+    // The undo step the last commit made, which the next one joins when it types on there.
+    struct TypingStep {
+        int groupId = 0;
+        std::weak_ptr<Document> document;
+        int end = -1;             // where the commit's text ended
+        std::uint64_t stepId = 0; // the command stack's step after the commit
+        std::chrono::steady_clock::time_point at;
+        bool endedWord = false; // its last character ends a word
+        bool endedParagraph = false;
+    };
+    TypingStep typingStep;
+    std::function<std::chrono::steady_clock::time_point()> typingClock;
+    bool continuesTypingStep(const std::shared_ptr<Document>& document, int position,
+                             const kastr& text, std::uint64_t currentStep,
+                             std::chrono::steady_clock::time_point now) const;
     int toggleStyle = 0;
     DocPos toggleStylePosition = DocPos::NULL_POS;
     bool suppressEnter = false;

@@ -6,6 +6,8 @@
 #include "commands/Command.h"
 #include "commands/CommandBundle.h"
 #include "commands/CommandChain.h"
+#include "commands/CommandRegistry.h"
+#include "commands/CommandStack.h"
 #include "commands/ContextCommand.h"
 #include "commands/DocumentCommand.h"
 #include "commands/EditorCommand.h"
@@ -24,6 +26,7 @@
 #include "utils/Utf16.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace {
 
@@ -37,7 +40,30 @@ Block* editableCaretBlock(const EditorModel& model) {
 
 constexpr int TOGGLE_FORGET_DISTANCE = 10;
 
+// A blank or a punctuation mark: where a typed word ends. Letters and digits of every script
+// (anything above ASCII counts as a letter) continue a word.
+bool endsWord(kachar c) {
+    if (c >= 0x80)
+        return c == 0x00A0 || (c >= 0x2000 && c <= 0x206F) || c == 0x3000;
+    return !((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'));
+}
+
+constexpr std::chrono::milliseconds TYPING_STEP_PAUSE{1000};
+
 } // namespace
+
+bool EditorModel::continuesTypingStep(const std::shared_ptr<Document>& document, int position,
+                                      const kastr& text, std::uint64_t currentStep,
+                                      std::chrono::steady_clock::time_point now) const {
+    if (!typingStep.groupId || typingStep.document.lock() != document ||
+        typingStep.end != position || typingStep.stepId != currentStep || text.empty())
+        return false;
+    // Enter (a paragraph separator typed) ends the step after it, whatever comes.
+    if (typingStep.endedParagraph)
+        return false;
+    const bool paused = now - typingStep.at >= TYPING_STEP_PAUSE;
+    return !(paused && (typingStep.endedWord || endsWord(text.front())));
+}
 
 // --- buffer and commit -------------------------------------------------------------------------
 
@@ -55,13 +81,17 @@ void EditorModel::writeBuffer() {
         return;
     // Never executed: it only carries the undo group of the commit.
     EmptyCommand anchor(document->getProject());
+    const std::shared_ptr<CommandStack> stack =
+        CommandRegistry::findCommandStack(document->getProject()).value_or(nullptr);
+    const auto now = typingClock ? typingClock() : std::chrono::steady_clock::now();
     const EditorInputConstraint constraint =
         constrainUserInsertion(document, getBufferedReplacementRange(block), text);
     if (!constraint.allowed || constraint.text.empty())
         return;
     text = constraint.text;
     int insertAt = caret;
-    if (hasSelections()) {
+    const bool replacesSelection = hasSelections();
+    if (replacesSelection) {
         // The typed text replaces the selected text, in the same undo step.
         anchor.bundleWith(deleteTextInSelections());
         block = editableCaretBlock(*this);
@@ -71,6 +101,13 @@ void EditorModel::writeBuffer() {
     }
     const int length = static_cast<int>(text.size());
     const int position = AssignPersonCommand::pastePosition(document, insertAt);
+    // Typing on where the last commit ended joins its undo step: a word typed over several
+    // ticks is undone at once.
+    const bool joins =
+        !replacesSelection && stack &&
+        continuesTypingStep(document, position, text, stack->getCurrentStepId(), now);
+    if (joins)
+        anchor.setGroupId(typingStep.groupId);
     auto insert = DocumentCommand::createInsertTextCommand(
         document, position, text, DocumentUtils::getParaStartsFromParaSeps(text));
     anchor.bundleWith(insert.get());
@@ -81,6 +118,16 @@ void EditorModel::writeBuffer() {
         Command::execute(std::move(lineBreak));
     }
     applyToggleStyle(&anchor, document, Range(position, length));
+    typingStep = {};
+    if (!stack || anchor.getGroupId() <= 0)
+        return;
+    typingStep.groupId = anchor.getGroupId();
+    typingStep.document = document;
+    typingStep.end = position + length;
+    typingStep.stepId = stack->getCurrentStepId();
+    typingStep.at = now;
+    typingStep.endedWord = endsWord(text.back());
+    typingStep.endedParagraph = text.find(PAR_CHAR) != kastr::npos;
 }
 
 void EditorModel::notifyTyping() {

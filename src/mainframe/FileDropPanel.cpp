@@ -1,5 +1,7 @@
 #include "mainframe/FileDropPanel.h"
 
+#include "utils/MainLoopGate.h"
+
 FileDropPanel::FileDropPanel(wxWindow* parentWindow, int windowId)
     : parent(parentWindow), id(windowId) {
     initControllers();
@@ -13,6 +15,11 @@ FileDropPanel::~FileDropPanel() = default;
 
 bool FileDropPanel::OnDropFiles(wxCoord, wxCoord, const wxArrayString& fileNames) {
     state.fileNames = fileNames;
-    notifyFileDropPanelAction(FileDropPanelAction::FILES_DROPPED);
+    // Opening what was dropped may ask about unsaved changes and load for seconds: the source
+    // would stay in its drag that long. The drop returns first.
+    MainLoopGate::runAtTop([this, weak = std::weak_ptr<bool>(alive)] {
+        if (weak.lock() && !state.fileNames.empty())
+            notifyFileDropPanelAction(FileDropPanelAction::FILES_DROPPED);
+    });
     return true;
 }

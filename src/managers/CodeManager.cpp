@@ -987,6 +987,9 @@ void CodeManager::setCodeColor(const std::shared_ptr<Code>& code, const wxColour
     if (!toChildren)
         toChildren = MessageDlg::askIfYes(KaDialogBase::resolveDialogParent(this),
                                           uiText("SET_COLOUR_TO_CHILDS"));
+    // The code may have been deleted (or its project closed) while the question was open.
+    if (!CodeRegistry::isRegistered(code.get()))
+        return;
     Command::execute(CodeCommand::createChangeCodeColorCommand(code, target, toChildren));
 }
 

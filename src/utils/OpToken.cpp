@@ -1,5 +1,6 @@
 #include "utils/OpToken.h"
 
+#include "utils/MainLoopGate.h"
 #include "utils/SafeCallAfter.h"
 
 #include <wx/log.h>
@@ -74,6 +75,10 @@ std::size_t OpToken::pendingCount() const {
     return state_->queue.size();
 }
 
+bool OpToken::gateOpen() {
+    return MainLoopGate::isOpen();
+}
+
 bool OpToken::tryAcquire() {
     bool expected = false;
     return state_->busy.compare_exchange_strong(expected, true);
@@ -91,18 +96,31 @@ void OpToken::schedule_dispatch_(const std::shared_ptr<State>& state) {
     bool expected = false;
     if (!state->dispatchScheduled.compare_exchange_strong(expected, true))
         return; // one is running or posted already
+    // The waiting operations start from the main loop, never inside the call that freed the
+    // token: that call may run in a modal dialog's loop or go on with the objects of before.
+    if (callafter_detail::post(
+            std::make_unique<PostedDispatch>(std::weak_ptr<State>(state), &dispatch_from_ui_)))
+        return;
+    // Without an event loop nothing can be posted: on the GUI thread the queue is looked at
+    // now (it waits there while a nested wait runs); elsewhere the waiting operations stay
+    // queued and the next release on the GUI thread starts them.
     if (callafter_detail::onGuiThread()) {
         dispatch_from_ui_(state);
         return;
     }
-    // Without an event loop nothing can be posted; the waiting operations stay queued and the
-    // next release on the GUI thread starts them.
-    if (!callafter_detail::post(
-            std::make_unique<PostedDispatch>(std::weak_ptr<State>(state), &dispatch_from_ui_)))
-        state->dispatchScheduled = false;
+    state->dispatchScheduled = false;
 }
 
 void OpToken::dispatch_from_ui_(const std::shared_ptr<State>& state) {
+    if (!MainLoopGate::isOpen()) {
+        // A nested wait runs: the queue is looked at again once the loop is back at its top.
+        state->dispatchScheduled = false;
+        MainLoopGate::runAtTop([weak = std::weak_ptr<State>(state)] {
+            if (auto alive = weak.lock())
+                schedule_dispatch_(alive);
+        });
+        return;
+    }
     while (!state->busy.load()) {
         std::unique_ptr<Job> job;
         {

@@ -11,9 +11,10 @@
 ///
 /// An operation is a callable taking one `OpToken::Lease` by value. It counts as running while
 /// its lease exists: it may finish within its call, or move the lease into a worker thread, which
-/// keeps the token busy until the worker drops it. Operations always run on the GUI thread;
-/// waiting ones start there as soon as the running one's lease is released: inside that release
-/// when it happens on the GUI thread, by call-after when it happens on another thread.
+/// keeps the token busy until the worker drops it. Operations always run on the GUI thread, and
+/// only from the top of its main loop (see `MainLoopGate`): waiting ones start by call-after once
+/// the running one's lease is released, never inside that release, and while a modal dialog, a
+/// pseudo-modal wait, a drag or a yield runs they wait until it has ended.
 ///
 /// The state that leases and posted dispatches refer to outlives the token as long as they do;
 /// a dispatch posted for a token that is gone, or a lease released after it, does nothing.
@@ -50,10 +51,11 @@ public:
     OpToken(const OpToken&) = delete;
     OpToken& operator=(const OpToken&) = delete;
 
-    /// GUI thread. When the token is free, runs `operation` at once, within this call, and
-    /// returns true; an exception it throws reaches the caller and leaves the token free. When
-    /// the token is busy: with `queueWhenBusy` the operation waits for its turn (false is
-    /// returned, it runs later); without it, nothing is queued and false is returned.
+    /// GUI thread. When the token is free and no nested wait runs, runs `operation` at once,
+    /// within this call, and returns true; an exception it throws reaches the caller and leaves
+    /// the token free. When the token is busy or a nested wait runs: with `queueWhenBusy` the
+    /// operation waits for its turn (false is returned, it runs later from the main loop);
+    /// without it, nothing is queued and false is returned.
     template <typename Operation>
     bool startOrDeferWithLease(Operation operation, bool queueWhenBusy = true);
 
@@ -89,6 +91,7 @@ private:
     };
 
     bool tryAcquire();
+    static bool gateOpen();
     void enqueue(std::unique_ptr<Job> job);
 
     // Runs the queue on the GUI thread now, or posts that to it; at most one at a time.
@@ -101,7 +104,7 @@ private:
 
 template <typename Operation>
 bool OpToken::startOrDeferWithLease(Operation operation, bool queueWhenBusy) {
-    if (tryAcquire()) {
+    if (gateOpen() && tryAcquire()) {
         Lease lease(state_);
         operation(std::move(lease));
         return true; // a lease the operation left behind is released here

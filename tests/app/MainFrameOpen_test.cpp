@@ -14,6 +14,7 @@
 #include "uihooks/LinkLauncher.h"
 #include "uihooks/UiHook.h"
 #include "uihooks/UserMessages.h"
+#include "utils/MainLoopGate.h"
 
 #include <wx/hyperlink.h>
 
@@ -530,6 +531,53 @@ TEST_F(MainFrameOpenTest, LoadWaitsForARunningSaveThenAsks) {
     ASSERT_TRUE(katest::waitFor([&] { return frame->getProjectFile() == wx(other); }));
     answerer.Stop();
     EXPECT_EQ(answerer.texts.size(), 1u);
+    ASSERT_TRUE(idle());
+    EXPECT_NE(dumpOfFile(large).find("Saving"), std::string::npos);
+}
+
+/// While an unrelated message box is open, the save it waited for ends: the waiting load starts
+/// only once the box has closed, and the code behind the box still finds the project of before.
+TEST_F(MainFrameOpenTest, ALoadWaitingForASaveStartsOnlyAfterAnUnrelatedBoxCloses) {
+    const fs::path large = writeGenerated(folder / "large.kaproject", 30, 4000);
+    const fs::path other = copyFixture("v3-rich.kaproject", folder / "other.kaproject");
+    ASSERT_TRUE(frame->loadProject(wx(large)));
+    renameFirstCode(u"Saving");
+    pressSaveKey(false);
+    ASSERT_TRUE(frame->isSaveInProgress());
+    EXPECT_FALSE(frame->loadProject(wx(other)));
+    ASSERT_EQ(frame->getOpToken().pendingCount(), 1u);
+
+    // The box stays open until the save has ended and the waiting load has been looked at:
+    // started (the token's queue is empty) or put behind the box (waiting for the gate).
+    struct Watcher : wxTimer {
+        MainFrame* frame;
+        std::optional<wxString> fileWhileOpen;
+        bool loadStartedWhileOpen = false;
+        void Notify() override {
+            MessageDlg* box = katest::shownMessageBox();
+            if (!box || box->IsBeingDeleted() || frame->isSaveInProgress())
+                return;
+            const bool started = frame->getOpToken().pendingCount() == 0;
+            if (!started && MainLoopGate::waitingCount() == 0)
+                return;
+            loadStartedWhileOpen = started;
+            fileWhileOpen = frame->getProjectFile();
+            Stop();
+            box->close(MessageDlg::ID_OK);
+        }
+    } watcher;
+    watcher.frame = frame;
+    watcher.Start(20);
+    {
+        MessageDlg box(frame, "unrelated", MessageDlg::OK);
+        box.open();
+    }
+    watcher.Stop();
+    ASSERT_TRUE(watcher.fileWhileOpen.has_value());
+    EXPECT_FALSE(watcher.loadStartedWhileOpen);
+    EXPECT_EQ(*watcher.fileWhileOpen, wx(large)) << "the box's code goes on with its project";
+    EXPECT_EQ(frame->getProjectFile(), wx(large)) << "nothing starts inside the closing box";
+    ASSERT_TRUE(katest::waitFor([&] { return frame->getProjectFile() == wx(other); }));
     ASSERT_TRUE(idle());
     EXPECT_NE(dumpOfFile(large).find("Saving"), std::string::npos);
 }

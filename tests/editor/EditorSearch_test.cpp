@@ -18,12 +18,14 @@
 #include "editorcore/EditorColours.h"
 #include "input/HotkeyManager.h"
 #include "uihooks/StatusProgress.h"
+#include "utils/OpToken.h"
 
 #include <wx/uiaction.h>
 
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -148,6 +150,48 @@ TEST_F(EditorSearchWindowTest, AKeyArrivingDuringAReplaceAllWaitsUntilItEnds) {
         return text->getContent().find(u'X') != kastr::npos;
     }));
     EXPECT_EQ(text->getContent().size(), replaced.size() + 1);
+}
+
+// A document operation that becomes due while a replace-all runs and lets the toolkit run (a
+// load waiting for a save whose result arrives then) starts only once the replacement is over.
+TEST_F(EditorSearchWindowTest, AnOperationDueDuringAReplaceAllStartsAfterIt) {
+    kastr content;
+    for (int i = 0; i < 400; ++i)
+        content += u"ab ";
+    auto text = showText(content);
+    editor->getModel().setSearchString(u"ab", SEARCH_DEFAULT);
+
+    StatusHook status;
+    StatusDisplay* previous = StatusDisplay::install(&status);
+    OpToken token;
+    std::optional<OpToken::Lease> save;
+    token.startOrDeferWithLease([&](OpToken::Lease lease) { save.emplace(std::move(lease)); });
+    int yields = 0;
+    bool loadRan = false;
+    bool loadRanWhileReplacing = false;
+    token.startOrDeferWithLease([&](OpToken::Lease) {
+        loadRan = true;
+        loadRanWhileReplacing = editor->getModel().isReplacing();
+    });
+    status.onText = [&] {
+        if (!editor->getModel().isReplacing())
+            return;
+        // The save's result arrives at the first progress step.
+        if (++yields == 1)
+            save.reset();
+    };
+    Command* start = Command::execute(
+        ContextCommand::createStartCommand(UNDO_CONTEXT_REPLACE_SEARCH_RESULTS, project));
+    editor->getModel().replaceAll(start, u"c");
+    start->executeAndBundleWith(
+        ContextCommand::createEndCommand(UNDO_CONTEXT_REPLACE_SEARCH_RESULTS, project));
+    StatusDisplay::install(previous);
+
+    ASSERT_GT(yields, 2);
+    EXPECT_FALSE(save.has_value()) << "the save ended during the replacement";
+    EXPECT_FALSE(loadRan) << "nothing started inside the replacement or its end";
+    ASSERT_TRUE(katest::waitFor([&] { return loadRan; }));
+    EXPECT_FALSE(loadRanWhileReplacing);
 }
 
 TEST_F(EditorSearchWindowTest, ScreenshotOfHitsTheCurrentHitAndBothHighlights) {

@@ -31,6 +31,7 @@
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -568,6 +569,60 @@ TEST_F(EditorTypingTest, TypingAndBackspaceReplaceTheSelectedText) {
     stack()->undo();
     EXPECT_EQ(text->getContent(), u"one two three");
     EXPECT_EQ(caret(), 4) << "undo puts the caret back where it stood";
+}
+
+TEST_F(EditorTypingTest, TextTypedJustBeforeTheEditorGoesReachesTheDocument) {
+    auto text = showText(u"Hello", 5);
+    type(U" world");
+    ASSERT_EQ(text->getContent(), u"Hello") << "the characters wait for the tick";
+    editor->Destroy();
+    editor = nullptr;
+    EXPECT_EQ(text->getContent(), u"Hello world");
+    ASSERT_TRUE(stack()->canUndo());
+    stack()->undo();
+    EXPECT_EQ(text->getContent(), u"Hello");
+
+    // Another editor taking over commits what the first one still holds.
+    editor = makeEditor(0x434);
+    Editor* second = makeEditor(0x434);
+    ASSERT_TRUE(show());
+    auto other = makeText(u"U", u"other");
+    fill(second, other);
+    text = showText(u"Hello", 5);
+    type(U"!");
+    second->activate(true);
+    EXPECT_EQ(text->getContent(), u"Hello!");
+}
+
+// The write buffer's own tick at a normal typing pace: characters 120 ms apart, a pause of
+// 1.2 s after each word.
+TEST_F(EditorTypingTest, AtANormalPaceEachUndoTakesBackOneWord) {
+    auto text = showText(u"!", 0);
+    using Clock = std::chrono::steady_clock;
+    const auto waitUntil = [](Clock::time_point at) {
+        return katest::waitFor([at] { return Clock::now() >= at; }, std::chrono::seconds(10));
+    };
+    for (const std::u32string word : {U"one", U" two", U" three"}) {
+        for (const char32_t c : word) {
+            const auto next = Clock::now() + std::chrono::milliseconds(120);
+            type(std::u32string(1, c));
+            ASSERT_TRUE(katest::waitFor([this] {
+                return editor->getModel().getTypingBuffer().empty();
+            })) << "the tick commits";
+            ASSERT_TRUE(waitUntil(next));
+        }
+        ASSERT_TRUE(waitUntil(Clock::now() + std::chrono::milliseconds(1200)));
+    }
+    ASSERT_EQ(text->getContent(), u"one two three!");
+    for (const kastr after : {u"one two!", u"one!", u"!"}) {
+        ASSERT_TRUE(stack()->canUndo());
+        stack()->undo();
+        EXPECT_EQ(text->getContent(), after);
+    }
+    EXPECT_FALSE(stack()->canUndo());
+    for (int i = 0; i < 3; ++i)
+        stack()->redo();
+    EXPECT_EQ(text->getContent(), u"one two three!");
 }
 
 TEST_F(EditorTypingTest, XdotoolTypesUnicodeAsItsUtf16) {

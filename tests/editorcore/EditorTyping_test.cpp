@@ -4,6 +4,7 @@
 #include "editorcore/EditorModel.h"
 
 #include "EditorTestSupport.h"
+#include "commands/CodeCommand.h"
 #include "commands/Command.h"
 #include "commands/CommandRegistry.h"
 #include "commands/CommandStack.h"
@@ -29,6 +30,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -101,6 +104,104 @@ TEST_F(EditorTypingTest, ManyCharactersWithinOneTickAreOneCommit) {
     model->writeBuffer();
     EXPECT_EQ(text->getContent(), u"a" + typed + u"b");
     EXPECT_EQ(undoSteps(), 1);
+}
+
+TEST_F(EditorTypingTest, TheBufferIsCommittedWhenTheModelGoesOrItsContentIsReplaced) {
+    // The model destroyed before its tick came.
+    auto text = show(u"Hello");
+    model->setCaretPosition(5, text.get(), false);
+    model->appendToBuffer(u" world");
+    model.reset();
+    EXPECT_EQ(text->getContent(), u"Hello world");
+    EXPECT_EQ(undoSteps(), 1) << "the commit is an undo step like any other";
+    EXPECT_EQ(text->getContent(), u"Hello");
+
+    // The content replaced by another document's.
+    model = std::make_unique<EditorModel>(view);
+    model->resetViewRect();
+    text = show(u"Hello");
+    model->setCaretPosition(5, text.get(), false);
+    model->appendToBuffer(u"!");
+    auto other = DocumentRegistry::createText(u"U", u"other", Document::computeParaStarts(u"other"),
+                                              project);
+    DocumentRegistry::insert(other, -1, project, false);
+    model->setData({DocRange(other, Range(0, 0))});
+    EXPECT_EQ(text->getContent(), u"Hello!");
+    EXPECT_EQ(other->getContent(), u"other");
+}
+
+// Each character committed by its own tick, as at a normal typing pace.
+class TypingPaceTest : public EditorTypingTest {
+protected:
+    void SetUp() override {
+        EditorTypingTest::SetUp();
+        model->setTypingClock([this] { return now; });
+    }
+    void typeAtPace(const kastr& typed) {
+        for (const kachar c : typed) {
+            model->appendToBuffer(kastr(1, c));
+            model->writeBuffer();
+            now += std::chrono::milliseconds(120);
+        }
+    }
+    void pause() { now += std::chrono::milliseconds(1200); }
+    std::chrono::steady_clock::time_point now{std::chrono::hours(1)};
+};
+
+TEST_F(TypingPaceTest, TypingIsUndoneByWordsAndRedoneByTheSameSteps) {
+    auto text = show(u"!");
+    model->setCaretPosition(0, text.get(), false);
+    for (const kastr word : {u"one", u" two", u" three"}) {
+        typeAtPace(word);
+        pause();
+    }
+    ASSERT_EQ(text->getContent(), u"one two three!");
+    const kastr expected[] = {u"one two!", u"one!", u"!"};
+    for (const kastr& after : expected) {
+        ASSERT_TRUE(stack->canUndo());
+        stack->undo();
+        EXPECT_EQ(text->getContent(), after);
+    }
+    EXPECT_FALSE(stack->canUndo());
+    stack->redo();
+    EXPECT_EQ(text->getContent(), u"one!");
+    stack->redo();
+    stack->redo();
+    EXPECT_EQ(text->getContent(), u"one two three!");
+    EXPECT_FALSE(stack->canRedo());
+}
+
+TEST_F(TypingPaceTest, APauseInsideAWordJoinsAndAMovedCaretOrACommandSplits) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::shared_ptr<Text>&)> between;
+        int steps;
+    };
+    const Case cases[] = {
+        {"a pause inside a word", [](const std::shared_ptr<Text>&) {}, 1},
+        {"a click elsewhere",
+         [this](const std::shared_ptr<Text>& text) {
+             model->setCaretPosition(0, text.get(), false);
+         },
+         2},
+        {"another command in between",
+         [this](const std::shared_ptr<Text>&) {
+             Command::execute(CodeCommand::createNewCodeCommand(u"c", project->getRootCode()));
+         },
+         3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto text = show(u"abc");
+        model->setCaretPosition(3, text.get(), false);
+        typeAtPace(u"de");
+        pause();
+        c.between(text);
+        typeAtPace(u"fg");
+        EXPECT_EQ(undoSteps(), c.steps);
+        EXPECT_EQ(text->getContent(), u"abc");
+        stack->cleanUp();
+    }
 }
 
 TEST_F(EditorTypingTest, LeftJustAfterTypingLandsLeftOfTheTypedEnd) {

@@ -3,6 +3,10 @@
 #include "app/FileDropPanelMainFrameController.h"
 #include "app/MainFrame.h"
 
+#include "commands/CodeCommand.h"
+#include "commands/Command.h"
+#include "data/Project.h"
+#include "dialogs/MessageDlg.h"
 #include "input/HotkeyManager.h"
 #include "prefs/Inits.h"
 #include "utils/LogManager.h"
@@ -10,13 +14,17 @@
 
 #include "../app/fixture_recording.h"
 #include "common/gui_test_app.h"
+#include "common/message_box.h"
 #include "common/test_env.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <wx/frame.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -73,6 +81,19 @@ public:
         if (pipe_)
             pclose(pipe_); // the source ends by itself after the drop
     }
+    /// True once the source has printed that its drag ended; never blocks.
+    bool sourceDragEnded() {
+        if (!pipe_ || dragEnded_)
+            return dragEnded_;
+        const int fd = fileno(pipe_);
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+        char buffer[256];
+        ssize_t got = 0;
+        while ((got = read(fd, buffer, sizeof buffer)) > 0)
+            received_.append(buffer, static_cast<std::size_t>(got));
+        dragEnded_ = received_.find("drag-end\n") != std::string::npos;
+        return dragEnded_;
+    }
     /// Waits for the source window, then drags from it onto `target` (screen) and releases.
     void dragTo(const wxPoint& target, const std::function<bool()>& dropped) {
         ASSERT_NE(pipe_, nullptr) << "step: starting the drag source";
@@ -108,6 +129,37 @@ private:
 
     wxPoint source_;
     FILE* pipe_ = nullptr;
+    std::string received_;
+    bool dragEnded_ = false;
+};
+
+/// Answers the unsaved-changes question of a drop once the drag source has reported the end of
+/// its drag, and notes whether that happened while the question was still open. After ten
+/// seconds without the drag's end it answers anyway (the drop would have kept the source
+/// waiting for the answer).
+class AnswerAfterDragEnd : public wxTimer {
+public:
+    AnswerAfterDragEnd(RealDrag& drag, int answer) : drag(drag), answer(answer) { Start(20); }
+    void Notify() override {
+        MessageDlg* box = katest::shownMessageBox();
+        if (!box || box->IsBeingDeleted())
+            return;
+        if (!asked) {
+            asked = true;
+            askedAt = std::chrono::steady_clock::now();
+        }
+        const bool ended = drag.sourceDragEnded();
+        if (!ended && std::chrono::steady_clock::now() - askedAt < std::chrono::seconds(10))
+            return;
+        endedWhileAsking = ended;
+        Stop();
+        box->close(answer);
+    }
+    RealDrag& drag;
+    int answer;
+    bool asked = false;
+    bool endedWhileAsking = false;
+    std::chrono::steady_clock::time_point askedAt;
 };
 
 class FileDropPanelTest : public ::testing::Test {
@@ -183,7 +235,38 @@ TEST_F(FileDropPanelTest, TheMainWindowOpensADroppedProject) {
 
     const wxString opened = frame->GetTitle();
     EXPECT_TRUE(panel->OnDropFiles(0, 0, wxArrayString()));
+    katest::processEvents();
     EXPECT_EQ(frame->GetTitle(), opened);
+    frame->Destroy();
+    katest::processEvents();
+}
+
+/// A drop onto a window with unsaved changes returns to the toolkit before the question: the
+/// source's drag has ended while the question is still open, and the answer then opens the
+/// dropped project.
+TEST_F(FileDropPanelTest, TheDragEndsBeforeTheUnsavedChangesQuestionIsAnswered) {
+    const fs::path project =
+        apptest::copyWithRecording("v3-rich.kaproject", dir.path() / "Dropped.kaproject");
+    auto* frame = new MainFrame();
+    frame->SetPosition(wxPoint(100, 100));
+    frame->SetSize(wxSize(900, 600));
+    frame->Show();
+    ASSERT_TRUE(katest::showAndWait(frame));
+    katest::processEvents();
+    const std::shared_ptr<Project> active = Project::getActiveProject();
+    ASSERT_NE(active, nullptr);
+    Command::execute(CodeCommand::createNewCodeCommand(u"unsaved", active->getRootCode()));
+    ASSERT_TRUE(active->isDirty());
+
+    {
+        RealDrag drag({project}, wxPoint(1100, 120));
+        AnswerAfterDragEnd answerer(drag, MessageDlg::ID_NO);
+        drag.dragTo(frame->GetScreenRect().GetPosition() + wxPoint(450, 300),
+                    [&] { return frame->GetTitle().Find("Dropped") != wxNOT_FOUND; });
+        EXPECT_TRUE(answerer.asked) << "the unsaved-changes question came";
+        EXPECT_TRUE(answerer.endedWhileAsking)
+            << "the source's drag ended while the question was open";
+    }
     frame->Destroy();
     katest::processEvents();
 }

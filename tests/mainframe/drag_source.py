@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """A second X client that offers files for a drag: a small window at a given place whose label,
 when dragged, hands over the files as a URI list. Prints "ready" once the window is on the
-display; ends by itself after the drop (or after 60 s)."""
+display and "drag-end" when the toolkit tells it that the drag has ended; ends by itself after
+the drop (or after 60 s)."""
 import sys
 import urllib.parse
 
@@ -23,7 +24,14 @@ def main():
     box.drag_source_set(Gdk.ModifierType.BUTTON1_MASK, [], Gdk.DragAction.COPY)
     box.drag_source_add_uri_targets()
     box.connect("drag-data-get", lambda w, ctx, data, info, t: data.set_uris(uris))
-    box.connect("drag-end", lambda *a: GLib.timeout_add(200, Gtk.main_quit))
+    def on_drag_end(*_):
+        GLib.timeout_add(200, Gtk.main_quit)
+        try:
+            print("drag-end", flush=True)
+        except BrokenPipeError:
+            pass  # the test stopped listening
+
+    box.connect("drag-end", on_drag_end)
     window.add(box)
     window.connect("map-event", lambda *a: (print("ready", flush=True), False)[1])
     GLib.timeout_add_seconds(60, Gtk.main_quit)

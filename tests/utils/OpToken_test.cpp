@@ -1,5 +1,6 @@
 #include "utils/OpToken.h"
 
+#include "utils/MainLoopGate.h"
 #include "utils/SafeCallAfter.h"
 #include "utils/SafeThread.h"
 
@@ -101,25 +102,54 @@ TEST_F(OpTokenTest, IdleTokenRunsAtOnceAndBusyTokenQueuesInOrder) {
     EXPECT_EQ(record.order.size(), 1u);
     EXPECT_EQ(token.pendingCount(), 2u);
 
-    held.reset(); // released on the GUI thread: the waiting ones start inside the release
+    held.reset(); // released on the GUI thread: the waiting ones start from the loop, not inside
+    EXPECT_EQ(record.order.size(), 1u);
+    pump();
     EXPECT_EQ(record.order, (std::vector<std::string>{"first", "second", "third"}));
     EXPECT_FALSE(token.isBusy());
     EXPECT_EQ(token.pendingCount(), 0u);
     EXPECT_EQ(record.destroyedUnrun, 0);
 }
 
-TEST_F(OpTokenTest, RequestDuringANestedLoopStartsInsideTheRelease) {
+TEST_F(OpTokenTest, WaitingOperationsStartOnlyOnceNoNestedWaitRuns) {
     OpToken token;
     Record record;
-    token.startOrDeferWithLease([&](Lease) {
+    std::optional<Lease> held;
+    token.startOrDeferWithLease([&](Lease lease) {
         record.order.push_back("asks");
         // A modal question's loop: an event there asks for another operation.
+        MainLoopGate::NestedWait question;
         wxTheApp->CallAfter([&] { token.startOrDeferWithLease(Named(record, "queued")); });
         pump();
         record.order.push_back("answered");
+        held.emplace(std::move(lease));
     });
-    // The queued one ran when the asking operation's lease went, before the call returned.
+    EXPECT_EQ(token.pendingCount(), 1u);
+
+    // The lease goes while another box is open (a save's result arriving in an unrelated
+    // question's loop): the waiting operation stays waiting until that box has closed.
+    {
+        MainLoopGate::NestedWait unrelated;
+        held.reset();
+        pump();
+        EXPECT_EQ(record.order, (std::vector<std::string>{"asks", "answered"}));
+        EXPECT_EQ(token.pendingCount(), 1u);
+    }
+    pump();
     EXPECT_EQ(record.order, (std::vector<std::string>{"asks", "answered", "queued"}));
+
+    // A free token asked while a nested wait runs starts nothing inside it either.
+    {
+        MainLoopGate::NestedWait drag;
+        EXPECT_FALSE(token.startOrDeferWithLease(Named(record, "asked during a drag")));
+        EXPECT_FALSE(token.startOrDeferWithLease(Named(record, "not queued"), false));
+        pump();
+    }
+    EXPECT_EQ(record.order.back(), "queued");
+    pump();
+    EXPECT_EQ(record.order.back(), "asked during a drag");
+    EXPECT_EQ(record.destroyedUnrun, 1);
+    EXPECT_EQ(MainLoopGate::waitingCount(), 0u);
 }
 
 TEST_F(OpTokenTest, LeaseInAWorkerKeepsLaterOperationsWaitingUntilItEnds) {
@@ -177,6 +207,7 @@ TEST_F(OpTokenTest, ThrowingQueuedOperationsAreLoggedAndTheNextOneRuns) {
     token.startOrDeferWithLease([](Lease) { throw 7; });
     token.startOrDeferWithLease(Named(record, "next"));
     held.reset();
+    pump();
     EXPECT_EQ(record.order, std::vector<std::string>{"next"});
     EXPECT_FALSE(token.isBusy());
     wxLog::FlushActive();
@@ -216,6 +247,7 @@ TEST_F(OpTokenTest, ASecondReleaseDoesNotFreeTheNextOperation) {
     token.startOrDeferWithLease([&](Lease lease) { first.emplace(std::move(lease)); });
     token.startOrDeferWithLease([&](Lease lease) { second.emplace(std::move(lease)); });
     first->release(); // the second starts and keeps its lease
+    pump();
     ASSERT_TRUE(second && second->holds());
     first->release();
     first.reset();
@@ -224,6 +256,7 @@ TEST_F(OpTokenTest, ASecondReleaseDoesNotFreeTheNextOperation) {
     token.startOrDeferWithLease([&](Lease) { third = true; });
     EXPECT_FALSE(third);
     second.reset();
+    pump();
     EXPECT_TRUE(third);
 }
 
@@ -264,6 +297,7 @@ TEST_F(OpTokenTest, ALongQueueRunsInOrderWithoutDeepRecursion) {
             --depth;
         });
     held.reset();
+    pump();
     ASSERT_EQ(order.size(), static_cast<std::size_t>(kCount));
     for (int i = 0; i < kCount; ++i)
         ASSERT_EQ(order[i], i);

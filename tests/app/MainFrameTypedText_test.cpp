@@ -1,0 +1,121 @@
+// Characters typed into the text view's editor within the last tick before the window closes,
+// the session ends or another project opens: the unsaved-changes question sees them, and what is
+// saved or autosaved holds them.
+
+#include "main_frame_fixture.h"
+
+#include "data/DocumentRegistry.h"
+#include "data/Text.h"
+#include "editor/Editor.h"
+#include "editorcore/Block.h"
+#include "editorcore/EditorModel.h"
+#include "views/TextViewArea.h"
+#include "views/ViewIds.h"
+#include "views/ViewPanelArea.h"
+
+#include <wx/weakref.h>
+
+namespace {
+
+using namespace apptest;
+namespace fs = std::filesystem;
+
+class MainFrameTypedTextTest : public MainFrameFixture {
+protected:
+    /// Opens the fixture at `file` and waits until its first text stands in the text view's
+    /// editor, which has the caret at the text's start.
+    Editor* openAndShowFirstText(const fs::path& file) {
+        openFixture(file);
+        auto* view = dynamic_cast<TextViewArea*>(frame->getViewPanelArea()->getView(TEXT_VIEW_ID));
+        if (!view)
+            return nullptr;
+        Editor* editor = view->getEditor();
+        if (!katest::waitFor([editor] { return editor->getModel().getStartBlock() != nullptr; }))
+            return nullptr;
+        shown = std::dynamic_pointer_cast<Text>(editor->getModel().getStartBlock()->getDocument());
+        if (!shown)
+            return nullptr;
+        before = shown->getContent();
+        editor->SetFocus();
+        editor->activate(true);
+        editor->setCaretPosition(0, shown, false);
+        return editor;
+    }
+    /// The characters as the toolkit hands them to the editor, without a turn of the event loop
+    /// in between: the buffer's tick cannot come.
+    static void type(Editor* editor, const std::string& text) {
+        for (const char c : text) {
+            wxKeyEvent event(wxEVT_CHAR);
+            event.m_keyCode = c;
+            event.m_uniChar = static_cast<wxChar>(c);
+            event.SetEventObject(editor);
+            editor->GetEventHandler()->ProcessEvent(event);
+        }
+    }
+    /// The content of the text named as the shown one in the project file, or "(missing)".
+    std::u16string savedContent(const fs::path& file) const {
+        KaProjectLoader loader;
+        if (!loader.loadProject(file))
+            return u"(missing)";
+        std::u16string content = u"(missing)";
+        for (const auto& text : DocumentRegistry::getAllTexts(loader.getProject()))
+            if (text->getName() == shown->getName())
+                content = text->getContent();
+        ProjectRegistry::remove(loader.getProject());
+        return content;
+    }
+
+    std::shared_ptr<Text> shown;
+    std::u16string before;
+};
+
+TEST_F(MainFrameTypedTextTest, ACloseRightAfterTypingAsksAndSavingKeepsTheText) {
+    const fs::path file = folder / "closed.kaproject";
+    Editor* editor = openAndShowFirstText(file);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_FALSE(dirty());
+    type(editor, "abc");
+    ASSERT_EQ(shown->getContent(), before) << "the characters wait in the buffer";
+
+    BoxAnswerer answerer(MessageDlg::ID_SAVE);
+    const wxWeakRef<MainFrame> window(frame);
+    frame->Close(false);
+    answerer.Stop();
+    ASSERT_EQ(answerer.texts.size(), 1u) << "the unsaved-changes question comes";
+    EXPECT_EQ(answerer.texts.front(),
+              "You have changed the project. Do you want to save your changes?");
+    ASSERT_TRUE(katest::waitFor([&window] { return !window; })) << "the window closes";
+    frame = nullptr;
+    EXPECT_EQ(savedContent(file), u"abc" + before);
+}
+
+TEST_F(MainFrameTypedTextTest, ASessionEndRightAfterTypingAutosavesTheText) {
+    frame->setAutosaveClock([] { return wxDateTime(5, wxDateTime::Mar, 2026, 14, 7); });
+    const fs::path file = folder / "ended.kaproject";
+    Editor* editor = openAndShowFirstText(file);
+    ASSERT_NE(editor, nullptr);
+    type(editor, "abc");
+    frame->prepareForSessionEnd();
+    const fs::path autosave = folder / "autosave" / "ended_2026-03-05_1407.kaproject";
+    ASSERT_TRUE(fs::exists(autosave)) << "the typed text is an unsaved change";
+    EXPECT_EQ(savedContent(autosave), u"abc" + before);
+    EXPECT_EQ(lock(CrashGuard::KEY_DIRTY_STATE), CrashGuard::VALUE_DIRTY);
+    EXPECT_EQ(savedContent(file), before) << "the project file itself stays";
+}
+
+TEST_F(MainFrameTypedTextTest, ALoadRightAfterTypingAsksAboutTheText) {
+    const fs::path file = folder / "first.kaproject";
+    const fs::path other = folder / "other.kaproject";
+    copyWithRecording("v3-rich.kaproject", other);
+    Editor* editor = openAndShowFirstText(file);
+    ASSERT_NE(editor, nullptr);
+    type(editor, "abc");
+    BoxAnswerer answerer(MessageDlg::ID_SAVE);
+    EXPECT_TRUE(frame->loadProject(wx(other)));
+    answerer.Stop();
+    EXPECT_EQ(answerer.texts.size(), 1u) << "the unsaved-changes question comes";
+    EXPECT_EQ(savedContent(file), u"abc" + before);
+    EXPECT_EQ(frame->getProjectFile(), wx(other));
+}
+
+} // namespace
