@@ -41,6 +41,12 @@ constexpr int TOGGLE_FORGET_DISTANCE = 10;
 
 // --- buffer and commit -------------------------------------------------------------------------
 
+void EditorModel::appendToBuffer(const kastr& text) {
+    if (typingBuffer.empty() && !text.empty())
+        view.startWriteBufferTimer();
+    typingBuffer += text;
+}
+
 void EditorModel::writeBuffer() {
     if (typingBuffer.empty())
         return;
