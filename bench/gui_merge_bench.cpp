@@ -192,8 +192,11 @@ fs::path writeRenamedProject(ProjectGeneratorOptions options, const kastr& prefi
     const auto project = generateProject(options);
     for (const std::shared_ptr<Code>& code : project->getCodes())
         code->setName(prefix + code->getName());
-    for (const std::shared_ptr<Text>& text : DocumentRegistry::getAllTexts(project))
+    // No media: a missing media file would stop the load with its error box.
+    for (const std::shared_ptr<Text>& text : DocumentRegistry::getAllTexts(project)) {
         text->setTitle(prefix + text->getName());
+        text->setMediaFile(kastr());
+    }
     const fs::path path = benchFolder() / name;
     const bool ok = KaProjectWriter::writeKaProjectFile(project, path);
     ProjectRegistry::remove(project);
@@ -225,16 +228,26 @@ fs::path newCodesSourceFile(int codes) {
                                codes > 2000 ? "new-codes-x4.kaproject" : "new-codes.kaproject");
 }
 
-/// Runs last: it opens its own project in the shared main window.
+/// The main window with the project of 1,750 codes open. It must be the first to make the
+/// shared window (run it alone: --benchmark_filter=MergeNewCodes): loading a second project
+/// into the window of the other benchmarks would meet their media files' error boxes.
+MainFrame* newCodesFrame() {
+    static bool loaded = false;
+    if (!gFrame) {
+        gFrame = new MainFrame;
+        gFrame->Show();
+        loaded = !newCodesTargetFile().empty() &&
+                 gFrame->loadProject(Converter::stdPath2wxstr(newCodesTargetFile()));
+    }
+    return loaded ? gFrame : nullptr;
+}
+
 void BM_MergeNewCodesThroughMainFrame(benchmark::State& state) {
-    MainFrame* window = frame();
+    MainFrame* window = newCodesFrame();
     const fs::path source = newCodesSourceFile(static_cast<int>(state.range(0)));
-    // The open project was only merged into and undone: nothing to ask about before it goes.
-    if (const std::shared_ptr<Project> open = Project::getActiveProject())
-        CommandRegistry::setDirty(open, false);
-    if (!window || source.empty() || newCodesTargetFile().empty() ||
-        !window->loadProject(Converter::stdPath2wxstr(newCodesTargetFile()))) {
-        state.SkipWithError("the projects could not be made or loaded");
+    if (!window || source.empty()) {
+        state.SkipWithError("run alone (--benchmark_filter=MergeNewCodes), or the projects could "
+                            "not be made or loaded");
         return;
     }
     const std::shared_ptr<Project> target = Project::getActiveProject();
