@@ -4,6 +4,11 @@
 // merge command alone on the same projects (as bench/merge_bench runs it) plus an autosave of the
 // target. Target: at most 1.1 times the yardstick.
 //
+// Also the merge of a project whose codes and texts are all new (2,000 codes and 200 texts, then
+// four times the codes) into an open project of 1,750 codes, with the main window's managers
+// shown: from the last answer until the merge and the managers' updates are done. Targets: under
+// 3 s for 2,000 codes, and at most 4.5 times that for four times the codes.
+//
 // Also the differences box opening with 1,000 rows (until its loop runs), against the same number
 // of labels (a name and a note per row) laid out in a plain panel in the same run. Target: at
 // most 1.5 times, and 200 ms as a secondary bound.
@@ -13,6 +18,8 @@
 #include "commands/CommandRegistry.h"
 #include "commands/FusionProjectCommand.h"
 #include "controls/KaLabel.h"
+#include "data/Code.h"
+#include "data/DocumentRegistry.h"
 #include "data/Project.h"
 #include "data/ProjectRegistry.h"
 #include "data/Text.h"
@@ -178,6 +185,90 @@ void BM_YardstickMergeCommandAndAutosave(benchmark::State& state) {
     ProjectRegistry::remove(target);
 }
 
+/// A generated project written to `name` with every code and text renamed by `prefix`, so that
+/// nothing of it is found in a project generated with the same options.
+fs::path writeRenamedProject(ProjectGeneratorOptions options, const kastr& prefix,
+                             const char* name) {
+    const auto project = generateProject(options);
+    for (const std::shared_ptr<Code>& code : project->getCodes())
+        code->setName(prefix + code->getName());
+    // No media: a missing media file would stop the load with its error box.
+    for (const std::shared_ptr<Text>& text : DocumentRegistry::getAllTexts(project)) {
+        text->setTitle(prefix + text->getName());
+        text->setMediaFile(kastr());
+    }
+    const fs::path path = benchFolder() / name;
+    const bool ok = KaProjectWriter::writeKaProjectFile(project, path);
+    ProjectRegistry::remove(project);
+    return ok ? path : fs::path();
+}
+
+/// The open project of 1,750 codes that the new codes are merged into.
+const fs::path& newCodesTargetFile() {
+    static const fs::path file = [] {
+        ProjectGeneratorOptions options;
+        options.texts = 20;
+        options.words = 500;
+        options.codes = 1750;
+        options.codings = 5000;
+        return writeRenamedProject(options, u"Old ", "target-1750.kaproject");
+    }();
+    return file;
+}
+
+/// A project of `codes` new codes and 200 new texts.
+fs::path newCodesSourceFile(int codes) {
+    ProjectGeneratorOptions options;
+    options.texts = 200;
+    options.words = 300;
+    options.codes = codes;
+    options.codings = 4000;
+    options.seed = 7;
+    return writeRenamedProject(options, u"New ",
+                               codes > 2000 ? "new-codes-x4.kaproject" : "new-codes.kaproject");
+}
+
+/// The main window with the project of 1,750 codes open. It must be the first to make the
+/// shared window (run it alone: --benchmark_filter=MergeNewCodes): loading a second project
+/// into the window of the other benchmarks would meet their media files' error boxes.
+MainFrame* newCodesFrame() {
+    static bool loaded = false;
+    if (!gFrame) {
+        gFrame = new MainFrame;
+        gFrame->Show();
+        loaded = !newCodesTargetFile().empty() &&
+                 gFrame->loadProject(Converter::stdPath2wxstr(newCodesTargetFile()));
+    }
+    return loaded ? gFrame : nullptr;
+}
+
+void BM_MergeNewCodesThroughMainFrame(benchmark::State& state) {
+    MainFrame* window = newCodesFrame();
+    const fs::path source = newCodesSourceFile(static_cast<int>(state.range(0)));
+    if (!window || source.empty()) {
+        state.SkipWithError("run alone (--benchmark_filter=MergeNewCodes), or the projects could "
+                            "not be made or loaded");
+        return;
+    }
+    const std::shared_ptr<Project> target = Project::getActiveProject();
+    for (auto _ : state) {
+        IdentifierAnswer answer;
+        const bool merged = window->mergeProject(Converter::stdPath2wxstr(source));
+        waitForWrites(window);
+        const auto done = Clock::now();
+        answer.Stop();
+        if (!merged || !answer.answered) {
+            state.SkipWithError("the merge did not run");
+            break;
+        }
+        state.SetIterationTime(seconds(done - *answer.answered));
+        state.counters["codes"] = static_cast<double>(target->getCodes().size());
+        state.PauseTiming();
+        CommandRegistry::undo(target);
+        state.ResumeTiming();
+    }
+}
+
 constexpr int DIFFERENCE_ROWS = 1000;
 
 /// Runs `open` and returns the time until the event loop it starts (or the one running) has
@@ -252,6 +343,12 @@ BENCHMARK(BM_YardstickLabelsInAPlainPanel)
 BENCHMARK(BM_DifferencesBoxWith1000Rows)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5)
+    ->UseManualTime();
+BENCHMARK(BM_MergeNewCodesThroughMainFrame)
+    ->Arg(2000)
+    ->Arg(8000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
     ->UseManualTime();
 
 } // namespace

@@ -8,31 +8,22 @@ CommandRegistryProjectController& CommandRegistryProjectController::getInstance(
 }
 
 void CommandRegistryProjectController::addCustomProjectElement(CustomProjectElement* element) {
-    if (!element)
+    if (!element || elementConnections_.count(element))
         return;
-    element->connectCustomProjectEvent(
-        CustomProjectEvent::ACTIVE, &CommandRegistryProjectController::onCustomProjectElementActive,
-        this);
-    element->connectCustomProjectEvent(
-        CustomProjectEvent::INACTIVE,
-        &CommandRegistryProjectController::onCustomProjectElementInActive, this);
-    element->connectCustomProjectEvent(CustomProjectEvent::PROJECT_CHANGED,
-                                       &CommandRegistryProjectController::onCustomProjectChange,
-                                       this);
+    using C = CommandRegistryProjectController;
+    ScopedConnections& connections = elementConnections_[element];
+    connections += element->connectCustomProjectEvent(CustomProjectEvent::ACTIVE,
+                                                      &C::onCustomProjectElementActive, this);
+    connections += element->connectCustomProjectEvent(CustomProjectEvent::INACTIVE,
+                                                      &C::onCustomProjectElementInActive, this);
+    connections += element->connectCustomProjectEvent(CustomProjectEvent::PROJECT_CHANGED,
+                                                      &C::onCustomProjectChange, this);
 }
 
 void CommandRegistryProjectController::removeCustomProjectElement(CustomProjectElement* element) {
     if (!element)
         return;
-    element->disconnectCustomProjectEvent(
-        CustomProjectEvent::ACTIVE, &CommandRegistryProjectController::onCustomProjectElementActive,
-        this);
-    element->disconnectCustomProjectEvent(
-        CustomProjectEvent::INACTIVE,
-        &CommandRegistryProjectController::onCustomProjectElementInActive, this);
-    element->disconnectCustomProjectEvent(CustomProjectEvent::PROJECT_CHANGED,
-                                          &CommandRegistryProjectController::onCustomProjectChange,
-                                          this);
+    elementConnections_.erase(element);
     // An element that dies while active would otherwise leave undo on its project for good.
     if (element == active_) {
         active_ = nullptr;

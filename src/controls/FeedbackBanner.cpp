@@ -26,9 +26,7 @@ FeedbackBanner::FeedbackBanner(wxWindow* parent)
 }
 
 FeedbackBanner::~FeedbackBanner() {
-    if (closeButton)
-        closeButton->disconnectKaButtonAction(KaButtonAction::PRESSED,
-                                              &FeedbackBanner::onCloseButton, this);
+    closeConnection.disconnect();
 }
 
 void FeedbackBanner::buildUi() {
@@ -39,8 +37,8 @@ void FeedbackBanner::buildUi() {
 
     closeButton = KaButton::createImageButton(this, wxID_CLOSE, ImageResources::CLOSE_DARK,
                                               BUTTON_DEFAULT_IMAGE_SIZE);
-    closeButton->connectKaButtonAction(KaButtonAction::PRESSED, &FeedbackBanner::onCloseButton,
-                                       this);
+    closeConnection = closeButton->connectKaButtonAction(KaButtonAction::PRESSED,
+                                                         &FeedbackBanner::onCloseButton, this);
 
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     addScalableSpacer(row, BUTTON_SPACE_BASE);

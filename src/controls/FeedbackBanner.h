@@ -47,6 +47,7 @@ private:
 
     KaExtendedLabel* label = nullptr;
     KaButton* closeButton = nullptr;
+    ScopedHubConnection closeConnection;
     wxColour borderColour;
     std::function<void()> onVisibilityChanged;
 };

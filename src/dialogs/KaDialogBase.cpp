@@ -873,17 +873,18 @@ void KaDialogBase::setTrigger(KaButton* button, bool alignOnOpenValue, int align
     triggerSide = side;
     removeTrigger();
     if (button) {
-        button->connectKaButtonAction(KaButtonAction::PRESSED, &KaDialogBase::onTrigger, this);
+        triggerConnection =
+            button->connectKaButtonAction(KaButtonAction::PRESSED, &KaDialogBase::onTrigger, this);
         autoCloseIgnore.add(button);
     }
     trigger = button;
 }
 
 void KaDialogBase::removeTrigger() {
+    triggerConnection.disconnect();
     KaButton* button = getTrigger();
     if (!button || button->IsBeingDeleted())
         return;
-    button->disconnectKaButtonAction(KaButtonAction::PRESSED, &KaDialogBase::onTrigger, this);
     autoCloseIgnore.remove(button);
 }
 

@@ -323,6 +323,8 @@ private:
     wxPoint dragGrab = wxDefaultPosition;
     /// The trigger button (a KaButton).
     wxWeakRef<wxWindow> trigger;
+    /// The trigger's PRESSED signal, ended when the trigger is removed or replaced.
+    ScopedHubConnection triggerConnection;
     int triggerAlign = wxALIGN_CENTER;
     bool alignOnOpen = true;
     int triggerSide = wxBOTTOM;

@@ -54,41 +54,36 @@ DnDController::~DnDController() = default;
 
 void DnDController::add(DropTarget* const& target) {
     DecorableCollection<DropTarget*>::add(target);
-    target->connectDropTargetAction(DropTargetAction::ENTERED, &DnDController::onDropTargetEntered,
-                                    this);
-    target->connectDropTargetAction(DropTargetAction::LEFT, &DnDController::onDropTargetLeft, this);
-    target->connectDropTargetAction(DropTargetAction::EXTERNAL_DROP_FINISHED,
-                                    &DnDController::onExternalDraggingStopped, this);
+    ScopedConnections& connections = targetConnections[target];
+    connections.clear();
+    connections += target->connectDropTargetAction(DropTargetAction::ENTERED,
+                                                   &DnDController::onDropTargetEntered, this);
+    connections += target->connectDropTargetAction(DropTargetAction::LEFT,
+                                                   &DnDController::onDropTargetLeft, this);
+    connections += target->connectDropTargetAction(DropTargetAction::EXTERNAL_DROP_FINISHED,
+                                                   &DnDController::onExternalDraggingStopped, this);
 }
 
 void DnDController::remove(DropTarget* const& target) {
     DecorableCollection<DropTarget*>::remove(target);
-    target->disconnectDropTargetAction(DropTargetAction::ENTERED,
-                                       &DnDController::onDropTargetEntered, this);
-    target->disconnectDropTargetAction(DropTargetAction::LEFT, &DnDController::onDropTargetLeft,
-                                       this);
-    target->disconnectDropTargetAction(DropTargetAction::EXTERNAL_DROP_FINISHED,
-                                       &DnDController::onExternalDraggingStopped, this);
+    targetConnections.erase(target);
 }
 
 void DnDController::add(DropSourceBase* const& source) {
     DecorableCollection<DropSourceBase*>::add(source);
-    source->connectDropSourceAction(DropSourceAction::INTERNAL_DRAGGING_STARTED,
-                                    &DnDController::onInternalDraggingStarted, this);
-    source->connectDropSourceAction(DropSourceAction::INTERNAL_DRAGGING_STOPPED,
-                                    &DnDController::onInternalDraggingStopped, this);
-    source->connectDropSourceAction(DropSourceAction::DRAG_ELEMENT_PROVIDED,
-                                    &DnDController::onDragElementProvided, this);
+    ScopedConnections& connections = sourceConnections[source];
+    connections.clear();
+    connections += source->connectDropSourceAction(DropSourceAction::INTERNAL_DRAGGING_STARTED,
+                                                   &DnDController::onInternalDraggingStarted, this);
+    connections += source->connectDropSourceAction(DropSourceAction::INTERNAL_DRAGGING_STOPPED,
+                                                   &DnDController::onInternalDraggingStopped, this);
+    connections += source->connectDropSourceAction(DropSourceAction::DRAG_ELEMENT_PROVIDED,
+                                                   &DnDController::onDragElementProvided, this);
 }
 
 void DnDController::remove(DropSourceBase* const& source) {
     DecorableCollection<DropSourceBase*>::remove(source);
-    source->disconnectDropSourceAction(DropSourceAction::INTERNAL_DRAGGING_STARTED,
-                                       &DnDController::onInternalDraggingStarted, this);
-    source->disconnectDropSourceAction(DropSourceAction::INTERNAL_DRAGGING_STOPPED,
-                                       &DnDController::onInternalDraggingStopped, this);
-    source->disconnectDropSourceAction(DropSourceAction::DRAG_ELEMENT_PROVIDED,
-                                       &DnDController::onDragElementProvided, this);
+    sourceConnections.erase(source);
     // A source that dies during its own drag (it never should) leaves no dangling pointer.
     if (activeInternalDropSource == source)
         activeInternalDropSource = nullptr;
@@ -96,14 +91,15 @@ void DnDController::remove(DropSourceBase* const& source) {
 
 void DnDController::add(DragElementUpdater* const& updater) {
     DecorableCollection<DragElementUpdater*>::add(updater);
-    updater->connectDragElementUpdaterAction(DragElementUpdaterAction::UPDATE,
-                                             &DnDController::onDragElementUpdate, this);
+    ScopedConnections& connections = updaterConnections[updater];
+    connections.clear();
+    connections += updater->connectDragElementUpdaterAction(
+        DragElementUpdaterAction::UPDATE, &DnDController::onDragElementUpdate, this);
 }
 
 void DnDController::remove(DragElementUpdater* const& updater) {
     DecorableCollection<DragElementUpdater*>::remove(updater);
-    updater->disconnectDragElementUpdaterAction(DragElementUpdaterAction::UPDATE,
-                                                &DnDController::onDragElementUpdate, this);
+    updaterConnections.erase(updater);
 }
 
 std::optional<DropSourceBase*> DnDController::getActiveInternalDropSource() const {

@@ -6,6 +6,7 @@
 #include "utils/SignalHub.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -113,4 +114,10 @@ private:
     DropSourceBase* activeInternalDropSource = nullptr;
     DropSourceId activeDropSourceId = NO_DROP_SOURCE_ID;
     std::unique_ptr<LayoutSupport> dragImageElement;
+    /// The connections to each registered target, source and updater. A member erases its entry
+    /// when it removes itself, before it goes, so one made later at its address is connected
+    /// anew.
+    std::map<const DropTarget*, ScopedConnections> targetConnections;
+    std::map<const DropSourceBase*, ScopedConnections> sourceConnections;
+    std::map<const DragElementUpdater*, ScopedConnections> updaterConnections;
 };

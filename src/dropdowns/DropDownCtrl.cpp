@@ -41,12 +41,7 @@ DropDownCtrl::~DropDownCtrl() {
     if (!popup)
         return;
     popup->Unbind(wxEVT_CHAR_HOOK, &DropDownCtrl::onCharHook, this);
-    popup->disconnectDropDownPopupAction(DropDownPopupAction::HARD_SELECT,
-                                         &DropDownCtrl::onHardSelectedOption, this);
-    popup->disconnectDropDownPopupAction(DropDownPopupAction::SOFT_SELECT,
-                                         &DropDownCtrl::onSoftSelectedOption, this);
-    popup->disconnectKaDialogAction(KaDialogAction::CANCELLED, &DropDownCtrl::onCancelledPopup,
-                                    this);
+    popupConnections.clear();
     popup->removeTrigger();
     // The list is destroyed later, and may paint before: it must not list the options that go
     // with this control.
@@ -84,11 +79,12 @@ void DropDownCtrl::connectComponents() {
     // a window of its own, whose keys are bound here.
     popup->Bind(wxEVT_CHAR_HOOK, &DropDownCtrl::onCharHook, this);
     popup->setTrigger(button, true, wxALIGN_RIGHT | wxALIGN_BOTTOM, wxDOWN);
-    popup->connectDropDownPopupAction(DropDownPopupAction::HARD_SELECT,
-                                      &DropDownCtrl::onHardSelectedOption, this);
-    popup->connectDropDownPopupAction(DropDownPopupAction::SOFT_SELECT,
-                                      &DropDownCtrl::onSoftSelectedOption, this);
-    popup->connectKaDialogAction(KaDialogAction::CANCELLED, &DropDownCtrl::onCancelledPopup, this);
+    popupConnections += popup->connectDropDownPopupAction(
+        DropDownPopupAction::HARD_SELECT, &DropDownCtrl::onHardSelectedOption, this);
+    popupConnections += popup->connectDropDownPopupAction(
+        DropDownPopupAction::SOFT_SELECT, &DropDownCtrl::onSoftSelectedOption, this);
+    popupConnections += popup->connectKaDialogAction(KaDialogAction::CANCELLED,
+                                                     &DropDownCtrl::onCancelledPopup, this);
 }
 
 void DropDownCtrl::initComponents() {

@@ -142,6 +142,8 @@ private:
     KaTextCtrl* textField = nullptr;
     KaButton* button = nullptr;
     DropDownPopup* popup = nullptr;
+    /// The popup's selection and cancel signals, ended when the popup is let go.
+    ScopedConnections popupConnections;
     int shownOptions = 10;
     int* buttonWidth = nullptr;
     int* height = nullptr;

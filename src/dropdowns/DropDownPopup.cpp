@@ -27,9 +27,7 @@ DropDownPopup::DropDownPopup(wxWindow* parent)
 }
 
 DropDownPopup::~DropDownPopup() {
-    if (optionPanel)
-        optionPanel->getCanvas()->disconnectKaCanvasAction(KaCanvasAction::LEFT_CLICK,
-                                                           &DropDownPopup::onOption, this);
+    optionConnections.clear();
 }
 
 void DropDownPopup::createComponents() {
@@ -44,8 +42,8 @@ void DropDownPopup::layoutComponents() {
 }
 
 void DropDownPopup::connectComponents() {
-    optionPanel->getCanvas()->connectKaCanvasAction(KaCanvasAction::LEFT_CLICK,
-                                                    &DropDownPopup::onOption, this);
+    optionConnections += optionPanel->getCanvas()->connectKaCanvasAction(
+        KaCanvasAction::LEFT_CLICK, &DropDownPopup::onOption, this);
 }
 
 void DropDownPopup::styleRow(PaintedOption* row) const {

@@ -89,6 +89,8 @@ private:
     void fitTo(int width);
 
     KaOptionPanel* optionPanel = nullptr;
+    /// The option canvas's click signal; the canvas is a child of this window.
+    ScopedConnections optionConnections;
     DropDownCtrl* owner = nullptr;
     int* preferredItemWidth = nullptr;
     BaseSize<int> popupPadding{1};

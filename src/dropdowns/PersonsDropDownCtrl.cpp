@@ -29,13 +29,13 @@ PersonsDropDownCtrl* PersonsDropDownCtrl::create(wxWindow* parent, int id,
     control->getPopup()->setOptionHeightBase(heightBase);
     control->rebuildOptions();
     for (PersonAction action : observedActions)
-        PersonRegistry::actions().connect(action, &PersonsDropDownCtrl::onPersonChanged, control);
+        control->personConnections += PersonRegistry::actions().connect(
+            action, &PersonsDropDownCtrl::onPersonChanged, control);
     return control;
 }
 
 PersonsDropDownCtrl::~PersonsDropDownCtrl() {
-    for (PersonAction action : observedActions)
-        PersonRegistry::actions().disconnect(action, &PersonsDropDownCtrl::onPersonChanged, this);
+    personConnections.clear();
     document.reset();
 }
 

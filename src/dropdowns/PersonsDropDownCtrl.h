@@ -47,6 +47,8 @@ private:
     DropDownOption* findPersonOption(const wxString& title) const;
 
     std::shared_ptr<Document> document;
+    /// The person registry's signals, ended with the control.
+    ScopedConnections personConnections;
     const wxString newPersonTitle;
     /// Views of the base control's options.
     DropDownOption* newPersonOption = nullptr;

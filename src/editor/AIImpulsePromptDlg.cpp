@@ -308,29 +308,20 @@ void AIImpulsePromptDlg::updateSizes() {
 void AIImpulsePromptDlg::connectComponents() {
     Bind(wxEVT_BUTTON, &AIImpulsePromptDlg::onSendButton, this, SEND_ID);
     Bind(wxEVT_BUTTON, &AIImpulsePromptDlg::onCancelButton, this, CANCEL_ID);
-    promptEditor->connectEditorAction(EditorAction::EDITOR_TYPING,
-                                      &AIImpulsePromptDlg::onPromptTyping, this);
-    promptEditor->connectEditorAction(EditorAction::ENTER_PRESSED,
-                                      &AIImpulsePromptDlg::onPromptEnter, this);
-    promptEditor->connectEditorAction(EditorAction::INPUT_LIMIT_CHANGED,
-                                      &AIImpulsePromptDlg::onPromptInputLimitChanged, this);
-    promptEditor->connectEditorAction(EditorAction::INPUT_BLOCKED,
-                                      &AIImpulsePromptDlg::onPromptInputBlocked, this);
+    promptConnections += promptEditor->connectEditorAction(
+        EditorAction::EDITOR_TYPING, &AIImpulsePromptDlg::onPromptTyping, this);
+    promptConnections += promptEditor->connectEditorAction(
+        EditorAction::ENTER_PRESSED, &AIImpulsePromptDlg::onPromptEnter, this);
+    promptConnections += promptEditor->connectEditorAction(
+        EditorAction::INPUT_LIMIT_CHANGED, &AIImpulsePromptDlg::onPromptInputLimitChanged, this);
+    promptConnections += promptEditor->connectEditorAction(
+        EditorAction::INPUT_BLOCKED, &AIImpulsePromptDlg::onPromptInputBlocked, this);
 }
 
 void AIImpulsePromptDlg::disconnectComponents() {
     Unbind(wxEVT_BUTTON, &AIImpulsePromptDlg::onSendButton, this, SEND_ID);
     Unbind(wxEVT_BUTTON, &AIImpulsePromptDlg::onCancelButton, this, CANCEL_ID);
-    if (!promptEditor)
-        return;
-    promptEditor->disconnectEditorAction(EditorAction::EDITOR_TYPING,
-                                         &AIImpulsePromptDlg::onPromptTyping, this);
-    promptEditor->disconnectEditorAction(EditorAction::ENTER_PRESSED,
-                                         &AIImpulsePromptDlg::onPromptEnter, this);
-    promptEditor->disconnectEditorAction(EditorAction::INPUT_LIMIT_CHANGED,
-                                         &AIImpulsePromptDlg::onPromptInputLimitChanged, this);
-    promptEditor->disconnectEditorAction(EditorAction::INPUT_BLOCKED,
-                                         &AIImpulsePromptDlg::onPromptInputBlocked, this);
+    promptConnections.clear();
 }
 
 // --- results -----------------------------------------------------------------------------------

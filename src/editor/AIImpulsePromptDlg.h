@@ -2,6 +2,7 @@
 
 #include "dialogs/KaDialogBase.h"
 #include "utils/Range.h"
+#include "utils/SignalHub.h"
 
 #include <wx/dialog.h>
 #include <wx/string.h>
@@ -99,6 +100,8 @@ private:
     KaExtendedLabel* descriptionLabel = nullptr;
     Editor* sourceEditor = nullptr;
     Editor* promptEditor = nullptr;
+    /// The prompt editor's signals, ended in the disconnect step.
+    ScopedConnections promptConnections;
     KaButton* sendButton = nullptr;
     KaButton* cancelButton = nullptr;
     KaExtendedLabel* statusLabel = nullptr;

@@ -83,6 +83,10 @@ public:
         bar->autoShowHide();
     }
     void startRenderTimer() override { editor.renderTimer.StartOnce(RENDER_DELAY_MS); }
+    void startWriteBufferTimer() override {
+        if (!editor.writeBufferTimer.IsRunning())
+            editor.writeBufferTimer.StartOnce(WRITE_BUFFER_INTERVAL_MS);
+    }
     void setEnabled(bool enabled) override { editor.Enable(enabled); }
     bool isSelectionModifierDown() const override {
         return wxGetKeyState(WXK_CONTROL) || wxGetKeyState(WXK_SHIFT);
@@ -162,8 +166,8 @@ Editor::Editor(wxWindow* parent, wxWindowID id, Theme theme)
     Bind(wxEVT_BUTTON, &Editor::onMemoButton, this, SelectionOptionPanel::ID_MEMO);
     Bind(wxEVT_BUTTON, &Editor::onPlayButton, this, SelectionOptionPanel::ID_PLAY);
 
-    caretTimer.Start(CARET_INTERVAL_MS);
-    writeBufferTimer.Start(WRITE_BUFFER_INTERVAL_MS);
+    // No timer runs while the editor is idle: the write-buffer timer starts with the first
+    // buffered character, the caret blinks only while the editor has the focus.
 
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
     sizer->AddStretchSpacer(1);
@@ -355,6 +359,7 @@ void Editor::onSetFocus(wxFocusEvent& event) {
     if (!IsEnabled())
         return;
     hasFocus = true;
+    caretTimer.Start(CARET_INTERVAL_MS);
     activate(true);
     setCustomProjectActive(true);
     notifyEditorAction(EditorAction::FOCUS_SET);
@@ -364,7 +369,9 @@ void Editor::onKillFocus(wxFocusEvent& event) {
     event.Skip();
     // What was typed goes in before anything else can act on the document.
     model->writeBuffer();
+    writeBufferTimer.Stop();
     hasFocus = false;
+    caretTimer.Stop();
     showCaret(false);
     setCustomProjectActive(false);
     notifyEditorAction(EditorAction::FOCUS_KILL);

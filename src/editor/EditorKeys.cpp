@@ -457,7 +457,7 @@ void Editor::onKeyUp(wxKeyEvent& event) {
     if (code == WXK_HOME || code == WXK_END || code == WXK_NUMPAD_HOME || code == WXK_NUMPAD_END) {
         model->notifyTyping();
         showCaret(true);
-    } else {
+    } else if (hasFocus) {
         caretTimer.Start(CARET_INTERVAL_MS);
     }
     if (code == WXK_SHIFT) {

@@ -8,20 +8,19 @@ EditorSyncController& EditorSyncController::getInstance() {
 }
 
 void EditorSyncController::addEditor(Editor* editor) {
-    if (!editor)
+    if (!editor || editorConnections.count(editor))
         return;
-    editor->connectEditorAction(EditorAction::ACTIVE, &EditorSyncController::onEditorActive, this);
-    editor->connectEditorAction(EditorAction::INACTIVE, &EditorSyncController::onEditorInactive,
-                                this);
+    ScopedConnections& connections = editorConnections[editor];
+    connections += editor->connectEditorAction(EditorAction::ACTIVE,
+                                               &EditorSyncController::onEditorActive, this);
+    connections += editor->connectEditorAction(EditorAction::INACTIVE,
+                                               &EditorSyncController::onEditorInactive, this);
 }
 
 void EditorSyncController::removeEditor(Editor* editor) {
     if (!editor)
         return;
-    editor->disconnectEditorAction(EditorAction::ACTIVE, &EditorSyncController::onEditorActive,
-                                   this);
-    editor->disconnectEditorAction(EditorAction::INACTIVE, &EditorSyncController::onEditorInactive,
-                                   this);
+    editorConnections.erase(editor);
     if (activeEditor.get() == editor)
         activeEditor = nullptr;
 }

@@ -4,6 +4,7 @@
 
 #include <wx/weakref.h>
 
+#include <map>
 #include <optional>
 
 class Editor;
@@ -32,4 +33,7 @@ private:
     EditorSyncController() = default;
 
     wxWeakRef<Editor> activeEditor;
+    /// The connections of each followed editor, erased in `removeEditor` (the editor's
+    /// disconnect step), so an editor made later at the same address is connected anew.
+    std::map<const Editor*, ScopedConnections> editorConnections;
 };

@@ -83,6 +83,9 @@ void SearchBarEditorController::disconnectEditor(Editor* editor) {
 
 void SearchBarEditorController::dropDestroyedEditors() {
     std::erase_if(editors, [](const wxWeakRef<Editor>& e) { return !e; });
+    // The connections of a destroyed editor go with it: a new editor made at its address is
+    // another editor and must be connected.
+    std::erase_if(editorConnections, [this](const auto& entry) { return !isListed(entry.first); });
 }
 
 std::vector<Editor*> SearchBarEditorController::getEditors() const {

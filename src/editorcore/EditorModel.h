@@ -141,7 +141,8 @@ public:
     /// Text accepted by the character handler and not yet committed.
     const kastr& getTypingBuffer() const { return typingBuffer; }
     /// Appends to the typing buffer; the caller has asked `constrainUserBufferInsertion`.
-    void appendToBuffer(const kastr& text) { typingBuffer += text; }
+    /// The first character into an empty buffer starts the view's write-buffer timer.
+    void appendToBuffer(const kastr& text);
     /// Commits the typing buffer at the caret: the insertion (before the
     /// separator that precedes a speaker marker), a paragraph break before a marker the text
     /// now touches and the pending toggle styles. Nothing when the buffer is empty; the text is

@@ -67,6 +67,12 @@ bool EditorModel::continuesTypingStep(const std::shared_ptr<Document>& document,
 
 // --- buffer and commit -------------------------------------------------------------------------
 
+void EditorModel::appendToBuffer(const kastr& text) {
+    if (typingBuffer.empty() && !text.empty())
+        view.startWriteBufferTimer();
+    typingBuffer += text;
+}
+
 void EditorModel::writeBuffer() {
     if (typingBuffer.empty())
         return;

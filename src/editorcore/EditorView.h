@@ -40,6 +40,10 @@ public:
     /// Starts the one-shot render timer (200 ms); when it fires, the window calls
     /// `EditorModel::onRenderTimer`.
     virtual void startRenderTimer() = 0;
+    /// Starts the one-shot write-buffer timer: the first character that goes into an empty
+    /// typing buffer calls it, and when the timer fires the window commits the buffer
+    /// (`EditorModel::writeBuffer`). Nothing by default.
+    virtual void startWriteBufferTimer() {}
     /// Enables or disables the window (an empty editor is disabled).
     virtual void setEnabled(bool enabled) = 0;
     /// Whether Ctrl or Shift is held down now (coding keeps the selections then). False by

@@ -27,17 +27,26 @@ void ToolBarRegistriesController::addToolBar(ToolBar* toolBar) {
                    toolBars.end());
     if (toolBar)
         toolBars.emplace_back(toolBar);
+    // The new bar has not been told yet: the next change evaluates again.
+    evaluatedProject = nullptr;
+    evaluatedEnabled = false;
 }
 
 bool ToolBarRegistriesController::hasCodesAndTexts(const std::shared_ptr<Project>& project) {
-    return project && !project->getCodes().empty() &&
-           !DocumentRegistry::getAllTexts(project).empty();
+    if (!project || !project->getRootCode() || !project->getRootCode()->hasChildren())
+        return false;
+    const auto documents = DocumentRegistry::getAllDocuments(project);
+    return std::any_of(documents.begin(), documents.end(), [](const auto& document) {
+        return document && document->matchesType(typeBits(DataItemType::Text));
+    });
 }
 
 void ToolBarRegistriesController::evaluate(const std::shared_ptr<Project>& project) {
     if (!project)
         return;
     const bool enabled = hasCodesAndTexts(project);
+    evaluatedProject = project.get();
+    evaluatedEnabled = enabled;
     for (const wxWeakRef<ToolBar>& ref : toolBars) {
         if (ToolBar* toolBar = ref.get())
             toolBar->setExportDistribution(enabled);
@@ -48,8 +57,12 @@ void ToolBarRegistriesController::evaluateActive() {
     evaluate(Project::getActiveProject());
 }
 
+bool ToolBarRegistriesController::creationMatters(const Project* project) const {
+    return !(evaluatedEnabled && project == evaluatedProject);
+}
+
 void ToolBarRegistriesController::afterCreateDocument(Document* document) {
-    if (document)
+    if (document && creationMatters(document->getProject().get()))
         evaluate(document->getProject());
 }
 
@@ -59,7 +72,7 @@ void ToolBarRegistriesController::afterDeleteDocument(const void*) {
 }
 
 void ToolBarRegistriesController::afterCreateCode(Code* code) {
-    if (code)
+    if (code && creationMatters(code->getProject().get()))
         evaluate(code->getProject());
 }
 

@@ -41,6 +41,13 @@ private:
     ToolBarRegistriesController();
     void evaluateActive();
 
+    /// Whether a created code or text can change the answer for the project: not once it
+    /// has both (a merge creates thousands, and each look-up walks the whole tree).
+    bool creationMatters(const Project* project) const;
+
     std::vector<wxWeakRef<ToolBar>> toolBars;
     ObserverRegistrations registrations;
+    /// The project of the last evaluation and whether it had codes and texts then.
+    const Project* evaluatedProject = nullptr;
+    bool evaluatedEnabled = false;
 };

@@ -5,6 +5,7 @@
 #include "commands/Command.h"
 #include "commands/CommandBundle.h"
 #include "commands/CommandChain.h"
+#include "commands/CommandRegistry.h"
 #include "commands/DocumentCommand.h"
 #include "commands/UndoContexts.h"
 #include "controls/KaButton.h"
@@ -115,6 +116,8 @@ void AIDialogManager::createComponents() {
 void AIDialogManager::connectComponents() {
     connections += canvas->connectKaCanvasAction(KaCanvasAction::LEFT_CLICK,
                                                  &AIDialogManager::onClickOnEntity, this);
+    registrations +=
+        CommandRegistry::enregisterObserver(static_cast<CommandObserver&>(*this), true);
     const Subscription activeReady(true);
     auto& registry = AIDialogRegistry::actions();
     connections += registry.connect(AIDialogAction::CREATED, &AIDialogManager::afterCreateAIDialog,
@@ -271,17 +274,47 @@ void AIDialogManager::updateModelAndLayout() {
     canvasPanel->scroll(scroll);
 }
 
-void AIDialogManager::layoutCanvas() {
+PaintedAIDialog* AIDialogManager::makeDialogRow(const std::shared_ptr<AIDialog>& dialog) {
+    auto* row = new PaintedAIDialog(entityStyles, dialog, false);
+    row->setBusinessId(dialog->getId());
+    row->setMaxLines(1);
+    row->setWithCollapsible(true);
+    return row;
+}
+
+void AIDialogManager::insertDialogRow(const std::shared_ptr<AIDialog>& dialog) {
+    const std::vector<std::shared_ptr<AIDialog>> all =
+        AIDialogRegistry::registeredItems(Project::getActiveProject());
+    const auto at = std::find(all.begin(), all.end(), dialog);
+    // The dialogs without the new one must be the rows as they are.
+    bool follows = at != all.end() && all.size() == dialogs.size() + 1 &&
+                   sizer->size() == dialogs.size() &&
+                   std::find(dialogs.begin(), dialogs.end(), dialog) == dialogs.end();
+    for (std::size_t i = 0, j = 0; follows && i < all.size(); ++i) {
+        if (all[i] == dialog)
+            continue;
+        const LayoutSupport* row = sizer->getSizerItems()[j].getElement();
+        follows = dialogs[j] == all[i] && row && row->getBusinessId() == all[i]->getId();
+        ++j;
+    }
+    if (!follows) {
+        updateModelAndLayout();
+        return;
+    }
+    const auto index = static_cast<std::size_t>(at - all.begin());
     FreezeScope frozen(canvasPanel);
     disableToolBars();
+    dialogs.insert(dialogs.begin() + static_cast<std::ptrdiff_t>(index), dialog);
+    insertEntityRow(index, makeDialogRow(dialog));
+}
+
+void AIDialogManager::layoutCanvas() {
+    FreezeScope frozen(canvasPanel);
+    countRebuild();
+    disableToolBars();
     canvas->clear();
-    for (const std::shared_ptr<AIDialog>& dialog : dialogs) {
-        auto* row = new PaintedAIDialog(entityStyles, dialog, false);
-        row->setBusinessId(dialog->getId());
-        row->setMaxLines(1);
-        row->setWithCollapsible(true);
-        Manager::addEntityLabel(row);
-    }
+    for (const std::shared_ptr<AIDialog>& dialog : dialogs)
+        Manager::addEntityLabel(makeDialogRow(dialog));
     canvas->layout(false, LayoutMode::Force);
     updateSelectInLayout();
     canvas->pushMouseMotionEvent();
@@ -292,6 +325,7 @@ void AIDialogManager::clear() {
     canvas->clear();
     data.selection.clear();
     dialogs.clear();
+    forgetCommandContext();
 }
 
 // --- Selection ---
@@ -404,15 +438,24 @@ bool AIDialogManager::ofActiveProject(const AIDialogActionData& slotData) {
 }
 
 SlotResult AIDialogManager::afterCreateAIDialog(AIDialogActionData slotData) {
-    if (ofActiveProject(slotData))
-        updateModelAndLayout();
+    if (!ofActiveProject(slotData))
+        return SlotResult::NEXT_SLOT;
+    // Many dialogs at once (a merge, an undo): the rows follow once, at the context's end.
+    if (isInCommandContext())
+        deferRebuild();
+    else
+        insertDialogRow(slotData.item);
     return SlotResult::NEXT_SLOT;
 }
 
 SlotResult AIDialogManager::afterMoveAIDialog(AIDialogActionData slotData) {
     if (ofActiveProject(slotData))
-        updateModelAndLayout();
+        rebuildOrDefer();
     return SlotResult::NEXT_SLOT;
+}
+
+void AIDialogManager::onCommandEvent(CommandEvent* event) {
+    followCommandContext(event);
 }
 
 SlotResult AIDialogManager::afterUpdateAIDialog(AIDialogActionData slotData) {
@@ -427,10 +470,21 @@ SlotResult AIDialogManager::beforeDeleteAIDialog(AIDialogActionData slotData) {
     const std::shared_ptr<AIDialog>& dialog = slotData.item;
     if (deselect(dialog))
         notifySelection();
-    const wxPoint scroll = canvasPanel->getScrollPos();
     const auto at = std::find(dialogs.begin(), dialogs.end(), dialog);
-    if (at != dialogs.end()) {
-        dialogs.erase(at);
+    if (at == dialogs.end())
+        return SlotResult::NEXT_SLOT;
+    const auto index = static_cast<std::size_t>(at - dialogs.begin());
+    const bool mirrored = sizer->size() == dialogs.size() &&
+                          findIndexInLayout(dialog->getId()) == static_cast<int>(index);
+    dialogs.erase(at);
+    if (isInCommandContext()) {
+        // The row stays until the context ends; a click on it finds no dialog.
+        deferRebuild();
+    } else if (mirrored) {
+        FreezeScope frozen(canvasPanel);
+        eraseEntityRows(index, 1);
+    } else {
+        const wxPoint scroll = canvasPanel->getScrollPos();
         layoutCanvas();
         canvasPanel->scroll(scroll);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/ManagerData.h"
+#include "commands/CommandEvent.h"
 #include "managers/Manager.h"
 #include "utils/Component.h"
 #include "utils/Range.h"
@@ -14,6 +15,7 @@
 #include <vector>
 
 class AIDialog;
+class PaintedAIDialog;
 class DropPosition;
 class DropTarget;
 class Text;
@@ -54,6 +56,7 @@ struct AIDialogManagerState {
 /// panel. GUI thread only otherwise.
 class AIDialogManager : public Manager,
                         public AIDialogManagerInterface,
+                        public CommandObserver,
                         public DataTransceiver<AIDialogManagerData, AIDialogManagerState> {
 public:
     /// Menu item ids.
@@ -150,6 +153,7 @@ public:
     SlotResult afterUpdateAIDialog(AIDialogActionData data);
     SlotResult beforeDeleteAIDialog(AIDialogActionData data);
     SlotResult afterMoveAIDialog(AIDialogActionData data);
+    void onCommandEvent(CommandEvent* event) override;
     SlotResult onFeature(FeatureActionSlotData data);
     /// Any thread: queues the button's update for the GUI thread.
     void onServiceStatusChanged();
@@ -180,6 +184,10 @@ private:
     static bool ofActiveProject(const AIDialogActionData& data);
     void onHeadButtonUpdateUI(wxUpdateUIEvent& event);
     void updateHeadButtonShown();
+    PaintedAIDialog* makeDialogRow(const std::shared_ptr<AIDialog>& dialog);
+    /// A dialog created outside a context: its row goes in at its place; a full rebuild only
+    /// when the rows no longer follow the model.
+    void insertDialogRow(const std::shared_ptr<AIDialog>& dialog);
 
     std::vector<std::shared_ptr<AIDialog>> dialogs;
     std::function<bool()> selectionRule;

@@ -388,7 +388,7 @@ void CodeManager::initManager() {
     Layout();
 }
 
-void CodeManager::addCodeRow(const std::shared_ptr<Code>& code) {
+PaintedCode* CodeManager::makeCodeRow(const std::shared_ptr<Code>& code) {
     auto* row = new PaintedCode(entityStyles, code, false);
     row->updateLevel();
     row->setBusinessId(code->getId());
@@ -401,12 +401,64 @@ void CodeManager::addCodeRow(const std::shared_ptr<Code>& code) {
     row->setWithLevelIndent(true);
     row->setWithCount(true);
     recount(row);
-    Manager::addEntityLabel(row);
+    return row;
+}
+
+void CodeManager::addCodeRow(const std::shared_ptr<Code>& code) {
+    Manager::addEntityLabel(makeCodeRow(code));
+}
+
+bool CodeManager::rowsMirrorCodes() const {
+    std::size_t index = 0;
+    for (const std::weak_ptr<Code>& entry : data.codes) {
+        const std::shared_ptr<Code> code = entry.lock();
+        if (!code)
+            return false;
+        if (index >= sizer->size())
+            return false;
+        const auto* row =
+            dynamic_cast<const PaintedCode*>(sizer->getSizerItems()[index].getElement());
+        if (!row || row->getCode().lock() != code)
+            return false;
+        ++index;
+    }
+    return index == sizer->size();
+}
+
+void CodeManager::insertCodeRow(const std::shared_ptr<Code>& code) {
+    const std::shared_ptr<Project> project = Project::getActiveProject();
+    if (!project || code->getProject() != project || isSpecialCode(code.get()) ||
+        data.codeSet.count(code)) {
+        updateModelAndLayout();
+        return;
+    }
+    const std::vector<std::shared_ptr<Code>> codes = project->getCodes();
+    const auto at = std::find(codes.begin(), codes.end(), code);
+    // The tree without the new code must be the rows as they are, else the rows follow anew.
+    if (at == codes.end() || codes.size() != data.codes.size() + 1 || !rowsMirrorCodes() ||
+        !std::equal(codes.begin(), at, data.codes.begin(),
+                    [](const std::shared_ptr<Code>& a, const std::weak_ptr<Code>& b) {
+                        return a == b.lock();
+                    })) {
+        updateModelAndLayout();
+        return;
+    }
+    const auto index = static_cast<std::size_t>(at - codes.begin());
+    FreezeScope frozen(canvasPanel);
+    disableToolBars();
+    data.codes.insert(data.codes.begin() + static_cast<std::ptrdiff_t>(index), code);
+    data.codeSet.insert(code);
+    PaintedCode* row = makeCodeRow(code);
+    sizer->insertPainted(index, row);
+    // The parent's collapse mark, the new row's visibility and a filter's match.
+    updateExpandInLayout();
+    updateExpandAllToggle();
+    relayoutChangedRows();
 }
 
 void CodeManager::layoutCanvas() {
     FreezeScope frozen(canvasPanel);
-    ++rebuildCount;
+    countRebuild();
     disableToolBars();
     canvas->clear();
     for (const std::weak_ptr<Code>& entry : data.codes)
@@ -1085,7 +1137,7 @@ void CodeManager::cacheUpdateInformation(const Document* document) {
 }
 
 void CodeManager::delayedUpdateEvaluation() {
-    if (updatesSuspended)
+    if (isInCommandContext())
         return;
     if (pendingModelUpdate) {
         updateModelAndLayout();
@@ -1116,7 +1168,9 @@ void CodeManager::delayedUpdateEvaluation() {
     pendingCountCodes.clear();
     pendingModelUpdate = false;
     pendingRelayout = false;
-    if (recounted)
+    // A count is drawn into the room its row already has: only a row that a recount marked for
+    // layout (none today) makes the canvas lay out again, and then only that row.
+    if (recounted && sizer->isDirty())
         canvas->reLayout(LayoutMode::DirtyOnly);
     refreshPanel();
 }
@@ -1131,8 +1185,16 @@ void CodeManager::delayedUpdateModelAndLayout() {
     delayedUpdateEvaluation();
 }
 
-void CodeManager::afterCreateCode(Code*) {
-    updateModelAndLayout();
+void CodeManager::afterCreateCode(Code* raw) {
+    if (isInCommandContext()) {
+        // Many codes at once (a merge, an import, an undo): the rows follow once, at the end.
+        pendingModelUpdate = true;
+        return;
+    }
+    if (const std::shared_ptr<Code> code = CodeRegistry::getCode(raw))
+        insertCodeRow(code);
+    else
+        updateModelAndLayout();
 }
 
 void CodeManager::afterUpdateCode(Code*, Code::Property property) {
@@ -1150,9 +1212,11 @@ void CodeManager::beforeDeleteCode(Code* raw) {
         return;
     if (deselect(code))
         notifyCodeSelection();
-    const wxPoint scroll = canvasPanel->getScrollPos();
     if (data.codeSet.count(code) == 0)
         return;
+    const bool inContext = isInCommandContext();
+    const int index = inContext ? -1 : findIndexInLayout(code->getId());
+    const bool mirrored = !inContext && rowsMirrorCodes();
     state.expandedCodeIds.erase(code->getId());
     data.codeSet.erase(code);
     data.codes.erase(std::remove_if(data.codes.begin(), data.codes.end(),
@@ -1161,8 +1225,30 @@ void CodeManager::beforeDeleteCode(Code* raw) {
                                         return !alive || alive == code;
                                     }),
                      data.codes.end());
-    layoutCanvas();
-    canvasPanel->scroll(scroll);
+    if (inContext) {
+        // The row stays until the context ends; a click on it finds no code.
+        pendingModelUpdate = true;
+        return;
+    }
+    if (!mirrored || index < 0 || code->hasChildren()) {
+        const wxPoint scroll = canvasPanel->getScrollPos();
+        layoutCanvas();
+        canvasPanel->scroll(scroll);
+        return;
+    }
+    FreezeScope frozen(canvasPanel);
+    eraseEntityRows(static_cast<std::size_t>(index), 1);
+    parentMarkPending = true;
+}
+
+void CodeManager::afterDeleteCode(const void*) {
+    if (!parentMarkPending)
+        return;
+    parentMarkPending = false;
+    // The parent may have lost its last child: its collapse mark and count follow.
+    if (updateExpandInLayout())
+        relayoutChangedRows();
+    updateExpandAllToggle();
 }
 
 void CodeManager::afterInsertPassage(Passage* passage) {
@@ -1207,14 +1293,13 @@ void CodeManager::afterDeleteDocument(const void*) {
 }
 
 void CodeManager::onCommandEvent(CommandEvent* event) {
-    if (event->getContext() == -1)
-        return;
-    if (event->getEventType() == CommandEventType::CONTEXT_START) {
-        updatesSuspended = true;
-    } else if (event->getEventType() == CommandEventType::CONTEXT_END) {
-        updatesSuspended = false;
-        delayedUpdateEvaluation();
-    }
+    if (event && event->getContext() != -1)
+        followCommandContext(event);
+}
+
+void CodeManager::afterCommandContext() {
+    // The deferred rebuild, relayout and recounts, once.
+    delayedUpdateEvaluation();
 }
 
 void CodeManager::beforeClearRegistries(Project*) {
@@ -1242,6 +1327,8 @@ void CodeManager::clear() {
     pendingModelUpdate = false;
     pendingRelayout = false;
     pendingCountCodes.clear();
+    parentMarkPending = false;
+    forgetCommandContext();
     recount(memoCodeRow);
     recount(aiMemoCodeRow);
 }

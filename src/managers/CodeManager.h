@@ -119,7 +119,6 @@ public:
     /// How often rows were recounted (`PaintedEntity::updateItemCount`), for tests and
     /// benchmarks.
     int getRecountCount() const { return recountCount; }
-    int getRebuildCount() const { return rebuildCount; }
 
     // Notifications.
     bool notifyCodeSelection();
@@ -203,6 +202,7 @@ public:
     void afterCreateDocument(Document* document) override;
     void beforeDeleteDocument(Document* document) override;
     void afterDeleteDocument(const void* document) override;
+    void afterDeleteCode(const void* code) override;
     void onCommandEvent(CommandEvent* event) override;
     void afterClearRegistries(Project* project) override;
 
@@ -241,6 +241,13 @@ protected:
 private:
     std::function<wxString()> invivoNameSource;
     void addCodeRow(const std::shared_ptr<Code>& code);
+    PaintedCode* makeCodeRow(const std::shared_ptr<Code>& code);
+    /// A code created outside a context: its one row goes in at its place in the tree; a full
+    /// rebuild only when the rows no longer mirror the model.
+    void insertCodeRow(const std::shared_ptr<Code>& code);
+    /// Whether the rows are exactly the living codes of `codes`, in order.
+    bool rowsMirrorCodes() const;
+    void afterCommandContext() override;
     void rebuildModel(bool openingProject);
     bool doExpand(const std::shared_ptr<Code>& code, bool expanded);
     void updateExpandAllToggle();
@@ -279,11 +286,11 @@ private:
     std::unique_ptr<CodeSearchPattern> searchPattern;
     bool filterWasActive = false;
     wxPoint scrollPosBeforeFilter;
-    bool updatesSuspended = false;
     std::set<std::shared_ptr<Code>> pendingCountCodes;
     bool pendingModelUpdate = false;
     bool pendingRelayout = false;
     DropTarget* dropTarget = nullptr;
     int recountCount = 0;
-    int rebuildCount = 0;
+    /// A code's row went outside a context: its parent's collapse mark follows once it is gone.
+    bool parentMarkPending = false;
 };

@@ -354,7 +354,7 @@ void GroupManager::updateModelAndLayout() {
     canvasPanel->scroll(scroll);
 }
 
-void GroupManager::addGroupRows(const std::shared_ptr<Group>& group) {
+std::size_t GroupManager::addGroupRows(const std::shared_ptr<Group>& group, std::size_t at) {
     auto* row = new PaintedGroup(entityStyles, group, false);
     row->setBusinessId(group->getId());
     row->setMaxLines(static_cast<unsigned>(maxLines));
@@ -366,7 +366,7 @@ void GroupManager::addGroupRows(const std::shared_ptr<Group>& group) {
         row->setCollapsible(true);
         row->setCollapsed(true);
     }
-    Manager::addEntityLabel(row);
+    at = sizer->insertPainted(at, row) + 1;
     for (const std::weak_ptr<Groupable>& entry : members) {
         const std::shared_ptr<Groupable> member = entry.lock();
         PaintedEntity* memberRow = nullptr;
@@ -387,18 +387,66 @@ void GroupManager::addGroupRows(const std::shared_ptr<Group>& group) {
         memberRow->setWithCollapsible(true);
         memberRow->setLevel(1);
         memberRow->setDisplay(false);
-        sizer->addPainted(memberRow);
+        at = sizer->insertPainted(at, memberRow) + 1;
     }
+    return at;
+}
+
+int GroupManager::findGroupRow(const Group* group) const {
+    int index = 0;
+    for (const PaintedSizerItem& item : *sizer) {
+        if (const auto* row = dynamic_cast<const PaintedGroup*>(item.getElement()))
+            if (row->getGroup().lock().get() == group)
+                return index;
+        ++index;
+    }
+    return -1;
+}
+
+std::size_t GroupManager::groupRowSpan(std::size_t index) const {
+    const auto& items = sizer->getSizerItems();
+    std::size_t end = index + 1;
+    while (end < items.size() && !dynamic_cast<const PaintedGroup*>(items[end].getElement()))
+        ++end;
+    return end - index;
+}
+
+void GroupManager::insertGroupRows(const std::shared_ptr<Group>& group) {
+    const std::vector<std::shared_ptr<Group>> all =
+        GroupRegistry::getAllGroups(Project::getActiveProject());
+    const auto at = std::find(all.begin(), all.end(), group);
+    // The groups without the new one must be the ones shown, in order, else the rows follow anew.
+    bool follows =
+        at != all.end() && all.size() == groups.size() + 1 && findGroupRow(group.get()) < 0;
+    for (std::size_t i = 0, j = 0; follows && i < all.size(); ++i) {
+        if (all[i] == group)
+            continue;
+        follows = groups[j++] == all[i];
+    }
+    const auto position = static_cast<std::size_t>(at - all.begin());
+    int index = static_cast<int>(sizer->size());
+    if (follows && position + 1 < all.size())
+        index = findGroupRow(all[position + 1].get());
+    if (!follows || index < 0) {
+        updateModelAndLayout();
+        return;
+    }
+    FreezeScope frozen(canvasPanel);
+    disableToolBars();
+    groups.insert(groups.begin() + static_cast<std::ptrdiff_t>(position), group);
+    addGroupRows(group, static_cast<std::size_t>(index));
+    updateExpandInLayout();
+    updateExpandAllToggle();
+    relayoutChangedRows();
 }
 
 void GroupManager::layoutCanvas() {
     FreezeScope frozen(canvasPanel);
-    ++rebuildCount;
-    rebuildPending = false;
+    countRebuild();
     disableToolBars();
     canvas->clear();
     for (const std::shared_ptr<Group>& group : groups)
-        addGroupRows(group);
+        addGroupRows(group, sizer->size());
     updateExpandInLayout();
     updateExpandAllToggle();
     canvas->layout(false, LayoutMode::Force);
@@ -412,6 +460,7 @@ void GroupManager::clear() {
     data.selection.clear();
     groups.clear();
     state.expandedGroups.clear();
+    forgetCommandContext();
 }
 
 // --- Expansion ---
@@ -664,16 +713,16 @@ bool GroupManager::useDisableToolBars() {
 
 // --- Model notifications ---
 
-void GroupManager::rebuildOrDefer() {
-    if (contextDepth > 0) {
-        rebuildPending = true;
+void GroupManager::afterCreateGroup(Group* raw) {
+    if (isInCommandContext()) {
+        // Many groups at once (a merge, an undo): the rows follow once, at the context's end.
+        deferRebuild();
         return;
     }
-    updateModelAndLayout();
-}
-
-void GroupManager::afterCreateGroup(Group*) {
-    rebuildOrDefer();
+    if (const std::shared_ptr<Group> group = GroupRegistry::getGroup(raw))
+        insertGroupRows(group);
+    else
+        updateModelAndLayout();
 }
 
 void GroupManager::afterUpdateGroup(const std::weak_ptr<Group>& weakGroup,
@@ -705,14 +754,22 @@ void GroupManager::beforeDeleteGroup(Group* group) {
     if (at == groups.end())
         return;
     groups.erase(at);
-    if (contextDepth > 0) {
+    if (isInCommandContext()) {
         // The rows of the group stay until the context ends; a click on them finds no group.
-        rebuildPending = true;
+        deferRebuild();
         return;
     }
-    const wxPoint scroll = canvasPanel->getScrollPos();
-    layoutCanvas();
-    canvasPanel->scroll(scroll);
+    const int index = findGroupRow(group);
+    if (index < 0) {
+        const wxPoint scroll = canvasPanel->getScrollPos();
+        layoutCanvas();
+        canvasPanel->scroll(scroll);
+        return;
+    }
+    FreezeScope frozen(canvasPanel);
+    const auto first = static_cast<std::size_t>(index);
+    eraseEntityRows(first, groupRowSpan(first));
+    updateExpandAllToggle();
 }
 
 void GroupManager::afterMoveGroup(Group* group) {
@@ -732,16 +789,7 @@ SlotResult GroupManager::afterUpdateAIDialog(AIDialogActionData slotData) {
 }
 
 void GroupManager::onCommandEvent(CommandEvent* event) {
-    const CommandEventType type = event->getEventType();
-    if (type == CommandEventType::CONTEXT_START) {
-        ++contextDepth;
-        return;
-    }
-    if (type != CommandEventType::CONTEXT_END)
-        return;
-    contextDepth = std::max(0, contextDepth - 1);
-    if (contextDepth == 0 && rebuildPending)
-        updateModelAndLayout();
+    followCommandContext(event);
 }
 
 // --- Drag and drop ---

@@ -121,7 +121,6 @@ public:
     int findGroupBusinessIdInLayout(int layoutId) const override;
     int findParentGroupInLayout(int layoutId) const override;
     /// How often the rows were rebuilt (`layoutCanvas`), for tests and benchmarks.
-    int getRebuildCount() const { return rebuildCount; }
     KaButton* getExpandAllButton() const { return expandAllButton; }
     PaintedToolBar* getMemberToolBar() const { return memberToolBar; }
     PaintedToolBar* getMergeToolBar() const { return mergeToolBar; }
@@ -186,12 +185,18 @@ private:
     bool expandInLayout(int id, bool expanded);
     bool updateExpandInLayout();
     void updateExpandAllToggle();
-    void addGroupRows(const std::shared_ptr<Group>& group);
+    /// Inserts the group's row and its member rows at `at`; the index after them.
+    std::size_t addGroupRows(const std::shared_ptr<Group>& group, std::size_t at);
+    /// The sizer index of the group's row; -1 when it has none.
+    int findGroupRow(const Group* group) const;
+    /// The number of rows from the group row at `index` to the next group row.
+    std::size_t groupRowSpan(std::size_t index) const;
+    /// A group created outside a context: its rows go in at its place; a full rebuild only
+    /// when the rows no longer follow the model.
+    void insertGroupRows(const std::shared_ptr<Group>& group);
     void deleteGroup(const std::shared_ptr<Group>& group);
     void removeMember(const std::shared_ptr<Groupable>& member);
     void raise(GroupManagerAction action) { notifyGroupManagerAction(action); }
-    /// Rebuilds now, or once at the end of the running undo context.
-    void rebuildOrDefer();
 
     std::vector<std::shared_ptr<Group>> groups;
     PaintedToolBar* mergeToolBar = nullptr;
@@ -202,7 +207,4 @@ private:
     KaButton* expandAllButton = nullptr;
     DropTarget* dropTarget = nullptr;
     int lastHoveredGroupId = -1;
-    int contextDepth = 0;
-    bool rebuildPending = false;
-    int rebuildCount = 0;
 };

@@ -1,5 +1,6 @@
 #include "managers/Manager.h"
 
+#include "commands/CommandEvent.h"
 #include "controls/KaButton.h"
 #include "controls/KaExtendedLabel.h"
 #include "data/ProjectRegistry.h"
@@ -294,6 +295,66 @@ void Manager::updateLines() {
 
 void Manager::addEntityLabel(Painted* row) {
     sizer->addPainted(row);
+}
+
+// --- Many changes at once ---
+
+void Manager::followCommandContext(const CommandEvent* event) {
+    if (!event)
+        return;
+    if (event->getEventType() == CommandEventType::CONTEXT_START) {
+        ++contextDepth;
+        return;
+    }
+    if (event->getEventType() != CommandEventType::CONTEXT_END || contextDepth == 0)
+        return;
+    if (--contextDepth == 0)
+        afterCommandContext();
+}
+
+void Manager::afterCommandContext() {
+    if (rebuildPending)
+        updateModelAndLayout();
+}
+
+void Manager::rebuildOrDefer() {
+    if (isInCommandContext()) {
+        rebuildPending = true;
+        return;
+    }
+    updateModelAndLayout();
+}
+
+void Manager::countRebuild() {
+    ++rebuildCount;
+    rebuildPending = false;
+}
+
+void Manager::forgetCommandContext() {
+    contextDepth = 0;
+    rebuildPending = false;
+}
+
+// --- One row at a time ---
+
+void Manager::insertEntityRow(std::size_t index, Painted* row) {
+    sizer->insertPainted(std::min(index, sizer->size()), row);
+    relayoutChangedRows();
+}
+
+void Manager::eraseEntityRows(std::size_t first, std::size_t count) {
+    disableToolBars();
+    for (std::size_t n = 0; n < count && first < sizer->size(); ++n)
+        sizer->erase(first);
+    relayoutChangedRows();
+}
+
+void Manager::relayoutChangedRows() {
+    const wxPoint scroll = canvasPanel->getScrollPos();
+    canvas->reLayout(LayoutMode::DirtyOnly);
+    canvas->pushMouseMotionEvent();
+    canvasPanel->scroll(scroll);
+    refreshCanvas();
 }
 
 void Manager::setExpectedItemCount(int count) {

@@ -28,6 +28,7 @@ class KaMenuPopup;
 class Painted;
 class PaintedSizer;
 class PaintedToolBar;
+class CommandEvent;
 class Styles;
 class wxBoxSizer;
 class wxMouseEvent;
@@ -41,6 +42,12 @@ struct KaCanvasActionSlotData;
 /// the rows and the head hotkey, and clears the rows before a project's registries are cleared.
 /// What rows exist and what a click does come from the subclass through the `use...` hooks and
 /// the pure operations.
+///
+/// Many changes at once follow one rule in every list manager: inside a command context (a
+/// merge, an import, a bulk deletion, the undo or redo of one) the manager notes what changed
+/// and updates once, when the outermost context ends (`followCommandContext`, `rebuildOrDefer`,
+/// `afterCommandContext`); outside contexts it inserts, removes or moves the one row it concerns
+/// (`insertEntityRow`, `eraseEntityRows`) and keeps the scroll position.
 ///
 /// Every registration the base makes (preferences, hotkeys, project registry, canvas and
 /// drag-and-drop signals) ends with the manager, so a change after its death calls nothing.
@@ -154,6 +161,11 @@ public:
     virtual void updateModelAndLayout() = 0;
     virtual void layoutCanvas() = 0;
 
+    /// How many times the rows were rebuilt from the model (for diagnostics and tests).
+    int getRebuildCount() const { return rebuildCount; }
+    /// Whether a command context is open: between its start and the end of the outermost one.
+    bool isInCommandContext() const { return contextDepth > 0; }
+
     // Observers.
     void beforeClearRegistries(Project* project) override;
     void onPreferenceEvent(wxString key, PreferenceEventType type) override;
@@ -248,6 +260,33 @@ protected:
     /// Repaints the canvas (for the templates above, which see the canvas only declared).
     void refreshCanvas();
 
+    // Many changes at once.
+    /// Follows the start and end events of command contexts (other events are ignored); when the
+    /// outermost context ends, `afterCommandContext` runs. A subclass calls it from its
+    /// `onCommandEvent`.
+    void followCommandContext(const CommandEvent* event);
+    /// At the end of the outermost context: the rebuild that was deferred, if any. Overrides
+    /// that add their own deferred work call it (or rebuild themselves).
+    virtual void afterCommandContext();
+    /// Rebuilds now (`updateModelAndLayout`), or once when the outermost context ends.
+    void rebuildOrDefer();
+    void deferRebuild() { rebuildPending = true; }
+    bool isRebuildPending() const { return rebuildPending; }
+    /// Counts one rebuild of the rows and drops a deferred one; every `layoutCanvas` calls it.
+    void countRebuild();
+    /// Forgets open contexts and deferred work (the project's registries are cleared).
+    void forgetCommandContext();
+
+    // One row at a time.
+    /// Inserts the row into the root sizer at `index` (at the end when beyond it) and lays out
+    /// only what changed, keeping the scroll position.
+    void insertEntityRow(std::size_t index, Painted* row);
+    /// Removes `count` rows from `first` and lays out what follows them, keeping the scroll
+    /// position; rows beyond the end are ignored.
+    void eraseEntityRows(std::size_t first, std::size_t count);
+    /// Lays out only the rows that changed (and moves the others), keeping the scroll position.
+    void relayoutChangedRows();
+
     bool clearForNewProject = true;
     KaManagerDialog* editDlg = nullptr;
     wxPanel* headPanel = nullptr;
@@ -291,6 +330,10 @@ private:
     bool headButtonsVisible = true;
     std::vector<HeadButtonOpacity> hoverHeadButtons;
     bool hotkeyObserved = false;
+    /// Open command contexts (start events not yet matched by an end).
+    int contextDepth = 0;
+    bool rebuildPending = false;
+    int rebuildCount = 0;
 };
 
 template <class T>

@@ -51,6 +51,7 @@
 #include <algorithm>
 #include <array>
 #include <unordered_set>
+#include <utility>
 
 namespace {
 
@@ -304,16 +305,16 @@ void TextManager::updateModelAndLayout() {
     canvasPanel->scroll(scroll);
 }
 
-void TextManager::addTextRows(const std::shared_ptr<Text>& text,
-                              const std::array<wxString, 10>& tags) {
+std::size_t TextManager::addTextRows(const std::shared_ptr<Text>& text,
+                                     const std::array<wxString, 10>& tags, std::size_t at) {
     auto* row = new PaintedText(entityStyles, text, false);
     row->setBusinessId(text->getId());
     row->setMaxLines(static_cast<unsigned>(maxLines));
     row->setParentColour(GetBackgroundColour());
     row->setWithCollapsible(true);
-    Manager::addEntityLabel(row);
+    at = sizer->insertPainted(at, row) + 1;
     if (!PersonRegistry::hasPersons(text.get()))
-        return;
+        return at;
     row->setCollapsible(true);
     row->setCollapsed(true);
     int n = 1;
@@ -328,28 +329,82 @@ void TextManager::addTextRows(const std::shared_ptr<Text>& text,
         personRow->setTagAlignment(wxALIGN_RIGHT);
         personRow->setTag(n <= 10 ? tags[static_cast<std::size_t>(n - 1)] : wxString());
         ++n;
-        sizer->addPainted(personRow);
+        at = sizer->insertPainted(at, personRow) + 1;
     }
+    return at;
+}
+
+std::array<wxString, 10> TextManager::personTags() {
+    std::array<wxString, 10> tags;
+    for (int n = 1; n <= 10; ++n)
+        tags[static_cast<std::size_t>(n - 1)] = getKeyTag(n);
+    return tags;
 }
 
 void TextManager::layoutCanvas() {
     FreezeScope frozen(canvasPanel);
-    ++rebuildCount;
-    rebuildPending = false;
+    countRebuild();
     disableToolBars();
     canvas->clear();
     // The ten key labels once per rebuild, not once per person.
-    std::array<wxString, 10> tags;
-    for (int n = 1; n <= 10; ++n)
-        tags[static_cast<std::size_t>(n - 1)] = getKeyTag(n);
+    const std::array<wxString, 10> tags = personTags();
     for (const std::shared_ptr<Text>& text : getTexts())
-        addTextRows(text, tags);
+        addTextRows(text, tags, sizer->size());
     updateExpandInLayout();
     updateExpandAllToggle();
     canvas->layout(false, LayoutMode::Force);
     updateSelectInLayout();
     canvas->pushMouseMotionEvent();
     refreshPanel();
+}
+
+int TextManager::findTextRow(const Text* text) const {
+    int index = 0;
+    for (const PaintedSizerItem& item : *sizer) {
+        if (const auto* row = dynamic_cast<const PaintedText*>(item.getElement()))
+            if (row->getText().lock().get() == text)
+                return index;
+        ++index;
+    }
+    return -1;
+}
+
+std::size_t TextManager::textRowSpan(std::size_t index) const {
+    const auto& items = sizer->getSizerItems();
+    std::size_t end = index + 1;
+    while (end < items.size() && !dynamic_cast<const PaintedText*>(items[end].getElement()))
+        ++end;
+    return end - index;
+}
+
+void TextManager::insertTextRows(const std::shared_ptr<Text>& text) {
+    const std::vector<std::shared_ptr<Text>> texts =
+        DocumentRegistry::getAllTexts(Project::getActiveProject());
+    const auto at = std::find(texts.begin(), texts.end(), text);
+    const std::vector<std::shared_ptr<Text>> shown = getTexts();
+    // The texts without the new one must be the ones shown, in order, else the rows follow anew.
+    bool follows = at != texts.end() && texts.size() == shown.size() + 1 &&
+                   shown.size() == data.texts.size() && findTextRow(text.get()) < 0;
+    for (std::size_t i = 0, j = 0; follows && i < texts.size(); ++i) {
+        if (texts[i] == text)
+            continue;
+        follows = shown[j++] == texts[i];
+    }
+    const auto position = static_cast<std::size_t>(at - texts.begin());
+    int index = static_cast<int>(sizer->size());
+    if (follows && position + 1 < texts.size())
+        index = findTextRow(texts[position + 1].get());
+    if (!follows || index < 0) {
+        updateModelAndLayout();
+        return;
+    }
+    FreezeScope frozen(canvasPanel);
+    disableToolBars();
+    data.texts.insert(data.texts.begin() + static_cast<std::ptrdiff_t>(position), text);
+    addTextRows(text, personTags(), static_cast<std::size_t>(index));
+    updateExpandInLayout();
+    updateExpandAllToggle();
+    relayoutChangedRows();
 }
 
 void TextManager::retagPersons() {
@@ -375,6 +430,10 @@ void TextManager::clear() {
     data.selection.clear();
     data.texts.clear();
     state.expandedTexts.clear();
+    importing = false;
+    pendingImportedText.reset();
+    selectionNoticePending = false;
+    forgetCommandContext();
     notifyTextManagerAction(TextManagerAction::RESET);
 }
 
@@ -611,15 +670,25 @@ void TextManager::notifyOpenText() {
 void TextManager::afterCreateDocument(Document* document) {
     if (!document || document->getDocType() != 1)
         return;
-    if (!importing) {
-        updateModelAndLayout();
-        notifyTextSelection();
+    if (importing) {
+        const std::shared_ptr<Text> recent =
+            std::dynamic_pointer_cast<Text>(DocumentRegistry::getRecent());
+        if (recent && recent.get() == document)
+            pendingImportedText = recent;
+        deferRebuild();
         return;
     }
-    const std::shared_ptr<Text> recent =
-        std::dynamic_pointer_cast<Text>(DocumentRegistry::getRecent());
-    if (recent && recent.get() == document)
-        pendingImportedText = recent;
+    if (isInCommandContext()) {
+        // Many texts at once (dropped media files, an undo): the rows follow once, at the end.
+        deferRebuild();
+        selectionNoticePending = true;
+        return;
+    }
+    if (const auto text = std::dynamic_pointer_cast<Text>(DocumentRegistry::getDocument(document)))
+        insertTextRows(text);
+    else
+        updateModelAndLayout();
+    notifyTextSelection();
 }
 
 void TextManager::afterUpdateDocument(const DocumentChangeEvent& event) {
@@ -638,52 +707,55 @@ void TextManager::beforeDeleteDocument(Document* document) {
     eraseEntry(data.selection, text);
     if (wasSelected)
         notifyTextSelection();
-    const wxPoint scroll = canvasPanel->getScrollPos();
     eraseEntry(state.expandedTexts, text);
-    eraseEntry(data.texts, static_cast<const Text*>(text));
-    layoutCanvas();
-    canvasPanel->scroll(scroll);
+    const bool shown = eraseEntry(data.texts, static_cast<const Text*>(text));
+    if (isInCommandContext()) {
+        // The rows stay until the context ends; a click on them finds no text.
+        deferRebuild();
+        return;
+    }
+    const int index = shown ? findTextRow(text) : -1;
+    if (index < 0) {
+        const wxPoint scroll = canvasPanel->getScrollPos();
+        layoutCanvas();
+        canvasPanel->scroll(scroll);
+        return;
+    }
+    FreezeScope frozen(canvasPanel);
+    const auto first = static_cast<std::size_t>(index);
+    eraseEntityRows(first, textRowSpan(first));
+    updateExpandAllToggle();
 }
 
 void TextManager::afterMoveDocument(Document* document) {
     if (document && document->getDocType() == 1)
-        updateModelAndLayout();
+        rebuildOrDefer();
 }
 
 void TextManager::onCommandEvent(CommandEvent* event) {
+    if (!event)
+        return;
     const CommandEventType type = event->getEventType();
-    if (type == CommandEventType::CONTEXT_START) {
-        ++contextDepth;
-        if (CommandRegistry::getContext(Project::getActiveProject()) == UNDO_CONTEXT_TAKE_OVER_TEXT)
-            importing = true;
-        return;
-    }
-    if (type != CommandEventType::CONTEXT_END)
-        return;
-    contextDepth = std::max(0, contextDepth - 1);
-    bool rebuild = false;
-    if (importing) {
+    if (type == CommandEventType::CONTEXT_START &&
+        CommandRegistry::getContext(Project::getActiveProject()) == UNDO_CONTEXT_TAKE_OVER_TEXT)
+        importing = true;
+    if (type == CommandEventType::CONTEXT_END && importing) {
         importing = false;
         if (pendingImportedText) {
             if (PersonRegistry::hasPersons(pendingImportedText.get()) &&
                 !isExpanded(pendingImportedText.get()))
                 state.expandedTexts.push_back(pendingImportedText);
             pendingImportedText.reset();
-            rebuild = true;
+            deferRebuild();
         }
     }
-    if (contextDepth == 0 && rebuildPending)
-        rebuild = true;
-    if (rebuild)
-        updateModelAndLayout();
+    followCommandContext(event);
 }
 
-void TextManager::rebuildOrDefer() {
-    if (contextDepth > 0) {
-        rebuildPending = true;
-        return;
-    }
-    updateModelAndLayout();
+void TextManager::afterCommandContext() {
+    Manager::afterCommandContext();
+    if (std::exchange(selectionNoticePending, false))
+        notifyTextSelection();
 }
 
 SlotResult TextManager::onPersonUpdate(PersonActionData) {

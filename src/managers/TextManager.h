@@ -146,7 +146,6 @@ public:
     /// The rows' texts in row order (shared; gone ones skipped).
     std::vector<std::shared_ptr<Text>> getTexts() const;
     /// How often the rows were rebuilt (`layoutCanvas`), for tests and benchmarks.
-    int getRebuildCount() const { return rebuildCount; }
     /// The key label of the n-th person hotkey (1 to 10); empty otherwise.
     static wxString getKeyTag(int n);
 
@@ -209,15 +208,24 @@ private:
     bool updateExpandInLayout();
     void updateExpandAllToggle();
     void retagPersons();
-    void addTextRows(const std::shared_ptr<Text>& text, const std::array<wxString, 10>& tags);
-    /// Rebuilds now, or once at the end of the running undo context.
-    void rebuildOrDefer();
+    /// Inserts the text's row and its person rows at `at`; the index after them.
+    std::size_t addTextRows(const std::shared_ptr<Text>& text, const std::array<wxString, 10>& tags,
+                            std::size_t at);
+    /// The ten key labels of the person rows.
+    static std::array<wxString, 10> personTags();
+    /// The sizer index of the text's row; -1 when it has none.
+    int findTextRow(const Text* text) const;
+    /// The number of rows from the text row at `index` to the next text row (its person rows).
+    std::size_t textRowSpan(std::size_t index) const;
+    /// A text created outside a context: its rows go in at its place; a full rebuild only when
+    /// the rows no longer follow the model.
+    void insertTextRows(const std::shared_ptr<Text>& text);
+    void afterCommandContext() override;
     void refreshPanel();
 
     bool importing = false;
-    bool inContext = false;
-    bool rebuildPending = false;
-    int contextDepth = 0;
+    /// Texts were created inside a context: SELECT_TEXT is raised once at its end.
+    bool selectionNoticePending = false;
     std::shared_ptr<Text> pendingImportedText;
     Styles* personStyles = nullptr;
     PaintedToolBar* personToolBar = nullptr;
@@ -227,5 +235,4 @@ private:
     DropTarget* dropTarget = nullptr;
     int lastClickedId = -1;
     PaintedScope lastClickScope;
-    int rebuildCount = 0;
 };

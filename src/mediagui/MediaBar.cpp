@@ -69,12 +69,7 @@ MediaBar* MediaBar::create(wxWindow* parent) {
 }
 
 MediaBar::~MediaBar() {
-    if (positionSlider) {
-        positionSlider->disconnectKaSliderAction(KaSliderAction::SLIDING_STARTED,
-                                                 &MediaBar::onSliding, this);
-        positionSlider->disconnectKaSliderAction(KaSliderAction::SLIDING_FINISHED,
-                                                 &MediaBar::onSliding, this);
-    }
+    sliderConnections.clear();
     if (observingPreference && mainPrefs)
         mainPrefs->deregisterObserver(this, PREFID_WAVEFORM);
     if (wxWindow* parent = observedParent.get())
@@ -191,10 +186,10 @@ void MediaBar::connectComponents() {
     waveformPanel->Bind(wxEVT_BUTTON, &MediaBar::onButton, this);
     Bind(wxEVT_SLIDER, &MediaBar::onSlider, this);
     waveformPanel->Bind(wxEVT_SLIDER, &MediaBar::onSlider, this);
-    positionSlider->connectKaSliderAction(KaSliderAction::SLIDING_STARTED, &MediaBar::onSliding,
-                                          this);
-    positionSlider->connectKaSliderAction(KaSliderAction::SLIDING_FINISHED, &MediaBar::onSliding,
-                                          this);
+    sliderConnections += positionSlider->connectKaSliderAction(KaSliderAction::SLIDING_STARTED,
+                                                               &MediaBar::onSliding, this);
+    sliderConnections += positionSlider->connectKaSliderAction(KaSliderAction::SLIDING_FINISHED,
+                                                               &MediaBar::onSliding, this);
     if (mainPrefs) {
         mainPrefs->registerObserver(this, PREFID_WAVEFORM);
         observingPreference = true;

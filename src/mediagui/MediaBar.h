@@ -124,6 +124,8 @@ private:
 
     KaButton* playButton = nullptr;
     KaSlider* positionSlider = nullptr;
+    /// The slider's sliding signals, ended with the bar.
+    ScopedConnections sliderConnections;
     KaButton* labelFileButton = nullptr;
     KaButton* imageFileButton = nullptr;
     KaExtendedLabel* currentTime = nullptr;

@@ -9,20 +9,19 @@ void PlayerSyncController::addMediaPlayer(MediaPlayer* player) {
     if (!player)
         return;
     players.push_back(player);
-    player->connectKaMediaPlayerAction(KaMediaPlayerAction::ACTIVE,
-                                       &PlayerSyncController::onPlayerActive, this);
-    player->connectKaMediaPlayerAction(KaMediaPlayerAction::INACTIVE,
-                                       &PlayerSyncController::onPlayerInactive, this);
+    ScopedConnections& connections = playerConnections[player];
+    connections.clear();
+    connections += player->connectKaMediaPlayerAction(KaMediaPlayerAction::ACTIVE,
+                                                      &PlayerSyncController::onPlayerActive, this);
+    connections += player->connectKaMediaPlayerAction(
+        KaMediaPlayerAction::INACTIVE, &PlayerSyncController::onPlayerInactive, this);
 }
 
 void PlayerSyncController::removeMediaPlayer(MediaPlayer* player) {
     if (!player)
         return;
     players.remove(player);
-    player->disconnectKaMediaPlayerAction(KaMediaPlayerAction::ACTIVE,
-                                          &PlayerSyncController::onPlayerActive, this);
-    player->disconnectKaMediaPlayerAction(KaMediaPlayerAction::INACTIVE,
-                                          &PlayerSyncController::onPlayerInactive, this);
+    playerConnections.erase(player);
     if (activePlayer == player)
         activePlayer = nullptr;
 }

@@ -3,6 +3,7 @@
 #include "mediagui/MediaPlayer.h"
 
 #include <list>
+#include <map>
 #include <optional>
 
 /// Keeps at most one media player of the process active: when a registered player reports
@@ -37,4 +38,7 @@ private:
 
     std::list<MediaPlayer*> players;
     MediaPlayer* activePlayer = nullptr;
+    /// The connections of each added player, erased on its removal (before it goes), so a
+    /// player made later at the same address is connected anew.
+    std::map<const MediaPlayer*, ScopedConnections> playerConnections;
 };

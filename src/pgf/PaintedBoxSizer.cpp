@@ -67,9 +67,11 @@ bool PaintedBoxSizer::supportsDirtyOnlyFastPath() const {
     for (const PaintedSizerItem& item : getSizerItems()) {
         if (isSkipped(item))
             continue;
-        const Styles* s = item.getElement()->getStyles();
+        const LayoutSupport* element = item.getElement();
+        const Styles* s = element->getStyles();
+        // A dirty item is laid out by the fast path anyway: a row just inserted needs no size.
         if (s->getPosition() != 0 || s->getProportion() > 0 ||
-            !item.getLayoutResult().getOuterBoundaries().hasDimension())
+            (!element->isDirty() && !item.getLayoutResult().getOuterBoundaries().hasDimension()))
             return false;
     }
     return true;

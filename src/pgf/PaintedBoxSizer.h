@@ -23,7 +23,8 @@ public:
     PaintedBoxSizer* clone() const override { return new PaintedBoxSizer(*this); }
     wxOrientation getOrientation() const { return orientation; }
 
-    /// Every displayed item holds an in-flow, non-proportional element with a laid-out size.
+    /// Every displayed item holds an in-flow, non-proportional element that is dirty or has a
+    /// laid-out size.
     bool supportsDirtyOnlyFastPath() const;
     /// Places the moved items within the last layout when it was laid out without a limit
     /// along its axis (so no item's size depends on where it sits), is still clean, every item

@@ -60,19 +60,16 @@ KaServerConfigurationManager::~KaServerConfigurationManager() {
 void KaServerConfigurationManager::connectComponents() {
     handler = std::make_unique<wxEvtHandler>();
     handler->Bind(wxEVT_TIMER, &KaServerConfigurationManager::onUpdateTimer, this);
-    features.connectFeatureAction(FeatureAction::FEATURE_ENABLED,
-                                  &KaServerConfigurationManager::onFeature, this);
-    features.connectFeatureAction(FeatureAction::FEATURE_DISABLED,
-                                  &KaServerConfigurationManager::onFeature, this);
+    featureConnections += features.connectFeatureAction(
+        FeatureAction::FEATURE_ENABLED, &KaServerConfigurationManager::onFeature, this);
+    featureConnections += features.connectFeatureAction(
+        FeatureAction::FEATURE_DISABLED, &KaServerConfigurationManager::onFeature, this);
 }
 
 void KaServerConfigurationManager::disconnectComponents() {
     handler->Unbind(wxEVT_TIMER, &KaServerConfigurationManager::onUpdateTimer, this);
     handler.reset();
-    features.disconnectFeatureAction(FeatureAction::FEATURE_ENABLED,
-                                     &KaServerConfigurationManager::onFeature, this);
-    features.disconnectFeatureAction(FeatureAction::FEATURE_DISABLED,
-                                     &KaServerConfigurationManager::onFeature, this);
+    featureConnections.clear();
 }
 
 KaServerConfiguration KaServerConfigurationManager::getConfiguration() const {

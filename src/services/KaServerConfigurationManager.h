@@ -86,6 +86,8 @@ private:
     ServerConfiguration& servers;
     const CredentialsProvider& credentials;
     FeatureController& features;
+    /// FEATURE_ENABLED and FEATURE_DISABLED of `features`, ended in the disconnect step.
+    ScopedConnections featureConnections;
     /// Written on the GUI thread under the lock; read anywhere under it.
     mutable std::mutex configurationMutex;
     KaServerConfiguration configuration;

@@ -59,8 +59,11 @@ class Signals;
 } // namespace signalhub_detail
 
 /// A connection to a hub, as a handle: copying it copies the handle, dropping it leaves the slot
-/// connected. `disconnect` ends it (also when the hub is gone, then it does nothing).
-class HubConnection {
+/// connected. `disconnect` ends it (also when the hub is gone, then it does nothing). Every
+/// function that returns one is [[nodiscard]]: a caller keeps it in an owner (a
+/// `ScopedConnections` or `ScopedHubConnection` member, or a scoped local), so that a slot's
+/// lifetime is always that of something the subscriber holds.
+class [[nodiscard]] HubConnection {
 public:
     HubConnection() = default;
 
@@ -134,7 +137,8 @@ public:
 
 protected:
     /// Connects `slot` at the back of signal `index`'s slot list.
-    HubConnection connectAt(std::size_t index, std::shared_ptr<const signalhub_detail::Slot> slot);
+    [[nodiscard]] HubConnection connectAt(std::size_t index,
+                                          std::shared_ptr<const signalhub_detail::Slot> slot);
     /// Disconnects every slot of signal `index` that is the same as `key`.
     void disconnectAt(std::size_t index, const signalhub_detail::Slot& key);
     /// Emits signal `index` with a pointer to the slot data; the combined result.
@@ -167,7 +171,8 @@ protected:
     /// connected twice runs twice. The returned connection may be kept (for example in a
     /// ScopedConnections member) so that the subscriber's death ends it.
     template <typename T>
-    HubConnection connectSlot(Action value, SlotResult (T::*member)(SlotData), T* subscriber) {
+    [[nodiscard]] HubConnection connectSlot(Action value, SlotResult (T::*member)(SlotData),
+                                            T* subscriber) {
         return connectAt(
             static_cast<std::size_t>(value),
             std::make_shared<signalhub_detail::MemberSlot<T, SlotData>>(member, subscriber));
@@ -194,7 +199,7 @@ public:
         : SignalHubBase(1, threading) {}
 
     /// Connects a callable taking `Args` at the back of the list.
-    template <typename F> HubConnection connect(F listener) {
+    template <typename F> [[nodiscard]] HubConnection connect(F listener) {
         return connectAt(0, std::make_shared<const Listener<F>>(std::move(listener)));
     }
     void operator()(Args... args) const {
@@ -229,7 +234,8 @@ private:
             : SignalHub<X, X##SlotData>(static_cast<std::size_t>(enumNameCount(enumNamesOf(X{}))), \
                                         THREADING) {}                                              \
         template <typename T>                                                                      \
-        HubConnection connect##X(X value, SlotResult (T::*member)(X##SlotData), T* subscriber) {   \
+        [[nodiscard]] HubConnection connect##X(X value, SlotResult (T::*member)(X##SlotData),      \
+                                               T* subscriber) {                                    \
             return this->connectSlot(value, member, subscriber);                                   \
         }                                                                                          \
         template <typename T>                                                                      \

@@ -57,7 +57,8 @@ protected:
         return addButton(KaButton::createLabelButton(panel, wxID_ANY, label, Theme::NO_THEME));
     }
     void watch(KaButton* button, PressLog& log) {
-        button->connectKaButtonAction(KaButtonAction::PRESSED, &PressLog::onPressed, &log);
+        watched +=
+            button->connectKaButtonAction(KaButtonAction::PRESSED, &PressLog::onPressed, &log);
         panel->Bind(wxEVT_BUTTON, [&log, button](wxCommandEvent& event) {
             if (event.GetEventObject() == button)
                 ++log.commands;
@@ -69,6 +70,8 @@ protected:
         ASSERT_TRUE(katest::waitFor([button] { return button->isMouseOver(); }));
         pressAndRelease(centreOf(button), centreOf(button));
     }
+
+    ScopedConnections watched;
 };
 
 TEST_F(ButtonTest, ClickGivesOneQueuedCommandAfterOneSynchronousSignal) {
@@ -318,9 +321,10 @@ TEST_F(ButtonTest, TheQueuedCommandCarriesTheSelectionThePressLeft) {
 TEST_F(ButtonTest, BreakHandlingStopsTheLaterSlots) {
     KaButton* button = makeButton();
     PressLog first, second, third;
-    button->connectKaButtonAction(KaButtonAction::PRESSED, &PressLog::onPressed, &first);
-    button->connectKaButtonAction(KaButtonAction::PRESSED, &PressLog::onPressed, &second);
-    button->connectKaButtonAction(KaButtonAction::PRESSED, &PressLog::onPressed, &third);
+    ScopedConnections connections;
+    for (PressLog* log : {&first, &second, &third})
+        connections +=
+            button->connectKaButtonAction(KaButtonAction::PRESSED, &PressLog::onPressed, log);
     int commands = 0;
     panel->Bind(wxEVT_BUTTON, [&commands](wxCommandEvent&) { ++commands; });
     second.result = SlotResult::BREAK_HANDLING;

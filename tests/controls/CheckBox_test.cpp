@@ -41,7 +41,8 @@ TEST_F(CheckBoxTest, ClicksOnTextOrBoxFlipOnceAndSendOneEvent) {
             return SlotResult::NEXT_SLOT;
         }
     } counter{&boxPressed};
-    box->getBox()->connectKaButtonAction(KaButtonAction::PRESSED, &Counter::onPressed, &counter);
+    const ScopedHubConnection connection = box->getBox()->connectKaButtonAction(
+        KaButtonAction::PRESSED, &Counter::onPressed, &counter);
     show();
     EXPECT_FALSE(box->isChecked());
 

@@ -30,12 +30,12 @@ protected:
     KaSlider* make() {
         slider = KaSlider::create(panel, wxID_ANY);
         slider->SetSize(wxRect(wxPoint(20, 20), wxSize(118, 21)));
-        slider->connectKaSliderAction(KaSliderAction::POSITION_CHANGED, &SignalCounter::onChanged,
-                                      &signals);
-        slider->connectKaSliderAction(KaSliderAction::SLIDING_STARTED, &SignalCounter::onStarted,
-                                      &signals);
-        slider->connectKaSliderAction(KaSliderAction::SLIDING_FINISHED, &SignalCounter::onFinished,
-                                      &signals);
+        sliderSignals += slider->connectKaSliderAction(KaSliderAction::POSITION_CHANGED,
+                                                       &SignalCounter::onChanged, &signals);
+        sliderSignals += slider->connectKaSliderAction(KaSliderAction::SLIDING_STARTED,
+                                                       &SignalCounter::onStarted, &signals);
+        sliderSignals += slider->connectKaSliderAction(KaSliderAction::SLIDING_FINISHED,
+                                                       &SignalCounter::onFinished, &signals);
         panel->Bind(wxEVT_SLIDER, [this](wxCommandEvent& e) {
             if (e.GetEventObject() == slider)
                 sliderEvents.push_back(slider->getValue());
@@ -58,6 +58,7 @@ protected:
     KaSlider* slider = nullptr;
     SignalCounter signals;
     std::vector<int> sliderEvents;
+    ScopedConnections sliderSignals;
 };
 
 TEST_F(SliderTest, SetValueClampsAndSignalsOnlyChanges) {

@@ -123,11 +123,12 @@ class AIDialogTest : public ProjectTest {};
 TEST_F(AIDialogTest, RegistryRulesAndActions) {
     DialogEvents events;
     auto& hub = AIDialogRegistry::actions();
-    hub.connect(AIDialogAction::CREATED, &DialogEvents::onCreated, &events);
-    hub.connect(AIDialogAction::MODIFIED, &DialogEvents::onModified, &events);
-    hub.connect(AIDialogAction::MOVED, &DialogEvents::onMoved, &events);
-    hub.connect(AIDialogAction::BEFORE_DELETE, &DialogEvents::onBefore, &events);
-    hub.connect(AIDialogAction::DELETED, &DialogEvents::onDeleted, &events);
+    ScopedConnections held;
+    held += hub.connect(AIDialogAction::CREATED, &DialogEvents::onCreated, &events);
+    held += hub.connect(AIDialogAction::MODIFIED, &DialogEvents::onModified, &events);
+    held += hub.connect(AIDialogAction::MOVED, &DialogEvents::onMoved, &events);
+    held += hub.connect(AIDialogAction::BEFORE_DELETE, &DialogEvents::onBefore, &events);
+    held += hub.connect(AIDialogAction::DELETED, &DialogEvents::onDeleted, &events);
 
     Text source(u"src", project);
     source.setContent(u"hello world", {0});

@@ -66,7 +66,8 @@ TEST_F(PersonTest, MovePersonTable) {
         {"any other position means after", 0, 2, 9, true, "BCAD"},
     };
     PersonEvents events;
-    PersonRegistry::actions().connect(PersonAction::MOVED, &PersonEvents::onMoved, &events);
+    ScopedConnections held;
+    held += PersonRegistry::actions().connect(PersonAction::MOVED, &PersonEvents::onMoved, &events);
     int moves = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -96,9 +97,11 @@ TEST_F(PersonTest, MovePersonTable) {
 TEST_F(PersonTest, RegistryRulesAndActions) {
     PersonEvents events;
     auto& hub = PersonRegistry::actions();
-    hub.connect(PersonAction::CREATED, &PersonEvents::onCreated, &events, Subscription(true));
-    hub.connect(PersonAction::BEFORE_DELETE, &PersonEvents::onBefore, &events);
-    hub.connect(PersonAction::DELETED, &PersonEvents::onDeleted, &events);
+    ScopedConnections held;
+    held +=
+        hub.connect(PersonAction::CREATED, &PersonEvents::onCreated, &events, Subscription(true));
+    held += hub.connect(PersonAction::BEFORE_DELETE, &PersonEvents::onBefore, &events);
+    held += hub.connect(PersonAction::DELETED, &PersonEvents::onDeleted, &events);
     auto e = std::make_shared<Person>(u"E", doc, project);
     PersonRegistry::insert(e, doc, 1, true);
     PersonRegistry::insert(e, doc, 0, true); // listed: nothing

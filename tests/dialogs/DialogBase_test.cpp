@@ -61,10 +61,12 @@ protected:
 template <typename Shell> class Logged : public Recording<Shell> {
 public:
     template <typename... Args> explicit Logged(Args&&... args) : Recording<Shell>(args...) {
-        this->connectKaDialogAction(KaDialogAction::OK, &Logged::onOk, this);
-        this->connectKaDialogAction(KaDialogAction::CANCELLED, &Logged::onCancelled, this);
-        this->connectKaDialogAction(KaDialogAction::CLOSE, &Logged::onCloseSignal, this);
-        this->connectKaDialogAction(KaDialogAction::OPEN, &Logged::onOpen, this);
+        ownSignals += this->connectKaDialogAction(KaDialogAction::OK, &Logged::onOk, this);
+        ownSignals +=
+            this->connectKaDialogAction(KaDialogAction::CANCELLED, &Logged::onCancelled, this);
+        ownSignals +=
+            this->connectKaDialogAction(KaDialogAction::CLOSE, &Logged::onCloseSignal, this);
+        ownSignals += this->connectKaDialogAction(KaDialogAction::OPEN, &Logged::onOpen, this);
     }
 
 private:
@@ -76,6 +78,8 @@ private:
     SlotResult onCancelled(KaDialogActionSlotData) { return note("CANCELLED"); }
     SlotResult onCloseSignal(KaDialogActionSlotData) { return note("CLOSE"); }
     SlotResult onOpen(KaDialogActionSlotData) { return note("OPEN"); }
+
+    ScopedConnections ownSignals;
 };
 
 using LoggedDialog = Logged<KaNonOwnedDialog>;
@@ -946,7 +950,8 @@ protected:
     }
     /// From now on `closes` counts the popup's CLOSE actions.
     void countCloses() {
-        popup->connectKaDialogAction(KaDialogAction::CLOSE, &AutoCloseTest::onClose, this);
+        closeConnection =
+            popup->connectKaDialogAction(KaDialogAction::CLOSE, &AutoCloseTest::onClose, this);
     }
     SlotResult onClose(KaDialogActionSlotData) {
         ++closes;
@@ -956,6 +961,7 @@ protected:
     const wxPoint outside{1000, 800};
     KaPopupWindow* popup;
     int closes = 0;
+    ScopedHubConnection closeConnection;
 };
 
 TEST_F(AutoCloseTest, ClickRule) {
@@ -1361,7 +1367,8 @@ TEST_F(AutoCloseTest, DraggingADialogLetsAnotherPopupCloseOnTheNextIdle) {
             return SlotResult::NEXT_SLOT;
         }
     } counter{draggedCloses};
-    dragged->connectKaDialogAction(KaDialogAction::CLOSE, &Counter::onClose, &counter);
+    const ScopedHubConnection draggedClose =
+        dragged->connectKaDialogAction(KaDialogAction::CLOSE, &Counter::onClose, &counter);
     countCloses();
 
     pointAt(wxPoint(900, 400));

@@ -151,10 +151,11 @@ TEST_F(DnDControllerTest, AnInternalDragPushesTheSourceIdAndSubscribersSeeTheSta
     DropTarget first(nullptr);
     DropTarget second(nullptr);
     Recorder recorder;
-    controller->connectDnDAction(DnDAction::INTERNAL_DRAGGING_STARTED, &Recorder::onStarted,
-                                 &recorder);
-    controller->connectDnDAction(DnDAction::INTERNAL_DRAGGING_STOPPED, &Recorder::onStopped,
-                                 &recorder);
+    ScopedConnections connections;
+    connections += controller->connectDnDAction(DnDAction::INTERNAL_DRAGGING_STARTED,
+                                                &Recorder::onStarted, &recorder);
+    connections += controller->connectDnDAction(DnDAction::INTERNAL_DRAGGING_STOPPED,
+                                                &Recorder::onStopped, &recorder);
     TestSource source(2, 7);
     loop.script = [&](DropSourceBase&) {
         recorder.log.push_back("during id=" + std::to_string(controller->getActiveDropSourceId()) +
@@ -260,8 +261,8 @@ TEST_F(DnDControllerTest, ADropRaisesInternalDropFinishedWithPositionAndDataAndH
     target.addInternalValidator(std::make_shared<InternalDropDataValidator<int>>());
     target.setDropIndicator(std::make_unique<CountingIndicator>(&shown));
     Recorder recorder;
-    target.connectDropTargetAction(DropTargetAction::INTERNAL_DROP_FINISHED, &Recorder::onTarget,
-                                   &recorder);
+    const ScopedHubConnection finished = target.connectDropTargetAction(
+        DropTargetAction::INTERNAL_DROP_FINISHED, &Recorder::onTarget, &recorder);
     TestSource source(2, 42);
     loop.script = [&](DropSourceBase&) {
         EXPECT_EQ(target.OnEnter(20, 5, wxDragMove), wxDragMove);
@@ -328,8 +329,8 @@ TEST_F(DnDControllerTest, TargetsRefuseWhatTheirIdsAndValidatorsDoNotAdmit) {
 TEST_F(DnDControllerTest, WithoutAnEventLoopNothingIsRaisedAndTheDragIsAnError) {
     DropTarget target(nullptr);
     Recorder recorder;
-    controller->connectDnDAction(DnDAction::INTERNAL_DRAGGING_STARTED, &Recorder::onStarted,
-                                 &recorder);
+    const ScopedHubConnection started = controller->connectDnDAction(
+        DnDAction::INTERNAL_DRAGGING_STARTED, &Recorder::onStarted, &recorder);
     loop.eventLoopRunning = false;
     TestSource source(2, 1);
     int images = 0;

@@ -33,12 +33,12 @@ struct PopupRecorder {
     int clicks = 0;
     explicit PopupRecorder(DropDownPopup* popup) {
         // After the popup's own slot, so a click is counted once the popup has handled it.
-        popup->getOptionPanel()->getCanvas()->connectKaCanvasAction(KaCanvasAction::LEFT_CLICK,
-                                                                    &PopupRecorder::onClick, this);
-        popup->connectDropDownPopupAction(DropDownPopupAction::HARD_SELECT, &PopupRecorder::onHard,
-                                          this);
-        popup->connectDropDownPopupAction(DropDownPopupAction::SOFT_SELECT, &PopupRecorder::onSoft,
-                                          this);
+        held += popup->getOptionPanel()->getCanvas()->connectKaCanvasAction(
+            KaCanvasAction::LEFT_CLICK, &PopupRecorder::onClick, this);
+        held += popup->connectDropDownPopupAction(DropDownPopupAction::HARD_SELECT,
+                                                  &PopupRecorder::onHard, this);
+        held += popup->connectDropDownPopupAction(DropDownPopupAction::SOFT_SELECT,
+                                                  &PopupRecorder::onSoft, this);
         target = popup;
     }
     ~PopupRecorder() {
@@ -62,6 +62,7 @@ struct PopupRecorder {
         return SlotResult::NEXT_SLOT;
     }
     DropDownPopup* target;
+    ScopedConnections held;
 };
 
 /// A frame at a fixed place whose panel counts the text and abort events of the control id.

@@ -27,6 +27,7 @@
 #include "utils/PrefIds.h"
 
 #include <wx/button.h>
+#include <wx/eventfilter.h>
 #include <wx/process.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
@@ -46,6 +47,33 @@ struct Counter {
         ++*count;
         return SlotResult::NEXT_SLOT;
     }
+};
+
+/// Counts the timer events that reach one window (the editor owns its timers).
+class TimerEventCounter : public wxEventFilter {
+public:
+    explicit TimerEventCounter(wxEvtHandler* owner) : owner(owner) {
+        wxEvtHandler::AddFilter(this);
+    }
+    ~TimerEventCounter() override { wxEvtHandler::RemoveFilter(this); }
+    TimerEventCounter(const TimerEventCounter&) = delete;
+    TimerEventCounter& operator=(const TimerEventCounter&) = delete;
+    int FilterEvent(wxEvent& event) override {
+        if (event.GetEventType() != wxEVT_TIMER)
+            return Event_Skip;
+        const wxTimer& timer = static_cast<wxTimerEvent&>(event).GetTimer();
+        if (timer.GetOwner() == owner) {
+            ++count;
+            if (timer.GetId() == Editor::CARET_TIMER_ID)
+                ++caret;
+        }
+        return Event_Skip;
+    }
+    int count = 0;
+    int caret = 0;
+
+private:
+    wxEvtHandler* owner;
 };
 
 class EditorTypingTest : public katest::EditorFixture {
@@ -190,8 +218,11 @@ TEST_F(EditorTypingTest, ReturnKeys) {
     int typing = 0;
     Counter enterCounter{&enter};
     Counter typingCounter{&typing};
-    editor->connectEditorAction(EditorAction::ENTER_PRESSED, &Counter::on, &enterCounter);
-    editor->connectEditorAction(EditorAction::EDITOR_TYPING, &Counter::on, &typingCounter);
+    ScopedConnections connections;
+    connections +=
+        editor->connectEditorAction(EditorAction::ENTER_PRESSED, &Counter::on, &enterCounter);
+    connections +=
+        editor->connectEditorAction(EditorAction::EDITOR_TYPING, &Counter::on, &typingCounter);
 
     press(WXK_RETURN, wxMOD_SHIFT, WXK_RETURN);
     editor->writeBuffer();
@@ -234,7 +265,8 @@ TEST_F(EditorTypingTest, EnterAddsATimestampOfThePlayerTimeAndF8AsksForOne) {
 
     int requests = 0;
     Counter counter{&requests};
-    editor->connectEditorAction(EditorAction::INSERT_TIMESTAMP, &Counter::on, &counter);
+    const ScopedHubConnection connection =
+        editor->connectEditorAction(EditorAction::INSERT_TIMESTAMP, &Counter::on, &counter);
     press(WXK_F8);
     EXPECT_EQ(requests, 1) << "F8 in an editable text";
     text->setUserEditingAllowed(false);
@@ -676,6 +708,42 @@ TEST_F(EditorTypingTest, XdotoolTypesUnicodeAsItsUtf16) {
     EXPECT_GE(steps, 1);
     EXPECT_EQ(static_cast<int>(stack()->getUndoCount()), before);
     EXPECT_TRUE(text->getContent().empty());
+}
+
+TEST_F(EditorTypingTest, AnIdleEditorWithoutFocusWakesNoTimerAndTypingStillCommits) {
+    auto* other = new wxButton(frame, wxID_ANY, "other");
+    frame->GetSizer()->Add(other, 0);
+    frame->Layout();
+    auto text = makeText(u"T", u"ab");
+    fill(editor, text);
+    editor->setCaretPosition(1, text, false);
+    other->SetFocus();
+    ASSERT_TRUE(katest::waitFor([&] { return wxWindow::FindFocus() == other; }));
+    katest::processEvents();
+
+    TimerEventCounter timers(editor);
+    // Two seconds idle: neither the caret nor the write buffer may wake the process.
+    EXPECT_FALSE(
+        katest::waitFor([&] { return timers.count > 0; }, std::chrono::milliseconds(2000)));
+    EXPECT_EQ(timers.count, 0);
+
+    editor->SetFocus();
+    ASSERT_TRUE(katest::waitFor([&] { return wxWindow::FindFocus() == editor; }));
+    press('x', wxMOD_NONE, 'x');
+    EXPECT_EQ(text->getContent(), u"ab") << "the character waits in the buffer";
+    EXPECT_TRUE(katest::waitFor([&] { return text->getContent() == u"axb"; }))
+        << "the buffer's timer commits it";
+    // The caret blinks while the editor has the focus.
+    const int blinks = timers.caret;
+    EXPECT_TRUE(katest::waitFor([&] { return timers.caret > blinks; }));
+
+    other->SetFocus();
+    ASSERT_TRUE(katest::waitFor([&] { return wxWindow::FindFocus() == other; }));
+    katest::processEvents();
+    const int unfocused = timers.count;
+    EXPECT_FALSE(
+        katest::waitFor([&] { return timers.count > unfocused; }, std::chrono::milliseconds(1200)))
+        << "the caret timer stops with the focus";
 }
 
 } // namespace

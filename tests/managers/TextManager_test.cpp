@@ -388,9 +388,11 @@ TEST_F(TextManagerTest, RemovingAllPersonsIsOneUndoStepAndOneRebuild) {
     const int rebuilds = manager->getRebuildCount();
     const auto empty = newText(u"E");
     const int afterCreate = manager->getRebuildCount();
+    EXPECT_EQ(afterCreate, rebuilds) << "a new text is one new row, not a rebuild";
+    ASSERT_EQ(rows().size(), 5u);
+    EXPECT_EQ(rows().back(), "T:E");
     manager->removeAllPersons(empty);
     EXPECT_EQ(manager->getRebuildCount(), afterCreate);
-    EXPECT_GT(afterCreate, rebuilds);
 }
 
 TEST_F(TextManagerTest, PersonClicksReportThePersonAndLeaveTheTextSelection) {

@@ -54,8 +54,9 @@ TEST(PlayerEventsTest, DestroyedPlayerDeliversNothing) {
     {
         ReportingPlayer player;
         player.getEvtHandler()->Bind(PLAYBACK_STATE_CHANGED, [&](wxThreadEvent&) { ++delivered; });
-        player.connectPlayerEvent(PlayerEvent::VIDEO_ENABLED, &Subscriber::onResolution,
-                                  &subscriber);
+        // Not kept: the player's end ends it.
+        const HubConnection endsWithThePlayer = player.connectPlayerEvent(
+            PlayerEvent::VIDEO_ENABLED, &Subscriber::onResolution, &subscriber);
         SafeThread::create("Test::post", [&] {
             player.sendEvent(PLAYBACK_STATE_CHANGED, 1);
             player.notify(PlayerEvent::VIDEO_ENABLED);

@@ -13,9 +13,10 @@ using Seen = std::vector<std::pair<FeatureAction, FeatureId>>;
 class Listener {
 public:
     explicit Listener(FeatureController& fc) : fc_(fc) {
-        fc.connectFeatureAction(A::FEATURE_DISABLED, &Listener::onDisabled, this);
-        fc.connectFeatureAction(A::FEATURE_ENABLED, &Listener::onEnabled, this);
-        fc.connectFeatureAction(A::FEATURE_AVAILABILITY_CHANGED, &Listener::onAvailability, this);
+        held += fc.connectFeatureAction(A::FEATURE_DISABLED, &Listener::onDisabled, this);
+        held += fc.connectFeatureAction(A::FEATURE_ENABLED, &Listener::onEnabled, this);
+        held += fc.connectFeatureAction(A::FEATURE_AVAILABILITY_CHANGED, &Listener::onAvailability,
+                                        this);
     }
     ~Listener() {
         fc_.disconnectFeatureAction(A::FEATURE_DISABLED, &Listener::onDisabled, this);
@@ -40,6 +41,7 @@ private:
         return record(A::FEATURE_AVAILABILITY_CHANGED, d);
     }
     FeatureController& fc_;
+    ScopedConnections held;
 };
 
 struct Start {
@@ -221,8 +223,9 @@ TEST(FeatureController, SlotsReadTheFeatureOfTheirNotification) {
             return SlotResult::NEXT_SLOT;
         }
     } chain{fc, {}};
-    fc.connectFeatureAction(A::FEATURE_DISABLED, &Chain::first, &chain);
-    fc.connectFeatureAction(A::FEATURE_DISABLED, &Chain::second, &chain);
+    ScopedConnections held;
+    held += fc.connectFeatureAction(A::FEATURE_DISABLED, &Chain::first, &chain);
+    held += fc.connectFeatureAction(A::FEATURE_DISABLED, &Chain::second, &chain);
     fc.disableFeature(F::ONLINE_SERVICE);
     EXPECT_EQ(chain.seen, (std::vector<F>{F::FOOT_SWITCH, F::FOOT_SWITCH}));
     fc.disconnectFeatureAction(A::FEATURE_DISABLED, &Chain::first, &chain);

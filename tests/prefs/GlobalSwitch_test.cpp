@@ -14,9 +14,11 @@ using Action = GlobalSwitchAction;
 class ModeListener {
 public:
     explicit ModeListener(GlobalSwitch& sw) : sw_(sw) {
-        sw.connectGlobalSwitchAction(Action::MODE_DISABLED, &ModeListener::onDisabled, this);
-        sw.connectGlobalSwitchAction(Action::MODE_ENABLED, &ModeListener::onEnabled, this);
-        sw.connectGlobalSwitchAction(Action::MODE_SWITCHED, &ModeListener::onSwitched, this);
+        held +=
+            sw.connectGlobalSwitchAction(Action::MODE_DISABLED, &ModeListener::onDisabled, this);
+        held += sw.connectGlobalSwitchAction(Action::MODE_ENABLED, &ModeListener::onEnabled, this);
+        held +=
+            sw.connectGlobalSwitchAction(Action::MODE_SWITCHED, &ModeListener::onSwitched, this);
     }
     ~ModeListener() {
         sw_.disconnectGlobalSwitchAction(Action::MODE_DISABLED, &ModeListener::onDisabled, this);
@@ -38,6 +40,7 @@ private:
     SlotResult onEnabled(GlobalSwitchActionSlotData d) { return record(Action::MODE_ENABLED, d); }
     SlotResult onSwitched(GlobalSwitchActionSlotData d) { return record(Action::MODE_SWITCHED, d); }
     GlobalSwitch& sw_;
+    ScopedConnections held;
 };
 
 class GlobalSwitchTest : public ::testing::Test {

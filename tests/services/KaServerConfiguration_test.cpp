@@ -160,10 +160,10 @@ protected:
             std::make_unique<KaServerConfigurationManager>(servers_, credentials_, features_);
         recorder_.manager = manager_.get();
         recorder_.log = &log_;
-        manager_->connect(KaServerConfigEvent::CONFIG_RECEIVED, &ConfigRecorder::onReceived,
-                          &recorder_);
-        manager_->connect(KaServerConfigEvent::CONFIG_CHANGED, &ConfigRecorder::onChanged,
-                          &recorder_);
+        recorderConnections_ += manager_->connect(KaServerConfigEvent::CONFIG_RECEIVED,
+                                                  &ConfigRecorder::onReceived, &recorder_);
+        recorderConnections_ += manager_->connect(KaServerConfigEvent::CONFIG_CHANGED,
+                                                  &ConfigRecorder::onChanged, &recorder_);
     }
 
     void answerConfigWith(const std::string& body) {
@@ -187,6 +187,7 @@ protected:
     AppCredentialsProvider credentials_;
     FeatureController features_;
     ConfigRecorder recorder_;
+    ScopedConnections recorderConnections_;
     std::unique_ptr<KaServerConfigurationManager> manager_;
 };
 

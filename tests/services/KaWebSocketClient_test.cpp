@@ -125,9 +125,10 @@ protected:
         client->setMaxRetries(1);
         client->setTimeoutForTests(std::chrono::milliseconds(5000));
         EXPECT_TRUE(client->resourceGetUrl(base + "/karecognition/resources"));
-        client->connect(KaWSEvent::MSG_RECEIVED, &Recorder::onReceived, &recorder);
-        client->connect(KaWSEvent::MSG_SENDED, &Recorder::onSent, &recorder);
-        client->connect(KaWSEvent::WS_ERROR, &Recorder::onError, &recorder);
+        clientConnections +=
+            client->connect(KaWSEvent::MSG_RECEIVED, &Recorder::onReceived, &recorder);
+        clientConnections += client->connect(KaWSEvent::MSG_SENDED, &Recorder::onSent, &recorder);
+        clientConnections += client->connect(KaWSEvent::WS_ERROR, &Recorder::onError, &recorder);
         return client;
     }
 
@@ -147,6 +148,7 @@ protected:
 
     katest::TempDir dir_;
     std::unique_ptr<kafake::FakeService> fake_;
+    ScopedConnections clientConnections;
 };
 
 const std::string kQuery =

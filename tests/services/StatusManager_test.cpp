@@ -80,8 +80,8 @@ protected:
         fake_ = katest::fakeWithUser(dir_.path(), kUserEmail, kUserPassword);
         monitor_ = std::make_unique<StatusManager>();
         monitor_->setRawClientProvider([this] { return client(); });
-        monitor_->connect(KaServiceStatusEvent::STATUS_CHANGED, &StatusRecorder::onStatus,
-                          &recorder_);
+        recorderConnection_ = monitor_->connect(KaServiceStatusEvent::STATUS_CHANGED,
+                                                &StatusRecorder::onStatus, &recorder_);
     }
 
     void TearDown() override { monitor_->shutdown(); }
@@ -103,6 +103,7 @@ protected:
     katest::TempDir dir_;
     std::unique_ptr<kafake::FakeService> fake_;
     StatusRecorder recorder_;
+    ScopedHubConnection recorderConnection_;
     std::unique_ptr<StatusManager> monitor_;
 };
 

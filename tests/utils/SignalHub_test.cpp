@@ -83,9 +83,10 @@ TEST(SignalHubTest, SlotsRunInConnectionOrderAndBreakStops) {
     std::vector<std::string> calls;
     Owner hub;
     Subscriber a("A", calls), b("B", calls, BREAK_HANDLING), c("C", calls);
-    hub.connectTestAction(FIRST_ACTION, &Subscriber::onAction, &a);
-    hub.connectTestAction(FIRST_ACTION, &Subscriber::onAction, &b);
-    hub.connectTestAction(FIRST_ACTION, &Subscriber::onAction, &c);
+    ScopedConnections held;
+    held += hub.connectTestAction(FIRST_ACTION, &Subscriber::onAction, &a);
+    held += hub.connectTestAction(FIRST_ACTION, &Subscriber::onAction, &b);
+    held += hub.connectTestAction(FIRST_ACTION, &Subscriber::onAction, &c);
 
     EXPECT_EQ(hub.notifyTestAction(FIRST_ACTION), BREAK_HANDLING);
     EXPECT_EQ(calls, (std::vector<std::string>{"A", "B"}));
@@ -106,8 +107,9 @@ TEST(SignalHubTest, OnlyTheNotifiedValueRuns) {
     std::vector<std::string> calls;
     Owner hub;
     Subscriber a("A", calls);
-    hub.connectTestAction(FIRST_ACTION, &Subscriber::onAction, &a);
-    hub.connectTestAction(THIRD_ACTION, &Subscriber::onOwnerOnly, &a);
+    ScopedConnections held;
+    held += hub.connectTestAction(FIRST_ACTION, &Subscriber::onAction, &a);
+    held += hub.connectTestAction(THIRD_ACTION, &Subscriber::onOwnerOnly, &a);
     hub.notifyTestAction(THIRD_ACTION);
     EXPECT_EQ(calls, (std::vector<std::string>{"A saw owner"}));
 }
@@ -117,9 +119,10 @@ TEST(SignalHubTest, RestartCountsAsNextSlot) {
     Owner hub;
     Subscriber a("A", calls, RESTART_HANDLING), b("B", calls, static_cast<SlotResult>(7));
     Subscriber c("C", calls);
-    hub.connectTestAction(FIRST_ACTION, &Subscriber::onAction, &a);
-    hub.connectTestAction(FIRST_ACTION, &Subscriber::onAction, &b);
-    hub.connectTestAction(FIRST_ACTION, &Subscriber::onAction, &c);
+    ScopedConnections held;
+    held += hub.connectTestAction(FIRST_ACTION, &Subscriber::onAction, &a);
+    held += hub.connectTestAction(FIRST_ACTION, &Subscriber::onAction, &b);
+    held += hub.connectTestAction(FIRST_ACTION, &Subscriber::onAction, &c);
     EXPECT_EQ(hub.notifyTestAction(FIRST_ACTION), NEXT_SLOT);
     EXPECT_EQ(calls, (std::vector<std::string>{"A", "B", "C"}));
 }
@@ -128,10 +131,11 @@ TEST(SignalHubTest, DoubleConnectionRunsTwiceAndOneDisconnectRemovesBoth) {
     std::vector<std::string> calls;
     Owner hub;
     Subscriber a("A", calls), other("O", calls);
-    hub.connectTestAction(FIRST_ACTION, &Subscriber::onAction, &a);
-    hub.connectTestAction(FIRST_ACTION, &Subscriber::onAction, &a);
-    hub.connectTestAction(FIRST_ACTION, &Subscriber::onAction, &other);
-    hub.connectTestAction(SECOND_ACTION, &Subscriber::onAction, &a);
+    ScopedConnections held;
+    held += hub.connectTestAction(FIRST_ACTION, &Subscriber::onAction, &a);
+    held += hub.connectTestAction(FIRST_ACTION, &Subscriber::onAction, &a);
+    held += hub.connectTestAction(FIRST_ACTION, &Subscriber::onAction, &other);
+    held += hub.connectTestAction(SECOND_ACTION, &Subscriber::onAction, &a);
     hub.notifyTestAction(FIRST_ACTION);
     EXPECT_EQ(calls, (std::vector<std::string>{"A", "A", "O"}));
 
@@ -151,7 +155,8 @@ TEST(SignalHubTest, SlotIgnoresSenderOfAnotherClass) {
     std::vector<std::string> calls;
     OtherOwner hub;
     Subscriber a("A", calls);
-    hub.connectTestAction(FIRST_ACTION, &Subscriber::onOwnerOnly, &a);
+    ScopedConnections held;
+    held += hub.connectTestAction(FIRST_ACTION, &Subscriber::onOwnerOnly, &a);
     EXPECT_EQ(hub.notifyTestAction(FIRST_ACTION), NEXT_SLOT);
     EXPECT_TRUE(calls.empty());
 }
@@ -160,7 +165,8 @@ TEST(SignalHubTest, DestroyedSubscriberHoldingItsConnectionsIsNeverCalled) {
     std::vector<std::string> calls;
     Owner hub;
     Subscriber stays("S", calls);
-    hub.connectTestAction(FIRST_ACTION, &Subscriber::onAction, &stays);
+    const ScopedHubConnection staysConnected =
+        hub.connectTestAction(FIRST_ACTION, &Subscriber::onAction, &stays);
     {
         auto gone = std::make_unique<Subscriber>("G", calls);
         gone->connections += hub.connectTestAction(FIRST_ACTION, &Subscriber::onAction, gone.get());
@@ -181,7 +187,9 @@ TEST(SignalHubTest, DestroyedHubCallsNothingAndSubscribersOutliveIt) {
     {
         Owner hub;
         sub->connections += hub.connectTestAction(FIRST_ACTION, &Subscriber::onAction, sub.get());
-        hub.connectTestAction(SECOND_ACTION, &Subscriber::onAction, sub.get());
+        // Not kept by the subscriber: the hub's end ends it.
+        const HubConnection endsWithTheHub =
+            hub.connectTestAction(SECOND_ACTION, &Subscriber::onAction, sub.get());
     }
     // The subscriber's connections refer to a hub that is gone; releasing them is harmless.
     EXPECT_EQ(sub->connections.size(), 1u);
@@ -197,8 +205,9 @@ TEST(SignalHubTest, ExceptionOfASlotEndsTheEmission) {
     std::vector<std::string> calls;
     Owner hub;
     Subscriber after("after", calls);
-    hub.connectTestAction(FIRST_ACTION, &Thrower::onAction, &thrower);
-    hub.connectTestAction(FIRST_ACTION, &Subscriber::onAction, &after);
+    ScopedConnections held;
+    held += hub.connectTestAction(FIRST_ACTION, &Thrower::onAction, &thrower);
+    held += hub.connectTestAction(FIRST_ACTION, &Subscriber::onAction, &after);
     EXPECT_THROW(hub.notifyTestAction(FIRST_ACTION), std::runtime_error);
     EXPECT_TRUE(calls.empty());
     EXPECT_THROW(hub.notifyTestAction(static_cast<TestAction>(3)), std::out_of_range);
@@ -261,9 +270,10 @@ TEST(SignalHubTest, SlotsDisconnectingDuringAnEmission) {
     Owner hub;
     Subscriber before("before", calls), later("later", calls);
     Disconnecting d{&hub, &calls, &later, {}};
-    hub.connectTestAction(FIRST_ACTION, &Subscriber::onAction, &before);
+    ScopedConnections held;
+    held += hub.connectTestAction(FIRST_ACTION, &Subscriber::onAction, &before);
     d.own = hub.connectTestAction(FIRST_ACTION, &Disconnecting::onAction, &d);
-    hub.connectTestAction(FIRST_ACTION, &Subscriber::onAction, &later);
+    held += hub.connectTestAction(FIRST_ACTION, &Subscriber::onAction, &later);
 
     // A slot disconnected by an earlier slot of the same emission is not called any more.
     EXPECT_EQ(hub.notifyTestAction(FIRST_ACTION), NEXT_SLOT);
@@ -302,7 +312,8 @@ TEST(SignalHubTest, ThreadSafeHubTakesConnectionsWhileWorkersNotify) {
     };
     SharedActionObserveable hub;
     Counter stays;
-    hub.connectSharedAction(SharedAction::PING, &Counter::onPing, &stays);
+    ScopedConnections held;
+    held += hub.connectSharedAction(SharedAction::PING, &Counter::onPing, &stays);
     std::atomic<bool> stop{false};
     std::vector<std::thread> workers;
     for (int i = 0; i < 3; ++i)

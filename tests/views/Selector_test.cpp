@@ -22,7 +22,8 @@ protected:
         auto* sizer = new wxBoxSizer(wxVERTICAL);
         sizer->Add(selector, 0, wxEXPAND);
         frame->SetSizer(sizer);
-        selector->connectSelectorAction(SelectorAction::SELECTED, &SelectorTest::onSelected, this);
+        selectedConnection = selector->connectSelectorAction(SelectorAction::SELECTED,
+                                                             &SelectorTest::onSelected, this);
     }
     ~SelectorTest() override {
         frame->Destroy();
@@ -57,6 +58,7 @@ protected:
     SelectorElement comparison{362, "Comparison A/B"};
     wxFrame* frame;
     ButtonSelector* selector;
+    ScopedHubConnection selectedConnection;
     int selected = 0;
     wxUIActionSimulator sim;
 };

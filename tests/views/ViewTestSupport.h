@@ -183,8 +183,8 @@ public: // the case tables reach the fixture
         selector = new ViewSelector(frame, ViewSelector::WINDOW_ID);
         area = ViewPanelArea::create(frame, testFactories(ids, &log));
         stackSelectorAboveArea(frame, selector, area);
-        selector->connectViewSelectorAction(ViewSelectorAction::VIEW_SELECTED,
-                                            &ViewFrameFixture::onSelected, this);
+        selectorConnection = selector->connectViewSelectorAction(
+            ViewSelectorAction::VIEW_SELECTED, &ViewFrameFixture::onSelected, this);
     }
     void TearDown() override {
         if (frame)
@@ -223,6 +223,7 @@ public: // the case tables reach the fixture
     ViewLog log;
     wxFrame* frame = nullptr;
     ViewSelector* selector = nullptr;
+    ScopedHubConnection selectorConnection;
     ViewPanelArea* area = nullptr;
     int selectedCount = 0;
     wxUIActionSimulator sim;

@@ -199,15 +199,15 @@ void AIStreamingClient::beforeDeleteDocument(Document* document) {
 }
 
 void AIStreamingClient::connectWSClient(const std::shared_ptr<KaWebSocketClient>& client, bool on) {
-    if (on) {
-        client->connect(KaWSEvent::MSG_RECEIVED, &AIStreamingClient::onWSReceive, this);
-        client->connect(KaWSEvent::MSG_SENDED, &AIStreamingClient::onWSSended, this);
-        client->connect(KaWSEvent::WS_ERROR, &AIStreamingClient::onWSError, this);
-    } else {
-        client->disconnect(KaWSEvent::MSG_RECEIVED, &AIStreamingClient::onWSReceive, this);
-        client->disconnect(KaWSEvent::MSG_SENDED, &AIStreamingClient::onWSSended, this);
-        client->disconnect(KaWSEvent::WS_ERROR, &AIStreamingClient::onWSError, this);
+    if (!on) {
+        clientConnections.erase(client.get());
+        return;
     }
+    ScopedConnections& connections = clientConnections[client.get()];
+    connections.clear();
+    connections += client->connect(KaWSEvent::MSG_RECEIVED, &AIStreamingClient::onWSReceive, this);
+    connections += client->connect(KaWSEvent::MSG_SENDED, &AIStreamingClient::onWSSended, this);
+    connections += client->connect(KaWSEvent::WS_ERROR, &AIStreamingClient::onWSError, this);
 }
 
 SlotResult AIStreamingClient::onWSReceive(KaWSEventData data) {

@@ -90,6 +90,8 @@ private:
     static KaRestError restErrorOf(const std::shared_ptr<KaWebSocketClient>& client);
 
     std::map<std::shared_ptr<Document>, DocumentWebSocketInfo> connections;
+    /// The signals of each open web socket client, erased when the client is invalidated.
+    std::map<const KaWebSocketClient*, ScopedConnections> clientConnections;
     std::unique_ptr<wxEvtHandler> eventHandler;
     CredentialsProvider* credentialsProvider;
     std::function<void()> onConnectivityLost;

@@ -86,38 +86,25 @@ void AIStreamingSupport::connectComponents() {
     eventHandler = std::make_unique<wxEvtHandler>();
     eventHandler->Bind(KAAI_STREAMING_SUPPORT_EVENT, &AIStreamingSupport::onEvent, this);
     using CE = AIStreamingClientEvent;
-    streamingClient->connect(CE::MESSAGE_SENT, &AIStreamingSupport::onMessageSent, this);
-    streamingClient->connect(CE::RAW_MESSAGE_RECEIVED, &AIStreamingSupport::onRawMessageReceived,
-                             this);
-    streamingClient->connect(CE::ERROR_RESPONSE, &AIStreamingSupport::onClientError, this);
+    using S = AIStreamingSupport;
+    ScopedConnections& c = componentConnections;
+    c += streamingClient->connect(CE::MESSAGE_SENT, &S::onMessageSent, this);
+    c += streamingClient->connect(CE::RAW_MESSAGE_RECEIVED, &S::onRawMessageReceived, this);
+    c += streamingClient->connect(CE::ERROR_RESPONSE, &S::onClientError, this);
     using HE = StreamMessageHandlerEvent;
     auto& hub = handler->getEventHub();
-    hub.connect(HE::AFTER_BEGIN_OF_STREAM_HANDLING, &AIStreamingSupport::onBeginResponse, this);
-    hub.connect(HE::THINKING_STARTED, &AIStreamingSupport::onThinkingStarted, this);
-    hub.connect(HE::FIRST_TOKEN_RECEIVED, &AIStreamingSupport::onFirstToken, this);
-    hub.connect(HE::TOKEN_RECEIVED, &AIStreamingSupport::onToken, this);
-    hub.connect(HE::AFTER_END_OF_STREAM_HANDLING, &AIStreamingSupport::onEndResponse, this);
-    hub.connect(HE::AFTER_ERROR_HANDLING, &AIStreamingSupport::onHandlerError, this);
-    configurationManager->connect(KaServerConfigEvent::CONFIG_CHANGED,
-                                  &AIStreamingSupport::onConfigChanged, this);
+    c += hub.connect(HE::AFTER_BEGIN_OF_STREAM_HANDLING, &S::onBeginResponse, this);
+    c += hub.connect(HE::THINKING_STARTED, &S::onThinkingStarted, this);
+    c += hub.connect(HE::FIRST_TOKEN_RECEIVED, &S::onFirstToken, this);
+    c += hub.connect(HE::TOKEN_RECEIVED, &S::onToken, this);
+    c += hub.connect(HE::AFTER_END_OF_STREAM_HANDLING, &S::onEndResponse, this);
+    c += hub.connect(HE::AFTER_ERROR_HANDLING, &S::onHandlerError, this);
+    c += configurationManager->connect(KaServerConfigEvent::CONFIG_CHANGED, &S::onConfigChanged,
+                                       this);
 }
 
 void AIStreamingSupport::disconnectComponents() {
-    configurationManager->disconnect(KaServerConfigEvent::CONFIG_CHANGED,
-                                     &AIStreamingSupport::onConfigChanged, this);
-    using HE = StreamMessageHandlerEvent;
-    auto& hub = handler->getEventHub();
-    hub.disconnect(HE::AFTER_BEGIN_OF_STREAM_HANDLING, &AIStreamingSupport::onBeginResponse, this);
-    hub.disconnect(HE::THINKING_STARTED, &AIStreamingSupport::onThinkingStarted, this);
-    hub.disconnect(HE::FIRST_TOKEN_RECEIVED, &AIStreamingSupport::onFirstToken, this);
-    hub.disconnect(HE::TOKEN_RECEIVED, &AIStreamingSupport::onToken, this);
-    hub.disconnect(HE::AFTER_END_OF_STREAM_HANDLING, &AIStreamingSupport::onEndResponse, this);
-    hub.disconnect(HE::AFTER_ERROR_HANDLING, &AIStreamingSupport::onHandlerError, this);
-    using CE = AIStreamingClientEvent;
-    streamingClient->disconnect(CE::MESSAGE_SENT, &AIStreamingSupport::onMessageSent, this);
-    streamingClient->disconnect(CE::RAW_MESSAGE_RECEIVED, &AIStreamingSupport::onRawMessageReceived,
-                                this);
-    streamingClient->disconnect(CE::ERROR_RESPONSE, &AIStreamingSupport::onClientError, this);
+    componentConnections.clear();
     if (eventHandler) {
         eventHandler->Unbind(KAAI_STREAMING_SUPPORT_EVENT, &AIStreamingSupport::onEvent, this);
         eventHandler->DeletePendingEvents();

@@ -111,6 +111,9 @@ private:
     std::unique_ptr<AIStreamingClient> ownedClient;
     AIStreamingClient* streamingClient;
     KaServerConfigurationManager* configurationManager;
+    /// The client's, the handler's and the configuration's signals, ended in the disconnect
+    /// step.
+    ScopedConnections componentConnections;
 
     std::map<std::shared_ptr<Document>, TimeoutState> phases;
     mutable std::mutex phasesMutex;

@@ -33,8 +33,10 @@ LLMManager::LLMManager(const CredentialsProvider& credentials, FeatureController
       features(featureController != nullptr ? *featureController
                                             : *FeatureController::getInstance()) {
     timerHandler->Bind(wxEVT_TIMER, &LLMManager::onUpdateTimer, this);
-    features.connectFeatureAction(FeatureAction::FEATURE_ENABLED, &LLMManager::onFeature, this);
-    features.connectFeatureAction(FeatureAction::FEATURE_DISABLED, &LLMManager::onFeature, this);
+    featureConnections +=
+        features.connectFeatureAction(FeatureAction::FEATURE_ENABLED, &LLMManager::onFeature, this);
+    featureConnections += features.connectFeatureAction(FeatureAction::FEATURE_DISABLED,
+                                                        &LLMManager::onFeature, this);
     updateTimer = new wxTimer(timerHandler.get());
     updateTimer->Start(UPDATE_PERIOD_MS);
 }
@@ -45,8 +47,7 @@ LLMManager::~LLMManager() {
     // A queued background reload dies with the handler.
     timerHandler->DeletePendingEvents();
     timerHandler.reset();
-    features.disconnectFeatureAction(FeatureAction::FEATURE_ENABLED, &LLMManager::onFeature, this);
-    features.disconnectFeatureAction(FeatureAction::FEATURE_DISABLED, &LLMManager::onFeature, this);
+    featureConnections.clear();
 }
 
 std::vector<std::shared_ptr<LLM>> LLMManager::getLLMs(LLMType type,

@@ -80,5 +80,7 @@ private:
     wxTimer* updateTimer = nullptr;
     const CredentialsProvider& credentialsProvider;
     FeatureController& features;
+    /// FEATURE_ENABLED and FEATURE_DISABLED of `features`, ended in the disconnect step.
+    ScopedConnections featureConnections;
     std::atomic<bool> asyncUpdatePending{false};
 };

@@ -52,7 +52,7 @@ template <class Event, class Hub> struct ClientEventLog {
     ClientEventLog(Hub& hub, int count) : slots(count) {
         for (int i = 0; i < count; ++i) {
             slots[i] = {i, this};
-            hub.connect(static_cast<Event>(i), &Slot::on, &slots[i]);
+            connections += hub.connect(static_cast<Event>(i), &Slot::on, &slots[i]);
         }
     }
     struct Slot {
@@ -75,6 +75,8 @@ template <class Event, class Hub> struct ClientEventLog {
     std::vector<Slot> slots;
     std::vector<ClientEvent> events;
     std::vector<AIEventData> data;
+    /// Last, so that the slots are disconnected before they go.
+    ScopedConnections connections;
 };
 
 class AIClientFixture : public AIStreamingSupportTest {

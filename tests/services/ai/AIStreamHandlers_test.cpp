@@ -40,7 +40,7 @@ struct EventLog {
     explicit EventLog(StreamMessageHandler& handler) {
         for (int i = 0; i <= static_cast<int>(Event::AFTER_ERROR_HANDLING); ++i) {
             slots[i] = {static_cast<Event>(i), this};
-            handler.getEventHub().connect(static_cast<Event>(i), &Slot::on, &slots[i]);
+            held += handler.getEventHub().connect(static_cast<Event>(i), &Slot::on, &slots[i]);
         }
     }
     struct Slot {
@@ -52,6 +52,7 @@ struct EventLog {
         }
     };
     Slot slots[7];
+    ScopedConnections held;
     std::vector<Event> events;
 };
 

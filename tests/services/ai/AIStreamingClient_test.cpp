@@ -23,9 +23,10 @@ using katest::pumpUntil;
 /// What the streaming client's subscribers saw, on the event loop's thread.
 struct Events {
     explicit Events(AIStreamingClient& client) {
-        client.connect(AIStreamingClientEvent::ERROR_RESPONSE, &Events::onError, this);
-        client.connect(AIStreamingClientEvent::MESSAGE_SENT, &Events::onSent, this);
-        client.connect(AIStreamingClientEvent::RAW_MESSAGE_RECEIVED, &Events::onMessage, this);
+        held += client.connect(AIStreamingClientEvent::ERROR_RESPONSE, &Events::onError, this);
+        held += client.connect(AIStreamingClientEvent::MESSAGE_SENT, &Events::onSent, this);
+        held +=
+            client.connect(AIStreamingClientEvent::RAW_MESSAGE_RECEIVED, &Events::onMessage, this);
     }
     SlotResult onError(AIStreamingClientEventData data) {
         errors.push_back(data);
@@ -51,6 +52,7 @@ struct Events {
     std::vector<AIStreamingClientEventData> errors;
     std::vector<Document*> sent;
     std::vector<std::pair<Document*, std::string>> messages;
+    ScopedConnections held;
 };
 
 class AIStreamingClientTest : public aitest::AIFakeFixture {

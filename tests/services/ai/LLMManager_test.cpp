@@ -94,7 +94,8 @@ protected:
     void SetUp() override {
         AIFakeFixture::SetUp();
         manager = std::make_unique<LLMManager>(credentials_, &features);
-        manager->connect(LLMEvent::LLMS_CHANGED, &LLMManagerTest::onChanged, this);
+        changedConnection =
+            manager->connect(LLMEvent::LLMS_CHANGED, &LLMManagerTest::onChanged, this);
         fake_->setLlms(
             {fakeModel(1, "DIALOG", 1), fakeModel(2, "IMPULSE", 2), fakeModel(3, "DIALOG", 3)});
     }
@@ -122,6 +123,7 @@ protected:
 
     FeatureController features;
     std::unique_ptr<LLMManager> manager;
+    ScopedHubConnection changedConnection;
     int changes = 0;
 };
 
