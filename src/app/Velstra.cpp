@@ -42,6 +42,7 @@
 #include "prefs/Inits.h"
 #include "prefs/PreferenceManager.h"
 #include "services/Credentials.h"
+#include "services/KaRestClient.h"
 #include "services/KaServerConfigurationManager.h"
 #include "services/ServerConfiguration.h"
 #include "services/ryn/OnlineServiceSetup.h"
@@ -660,13 +661,20 @@ void Velstra::installShutdownActions() {
         hooksInstalled = true;
     }
     ApplicationShutdown::Actions& a = shutdown.actions;
+    a.serviceWork = [] {
+        KaRestClient::stopEveryClient();
+        PasswordPolicyService::getInstance().stopChecks();
+    };
     a.updateCheck = [this] { stopUpdateCheck(); };
     a.statusChecks = [] { StatusManager::shutdownIfCreated(); };
     a.rynWorkers = [] {
-        RynClient::shutdownIfCreated();
+        // Every request was stopped by the first step, so the service's threads end promptly;
+        // whatever still runs after this bound is abandoned, never waited for.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        RynClient::shutdownIfCreated(until);
         // The policy checks still running use the process-wide policy service, which is never
-        // destroyed; they are waited for here so that none outlives the program's end.
-        PasswordPolicyCheck::joinWorkers();
+        // destroyed.
+        PasswordPolicyCheck::joinWorkers(until);
     };
     a.closeWindows = [this] {
         DeletePendingEvents();

@@ -30,6 +30,7 @@
 #include <istream>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 /// What the exchanges of a client share: the TLS set-up and the proxy to go through.
 struct KaRestClient::Transport {
@@ -42,6 +43,19 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 std::atomic<int> liveInstances{0};
+
+/// Every living client, for the stop at the program's end.
+struct ClientRegistry {
+    std::mutex mutex;
+    std::vector<KaRestClient*> clients;
+    bool everyClientStopped = false;
+};
+
+ClientRegistry& clientRegistry() {
+    // Never destroyed: clients may end after static destruction began.
+    static ClientRegistry* registry = new ClientRegistry;
+    return *registry;
+}
 
 Poco::Timespan toTimespan(std::chrono::milliseconds duration) {
     return Poco::Timespan(
@@ -186,9 +200,19 @@ KaRestClient::KaRestClient(const std::string& userName, const SecretValue& secre
     : version(versionText), connectionErrorResponse(503, "{}"), lastResponse(503, "{}"),
       user(userName), password(secret), transport(std::make_unique<Transport>()) {
     ++liveInstances;
+    ClientRegistry& registry = clientRegistry();
+    std::lock_guard lock(registry.mutex);
+    registry.clients.push_back(this);
+    if (registry.everyClientStopped)
+        stopRequested = true;
 }
 
 KaRestClient::~KaRestClient() {
+    {
+        ClientRegistry& registry = clientRegistry();
+        std::lock_guard lock(registry.mutex);
+        std::erase(registry.clients, this);
+    }
     --liveInstances;
     session.reset();
     wipeCredentials();
@@ -198,6 +222,20 @@ KaRestClient::~KaRestClient() {
 
 int KaRestClient::getLiveInstanceCountForTests() {
     return liveInstances.load();
+}
+
+void KaRestClient::stopEveryClient() {
+    ClientRegistry& registry = clientRegistry();
+    std::lock_guard lock(registry.mutex);
+    registry.everyClientStopped = true;
+    for (KaRestClient* client : registry.clients)
+        client->requestStop();
+}
+
+void KaRestClient::allowClientsAgainForTests() {
+    ClientRegistry& registry = clientRegistry();
+    std::lock_guard lock(registry.mutex);
+    registry.everyClientStopped = false;
 }
 
 KaRestClient::Endpoint KaRestClient::parseEndpoint(const std::string& url) {

@@ -175,6 +175,12 @@ public:
 
     static int getLiveInstanceCountForTests();
 
+    /// The program's end: stops every client there is and every client made from now on, as
+    /// `requestStop` does; any thread. Requests under way end within 20 ms.
+    static void stopEveryClient();
+    /// Tests only: clients made from now on work again (the stopped ones stay stopped).
+    static void allowClientsAgainForTests();
+
     /// Appends the query, names and values percent-encoded where a request line needs it.
     static std::string appendQuery(const std::string& url, const Query& query);
     /// A JSON text with the value of every "password" member replaced by "***".

@@ -73,14 +73,17 @@ RynClient* RynClient::getInstance() {
     return instance;
 }
 
-void RynClient::shutdownIfCreated() {
+void RynClient::shutdownIfCreated(std::chrono::steady_clock::time_point until) {
     if (!rynClientCreated.load())
         return;
     RynClient* client = getInstance();
     client->stopping.store(true);
+    // The requests first: a tick or a worker blocked in one ends with it, so that the joins
+    // below do not wait for the service.
+    client->stopAllInFlight();
     client->stopUpdateTimer();
     client->stopAllInFlight();
-    client->joinWorkerThreads();
+    client->joinWorkerThreads(until);
 }
 
 RynClient::RynClient(CredentialsProvider* provider)
@@ -113,6 +116,7 @@ RynClient::~RynClient() {
         providerLink->owner = nullptr;
     }
     stopping.store(true);
+    stopAllInFlight();
     stopUpdateTimer();
     stopAllInFlight();
     joinWorkerThreads();
@@ -380,6 +384,10 @@ void RynClient::extractAndSetUser(const std::shared_ptr<KaRestClient>& client) {
 
 void RynClient::logoutTeardown() {
     stopping.store(true);
+    // The requests under way first (a tick's among them), then the timer and the workers, which
+    // then end promptly whatever the service does. Clients made from here on are stopped as
+    // they register.
+    stopAllInFlight();
     stopUpdateTimer();
     stopAllInFlight();
     joinWorkerThreads();
@@ -627,15 +635,19 @@ void RynClient::registerWorkerThread(std::thread thread) {
     joinOrDetach(thread);
 }
 
-void RynClient::joinWorkerThreads() {
+void RynClient::joinWorkerThreads(std::chrono::steady_clock::time_point until) {
     std::vector<std::thread> taken;
     {
         std::lock_guard lock(workerThreadsMutex);
         workerThreadsClosed = true;
         taken.swap(workerThreads);
     }
-    for (std::thread& thread : taken)
-        joinOrDetach(thread);
+    if (until == std::chrono::steady_clock::time_point::max()) {
+        for (std::thread& thread : taken)
+            joinOrDetach(thread);
+        return;
+    }
+    joinWithin(std::move(taken), until, "online-service workers");
 }
 
 void RynClient::reopenWorkerThreads() {

@@ -25,6 +25,7 @@
 #include "utils/SignalHub.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <future>
@@ -111,8 +112,11 @@ public:
     /// and never deleted.
     static RynClient* getInstance();
     /// Stops the process-wide client if it was ever made: no event is raised afterwards, every
-    /// REST client is stopped and every worker joined. Creates nothing.
-    static void shutdownIfCreated();
+    /// REST client is stopped first (so that the update tick and the workers end promptly), then
+    /// the update timer and the workers are joined, the workers until `until` at the latest:
+    /// one still running then is abandoned with a log line. Creates nothing.
+    static void shutdownIfCreated(
+        std::chrono::steady_clock::time_point until = std::chrono::steady_clock::time_point::max());
 
     /// `provider` null: the application credentials provider. The provider must outlive the
     /// client.
@@ -205,7 +209,9 @@ public:
     /// Takes a started worker; while the list is closed the caller waits for it at once (a
     /// worker registering itself is detached).
     void registerWorkerThread(std::thread thread);
-    void joinWorkerThreads();
+    /// Joins the workers, until `until` at the latest (then the rest are abandoned).
+    void joinWorkerThreads(
+        std::chrono::steady_clock::time_point until = std::chrono::steady_clock::time_point::max());
     void reopenWorkerThreads();
     void registerActiveClient(const std::shared_ptr<KaRestClient>& client);
     /// Stops every living REST client this client made, for good.
