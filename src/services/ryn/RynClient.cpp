@@ -35,7 +35,6 @@ const bool RynClient::errorLocalization = true;
 
 namespace {
 
-constexpr long kUpdatePeriodMs = 30000;
 constexpr std::int64_t kQuotaRefreshPeriodMicroseconds = 300LL * 1000 * 1000;
 
 void logLine(const std::string& text) {
@@ -972,7 +971,8 @@ void RynClient::startUpdateTimer() {
     std::lock_guard lock(updateTimerMutex);
     if (updateTimerRunning)
         return;
-    updateTimer = std::make_unique<Poco::Timer>(kUpdatePeriodMs, kUpdatePeriodMs);
+    const long period = updatePeriod.load();
+    updateTimer = std::make_unique<Poco::Timer>(period, period);
     updateTimer->start(Poco::TimerCallback<RynClient>(*this, &RynClient::onTimerTick));
     updateTimerRunning = true;
 }

@@ -274,6 +274,10 @@ public:
     /// For tests of the refresh period: the time of the last read, in microseconds since the
     /// epoch.
     void setLastLanguageModelsRefreshForTests(std::int64_t microseconds);
+    /// Tests only: the update timer's period (30 s unless set), for timers started afterwards.
+    void setUpdatePeriodForTests(std::chrono::milliseconds period) {
+        updatePeriod.store(period.count());
+    }
 
     /// The six hours between two reads of the model list, in microseconds.
     static constexpr std::int64_t kLanguageModelsRefreshPeriod = 21'600'000'000;
@@ -466,6 +470,7 @@ protected:
     /// The update timer's tick (timer thread): the job poll, the quota rule and the model list
     /// when due.
     void onUpdateTimer();
+    std::atomic<long> updatePeriod{30000};
     void startUpdateTimer();
     void stopUpdateTimer();
 
