@@ -8,6 +8,7 @@
 #include "services/HalLink.h"
 #include "services/KaRestClient.h"
 #include "services/RestResponse.h"
+#include "services/ServiceSession.h"
 #include "services/ryn/DtoReading.h"
 #include "services/status/StatusManager.h"
 #include "utils/Converter.h"
@@ -67,7 +68,17 @@ struct RynClientProviderLink {
 };
 
 RynClient* RynClient::getInstance() {
-    static RynClient* instance = new RynClient(nullptr);
+    static RynClient* instance = [] {
+        auto* made = new RynClient(nullptr);
+        // The other services report here what the process-wide client decides about.
+        ServiceSession& session = ServiceSession::getInstance();
+        session.setConnectivityLostHandler([made] { made->handleConnectivityLost(); });
+        session.setMaintenanceHandler(
+            [made](const KaRestError& error, std::optional<int> retryAfterSeconds) {
+                made->handleMaintenance(error, retryAfterSeconds);
+            });
+        return made;
+    }();
     rynClientCreated.store(true);
     return instance;
 }
@@ -255,6 +266,9 @@ void RynClient::login(const Credentials& credentials) {
         logout();
     }
     notify(RynEvent::BEFORE_LOGIN);
+    // Whatever was opened for an earlier login (the AI assistant's connections) closes before
+    // these credentials are used.
+    ServiceSession::getInstance().end();
     credentialsProvider->setUserCredentials(credentials);
     std::shared_ptr<KaRestClient> client = doLogin(true, RequestContextType::LOGIN);
     if (client)
@@ -409,6 +423,7 @@ void RynClient::logout() {
     clear();
     linkCache->clear();
     credentialsProvider->clearUserCredentials();
+    ServiceSession::getInstance().end();
     notify(RynEvent::LOGGED_OUT);
 }
 

@@ -488,6 +488,9 @@ private:
     std::optional<std::string> firstServer() const;
     void rotateServers(const std::string& failed);
     void logoutTeardown();
+    /// Waits before the next try of an upload (longer with each try); false when the upload was
+    /// cancelled or the login ends meanwhile.
+    bool pauseBeforeRetry(int attempt, const std::atomic<bool>& cancelled) const;
     void queueThreadEvent(int type, int payload);
     void onTimerTick(Poco::Timer& timer);
     /// Starts `body` on a named worker unless logged out or a worker of that flag runs.
