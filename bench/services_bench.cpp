@@ -23,6 +23,10 @@
 // The job record's CRC-32 over a file of 1 GiB made by the benchmark, against python3's
 // zlib.crc32 over the same file in 1 MiB reads; and a login's import of 500 job files.
 //
+// A stop of a request in each phase against a server that holds it (see
+// BM_RestClientStopInEachPhase), and a logout while five workers wait for the service (see
+// BM_RynClientLogoutWithFiveBusy).
+//
 // The take-over of a finished job with a 3-hour result (see BM_RynClientTakeOver3Hours), the
 // chunked upload of 100 MB and a poll of 500 jobs (see BM_RynClientUpload100MB).
 #include "commands/CommandRegistry.h"
@@ -43,6 +47,7 @@
 #include "services/status/StatusManager.h"
 
 #include "FakeService.h"
+#include "common/hostile_server.h"
 #include "common/test_paths.h"
 
 #include <Poco/Base64Encoder.h>
@@ -215,6 +220,21 @@ public:
         return models;
     }
 
+    /// Logs in and waits for the models' event, without the logout; false when it failed.
+    bool loginOnly() {
+        models = false;
+        client.login(Credentials(kLoginUser, SecretValue(kLoginPassword)));
+        if (!client.isLoggedIn())
+            return false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!models && std::chrono::steady_clock::now() < deadline) {
+            wxTheApp->ProcessPendingEvents();
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        return models;
+    }
+    RynClient& rynClient() { return client; }
+
 private:
     SlotResult onModels(RynEventSlotData) {
         models = true;
@@ -301,6 +321,122 @@ void BM_RynClientLoginStall(benchmark::State& state) {
     state.counters["stall_ms"] = stall;
 }
 BENCHMARK(BM_RynClientLoginStall)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+/// The value at a fraction of the sorted samples.
+double percentile(std::vector<double> samples, double fraction) {
+    if (samples.empty())
+        return 0;
+    std::sort(samples.begin(), samples.end());
+    const auto at = static_cast<std::size_t>(fraction * static_cast<double>(samples.size() - 1));
+    return samples[at];
+}
+
+/// A logout while five workers of the login wait for answers the fake holds back 25 s: from
+/// `logout` until it returned. Counters: median and the largest, in milliseconds.
+void BM_RynClientLogoutWithFiveBusy(benchmark::State& state) {
+    initialiseToolkit();
+    LoginRound round;
+    RynClient& client = round.rynClient();
+    std::vector<double> took;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!round.loginOnly()) {
+            state.SkipWithError("the login failed");
+            break;
+        }
+        fake().clearRecorder();
+        kafake::FaultRule slow;
+        slow.route = "messages";
+        slow.fault.delay = std::chrono::milliseconds(25000);
+        fake().addFault(slow);
+        for (int i = 0; i < 5; ++i)
+            client.registerWorkerThread(std::thread([&client] { client.fetchPendingMessages(); }));
+        const auto held = [] {
+            int count = 0;
+            for (const auto& request : fake().requests())
+                if (request.route == "messages")
+                    ++count;
+            return count;
+        };
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (held() < 5 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        client.logout();
+        took.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
+        state.PauseTiming();
+        fake().clearFaults();
+        wxTheApp->ProcessPendingEvents();
+        state.ResumeTiming();
+    }
+    fake().clearRecorder();
+    state.counters["median_ms"] = percentile(took, 0.5);
+    state.counters["max_ms"] = percentile(took, 1.0);
+}
+BENCHMARK(BM_RynClientLogoutWithFiveBusy)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(10);
+
+/// A stop of a request from another thread in each phase against a server that never lets it
+/// go on (argument: 0 connection, 1 TLS handshake, 2 answer head, 3 answer body): from
+/// `requestStop` until the request returned. Counters: median and p99 in milliseconds.
+void BM_RestClientStopInEachPhase(benchmark::State& state) {
+    using katest::HostileServer;
+    struct Phase {
+        HostileServer::Behaviour behaviour;
+        const char* scheme;
+        bool visible;
+    };
+    static const Phase phases[] = {
+        {HostileServer::Behaviour::NeverAccept, "http", false},
+        {HostileServer::Behaviour::SilentAfterAccept, "https", true},
+        {HostileServer::Behaviour::SilentAfterAccept, "http", true},
+        {HostileServer::Behaviour::DripBody, "http", true},
+    };
+    const Phase& phase = phases[state.range(0)];
+    std::vector<double> took;
+    for (auto _ : state) {
+        state.PauseTiming();
+        HostileServer server(phase.behaviour);
+        KaRestClient client(kafake::kApplicationEmail,
+                            SecretValue(std::string_view(kafake::kApplicationPassword)), "1.0");
+        client.initSession(server.url(phase.scheme));
+        client.setMaxRetries(1);
+        std::atomic<bool> returned{false};
+        std::chrono::steady_clock::time_point stoppedAt;
+        std::thread stopper([&] {
+            const auto until = std::chrono::steady_clock::now() +
+                               std::chrono::milliseconds(phase.visible ? 10000 : 50);
+            while (!returned && std::chrono::steady_clock::now() < until &&
+                   (!phase.visible || (phase.behaviour == HostileServer::Behaviour::DripBody
+                                           ? server.requestsRead() == 0
+                                           : server.accepted() == 0)))
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            stoppedAt = std::chrono::steady_clock::now();
+            client.requestStop();
+        });
+        state.ResumeTiming();
+        try {
+            client.resourceGetUrl("/karecognition");
+        } catch (const Poco::Exception&) {
+        }
+        const auto end = std::chrono::steady_clock::now();
+        returned = true;
+        stopper.join();
+        took.push_back(std::chrono::duration<double, std::milli>(end - stoppedAt).count());
+    }
+    state.counters["median_ms"] = percentile(took, 0.5);
+    state.counters["p99_ms"] = percentile(took, 0.99);
+}
+BENCHMARK(BM_RestClientStopInEachPhase)
+    ->DenseRange(0, 3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(100);
 
 const std::string kAccountUser = "account-bench@fake-service.test";
 const std::string kAccountPassword = "account-Bench-Secret-2!";
@@ -702,6 +838,10 @@ BENCHMARK(BM_PythonClientReceiveLatency)
 
 } // namespace
 
+// A stop of a request in each phase against a server that holds it (see
+// BM_RestClientStopInEachPhase), and a logout while five workers wait for the service (see
+// BM_RynClientLogoutWithFiveBusy).
+//
 // The take-over of a finished job with a 3-hour result: 30,000 words of two speakers changing
 // every 40 to 80 words, a comma every 12 words, placement at the paragraph starts. From the
 // take-over call (two GETs, the decryption, the new text with transcript, memo and media) to its

@@ -27,6 +27,7 @@ void ApplicationShutdown::cleanupApplication(bool closeWindows, bool saveSetting
     success = true;
     keptForUnsaved = false;
 
+    guard("service work", actions.serviceWork);
     guard("update check", actions.updateCheck);
     guard("status checks", actions.statusChecks);
     guard("ryn workers", actions.rynWorkers);

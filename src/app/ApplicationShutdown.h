@@ -25,6 +25,9 @@ enum class AppState {
 class ApplicationShutdown {
 public:
     struct Actions {
+        /// stops every request to the online service and every check that waits for one, without
+        /// waiting for any: the steps after it that join the service's threads end promptly
+        std::function<void()> serviceWork;
         std::function<void()> updateCheck;  ///< cancels the update check and joins its thread
         std::function<void()> statusChecks; ///< stops the service-status checks
         std::function<void()> rynWorkers;   ///< stops the online-service client's workers

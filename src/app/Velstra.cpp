@@ -42,8 +42,10 @@
 #include "prefs/Inits.h"
 #include "prefs/PreferenceManager.h"
 #include "services/Credentials.h"
+#include "services/KaRestClient.h"
 #include "services/KaServerConfigurationManager.h"
 #include "services/ServerConfiguration.h"
+#include "services/ServiceSession.h"
 #include "services/ryn/OnlineServiceSetup.h"
 #include "services/ryn/PasswordPolicyService.h"
 #include "services/ryn/RynClient.h"
@@ -662,13 +664,23 @@ void Velstra::installShutdownActions() {
         hooksInstalled = true;
     }
     ApplicationShutdown::Actions& a = shutdown.actions;
+    a.serviceWork = [] {
+        KaRestClient::stopEveryClient();
+        PasswordPolicyService::getInstance().stopChecks();
+    };
     a.updateCheck = [this] { stopUpdateCheck(); };
     a.statusChecks = [] { StatusManager::shutdownIfCreated(); };
     a.rynWorkers = [] {
-        RynClient::shutdownIfCreated();
+        // Every request was stopped by the first step, so the service's threads end promptly;
+        // whatever still runs after this bound is abandoned, never waited for.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        // The AI assistant's connections close with the login they belong to (their threads are
+        // joined here, on the GUI thread, while the toolkit is still there).
+        ServiceSession::getInstance().end();
+        RynClient::shutdownIfCreated(until);
         // The policy checks still running use the process-wide policy service, which is never
-        // destroyed; they are waited for here so that none outlives the program's end.
-        PasswordPolicyCheck::joinWorkers();
+        // destroyed.
+        PasswordPolicyCheck::joinWorkers(until);
     };
     a.closeWindows = [this] {
         DeletePendingEvents();

@@ -16,8 +16,8 @@
 #include <Poco/Timespan.h>
 #include <Poco/URI.h>
 
+#include "services/RequestDeadline.h"
 #include "services/TlsClientContext.h"
-#include "utils/SafeThread.h"
 
 #include <sys/socket.h>
 
@@ -25,8 +25,6 @@
 #include <array>
 #include <atomic>
 #include <charconv>
-#include <condition_variable>
-#include <deque>
 #include <exception>
 #include <istream>
 #include <memory>
@@ -48,174 +46,6 @@ HttpsResponse failure(HttpsResponse::Outcome outcome, std::string error) {
     response.outcome = outcome;
     response.error = std::move(error);
     return response;
-}
-
-/// How often a wait looks at the caller's cancellation.
-constexpr auto CANCEL_CHECK = std::chrono::milliseconds(20);
-
-bool isCancelled(const HttpsRequest& request) {
-    return request.cancelled && request.cancelled->load();
-}
-
-/// Thrown when the caller cancelled the exchange.
-struct Cancelled {};
-
-/// Ends a blocking exchange when its time is up or the caller cancels it, whatever phase it is
-/// in: a thread that then shuts the watched socket down, so that every read or write on it
-/// returns at once. The guard stops watching before the socket can be closed and its number
-/// reused.
-class Deadline {
-public:
-    Deadline(Clock::time_point deadline, std::shared_ptr<const std::atomic<bool>> cancelled)
-        : deadline_(deadline), cancelled_(std::move(cancelled)) {}
-
-    class Guard {
-    public:
-        explicit Guard(Deadline& deadline) : deadline_(deadline) {}
-        ~Guard() { deadline_.stop(); }
-        Guard(const Guard&) = delete;
-        Guard& operator=(const Guard&) = delete;
-        void watch(int fd) { deadline_.start(fd); }
-        bool expired() const { return deadline_.expired(); }
-
-    private:
-        Deadline& deadline_;
-    };
-
-    bool expired() const { return fired_.load(); }
-    bool cancelled() const { return cancelledFired_.load(); }
-
-private:
-    void start(int fd) {
-        thread_ = SafeThread::create("HttpsDeadline", [this, fd] {
-            std::unique_lock lock(mutex_);
-            while (!stopped_) {
-                const Clock::time_point now = Clock::now();
-                const bool cancel = cancelled_ && cancelled_->load();
-                if (now >= deadline_ || cancel) {
-                    (cancel ? cancelledFired_ : fired_) = true;
-                    ::shutdown(fd, SHUT_RDWR);
-                    return;
-                }
-                const Clock::time_point wake =
-                    cancelled_ ? std::min(deadline_, now + CANCEL_CHECK) : deadline_;
-                wake_.wait_until(lock, wake, [this] { return stopped_; });
-            }
-        });
-    }
-    void stop() {
-        {
-            std::lock_guard lock(mutex_);
-            stopped_ = true;
-        }
-        wake_.notify_all();
-        if (thread_.joinable())
-            thread_.join();
-    }
-
-    Clock::time_point deadline_;
-    std::shared_ptr<const std::atomic<bool>> cancelled_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    bool stopped_ = false;
-    std::atomic<bool> fired_{false};
-    std::atomic<bool> cancelledFired_{false};
-    std::thread thread_;
-};
-
-/// One host name lookup, shared by the caller and the resolver. A failed lookup hands over a
-/// copy of its exception, owned by the lookup, and the caller throws a copy of its own: the
-/// thrown object is never shared with the resolver's thread.
-struct Lookup {
-    std::string host;
-    Poco::UInt16 port = 0;
-    std::mutex mutex;
-    std::condition_variable done;
-    std::optional<Poco::Net::SocketAddress> address;
-    std::unique_ptr<Poco::Exception> error;
-    bool finished = false;
-};
-
-/// The system's resolver has no time-out of its own, so lookups run on one long-lived thread
-/// ("HostLookup", started with the first lookup, ending with the process), one after the other;
-/// a caller whose time runs out stops waiting and the resolver finishes and drops the lookup.
-class Resolver {
-public:
-    static Resolver& instance() {
-        // Never destroyed: its thread may be inside a lookup when the process ends.
-        static Resolver* resolver = new Resolver;
-        return *resolver;
-    }
-
-    void submit(std::shared_ptr<Lookup> lookup) {
-        {
-            std::lock_guard lock(mutex_);
-            queue_.push_back(std::move(lookup));
-        }
-        wake_.notify_one();
-    }
-
-private:
-    Resolver() { SafeThread::create("HostLookup", &Resolver::run, this).detach(); }
-
-    void run() {
-        for (;;) {
-            std::shared_ptr<Lookup> lookup;
-            {
-                std::unique_lock lock(mutex_);
-                wake_.wait(lock, [this] { return !queue_.empty(); });
-                lookup = std::move(queue_.front());
-                queue_.pop_front();
-            }
-            std::optional<Poco::Net::SocketAddress> address;
-            std::unique_ptr<Poco::Exception> error;
-            try {
-                address.emplace(lookup->host, lookup->port);
-            } catch (const Poco::Exception& e) {
-                error.reset(e.clone());
-            } catch (const std::exception& e) {
-                error = std::make_unique<Poco::Exception>(e.what());
-            } catch (...) {
-                error = std::make_unique<Poco::Exception>("host name lookup failed");
-            }
-            std::lock_guard lock(lookup->mutex);
-            lookup->address = address;
-            lookup->error = std::move(error);
-            lookup->finished = true;
-            lookup->done.notify_all();
-        }
-    }
-
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<std::shared_ptr<Lookup>> queue_;
-};
-
-/// The address of a host name, looked up by the resolver within the time left. Numeric
-/// addresses need no lookup. Throws as the lookup does, Poco::TimeoutException when the time
-/// ran out and Cancelled when the caller cancelled.
-Poco::Net::SocketAddress resolve(const std::string& host, Poco::UInt16 port,
-                                 Clock::time_point deadline, const HttpsRequest& request) {
-    Poco::Net::IPAddress numeric;
-    if (Poco::Net::IPAddress::tryParse(host, numeric))
-        return Poco::Net::SocketAddress(numeric, port);
-    auto lookup = std::make_shared<Lookup>();
-    lookup->host = host;
-    lookup->port = port;
-    Resolver::instance().submit(lookup);
-    std::unique_lock lock(lookup->mutex);
-    while (!lookup->finished) {
-        if (isCancelled(request))
-            throw Cancelled{};
-        const Clock::time_point now = Clock::now();
-        if (now >= deadline)
-            throw Poco::TimeoutException("host name lookup");
-        lookup->done.wait_until(lock, request.cancelled ? std::min(deadline, now + CANCEL_CHECK)
-                                                        : deadline);
-    }
-    if (lookup->error)
-        lookup->error->rethrow();
-    return *lookup->address;
 }
 
 bool isUnreserved(unsigned char c) {
@@ -297,26 +127,27 @@ HttpsResponse HttpsClient::get(const HttpsRequest& request) {
         target.insert(target.begin(), '/');
     const std::string hostPort = uri.getHost() + ":" + std::to_string(uri.getPort());
 
-    Deadline watchdog(deadline, request.cancelled);
+    RequestDeadline watchdog(deadline, request.cancelled);
     try {
         const Poco::Net::Context::Ptr context = makeClientTlsContext(request.caFile);
+        const Poco::Net::SocketAddress server =
+            request.proxy ? resolveWithin(request.proxy->host, request.proxy->port, watchdog)
+                          : resolveWithin(uri.getHost(), uri.getPort(), watchdog);
 
         // The sockets are made here and released only after the deadline's guard has let go of
-        // them (members of a scope die in reverse order).
-        Poco::Net::StreamSocket plain;
+        // them (members of a scope die in reverse order). The socket is watched from before its
+        // connection, so that a stop also ends a connection attempt that hangs.
+        Poco::Net::StreamSocket plain(server.family());
         std::optional<Poco::Net::SecureStreamSocket> secure;
         std::optional<Poco::Net::HTTPClientSession> session;
-        Deadline::Guard guard(watchdog);
+        RequestDeadline::Guard guard(watchdog);
+        guard.watch(plain.impl()->sockfd());
 
         const Poco::Timespan wait = toTimespan(request.timeout);
-        const Poco::Net::SocketAddress server =
-            request.proxy ? resolve(request.proxy->host, request.proxy->port, deadline, request)
-                          : resolve(uri.getHost(), uri.getPort(), deadline, request);
         plain.connect(server, toTimespan(deadline - Clock::now()));
         plain.setReceiveTimeout(wait);
         plain.setSendTimeout(wait);
         plain.setNoDelay(true);
-        guard.watch(plain.impl()->sockfd());
 
         if (request.proxy) {
             // A tunnel through the proxy; its credentials go to the proxy only.
@@ -376,35 +207,35 @@ HttpsResponse HttpsClient::get(const HttpsRequest& request) {
             if (got == 0 || in.eof())
                 break;
         }
-        if (guard.expired())
+        if (watchdog.expired())
             return failure(Outcome::TIMED_OUT, "the answer did not arrive in time");
-        if (watchdog.cancelled())
+        if (watchdog.stopped())
             return failure(Outcome::CANCELLED, "cancelled");
         if (!response.truncated && answer.hasContentLength() &&
             static_cast<std::size_t>(answer.getContentLength64()) != response.body.size())
             return failure(Outcome::CONNECTION_FAILED, "the answer was cut short");
         response.outcome = Outcome::OK;
         return response;
-    } catch (const Cancelled&) {
+    } catch (const RequestStopped&) {
         return failure(Outcome::CANCELLED, "cancelled");
     } catch (const Poco::TimeoutException&) {
-        if (watchdog.cancelled())
+        if (watchdog.stopped())
             return failure(Outcome::CANCELLED, "cancelled");
         return failure(Outcome::TIMED_OUT, "no answer within the time-out");
     } catch (const Poco::Net::SSLException& e) {
-        if (watchdog.cancelled())
+        if (watchdog.stopped())
             return failure(Outcome::CANCELLED, "cancelled");
         if (watchdog.expired())
             return failure(Outcome::TIMED_OUT, "no answer within the time-out");
         return failure(Outcome::TLS_FAILED, e.displayText());
     } catch (const Poco::Exception& e) {
-        if (watchdog.cancelled())
+        if (watchdog.stopped())
             return failure(Outcome::CANCELLED, "cancelled");
         if (watchdog.expired())
             return failure(Outcome::TIMED_OUT, "no answer within the time-out");
         return failure(Outcome::CONNECTION_FAILED, e.displayText());
     } catch (const std::exception& e) {
-        if (watchdog.cancelled())
+        if (watchdog.stopped())
             return failure(Outcome::CANCELLED, "cancelled");
         if (watchdog.expired())
             return failure(Outcome::TIMED_OUT, "no answer within the time-out");

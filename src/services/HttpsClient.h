@@ -35,8 +35,8 @@ struct HttpsRequest {
     /// authorities as OpenSSL finds them (SSL_CERT_FILE and SSL_CERT_DIR are honoured).
     std::string caFile;
     /// When set, the caller may cancel the exchange from any thread by setting it true: the
-    /// request then ends within about 20 ms (`CANCELLED`), except while the connection is being
-    /// set up, which ends at the time-out at the latest.
+    /// request then ends within about 20 ms (`CANCELLED`) in every phase: host name lookup,
+    /// connection, handshake, request and answer.
     std::shared_ptr<const std::atomic<bool>> cancelled;
 };
 

@@ -2,18 +2,23 @@
 
 #include "osinfo/OsInfo.h"
 #include "services/HttpsClient.h"
+#include "services/RequestDeadline.h"
 #include "services/TlsClientContext.h"
 #include "services/TransportFaultInjector.h"
 #include "utils/LogManager.h"
 
 #include <Poco/Exception.h>
+#include <Poco/Net/Context.h>
+#include <Poco/Net/HTTPBasicCredentials.h>
 #include <Poco/Net/HTTPClientSession.h>
 #include <Poco/Net/HTTPRequest.h>
 #include <Poco/Net/HTTPResponse.h>
 #include <Poco/Net/HTTPSClientSession.h>
 #include <Poco/Net/IPAddress.h>
 #include <Poco/Net/NetException.h>
-#include <Poco/StreamCopier.h>
+#include <Poco/Net/SecureStreamSocket.h>
+#include <Poco/Net/SocketAddress.h>
+#include <Poco/Net/StreamSocket.h>
 #include <Poco/Timespan.h>
 #include <Poco/URI.h>
 #include <jansson.h>
@@ -25,10 +30,42 @@
 #include <istream>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
+
+/// What the exchanges of a client share: the TLS set-up and the proxy to go through.
+struct KaRestClient::Transport {
+    Poco::Net::Context::Ptr context;
+    std::optional<HttpsProxy> proxy;
+};
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 std::atomic<int> liveInstances{0};
+
+/// Every living client, for the stop at the program's end.
+struct ClientRegistry {
+    std::mutex mutex;
+    std::vector<KaRestClient*> clients;
+    bool everyClientStopped = false;
+};
+
+ClientRegistry& clientRegistry() {
+    // Never destroyed: clients may end after static destruction began.
+    static ClientRegistry* registry = new ClientRegistry;
+    return *registry;
+}
+
+Poco::Timespan toTimespan(std::chrono::milliseconds duration) {
+    return Poco::Timespan(
+        static_cast<Poco::Timespan::TimeDiff>(std::max<long long>(duration.count(), 1)) * 1000);
+}
+
+/// Thrown inside an attempt whose answer is longer than its kind allows; it is not read on.
+struct AnswerTooLarge {
+    std::size_t limit = 0;
+};
 
 constexpr auto RETRY_PAUSE = std::chrono::milliseconds(500);
 constexpr const char* JSON_TYPE = "application/json";
@@ -41,6 +78,22 @@ void logLine(const std::string& text) {
 
 bool equalsIgnoringCase(const std::string& a, const std::string& b) {
     return RestResponse::normalizeHeaderName(a) == RestResponse::normalizeHeaderName(b);
+}
+
+/// The answer a request leaves when the service's answer was longer than allowed.
+const RestResponse& answerTooLargeResponse() {
+    static const RestResponse response(
+        502, "{\"reason\":\"ANSWER_TOO_LARGE\",\"title\":\"Answer too large\",\"detail\":"
+             "\"The service sent a longer answer than ka accepts. Please try again later.\"}");
+    return response;
+}
+
+/// The answer a request leaves when the service answered with a redirection.
+RestResponse redirectRefusedResponse(int status) {
+    return RestResponse(
+        status, "{\"reason\":\"REDIRECT_NOT_FOLLOWED\",\"title\":\"Unexpected "
+                "redirection\",\"detail\":\"The service sent ka to another address (status " +
+                    std::to_string(status) + "). Redirections are not followed.\"}");
 }
 
 bool isLoopbackHost(const std::string& host) {
@@ -145,18 +198,44 @@ const RestResponse& KaRestClient::abortedRequestResponse() {
 KaRestClient::KaRestClient(const std::string& userName, const SecretValue& secret,
                            const std::string& versionText)
     : version(versionText), connectionErrorResponse(503, "{}"), lastResponse(503, "{}"),
-      user(userName), password(secret) {
+      user(userName), password(secret), transport(std::make_unique<Transport>()) {
     ++liveInstances;
+    ClientRegistry& registry = clientRegistry();
+    std::lock_guard lock(registry.mutex);
+    registry.clients.push_back(this);
+    if (registry.everyClientStopped)
+        stopRequested = true;
 }
 
 KaRestClient::~KaRestClient() {
+    {
+        ClientRegistry& registry = clientRegistry();
+        std::lock_guard lock(registry.mutex);
+        std::erase(registry.clients, this);
+    }
     --liveInstances;
     session.reset();
     wipeCredentials();
+    if (transport->proxy)
+        SecretValue::wipe(transport->proxy->password);
 }
 
 int KaRestClient::getLiveInstanceCountForTests() {
     return liveInstances.load();
+}
+
+void KaRestClient::stopEveryClient() {
+    ClientRegistry& registry = clientRegistry();
+    std::lock_guard lock(registry.mutex);
+    registry.everyClientStopped = true;
+    for (KaRestClient* client : registry.clients)
+        client->requestStop();
+}
+
+void KaRestClient::allowClientsAgainForTests() {
+    ClientRegistry& registry = clientRegistry();
+    std::lock_guard lock(registry.mutex);
+    registry.everyClientStopped = false;
 }
 
 KaRestClient::Endpoint KaRestClient::parseEndpoint(const std::string& url) {
@@ -187,8 +266,9 @@ void KaRestClient::initSession(const std::string& url) {
     endpoint = parseEndpoint(url);
     std::unique_ptr<Poco::Net::HTTPClientSession> made;
     if (endpoint.secure) {
+        transport->context = makeClientTlsContext();
         made = std::make_unique<Poco::Net::HTTPSClientSession>(endpoint.host, endpoint.port,
-                                                               makeClientTlsContext());
+                                                               transport->context);
     } else {
         logLine("Using HTTP " + endpoint.host + " " + std::to_string(endpoint.port));
         made = std::make_unique<Poco::Net::HTTPClientSession>(endpoint.host, endpoint.port);
@@ -291,11 +371,28 @@ void KaRestClient::setProxy(std::string proxyText) {
     ProxyConfig config = extractProxyString(std::move(proxyText));
     if (!session || config.host.empty() || config.port.empty())
         return;
-    session->setProxy(config.host, static_cast<Poco::UInt16>(std::stoi(config.port)));
+    const auto port = static_cast<Poco::UInt16>(std::stoi(config.port));
+    session->setProxy(config.host, port);
+    HttpsProxy proxy;
+    proxy.host = config.host;
+    proxy.port = port;
     if (!config.user.empty() && !config.password.empty()) {
-        // The session keeps its own copy for the proxy's authentication.
+        // The session (for the WebSocket's upgrade) and the exchanges keep their own copies for
+        // the proxy's authentication.
         session->setProxyCredentials(config.user, std::string(config.password.view()));
+        proxy.user = config.user;
+        proxy.password = std::string(config.password.view());
     }
+    transport->proxy = std::move(proxy);
+}
+
+std::size_t KaRestClient::answerLimitFor(const std::string& accept) const {
+    return accept.find("json") != std::string::npos ? jsonAnswerLimit : otherAnswerLimit;
+}
+
+void KaRestClient::setAnswerLimits(std::size_t json, std::size_t other) {
+    jsonAnswerLimit = json;
+    otherAnswerLimit = other;
 }
 
 void KaRestClient::watchSocket(int fd) {
@@ -334,50 +431,119 @@ RestResponse KaRestClient::sendRequest(const std::string& method, const std::str
         target = "/";
 
     Poco::Net::HTTPRequest request(method, target, Poco::Net::HTTPMessage::HTTP_1_1);
-    request.setHost(session->getHost(), session->getPort());
+    request.setHost(endpoint.host, endpoint.port);
     request.set("Accept", accept);
     request.set("Accept-Language", locale);
     request.setContentType(contentType);
     request.setContentLength(static_cast<std::streamsize>(body.size()));
+    request.setKeepAlive(false);
     for (const auto& [name, value] : additionalHeaders)
         request.set(name, value);
     request.set("User-Agent", userAgentValue());
     std::string authorization = basicAuthorization(user, password);
     request.set("Authorization", authorization);
     SecretValue::wipe(authorization);
+    struct WipeOnExit {
+        Poco::Net::HTTPRequest& request;
+        ~WipeOnExit() { wipeAuthorizationValues(request); }
+    } wipeOnExit{request};
 
+    // One deadline for every phase of the exchange, from the host name lookup to the last byte
+    // of the answer; a stop ends any of them.
+    const auto now = Clock::now();
+    RequestDeadline watchdog(
+        std::min(now + timeout, attemptsEnd.value_or(now + timeout)),
+        std::shared_ptr<const std::atomic<bool>>(std::shared_ptr<void>(), &stopRequested));
+    const std::optional<HttpsProxy>& proxy = transport->proxy;
+    const Poco::Net::SocketAddress server =
+        proxy ? resolveWithin(proxy->host, proxy->port, watchdog)
+              : resolveWithin(endpoint.host, endpoint.port, watchdog);
+    if (!endpoint.secure) {
+        // A name that merely reads like this computer's is not enough: the address it stands
+        // for decides.
+        const Poco::Net::SocketAddress direct =
+            proxy ? resolveWithin(endpoint.host, endpoint.port, watchdog) : server;
+        if (!direct.host().isLoopback())
+            throw Poco::Net::NetException(
+                "Unencrypted connections go to this computer only, not to " +
+                direct.host().toString());
+    }
+
+    // The sockets die after the guards below have let go of their descriptor.
+    Poco::Net::StreamSocket plain(server.family());
+    std::optional<Poco::Net::SecureStreamSocket> secure;
+    std::optional<Poco::Net::HTTPClientSession> exchange;
+    RequestDeadline::Guard guard(watchdog);
+    guard.watch(plain.impl()->sockfd());
+    watchSocket(plain.impl()->sockfd());
     struct Unwatch {
         KaRestClient& client;
         ~Unwatch() { client.watchSocket(-1); }
     } unwatch{*this};
-    try {
-        std::ostream& out = session->sendRequest(request);
-        watchSocket(session->socket().impl()->sockfd());
-        if (body.size() < kLargeBody) {
-            out.write(body.data(), static_cast<std::streamsize>(body.size()));
-            out.flush();
-        } else {
-            // The request's stream hands the socket 4 KiB at a time (over TLS a record each);
-            // after the header, a large body such as an upload chunk goes in large writes.
-            out.flush();
-            Poco::Net::StreamSocket& socket = session->socket();
-            for (std::size_t at = 0; at < body.size();) {
-                const auto part =
-                    static_cast<int>(std::min<std::size_t>(body.size() - at, 1 << 20));
-                const int sent = socket.sendBytes(body.data() + at, part);
-                if (sent <= 0)
-                    throw Poco::Net::NetException("The connection took no more of the request");
-                at += static_cast<std::size_t>(sent);
-            }
+    if (stopRequested)
+        throw RequestStopped{};
+
+    plain.connect(server, toTimespan(watchdog.remaining()));
+    plain.setNoDelay(true);
+    if (proxy && endpoint.secure) {
+        // A tunnel through the proxy; its credentials go to the proxy only.
+        const std::string hostPort = sessionBaseUrl().substr(std::string("https://").size());
+        Poco::Net::HTTPClientSession tunnel(plain);
+        tunnel.setTimeout(toTimespan(watchdog.remaining()));
+        Poco::Net::HTTPRequest connect(Poco::Net::HTTPRequest::HTTP_CONNECT, hostPort,
+                                       Poco::Net::HTTPMessage::HTTP_1_1);
+        connect.set("Host", hostPort);
+        if (!proxy->user.empty() && !proxy->password.empty())
+            Poco::Net::HTTPBasicCredentials(proxy->user, proxy->password)
+                .proxyAuthenticate(connect);
+        tunnel.sendRequest(connect);
+        wipeAuthorizationValues(connect);
+        Poco::Net::HTTPResponse tunnelAnswer;
+        tunnel.receiveResponse(tunnelAnswer);
+        plain = tunnel.detachSocket();
+        if (tunnelAnswer.getStatus() != Poco::Net::HTTPResponse::HTTP_OK)
+            throw Poco::Net::NetException(
+                "The proxy refused the connection (status " +
+                std::to_string(static_cast<int>(tunnelAnswer.getStatus())) + ")");
+    } else if (proxy) {
+        // Plain HTTP through the proxy: the target in absolute form, the proxy's credentials
+        // beside the service's.
+        request.setURI(sessionBaseUrl() + target);
+        if (!proxy->user.empty() && !proxy->password.empty())
+            Poco::Net::HTTPBasicCredentials(proxy->user, proxy->password)
+                .proxyAuthenticate(request);
+    }
+    if (endpoint.secure) {
+        secure.emplace(
+            Poco::Net::SecureStreamSocket::attach(plain, endpoint.host, transport->context));
+        exchange.emplace(*secure);
+    } else {
+        exchange.emplace(plain);
+    }
+    exchange->setKeepAlive(false);
+    exchange->setTimeout(toTimespan(watchdog.remaining()));
+
+    std::ostream& out = exchange->sendRequest(request);
+    if (body.size() < kLargeBody) {
+        out.write(body.data(), static_cast<std::streamsize>(body.size()));
+        out.flush();
+    } else {
+        // The request's stream hands the socket 4 KiB at a time (over TLS a record each); after
+        // the header, a large body such as an upload chunk goes in large writes.
+        out.flush();
+        Poco::Net::StreamSocket& socket = exchange->socket();
+        for (std::size_t at = 0; at < body.size();) {
+            const auto part = static_cast<int>(std::min<std::size_t>(body.size() - at, 1 << 20));
+            const int sent = socket.sendBytes(body.data() + at, part);
+            if (sent <= 0)
+                throw Poco::Net::NetException("The connection took no more of the request");
+            at += static_cast<std::size_t>(sent);
         }
-    } catch (...) {
-        wipeAuthorizationValues(request);
-        throw;
     }
     lastAttemptSent = true;
     wipeAuthorizationValues(request);
     if (stopRequested)
-        throw Poco::Net::HTTPException("stop requested", 499);
+        throw RequestStopped{};
 
     if (printRequest) {
         logLine("Request Header\n==============\n" + request.getMethod() + " " + request.getURI() +
@@ -385,11 +551,31 @@ RestResponse KaRestClient::sendRequest(const std::string& method, const std::str
     }
 
     Poco::Net::HTTPResponse response;
-    std::istream& in = session->receiveResponse(response);
+    std::istream& in = exchange->receiveResponse(response);
+    // Failures of the socket under the stream come out as exceptions, not as a bad state.
+    in.exceptions(std::ios::badbit);
+    const std::size_t limit = answerLimitFor(accept);
+    if (response.hasContentLength() && response.getContentLength64() >= 0 &&
+        static_cast<std::uint64_t>(response.getContentLength64()) > limit)
+        throw AnswerTooLarge{limit};
     std::string text;
-    Poco::StreamCopier::copyToString(in, text, 8192);
-    watchSocket(-1);
-    session->reset();
+    std::array<char, 16384> buffer{};
+    while (true) {
+        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        const auto got = static_cast<std::size_t>(in.gcount());
+        if (text.size() + got > limit)
+            throw AnswerTooLarge{limit};
+        text.append(buffer.data(), got);
+        if (got == 0 || in.eof())
+            break;
+    }
+    if (watchdog.stopped())
+        throw RequestStopped{};
+    if (watchdog.expired())
+        throw Poco::TimeoutException("The answer did not arrive in time");
+    if (response.hasContentLength() &&
+        static_cast<std::uint64_t>(response.getContentLength64()) != text.size())
+        throw Poco::Net::NetException("The answer was cut short");
 
     if (printResponses) {
         logLine("Response Header\n===============\n" + describeHeader(response) +
@@ -413,6 +599,13 @@ void KaRestClient::openUrl(const std::string& method, const std::string& body,
         currentHalPath.clear();
         throw Poco::Net::HTTPException(lastResponse.getBody(), lastResponse.getStatusCode());
     }
+    // Attempts end with the count or with the time budget, whichever comes first.
+    const Clock::time_point started = Clock::now();
+    attemptsEnd = started + retryBudget;
+    struct ClearBudget {
+        std::optional<Clock::time_point>& end;
+        ~ClearBudget() { end.reset(); }
+    } clearBudget{attemptsEnd};
     int attemptsLeft = maxRetries;
     do {
         if (stopRequested) {
@@ -425,12 +618,19 @@ void KaRestClient::openUrl(const std::string& method, const std::string& body,
             lastResponse = answer;
             serviceAvailable = true;
             break;
+        } catch (const AnswerTooLarge& tooLarge) {
+            // The same request would bring the same answer: no repetition.
+            logLine("The answer to " + url + " was longer than " + std::to_string(tooLarge.limit) +
+                    " bytes; it was not read");
+            lastResponse = answerTooLargeResponse();
+            serviceAvailable = true;
+            break;
+        } catch (const RequestStopped&) {
+            lastResponse = abortedRequestResponse();
+            break;
         } catch (const Poco::Exception& e) {
             logLine("Poco Exception on sendRequest - retries " + std::to_string(attemptsLeft) +
                     "\n" + e.name() + "\t" + e.message());
-            watchSocket(-1);
-            if (session)
-                session->reset();
             if (stopRequested) {
                 lastResponse = abortedRequestResponse();
                 break;
@@ -440,6 +640,10 @@ void KaRestClient::openUrl(const std::string& method, const std::string& body,
             if (lastAttemptSent && !isRepeatable(method))
                 break;
             --attemptsLeft;
+            if (attemptsLeft > 0 && Clock::now() + RETRY_PAUSE >= *attemptsEnd) {
+                logLine("No time left for another attempt: " + url);
+                break;
+            }
             if (pause()) {
                 lastResponse = abortedRequestResponse();
                 break;
@@ -448,6 +652,13 @@ void KaRestClient::openUrl(const std::string& method, const std::string& body,
     } while (attemptsLeft > 0);
 
     const int status = lastResponse.getStatusCode();
+    if (status >= 300 && status <= 399) {
+        // Redirections are never followed: the credentials must not travel to another address.
+        logLine("Redirection refused (" + std::to_string(status) + "): " + url);
+        lastResponse = redirectRefusedResponse(status);
+        currentHalPath.clear();
+        throw Poco::Net::HTTPException(lastResponse.getBody(), status);
+    }
     if (status > 399) {
         if (status == abortedRequestResponse().getStatusCode())
             logLine("Request aborted (stop requested): " + url);
@@ -758,7 +969,8 @@ bool KaRestClient::testSession() {
     const int rememberedRetries = maxRetries;
     const std::chrono::milliseconds rememberedTimeout = timeout;
     maxRetries = 1;
-    setSessionTimeout(std::min(timeout, std::chrono::milliseconds(10000)));
+    timeout = std::min(timeout, std::chrono::milliseconds(10000));
+    setSessionTimeout(timeout);
     serviceAvailable = true;
     try {
         resourceGet(hal::rel::root);
@@ -767,6 +979,7 @@ bool KaRestClient::testSession() {
             serviceAvailable = false;
     }
     maxRetries = rememberedRetries;
+    timeout = rememberedTimeout;
     setSessionTimeout(rememberedTimeout);
     return serviceAvailable;
 }

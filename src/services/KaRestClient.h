@@ -82,12 +82,20 @@ public:
     void setPrintResponses(bool on) { printResponses = on; }
     /// Total attempts of one request; 0 or less still makes one.
     void setMaxRetries(int value) { maxRetries = value; }
+    /// The time all attempts of one request may take together (30 s unless set): no attempt
+    /// runs past it and none starts when its pause would reach it.
+    void setRetryBudget(std::chrono::milliseconds value) { retryBudget = value; }
+    /// The longest answers read: JSON answers (4 MiB unless set) and answers of any other kind,
+    /// such as a transcript download (256 MiB unless set). A longer answer is not read on; the
+    /// request fails with status 502 and reason ANSWER_TOO_LARGE and is not repeated.
+    void setAnswerLimits(std::size_t json, std::size_t other);
     void addAdditionalHeader(const std::string& name, const std::string& value);
     void setLinkCache(std::shared_ptr<HalLinkCache> cache) { linkCache = std::move(cache); }
     void setConnectionErrorResponse(const RestResponse& response);
     void setCredentials(const std::string& user, const SecretValue& password);
     void wipeCredentials();
-    /// Tests only: the session time-out (connection, send, receive) in place of 20 s.
+    /// Tests only: the time one attempt may take, from the host name lookup to the end of the
+    /// answer, in place of 20 s.
     void setTimeoutForTests(std::chrono::milliseconds timeout);
 
     /// Reads a proxy preference ("host:port", "user:password@host:port", "http://" in front
@@ -97,12 +105,15 @@ public:
     /// nothing changes for a text that is not a proxy. The text is wiped.
     void setProxy(std::string proxyText);
 
-    /// One exchange, no retries. Throws the HTTP library's exceptions.
+    /// One exchange on a connection of its own, no retries, ended by its deadline (the time-out,
+    /// within the request's time budget) or by `requestStop` in whatever phase it is. Throws the
+    /// HTTP library's exceptions.
     virtual RestResponse sendRequest(const std::string& method, const std::string& body,
                                      const std::string& url, const std::string& contentType,
                                      const std::string& accept);
     /// The single sender: retries, stop, fault injection; throws `Poco::Net::HTTPException` for
-    /// an answer above 399 or when no answer came.
+    /// an answer above 299 (a redirection is never followed: its answer gets the reason
+    /// REDIRECT_NOT_FOLLOWED) or when no answer came.
     void openUrl(const std::string& method, const std::string& body, const std::string& url,
                  const std::string& contentType, const std::string& accept);
     /// False (nothing sent) when the last answer has no such link.
@@ -158,10 +169,17 @@ public:
     /// One probe of the root with a single attempt: true unless no answer came (or the answer
     /// had the connection-error status).
     bool testSession();
-    /// Stops the client for good; any thread. A request under way ends at once with 499.
+    /// Stops the client for good; any thread. A request under way ends with 499 within 20 ms,
+    /// whatever phase it is in.
     void requestStop();
 
     static int getLiveInstanceCountForTests();
+
+    /// The program's end: stops every client there is and every client made from now on, as
+    /// `requestStop` does; any thread. Requests under way end within 20 ms.
+    static void stopEveryClient();
+    /// Tests only: clients made from now on work again (the stopped ones stay stopped).
+    static void allowClientsAgainForTests();
 
     /// Appends the query, names and values percent-encoded where a request line needs it.
     static std::string appendQuery(const std::string& url, const Query& query);
@@ -200,6 +218,9 @@ private:
     void setSessionTimeout(std::chrono::milliseconds timeout);
     void watchSocket(int fd);
     bool pause();
+    std::size_t answerLimitFor(const std::string& accept) const;
+
+    struct Transport;
 
     bool serviceAvailable = false;
     std::string agent = "ka";
@@ -219,6 +240,12 @@ private:
     std::shared_ptr<HalLinkCache> linkCache;
     std::atomic<bool> stopRequested{false};
     std::chrono::milliseconds timeout{20000};
+    std::chrono::milliseconds retryBudget{30000};
+    // When the attempts of the request under way must have ended.
+    std::optional<std::chrono::steady_clock::time_point> attemptsEnd;
+    std::size_t jsonAnswerLimit = 4 * 1024 * 1024;
+    std::size_t otherAnswerLimit = 256 * 1024 * 1024;
+    std::unique_ptr<Transport> transport;
 
     // The socket of the exchange under way, shut down by `requestStop` from another thread.
     std::mutex socketMutex;

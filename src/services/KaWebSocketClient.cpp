@@ -8,6 +8,7 @@
 #include "utils/LogManager.h"
 #include "utils/SafeThread.h"
 
+#include <Poco/Buffer.h>
 #include <Poco/Net/HTTPClientSession.h>
 #include <Poco/Net/HTTPRequest.h>
 #include <Poco/Net/HTTPResponse.h>
@@ -16,7 +17,6 @@
 #include <Poco/Net/StreamSocketImpl.h>
 #include <Poco/Net/WebSocket.h>
 #include <Poco/Net/WebSocketImpl.h>
-#include <Poco/StreamCopier.h>
 #include <Poco/URI.h>
 
 #include <cryptopp/sha.h>
@@ -25,6 +25,10 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -38,31 +42,105 @@ public:
     explicit StreamSocketAccess(Poco::Net::SocketImpl* impl) : Poco::Net::StreamSocket(impl) {}
 };
 
-/// The frames of one POCO WebSocket (masking, framing and close frames are POCO's).
+/// The frames of one upgraded connection. Frames go out through POCO's WebSocket (which masks
+/// them); frames come in through a reader of this client's own, because a frame must be read
+/// whole once it has begun: POCO cannot resume a frame whose reading timed out in its middle.
+/// The reader waits up to `IDLE_WAIT` for a frame to begin (a `Poco::TimeoutException` when
+/// none did, for the receive loop to look at its stop flag), then reads the whole frame under
+/// the frame deadline; a frame that stalls or ends in its middle is a connection error, and so
+/// is a masked frame, which a server must never send.
 class PocoWebSocketAdapter : public IWebSocket {
 public:
-    explicit PocoWebSocketAdapter(std::unique_ptr<Poco::Net::WebSocket> socket)
-        : socket_(std::move(socket)) {}
+    static constexpr auto IDLE_WAIT = std::chrono::seconds(1);
+
+    PocoWebSocketAdapter(std::unique_ptr<Poco::Net::WebSocket> socket, Poco::Net::StreamSocket raw,
+                         std::string buffered, std::chrono::milliseconds frameTimeout)
+        : socket_(std::move(socket)), raw_(std::move(raw)), buffered_(std::move(buffered)),
+          frameTimeout_(frameTimeout) {}
 
     int sendFrame(const void* data, int length, int flags) override {
         return socket_->sendFrame(data, length, flags);
     }
     int receiveFrame(void* buffer, int length, int& flags) override {
-        return socket_->receiveFrame(buffer, length, flags);
+        if (buffered_.empty() && raw_.available() <= 0 &&
+            !raw_.poll(Poco::Timespan(IDLE_WAIT.count(), 0), Poco::Net::Socket::SELECT_READ))
+            throw Poco::TimeoutException("No frame began");
+        const auto deadline = std::chrono::steady_clock::now() + frameTimeout_;
+        unsigned char head[2];
+        if (!read(head, 1, deadline, true)) {
+            flags = 0;
+            return 0; // the peer ended the connection between frames
+        }
+        read(head + 1, 1, deadline, false);
+        flags = head[0];
+        std::uint64_t size = head[1] & 0x7f;
+        if (size >= 126) {
+            unsigned char extended[8];
+            const std::size_t bytes = size == 126 ? 2 : 8;
+            read(extended, bytes, deadline, false);
+            size = 0;
+            for (std::size_t i = 0; i < bytes; ++i)
+                size = (size << 8) | extended[i];
+        }
+        if ((head[1] & 0x80) != 0)
+            throw Poco::Net::WebSocketException("The server sent a masked frame",
+                                                MASKED_FRAME_ERROR);
+        if (size > static_cast<std::uint64_t>(std::max(length, 0)))
+            throw Poco::Net::WebSocketException("Payload too big",
+                                                Poco::Net::WebSocket::WS_ERR_PAYLOAD_TOO_BIG);
+        read(buffer, static_cast<std::size_t>(size), deadline, false);
+        return static_cast<int>(size);
     }
-    void shutdown() override {
+    void shutdown() override { closeWith(Poco::Net::WebSocket::WS_NORMAL_CLOSE); }
+    void closeWith(int status) override {
         // After the close frame nothing more is read: a receive under way returns at once
         // instead of at its time-out (the socket itself stays open until `close`).
         struct StopReading {
             int fd;
             ~StopReading() { ::shutdown(fd, SHUT_RD); }
         } stopReading{socket_->impl()->sockfd()};
-        socket_->shutdown(Poco::Net::WebSocket::WS_NORMAL_CLOSE);
+        socket_->shutdown(static_cast<Poco::UInt16>(status));
     }
     void close() override { socket_->close(); }
 
 private:
+    /// Reads exactly `size` bytes by the deadline. False only when `atStart` and the connection
+    /// ended before the first byte; throws for a stall or an end inside the frame.
+    bool read(void* into, std::size_t size, std::chrono::steady_clock::time_point deadline,
+              bool atStart) {
+        auto* out = static_cast<char*>(into);
+        std::size_t got = std::min(size, buffered_.size());
+        std::copy_n(buffered_.data(), got, out);
+        buffered_.erase(0, got);
+        while (got < size) {
+            const auto left = std::chrono::duration_cast<std::chrono::microseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                throw Poco::Net::WebSocketException("A frame stopped in its middle",
+                                                    Poco::Net::WebSocket::WS_ERR_INCOMPLETE_FRAME);
+            raw_.setReceiveTimeout(Poco::Timespan(std::max<long long>(left.count(), 1000)));
+            int n = 0;
+            try {
+                n = raw_.receiveBytes(out + got, static_cast<int>(size - got));
+            } catch (const Poco::TimeoutException&) {
+                throw Poco::Net::WebSocketException("A frame stopped in its middle",
+                                                    Poco::Net::WebSocket::WS_ERR_INCOMPLETE_FRAME);
+            }
+            if (n <= 0) {
+                if (atStart && got == 0)
+                    return false;
+                throw Poco::Net::WebSocketException("The connection ended inside a frame",
+                                                    Poco::Net::WebSocket::WS_ERR_INCOMPLETE_FRAME);
+            }
+            got += static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+
     std::unique_ptr<Poco::Net::WebSocket> socket_;
+    Poco::Net::StreamSocket raw_;
+    std::string buffered_;
+    std::chrono::milliseconds frameTimeout_;
 };
 
 const char* closeStatusName(int status) {
@@ -158,8 +236,9 @@ void KaWebSocketClient::checkSameOrigin(const std::string& url) const {
     const Endpoint& own = sessionEndpoint();
     if (target.scheme != "ws" && target.scheme != "wss")
         throw std::invalid_argument("Not a WebSocket address: " + url);
-    if (!equalsAscii(target.host, own.host))
-        throw std::invalid_argument("The WebSocket address is not on the service's host: " + url);
+    if (!equalsAscii(target.host, own.host) || target.port != own.port)
+        throw std::invalid_argument(
+            "The WebSocket address is not on the service's host and port: " + url);
     if (own.secure && !target.secure)
         throw std::invalid_argument("The WebSocket address is not encrypted although the "
                                     "service's is: " +
@@ -243,18 +322,29 @@ void KaWebSocketClient::open() {
         if (accept != acceptValueFor(key))
             throw Poco::Net::WebSocketException("Invalid Sec-WebSocket-Accept header",
                                                 Poco::Net::WebSocket::WS_ERR_HANDSHAKE_ACCEPT);
+        // Frames that came with the upgrade's answer are read before the socket's own bytes.
+        Poco::Buffer<char> early(0);
+        session->drainBuffer(early);
+        std::string buffered(early.begin(), early.size());
         Poco::Net::StreamSocket raw = session->detachSocket();
         auto* impl = new Poco::Net::WebSocketImpl(
             static_cast<Poco::Net::StreamSocketImpl*>(raw.impl()), *session, true);
         auto webSocket = std::make_unique<Poco::Net::WebSocket>(StreamSocketAccess(impl));
-        webSocket->setReceiveTimeout(Poco::Timespan(1, 0));
         webSocket->setMaxPayloadSize(static_cast<int>(MAX_MESSAGE_SIZE));
-        socket = std::make_unique<PocoWebSocketAdapter>(std::move(webSocket));
+        socket = std::make_unique<PocoWebSocketAdapter>(std::move(webSocket), raw,
+                                                        std::move(buffered), sessionTimeout());
         afterConnection();
         return;
     }
+    // A refusal's body is read up to a limit: it is shown, never trusted for its size.
+    constexpr std::size_t kRefusalLimit = 64 * 1024;
     std::string body;
-    Poco::StreamCopier::copyToString(in, body, 8192);
+    std::array<char, 8192> chunk{};
+    while (body.size() < kRefusalLimit && in.good()) {
+        in.read(chunk.data(),
+                static_cast<std::streamsize>(std::min(chunk.size(), kRefusalLimit - body.size())));
+        body.append(chunk.data(), static_cast<std::size_t>(in.gcount()));
+    }
     RestResponse::Headers headers;
     for (const auto& [name, value] : response)
         headers[name] = value;
@@ -350,6 +440,14 @@ void KaWebSocketClient::rcvLoop() {
             if (!running)
                 return; // closed by this client
             stopConnection();
+            if (e.code() == IWebSocket::MASKED_FRAME_ERROR) {
+                try {
+                    std::lock_guard lock(socketMutex);
+                    socket->closeWith(Poco::Net::WebSocket::WS_PROTOCOL_ERROR);
+                } catch (...) {
+                    // A connection already gone takes no close frame.
+                }
+            }
             if (e.code() == Poco::Net::WebSocket::WS_ERR_PAYLOAD_TOO_BIG)
                 LogManager::getInstance().log(
                     "ERROR: WS Payload was too big, maybe buffer for receiveFrame not big enough");
@@ -407,9 +505,23 @@ void KaWebSocketClient::rcvLoop() {
         if (!(flags & kFinFlag))
             continue;
         if (!message.empty()) {
+            bool overflow = false;
             {
                 std::lock_guard lock(messagesMutex);
-                incomingMessages.push_back(std::move(message));
+                // While the event loop is busy the messages wait here; a peer that sends faster
+                // than they are taken ends its connection rather than the memory.
+                overflow = incomingMessages.size() >= MAX_WAITING_MESSAGES ||
+                           incomingBytes + message.size() > MAX_WAITING_BYTES;
+                if (!overflow) {
+                    incomingBytes += message.size();
+                    incomingMessages.push_back(std::move(message));
+                }
+            }
+            if (overflow) {
+                stopConnection();
+                raiseError(KaErrorReason::WS_RCV_FAILED_BY_EXCEPTION, -1,
+                           "Too many messages are waiting to be taken");
+                return;
             }
             notify(KaWSEvent::MSG_RECEIVED, {});
         }
@@ -460,6 +572,7 @@ void KaWebSocketClient::onEvent(wxThreadEvent& event) {
         // Every message received up to now is one batch; the previous batch is dropped.
         receivedMessages.swap(incomingMessages);
         incomingMessages.clear();
+        incomingBytes = 0;
     }
     KaWSEventData data = event.GetPayload<KaWSEventData>();
     data.sender = this;

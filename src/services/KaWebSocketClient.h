@@ -30,6 +30,8 @@ struct KaWSEventData {
 /// One upgraded connection, frame by frame.
 class IWebSocket {
 public:
+    /// The error code of a frame the server masked (RFC 6455 5.1 forbids it).
+    static constexpr int MASKED_FRAME_ERROR = 1002;
     /// The frame flags of a final text frame and of a final pong.
     static constexpr int TEXT_FRAME = 0x81;
     static constexpr int PONG_FRAME = 0x8a;
@@ -41,6 +43,8 @@ public:
     virtual int receiveFrame(void* buffer, int length, int& flags) = 0;
     /// A close frame with status 1000.
     virtual void shutdown() = 0;
+    /// A close frame with that status.
+    virtual void closeWith(int status) = 0;
     virtual void close() = 0;
 };
 
@@ -57,6 +61,10 @@ class KaWebSocketClient : public KaRestClient,
 public:
     /// Messages longer than this (in any number of frames) end the connection as too big.
     static constexpr std::size_t MAX_MESSAGE_SIZE = 1024 * 1024;
+    /// Messages received and not yet taken by the event loop, at most: more end the connection
+    /// with an error.
+    static constexpr std::size_t MAX_WAITING_MESSAGES = 4096;
+    static constexpr std::size_t MAX_WAITING_BYTES = 16 * 1024 * 1024;
 
     KaWebSocketClient(const std::string& user, const SecretValue& password,
                       const std::string& version);
@@ -100,8 +108,8 @@ private:
     void rcvLoop();
     void sendLoop();
     void raiseError(KaErrorReason reason, int code, const std::string& message);
-    /// Throws std::invalid_argument unless `url` is this client's server host with a scheme
-    /// at least as safe as the session's.
+    /// Throws std::invalid_argument unless `url` is this client's server host and port with a
+    /// scheme at least as safe as the session's.
     void checkSameOrigin(const std::string& url) const;
 
     std::string webSocketUrl;
@@ -114,6 +122,7 @@ private:
     mutable std::mutex messagesMutex;
     std::deque<std::string> sendQueue;
     std::list<std::string> incomingMessages;
+    std::size_t incomingBytes = 0;
     std::list<std::string> receivedMessages;
     std::thread receiveThread;
     std::thread sendThread;

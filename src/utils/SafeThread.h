@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -7,6 +8,7 @@
 #include <thread>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 /// Name of the current thread for log entries; "(unnamed)" until set. Start-up sets it to
 /// "MainThread" on the GUI thread, SafeThread::create for each worker it starts. The pointed-to
@@ -55,3 +57,9 @@ public:
     static void setThreadStartHook(void (*hook)());
     static void (*threadStartHook())();
 };
+
+/// Joins `threads` until `until` at the latest: true when all were joined. Threads still running
+/// then are abandoned (detached) with one log line naming `what` and how many; they must not use
+/// anything that ends before the process. A thread of the caller's own is detached at once.
+bool joinWithin(std::vector<std::thread> threads, std::chrono::steady_clock::time_point until,
+                const std::string& what);

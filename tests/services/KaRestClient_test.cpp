@@ -5,6 +5,7 @@
 
 #include "FakeService.h"
 #include "FakeWithUser.h"
+#include "common/hostile_server.h"
 #include "common/test_env.h"
 #include "common/tls/TlsTestServer.h"
 
@@ -741,3 +742,164 @@ TEST_F(RestClientTest, ProbeCountsAnyAnswerButTheConnectionError) {
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Bounds of one request against a server that misbehaves: time, memory and the stop.
+
+namespace {
+
+using katest::HostileServer;
+using Behaviour = HostileServer::Behaviour;
+
+/// A client of the misbehaving server with one attempt and the service's connection error.
+std::unique_ptr<KaRestClient> hostileClient(const HostileServer& server, const char* scheme,
+                                            milliseconds timeout) {
+    auto made = std::make_unique<KaRestClient>(kUserEmail, SecretValue(kUserPassword), "1.0");
+    made->initSession(server.url(scheme));
+    made->setMaxRetries(1);
+    made->setConnectionErrorResponse(RestResponse(503, kKace01Body));
+    made->setTimeoutForTests(timeout);
+    return made;
+}
+
+/// Waits until `reached` holds, up to `limit`.
+template <typename Condition> bool waitUntil(Condition&& reached, milliseconds limit) {
+    const auto end = Clock::now() + limit;
+    while (!reached()) {
+        if (Clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(milliseconds(2));
+    }
+    return true;
+}
+
+/// The process's peak resident size in KiB since the last `resetPeakResidentSize`.
+long peakResidentKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+
+void resetPeakResidentSize() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+struct RequestPhase {
+    const char* name;
+    Behaviour behaviour;
+    const char* scheme;
+    /// When the request is known to be in that phase, as the server sees it.
+    int (HostileServer::*progress)() const;
+};
+
+const RequestPhase kPhases[] = {
+    // The connection attempt: nothing to see at the server, which never takes it.
+    {"connect", Behaviour::NeverAccept, "http", nullptr},
+    {"tls handshake", Behaviour::SilentAfterAccept, "https", &HostileServer::accepted},
+    {"answer head, silent", Behaviour::SilentAfterAccept, "http", &HostileServer::accepted},
+    {"answer head, one byte at a time", Behaviour::DripHead, "http", &HostileServer::requestsRead},
+    {"answer body, one byte at a time", Behaviour::DripBody, "http", &HostileServer::requestsRead},
+};
+
+} // namespace
+
+TEST(RestTransportBoundsTest, EveryPhaseEndsAtItsDeadline) {
+    constexpr milliseconds timeout(600);
+    for (const RequestPhase& phase : kPhases) {
+        SCOPED_TRACE(phase.name);
+        HostileServer server(phase.behaviour);
+        auto c = hostileClient(server, phase.scheme, timeout);
+        const auto start = Clock::now();
+        const auto [status, message] = thrown([&] { c->resourceGetUrl("/karecognition"); });
+        const auto took = Clock::now() - start;
+        EXPECT_EQ(status, 503);
+        EXPECT_EQ(message, kKace01Body);
+        // The phase really stalled: nothing ended it before its deadline.
+        EXPECT_GE(took, timeout - milliseconds(50));
+        EXPECT_LT(took, timeout + milliseconds(1000));
+        EXPECT_FALSE(c->isServiceAvailable());
+    }
+}
+
+TEST(RestTransportBoundsTest, StopFromAnotherThreadEndsEveryPhase) {
+    for (const RequestPhase& phase : kPhases) {
+        SCOPED_TRACE(phase.name);
+        HostileServer server(phase.behaviour);
+        auto c = hostileClient(server, phase.scheme, milliseconds(30000));
+        std::atomic<bool> returned{false};
+        Clock::time_point stoppedAt;
+        std::thread stopper([&] {
+            if (phase.progress)
+                waitUntil([&] { return returned || (server.*phase.progress)() > 0; },
+                          milliseconds(10000));
+            else // the attempt cannot be seen; it hangs from its start
+                waitUntil([&] { return returned.load(); }, milliseconds(200));
+            stoppedAt = Clock::now();
+            c->requestStop();
+        });
+        const auto [status, message] = thrown([&] { c->resourceGetUrl("/karecognition"); });
+        const auto returnedAt = Clock::now();
+        returned = true;
+        stopper.join();
+        EXPECT_EQ(status, 499);
+        EXPECT_NE(message.find("\"KACE07\""), std::string::npos);
+        EXPECT_LT(returnedAt - stoppedAt, milliseconds(1000));
+    }
+}
+
+TEST(RestTransportBoundsTest, HugeAnswersEndAtTheLimitWithBoundedMemory) {
+    for (const Behaviour behaviour :
+         {Behaviour::HugeWithLength, Behaviour::HugeWithoutLength, Behaviour::EndlessChunked}) {
+        SCOPED_TRACE(static_cast<int>(behaviour));
+        HostileServer server(behaviour);
+        auto c = hostileClient(server, "http", milliseconds(20000));
+        resetPeakResidentSize();
+        const long before = peakResidentKiB();
+        const auto [status, message] = thrown([&] { c->resourceGetUrl("/karecognition"); });
+        const long peak = peakResidentKiB();
+        EXPECT_EQ(status, 502);
+        EXPECT_NE(message.find("\"ANSWER_TOO_LARGE\""), std::string::npos);
+        EXPECT_EQ(c->getResponseString(), message);
+        EXPECT_LT(peak - before, 100 * 1024) << "peak KiB above the start";
+        // Not repeated: the same request would bring the same answer.
+        EXPECT_EQ(server.requestsRead(), 1);
+        // The answer is not read on after the limit.
+        EXPECT_LT(server.bodyBytesSent(), std::size_t{64} * 1024 * 1024);
+    }
+
+    // Longer limits for answers that are not JSON, such as a transcript.
+    HostileServer server(Behaviour::HugeWithLength);
+    server.hugeSize = 6 * 1024 * 1024;
+    auto c = hostileClient(server, "http", milliseconds(20000));
+    c->openUrl("GET", {}, server.url() + "/result", "application/json", "application/octet-stream");
+    EXPECT_EQ(c->getResponseString().size(), server.hugeSize);
+    EXPECT_EQ(thrownStatus([&] { c->resourceGetUrl("/again"); }), 502);
+}
+
+TEST(RestTransportBoundsTest, AttemptsStayWithinTheTimeBudget) {
+    HostileServer server(Behaviour::SilentAfterAccept);
+    auto c = hostileClient(server, "http", milliseconds(400));
+    c->setMaxRetries(5);
+    c->setRetryBudget(milliseconds(1000));
+    const auto start = Clock::now();
+    EXPECT_EQ(thrownStatus([&] { c->resourceGetUrl("/karecognition"); }), 503);
+    const auto took = Clock::now() - start;
+    EXPECT_LT(took, milliseconds(1000) + milliseconds(1000));
+    EXPECT_GE(server.accepted(), 1);
+    EXPECT_LE(server.accepted(), 2);
+}
+
+TEST(RestTransportBoundsTest, RedirectionIsAnErrorOfItsOwnAndNotFollowed) {
+    HostileServer server(Behaviour::Redirect);
+    auto c = hostileClient(server, "http", milliseconds(5000));
+    c->setMaxRetries(3);
+    const auto [status, message] = thrown([&] { c->resourceGetUrl("/karecognition"); });
+    EXPECT_EQ(status, 302);
+    EXPECT_NE(message.find("\"REDIRECT_NOT_FOLLOWED\""), std::string::npos);
+    EXPECT_EQ(c->getResponseStatusCode(), 302);
+    EXPECT_EQ(server.requestsRead(), 1);
+    EXPECT_TRUE(c->isServiceAvailable());
+}

@@ -403,6 +403,9 @@ TEST_F(WebSocketClientTest, SocketsOpenOnlyOnTheServicesHostAndScheme) {
     };
     const std::vector<Case> cases = {
         {"another loopback host", fake_->url(kafake::kHttp), "ws://127.0.0.2:" + port + "/x"},
+        {"another port of the service's host", fake_->url(kafake::kHttp),
+         "ws://127.0.0.1:" + std::to_string(fake_->port(kafake::kHttps)) +
+             "/karecognition/ai/ws/query"},
         {"ws under an https session", fake_->url(kafake::kHttps),
          "ws://127.0.0.1:" + std::to_string(fake_->port(kafake::kHttp)) +
              "/karecognition/ai/ws/query"},
@@ -426,9 +429,10 @@ TEST_F(WebSocketClientTest, APeerThatNeverAnswersTheUpgradeTimesOut) {
     // Accepts the connection and stays silent.
     Poco::Net::ServerSocket silent(Poco::Net::SocketAddress("127.0.0.1", 0));
     const int threads = katest::threadCount();
-    auto client =
-        KaWebSocketClient::create(fake_->url(kafake::kHttp), kEmail, SecretValue(kPassword), "1.0");
+    const std::string base = "http://127.0.0.1:" + std::to_string(silent.address().port());
+    auto client = KaWebSocketClient::create(base, kEmail, SecretValue(kPassword), "1.0");
     client->setTimeoutForTests(std::chrono::milliseconds(300));
+    client->setMaxRetries(1);
     client->restoreHalNavigationPoint(
         {RestResponse(200, R"({"_links":{"self":{"href":"/"},"socket":{"href":"ws://127.0.0.1:)" +
                                std::to_string(silent.address().port()) + R"(/x"}}})"),
@@ -437,8 +441,18 @@ TEST_F(WebSocketClientTest, APeerThatNeverAnswersTheUpgradeTimesOut) {
     EXPECT_THROW(client->open("socket"), Poco::TimeoutException);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_FALSE(client->isConnected());
-    // The REST side still works afterwards.
-    EXPECT_TRUE(client->resourceGetUrl(fake_->url(kafake::kHttp) + "/karecognition/resources"));
+    // The REST side has its session back afterwards: a request reaches the (silent) server and
+    // ends at its deadline.
+    EXPECT_EQ(
+        [&] {
+            try {
+                client->resourceGetUrl(base + "/karecognition/resources");
+            } catch (const Poco::Net::HTTPException& e) {
+                return e.code();
+            }
+            return 0;
+        }(),
+        503);
     client.reset();
     EXPECT_TRUE(katest::threadsBackTo(threads)) << katest::threadNames();
 }
@@ -491,6 +505,45 @@ TEST_F(WebSocketClientTest, CloseFromASlotAndDestructionWithEventsQueued) {
         EXPECT_TRUE(recorder.batches.empty());
     }
     EXPECT_TRUE(katest::threadsBackTo(threads)) << katest::threadNames();
+}
+
+} // namespace
+
+namespace {
+
+// A frame that pauses in its middle longer than the wait for a frame to begin is still read
+// whole, and the frame after it too; a masked frame from the server is a protocol error that
+// the client answers with the close status 1002.
+TEST_F(WebSocketClientTest, SplitFramesArriveWholeAndMaskedOnesCloseTheConnection) {
+    PythonPeer python(dir_.path());
+    ASSERT_TRUE(python.ready());
+    {
+        Recorder recorder;
+        auto client = clientAt(python.url(), recorder);
+        client->open("split");
+        ASSERT_TRUE(
+            pumpUntil([&] { return recorder.received() >= 2 || !recorder.codes.empty(); }, 15000));
+        std::vector<std::string> messages;
+        for (const auto& batch : recorder.batches)
+            messages.insert(messages.end(), batch.begin(), batch.end());
+        EXPECT_EQ(messages, (std::vector<std::string>{"first-part", "second"}));
+        EXPECT_TRUE(recorder.codes.empty()) << recorder.messages.front();
+        client->close();
+    }
+    {
+        Recorder recorder;
+        auto client = clientAt(python.url(), recorder);
+        client->open("masked");
+        ASSERT_TRUE(pumpUntil([&] { return !recorder.codes.empty(); }, 15000));
+        EXPECT_EQ(recorder.codes.front(), IWebSocket::MASKED_FRAME_ERROR);
+        EXPECT_TRUE(recorder.batches.empty());
+        EXPECT_FALSE(client->isConnected());
+        // The close frame went out before the connection ends; the peer reads it then.
+        client->close();
+        EXPECT_TRUE(
+            pumpUntil([&] { return python.log().find("close 1002") != std::string::npos; }, 15000))
+            << python.log();
+    }
 }
 
 } // namespace

@@ -14,6 +14,9 @@ routes (after a valid upgrade):
   /fragments/N       sends one message of N bytes in fragments of 1,000 bytes
   /three             sends three messages right away
   /after-close       sends a close frame of 1008, then a text frame after it
+  /split             sends a 10-byte text frame in two parts 1.5 s apart, then a second frame
+  /masked            sends a masked text frame (which a server must not) and logs the close
+                     code the client answers with
 Runs until it is ended by its pid or the process that started it ends.
 """
 
@@ -27,7 +30,7 @@ import sys
 import websockets
 
 ROUTES = ["echo", "echo-then-close", "close/1008/policy", "close/4000", "drop", "ping",
-          "fragments/3000", "fragments/2097152", "three", "after-close"]
+          "fragments/3000", "fragments/2097152", "three", "after-close", "split", "masked"]
 
 
 def main():
@@ -76,6 +79,19 @@ def main():
                 await socket.write_frame(True, websockets.frames.OP_CLOSE, b"\x03\xf0gone")
                 await socket.write_frame(True, websockets.frames.OP_TEXT, b"after the close")
                 await socket.wait_closed()
+            elif path == "/split":
+                # Raw bytes below the library, which writes a frame in one piece.
+                frame = b"\x81\x0a" + b"first-part"
+                socket.transport.write(frame[:5])
+                await asyncio.sleep(1.5)
+                socket.transport.write(frame[5:] + b"\x81\x06second")
+                await socket.wait_closed()
+            elif path == "/masked":
+                key = b"\x01\x02\x03\x04"
+                payload = bytes(b ^ key[i % 4] for i, b in enumerate(b"masked"))
+                socket.transport.write(b"\x81\x86" + key + payload)
+                await socket.wait_closed()
+                log.write("close %s\n" % socket.close_code)
             elif path == "/three":
                 for i in range(3):
                     await socket.send("message %d" % (i + 1))

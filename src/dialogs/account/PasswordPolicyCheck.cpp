@@ -5,6 +5,7 @@
 #include "files/SecretValue.h"
 #include "services/ryn/PasswordPolicyService.h"
 #include "utils/SafeCallAfter.h"
+#include "utils/SafeThread.h"
 
 #include <wx/log.h>
 
@@ -13,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -53,15 +55,16 @@ public:
         return count;
     }
 
-    void joinAll() {
+    void joinAll(std::chrono::steady_clock::time_point until) {
         std::list<Entry> all;
         {
             std::lock_guard lock(mutex);
             all.splice(all.end(), entries);
         }
+        std::vector<std::thread> threads;
         for (Entry& entry : all)
-            if (entry.thread.joinable())
-                entry.thread.join();
+            threads.push_back(std::move(entry.thread));
+        joinWithin(std::move(threads), until, "password-policy checks");
     }
 
 private:
@@ -200,6 +203,6 @@ std::size_t PasswordPolicyCheck::getRunningWorkerCount() {
     return WorkerRegistry::get().running();
 }
 
-void PasswordPolicyCheck::joinWorkers() {
-    WorkerRegistry::get().joinAll();
+void PasswordPolicyCheck::joinWorkers(std::chrono::steady_clock::time_point until) {
+    WorkerRegistry::get().joinAll(until);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 #include <wx/event.h>
 #include <wx/timer.h>
 #include <wx/weakref.h>
@@ -78,8 +80,10 @@ public:
 
     /// Workers started and not yet ended. Any thread.
     static std::size_t getRunningWorkerCount();
-    /// Program exit (after the event loop ended): waits for every worker still running.
-    static void joinWorkers();
+    /// Program exit (after the event loop ended): waits for every worker still running, until
+    /// `until` at the latest; one still running then is abandoned with a log line.
+    static void joinWorkers(
+        std::chrono::steady_clock::time_point until = std::chrono::steady_clock::time_point::max());
 
 private:
     void onTimer(wxTimerEvent& event);

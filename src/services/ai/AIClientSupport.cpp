@@ -8,8 +8,8 @@
 #include "services/KaRestClient.h"
 #include "services/KaWebSocketClient.h"
 #include "services/RestResponse.h"
+#include "services/ServiceSession.h"
 #include "services/ai/LLMManager.h"
-#include "services/ryn/RynClient.h"
 #include "uitexts/UiTexts.h"
 #include "utils/Converter.h"
 
@@ -35,14 +35,14 @@ std::shared_ptr<KaError> refreshModels(const AIClientServices& services, bool& m
         if (error->hasReason(KaErrorReason::KACE01)) {
             if (services.connectivityLost)
                 services.connectivityLost();
-            else if (RynClient* client = RynClient::getInstance())
-                client->handleConnectivityLost();
+            else
+                ServiceSession::getInstance().reportConnectivityLost();
         } else if (KaErrorUtil::isMaintenanceError(*error)) {
             maintenanceHandled = true;
             if (services.maintenance)
                 services.maintenance(*error);
-            else if (RynClient* client = RynClient::getInstance())
-                client->handleMaintenance(*error, std::nullopt);
+            else
+                ServiceSession::getInstance().reportMaintenance(*error, std::nullopt);
         }
         return error;
     } catch (const Poco::Net::MessageException&) {

@@ -8,9 +8,10 @@
 #include "services/KaWebSocketClient.h"
 #include "services/RestResponse.h"
 #include "services/ServerConfiguration.h"
-#include "services/ryn/RynClient.h"
+#include "services/ServiceSession.h"
 #include "utils/Converter.h"
 #include "utils/PrefIds.h"
+#include "utils/SafeCallAfter.h"
 
 #include <Poco/Net/NetException.h>
 #include <wx/event.h>
@@ -46,12 +47,20 @@ AIStreamingClient::AIStreamingClient(CredentialsProvider* credentials,
                                                  : &AppCredentialsProvider::getInstance()),
       onConnectivityLost(std::move(connectivityLost)) {
     if (!onConnectivityLost)
-        onConnectivityLost = [] { RynClient::getInstance()->handleConnectivityLost(); };
+        onConnectivityLost = [] { ServiceSession::getInstance().reportConnectivityLost(); };
     eventHandler->Bind(AI_STREAM_CLIENT_EVENT, &AIStreamingClient::onEvent, this);
     documentObserver = DocumentRegistry::enregisterObserver(this, true);
+    // A login that ends on another thread is seen by the generation check of the next request.
+    sessionSubscription =
+        ServiceSession::getInstance().subscribe([this, alive = std::weak_ptr<int>(lifeToken)] {
+            if (callafter_detail::onGuiThread() && !alive.expired())
+                dropAllConnections();
+        });
 }
 
 AIStreamingClient::~AIStreamingClient() {
+    ServiceSession::getInstance().unsubscribe(sessionSubscription);
+    lifeToken.reset();
     for (auto& entry : connections)
         invalidateWebSocketClient(entry.second);
     // Events still queued are never emitted: unbinding and deleting the handler drops them.
@@ -79,8 +88,12 @@ KaRestError AIStreamingClient::restErrorOf(const std::shared_ptr<KaWebSocketClie
 AIStreamingClient::DocumentWebSocketInfo&
 AIStreamingClient::findOrCreateWebSocketClient(const std::shared_ptr<Document>& document,
                                                const OpenStep& openStep) {
+    const std::uint64_t session = ServiceSession::getInstance().generation();
     DocumentWebSocketInfo& info = connections[document];
     info.lastError.reset();
+    if (info.client && info.sessionGeneration != session)
+        // Opened under a login that has ended: its credentials are not the current user's.
+        invalidateWebSocketClient(info);
     if (info.client)
         return info;
 
@@ -102,6 +115,7 @@ AIStreamingClient::findOrCreateWebSocketClient(const std::shared_ptr<Document>& 
             openStep(client);
         connectWSClient(client, true);
         info.client = client;
+        info.sessionGeneration = session;
         return info;
     } catch (const Poco::Net::HTTPException& e) {
         if (!client) {
@@ -191,6 +205,12 @@ std::shared_ptr<KaWebSocketClient>
 AIStreamingClient::connectionOf(const std::shared_ptr<Document>& document) const {
     const auto found = connections.find(document);
     return found == connections.end() ? nullptr : found->second.client;
+}
+
+void AIStreamingClient::dropAllConnections() {
+    for (auto& entry : connections)
+        invalidateWebSocketClient(entry.second);
+    connections.clear();
 }
 
 void AIStreamingClient::beforeDeleteDocument(Document* document) {

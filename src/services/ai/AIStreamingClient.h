@@ -7,6 +7,7 @@
 #include "utils/EnumNames.h"
 #include "utils/ObserverRegistration.h"
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -22,7 +23,10 @@ struct KaWSEventData;
 /// One WebSocket connection to the AI service per document that receives answers. A document's
 /// connection is opened by its first request (through the caller's open step), reused while it
 /// stays usable, dropped by a cancel, a time-out, a failed send or a receive or send failure of
-/// the transport, and opened again by the next request; deleting the document closes it.
+/// the transport, and opened again by the next request; deleting the document closes it. A
+/// connection belongs to the login it was opened under: the end of that login closes every
+/// connection and drops every document's entry (at once when the login ends on the GUI thread,
+/// else before the next request), so that no request of another account goes over it.
 ///
 /// Events: `MESSAGE_SENT` at once inside the transport's delivery; `ERROR_RESPONSE` and
 /// `RAW_MESSAGE_RECEIVED` (one per received text, in order) posted to the event loop, so
@@ -41,11 +45,13 @@ public:
         /// The KAE15 refusal (terms not accepted) of the latest attempt; cleared at the start
         /// of every `findOrCreateWebSocketClient`.
         std::optional<KaRestError> lastError;
+        /// The login the connection was opened under (`ServiceSession::generation`).
+        std::uint64_t sessionGeneration = 0;
     };
 
     /// `credentials` (not owned) defaults to the application's provider; `connectivityLost`
-    /// runs when opening finds no server answering (default: the service client's
-    /// `handleConnectivityLost`).
+    /// runs when opening finds no server answering (default: the report to
+    /// `ServiceSession`).
     explicit AIStreamingClient(CredentialsProvider* credentials = nullptr,
                                std::function<void()> connectivityLost = {});
     ~AIStreamingClient() override;
@@ -77,6 +83,9 @@ public:
 
     void beforeDeleteDocument(Document* document) override;
 
+    /// Closes every connection and drops every entry (the login ended).
+    void dropAllConnections();
+
 private:
     void connectWSClient(const std::shared_ptr<KaWebSocketClient>& client, bool on);
     SlotResult onWSReceive(KaWSEventData data);
@@ -96,4 +105,7 @@ private:
     CredentialsProvider* credentialsProvider;
     std::function<void()> onConnectivityLost;
     ObserverRegistration documentObserver;
+    std::uint64_t sessionSubscription = 0;
+    /// Gone with the client: a login's end reported during the destruction finds it expired.
+    std::shared_ptr<int> lifeToken = std::make_shared<int>(0);
 };

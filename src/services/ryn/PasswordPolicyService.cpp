@@ -67,6 +67,7 @@ bool PasswordPolicyService::ensureClient(const std::string& locale) {
         ClientFactory::createRestClient(serverConfig, clientCredentials, locale);
     if (!made || !made->isServiceAvailable())
         return false;
+    setInFlight(made);
     try {
         made->resourceGet(HalPath{hal::rel::root});
         const std::string url = made->getResourceUrl(hal::rel::validatePassword);
@@ -107,21 +108,45 @@ PasswordPolicyValidationResult PasswordPolicyService::validatePassword(const wxS
     return validatePassword(SecretValue::fromWxString(password));
 }
 
+void PasswordPolicyService::setInFlight(std::shared_ptr<KaRestClient> made) {
+    std::lock_guard lock(inFlightMutex);
+    inFlight = std::move(made);
+    // A stop that came before the client was known.
+    if (inFlight && stopped.load())
+        inFlight->requestStop();
+}
+
+void PasswordPolicyService::stopChecks() {
+    stopped.store(true);
+    std::lock_guard lock(inFlightMutex);
+    if (inFlight)
+        inFlight->requestStop();
+}
+
 PasswordPolicyValidationResult
 PasswordPolicyService::validatePassword(const SecretValue& password) {
+    const std::uint64_t mine = ++newestCheck;
     std::lock_guard lock(mutex);
-    if (!clientCredentials.isOk() || serverConfig.getServers().empty())
+    if (stopped.load() || !clientCredentials.isOk() || serverConfig.getServers().empty())
         return {};
     const std::string locale = resolveLocale();
     SecretValue key = cacheKeyOf(password, locale);
     if (lastResultValid && clientLocale == locale && key == lastKey)
         return lastResult;
+    // A newer check waits behind this one: its answer is the one that counts.
+    if (mine != newestCheck.load())
+        return {};
+    struct ClearInFlight {
+        PasswordPolicyService& service;
+        ~ClearInFlight() { service.setInFlight(nullptr); }
+    } clearInFlight{*this};
     if (!ensureClient(locale))
         return {};
 
     std::string body = Credentials::serializePassword(password);
     if (bodyObserver)
         bodyObserver(body);
+    setInFlight(client);
     try {
         client->openUrl(Poco::Net::HTTPRequest::HTTP_POST, body, validatePasswordUrl, JSON_TYPE,
                         JSON_TYPE);

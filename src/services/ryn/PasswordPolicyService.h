@@ -6,6 +6,8 @@
 
 #include <wx/string.h>
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -31,7 +33,9 @@ struct PasswordPolicyValidationResult {
 /// registration, reset and change-password forms (also without a login). One cached client per
 /// UI language; the last answer is cached under a SHA-256 digest of the password and the
 /// language, never under the password itself, and a request body holding the password is wiped
-/// once sent. Any thread: one mutex serialises the checks (held during the request).
+/// once sent. Any thread: one mutex serialises the checks (held during the request); of the
+/// checks waiting for it only the newest is made, the older ones give the default result at once
+/// (their password is outdated by the time they would run).
 class PasswordPolicyService {
 public:
     /// The process-wide service, created on first use and never destroyed, so a check that
@@ -54,6 +58,9 @@ public:
     PasswordPolicyValidationResult validatePassword(const SecretValue& password);
     /// The same for a text of the toolkit.
     PasswordPolicyValidationResult validatePassword(const wxString& password);
+    /// The program's end: the check under way ends within 20 ms and every check from now on
+    /// gives the default result without a request. Any thread; never blocks on a check.
+    void stopChecks();
 
     /// Tests only: called with each request body just before it is sent (under the mutex).
     void setBodyObserverForTests(std::function<void(const std::string&)> observer) {
@@ -84,4 +91,11 @@ private:
     bool lastResultValid = false;
     std::function<void(const std::string&)> bodyObserver;
     std::mutex mutex;
+    /// The number of the newest check asked for.
+    std::atomic<std::uint64_t> newestCheck{0};
+    std::atomic<bool> stopped{false};
+    /// The client of the request under way, for `stopChecks` (which never takes `mutex`).
+    std::mutex inFlightMutex;
+    std::shared_ptr<KaRestClient> inFlight;
+    void setInFlight(std::shared_ptr<KaRestClient> client);
 };

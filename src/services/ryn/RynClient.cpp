@@ -8,6 +8,7 @@
 #include "services/HalLink.h"
 #include "services/KaRestClient.h"
 #include "services/RestResponse.h"
+#include "services/ServiceSession.h"
 #include "services/ryn/DtoReading.h"
 #include "services/status/StatusManager.h"
 #include "utils/Converter.h"
@@ -35,7 +36,6 @@ const bool RynClient::errorLocalization = true;
 
 namespace {
 
-constexpr long kUpdatePeriodMs = 30000;
 constexpr std::int64_t kQuotaRefreshPeriodMicroseconds = 300LL * 1000 * 1000;
 
 void logLine(const std::string& text) {
@@ -68,19 +68,32 @@ struct RynClientProviderLink {
 };
 
 RynClient* RynClient::getInstance() {
-    static RynClient* instance = new RynClient(nullptr);
+    static RynClient* instance = [] {
+        auto* made = new RynClient(nullptr);
+        // The other services report here what the process-wide client decides about.
+        ServiceSession& session = ServiceSession::getInstance();
+        session.setConnectivityLostHandler([made] { made->handleConnectivityLost(); });
+        session.setMaintenanceHandler(
+            [made](const KaRestError& error, std::optional<int> retryAfterSeconds) {
+                made->handleMaintenance(error, retryAfterSeconds);
+            });
+        return made;
+    }();
     rynClientCreated.store(true);
     return instance;
 }
 
-void RynClient::shutdownIfCreated() {
+void RynClient::shutdownIfCreated(std::chrono::steady_clock::time_point until) {
     if (!rynClientCreated.load())
         return;
     RynClient* client = getInstance();
     client->stopping.store(true);
+    // The requests first: a tick or a worker blocked in one ends with it, so that the joins
+    // below do not wait for the service.
+    client->stopAllInFlight();
     client->stopUpdateTimer();
     client->stopAllInFlight();
-    client->joinWorkerThreads();
+    client->joinWorkerThreads(until);
 }
 
 RynClient::RynClient(CredentialsProvider* provider)
@@ -113,6 +126,7 @@ RynClient::~RynClient() {
         providerLink->owner = nullptr;
     }
     stopping.store(true);
+    stopAllInFlight();
     stopUpdateTimer();
     stopAllInFlight();
     joinWorkerThreads();
@@ -252,6 +266,9 @@ void RynClient::login(const Credentials& credentials) {
         logout();
     }
     notify(RynEvent::BEFORE_LOGIN);
+    // Whatever was opened for an earlier login (the AI assistant's connections) closes before
+    // these credentials are used.
+    ServiceSession::getInstance().end();
     credentialsProvider->setUserCredentials(credentials);
     std::shared_ptr<KaRestClient> client = doLogin(true, RequestContextType::LOGIN);
     if (client)
@@ -380,6 +397,10 @@ void RynClient::extractAndSetUser(const std::shared_ptr<KaRestClient>& client) {
 
 void RynClient::logoutTeardown() {
     stopping.store(true);
+    // The requests under way first (a tick's among them), then the timer and the workers, which
+    // then end promptly whatever the service does. Clients made from here on are stopped as
+    // they register.
+    stopAllInFlight();
     stopUpdateTimer();
     stopAllInFlight();
     joinWorkerThreads();
@@ -402,6 +423,7 @@ void RynClient::logout() {
     clear();
     linkCache->clear();
     credentialsProvider->clearUserCredentials();
+    ServiceSession::getInstance().end();
     notify(RynEvent::LOGGED_OUT);
 }
 
@@ -627,15 +649,19 @@ void RynClient::registerWorkerThread(std::thread thread) {
     joinOrDetach(thread);
 }
 
-void RynClient::joinWorkerThreads() {
+void RynClient::joinWorkerThreads(std::chrono::steady_clock::time_point until) {
     std::vector<std::thread> taken;
     {
         std::lock_guard lock(workerThreadsMutex);
         workerThreadsClosed = true;
         taken.swap(workerThreads);
     }
-    for (std::thread& thread : taken)
-        joinOrDetach(thread);
+    if (until == std::chrono::steady_clock::time_point::max()) {
+        for (std::thread& thread : taken)
+            joinOrDetach(thread);
+        return;
+    }
+    joinWithin(std::move(taken), until, "online-service workers");
 }
 
 void RynClient::reopenWorkerThreads() {
@@ -960,7 +986,8 @@ void RynClient::startUpdateTimer() {
     std::lock_guard lock(updateTimerMutex);
     if (updateTimerRunning)
         return;
-    updateTimer = std::make_unique<Poco::Timer>(kUpdatePeriodMs, kUpdatePeriodMs);
+    const long period = updatePeriod.load();
+    updateTimer = std::make_unique<Poco::Timer>(period, period);
     updateTimer->start(Poco::TimerCallback<RynClient>(*this, &RynClient::onTimerTick));
     updateTimerRunning = true;
 }

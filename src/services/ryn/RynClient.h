@@ -25,6 +25,7 @@
 #include "utils/SignalHub.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <future>
@@ -111,8 +112,11 @@ public:
     /// and never deleted.
     static RynClient* getInstance();
     /// Stops the process-wide client if it was ever made: no event is raised afterwards, every
-    /// REST client is stopped and every worker joined. Creates nothing.
-    static void shutdownIfCreated();
+    /// REST client is stopped first (so that the update tick and the workers end promptly), then
+    /// the update timer and the workers are joined, the workers until `until` at the latest:
+    /// one still running then is abandoned with a log line. Creates nothing.
+    static void shutdownIfCreated(
+        std::chrono::steady_clock::time_point until = std::chrono::steady_clock::time_point::max());
 
     /// `provider` null: the application credentials provider. The provider must outlive the
     /// client.
@@ -205,7 +209,9 @@ public:
     /// Takes a started worker; while the list is closed the caller waits for it at once (a
     /// worker registering itself is detached).
     void registerWorkerThread(std::thread thread);
-    void joinWorkerThreads();
+    /// Joins the workers, until `until` at the latest (then the rest are abandoned).
+    void joinWorkerThreads(
+        std::chrono::steady_clock::time_point until = std::chrono::steady_clock::time_point::max());
     void reopenWorkerThreads();
     void registerActiveClient(const std::shared_ptr<KaRestClient>& client);
     /// Stops every living REST client this client made, for good.
@@ -268,6 +274,10 @@ public:
     /// For tests of the refresh period: the time of the last read, in microseconds since the
     /// epoch.
     void setLastLanguageModelsRefreshForTests(std::int64_t microseconds);
+    /// Tests only: the update timer's period (30 s unless set), for timers started afterwards.
+    void setUpdatePeriodForTests(std::chrono::milliseconds period) {
+        updatePeriod.store(period.count());
+    }
 
     /// The six hours between two reads of the model list, in microseconds.
     static constexpr std::int64_t kLanguageModelsRefreshPeriod = 21'600'000'000;
@@ -460,6 +470,7 @@ protected:
     /// The update timer's tick (timer thread): the job poll, the quota rule and the model list
     /// when due.
     void onUpdateTimer();
+    std::atomic<long> updatePeriod{30000};
     void startUpdateTimer();
     void stopUpdateTimer();
 
@@ -477,6 +488,9 @@ private:
     std::optional<std::string> firstServer() const;
     void rotateServers(const std::string& failed);
     void logoutTeardown();
+    /// Waits before the next try of an upload (longer with each try); false when the upload was
+    /// cancelled or the login ends meanwhile.
+    bool pauseBeforeRetry(int attempt, const std::atomic<bool>& cancelled) const;
     void queueThreadEvent(int type, int payload);
     void onTimerTick(Poco::Timer& timer);
     /// Starts `body` on a named worker unless logged out or a worker of that flag runs.

@@ -1,6 +1,7 @@
 // The account state caches of RynClient with their background refreshes, and the blocking
 // account operations of the account dialogs and pages.
 
+#include "services/ServiceSession.h"
 #include "services/ryn/RynClient.h"
 
 #include "services/Credentials.h"
@@ -482,6 +483,8 @@ bool RynClient::confirmUserCredentialsUpdate(const SecurityCode& code) {
             }
             credentialsProvider->setUserCredentials(*pendingCredentials);
             moveJobStore(before, *pendingCredentials);
+            // Connections opened with the old credentials close.
+            ServiceSession::getInstance().end();
         }
         userCredentialsUpdatePending = UserCredentialsStatusDto();
         setPendingCredentials(std::nullopt);

@@ -14,6 +14,7 @@
 #include <jansson.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +22,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -29,6 +31,10 @@ using dto::JsonHolder;
 constexpr const char* kBoundary = "karecognitionUpload";
 /// Tries of one chunk in a row (a 408 or an answer lost after sending) before the upload ends.
 constexpr int kChunkTries = 3;
+/// Tries of a whole upload whose connection was lost, with a pause before each next one that
+/// doubles from `kUploadRetryPause`.
+constexpr int kUploadAttempts = 3;
+constexpr auto kUploadRetryPause = std::chrono::milliseconds(500);
 /// Finish requests one upload sends at most.
 constexpr int kFinishTries = 10;
 
@@ -193,6 +199,16 @@ void RynClient::onCreateJobResponseValidationFailed(const std::string& reason) {
     logLine("Create job response validation failed: " + reason);
 }
 
+bool RynClient::pauseBeforeRetry(int attempt, const std::atomic<bool>& cancelled) const {
+    const auto until = std::chrono::steady_clock::now() + kUploadRetryPause * (1 << (attempt - 1));
+    while (std::chrono::steady_clock::now() < until) {
+        if (cancelled.load() || stopping.load() || !loggedIn.load())
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return !cancelled.load() && !stopping.load() && loggedIn.load();
+}
+
 void RynClient::uploadJob(const std::shared_ptr<RynJob>& job) {
     if (!job || stopping.load() || !loggedIn.load())
         return;
@@ -223,22 +239,41 @@ void RynClient::uploadJob(const std::shared_ptr<RynJob>& job,
                 promise.set_value();
             }
         } done{this, job.get(), *finished};
-        try {
-            doUpload(job, client);
-        } catch (const Poco::Net::HTTPException&) {
-            if (cancelled->load())
+        // A lost connection is this upload's failure, not the login's: the upload starts again
+        // after a pause that grows, and reports its own failure when the tries are used up.
+        // Whether the service is gone for the whole login is decided by the login's own
+        // requests.
+        for (int attempt = 1;; ++attempt) {
+            std::optional<KaRestError> lost;
+            try {
+                doUpload(job, client);
                 return;
-            const KaRestError error = dto::lastError(*client);
-            if (error.getReasonStr() == u"KACE01")
-                handleConnectivityLost();
-            else
-                recordLocalError(RynEvent::UPLOAD_JOB_FAILED, error);
-        } catch (const Poco::Net::NetException&) {
-            if (!cancelled->load())
-                handleConnectivityLost();
-        } catch (const std::exception& e) {
-            if (!cancelled->load())
-                recordLocalError(RynEvent::UPLOAD_JOB_FAILED, uploadError(e.what()));
+            } catch (const Poco::Net::HTTPException&) {
+                if (cancelled->load())
+                    return;
+                const KaRestError error = dto::lastError(*client);
+                if (error.getReasonStr() != u"KACE01") {
+                    recordLocalError(RynEvent::UPLOAD_JOB_FAILED, error);
+                    return;
+                }
+                lost = error;
+            } catch (const Poco::Net::NetException& e) {
+                if (cancelled->load())
+                    return;
+                lost = uploadError(e.displayText());
+            } catch (const std::exception& e) {
+                if (!cancelled->load())
+                    recordLocalError(RynEvent::UPLOAD_JOB_FAILED, uploadError(e.what()));
+                return;
+            }
+            if (attempt >= kUploadAttempts || !pauseBeforeRetry(attempt, *cancelled)) {
+                if (!cancelled->load() && !stopping.load())
+                    recordLocalError(RynEvent::UPLOAD_JOB_FAILED, *lost);
+                return;
+            }
+            logLine("The upload of job " + job->getTechnicalId() +
+                    " lost its connection; it starts again (try " + std::to_string(attempt + 1) +
+                    " of " + std::to_string(kUploadAttempts) + ")");
         }
     };
     try {

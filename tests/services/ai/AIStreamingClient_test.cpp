@@ -6,12 +6,15 @@
 #include "commands/DocumentCommand.h"
 #include "common/event_pump.h"
 #include "common/thread_count.h"
+#include "files/CryptUtils.h"
+#include "services/ServiceSession.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -250,6 +253,79 @@ TEST_F(AIStreamingClientTest, DestroyedWithEventsQueuedEmitsNoneAndLeavesNoThrea
     katest::pumpPending();
     EXPECT_TRUE(events_->errors.empty());
     EXPECT_TRUE(katest::threadsBackTo(threadsBefore)) << katest::threadNames();
+}
+
+} // namespace
+
+namespace {
+
+/// The e-mail of the Basic credentials a request carried ("" without any).
+std::string basicUser(const kafake::RecordedRequest& request) {
+    const auto value = request.header("Authorization");
+    if (!value || value->rfind("Basic ", 0) != 0)
+        return {};
+    const std::string plain = CryptUtils::decodeBase64(value->substr(6));
+    return plain.substr(0, plain.find(':'));
+}
+
+// A connection belongs to the login it was opened under: the end of that login (a logout, the
+// next account's login) closes it at once, and the next request opens one with the new
+// account's credentials.
+TEST_F(AIStreamingClientTest, TheEndOfALoginClosesItsConnectionsAndTheNextCarriesTheNewAccount) {
+    kafake::Account second;
+    second.email = "second@example.test";
+    second.password = "Second-pass-1";
+    fake_->addAccount(second);
+    auto text = listedText(u"T", u"Question");
+    client_->send(text, kRequest, openStep());
+    ASSERT_TRUE(pumpUntil([&] { return answered(text.get(), 1); }));
+    const std::uint64_t first = *streamConnections().begin();
+
+    // The logout.
+    ServiceSession::getInstance().end();
+    credentials_.user.reset();
+    EXPECT_FALSE(client_->hasEntry(text));
+    EXPECT_TRUE(pumpUntil([&] { return clientClosed(first); }));
+    // No socket of the logged-out account stays open at the fake.
+    EXPECT_TRUE(pumpUntil([&] {
+        for (const auto& record : fake_->connections())
+            if (!record.closed)
+                return false;
+        return true;
+    }));
+
+    // The second account's login, then its first request.
+    credentials_.user = Credentials(second.email, SecretValue(second.password));
+    fake_->clearRecorder();
+    client_->send(text, kRequest, openStep());
+    ASSERT_TRUE(pumpUntil([&] { return !fake_->streamRequests().empty(); }));
+    const auto upgrades = [&] {
+        std::vector<kafake::RecordedRequest> found;
+        for (const auto& request : fake_->requests())
+            if (request.route == "aiQueryWebSocket")
+                found.push_back(request);
+        return found;
+    }();
+    ASSERT_EQ(upgrades.size(), 1u);
+    EXPECT_EQ(basicUser(upgrades.front()), second.email);
+    EXPECT_NE(fake_->streamRequests().front().connection, first);
+}
+
+// A login that ends on another thread is seen by the next request: the connection of the login
+// before is not used again.
+TEST_F(AIStreamingClientTest, ALoginEndedOnAWorkerIsSeenByTheNextRequest) {
+    auto text = listedText(u"T", u"Question");
+    client_->send(text, kRequest, openStep());
+    ASSERT_TRUE(pumpUntil([&] { return answered(text.get(), 1); }));
+    const std::uint64_t first = *streamConnections().begin();
+    std::thread([] { ServiceSession::getInstance().end(); }).join();
+    EXPECT_TRUE(client_->connectionOf(text));
+
+    client_->send(text, kRequest, openStep());
+    ASSERT_TRUE(pumpUntil([&] { return answered(text.get(), 2); }));
+    EXPECT_EQ(opened_, 2);
+    EXPECT_TRUE(pumpUntil([&] { return clientClosed(first); }));
+    EXPECT_EQ(streamConnections().size(), 2u);
 }
 
 } // namespace

@@ -3,7 +3,9 @@
 #include "utils/PrefIds.h"
 
 #include "RynTestSupport.h"
+#include "common/hostile_server.h"
 #include "files/ReleaseWatch.h"
+#include "services/KaRestClient.h"
 
 #include <gtest/gtest.h>
 
@@ -187,11 +189,54 @@ TEST_F(PasswordPolicyTest, ChecksFromSeveralThreadsRunOneAfterAnother) {
         });
     for (auto& thread : threads)
         thread.join();
+    // A check that a newer one overtook while it waited gives no verdict; the others all give
+    // the one answer.
+    std::size_t answered = 0;
     for (const auto& result : results) {
-        EXPECT_TRUE(result.answered);
+        if (!result.answered)
+            continue;
+        ++answered;
         EXPECT_TRUE(result.valid);
     }
+    EXPECT_GE(answered, 1U);
     EXPECT_EQ(requestsOf("validatePassword").size(), 1U);
+}
+
+// Three checks typed one after another against a service that never answers, then the program
+// ends: the stop ends the check under way, the waiting ones make no request of their own and
+// everything is over well within the shutdown's bound.
+TEST_F(PasswordPolicyTest, ChecksFromSeveralThreadsEndPromptlyAtTheProgramsEnd) {
+    katest::HostileServer silent(katest::HostileServer::Behaviour::SilentAfterAccept);
+    PasswordPolicyService stalled;
+    stalled.getServerConfig().addServer(silent.url());
+    stalled.setClientCredentials(
+        Credentials(kafake::kApplicationEmail, SecretValue(kafake::kApplicationPassword)));
+    std::vector<std::thread> threads;
+    std::vector<PasswordPolicyValidationResult> results(3);
+    for (std::size_t i = 0; i < results.size(); ++i)
+        threads.emplace_back([&stalled, &results, i] {
+            results[i] = stalled.validatePassword(SecretValue("Typed-Pass-" + std::to_string(i)));
+        });
+    // The first check is held by the silent server.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (silent.accepted() == 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_EQ(silent.accepted(), 1);
+
+    const auto stoppedAt = std::chrono::steady_clock::now();
+    KaRestClient::stopEveryClient();
+    stalled.stopChecks();
+    for (auto& thread : threads)
+        thread.join();
+    const auto took = std::chrono::steady_clock::now() - stoppedAt;
+    KaRestClient::allowClientsAgainForTests();
+    EXPECT_LT(took, std::chrono::seconds(2));
+    for (const auto& result : results)
+        EXPECT_FALSE(result.answered);
+    EXPECT_EQ(silent.accepted(), 1);
+    // Checks after the end make no request.
+    EXPECT_FALSE(stalled.validatePassword(SecretValue(std::string_view("Later-Pass-1"))).answered);
+    EXPECT_EQ(silent.accepted(), 1);
 }
 
 } // namespace

@@ -322,3 +322,31 @@ TEST_F(RynClientPollingTest, TheLoginImportsTheSavedJobsAndFollowsTheirChanges) 
 }
 
 } // namespace
+
+namespace {
+
+// The update tick logs in again and reads the job list; a logout while the service holds one of
+// its requests ends promptly: the requests are stopped before the tick and the workers are
+// waited for.
+TEST_F(RynClientPollingTest, LogoutDuringAStalledTickIsPrompt) {
+    client_->logout();
+    client_->setUpdatePeriodForTests(std::chrono::milliseconds(50));
+    log_->seen.clear();
+    loginFully();
+    createdJob();
+    fake_->clearRecorder();
+    kafake::FaultRule stall;
+    stall.route = "myuser";
+    stall.fault.delay = std::chrono::milliseconds(25000);
+    fake_->addFault(stall);
+    ASSERT_TRUE(katest::pumpUntil([this] { return !requestsOf("myuser").empty(); }, 10000));
+
+    log_->seen.clear();
+    const auto start = std::chrono::steady_clock::now();
+    client_->logout();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_FALSE(client_->isLoggedIn());
+    EXPECT_TRUE(log_->waitFor(RynEvent::LOGGED_OUT));
+}
+
+} // namespace

@@ -415,3 +415,36 @@ TEST_F(RynClientUploadTest, AnotherWordListInTheCreationAnswerIsReported) {
 }
 
 } // namespace
+
+namespace {
+
+// After the first chunk every connection to the upload's resources ends without an answer: the
+// upload starts again after a pause, fails when its tries are used up and reports its own
+// failure; the login stays as it was.
+TEST_F(RynClientUploadTest, ALostConnectionFailsAndRetriesTheUploadNotTheLogin) {
+    setHooks([](auto&) {});
+    fake_->clearRecorder();
+    log_->seen.clear();
+    create(media("lost.wav", 30));
+    ASSERT_TRUE(katest::pumpUntil([&] { return !chunkPosts().empty(); }, 20000));
+    for (const char* route : {"jobChunk", "jobUpload"}) {
+        kafake::FaultRule drop;
+        drop.route = route;
+        drop.fault.closeWithoutAnswer = true;
+        fake_->addFault(drop);
+    }
+
+    ASSERT_TRUE(log_->waitFor(RynEvent::UPLOAD_JOB_FAILED, 60000));
+    const auto requests = fake_->requests();
+    const auto uploadReads = std::count_if(requests.begin(), requests.end(), [](const auto& r) {
+        return r.method == "GET" && r.route == "jobUpload" && r.faulted;
+    });
+    // The two tries after the first each read the upload resource (five attempts each, all cut).
+    EXPECT_GE(uploadReads, 10);
+    EXPECT_TRUE(client_->isLoggedIn());
+    katest::pumpPending();
+    EXPECT_FALSE(log_->has(RynEvent::LOGGED_OUT));
+    EXPECT_FALSE(lastFinished());
+}
+
+} // namespace

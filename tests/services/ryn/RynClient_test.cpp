@@ -3,6 +3,7 @@
 #include "osinfo/OsInfo.h"
 #include "services/Credentials.h"
 #include "services/KaRestClient.h"
+#include "services/ServiceSession.h"
 #include "services/status/StatusManager.h"
 #include "utils/Version.h"
 
@@ -409,6 +410,28 @@ TEST_F(RynClientTest, WorkersStoppedClientsAndRepeatedLogoutRequests) {
     client_->requestLogout(LogoutReason::SESSION_ENDED);
     EXPECT_TRUE(guard());
     katest::pumpPending();
+}
+
+} // namespace
+
+namespace {
+
+// The other services (the AI assistant's connections) hear of every end of a login: the logout,
+// and a login that replaces the one before.
+TEST_F(RynClientTest, TheEndOfEveryLoginIsReported) {
+    std::atomic<int> ended{0};
+    ServiceSession& session = ServiceSession::getInstance();
+    const std::uint64_t subscription = session.subscribe([&ended] { ++ended; });
+    const std::uint64_t before = session.generation();
+    loginFully();
+    const int atLogin = ended.load();
+    EXPECT_GE(atLogin, 1);
+    client_->logout();
+    EXPECT_EQ(ended.load(), atLogin + 1);
+    EXPECT_GT(session.generation(), before + 1);
+    session.unsubscribe(subscription);
+    client_->logout();
+    EXPECT_EQ(ended.load(), atLogin + 1);
 }
 
 } // namespace

@@ -158,10 +158,24 @@ TEST_F(RynJobTest, OptionsNamesThresholdAndJson) {
               T::BEGIN_AND_END_OF_PARAGRAPH);
     EXPECT_EQ(RynJobOptions::pauseTypeToString(static_cast<P>(7)), "NONE");
     EXPECT_EQ(RynJobOptions::tsPositionToString(static_cast<T>(-1)), "NOWHERE");
-    for (const auto& [value, name] : RynJobOptions::pauseTypeStrings)
+    // Every value against the name the service knows it by, both ways.
+    const std::pair<P, const char*> pauses[] = {{P::FIX, "FIX"},
+                                                {P::DOTS_PER_SECOND, "DOTS_PER_SECOND"},
+                                                {P::NUMBER_PER_SECOND, "NUMBER_PER_SECOND"},
+                                                {P::NONE, "NONE"}};
+    for (const auto& [value, name] : pauses) {
+        EXPECT_EQ(RynJobOptions::pauseTypeToString(value), name);
         EXPECT_EQ(RynJobOptions::stringToPauseType(name), value);
-    for (const auto& [value, name] : RynJobOptions::tsPlacementStrings)
+    }
+    const std::pair<T, const char*> placements[] = {
+        {T::BEGIN_OF_PARAGRAPH, "BEGIN_OF_PARAGRAPH"},
+        {T::END_OF_PARAGRAPH, "END_OF_PARAGRAPH"},
+        {T::BEGIN_AND_END_OF_PARAGRAPH, "BEGIN_AND_END_OF_PARAGRAPH"},
+        {T::NOWHERE, "NOWHERE"}};
+    for (const auto& [value, name] : placements) {
+        EXPECT_EQ(RynJobOptions::tsPositionToString(value), name);
         EXPECT_EQ(RynJobOptions::stringToTsPosition(name), value);
+    }
 }
 
 TEST_F(RynJobTest, StatesAndSignallingSetters) {

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace Poco::Net {
+class SocketAddress;
+} // namespace Poco::Net
+
+/// Ends one blocking exchange when its time is up or its caller stops it, whatever phase it is
+/// in (connect, TLS handshake, send, receive): a thread ("HttpsDeadline") that then shuts the
+/// watched socket down, so that every call on it returns at once. Watch the socket as soon as
+/// it has a descriptor, before it connects; the guard stops watching before the socket can be
+/// closed and its number reused, so declare the guard after the sockets it watches.
+class RequestDeadline {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    /// How often the watching thread looks at the stop flag.
+    static constexpr std::chrono::milliseconds STOP_CHECK{20};
+
+    /// `stop` may be null (only the deadline counts).
+    RequestDeadline(Clock::time_point deadline, std::shared_ptr<const std::atomic<bool>> stop);
+    ~RequestDeadline();
+    RequestDeadline(const RequestDeadline&) = delete;
+    RequestDeadline& operator=(const RequestDeadline&) = delete;
+
+    class Guard {
+    public:
+        explicit Guard(RequestDeadline& deadline) : deadline_(deadline) {}
+        ~Guard() { deadline_.unwatch(); }
+        Guard(const Guard&) = delete;
+        Guard& operator=(const Guard&) = delete;
+        /// Starts watching `fd`; once per guard.
+        void watch(int fd) { deadline_.watch(fd); }
+
+    private:
+        RequestDeadline& deadline_;
+    };
+
+    Clock::time_point deadline() const { return deadline_; }
+    /// The time left, never below 1 ms (a zero time-out means "forever" to the socket layer).
+    std::chrono::milliseconds remaining() const;
+    /// The deadline passed and the socket was shut down for it.
+    bool expired() const { return expired_.load(); }
+    /// The stop flag was seen (and the socket shut down for it, when one was watched).
+    bool stopped() const;
+    /// Whether the deadline passed or the stop flag is set right now, socket or not.
+    bool over() const;
+
+private:
+    void watch(int fd);
+    void unwatch();
+
+    Clock::time_point deadline_;
+    std::shared_ptr<const std::atomic<bool>> stop_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool unwatched_ = false;
+    std::atomic<bool> expired_{false};
+    std::atomic<bool> stopSeen_{false};
+    std::thread thread_;
+};
+
+/// Thrown by `resolveWithin` when the stop flag was set.
+struct RequestStopped {};
+
+/// The address of `host`, looked up on one long-lived thread ("HostLookup") within the time the
+/// deadline leaves; numeric addresses need no lookup. Throws as the lookup does,
+/// Poco::TimeoutException when the time ran out and RequestStopped when the stop flag was set
+/// (seen within `RequestDeadline::STOP_CHECK`).
+Poco::Net::SocketAddress resolveWithin(const std::string& host, unsigned short port,
+                                       const RequestDeadline& deadline);
