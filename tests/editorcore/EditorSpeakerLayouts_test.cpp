@@ -37,6 +37,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -225,6 +226,7 @@ protected:
         model->setData({DocRange(text, Range(0, 0))});
         model->renderAll(false, kastr());
         model->setLastPlayerMediaProvider(text);
+        pauseBetweenCommits();
     }
 
     /// A text's speakers as a fixture: enough to make the same text again.
@@ -305,6 +307,7 @@ protected:
         model->setData({DocRange(text, Range(0, 0))});
         model->renderAll(false, kastr());
         model->setLastPlayerMediaProvider(text);
+        pauseBetweenCommits();
     }
 
     /// What undo and redo must give back exactly: the content, every speaker range with its
@@ -326,6 +329,11 @@ protected:
         for (const auto& person : PersonRegistry::getPersons(text.get()))
             out += " " + Converter::kastr2str(person->getName());
         return out;
+    }
+    /// Every typing commit comes two seconds after the last: each is an undo step of its
+    /// own, as after a pause at a word's end, and undo and redo compare edit by edit.
+    void pauseBetweenCommits() {
+        model->setTypingClock([this] { return clock += std::chrono::seconds(2); });
     }
     std::shared_ptr<Person> addPerson(const kastr& name) {
         auto person = std::make_shared<Person>(name, text, project);
@@ -382,6 +390,7 @@ protected:
     MemoryClipboardBackend* backend = nullptr;
     std::unique_ptr<KaClipboard> clipboard;
     std::shared_ptr<Text> text;
+    std::chrono::steady_clock::time_point clock;
 };
 
 const Layout allLayouts[] = {Layout::MarkerFirst, Layout::StampThenMarker, Layout::StampBlankMarker,
