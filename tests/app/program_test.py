@@ -17,7 +17,11 @@ after an update, two of them, garbage beside them, a corrupt project), and anoth
 instance's lock file left alone.
 
 Also: a project named on the command line is opened, and the main window's save key reaches
-it; the settings files are private. The update check of start-up asks a local HTTPS server
+it; the settings files are private. In generated transcripts of both speaker layouts (the media
+time, then the speaker; the speaker, with the media time at the paragraph's end), and in a file
+whose turns start at the media time as older files have them (repaired on reading, logged once),
+typing into a paragraph and one Backspace keep every speaker label, in the saved file and again
+after reopening it. The update check of start-up asks a local HTTPS server
 (python3, its certificate issued by an authority made with openssl and trusted through
 SSL_CERT_FILE): its message is shown, a new version declined and accepted (the download page
 handed to the recording browser), a server that never answers and one of another authority
@@ -334,6 +338,160 @@ def test_sigterm_during_a_large_save(display):
         check("Project saved: " + project in run.log(), "the save ended before the program")
     finally:
         run.end()
+
+
+SPEAKER = "\uf476"
+
+
+def speaker_layout(path):
+    """Per text of a project file (by title): its content as UTF-16 code units, the offsets of
+    its speaker markers and the starts of its person ranges."""
+    root = ElementTree.parse(path).getroot()
+
+    def local(element):
+        return element.tag.rsplit("}", 1)[-1]
+    persons = {e.get("id") for e in root.iter() if local(e) == "PersonMetaInfo"}
+    texts = {}
+    for text in (e for e in root.iter() if local(e) == "text"):
+        content = next((e for e in text if local(e) == "content"), None)
+        # Paragraphs are joined by one separator unit, as the program counts them.
+        joined = "\n".join(p.text or "" for p in content if local(p) == "p")
+        units = joined.encode("utf-16-le")
+        units = [units[i:i + 2].decode("utf-16-le", "surrogatepass") for i in
+                 range(0, len(units), 2)]
+        markers = [i for i, unit in enumerate(units) if unit == SPEAKER]
+        starts = sorted(int(r.get("start")) for r in text.iter()
+                        if local(r) == "metaInfoRange" and r.get("metaInfo") in persons)
+        texts[text.get("title")] = (units, markers, starts)
+    return texts
+
+
+def typed_into(before, after, typed):
+    """The title of the one text whose content is the old one with the typed units put in at
+    one place, or None; every other text must be unchanged."""
+    changed = [title for title in before if before[title][0] != after.get(title, ([],))[0]]
+    if len(changed) != 1 or set(before) != set(after):
+        return None
+    old, new = before[changed[0]][0], after[changed[0]][0]
+    at = next((i for i, (a, b) in enumerate(zip(old, new)) if a != b), len(old))
+    return changed[0] if new == old[:at] + list(typed) + old[at:] else None
+
+
+def texts_in_reverse(path):
+    """Rewrites the project file with its texts in the opposite order (the first opens first)."""
+    with open(path, encoding="utf-8") as f:
+        xml = f.read()
+    head, rest = xml.split("<ka:texts>", 1)
+    body, tail = rest.split("</ka:texts>", 1)
+    texts = re.findall(r"\s*<ka:text .*?</ka:text>", body, re.S)
+    check("".join(texts) == body.rstrip() and len(texts) > 1, "the texts can be reordered")
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(head + "<ka:texts>" + "".join(reversed(texts)) + body[len(body.rstrip()):] +
+                "</ka:texts>" + tail)
+
+
+def ranges_from_the_media_time(path, title):
+    """Rewrites the project file as older files have it: each person range of the text opens at
+    the media time before its speaker marker, one unit early."""
+    with open(path, encoding="utf-8") as f:
+        xml = f.read()
+    persons = set(re.findall(r'<ka:PersonMetaInfo id="([^"]+)"', xml))
+    start = xml.index('<ka:text title="%s"' % title)
+    end = xml.index("</ka:text>", start)
+
+    def earlier(match):
+        if match.group(3) not in persons:
+            return match.group(0)
+        return match.group(0).replace('start="%s" length="%s"' % match.group(1, 2), 'start="%d" '
+                                      'length="%d"' % (int(match.group(1)) - 1,
+                                                       int(match.group(2)) + 1))
+    block = re.sub(r'<ka:metaInfoRange [^>]*?start="(\d+)" length="(\d+)"[^>]*?metaInfo="'
+                   r'([^"]+)"', earlier, xml[start:end])
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(xml[:start] + block + xml[end:])
+
+
+def test_speaker_labels_survive_a_backspace(display):
+    # Typing into a paragraph and taking one letter back with Backspace changes that paragraph
+    # only: every speaker label of every text stays, with its person's turn opening at it, also
+    # in transcripts whose paragraphs open with their media time and then the speaker (as
+    # imported ones do). The saved file keeps them, and so does a second round after reopening.
+    if not PROJTOOL:
+        print("(no project generator given: the speaker labels are not tried)")
+        return
+    for order in ("as generated", "reversed", "ranges from the media time"):
+        run = Run(display)
+        project = os.path.join(run.home, "speakers.kaproject")
+        # The generator's texts take turns between the two layouts: the media time, then the
+        # speaker; the speaker, with the media time at the paragraph's end.
+        subprocess.run([PROJTOOL, "generate", project, "--texts", "2", "--words", "300",
+                        "--codes", "5", "--codings", "20", "--seed", "7"], check=True,
+                       stdout=subprocess.DEVNULL)
+        with_recording(project)
+        if order == "reversed":
+            texts_in_reverse(project)
+        original = speaker_layout(project)
+        check(all(markers and markers == starts for _, markers, starts in original.values()),
+              "%s: the generated texts have their speakers, each turn opening at its label" %
+              order)
+        if order == "ranges from the media time":
+            ranges_from_the_media_time(project, "Interview 1")
+            older = speaker_layout(project)["Interview 1"]
+            check(older[2] == [m - 1 for m in older[1]], "the older layout is written")
+        # The first text opens: the generator's first text has its media time before the
+        # speaker, its second the speaker first and the media time at the paragraph's end.
+        opened = "Interview 2" if order == "reversed" else "Interview 1"
+        check(original["Interview 1"][0][0] != SPEAKER and
+              original["Interview 2"][0][0] == SPEAKER,
+              "%s: the generated texts have both layouts" % order)
+        title = project + " - ka " + VERSION
+        for round_ in ("first run", "after reopening"):
+            before = speaker_layout(project)
+            start_seeded(run, project)
+            try:
+                if not run.wait_started():
+                    return
+                window = run.window("^" + re.escape(title) + "$")
+                if not check(window is not None and run.activate(window),
+                             "%s, %s: the project's window is active" % (order, round_)):
+                    return
+                # A click into the text gives the editor the keys; the caret then goes to the
+                # text's start and five units on, into the first paragraph's words.
+                box = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window],
+                                     env=run.env, capture_output=True, text=True).stdout
+                geometry = dict(line.split("=", 1) for line in box.split())
+                x = int(geometry["X"]) + int(geometry["WIDTH"]) * 55 // 100
+                y = int(geometry["Y"]) + int(geometry["HEIGHT"]) * 19 // 100
+                run.xdo("mousemove", str(x), str(y), "click", "1")
+                for key in ["ctrl+Home"] + ["Right"] * 5 + ["q", "r", "s", "BackSpace",
+                                                             "ctrl+s"]:
+                    run.xdo("key", key)
+                saved = wait_until(lambda: run.log().count("Project saved: " + project) >= 1,
+                                   WAIT)
+                if not check(saved, "%s, %s: Ctrl+S saves" % (order, round_)):
+                    return
+                # The reader moves the older file's range starts to their markers, and says so
+                # once; the saved file has them there.
+                repaired = re.findall(r"speaker ranges in \d+ texts started before", run.log())
+                check(len(repaired) == (1 if order == "ranges from the media time" and
+                                        round_ == "first run" else 0),
+                      "%s, %s: the repair of range starts is logged when it was made (%d)" %
+                      (order, round_, len(repaired)))
+                after = speaker_layout(project)
+                edited = typed_into(before, after, "qr")
+                if not check(edited == opened, "%s, %s: the file holds the typed 'qr' in %s "
+                             "and nothing else changed (%s)" % (order, round_, opened, edited)):
+                    return
+                for name, (units, markers, starts) in after.items():
+                    check(len(markers) == len(before[name][1]),
+                          "%s, %s: %s keeps its %d speaker labels (has %d)" %
+                          (order, round_, name, len(before[name][1]), len(markers)))
+                    check(markers == starts, "%s, %s: every turn of %s opens at its label" %
+                          (order, round_, name))
+                subprocess.run(["wmctrl", "-c", title], env=run.env)
+                check(run.wait_exit() == 0, "%s, %s: the close exits 0" % (order, round_))
+            finally:
+                run.end()
 
 
 def test_sigterm_with_corrupt_hotkeys(display):
@@ -1229,10 +1387,15 @@ def main():
     global FIXTURE
     FIXTURE = make_recording_and_fixture()
 
+    # KA_PROGRAM_TESTS names the sub-tests to run (comma-separated), for a look at one of them.
+    only = [name for name in os.environ.get("KA_PROGRAM_TESTS", "").split(",") if name]
+
     def body(step):
         with Display() as display:
             for test in (test_start_window_and_close, test_project_named_on_the_command_line,
-                         test_sigterm_during_a_large_save, test_sigterm_with_corrupt_hotkeys,
+                         test_sigterm_during_a_large_save,
+                         test_speaker_labels_survive_a_backspace,
+                         test_sigterm_with_corrupt_hotkeys,
                          test_language_chosen_by_keys, test_language_from_the_preferences,
                          test_language_choice_closed_by_the_window_manager,
                          test_session_end_during_the_language_choice,
@@ -1243,10 +1406,13 @@ def main():
                          test_segv_is_logged_and_recovered,
                          test_update_check_against_a_local_https_server,
                          test_online_service_from_settings):
+                if only and test.__name__ not in only:
+                    continue
                 step[0] = test.__name__
                 run_isolated(test.__name__, test, display)
-        step[0] = "test_small_screen_hint"
-        run_isolated("test_small_screen_hint", test_small_screen_hint)
+        if not only or "test_small_screen_hint" in only:
+            step[0] = "test_small_screen_hint"
+            run_isolated("test_small_screen_hint", test_small_screen_hint)
     return run_guarded(body)
 
 
