@@ -171,7 +171,7 @@ void MainFrame::showInvalidFileSelectionMessage() {
 
 void MainFrame::showFileErrorDlg(const wxString& fileName) {
     UserMessage message;
-    message.text = wxString::Format(uiText("FILE_ERROR"), fileName.wc_str());
+    message.text = wxString::Format(uiText("FILE_ERROR"), messageUserText(fileName));
     UserMessages::get().ask(message);
 }
 

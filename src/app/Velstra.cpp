@@ -497,8 +497,8 @@ void Velstra::reportUnusableConfigFolder(const wxString& folder) {
     languagePrefs = new PreferenceManager("lang");
     languagePrefs->SetPreferences(get_en_lang());
     wxString text = uiText("CONFIG_FOLDER_UNUSABLE");
-    text.Replace("%path%", folder);
-    std::fprintf(stderr, "%s\n", text.utf8_str().data());
+    text.Replace("%path%", messageUserText(folder));
+    std::fprintf(stderr, "%s\n", plainMessageText(text).utf8_str().data());
     UserMessages::install(&userMessages);
     UserMessage message;
     message.text = text;

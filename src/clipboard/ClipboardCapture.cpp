@@ -34,7 +34,7 @@ Text::TimestampList visibleTimestamps(const Text& text, const Range& range) {
 /// shown value is formatted once, straight in the notation.
 kastr displayText(const Text& text, const Timestamp& timestamp, const wxString& notation) {
     const int millis = timestamp.getMillis();
-    const int shown = millis < 0 ? millis : static_cast<int>(text.toDisplayTime(millis));
+    const int shown = millis < 0 ? millis : static_cast<int>(text.toShownTime(millis));
     return Converter::wxstr2kastr(Timestamp::formatMillis(shown, notation));
 }
 

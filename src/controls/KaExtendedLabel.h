@@ -31,6 +31,7 @@ public:
     /// Height reserved in lines (never below 0).
     void setMinLines(int lines);
     void setMultiline(bool value) { multiLine = value; }
+    bool isMultiline() const { return multiLine; }
     void setExpandedBySizer(bool value) { expandedBySizer = value; }
     void setFont(FontName font);
     void setTextColor(const wxColour& colour);

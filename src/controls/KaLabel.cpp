@@ -26,6 +26,14 @@ void KaLabel::setLabel(const wxString& text) {
     SetMinSize(best);
 }
 
+void KaLabel::setUserText(const wxString& text) {
+    setLabel(escapeUserText(text));
+}
+
+wxString KaLabel::escapeUserText(const wxString& text) {
+    return wxControl::EscapeMnemonics(text);
+}
+
 void KaLabel::setLabel(const wxString& text, int maxWidth) {
     unwrappedText = text;
     setMaxWidth(maxWidth);

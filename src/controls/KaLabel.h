@@ -20,6 +20,13 @@ public:
 
     /// Nothing when the text is the current one; otherwise the label takes its best size.
     void setLabel(const wxString& text);
+    /// Shows a user's own text (a name, a title, a file name) exactly as typed: the native
+    /// label reads "&" as a mnemonic marker, so the text is escaped for it here, and every
+    /// caller with a user's text goes through this setter. Otherwise as `setLabel`.
+    void setUserText(const wxString& text);
+    /// The form of a user's text that a native label, button, check box or menu item shows
+    /// as typed ("&" doubled).
+    static wxString escapeUserText(const wxString& text);
     void setLabel(const wxString& text, int maxWidth);
     void setMaxWidth(int maxWidth);
     void setFont(FontName font);

@@ -1,6 +1,8 @@
 #include "data/Code.h"
 
 #include "data/CodeRegistry.h"
+#include "uitexts/UiTexts.h"
+#include "utils/Converter.h"
 #include "utils/HashCode.h"
 #include "utils/Markers.h"
 
@@ -221,6 +223,11 @@ NullCode::NullCode() : Code(kastr(), nullptr, 0, DataItemType::NullCode) {}
 AllMemoCode::AllMemoCode(const kastr& name, const std::shared_ptr<Project>& project)
     : Code(name, project, typeBits(DataItemType::Code, DataItemType::Memoable),
            DataItemType::AllMemoCode) {}
+
+kastr AllMemoCode::getName() const {
+    const kastr stored = Code::getName();
+    return stored.empty() ? Converter::wxstr2kastr(uiText("ALL_MEMOS")) : stored;
+}
 
 AllAIMemoCode::AllAIMemoCode(const kastr& name, const std::shared_ptr<Project>& project)
     : Code(name, project, typeBits(DataItemType::Code, DataItemType::Memoable),

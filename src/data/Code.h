@@ -106,6 +106,10 @@ public:
 class AllMemoCode : public Code {
 public:
     AllMemoCode(const kastr& name, const std::shared_ptr<Project>& project);
+    /// The name given at creation, or, when none was given (the project file stores none), the
+    /// UI text ALL_MEMOS in the language chosen now: a project made in one language shows the
+    /// name of the other after a switch.
+    kastr getName() const override;
 };
 
 /// The special code standing for all AI impulses of a project.

@@ -293,7 +293,7 @@ auto writeInto(const Document& document, const Range& range, const MarkerWriterO
             const int millis = it->second.getMillis();
             if (millis < 0)
                 continue; // no value: the marker is unresolved
-            return options.displayTimes ? static_cast<int>(text->toDisplayTime(millis)) : millis;
+            return options.displayTimes ? static_cast<int>(text->toShownTime(millis)) : millis;
         }
         return std::nullopt;
     };

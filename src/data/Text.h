@@ -116,9 +116,13 @@ public:
 
     /// The timestamp as displayed: the offset added (never below 0); a negative value stays.
     Timestamp toDisplayTimestamp(const Timestamp& timestamp) const;
-    /// A media time as displayed: the offset added, never below 0.
+    /// A media time as displayed: the offset added; below 0 under a negative offset, so that
+    /// turning it back with `toMediaTime` gives the media time again.
     long toDisplayTime(long millis) const;
-    /// A displayed time as media time: the offset taken off, never below 0.
+    /// A media time as shown to the user or written out: the display time, cut at 0.
+    long toShownTime(long millis) const;
+    /// A displayed time as media time: the offset taken off (below 0 when the display time lies
+    /// before the offset).
     long toMediaTime(long millis) const;
 
     // --- word times -------------------------------------------------------------------------

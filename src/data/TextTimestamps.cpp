@@ -168,15 +168,19 @@ Text::TimestampList Text::narrowTimestamps(const Range& removed) {
 Timestamp Text::toDisplayTimestamp(const Timestamp& timestamp) const {
     if (timestamp.getMillis() < 0)
         return timestamp;
-    return Timestamp(toDisplayTime(timestamp.getMillis()));
+    return Timestamp(toShownTime(timestamp.getMillis()));
 }
 
 long Text::toDisplayTime(long millis) const {
-    return std::max(0L, millis + static_cast<long>(timeOffset_));
+    return millis + static_cast<long>(timeOffset_);
+}
+
+long Text::toShownTime(long millis) const {
+    return std::max(0L, toDisplayTime(millis));
 }
 
 long Text::toMediaTime(long millis) const {
-    return std::max(0L, millis - static_cast<long>(timeOffset_));
+    return millis - static_cast<long>(timeOffset_);
 }
 
 std::vector<Text::WordTime> Text::getWordTimes(const std::shared_ptr<Text>& text, int from,

@@ -78,8 +78,9 @@ KaScrollPanel* FusionProjectDifferenceDlg::addTable(
     bool first = true;
     for (const auto& [item, note] : list) {
         const wxString name = item ? Converter::kastr2wxstr(item->getName()) : wxString();
-        auto* nameLabel = new KaLabel(content, name, true);
+        auto* nameLabel = new KaLabel(content, wxString(), true);
         nameLabel->setFont(FontName::DIALOG_TEXT);
+        nameLabel->setUserText(name);
         nameLabel->SetToolTip(name);
         nameLabel->SetForegroundColour(TEXT_CLR_ON_DARK_BG);
         nameLabels.push_back(nameLabel);

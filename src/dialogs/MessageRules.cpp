@@ -1,5 +1,6 @@
 #include "dialogs/MessageRules.h"
 
+#include "uihooks/UserMessages.h"
 #include "utils/Converter.h"
 
 #include <wx/defs.h>
@@ -19,13 +20,57 @@ const wxString EM_END_MARKER = "___KA_EM_END___";
 } // namespace
 
 wxString sanitizeLabelText(const wxString& text) {
-    wxString out = Converter::removeMailLink(text);
+    // A user's text stands between its two marks; it is taken out before the markup rules run,
+    // a numbered stand-in of the marks and digits holding its place, and put back unchanged.
+    std::vector<wxString> userTexts;
+    wxString marked;
+    marked.reserve(text.length());
+    for (std::size_t i = 0; i < text.length(); ++i) {
+        const wxUniChar c = text[i];
+        if (c == USER_TEXT_END)
+            continue;
+        if (c != USER_TEXT_START) {
+            marked += c;
+            continue;
+        }
+        std::size_t end = text.find(wxUniChar(USER_TEXT_END), i + 1);
+        if (end == wxString::npos)
+            end = text.length();
+        marked << wxUniChar(USER_TEXT_START) << userTexts.size() << wxUniChar(USER_TEXT_END);
+        userTexts.push_back(text.Mid(i + 1, end - i - 1));
+        i = end;
+    }
+    wxString out = Converter::removeMailLink(marked);
     out.Replace("<em>", EM_START_MARKER, true);
     out.Replace("</em>", EM_END_MARKER, true);
     out = Converter::removeSimpleHtml(out);
     out.Replace(EM_START_MARKER, "<em>", true);
     out.Replace(EM_END_MARKER, "</em>", true);
-    return out;
+    if (userTexts.empty())
+        return out;
+    wxString result;
+    result.reserve(out.length());
+    for (std::size_t i = 0; i < out.length(); ++i) {
+        const wxUniChar c = out[i];
+        const std::size_t end =
+            c == USER_TEXT_START ? out.find(wxUniChar(USER_TEXT_END), i + 1) : wxString::npos;
+        unsigned long index = 0;
+        if (end == wxString::npos || !out.Mid(i + 1, end - i - 1).ToULong(&index) ||
+            index >= userTexts.size()) {
+            if (c != USER_TEXT_START && c != USER_TEXT_END)
+                result += c;
+            continue;
+        }
+        // The label reads its emphasis tags even here: a word joiner after the bracket breaks
+        // them, invisibly, so a name holding one shows it as typed.
+        wxString shown = userTexts[index];
+        shown.Replace("<em>", wxString::FromUTF8("<\xE2\x81\xA0"
+                                                 "em>"));
+        shown.Replace("</em>", wxString::FromUTF8("<\xE2\x81\xA0/em>"));
+        result += shown;
+        i = end;
+    }
+    return result;
 }
 
 std::vector<wxString> splitRows(const wxString& text) {

@@ -17,7 +17,8 @@ inline constexpr std::size_t MAX_ROWS = 40;
 
 /// The text a label shows: each mail anchor becomes its bare address, every tag except the
 /// lower-case "<em>" and "</em>" is removed, then the simple entities are decoded (the ampersand
-/// first, so a doubly escaped less-than sign shows as a bare "<").
+/// first, so a doubly escaped less-than sign shows as a bare "<"). A user's text marked by
+/// `messageUserText` is shown exactly as typed, its marks removed.
 wxString sanitizeLabelText(const wxString& text);
 
 /// The rows of a text: split at line feeds (a carriage return before a line feed belongs to

@@ -18,6 +18,7 @@
 #include "gui/ScrollBar.h"
 #include "gui/Styles.h"
 #include "mediagui/MediaAssignment.h"
+#include "uihooks/UserMessages.h"
 #include "uitexts/UiTexts.h"
 #include "utils/Converter.h"
 #include "utils/TimeOffset.h"
@@ -270,8 +271,8 @@ void TextEditDlg::openFileDialog() {
         return;
     // A folder is no media file; it is refused with a word instead of being assigned.
     if (wxDirExists(path)) {
-        MessageDlg::notify(this,
-                           wxString::Format(uiText("MEDIA_PATH_IS_FOLDER"), fileNameOf(path)));
+        MessageDlg::notify(this, wxString::Format(uiText("MEDIA_PATH_IS_FOLDER"),
+                                                  messageUserText(fileNameOf(path))));
         return;
     }
     setMediaString(path);

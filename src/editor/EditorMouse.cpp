@@ -165,9 +165,9 @@ void Editor::onClickUp(const wxMouseEvent& event) {
     if (Block* block = blockUnder(point, local)) {
         const Timestamp timestamp = block->getTimestampOn({local.x, local.y});
         if (timestamp.getMillis() >= 0) {
-            long millis = timestamp.getMillis();
-            if (const auto text = std::dynamic_pointer_cast<Text>(block->getDocument()))
-                millis = text->toMediaTime(millis);
+            // The stamp's stored media time: the shown one is cut at zero under a negative
+            // offset and would play from elsewhere.
+            const long millis = timestamp.getMillis();
             if (const auto provider =
                     std::dynamic_pointer_cast<MediaProvider>(block->getDocument())) {
                 model->getState().lastTimestamp = Timestamp(millis);

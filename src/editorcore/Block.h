@@ -174,8 +174,9 @@ public:
     /// The token under a point, its relative position and its rectangle; null and `NULL_RECT`
     /// when no token lies there.
     std::shared_ptr<StyledToken> getTokenOnPos(const CorePoint& p, int& pos, CoreRect& rect);
-    /// The timestamp of the timestamp token under the point; unset when none. Lays the block
-    /// out anew (at no position).
+    /// The stored media time of the timestamp token under the point (not the shown time, which
+    /// a text's offset moves and cuts at zero); unset when none. Lays the block out anew (at no
+    /// position).
     Timestamp getTimestampOn(CorePoint p);
     /// The query render over a copy of the styled text at the block's width.
     int renderForPosition(CoreRect* rect, int* pos);

@@ -450,7 +450,8 @@ int Block::renderText(StyledText* given, int width, BlockPainter* painter, bool 
                 *rectOut = CoreRect{x + advance, lineTop, 0, charHeight};
             }
             if (timestampQuery && token.hasTimeStamp() && tokenRect.contains(mouse))
-                *timestampOut = static_cast<const TimestampToken&>(token).getTimestamp();
+                *timestampOut =
+                    Timestamp(static_cast<const TimestampToken&>(token).getMediaMillis());
 
             if (drawn) {
                 const CorePoint at = pass.at(x, lineTop);

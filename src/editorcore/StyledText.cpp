@@ -32,8 +32,9 @@ StyledText::StyledText(const Document* document, const Range& range, EditorTextM
             const int pieceLength = static_cast<int>(piece.size());
             std::shared_ptr<StyledToken> token;
             if (text && pieceLength == 1 && piece[0] == TS_CHAR) {
-                token = std::make_shared<TimestampToken>(
-                    text->toDisplayTimestamp(text->getTimeStampOn(pos)));
+                const Timestamp stored = text->getTimeStampOn(pos);
+                token = std::make_shared<TimestampToken>(text->toDisplayTimestamp(stored),
+                                                         stored.getMillis());
             } else if (text && pieceLength == 1 && piece[0] == PERSON_CHAR) {
                 if (auto person = PersonRegistry::getPerson(document, pos))
                     token = std::make_shared<PersonToken>(std::move(person));
@@ -281,12 +282,14 @@ bool StyledText::refreshTimestamps(const Text* text, int blockStart) {
             // first (as `Text::toDisplayTimestamp` shifts it), and a stamp is formatted only
             // when its time changed. A change of the configured format renders every block anew.
             const Timestamp stored = text->getTimeStampOn(pos);
-            const long shown = stored.getMillis() < 0 ? stored.getMillis()
-                                                      : text->toDisplayTime(stored.getMillis());
-            if (shown != ts.getTimestamp().getMillis()) {
+            const long shown =
+                stored.getMillis() < 0 ? stored.getMillis() : text->toShownTime(stored.getMillis());
+            if (shown != ts.getTimestamp().getMillis() ||
+                stored.getMillis() != ts.getMediaMillis()) {
                 ts.setTimestamp(
                     *measurer,
-                    TimestampToken::inConfiguredNotation(text->toDisplayTimestamp(stored)), font);
+                    TimestampToken::inConfiguredNotation(text->toDisplayTimestamp(stored)),
+                    stored.getMillis(), font);
                 changed = true;
             }
         }

@@ -4,7 +4,11 @@
 #include "utils/Markers.h"
 
 TimestampToken::TimestampToken(const Timestamp& value)
-    : StyledToken(kastr(TS_STRING)), timestamp(inConfiguredNotation(value)) {}
+    : StyledToken(kastr(TS_STRING)), timestamp(inConfiguredNotation(value)),
+      mediaMillis(value.getMillis()) {}
+
+TimestampToken::TimestampToken(const Timestamp& shown, long media)
+    : StyledToken(kastr(TS_STRING)), timestamp(inConfiguredNotation(shown)), mediaMillis(media) {}
 
 Timestamp TimestampToken::inConfiguredNotation(const Timestamp& value) {
     Timestamp shown = value;
@@ -42,9 +46,10 @@ void TimestampToken::calcAndSetWidth(EditorTextMeasurer& measurer, const TextFon
     height = extent.height;
 }
 
-void TimestampToken::setTimestamp(EditorTextMeasurer& measurer, const Timestamp& value,
+void TimestampToken::setTimestamp(EditorTextMeasurer& measurer, const Timestamp& value, long media,
                                   const TextFont& font) {
     timestamp = inConfiguredNotation(value);
+    mediaMillis = media;
     calcAndSetWidth(measurer, font, false);
 }
 

@@ -9,8 +9,12 @@ class TimestampToken : public StyledToken {
 public:
     TimestampToken() = default;
     TimestampToken(const TimestampToken& other) = default;
-    /// Holds the marker and the timestamp, re-rendered in the configured notation.
+    /// Holds the marker and the timestamp, re-rendered in the configured notation; its media
+    /// time is the shown time.
     explicit TimestampToken(const Timestamp& timestamp);
+    /// Holds the marker, the shown timestamp (re-rendered in the configured notation) and the
+    /// stored media time it stands for, which a text's time offset separates from the shown one.
+    TimestampToken(const Timestamp& shown, long mediaMillis);
 
     /// Another timestamp token with an equal timestamp (value and shown text).
     bool hasSameRenderAttr(const StyledToken& other) const override;
@@ -20,12 +24,16 @@ public:
     using StyledToken::operator=;
 
     const Timestamp& getTimestamp() const { return timestamp; }
+    /// The stored media time the stamp stands for (a negative value for a missing time).
+    long getMediaMillis() const { return mediaMillis; }
     /// The shown text as UTF-16.
     kastr getDisplayString() const;
     /// The number of characters shown: the shown text's length, 12 when it is empty.
     int getDisplayLength() const;
-    /// Replaces the timestamp (re-rendered in the configured notation) and measures it.
-    void setTimestamp(EditorTextMeasurer& measurer, const Timestamp& value, const TextFont& font);
+    /// Replaces the shown timestamp (re-rendered in the configured notation) and the media time
+    /// it stands for, and measures it.
+    void setTimestamp(EditorTextMeasurer& measurer, const Timestamp& value, long media,
+                      const TextFont& font);
 
     /// Compares the shown texts of both timestamps.
     bool operator==(const TimestampToken& other) const;
@@ -36,4 +44,5 @@ public:
 
 private:
     Timestamp timestamp;
+    long mediaMillis = -1;
 };

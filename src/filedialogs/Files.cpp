@@ -263,10 +263,10 @@ bool Files::checkAndAskForMedia(wxTopLevelWindow* parent,
         question.text = uiText("ERROR_NO_MEDIA_ASSOCIATON");
     else if (file.FileExists())
         question.text = wxString::Format(uiText("ERROR_MEDIA_NOT_READABLE_AND_ASK_FOR_OTHER"),
-                                         file.GetFullName());
+                                         messageUserText(file.GetFullName()));
     else
         question.text = wxString::Format(uiText("ERROR_MEDIA_NOT_EXISTS_AND_ASK_FOR_OTHER"),
-                                         file.GetFullName());
+                                         messageUserText(file.GetFullName()));
     if (UserMessages::get().ask(question) != wxID_YES)
         return false;
 
@@ -292,8 +292,8 @@ FileDialogResult Files::finishSavePath(const wxString& dialogPath, const wxStrin
     // another file that exists.
     if (path != dialogPath && wxFileName::Exists(path)) {
         UserMessage question;
-        question.text =
-            wxString::Format(uiText("FILE_EXISTS_REPLACE"), wxFileName(path).GetFullName());
+        question.text = wxString::Format(uiText("FILE_EXISTS_REPLACE"),
+                                         messageUserText(wxFileName(path).GetFullName()));
         question.buttons = MessageButtons::YES_NO;
         if (UserMessages::get().ask(question) != wxID_YES)
             return FileDialogResult::createCancelled();

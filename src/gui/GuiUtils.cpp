@@ -318,12 +318,12 @@ bool GuiUtils::checkFileExistenceWithGuiErrorNotification(wxWindow* parent, cons
         message =
             wxString::Format(uiTextOr("ERROR_FILE_NOT_EXISTS",
                                       "The file %ls was not found at the specified location."),
-                             file.GetFullName());
+                             messageUserText(file.GetFullName()));
     else if (!file.IsFileReadable())
         message = wxString::Format(uiTextOr("ERROR_FILE_NOT_READABLE",
                                             "The file %ls can't be opened. Please check "
                                             "that you have access to the file."),
-                                   file.GetFullName());
+                                   messageUserText(file.GetFullName()));
     else
         return true;
     UserMessage box;

@@ -27,6 +27,7 @@
 #include "pgf/PaintedSizer.h"
 #include "pgf/PaintedToolBar.h"
 #include "prefs/PreferenceManager.h"
+#include "uihooks/UserMessages.h"
 #include "uitexts/UiTexts.h"
 #include "utils/AsciiCase.h"
 #include "utils/Converter.h"
@@ -466,7 +467,8 @@ bool MnemonicManager::importMnemonics(const wxString& path) {
     std::vector<Mnemonic> list;
     if (error || size > MAX_PRESET_FILE_SIZE || !Mnemonics::importJsonPresetFromFile(file, list)) {
         fileUi->notify(topWindow(),
-                       wxString::Format(uiText("FILE_ERROR"), wxFileName(path).GetFullName()));
+                       wxString::Format(uiText("FILE_ERROR"),
+                                        messageUserText(wxFileName(path).GetFullName())));
         return false;
     }
     Command::execute(MnemonicCommand::createSetMnemonicsCommand(list));

@@ -238,8 +238,8 @@ void MediaBar::setData(MediaBarData newData) {
         long shownTime = newData.position;
         long shownLength = length;
         if (const auto* text = dynamic_cast<const Text*>(provider.get())) {
-            shownTime = text->toDisplayTime(newData.position);
-            shownLength = text->toDisplayTime(length);
+            shownTime = text->toShownTime(newData.position);
+            shownLength = text->toShownTime(length);
         }
         setTimes(newData.position, length, shownTime, shownLength);
         playButton->setSelected(newData.playbackState == MEDIA_STATE_PLAYING);

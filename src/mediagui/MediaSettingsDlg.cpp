@@ -7,16 +7,27 @@
 #include "gui/Themeable.h"
 #include "prefgui/SliderPrefCtrl.h"
 #include "prefgui/SwitchPrefCtrl.h"
+#include "prefs/LanguageTables.h"
 #include "prefs/PreferenceManager.h"
 #include "uitexts/UiTexts.h"
+#include "utils/DisplayFormats.h"
 #include "utils/PrefIds.h"
 
 #include <wx/sizer.h>
 
+#include <string>
+
 namespace {
 
+// Seconds with one decimal in the chosen language's notation ("2.5s", "2,5s"): the process keeps
+// the "C" numeric category for the player, so printf would show a point in every language.
 wxString seconds(int millis) {
-    return wxString::Format("%.1fs", millis / 1000.0);
+    const std::string language = LanguageTables::getActiveLanguage();
+    std::string number = DisplayFormats::formatDecimal(millis / 1000.0, 1, language);
+    const char separator = DisplayFormats::forLanguage(language).decimalSeparator;
+    if (number.find(separator) == std::string::npos)
+        number += std::string(1, separator) + "0";
+    return wxString::FromUTF8(number) + "s";
 }
 
 wxString percent(int value) {

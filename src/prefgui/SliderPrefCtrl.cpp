@@ -83,9 +83,8 @@ void SliderPrefCtrl::setBeforeValueChangeAction(std::function<void()> action) {
 void SliderPrefCtrl::updateValueLabel() {
     if (!valueLabel || !formatter)
         return;
-    wxString text = formatter(slider->getValue());
-    text.Replace(",", ".");
-    valueLabel->setLabel(text, true);
+    // The formatter writes the number in the chosen language's notation; a decimal comma stays.
+    valueLabel->setLabel(formatter(slider->getValue()), true);
 }
 
 void SliderPrefCtrl::write() {

@@ -12,7 +12,7 @@ namespace {
 class NoUser final : public UserMessages {
 public:
     int ask(const UserMessage& message) override {
-        wxLogMessage("Message not shown (no user interface): %s", message.text);
+        wxLogMessage("Message not shown (no user interface): %s", plainMessageText(message.text));
         return closeAnswer(message.buttons);
     }
     std::optional<int> getSuppressedAnswer(const wxString&, MessageButtons) override {
@@ -23,6 +23,26 @@ public:
 using Hook = UiHook<UserMessages, NoUser>;
 
 } // namespace
+
+wxString messageUserText(const wxString& text) {
+    wxString out;
+    out.reserve(text.length() + 2);
+    out += wxUniChar(USER_TEXT_START);
+    for (const wxUniChar c : text)
+        if (c != USER_TEXT_START && c != USER_TEXT_END)
+            out += c;
+    out += wxUniChar(USER_TEXT_END);
+    return out;
+}
+
+wxString plainMessageText(const wxString& text) {
+    wxString out;
+    out.reserve(text.length());
+    for (const wxUniChar c : text)
+        if (c != USER_TEXT_START && c != USER_TEXT_END)
+            out += c;
+    return out;
+}
 
 int UserMessages::closeAnswer(MessageButtons buttons) {
     switch (buttons) {

@@ -23,6 +23,20 @@ struct MessageLine {
     wxString text;
 };
 
+/// A user's own text (a name, a title, a file name or path) placed into a message text: the box
+/// shows it exactly as typed, where the rest of the text is read as simple markup (tags removed,
+/// entities decoded). The text is wrapped in two private-use marks, which it loses itself.
+wxString messageUserText(const wxString& text);
+
+/// A message text as plain text, for a log or standard error: the marks of `messageUserText`
+/// removed, nothing else changed.
+wxString plainMessageText(const wxString& text);
+
+/// The two marks around a user's text in a message text (private-use characters, which no UI
+/// text holds).
+inline constexpr wchar_t USER_TEXT_START = 0xE000;
+inline constexpr wchar_t USER_TEXT_END = 0xE001;
+
 /// A message or question to the user. Texts are final texts (already looked up in the UI texts).
 struct UserMessage {
     /// The first label; empty for none.

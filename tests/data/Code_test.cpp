@@ -4,6 +4,11 @@
 #include "data/CodeRegistry.h"
 #include "data/CodeRegistryObserver.h"
 #include "data/Memo.h"
+#include "data/Project.h"
+#include "data/ProjectRegistry.h"
+#include "utils/Converter.h"
+
+#include "common/language_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -124,6 +129,30 @@ TEST_F(CodeTest, SpecialCodesHaveCommentMemos) {
     EXPECT_EQ(project->getAIMemoCode()->getMemos(Memoable::memosAndImpulses()).size(), 1u);
     ProjectRegistry::ensureSpecialCodeComments(project);
     EXPECT_EQ(project->getMemoCode()->getMemos(Memoable::memosAndImpulses()).size(), 1u);
+}
+
+TEST_F(CodeTest, TheAllMemosCodeIsNamedInTheLanguageShownNow) {
+    // Made under one language, shown under another: the name follows the language chosen now.
+    const std::pair<const char*, const char*> languages[] = {{"en", "Memos"},
+                                                             {"de", "Memos"},
+                                                             {"tr", "Notlar"},
+                                                             {"pt", "Anota\xC3\xA7\xC3\xB5"
+                                                                    "es"}};
+    std::shared_ptr<Project> made;
+    {
+        katest::LanguageTexts turkish("tr");
+        made = ProjectRegistry::create();
+    }
+    for (const auto& [language, name] : languages) {
+        katest::LanguageTexts texts(language);
+        EXPECT_EQ(Converter::kastr2str(made->getMemoCode()->getName()), name) << language;
+        EXPECT_EQ(made->getMemoCode()->getTitle(), made->getMemoCode()->getName());
+    }
+    ProjectRegistry::remove(made);
+    // A name given to the code is kept as given.
+    project->getMemoCode()->setName(u"Kept");
+    katest::LanguageTexts german("de");
+    EXPECT_EQ(project->getMemoCode()->getName(), u"Kept");
 }
 
 namespace {

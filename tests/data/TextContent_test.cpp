@@ -157,10 +157,34 @@ TEST_F(TextContentTest, TimestampQueriesChangesAndEvents) {
     DocumentRegistry::deregisterObserver(&log);
 
     text->setTimeOffset(-2000);
-    EXPECT_EQ(text->toDisplayTime(1000), 0);
+    EXPECT_EQ(text->toShownTime(1000), 0);
     EXPECT_EQ(text->toDisplayTimestamp(Timestamp(5000)).getMillis(), 3000);
     EXPECT_EQ(text->toDisplayTimestamp(Timestamp::NULL_TIMESTAMP).getMillis(), -1);
     EXPECT_EQ(text->toMediaTime(3000), 5000);
+}
+
+TEST(TextTimestamps, DisplayTimesKeepNegativeValuesAndAreCutOnlyWhenShown) {
+    struct Case {
+        int offset;
+        long media;
+        long display;
+        long shown;
+    };
+    const Case cases[] = {
+        {-5000, 2000, -3000, 0}, {-5000, 0, -5000, 0},     {-5000, 9000, 4000, 4000},
+        {0, 2000, 2000, 2000},   {5000, 2000, 7000, 7000}, {5000, 0, 5000, 5000},
+    };
+    auto project = ProjectRegistry::create();
+    auto text = std::make_shared<Text>(u"T", project);
+    for (const Case& c : cases) {
+        text->setTimeOffset(c.offset);
+        EXPECT_EQ(text->toDisplayTime(c.media), c.display) << c.offset << " " << c.media;
+        EXPECT_EQ(text->toShownTime(c.media), c.shown) << c.offset << " " << c.media;
+        EXPECT_EQ(text->toDisplayTimestamp(Timestamp(c.media)).getMillis(), c.shown);
+        // Back from the display time gives the stored time, also below the offset.
+        EXPECT_EQ(text->toMediaTime(text->toDisplayTime(c.media)), c.media);
+    }
+    ProjectRegistry::remove(project);
 }
 
 TEST(TextTimestamps, ShiftOnInsertAndGoWithRemovedText) {

@@ -182,6 +182,23 @@ TEST_F(FusionProjectDialogsTest, LongNamesAreCutWithTheirWholeNameAsTipAndLongNo
     });
 }
 
+TEST_F(FusionProjectDialogsTest, NamesWithAmpersandAndMarkupShowAsTyped) {
+    // The native label reads "&" as a mnemonic marker: unescaped, "Q&A" showed as "QA".
+    const wxString name = wxString::FromUTF8("Q&A <b>x</b> \xC3\xBC &amp; _y_");
+    FusionProjectDifferenceDlg::TextDifferences textList;
+    textList.emplace_back(std::make_shared<Text>(Converter::wxstr2kastr(name), project), "Para 1");
+    FusionProjectDifferenceDlg::DialogDifferences dialogList;
+    dialogList.emplace_back(std::make_shared<AIDialog>(Converter::wxstr2kastr(name), project),
+                            "Chat");
+    inspectDifferences(textList, dialogList, [&](auto* box) {
+        ASSERT_EQ(box->getNameLabels().size(), 2u);
+        for (KaLabel* label : box->getNameLabels()) {
+            EXPECT_EQ(label->GetLabelText(), name);
+            EXPECT_EQ(label->GetToolTipText(), name) << "a tool tip reads no mnemonics";
+        }
+    });
+}
+
 TEST_F(FusionProjectDialogsTest, ExplanationIsCancelledByEscapeAndOnceSilencedAnswersAtOnce) {
     {
         katest::DialogWatchdog watchdog;

@@ -1,5 +1,7 @@
 #include "dialogs/MessageRules.h"
 
+#include "uihooks/UserMessages.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -42,6 +44,46 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<SanitizeCase>& info) {
         return std::string(info.param.name);
     });
+
+TEST(MessageRules, UserTextsShowAsTypedWhereTheRestIsReadAsMarkup) {
+    struct Case {
+        const char* before;
+        const char* user;
+        const char* after;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"The file '", "Q&A <b>x</b> \xC3\xBC.txt", "' is <b>damaged</b>.",
+         "The file 'Q&A <b>x</b> \xC3\xBC.txt' is damaged."},
+        {"", "&amp;lt; &quot;", " &amp;lt;", "&amp;lt; &quot; <"},
+        {"<em>AI</em> ", "<a href=\"mailto:a@b.c\">m</a>", "",
+         "<em>AI</em> <a href=\"mailto:a@b.c\">m</a>"},
+        // A name's emphasis tags are broken by an invisible word joiner, so no emphasis shows.
+        {"", "<em>x</em>", "",
+         "<\xE2\x81\xA0"
+         "em>x<\xE2\x81\xA0/em>"},
+        {"two: ", "1", " and ", "two: 1 and 2"},
+    };
+    for (const Case& c : cases) {
+        wxString text = wxString::FromUTF8(c.before) + messageUserText(wxString::FromUTF8(c.user)) +
+                        wxString::FromUTF8(c.after);
+        if (std::string(c.after) == " and ")
+            text += messageUserText("2");
+        EXPECT_EQ(MessageRules::sanitizeLabelText(text).utf8_string(), std::string(c.shown))
+            << c.user;
+        EXPECT_EQ(plainMessageText(text).utf8_string(),
+                  std::string(c.before) + c.user + c.after +
+                      (std::string(c.after) == " and " ? "2" : ""));
+    }
+    // A user's text cannot bring marks of its own, and stray marks are dropped.
+    const wxString forged = messageUserText(wxString(wxUniChar(USER_TEXT_END)) + "<b>" +
+                                            wxUniChar(USER_TEXT_START) + "0");
+    EXPECT_EQ(MessageRules::sanitizeLabelText("a " + forged + " <i>b</i>"), "a <b>0 b");
+    EXPECT_EQ(MessageRules::sanitizeLabelText(wxString(wxUniChar(USER_TEXT_START)) + "<b>x"),
+              "<b>x")
+        << "an unclosed mark keeps the rest as typed";
+    EXPECT_EQ(MessageRules::sanitizeLabelText(wxString(wxUniChar(USER_TEXT_END)) + "<b>x"), "x");
+}
 
 TEST(MessageRules, RowsSplitAtLineFeedsWithoutBlankRows) {
     using Rows = std::vector<wxString>;

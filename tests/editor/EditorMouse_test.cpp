@@ -284,19 +284,31 @@ TEST_F(EditorMouseTest, AClickOnATimestampReportsItsMediaTime) {
     content.push_back(TS_CHAR);
     content.append(u" cd");
     auto text = showText(content);
-    text->insertTimestamp(3, 5000);
-    text->setTimeOffset(250);
-    editor->renderAll(false, kastr());
-    const wxPoint before = pointOf(text, 3);
-    const wxPoint after = pointOf(text, 4);
-    click(wxPoint((before.x + after.x) / 2, before.y));
-    EXPECT_EQ(timestampClicked.count, 1);
-    // The token shows the time with the offset (5250); the click reports the media time.
-    EXPECT_EQ(editor->getModel().getLastTimestamp().getMillis(), 5000);
-    EXPECT_EQ(clicked.count, 1) << "the click's end follows";
+    // The token shows the time with the offset; the click reports the stored media time, also
+    // when a negative offset shows the stamp at zero.
+    struct Case {
+        int offset;
+        long media;
+    };
+    const Case cases[] = {{250, 5000}, {-5000, 2000}, {0, 2000}, {5000, 2000}};
+    int clicks = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offset);
+        text->removeTimestamp(3);
+        text->insertTimestamp(3, c.media);
+        text->setTimeOffset(c.offset);
+        editor->renderAll(false, kastr());
+        const wxPoint before = pointOf(text, 3);
+        const wxPoint after = pointOf(text, 4);
+        click(wxPoint((before.x + after.x) / 2, before.y));
+        ++clicks;
+        EXPECT_EQ(timestampClicked.count, clicks);
+        EXPECT_EQ(editor->getModel().getLastTimestamp().getMillis(), c.media);
+        EXPECT_EQ(clicked.count, clicks) << "the click's end follows";
+    }
 
     click(pointOf(text, 1));
-    EXPECT_EQ(timestampClicked.count, 1) << "plain text";
+    EXPECT_EQ(timestampClicked.count, clicks) << "plain text";
 }
 
 TEST_F(EditorMouseTest, ParagraphNumbersSelectParagraphs) {

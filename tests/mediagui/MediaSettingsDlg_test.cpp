@@ -13,6 +13,7 @@
 
 #include "common/english_texts.h"
 #include "common/gui_test_app.h"
+#include "common/language_texts.h"
 #include "common/pointer_input.h"
 #include "common/test_env.h"
 
@@ -92,6 +93,26 @@ TEST_F(MediaSettingsTest, SlidersTakeTheirValuesAndLabels) {
     KaSlider* rate = dialog->getRate()->getSlider();
     rate->setValue(60, true);
     EXPECT_EQ(rate->getValue(), 60);
+}
+
+TEST_F(MediaSettingsTest, SecondsShowTheChosenLanguagesSeparator) {
+    // The process keeps the "C" numeric category for the player; the labels follow the language.
+    const std::pair<const char*, const char*> languages[] = {{"en", "2.5s"}, {"de", "2,5s"},
+                                                             {"fr", "2,5s"}, {"es", "2,5s"},
+                                                             {"tr", "2,5s"}, {"pt", "2,5s"}};
+    for (const auto& [language, shown] : languages) {
+        katest::LanguageTexts texts(language);
+        mainPrefs->ChangePref(PREFID_PLAYER_SEEK, 2550L);
+        MediaSettingsDlg* popup = MediaSettingsDlg::create(frame);
+        EXPECT_EQ(popup->getSeek()->getValueLabel()->getLabelText(), shown) << language;
+        popup->getSeek()->setValue(3000);
+        const wxString whole = std::string(language) == "en" ? "3.0s" : "3,0s";
+        EXPECT_EQ(popup->getSeek()->getValueLabel()->getLabelText(), whole) << language;
+        popup->getVolume()->setValue(120);
+        EXPECT_EQ(popup->getVolume()->getValueLabel()->getLabelText(), "120%") << language;
+        popup->close(-1);
+        katest::processEvents();
+    }
 }
 
 TEST_F(MediaSettingsTest, TheTriggerOpensAndClosesItAndADragWritesOnce) {

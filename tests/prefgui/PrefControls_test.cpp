@@ -101,11 +101,12 @@ TEST_F(PrefControlsTest, SliderEdgeCases) {
         return wxString::Format("%d,%d s", value / 1000, value % 1000 / 100); // a decimal comma
     });
     ASSERT_NE(ctrl->getValueLabel(), nullptr);
-    EXPECT_EQ(ctrl->getValueLabel()->getLabelText(), "2.5 s");
+    // The formatter's notation is shown as it is: a decimal comma of the language stays.
+    EXPECT_EQ(ctrl->getValueLabel()->getLabelText(), "2,5 s");
     KaExtendedLabel* first = ctrl->getValueLabel();
     ctrl->setValueLabel([](int) { return wxString("other"); });
     EXPECT_EQ(ctrl->getValueLabel(), first);
-    EXPECT_EQ(ctrl->getValueLabel()->getLabelText(), "2.5 s");
+    EXPECT_EQ(ctrl->getValueLabel()->getLabelText(), "2,5 s");
 
     // A change elsewhere to the shown value refreshes nothing; another value moves the slider.
     const int before = formatted;
@@ -113,7 +114,7 @@ TEST_F(PrefControlsTest, SliderEdgeCases) {
     EXPECT_EQ(formatted, before);
     prefs->ChangePref("SEEK", 4000L);
     EXPECT_EQ(ctrl->getSlider()->getValue(), 4000);
-    EXPECT_EQ(ctrl->getValueLabel()->getLabelText(), "4.0 s");
+    EXPECT_EQ(ctrl->getValueLabel()->getLabelText(), "4,0 s");
 
     // The action before a change runs before every write of the control, never on notices.
     std::vector<long> seenBefore;

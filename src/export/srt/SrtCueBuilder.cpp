@@ -169,8 +169,8 @@ SrtCueBuilder::buildWords(const std::shared_ptr<Text>& text) const {
             word.endMillis = clampToInt32(end);
     }
     for (auto& word : words) {
-        word.startMillis = clampToInt32(text->toDisplayTime(word.startMillis));
-        word.endMillis = clampToInt32(text->toDisplayTime(word.endMillis));
+        word.startMillis = clampToInt32(text->toShownTime(word.startMillis));
+        word.endMillis = clampToInt32(text->toShownTime(word.endMillis));
     }
     return words;
 }
