@@ -136,7 +136,8 @@ public:
 class RecordedMessages : public UserMessages {
 public:
     int ask(const UserMessage& message) override {
-        texts.push_back(message.text.utf8_string());
+        // File names are marked as the user's text; the box shows them as typed.
+        texts.push_back(plainMessageText(message.text).utf8_string());
         return closeAnswer(message.buttons);
     }
     std::optional<int> getSuppressedAnswer(const wxString&, MessageButtons) override {

@@ -18,7 +18,8 @@ namespace {
 class ScriptedMessages : public UserMessages {
 public:
     int ask(const UserMessage& message) override {
-        asked.push_back(message.text);
+        // The file's name is marked as the user's text; the box shows it as typed.
+        asked.push_back(plainMessageText(message.text));
         return answer;
     }
     std::optional<int> getSuppressedAnswer(const wxString&, MessageButtons) override {

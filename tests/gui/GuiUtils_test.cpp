@@ -136,7 +136,8 @@ TEST(GuiUtilsTest, NumpadDistanceAndFileCheck) {
         std::vector<wxString> texts;
         int ask(const UserMessage& message) override {
             EXPECT_EQ(message.buttons, MessageButtons::OK);
-            texts.push_back(message.text);
+            // The file's name is marked as the user's text; the box shows it as typed.
+            texts.push_back(plainMessageText(message.text));
             return wxID_OK;
         }
         std::optional<int> getSuppressedAnswer(const wxString&, MessageButtons) override {
