@@ -627,24 +627,23 @@ TEST_F(EditorTypingTest, TextTypedJustBeforeTheEditorGoesReachesTheDocument) {
 }
 
 // The write buffer's own tick at a normal typing pace: characters 120 ms apart, a pause of
-// 1.2 s after each word.
+// 1.2 s after each word. The pace is the typing clock's, so that a loaded machine, which may
+// hold a tick back for any time, types at the same pace.
 TEST_F(EditorTypingTest, AtANormalPaceEachUndoTakesBackOneWord) {
     auto text = showText(u"!", 0);
-    using Clock = std::chrono::steady_clock;
-    const auto waitUntil = [](Clock::time_point at) {
-        return katest::waitFor([at] { return Clock::now() >= at; }, std::chrono::seconds(10));
-    };
+    auto now = std::chrono::steady_clock::now();
+    editor->getModel().setTypingClock([&now] { return now; });
     for (const std::u32string word : {U"one", U" two", U" three"}) {
         for (const char32_t c : word) {
-            const auto next = Clock::now() + std::chrono::milliseconds(120);
             type(std::u32string(1, c));
             ASSERT_TRUE(katest::waitFor([this] {
                 return editor->getModel().getTypingBuffer().empty();
             })) << "the tick commits";
-            ASSERT_TRUE(waitUntil(next));
+            now += std::chrono::milliseconds(120);
         }
-        ASSERT_TRUE(waitUntil(Clock::now() + std::chrono::milliseconds(1200)));
+        now += std::chrono::milliseconds(1200);
     }
+    editor->getModel().setTypingClock(nullptr);
     ASSERT_EQ(text->getContent(), u"one two three!");
     for (const kastr after : {u"one two!", u"one!", u"!"}) {
         ASSERT_TRUE(stack()->canUndo());

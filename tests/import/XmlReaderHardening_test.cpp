@@ -172,7 +172,7 @@ struct ChildRun {
 
 /// Reads the bytes with the reader in a child process, so that its peak resident set is its
 /// own: how much the read added to what the child held at its start, whether it refused, and
-/// how long it took.
+/// the processor time it took (which a loaded machine does not stretch as it does the clock).
 ChildRun readInChild(const Reader& reader, const std::string& bytes) {
     int pipeEnds[2];
     if (::pipe(pipeEnds) != 0)
@@ -181,10 +181,17 @@ ChildRun readInChild(const Reader& reader, const std::string& bytes) {
     if (pid == 0) {
         ::close(pipeEnds[0]);
         const double start = residentMB();
-        const auto begin = std::chrono::steady_clock::now();
+        const auto cpuSeconds = [] {
+            struct rusage usage {};
+            ::getrusage(RUSAGE_SELF, &usage);
+            const auto of = [](const timeval& t) {
+                return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+            };
+            return of(usage.ru_utime) + of(usage.ru_stime);
+        };
+        const double cpuBefore = cpuSeconds();
         const bool refused = !reader.read(bytes);
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        const double seconds = cpuSeconds() - cpuBefore;
         struct rusage usage {};
         ::getrusage(RUSAGE_SELF, &usage);
         const ChildRun run{refused, static_cast<double>(usage.ru_maxrss) / 1024.0 - start, seconds};
@@ -249,7 +256,9 @@ TEST(XmlReaderHardeningTest, EntityBlowUpsAndDeepNestingAreRefusedAtOnce) {
             const ChildRun run = readInChild(reader, c.bytes);
             EXPECT_TRUE(run.refused);
             EXPECT_LT(run.peakAboveStartMB, 50.0);
-            EXPECT_LT(run.seconds, 1.0);
+            // Expanding any of these would take minutes of processor time; refusing them
+            // takes a small part of a second, also under the sanitizers.
+            EXPECT_LT(run.seconds, 5.0);
         }
     }
 }

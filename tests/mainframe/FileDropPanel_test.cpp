@@ -134,7 +134,7 @@ private:
 };
 
 /// Answers the unsaved-changes question of a drop once the drag source has reported the end of
-/// its drag, and notes whether that happened while the question was still open. After ten
+/// its drag, and notes whether that happened while the question was still open. After sixty
 /// seconds without the drag's end it answers anyway (the drop would have kept the source
 /// waiting for the answer).
 class AnswerAfterDragEnd : public wxTimer {
@@ -149,7 +149,7 @@ public:
             askedAt = std::chrono::steady_clock::now();
         }
         const bool ended = drag.sourceDragEnded();
-        if (!ended && std::chrono::steady_clock::now() - askedAt < std::chrono::seconds(10))
+        if (!ended && std::chrono::steady_clock::now() - askedAt < std::chrono::seconds(60))
             return;
         endedWhileAsking = ended;
         Stop();

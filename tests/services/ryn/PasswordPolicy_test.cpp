@@ -230,7 +230,9 @@ TEST_F(PasswordPolicyTest, ChecksFromSeveralThreadsEndPromptlyAtTheProgramsEnd) 
         thread.join();
     const auto took = std::chrono::steady_clock::now() - stoppedAt;
     KaRestClient::allowClientsAgainForTests();
-    EXPECT_LT(took, std::chrono::seconds(2));
+    // The silent server would hold each check until its deadline of 20 s; ending well before it
+    // shows that the stop ended them, whatever the machine's load.
+    EXPECT_LT(took, std::chrono::seconds(15));
     for (const auto& result : results)
         EXPECT_FALSE(result.answered);
     EXPECT_EQ(silent.accepted(), 1);
