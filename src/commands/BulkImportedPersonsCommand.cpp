@@ -68,6 +68,10 @@ std::unique_ptr<BulkImportedPersonsCommand> BulkImportedPersonsCommand::create(
     state.content.reserve(content.size() + designators.size());
     std::vector<int> markerPositions;
     markerPositions.reserve(designators.size());
+    // Where each turn ends in the new content: with the paragraph sign before the next label's
+    // paragraph, so that a written timestamp opening the next turn is no part of it (a range
+    // starts at its marker; what stands before a marker belongs to its paragraph).
+    std::vector<int> turnEnds(designators.size(), 0);
     int from = 0;
     for (size_t i = 0; i < designators.size(); ++i) {
         const Range& r = designators[i].range;
@@ -77,6 +81,12 @@ std::unique_ptr<BulkImportedPersonsCommand> BulkImportedPersonsCommand::create(
         if (!continuesSpeaker(designators, i))
             state.content += PERSON_STRING;
         from = r.getEnd();
+        int end = i + 1 < designators.size() ? designators[i + 1].range.getStart() : length;
+        if (i + 1 < designators.size()) {
+            while (end > from && content[static_cast<size_t>(end - 1)] != PAR_CHAR)
+                --end;
+        }
+        turnEnds[i] = static_cast<int>(state.content.size()) + (end - from);
     }
     state.content.append(content, static_cast<size_t>(from), kastr::npos);
 
@@ -105,15 +115,17 @@ std::unique_ptr<BulkImportedPersonsCommand> BulkImportedPersonsCommand::create(
         byName.emplace(d.name, person);
     }
 
-    const int newLength = static_cast<int>(command->state_->content.size());
     for (size_t i = 0; i < designators.size(); ++i) {
         const int start = markerPositions[i];
-        const int end = i + 1 < designators.size() ? markerPositions[i + 1] : newLength;
-        const Range range(start, end - start);
-        if (continuesSpeaker(designators, i) && !command->personRanges_.empty())
-            command->personRanges_.back().second.merge(range);
-        else
-            command->personRanges_.emplace_back(byName[designators[i].name], range);
+        const int end = turnEnds[i];
+        if (continuesSpeaker(designators, i) && !command->personRanges_.empty()) {
+            // The same speaker goes on: one turn over both, the paragraphs between included.
+            Range& turn = command->personRanges_.back().second;
+            turn.setLimits(turn.getStart(), std::max(turn.getEnd(), end));
+        } else {
+            command->personRanges_.emplace_back(byName[designators[i].name],
+                                                Range(start, end - start));
+        }
     }
     return command;
 }

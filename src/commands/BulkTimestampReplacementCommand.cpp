@@ -97,7 +97,11 @@ BulkTimestampReplacementCommand::create(const std::shared_ptr<Text>& text,
             meta && meta->isPersonRange()) {
             if (!text->isPersonCharAt(range.getStart()))
                 return nullptr;
-            endAfter = true;
+            // A turn takes the written timestamp at its end, unless that timestamp opens the
+            // next paragraph: what stands before a marker belongs to its own paragraph.
+            const int paragraph = text->getParagraphIndexByCharIndex(range.getEnd());
+            endAfter = range.getEnd() >= length || paragraph < 0 ||
+                       text->getParaRange(paragraph).getStart() != range.getEnd();
         }
         const int s1 = map->mapDeletedPosition(range.getStart());
         const int e1 = map->mapDeletedPosition(range.getEnd());

@@ -1267,7 +1267,8 @@ TEST_F(RefiImportTest, ToolImportsAndReportsWarnings) {
 
 struct Measured {
     int exit = -1;
-    double peakMB = 0; ///< the child's own peak resident set
+    double peakMB = 0;     ///< the child's own peak resident set
+    double cpuSeconds = 0; ///< its processor time, which a loaded machine does not stretch
     std::string err;
 };
 
@@ -1294,6 +1295,10 @@ Measured runMeasured(const std::vector<std::string>& args, const fs::path& errFi
     if (pid > 0 && ::wait4(pid, &status, 0, &usage) == pid) {
         m.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         m.peakMB = static_cast<double>(usage.ru_maxrss) / 1024.0;
+        const auto seconds = [](const timeval& t) {
+            return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+        };
+        m.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     }
     m.err = katest::readFile(errFile);
     return m;
@@ -1529,6 +1534,120 @@ std::string hexOf(const std::string& bytes) {
         hex += buf;
     }
     return hex;
+}
+
+// The attacks on XML parsers through whole files of every kind the program opens from outside:
+// a project (opened or merged), an exchange archive and a code book. Each is refused with one
+// line, costs a few megabytes and a fraction of a second of processor time, and writes nothing.
+TEST_F(RefiImportTest, EntityAndNestingAttacksInEveryFileKindAreRefusedAtOnce) {
+    const std::string tool = std::string(KA_PROJTOOL);
+    const fs::path generated = dir / "small.kaproject";
+    ASSERT_EQ(0, importtest::run(tool + " generate " + q(generated) +
+                                 " --texts 1 --words 50 --codes 3 --codings 3 > /dev/null"));
+    ASSERT_EQ(0,
+              importtest::run(tool + " refi-export " + q(generated) + " " + q(dir / "small.qdc")));
+    // Puts the declaration after the XML declaration and the body right inside the root.
+    const auto inject = [](std::string document, const std::string& root,
+                           const std::string& doctype, const std::string& body) {
+        const std::size_t rootAt = document.find("<" + root);
+        const std::size_t rootEnd = document.find('>', rootAt);
+        if (rootAt == std::string::npos || rootEnd == std::string::npos)
+            return std::string();
+        document.insert(rootEnd + 1, body);
+        document.insert(rootAt, doctype);
+        return document;
+    };
+    const std::string kaproject = katest::readFile(generated);
+    const std::string codebook = katest::readFile(dir / "small.qdc");
+    const std::string qde = project(source(selection(0, 2, "@c1")));
+    struct Kind {
+        const char* name;
+        std::function<std::vector<std::string>(const std::string& doctype, const std::string& body,
+                                               const fs::path& folder)>
+            args; ///< writes the file and gives projtool's arguments
+    };
+    const Kind kinds[] = {
+        {"project opened",
+         [&](const std::string& doctype, const std::string& body, const fs::path& folder) {
+             katest::writeFile(folder / "p.kaproject",
+                               inject(kaproject, "ka:project", doctype, body));
+             return std::vector<std::string>{"dump", (folder / "p.kaproject").string()};
+         }},
+        {"project merged",
+         [&](const std::string& doctype, const std::string& body, const fs::path& folder) {
+             fs::copy_file(generated, folder / "mine.kaproject");
+             katest::writeFile(folder / "p.kaproject",
+                               inject(kaproject, "ka:project", doctype, body));
+             return std::vector<std::string>{"merge", (folder / "mine.kaproject").string(),
+                                             (folder / "p.kaproject").string(),
+                                             (folder / "out.kaproject").string()};
+         }},
+        {"exchange archive",
+         [&](const std::string& doctype, const std::string& body, const fs::path& folder) {
+             writeArchive(folder / "p.qdpx",
+                          {{"project.qde", inject(qde, "Project", doctype, body)}, {kT1, "ab"}});
+             return std::vector<std::string>{"refi-import", (folder / "p.qdpx").string(),
+                                             (folder / "p.kaproject").string()};
+         }},
+        {"code book",
+         [&](const std::string& doctype, const std::string& body, const fs::path& folder) {
+             katest::writeFile(folder / "p.qdc", inject(codebook, "CodeBook", doctype, body));
+             return std::vector<std::string>{"refi-import", (folder / "p.qdc").string(),
+                                             (folder / "p.kaproject").string()};
+         }},
+    };
+    std::string entity = "<!DOCTYPE r [<!ENTITY big \"" + std::string(1u << 20, 'x') + "\">]>";
+    std::string manyUses;
+    for (int i = 0; i < 999; ++i)
+        manyUses += "&big;";
+    std::string laughs = "<!DOCTYPE r [<!ENTITY lol0 \"lol\">";
+    for (int i = 1; i <= 9; ++i) {
+        laughs += "<!ENTITY lol" + std::to_string(i) + " \"";
+        for (int j = 0; j < 10; ++j)
+            laughs += "&lol" + std::to_string(i - 1) + ";";
+        laughs += "\">";
+    }
+    laughs += "]>";
+    std::string deep;
+    for (int i = 0; i < 1000000; ++i)
+        deep += "<x>";
+    for (int i = 0; i < 1000000; ++i)
+        deep += "</x>";
+    const struct {
+        const char* label;
+        std::string doctype;
+        std::string body;
+    } attacks[] = {
+        {"a large entity used many times", entity, manyUses},
+        {"the billion laughs", laughs, "&lol9;"},
+        {"a million levels", "", deep},
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        const fs::path folder = dir / "attack";
+        fs::create_directories(folder);
+        // The file as it is reads: the refusals come from the attacks.
+        const Measured plain = runMeasured(kind.args("", "", folder), dir / "err");
+        ASSERT_EQ(0, plain.exit) << plain.err;
+        fs::remove_all(folder);
+        for (const auto& attack : attacks) {
+            SCOPED_TRACE(attack.label);
+            fs::create_directories(folder);
+            const std::vector<std::string> args = kind.args(attack.doctype, attack.body, folder);
+            const auto before = filesIn(folder);
+            const Measured m = runMeasured(args, dir / "err");
+            EXPECT_EQ(1, m.exit) << m.err;
+            EXPECT_EQ(1, std::count(m.err.begin(), m.err.end(), '\n')) << m.err;
+            EXPECT_EQ(before, filesIn(folder)) << "nothing written on refusal";
+            EXPECT_LT(m.peakMB - plain.peakMB, 50.0);
+            // Expanding or walking any of these takes minutes; refusing them a small part of a
+            // second, also under the sanitizers.
+            EXPECT_LT(m.cpuSeconds, 5.0);
+            std::printf("[ attack   ] %s, %s: %.1f MB above the plain file, %.2f s\n", kind.name,
+                        attack.label, m.peakMB - plain.peakMB, m.cpuSeconds);
+            fs::remove_all(folder);
+        }
+    }
 }
 
 // A generated project carries what the round trip must keep: styles, line breaks inside

@@ -4,8 +4,9 @@ again, leaving out only what the exchange format does not carry.
 
 usage: refi_roundtrip.py BEFORE.json AFTER.json
 
-Not carried: persons as entities (their names per document come back through speaker
-detection and are compared; their ranges, memos and dates are not), meta information and its ranges, media references and time offsets,
+Not carried: persons as entities (their names per document and the ranges of their turns come
+back through speaker detection and are compared; their memos and dates are not), other meta
+information and its ranges, media references and time offsets,
 group members other than texts, the project's own memo, dates of codes, groups and group memos
 (the format gives them none). Everything else must be equal: texts with their content, paragraph starts,
 styles, timestamps, codings and comments, memos, codes and colours. Prints "equal" or the first
@@ -27,8 +28,20 @@ def strip(dump):
         code.pop("created", None)
         code.pop("modified", None)
     for text in dump.get("texts", []):
-        for key in ("media", "timeOffset", "ranges", "persons"):
+        for key in ("media", "timeOffset", "persons"):
             text.pop(key, None)
+        # A speaker's turns come back as detected: each from its marker to the end of its last
+        # paragraph, its paragraph sign included or not (both shapes are the program's own).
+        starts = set(text.get("paragraphs", []))
+        turns = []
+        for r in text.get("ranges", []):
+            if not r.get("metaInfo", "").startswith("person "):
+                continue
+            end = r["start"] + r["length"]
+            if end in starts and end - 1 > r["start"]:
+                end -= 1
+            turns.append((r["metaInfo"], r["start"], end))
+        text["ranges"] = turns
     for group in dump.get("groups", []):
         group.pop("created", None)
         group.pop("modified", None)
