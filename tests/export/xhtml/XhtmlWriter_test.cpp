@@ -1,12 +1,16 @@
 #include "export/xhtml/XhtmlWriter.h"
 
+#include "ProjectGenerator.h"
 #include "common/language_texts.h"
 #include "common/test_env.h"
 #include "data/DocumentRegistry.h"
 #include "data/Paragraph.h"
 #include "data/PassageComparator.h"
+#include "data/ProjectRegistry.h"
 #include "data/StyledPassage.h"
+#include "export/KaProjectWriter.h"
 #include "prefs/PreferenceManager.h"
+#include "utils/Markers.h"
 #include "utils/PrefIds.h"
 #include "xhtml_test_tools.h"
 
@@ -514,6 +518,67 @@ TEST_F(XhtmlWriterTest, PageOfTheRichTextIsValidXhtml) {
     const auto refused = katest::xhtmlValidate(dir / "duplicate.html");
     EXPECT_NE(refused.status, 0);
     EXPECT_NE(refused.output.find("Comment"), std::string::npos) << refused.output;
+}
+
+} // namespace
+
+namespace {
+
+// The pages of a generated project checked by an independent reader: the markup's nesting
+// against the project's own listing ("projtool dump").
+TEST_F(XhtmlWriterTest, GeneratedProjectNestsAsItsListing) {
+    ProjectGeneratorOptions options;
+    options.texts = 20;
+    options.words = 400;
+    options.codes = 30;
+    options.codings = 600;
+    options.seed = 11;
+    const std::shared_ptr<Project> project = generateProject(options);
+    Project::setActiveProject(project);
+    // Without timestamps and speakers the page shows every character where the listing has it:
+    // the markers become letters of the same length.
+    const auto texts = DocumentRegistry::getAllTexts(project);
+    ASSERT_EQ(texts.size(), 20u);
+    for (const auto& text : texts) {
+        kastr content = text->getContent();
+        std::replace(content.begin(), content.end(), TS_CHAR, u't');
+        std::replace(content.begin(), content.end(), PERSON_CHAR, u'p');
+        text->setContent(content, Document::computeParaStarts(content));
+        text->getTimestampsRef().clear();
+    }
+    katest::TempDir dir;
+    std::string error;
+    ASSERT_TRUE(
+        KaProjectWriter::writeKaProjectFile(project, (dir / "g.kaproject").string(), &error))
+        << error;
+    const auto dump = katest::runCommand(katest::shellQuote(KA_PROJTOOL) + " dump " +
+                                         katest::shellQuote((dir / "g.kaproject").string()) +
+                                         " > " + katest::shellQuote((dir / "dump.json").string()));
+    ASSERT_EQ(dump.status, 0) << dump.output;
+    std::filesystem::create_directories(dir / "pages");
+    XhtmlWriter writer(project);
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        katest::writeFile(dir / "pages" / (std::to_string(i) + ".html"), writer.write(texts[i]));
+    auto check = [&] {
+        return katest::runCommand("/usr/bin/python3 " + katest::shellQuote(KA_XHTML_CHECK) + " " +
+                                  katest::shellQuote((dir / "pages").string()) + " " +
+                                  katest::shellQuote((dir / "dump.json").string()) + " 2>&1");
+    };
+    const auto result = check();
+    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_EQ(result.output, "ok 20\n");
+
+    // The check sees a coding the page leaves out.
+    const std::string page = katest::readFile(dir / "pages" / "0.html");
+    const auto at = page.find("<span class=\"bul1 ");
+    ASSERT_NE(at, std::string::npos);
+    std::string broken = page;
+    broken.replace(at, 17, "<span class=\"x ");
+    katest::writeFile(dir / "pages" / "0.html", broken);
+    const auto refused = check();
+    EXPECT_EQ(refused.status, 1) << refused.output;
+    EXPECT_NE(refused.output.find("0.html: position"), std::string::npos) << refused.output;
+    ProjectRegistry::remove(project);
 }
 
 } // namespace
