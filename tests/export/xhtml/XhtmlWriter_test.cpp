@@ -9,6 +9,7 @@
 #include "data/ProjectRegistry.h"
 #include "data/StyledPassage.h"
 #include "export/KaProjectWriter.h"
+#include "files/FileUtils.h"
 #include "prefs/PreferenceManager.h"
 #include "utils/Markers.h"
 #include "utils/PrefIds.h"
@@ -17,7 +18,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <functional>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -579,6 +584,41 @@ TEST_F(XhtmlWriterTest, GeneratedProjectNestsAsItsListing) {
     EXPECT_EQ(refused.status, 1) << refused.output;
     EXPECT_NE(refused.output.find("0.html: position"), std::string::npos) << refused.output;
     ProjectRegistry::remove(project);
+}
+
+} // namespace
+
+namespace {
+
+// A full disk while the page is written (a file-size limit in a child process): the write
+// reports failure and an earlier page stays as it was.
+TEST_F(XhtmlWriterTest, FullDiskFailsTheWrite) {
+    auto text = katest::buildRichText(f);
+    for (int i = 0; i < 200; ++i)
+        f.memo(text, u"A memo long enough to make the page larger than the limit allows.");
+    katest::TempDir dir;
+    const auto target = dir / "page.html";
+    katest::writeFile(target, "old");
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{16 * 1024, 16 * 1024};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        XhtmlWriter writer(f.project);
+        const bool written =
+            FileUtils::streamOperationPrivate(target, [&](FileUtils::OutStream& out) {
+                const std::string page = writer.write(text);
+                out.write(page.data(), static_cast<std::streamsize>(page.size()));
+                return static_cast<bool>(out);
+            });
+        _exit(written ? 2 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2 = reported as written";
+    EXPECT_EQ(katest::readFile(target), "old");
 }
 
 } // namespace
