@@ -5,8 +5,8 @@ usage: xhtml_nesting_check.py PAGES_DIR DUMP_JSON
 
 PAGES_DIR holds one page per text (any name ending ".html"); DUMP_JSON is the output of
 "projtool dump" of the same project. For every page the text block is walked with xml.etree:
-its positions are counted in UTF-16 units (paragraph numbers, code links and memos are not
-part of the text; the paragraph signs and the skipped empty paragraphs, which the page does not
+its positions are counted in UTF-16 units (paragraph numbers, code links and memos do not
+belong to the text; the paragraph signs and the skipped empty paragraphs, which the page does not
 show, are counted from the listing's paragraph starts), and for every shown position the colour
 numbers of the underline spans around it are collected. They must equal the colour numbers of
 the codes of the codings that the listing has over that position, read from the page's code
@@ -53,8 +53,8 @@ def colour_numbers_by_name(root):
 
 
 def walk(element, stack, out):
-    """Appends (character, colour numbers) for the text inside element, skipping what is not
-    part of the text."""
+    """Appends (character, colour numbers) for the text inside element, skipping what does not
+    belong to the text."""
     if element.text:
         for c in element.text:
             out.append((c, tuple(stack)))
