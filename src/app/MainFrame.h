@@ -457,6 +457,17 @@ public:
     void exportAllTextsAsSrt();
     /// What follows the dialog's answer: the archive of all texts written to the target.
     void exportAllTextsTo(bool subtitles, const std::filesystem::path& target);
+    /// The print view page of the first text of the text manager's selection that still exists
+    /// in the project, written to the path (a file only the user may read) on the GUI thread;
+    /// false when nothing was written (no such text, or the write failed).
+    bool exportXhtml(const std::shared_ptr<Project>& project, const std::filesystem::path& path);
+    /// The print view (the tool bar's entry 187): the page in a new file of the private folder,
+    /// opened by the desktop's handler; the file stays until the program ends. Nothing happens
+    /// without a selected text; a failed write or a refusing handler shows "Export failed".
+    void showPrintView();
+    /// The print view's steps after the file's name: the page written to `page`, then handed to
+    /// the launcher as a file inside `folder`.
+    void openPrintView(const std::filesystem::path& page, const std::filesystem::path& folder);
     /// The workbook: with `currentView` the shown table, else all codes in all texts.
     void exportTable(bool currentView);
     /// The documentation of one AI dialog of the open project, from its copy in a snapshot.

@@ -1,13 +1,15 @@
 // The main window's file exports: one text or all texts as DOCX or subtitles, the workbook, the
-// project reports and the REFI-QDA exchange files. Each asks for a target, builds its exporter on
-// the GUI thread, runs it on a worker that the GUI thread waits for, and tells the user how it
-// ended. The exporters assemble their files in the private temporary folder and replace the
-// target only when everything was written, so a failed export leaves an existing file as it was.
+// project reports, the REFI-QDA exchange files and the print view page. Each asks for a target,
+// builds its exporter on the GUI thread, runs it on a worker that the GUI thread waits for, and
+// tells the user how it ended. The exporters assemble their files in the private temporary folder
+// and replace the target only when everything was written, so a failed export leaves an existing
+// file as it was.
 
 #include "app/MainFrame.h"
 #include "commands/ProjectMapping.h"
 #include "data/AIDialog.h"
 #include "data/Code.h"
+#include "data/DocumentRegistry.h"
 #include "data/Project.h"
 #include "data/ProjectRegistry.h"
 #include "data/Text.h"
@@ -21,23 +23,33 @@
 #include "export/docx/DocxOptions.h"
 #include "export/docx/DocxTextExporter.h"
 #include "export/srt/SrtTextExporter.h"
+#include "export/xhtml/XhtmlWriter.h"
 #include "export/xlsx/ExcelExporter.h"
 #include "filedialogs/ExportOptionsHook.h"
 #include "filedialogs/Files.h"
 #include "filekinds/FileDialogResult.h"
 #include "files/FileUtils.h"
+#include "gui/GuiColours.h"
 #include "mainframe/StatusController.h"
 #include "mainframe/ToolBar.h"
 #include "managers/AIDialogManager.h"
 #include "managers/TextManager.h"
 #include "media/MediaUtils.h"
 #include "prefs/PreferenceManager.h"
+#include "uihooks/LinkLauncher.h"
 #include "uitexts/UiTexts.h"
 #include "utils/Converter.h"
 #include "utils/PrefIds.h"
 #include "utils/SafeThread.h"
+#include "utils/TempFolder.h"
 
 #include <wx/log.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
 
 #include <exception>
 #include <optional>
@@ -171,11 +183,12 @@ wxString MainFrame::exportFileNameProposal(const wxString& name) const {
 
 void MainFrame::bindExportCommands() {
     for (const auto& type : {wxEVT_MENU, wxEVT_BUTTON}) {
-        for (int id : {ToolBar::EXPORT_THEMATIC_ID, ToolBar::EXPORT_CASES_ID,
-                       ToolBar::EXPORT_GROUP_COMMENTS_ID, ToolBar::EXPORT_TABLE_ID,
-                       ToolBar::EXPORT_ALL_TEXTS_ID, ToolBar::EXPORT_ALL_TEXTS_SRT_ID,
-                       ToolBar::EXPORT_AI_DOCUMENTATION_ID, TextManager::ID_EXPORT_DOCX,
-                       TextManager::ID_EXPORT_SRT, AIDialogManager::ID_EXPORT})
+        for (int id :
+             {ToolBar::EXPORT_THEMATIC_ID, ToolBar::EXPORT_CASES_ID,
+              ToolBar::EXPORT_GROUP_COMMENTS_ID, ToolBar::EXPORT_TABLE_ID,
+              ToolBar::EXPORT_ALL_TEXTS_ID, ToolBar::EXPORT_ALL_TEXTS_SRT_ID,
+              ToolBar::EXPORT_AI_DOCUMENTATION_ID, TextManager::ID_EXPORT_DOCX,
+              TextManager::ID_EXPORT_SRT, AIDialogManager::ID_EXPORT, ToolBar::EXPORT_XHTML_ID})
             Bind(type, &MainFrame::onExportCommand, this, id);
         Bind(type, &MainFrame::exportQdpx, this, ToolBar::EXPORT_REFI_ID);
     }
@@ -211,6 +224,9 @@ void MainFrame::runExportCommand(int id) {
         return;
     case ToolBar::EXPORT_TABLE_ID:
         exportTable(false);
+        return;
+    case ToolBar::EXPORT_XHTML_ID:
+        showPrintView();
         return;
     case ToolBar::EXPORT_AI_DOCUMENTATION_ID:
     case ToolBar::EXPORT_CASES_ID:
@@ -484,4 +500,81 @@ bool MainFrame::writeQdpxFile(const std::shared_ptr<Project>& project,
 bool MainFrame::writeQdcFile(const std::shared_ptr<Project>& project,
                              const std::filesystem::path& target, std::string* error) {
     return RefiExport::writeQdcFile(project, target, error);
+}
+
+// --- print view ----------------------------------------------------------------------------------
+
+namespace {
+
+/// The first selected text that is still one of the project's texts.
+std::shared_ptr<Text> firstSelectedText(const TextManager* manager,
+                                        const std::shared_ptr<Project>& project) {
+    if (!manager || !project)
+        return nullptr;
+    const auto texts = DocumentRegistry::getAllTexts(project);
+    for (const std::weak_ptr<Text>& selected : manager->getSelections()) {
+        const std::shared_ptr<Text> text = selected.lock();
+        if (text && std::find(texts.begin(), texts.end(), text) != texts.end())
+            return text;
+    }
+    return nullptr;
+}
+
+void showPrintViewFailed() {
+    StatusController::getInstance().setStatusText(uiText("EXPORT_XHTML_FAILED"), 5000, -1,
+                                                  STATUS_ALERT_CLR);
+}
+
+} // namespace
+
+bool MainFrame::exportXhtml(const std::shared_ptr<Project>& project,
+                            const std::filesystem::path& path) {
+    const std::shared_ptr<Text> text = firstSelectedText(textManager, project);
+    if (!text)
+        return false;
+    XhtmlWriter writer(project);
+    return FileUtils::streamOperationPrivate(path, [&](FileUtils::OutStream& out) {
+        const std::string page = writer.write(text);
+        out.write(page.data(), static_cast<std::streamsize>(page.size()));
+        return static_cast<bool>(out);
+    });
+}
+
+void MainFrame::showPrintView() {
+    const std::shared_ptr<Project> project = Project::getActiveProject();
+    if (!firstSelectedText(textManager, project))
+        return;
+    std::filesystem::path folder;
+    try {
+        folder = TempFolder::get();
+    } catch (const std::exception& e) {
+        wxLogError("No private folder for the print view: %s", e.what());
+        showPrintViewFailed();
+        return;
+    }
+    // A new name of its own; the ending makes the browser read the page as HTML, so that its
+    // script runs.
+    std::string name = (folder / "print-view-XXXXXX.html").string();
+    const int fd = ::mkstemps(name.data(), 5);
+    if (fd < 0) {
+        wxLogError("Cannot create the print view's file: %s", std::strerror(errno));
+        showPrintViewFailed();
+        return;
+    }
+    ::close(fd);
+    openPrintView(name, folder);
+}
+
+void MainFrame::openPrintView(const std::filesystem::path& page,
+                              const std::filesystem::path& folder) {
+    if (!exportXhtml(Project::getActiveProject(), page)) {
+        // A placeholder that was never written goes; a folder in its place stays as it is.
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(page, ec) && std::filesystem::file_size(page, ec) == 0)
+            std::filesystem::remove(page, ec);
+        showPrintViewFailed();
+        return;
+    }
+    if (!LinkLauncher::get().openLocalFile(page, folder))
+        showPrintViewFailed();
 }

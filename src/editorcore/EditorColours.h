@@ -1,5 +1,6 @@
 #pragma once
 
+#include "utils/AIColours.h"
 #include "utils/CoreColour.h"
 
 /// The colours of the editor's text, quote lines, follow-up links and style layers. Internal to
@@ -15,7 +16,6 @@ constexpr CoreColour AI_IMPULS_FOLLOW_UP_LINK_HOVER_CLR{0, 96, 144};
 constexpr CoreColour EDITOR_MEMO_COMMENT_BG_CLR{246, 246, 240};
 constexpr CoreColour EDITOR_MEMO_COMMENT_UNDERLINE_CLR = EDITOR_MEMO_COMMENT_BG_CLR;
 constexpr CoreColour EDITOR_MEMO_COMMENT_SELECTED_BG_CLR{199, 199, 193};
-constexpr CoreColour AI_COMMENT_BG_CLR{233, 241, 245};
 constexpr CoreColour EDITOR_AIMEMO_COMMENT_UNDERLINE_CLR = AI_COMMENT_BG_CLR;
 constexpr CoreColour EDITOR_AIMEMO_COMMENT_SELECTED_BG_CLR{186, 194, 198};
 constexpr CoreColour EDITOR_SEL_CLR{255, 90, 30};
@@ -31,7 +31,6 @@ constexpr CoreColour WHITE_CLR{255, 255, 255};
 /// highlighted or hovered), and a hovered memo.
 constexpr CoreColour EDITOR_MEMO_BG_CLR{255, 255, 206};
 constexpr CoreColour COMMENT_IN_EDITOR_BG_CLR{255, 255, 206};
-constexpr CoreColour AI_SHORT_IMPULS_BG_CLR{203, 222, 243};
 constexpr CoreColour AI_SHORT_IMPULS_BG_HOVER_CLR{183, 209, 238};
 constexpr CoreColour EDITOR_MEMO_BG_HOVER_CLR{255, 255, 165};
 

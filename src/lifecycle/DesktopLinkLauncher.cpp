@@ -24,3 +24,14 @@ bool DesktopLinkLauncher::openLink(const std::string& link) {
     wxLogWarning("Could not open a %s link: %s", schemeOf(link), error);
     return false;
 }
+
+bool DesktopLinkLauncher::openLocalFile(const std::filesystem::path& file,
+                                        const std::filesystem::path& folder) {
+    std::string error;
+    if (platform::openLocalFile(file, folder, error)) {
+        return true;
+    }
+    // The file name may carry a text's title: the log gets the reason only.
+    wxLogWarning("Could not open a local file: %s", error);
+    return false;
+}

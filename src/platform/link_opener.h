@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 /// Handing links to the desktop: a web page to the browser, a "mailto:" link to the mail
@@ -28,5 +29,16 @@ std::string encodeLink(const std::string& link);
 /// is reaped by a later call once it has ended (no thread waits for it). On failure `error`
 /// says why, without repeating the link.
 bool openLink(const std::string& link, std::string& error);
+
+/// Whether `file` is a regular file inside `folder` once every symbolic link of both is
+/// followed; then `resolved` is its absolute path without links. Otherwise `error` says why.
+bool isFileInside(const std::filesystem::path& file, const std::filesystem::path& folder,
+                  std::filesystem::path& resolved, std::string& error);
+
+/// Opens a local file with the desktop's handler ("xdg-open"), started without a shell with
+/// the file's absolute path (`isFileInside`) as its only argument; anything that is not a
+/// regular file inside `folder` is refused before a handler starts. Waits as `openLink` does.
+bool openLocalFile(const std::filesystem::path& file, const std::filesystem::path& folder,
+                   std::string& error);
 
 } // namespace platform

@@ -111,6 +111,44 @@ Reaper& reaper() {
     return *instance;
 }
 
+// Starts the handler without a shell with the one argument and waits for it a little.
+bool runHandler(const char* program, std::string argument, std::string& error) {
+    reaper().reapEnded();
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+
+    std::string programArg = program;
+    char* argv[] = {programArg.data(), argument.data(), nullptr};
+    pid_t pid = 0;
+    const int rc = ::posix_spawnp(&pid, program, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        error = std::string("cannot start ") + program + ": " + std::strerror(rc);
+        return false;
+    }
+
+    int status = 0;
+    if (!waitFor(pid, std::chrono::seconds(2), status)) {
+        // Some handlers stay until the browser or mail program ends: the link is taken, and
+        // the handler is reaped by a later opening once it has ended.
+        reaper().add(pid);
+        return true;
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+        return true;
+    }
+    if (WIFEXITED(status)) {
+        // posix_spawnp reports a missing program through status 127 on some C libraries.
+        error = WEXITSTATUS(status) == 127 ? std::string("cannot start ") + program
+                                           : describeExit(WEXITSTATUS(status));
+    } else {
+        error = std::string(program) + " was ended by a signal";
+    }
+    return false;
+}
+
 } // namespace
 
 std::string encodeLink(const std::string& link) {
@@ -171,42 +209,51 @@ bool openLink(const std::string& link, std::string& error) {
         return false;
     }
     const char* program = kind == LinkKind::MAIL ? "xdg-email" : "xdg-open";
-    reaper().reapEnded();
+    return runHandler(program, encodeLink(link), error);
+}
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-
-    std::string programArg = program;
-    // The opener scripts get a link of the URI grammar's characters only.
-    std::string linkArg = encodeLink(link);
-    char* argv[] = {programArg.data(), linkArg.data(), nullptr};
-    pid_t pid = 0;
-    const int rc = ::posix_spawnp(&pid, program, &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-        error = std::string("cannot start ") + program + ": " + std::strerror(rc);
+bool isFileInside(const std::filesystem::path& file, const std::filesystem::path& folder,
+                  std::filesystem::path& resolved, std::string& error) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path base = fs::canonical(folder, ec);
+    if (ec || !fs::is_directory(base, ec)) {
+        error = "the folder the file must lie in does not exist";
         return false;
     }
+    const fs::path target = fs::canonical(file, ec);
+    if (ec) {
+        error = "the file does not exist";
+        return false;
+    }
+    if (!fs::is_regular_file(target, ec)) {
+        error = "not a regular file";
+        return false;
+    }
+    // Inside: the folder's path is a proper prefix of the file's, element by element.
+    auto b = base.begin();
+    auto t = target.begin();
+    for (; b != base.end(); ++b, ++t) {
+        if (t == target.end() || *t != *b) {
+            error = "the file lies outside the folder it must lie in";
+            return false;
+        }
+    }
+    if (t == target.end()) {
+        error = "not a regular file";
+        return false;
+    }
+    resolved = target;
+    return true;
+}
 
-    int status = 0;
-    if (!waitFor(pid, std::chrono::seconds(2), status)) {
-        // Some handlers stay until the browser or mail program ends: the link is taken, and
-        // the handler is reaped by a later opening once it has ended.
-        reaper().add(pid);
-        return true;
+bool openLocalFile(const std::filesystem::path& file, const std::filesystem::path& folder,
+                   std::string& error) {
+    std::filesystem::path resolved;
+    if (!isFileInside(file, folder, resolved, error)) {
+        return false;
     }
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-        return true;
-    }
-    if (WIFEXITED(status)) {
-        // posix_spawnp reports a missing program through status 127 on some C libraries.
-        error = WEXITSTATUS(status) == 127 ? std::string("cannot start ") + program
-                                           : describeExit(WEXITSTATUS(status));
-    } else {
-        error = std::string(program) + " was ended by a signal";
-    }
-    return false;
+    return runHandler("xdg-open", resolved.string(), error);
 }
 
 } // namespace platform

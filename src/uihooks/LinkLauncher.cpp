@@ -13,6 +13,10 @@ public:
         wxLogWarning("No program to open links is available in this build.");
         return false;
     }
+    bool openLocalFile(const std::filesystem::path&, const std::filesystem::path&) override {
+        wxLogWarning("No program to open files is available in this build.");
+        return false;
+    }
 };
 
 using Hook = UiHook<LinkLauncher, NoLauncher>;

@@ -257,4 +257,62 @@ TEST_F(DesktopLinkLauncherTest, SupportMailReachesTheMailHandler) {
     EXPECT_TRUE(recorded("xdg-open").empty());
 }
 
+TEST_F(DesktopLinkLauncherTest, LocalFilesOnlyInsideTheirFolder) {
+    const fs::path folder = dir_.path() / "private";
+    const fs::path outside = dir_.path() / "outside";
+    fs::create_directories(folder / "sub");
+    fs::create_directories(outside);
+    katest::writeFile(outside / "page.html", "x");
+    katest::writeFile(folder / "sub" / "inner.html", "x");
+    fs::create_symlink(outside / "page.html", folder / "link.html");
+    fs::create_directory_symlink(outside, folder / "linked-folder");
+    katest::WxLogCapture capture;
+    const struct {
+        const char* name;
+        fs::path file;
+    } refused[] = {
+        {"a folder", folder / "sub"},
+        {"the folder itself", folder},
+        {"a missing file", folder / "missing.html"},
+        {"a file outside", outside / "page.html"},
+        {"a path that climbs out", folder / ".." / "outside" / "page.html"},
+        {"a link inside that points outside", folder / "link.html"},
+        {"a file behind a linked folder", folder / "linked-folder" / "page.html"},
+        {"a file in a folder of a similar name", dir_.path() / "private-not" / "x.html"},
+    };
+    fs::create_directories(dir_.path() / "private-not");
+    katest::writeFile(dir_.path() / "private-not" / "x.html", "x");
+    for (const auto& c : refused)
+        EXPECT_FALSE(launcher_.openLocalFile(c.file, folder)) << c.name;
+    EXPECT_FALSE(launcher_.openLocalFile(folder / "sub" / "inner.html", dir_.path() / "none"));
+    EXPECT_TRUE(recorded("xdg-open").empty());
+    EXPECT_EQ(capture.entries().size(), std::size(refused) + 1);
+
+    // Blanks, quotes, "#" and a leading dash in the name arrive whole as the one argument.
+    const fs::path odd = folder / "sub" / "-a b \"c\" 'd' #e $(x).html";
+    katest::writeFile(odd, "page");
+    ASSERT_TRUE(launcher_.openLocalFile(odd, folder));
+    auto call = recorded("xdg-open");
+    ASSERT_EQ(call.size(), 2u);
+    EXPECT_EQ(call[1], fs::canonical(odd).string());
+    // A relative path is handed on as the absolute one.
+    fs::remove(dir_.path() / "xdg-open.args");
+    const fs::path cwd = fs::current_path();
+    fs::current_path(folder);
+    const bool relative = launcher_.openLocalFile("sub/inner.html", folder);
+    fs::current_path(cwd);
+    ASSERT_TRUE(relative);
+    call = recorded("xdg-open");
+    ASSERT_EQ(call.size(), 2u);
+    EXPECT_EQ(call[1], fs::canonical(folder / "sub" / "inner.html").string());
+
+    // The handler's answer stands: a refusing or missing handler is a failure.
+    setenv("KA_FAKE_STATUS", "2", 1);
+    EXPECT_FALSE(launcher_.openLocalFile(odd, folder));
+    unsetenv("KA_FAKE_STATUS");
+    fs::remove(bin_ / "xdg-open");
+    setenv("PATH", bin_.c_str(), 1);
+    EXPECT_FALSE(launcher_.openLocalFile(odd, folder));
+}
+
 } // namespace
