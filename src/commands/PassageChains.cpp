@@ -65,7 +65,10 @@ template <class Fill> auto executeChain(const std::shared_ptr<Project>& project,
 void PassageCommand::chainNewCoding(CommandChain& chain, const std::shared_ptr<Document>& document,
                                     const Range& range, const std::shared_ptr<Code>& code,
                                     std::shared_ptr<Coding>& result) {
-    if (!document) {
+    // A coding lies inside its document's content: one reaching beyond it would stand for text
+    // that is not there.
+    if (!document || range.getStart() < 0 || range.getLength() < 0 ||
+        range.getEnd() > document->getContentLength()) {
         result = nullptr;
         return;
     }

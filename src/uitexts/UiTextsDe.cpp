@@ -75,6 +75,7 @@ constexpr UiTextEntry kDeTexts[] = {
     {u"ASSIGN_FOUND_MEDIA_TEXT", u"ka kann weiteren Texten automatisch passende Mediendateien zuordnen. Zuordnungen, die noch funktionieren, bleiben erhalten. Ist eine bisherige Mediendatei nicht mehr auffindbar, sucht ka im jeweiligen Textordner nach einer passenden Datei."},
     {u"ASSIGN_FOUND_MEDIA_TITLE", u"Passende Mediendateien gefunden"},
     {u"AUTOCODE", u"Suchergebnis codieren (%d)"},
+    {u"AUTOCODE_SKIPPED_LOCKED", u"%d Passagen werden gerade vom KI-Assistenten geschrieben und wurden nicht codiert."},
     {u"AUTOPLAYPAUSE_MODE", u"Pause - Autoplay"},
     {u"AUTOPLAYPAUSE_MODE_INFO", u"Die Wiedergabe pausiert automatisch, während du tippst, und läuft nach einer kurzen Tipppause weiter."},
     {u"AUTOPLAYPAUSE_MODE_STOPTIME", u"Automatische Pause"},

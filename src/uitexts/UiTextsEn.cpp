@@ -76,6 +76,7 @@ constexpr UiTextEntry kEnTexts[] = {
     {u"ASSIGN_FOUND_MEDIA_TEXT", u"ka can automatically assign matching media files to further texts. Assignments that still work are kept. If a previous media file can no longer be found, ka looks for a matching file in the respective text folder."},
     {u"ASSIGN_FOUND_MEDIA_TITLE", u"Matching media files found"},
     {u"AUTOCODE", u"Code search results (%d)"},
+    {u"AUTOCODE_SKIPPED_LOCKED", u"%d passages are being written by the AI assistant and were not coded."},
     {u"AUTOPLAYPAUSE_MODE", u"Pause - Autoplay"},
     {u"AUTOPLAYPAUSE_MODE_INFO", u"Playback pauses automatically while you type and continues after a short break in typing."},
     {u"AUTOPLAYPAUSE_MODE_STOPTIME", u"Automatic pause"},

@@ -75,6 +75,7 @@ constexpr UiTextEntry kEsTexts[] = {
     {u"ASSIGN_FOUND_MEDIA_TEXT", u"ka puede asignar automáticamente archivos multimedia adecuados a otros textos. Las asignaciones que siguen funcionando se conservan. Si ya no se encuentra un archivo multimedia anterior, ka busca un archivo adecuado en la carpeta del texto."},
     {u"ASSIGN_FOUND_MEDIA_TITLE", u"Archivos multimedia adecuados encontrados"},
     {u"AUTOCODE", u"Codificar resultados de búsqueda (%d)"},
+    {u"AUTOCODE_SKIPPED_LOCKED", u"%d pasajes están siendo escritos por el asistente de IA y no se codificaron."},
     {u"AUTOPLAYPAUSE_MODE", u"Pausa - Reproducción automática"},
     {u"AUTOPLAYPAUSE_MODE_INFO", u"La reproducción se detiene automáticamente mientras escribes y continúa tras una breve pausa al escribir."},
     {u"AUTOPLAYPAUSE_MODE_STOPTIME", u"Pausa automática"},

@@ -75,6 +75,7 @@ constexpr UiTextEntry kFrTexts[] = {
     {u"ASSIGN_FOUND_MEDIA_TEXT", u"ka peut attribuer automatiquement des fichiers multimédias correspondants à d'autres textes. Les attributions qui fonctionnent encore sont conservées. Si un fichier multimédia précédent est introuvable, ka cherche un fichier correspondant dans le dossier du texte."},
     {u"ASSIGN_FOUND_MEDIA_TITLE", u"Fichiers multimédias correspondants trouvés"},
     {u"AUTOCODE", u"Coder résultats de recherche (%d)"},
+    {u"AUTOCODE_SKIPPED_LOCKED", u"%d passages sont en cours d'écriture par l'assistant IA et n'ont pas été codés."},
     {u"AUTOPLAYPAUSE_MODE", u"Pause - Autoplay"},
     {u"AUTOPLAYPAUSE_MODE_INFO", u"La lecture s'interrompt automatiquement pendant que vous tapez et reprend après une courte pause de frappe."},
     {u"AUTOPLAYPAUSE_MODE_STOPTIME", u"Pause automatique "},

@@ -75,6 +75,7 @@ constexpr UiTextEntry kPtTexts[] = {
     {u"ASSIGN_FOUND_MEDIA_TEXT", u"O ka pode atribuir automaticamente arquivos de mídia correspondentes a outros textos. As atribuições que ainda funcionam são mantidas. Se um arquivo de mídia anterior não puder mais ser encontrado, o ka procura um arquivo correspondente na pasta do respectivo texto."},
     {u"ASSIGN_FOUND_MEDIA_TITLE", u"Arquivos de mídia correspondentes encontrados"},
     {u"AUTOCODE", u"Autocodificar trechos (%d)"},
+    {u"AUTOCODE_SKIPPED_LOCKED", u"%d passagens estão a ser escritas pelo assistente de IA e não foram codificadas."},
     {u"AUTOPLAYPAUSE_MODE", u"Pausa - Reprodução automática"},
     {u"AUTOPLAYPAUSE_MODE_INFO", u"A reprodução pausa automaticamente enquanto você digita e continua após uma breve pausa na digitação."},
     {u"AUTOPLAYPAUSE_MODE_STOPTIME", u"Pausa automática"},

@@ -75,6 +75,7 @@ constexpr UiTextEntry kTrTexts[] = {
     {u"ASSIGN_FOUND_MEDIA_TEXT", u"ka, uygun medya dosyalarını diğer metinlere otomatik olarak atayabilir. Hâlâ çalışan atamalar korunur. Önceki bir medya dosyası artık bulunamıyorsa, ka ilgili metin klasöründe uygun bir dosya arar."},
     {u"ASSIGN_FOUND_MEDIA_TITLE", u"Uygun medya dosyaları bulundu"},
     {u"AUTOCODE", u"Arama sonuçlarını kodla (%d)"},
+    {u"AUTOCODE_SKIPPED_LOCKED", u"%d pasaj yapay zekâ asistanı tarafından yazılmakta olduğu için kodlanmadı."},
     {u"AUTOPLAYPAUSE_MODE", u"Pause - Autoplay"},
     {u"AUTOPLAYPAUSE_MODE_INFO", u"Siz yazarken oynatma otomatik olarak duraklar ve yazmaya kısa bir ara verdiğinizde devam eder."},
     {u"AUTOPLAYPAUSE_MODE_STOPTIME", u"Otomatik duraklatma"},
