@@ -5,6 +5,7 @@
 #include "filters/FilterPanelTestSupport.h"
 
 #include "commands/CommandRegistry.h"
+#include "commands/ContextCommand.h"
 #include "commands/PassageCommand.h"
 #include "data/Coding.h"
 #include "data/Comment.h"
@@ -242,6 +243,46 @@ TEST_F(SelectiveFilterEditorControllerTest, ChangesRebuildOnceAfterTheirCommand)
     panel->setActive(true);
     EXPECT_EQ(controller->getBuildCount(), builds + 2);
     EXPECT_FALSE(controller->isRebuildPending());
+}
+
+// A filter change inside an undo context waits for the context's end; a comment changed only
+// repaints; with the memo code, typing at the very end of a comment's memo marks a rebuild and
+// typing inside it does not.
+TEST_F(SelectiveFilterEditorControllerTest, DeferredAndRepaintOnlyChanges) {
+    const auto text = textWith(u"One", u"alpha beta gamma delta");
+    const auto a = newCode(u"A");
+    code(text, 0, 5, a);
+    const auto comment = PassageCommand::executeNewComment(text, Range(1, 3));
+    ASSERT_TRUE(comment);
+    const auto memo = comment->getMemos().front();
+    Command::execute(DocumentCommand::createInsertTextCommand(memo, 0, u"note", {}));
+    setSources({text});
+
+    // Inside an undo context the change of the filter waits for the context's end.
+    const int before = controller->getBuildCount();
+    Command* start = Command::execute(ContextCommand::createStartCommand(6, project));
+    ASSERT_TRUE(start);
+    setCodes({a}, CodeFilterOperator::OR, false);
+    EXPECT_EQ(controller->getBuildCount(), before);
+    EXPECT_TRUE(controller->isRebuildPending());
+    start->executeAndBundleWith(ContextCommand::createEndCommand(6, project));
+    EXPECT_EQ(controller->getBuildCount(), before + 1);
+    EXPECT_FALSE(controller->isRebuildPending());
+
+    // A comment's range changed: no rebuild.
+    ASSERT_TRUE(PassageCommand::executeModifyComment(comment, Range(1, 4)));
+    EXPECT_EQ(controller->getBuildCount(), before + 1);
+    EXPECT_FALSE(controller->isRebuildPending());
+
+    // With the memo code: typing inside the memo changes nothing, at its end rebuilds.
+    setCodes({project->getMemoCode()}, CodeFilterOperator::OR, false);
+    const int shownMemo = controller->getBuildCount();
+    Command::execute(DocumentCommand::createInsertTextCommand(memo, 1, u"x", {}));
+    EXPECT_EQ(controller->getBuildCount(), shownMemo);
+    Command::execute(
+        DocumentCommand::createInsertTextCommand(memo, memo->getContentLength(), u"y", {}));
+    EXPECT_EQ(controller->getBuildCount(), shownMemo + 1);
+    EXPECT_EQ(shown(), (Positions{{memo.get(), {0, 1, 2, 3, 4, 5}}}));
 }
 
 /// Records the status line's texts.
