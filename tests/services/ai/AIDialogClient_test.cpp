@@ -117,6 +117,17 @@ protected:
                 out.push_back(info->getLlmId());
         return out;
     }
+    /// The text under each AI meta-information range of the dialog text, in text order.
+    std::vector<kastr> aiRangeTexts() const {
+        std::vector<kastr> out;
+        const auto text = dialog_->getDialogText();
+        for (const auto& range : PassageRegistry::getMetaInfoRanges(text.get()))
+            if (std::dynamic_pointer_cast<AIMetaInfo>(range->getMetaInfo()))
+                out.push_back(
+                    text->getContent().substr(static_cast<size_t>(range->getRange().getStart()),
+                                              static_cast<size_t>(range->getRange().getLength())));
+        return out;
+    }
     /// "origin|speaker|content" per contribution of a recorded request, and its ids.
     static std::string contributions(const std::string& request) {
         return jq(request, "[.dialogId, (.llmId | tostring), (.conversation[] | .originType + "
@@ -203,6 +214,8 @@ TEST_F(AIDialogClientTest, DialogReactions) {
         kastr text;
         kastr prompt;
         std::size_t requests;
+        /// The texts marked as the models' answers.
+        std::vector<kastr> answers;
     };
     const auto three =
         std::vector<kafake::Llm>{model(1, "Alpha", "DIALOG", 1), model(2, "Beta", "DIALOG", 2),
@@ -227,10 +240,12 @@ TEST_F(AIDialogClientTest, DialogReactions) {
           {BEGUN, 3, ""},
           {ENDED, 3, ""},
           {FINISHED, 3, ""}},
-         M + q + P + M + u"A one." + P + M + u"[Unfortunately, Beta did not respond]" + P + M +
-             u"C three." + P,
+         // What arrived of Beta's answer stays, marked as Beta's, followed by the error text.
+         M + q + P + M + u"A one." + P + M + u"B par [Unfortunately, Beta did not respond]" + P +
+             M + u"C three." + P,
          u"",
-         3},
+         3,
+         {u"A one.", u"B par", u"C three."}},
         {"the only model times out",
          {model(1, "Alpha", "DIALOG", 1)},
          [this] {
@@ -239,9 +254,11 @@ TEST_F(AIDialogClientTest, DialogReactions) {
          },
          {},
          {{STARTED, 1, ""}, {BEGUN, 1, ""}, {FINISHED, 1, ""}},
-         u"[No response from the LLMs. Please try again later.]",
-         q,
-         1},
+         // An answer that arrived in part is an answer: the prompt stays in the dialog.
+         M + q + P + M + u"Hal [Unfortunately, Alpha did not respond]",
+         u"",
+         1,
+         {u"Hal"}},
         {"cancelled during the first model",
          three,
          [this] {
@@ -254,9 +271,10 @@ TEST_F(AIDialogClientTest, DialogReactions) {
              EXPECT_FALSE(dialogs_->isDialogBusy(dialog_));
          },
          {{STARTED, 1, ""}, {BEGUN, 1, ""}, {CANCELLED, 1, ""}},
+         M + q + P + M + u"Hal",
          u"",
-         q,
-         1},
+         1,
+         {u"Hal"}},
         {"cancelled during a later model",
          three,
          [this] {
@@ -269,9 +287,10 @@ TEST_F(AIDialogClientTest, DialogReactions) {
              dialogs_->cancelSequence(dialog_);
          },
          {{STARTED, 1, ""}, {BEGUN, 1, ""}, {ENDED, 1, ""}, {BEGUN, 2, ""}, {CANCELLED, 2, ""}},
-         M + q + P + M + u"A one." + P,
+         M + q + P + M + u"A one." + P + M + u"Hal",
          u"",
-         2},
+         2,
+         {u"A one.", u"Hal"}},
         {"a suspended model is skipped",
          suspendedBeta,
          [this] {
@@ -288,7 +307,8 @@ TEST_F(AIDialogClientTest, DialogReactions) {
          M + q + P + M + u"A one." + P + M + u"[Unfortunately, Beta did not respond]" + P + M +
              u"C three." + P,
          u"",
-         2},
+         2,
+         {u"A one.", u"C three."}},
         {"an error naming another model is ignored",
          {model(1, "Alpha", "DIALOG", 1), model(2, "Beta", "DIALOG", 2)},
          [this] {
@@ -313,7 +333,8 @@ TEST_F(AIDialogClientTest, DialogReactions) {
           {FINISHED, 2, ""}},
          M + q + P + M + u"A one." + P + M + u"B two." + P,
          u"",
-         2},
+         2,
+         {u"A one.", u"B two."}},
         {"an aborting error of the broker",
          three,
          [this] {
@@ -324,9 +345,10 @@ TEST_F(AIDialogClientTest, DialogReactions) {
          },
          {},
          {{STARTED, 1, ""}, {BEGUN, 1, ""}, {ABORTED, 1, "RATE_LIMIT_EXCEEDED"}},
+         M + q + P + M + u"Hal",
          u"",
-         q,
-         1},
+         1,
+         {u"Hal"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -344,13 +366,15 @@ TEST_F(AIDialogClientTest, DialogReactions) {
         EXPECT_EQ(log_->events, c.events);
         EXPECT_FALSE(dialogs_->isDialogBusy(dialog_));
         if (last == ABORTED) {
-            // The temporary error message is all that stands in the dialog text.
-            EXPECT_NE(dialogText().find(u"Slow down"), kastr::npos);
+            // The answer so far, then the temporary error message.
+            EXPECT_EQ(dialogText().substr(0, c.text.size()), c.text);
+            EXPECT_NE(dialogText().find(u"Slow down", c.text.size()), kastr::npos);
         } else {
             EXPECT_EQ(dialogText(), c.text);
         }
         EXPECT_EQ(promptText(), c.prompt);
         EXPECT_EQ(requestTexts(kRoute).size(), c.requests);
+        EXPECT_EQ(aiRangeTexts(), c.answers);
     }
 }
 

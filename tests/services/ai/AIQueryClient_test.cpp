@@ -252,7 +252,9 @@ TEST_F(AIQueryClientTest, FailuresAfterSendingEndThePendingQuery) {
               (std::vector<ClientEvent>{
                   {STARTED, 7, ""}, {BEGUN, 7, ""}, {ERROR, 7, "RATE_LIMIT_EXCEEDED"}}));
     EXPECT_EQ(query_->pendingQuery(impulse), nullptr);
-    EXPECT_TRUE(aiRanges(impulse).empty());
+    // What arrived of the answer stays, marked as the model's.
+    EXPECT_EQ(impulse->getContent(), u"Sage: Half");
+    EXPECT_EQ(aiRanges(impulse), (std::vector<std::vector<int>>{{7, 6, 4}}));
 
     // A streaming error of a document without a pending query raises nothing, a REST error
     // (the socket refused for maintenance) does and tells the status monitor.
