@@ -117,7 +117,8 @@ void AIDialogStreamMessageHandler::handleEndOfStream(const std::shared_ptr<Docum
     endAnswer(document, [&] {
         // The paragraph break closes the contribution (a held-back line feed is dropped); it
         // follows the answer and is no part of its range.
-        if (MessageState* state = findState(document); state != nullptr && state->range)
+        if (MessageState* state = findState(document);
+            state != nullptr && state->range && !state->range->isDeleted())
             Command::fireAndForget(DocumentCommand::createInsertPlainLineBreakCommand(
                 document, state->range->getEnd()));
         dialogSequences.erase(document);

@@ -251,12 +251,10 @@ void DefaultStreamMessageHandler::appendPiece(const std::shared_ptr<Document>& d
     }
     const bool first = before == state->contentStart();
     const std::shared_ptr<LLM> llm = state->llm;
+    lock(document, *state);
     raise(first ? StreamMessageHandlerEvent::FIRST_TOKEN_RECEIVED
                 : StreamMessageHandlerEvent::TOKEN_RECEIVED,
           document, llm);
-    // A listener may have ended the answer.
-    if (const MessageState* now = findState(document); now != nullptr && now->range)
-        lock(document, *now);
 }
 
 std::vector<int>

@@ -5,8 +5,10 @@
 
 #include "AIClientFixture.h"
 #include "commands/AIDialogCommand.h"
+#include "commands/Command.h"
 #include "commands/CommandChain.h"
 #include "commands/CommandRegistry.h"
+#include "commands/CommandStack.h"
 #include "commands/DocumentCommand.h"
 #include "commands/UndoContexts.h"
 #include "data/AIDialog.h"
@@ -18,7 +20,10 @@
 #include "data/PassageRegistry.h"
 #include "data/Text.h"
 #include "services/ai/AIWebSocketError.h"
+#include "services/ai/AnswerRange.h"
+#include "services/ai/DefaultStreamMessageHandler.h"
 #include "utils/Markers.h"
+#include "utils/SignalHub.h"
 
 #include <gtest/gtest.h>
 
@@ -375,6 +380,115 @@ TEST_F(AIDialogClientTest, DialogReactions) {
         EXPECT_EQ(promptText(), c.prompt);
         EXPECT_EQ(requestTexts(kRoute).size(), c.requests);
         EXPECT_EQ(aiRangeTexts(), c.answers);
+    }
+}
+
+/// The dialog text edited while the first of two models answers, right after its first piece.
+TEST_F(AIDialogClientTest, EditsWhileTheFirstOfTwoModelsAnswersStayAndTheAnswersKeepTheirRanges) {
+    const kastr q = u"Why *now*?";
+    const kastr first = u"The first point.";
+    const kastr second = u"Second one.";
+    struct Case {
+        const char* name;
+        /// The edit on the dialog text; false when an editor would refuse it.
+        std::function<bool(const std::shared_ptr<Document>&, const AnswerRange&)> edit;
+        kastr text;
+        std::vector<kastr> answers;
+    };
+    const auto typeAt = [](const std::shared_ptr<Document>& document, int position,
+                           const kastr& text) {
+        if (DataLockRegistry::getInstance().testLock(
+                ContentRangeLock(document->getId(), Range(position, 0))))
+            return false;
+        Command::fireAndForget(
+            DocumentCommand::createInsertTextCommand(document, position, text, {}));
+        return true;
+    };
+    const std::vector<Case> cases = {
+        {"no edit",
+         [](auto&, auto&) { return true; },
+         M + q + P + M + first + P + M + second + P,
+         {first, second}},
+        {"typing before the answers",
+         [&](const auto& document, const auto&) { return typeAt(document, 0, u"So "); },
+         u"So " + M + q + P + M + first + P + M + second + P,
+         {first, second}},
+        {"deleting in the question",
+         [](const auto& document, const auto&) {
+             Command::fireAndForget(
+                 DocumentCommand::createDeleteContentCommand(document, Range(1, 4)));
+             return true;
+         },
+         M + q.substr(4) + P + M + first + P + M + second + P,
+         {first, second}},
+        {"typing at the first answer's end",
+         [&](const auto& document, const auto& range) {
+             return typeAt(document, range.getEnd(), u"Z*");
+         },
+         // The closing break follows the answer; the typed text stays behind it.
+         M + q + P + M + first + P + u"Z*" + P + M + second + P,
+         {first, second}},
+        {"typing inside the first answer: refused",
+         [&](const auto& document, const auto& range) {
+             return !typeAt(document, range.getContentStart() + 1, u"Y");
+         },
+         M + q + P + M + first + P + M + second + P,
+         {first, second}},
+        {"the whole text deleted: the rest of the first answer is not written",
+         [](const auto& document, const auto&) {
+             Command::fireAndForget(DocumentCommand::createDeleteContentCommand(
+                 document, Range(0, document->getContentLength())));
+             return true;
+         },
+         // Nothing is left for the second model to answer to: the service refuses the empty
+         // conversation.
+         M + u"[Unfortunately, Beta did not respond]",
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        fake_->setLlms({model(1, "Alpha", "DIALOG", 1), model(2, "Beta", "DIALOG", 2)});
+        start();
+        fake_->addStreamScript(
+            kRoute, {send(begin(1)), send("The **first** "), send("point."), send(kEnd)});
+        fake_->addStreamScript(kRoute,
+                               {send(begin(2)), send("Second "), send("*one*."), send(kEnd)});
+        struct Watch {
+            std::function<void()> onPiece;
+            SlotResult on(AIEventData) {
+                onPiece();
+                return SlotResult::NEXT_SLOT;
+            }
+        };
+        bool edited = false;
+        bool editDone = false;
+        std::size_t stepsAtFirstPiece = 0;
+        Watch watch{[&] {
+            if (edited)
+                return;
+            edited = true;
+            stepsAtFirstPiece = stack()->getExecutedList().size();
+            const auto text = dialog_->getDialogText();
+            auto range = dynamic_cast<DefaultStreamMessageHandler&>(dialogs_->getHandler())
+                             .getAnswerRange(text);
+            ASSERT_TRUE(range);
+            editDone = c.edit(text, *range);
+        }};
+        ScopedConnections held;
+        held += dialogs_->getHandler().getEventHub().connect(
+            StreamMessageHandlerEvent::FIRST_TOKEN_RECEIVED, &Watch::on, &watch);
+        sendPrompt(q);
+        ASSERT_TRUE(waitFor(FINISHED));
+        EXPECT_TRUE(editDone);
+        EXPECT_EQ(dialogText(), c.text);
+        EXPECT_EQ(dialogText().find(u"**"), kastr::npos) << "no raw markup is left";
+        EXPECT_EQ(aiRangeTexts(), c.answers);
+        // The dialog's writes stay outside the undo history.
+        EXPECT_EQ(stack()->getExecutedList().size(), stepsAtFirstPiece);
+        EXPECT_FALSE(DataLockRegistry::getInstance().testLock(ContentRangeLock(
+            dialog_->getDialogText()->getId(), Range(0, dialogText().size() + 1))));
     }
 }
 
