@@ -655,6 +655,75 @@ TEST_F(EditorAICommentsTest, TheServiceGoneAfterTheImpulseWasCreatedLeavesTheImp
     }
 }
 
+TEST_F(EditorAICommentsTest, TypingWhileTheAnswerStreamsGoesAroundItAndEscapeCancelsTheQuery) {
+    using Event = KaAIQueryClientEvent;
+    aitest::ClientEventLog<Event, AIQueryClient::EventHub> log(query_->getEventHub(), 5);
+    // The rest of the answer would come much later (and no time-out ends it before): the
+    // cancel ends it first.
+    fake_->setConfigValue("aibClientStreamTimeout", "600000");
+    configuration_->updateConfiguration();
+    fake_->addStreamScript(kRoute, {send(R"({"responseCode":"BEGIN_OF_STREAM","llmId":8})"),
+                                    send("**Half**"), send(" more", 600000), send(aitest::kEnd)});
+    select(Range(17, 6));
+    const std::shared_ptr<AIImpuls> impulse = editor->createAIComment(wxString("Why"));
+    ASSERT_TRUE(impulse);
+    const kastr question = label() + u"Why\u2029" + u"Quick: ";
+    ASSERT_TRUE(katest::waitFor([&] { return impulse->getContent() == question + u"**Half**"; }));
+    EditorModel& m = editor->getModel();
+    EXPECT_EQ(m.getCaretPosition().getStart(), static_cast<int>((question + u"**Half**").size()))
+        << "the caret waits behind the answer";
+    // What the key handler does with typed characters.
+    const auto type = [&m](const kastr& typed) {
+        if (!m.constrainUserBufferInsertion(typed).allowed)
+            return false;
+        m.appendToBuffer(typed);
+        m.writeBuffer();
+        return true;
+    };
+
+    // Typed behind the answer: the user's text, kept as typed.
+    m.clearSelections(); // as the menu's item leaves them
+    ASSERT_TRUE(type(u"Z*"));
+    EXPECT_EQ(impulse->getContent(), question + u"**Half**Z*");
+    // Backspace takes the user's own characters, never the answer's.
+    m.setCaretPosition(impulse->getContentLength(), impulse.get(), false);
+    for (int i = 0; i < 4; ++i)
+        m.deleteCharacter(false, false, false);
+    EXPECT_EQ(impulse->getContent(), question + u"**Half**") << "the answer took no Backspace";
+    // Typing inside the answer is refused there; Delete there takes nothing either.
+    m.setCaretPosition(static_cast<int>(question.size()) + 3, impulse.get(), false);
+    EXPECT_FALSE(type(u"x"));
+    m.deleteCharacter(true, false, false);
+    m.deleteWord(false);
+    EXPECT_EQ(impulse->getContent(), question + u"**Half**");
+    m.setCaretPosition(impulse->getContentLength(), impulse.get(), false);
+    ASSERT_TRUE(type(u"Q"));
+
+    // Escape in the impulse cancels its query: what arrived stays, styled and marked as the
+    // model's; the user's "Q" stays behind it.
+    EXPECT_TRUE(editor->cancelAIQueryAtCaret());
+    ASSERT_TRUE(katest::waitFor([&] {
+        return !log.events.empty() &&
+               log.events.back().event == static_cast<int>(Event::REQUEST_CANCELLED);
+    }));
+    EXPECT_EQ(query_->pendingQuery(impulse), nullptr);
+    EXPECT_EQ(impulse->getContent(), question + u"HalfQ");
+    kastr marked;
+    for (const auto& range : PassageRegistry::getMetaInfoRanges(impulse.get()))
+        if (std::dynamic_pointer_cast<AIMetaInfo>(range->getMetaInfo()))
+            marked +=
+                impulse->getContent().substr(static_cast<size_t>(range->getRange().getStart()),
+                                             static_cast<size_t>(range->getRange().getLength()));
+    EXPECT_EQ(marked, u"Half");
+    const int half = static_cast<int>(question.size());
+    EXPECT_EQ(impulse->getStyles().getStyle(half) & STYLE_BOLD, STYLE_BOLD);
+    EXPECT_EQ(impulse->getStyles().getStyle(half + 4) & STYLE_BOLD, 0) << "the user's Q";
+    EXPECT_FALSE(DataLockRegistry::getInstance().testLock(
+        ContentRangeLock(impulse->getId(), Range(0, impulse->getContentLength() + 1))));
+    // Nothing pending any more: Escape cancels nothing.
+    EXPECT_FALSE(editor->cancelAIQueryAtCaret());
+}
+
 TEST_F(EditorAICommentsTest, TheViewAndTheSelectionsStayWhileTheAnswerStreams) {
     // A low window, so that the impulse below the last line needs the view scrolled.
     frame->SetSize(wxSize(760, 110));
