@@ -15,10 +15,12 @@ public:
 };
 
 /// A lock of one kind of change over a range of a document (by document id). Two range locks
-/// conflict when they have the same document and kind and their ranges intersect.
+/// conflict when they have the same document and kind and their ranges intersect. For content
+/// an empty range stands for an insertion at its position: it conflicts only with a range that
+/// holds the position inside (text may go directly before and behind a locked range).
 class RangeLock : public DataLock {
 public:
-    enum class Kind { STYLE, CODING, COMMENT };
+    enum class Kind { STYLE, CODING, COMMENT, CONTENT };
 
     RangeLock(int documentId, Kind kind, const Range& range)
         : documentId_(documentId), kind_(kind), range_(range) {}
@@ -29,12 +31,25 @@ public:
 
     bool conflicts(const DataLock& other) const override {
         auto o = dynamic_cast<const RangeLock*>(&other);
-        return o && o->documentId_ == documentId_ && o->kind_ == kind_ &&
-               o->range_.intersects(range_);
+        if (!o || o->documentId_ != documentId_ || o->kind_ != kind_)
+            return false;
+        if (kind_ == Kind::CONTENT)
+            return contentConflicts(range_, o->range_);
+        return o->range_.intersects(range_);
     }
     std::unique_ptr<DataLock> clone() const override { return std::make_unique<RangeLock>(*this); }
 
 private:
+    static bool contentConflicts(const Range& a, const Range& b) {
+        if (a.getLength() == 0 && b.getLength() == 0)
+            return false;
+        if (a.getLength() == 0)
+            return b.getStart() < a.getStart() && a.getStart() < b.getEnd();
+        if (b.getLength() == 0)
+            return a.getStart() < b.getStart() && b.getStart() < a.getEnd();
+        return a.getStart() < b.getEnd() && b.getStart() < a.getEnd();
+    }
+
     int documentId_;
     Kind kind_;
     Range range_;
@@ -56,4 +71,11 @@ class CommentRangeLock : public RangeLock {
 public:
     CommentRangeLock(int documentId, const Range& range)
         : RangeLock(documentId, Kind::COMMENT, range) {}
+};
+
+/// Held over a streaming answer: the user's typing, deleting and pasting stay out of it.
+class ContentRangeLock : public RangeLock {
+public:
+    ContentRangeLock(int documentId, const Range& range)
+        : RangeLock(documentId, Kind::CONTENT, range) {}
 };

@@ -43,6 +43,7 @@ class CodeAssignmentDlg;
 class AIComment;
 class AIImpuls;
 class AIQueryClient;
+struct AIEventData;
 class Conversation;
 class DocRange;
 struct CodeAssignmentDlgActionSlotData;
@@ -261,13 +262,17 @@ public:
     /// An impulse on the handled passage without a prompt: the passage itself, its paragraphs
     /// numbered, is the query.
     std::shared_ptr<AIImpuls> createAIComment();
-    /// Shows the new impulse below its commented line with the caret at its start and the
-    /// keyboard focus here, and scrolls to the caret.
+    /// Shows the new impulse below its commented line with the caret behind its answer's range
+    /// (at its start when no answer is pending) and the keyboard focus here, and scrolls to the
+    /// caret.
     void showCreatedImpuls(const std::shared_ptr<AIComment>& comment,
                            const std::shared_ptr<AIImpuls>& impulse);
     /// The client the impulses' queries go to (null: the process-wide one). It must outlive
     /// the editor.
     void setQueryClient(AIQueryClient* client) { queryClient = client; }
+    /// Escape in an impulse whose answer is still streaming: the query is cancelled; what
+    /// arrived of the answer stays, marked as the model's. False when no query was pending.
+    bool cancelAIQueryAtCaret();
 
     // --- speakers (EditorSpeakerDropDown.cpp) --------------------------------------------------
     /// The speaker drop-down shown under the speaker label at the caret; created hidden with
@@ -522,6 +527,10 @@ private:
     ScopedConnections featureConnections;
     AIQueryClient* queryClient = nullptr;
     bool aiMenuBound = false;
+    ScopedConnections answerPieceConnections;
+    /// A caret that a piece of a streaming answer left inside the answer goes behind it, so
+    /// that what the user types there goes on after the answer (and is never refused).
+    SlotResult onAnswerPiece(AIEventData data);
 
     bool active = false;
     bool hasFocus = false;

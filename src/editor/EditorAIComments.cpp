@@ -25,7 +25,9 @@
 #include "editorcore/VisibleComments.h"
 #include "prefs/FeatureController.h"
 #include "services/ai/AIQueryClient.h"
+#include "services/ai/AnswerRange.h"
 #include "services/ai/Conversation.h"
+#include "services/ai/DefaultStreamMessageHandler.h"
 #include "services/ai/LLMFormat.h"
 #include "uihooks/AIDialogRequests.h"
 #include "uitexts/UiTexts.h"
@@ -223,7 +225,23 @@ void Editor::showCreatedImpuls(const std::shared_ptr<AIComment>& comment,
                 model->buildMemoBlocksFor(comment.get(), model->getStartBlock());
             model->renderAll(true, kastr());
             if (Block* block = Block::findFirstBlockForDoc(model->getStartBlock(), impulse.get())) {
+                // Behind the answer's range, which takes no typing while it streams: the user
+                // types on after it (or before it, at the impulse's start).
+                AIQueryClient& client = queryClient ? *queryClient : AIQueryClient::getInstance();
+                const AIQueryClient::QueryState* query = client.pendingQuery(impulse);
+                const int caret = query != nullptr && query->answer ? query->answer->getEnd() : 0;
                 model->setCaretOnBlock(block, 0, false, false);
+                // The answer's end may lie in a later paragraph's block.
+                if (caret > 0)
+                    model->setCaretPosition(caret, impulse.get(), false);
+                if (query != nullptr && answerPieceConnections.size() == 0) {
+                    auto& hub = client.getHandler().getEventHub();
+                    answerPieceConnections +=
+                        hub.connect(StreamMessageHandlerEvent::FIRST_TOKEN_RECEIVED,
+                                    &Editor::onAnswerPiece, this);
+                    answerPieceConnections += hub.connect(StreamMessageHandlerEvent::TOKEN_RECEIVED,
+                                                          &Editor::onAnswerPiece, this);
+                }
                 model->writeBuffer();
                 model->resetCaretColumn();
                 model->setCommentsDirty(true);
@@ -232,4 +250,30 @@ void Editor::showCreatedImpuls(const std::shared_ptr<AIComment>& comment,
         }
     }
     model->scrollToCaret();
+}
+
+bool Editor::cancelAIQueryAtCaret() {
+    Block* block = model->getBlockWithCaret();
+    if (!block || !block->getDocument())
+        return false;
+    AIQueryClient& client = queryClient ? *queryClient : AIQueryClient::getInstance();
+    if (client.pendingQuery(block->getDocument()) == nullptr)
+        return false;
+    model->writeBuffer();
+    client.cancelQuery(block->getDocument());
+    return true;
+}
+
+SlotResult Editor::onAnswerPiece(AIEventData data) {
+    AIQueryClient& client = queryClient ? *queryClient : AIQueryClient::getInstance();
+    const auto* handler = dynamic_cast<const DefaultStreamMessageHandler*>(&client.getHandler());
+    const std::shared_ptr<AnswerRange> answer =
+        handler != nullptr && data.document ? handler->getAnswerRange(data.document) : nullptr;
+    if (!answer)
+        return SlotResult::NEXT_SLOT;
+    const DocPos caret = model->getCaretPosition();
+    if (caret.getDocument() == data.document && answer->getStart() < caret.getStart() &&
+        caret.getStart() < answer->getEnd())
+        model->setCaretPosition(answer->getEnd(), data.document.get(), false);
+    return SlotResult::NEXT_SLOT;
 }

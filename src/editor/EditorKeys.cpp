@@ -372,6 +372,7 @@ bool Editor::handleFixedKey(wxKeyEvent& event) {
     case WXK_ESCAPE:
         model->clearSelections();
         model->resetPlayRange();
+        cancelAIQueryAtCaret();
         break;
     default:
         if (!isMovementKey(code))

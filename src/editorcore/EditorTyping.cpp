@@ -14,6 +14,8 @@
 #include "commands/PersonCommand.h"
 #include "commands/StylingCommand.h"
 #include "commands/UndoContexts.h"
+#include "data/DataLock.h"
+#include "data/DataLockRegistry.h"
 #include "data/Document.h"
 #include "data/DocumentPositionTracker.h"
 #include "data/DocumentUtils.h"
@@ -36,6 +38,12 @@ Block* editableCaretBlock(const EditorModel& model) {
     if (!block || !block->getDocument() || !block->getDocument()->allowsUserTextEditing())
         return nullptr;
     return block;
+}
+
+/// Whether an AI answer streaming into the document holds the range (an empty range: the
+/// position strictly inside it): the user's edits go around it, never into it.
+bool isContentLocked(const Document& document, const Range& range) {
+    return DataLockRegistry::getInstance().testLock(ContentRangeLock(document.getId(), range));
 }
 
 constexpr int TOGGLE_FORGET_DISTANCE = 10;
@@ -250,6 +258,8 @@ void EditorModel::notifyInputLimitState(const EditorInputLimitState& state) {
 
 EditorInputConstraint EditorModel::constrainUserInsertion(const std::shared_ptr<Document>& document,
                                                           const Range& range, const kastr& text) {
+    if (document && isContentLocked(*document, range))
+        return {text, false, false, {}};
     if (!inputPolicy)
         return {text, true, false, {}};
     EditorInputConstraint answer = inputPolicy->constrainInsertion(document.get(), range, text);
@@ -262,7 +272,7 @@ EditorInputConstraint EditorModel::constrainUserInsertion(const std::shared_ptr<
 
 EditorInputConstraint EditorModel::constrainUserBufferInsertion(const kastr& text) {
     Block* block = editableCaretBlock(*this);
-    if (!inputPolicy || !block)
+    if (!block)
         return {text, true, false, {}};
     return constrainUserInsertion(block->getDocument(), getBufferedReplacementRange(block),
                                   typingBuffer + text);
@@ -306,7 +316,8 @@ Command* EditorModel::deleteTextInSelections() {
     // Later positions first, so that the earlier ranges stay where they are.
     for (auto it = sorted.rbegin(); it != sorted.rend(); ++it) {
         const std::shared_ptr<Document>& document = (*it)->getDocument();
-        if (!document || !document->allowsUserTextEditing() || (*it)->getLength() <= 0)
+        if (!document || !document->allowsUserTextEditing() || (*it)->getLength() <= 0 ||
+            isContentLocked(*document, (*it)->getRange()))
             continue;
         Command* remove =
             then(DocumentCommand::createDeleteContentCommand(document, (*it)->getRange()));
@@ -375,6 +386,8 @@ void EditorModel::deleteCharacter(bool forward, bool timestampAtEnd, bool timest
     if (auto text = std::dynamic_pointer_cast<Text>(document))
         range = AssignPersonCommand::extendDeletionForEnterReturn(text, range, timestampAtEnd,
                                                                   timestampAtStart);
+    if (isContentLocked(*document, range))
+        return;
     Command* remove = nullptr;
     if (forward) {
         Command* caretCommand = Command::execute(
@@ -422,6 +435,8 @@ void EditorModel::deleteWord(bool forward) {
     if (word == Range::NULL_RANGE || word.getLength() <= 0)
         return;
     range.extend(forward ? word.getEnd() : word.getStart());
+    if (isContentLocked(*document, range))
+        return;
     CommandBundle bundle(document->getProject());
     bundle.addCommand(EditorCommand::createSetCaretCommand(document, probe, 9, 9));
     bundle.addCommand(DocumentCommand::createDeleteContentCommand(document, range));

@@ -315,10 +315,13 @@ TEST_F(CommentSelectorImpulseTest, AClickCreatesOneImpulseAndSendsTheWholeTextTo
     EXPECT_FALSE(log.contains("[1] word")) << "the query is never logged";
     EXPECT_FALSE(log.contains("[300] word"));
 
-    // One undo step takes the impulse back.
+    // One undo step takes the answer back, the next the impulse.
     ASSERT_TRUE(katest::waitFor([&] { return !query_->pendingQuery(impulse); }));
     offer({m, impulse});
     EXPECT_FALSE(button()->IsShown()) << "the text has its impulse now";
+    stack()->undo();
+    EXPECT_EQ(impulse->getContent(), u"");
+    EXPECT_EQ(impulsesOf(t), 1);
     stack()->undo();
     EXPECT_EQ(impulsesOf(t), 0);
     EXPECT_EQ(stack()->getUndoList().size(), undoBefore);

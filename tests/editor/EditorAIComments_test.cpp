@@ -21,6 +21,8 @@
 #include "data/DataLockRegistry.h"
 #include "data/DocumentUtils.h"
 #include "data/Memo.h"
+#include "data/MetaInfo.h"
+#include "data/MetaInfoRange.h"
 #include "data/PassageRegistry.h"
 #include "data/Selection.h"
 #include "data/StyleList.h"
@@ -291,27 +293,32 @@ TEST_F(EditorAICommentsTest, TheImpulseItemAsksForThePromptAndCreatesTheImpulseI
     EXPECT_EQ(conversationOf(requestTexts(kRoute)[0]),
               "[8,[[\"TEXT\",\"[2] second words of it\"],[\"USER\",\"Why so\xE2\x80\xA9\"]]]\n");
 
-    // Shown below its line with the caret at its start and the focus here; the rest cleared.
+    // Shown below its line with the caret behind the answer's label, where the answer goes,
+    // and the focus here; the rest cleared.
     const EditorModel& m = editor->getModel();
     EXPECT_EQ(m.getCaretPosition().getDocument(), impulse);
-    EXPECT_EQ(m.getCaretPosition().getStart(), 0);
+    EXPECT_EQ(m.getCaretPosition().getStart(), static_cast<int>((question + u"Quick: ").size()));
     EXPECT_TRUE(Block::findFirstBlockForDoc(m.getStartBlock(), impulse.get()));
     EXPECT_TRUE(katest::waitFor([this] { return wxWindow::FindFocus() == editor; }));
     EXPECT_FALSE(editor->hasSelections());
     EXPECT_FALSE(editor->getSelectionOptionPanel()->IsShown());
     EXPECT_FALSE(CursorManager::getInstance().isCursorSet()) << "the busy cursor is gone";
 
-    // The answer streams in behind the question; the caret stays at its text position.
+    // The answer streams in behind the question; the caret goes on behind it.
     ASSERT_TRUE(katest::waitFor([&] { return !query_->pendingQuery(impulse); }));
     const kastr answered = impulse->getContent();
     EXPECT_EQ(answered, question + u"Quick: Look closer.");
     EXPECT_EQ(m.getCaretPosition().getDocument(), impulse);
-    EXPECT_EQ(m.getCaretPosition().getStart(), 0);
+    EXPECT_EQ(m.getCaretPosition().getStart(), static_cast<int>(answered.size()));
 
-    // Undo takes comment, impulse and question; redo brings them back with the question, and
-    // the saved project is the one before the undo.
+    // The first undo takes the answer, the next comment, impulse and question; redo brings
+    // them back with the question and the answer, and the saved project is the one before
+    // the undo.
     const std::string savedBefore = savedFile("before");
     EXPECT_NE(savedBefore.find("Look closer."), std::string::npos);
+    stack()->undo();
+    katest::processEvents();
+    EXPECT_EQ(impulse->getContent(), question) << "the answer is one undo step";
     stack()->undo();
     katest::processEvents();
     EXPECT_EQ(stack()->getUndoList().size(), undoBefore) << "one undo step";
@@ -321,6 +328,9 @@ TEST_F(EditorAICommentsTest, TheImpulseItemAsksForThePromptAndCreatesTheImpulseI
     katest::processEvents();
     const std::shared_ptr<AIImpuls> back = onlyImpulse();
     ASSERT_TRUE(back);
+    EXPECT_EQ(back->getContent(), question);
+    stack()->redo();
+    katest::processEvents();
     EXPECT_EQ(back->getContent(), answered);
     EXPECT_EQ(savedFile("after"), savedBefore);
     EXPECT_FALSE(watchdog.fired);
@@ -589,13 +599,15 @@ TEST_F(EditorAICommentsTest, TheServiceGoneAfterTheImpulseWasCreatedLeavesTheImp
         Range range;
         kafake::StreamScript script;
         kastr answered; // what stands after the question once the connection is gone
+        kastr marked;   // the text marked as the model's answer
     };
     const std::vector<Case> cases = {
-        {"gone before the answer began", Range(0, 5), {drop}, u"Quick: "},
+        {"gone before the answer began", Range(0, 5), {drop}, u"Quick: ", u""},
         {"gone while the answer streams",
          Range(17, 6),
          {send(R"({"responseCode":"BEGIN_OF_STREAM","llmId":8})"), send("Half"), drop},
-         u"Quick: Half"},
+         u"Quick: Half",
+         u"Half"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -610,11 +622,21 @@ TEST_F(EditorAICommentsTest, TheServiceGoneAfterTheImpulseWasCreatedLeavesTheImp
         })) << "the client reports the failure on its hub, as every failure after sending";
         EXPECT_EQ(query_->pendingQuery(impulse), nullptr);
 
-        // The impulse stays with its question and what had arrived; no status text is left.
+        // The impulse stays with its question and what had arrived, marked as the model's
+        // answer as a finished one is; no status text is left.
         EXPECT_GE(DocumentRegistry::getIndex(impulse.get()), 0);
         EXPECT_EQ(onlyImpulseOf(c.range), impulse) << "still the comment's impulse";
         EXPECT_EQ(impulse->getContent(), label() + u"Why\u2029" + c.answered);
         EXPECT_TRUE(DocumentUtils::validateParagraphs(*impulse));
+        kastr marked;
+        for (const auto& range : PassageRegistry::getMetaInfoRanges(impulse.get()))
+            if (auto info = std::dynamic_pointer_cast<AIMetaInfo>(range->getMetaInfo())) {
+                EXPECT_EQ(info->getLlmId(), 8);
+                marked += impulse->getContent().substr(
+                    static_cast<size_t>(range->getRange().getStart()),
+                    static_cast<size_t>(range->getRange().getLength()));
+            }
+        EXPECT_EQ(marked, c.marked);
 
         // Nothing of the impulse stays locked: it takes styles, codings and comments again.
         const Range all(0, impulse->getContentLength() + 100);
@@ -622,6 +644,7 @@ TEST_F(EditorAICommentsTest, TheServiceGoneAfterTheImpulseWasCreatedLeavesTheImp
         EXPECT_FALSE(locks.testLock(StyleRangeLock(impulse->getId(), all)));
         EXPECT_FALSE(locks.testLock(CodingRangeLock(impulse->getId(), all)));
         EXPECT_FALSE(locks.testLock(CommentRangeLock(impulse->getId(), all)));
+        EXPECT_FALSE(locks.testLock(ContentRangeLock(impulse->getId(), all)));
 
         // The editor goes on: it paints, and the caret stays in the impulse.
         editor->Refresh();
@@ -630,6 +653,75 @@ TEST_F(EditorAICommentsTest, TheServiceGoneAfterTheImpulseWasCreatedLeavesTheImp
         EXPECT_EQ(editor->getModel().getCaretPosition().getDocument(), impulse);
         EXPECT_FALSE(CursorManager::getInstance().isCursorSet());
     }
+}
+
+TEST_F(EditorAICommentsTest, TypingWhileTheAnswerStreamsGoesAroundItAndEscapeCancelsTheQuery) {
+    using Event = KaAIQueryClientEvent;
+    aitest::ClientEventLog<Event, AIQueryClient::EventHub> log(query_->getEventHub(), 5);
+    // The rest of the answer would come much later (and no time-out ends it before): the
+    // cancel ends it first.
+    fake_->setConfigValue("aibClientStreamTimeout", "600000");
+    configuration_->updateConfiguration();
+    fake_->addStreamScript(kRoute, {send(R"({"responseCode":"BEGIN_OF_STREAM","llmId":8})"),
+                                    send("**Half**"), send(" more", 600000), send(aitest::kEnd)});
+    select(Range(17, 6));
+    const std::shared_ptr<AIImpuls> impulse = editor->createAIComment(wxString("Why"));
+    ASSERT_TRUE(impulse);
+    const kastr question = label() + u"Why\u2029" + u"Quick: ";
+    ASSERT_TRUE(katest::waitFor([&] { return impulse->getContent() == question + u"**Half**"; }));
+    EditorModel& m = editor->getModel();
+    EXPECT_EQ(m.getCaretPosition().getStart(), static_cast<int>((question + u"**Half**").size()))
+        << "the caret waits behind the answer";
+    // What the key handler does with typed characters.
+    const auto type = [&m](const kastr& typed) {
+        if (!m.constrainUserBufferInsertion(typed).allowed)
+            return false;
+        m.appendToBuffer(typed);
+        m.writeBuffer();
+        return true;
+    };
+
+    // Typed behind the answer: the user's text, kept as typed.
+    m.clearSelections(); // as the menu's item leaves them
+    ASSERT_TRUE(type(u"Z*"));
+    EXPECT_EQ(impulse->getContent(), question + u"**Half**Z*");
+    // Backspace takes the user's own characters, never the answer's.
+    m.setCaretPosition(impulse->getContentLength(), impulse.get(), false);
+    for (int i = 0; i < 4; ++i)
+        m.deleteCharacter(false, false, false);
+    EXPECT_EQ(impulse->getContent(), question + u"**Half**") << "the answer took no Backspace";
+    // Typing inside the answer is refused there; Delete there takes nothing either.
+    m.setCaretPosition(static_cast<int>(question.size()) + 3, impulse.get(), false);
+    EXPECT_FALSE(type(u"x"));
+    m.deleteCharacter(true, false, false);
+    m.deleteWord(false);
+    EXPECT_EQ(impulse->getContent(), question + u"**Half**");
+    m.setCaretPosition(impulse->getContentLength(), impulse.get(), false);
+    ASSERT_TRUE(type(u"Q"));
+
+    // Escape in the impulse cancels its query: what arrived stays, styled and marked as the
+    // model's; the user's "Q" stays behind it.
+    EXPECT_TRUE(editor->cancelAIQueryAtCaret());
+    ASSERT_TRUE(katest::waitFor([&] {
+        return !log.events.empty() &&
+               log.events.back().event == static_cast<int>(Event::REQUEST_CANCELLED);
+    }));
+    EXPECT_EQ(query_->pendingQuery(impulse), nullptr);
+    EXPECT_EQ(impulse->getContent(), question + u"HalfQ");
+    kastr marked;
+    for (const auto& range : PassageRegistry::getMetaInfoRanges(impulse.get()))
+        if (std::dynamic_pointer_cast<AIMetaInfo>(range->getMetaInfo()))
+            marked +=
+                impulse->getContent().substr(static_cast<size_t>(range->getRange().getStart()),
+                                             static_cast<size_t>(range->getRange().getLength()));
+    EXPECT_EQ(marked, u"Half");
+    const int half = static_cast<int>(question.size());
+    EXPECT_EQ(impulse->getStyles().getStyle(half) & STYLE_BOLD, STYLE_BOLD);
+    EXPECT_EQ(impulse->getStyles().getStyle(half + 4) & STYLE_BOLD, 0) << "the user's Q";
+    EXPECT_FALSE(DataLockRegistry::getInstance().testLock(
+        ContentRangeLock(impulse->getId(), Range(0, impulse->getContentLength() + 1))));
+    // Nothing pending any more: Escape cancels nothing.
+    EXPECT_FALSE(editor->cancelAIQueryAtCaret());
 }
 
 TEST_F(EditorAICommentsTest, TheViewAndTheSelectionsStayWhileTheAnswerStreams) {
@@ -690,7 +782,8 @@ TEST_F(EditorAICommentsTest, TheViewAndTheSelectionsStayWhileTheAnswerStreams) {
     EXPECT_EQ(m.getScrollPosition(), scrolled);
     EXPECT_EQ(selectionsOf(), before);
     EXPECT_EQ(m.getCaretPosition().getDocument(), impulse);
-    EXPECT_EQ(m.getCaretPosition().getStart(), 0);
+    EXPECT_EQ(m.getCaretPosition().getStart(), static_cast<int>(answered.size()))
+        << "behind the answer";
 }
 
 TEST_F(EditorAICommentsTest, ScreenshotOfAnImpulseWithItsStreamedAnswer) {

@@ -1,5 +1,6 @@
 #include "services/ai/AIClientSupport.h"
 
+#include "commands/CommandChain.h"
 #include "commands/PassageCommand.h"
 #include "data/Document.h"
 #include "data/MetaInfo.h"
@@ -9,6 +10,7 @@
 #include "services/KaWebSocketClient.h"
 #include "services/RestResponse.h"
 #include "services/ServiceSession.h"
+#include "services/ai/AnswerRange.h"
 #include "services/ai/LLMManager.h"
 #include "uitexts/UiTexts.h"
 #include "utils/Converter.h"
@@ -84,17 +86,18 @@ std::optional<int> retryAfterOf(const KaRestError& error) {
     return context->client->getLastResponse().getRetryAfterSeconds();
 }
 
-void layAIMetaInfo(const std::shared_ptr<Document>& document, const std::shared_ptr<LLM>& llm,
-                   int start) {
-    if (!document || !llm)
-        return;
-    start = std::max(start, 0);
-    const int length = document->getContentLength();
-    if (length <= start)
+void layAIMetaInfo(AnswerRange& answer, const std::shared_ptr<LLM>& llm) {
+    const std::shared_ptr<Document> document = answer.getDocument();
+    const Range content = answer.getContentRange();
+    if (!document || !llm || answer.isDeleted() || content.getLength() <= 0 ||
+        content.getEnd() > document->getContentLength())
         return;
     auto info = MetaInfoRegistry::createAndInsertAIMetaInfo(llm, document->getProject());
-    PassageCommand::fireNewMetaInfoRange(info, document, Range(start, length - start),
-                                         MergeIntent{1, 1});
+    std::shared_ptr<MetaInfoRange> made;
+    answer.runChain([&](CommandChain& chain) {
+        PassageCommand::chainNewMetaInfoRange(chain, info, document, content, made,
+                                              MergeIntent{1, 1});
+    });
 }
 
 kastr llmDoesNotAnswer(const std::shared_ptr<LLM>& llm) {

@@ -10,6 +10,7 @@
 #include <string>
 
 class AIStreamingClient;
+class AnswerRange;
 class KaError;
 class KaRestError;
 class KaServerConfigurationManager;
@@ -57,10 +58,10 @@ const KaRestError* asRestError(const std::shared_ptr<KaError>& error);
 /// The retry-after seconds of the error's last answer, when it has a request context with a
 /// client.
 std::optional<int> retryAfterOf(const KaRestError& error);
-/// Lays the model's AI meta-information range from `start` to the end of the document; nothing
-/// for an empty model or when no content follows `start`.
-void layAIMetaInfo(const std::shared_ptr<Document>& document, const std::shared_ptr<LLM>& llm,
-                   int start);
+/// Lays the model's AI meta-information range over the answer's text, as one of the answer's
+/// writes (in its undo group); nothing for an empty model, an empty answer or one another edit
+/// removed.
+void layAIMetaInfo(AnswerRange& answer, const std::shared_ptr<LLM>& llm);
 /// The UI text "[Unfortunately, %s did not respond]" with the model's name.
 kastr llmDoesNotAnswer(const std::shared_ptr<LLM>& llm);
 

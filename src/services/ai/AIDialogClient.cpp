@@ -27,6 +27,7 @@
 #include "services/ai/AIDialogStreamMessageHandler.h"
 #include "services/ai/AIStreamingClient.h"
 #include "services/ai/AIWebSocketError.h"
+#include "services/ai/AnswerRange.h"
 #include "services/ai/Conversation.h"
 #include "services/ai/DocMessageUtil.h"
 #include "services/ai/LLMFormat.h"
@@ -344,9 +345,8 @@ void AIDialogClient::doOnEndResponse(const AIEventData& data) {
     const auto sequence = sequenceOf(data.document);
     if (!sequence)
         return;
-    if (sequence->getActualResponseContentStart() >= 0)
-        aiclient::layAIMetaInfo(data.document, sequence->getActualLLM(),
-                                sequence->getActualResponseContentStart());
+    if (const auto& answer = sequence->getAnswerRange())
+        aiclient::layAIMetaInfo(*answer, sequence->getActualLLM());
     sequence->setAnyLLMSucceeded(true);
     raise(Event::END_RESPONSE, data.document, nullptr, sequence->getActualLLM());
     continueOrFinishSequence(sequence);
@@ -433,7 +433,7 @@ void AIDialogClient::continueAfterFailure(const std::shared_ptr<AIDialogSequence
     const std::shared_ptr<AIDialog> dialog = sequence->getDialog();
     const std::shared_ptr<Document> dialogText = dialog->getDialogText();
     const std::shared_ptr<LLM> actual = sequence->getActualLLM();
-    cleanupContent(dialogText, sequence->getActualResponseContentStart());
+    keepPartialAnswer(*sequence);
     if (sequence->isAnyLLMSucceeded() || sequence->hasNextLLM()) {
         if (actual && suspended) {
             message = aiclient::llmDoesNotAnswer(actual);
@@ -495,7 +495,9 @@ void AIDialogClient::doRequestCancelled(const std::shared_ptr<Document>& documen
     if (!sequence)
         return;
     if (!dialogBeingDeleted) {
-        if (sequence->isAnyLLMSucceeded()) {
+        if (keepPartialAnswer(*sequence)) {
+            // What arrived of the answer stays, marked as the model's.
+        } else if (sequence->isAnyLLMSucceeded()) {
             cleanupContent(document, sequence->getActualContributionStart());
         } else {
             cleanupContent(document, sequence->getUserPromptOffset());
@@ -503,6 +505,16 @@ void AIDialogClient::doRequestCancelled(const std::shared_ptr<Document>& documen
         }
     }
     unregister(sequence);
+}
+
+bool AIDialogClient::keepPartialAnswer(AIDialogSequence& sequence) {
+    const std::shared_ptr<AnswerRange>& answer = sequence.getAnswerRange();
+    if (!answer || answer->isDeleted() || answer->getContentRange().getLength() <= 0)
+        return false;
+    aiclient::layAIMetaInfo(*answer, sequence.getActualLLM());
+    // The dialog holds an answer now: a later failure removes nothing of it.
+    sequence.setAnyLLMSucceeded(true);
+    return true;
 }
 
 void AIDialogClient::cleanupContent(const std::shared_ptr<Document>& document, int position) {

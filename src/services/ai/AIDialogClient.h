@@ -21,8 +21,9 @@ struct AIDialogActionData;
 /// Runs the request sequences of AI dialogs: each prompt of the user goes to up to three dialog
 /// models in turn, each of them receiving the whole dialog so far (the excerpt, the earlier
 /// turns, the answers of the models before it) and streaming its answer into the dialog text.
-/// Writes the user's turn, lays each answer's AI range, removes half-written turns after
-/// failures and cancellation, restores the prompt when no model answered, and reports the
+/// Writes the user's turn, lays each answer's AI range (also over what arrived of an answer cut
+/// short by a failure or a cancel, which stays), removes turns that got no text, restores the
+/// prompt when no model answered, and reports the
 /// progress on the hub, queued on the event loop. A dialog is busy while its sequence runs.
 /// GUI thread only.
 class AIDialogClient : public AIStreamingSupport {
@@ -81,6 +82,8 @@ private:
     static std::shared_ptr<Person> findOrCreateUserPerson(const AIDialog& dialog,
                                                           const std::shared_ptr<Document>& text);
     static void cleanupContent(const std::shared_ptr<Document>& document, int position);
+    /// Marks what arrived of the current answer as the model's; false when nothing arrived.
+    static bool keepPartialAnswer(AIDialogSequence& sequence);
     static void restoreUserPrompt(const AIDialog& dialog);
     SlotResult onDialogBeforeDelete(AIDialogActionData data);
     void raise(KaAIDlgClientEvent event, const std::shared_ptr<Document>& document,

@@ -7,11 +7,12 @@
 #include <vector>
 
 class AIDialog;
+class AnswerRange;
 struct LLM;
 
 /// One request sequence of an AI dialog: the user's prompt, the models still to ask, the model
-/// of the current request and where its turn and its answer begin in the dialog text (recorded
-/// by the dialog stream handler). GUI thread; no locks.
+/// of the current request and the range its answer takes in the dialog text (handed over by
+/// the dialog stream handler; it follows the dialog text's edits). GUI thread; no locks.
 class AIDialogSequence {
 public:
     /// The user's turn begins at the dialog text's current length.
@@ -29,10 +30,13 @@ public:
     const kastr& getUserPrompt() const { return userPrompt; }
     const kastr& getRequestUserPrompt() const { return requestUserPrompt; }
     int getUserPromptOffset() const { return userPromptOffset; }
-    int getActualContributionStart() const { return contributionStart; }
-    void setActualContributionStart(int position) { contributionStart = position; }
-    int getActualResponseContentStart() const { return responseContentStart; }
-    void setActualResponseContentStart(int position) { responseContentStart = position; }
+    /// The current request's answer; empty until its response is prepared or begins.
+    const std::shared_ptr<AnswerRange>& getAnswerRange() const { return answer; }
+    void setAnswerRange(const std::shared_ptr<AnswerRange>& range) { answer = range; }
+    /// Where the current answer's contribution begins; -1 without one.
+    int getActualContributionStart() const;
+    /// Where the current answer's text begins, behind its speaker marker; -1 without one.
+    int getActualResponseContentStart() const;
     bool isAnyLLMSucceeded() const { return anySucceeded; }
     void setAnyLLMSucceeded(bool succeeded) { anySucceeded = succeeded; }
 
@@ -42,8 +46,7 @@ private:
     kastr requestUserPrompt;
     std::deque<std::shared_ptr<LLM>> remaining;
     std::shared_ptr<LLM> actual;
-    int contributionStart = -1;
-    int responseContentStart = -1;
+    std::shared_ptr<AnswerRange> answer;
     int userPromptOffset = 0;
     bool anySucceeded = false;
 };

@@ -52,8 +52,9 @@ void AIDialogStreamMessageHandler::ensureContributionStartsOnNewParagraph(
             DocumentCommand::createInsertPlainLineBreakCommand(document, length));
 }
 
-void AIDialogStreamMessageHandler::ensureLLMPersonAndPrefix(
-    const std::shared_ptr<Document>& document, const kastr& name) {
+void AIDialogStreamMessageHandler::ensureLLMPersonAndPrefix(MessageState& state,
+                                                            const kastr& name) const {
+    const std::shared_ptr<Document> document = state.range->getDocument();
     if (std::dynamic_pointer_cast<Text>(document) == nullptr)
         return;
     std::shared_ptr<Person> person;
@@ -67,14 +68,14 @@ void AIDialogStreamMessageHandler::ensureLLMPersonAndPrefix(
         Command::fireAndForget(PersonCommand::createNewPersonCommand(name, document));
         person = PersonRegistry::getRecent(document->getProject());
     }
-    const int position = document->getContentLength();
-    Command::fireAndForget(
-        DocumentCommand::createInsertPlainTextCommand(document, position, PERSON_STRING, {}));
+    const int position = state.range->getEnd();
+    write(state,
+          DocumentCommand::createInsertPlainTextCommand(document, position, PERSON_STRING, {}));
     CommandChain chain(document->getProject(), -1);
     PassageCommand::chainInsertPersonRange(chain, person, document, Range(position, 1),
                                            MergeIntent{1, 1});
     chain.fire();
-    styleLabel(document, Range(position, document->getContentLength() - position));
+    styleLabel(state, Range(position, state.range->getEnd() - position));
 }
 
 void AIDialogStreamMessageHandler::prepareResponse(const std::shared_ptr<Document>& document,
@@ -82,16 +83,14 @@ void AIDialogStreamMessageHandler::prepareResponse(const std::shared_ptr<Documen
     ensureContributionStartsOnNewParagraph(document);
     DefaultStreamMessageHandler::prepareResponse(document, llm);
     MessageState* state = findState(document);
-    if (state == nullptr || state->responseStart < state->contentStart)
+    if (state == nullptr || !state->range ||
+        state->range->getContentStart() > state->range->getStart())
         return;
-    AIDialogSequence* sequence = sequenceOf(document);
-    if (sequence != nullptr)
-        sequence->setActualContributionStart(state->responseStart);
-    ensureLLMPersonAndPrefix(document, nameOf(llm));
-    state->contentStart = document->getContentLength();
-    if (sequence != nullptr)
-        sequence->setActualResponseContentStart(state->contentStart);
-    lock(document, state->responseStart);
+    ensureLLMPersonAndPrefix(*state, nameOf(llm));
+    state->range->markContentStart();
+    if (AIDialogSequence* sequence = sequenceOf(document))
+        sequence->setAnswerRange(state->range);
+    lock(document, *state);
 }
 
 void AIDialogStreamMessageHandler::handleBeginOfStream(
@@ -101,25 +100,27 @@ void AIDialogStreamMessageHandler::handleBeginOfStream(
     DocMessageUtil::getInstance().removeTemporaryMessage(document);
     DefaultStreamMessageHandler::handleBeginOfStream(document, message);
     MessageState* state = findState(document);
-    if (state == nullptr)
+    if (state == nullptr || !state->range)
         return;
-    if (state->responseStart >= state->contentStart && message.llmId) {
+    if (state->range->getContentStart() <= state->range->getStart() && message.llmId) {
+        // The break goes before the answer: its range moves behind it.
         ensureContributionStartsOnNewParagraph(document);
-        ensureLLMPersonAndPrefix(document, resolveLLMName(message, *state));
-        state->contentStart = document->getContentLength();
-        lock(document, state->responseStart);
+        ensureLLMPersonAndPrefix(*state, resolveLLMName(message, *state));
+        state->range->markContentStart();
+        lock(document, *state);
     }
-    if (AIDialogSequence* sequence = sequenceOf(document)) {
-        sequence->setActualContributionStart(state->responseStart);
-        sequence->setActualResponseContentStart(state->contentStart);
-    }
+    if (AIDialogSequence* sequence = sequenceOf(document))
+        sequence->setAnswerRange(state->range);
 }
 
 void AIDialogStreamMessageHandler::handleEndOfStream(const std::shared_ptr<Document>& document) {
     endAnswer(document, [&] {
-        // The paragraph break closes the contribution (a held-back line feed is dropped).
-        Command::fireAndForget(DocumentCommand::createInsertPlainLineBreakCommand(
-            document, document->getContentLength()));
+        // The paragraph break closes the contribution (a held-back line feed is dropped); it
+        // follows the answer and is no part of its range.
+        if (MessageState* state = findState(document);
+            state != nullptr && state->range && !state->range->isDeleted())
+            Command::fireAndForget(DocumentCommand::createInsertPlainLineBreakCommand(
+                document, state->range->getEnd()));
         dialogSequences.erase(document);
     });
 }

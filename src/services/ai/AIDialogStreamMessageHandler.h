@@ -10,8 +10,9 @@ class AIDialogSequence;
 /// The handler of AI dialogs: every answer is a contribution of its own paragraph, opened by a
 /// speaker marker whose person is named after the answering model (the model the client chose,
 /// or the one the service names at the begin of an unprepared answer) and closed by a paragraph
-/// break. Records where each contribution and its answer text begin in the document's dialog
-/// sequence.
+/// break. Hands the answer's range to the document's dialog sequence. The dialog text's answers
+/// stay outside the undo history, as every other write of the dialog does (its prompts and
+/// messages): no editor shows the dialog text for typing.
 class AIDialogStreamMessageHandler : public DefaultStreamMessageHandler {
 public:
     using DefaultStreamMessageHandler::DefaultStreamMessageHandler;
@@ -37,9 +38,11 @@ public:
     /// A paragraph break at the end unless the document is empty or ends with one.
     static void ensureContributionStartsOnNewParagraph(const std::shared_ptr<Document>& document);
     /// Appends the speaker marker of the text's person of that name (created when the text has
-    /// none), bold and shaded; nothing for a document that is not a text.
-    static void ensureLLMPersonAndPrefix(const std::shared_ptr<Document>& document,
-                                         const kastr& name);
+    /// none) at the answer's end, bold and shaded; nothing for a document that is not a text.
+    void ensureLLMPersonAndPrefix(MessageState& state, const kastr& name) const;
+
+protected:
+    bool recordsAnswers() const override { return false; }
 
 private:
     AIDialogSequence* sequenceOf(const std::shared_ptr<Document>& document) const;

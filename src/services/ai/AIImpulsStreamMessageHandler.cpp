@@ -8,13 +8,13 @@ void AIImpulsStreamMessageHandler::prepareResponse(const std::shared_ptr<Documen
                                                    const std::shared_ptr<LLM>& llm) {
     DefaultStreamMessageHandler::prepareResponse(document, llm);
     MessageState* state = findState(document);
-    if (state == nullptr || state->responseStart < state->contentStart)
+    if (state == nullptr || !state->range ||
+        state->range->getContentStart() > state->range->getStart())
         return;
-    const int position = document->getContentLength();
+    const int position = state->range->getEnd();
     const kastr label = resolveLLMName(llm) + u": ";
-    Command::fireAndForget(
-        DocumentCommand::createInsertPlainTextCommand(document, position, label, {}));
-    styleLabel(document, Range(position, static_cast<int>(label.size())));
-    state->contentStart = document->getContentLength();
-    lock(document, state->responseStart);
+    write(*state, DocumentCommand::createInsertPlainTextCommand(document, position, label, {}));
+    styleLabel(*state, Range(position, static_cast<int>(label.size())));
+    state->range->markContentStart();
+    lock(document, *state);
 }

@@ -6,6 +6,7 @@
 #include "services/ai/AIApplicationError.h"
 #include "services/ai/AIImpulsStreamMessageHandler.h"
 #include "services/ai/AIStreamingClient.h"
+#include "services/ai/AnswerRange.h"
 #include "services/ai/Conversation.h"
 #include "services/ai/DocMessageUtil.h"
 #include "services/ai/LLMFormat.h"
@@ -151,15 +152,20 @@ std::shared_ptr<LLM> AIQueryClient::sendQuery(const std::shared_ptr<Document>& d
     json_decref(request);
 
     QueryState& state = pending[document];
-    state = QueryState{llm, -1};
+    state = QueryState{llm, nullptr};
     raise(Event::REQUEST_STARTED, document, nullptr, llm);
     getHandler().prepareResponse(document, llm);
     if (auto* handler = dynamic_cast<DefaultStreamMessageHandler*>(&getHandler()))
-        state.responseContentStart = handler->getResponseContentStart(document).value_or(-1);
+        state.answer = handler->getAnswerRange(document);
     DocMessageUtil::getInstance().placeTemporaryStatusMessage(
         AIStatus::WAITING_FOR_RESPONSE, document, DocMessagePlacement::APPEND_INLINE);
     getStreamingClient().send(document, text, open);
     return llm;
+}
+
+void AIQueryClient::keepAnswer(const QueryState& state) {
+    if (state.answer)
+        aiclient::layAIMetaInfo(*state.answer, state.llm);
 }
 
 void AIQueryClient::cancelQuery(const std::shared_ptr<Document>& document) {
@@ -172,7 +178,13 @@ void AIQueryClient::cancelQuery(const std::shared_ptr<Document>& document) {
 }
 
 void AIQueryClient::doRequestCancelled(const std::shared_ptr<Document>& document) {
-    pending.erase(document);
+    const auto found = pending.find(document);
+    if (found == pending.end())
+        return;
+    const QueryState state = found->second;
+    pending.erase(found);
+    DocMessageUtil::getInstance().removeTemporaryMessage(document);
+    keepAnswer(state);
 }
 
 void AIQueryClient::doOnBeginResponse(const AIEventData& data) {
@@ -187,7 +199,7 @@ void AIQueryClient::doOnEndResponse(const AIEventData& data) {
         return;
     const QueryState state = found->second;
     pending.erase(found);
-    aiclient::layAIMetaInfo(data.document, state.llm, state.responseContentStart);
+    keepAnswer(state);
     raise(Event::REQUEST_FINISHED, data.document, nullptr, state.llm);
 }
 
@@ -199,9 +211,11 @@ void AIQueryClient::onStreamingError(const AIEventData& data) {
     const std::shared_ptr<LLM> llm = found != pending.end() ? found->second.llm : nullptr;
     const bool wasPending = found != pending.end();
     if (wasPending) {
+        const QueryState state = found->second;
         pending.erase(found);
         // A connection lost before the answer began leaves the waiting notice behind otherwise.
         DocMessageUtil::getInstance().removeTemporaryMessage(data.document);
+        keepAnswer(state);
     }
     if (const KaRestError* rest = aiclient::asRestError(data.error)) {
         if (KaErrorUtil::isMaintenanceError(*rest)) {

@@ -10,23 +10,25 @@
 #include <memory>
 #include <optional>
 
+class AnswerRange;
 class Conversation;
 enum class LLMCategory : std::int32_t;
 enum class LLMType : std::int32_t;
 
 /// Sends one-shot AI queries (the impulses that comment on a passage or a text): one model
 /// chosen by type, one conversation, the answer streamed into the target document behind the
-/// model's name label. At most one query is pending per document; the AI meta-information range
-/// is laid over a finished answer. Every step is reported on the hub, queued on the event loop.
-/// GUI thread only.
+/// model's name label. At most one query is pending per document. The AI meta-information range
+/// is laid over the answer's text when it ends, also when it ends early (an error, a time-out,
+/// a cancel): what arrived of it stays, marked as the model's, and one undo step removes it.
+/// Every step is reported on the hub, queued on the event loop. GUI thread only.
 class AIQueryClient : public AIStreamingSupport {
 public:
     using EventHub = RegistryActionObserveable<KaAIQueryClientEvent, AIEventData>;
 
     struct QueryState {
         std::shared_ptr<LLM> llm;
-        /// Where the answer's content begins in the document; -1 when the handler gave none.
-        int responseContentStart = -1;
+        /// Where the answer goes in the document; empty when the handler gave none.
+        std::shared_ptr<AnswerRange> answer;
     };
 
     /// The process-wide client, made on first use.
@@ -72,6 +74,8 @@ private:
                                    std::optional<LLMCategory> category);
     void raise(KaAIQueryClientEvent event, const std::shared_ptr<Document>& document,
                const std::shared_ptr<KaError>& error, const std::shared_ptr<LLM>& llm);
+    /// Marks what arrived of the answer as the model's.
+    static void keepAnswer(const QueryState& state);
 
     AIClientServices services;
     EventHub eventHub;

@@ -1,6 +1,7 @@
 #include "services/ai/DefaultStreamMessageHandler.h"
 
 #include "commands/Command.h"
+#include "commands/CommandRegistry.h"
 #include "commands/DocumentCommand.h"
 #include "commands/StylingCommand.h"
 #include "data/DataLock.h"
@@ -51,10 +52,30 @@ kastr DefaultStreamMessageHandler::nameOf(const std::shared_ptr<LLM>& llm) {
     return llm ? decodePiece(llm->name) : kastr(u"Unknown");
 }
 
-void DefaultStreamMessageHandler::styleLabel(const std::shared_ptr<Document>& document,
-                                             const Range& range) {
-    Command::fireAndForget(StylingCommand::createInsertCommand(document, range, STYLE_EMPHASIS));
-    Command::fireAndForget(StylingCommand::createInsertCommand(document, range, STYLE_BOLD));
+void DefaultStreamMessageHandler::styleLabel(MessageState& state, const Range& range) const {
+    const std::shared_ptr<Document> document = state.range->getDocument();
+    write(state, StylingCommand::createInsertCommand(document, range, STYLE_EMPHASIS));
+    write(state, StylingCommand::createInsertCommand(document, range, STYLE_BOLD));
+}
+
+void DefaultStreamMessageHandler::write(MessageState& state,
+                                        std::unique_ptr<Command> command) const {
+    if (state.range)
+        state.range->run(std::move(command));
+    else
+        Command::fireAndForget(std::move(command));
+}
+
+DefaultStreamMessageHandler::MessageState&
+DefaultStreamMessageHandler::initialize(const std::shared_ptr<Document>& document) {
+    MessageState& state = messageStates[document];
+    if (!state.range) {
+        messages().removeTemporaryMessage(document);
+        state.range =
+            std::make_shared<AnswerRange>(document, document->getContentLength(),
+                                          recordsAnswers() ? CommandRegistry::getGroupId() : 0);
+    }
+    return state;
 }
 
 DefaultStreamMessageHandler::MessageState*
@@ -72,19 +93,24 @@ DefaultStreamMessageHandler::stateOf(const std::shared_ptr<Document>& document) 
 std::optional<std::int32_t> DefaultStreamMessageHandler::getResponseContentStart(
     const std::shared_ptr<Document>& document) const {
     const MessageState* state = stateOf(document);
-    if (state == nullptr || state->contentStart < 0)
+    if (state == nullptr || state->contentStart() < 0)
         return std::nullopt;
-    return state->contentStart;
+    return state->contentStart();
+}
+
+std::shared_ptr<AnswerRange>
+DefaultStreamMessageHandler::getAnswerRange(const std::shared_ptr<Document>& document) const {
+    const MessageState* state = stateOf(document);
+    return state != nullptr ? state->range : nullptr;
 }
 
 void DefaultStreamMessageHandler::prepareResponse(const std::shared_ptr<Document>& document,
                                                   const std::shared_ptr<LLM>& llm) {
-    MessageState& state = messageStates[document];
-    if (state.responseStart >= 0)
+    const auto found = messageStates.find(document);
+    if (found != messageStates.end() && found->second.range)
         return;
-    messages().removeTemporaryMessage(document);
-    state.responseStart = document->getContentLength();
-    state.contentStart = state.responseStart;
+    MessageState& state = initialize(document);
+    state.contentStartSet = true;
     state.llm = llm;
 }
 
@@ -107,7 +133,7 @@ void DefaultStreamMessageHandler::handleRawMessage(const std::shared_ptr<Documen
         std::shared_ptr<LLM> llm;
         if (MessageState* state = findState(document)) {
             llm = state->llm;
-            unlock(document, state->responseStart);
+            endEarly(document, *state);
             messageStates.erase(document);
         }
         auto error = std::make_shared<WebSocketError>(KaErrorReason::RESPONSE_MALFORMED, -1);
@@ -123,7 +149,7 @@ void DefaultStreamMessageHandler::handleControlMessage(
     switch (message.controlCode) {
     case StreamControlCode::BEGIN_OF_STREAM: {
         const MessageState* before = findState(document);
-        const bool prepared = before != nullptr && before->responseStart >= 0;
+        const bool prepared = before != nullptr && before->range;
         const std::shared_ptr<LLM> llm = ensureInitialized(document, message).llm;
         messages().placeTemporaryStatusMessage(AIStatus::PROCESSING_RESPONSE, document,
                                                prepared ? DocMessagePlacement::APPEND_INLINE
@@ -137,7 +163,7 @@ void DefaultStreamMessageHandler::handleControlMessage(
     }
     case StreamControlCode::THINKING: {
         const MessageState& state = ensureInitialized(document, message);
-        const bool inline_ = state.beginReceived || state.contentStart > state.responseStart;
+        const bool inline_ = state.beginReceived || state.contentStart() > state.responseStart();
         const std::shared_ptr<LLM> llm = state.llm;
         messages().placeTemporaryStatusMessage(AIStatus::THINKING, document,
                                                inline_ ? DocMessagePlacement::APPEND_INLINE
@@ -163,10 +189,10 @@ void DefaultStreamMessageHandler::handleControlMessage(
 DefaultStreamMessageHandler::MessageState& DefaultStreamMessageHandler::ensureInitialized(
     const std::shared_ptr<Document>& document,
     const AIMessageParser::StreamControlMessage& message) {
-    MessageState& state = messageStates[document];
-    if (state.responseStart < 0) {
-        messages().removeTemporaryMessage(document);
-        state.responseStart = document->getContentLength();
+    const auto found = messageStates.find(document);
+    const bool fresh = found == messageStates.end() || !found->second.range;
+    MessageState& state = initialize(document);
+    if (fresh) {
         if (message.llmId) {
             state.llmLookedUp = true;
             if (auto llm = findLLM(*message.llmId))
@@ -180,8 +206,7 @@ void DefaultStreamMessageHandler::handleBeginOfStream(
     const std::shared_ptr<Document>& document, const AIMessageParser::StreamControlMessage&) {
     if (MessageState* state = findState(document)) {
         state->beginReceived = true;
-        if (state->contentStart < 0)
-            state->contentStart = state->responseStart;
+        state->contentStartSet = true;
     }
 }
 
@@ -200,32 +225,36 @@ void DefaultStreamMessageHandler::appendPiece(const std::shared_ptr<Document>& d
                                               const std::vector<std::string>* styles) {
     messages().removeTemporaryMessage(document);
     MessageState* state = findState(document);
-    if (state == nullptr) {
+    if (state == nullptr || !state->range) {
         // Nothing is being answered into this document (the answer ended or was dropped).
-        unlock(document, 0);
+        unlockAll(document);
         return;
     }
     if (styles != nullptr)
         state->styledChunkReceived = true;
-    const int before = document->getContentLength();
+    // Another edit removed the answer: what follows of it is not written anew.
+    if (state->range->isDeleted()) {
+        unlock(document, *state);
+        return;
+    }
+    const int before = state->range->getEnd();
     kastr piece = decodePiece(text);
     const std::vector<int> paraStarts = handleNewlineConversion(document, piece);
     if (!piece.empty()) {
-        Command::fireAndForget(
-            DocumentCommand::createInsertPlainTextCommand(document, before, piece, paraStarts));
+        write(*state,
+              DocumentCommand::createInsertPlainTextCommand(document, before, piece, paraStarts));
         if (styles != nullptr) {
             const Range range(before, static_cast<int>(piece.size()));
             for (const std::string& name : *styles)
-                applyServerStyle(document, range, name);
+                applyServerStyle(*state, range, name);
         }
     }
-    const bool first = before == state->contentStart;
-    const int responseStart = state->responseStart;
+    const bool first = before == state->contentStart();
     const std::shared_ptr<LLM> llm = state->llm;
+    lock(document, *state);
     raise(first ? StreamMessageHandlerEvent::FIRST_TOKEN_RECEIVED
                 : StreamMessageHandlerEvent::TOKEN_RECEIVED,
           document, llm);
-    lock(document, responseStart);
 }
 
 std::vector<int>
@@ -247,8 +276,8 @@ DefaultStreamMessageHandler::handleNewlineConversion(const std::shared_ptr<Docum
     return paraStarts;
 }
 
-void DefaultStreamMessageHandler::applyServerStyle(const std::shared_ptr<Document>& document,
-                                                   const Range& range, const std::string& name) {
+void DefaultStreamMessageHandler::applyServerStyle(MessageState& state, const Range& range,
+                                                   const std::string& name) const {
     std::vector<Style> styles;
     if (name == "BOLD")
         styles = {STYLE_BOLD};
@@ -266,7 +295,7 @@ void DefaultStreamMessageHandler::applyServerStyle(const std::shared_ptr<Documen
     }
     // Added, not toggled: a piece that is "BOLD" and "HEADING_2" stays bold.
     for (const Style style : styles)
-        Command::fireAndForget(StylingCommand::createAddCommand(document, range, style));
+        write(state, StylingCommand::createAddCommand(state.range->getDocument(), range, style));
 }
 
 void DefaultStreamMessageHandler::handleEndOfStream(const std::shared_ptr<Document>& document) {
@@ -276,13 +305,15 @@ void DefaultStreamMessageHandler::handleEndOfStream(const std::shared_ptr<Docume
 void DefaultStreamMessageHandler::endAnswer(const std::shared_ptr<Document>& document,
                                             const std::function<void()>& afterMarkdown) {
     MessageState* state = findState(document);
-    if (state == nullptr) {
+    if (state == nullptr || !state->range) {
+        if (state != nullptr)
+            messageStates.erase(document);
         raise(StreamMessageHandlerEvent::AFTER_END_OF_STREAM_HANDLING, document, nullptr);
-        unlock(document, 0);
+        unlockAll(document);
         return;
     }
-    unlock(document, state->responseStart);
-    if (markdownEnabled)
+    unlock(document, *state);
+    if (markdownEnabled && !state->range->isDeleted())
         processMarkdown(document);
     if (afterMarkdown)
         afterMarkdown();
@@ -295,10 +326,13 @@ void DefaultStreamMessageHandler::endAnswer(const std::shared_ptr<Document>& doc
 }
 
 void DefaultStreamMessageHandler::processMarkdown(const std::shared_ptr<Document>& document) {
-    const MessageState* state = findState(document);
-    if (state == nullptr || state->contentStart < 0 || state->styledChunkReceived)
+    MessageState* state = findState(document);
+    if (state == nullptr || state->contentStart() < 0 || state->styledChunkReceived)
         return;
-    if (!MarkdownStyleProcessor().process(document, state->contentStart))
+    MarkdownStyleProcessor processor(
+        [this, state](std::unique_ptr<Command> command) { write(*state, std::move(command)); });
+    const Range content = state->range->getContentRange();
+    if (!processor.process(document, content.getStart(), content.getEnd()))
         wxLogWarning("Markdown processing failed for document %d", document->getId());
 }
 
@@ -307,11 +341,11 @@ void DefaultStreamMessageHandler::handleStreamError(
     const AIMessageParser::StreamControlMessage& message) {
     std::shared_ptr<LLM> llm;
     if (MessageState* state = findState(document)) {
-        unlock(document, state->responseStart);
+        endEarly(document, *state);
         llm = state->llm;
         messageStates.erase(document);
     } else {
-        unlock(document, 0);
+        unlockAll(document);
         if (message.llmId)
             llm = findLLM(*message.llmId);
     }
@@ -327,29 +361,57 @@ void DefaultStreamMessageHandler::handleStreamError(
 
 void DefaultStreamMessageHandler::forceCleanup(const std::shared_ptr<Document>& document) {
     if (MessageState* state = findState(document)) {
-        unlock(document, state->responseStart);
+        endEarly(document, *state);
         messageStates.erase(document);
     }
 }
 
-void DefaultStreamMessageHandler::lock(const std::shared_ptr<Document>& document, int start) {
-    const Range range(start, std::max(0, document->getContentLength() - start));
+void DefaultStreamMessageHandler::endEarly(const std::shared_ptr<Document>& document,
+                                           MessageState& state) {
+    unlock(document, state);
+    // What arrived stays and is styled as a finished answer would be.
+    if (markdownEnabled && state.range && !state.range->isDeleted())
+        processMarkdown(document);
+}
+
+namespace {
+
+Range lockedRange(const DefaultStreamMessageHandler::MessageState& state) {
+    return state.range ? state.range->getRange() : Range(0, 0);
+}
+
+void releaseLocks(int documentId, const Range& range) {
+    auto& registry = DataLockRegistry::getInstance();
+    registry.releaseLocksInConflict(ContentRangeLock(documentId, range));
+    registry.releaseLocksInConflict(StyleRangeLock(documentId, range));
+    registry.releaseLocksInConflict(CodingRangeLock(documentId, range));
+    registry.releaseLocksInConflict(CommentRangeLock(documentId, range));
+}
+
+} // namespace
+
+void DefaultStreamMessageHandler::lock(const std::shared_ptr<Document>& document,
+                                       const MessageState& state) {
+    // The locks held so far may cover less (the answer grew) or another place (the user's
+    // edits moved it): all of the document's go, the answer's range is locked anew.
+    unlockAll(document);
+    const Range range = lockedRange(state);
+    // An empty range meets no other range, so a lock over one could never be released.
+    if (range.getLength() <= 0)
+        return;
+    const ContentRangeLock content(document->getId(), range);
     const StyleRangeLock style(document->getId(), range);
     const CodingRangeLock coding(document->getId(), range);
     const CommentRangeLock comment(document->getId(), range);
-    auto& registry = DataLockRegistry::getInstance();
-    registry.releaseLocksInConflict(style);
-    registry.releaseLocksInConflict(coding);
-    registry.releaseLocksInConflict(comment);
-    // An empty range meets no other range, so a lock over one could never be released.
-    if (range.getLength() > 0)
-        registry.addLocks({&style, &coding, &comment});
+    DataLockRegistry::getInstance().addLocks({&content, &style, &coding, &comment});
 }
 
-void DefaultStreamMessageHandler::unlock(const std::shared_ptr<Document>& document, int start) {
-    const Range range(start, std::max(0, document->getContentLength() - start));
-    auto& registry = DataLockRegistry::getInstance();
-    registry.releaseLocksInConflict(StyleRangeLock(document->getId(), range));
-    registry.releaseLocksInConflict(CodingRangeLock(document->getId(), range));
-    registry.releaseLocksInConflict(CommentRangeLock(document->getId(), range));
+void DefaultStreamMessageHandler::unlock(const std::shared_ptr<Document>& document,
+                                         const MessageState&) {
+    // A document holds the locks of one answer at most, wherever its edits have moved them.
+    unlockAll(document);
+}
+
+void DefaultStreamMessageHandler::unlockAll(const std::shared_ptr<Document>& document) {
+    releaseLocks(document->getId(), Range(0, std::max(1, document->getContentLength() + 1)));
 }

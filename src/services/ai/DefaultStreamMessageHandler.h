@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/ai/AnswerRange.h"
 #include "services/ai/StreamMessageHandler.h"
 #include "services/ai/messaging/AIMessageParser.h"
 #include "utils/Range.h"
@@ -12,10 +13,16 @@
 #include <optional>
 #include <vector>
 
+class Command;
+
 /// The whole flow of streamed answers, for any number of documents at once: appends each piece
-/// at the end of its document (line feeds converted, server styles applied), keeps the
-/// temporary status messages in step, holds style, coding and comment locks over the growing
-/// answer, and raises the progress events. Every document change runs outside the undo history.
+/// at the end of its answer's range (line feeds converted, server styles applied), keeps the
+/// temporary status messages in step, holds content, style, coding and comment locks over the
+/// growing answer, and raises the progress events. The answer's range follows the user's edits
+/// around it (`AnswerRange`): text typed before or behind the answer stays the user's. The
+/// answer's writes (label, pieces, styles, markdown) join the undo history as one undo group
+/// (`recordsAnswers`), so that one undo takes back exactly the finished answer and the user's
+/// own steps before and after it stay valid; the status messages stay outside it.
 class DefaultStreamMessageHandler : public StreamMessageHandler {
 public:
     /// Finds a model of the service's list by its id (empty when none); by default the
@@ -24,10 +31,11 @@ public:
 
     /// The answer in progress of one document.
     struct MessageState {
-        /// Where the response begins; -1 until the state is initialised.
-        std::int32_t responseStart = -1;
-        /// Where the answer text begins, behind a label of a derived handler; -1 until set.
-        std::int32_t contentStart = -1;
+        /// Where the response is written; empty until the state is initialised.
+        std::shared_ptr<AnswerRange> range;
+        /// The answer's text begins at the range's content start (set by a prepared response
+        /// or the stream's begin; a label of a derived handler comes before it).
+        bool contentStartSet = false;
         bool styledChunkReceived = false;
         /// The previous piece ended with a line feed that waits for the next piece.
         bool pendingLineBreak = false;
@@ -36,6 +44,13 @@ public:
         /// unknown id reloads the model list, so it is looked up once per answer.
         bool llmLookedUp = false;
         std::shared_ptr<LLM> llm;
+
+        /// Where the response begins; -1 until the state is initialised.
+        int responseStart() const { return range ? range->getStart() : -1; }
+        /// Where the answer text begins; -1 until set.
+        int contentStart() const {
+            return range && contentStartSet ? range->getContentStart() : -1;
+        }
     };
 
     explicit DefaultStreamMessageHandler(LLMLookup findLLM = {});
@@ -57,6 +72,8 @@ public:
     /// `contentStart` of the document's state when it is set.
     std::optional<std::int32_t>
     getResponseContentStart(const std::shared_ptr<Document>& document) const;
+    /// The range of the document's answer in progress; empty without one.
+    std::shared_ptr<AnswerRange> getAnswerRange(const std::shared_ptr<Document>& document) const;
     /// The document's state, or null.
     const MessageState* stateOf(const std::shared_ptr<Document>& document) const;
 
@@ -68,13 +85,20 @@ protected:
     std::vector<int> handleNewlineConversion(const std::shared_ptr<Document>& document,
                                              kastr& text);
     /// The service's style name applied to the range; unknown names are logged and skipped.
-    static void applyServerStyle(const std::shared_ptr<Document>& document, const Range& range,
-                                 const std::string& name);
-    /// Locks styling, coding and commenting from `start` to the end of the document, replacing
-    /// the document's earlier locks of those kinds.
-    static void lock(const std::shared_ptr<Document>& document, int start);
-    /// Releases the document's locks of those kinds from `start` to the end.
-    static void unlock(const std::shared_ptr<Document>& document, int start);
+    void applyServerStyle(MessageState& state, const Range& range, const std::string& name) const;
+    /// Locks content, styling, coding and commenting over the answer's range, replacing the
+    /// document's earlier locks of those kinds there.
+    static void lock(const std::shared_ptr<Document>& document, const MessageState& state);
+    /// Releases the document's locks of those kinds over the answer's range.
+    static void unlock(const std::shared_ptr<Document>& document, const MessageState& state);
+    /// Releases the document's locks of those kinds over the whole document.
+    static void unlockAll(const std::shared_ptr<Document>& document);
+    /// Runs one change of the answer as its own write (`AnswerRange::run`).
+    void write(MessageState& state, std::unique_ptr<Command> command) const;
+    /// Whether the answers' writes join the undo history (see the class comment).
+    virtual bool recordsAnswers() const { return true; }
+    /// The state of a document made for a new answer at the document's end.
+    MessageState& initialize(const std::shared_ptr<Document>& document);
     /// Ends the document's answer: locks released, markdown applied, `afterMarkdown` run (may
     /// be empty), the state removed, then `AFTER_END_OF_STREAM_HANDLING` with its model.
     void endAnswer(const std::shared_ptr<Document>& document,
@@ -83,7 +107,7 @@ protected:
     /// The model's name as document text; "Unknown" without a model.
     static kastr nameOf(const std::shared_ptr<LLM>& llm);
     /// Shades and then bolds the range: the look of the labels that introduce answers.
-    static void styleLabel(const std::shared_ptr<Document>& document, const Range& range);
+    void styleLabel(MessageState& state, const Range& range) const;
 
     std::map<std::shared_ptr<Document>, MessageState> messageStates;
     AIMessageParser parser;
@@ -100,6 +124,9 @@ private:
                      const std::vector<std::string>* styles);
     void handleStreamError(const std::shared_ptr<Document>& document,
                            const AIMessageParser::StreamControlMessage& message);
+    /// An answer ended by an error, a time-out or a cancel: locks released, what arrived
+    /// styled.
+    void endEarly(const std::shared_ptr<Document>& document, MessageState& state);
 
     LLMLookup llmLookup;
 };

@@ -16,9 +16,28 @@ bool isLineEnd(char16_t c) {
 
 } // namespace
 
-bool MarkdownStyleProcessor::process(const std::shared_ptr<Document>& document, int start) {
+MarkdownStyleProcessor::MarkdownStyleProcessor(Runner runnerIn) : runner(std::move(runnerIn)) {}
+
+MarkdownStyleProcessor::~MarkdownStyleProcessor() = default;
+
+void MarkdownStyleProcessor::run(std::unique_ptr<Command> command) const {
+    if (runner)
+        runner(std::move(command));
+    else
+        Command::fireAndForget(std::move(command));
+}
+
+kastr MarkdownStyleProcessor::processedText(const Document& document, int start) const {
+    return document.getContent().substr(static_cast<size_t>(start),
+                                        static_cast<size_t>(limit - start));
+}
+
+bool MarkdownStyleProcessor::process(const std::shared_ptr<Document>& document, int start,
+                                     int end) {
     delimitersToDelete.clear();
     emphases.clear();
+    const int length = document->getContentLength();
+    limit = end < 0 || end > length ? length : end;
     processEmphasis(document, start);
     processHeadings(document, start);
     processEscapes(document, start);
@@ -26,10 +45,9 @@ bool MarkdownStyleProcessor::process(const std::shared_ptr<Document>& document, 
 }
 
 void MarkdownStyleProcessor::processEmphasis(const std::shared_ptr<Document>& document, int start) {
-    if (start < 0 || start >= document->getContentLength())
+    if (start < 0 || start >= limit)
         return;
-    std::vector<DelimiterRun> runs =
-        findDelimiterRuns(document->getContent().substr(static_cast<size_t>(start)), start);
+    std::vector<DelimiterRun> runs = findDelimiterRuns(processedText(*document, start), start);
     if (runs.empty())
         return;
     classifyFlanking(*document, runs);
@@ -53,7 +71,7 @@ void MarkdownStyleProcessor::processEmphasis(const std::shared_ptr<Document>& do
     // One styling step for the whole answer: added, not toggled (text styled already, a bold
     // word in a bold heading, stays styled), with one normalisation per style instead of one
     // over the whole document for every run.
-    const Range answer(start, document->getContentLength() - start);
+    const Range answer(start, limit - start);
     StyleList styles = document->getStyles().clippedTo(answer);
     for (const int flag : {static_cast<int>(STYLE_BOLD), static_cast<int>(STYLE_ITALIC)}) {
         std::vector<Range> ranges = styles.getStyleRanges(flag);
@@ -63,7 +81,7 @@ void MarkdownStyleProcessor::processEmphasis(const std::shared_ptr<Document>& do
                                     moved(emphasis.end) - moved(emphasis.start));
         styles.setStyleRanges(flag, std::move(ranges));
     }
-    Command::fireAndForget(StylingCommand::createReplaceCommand(document, answer, styles));
+    run(StylingCommand::createReplaceCommand(document, answer, styles));
 }
 
 std::vector<MarkdownStyleProcessor::DelimiterRun>
@@ -95,16 +113,17 @@ bool MarkdownStyleProcessor::isEscaped(const kastr& text, std::size_t index) {
 }
 
 void MarkdownStyleProcessor::classifyFlanking(const Document& document,
-                                              std::vector<DelimiterRun>& runs) {
+                                              std::vector<DelimiterRun>& runs) const {
     for (DelimiterRun& run : runs) {
         run.canOpen = isLeftFlanking(document, run.position, run.length);
         run.canClose = isRightFlanking(document, run.position, run.length);
     }
 }
 
-bool MarkdownStyleProcessor::isLeftFlanking(const Document& document, int position, int length) {
+bool MarkdownStyleProcessor::isLeftFlanking(const Document& document, int position,
+                                            int length) const {
     const int next = position + length;
-    if (next >= document.getContentLength() || document.isUnicodeWhitespace(next))
+    if (next >= limit || document.isUnicodeWhitespace(next))
         return false;
     if (!document.isUnicodePunctuation(next) || position == 0)
         return true;
@@ -112,13 +131,14 @@ bool MarkdownStyleProcessor::isLeftFlanking(const Document& document, int positi
            document.isUnicodePunctuation(position - 1);
 }
 
-bool MarkdownStyleProcessor::isRightFlanking(const Document& document, int position, int length) {
+bool MarkdownStyleProcessor::isRightFlanking(const Document& document, int position,
+                                             int length) const {
     if (position == 0 || document.isUnicodeWhitespace(position - 1))
         return false;
     if (!document.isUnicodePunctuation(position - 1))
         return true;
     const int next = position + length;
-    return next >= document.getContentLength() || document.isUnicodeWhitespace(next) ||
+    return next >= limit || document.isUnicodeWhitespace(next) ||
            document.isUnicodePunctuation(next);
 }
 
@@ -172,15 +192,17 @@ void MarkdownStyleProcessor::deleteDelimitersBackwards(const std::shared_ptr<Doc
               [](const MarkdownDelimiter& a, const MarkdownDelimiter& b) {
                   return a.position > b.position;
               });
-    for (const MarkdownDelimiter& delimiter : delimiters)
-        Command::fireAndForget(DocumentCommand::createDeleteContentCommand(
+    for (const MarkdownDelimiter& delimiter : delimiters) {
+        run(DocumentCommand::createDeleteContentCommand(
             document, Range(delimiter.position, delimiter.length)));
+        limit -= delimiter.length;
+    }
 }
 
 void MarkdownStyleProcessor::processHeadings(const std::shared_ptr<Document>& document, int start) {
-    if (start < 0 || start >= document->getContentLength())
+    if (start < 0 || start >= limit)
         return;
-    const kastr text = document->getContent().substr(static_cast<size_t>(start));
+    const kastr text = processedText(*document, start);
     const kastr& content = document->getContent();
     bool lineStart = start == 0 || isLineEnd(content[static_cast<size_t>(start) - 1]);
     std::vector<MarkdownDelimiter> markers;
@@ -201,7 +223,7 @@ void MarkdownStyleProcessor::processHeadings(const std::shared_ptr<Document>& do
             while (headingEnd < text.size() && !isLineEnd(text[headingEnd]))
                 ++headingEnd;
             if (headingEnd > headingStart) {
-                Command::fireAndForget(StylingCommand::createAddCommand(
+                run(StylingCommand::createAddCommand(
                     document,
                     Range(start + static_cast<int>(headingStart),
                           static_cast<int>(headingEnd - headingStart)),
@@ -225,11 +247,11 @@ void MarkdownStyleProcessor::processHeadings(const std::shared_ptr<Document>& do
 }
 
 void MarkdownStyleProcessor::processEscapes(const std::shared_ptr<Document>& document, int start) {
-    if (start < 0 || start >= document->getContentLength())
+    if (start < 0 || start >= limit)
         return;
     const kastr& content = document->getContent();
     std::vector<MarkdownDelimiter> backslashes;
-    for (size_t i = static_cast<size_t>(start); i + 1 < content.size(); ++i)
+    for (size_t i = static_cast<size_t>(start); i + 1 < static_cast<size_t>(limit); ++i)
         if (content[i] == u'\\' && content[i + 1] == u'*')
             backslashes.push_back({static_cast<int>(i), 1});
     deleteDelimitersBackwards(document, std::move(backslashes));

@@ -3,17 +3,20 @@
 #include "utils/kastr.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
+class Command;
 class Document;
 
 /// Turns a small markdown subset in an AI answer into document styles and removes its markup:
 /// asterisk emphasis (italic, bold) with the flanking rules of CommonMark but without its
 /// multiple-of-three rule and never across a line end, number-sign headings (bold), and
 /// backslash-escaped asterisks. Nothing else is markdown here: underscores, lists, links and
-/// code spans keep their characters. Every change runs outside the undo history. Linear in the
-/// answer's length (the openers are kept on a stack). A fresh processor per answer; GUI thread.
+/// code spans keep their characters. Every change runs through the runner given at construction
+/// (by default outside the undo history). Linear in the answer's length (the openers are kept
+/// on a stack). A fresh processor per answer; GUI thread.
 class MarkdownStyleProcessor {
 public:
     struct DelimiterRun {
@@ -28,8 +31,17 @@ public:
         std::int32_t length = 0;
     };
 
-    /// Processes the document from `start` to its end; always true.
-    bool process(const std::shared_ptr<Document>& document, int start);
+    /// Runs one change of the document; empty: `Command::fireAndForget`.
+    using Runner = std::function<void(std::unique_ptr<Command>)>;
+
+    explicit MarkdownStyleProcessor(Runner runner = {});
+    ~MarkdownStyleProcessor();
+
+    /// Processes the document from `start` to `end` (-1: to its end); always true. Text behind
+    /// `end` is neither read nor changed: the end counts as white space, as the document's does.
+    bool process(const std::shared_ptr<Document>& document, int start, int end = -1);
+    /// Where the processed text ends after the deletions.
+    int getEnd() const { return limit; }
 
 private:
     void processEmphasis(const std::shared_ptr<Document>& document, int start);
@@ -38,13 +50,16 @@ private:
 
     static std::vector<DelimiterRun> findDelimiterRuns(const kastr& text, int offset);
     static bool isEscaped(const kastr& text, std::size_t index);
-    static void classifyFlanking(const Document& document, std::vector<DelimiterRun>& runs);
-    static bool isLeftFlanking(const Document& document, int position, int length);
-    static bool isRightFlanking(const Document& document, int position, int length);
+    void classifyFlanking(const Document& document, std::vector<DelimiterRun>& runs) const;
+    bool isLeftFlanking(const Document& document, int position, int length) const;
+    bool isRightFlanking(const Document& document, int position, int length) const;
     void matchDelimiters(const std::shared_ptr<Document>& document,
                          std::vector<DelimiterRun>& runs);
-    static void deleteDelimitersBackwards(const std::shared_ptr<Document>& document,
-                                          std::vector<MarkdownDelimiter> delimiters);
+    void deleteDelimitersBackwards(const std::shared_ptr<Document>& document,
+                                   std::vector<MarkdownDelimiter> delimiters);
+    void run(std::unique_ptr<Command> command) const;
+    /// The processed text, from `start` to `limit`.
+    kastr processedText(const Document& document, int start) const;
 
     /// A matched pair's text, in positions before the deletions; count 1 italic, 2 bold.
     struct Emphasis {
@@ -55,4 +70,6 @@ private:
 
     std::vector<MarkdownDelimiter> delimitersToDelete;
     std::vector<Emphasis> emphases;
+    Runner runner;
+    int limit = 0;
 };

@@ -5,8 +5,10 @@
 
 #include "AIClientFixture.h"
 #include "commands/AIDialogCommand.h"
+#include "commands/Command.h"
 #include "commands/CommandChain.h"
 #include "commands/CommandRegistry.h"
+#include "commands/CommandStack.h"
 #include "commands/DocumentCommand.h"
 #include "commands/UndoContexts.h"
 #include "data/AIDialog.h"
@@ -18,7 +20,10 @@
 #include "data/PassageRegistry.h"
 #include "data/Text.h"
 #include "services/ai/AIWebSocketError.h"
+#include "services/ai/AnswerRange.h"
+#include "services/ai/DefaultStreamMessageHandler.h"
 #include "utils/Markers.h"
+#include "utils/SignalHub.h"
 
 #include <gtest/gtest.h>
 
@@ -117,6 +122,17 @@ protected:
                 out.push_back(info->getLlmId());
         return out;
     }
+    /// The text under each AI meta-information range of the dialog text, in text order.
+    std::vector<kastr> aiRangeTexts() const {
+        std::vector<kastr> out;
+        const auto text = dialog_->getDialogText();
+        for (const auto& range : PassageRegistry::getMetaInfoRanges(text.get()))
+            if (std::dynamic_pointer_cast<AIMetaInfo>(range->getMetaInfo()))
+                out.push_back(
+                    text->getContent().substr(static_cast<size_t>(range->getRange().getStart()),
+                                              static_cast<size_t>(range->getRange().getLength())));
+        return out;
+    }
     /// "origin|speaker|content" per contribution of a recorded request, and its ids.
     static std::string contributions(const std::string& request) {
         return jq(request, "[.dialogId, (.llmId | tostring), (.conversation[] | .originType + "
@@ -203,6 +219,8 @@ TEST_F(AIDialogClientTest, DialogReactions) {
         kastr text;
         kastr prompt;
         std::size_t requests;
+        /// The texts marked as the models' answers.
+        std::vector<kastr> answers;
     };
     const auto three =
         std::vector<kafake::Llm>{model(1, "Alpha", "DIALOG", 1), model(2, "Beta", "DIALOG", 2),
@@ -227,10 +245,12 @@ TEST_F(AIDialogClientTest, DialogReactions) {
           {BEGUN, 3, ""},
           {ENDED, 3, ""},
           {FINISHED, 3, ""}},
-         M + q + P + M + u"A one." + P + M + u"[Unfortunately, Beta did not respond]" + P + M +
-             u"C three." + P,
+         // What arrived of Beta's answer stays, marked as Beta's, followed by the error text.
+         M + q + P + M + u"A one." + P + M + u"B par [Unfortunately, Beta did not respond]" + P +
+             M + u"C three." + P,
          u"",
-         3},
+         3,
+         {u"A one.", u"B par", u"C three."}},
         {"the only model times out",
          {model(1, "Alpha", "DIALOG", 1)},
          [this] {
@@ -239,9 +259,11 @@ TEST_F(AIDialogClientTest, DialogReactions) {
          },
          {},
          {{STARTED, 1, ""}, {BEGUN, 1, ""}, {FINISHED, 1, ""}},
-         u"[No response from the LLMs. Please try again later.]",
-         q,
-         1},
+         // An answer that arrived in part is an answer: the prompt stays in the dialog.
+         M + q + P + M + u"Hal [Unfortunately, Alpha did not respond]",
+         u"",
+         1,
+         {u"Hal"}},
         {"cancelled during the first model",
          three,
          [this] {
@@ -254,9 +276,10 @@ TEST_F(AIDialogClientTest, DialogReactions) {
              EXPECT_FALSE(dialogs_->isDialogBusy(dialog_));
          },
          {{STARTED, 1, ""}, {BEGUN, 1, ""}, {CANCELLED, 1, ""}},
+         M + q + P + M + u"Hal",
          u"",
-         q,
-         1},
+         1,
+         {u"Hal"}},
         {"cancelled during a later model",
          three,
          [this] {
@@ -269,9 +292,10 @@ TEST_F(AIDialogClientTest, DialogReactions) {
              dialogs_->cancelSequence(dialog_);
          },
          {{STARTED, 1, ""}, {BEGUN, 1, ""}, {ENDED, 1, ""}, {BEGUN, 2, ""}, {CANCELLED, 2, ""}},
-         M + q + P + M + u"A one." + P,
+         M + q + P + M + u"A one." + P + M + u"Hal",
          u"",
-         2},
+         2,
+         {u"A one.", u"Hal"}},
         {"a suspended model is skipped",
          suspendedBeta,
          [this] {
@@ -288,7 +312,8 @@ TEST_F(AIDialogClientTest, DialogReactions) {
          M + q + P + M + u"A one." + P + M + u"[Unfortunately, Beta did not respond]" + P + M +
              u"C three." + P,
          u"",
-         2},
+         2,
+         {u"A one.", u"C three."}},
         {"an error naming another model is ignored",
          {model(1, "Alpha", "DIALOG", 1), model(2, "Beta", "DIALOG", 2)},
          [this] {
@@ -313,7 +338,8 @@ TEST_F(AIDialogClientTest, DialogReactions) {
           {FINISHED, 2, ""}},
          M + q + P + M + u"A one." + P + M + u"B two." + P,
          u"",
-         2},
+         2,
+         {u"A one.", u"B two."}},
         {"an aborting error of the broker",
          three,
          [this] {
@@ -324,9 +350,10 @@ TEST_F(AIDialogClientTest, DialogReactions) {
          },
          {},
          {{STARTED, 1, ""}, {BEGUN, 1, ""}, {ABORTED, 1, "RATE_LIMIT_EXCEEDED"}},
+         M + q + P + M + u"Hal",
          u"",
-         q,
-         1},
+         1,
+         {u"Hal"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -344,13 +371,124 @@ TEST_F(AIDialogClientTest, DialogReactions) {
         EXPECT_EQ(log_->events, c.events);
         EXPECT_FALSE(dialogs_->isDialogBusy(dialog_));
         if (last == ABORTED) {
-            // The temporary error message is all that stands in the dialog text.
-            EXPECT_NE(dialogText().find(u"Slow down"), kastr::npos);
+            // The answer so far, then the temporary error message.
+            EXPECT_EQ(dialogText().substr(0, c.text.size()), c.text);
+            EXPECT_NE(dialogText().find(u"Slow down", c.text.size()), kastr::npos);
         } else {
             EXPECT_EQ(dialogText(), c.text);
         }
         EXPECT_EQ(promptText(), c.prompt);
         EXPECT_EQ(requestTexts(kRoute).size(), c.requests);
+        EXPECT_EQ(aiRangeTexts(), c.answers);
+    }
+}
+
+/// The dialog text edited while the first of two models answers, right after its first piece.
+TEST_F(AIDialogClientTest, EditsWhileTheFirstOfTwoModelsAnswersStayAndTheAnswersKeepTheirRanges) {
+    const kastr q = u"Why *now*?";
+    const kastr first = u"The first point.";
+    const kastr second = u"Second one.";
+    struct Case {
+        const char* name;
+        /// The edit on the dialog text; false when an editor would refuse it.
+        std::function<bool(const std::shared_ptr<Document>&, const AnswerRange&)> edit;
+        kastr text;
+        std::vector<kastr> answers;
+    };
+    const auto typeAt = [](const std::shared_ptr<Document>& document, int position,
+                           const kastr& text) {
+        if (DataLockRegistry::getInstance().testLock(
+                ContentRangeLock(document->getId(), Range(position, 0))))
+            return false;
+        Command::fireAndForget(
+            DocumentCommand::createInsertTextCommand(document, position, text, {}));
+        return true;
+    };
+    const std::vector<Case> cases = {
+        {"no edit",
+         [](auto&, auto&) { return true; },
+         M + q + P + M + first + P + M + second + P,
+         {first, second}},
+        {"typing before the answers",
+         [&](const auto& document, const auto&) { return typeAt(document, 0, u"So "); },
+         u"So " + M + q + P + M + first + P + M + second + P,
+         {first, second}},
+        {"deleting in the question",
+         [](const auto& document, const auto&) {
+             Command::fireAndForget(
+                 DocumentCommand::createDeleteContentCommand(document, Range(1, 4)));
+             return true;
+         },
+         M + q.substr(4) + P + M + first + P + M + second + P,
+         {first, second}},
+        {"typing at the first answer's end",
+         [&](const auto& document, const auto& range) {
+             return typeAt(document, range.getEnd(), u"Z*");
+         },
+         // The closing break follows the answer; the typed text stays behind it.
+         M + q + P + M + first + P + u"Z*" + P + M + second + P,
+         {first, second}},
+        {"typing inside the first answer: refused",
+         [&](const auto& document, const auto& range) {
+             return !typeAt(document, range.getContentStart() + 1, u"Y");
+         },
+         M + q + P + M + first + P + M + second + P,
+         {first, second}},
+        {"the whole text deleted: the rest of the first answer is not written",
+         [](const auto& document, const auto&) {
+             Command::fireAndForget(DocumentCommand::createDeleteContentCommand(
+                 document, Range(0, document->getContentLength())));
+             return true;
+         },
+         // Nothing is left for the second model to answer to: the service refuses the empty
+         // conversation.
+         M + u"[Unfortunately, Beta did not respond]",
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        fake_->setLlms({model(1, "Alpha", "DIALOG", 1), model(2, "Beta", "DIALOG", 2)});
+        start();
+        fake_->addStreamScript(
+            kRoute, {send(begin(1)), send("The **first** "), send("point."), send(kEnd)});
+        fake_->addStreamScript(kRoute,
+                               {send(begin(2)), send("Second "), send("*one*."), send(kEnd)});
+        struct Watch {
+            std::function<void()> onPiece;
+            SlotResult on(AIEventData) {
+                onPiece();
+                return SlotResult::NEXT_SLOT;
+            }
+        };
+        bool edited = false;
+        bool editDone = false;
+        std::size_t stepsAtFirstPiece = 0;
+        Watch watch{[&] {
+            if (edited)
+                return;
+            edited = true;
+            stepsAtFirstPiece = stack()->getExecutedList().size();
+            const auto text = dialog_->getDialogText();
+            auto range = dynamic_cast<DefaultStreamMessageHandler&>(dialogs_->getHandler())
+                             .getAnswerRange(text);
+            ASSERT_TRUE(range);
+            editDone = c.edit(text, *range);
+        }};
+        ScopedConnections held;
+        held += dialogs_->getHandler().getEventHub().connect(
+            StreamMessageHandlerEvent::FIRST_TOKEN_RECEIVED, &Watch::on, &watch);
+        sendPrompt(q);
+        ASSERT_TRUE(waitFor(FINISHED));
+        EXPECT_TRUE(editDone);
+        EXPECT_EQ(dialogText(), c.text);
+        EXPECT_EQ(dialogText().find(u"**"), kastr::npos) << "no raw markup is left";
+        EXPECT_EQ(aiRangeTexts(), c.answers);
+        // The dialog's writes stay outside the undo history.
+        EXPECT_EQ(stack()->getExecutedList().size(), stepsAtFirstPiece);
+        EXPECT_FALSE(DataLockRegistry::getInstance().testLock(ContentRangeLock(
+            dialog_->getDialogText()->getId(), Range(0, dialogText().size() + 1))));
     }
 }
 

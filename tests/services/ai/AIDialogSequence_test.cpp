@@ -6,6 +6,7 @@
 #include "data/AIDialogRegistry.h"
 #include "data/MetaInfo.h"
 #include "data/Text.h"
+#include "services/ai/AnswerRange.h"
 
 #include <gtest/gtest.h>
 
@@ -26,8 +27,9 @@ TEST_F(AIDialogSequenceTest, ThreeModelsAreAskedInOrderAndOnlyTheFirstCarriesThe
     auto c = std::make_shared<LLM>(LLM{3, "C", "c", "1", "0.30"});
     EXPECT_EQ(sequence.start({a, b, c}), a);
     EXPECT_EQ(sequence.getRequestUserPrompt(), u"Why?");
-    sequence.setActualContributionStart(14);
-    sequence.setActualResponseContentStart(15);
+    auto answer = std::make_shared<AnswerRange>(dialog->getDialogText(), 13);
+    sequence.setAnswerRange(answer);
+    EXPECT_EQ(sequence.getActualContributionStart(), 13);
 
     EXPECT_EQ(sequence.nextLLM(), b);
     EXPECT_EQ(sequence.getRequestUserPrompt(), u"");
@@ -37,10 +39,10 @@ TEST_F(AIDialogSequenceTest, ThreeModelsAreAskedInOrderAndOnlyTheFirstCarriesThe
     EXPECT_EQ(sequence.nextLLM(), c);
     EXPECT_EQ(sequence.getRequestUserPrompt(), u"");
     EXPECT_FALSE(sequence.hasNextLLM());
-    sequence.setActualContributionStart(30);
+    sequence.setAnswerRange(answer);
     EXPECT_EQ(sequence.nextLLM(), nullptr);
     EXPECT_EQ(sequence.getActualLLM(), c);
-    EXPECT_EQ(sequence.getActualContributionStart(), 30); // nothing changed
+    EXPECT_EQ(sequence.getAnswerRange(), answer); // nothing changed
     EXPECT_FALSE(sequence.isAnyLLMSucceeded());
 }
 

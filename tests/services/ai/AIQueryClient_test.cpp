@@ -4,15 +4,27 @@
 #include "services/ai/AIQueryClient.h"
 
 #include "AIClientFixture.h"
+#include "commands/Command.h"
+#include "commands/CommandRegistry.h"
+#include "commands/CommandStack.h"
+#include "commands/DocumentCommand.h"
+#include "data/DataLock.h"
+#include "data/DataLockRegistry.h"
 #include "data/MetaInfo.h"
 #include "data/MetaInfoRange.h"
 #include "data/PassageRegistry.h"
+#include "data/StyleList.h"
 #include "data/Text.h"
+#include "services/ai/AnswerRange.h"
 #include "services/ai/Conversation.h"
+#include "services/ai/DefaultStreamMessageHandler.h"
 #include "services/ai/LLMFormat.h"
+#include "utils/SignalHub.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -252,7 +264,9 @@ TEST_F(AIQueryClientTest, FailuresAfterSendingEndThePendingQuery) {
               (std::vector<ClientEvent>{
                   {STARTED, 7, ""}, {BEGUN, 7, ""}, {ERROR, 7, "RATE_LIMIT_EXCEEDED"}}));
     EXPECT_EQ(query_->pendingQuery(impulse), nullptr);
-    EXPECT_TRUE(aiRanges(impulse).empty());
+    // What arrived of the answer stays, marked as the model's.
+    EXPECT_EQ(impulse->getContent(), u"Sage: Half");
+    EXPECT_EQ(aiRanges(impulse), (std::vector<std::vector<int>>{{7, 6, 4}}));
 
     // A streaming error of a document without a pending query raises nothing, a REST error
     // (the socket refused for maintenance) does and tells the status monitor.
@@ -286,6 +300,167 @@ TEST_F(AIQueryClientTest, AnAnswerWithoutContentLaysNoRangeAndCancellingEndsAQue
     katest::pumpPending();
     EXPECT_EQ(log_->values().back(), CANCELLED);
     EXPECT_EQ(log_->events.size(), 5u);
+}
+
+/// The user's edits while an answer streams, each made right after the first piece arrived.
+TEST_F(AIQueryClientTest, TheUsersEditsWhileAnAnswerStreamsStayTheirsAndTheAnswerStaysOneStep) {
+    const kastr question = u"Why *now*?\u2029"; // the user's own asterisks are no markdown
+    const kastr answer = u"The first point and more.";
+    const kastr label = u"Sage: ";
+    struct Case {
+        const char* name;
+        /// The user's edit on the impulse; false when the editor would refuse it.
+        std::function<bool(const std::shared_ptr<Document>&, const AnswerRange&)> edit;
+        kastr content; // the impulse after the answer
+        kastr marked;  // the text under the AI range
+        std::vector<kastr> bold;
+    };
+    // What the editor does with the user's typing: refused where an answer holds the place.
+    const auto typeAt = [](const std::shared_ptr<Document>& document, int position,
+                           const kastr& text) {
+        if (DataLockRegistry::getInstance().testLock(
+                ContentRangeLock(document->getId(), Range(position, 0))))
+            return false;
+        Command::execute(DocumentCommand::createInsertTextCommand(document, position, text, {}));
+        return true;
+    };
+    const std::vector<Case> cases = {
+        {"no edit",
+         [](auto&, auto&) { return true; },
+         question + label + answer,
+         answer,
+         {label, u"first"}},
+        {"typing before the answer",
+         [&](const auto& document, const auto&) { return typeAt(document, 0, u"So "); },
+         u"So " + question + label + answer,
+         answer,
+         {label, u"first"}},
+        {"deleting in the question",
+         [](const auto& document, const auto&) {
+             Command::execute(DocumentCommand::createDeleteContentCommand(document, Range(0, 4)));
+             return true;
+         },
+         question.substr(4) + label + answer,
+         answer,
+         {label, u"first"}},
+        {"typing at the answer's end, where the caret is",
+         [&](const auto& document, const auto& range) {
+             return typeAt(document, range.getEnd(), u"Z*");
+         },
+         question + label + answer + u"Z*",
+         answer,
+         {label, u"first"}},
+        {"typing inside the answer: refused",
+         [&](const auto& document, const auto& range) {
+             return !typeAt(document, range.getContentStart() + 2, u"Y");
+         },
+         question + label + answer,
+         answer,
+         {label, u"first"}},
+        {"the whole text deleted: the rest of the answer is not written",
+         [](const auto& document, const auto&) {
+             Command::execute(DocumentCommand::createDeleteContentCommand(
+                 document, Range(0, document->getContentLength())));
+             return true;
+         },
+         u"",
+         u"",
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        auto impulse = listedText(u"Impulse", question);
+        auto stack = CommandRegistry::findCommandStack(project).value_or(nullptr);
+        ASSERT_TRUE(stack);
+        const std::size_t before = stack->getUndoCount();
+        fake_->addStreamScript(kRoute, {send(begin(7)), send("The **first** "),
+                                        send("point and *more*."), send(kEnd)});
+        // The states the user saw: before, after each piece, after their edit.
+        std::vector<kastr> seen = {impulse->getContent()};
+        struct Watch {
+            std::function<void()> onPiece;
+            SlotResult on(AIEventData) {
+                onPiece();
+                return SlotResult::NEXT_SLOT;
+            }
+        };
+        bool edited = false;
+        bool editDone = false;
+        Watch watch{[&] {
+            seen.push_back(impulse->getContent());
+            if (edited)
+                return;
+            edited = true;
+            auto range = dynamic_cast<DefaultStreamMessageHandler&>(query_->getHandler())
+                             .getAnswerRange(impulse);
+            ASSERT_TRUE(range);
+            editDone = c.edit(impulse, *range);
+            seen.push_back(impulse->getContent());
+        }};
+        ScopedConnections held;
+        for (auto event : {StreamMessageHandlerEvent::FIRST_TOKEN_RECEIVED,
+                           StreamMessageHandlerEvent::TOKEN_RECEIVED})
+            held += query_->getHandler().getEventHub().connect(event, &Watch::on, &watch);
+        ASSERT_TRUE(query_->sendQuery(impulse, u"One", false));
+        ASSERT_TRUE(waitFor(FINISHED));
+        EXPECT_TRUE(editDone);
+        const kastr final = impulse->getContent();
+        EXPECT_EQ(final, c.content);
+        EXPECT_EQ(final.find(u"**"), kastr::npos) << "no raw markup is left";
+        kastr marked;
+        for (const auto& range : aiRanges(impulse))
+            marked += final.substr(static_cast<size_t>(range[1]), static_cast<size_t>(range[2]));
+        EXPECT_EQ(marked, c.marked);
+        std::vector<kastr> bold;
+        for (const Range& range : impulse->getStyles().getStyleRanges(STYLE_BOLD))
+            bold.push_back(final.substr(static_cast<size_t>(range.getStart()),
+                                        static_cast<size_t>(range.getLength())));
+        EXPECT_EQ(bold, c.bold);
+        EXPECT_FALSE(DataLockRegistry::getInstance().testLock(
+            ContentRangeLock(impulse->getId(), Range(0, final.size() + 1))));
+
+        // Undo walks back through states the user saw, to the one before the query; redo
+        // brings back every one of them and the answer with its range and styles.
+        std::vector<kastr> undone;
+        while (stack->getUndoCount() > before && undone.size() < 10) {
+            CommandRegistry::undo(project);
+            undone.push_back(impulse->getContent());
+            EXPECT_NE(std::find(seen.begin(), seen.end(), undone.back()), seen.end())
+                << "a state the user never saw: " << testing::PrintToString(undone.back());
+        }
+        ASSERT_FALSE(undone.empty());
+        EXPECT_EQ(undone.back(), question);
+        for (std::size_t i = undone.size(); i-- > 1;) {
+            CommandRegistry::redo(project);
+            EXPECT_EQ(impulse->getContent(), undone[i - 1]);
+        }
+        CommandRegistry::redo(project);
+        EXPECT_EQ(impulse->getContent(), final);
+        kastr remarked;
+        for (const auto& range : aiRanges(impulse))
+            remarked += final.substr(static_cast<size_t>(range[1]), static_cast<size_t>(range[2]));
+        EXPECT_EQ(remarked, c.marked);
+    }
+}
+
+TEST_F(AIQueryClientTest, AnAnswerWithoutUserEditsIsUndoneInOneStep) {
+    auto impulse = listedText(u"Impulse", u"Q");
+    auto stack = CommandRegistry::findCommandStack(project).value_or(nullptr);
+    ASSERT_TRUE(stack);
+    const std::size_t before = stack->getUndoCount();
+    fake_->addStreamScript(kRoute, {send(begin(7)), send("One *two*"), send(" three"), send(kEnd)});
+    ASSERT_TRUE(query_->sendQuery(impulse, u"One", false));
+    ASSERT_TRUE(waitFor(FINISHED));
+    EXPECT_EQ(impulse->getContent(), u"QSage: One two three");
+    CommandRegistry::undo(project);
+    EXPECT_EQ(impulse->getContent(), u"Q");
+    EXPECT_TRUE(aiRanges(impulse).empty());
+    EXPECT_EQ(stack->getUndoCount(), before);
+    CommandRegistry::redo(project);
+    EXPECT_EQ(impulse->getContent(), u"QSage: One two three");
+    EXPECT_EQ(aiRanges(impulse), (std::vector<std::vector<int>>{{7, 7, 13}}));
 }
 
 TEST_F(AIQueryClientTest, TermsNotAcceptedAskTheUserOnce) {

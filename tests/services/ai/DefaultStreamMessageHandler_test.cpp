@@ -1,5 +1,6 @@
 #include "services/ai/DefaultStreamMessageHandler.h"
 
+#include "commands/CommandRegistry.h"
 #include "commands/DocumentTestSupport.h"
 #include "common/english_texts.h"
 #include "common/wx_log_capture.h"
@@ -260,17 +261,49 @@ TEST_F(DefaultStreamMessageHandlerTest, StatusMessagesFollowTheAnswer) {
     EXPECT_EQ(unprepared->getContent(), kastr(u"Ask") + PAR + u"Answer");
 }
 
-TEST_F(DefaultStreamMessageHandlerTest, AnAnswerLeavesNoUndoStepAndMarksTheProjectChanged) {
-    auto text = listedText(u"T", u"Q");
-    stack()->setDirty(false);
-    const size_t steps = stack()->getUndoList().size();
-    RecordingHandler handler;
-    handler.prepareResponse(text, model);
-    handler.handleRawMessage(text, kBegin);
-    handler.handleRawMessage(text, R"({"text":"bold","styles":["BOLD"]})");
-    handler.handleRawMessage(text, kEnd);
-    EXPECT_EQ(stack()->getUndoList().size(), steps);
-    EXPECT_TRUE(project->isDirty());
+TEST_F(DefaultStreamMessageHandlerTest, AFinishedAnswerIsOneUndoStepThatTakesBackExactlyIt) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> pieces;
+        kastr answered;
+        std::vector<int> bold; // start, length
+    };
+    const std::vector<Case> cases = {
+        {"a styled piece", {R"({"text":"bold","styles":["BOLD"]})", " x"}, u"Qbold x", {1, 4}},
+        {"markdown across pieces", {"**bo", "ld** x"}, u"Qbold x", {1, 4}},
+    };
+    const auto boldRanges = [](const std::shared_ptr<Document>& document) {
+        std::vector<int> out;
+        for (const Range& range : document->getStyles().getStyleRanges(STYLE_BOLD)) {
+            out.push_back(range.getStart());
+            out.push_back(range.getLength());
+        }
+        return out;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto text = listedText(u"T", u"Q");
+        stack()->setDirty(false);
+        const size_t steps = stack()->getUndoList().size();
+        RecordingHandler handler;
+        handler.prepareResponse(text, model);
+        handler.handleRawMessage(text, kBegin);
+        for (const std::string& piece : c.pieces)
+            handler.handleRawMessage(text, piece);
+        handler.handleRawMessage(text, kEnd);
+        EXPECT_TRUE(project->isDirty());
+        ASSERT_EQ(text->getContent(), c.answered);
+        EXPECT_EQ(boldRanges(text), c.bold);
+
+        CommandRegistry::undo(project);
+        EXPECT_EQ(text->getContent(), u"Q");
+        EXPECT_TRUE(boldRanges(text).empty());
+        EXPECT_EQ(stack()->getUndoList().size(), steps);
+        CommandRegistry::redo(project);
+        EXPECT_EQ(text->getContent(), c.answered);
+        EXPECT_EQ(boldRanges(text), c.bold);
+        EXPECT_FALSE(stack()->canRedo());
+    }
 }
 
 TEST_F(DefaultStreamMessageHandlerTest, ForceCleanupDropsStateAndLocksSilently) {
