@@ -24,3 +24,12 @@ bool DesktopLinkLauncher::openLink(const std::string& link) {
     wxLogWarning("Could not open a %s link: %s", schemeOf(link), error);
     return false;
 }
+
+bool DesktopLinkLauncher::openFolder(const std::string& folder) {
+    std::string error;
+    if (platform::openFolder(folder, error)) {
+        return true;
+    }
+    wxLogWarning("Could not open a folder: %s", error);
+    return false;
+}

@@ -29,4 +29,15 @@ std::string encodeLink(const std::string& link);
 /// says why, without repeating the link.
 bool openLink(const std::string& link, std::string& error);
 
+/// The "file://" URL of a local folder (RFC 8089: an empty host, the path's bytes
+/// percent-encoded except letters, digits, "-._~" and "/"), or "" with `error` saying why
+/// the folder is refused: it must be an absolute path without control characters that names
+/// an existing directory once "." and ".." are taken out. A relative path is refused rather
+/// than read against the working folder.
+std::string folderFileUrl(const std::string& folder, std::string& error);
+
+/// Opens the folder in the desktop's file manager: "xdg-open" with the folder's file URL
+/// (`folderFileUrl`) as its only argument, started without a shell; waits as `openLink`.
+bool openFolder(const std::string& folder, std::string& error);
+
 } // namespace platform

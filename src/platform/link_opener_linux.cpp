@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -164,13 +165,10 @@ LinkKind classifyLink(const std::string& link) {
     return LinkKind::REFUSED;
 }
 
-bool openLink(const std::string& link, std::string& error) {
-    const LinkKind kind = classifyLink(link);
-    if (kind == LinkKind::REFUSED) {
-        error = "not a web or mail link";
-        return false;
-    }
-    const char* program = kind == LinkKind::MAIL ? "xdg-email" : "xdg-open";
+namespace {
+
+// Starts the handler with the one argument, without a shell, and waits as `openLink` says.
+bool runHandler(const char* program, std::string argument, std::string& error) {
     reaper().reapEnded();
 
     posix_spawn_file_actions_t actions;
@@ -178,9 +176,7 @@ bool openLink(const std::string& link, std::string& error) {
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
 
     std::string programArg = program;
-    // The opener scripts get a link of the URI grammar's characters only.
-    std::string linkArg = encodeLink(link);
-    char* argv[] = {programArg.data(), linkArg.data(), nullptr};
+    char* argv[] = {programArg.data(), argument.data(), nullptr};
     pid_t pid = 0;
     const int rc = ::posix_spawnp(&pid, program, &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -207,6 +203,60 @@ bool openLink(const std::string& link, std::string& error) {
         error = std::string(program) + " was ended by a signal";
     }
     return false;
+}
+
+} // namespace
+
+bool openLink(const std::string& link, std::string& error) {
+    const LinkKind kind = classifyLink(link);
+    if (kind == LinkKind::REFUSED) {
+        error = "not a web or mail link";
+        return false;
+    }
+    // The opener scripts get a link of the URI grammar's characters only.
+    return runHandler(kind == LinkKind::MAIL ? "xdg-email" : "xdg-open", encodeLink(link), error);
+}
+
+std::string folderFileUrl(const std::string& folder, std::string& error) {
+    for (const char c : folder) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7f) {
+            error = "the folder's name holds a control character";
+            return std::string();
+        }
+    }
+    const std::filesystem::path path(folder);
+    if (folder.empty() || !path.is_absolute()) {
+        error = "the folder is no absolute path";
+        return std::string();
+    }
+    const std::filesystem::path normal = path.lexically_normal();
+    std::error_code failed;
+    if (!std::filesystem::is_directory(normal, failed)) {
+        error = "the folder does not exist or is no folder";
+        return std::string();
+    }
+    static constexpr char HEX[] = "0123456789ABCDEF";
+    std::string url = "file://";
+    for (const char c : normal.string()) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') ||
+            std::strchr("-._~/", u) != nullptr) {
+            url += c;
+        } else {
+            url += '%';
+            url += HEX[u >> 4];
+            url += HEX[u & 0x0F];
+        }
+    }
+    return url;
+}
+
+bool openFolder(const std::string& folder, std::string& error) {
+    const std::string url = folderFileUrl(folder, error);
+    if (url.empty())
+        return false;
+    return runHandler("xdg-open", url, error);
 }
 
 } // namespace platform

@@ -13,6 +13,10 @@ public:
         wxLogWarning("No program to open links is available in this build.");
         return false;
     }
+    bool openFolder(const std::string&) override {
+        wxLogWarning("No program to open folders is available in this build.");
+        return false;
+    }
 };
 
 using Hook = UiHook<LinkLauncher, NoLauncher>;

@@ -13,6 +13,10 @@ public:
     /// Opens the link, passed on as one argument (never through a shell); true when the
     /// handler took it.
     virtual bool openLink(const std::string& link) = 0;
+    /// Opens a local folder (a path as the preferences store it) in the desktop's file
+    /// manager; true when the handler took it. A folder that is not an existing absolute
+    /// directory opens nothing.
+    virtual bool openFolder(const std::string& folder) = 0;
 
     /// The installed launcher, or the default that opens nothing.
     static LinkLauncher& get();
