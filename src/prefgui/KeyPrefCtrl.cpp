@@ -104,6 +104,8 @@ KeyPrefCtrl::KeyPrefCtrl(wxWindow* parent, const wxString& actionText, const wxS
 
 KeyPrefCtrl::~KeyPrefCtrl() {
     HotkeyManager::getInstance()->deregisterObserver(this);
+    // The button goes after this part of the control: its focus loss then calls nothing here.
+    button->Unbind(wxEVT_KILL_FOCUS, &KeyPrefCtrl::onKeyFieldKillFocus, this);
     // The registrations end the capture's catch; the catcher base deregisters the rest.
     catches.clear();
 }
