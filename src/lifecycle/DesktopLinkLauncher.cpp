@@ -35,3 +35,12 @@ bool DesktopLinkLauncher::openLocalFile(const std::filesystem::path& file,
     wxLogWarning("Could not open a local file: %s", error);
     return false;
 }
+
+bool DesktopLinkLauncher::openFolder(const std::string& folder) {
+    std::string error;
+    if (platform::openFolder(folder, error)) {
+        return true;
+    }
+    wxLogWarning("Could not open a folder: %s", error);
+    return false;
+}

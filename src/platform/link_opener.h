@@ -40,5 +40,15 @@ bool isFileInside(const std::filesystem::path& file, const std::filesystem::path
 /// regular file inside `folder` is refused before a handler starts. Waits as `openLink` does.
 bool openLocalFile(const std::filesystem::path& file, const std::filesystem::path& folder,
                    std::string& error);
+/// The "file://" URL of a local folder (RFC 8089: an empty host, the path's bytes
+/// percent-encoded except letters, digits, "-._~" and "/"), or "" with `error` saying why
+/// the folder is refused: it must be an absolute path without control characters that names
+/// an existing directory once "." and ".." are taken out. A relative path is refused rather
+/// than read against the working folder.
+std::string folderFileUrl(const std::string& folder, std::string& error);
+
+/// Opens the folder in the desktop's file manager: "xdg-open" with the folder's file URL
+/// (`folderFileUrl`) as its only argument, started without a shell; waits as `openLink`.
+bool openFolder(const std::string& folder, std::string& error);
 
 } // namespace platform

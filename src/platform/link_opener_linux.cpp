@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -255,5 +256,48 @@ bool openLocalFile(const std::filesystem::path& file, const std::filesystem::pat
     }
     return runHandler("xdg-open", resolved.string(), error);
 }
+
+std::string folderFileUrl(const std::string& folder, std::string& error) {
+    for (const char c : folder) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7f) {
+            error = "the folder's name holds a control character";
+            return std::string();
+        }
+    }
+    const std::filesystem::path path(folder);
+    if (folder.empty() || !path.is_absolute()) {
+        error = "the folder is no absolute path";
+        return std::string();
+    }
+    const std::filesystem::path normal = path.lexically_normal();
+    std::error_code failed;
+    if (!std::filesystem::is_directory(normal, failed)) {
+        error = "the folder does not exist or is no folder";
+        return std::string();
+    }
+    static constexpr char HEX[] = "0123456789ABCDEF";
+    std::string url = "file://";
+    for (const char c : normal.string()) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') ||
+            std::strchr("-._~/", u) != nullptr) {
+            url += c;
+        } else {
+            url += '%';
+            url += HEX[u >> 4];
+            url += HEX[u & 0x0F];
+        }
+    }
+    return url;
+}
+
+bool openFolder(const std::string& folder, std::string& error) {
+    const std::string url = folderFileUrl(folder, error);
+    if (url.empty())
+        return false;
+    return runHandler("xdg-open", url, error);
+}
+
 
 } // namespace platform

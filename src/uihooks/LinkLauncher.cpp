@@ -17,6 +17,10 @@ public:
         wxLogWarning("No program to open files is available in this build.");
         return false;
     }
+    bool openFolder(const std::string&) override {
+        wxLogWarning("No program to open folders is available in this build.");
+        return false;
+    }
 };
 
 using Hook = UiHook<LinkLauncher, NoLauncher>;

@@ -19,6 +19,10 @@ public:
     /// passed on by its absolute path as one argument; true when the handler took it.
     virtual bool openLocalFile(const std::filesystem::path& file,
                                const std::filesystem::path& folder) = 0;
+    /// Opens a local folder (a path as the preferences store it) in the desktop's file
+    /// manager; true when the handler took it. A folder that is not an existing absolute
+    /// directory opens nothing.
+    virtual bool openFolder(const std::string& folder) = 0;
 
     /// The installed launcher, or the default that opens nothing.
     static LinkLauncher& get();

@@ -313,6 +313,65 @@ TEST_F(DesktopLinkLauncherTest, LocalFilesOnlyInsideTheirFolder) {
     fs::remove(bin_ / "xdg-open");
     setenv("PATH", bin_.c_str(), 1);
     EXPECT_FALSE(launcher_.openLocalFile(odd, folder));
+TEST_F(DesktopLinkLauncherTest, AFolderGoesToTheFileManagerAsOneFileUrlThatDecodesToIt) {
+    const std::vector<std::string> names = {"with blank", "hash#mark",    "100% done",
+                                            "what?",      "Übersicht çğ", "a&b;c$(x)"};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const fs::path folder = dir_.path() / "autosave" / name;
+        fs::create_directories(folder);
+        ASSERT_TRUE(launcher_.openFolder(folder.string()));
+        const auto call = recorded("xdg-open");
+        ASSERT_EQ(call.size(), 2u) << "one argument";
+        EXPECT_EQ(call[1].rfind("file:///", 0), 0u) << call[1];
+        // What a reader of file URLs makes of it: python3's own decoding.
+        const fs::path url = dir_.path() / "url.txt";
+        katest::writeFile(url, call[1]);
+        const auto decoded =
+            katest::runCommand("python3 -c 'import sys, urllib.parse; u = "
+                               "urllib.parse.urlparse(open(sys.argv[1]).read()); "
+                               "assert u.scheme == \"file\" and u.netloc == \"\"; "
+                               "sys.stdout.write(urllib.parse.unquote(u.path))' '" +
+                               url.string() + "'");
+        ASSERT_EQ(decoded.status, 0) << decoded.output;
+        EXPECT_EQ(decoded.output, folder.string());
+        fs::remove(dir_.path() / "xdg-open.args");
+    }
+    // "." and ".." are taken out before the URL is built.
+    ASSERT_TRUE(launcher_.openFolder(
+        (dir_.path() / "autosave" / "." / "x" / ".." / "with blank").string() + "/"));
+    EXPECT_EQ(recorded("xdg-open").at(1).find(".."), std::string::npos);
+    EXPECT_NE(recorded("xdg-open").at(1).find("with%20blank"), std::string::npos);
+}
+
+TEST_F(DesktopLinkLauncherTest, AFolderThatIsNoExistingAbsoluteDirectoryOpensNothing) {
+    const fs::path file = dir_.path() / "plain.txt";
+    katest::writeFile(file, "x");
+    katest::WxLogCapture capture;
+    const std::vector<std::string> refused = {
+        "",
+        "relative/folder",
+        "./autosave",
+        (dir_.path() / "missing").string(),
+        file.string(),
+        (dir_.path() / "line\nbreak").string(),
+        dir_.path().string() + "/tab\there",
+        "/" + std::string(4000, 'x'),
+    };
+    for (const std::string& folder : refused) {
+        SCOPED_TRACE(folder.substr(0, 60));
+        EXPECT_FALSE(launcher_.openFolder(folder));
+        std::string error;
+        EXPECT_EQ(platform::folderFileUrl(folder, error), "");
+        EXPECT_FALSE(error.empty());
+    }
+    EXPECT_TRUE(recorded("xdg-open").empty());
+    const auto entries = capture.entries();
+    ASSERT_EQ(entries.size(), refused.size()) << "each refusal is logged";
+    for (const auto& e : entries) {
+        EXPECT_EQ(e.level, wxLOG_Warning);
+        EXPECT_EQ(e.text.find("plain.txt"), std::string::npos) << "without the folder's name";
+    }
 }
 
 } // namespace
