@@ -313,6 +313,8 @@ TEST_F(DesktopLinkLauncherTest, LocalFilesOnlyInsideTheirFolder) {
     fs::remove(bin_ / "xdg-open");
     setenv("PATH", bin_.c_str(), 1);
     EXPECT_FALSE(launcher_.openLocalFile(odd, folder));
+}
+
 TEST_F(DesktopLinkLauncherTest, AFolderGoesToTheFileManagerAsOneFileUrlThatDecodesToIt) {
     const std::vector<std::string> names = {"with blank", "hash#mark",    "100% done",
                                             "what?",      "Übersicht çğ", "a&b;c$(x)"};
