@@ -16,6 +16,7 @@ constexpr UiTextEntry kDeTexts[] = {
     {u"ABOUT", u"Über ka"},
     {u"ADD", u"Hinzufügen"},
     {u"AI", u"<em>AI</em>"},
+    {u"AI_ANSWER_TOO_LONG", u"Die KI-Antwort ist länger, als das Programm annimmt; sie wurde hier beendet."},
     {u"AI_DIALOG", u"AI Dialog"},
     {u"AI_DIALOGS", u"<em>AI</em> Dialoge"},
     {u"EXPORT_AI_DIALOG_METHOD_TEXT_LINE1", u"AI Dialog im Stil der „Hybriden Interpretation mit 3 LLM“"},

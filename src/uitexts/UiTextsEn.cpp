@@ -17,6 +17,7 @@ constexpr UiTextEntry kEnTexts[] = {
     {u"ABOUT", u"About ka"},
     {u"ADD", u"Add"},
     {u"AI", u"<em>AI</em>"},
+    {u"AI_ANSWER_TOO_LONG", u"The AI answer is longer than the program accepts; it was ended here."},
     {u"AI_DIALOG", u"AI Dialogue"},
     {u"AI_DIALOGS", u"<em>AI</em> Dialogues"},
     {u"EXPORT_AI_DIALOG_METHOD_TEXT_LINE1", u"AI dialogue in the style of ‘Hybrid interpretation with 3 LLMs’"},

@@ -16,6 +16,7 @@ constexpr UiTextEntry kEsTexts[] = {
     {u"ABOUT", u"Acerca de ka"},
     {u"ADD", u"Añadir"},
     {u"AI", u"<em>AI</em>"},
+    {u"AI_ANSWER_TOO_LONG", u"La respuesta de la IA es más larga de lo que el programa acepta; se ha terminado aquí."},
     {u"AI_DIALOG", u"AI Diálogo"},
     {u"AI_DIALOGS", u"<em>AI</em> Diálogos"},
     {u"EXPORT_AI_DIALOG_METHOD_TEXT_LINE1", u"AI Diálogo al estilo de \"Hybrid interpretation with 3 LLM\""},

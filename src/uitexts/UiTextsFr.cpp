@@ -16,6 +16,7 @@ constexpr UiTextEntry kFrTexts[] = {
     {u"ABOUT", u"À propos de ka"},
     {u"ADD", u"Ajouter"},
     {u"AI", u"<em>AI</em>"},
+    {u"AI_ANSWER_TOO_LONG", u"La réponse de l'IA est plus longue que ce que le programme accepte ; elle a été arrêtée ici."},
     {u"AI_DIALOG", u"AI Dialogue"},
     {u"AI_DIALOGS", u"<em>AI</em> Dialogues"},
     {u"EXPORT_AI_DIALOG_METHOD_TEXT_LINE1", u"AI Dialogue dans le style de \"Hybrid interpretation with 3 LLM\""},

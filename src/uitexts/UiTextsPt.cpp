@@ -16,6 +16,7 @@ constexpr UiTextEntry kPtTexts[] = {
     {u"ABOUT", u"Sobre o ka"},
     {u"ADD", u"Adicionar"},
     {u"AI", u"<em>AI</em>"},
+    {u"AI_ANSWER_TOO_LONG", u"A resposta da IA é mais longa do que o programa aceita; ela foi encerrada aqui."},
     {u"AI_DIALOG", u"AI Diálogo"},
     {u"AI_DIALOGS", u"<em>AI</em> Diálogos"},
     {u"EXPORT_AI_DIALOG_METHOD_TEXT_LINE1", u"AI Diálogo no estilo de ‘Hybrid interpretation with 3 LLMs’"},

@@ -16,6 +16,7 @@ constexpr UiTextEntry kTrTexts[] = {
     {u"ABOUT", u"ka hakkında"},
     {u"ADD", u"Ekle"},
     {u"AI", u"<em>AI</em>"},
+    {u"AI_ANSWER_TOO_LONG", u"Yapay zekâ yanıtı programın kabul ettiğinden uzun; burada sonlandırıldı."},
     {u"AI_DIALOG", u"AI Diyalog"},
     {u"AI_DIALOGS", u"<em>AI</em> Diyaloglar"},
     {u"EXPORT_AI_DIALOG_METHOD_TEXT_LINE1", u"‘Hybrid interpretation with 3 LLMs’ tarzında AI Diyalog"},
