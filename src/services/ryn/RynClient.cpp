@@ -275,6 +275,46 @@ void RynClient::login(const Credentials& credentials) {
         finalizeLogin(client);
 }
 
+bool RynClient::startLogin(const Credentials& credentials) {
+    bool expected = false;
+    if (!loginRunning.compare_exchange_strong(expected, true))
+        return false;
+    loginCancelled.store(false);
+    try {
+        if (loggedIn.load()) {
+            resetLogoutContext();
+            logout();
+        }
+        notify(RynEvent::BEFORE_LOGIN);
+        ServiceSession::getInstance().end();
+        credentialsProvider->setUserCredentials(credentials);
+        registerWorkerThread(SafeThread::create("RynClient::login", [this] {
+            const FlagReset running{loginRunning};
+            const FlagReset cancelled{loginCancelled};
+            std::shared_ptr<KaRestClient> client = doLogin(true, RequestContextType::LOGIN);
+            // A cancel after the service let the login in comes too late to refuse it.
+            if (client)
+                finalizeLogin(client);
+        }));
+    } catch (...) {
+        loginRunning.store(false);
+        throw;
+    }
+    return true;
+}
+
+bool RynClient::startLogin() {
+    const std::optional<Credentials> stored = credentialsProvider->getUserCredentials();
+    return startLogin(stored ? *stored : Credentials());
+}
+
+void RynClient::cancelLogin() {
+    if (!loginRunning.load())
+        return;
+    loginCancelled.store(true);
+    stopAllInFlight();
+}
+
 void RynClient::login(const wxString& email, wxString& password) {
     const Credentials credentials(Converter::wxstr2str(email), SecretValue::fromWxString(password));
     SecretValue::wipe(password);
@@ -677,8 +717,8 @@ void RynClient::registerActiveClient(const std::shared_ptr<KaRestClient>& client
                                        [](const auto& weak) { return weak.expired(); }),
                         activeClients.end());
     activeClients.push_back(client);
-    // A client made while the login is being torn down must not outlive the teardown's stop.
-    if (stopping.load())
+    // A client made while the login is being torn down or cancelled must not outlive the stop.
+    if (stopping.load() || loginCancelled.load())
         client->requestStop();
 }
 

@@ -159,6 +159,15 @@ public:
     void login(const wxString& email, wxString& password);
     /// Logs in with the stored user credentials.
     void login();
+    /// The same login with its requests on a worker, so that the window stays responsive: the
+    /// outcome arrives as the same events. An earlier login ends first (on the caller's thread).
+    /// False, and nothing done, while another such login runs. GUI thread.
+    bool startLogin(const Credentials& credentials);
+    bool startLogin();
+    /// Stops the requests of the login under way: it ends as a refused login (LOGIN_FAILED,
+    /// KACE07); nothing when none runs. Any thread.
+    void cancelLogin();
+    bool isLoginRunning() const { return loginRunning.load(); }
     /// A REST client that reached the service root with the user's credentials, or null (the
     /// refusal recorded by the context's rules). Any thread.
     std::shared_ptr<KaRestClient> doLogin(bool fetchUser, RequestContextType type);
@@ -539,6 +548,8 @@ private:
     std::multimap<RynEvent, KaRestError> errors;
     mutable std::mutex errorsMutex;
     std::atomic<bool> stopping{false};
+    std::atomic<bool> loginRunning{false};
+    std::atomic<bool> loginCancelled{false};
     std::vector<std::thread> workerThreads;
     bool workerThreadsClosed = false;
     std::mutex workerThreadsMutex;
