@@ -294,7 +294,7 @@ bool RynClient::startLogin(const Credentials& credentials) {
             std::shared_ptr<KaRestClient> client = doLogin(true, RequestContextType::LOGIN);
             // A cancel after the service let the login in comes too late to refuse it.
             if (client)
-                finalizeLogin(client);
+                finalizeLogin(client, false);
         }));
     } catch (...) {
         loginRunning.store(false);
@@ -406,9 +406,13 @@ std::shared_ptr<KaRestClient> RynClient::doLogin(bool fetchUser, RequestContextT
     return client;
 }
 
-void RynClient::finalizeLogin(std::shared_ptr<KaRestClient>& client) {
-    stopping.store(false);
-    reopenWorkerThreads();
+void RynClient::finalizeLogin(std::shared_ptr<KaRestClient>& client, bool resumeService) {
+    if (resumeService) {
+        stopping.store(false);
+        reopenWorkerThreads();
+    } else if (stopping.load()) {
+        return;
+    }
     const KaRestClient::HalNavigationPoint position = client->getHalNavigationPoint();
     StatusManager::getInstance().reportGlobalAvailable();
     StatusManager::getInstance().checkSubsystemsAsync();
@@ -482,6 +486,7 @@ void RynClient::clear() {
         std::lock_guard lock(jobsMutex);
         jobConnections.clear();
         jobs.clear();
+        goneAnswers.clear();
     }
     std::lock_guard lock(jobStoreMutex);
     jobStoreKey.reset();
@@ -1024,7 +1029,8 @@ void RynClient::onUpdateTimer() {
 
 void RynClient::startUpdateTimer() {
     std::lock_guard lock(updateTimerMutex);
-    if (updateTimerRunning)
+    // A login finishing on its worker while a logout or the program's end stops the service.
+    if (updateTimerRunning || stopping.load())
         return;
     const long period = updatePeriod.load();
     updateTimer = std::make_unique<Poco::Timer>(period, period);

@@ -172,7 +172,9 @@ public:
     /// refusal recorded by the context's rules). Any thread.
     std::shared_ptr<KaRestClient> doLogin(bool fetchUser, RequestContextType type);
     /// GUI thread, right after a successful `doLogin` of a login.
-    void finalizeLogin(std::shared_ptr<KaRestClient>& client);
+    /// `resumeService` false: a login on its worker, which must not undo a stop that a logout or
+    /// the program's end made meanwhile.
+    void finalizeLogin(std::shared_ptr<KaRestClient>& client, bool resumeService = true);
     /// Replaces the user by the one of the client's last answer.
     void extractAndSetUser(const std::shared_ptr<KaRestClient>& client);
     /// Ends the login (GUI thread): every worker has ended and every REST client is stopped when
