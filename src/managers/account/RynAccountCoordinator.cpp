@@ -439,7 +439,7 @@ void RynAccountCoordinator::loginOrRegister(wxTopLevelWindow* parent) {
     case KaDialogBase::OK_CODE:
         keepStoreChoice(credentials, storeTicked);
         CursorManager::getInstance().busy(nullptr, nullptr);
-        client().startLogin(credentials);
+        client().login(credentials);
         break;
     case RynLoginDlg::REGISTER_CODE:
         doRegister();
@@ -488,7 +488,7 @@ void RynAccountCoordinator::verify() {
         securityCode.securityCode = utf8Of(entered);
         client().finishVerification(securityCode);
     } else if (code == RynVerificationDlg::RESEND_CODE) {
-        client().startLogin();
+        client().login();
     } else {
         verifying = false;
         forgetStoreChoice();
@@ -573,7 +573,7 @@ int RynAccountCoordinator::confirmAGBFromError(const KaRestError& error, wxTopLe
             return TERMS_FAILED;
         }
         if (loginAfter)
-            client().startLogin();
+            client().login();
         return TERMS_ACCEPTED;
     }
     if (code == KaDialogBase::CANCEL_CODE) {
@@ -720,7 +720,7 @@ SlotResult RynAccountCoordinator::onUserCreated(RynEventSlotData) {
     registering = false;
     const Credentials credentials = registrationCredentials;
     registrationCredentials = Credentials();
-    client().startLogin(credentials);
+    client().login(credentials);
     return SlotResult::NEXT_SLOT;
 }
 
@@ -739,13 +739,13 @@ SlotResult RynAccountCoordinator::onVerificationCodeWrong(RynEventSlotData) {
 SlotResult RynAccountCoordinator::onVerificationCodeExpired(RynEventSlotData) {
     if (const std::optional<KaRestError> error = lastError(RynEvent::VERIFICATION_CODE_EXPIRED))
         showError(flowParent(), *error);
-    client().startLogin();
+    client().login();
     return SlotResult::BREAK_HANDLING;
 }
 
 SlotResult RynAccountCoordinator::onVerificationSuccessful(RynEventSlotData) {
     verifying = false;
-    client().startLogin();
+    client().login();
     return SlotResult::BREAK_HANDLING;
 }
 
@@ -779,7 +779,7 @@ SlotResult RynAccountCoordinator::onPasswordLossSuccessful(RynEventSlotData) {
     resetCredentials = Credentials();
     storeAfterReset = false;
     CursorManager::getInstance().busy(nullptr, nullptr);
-    client().startLogin(credentials);
+    client().login(credentials);
     return SlotResult::BREAK_HANDLING;
 }
 
